@@ -1,0 +1,26 @@
+// Where the programs find and put files: the private temp folder, the program folder, user data.
+#pragma once
+#include <string>
+
+namespace vellum {
+
+// One private folder per process (mode 0700, unpredictable name) under the system temp folder; made on
+// first use and removed with everything in it when the process ends normally. Ends with no separator.
+std::string PrivateTempFolder();
+// A new empty folder inside the private temp folder, named from prefix plus a unique suffix.
+std::string MakePrivateWorkFolder(const std::string& prefix);
+// A new unique file name (not yet created) inside the private temp folder.
+std::string PrivateTempFileName(const std::string& prefix, const std::string& extension);
+// Folder of the running executable (data folders lie beside it).
+std::string ProgramFolder();
+// Writable per-user data folder ($XDG_DATA_HOME/vellum), made on first use.
+std::string UserDataFolder();
+// A data file looked up first in the user data folder, then beside the program; the user-data path
+// when neither exists.
+std::string FindDataFile(const std::string& relative);
+// The login name of the user running the program ("" when unknown).
+std::string UserName();
+// Removes a folder tree that this process made; never follows symbolic links. False when anything stayed.
+bool RemoveFolderTree(const std::string& folder);
+
+}  // namespace vellum

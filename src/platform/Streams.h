@@ -1,0 +1,136 @@
+// Byte streams: memory, file and a window onto another stream, with little-endian readers and writers.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vellum {
+
+// Raised by ReadBuffer/WriteBuffer and by files that cannot be opened; caught at an operation's boundary.
+class EStreamError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class SeekOrigin { Begin, Current, End };
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  // Reads up to n bytes; returns how many were read (fewer only at the end).
+  virtual size_t Read(void* buffer, size_t n) = 0;
+  // Writes n bytes; returns how many were written.
+  virtual size_t Write(const void* buffer, size_t n) = 0;
+  virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
+  virtual int64_t Size();
+  virtual void SetSize(int64_t size);
+
+  int64_t Position() { return Seek(0, SeekOrigin::Current); }
+  void SetPosition(int64_t p) { Seek(p, SeekOrigin::Begin); }
+  int64_t Remaining() { return Size() - Position(); }
+
+  // Throw "Stream read error" / "Stream write error" unless all n bytes move.
+  void ReadBuffer(void* buffer, size_t n);
+  void WriteBuffer(const void* buffer, size_t n);
+  // Copies count bytes from the source's position; count 0 copies the whole source from its start.
+  int64_t CopyFrom(TStream& source, int64_t count);
+
+  uint8_t ReadU8();
+  int8_t ReadI8() { return static_cast<int8_t>(ReadU8()); }
+  uint16_t ReadU16();
+  int16_t ReadI16() { return static_cast<int16_t>(ReadU16()); }
+  uint32_t ReadU32();
+  int32_t ReadI32() { return static_cast<int32_t>(ReadU32()); }
+  int64_t ReadI64();
+  // n bytes as a string (throws when fewer are there).
+  std::string ReadBytes(size_t n);
+
+  void WriteU8(uint8_t v) { WriteBuffer(&v, 1); }
+  void WriteI8(int8_t v) { WriteU8(static_cast<uint8_t>(v)); }
+  void WriteU16(uint16_t v);
+  void WriteI16(int16_t v) { WriteU16(static_cast<uint16_t>(v)); }
+  void WriteU32(uint32_t v);
+  void WriteI32(int32_t v) { WriteU32(static_cast<uint32_t>(v)); }
+  void WriteI64(int64_t v);
+  void WriteBytes(const std::string& s) { WriteBuffer(s.data(), s.size()); }
+};
+
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<uint8_t> data) : data_(std::move(data)) {}
+  size_t Read(void* buffer, size_t n) override;
+  size_t Write(const void* buffer, size_t n) override;
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  void SetSize(int64_t size) override;
+
+  void Clear() { data_.clear(); pos_ = 0; }
+  uint8_t* Memory() { return data_.data(); }
+  const uint8_t* Memory() const { return data_.data(); }
+  const std::vector<uint8_t>& Bytes() const { return data_; }
+  std::vector<uint8_t>& Bytes() { return data_; }
+  std::string AsString() const { return std::string(data_.begin(), data_.end()); }
+  void LoadFromStream(TStream& s);
+  void SaveToStream(TStream& s) const;
+  // Throw EStreamError when the file cannot be read or written.
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path) const;
+
+ private:
+  std::vector<uint8_t> data_;
+  int64_t pos_ = 0;
+};
+
+enum class FileMode {
+  Create,        // create or truncate, read and write
+  OpenRead,      // existing file, read only
+  OpenReadWrite  // existing file, read and write
+};
+
+class TFileStream : public TStream {
+ public:
+  // Throws EStreamError ("Cannot open file <path>") when the file cannot be opened.
+  TFileStream(const std::string& path, FileMode mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  size_t Read(void* buffer, size_t n) override;
+  size_t Write(const void* buffer, size_t n) override;
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  int64_t Size() override;
+  void SetSize(int64_t size) override;
+  // Pushes buffered bytes to the system and, with sync, to the disk; throws on failure.
+  void Flush(bool sync = false);
+  const std::string& FileName() const { return path_; }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  bool lastWrite_ = false;
+  bool lastRead_ = false;
+};
+
+// A read-only view of [start, start + length) of another stream; positions are relative to start.
+class TStreamWindow : public TStream {
+ public:
+  TStreamWindow(TStream& base, int64_t start, int64_t length) : base_(base), start_(start), length_(length) {}
+  size_t Read(void* buffer, size_t n) override;
+  size_t Write(const void*, size_t) override { return 0; }
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  int64_t Size() override { return length_; }
+
+ private:
+  TStream& base_;
+  int64_t start_, length_;
+  int64_t pos_ = 0;
+};
+
+// Whole file into bytes, and bytes into a file through a temporary file in the same folder.
+std::vector<uint8_t> ReadWholeFile(const std::string& path);  // throws EStreamError
+void WriteFileAtomically(const std::string& path, const void* data, size_t n, unsigned mode = 0644);
+
+}  // namespace vellum

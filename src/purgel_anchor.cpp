@@ -1,0 +1,1 @@
+// Keeps the purgel library non-empty while its folders fill up.

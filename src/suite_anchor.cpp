@@ -1,0 +1,1 @@
+// Keeps the suite library non-empty while its folders fill up.

@@ -1,0 +1,174 @@
+// The platform layer: 1252 texts, streams, INI files, the registry store, prompts, folders, messages.
+#include <QtTest>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/KdxMessages.h"
+#include "platform/RegistryStore.h"
+#include "platform/Streams.h"
+#include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
+
+using namespace vellum;
+
+class TstPlatform : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void win1252_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ascii") << QByteArray("abc") << QString("abc");
+    QTest::newRow("euro") << QByteArray("\x80") << QString(QChar(0x20AC));
+    QTest::newRow("quotes") << QByteArray("\x93x\x94") << QString(QChar(0x201C)) + "x" + QChar(0x201D);
+    QTest::newRow("latin1") << QByteArray("\xe9\xff") << QString(QChar(0xE9)) + QChar(0xFF);
+  }
+  void win1252() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const std::string b(bytes.constData(), static_cast<size_t>(bytes.size()));
+    QCOMPARE(ToUnicode(b), text);
+    QCOMPARE(FromUnicode(text), b);
+  }
+  void win1252Unmappable() {
+    QCOMPARE(FromUnicode(QString(QChar(0x4E2D)) + "a"), std::string("?a"));
+    QCOMPARE(UpperCase1252("\xe9t\xff"), std::string("\xc9T\x9f"));
+    QVERIFY(SameText1252("Stra\xdf" "E", "STRA\xdf" "e"));
+  }
+  void memoryStreamLittleEndian() {
+    TMemoryStream m;
+    m.WriteI32(-2);
+    m.WriteU16(0x1234);
+    m.WriteI64(0x0102030405060708LL);
+    QCOMPARE(m.Size(), 14);
+    QCOMPARE(m.Memory()[4], uint8_t(0x34));
+    m.SetPosition(0);
+    QCOMPARE(m.ReadI32(), -2);
+    QCOMPARE(m.ReadU16(), uint16_t(0x1234));
+    QCOMPARE(m.ReadI64(), 0x0102030405060708LL);
+    QVERIFY_THROWS_EXCEPTION(EStreamError, m.ReadU8());
+    QVERIFY_THROWS_EXCEPTION(EStreamError, m.ReadBytes(1));
+  }
+  void windowAndFileStreams() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("f.bin").toStdString();
+    {
+      TFileStream f(path, FileMode::Create);
+      f.WriteBytes("0123456789");
+      f.SetPosition(2);
+      QCOMPARE(f.ReadBytes(3), std::string("234"));
+      f.WriteBytes("xy");
+      QCOMPARE(f.Size(), 10);
+    }
+    TFileStream f(path, FileMode::OpenRead);
+    TStreamWindow w(f, 3, 4);
+    QCOMPARE(w.Size(), 4);
+    char buf[8] = {};
+    QCOMPARE(w.Read(buf, 8), size_t(4));
+    QCOMPARE(std::string(buf, 4), std::string("34xy"));
+    QVERIFY_THROWS_EXCEPTION(EStreamError, TFileStream(dir.filePath("missing").toStdString(), FileMode::OpenRead));
+  }
+  void atomicWriteKeepsOldFileOnFailure() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("a.txt").toStdString();
+    WriteFileAtomically(path, "old", 3, 0600);
+    struct stat st;
+    QCOMPARE(stat(path.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+    QVERIFY_THROWS_EXCEPTION(EStreamError, WriteFileAtomically(dir.filePath("no/such/b").toStdString(), "x", 1));
+    QCOMPARE(ReadWholeFile(path).size(), size_t(3));
+  }
+  void iniFile() {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("p.vkp").toStdString();
+    {
+      TIniFile ini(path, 0600);
+      QVERIFY(ini.WriteString("globalpasswords", "pass1", "secret"));
+      QVERIFY(ini.WriteInteger("Other", "n", 7));
+    }
+    TIniFile ini(path, 0600);
+    QCOMPARE(ini.ReadString("GLOBALPASSWORDS", "PASS1", ""), std::string("secret"));
+    QCOMPARE(ini.ReadInteger("other", "N", 0), 7);
+    QCOMPARE(ini.ReadInteger("other", "missing", 3), 3);
+    QVERIFY(ini.EraseSection("other"));
+    QVERIFY(!TIniFile(path).SectionExists("Other"));
+    struct stat st;
+    QCOMPARE(stat(path.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+  }
+  void registryStore() {
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    RegistryStore::ResetAll();
+    auto& reg = RegistryStore::Open(RegistryRoot::CurrentUser);
+    QVERIFY(!reg.KeyExists("\\SOFTWARE\\BR\\Vellumark_E\\options\\"));
+    QVERIFY(reg.WriteString("\\SOFTWARE\\BR\\Vellumark_E\\options\\", "TimeSave", "10"));
+    QVERIFY(reg.WriteString("\\SOFTWARE\\BR\\Vellumark_E\\forms\\main", "Text", "line1\r\nline2\\"));
+    QVERIFY(reg.KeyExists("software\\br\\vellumark_e"));
+    QCOMPARE(reg.ReadString("\\software\\br\\VELLUMARK_E\\Options", "timesave"), std::string("10"));
+    QCOMPARE(reg.ReadString("\\SOFTWARE\\BR\\Vellumark_E\\forms\\main", "Text"), std::string("line1\r\nline2\\"));
+    QCOMPARE(reg.ReadString("\\SOFTWARE\\BR\\Vellumark_E\\options", "missing", "d"), std::string("d"));
+    const auto subs = reg.SubKeys("\\SOFTWARE\\BR\\Vellumark_E");
+    QCOMPARE(subs.size(), size_t(2));
+    RegistryStore::ResetAll();  // read back from the file
+    auto& again = RegistryStore::Open(RegistryRoot::CurrentUser);
+    QCOMPARE(again.ReadString("SOFTWARE\\BR\\Vellumark_E\\options", "TimeSave"), std::string("10"));
+    QVERIFY(again.DeleteKey("\\SOFTWARE\\BR\\Vellumark_E"));
+    QVERIFY(!again.KeyExists("\\SOFTWARE\\BR\\Vellumark_E\\options"));
+    QVERIFY(again.KeyExists("\\SOFTWARE\\BR") == false);
+    RegistryStore::ResetAll();
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+  void scriptedPrompts() {
+    ScriptedPrompts p;
+    p.QueueAnswer(PromptAnswer::No);
+    QCOMPARE(Prompts().Message({PromptKind::Information, "Information", "hello", PromptButtons::Ok}), PromptAnswer::Ok);
+    QCOMPARE(Prompts().Message({PromptKind::Question, "T", "sure?", PromptButtons::YesNo}), PromptAnswer::No);
+    QCOMPARE(Prompts().Message({PromptKind::Question, "T", "again?", PromptButtons::YesNo}), PromptAnswer::Cancel);
+    std::string v = "x";
+    QVERIFY(!Prompts().InputBox("c", "p", v, true));
+    QCOMPARE(p.UnexpectedCount(), 2);
+    QCOMPARE(p.Texts().front(), std::string("hello"));
+  }
+  void privateTempFolder() {
+    const std::string t = PrivateTempFolder();
+    QCOMPARE(PrivateTempFolder(), t);
+    struct stat st;
+    QCOMPARE(stat(t.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0700u);
+    const std::string w1 = MakePrivateWorkFolder("work"), w2 = MakePrivateWorkFolder("work");
+    QVERIFY(w1 != w2);
+    QVERIFY(w1.rfind(t + "/", 0) == 0);
+    QVERIFY(RemoveFolderTree(w1));
+    QVERIFY(!std::filesystem::exists(w1));
+  }
+  void postedMessagesReachLiveTargetsOnly() {
+    struct Receiver : QObject {
+      int got = 0;
+      intptr_t w = 0;
+      bool event(QEvent* e) override {
+        if (KdxMessageEvent::IsKdxMessage(e)) {
+          auto* m = static_cast<KdxMessageEvent*>(e);
+          got = m->id;
+          w = m->wParam;
+          return true;
+        }
+        return QObject::event(e);
+      }
+    } r;
+    PostKdxMessage(&r, MSG_KDX_SHOWPAGE, -1);
+    QCOMPARE(r.got, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(r.got, int(MSG_KDX_SHOWPAGE));
+    QCOMPARE(r.w, intptr_t(-1));
+    auto* gone = new Receiver;
+    PostKdxMessage(gone, MSG_KDX_LINK);
+    delete gone;  // Qt drops events posted to a deleted object
+    QCoreApplication::processEvents();
+  }
+};
+
+QTEST_GUILESS_MAIN(TstPlatform)
+#include "tst_platform.moc"
