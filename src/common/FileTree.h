@@ -1,0 +1,22 @@
+// Deleting and copying files and folder trees; symbolic links are removed as links, never followed.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vellum {
+
+// Deletes everything below folder and then the folder itself. Entries that cannot be deleted are
+// skipped; a folder that is not empty at the end stays. A symbolic link (also one to a folder) is
+// removed as a link: what it points to is never touched. An empty path does nothing.
+void DeleteFolderTree(const std::string& folder);
+// Deletes every entry directly in folder that is not a sub-folder (symbolic links as links).
+void DeleteFolderFiles(const std::string& folder);
+// Copies source over destination. The copy is written to a temporary file beside the destination and
+// renamed over it, so a failed copy leaves an existing destination as it was and a destination that is
+// a symbolic link is replaced rather than written through. True on success.
+bool CopyFileTo(const std::string& source, const std::string& destination);
+// Size in bytes of the file at path, or of the first file (by name) matching a "*"/"?" pattern in the
+// last component; 0 when none.
+int64_t GetFileSizeOf(const std::string& path);
+
+}  // namespace vellum

@@ -1,0 +1,10 @@
+// Storage of the program-wide flags.
+#include "common/ProgramFlags.h"
+
+namespace vellum {
+
+std::atomic<bool> ProgramClosing{false};
+int TextCursor = crSetTextCursor;
+TFormFieldMetrics FormFieldMetrics;
+
+}  // namespace vellum

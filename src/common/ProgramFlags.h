@@ -1,0 +1,26 @@
+// Program-wide flags the main window sets and the views read.
+#pragma once
+#include <atomic>
+
+namespace vellum {
+
+// True from the start of the main window's close question until it ends, then the decision (true when
+// the program closes). Atomic: picture painter threads read it.
+extern std::atomic<bool> ProgramClosing;
+
+// Mouse cursor number over plain editable text: crIBeam with the default cursor set, 9 (the set's own
+// text cursor) with the others; 9 until the options have been read.
+enum : int { crIBeam = -4, crSetTextCursor = 9 };
+extern int TextCursor;
+
+// Metrics of form fields taken from the main window's font when it is created.
+struct TFormFieldMetrics {
+  int charWidth = 10;         // width of "h"
+  int lineFieldHeight = 21;   // one-line field
+  int comboHeight = 21;
+  int listLineHeight = 16;
+  int listWidth = 170;        // default list width
+};
+extern TFormFieldMetrics FormFieldMetrics;
+
+}  // namespace vellum

@@ -1,0 +1,14 @@
+// The running program's profile.
+#include "common/ProgramProfile.h"
+
+#include <atomic>
+
+namespace vellum {
+namespace {
+std::atomic<ProgramProfile> gProfile{ProgramProfile::Authoring};
+}
+
+ProgramProfile CurrentProgramProfile() { return gProfile.load(); }
+void SetProgramProfile(ProgramProfile profile) { gProfile.store(profile); }
+
+}  // namespace vellum
