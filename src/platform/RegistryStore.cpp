@@ -114,6 +114,8 @@ bool RegistryStore::Save() {
     loadedStamp_ = Stamp(path_);
     return true;
   } catch (const EStreamError&) {
+    // What could not be written is forgotten: the next access reads the file again.
+    loadedStamp_ = -1;
     return false;
   }
 }

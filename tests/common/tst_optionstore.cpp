@@ -1,0 +1,203 @@
+// The option store: options, sections, any key of the current user, extension open modes, profiles.
+#include <QtTest>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+#include "common/uMessages.h"
+#include "platform/RegistryStore.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+
+namespace {
+const std::string kRoot = "\\SOFTWARE\\BR\\Vellumark_E\\";
+RegistryStore& User() { return RegistryStore::Open(RegistryRoot::CurrentUser); }
+}  // namespace
+
+class TstOptionStore : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> dir_;
+
+  void PointConfigAt(const QString& folder) {
+    qputenv("XDG_CONFIG_HOME", folder.toLocal8Bit());
+    RegistryStore::ResetAll();
+  }
+
+ private Q_SLOTS:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    PointConfigAt(dir_->path());
+    SetProgramProfile(ProgramProfile::Authoring);
+  }
+  void cleanup() { SetProgramProfile(ProgramProfile::Authoring); }
+
+  void missingOptionReadsEmptyAndCreatesTheKey() {
+    QVERIFY(!User().KeyExists(kRoot + "options"));
+    QCOMPARE(ReadOption("never"), std::string());
+    QVERIFY(User().KeyExists(kRoot + "options"));
+    QCOMPARE(ReadSectionValue("forms\\main", "left"), std::string());
+    QVERIFY(User().KeyExists(kRoot + "forms\\main"));
+  }
+
+  void roundTrips_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("plain") << QByteArray("hello");
+    QTest::newRow("empty") << QByteArray("");
+    QTest::newRow("windows path") << QByteArray("C:\\Program Files\\ed.exe");
+    QTest::newRow("line breaks and equals") << QByteArray("a=b\r\nc");
+    QTest::newRow("1252 bytes") << QByteArray("caf\xe9 \x80");
+  }
+  void roundTrips() {
+    QFETCH(QByteArray, value);
+    const std::string v(value.constData(), static_cast<size_t>(value.size()));
+    WriteOption("email1", v);
+    QCOMPARE(ReadOption("EMAIL1"), v);  // names without regard to case
+    WriteSectionValue("export\\html", "prefix", v);
+    QCOMPARE(ReadSectionValue("Export\\HTML", "Prefix"), v);
+    QCOMPARE(User().ReadString(kRoot + "export\\html", "prefix"), v);
+    WriteRegistryValue("\\Software\\Other\\Key", "v", v);
+    QCOMPARE(ReadRegistryValue("\\Software\\Other\\Key", "v"), v);
+    // A fresh store reads the same from the file.
+    RegistryStore::ResetAll();
+    QCOMPARE(ReadOption("email1"), v);
+  }
+
+  void bytesAsDecimalText() {
+    WriteOptionByte("undoDeep", 7);
+    QCOMPARE(User().ReadString(kRoot + "options", "undoDeep"), std::string("7"));
+    WriteSectionByte("spell", "lang", 255);
+    QCOMPARE(ReadSectionValue("spell", "lang"), std::string("255"));
+  }
+
+  void sectionsListAndDelete() {
+    WriteSectionValue("ext\\.bmp", "comp", "3");
+    WriteSectionValue("ext\\.gif", "comp", "1");
+    WriteSectionValue("ext\\.gif\\deeper", "x", "1");
+    std::vector<std::string> keys{"stale"};
+    ListSectionKeys("ext", keys);
+    std::sort(keys.begin(), keys.end());
+    QCOMPARE(keys, (std::vector<std::string>{".bmp", ".gif"}));
+
+    DeleteSection("ext\\.gif");
+    ListSectionKeys("ext", keys);
+    QCOMPARE(keys, std::vector<std::string>{".bmp"});
+    QVERIFY(!User().KeyExists(kRoot + "ext\\.gif\\deeper"));
+    DeleteSection("no such section");  // nothing happens
+    QCOMPARE(ReadSectionValue("ext\\.bmp", "comp"), std::string("3"));
+  }
+
+  void extensionOpenMode_data() {
+    QTest::addColumn<QByteArray>("subKey");  // empty: none
+    QTest::addColumn<QByteArray>("comp");    // "-": no value
+    QTest::addColumn<QByteArray>("asked");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("no sub-key gives the default") << QByteArray() << QByteArray("-") << QByteArray(".bmp") << 2;
+    QTest::newRow("sub-key without comp gives 0") << QByteArray(".bmp") << QByteArray("-") << QByteArray(".bmp") << 0;
+    QTest::newRow("empty comp gives 0") << QByteArray(".bmp") << QByteArray("") << QByteArray(".bmp") << 0;
+    QTest::newRow("stored program") << QByteArray(".bmp") << QByteArray("3") << QByteArray(".bmp") << 3;
+    QTest::newRow("upper case finds lower") << QByteArray(".bmp") << QByteArray("1") << QByteArray(".BMP") << 1;
+    QTest::newRow("modulo 256") << QByteArray(".bmp") << QByteArray("259") << QByteArray(".bmp") << 3;
+    QTest::newRow("not a number asks") << QByteArray(".bmp") << QByteArray("3x") << QByteArray(".bmp") << 0;
+    QTest::newRow("other extension") << QByteArray(".gif") << QByteArray("3") << QByteArray(".bmp") << 2;
+  }
+  void extensionOpenMode() {
+    QFETCH(QByteArray, subKey);
+    QFETCH(QByteArray, comp);
+    QFETCH(QByteArray, asked);
+    QFETCH(int, mode);
+    if (!subKey.isEmpty()) {
+      const std::string section = "ext\\" + subKey.toStdString();
+      if (comp == "-") User().CreateKey(kRoot + section);
+      else WriteSectionValue(section, "comp", comp.toStdString());
+    }
+    QCOMPARE(GetExtensionOpenMode(asked.toStdString(), 2), mode);
+  }
+
+  void extensionProgram() {
+    QCOMPARE(GetExtensionProgram(".png"), std::string());
+    WriteSectionValue("ext\\.png", "appPath", "/usr/bin/gimp");
+    QCOMPARE(GetExtensionProgram(".PNG"), std::string("/usr/bin/gimp"));
+  }
+
+  void accessRegistryValue() {
+    ScriptedPrompts prompts;
+    std::string value = "D:\\";
+    AccessRegistryValue("\\SOFTWARE\\BR\\ZettarRD\\cddrive", value, false);
+    QCOMPARE(ReadRegistryValue("\\SOFTWARE\\BR\\ZettarRD", "cddrive"), std::string("D:\\"));
+    std::string read = "old";
+    AccessRegistryValue("\\SOFTWARE\\BR\\ZettarRD\\cddrive", read, true);
+    QCOMPARE(read, std::string("D:\\"));
+    AccessRegistryValue("\\SOFTWARE\\BR\\ZettarRD\\absent", read, true);
+    QCOMPARE(read, std::string());
+
+    // No backslash, or an empty key or value name: nothing happens.
+    const std::string before = User().FileName();
+    for (const char* path : {"novalue", "\\SOFTWARE\\key\\", "\\top"}) {
+      std::string v = "unchanged";
+      AccessRegistryValue(path, v, true);
+      QCOMPARE(v, std::string("unchanged"));
+      AccessRegistryValue(path, v, false);
+    }
+    QVERIFY(!User().KeyExists("\\SOFTWARE\\key"));
+    QVERIFY(User().ValueNames("").empty());
+    QVERIFY(prompts.Records().empty());
+  }
+
+  void unwritableStore() {
+    // The store's folder lies below a plain file, so no key can be created.
+    QFile blocker(dir_->filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PointConfigAt(dir_->filePath("blocker"));
+    ScriptedPrompts prompts;
+    ProgramTitle = "Vellumark";
+
+    QCOMPARE(ReadRegistryValue("\\SOFTWARE\\BR\\ZettarRD", "cddrive"), std::string("notfound"));
+    QCOMPARE(ReadOption("x"), std::string());
+    WriteOption("x", "1");
+    QCOMPARE(ReadOption("x"), std::string());
+    QVERIFY(prompts.Records().empty());
+
+    std::string v;
+    AccessRegistryValue("\\SOFTWARE\\BR\\ZettarRD\\cddrive", v, true);
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(prompts.Records()[0].box.text,
+             std::string("Key not found in registry:\\SOFTWARE\\BR\\ZettarRD, (string \"cddrive\")"));
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumark"));
+    ProgramTitle.clear();
+  }
+
+  void readingProgramUsesItsOwnKey() {
+    WriteOption("zoom", "100");
+    SetProgramProfile(ProgramProfile::Reading);
+    QCOMPARE(OptionStoreRoot(), std::string("\\SOFTWARE\\BR\\Vellumview_E\\"));
+    QCOMPARE(ReadOption("zoom"), std::string());
+    WriteOption("zoom", "75");
+    WriteSectionValue("ext\\.avi", "comp", "1");
+    QCOMPARE(User().ReadString("\\SOFTWARE\\BR\\Vellumview_E\\options", "zoom"), std::string("75"));
+    QCOMPARE(GetExtensionOpenMode(".avi", 0), 1);
+    SetProgramProfile(ProgramProfile::Authoring);
+    QCOMPARE(ReadOption("zoom"), std::string("100"));
+    QCOMPARE(GetExtensionOpenMode(".avi", 0), 0);
+  }
+
+  void machineSetupValues() {
+    RegistryStore& machine = RegistryStore::Open(RegistryRoot::LocalMachine);
+    const std::string base = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\";
+    WriteMachineSetupValue("Uninstall\\Vellumview", "DisplayName", "Vellumview");
+    WriteMachineSetupValue("App Paths\\lectel", "Path", "/opt/vellum");
+    QCOMPARE(machine.ReadString(base + "Uninstall\\Vellumview", "DisplayName"), std::string("Vellumview"));
+    DeleteMachineSetupKey("Uninstall\\Vellumview");
+    QVERIFY(!machine.KeyExists(base + "Uninstall\\Vellumview"));
+    // An empty sub-key never takes the whole system key with it.
+    DeleteMachineSetupKey("");
+    DeleteMachineSetupKey("\\");
+    QCOMPARE(machine.ReadString(base + "App Paths\\lectel", "Path"), std::string("/opt/vellum"));
+    QVERIFY(!User().KeyExists(base));  // not the current user's store
+  }
+};
+
+QTEST_GUILESS_MAIN(TstOptionStore)
+#include "tst_optionstore.moc"
