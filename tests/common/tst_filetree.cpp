@@ -145,7 +145,8 @@ class TstFileTree : public QObject {
     QCOMPARE(st.st_mode & 0777, 0700u);
     fs::remove_all(temp);
     QCOMPARE(GetTempFolder(), temp);
-    QVERIFY(fs::is_directory(temp));
+    QVERIFY(::stat(temp.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 0777, 0700u);  // made again, still private
   }
 
   void programsFolder() {
