@@ -52,4 +52,12 @@ void ErasePagePassword(int n, const std::string& listFile) {
   list.WriteString(kSection, "pass" + std::to_string(number), "");
 }
 
+std::string ReadPagePassword(int n, const TPasswordListSource& document) {
+  return ReadPagePassword(n, PasswordListFile(document.ListName(), document.DocumentFileName()));
+}
+
+void ErasePagePassword(int n, const TPasswordListSource& document) {
+  ErasePagePassword(n, PasswordListFile(document.ListName(), document.DocumentFileName()));
+}
+
 }  // namespace vellum

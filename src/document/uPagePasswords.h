@@ -18,4 +18,16 @@ std::string ReadPagePassword(int n, const std::string& listFile);
 // Keeps the key of password N in the list with an empty value.
 void ErasePagePassword(int n, const std::string& listFile);
 
+// What a document offers the two operations above: the document container implements it (or an
+// adapter over it) with its current list file name and its file name.
+class TPasswordListSource {
+ public:
+  virtual ~TPasswordListSource() = default;
+  virtual std::string ListName() const = 0;          // the container's PasswordListName
+  virtual std::string DocumentFileName() const = 0;  // the container's KDXFileName
+};
+
+std::string ReadPagePassword(int n, const TPasswordListSource& document);
+void ErasePagePassword(int n, const TPasswordListSource& document);
+
 }  // namespace vellum

@@ -30,6 +30,12 @@ std::string PageText(size_t n) {
   return s;
 }
 
+struct FakeDocument : TPasswordListSource {
+  std::string list, file;
+  std::string ListName() const override { return list; }
+  std::string DocumentFileName() const override { return file; }
+};
+
 // Sets the program profile for one test and puts it back.
 struct ProfileScope {
   TProgramProfile saved = ProgramProfile;
@@ -187,6 +193,24 @@ class TstProtectedContent : public QObject {
     QCOMPARE(PasswordListFile("/books/a.vkp", "/books/a.kdx"), std::string("/books/a.vzp"));
     QCOMPARE(PasswordListFile("", "/books.v1/noext"), std::string("/books.v1/noext.vzp"));
     QCOMPARE(PasswordListFile("/books/a.vkp", ""), std::string());
+  }
+
+  // Through the document: a never-saved one uses its work-folder list, so its pages are protected
+  // from the first save.
+  void documentSeam() {
+    QTemporaryDir dir;
+    FakeDocument doc;
+    doc.list = (dir.path() + "/tmppass.vkp").toStdString();
+    TIniFile(doc.list).WriteString("globalpasswords", "pass1", "one");
+    ProfileScope authoring(TProgramProfile::Authoring);
+    QCOMPARE(ReadPagePassword(129, doc), std::string("one"));
+    ErasePagePassword(1, doc);
+    QCOMPARE(ReadPagePassword(1, doc), std::string());
+
+    ProgramProfile = TProgramProfile::Reading;
+    doc.file = (dir.path() + "/book.kdx").toStdString();
+    TIniFile((dir.path() + "/book.vzp").toStdString()).WriteString("globalpasswords", "pass1", "reader's");
+    QCOMPARE(ReadPagePassword(1, doc), std::string("reader's"));
   }
 
   // The reading program asks once for a password its list lacks and remembers the answer.
