@@ -1,0 +1,33 @@
+// Fuzz target: compressed streams of both methods, as read from outside.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "document/ulzrw1.h"
+
+using namespace vellum;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  // The first byte picks the method's signature, so both decoders see every input.
+  std::vector<uint8_t> bytes;
+  if (data[0] & 1) {
+    bytes.assign(data + 1, data + size);
+  } else {
+    const uint32_t sig = (data[0] & 2) ? Tlzrw1::SignatureLZH : Tlzrw1::SignatureLZRW1;
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(sig >> (8 * i)));
+    bytes.insert(bytes.end(), data + 1, data + size);
+  }
+  TMemoryStream in(std::move(bytes)), out;
+  Tlzrw1 lz;
+  lz.UseStream = true;
+  lz.InputStream = &in;
+  lz.OutputStream = &out;
+  try {
+    lz.Decompress();
+  } catch (const ELzrw1Exception&) {
+  }
+  // Whatever decoded must not exceed what 1000 bytes of output per input byte allow.
+  if (out.Size() > int64_t(size) * 4200 + 65536) __builtin_trap();
+  return 0;
+}

@@ -1,0 +1,33 @@
+// Page password lists: the numbered passwords of a document, kept in an INI file beside it.
+#pragma once
+#include <string>
+
+namespace vellum {
+
+// The list file a document's pages use. The authoring program uses the container's current list
+// (its PasswordListName: "tmppass.vkp" in the work folder until the first save, then the document's
+// name with ".vkp"); the reading program uses the document's file name with ".vzp". Empty when there
+// is none (a reading document without a file name).
+std::string PasswordListFile(const std::string& passwordListName, const std::string& kdxFileName);
+
+// The text of password N (N and N - 128 name the same password); empty unless 0 < N < 255 and the
+// list holds a value. The reading program asks for a password its list lacks (masked input box)
+// and stores the answer, an empty one too, so it asks once.
+std::string ReadPagePassword(int n, const std::string& listFile);
+
+// Keeps the key of password N in the list with an empty value.
+void ErasePagePassword(int n, const std::string& listFile);
+
+// What a document offers the two operations above: the document container implements it (or an
+// adapter over it) with its current list file name and its file name.
+class TPasswordListSource {
+ public:
+  virtual ~TPasswordListSource() = default;
+  virtual std::string ListName() const = 0;          // the container's PasswordListName
+  virtual std::string DocumentFileName() const = 0;  // the container's KDXFileName
+};
+
+std::string ReadPagePassword(int n, const TPasswordListSource& document);
+void ErasePagePassword(int n, const TPasswordListSource& document);
+
+}  // namespace vellum

@@ -1,0 +1,441 @@
+// Compressed streams: block layout, both methods' round trips, malformed input, file mode and advice.
+#include <QtTest>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <random>
+
+#include "document/ulzrw1.h"
+
+using namespace vellum;
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(size_t n) {
+  static const std::string words[] = {"the ", "page ", "protected ", "of ", "a ", "book ", "reads ", "\r\n", "<Z S1>"};
+  Bytes out;
+  std::mt19937 gen(7);
+  while (out.size() < n) {
+    const std::string& w = words[gen() % 9];
+    out.insert(out.end(), w.begin(), w.end());
+  }
+  out.resize(n);
+  return out;
+}
+Bytes Random(size_t n, unsigned seed = 1) {
+  Bytes out(n);
+  std::mt19937 gen(seed);
+  for (auto& b : out) b = uint8_t(gen());
+  return out;
+}
+Bytes Same(size_t n, uint8_t v) { return Bytes(n, v); }
+
+Bytes Compress(const Bytes& in, TCompressMode mode) {
+  TMemoryStream src(in), dst;
+  Tlzrw1 lz;
+  lz.UseStream = true;
+  lz.CompressMode = mode;
+  lz.InputStream = &src;
+  lz.OutputStream = &dst;
+  const int64_t n = lz.Compress();
+  if (n != dst.Size()) throw std::logic_error("count differs from bytes written");
+  return dst.Bytes();
+}
+
+// Decompresses; on an exception returns its text and leaves what was written in out.
+std::string Decompress(const Bytes& in, Bytes& out) {
+  TMemoryStream src(in), dst;
+  Tlzrw1 lz;
+  lz.UseStream = true;
+  lz.InputStream = &src;
+  lz.OutputStream = &dst;
+  std::string error;
+  try {
+    const int64_t n = lz.Decompress();
+    if (n != dst.Size()) error = "count differs from bytes written";
+  } catch (const ELzrw1Exception& e) {
+    error = e.what();
+  }
+  out = dst.Bytes();
+  return error;
+}
+
+// The packed lengths of the LZRW1/KH blocks of a compressed stream.
+std::vector<size_t> BlockLengths(const Bytes& z) {
+  std::vector<size_t> lengths;
+  for (size_t at = 8; at + 2 <= z.size();) {
+    const size_t p = z[at] | (z[at + 1] << 8);
+    lengths.push_back(p);
+    at += 2 + p;
+  }
+  return lengths;
+}
+
+void PutSize(Bytes& z, uint32_t size) {
+  for (int i = 0; i < 4; ++i) z[4 + i] = uint8_t(size >> (8 * i));
+}
+
+const char* kMismatchLzrw = "Lzrw1 (decompression LZRW1/KH) : Original and compressed sizes do not match !";
+const char* kMismatchLzh = "Lzrw1 (LZH decompression) : Original and compressed sizes do not match !";
+
+// An output stream that accepts a fixed number of bytes.
+class ShortStream : public TMemoryStream {
+ public:
+  explicit ShortStream(size_t room) : room_(room) {}
+  size_t Write(const void* p, size_t n) override {
+    const size_t k = std::min(n, room_);
+    room_ -= k;
+    return TMemoryStream::Write(p, k);
+  }
+
+ private:
+  size_t room_;
+};
+}  // namespace
+
+Q_DECLARE_METATYPE(Bytes)
+
+class TstLzrw1 : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void emptyInput() {
+    const Bytes z = Compress({}, TCompressMode::Fast);
+    QCOMPARE(z, (Bytes{0x57, 0x52, 0x5A, 0x4C, 0, 0, 0, 0, 1, 0, 128}));
+    Bytes out;
+    QCOMPARE(Decompress(z, out), std::string());
+    QVERIFY(out.empty());
+  }
+
+  // Block structure: one block per 32768-byte piece, a last shorter (possibly empty) one; stored
+  // blocks for pieces that do not shrink; runs for repeated bytes.
+  void blocks_data() {
+    QTest::addColumn<Bytes>("input");
+    QTest::addColumn<std::vector<size_t>>("lengths");
+    // 32768 equal bytes: a marker and a control word, eight runs of 4095 (4 bytes each), a literal and
+    // a copy for the last eight bytes; then the block of the empty piece.
+    QTest::newRow("one value") << Same(32768, 'x') << std::vector<size_t>{3 + 8 * 4 + 1 + 2, 1};
+    QTest::newRow("random stored") << Random(1000) << std::vector<size_t>{1001};
+    QTest::newRow("random two pieces") << Random(32769) << std::vector<size_t>{32769, 2};
+    QTest::newRow("random at multiple") << Random(65536) << std::vector<size_t>{32769, 32769, 1};
+    QTest::newRow("short") << Bytes{'a', 'b'} << std::vector<size_t>{3};
+  }
+  void blocks() {
+    QFETCH(Bytes, input);
+    QFETCH(std::vector<size_t>, lengths);
+    const Bytes z = Compress(input, TCompressMode::Fast);
+    QCOMPARE(BlockLengths(z), lengths);
+    const bool stored = lengths[0] == std::min<size_t>(input.size(), TLZR::PieceSize) + 1;
+    QCOMPARE(z[8 + 2], stored ? uint8_t(128) : uint8_t(64));
+    Bytes out;
+    QCOMPARE(Decompress(z, out), std::string());
+    QVERIFY(out == input);
+  }
+
+  void roundTrip_data() {
+    QTest::addColumn<Bytes>("input");
+    QTest::addColumn<int>("mode");
+    const std::pair<const char*, Bytes> inputs[] = {
+        {"one byte", Bytes{42}},
+        {"three equal", Same(3, 0)},
+        {"fifteen equal", Same(15, 9)},
+        {"text 32767", Text(32767)},
+        {"text 32768", Text(32768)},
+        {"text 32769", Text(32769)},
+        {"text 100000", Text(100000)},
+        {"long run", Same(70000, 0)},
+        {"random 40000", Random(40000)},
+        {"blanks", Same(5000, ' ')},
+        {"mixed", [] {
+           Bytes b = Text(20000);
+           const Bytes r = Random(5000, 3);
+           b.insert(b.end(), r.begin(), r.end());
+           b.insert(b.end(), 9000, 0xFF);
+           const Bytes t = Text(10000);
+           b.insert(b.end(), t.begin(), t.end());
+           return b;
+         }()},
+    };
+    for (const auto& [name, bytes] : inputs) {
+      QTest::addRow("fast %s", name) << bytes << int(TCompressMode::Fast);
+      QTest::addRow("lzh %s", name) << bytes << int(TCompressMode::Good);
+    }
+  }
+  void roundTrip() {
+    QFETCH(Bytes, input);
+    QFETCH(int, mode);
+    const Bytes z = Compress(input, TCompressMode(mode));
+    const uint32_t sig = z[0] | (z[1] << 8) | (z[2] << 16) | (uint32_t(z[3]) << 24);
+    QCOMPARE(sig, mode == int(TCompressMode::Fast) ? Tlzrw1::SignatureLZRW1 : Tlzrw1::SignatureLZH);
+    QCOMPARE(uint32_t(z[4] | (z[5] << 8) | (z[6] << 16) | (uint32_t(z[7]) << 24)), uint32_t(input.size()));
+    Bytes out;
+    QCOMPARE(Decompress(z, out), std::string());
+    QVERIFY(out == input);
+  }
+
+  void compressionShrinks() {
+    const Bytes text = Text(100000);
+    QVERIFY(Compress(text, TCompressMode::Fast).size() < text.size() / 2);
+    QVERIFY(Compress(text, TCompressMode::Good).size() < Compress(text, TCompressMode::Fast).size());
+    // The LZH dictionary starts as blanks, so blanks cost almost nothing from the first byte.
+    QVERIFY(Compress(Same(60, ' '), TCompressMode::Good).size() < 8 + 4);
+  }
+
+  // Hand-made blocks: items as laid down in the format.
+  void blockItems_data() {
+    QTest::addColumn<Bytes>("block");
+    QTest::addColumn<Bytes>("expected");
+    // Control word 0100 0000 ...: a literal 'A', then a copy at offset 1 of 18 bytes.
+    QTest::newRow("copy offset 1 len 18") << Bytes{64, 0x40, 0x00, 'A', 0x00, 0x1F} << Same(19, 'A');
+    // Overlapping copy at offset 2 repeats a two-byte pattern.
+    QTest::newRow("overlap") << Bytes{64, 0x20, 0x00, 'a', 'b', 0x00, 0x22} << Bytes{'a', 'b', 'a', 'b', 'a', 'b', 'a'};
+    // A run item: 0, 0x01, 0x02 repeats the byte (258 + 16) times.
+    QTest::newRow("run") << Bytes{64, 0x80, 0x00, 0, 0x01, 0x02, 'z'} << Same(274, 'z');
+    QTest::newRow("stored") << Bytes{128, 1, 2, 3} << Bytes{1, 2, 3};
+    QTest::newRow("length 1") << Bytes{7} << Bytes{};
+    // Seventeen literals: the control word is reloaded after sixteen items.
+    QTest::newRow("second control word") << [] {
+      Bytes b{64, 0, 0};
+      for (int i = 0; i < 16; ++i) b.push_back(uint8_t('a' + i));
+      b.insert(b.end(), {0, 0, 'q'});
+      return b;
+    }() << [] {
+      Bytes b;
+      for (int i = 0; i < 17; ++i) b.push_back(uint8_t('a' + i));
+      return b;
+    }();
+  }
+  void blockItems() {
+    QFETCH(Bytes, block);
+    QFETCH(Bytes, expected);
+    Bytes out(TLZR::PieceSize);
+    const int64_t n = TLZR::Decompress(block.data(), out.data(), block.size(), out.size());
+    QCOMPARE(n, int64_t(expected.size()));
+    out.resize(size_t(n));
+    QCOMPARE(out, expected);
+  }
+
+  // Blocks from outside that do not decode are refused, never read or written past a buffer.
+  void malformedBlocks_data() {
+    QTest::addColumn<Bytes>("block");
+    QTest::newRow("copy before start") << Bytes{64, 0x40, 0x00, 'A', 0x00, 0x2F};
+    QTest::newRow("copy with nothing out") << Bytes{64, 0x80, 0x00, 0x00, 0x1F};
+    QTest::newRow("copy cut off") << Bytes{64, 0x40, 0x00, 'A', 0x00};
+    QTest::newRow("run cut off") << Bytes{64, 0x80, 0x00, 0, 0x01, 0x02};
+    QTest::newRow("run past piece") << Bytes{64, 0xFF, 0xFF, 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a',
+                                             0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF,
+                                             'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a'};
+    QTest::newRow("control word cut off") << [] {
+      Bytes b{64, 0, 0};
+      for (int i = 0; i < 16; ++i) b.push_back('a');
+      b.push_back(0);
+      return b;
+    }();
+  }
+  void malformedBlocks() {
+    QFETCH(Bytes, block);
+    Bytes out(TLZR::PieceSize);
+    QCOMPARE(TLZR::Decompress(block.data(), out.data(), block.size(), out.size()), int64_t(-1));
+    // The same block inside a stream fails with the size mismatch text.
+    Bytes z{0x57, 0x52, 0x5A, 0x4C, 0, 0, 0, 0, uint8_t(block.size()), 0};
+    z.insert(z.end(), block.begin(), block.end());
+    Bytes plain;
+    QCOMPARE(Decompress(z, plain), std::string(kMismatchLzrw));
+  }
+
+  void streamErrors_data() {
+    QTest::addColumn<Bytes>("stream");
+    QTest::addColumn<QString>("error");
+    const Bytes good = Compress(Text(40000), TCompressMode::Fast);
+    const Bytes goodLzh = Compress(Text(40000), TCompressMode::Good);
+    QTest::newRow("no header") << Bytes{'P', 'K', 3, 4, 0, 0, 0, 0} << "Lzrw1 decompression : input stream contains no valid header !";
+    QTest::newRow("too short for header") << Bytes{0x57, 0x52} << "Lzrw1 decompression : input stream contains no valid header !";
+    QTest::newRow("no size") << Bytes{0x57, 0x52, 0x5A, 0x4C, 1} << "Lzrw1 : Error reading from input stream !";
+    QTest::newRow("packed length beyond data") << Bytes(good.begin(), good.begin() + 100)
+                                               << "Lzrw1 : Error reading from input stream ! (LZRW1/KH)";
+    QTest::newRow("block missing") << Bytes(good.begin(), good.begin() + 10 + BlockLengths(good)[0])
+                                   << "Lzrw1 : Error reading from input stream ! (LZRW1/KH)";
+    QTest::newRow("lzh past its input") << Bytes(goodLzh.begin(), goodLzh.begin() + goodLzh.size() / 2)
+                                        << "Lzrw1 : Error reading from input stream ! (LZH)";
+    QTest::newRow("packed length above buffer") << Bytes{0x57, 0x52, 0x5A, 0x4C, 0, 0, 0, 0, 0xFF, 0xFF} << kMismatchLzrw;
+  }
+  void streamErrors() {
+    QFETCH(Bytes, stream);
+    QFETCH(QString, error);
+    Bytes out;
+    QCOMPARE(QString::fromStdString(Decompress(stream, out)), error);
+  }
+
+  // A size field that differs from what the blocks hold: the decoded bytes are written, then the error.
+  void sizeMismatch_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("claimed");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("fast larger") << int(TCompressMode::Fast) << 5001 << kMismatchLzrw;
+    QTest::newRow("fast smaller") << int(TCompressMode::Fast) << 4999 << kMismatchLzrw;
+    QTest::newRow("lzh larger") << int(TCompressMode::Good) << 5001 << "Lzrw1 : Error reading from input stream ! (LZH)";
+    QTest::newRow("lzh negative") << int(TCompressMode::Good) << -1 << kMismatchLzh;
+  }
+  void sizeMismatch() {
+    QFETCH(int, mode);
+    QFETCH(int, claimed);
+    QFETCH(QString, error);
+    const Bytes input = Text(5000);
+    Bytes z = Compress(input, TCompressMode(mode));
+    PutSize(z, uint32_t(claimed));
+    Bytes out;
+    QCOMPARE(QString::fromStdString(Decompress(z, out)), error);
+    if (mode == int(TCompressMode::Fast)) QVERIFY(out == input);
+  }
+
+  // An LZH stream claiming fewer bytes than it holds stops at the claim (or a copy's end past it).
+  void lzhStopsAtSize() {
+    const Bytes input = Text(5000);
+    Bytes z = Compress(input, TCompressMode::Good);
+    PutSize(z, 100);
+    Bytes out;
+    const std::string error = Decompress(z, out);
+    QVERIFY(out.size() >= 100 && out.size() < 100 + 60);
+    QVERIFY(Bytes(out.begin(), out.begin() + 100) == Bytes(input.begin(), input.begin() + 100));
+    QCOMPARE(error.empty(), out.size() == 100);
+  }
+
+  // A failed compression raises instead of answering with a partial count.
+  void compressWriteFailureRaises() {
+    TMemoryStream src(Text(100000));
+    ShortStream dst(1000);
+    Tlzrw1 lz;
+    lz.UseStream = true;
+    lz.CompressMode = TCompressMode::Fast;
+    lz.InputStream = &src;
+    lz.OutputStream = &dst;
+    QVERIFY_THROWS_EXCEPTION(ELzrw1Exception, lz.Compress());
+    try {
+      lz.Compress();
+    } catch (const ELzrw1Exception& e) {
+      QCOMPARE(std::string(e.what()), std::string("Lzrw1 : Error writing to output stream !"));
+    }
+    lz.OutputStream = nullptr;
+    QVERIFY_THROWS_EXCEPTION(ELzrw1Exception, lz.Compress());
+  }
+
+  // Compression starts at the input's position and records the size of what follows it.
+  void compressFromPosition() {
+    const Bytes input = Text(3000);
+    TMemoryStream src(input), dst;
+    src.SetPosition(1000);
+    Tlzrw1 lz;
+    lz.UseStream = true;
+    lz.CompressMode = TCompressMode::Fast;
+    lz.InputStream = &src;
+    lz.OutputStream = &dst;
+    lz.Compress();
+    Bytes out;
+    QCOMPARE(Decompress(dst.Bytes(), out), std::string());
+    QVERIFY(out == Bytes(input.begin() + 1000, input.end()));
+  }
+
+  void fileMode() {
+    QTemporaryDir dir;
+    const std::string plain = (dir.path() + "/page.txt").toStdString();
+    const std::string packed = (dir.path() + "/page.lz").toStdString();
+    const std::string back = (dir.path() + "/page.out").toStdString();
+    const Bytes input = Text(70000);
+    WriteFileAtomically(plain, input.data(), input.size());
+
+    std::vector<std::string> reports;
+    Tlzrw1 lz;
+    lz.OnProgress = [&](const std::string& s) { reports.push_back(s); };
+    lz.CompressMode = TCompressMode::Fast;
+    lz.InputFile = plain;
+    lz.OutputFile = packed;
+    const int64_t n = lz.Compress();
+    QCOMPARE(n, int64_t(std::filesystem::file_size(packed)));
+    QCOMPARE(reports.back(), plain + " : Lzrw1 : successfully compressed at " + std::to_string(n * 100 / 70000) + "%");
+    QVERIFY(std::count_if(reports.begin(), reports.end(), [](const std::string& s) {
+              return s.rfind("(LZRW1/KH) Bytes in : ", 0) == 0;
+            }) == 3);
+
+    lz.InputFile = packed;
+    lz.OutputFile = back;
+    QCOMPARE(lz.Decompress(), int64_t(70000));
+    QVERIFY(ReadWholeFile(back) == input);
+    QVERIFY(reports.back().rfind(packed + " : Lzrw1 : successfully decompressed at ", 0) == 0);
+
+    // A failed run deletes its output file.
+    lz.InputFile = plain;
+    lz.OutputFile = back;
+    try {
+      lz.Decompress();
+      QFAIL("no exception");
+    } catch (const ELzrw1Exception& e) {
+      QCOMPARE(std::string(e.what()), plain + " : Lzrw1 decompression : this file has no valid header !");
+    }
+    QVERIFY(!std::filesystem::exists(back));
+
+    const std::string missing = (dir.path() + "/missing.lz").toStdString();
+    lz.InputFile = missing;
+    try {
+      lz.Compress();
+      QFAIL("no exception");
+    } catch (const ELzrw1Exception& e) {
+      QCOMPARE(std::string(e.what()), "Lzrw1 compression : Failed to obtain the size of : " + missing);
+    }
+    try {
+      lz.Decompress();
+      QFAIL("no exception");
+    } catch (const ELzrw1Exception& e) {
+      QCOMPARE(std::string(e.what()), "Lzrw1 (de)compression : Failed to open input file : " + missing);
+    }
+  }
+
+  void advise_data() {
+    QTest::addColumn<Bytes>("input");
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("small") << Same(98303, 0) << 40 << int(TCompressMode::Good)
+                           << "Lzrw1 recommends GOOD compression :  small file !!";
+    QTest::newRow("repeated") << Same(98304, 0) << 40 << int(TCompressMode::Fast) << "Lzrw1 recommends FAST compression : 0%.";
+    QTest::newRow("random") << Random(200000) << 40 << int(TCompressMode::Good) << "Lzrw1 recommends GOOD compression : 100%.";
+    QTest::newRow("random generous") << Random(200000) << 101 << int(TCompressMode::Fast) << "Lzrw1 recommends FAST compression : 100%.";
+  }
+  void advise() {
+    QFETCH(Bytes, input);
+    QFETCH(int, threshold);
+    QFETCH(int, answer);
+    QFETCH(QString, caption);
+    TMemoryStream src(input);
+    src.SetPosition(17);
+    std::vector<std::string> reports;
+    Tlzrw1 lz;
+    lz.UseStream = true;
+    lz.CompressMode = TCompressMode::Auto;
+    lz.Threshold = threshold;
+    lz.InputStream = &src;
+    lz.OnProgress = [&](const std::string& s) { reports.push_back(s); };
+    QCOMPARE(int(lz.Advise()), answer);
+    QCOMPARE(reports.front(), std::string("Guessing the best compression mode for the inputstream"));
+    QCOMPARE(QString::fromStdString(reports.back()), caption);
+    QCOMPARE(src.Position(), int64_t(17));
+    QCOMPARE(int(lz.CompressMode), input.size() <= 98303 ? int(TCompressMode::Good) : int(TCompressMode::Auto));
+  }
+
+  // Auto mode compresses with the method the advice names.
+  void autoMode() {
+    const Bytes repeated = Same(200000, 'r');
+    TMemoryStream src(repeated), dst;
+    Tlzrw1 lz;
+    lz.UseStream = true;
+    lz.CompressMode = TCompressMode::Auto;
+    lz.InputStream = &src;
+    lz.OutputStream = &dst;
+    lz.Compress();
+    QCOMPARE(dst.Bytes()[0], uint8_t(0x57));
+    Bytes out;
+    QCOMPARE(Decompress(dst.Bytes(), out), std::string());
+    QVERIFY(out == repeated);
+  }
+};
+
+QTEST_GUILESS_MAIN(TstLzrw1)
+#include "tst_lzrw1.moc"

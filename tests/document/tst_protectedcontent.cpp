@@ -1,0 +1,255 @@
+// Protected page texts and page password lists.
+#include <QtTest>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+#include "document/uBlowFish.h"
+#include "document/uPagePasswords.h"
+#include "document/uProgramProfile.h"
+#include "document/uProtectedContent.h"
+#include "platform/IniFile.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+Bytes Encode(const std::string& text, const std::string& password) {
+  TMemoryStream s(Bytes(text.begin(), text.end()));
+  if (!EncodeProtectedStream(s, password)) throw std::runtime_error("encode failed");
+  if (s.Position() != 0) throw std::runtime_error("position not 0");
+  return s.Bytes();
+}
+
+std::string PageText(size_t n) {
+  std::string s = "<Z S0>";
+  while (s.size() + 1 < n) s += "A protected page, with <Y B>bold</Y> words. ";
+  s.resize(n - 1);
+  s.push_back('\0');
+  return s;
+}
+
+struct FakeDocument : TPasswordListSource {
+  std::string list, file;
+  std::string ListName() const override { return list; }
+  std::string DocumentFileName() const override { return file; }
+};
+
+// Sets the program profile for one test and puts it back.
+struct ProfileScope {
+  TProgramProfile saved = ProgramProfile;
+  explicit ProfileScope(TProgramProfile p) { ProgramProfile = p; }
+  ~ProfileScope() { ProgramProfile = saved; }
+};
+}  // namespace
+
+class TstProtectedContent : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void keyDerivation_data() {
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("key");
+    QTest::newRow("empty") << QByteArray("") << QByteArray("7f3e9c1b5d80a264");
+    QTest::newRow("short mixed case") << QByteArray("OpenMe") << QByteArray("openme7f3e9c1b5d");
+    QTest::newRow("sixteen") << QByteArray("ABCDEFGHIJKLMNOP") << QByteArray("abcdefghijklmnop");
+    QTest::newRow("longer") << QByteArray("ABCDEFGHIJKLMNOPQRST") << QByteArray("abcdefghijklmnop");
+    QTest::newRow("accented") << QByteArray("\xC9t\xE9") << QByteArray("\xE9t\xE9" "7f3e9c1b5d80a");
+  }
+  void keyDerivation() {
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, key);
+    QCOMPARE(QByteArray::fromStdString(ProtectedContentKey(password.toStdString())), key);
+  }
+
+  // The empty text: the 11-byte compressed stream padded with five 1s, enciphered, then the length 11.
+  void emptyText() {
+    const Bytes p = Encode("", "pw");
+    QCOMPARE(p.size(), size_t(20));
+    QCOMPARE(Bytes(p.end() - 4, p.end()), (Bytes{11, 0, 0, 0}));
+    TBlowFish bf;
+    bf.SetKey(ProtectedContentKey("pw"));
+    Bytes plain(16);
+    bf.InputType = TSourceType::SourceByteArray;
+    bf.InputBuffer = p.data();
+    bf.OutputBuffer = plain.data();
+    bf.InputLength = 16;
+    bf.Decrypt();
+    QCOMPARE(plain, (Bytes{0x57, 0x52, 0x5A, 0x4C, 0, 0, 0, 0, 1, 0, 128, 1, 1, 1, 1, 1}));
+
+    TMemoryStream s(p);
+    QVERIFY(DecodeProtectedStream(s, "pw"));
+    QCOMPARE(s.Size(), int64_t(0));
+  }
+
+  void roundTrip_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("encodeWith");
+    QTest::addColumn<QByteArray>("decodeWith");
+    QTest::newRow("page") << QByteArray::fromStdString(PageText(300)) << QByteArray("secret") << QByteArray("secret");
+    QTest::newRow("case ignored") << QByteArray::fromStdString(PageText(5000)) << QByteArray("Secret") << QByteArray("sECRET");
+    QTest::newRow("only sixteen count") << QByteArray::fromStdString(PageText(100000)) << QByteArray("0123456789abcdefXYZ")
+                                        << QByteArray("0123456789ABCDEF-other");
+    QTest::newRow("no password") << QByteArray::fromStdString(PageText(40)) << QByteArray("") << QByteArray("");
+    QTest::newRow("multiple of 8") << QByteArray(29, 'q') << QByteArray("eight888") << QByteArray("EIGHT888");
+  }
+  void roundTrip() {
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, encodeWith);
+    QFETCH(QByteArray, decodeWith);
+    const Bytes p = Encode(text.toStdString(), encodeWith.toStdString());
+    QCOMPARE((p.size() - 4) % 8, size_t(0));
+    QVERIFY(QByteArray(reinterpret_cast<const char*>(p.data()), int(p.size())).indexOf(text.left(16)) < 0);
+    TMemoryStream s(p);
+    s.SetPosition(5);
+    QVERIFY(DecodeProtectedStream(s, decodeWith.toStdString()));
+    QCOMPARE(s.Position(), int64_t(0));
+    QCOMPARE(QByteArray::fromStdString(s.AsString()), text);
+  }
+
+  // A wrong password or damaged bytes give false and leave the protected bytes in the stream.
+  void failuresKeepProtectedBytes_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QByteArray>("password");
+    const Bytes good = Encode(PageText(2000), "right one");
+    const QByteArray g(reinterpret_cast<const char*>(good.data()), int(good.size()));
+    QTest::newRow("wrong password") << g << QByteArray("wrong one");
+    QTest::newRow("differs at 16th") << QByteArray::fromStdString(std::string(reinterpret_cast<const char*>(Encode("x", "0123456789abcdef").data()), 20))
+                                     << QByteArray("0123456789abcdeX");
+    QTest::newRow("shorter than 4") << QByteArray("\x01\x02\x03", 3) << QByteArray("right one");
+    QTest::newRow("empty") << QByteArray() << QByteArray("right one");
+    QByteArray longLength = g;
+    longLength[longLength.size() - 3] = char(0x7F);
+    QTest::newRow("length beyond cipher text") << longLength << QByteArray("right one");
+    QTest::newRow("cut short") << g.left(g.size() / 2) + g.right(4) << QByteArray("right one");
+  }
+  void failuresKeepProtectedBytes() {
+    QFETCH(QByteArray, stored);
+    QFETCH(QByteArray, password);
+    const Bytes bytes(stored.begin(), stored.end());
+    TMemoryStream s(bytes);
+    QVERIFY(!DecodeProtectedStream(s, password.toStdString()));
+    QVERIFY(s.Bytes() == bytes);
+    QCOMPARE(s.Position(), int64_t(0));
+  }
+
+  // ---------- password lists ----------
+
+  void readPagePassword_data() {
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("2") << 2 << QByteArray("two");
+    QTest::newRow("130 is 2") << 130 << QByteArray("two");
+    QTest::newRow("127") << 127 << QByteArray("last");
+    QTest::newRow("255 is 127, still none") << 255 << QByteArray();
+    QTest::newRow("0") << 0 << QByteArray();
+    QTest::newRow("128 names none") << 128 << QByteArray();
+    QTest::newRow("missing key") << 3 << QByteArray();
+    QTest::newRow("negative") << -2 << QByteArray();
+  }
+  void readPagePassword() {
+    QFETCH(int, n);
+    QFETCH(QByteArray, expected);
+    ProfileScope authoring(TProgramProfile::Authoring);
+    QTemporaryDir dir;
+    const std::string list = (dir.path() + "/book.vkp").toStdString();
+    TIniFile ini(list);
+    ini.WriteString("globalpasswords", "pass2", "two");
+    ini.WriteString("globalpasswords", "pass127", "last");
+    ini.WriteString("globalpasswords", "pass0", "zero");
+    QCOMPARE(QByteArray::fromStdString(ReadPagePassword(n, list)), expected);
+    QCOMPARE(ReadPagePassword(2, (dir.path() + "/missing.vkp").toStdString()), std::string());
+  }
+
+  void erasePagePassword() {
+    ProfileScope authoring(TProgramProfile::Authoring);
+    QTemporaryDir dir;
+    const std::string list = (dir.path() + "/book.vkp").toStdString();
+    TIniFile(list).WriteString("globalpasswords", "pass5", "five");
+    TIniFile(list).WriteString("globalpasswords", "pass6", "six");
+    ErasePagePassword(133, list);
+    QCOMPARE(ReadPagePassword(5, list), std::string());
+    QCOMPARE(ReadPagePassword(6, list), std::string("six"));
+    const auto bytes = ReadWholeFile(list);
+    const std::string text(bytes.begin(), bytes.end());
+    QVERIFY(text.find("pass5=\r\n") != std::string::npos);
+    struct stat st {};
+    QCOMPARE(::stat(list.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    ErasePagePassword(0, list);
+    ErasePagePassword(255, list);
+    QVERIFY(ReadWholeFile(list) == bytes);
+  }
+
+  // The authoring program uses the container's list (a new document's one in its work folder too);
+  // the reading program the document's name with ".vzp".
+  void listFileByProgram() {
+    {
+      ProfileScope authoring(TProgramProfile::Authoring);
+      QCOMPARE(PasswordListFile("/work/x/tmppass.vkp", ""), std::string("/work/x/tmppass.vkp"));
+      QCOMPARE(PasswordListFile("/books/a.vkp", "/books/a.kdx"), std::string("/books/a.vkp"));
+    }
+    ProfileScope reading(TProgramProfile::Reading);
+    QCOMPARE(PasswordListFile("/books/a.vkp", "/books/a.kdx"), std::string("/books/a.vzp"));
+    QCOMPARE(PasswordListFile("", "/books.v1/noext"), std::string("/books.v1/noext.vzp"));
+    QCOMPARE(PasswordListFile("/books/a.vkp", ""), std::string());
+  }
+
+  // Through the document: a never-saved one uses its work-folder list, so its pages are protected
+  // from the first save.
+  void documentSeam() {
+    QTemporaryDir dir;
+    FakeDocument doc;
+    doc.list = (dir.path() + "/tmppass.vkp").toStdString();
+    TIniFile(doc.list).WriteString("globalpasswords", "pass1", "one");
+    ProfileScope authoring(TProgramProfile::Authoring);
+    QCOMPARE(ReadPagePassword(129, doc), std::string("one"));
+    ErasePagePassword(1, doc);
+    QCOMPARE(ReadPagePassword(1, doc), std::string());
+
+    ProgramProfile = TProgramProfile::Reading;
+    doc.file = (dir.path() + "/book.kdx").toStdString();
+    TIniFile((dir.path() + "/book.vzp").toStdString()).WriteString("globalpasswords", "pass1", "reader's");
+    QCOMPARE(ReadPagePassword(1, doc), std::string("reader's"));
+  }
+
+  // The reading program asks once for a password its list lacks and remembers the answer.
+  void readingProgramAsks() {
+    ProfileScope reading(TProgramProfile::Reading);
+    QTemporaryDir dir;
+    const std::string list = PasswordListFile("", (dir.path() + "/book.kdx").toStdString());
+    TIniFile(list).WriteString("globalpasswords", "pass4", "known");
+    ScriptedPrompts prompts;
+    prompts.QueueInput(true, "typed");
+    prompts.QueueInput(true, "");
+    QCOMPARE(ReadPagePassword(131, list), std::string("typed"));
+    QCOMPARE(ReadPagePassword(3, list), std::string("typed"));
+    QCOMPARE(ReadPagePassword(4, list), std::string("known"));
+    QCOMPARE(ReadPagePassword(9, list), std::string());
+    QCOMPARE(ReadPagePassword(9, list), std::string());
+    QCOMPARE(prompts.Records().size(), size_t(2));
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumark"));
+    QCOMPARE(prompts.Records()[0].box.text, std::string("Please insert password #3"));
+    QVERIFY(prompts.Records()[0].masked);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+    QVERIFY(TIniFile(list).ValueExists("globalpasswords", "pass9"));
+
+    ErasePagePassword(3, list);
+    QCOMPARE(ReadPagePassword(3, list), std::string());
+    QCOMPARE(prompts.Records().size(), size_t(2));
+  }
+
+  void readingProgramCancelStoresEmpty() {
+    ProfileScope reading(TProgramProfile::Reading);
+    QTemporaryDir dir;
+    const std::string list = (dir.path() + "/book.vzp").toStdString();
+    ScriptedPrompts prompts;
+    prompts.QueueInput(false, "ignored");
+    QCOMPARE(ReadPagePassword(7, list), std::string());
+    QCOMPARE(ReadPagePassword(7, list), std::string());
+    QCOMPARE(prompts.Records().size(), size_t(1));
+  }
+};
+
+QTEST_GUILESS_MAIN(TstProtectedContent)
+#include "tst_protectedcontent.moc"
