@@ -1,7 +1,7 @@
 // Page password lists: section "globalpasswords", key "pass" + number, written owner-only.
 #include "document/uPagePasswords.h"
 
-#include "document/uProgramProfile.h"
+#include "common/ProgramProfile.h"
 #include "platform/IniFile.h"
 #include "platform/UserPrompts.h"
 
@@ -26,7 +26,7 @@ std::string WithExtension(const std::string& path, const std::string& ext) {
 }  // namespace
 
 std::string PasswordListFile(const std::string& passwordListName, const std::string& kdxFileName) {
-  if (IsReadingProgram()) return kdxFileName.empty() ? std::string() : WithExtension(kdxFileName, ".vzp");
+  if ((CurrentProgramProfile() == ProgramProfile::Reading)) return kdxFileName.empty() ? std::string() : WithExtension(kdxFileName, ".vzp");
   return passwordListName;
 }
 
@@ -35,7 +35,7 @@ std::string ReadPagePassword(int n, const std::string& listFile) {
   if (number == 0 || listFile.empty()) return {};
   TIniFile list(listFile, kListFileMode);
   const std::string key = "pass" + std::to_string(number);
-  if (IsReadingProgram() && !list.ValueExists(kSection, key)) {
+  if ((CurrentProgramProfile() == ProgramProfile::Reading) && !list.ValueExists(kSection, key)) {
     std::string answer;
     if (!Prompts().InputBox("Vellumark", "Please insert password #" + std::to_string(number), answer, true))
       answer.clear();

@@ -5,7 +5,7 @@
 
 #include "document/uBlowFish.h"
 #include "document/uPagePasswords.h"
-#include "document/uProgramProfile.h"
+#include "common/ProgramProfile.h"
 #include "document/uProtectedContent.h"
 #include "platform/IniFile.h"
 #include "platform/UserPrompts.h"
@@ -38,9 +38,9 @@ struct FakeDocument : TPasswordListSource {
 
 // Sets the program profile for one test and puts it back.
 struct ProfileScope {
-  TProgramProfile saved = ProgramProfile;
-  explicit ProfileScope(TProgramProfile p) { ProgramProfile = p; }
-  ~ProfileScope() { ProgramProfile = saved; }
+  ProgramProfile saved = CurrentProgramProfile();
+  explicit ProfileScope(ProgramProfile p) { SetProgramProfile(p); }
+  ~ProfileScope() { SetProgramProfile(saved); }
 };
 }  // namespace
 
@@ -150,7 +150,7 @@ class TstProtectedContent : public QObject {
   void readPagePassword() {
     QFETCH(int, n);
     QFETCH(QByteArray, expected);
-    ProfileScope authoring(TProgramProfile::Authoring);
+    ProfileScope authoring(ProgramProfile::Authoring);
     QTemporaryDir dir;
     const std::string list = (dir.path() + "/book.vkp").toStdString();
     TIniFile ini(list);
@@ -162,7 +162,7 @@ class TstProtectedContent : public QObject {
   }
 
   void erasePagePassword() {
-    ProfileScope authoring(TProgramProfile::Authoring);
+    ProfileScope authoring(ProgramProfile::Authoring);
     QTemporaryDir dir;
     const std::string list = (dir.path() + "/book.vkp").toStdString();
     TIniFile(list).WriteString("globalpasswords", "pass5", "five");
@@ -185,11 +185,11 @@ class TstProtectedContent : public QObject {
   // the reading program the document's name with ".vzp".
   void listFileByProgram() {
     {
-      ProfileScope authoring(TProgramProfile::Authoring);
+      ProfileScope authoring(ProgramProfile::Authoring);
       QCOMPARE(PasswordListFile("/work/x/tmppass.vkp", ""), std::string("/work/x/tmppass.vkp"));
       QCOMPARE(PasswordListFile("/books/a.vkp", "/books/a.kdx"), std::string("/books/a.vkp"));
     }
-    ProfileScope reading(TProgramProfile::Reading);
+    ProfileScope reading(ProgramProfile::Reading);
     QCOMPARE(PasswordListFile("/books/a.vkp", "/books/a.kdx"), std::string("/books/a.vzp"));
     QCOMPARE(PasswordListFile("", "/books.v1/noext"), std::string("/books.v1/noext.vzp"));
     QCOMPARE(PasswordListFile("/books/a.vkp", ""), std::string());
@@ -202,12 +202,12 @@ class TstProtectedContent : public QObject {
     FakeDocument doc;
     doc.list = (dir.path() + "/tmppass.vkp").toStdString();
     TIniFile(doc.list).WriteString("globalpasswords", "pass1", "one");
-    ProfileScope authoring(TProgramProfile::Authoring);
+    ProfileScope authoring(ProgramProfile::Authoring);
     QCOMPARE(ReadPagePassword(129, doc), std::string("one"));
     ErasePagePassword(1, doc);
     QCOMPARE(ReadPagePassword(1, doc), std::string());
 
-    ProgramProfile = TProgramProfile::Reading;
+    ProgramProfile = ProgramProfile::Reading;
     doc.file = (dir.path() + "/book.kdx").toStdString();
     TIniFile((dir.path() + "/book.vzp").toStdString()).WriteString("globalpasswords", "pass1", "reader's");
     QCOMPARE(ReadPagePassword(1, doc), std::string("reader's"));
@@ -215,7 +215,7 @@ class TstProtectedContent : public QObject {
 
   // The reading program asks once for a password its list lacks and remembers the answer.
   void readingProgramAsks() {
-    ProfileScope reading(TProgramProfile::Reading);
+    ProfileScope reading(ProgramProfile::Reading);
     QTemporaryDir dir;
     const std::string list = PasswordListFile("", (dir.path() + "/book.kdx").toStdString());
     TIniFile(list).WriteString("globalpasswords", "pass4", "known");
@@ -240,7 +240,7 @@ class TstProtectedContent : public QObject {
   }
 
   void readingProgramCancelStoresEmpty() {
-    ProfileScope reading(TProgramProfile::Reading);
+    ProfileScope reading(ProgramProfile::Reading);
     QTemporaryDir dir;
     const std::string list = (dir.path() + "/book.vzp").toStdString();
     ScriptedPrompts prompts;
