@@ -207,7 +207,7 @@ class TstProtectedContent : public QObject {
     ErasePagePassword(1, doc);
     QCOMPARE(ReadPagePassword(1, doc), std::string());
 
-    ProgramProfile = ProgramProfile::Reading;
+    SetProgramProfile(ProgramProfile::Reading);
     doc.file = (dir.path() + "/book.kdx").toStdString();
     TIniFile((dir.path() + "/book.vzp").toStdString()).WriteString("globalpasswords", "pass1", "reader's");
     QCOMPARE(ReadPagePassword(1, doc), std::string("reader's"));
