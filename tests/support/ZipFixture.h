@@ -57,7 +57,7 @@ class Encryptor {
     for (const char c : password) Update(static_cast<uint8_t>(c));
   }
   uint8_t Encrypt(uint8_t plain) {
-    const uint16_t t = static_cast<uint16_t>(k2_ | 2);
+    const uint32_t t = (k2_ | 2) & 0xFFFF;
     const uint8_t c = plain ^ static_cast<uint8_t>((t * (t ^ 1)) >> 8);
     Update(plain);
     return c;
