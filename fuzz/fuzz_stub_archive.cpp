@@ -27,19 +27,22 @@ struct NoLaunch : vellum::stub::StubLauncher {
   bool Launch(const std::string&, const std::vector<std::string>&, const std::string&) override { return false; }
 };
 
-std::string Scratch() {
-  static const std::string base = [] {
+// The scratch folder lives for the whole run and is removed at exit; its name is kept on the heap so
+// that it outlives the static destructors.
+const std::string& Scratch() {
+  static const std::string* base = [] {
     std::string pattern = std::filesystem::temp_directory_path().string() + "/fuzz-unspool-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) std::abort();
+    auto* path = new std::string(buf.data());
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(Scratch(), ec);
     });
-    return std::string(buf.data());
+    return path;
   }();
-  return base;
+  return *base;
 }
 
 }  // namespace
