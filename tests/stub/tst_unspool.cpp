@@ -390,13 +390,30 @@ class TstUnspool : public QObject {
     QCOMPARE(l.calls[0].folder, fs::canonical(dest).string());
   }
 
-  void builtStubHasItsCompiledSize() {
+  void builtStubFindsItsArchive() {
     // The packer copies EbookUtils/Unspool.exe whole; the stub looks for the archive right after
     // its compiled-in size, so the two must agree.
     const std::string built = std::string(VELLUM_BIN_DIR) + "/EbookUtils/Unspool.exe";
     QVERIFY2(fs::exists(built), built.c_str());
     QCOMPARE(static_cast<int64_t>(fs::file_size(built)), kStubSize);
     QVERIFY(::access(built.c_str(), X_OK) == 0);
+
+    QTemporaryDir dir;
+    const std::string utils = dir.path().toStdString() + "/EbookUtils";
+    fs::create_directories(utils);
+    fs::copy_file(built, utils + "/Unspool.exe");
+    WriteFile(utils + "/Lectel.exe", "reader");
+    WriteFile(dir.path().toStdString() + "/B.kdx", "book");
+    const std::string out = dir.path().toStdString() + "/B.exe";
+    QVERIFY(vellum::WriteSelfExtractingEbook(utils, dir.path().toStdString() + "/B.kdx", "", out).ok);
+    FileArchiveSource source(out);
+    RecordingQuestions q;
+    RecordingLauncher l;
+    TUnspool core(source, kArchiveOffset, q, l);
+    core.ExtractArchive(TUnspool::Pass::List);
+    QVERIFY(q.messages.empty());
+    QCOMPARE(core.EntryNames().size(), size_t(3));
+    QCOMPARE(core.Command().args, (std::vector<std::string>{"/INIT", "B.kdx"}));
   }
 };
 
