@@ -1,0 +1,11 @@
+// Purgel: deletes an installed program folder after the removed program has ended.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "uninstall/Purgel.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return vellum::purgel::PurgelMain(args, std::chrono::milliseconds(5000), vellum::purgel::HomeFolder());
+}

@@ -1,1 +1,0 @@
-// Keeps the purgel library non-empty while its folders fill up.

@@ -1,0 +1,163 @@
+// The stub's archive core: walks the archive appended to the stub, reads the licence entry and its
+// command, extracts entries (stored or deflated, optionally with the traditional ZIP cipher) and runs
+// the command afterwards. No widgets: questions go through StubQuestions, programs through StubLauncher.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "stub/ZipCipher.h"
+
+namespace vellum::stub {
+
+// Name of the marker file that makes a folder one the uninstaller may delete.
+inline constexpr const char* kInstallMarker = ".vellum-install";
+
+// Everything the stub shows or asks. Texts are UTF-8.
+class StubQuestions {
+ public:
+  virtual ~StubQuestions() = default;
+  virtual void Message(const std::string& caption, const std::string& text) = 0;
+  // The password dialog; it ends only with a typed text (perhaps empty).
+  virtual std::string AskPassword() = 0;
+  // The overwrite question for the file-name part of an existing target; true overwrites.
+  virtual bool AskOverwrite(const std::string& fileName, bool& dontAskAgain) = 0;
+  // The status line; the dialog also gets the chance to repaint.
+  virtual void Status(const std::string& text) = 0;
+  virtual void ShowLicence(const std::string& text) = 0;
+};
+
+// Starts a program with an argument list in a working folder, never through a shell.
+class StubLauncher {
+ public:
+  virtual ~StubLauncher() = default;
+  virtual bool Launch(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workingFolder) = 0;
+};
+
+// posix_spawn with the argument list; the program is not waited for.
+class PosixLauncher : public StubLauncher {
+ public:
+  bool Launch(const std::string& program, const std::vector<std::string>& args,
+              const std::string& workingFolder) override;
+};
+
+// Bytes the archive is read from: the stub's own file, or memory.
+class ArchiveSource {
+ public:
+  virtual ~ArchiveSource() = default;
+  virtual int64_t Size() const = 0;
+  // Bytes actually read at offset (0 at or after the end).
+  virtual size_t ReadAt(int64_t offset, void* buffer, size_t count) const = 0;
+};
+
+class FileArchiveSource : public ArchiveSource {
+ public:
+  explicit FileArchiveSource(const std::string& path);
+  ~FileArchiveSource() override;
+  bool IsOpen() const { return fd_ >= 0; }
+  // False when closing failed.
+  bool Close();
+  int64_t Size() const override;
+  size_t ReadAt(int64_t offset, void* buffer, size_t count) const override;
+
+ private:
+  int fd_ = -1;
+};
+
+class MemoryArchiveSource : public ArchiveSource {
+ public:
+  MemoryArchiveSource(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(size) {}
+  int64_t Size() const override { return static_cast<int64_t>(size_); }
+  size_t ReadAt(int64_t offset, void* buffer, size_t count) const override;
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+};
+
+struct StubCommand {
+  std::string program;  // as named: relative to the destination, or an absolute path
+  std::vector<std::string> args;
+  bool IsSet() const { return !program.empty(); }
+};
+
+// Splits a licence command line: the program up to the first blank; a following "/" switch is one
+// argument and the rest of the line, blanks kept, is the document argument.
+StubCommand ParseCommandLine(const std::string& line);
+
+// What the first line of a licence text says.
+struct LicenceLine {
+  bool hasCommand = false;
+  std::string command;  // bytes as stored
+  std::string text;     // the licence text to show, bytes as stored
+};
+LicenceLine ParseLicenceText(const std::string& bytes);
+
+struct LocalHeader {
+  uint32_t signature = 0;
+  uint16_t flags = 0, method = 0, time = 0, date = 0;
+  uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
+  uint16_t nameLength = 0, extraLength = 0;
+};
+
+class TUnspool {
+ public:
+  enum class Pass { List, Extract };
+  enum OverwriteMode : int { OverwriteAll = 0, SkipExisting = 1, AskEach = 2 };
+
+  // The archive starts at archiveOffset; the 4 bytes 8 before it hold the total length.
+  TUnspool(const ArchiveSource& source, int64_t archiveOffset, StubQuestions& questions, StubLauncher& launcher);
+  ~TUnspool();
+  TUnspool(const TUnspool&) = delete;
+  TUnspool& operator=(const TUnspool&) = delete;
+
+  // One pass over the archive. The list pass fills the entry list and reads the licence; the extract
+  // pass writes every entry below DestinationFolder.
+  void ExtractArchive(Pass pass);
+
+  // The Install button: an empty folder means the current folder (the folder used is returned); makes
+  // the folder, runs the extract pass, marks the folder as an installation when it was new or empty,
+  // and runs the command when the pass succeeded.
+  std::string Install(const std::string& folder);
+
+  OverwriteMode overwriteMode = AskEach;
+  std::string DestinationFolder;
+
+  const StubCommand& Command() const { return command_; }
+  const std::vector<std::string>& EntryNames() const { return names_; }
+  bool AnyMarked() const;
+  // The last extract pass wrote every entry with its right CRC and refused nothing.
+  bool LastPassSucceeded() const { return passOk_; }
+  bool CommandStarted() const { return commandStarted_; }
+  // The folder that holds the extracted licence text (private, removed with this object).
+  const std::string& PrivateFolder() const { return privateFolder_; }
+
+ private:
+  bool ReadLocalHeader(int64_t at, LocalHeader& h);
+  // False only for an unsupported method; crcOk tells whether the file was written whole and right.
+  bool ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target, bool encrypted,
+                    bool& crcOk);
+  bool EnsureTargetFolder(const std::string& base, const std::vector<std::string>& folders, bool reportFailure);
+  void ReadLicenceCommand(const std::string& path);
+  void RunCommand();
+  bool MakePrivateFolder();
+
+  const ArchiveSource& source_;
+  int64_t archiveOffset_;
+  StubQuestions& questions_;
+  StubLauncher& launcher_;
+
+  std::string lastPassword_;  // 1252 bytes
+  StubCommand command_;
+  bool licenceRead_ = false;
+  std::vector<std::string> names_;
+  std::vector<bool> marked_;
+  std::string privateFolder_;
+  bool passOk_ = false;
+  bool commandStarted_ = false;
+  bool writeFailed_ = false;
+  TZipKeys keys_;
+};
+
+}  // namespace vellum::stub

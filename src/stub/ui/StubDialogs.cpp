@@ -1,0 +1,174 @@
+// The stub's windows.
+#include "stub/ui/StubDialogs.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace vellum::stub {
+
+namespace {
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+}  // namespace
+
+void CentreOnScreen(QWidget* w) {
+  w->adjustSize();
+  const QScreen* screen = w->screen();
+  if (!screen) return;
+  const QRect area = screen->geometry();
+  w->move(area.x() + (area.width() - w->width()) / 2, area.y() + (area.height() - w->height()) / 2);
+}
+
+// ---- password
+
+TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Insert Password...");
+  setWindowFlag(Qt::WindowCloseButtonHint, false);
+  field_ = new QLineEdit(this);
+  field_->setEchoMode(QLineEdit::Password);
+  field_->setMaxLength(79);
+  ok_ = new QPushButton("&Ok", this);
+  ok_->setDefault(true);
+  auto* row = new QHBoxLayout(this);
+  row->addWidget(field_);
+  row->addWidget(ok_);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  CentreOnScreen(this);
+  field_->setFocus();
+}
+
+QString TPasswordDialog::Password() const { return field_->text(); }
+
+void TPasswordDialog::closeEvent(QCloseEvent* e) {
+  if (result() != QDialog::Accepted) e->ignore();
+}
+
+// ---- overwrite
+
+TOverwriteDialog::TOverwriteDialog(const QString& fileName, QWidget* parent) : QDialog(parent) {
+  setWindowTitle("Confirm overwrite of...");
+  text_ = new QPlainTextEdit(fileName + "...already exists, overwrite?", this);
+  text_->setReadOnly(true);
+  text_->setMaximumHeight(60);
+  yes_ = new QPushButton("&Yes", this);
+  no_ = new QPushButton("&No", this);
+  yes_->setDefault(true);
+  dontAsk_ = new QCheckBox("Don't &ask again", this);
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(text_);
+  auto* row = new QHBoxLayout;
+  row->addWidget(yes_);
+  row->addWidget(no_);
+  row->addWidget(dontAsk_);
+  column->addLayout(row);
+  connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
+  connect(no_, &QPushButton::clicked, this, &QDialog::reject);
+  CentreOnScreen(this);
+}
+
+bool TOverwriteDialog::DontAskAgain() const { return dontAsk_->isChecked(); }
+QString TOverwriteDialog::Text() const { return text_->toPlainText(); }
+
+// ---- setup
+
+TSetupDialog::TSetupDialog(const ArchiveSource& source, int64_t archiveOffset, StubLauncher& launcher,
+                           QWidget* parent)
+    : QDialog(parent), core_(std::make_unique<TUnspool>(source, archiveOffset, *this, launcher)) {
+  setWindowTitle("E-book Setup");
+  setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
+  auto* grid = new QGridLayout(this);
+  auto* pathLabel = new QLabel("&Install path:", this);
+  path_ = new QLineEdit(this);
+  pathLabel->setBuddy(path_);
+  install_ = new QPushButton("&Install", this);
+  exit_ = new QPushButton("E&xit", this);
+  install_->setDefault(true);
+  licence_ = new QPlainTextEdit(this);
+  licence_->setReadOnly(true);
+  licence_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  status_ = new QLineEdit(this);
+  status_->setReadOnly(true);
+  grid->addWidget(pathLabel, 0, 0);
+  grid->addWidget(path_, 0, 1);
+  grid->addWidget(install_, 0, 2);
+  grid->addWidget(new QLabel("If you press Install, you", this), 1, 0, 1, 2);
+  grid->addWidget(exit_, 1, 2);
+  grid->addWidget(new QLabel("accept this license:", this), 2, 0, 1, 3);
+  grid->addWidget(licence_, 3, 0, 1, 3);
+  grid->addWidget(status_, 4, 0, 1, 3);
+  resize(530, 380);
+  connect(install_, &QPushButton::clicked, this, &TSetupDialog::InstallClicked);
+  connect(exit_, &QPushButton::clicked, this, &TSetupDialog::ExitClicked);
+  path_->setText(QDir::homePath() + "/br");
+  path_->setFocus();
+  CentreOnScreen(this);
+  resize(530, 380);
+}
+
+TSetupDialog::~TSetupDialog() = default;
+
+void TSetupDialog::Start() {
+  core_->overwriteMode = TUnspool::AskEach;
+  core_->ExtractArchive(TUnspool::Pass::List);
+}
+
+void TSetupDialog::InstallClicked() {
+  if (state_ != Idle) return;  // a second click while the pass runs does nothing
+  state_ = Installing;
+  const std::string used = core_->Install(path_->text().trimmed().left(255).toStdString());
+  path_->setText(Q(used));
+  state_ = Finished;
+  done(1);
+}
+
+void TSetupDialog::ExitClicked() {
+  if (state_ != Idle) return;
+  state_ = Finished;
+  done(2);
+}
+
+void TSetupDialog::closeEvent(QCloseEvent* e) {
+  if (state_ == Installing) {
+    e->ignore();
+    return;
+  }
+  state_ = Finished;
+  QDialog::closeEvent(e);
+}
+
+void TSetupDialog::Message(const std::string& caption, const std::string& text) {
+  QMessageBox::critical(isVisible() ? this : nullptr, Q(caption), Q(text));
+}
+
+std::string TSetupDialog::AskPassword() {
+  TPasswordDialog d(this);
+  d.exec();
+  return d.Password().toStdString();
+}
+
+bool TSetupDialog::AskOverwrite(const std::string& fileName, bool& dontAskAgain) {
+  TOverwriteDialog d(Q(fileName), this);
+  d.exec();
+  dontAskAgain = d.DontAskAgain();
+  return d.Overwrite();
+}
+
+void TSetupDialog::Status(const std::string& text) {
+  status_->setText(Q(text));
+  QCoreApplication::processEvents();
+}
+
+void TSetupDialog::ShowLicence(const std::string& text) { licence_->setPlainText(Q(text)); }
+
+}  // namespace vellum::stub

@@ -1,1 +1,0 @@
-// Keeps the stub library non-empty while its folders fill up.

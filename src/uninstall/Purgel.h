@@ -1,0 +1,28 @@
+// The uninstaller: waits for the removed program to end, then deletes the installed program folder.
+#pragma once
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace vellum::purgel {
+
+// Name of the marker file that an installation puts into its folder.
+inline constexpr const char* kInstallMarker = ".vellum-install";
+
+// The folder to delete, or "" when it is refused. Accepted is only an absolute, canonical path (no
+// ".", "..", or symbolic link anywhere; a trailing "/" is dropped) of a real folder that holds the
+// install marker, and that is neither "/" nor home nor a folder above home.
+std::string PurgelFolderArgument(const std::string& argument, const std::string& home);
+
+// Deletes the folder with everything below it. Symbolic links are removed, never followed. What cannot
+// be deleted stays, silently.
+void PurgeFolderTree(const std::string& folder);
+
+// The program: wait, check argument 1, delete the folder (twice, for files that were still in use).
+// Exit code 0 after deleting, 1 when there was nothing to delete.
+int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home);
+
+// $HOME, else the home folder of the user's account.
+std::string HomeFolder();
+
+}  // namespace vellum::purgel

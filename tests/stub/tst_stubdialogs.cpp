@@ -1,0 +1,137 @@
+// The stub's windows: the password question that only Ok ends, the overwrite question, and the setup
+// window's Install (empty path, one pass however often it is pressed) and Exit.
+#include <QtTest>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+#include "stub/StubDoubles.h"
+#include "stub/ui/StubDialogs.h"
+#include "support/ZipFixture.h"
+
+using namespace vellum::stub;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records boxes instead of showing them, and presses Install again while a pass runs.
+class TestSetup : public TSetupDialog {
+ public:
+  using TSetupDialog::TSetupDialog;
+  std::vector<std::string> messages;
+  std::vector<std::string> statuses;
+  bool pressDuringPass = false;
+  void Message(const std::string&, const std::string& text) override { messages.push_back(text); }
+  void Status(const std::string& text) override {
+    statuses.push_back(text);
+    TSetupDialog::Status(text);
+    if (pressDuringPass) {
+      InstallButton()->click();
+      ExitButton()->click();
+    }
+  }
+};
+
+}  // namespace
+
+class TstStubDialogs : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void passwordEndsOnlyWithOk() {
+    TPasswordDialog d;
+    d.show();
+    QCOMPARE(d.Field()->echoMode(), QLineEdit::Password);
+    QCOMPARE(d.Field()->maxLength(), 79);
+    QTest::keyClicks(d.Field(), "geheim");
+    QTest::keyClick(&d, Qt::Key_Escape);
+    d.close();
+    QVERIFY(d.isVisible());
+    d.OkButton()->click();
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(d.Password(), QString("geheim"));
+  }
+
+  void overwriteQuestion_data() {
+    QTest::addColumn<int>("press");  // 0 Yes, 1 No, 2 Escape
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<bool>("overwrite");
+    QTest::newRow("yes") << 0 << false << true;
+    QTest::newRow("no, don't ask again") << 1 << true << false;
+    QTest::newRow("escape is no") << 2 << false << false;
+  }
+  void overwriteQuestion() {
+    QFETCH(int, press);
+    QFETCH(bool, tick);
+    QFETCH(bool, overwrite);
+    TOverwriteDialog d("Book.kdx");
+    d.show();
+    QCOMPARE(d.Text(), QString("Book.kdx...already exists, overwrite?"));
+    d.DontAskBox()->setChecked(tick);
+    if (press == 0) d.YesButton()->click();
+    if (press == 1) d.NoButton()->click();
+    if (press == 2) QTest::keyClick(&d, Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(d.Overwrite(), overwrite);
+    QCOMPARE(d.DontAskAgain(), tick);
+  }
+
+  void installIntoCurrentFolderOnce() {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string stub(100, 'S');
+    {
+      std::ofstream f(root + "/book.bin", std::ios::binary);
+      f << fixture::Packed(stub, fixture::Archive({{"!!licenseE.txt", "a=Lectel.exe /INIT B.kdx\r\nBe kind.\r\n"},
+                                                   {"Lectel.exe", "prog"},
+                                                   {"B.kdx", std::string(9000, 'b'), true}}));
+    }
+    fs::create_directories(root + "/here");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(root + "/here"));
+    FileArchiveSource source(root + "/book.bin");
+    RecordingLauncher launcher;
+    TestSetup setup(source, 108, launcher);
+    setup.Start();
+    QCOMPARE(setup.LicenceBox()->toPlainText(), QString("Be kind.\n"));
+    QVERIFY(setup.PathField()->text().endsWith("/br"));
+    setup.show();
+    setup.PathField()->clear();
+    setup.pressDuringPass = true;
+    setup.InstallButton()->click();
+    QDir::setCurrent(previous);
+
+    QVERIFY(setup.messages.empty());
+    QCOMPARE(setup.SetupState(), TSetupDialog::Finished);
+    QCOMPARE(setup.result(), 1);
+    QCOMPARE(setup.PathField()->text().toStdString(), fs::canonical(root + "/here").string());
+    QCOMPARE(fs::file_size(root + "/here/B.kdx"), uintmax_t(9000));
+    // Install and Exit pressed during the pass change nothing: one pass, one start of the command.
+    QCOMPARE(std::count_if(setup.statuses.begin(), setup.statuses.end(),
+                           [](const std::string& s) { return s.rfind("Extracting: ", 0) == 0; }),
+             4);  // the licence in the list pass, then three entries
+    QCOMPARE(launcher.calls.size(), size_t(1));
+  }
+
+  void exitLeavesWithoutInstalling() {
+    const std::string packed = fixture::Packed("S", fixture::Archive({{"a.txt", "a"}}));
+    MemoryArchiveSource source(packed.data(), packed.size());
+    RecordingLauncher launcher;
+    TestSetup setup(source, 9, launcher);
+    setup.Start();
+    setup.show();
+    setup.ExitButton()->click();
+    QCOMPARE(setup.result(), 2);
+    setup.InstallButton()->click();
+    QCOMPARE(setup.SetupState(), TSetupDialog::Finished);
+    QVERIFY(setup.statuses.empty());
+  }
+};
+
+QTEST_MAIN(TstStubDialogs)
+#include "tst_stubdialogs.moc"

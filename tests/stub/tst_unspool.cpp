@@ -1,0 +1,421 @@
+// The stub's archive core: the walk, the licence line, extraction, passwords, damage, overwrite modes
+// and the command, driven without widgets; and the round trip from the packer through the stub core.
+#include <QtTest>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "authoring/SelfExtractingEbook.h"
+#include "stub/StubDoubles.h"
+#include "stub/StubSize.h"
+#include "stub/StubText.h"
+#include "stub/Unspool.h"
+#include "support/ZipFixture.h"
+
+using namespace vellum::stub;
+namespace fs = std::filesystem;
+using Entries = std::vector<fixture::Entry>;
+
+namespace {
+
+const std::string kLicence = "a=Lectel.exe /INIT Book.kdx\r\nYou may read this book.\r\n";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << data;
+}
+
+// One packed file in a temporary folder and a stub core over it.
+struct Fixture {
+  QTemporaryDir dir;
+  std::string path;
+  RecordingQuestions questions;
+  RecordingLauncher launcher;
+  std::unique_ptr<FileArchiveSource> source;
+  std::unique_ptr<TUnspool> core;
+
+  explicit Fixture(const std::string& packed, int64_t offset) {
+    path = Root() + "/book.bin";
+    WriteFile(path, packed);
+    source = std::make_unique<FileArchiveSource>(path);
+    core = std::make_unique<TUnspool>(*source, offset, questions, launcher);
+  }
+  static std::unique_ptr<Fixture> Of(const Entries& entries, const std::string& stub = std::string(700, 'S')) {
+    return std::make_unique<Fixture>(fixture::Packed(stub, fixture::Archive(entries)),
+                                     static_cast<int64_t>(stub.size()) + 8);
+  }
+  std::string Root() const { return dir.path().toStdString(); }
+  std::string Dest() const { return Root() + "/dest"; }
+  std::string Install() {
+    core->ExtractArchive(TUnspool::Pass::List);
+    return core->Install(Dest());
+  }
+};
+
+}  // namespace
+
+class TstUnspool : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void licenceLine_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("hasCommand");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("a, CR LF") << QByteArray("a=Lectel.exe /INIT My Book.kdx\r\nLine 2\r\n") << true
+                              << QByteArray("Lectel.exe /INIT My Book.kdx") << QByteArray("Line 2\r\n");
+    QTest::newRow("e") << QByteArray("e=run.exe\r\nText") << true << QByteArray("run.exe") << QByteArray("Text");
+    QTest::newRow("LF only") << QByteArray("a=Lectel.exe /INIT B.kdx\nText") << true
+                             << QByteArray("Lectel.exe /INIT B.kdx") << QByteArray("Text");
+    QTest::newRow("no line end") << QByteArray("a=Lectel.exe") << true << QByteArray("Lectel.exe") << QByteArray("");
+    QTest::newRow("d") << QByteArray("d=whatever\r\nOnly text") << false << QByteArray("") << QByteArray("Only text");
+    QTest::newRow("other letter") << QByteArray("Licence\r\nmore") << false << QByteArray("")
+                                  << QByteArray("Licence\r\nmore");
+    QTest::newRow("capital A") << QByteArray("A=x.exe\r\nT") << false << QByteArray("") << QByteArray("A=x.exe\r\nT");
+    QTest::newRow("short line") << QByteArray("a\r\nText") << false << QByteArray("") << QByteArray("Text");
+    QTest::newRow("a= alone") << QByteArray("a=\r\nText") << false << QByteArray("") << QByteArray("Text");
+    QTest::newRow("NUL ends line") << QByteArray("a=x.exe\0tail", 12) << true << QByteArray("x.exe")
+                                   << QByteArray("");
+    QTest::newRow("empty") << QByteArray("") << false << QByteArray("") << QByteArray("");
+  }
+  void licenceLine() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, hasCommand);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, shown);
+    const LicenceLine l = ParseLicenceText(text.toStdString());
+    QCOMPARE(l.hasCommand, hasCommand);
+    QCOMPARE(QByteArray::fromStdString(l.command), command);
+    QCOMPARE(QByteArray::fromStdString(l.text), shown);
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("document with blanks") << "Lectel.exe /INIT My  Book.kdx" << "Lectel.exe"
+                                          << QStringList{"/INIT", "My  Book.kdx"};
+    QTest::newRow("switch only") << "Lectel.exe /INIT " << "Lectel.exe" << QStringList{"/INIT"};
+    QTest::newRow("program only") << "run.exe" << "run.exe" << QStringList{};
+    QTest::newRow("no switch") << "run.exe some file" << "run.exe" << QStringList{"some file"};
+  }
+  void commandLine() {
+    QFETCH(QString, line);
+    QFETCH(QString, program);
+    QFETCH(QStringList, args);
+    const StubCommand c = ParseCommandLine(line.toStdString());
+    QCOMPARE(QString::fromStdString(c.program), program);
+    QStringList got;
+    for (const auto& a : c.args) got << QString::fromStdString(a);
+    QCOMPARE(got, args);
+  }
+
+  void listAndExtractEntries() {
+    const std::string big(200000, 'x');
+    auto f = Fixture::Of({{"Lectel.exe", "#!/bin/sh\n", true},
+                          {"!!licenseE.txt", kLicence},
+                          {"Book.kdx", big + "end", true},
+                          {"pics\\one.gif", "GIF89a", false},
+                          {"pics/two/deep.txt", "deep", true}});
+    f->core->ExtractArchive(TUnspool::Pass::List);
+    QCOMPARE(f->core->EntryNames().size(), size_t(5));
+    QCOMPARE(f->questions.licence, std::string("You may read this book.\r\n"));
+    QCOMPARE(f->core->Command().program, std::string("Lectel.exe"));
+    QVERIFY(!fs::exists(f->Dest()));  // the list pass writes nothing there
+
+    QCOMPARE(f->core->Install(f->Dest() + "/"), f->Dest());
+    QVERIFY2(f->questions.messages.empty(), f->questions.messages.empty() ? "" : f->questions.messages[0].second.c_str());
+    QVERIFY(f->core->LastPassSucceeded());
+    QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), big + "end");
+    QCOMPARE(ReadFile(f->Dest() + "/pics/one.gif"), std::string("GIF89a"));
+    QCOMPARE(ReadFile(f->Dest() + "/pics/two/deep.txt"), std::string("deep"));
+    QVERIFY(std::count(f->questions.statuses.begin(), f->questions.statuses.end(),
+                       "Extracting: " + f->Dest() + "/Lectel.exe") == 1);
+    QVERIFY(fs::is_regular_file(f->Dest() + "/" + kInstallMarker));
+
+    QCOMPARE(f->launcher.calls.size(), size_t(1));
+    const auto& call = f->launcher.calls[0];
+    const std::string dest = fs::canonical(f->Dest()).string();
+    QCOMPARE(call.program, dest + "/Lectel.exe");
+    QCOMPARE(call.args, (std::vector<std::string>{"/INIT", "Book.kdx"}));
+    QCOMPARE(call.folder, dest);
+    QVERIFY(::access(call.program.c_str(), X_OK) == 0);
+  }
+
+  void hostileNames_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("parent") << QByteArray("../evil.txt");
+    QTest::newRow("parent inside") << QByteArray("a/../../evil.txt");
+    QTest::newRow("parent backslash") << QByteArray("a\\..\\..\\evil.txt");
+    QTest::newRow("absolute") << QByteArray("/tmp/evil.txt");
+    QTest::newRow("backslash root") << QByteArray("\\evil.txt");
+    QTest::newRow("drive") << QByteArray("C:evil.txt");
+    QTest::newRow("drive root") << QByteArray("c:\\evil.txt");
+    QTest::newRow("NUL") << QByteArray("ok.txt\0/../../evil.txt", 23);
+    QTest::newRow("dot") << QByteArray("./evil.txt");
+  }
+  void hostileNames() {
+    QFETCH(QByteArray, name);
+    auto f = Fixture::Of({{"Lectel.exe", "prog"}, {"!!licenseE.txt", kLicence}, {name.toStdString(), "bad"},
+                          {"Book.kdx", "book"}});
+    f->Install();
+    QCOMPARE(f->questions.messages.size(), size_t(1));
+    QCOMPARE(f->questions.messages[0].first, std::string("Error"));
+    QVERIFY(!fs::exists(f->Root() + "/evil.txt"));
+    QVERIFY(!fs::exists(f->Dest() + "/evil.txt"));
+    QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), std::string("book"));  // the others are extracted
+    QVERIFY(!f->core->LastPassSucceeded());
+    QVERIFY(f->launcher.calls.empty());
+  }
+
+  void folderLinkIsNotFollowed() {
+    auto f = Fixture::Of({{"link/evil.txt", "bad"}, {"Book.kdx", "book"}});
+    fs::create_directories(f->Dest());
+    fs::create_directories(f->Root() + "/outside");
+    fs::create_directory_symlink(f->Root() + "/outside", f->Dest() + "/link");
+    f->Install();
+    QVERIFY(!fs::exists(f->Root() + "/outside/evil.txt"));
+    QCOMPARE(f->questions.messages.at(0).first, std::string("Error Changing Dir"));
+    QVERIFY(!f->core->LastPassSucceeded());
+  }
+
+  void passwords_data() {
+    QTest::addColumn<QStringList>("typed");
+    QTest::addColumn<bool>("descriptorFlag");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("extracted");
+    QTest::newRow("right") << QStringList{"s3cret"} << false << 1 << true;
+    QTest::newRow("check byte from time") << QStringList{"s3cret"} << true << 1 << true;
+    QTest::newRow("wrong, then right") << QStringList{"x", "s3cret"} << false << 2 << true;
+    QTest::newRow("wrong three times") << QStringList{"a", "b", ""} << false << 3 << false;
+  }
+  void passwords() {
+    QFETCH(QStringList, typed);
+    QFETCH(bool, descriptorFlag);
+    QFETCH(int, questions);
+    QFETCH(bool, extracted);
+    fixture::Entry one{"one.txt", "first secret text", true, "s3cret", descriptorFlag};
+    fixture::Entry two{"two.txt", "second secret", false, "s3cret", descriptorFlag};
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "p"}, one, two});
+    for (const auto& t : typed) f->questions.passwords.push_back(t.toStdString());
+    f->Install();
+    // The remembered password opens the second entry without a question.
+    QCOMPARE(f->questions.passwordQuestions, questions);
+    QCOMPARE(fs::exists(f->Dest() + "/one.txt"), extracted);
+    if (extracted) {
+      QCOMPARE(ReadFile(f->Dest() + "/one.txt"), one.data);
+      QCOMPARE(ReadFile(f->Dest() + "/two.txt"), two.data);
+      QVERIFY(f->questions.messages.empty());
+    } else {
+      QVERIFY(f->questions.messages.empty());  // no CRC report after refused passwords
+      QVERIFY(!fs::exists(f->Dest() + "/two.txt"));
+    }
+    QCOMPARE(fs::exists(f->Dest() + "/Lectel.exe"), true);  // written before the refusal stays
+    QCOMPARE(f->launcher.calls.size(), size_t(extracted ? 1 : 0));
+  }
+
+  void archiveFromZipTool() {
+    // An archive encrypted by an outside tool checks our cipher against another implementation.
+    QTemporaryDir dir;
+    const QString src = dir.filePath("note.txt");
+    WriteFile(src.toStdString(), std::string(5000, 'n') + "tail");
+    QProcess zip;
+    zip.setWorkingDirectory(dir.path());
+    zip.start("zip", {"-q", "-X", "-P", "pw9", "a.zip", "note.txt"});
+    if (!zip.waitForFinished() || zip.exitCode() != 0) QSKIP("zip is not installed");
+    const std::string stub(300, 'S');
+    Fixture f(fixture::Packed(stub, ReadFile(dir.filePath("a.zip").toStdString())), 308);
+    f.questions.passwords = {"pw9"};
+    f.Install();
+    QCOMPARE(ReadFile(f.Dest() + "/note.txt"), std::string(5000, 'n') + "tail");
+    QVERIFY(f.questions.messages.empty());
+  }
+
+  void damage_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("stored entry, wrong CRC") << 0 << "CRC error";
+    QTest::newRow("deflated data damaged") << 1 << "CRC error";
+    QTest::newRow("entry cut by the end of the file") << 2 << "CRC error";
+    QTest::newRow("file shorter than its length field") << 3 << "Error in the archive size. Please repeat the download.";
+    QTest::newRow("length field off by one") << 4 << "Error in the archive size. Please repeat the download.";
+    QTest::newRow("encrypted, shorter than its header") << 5 << "CRC error";
+    QTest::newRow("unknown method") << 6 << "Unsupported compression method";
+    QTest::newRow("empty name") << 7 << "Error retreiving filename from archive.";
+  }
+  void damage() {
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    const std::string stub(500, 'S');
+    fixture::Entry doc{"Book.kdx", std::string(3000, 'k') + "end", true};
+    Entries entries{{"Lectel.exe", "prog"}, {"!!licenseE.txt", kLicence}, doc};
+    if (kind == 0) {
+      entries[2] = {"Book.kdx", "plain"};
+      entries[2].wrongCrc = true;
+    }
+    if (kind == 6) entries[2].method = 12;
+    if (kind == 7) entries[2].name = "";
+    std::string archive = fixture::Archive(entries);
+    const size_t docData = archive.size() - 46 - fixture::RawDeflate(doc.data).size();
+    if (kind == 1) archive[docData + 5] ^= 0x55;
+    if (kind == 2) archive.resize(docData + 10);
+    if (kind == 5) {  // an encrypted entry whose compressed size is 4
+      std::string e;
+      fixture::Put32(e, 0x04034B50u);
+      fixture::Put16(e, 20), fixture::Put16(e, 1), fixture::Put16(e, 0), fixture::Put16(e, 0), fixture::Put16(e, 0);
+      fixture::Put32(e, 0), fixture::Put32(e, 4), fixture::Put32(e, 4), fixture::Put16(e, 5), fixture::Put16(e, 0);
+      archive = fixture::Archive({{"Lectel.exe", "prog"}}).substr(0, 30 + 10 + 4) + e + "x.txt" + "abcd";
+    }
+    std::string packed = fixture::Packed(stub, archive);
+    if (kind == 3) packed.resize(packed.size() - 1);
+    if (kind == 4) packed[500] = static_cast<char>(packed[500] + 1);
+    Fixture f(packed, 508);
+    f.Install();
+    QVERIFY(f.questions.HasMessage(message.toStdString()));
+    QVERIFY(!f.core->LastPassSucceeded());
+    QVERIFY(f.launcher.calls.empty());
+    if (message == "CRC error") QCOMPARE(f.questions.statuses.back(), std::string("CRC error"));
+    if (kind >= 3 && kind <= 4) QVERIFY(f.core->EntryNames().empty());
+  }
+
+  void walkIgnoresExtraLength() {
+    // The stub reads the data right after the name: an extra field breaks the walk, so the packer
+    // must never write one.
+    std::string archive = fixture::Archive({{"a.txt", "AAAA"}, {"b.txt", "BBBB"}});
+    archive[28] = 4;  // claims an extra field that is not there
+    Fixture f(fixture::Packed("S", archive), 9);
+    f.Install();
+    QCOMPARE(ReadFile(f.Dest() + "/a.txt"), std::string("AAAA"));
+    QCOMPARE(ReadFile(f.Dest() + "/b.txt"), std::string("BBBB"));
+  }
+
+  void overwriteModes_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("answers");  // 0 no, 1 yes, 2 no + don't ask, 3 yes + don't ask
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("result");  // per file: N new, O old
+    QTest::newRow("overwrite all") << 0 << QList<int>{} << 0 << "NNN";
+    QTest::newRow("skip existing") << 1 << QList<int>{} << 0 << "OOO";
+    QTest::newRow("ask: yes, no, yes") << 2 << QList<int>{1, 0, 1} << 3 << "NON";
+    QTest::newRow("ask: yes, don't ask again") << 2 << QList<int>{3} << 1 << "NNN";
+    QTest::newRow("ask: no, don't ask again") << 2 << QList<int>{2} << 1 << "OOO";
+  }
+  void overwriteModes() {
+    QFETCH(int, mode);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, questions);
+    QFETCH(QString, result);
+    auto f = Fixture::Of({{"f1.txt", "new"}, {"f2.txt", "new", true}, {"sub/f3.txt", "new"}});
+    fs::create_directories(f->Dest() + "/sub");
+    for (const char* n : {"/f1.txt", "/f2.txt", "/sub/f3.txt"}) WriteFile(f->Dest() + n, "old");
+    f->core->overwriteMode = static_cast<TUnspool::OverwriteMode>(mode);
+    for (int a : answers) f->questions.overwriteAnswers.push_back({a & 1, a >= 2});
+    f->Install();
+    QCOMPARE(int(f->questions.overwriteQuestions.size()), questions);
+    if (questions) QCOMPARE(f->questions.overwriteQuestions[0], std::string("f1.txt"));
+    QString got;
+    for (const char* n : {"/f1.txt", "/f2.txt", "/sub/f3.txt"}) got += ReadFile(f->Dest() + n) == "new" ? 'N' : 'O';
+    QCOMPARE(got, result);
+    QVERIFY(f->questions.messages.empty());  // skipped entries are no CRC errors
+    // A folder that held files before is not marked for the uninstaller.
+    QVERIFY(!fs::exists(f->Dest() + "/" + kInstallMarker));
+  }
+
+  void fallbackCommand() {
+    auto f = Fixture::Of({{"Licence.txt", "no licence entry"}, {"zettar3r.exe", "no"}, {"Zettar32.EXE", "yes"}});
+    f->Install();
+    QVERIFY(f->questions.licence.empty());
+    QCOMPARE(f->launcher.calls.size(), size_t(1));
+    QCOMPARE(f->launcher.calls[0].program, fs::canonical(f->Dest()).string() + "/Zettar32.EXE");
+    QCOMPARE(f->launcher.calls[0].args, std::vector<std::string>{"/INIT"});
+  }
+
+  void commandOutsideDestinationIsNotRun() {
+    auto f = Fixture::Of({{"!!licenseE.txt", "a=../../bin/sh -c boom\r\n"}, {"x.txt", "x"}});
+    f->Install();
+    QVERIFY(f->core->LastPassSucceeded());
+    QVERIFY(f->launcher.calls.empty());
+  }
+
+  void textConversion() {
+    QCOMPARE(Win1252ToUtf8("B\xfc" "ch \x80"), std::string("B\xc3\xbc" "ch \xe2\x82\xac"));
+    QCOMPARE(Utf8ToWin1252("B\xc3\xbc" "ch \xe2\x82\xac \xe4\xb8\xad"), std::string("B\xfc" "ch \x80 ?"));
+    QCOMPARE(ArchiveTextToUtf8("B\xc3\xbc"), std::string("B\xc3\xbc"));
+    QCOMPARE(ArchiveTextToUtf8("B\xfc"), std::string("B\xc3\xbc"));
+  }
+
+  void packThenExtract() {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    const std::string utils = root + "/EbookUtils";
+    fs::create_directories(utils);
+    const std::string stub(34304, '\x7f');
+    WriteFile(utils + "/Unspool.exe", stub);
+    const std::string reader = "#!/bin/sh\necho reader\n" + std::string(50000, '#');
+    WriteFile(utils + "/Lectel.exe", reader);
+    fs::create_directories(root + "/my books");
+    const std::string docName = "Mein B\xc3\xbc" "ch.kdx";
+    const std::string document(120000, 'd');
+    WriteFile(root + "/my books/" + docName, document);
+    const std::string out = root + "/out/Mein B\xc3\xbc" "ch.exe";
+    fs::create_directories(root + "/out");
+    const auto r = vellum::WriteSelfExtractingEbook(utils, root + "/my books/" + docName, "Read it.\r\n", out);
+    QVERIFY2(r.ok, r.error.c_str());
+
+    RecordingQuestions q;
+    RecordingLauncher l;
+    FileArchiveSource source(out);
+    TUnspool core(source, 34304 + 8, q, l);
+    core.ExtractArchive(TUnspool::Pass::List);
+    QCOMPARE(core.EntryNames(), (std::vector<std::string>{"Lectel.exe", "!!licenseE.txt", docName}));
+    QCOMPARE(q.licence, std::string("Read it.\r\n"));
+    const std::string dest = root + "/installed";
+    core.Install(dest);
+    QVERIFY(q.messages.empty());
+    QVERIFY(core.LastPassSucceeded());  // every entry matched its CRC
+    QCOMPARE(ReadFile(dest + "/Lectel.exe"), reader);
+    QCOMPARE(ReadFile(dest + "/" + docName), document);
+    QCOMPARE(ReadFile(dest + "/!!licenseE.txt"), std::string("a=Lectel.exe /INIT Mein B\xfc" "ch.kdx\r\nRead it.\r\n"));
+    QCOMPARE(l.calls.size(), size_t(1));
+    QCOMPARE(l.calls[0].program, fs::canonical(dest).string() + "/Lectel.exe");
+    QCOMPARE(l.calls[0].args, (std::vector<std::string>{"/INIT", docName}));
+    QCOMPARE(l.calls[0].folder, fs::canonical(dest).string());
+  }
+
+  void builtStubFindsItsArchive() {
+    // The packer copies EbookUtils/Unspool.exe whole; the stub looks for the archive right after
+    // its compiled-in size, so the two must agree.
+    const std::string built = std::string(VELLUM_BIN_DIR) + "/EbookUtils/Unspool.exe";
+    QVERIFY2(fs::exists(built), built.c_str());
+    QCOMPARE(static_cast<int64_t>(fs::file_size(built)), kStubSize);
+    QVERIFY(::access(built.c_str(), X_OK) == 0);
+
+    QTemporaryDir dir;
+    const std::string utils = dir.path().toStdString() + "/EbookUtils";
+    fs::create_directories(utils);
+    fs::copy_file(built, utils + "/Unspool.exe");
+    WriteFile(utils + "/Lectel.exe", "reader");
+    WriteFile(dir.path().toStdString() + "/B.kdx", "book");
+    const std::string out = dir.path().toStdString() + "/B.exe";
+    QVERIFY(vellum::WriteSelfExtractingEbook(utils, dir.path().toStdString() + "/B.kdx", "", out).ok);
+    FileArchiveSource source(out);
+    RecordingQuestions q;
+    RecordingLauncher l;
+    TUnspool core(source, kArchiveOffset, q, l);
+    core.ExtractArchive(TUnspool::Pass::List);
+    QVERIFY(q.messages.empty());
+    QCOMPARE(core.EntryNames().size(), size_t(3));
+    QCOMPARE(core.Command().args, (std::vector<std::string>{"/INIT", "B.kdx"}));
+  }
+};
+
+QTEST_GUILESS_MAIN(TstUnspool)
+#include "tst_unspool.moc"

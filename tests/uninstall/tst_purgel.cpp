@@ -1,0 +1,98 @@
+// The uninstaller: which folders it accepts, and a purge that never follows symbolic links.
+#include <QtTest>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "uninstall/Purgel.h"
+
+using namespace vellum::purgel;
+namespace fs = std::filesystem;
+
+namespace {
+void Touch(const fs::path& p, const std::string& text = "x") { std::ofstream(p) << text; }
+}  // namespace
+
+class TstPurgel : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::string root_, home_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    root_ = fs::canonical(dir_.path().toStdString()).string();
+    home_ = root_ + "/home/user";
+    fs::create_directories(home_ + "/apps/book");
+    Touch(home_ + "/apps/book/.vellum-install");
+    fs::create_directories(home_ + "/apps/plain");  // no marker
+    fs::create_directories(root_ + "/opt/book");
+    Touch(root_ + "/opt/book/.vellum-install");
+    fs::create_directory_symlink(home_ + "/apps/book", root_ + "/linked");
+    fs::create_directories(root_ + "/opt/markerlink");
+    fs::create_symlink(home_ + "/apps/book/.vellum-install", root_ + "/opt/markerlink/.vellum-install");
+    Touch(home_ + "/.vellum-install");
+    Touch(root_ + "/home/.vellum-install");
+    qputenv("HOME", QByteArray::fromStdString(home_));
+  }
+
+  void guard_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("accepted");  // "" when refused
+    const QString r = QString::fromStdString(root_), h = QString::fromStdString(home_);
+    QTest::newRow("install folder") << h + "/apps/book" << h + "/apps/book";
+    QTest::newRow("trailing slash") << h + "/apps/book/" << h + "/apps/book";
+    QTest::newRow("outside home") << r + "/opt/book" << r + "/opt/book";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("root") << "/" << "";
+    QTest::newRow("relative") << "apps/book" << "";
+    QTest::newRow("windows style") << "c:\\" << "";
+    QTest::newRow("no marker") << h + "/apps/plain" << "";
+    QTest::newRow("home") << h << "";
+    QTest::newRow("home with slash") << h + "/" << "";
+    QTest::newRow("above home") << r + "/home" << "";
+    QTest::newRow("dot dot") << h + "/apps/plain/../book" << "";
+    QTest::newRow("dot") << h + "/apps/./book" << "";
+    QTest::newRow("symbolic link to an install") << r + "/linked" << "";
+    QTest::newRow("marker is a link") << r + "/opt/markerlink" << "";
+    QTest::newRow("missing") << h + "/apps/gone" << "";
+    QTest::newRow("a file") << h + "/apps/book/.vellum-install" << "";
+  }
+  void guard() {
+    QFETCH(QString, argument);
+    QFETCH(QString, accepted);
+    QCOMPARE(QString::fromStdString(PurgelFolderArgument(argument.toStdString(), HomeFolder())), accepted);
+  }
+
+  void purgeLeavesLinkTargetsAlone() {
+    const fs::path keep = root_ + "/keep";
+    fs::create_directories(keep / "inner");
+    Touch(keep / "inner/precious.txt");
+    Touch(keep / "file.txt");
+    const fs::path app = root_ + "/opt/app";
+    fs::create_directories(app / "sub/deeper");
+    Touch(app / ".vellum-install");
+    Touch(app / "sub/deeper/data.bin");
+    Touch(app / ".hidden");
+    fs::permissions(app / "sub/deeper/data.bin", fs::perms::owner_read);  // read-only files go too
+    fs::create_directory_symlink(keep, app / "folder-link");
+    fs::create_symlink(keep / "file.txt", app / "sub/file-link");
+    const int code = PurgelMain({app.string() + "/", "ignored"}, std::chrono::milliseconds(0), home_);
+    QCOMPARE(code, 0);
+    QVERIFY(!fs::exists(fs::symlink_status(app)));
+    QVERIFY(fs::exists(keep / "inner/precious.txt"));
+    QVERIFY(fs::exists(keep / "file.txt"));
+  }
+
+  void refusedFolderIsUntouched() {
+    const fs::path plain = home_ + "/apps/plain";
+    Touch(plain / "mine.txt");
+    QCOMPARE(PurgelMain({plain.string()}, std::chrono::milliseconds(0), home_), 1);
+    QCOMPARE(PurgelMain({}, std::chrono::milliseconds(0), home_), 1);
+    QVERIFY(fs::exists(plain / "mine.txt"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TstPurgel)
+#include "tst_purgel.moc"
