@@ -42,6 +42,15 @@ void TKDXparag::AppendInline(int32_t reference, const InlineSize& size) {
   AppendChar(' ', size.width, size.height, ascent);
 }
 
+void TKDXparag::InitLines() {
+  lines_.clear();
+  TKDXline l;
+  l.indent = LeftIndent() + FirstIndent();
+  l.count = static_cast<int32_t>(text_.size());
+  l.height = textHeight_ > 0 ? textHeight_ : 20;
+  lines_.push_back(l);
+}
+
 TextMetrics TKDXparag::BaseMetrics() {
   TextMetrics m;
   if (box_ && box_->measurer) {

@@ -31,10 +31,14 @@ class InlineObjectHost {
   virtual InlineSize InlineObjectSize(int32_t reference, int32_t availableWidth) = 0;
 };
 
+class MarkupObjects;
+
 // The state of the owning box that paragraphs read while they lay out and paint, and what layout reports.
 struct ParagraphBox {
   TextMeasurer* measurer = nullptr;
   InlineObjectHost* inlines = nullptr;
+  const StyleSource* styles = nullptr;  // the document's paragraph styles, for markup
+  MarkupObjects* objects = nullptr;     // registered inline objects, for markup
   int32_t width = 0;            // layout width
   int32_t height = 0;           // the box's height; a table cell grows it
   bool tableCell = false;
@@ -89,6 +93,7 @@ class TKDXparag {
   const std::vector<TKDXcharRec>& Records() const { return records_; }
   std::vector<TKDXcharRec>& Records() { return records_; }
   const std::vector<TKDXFontStyle>& Formats() const { return formats_; }
+  std::vector<TKDXFontStyle>& Formats() { return formats_; }
   const std::vector<int32_t>& Objects() const { return objects_; }
   const std::vector<TKDXline>& Lines() const { return lines_; }
   int32_t Top() const { return top_; }
@@ -106,6 +111,10 @@ class TKDXparag {
   void AppendChar(unsigned char c, int32_t width, int32_t height, int32_t ascent);
   // Appends an inline object's blank (registry index reference) with its size.
   void AppendInline(int32_t reference, const InlineSize& size);
+  // Before a layout: one line over the whole text, as high as the text height (20 without one).
+  void InitLines();
+  // Reads one paragraph of markup without remapping (see ReadParagraphMarkup).
+  bool LoadFromStream(class TMemoryStream& stream, int32_t mode);
   // Measures the paragraph format's font and sets the text height.
   TextMetrics BaseMetrics();
   // Replaces the text with plain characters in the paragraph format, measured on the box's measurer.
