@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "text/TKDXparag.h"
+#include "text/ParagraphMarkup.h"
 
 using namespace vellum;
 
@@ -61,20 +61,29 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> texts;
   QString plain;
+  std::string markup;  // the same text as stored markup, with a bold word and a link in every paragraph
   for (int i = 0; i < kParagraphs; ++i) {
-    texts.push_back(ParagraphText(i));
+    const std::string t = ParagraphText(i);
+    const size_t blank = t.find(' ', t.size() / 2);
+    markup += "<Z S0 >" + t.substr(0, blank) + " <Y y1 >bold<Y y0 > <$00000002>link<%>" + t.substr(blank) + "\r\n";
+    texts.push_back(t.substr(0, blank) + " bold link" + t.substr(blank));
     if (i) plain += QChar::ParagraphSeparator;
     plain += QString::fromLatin1(texts.back().c_str());
   }
 
+  box.styles = &styles;
+  markup += '\0';
   std::vector<std::unique_ptr<TKDXparag>> paras;
-  const double fillMs = BestMs(1, [&] {
-    for (const std::string& t : texts) {
-      auto p = std::make_unique<TKDXparag>(&box);
-      p->Format().SetBaseStyle(BaseStyle{&styles, 0});
-      p->SetPlainText(t);
-      paras.push_back(std::move(p));
-    }
+  auto parse = [&] {
+    TMemoryStream s(std::vector<uint8_t>(markup.begin(), markup.end()));
+    paras = ReadMarkupStream(&box, s, mmSave);
+  };
+  const double firstParseMs = BestMs(1, parse);  // includes building the font caches
+  const double parseMs = BestMs(10, parse);
+  const double parseLayoutMs = BestMs(10, [&] {
+    parse();
+    int32_t y = TextStartTop(*paras.front());
+    for (auto& p : paras) y = p->Layout(y);
   });
   int widthToggle = 0;
   size_t lines = 0;
@@ -104,10 +113,13 @@ int main(int argc, char** argv) {
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) qtLineCount += b.layout()->lineCount();
 
   std::printf("paragraphs: %d, width %d px\n", kParagraphs, kWidth);
-  std::printf("measuring characters once (first fill): %.2f ms\n", fillMs);
+  std::printf("first parse with empty font caches: %.2f ms\n", firstParseMs);
+  std::printf("parse and measure:   %.3f ms, %.2f us per paragraph\n", parseMs, parseMs * 1000 / kParagraphs);
+  std::printf("parse and lay out:   %.3f ms, %.2f us per paragraph\n", parseLayoutMs, parseLayoutMs * 1000 / kParagraphs);
   std::printf("our full relayout:   %.3f ms (%zu lines), %.2f us per paragraph\n", oursMs, lines, oursMs * 1000 / kParagraphs);
   std::printf("QTextDocument:       %.3f ms (%d lines), %.2f us per paragraph\n", qtMs, qtLineCount, qtMs * 1000 / kParagraphs);
-  std::printf("ratio ours / QTextDocument: %.3f (goal below 1; whole page goal under 16 ms)\n", oursMs / qtMs);
+  std::printf("ratio relayout / QTextDocument: %.3f (goal below 1; whole page goal under 16 ms)\n", oursMs / qtMs);
+  std::printf("ratio parse and lay out / QTextDocument layout: %.3f\n", parseLayoutMs / qtMs);
   (void)qtLines;
   return 0;
 }
