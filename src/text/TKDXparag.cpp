@@ -5,6 +5,18 @@
 
 namespace vellum {
 
+namespace {
+// Layout adds widths and distances that come from stored texts; it sums in 64 bits and stores saturated.
+int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+// Inline objects are at most this many pixels in each direction.
+constexpr int32_t kMaxInlineExtent = 1 << 20;
+InlineSize Bounded(InlineSize s) {
+  s.width = std::clamp(s.width, 0, kMaxInlineExtent);
+  s.height = std::clamp(s.height, 0, kMaxInlineExtent);
+  return s;
+}
+}  // namespace
+
 TKDXparag::TKDXparag(ParagraphBox* box) : box_(box) { Clear(); }
 
 void TKDXparag::Clear() {
@@ -33,7 +45,8 @@ void TKDXparag::AppendChar(unsigned char c, int32_t width, int32_t height, int32
   records_.push_back(next);
 }
 
-void TKDXparag::AppendInline(int32_t reference, const InlineSize& size) {
+void TKDXparag::AppendInline(int32_t reference, const InlineSize& given) {
+  const InlineSize size = Bounded(given);
   objects_.push_back(reference);
   records_.back().object = static_cast<int32_t>(objects_.size()) - 1;
   int32_t ascent = size.height;
@@ -77,10 +90,10 @@ void TKDXparag::SetPlainText(std::string_view text) {
 }
 
 int32_t TKDXparag::LeftIndent() const {
-  return format_.LeftMargin() + (box_ && box_->tableCell ? box_->cellPadding : 0);
+  return Sat(int64_t(format_.LeftMargin()) + (box_ && box_->tableCell ? box_->cellPadding : 0));
 }
 int32_t TKDXparag::RightIndent() const {
-  return format_.RightMargin() + (box_ && box_->tableCell ? box_->cellPadding : 0);
+  return Sat(int64_t(format_.RightMargin()) + (box_ && box_->tableCell ? box_->cellPadding : 0));
 }
 int32_t TKDXparag::FirstIndent() const {
   const int32_t indent = format_.FirstIndent();
@@ -89,8 +102,8 @@ int32_t TKDXparag::FirstIndent() const {
   return indent;
 }
 int32_t TKDXparag::FirstLineWidth() const {
-  const int32_t w = box_ ? box_->width : width_;
-  return w - LeftIndent() - RightIndent() - FirstIndent();
+  const int64_t w = box_ ? box_->width : width_;
+  return Sat(w - LeftIndent() - RightIndent() - FirstIndent());
 }
 
 bool TKDXparag::HasInlineObjectAt(int32_t i) const {
@@ -98,34 +111,34 @@ bool TKDXparag::HasInlineObjectAt(int32_t i) const {
 }
 
 void TKDXparag::MoveBy(int32_t delta) {
-  top_ += delta;
-  bottom_ += delta;
+  top_ = Sat(int64_t(top_) + delta);
+  bottom_ = Sat(int64_t(bottom_) + delta);
 }
 
-void TKDXparag::FinishLine(TKDXline& line, int32_t remaining, bool last) {
+void TKDXparag::FinishLine(TKDXline& line, int64_t remaining, bool last) {
   int32_t h = 0;
   line.maxAscent = 0;
   for (int32_t k = line.first; k < line.first + line.count; ++k) line.maxAscent = std::max(line.maxAscent, records_[k].ascent);
   for (int32_t k = line.first; k < line.first + line.count; ++k) {
     const TKDXcharRec& r = records_[k];
-    h = std::max(h, line.maxAscent + r.height - r.ascent);
+    h = std::max<int32_t>(h, Sat(int64_t(line.maxAscent) + r.height - r.ascent));
   }
   if (h == 0) h = textHeight_ > 0 ? textHeight_ : 20;
-  remaining = std::max(remaining, 0);
+  remaining = std::max<int64_t>(remaining, 0);
   line.alignOffset = 0;
   switch (format_.Alignment()) {
-    case alRight: line.alignOffset = remaining; break;
-    case alCenter: line.alignOffset = remaining / 2; break;
+    case alRight: line.alignOffset = Sat(remaining); break;
+    case alCenter: line.alignOffset = Sat(remaining / 2); break;
     case alJustify:
       if (!last && line.count > 0) {
         int32_t blanks = 0;
         for (int32_t k = line.first; k < line.first + line.count - 1; ++k) blanks += text_[k] == ' ';
         if (blanks > 0) {
-          const int32_t share = remaining / blanks;
-          int32_t extra = remaining % blanks;
+          const int64_t share = remaining / blanks;
+          int64_t extra = remaining % blanks;
           for (int32_t k = line.first; k < line.first + line.count - 1; ++k) {
             if (text_[k] != ' ') continue;
-            records_[k].width = records_[k].layoutWidth + share + (extra > 0 ? 1 : 0);
+            records_[k].width = Sat(records_[k].layoutWidth + share + (extra > 0 ? 1 : 0));
             if (extra > 0) --extra;
           }
           remaining = 0;
@@ -134,19 +147,19 @@ void TKDXparag::FinishLine(TKDXline& line, int32_t remaining, bool last) {
       break;
     default: break;
   }
-  line.usedWidth = line.available - remaining;
+  line.usedWidth = Sat(line.available - remaining);
   if (box_) {
-    const int32_t bottom = top_ + format_.SpaceAbove() + line.top + h;
+    const int64_t bottom = int64_t(top_) + format_.SpaceAbove() + line.top + h;
     if (bottom > box_->height) {
       if (box_->tableCell) {
-        box_->height = bottom;
+        box_->height = Sat(bottom);
       } else {
-        int32_t range = bottom - format_.SpaceBelow();
+        int64_t range = bottom - format_.SpaceBelow();
         if (range > kMaxScrollRange) {
           range = kMaxScrollRange;
           box_->scrollCapReached = true;
         }
-        box_->scrollRange = range;
+        box_->scrollRange = Sat(range);
       }
     }
   }
@@ -165,11 +178,12 @@ int32_t TKDXparag::Layout(int32_t top) {
   TKDXline line;
   line.indent = left + FirstIndent();
   line.available = FirstLineWidth();
-  int32_t remaining = line.available;
-  int32_t breakAt = -1, breakRemaining = 0;
+  int64_t remaining = line.available;
+  int32_t breakAt = -1;
+  int64_t breakRemaining = 0;
 
-  auto overflow = [&](int32_t amount) {
-    if (box_) box_->widestText = std::max(box_->widestText, width_ + amount);
+  auto overflow = [&](int64_t amount) {
+    if (box_) box_->widestText = std::max(box_->widestText, Sat(width_ + amount));
   };
   auto add = [&](int32_t i) {
     remaining -= records_[i].layoutWidth;
@@ -183,9 +197,9 @@ int32_t TKDXparag::Layout(int32_t top) {
   auto startLine = [&](int32_t first) {
     TKDXline next;
     next.first = first;
-    next.top = line.top + line.height;
+    next.top = Sat(int64_t(line.top) + line.height);
     next.indent = left;
-    next.available = width_ - left - right;
+    next.available = Sat(int64_t(width_) - left - right);
     lines_.push_back(line);
     line = next;
     remaining = line.available;
@@ -195,7 +209,7 @@ int32_t TKDXparag::Layout(int32_t top) {
   for (int32_t i = 0; i < n; ++i) {
     TKDXcharRec& r = records_[i];
     if (r.object >= 0 && box_ && box_->inlines && r.object < static_cast<int32_t>(objects_.size())) {
-      const InlineSize s = box_->inlines->InlineObjectSize(objects_[r.object], line.available);
+      const InlineSize s = Bounded(box_->inlines->InlineObjectSize(objects_[r.object], line.available));
       r.width = r.layoutWidth = s.width;
       r.height = s.height;
       r.ascent = s.verticalAlign == vaHangBelow ? 0 : s.verticalAlign == vaMiddle ? s.height / 2 : s.height;
@@ -236,8 +250,8 @@ int32_t TKDXparag::Layout(int32_t top) {
   lines_.push_back(line);
 
   const TKDXline& last = lines_.back();
-  const int32_t next = top + format_.SpaceAbove() + last.top + last.height + format_.SpaceBelow();
-  bottom_ = next - 1;
+  const int32_t next = Sat(int64_t(top) + format_.SpaceAbove() + last.top + last.height + format_.SpaceBelow());
+  bottom_ = Sat(int64_t(next) - 1);
   return next;
 }
 
@@ -255,22 +269,23 @@ TKDXtextPos TKDXparag::PositionOf(int32_t charIndex, int32_t paragraphIndex) {
   while (li + 1 < lines_.size() && p.charIndex >= lines_[li].first + lines_[li].count) ++li;
   const TKDXline& l = lines_[li];
   p.lineIndex = static_cast<int32_t>(li);
-  p.y = top_ + format_.SpaceAbove() + l.top;
+  p.y = Sat(int64_t(top_) + format_.SpaceAbove() + l.top);
   p.lineHeight = l.height;
-  p.x = l.indent + l.alignOffset;
-  for (int32_t k = l.first; k < p.charIndex; ++k) p.x += records_[k].width;
+  int64_t x = int64_t(l.indent) + l.alignOffset;
+  for (int32_t k = l.first; k < p.charIndex; ++k) x += records_[k].width;
+  p.x = Sat(x);
   return p;
 }
 
 std::vector<InlinePlacement> TKDXparag::InlinePlacements() const {
   std::vector<InlinePlacement> out;
   for (const TKDXline& l : lines_) {
-    int32_t x = l.indent + l.alignOffset;
-    const int32_t baseline = top_ + format_.SpaceAbove() + l.top + l.maxAscent;
+    int64_t x = int64_t(l.indent) + l.alignOffset;
+    const int64_t baseline = int64_t(top_) + format_.SpaceAbove() + l.top + l.maxAscent;
     for (int32_t k = l.first; k < l.first + l.count; ++k) {
       const TKDXcharRec& r = records_[k];
       if (r.object >= 0 && r.object < static_cast<int32_t>(objects_.size())) {
-        out.push_back({objects_[r.object], k, x, baseline - r.ascent});
+        out.push_back({objects_[r.object], k, Sat(x), Sat(baseline - r.ascent)});
       }
       x += r.width;
     }
@@ -284,8 +299,8 @@ NumberPlacement TKDXparag::NumberPosition() const {
   if ((kind != nbNumbered && kind != nbBullet) || lines_.empty()) return np;
   np.shown = true;
   const TKDXline& l = lines_.front();
-  const int32_t baseline = top_ + format_.SpaceAbove() + l.top + l.maxAscent;
-  np.top = baseline - records_.front().ascent;
+  const int64_t baseline = int64_t(top_) + format_.SpaceAbove() + l.top + l.maxAscent;
+  np.top = Sat(baseline - records_.front().ascent);
   const int32_t left = format_.LeftMargin();
   const int32_t indent = format_.FirstIndent();
   if (kind == nbNumbered) {
@@ -295,18 +310,18 @@ NumberPlacement TKDXparag::NumberPosition() const {
       box_->measurer->SetFont(format_.AsMyFont());
       w = box_->measurer->Extent(np.text);
     }
-    np.x = indent < 0 ? left + indent : indent < w ? left - w : left;
+    np.x = Sat(indent < 0 ? int64_t(left) + indent : indent < w ? int64_t(left) - w : left);
   } else {
     np.bullet = true;
     np.text = std::string(1, static_cast<char>(0x95));
-    np.x = indent < 0 ? left + indent : indent > 9 ? left : left - 10;
+    np.x = Sat(indent < 0 ? int64_t(left) + indent : indent > 9 ? left : int64_t(left) - 10);
   }
   return np;
 }
 
 int32_t TextStartTop(const TKDXparag& first) {
   const ParagraphBox* b = first.Box();
-  if (b && b->tableCell) return first.Format().SpaceAbove() + b->cellPadding;
+  if (b && b->tableCell) return Sat(int64_t(first.Format().SpaceAbove()) + b->cellPadding);
   return first.Format().SpaceAbove() > 0 ? 0 : 8;
 }
 
@@ -341,7 +356,7 @@ TextMetrics RunningFontMetrics(TextMeasurer& m, const TMyFont& f) {
   m.SetFont(f);
   TextMetrics t = m.Metrics();
   if (f.Position == vpLowered) t.height += t.height / 2;
-  else if (f.Position == vpRaised) t.ascent += t.height / 2;
+  else if (f.Position == vpRaised) t.ascent += t.height / 2;  // metrics of sizes up to 1638 points: no overflow
   return t;
 }
 

@@ -139,7 +139,7 @@ class TKDXparag {
   void Paint(QPainter& painter, int32_t paragraphIndex) const;
 
  private:
-  void FinishLine(TKDXline& line, int32_t remaining, bool last);
+  void FinishLine(TKDXline& line, int64_t remaining, bool last);
 
   ParagraphBox* box_;
   TKDXParaStyle format_;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 
 #include "platform/Win1252.h"
 #include "text/TKDXparag.h"
@@ -27,24 +28,27 @@ QColor ColorFromRef(int32_t c) {
 }
 
 namespace {
+// Device coordinates: sums of stored widths are kept in 64 bits and limited before they reach Qt.
+int C(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -10000000, 10000000)); }
+
 // Draws text with its cell top at top, in font f.
-void DrawAt(QPainter& p, TextMeasurer* m, const TMyFont& f, int32_t x, int32_t top, const QString& s) {
+void DrawAt(QPainter& p, TextMeasurer* m, const TMyFont& f, int64_t x, int64_t top, const QString& s) {
   const QFont q = m ? m->PaintFont(f) : QFont();
   p.setFont(q);
   const QFontMetricsF fm(q);
-  p.drawText(QPointF(x, top + fm.ascent()), s);
+  p.drawText(QPointF(C(x), C(top) + fm.ascent()), s);
 }
 }  // namespace
 
 void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex) const {
   if (lines_.empty()) return;
   TextMeasurer* m = box_ ? box_->measurer : nullptr;
-  const int32_t originY = top_ + format_.SpaceAbove();
+  const int64_t originY = int64_t(top_) + format_.SpaceAbove();
   const int32_t boxWidth = box_ ? box_->width : width_;
   p.save();
 
   if (box_ && !box_->readOnly && !box_->tableCell && (Origin == poLeadingShared || Origin == poTrailingShared)) {
-    const QRect band(0, top_ - 2, boxWidth, bottom_ + 1 - (top_ - 2) + 1);
+    const QRect band(0, C(int64_t(top_) - 2), boxWidth, C(int64_t(bottom_) - top_ + 4));
     p.fillRect(band, QBrush(box_->buttonHighlight, Qt::FDiagPattern));
     p.fillRect(band, QBrush(box_->buttonShadow, Qt::BDiagPattern));
   }
@@ -94,9 +98,9 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex) const {
 
   int32_t i = 0;
   for (const TKDXline& l : lines_) {
-    const int32_t lineTop = originY + l.top;
-    const int32_t baseline = lineTop + l.maxAscent;
-    int32_t x = l.indent + l.alignOffset;
+    const int64_t lineTop = originY + l.top;
+    const int64_t baseline = lineTop + l.maxAscent;
+    int64_t x = int64_t(l.indent) + l.alignOffset;
     const int32_t end = std::min(l.first + l.count, n);
     for (i = l.first; i < end;) {
       step(i);
@@ -109,20 +113,20 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex) const {
           ++j;
         }
       }
-      int32_t runWidth = 0;
+      int64_t runWidth = 0;
       for (int32_t k = i; k < j; ++k) runWidth += records_[k].width;
       const bool sel = selected(i);
-      if (sel) p.fillRect(QRect(x, lineTop, runWidth, l.height), box_->highlight);
+      if (sel) p.fillRect(QRect(C(x), C(lineTop), C(runWidth), l.height), box_->highlight);
       if (records_[i].object < 0) {
         p.setPen(sel ? box_->highlightText : ColorFromRef(rf.Font().Color));
-        const int32_t top = baseline + lowering - records_[i].ascent;
+        const int64_t top = baseline + lowering - records_[i].ascent;
         const QString run = ToUnicode(std::string_view(text_).substr(i, j - i));
         const QFont q = m ? m->PaintFont(rf.Font()) : QFont();
         const QFontMetricsF fm(q);
         if (j - i == 1 || std::abs(fm.horizontalAdvance(run) - runWidth) <= 4) {
           DrawAt(p, m, rf.Font(), x, top, run);
         } else {
-          int32_t cx = x;
+          int64_t cx = x;
           for (int32_t k = i; k < j; ++k) {
             DrawAt(p, m, rf.Font(), cx, top, run.mid(k - i, 1));
             cx += records_[k].width;
@@ -136,15 +140,16 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex) const {
 
     // Spelling marks: two dotted red lines under every run of marked characters.
     if (!Marks.empty()) {
-      int32_t mx = l.indent + l.alignOffset;
+      int64_t mx = int64_t(l.indent) + l.alignOffset;
       for (int32_t k = l.first; k < end; ++k) {
         const int32_t w = records_[k].width;
         if (k < static_cast<int32_t>(Marks.size()) && Marks[k] == '!') {
-          int32_t e = k, ex = mx;
+          int32_t e = k;
+          int64_t ex = mx;
           while (e < end && e < static_cast<int32_t>(Marks.size()) && Marks[e] == '!') ex += records_[e++].width;
           p.setPen(QPen(QColor(255, 0, 0), 1, Qt::DotLine));
-          p.drawLine(mx, baseline + 2, ex - 1, baseline + 2);
-          if (ex - 1 >= mx + 2) p.drawLine(mx + 2, baseline + 1, ex - 1, baseline + 1);
+          p.drawLine(C(mx), C(baseline + 2), C(ex - 1), C(baseline + 2));
+          if (ex - 1 >= mx + 2) p.drawLine(C(mx + 2), C(baseline + 1), C(ex - 1), C(baseline + 1));
           for (; k < e; ++k) mx += records_[k].width;
           --k;
           continue;

@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -15,6 +16,11 @@ int32_t PointsToPixels(int32_t points) {
   // Rounded like MulDiv(points, 96, 72).
   const int64_t p = static_cast<int64_t>(points) * 96;
   return static_cast<int32_t>(p >= 0 ? (p + 36) / 72 : -((-p + 36) / 72));
+}
+
+int32_t MeasuredFontSize(int32_t size) {
+  const int64_t s = size < 0 ? -static_cast<int64_t>(size) : size;
+  return static_cast<int32_t>(std::clamp<int64_t>(s, 1, 1638));
 }
 
 int32_t TextMeasurer::Extent(std::string_view text) {
@@ -30,7 +36,7 @@ int32_t TextMeasurer::Extent(std::string_view text) {
 
 QFont TextMeasurer::PaintFont(const TMyFont& f) const {
   QFont q(ToUnicode(f.Name));
-  q.setPixelSize(std::max(1, PointsToPixels(f.Size > 0 ? f.Size : -f.Size)));
+  q.setPixelSize(std::max(1, PointsToPixels(MeasuredFontSize(f.Size))));
   q.setBold(f.Style & fsBold);
   q.setItalic(f.Style & fsItalic);
   q.setUnderline(f.Style & fsUnderline);
@@ -42,7 +48,7 @@ QFont TextMeasurer::PaintFont(const TMyFont& f) const {
 
 namespace {
 std::string FontKey(const TMyFont& f) {
-  return f.Name + '\x01' + std::to_string(f.Size) + '\x01' + std::to_string(f.Style & 0x0F);
+  return f.Name + '\x01' + std::to_string(MeasuredFontSize(f.Size)) + '\x01' + std::to_string(f.Style & 0x0F);
 }
 constexpr int16_t kUnknown = INT16_MIN;
 }  // namespace
@@ -84,7 +90,11 @@ QtTextMeasurer::~QtTextMeasurer() = default;
 void QtTextMeasurer::SetFont(const TMyFont& f) {
   const std::string key = FontKey(f);
   auto it = cache_.find(key);
-  if (it == cache_.end()) it = cache_.emplace(key, std::make_unique<FontCache>(PaintFont(f))).first;
+  if (it == cache_.end()) {
+    // Documents name few fonts; a stream that names very many only costs a rebuilt cache.
+    if (cache_.size() >= 64) cache_.clear();
+    it = cache_.emplace(key, std::make_unique<FontCache>(PaintFont(f))).first;
+  }
   current_ = it->second.get();
 }
 
@@ -101,12 +111,12 @@ int32_t QtTextMeasurer::CharWidth(unsigned char prev, unsigned char c) {
 }
 
 TextMetrics BoxTextMeasurer::Metrics() {
-  const int32_t s = std::abs(font_.Size);
+  const int32_t s = MeasuredFontSize(font_.Size);
   return TextMetrics{s + s / 4, s, s / 4};
 }
 
 int32_t BoxTextMeasurer::CharWidth(unsigned char prev, unsigned char c) {
-  int32_t w = std::abs(font_.Size) + ((font_.Style & fsBold) ? 1 : 0);
+  int32_t w = MeasuredFontSize(font_.Size) + ((font_.Style & fsBold) ? 1 : 0);
   if (auto it = widths_.find(c); it != widths_.end()) w = it->second;
   if (prev) {
     if (auto k = kerning_.find((prev << 8) | c); k != kerning_.end()) w += k->second;

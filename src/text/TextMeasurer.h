@@ -66,5 +66,7 @@ class BoxTextMeasurer : public TextMeasurer {
 
 // Pixel size of a font of size points at 96 dpi.
 int32_t PointsToPixels(int32_t points);
+// The size fonts are measured and painted at: the magnitude of a stored size, within 1 .. 1638 points.
+int32_t MeasuredFontSize(int32_t size);
 
 }  // namespace vellum

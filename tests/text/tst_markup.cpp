@@ -1,5 +1,7 @@
 // Paragraph markup: round trips in every mode, character tags, links, inline objects, tables, remapping,
 // measuring while reading, and damaged streams.
+#include <QImage>
+#include <QPainter>
 #include <QtTest>
 #include <map>
 
@@ -338,6 +340,18 @@ class TstMarkup : public QObject {
       shown << QString(r.box.kind == PromptKind::Error ? "E:" : "I:") + QString::fromStdString(r.box.text);
     QCOMPARE(shown.join('|'), boxes);
     QVERIFY(s.Position() <= s.Size());
+  }
+
+  void extremeValues() {
+    Fixture f;
+    // Sizes and distances at the limits of their fields measure at 1638 points and lay out saturated.
+    Paras p = f.Read(Z("<Z S0 s-2147483648 I-2147483648 l2147483647 r-2147483648 t2147483647 b2147483647 >ab cd"));
+    QCOMPARE(p[0]->Records()[0].width, 1638);
+    QCOMPARE(p[0]->Layout(100), INT32_MAX);
+    QVERIFY(!p[0]->Lines().empty());
+    QImage img(50, 50, QImage::Format_RGB32);
+    QPainter painter(&img);
+    p[0]->Paint(painter, 0);
   }
 
   void tableInsideItself() {
