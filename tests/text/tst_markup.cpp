@@ -8,6 +8,7 @@
 #include "TestStyles.h"
 #include "platform/UserPrompts.h"
 #include "text/ParagraphMarkup.h"
+#include "text/ParagraphObjects.h"
 
 using namespace vellum;
 using vellum::test::TestStyles;
@@ -340,6 +341,26 @@ class TstMarkup : public QObject {
       shown << QString(r.box.kind == PromptKind::Error ? "E:" : "I:") + QString::fromStdString(r.box.text);
     QCOMPARE(shown.join('|'), boxes);
     QVERIFY(s.Position() <= s.Size());
+  }
+
+  void collectObjectsAndStyles() {
+    Fixture f;
+    f.objects.entries[3] = {};
+    f.objects.entries[5] = {};
+    Paras p = f.Read(Z("<Z S2 >a<$FF000003>b<$FF000005><Z S1 ><$FF000009><Z S3 >x<$FF000007><T><Z S2 >y<T>"));
+    std::vector<int32_t> ids;
+    CollectInlineObjectIds(*p[0], ids, 2, -1);
+    QCOMPARE(ids, std::vector<int32_t>{5});
+    ids.clear();
+    CollectInlineObjectIds(*p[1], ids, 0, -1);
+    QCOMPARE(ids, (std::vector<int32_t>{9, 7}));
+    ids = {1, 7, 9, 3, 4};
+    RemoveInlineObjectIds(*p[1], ids);
+    QCOMPARE(ids, (std::vector<int32_t>{1, 3, 4}));
+    std::vector<int32_t> styles{2};
+    CollectParagraphStyles(*p[0], styles);
+    CollectParagraphStyles(*p[1], styles);
+    QCOMPARE(styles, (std::vector<int32_t>{2, 1, 3}));
   }
 
   void extremeValues() {
