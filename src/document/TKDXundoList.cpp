@@ -82,6 +82,10 @@ QObject* TKDXundoList::ChooseSteps(int32_t list, QWidget* anchor) {
   QEventLoop loop;
   QObject::connect(box, &TUndoBox::closed, &loop, &QEventLoop::quit);
   if (box->isVisible()) loop.exec();
+  if (!popup_) {  // the anchor's window went away while the list was open
+    busy_ = false;
+    return nullptr;
+  }
 
   int count = 0;
   if (box->Accepted()) {
