@@ -1,0 +1,125 @@
+// Lays out a page of 1,000 paragraphs with our layout and with QTextDocument at the same width; prints times.
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "text/ParagraphMarkup.h"
+
+using namespace vellum;
+
+namespace {
+struct OneStyle : StyleSource {
+  StyleRecord rec;
+  const uint8_t* StyleRecordBytes(int32_t i) const override { return i == 0 ? rec.data() : nullptr; }
+};
+
+std::string ParagraphText(int i) {
+  static const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,", "sed",
+                                "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna",
+                                "aliqua.", "Wave", "AVATAR", "Tokyo"};
+  std::string s;
+  const int n = 30 + (i * 7) % 40;
+  for (int w = 0; w < n; ++w) {
+    if (w) s += ' ';
+    s += words[(i * 31 + w * 17) % 22];
+  }
+  return s;
+}
+
+template <typename F>
+double BestMs(int runs, F&& f) {
+  double best = 1e30;
+  for (int r = 0; r < runs; ++r) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    best = std::min(best, t.nsecsElapsed() / 1e6);
+  }
+  return best;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  constexpr int kParagraphs = 1000;
+  constexpr int kWidth = 600;
+
+  OneStyle styles;
+  QtTextMeasurer measurer;
+  ParagraphBox box;
+  box.measurer = &measurer;
+  box.width = kWidth;
+  box.height = 400;
+
+  std::vector<std::string> texts;
+  QString plain;
+  std::string markup;  // the same text as stored markup, with a bold word and a link in every paragraph
+  for (int i = 0; i < kParagraphs; ++i) {
+    const std::string t = ParagraphText(i);
+    const size_t blank = t.find(' ', t.size() / 2);
+    markup += "<Z S0 >" + t.substr(0, blank) + " <Y y1 >bold<Y y0 > <$00000002>link<%>" + t.substr(blank) + "\r\n";
+    texts.push_back(t.substr(0, blank) + " bold link" + t.substr(blank));
+    if (i) plain += QChar::ParagraphSeparator;
+    plain += QString::fromLatin1(texts.back().c_str());
+  }
+
+  box.styles = &styles;
+  markup += '\0';
+  std::vector<std::unique_ptr<TKDXparag>> paras;
+  auto parse = [&] {
+    TMemoryStream s(std::vector<uint8_t>(markup.begin(), markup.end()));
+    paras = ReadMarkupStream(&box, s, mmSave);
+  };
+  const double firstParseMs = BestMs(1, parse);  // includes building the font caches
+  const double parseMs = BestMs(10, parse);
+  const double parseLayoutMs = BestMs(10, [&] {
+    parse();
+    int32_t y = TextStartTop(*paras.front());
+    for (auto& p : paras) y = p->Layout(y);
+  });
+  int widthToggle = 0;
+  size_t lines = 0;
+  const double oursMs = BestMs(20, [&] {
+    box.width = kWidth + (widthToggle++ & 1);
+    int32_t y = TextStartTop(*paras.front());
+    lines = 0;
+    for (auto& p : paras) {
+      y = p->Layout(y);
+      lines += p->Lines().size();
+    }
+  });
+
+  QTextDocument doc;
+  QFont font = measurer.PaintFont(TMyFont{"Times New Roman", 0, 0, 12, 0});
+  doc.setDefaultFont(font);
+  doc.setDocumentMargin(0);
+  doc.setPlainText(plain);
+  int qtLines = 0;
+  int qtToggle = 0;
+  const double qtMs = BestMs(5, [&] {
+    doc.setTextWidth(kWidth - 20 + (qtToggle++ & 1));
+    doc.documentLayout()->documentSize();
+    qtLines = doc.documentLayout()->pageCount();
+  });
+  int qtLineCount = 0;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) qtLineCount += b.layout()->lineCount();
+
+  std::printf("paragraphs: %d, width %d px\n", kParagraphs, kWidth);
+  std::printf("first parse with empty font caches: %.2f ms\n", firstParseMs);
+  std::printf("parse and measure:   %.3f ms, %.2f us per paragraph\n", parseMs, parseMs * 1000 / kParagraphs);
+  std::printf("parse and lay out:   %.3f ms, %.2f us per paragraph\n", parseLayoutMs, parseLayoutMs * 1000 / kParagraphs);
+  std::printf("our full relayout:   %.3f ms (%zu lines), %.2f us per paragraph\n", oursMs, lines, oursMs * 1000 / kParagraphs);
+  std::printf("QTextDocument:       %.3f ms (%d lines), %.2f us per paragraph\n", qtMs, qtLineCount, qtMs * 1000 / kParagraphs);
+  std::printf("ratio relayout / QTextDocument: %.3f (goal below 1; whole page goal under 16 ms)\n", oursMs / qtMs);
+  std::printf("ratio parse and lay out / QTextDocument layout: %.3f\n", parseLayoutMs / qtMs);
+  (void)qtLines;
+  return 0;
+}

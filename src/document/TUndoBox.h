@@ -1,0 +1,41 @@
+// The pop-up list of undo captions: the selection is always a run from the newest step down.
+#pragma once
+#include <QListWidget>
+#include <QPointer>
+
+namespace vellum {
+
+class TUndoBox : public QListWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 200;
+  explicit TUndoBox(QWidget* anchor);
+
+  // Shows the box with the first caption selected; both flags cleared.
+  void Open();
+  bool Accepted() const { return accepted_; }
+  QWidget* Anchor() const { return anchor_; }
+  // Hides the box and disables the anchor control.
+  void CloseBox();
+
+ Q_SIGNALS:
+  void closed();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void SelectThrough(int row);
+  QPointer<QWidget> anchor_;
+  bool dragging_ = false;
+  bool accepted_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace vellum

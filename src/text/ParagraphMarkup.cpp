@@ -1,0 +1,648 @@
+// Paragraph markup writer and reader. The reader takes its bytes as outside input: every field is checked,
+// the end of the data counts as the closing 0 byte, and every step consumes at least one byte.
+#include "text/ParagraphMarkup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "common/uMessages.h"
+
+namespace vellum {
+
+// ---------------------------------------------------------------------------------------------- writer
+
+namespace {
+const char kHex[] = "0123456789abcdef";
+const char kHexUpper[] = "0123456789ABCDEF";
+
+std::string HexLower(uint32_t v, int digits) {
+  std::string s(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = kHex[v & 0xF];
+  return s;
+}
+
+// A colour as 6 hexadecimal digits red, green, blue.
+std::string ColorText(int32_t c) {
+  const auto u = static_cast<uint32_t>(c);
+  const uint32_t rgb = ((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF);
+  std::string s(6, '0');
+  for (int i = 5, v = static_cast<int>(rgb); i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = kHexUpper[v & 0xF];
+  return s;
+}
+
+void Num(std::string& b, char letter, int64_t v) {
+  b += letter;
+  b += std::to_string(v);
+  b += ' ';
+}
+void Col(std::string& b, char letter, int32_t c) {
+  b += letter;
+  b += ColorText(c);
+  b += ' ';
+}
+void Name(std::string& b, const std::string& name) {
+  b += "F\"";
+  b += name;
+  b += "\" ";
+}
+
+// The five character values in letter order; all of them, or only the overridden ones.
+void FontValues(std::string& b, const TKDXFontStyle& f, bool all) {
+  if (all || f.ColorValue().set) Col(b, 'c', f.Color());
+  if (all || f.FontNameValue().set) Name(b, f.FontName());
+  if (all || f.SizeValue().set) Num(b, 's', f.Size());
+  if (all || f.StyleValue().set) Num(b, 'y', f.Style() & 0x0F);
+  if (all || f.PositionValue().set) Num(b, 'p', f.Position() & 0x7F);
+}
+void FontValues(std::string& b, const TMyFont& f) {
+  Col(b, 'c', f.Color);
+  Name(b, f.Name);
+  Num(b, 's', f.Size);
+  Num(b, 'y', f.Style & 0x0F);
+  Num(b, 'p', f.Position & 0x7F);
+}
+
+void Escape(std::string& b, char c) {
+  switch (c) {
+    case '&': b += "&amp;"; break;
+    case '<': b += "&lt;"; break;
+    case '>': b += "&gt;"; break;
+    default: b += c;
+  }
+}
+
+bool IsTableAt(const TKDXparag& p, int32_t i, MarkupObjects* objects, int32_t& ref) {
+  const auto& recs = p.Records();
+  if (i < 0 || i >= static_cast<int32_t>(p.Text().size())) return false;
+  const int32_t o = recs[static_cast<size_t>(i)].object;
+  if (o < 0 || o >= static_cast<int32_t>(p.Objects().size())) return false;
+  ref = p.Objects()[static_cast<size_t>(o)];
+  int32_t kind = -1;
+  return objects && objects->FindInline(ref, kind) && kind == kTableObjectKind;
+}
+
+void WriteMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t start, int32_t end,
+                 std::vector<int32_t>& openTables) {
+  const std::string& text = p.Text();
+  const int32_t n = static_cast<int32_t>(text.size());
+  if (end < 0 || end > n) end = n;
+  start = std::clamp(start, 0, n);
+  // Tables are written with their cells only inside [cellFrom, cellTo); in mode 3 every character is written.
+  const int32_t cellFrom = start, cellTo = end;
+  if (mode == mmDeleted) {
+    start = 0;
+    end = n;
+  }
+  MarkupObjects* objects = p.Box() ? p.Box()->objects : nullptr;
+  const TKDXParaStyle& f = p.Format();
+  const auto& v = f.Values();
+  int32_t firstRef = -1;
+  const bool tablePara = !text.empty() && text[0] == ' ' && IsTableAt(p, 0, objects, firstRef);
+
+  std::string b;
+  const bool header = !(mode == mmJoin && !tablePara);
+  if (header) {
+    b += "<Z S";
+    b += std::to_string(f.Base().index);
+    b += ' ';
+  } else {
+    b += "<Y ";
+  }
+  if (mode == mmJoin) FontValues(b, f.AsMyFont());
+  if (v.color.set) Col(b, 'c', f.Color());
+  if (v.name.set) Name(b, f.FontName());
+  if (v.size.set) Num(b, 's', f.Size());
+  if (v.style.set) Num(b, 'y', f.Style() & 0x0F);
+  if (v.position.set) Num(b, 'p', f.Position() & 0x7F);
+  if (header) {
+    if (v.reserved.set) Num(b, 'P', f.Reserved() & 0x7F);
+    if (v.alignment.set) Num(b, 'A', f.Alignment() & 0x7F);
+    if (v.numbering.set) Num(b, 'N', f.Numbering() & 0x7F);
+    if (v.unit.set) Num(b, 'M', f.Unit() & 0x7F);
+    if (v.lineHeight.set) Num(b, 'L', f.LineHeight());
+    if (v.firstIndent.set) Num(b, 'I', f.FirstIndent());
+    if (v.left.set) Num(b, 'l', f.LeftMargin());
+    if (v.right.set) Num(b, 'r', f.RightMargin());
+    if (v.above.set) Num(b, 't', f.SpaceAbove());
+    if (v.below.set) Num(b, 'b', f.SpaceBelow());
+    if (v.linkColor.set) Col(b, 'C', f.LinkColor());
+    if (v.linkSize.set) Num(b, 'S', f.LinkSize());
+    if (v.linkStyle.set) Num(b, 'Y', f.LinkStyle() & 0x0F);
+  }
+  b += '>';
+
+  TMyFont running = f.AsMyFont();
+  int32_t lastLink = -1;
+  size_t lastTagAt = std::string::npos, lastTagEnd = std::string::npos;
+  auto formatTag = [&](auto&& values) {
+    if (lastTagEnd == b.size() && lastTagAt != std::string::npos) b.resize(lastTagAt);
+    lastTagAt = b.size();
+    b += "<Y ";
+    values();
+    b += '>';
+    lastTagEnd = b.size();
+  };
+  const auto& recs = p.Records();
+  for (int32_t i = 0; i < end; ++i) {
+    const TKDXcharRec& r = recs[static_cast<size_t>(i)];
+    if (r.format >= 0 && r.format < static_cast<int32_t>(p.Formats().size())) {
+      const TKDXFontStyle& cf = p.Formats()[static_cast<size_t>(r.format)];
+      if (i >= start) formatTag([&] { FontValues(b, cf, false); });
+      running = cf.AsMyFont();
+    } else if (i > 0 && i == start) {
+      formatTag([&] { FontValues(b, running); });
+    }
+    if (r.link != lastLink && i >= start) {
+      if (r.link == -1) b += "<%>";
+      else b += "<$" + HexLower(static_cast<uint32_t>(r.link), 8) + ">";
+      lastLink = r.link;
+    }
+    if (i < start) continue;
+    if (r.object >= 0 && r.object < static_cast<int32_t>(p.Objects().size())) {
+      const int32_t ref = p.Objects()[static_cast<size_t>(r.object)];
+      b += "<$FF" + HexLower(static_cast<uint32_t>(ref) & 0xFFFFFF, 6) + ">";
+      int32_t tableRef = -1;
+      if (IsTableAt(p, i, objects, tableRef)) {
+        if (mode == mmSave || (mode == mmDeleted && i >= cellFrom && i < cellTo)) {
+          stream.WriteBytes(b);
+          b.clear();
+          lastTagEnd = lastTagAt = std::string::npos;
+          // A table that holds itself is written once, without its cells inside itself.
+          if (std::find(openTables.begin(), openTables.end(), ref) == openTables.end()) {
+            openTables.push_back(ref);
+            const int32_t cells = objects->TableCellCount(ref);
+            for (int32_t c = 0; c < cells; ++c) {
+              ParagraphBox* cellBox = nullptr;
+              if (auto* paras = objects->TableCell(ref, c, cellBox)) {
+                for (const auto& cp : *paras) WriteMarkup(*cp, stream, mmSave, 0, -1, openTables);
+              }
+              stream.WriteBytes("<T>");
+            }
+            openTables.pop_back();
+          }
+        } else if (mode == mmDeleted) {
+          b += "<@>";
+        }
+      }
+      continue;
+    }
+    Escape(b, text[static_cast<size_t>(i)]);
+  }
+  if (lastLink != -1) b += "<%>";
+  stream.WriteBytes(b);
+}
+}  // namespace
+
+void WriteParagraphMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t start, int32_t end) {
+  std::vector<int32_t> open;
+  WriteMarkup(p, stream, mode, start, end, open);
+}
+
+void WriteParagraph(const TKDXparag& p, TStream& stream, int32_t mode) { WriteParagraphMarkup(p, stream, mode, 0, -1); }
+
+void WriteMarkupStream(const std::vector<std::unique_ptr<TKDXparag>>& paragraphs, TStream& stream, int32_t mode) {
+  for (const auto& p : paragraphs) WriteParagraph(*p, stream, mode);
+  stream.WriteU8(0);
+}
+
+// ---------------------------------------------------------------------------------------------- entities
+
+namespace {
+const char* const kEntityNames[104] = {
+    "quot", "amp", "lt", "gt", "QUOT", "AMP", "LT", "GT",
+    "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect", "uml", "copy", "ordf", "laquo", "not",
+    "shy", "reg", "hibar", "deg", "plusmn", "sup2", "sup3", "acute", "micro", "para", "middot", "cedil", "sup1",
+    "ordm", "raquo", "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc", "Atilde", "Auml",
+    "Aring", "AElig", "Ccedil", "Egrave", "Eacute", "Ecirc", "Euml", "Igrave", "Iacute", "Icirc", "Iuml", "ETH",
+    "Ntilde", "Ograve", "Oacute", "Ocirc", "Otilde", "Ouml", "times", "Oslash", "Ugrave", "Uacute", "Ucirc",
+    "Uuml", "Yacute", "THORN", "szlig", "agrave", "aacute", "acirc", "atilde", "auml", "aring", "aelig", "ccedil",
+    "egrave", "eacute", "ecirc", "euml", "igrave", "iacute", "icirc", "iuml", "eth", "ntilde", "ograve", "oacute",
+    "ocirc", "otilde", "ouml", "divide", "oslash", "ugrave", "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml"};
+const unsigned char kEntityFirst[8] = {34, 38, 60, 62, 34, 38, 60, 62};
+
+// Bytes of [0, n); anything at or beyond n reads as the closing 0 byte.
+struct Bytes {
+  const uint8_t* d;
+  size_t n;
+  uint8_t operator[](size_t i) const { return i < n ? d[i] : 0; }
+};
+
+unsigned char DecodeEntity(const Bytes& t, size_t& pos) {
+  const uint8_t next = t[pos + 1];
+  if (next == '#') {
+    size_t k = pos + 2, taken = 0;
+    int value = 0;
+    bool number = true;
+    while (taken < 3 && t[k] != ';' && t[k] != 0) {
+      if (t[k] < '0' || t[k] > '9') number = false;
+      else value = value * 10 + (t[k] - '0');
+      ++k;
+      ++taken;
+    }
+    if (!number || taken == 0) value = 65;
+    pos = k + (t[k] == ';' ? 1 : 0);
+    return static_cast<unsigned char>(value % 256);
+  }
+  if (next == '&') {
+    size_t k = pos + 3;
+    if (t[k] == ';') ++k;
+    pos = std::min(k, t.n);
+    return '&';
+  }
+  for (int e = 0; e < 104; ++e) {
+    const char* name = kEntityNames[e];
+    const size_t len = std::strlen(name);
+    bool match = true;
+    for (size_t j = 0; j < len && match; ++j) match = t[pos + 1 + j] == static_cast<uint8_t>(name[j]);
+    if (!match) continue;
+    size_t k = pos + 1 + len;
+    if (t[k] == ';') ++k;
+    pos = k;
+    return e < 8 ? kEntityFirst[e] : static_cast<unsigned char>(160 + e - 8);
+  }
+  pos += 1;
+  return ' ';
+}
+}  // namespace
+
+unsigned char DecodeMarkupEntity(const std::string& text, size_t& pos) {
+  return DecodeEntity(Bytes{reinterpret_cast<const uint8_t*>(text.data()), text.size()}, pos);
+}
+
+// ---------------------------------------------------------------------------------------------- reader
+
+namespace {
+class Reader {
+ public:
+  Reader(TKDXparag& p, TMemoryStream& s, int32_t mode, const MarkupRemap& remap, MarkupReadState& state)
+      : p_(p), s_(s), t_{s.Memory(), static_cast<size_t>(s.Size())}, mode_(mode), remap_(remap), state_(state),
+        pos_(static_cast<size_t>(std::clamp<int64_t>(s.Position(), 0, s.Size()))) {}
+
+  bool Read();
+
+ private:
+  void Warn(bool error) {
+    if (state_.warned) return;
+    state_.warned = true;
+    if (error) ShowError("Truncated line!");
+    else ShowInfo("Truncated line!");
+  }
+  size_t Find(uint8_t c, size_t from) const {
+    for (size_t k = from; k < t_.n; ++k) {
+      if (t_.d[k] == c) return k;
+      if (t_.d[k] == 0) return std::string::npos;
+    }
+    return std::string::npos;
+  }
+  // The text of a value at the current position, when its letter stands there: up to the blank that ends
+  // it (within 12 characters). A text that ends first warns.
+  bool ValueText(char letter, std::string& out) {
+    if (t_[pos_] != static_cast<uint8_t>(letter)) return false;
+    for (size_t k = pos_ + 1; k <= pos_ + 13; ++k) {
+      if (t_[k] == ' ') {
+        out.assign(reinterpret_cast<const char*>(t_.d + pos_ + 1), k - pos_ - 1);
+        pos_ = k + 1;
+        return true;
+      }
+      if (t_[k] == 0) {
+        Warn(true);
+        pos_ = std::min(k, t_.n);
+        return false;
+      }
+    }
+    // Longer than any written value: skipped as missing up to its blank or the tag's end.
+    size_t k = pos_ + 1;
+    while (t_[k] != 0 && t_[k] != ' ' && t_[k] != '>') ++k;
+    pos_ = t_[k] == ' ' ? k + 1 : std::min(k, t_.n);
+    return false;
+  }
+  bool Number(char letter, int32_t& v) {
+    std::string s;
+    if (!ValueText(letter, s) || s.empty()) return false;
+    int32_t out = 0;
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, out);
+    if (r.ec != std::errc() || r.ptr != e) return false;
+    v = out;
+    return true;
+  }
+  bool Colour(char letter, int32_t& v) {
+    std::string s;
+    if (!ValueText(letter, s) || s.empty()) return false;
+    uint32_t rgb = 0;
+    for (char c : s) {
+      int d = 0;
+      if (c >= '0' && c <= '9') d = c - '0';
+      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+      rgb = (rgb << 4) | static_cast<uint32_t>(d);
+    }
+    rgb &= 0xFFFFFF;
+    v = static_cast<int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+    return true;
+  }
+  bool FontName(std::string& name, size_t cut) {
+    if (t_[pos_] != 'F' || t_[pos_ + 1] != '"') return false;
+    const size_t close = Find('"', pos_ + 2);
+    if (close == std::string::npos) {
+      Warn(false);
+      pos_ = pos_ + 1;  // the letter is consumed; the rest is read as it comes
+      return false;
+    }
+    name.assign(reinterpret_cast<const char*>(t_.d + pos_ + 2), close - pos_ - 2);
+    if (name.size() > cut) name.resize(cut);
+    pos_ = close + 1;
+    if (t_[pos_] == ' ') ++pos_;
+    return true;
+  }
+  void SkipBehind(uint8_t c) {
+    const size_t k = Find(c, pos_);
+    pos_ = k == std::string::npos ? EndPos() : k + 1;
+  }
+  size_t EndPos() const {
+    for (size_t k = pos_; k < t_.n; ++k)
+      if (t_.d[k] == 0) return k;
+    return t_.n;
+  }
+  int32_t Remapped(const std::vector<int32_t>* from, const std::vector<int32_t>* to, int32_t v, bool& found) const {
+    found = false;
+    if (!from || !to) return v;
+    for (size_t k = 0; k < from->size() && k < to->size(); ++k) {
+      if ((*from)[k] == v) {
+        found = true;
+        return (*to)[k];
+      }
+    }
+    return v;
+  }
+  void Measure() {
+    prev_ = 0;
+    metrics_ = TextMetrics{};
+    if (TextMeasurer* m = Measurer()) metrics_ = RunningFontMetrics(*m, rf_->Font());
+  }
+  TextMeasurer* Measurer() const { return p_.Box() ? p_.Box()->measurer : nullptr; }
+  void Take(unsigned char c) {
+    if (c < 32) return;
+    int32_t w = 0;
+    if (TextMeasurer* m = Measurer()) w = m->CharWidth(prev_, c);
+    prev_ = c;
+    p_.AppendChar(c, w, metrics_.height, metrics_.ascent);
+  }
+  void Header();
+  void LinkOrObject();
+  void FormatTag();
+  void ReadCells(int32_t ref);
+
+  TKDXparag& p_;
+  TMemoryStream& s_;
+  Bytes t_;
+  int32_t mode_;
+  const MarkupRemap& remap_;
+  MarkupReadState& state_;
+  size_t pos_;
+  std::unique_ptr<RunningFont> rf_;
+  TextMetrics metrics_;
+  unsigned char prev_ = 0;
+};
+
+void Reader::Header() {
+  TKDXParaStyle& f = p_.Format();
+  int32_t v = 0;
+  std::string name;
+  if (Colour('c', v)) f.SetColor(v);
+  if (FontName(name, 20)) f.SetFontName(name);
+  if (Number('s', v)) f.SetSize(v);
+  if (Number('y', v)) f.SetStyle(static_cast<uint8_t>((f.Style() & 0xF0) | (v & 0x0F)));
+  if (Number('p', v)) f.SetPosition(static_cast<uint8_t>(v & 0x7F));
+  if (Number('P', v)) f.SetReserved(static_cast<uint8_t>(v & 0x7F));
+  if (Number('A', v)) f.SetAlignment(static_cast<uint8_t>(v & 0x7F));
+  if (Number('N', v)) f.SetNumbering(static_cast<uint8_t>(v & 0x7F));
+  if (Number('M', v)) f.SetUnit(static_cast<uint8_t>(v & 0x7F));
+  if (Number('L', v)) f.SetLineHeight(v);
+  if (Number('I', v)) f.SetFirstIndent(v);
+  if (Number('l', v)) f.SetLeftMargin(v);
+  if (Number('r', v)) f.SetRightMargin(v);
+  if (Number('t', v)) f.SetSpaceAbove(v);
+  if (Number('b', v)) f.SetSpaceBelow(v);
+  if (Colour('C', v)) f.SetLinkColor(v);
+  if (Number('S', v)) f.SetLinkSize(v);
+  if (Number('Y', v)) f.SetLinkStyle(static_cast<uint8_t>((f.LinkStyle() & 0xF0) | (v & 0x0F)));
+  SkipBehind('>');
+}
+
+void Reader::LinkOrObject() {
+  size_t k = pos_ + 2;
+  if (t_[k] == '$') ++k;
+  uint32_t value = 0;
+  int digits = 0;
+  for (; digits < 8 && t_[k] != '>' && t_[k] != 0; ++digits, ++k) {
+    const uint8_t c = t_[k];
+    int d = 0;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    value = (value << 4) | static_cast<uint32_t>(d);
+  }
+  for (; digits < 8; ++digits) value <<= 4;
+  pos_ = k;
+  SkipBehind('>');
+  const uint32_t top = value >> 24;
+  if (top == 0xFF) {
+    int32_t ref = (value & 0xFFFFFF) == 0xFFFFFF ? -1 : static_cast<int32_t>(value & 0xFFFFFF);
+    bool found = false;
+    ref = Remapped(remap_.oldObjects, remap_.newObjects, ref, found);
+    p_.Current().link = rf_->Link();
+    MarkupObjects* objects = p_.Box() ? p_.Box()->objects : nullptr;
+    int32_t kind = -1;
+    if (objects && objects->FindInline(ref, kind)) {
+      if (kind == kTableObjectKind && mode_ == mmSave) {
+        if (t_[pos_] == '<' && t_[pos_ + 1] == '@' && t_[pos_ + 2] == '>') pos_ += 3;
+        else ReadCells(ref);
+      }
+      p_.AppendInline(ref, objects->InlineObjectSize(ref, p_.FirstLineWidth()));
+    } else {
+      p_.AppendChar(' ', 0, 0, 0);
+    }
+    prev_ = 0;
+    return;
+  }
+  if (top == 0x6F || top < 4) {
+    int32_t id = static_cast<int32_t>(value);
+    if (top == 0x6F && remap_.oldNumbers && remap_.newNumbers) {
+      bool found = false;
+      id = Remapped(remap_.oldNumbers, remap_.newNumbers, id, found);
+      if (!found) id = -1;
+    }
+    if (id == -1) rf_->EndLink();
+    else rf_->StartLink(id);
+    Measure();
+  }
+  p_.Current().link = rf_->Link();
+}
+
+void Reader::ReadCells(int32_t ref) {
+  MarkupObjects* objects = p_.Box()->objects;
+  // A table met again inside its own cells is not read a second time.
+  if (std::find(state_.openTables.begin(), state_.openTables.end(), ref) != state_.openTables.end()) return;
+  state_.openTables.push_back(ref);
+  const int32_t cells = objects->TableCellCount(ref);
+  s_.SetPosition(static_cast<int64_t>(pos_));
+  for (int32_t c = 0; c < cells; ++c) {
+    ParagraphBox* box = nullptr;
+    auto* paras = objects->TableCell(ref, c, box);
+    if (!paras) continue;
+    *paras = ReadMarkupStream(box, s_, mmSave, remap_, &state_);
+    if (s_.Position() >= s_.Size()) break;
+  }
+  state_.openTables.pop_back();
+  pos_ = static_cast<size_t>(s_.Position());
+}
+
+void Reader::FormatTag() {
+  pos_ += 2;
+  if (t_[pos_] == ' ') ++pos_;
+  int32_t color = 0, size = 0, italic = 0, bold = 0, style = 0, position = 0;
+  std::string name;
+  const bool hc = Colour('c', color);
+  const bool hf = FontName(name, std::string::npos);
+  const bool hs = Number('s', size);
+  const bool hi = Number('i', italic);
+  const bool hg = Number('g', bold);
+  const bool hy = Number('y', style);
+  const bool hp = Number('p', position);
+  SkipBehind('>');
+
+  TKDXcharRec& cur = p_.Current();
+  const bool updating = cur.format >= 0 && cur.format < static_cast<int32_t>(p_.Formats().size());
+  // Missing values: those of the format being updated, else the paragraph's.
+  TMyFont base = updating ? p_.Formats()[static_cast<size_t>(cur.format)].AsMyFont() : p_.Format().AsMyFont();
+  TMyFont r = base;
+  if (hc) r.Color = color;
+  if (hf) r.Name = name;
+  if (hs) r.Size = size;
+  if (hy) {
+    r.Style = static_cast<uint8_t>((base.Style & 0xF0) | (style & 0x0F));
+  } else if (hi || hg) {
+    r.Style = updating ? base.Style : rf_->CharFormat().Style;
+    if (hi) r.Style = static_cast<uint8_t>(italic == 1 ? (r.Style | fsItalic) : (r.Style & ~fsItalic));
+    if (hg) r.Style = static_cast<uint8_t>(bold == 1 ? (r.Style | fsBold) : (r.Style & ~fsBold));
+  }
+  if (hp) r.Position = static_cast<uint8_t>(position & 0x7F);
+
+  TKDXFontStyle fs;
+  fs.SetBaseStyle(p_.Format().Base());
+  fs.Assign(r);
+  if (updating) {
+    p_.Formats()[static_cast<size_t>(cur.format)] = fs;
+  } else {
+    cur.format = p_.AddFormat(fs);
+  }
+  rf_->SetFormat(fs.AsMyFont());
+  Measure();
+}
+
+bool Reader::Read() {
+  p_.Clear();
+  const size_t lt = Find('<', pos_);
+  if (lt == std::string::npos) {
+    s_.SetPosition(static_cast<int64_t>(EndPos()));
+    return false;
+  }
+  const size_t header = lt;
+  pos_ = lt + 3;
+  int32_t style = -1;
+  if (!Number('S', style) || style < 0) {
+    pos_ = header + 1;
+    SkipBehind('>');
+    s_.SetPosition(static_cast<int64_t>(pos_ > header + 1 && t_[pos_ - 1] == '>' ? pos_ - 1 : pos_));
+    return false;
+  }
+  bool found = false;
+  const int32_t mapped = Remapped(remap_.oldNumbers, remap_.newNumbers, 0x11000000 + style, found);
+  if (found) style = mapped & 0xFFFFFF;
+  const StyleSource* styles = p_.Box() ? p_.Box()->styles : nullptr;
+  if (!styles || !styles->StyleRecordBytes(style)) style = 0;
+  p_.Format().ClearOverrides();
+  p_.Format().SetBaseStyle(BaseStyle{styles, style});
+  Header();
+
+  p_.Format().CharFormat().Assign(p_.Format());
+  rf_ = std::make_unique<RunningFont>(p_.Format());
+  Measure();
+  p_.SetTextHeight(metrics_.height);
+
+  bool ended = false, cellEnd = false;
+  while (true) {
+    const uint8_t c = t_[pos_];
+    if (c == 0) {
+      ended = true;
+      break;
+    }
+    if (c == '<') {
+      const uint8_t n1 = t_[pos_ + 1];
+      if (n1 == '$') {
+        LinkOrObject();
+      } else if (n1 == '%' && t_[pos_ + 2] == '>') {
+        pos_ += 3;
+        rf_->EndLink();
+        p_.Current().link = -1;
+        Measure();
+      } else if (n1 == 'Y') {
+        FormatTag();
+      } else if (n1 == 'D' || n1 == 'F' || n1 == 'R') {
+        const uint8_t close[3] = {'<', static_cast<uint8_t>(n1 + 32), '>'};
+        SkipBehind('>');
+        size_t k = pos_;
+        while (k < t_.n && t_[k] != 0 && !(t_[k] == close[0] && t_[k + 1] == close[1] && t_[k + 2] == close[2])) ++k;
+        pos_ = t_[k] == 0 ? std::min(k, t_.n) : k + 3;
+      } else if (n1 == 'T' && t_[pos_ + 2] == '>') {
+        pos_ += 3;
+        cellEnd = true;
+        break;
+      } else if (n1 == 'Z') {
+        break;
+      } else {
+        ++pos_;
+        SkipBehind('>');
+      }
+    } else if (c == '&') {
+      Take(DecodeEntity(t_, pos_));
+    } else {
+      Take(c);
+      ++pos_;
+    }
+  }
+  p_.InitLines();
+  s_.SetPosition(static_cast<int64_t>(std::min(pos_, t_.n)));
+  return ended || cellEnd;
+}
+}  // namespace
+
+bool ReadParagraphMarkup(TKDXparag& paragraph, TMemoryStream& stream, int32_t mode, const MarkupRemap& remap,
+                         MarkupReadState* state) {
+  MarkupReadState local;
+  Reader r(paragraph, stream, mode, remap, state ? *state : local);
+  return r.Read();
+}
+
+bool TKDXparag::LoadFromStream(TMemoryStream& stream, int32_t mode) { return ReadParagraphMarkup(*this, stream, mode); }
+
+std::vector<std::unique_ptr<TKDXparag>> ReadMarkupStream(ParagraphBox* box, TMemoryStream& stream, int32_t mode,
+                                                         const MarkupRemap& remap, MarkupReadState* state) {
+  MarkupReadState local;
+  MarkupReadState& st = state ? *state : local;
+  std::vector<std::unique_ptr<TKDXparag>> out;
+  while (stream.Position() < stream.Size()) {
+    const int64_t before = stream.Position();
+    auto p = std::make_unique<TKDXparag>(box);
+    const bool last = ReadParagraphMarkup(*p, stream, mode, remap, &st);
+    const bool read = !p->Lines().empty();
+    if (read) out.push_back(std::move(p));
+    if (last || stream.Position() <= before) break;
+  }
+  return out;
+}
+
+}  // namespace vellum

@@ -1,0 +1,75 @@
+// A character format over a base style.
+#include "text/TKDXFontStyle.h"
+
+#include "text/TKDXParaStyle.h"
+
+namespace vellum {
+namespace {
+template <typename T>
+void SetOver(Overridable<T>& o, const T& v, const T& base) {
+  if (v == base) {
+    o.set = false;
+  } else {
+    o.value = v;
+    o.set = true;
+  }
+}
+}  // namespace
+
+int32_t TKDXFontStyle::Color() const { return color_.set ? color_.value : stylerec::Color(base_.Record()); }
+void TKDXFontStyle::SetColor(int32_t v) { SetOver(color_, v, stylerec::Color(base_.Record())); }
+std::string TKDXFontStyle::FontName() const { return name_.set ? name_.value : stylerec::FontName(base_.Record()); }
+void TKDXFontStyle::SetFontName(const std::string& v) { SetOver(name_, v, stylerec::FontName(base_.Record())); }
+int32_t TKDXFontStyle::Size() const { return size_.set ? size_.value : stylerec::FontSize(base_.Record()); }
+void TKDXFontStyle::SetSize(int32_t v) { SetOver(size_, v, int32_t(stylerec::FontSize(base_.Record()))); }
+uint8_t TKDXFontStyle::Style() const { return style_.set ? style_.value : stylerec::FontStyle(base_.Record()); }
+void TKDXFontStyle::SetStyle(uint8_t v) { SetOver(style_, v, stylerec::FontStyle(base_.Record())); }
+uint8_t TKDXFontStyle::Position() const { return position_.set ? position_.value : stylerec::Position(base_.Record()); }
+void TKDXFontStyle::SetPosition(uint8_t v) { SetOver(position_, v, stylerec::Position(base_.Record())); }
+
+void TKDXFontStyle::ClearOverrides() {
+  color_.set = name_.set = size_.set = style_.set = position_.set = false;
+}
+
+void TKDXFontStyle::Assign(const TKDXFontStyle& s) {
+  if (&s == this) return;
+  base_ = s.base_;
+  SetColor(s.Color());
+  SetFontName(s.FontName());
+  SetStyle(s.Style());
+  SetPosition(s.Position());
+  SetSize(s.Size());
+}
+
+void TKDXFontStyle::Assign(const TMyFont& s) {
+  SetColor(s.Color);
+  SetFontName(s.Name);
+  SetStyle(s.Style);
+  SetSize(s.Size);
+  SetPosition(s.Position);
+}
+
+void TKDXFontStyle::Assign(const TKDXParaStyle& s) {
+  base_ = s.Base();
+  SetColor(s.Color());
+  SetFontName(s.FontName());
+  SetStyle(s.Style());
+  SetSize(s.Size());
+  SetPosition(s.Position());
+}
+
+void TKDXFontStyle::AssignTo(TMyFont& t) const {
+  t.Name = FontName();
+  t.Size = Size();
+  t.Style = Style();
+  t.Color = Color();
+  t.Position = Position();
+}
+
+TMyFont TKDXFontStyle::AsMyFont() const {
+  TMyFont f;
+  AssignTo(f);
+  return f;
+}
+
+}  // namespace vellum

@@ -1,0 +1,63 @@
+// A character format: text colour, font name, size, style bits and vertical position over a base style.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "text/StyleRecord.h"
+#include "text/TMyFont.h"
+
+namespace vellum {
+
+class TKDXParaStyle;
+
+// An own value and whether it overrides the base style's value.
+template <typename T>
+struct Overridable {
+  T value{};
+  bool set = false;
+  bool operator==(const Overridable&) const = default;
+};
+
+class TKDXFontStyle {
+ public:
+  // Setters drop the override when the value equals the base style's; getters answer the own value when
+  // overridden, else the base style's.
+  void SetBaseStyle(const BaseStyle& b) { base_ = b; }
+  const BaseStyle& Base() const { return base_; }
+
+  int32_t Color() const;
+  void SetColor(int32_t v);
+  std::string FontName() const;
+  void SetFontName(const std::string& v);  // compared exactly, with case
+  int32_t Size() const;
+  void SetSize(int32_t v);
+  uint8_t Style() const;
+  void SetStyle(uint8_t v);
+  uint8_t Position() const;
+  void SetPosition(uint8_t v);
+
+  const Overridable<int32_t>& ColorValue() const { return color_; }
+  const Overridable<std::string>& FontNameValue() const { return name_; }
+  const Overridable<int32_t>& SizeValue() const { return size_; }
+  const Overridable<uint8_t>& StyleValue() const { return style_; }
+  const Overridable<uint8_t>& PositionValue() const { return position_; }
+  bool HasOverrides() const { return color_.set || name_.set || size_.set || style_.set || position_.set; }
+  void ClearOverrides();
+
+  // Copies go through the setters, so overrides stay relative to this format's own base.
+  void Assign(const TKDXFontStyle& source);
+  void Assign(const TMyFont& source);
+  void Assign(const TKDXParaStyle& source);
+  void AssignTo(TMyFont& target) const;
+  TMyFont AsMyFont() const;
+
+ private:
+  BaseStyle base_;
+  Overridable<int32_t> color_;
+  Overridable<std::string> name_;
+  Overridable<int32_t> size_;
+  Overridable<uint8_t> style_;
+  Overridable<uint8_t> position_;
+};
+
+}  // namespace vellum

@@ -1,0 +1,80 @@
+// A paragraph format: the paragraph and character values of a paragraph as overrides of a base style.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "text/TKDXFontStyle.h"
+
+namespace vellum {
+
+// Units in which lengths are shown and entered: 0 cm, 1 mm, 2 inch, 3 point, 4 pica, 5 pixel.
+enum : uint8_t { umCentimetres = 0, umMillimetres = 1, umInches = 2, umPoints = 3, umPicas = 4, umPixels = 5 };
+
+class TKDXParaStyle {
+ public:
+  // Sets the base of this format and of its character format; overrides are not re-evaluated.
+  void SetBaseStyle(const BaseStyle& b);
+  const BaseStyle& Base() const { return base_; }
+
+  int32_t Color() const;               void SetColor(int32_t v);
+  std::string FontName() const;        void SetFontName(const std::string& v);
+  int32_t Size() const;                void SetSize(int32_t v);
+  uint8_t Style() const;               void SetStyle(uint8_t v);
+  uint8_t Position() const;            void SetPosition(uint8_t v);
+  uint8_t Alignment() const;           void SetAlignment(uint8_t v);
+  uint8_t Reserved() const;            void SetReserved(uint8_t v);
+  uint8_t Numbering() const;           void SetNumbering(uint8_t v);
+  uint8_t Unit() const;                void SetUnit(uint8_t v);
+  int32_t LineHeight() const;          void SetLineHeight(int32_t v);
+  int32_t FirstIndent() const;         void SetFirstIndent(int32_t v);
+  int32_t LeftMargin() const;          void SetLeftMargin(int32_t v);
+  int32_t RightMargin() const;         void SetRightMargin(int32_t v);
+  int32_t SpaceAbove() const;          void SetSpaceAbove(int32_t v);
+  int32_t SpaceBelow() const;          void SetSpaceBelow(int32_t v);
+  uint8_t LinkStyle() const;           void SetLinkStyle(uint8_t v);
+  int32_t LinkColor() const;           void SetLinkColor(int32_t v);
+  int32_t LinkSize() const;            void SetLinkSize(int32_t v);
+
+  // Lengths in the format's unit; setters round to the nearest pixel, halves to even.
+  float LineHeightU() const;           void SetLineHeightU(float v);
+  float FirstIndentU() const;          void SetFirstIndentU(float v);
+  float LeftMarginU() const;           void SetLeftMarginU(float v);
+  float RightMarginU() const;          void SetRightMarginU(float v);
+  float SpaceAboveU() const;           void SetSpaceAboveU(float v);
+  float SpaceBelowU() const;           void SetSpaceBelowU(float v);
+
+  // Override flags, in markup letter order c F s y p P A N M L I l r t b C S Y.
+  struct Overrides {
+    Overridable<int32_t> color;
+    Overridable<std::string> name;
+    Overridable<int32_t> size;
+    Overridable<uint8_t> style, position, reserved, alignment, numbering, unit;
+    Overridable<int32_t> lineHeight, firstIndent, left, right, above, below;
+    Overridable<int32_t> linkColor, linkSize;
+    Overridable<uint8_t> linkStyle;
+  };
+  const Overrides& Values() const { return v_; }
+  void ClearOverrides() { v_ = Overrides{}; }
+
+  // The current character format while markup is read; its base follows this format's base.
+  TKDXFontStyle& CharFormat() { return font_; }
+  const TKDXFontStyle& CharFormat() const { return font_; }
+
+  void Assign(const TKDXParaStyle& source);
+  void Assign(const TKDXFontStyle& source);
+  void Assign(const TMyFont& source);
+  void AssignTo(TMyFont& target) const;
+  TMyFont AsMyFont() const;
+
+ private:
+  BaseStyle base_;
+  Overrides v_;
+  TKDXFontStyle font_;
+};
+
+// Length conversion between units at 96 pixels per inch; each step is kept as a 32-bit float.
+float ConvertLengthUnits(uint8_t from, uint8_t to, float value);
+// Nearest whole number, halves to the even neighbour.
+int32_t RoundHalfEven(float v);
+
+}  // namespace vellum

@@ -1,0 +1,363 @@
+// Paragraph content and layout: line breaking at blanks, alignment, justification, indents, spacing.
+#include "text/TKDXparag.h"
+
+#include <algorithm>
+
+namespace vellum {
+
+namespace {
+// Layout adds widths and distances that come from stored texts; it sums in 64 bits and stores saturated.
+int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+// Inline objects are at most this many pixels in each direction.
+constexpr int32_t kMaxInlineExtent = 1 << 20;
+InlineSize Bounded(InlineSize s) {
+  s.width = std::clamp(s.width, 0, kMaxInlineExtent);
+  s.height = std::clamp(s.height, 0, kMaxInlineExtent);
+  return s;
+}
+}  // namespace
+
+TKDXparag::TKDXparag(ParagraphBox* box) : box_(box) { Clear(); }
+
+void TKDXparag::Clear() {
+  text_.clear();
+  Marks.clear();
+  records_.assign(1, TKDXcharRec{});
+  formats_.clear();
+  objects_.clear();
+  lines_.clear();
+}
+
+int32_t TKDXparag::AddFormat(const TKDXFontStyle& f) {
+  formats_.push_back(f);
+  return static_cast<int32_t>(formats_.size()) - 1;
+}
+
+void TKDXparag::AppendChar(unsigned char c, int32_t width, int32_t height, int32_t ascent) {
+  TKDXcharRec& r = records_.back();
+  r.layoutWidth = r.width = width;
+  r.height = height;
+  r.ascent = ascent;
+  const int32_t link = r.link;
+  text_.push_back(static_cast<char>(c));
+  TKDXcharRec next;
+  next.link = link;
+  records_.push_back(next);
+}
+
+void TKDXparag::AppendInline(int32_t reference, const InlineSize& given) {
+  const InlineSize size = Bounded(given);
+  objects_.push_back(reference);
+  records_.back().object = static_cast<int32_t>(objects_.size()) - 1;
+  int32_t ascent = size.height;
+  if (size.verticalAlign == vaHangBelow) ascent = 0;
+  else if (size.verticalAlign == vaMiddle) ascent = size.height / 2;
+  AppendChar(' ', size.width, size.height, ascent);
+}
+
+void TKDXparag::InitLines() {
+  lines_.clear();
+  TKDXline l;
+  l.indent = LeftIndent() + FirstIndent();
+  l.count = static_cast<int32_t>(text_.size());
+  l.height = textHeight_ > 0 ? textHeight_ : 20;
+  lines_.push_back(l);
+}
+
+TextMetrics TKDXparag::BaseMetrics() {
+  TextMetrics m;
+  if (box_ && box_->measurer) {
+    m = RunningFontMetrics(*box_->measurer, format_.AsMyFont());
+  }
+  textHeight_ = m.height;
+  return m;
+}
+
+void TKDXparag::SetPlainText(std::string_view text) {
+  Clear();
+  format_.CharFormat().Assign(format_);
+  BaseMetrics();
+  if (!box_ || !box_->measurer) return;
+  TextMeasurer& m = *box_->measurer;
+  const TextMetrics fm = RunningFontMetrics(m, format_.AsMyFont());
+  unsigned char prev = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32) continue;
+    AppendChar(c, m.CharWidth(prev, c), fm.height, fm.ascent);
+    prev = c;
+  }
+}
+
+int32_t TKDXparag::LeftIndent() const {
+  return Sat(int64_t(format_.LeftMargin()) + (box_ && box_->tableCell ? box_->cellPadding : 0));
+}
+int32_t TKDXparag::RightIndent() const {
+  return Sat(int64_t(format_.RightMargin()) + (box_ && box_->tableCell ? box_->cellPadding : 0));
+}
+int32_t TKDXparag::FirstIndent() const {
+  const int32_t indent = format_.FirstIndent();
+  const uint8_t n = format_.Numbering();
+  if ((n == nbNumbered || n == nbBullet) && indent < 0) return 0;
+  return indent;
+}
+int32_t TKDXparag::FirstLineWidth() const {
+  const int64_t w = box_ ? box_->width : width_;
+  return Sat(w - LeftIndent() - RightIndent() - FirstIndent());
+}
+
+bool TKDXparag::HasInlineObjectAt(int32_t i) const {
+  return i >= 0 && i < static_cast<int32_t>(text_.size()) && records_[static_cast<size_t>(i)].object >= 0;
+}
+
+void TKDXparag::MoveBy(int32_t delta) {
+  top_ = Sat(int64_t(top_) + delta);
+  bottom_ = Sat(int64_t(bottom_) + delta);
+}
+
+void TKDXparag::FinishLine(TKDXline& line, int64_t remaining, bool last) {
+  int32_t h = 0;
+  line.maxAscent = 0;
+  for (int32_t k = line.first; k < line.first + line.count; ++k) line.maxAscent = std::max(line.maxAscent, records_[k].ascent);
+  for (int32_t k = line.first; k < line.first + line.count; ++k) {
+    const TKDXcharRec& r = records_[k];
+    h = std::max<int32_t>(h, Sat(int64_t(line.maxAscent) + r.height - r.ascent));
+  }
+  if (h == 0) h = textHeight_ > 0 ? textHeight_ : 20;
+  remaining = std::max<int64_t>(remaining, 0);
+  line.alignOffset = 0;
+  switch (format_.Alignment()) {
+    case alRight: line.alignOffset = Sat(remaining); break;
+    case alCenter: line.alignOffset = Sat(remaining / 2); break;
+    case alJustify:
+      if (!last && line.count > 0) {
+        int32_t blanks = 0;
+        for (int32_t k = line.first; k < line.first + line.count - 1; ++k) blanks += text_[k] == ' ';
+        if (blanks > 0) {
+          const int64_t share = remaining / blanks;
+          int64_t extra = remaining % blanks;
+          for (int32_t k = line.first; k < line.first + line.count - 1; ++k) {
+            if (text_[k] != ' ') continue;
+            records_[k].width = Sat(records_[k].layoutWidth + share + (extra > 0 ? 1 : 0));
+            if (extra > 0) --extra;
+          }
+          remaining = 0;
+        }
+      }
+      break;
+    default: break;
+  }
+  line.usedWidth = Sat(line.available - remaining);
+  if (box_) {
+    const int64_t bottom = int64_t(top_) + format_.SpaceAbove() + line.top + h;
+    if (bottom > box_->height) {
+      if (box_->tableCell) {
+        box_->height = Sat(bottom);
+      } else {
+        int64_t range = bottom - format_.SpaceBelow();
+        if (range > kMaxScrollRange) {
+          range = kMaxScrollRange;
+          box_->scrollCapReached = true;
+        }
+        box_->scrollRange = Sat(range);
+      }
+    }
+  }
+  if (format_.LineHeight() > 0) h = format_.LineHeight();
+  line.height = h;
+}
+
+int32_t TKDXparag::Layout(int32_t top) {
+  top_ = bottom_ = top;
+  width_ = box_ ? box_->width : width_;
+  const int32_t n = static_cast<int32_t>(text_.size());
+  const int32_t left = LeftIndent(), right = RightIndent();
+  for (TKDXcharRec& r : records_) r.width = r.layoutWidth;
+
+  lines_.clear();
+  TKDXline line;
+  line.indent = left + FirstIndent();
+  line.available = FirstLineWidth();
+  int64_t remaining = line.available;
+  int32_t breakAt = -1;
+  int64_t breakRemaining = 0;
+
+  auto overflow = [&](int64_t amount) {
+    if (box_) box_->widestText = std::max(box_->widestText, Sat(width_ + amount));
+  };
+  auto add = [&](int32_t i) {
+    remaining -= records_[i].layoutWidth;
+    ++line.count;
+    line.maxAscent = std::max(line.maxAscent, records_[i].ascent);
+    if (text_[i] == ' ') {
+      breakAt = i + 1;
+      breakRemaining = remaining;
+    }
+  };
+  auto startLine = [&](int32_t first) {
+    TKDXline next;
+    next.first = first;
+    next.top = Sat(int64_t(line.top) + line.height);
+    next.indent = left;
+    next.available = Sat(int64_t(width_) - left - right);
+    lines_.push_back(line);
+    line = next;
+    remaining = line.available;
+    breakAt = -1;
+  };
+
+  for (int32_t i = 0; i < n; ++i) {
+    TKDXcharRec& r = records_[i];
+    if (r.object >= 0 && box_ && box_->inlines && r.object < static_cast<int32_t>(objects_.size())) {
+      const InlineSize s = Bounded(box_->inlines->InlineObjectSize(objects_[r.object], line.available));
+      r.width = r.layoutWidth = s.width;
+      r.height = s.height;
+      r.ascent = s.verticalAlign == vaHangBelow ? 0 : s.verticalAlign == vaMiddle ? s.height / 2 : s.height;
+    }
+    const int32_t w = r.layoutWidth;
+    if (remaining - w > 0) {
+      add(i);
+    } else if (line.count == 0) {
+      add(i);
+      overflow(-remaining);
+      remaining = 0;
+      if (i != n - 1) {
+        FinishLine(line, 0, false);
+        startLine(i + 1);
+      }
+    } else {
+      if (breakAt < 0 && i > 0 && text_[i - 1] == ' ') {
+        breakAt = i;
+        breakRemaining = remaining;
+      }
+      if (breakAt >= 0) {
+        const int32_t carryFrom = breakAt;
+        line.count = carryFrom - line.first;
+        FinishLine(line, breakRemaining, false);
+        startLine(carryFrom);
+        for (int32_t k = carryFrom; k < i; ++k) {
+          remaining -= records_[k].layoutWidth;
+          line.maxAscent = std::max(line.maxAscent, records_[k].ascent);
+        }
+        line.count = i - carryFrom;
+      }
+      add(i);
+      if (remaining < 0) overflow(-remaining);
+    }
+  }
+  line.count = n - line.first;
+  FinishLine(line, remaining, true);
+  lines_.push_back(line);
+
+  const TKDXline& last = lines_.back();
+  const int32_t next = Sat(int64_t(top) + format_.SpaceAbove() + last.top + last.height + format_.SpaceBelow());
+  bottom_ = Sat(int64_t(next) - 1);
+  return next;
+}
+
+TKDXtextPos TKDXparag::PositionOf(int32_t charIndex, int32_t paragraphIndex) {
+  TKDXtextPos p;
+  p.paragraph = this;
+  p.paragraphIndex = paragraphIndex;
+  const int32_t n = static_cast<int32_t>(text_.size());
+  p.charIndex = std::clamp(charIndex, 0, n);
+  if (lines_.empty()) {
+    p.lineIndex = -1;
+    return p;
+  }
+  size_t li = 0;
+  while (li + 1 < lines_.size() && p.charIndex >= lines_[li].first + lines_[li].count) ++li;
+  const TKDXline& l = lines_[li];
+  p.lineIndex = static_cast<int32_t>(li);
+  p.y = Sat(int64_t(top_) + format_.SpaceAbove() + l.top);
+  p.lineHeight = l.height;
+  int64_t x = int64_t(l.indent) + l.alignOffset;
+  for (int32_t k = l.first; k < p.charIndex; ++k) x += records_[k].width;
+  p.x = Sat(x);
+  return p;
+}
+
+std::vector<InlinePlacement> TKDXparag::InlinePlacements() const {
+  std::vector<InlinePlacement> out;
+  for (const TKDXline& l : lines_) {
+    int64_t x = int64_t(l.indent) + l.alignOffset;
+    const int64_t baseline = int64_t(top_) + format_.SpaceAbove() + l.top + l.maxAscent;
+    for (int32_t k = l.first; k < l.first + l.count; ++k) {
+      const TKDXcharRec& r = records_[k];
+      if (r.object >= 0 && r.object < static_cast<int32_t>(objects_.size())) {
+        out.push_back({objects_[r.object], k, Sat(x), Sat(baseline - r.ascent)});
+      }
+      x += r.width;
+    }
+  }
+  return out;
+}
+
+NumberPlacement TKDXparag::NumberPosition() const {
+  NumberPlacement np;
+  const uint8_t kind = format_.Numbering();
+  if ((kind != nbNumbered && kind != nbBullet) || lines_.empty()) return np;
+  np.shown = true;
+  const TKDXline& l = lines_.front();
+  const int64_t baseline = int64_t(top_) + format_.SpaceAbove() + l.top + l.maxAscent;
+  np.top = Sat(baseline - records_.front().ascent);
+  const int32_t left = format_.LeftMargin();
+  const int32_t indent = format_.FirstIndent();
+  if (kind == nbNumbered) {
+    np.text = std::to_string(Number) + ". ";
+    int32_t w = 0;
+    if (box_ && box_->measurer) {
+      box_->measurer->SetFont(format_.AsMyFont());
+      w = box_->measurer->Extent(np.text);
+    }
+    np.x = Sat(indent < 0 ? int64_t(left) + indent : indent < w ? int64_t(left) - w : left);
+  } else {
+    np.bullet = true;
+    np.text = std::string(1, static_cast<char>(0x95));
+    np.x = Sat(indent < 0 ? int64_t(left) + indent : indent > 9 ? left : int64_t(left) - 10);
+  }
+  return np;
+}
+
+int32_t TextStartTop(const TKDXparag& first) {
+  const ParagraphBox* b = first.Box();
+  if (b && b->tableCell) return Sat(int64_t(first.Format().SpaceAbove()) + b->cellPadding);
+  return first.Format().SpaceAbove() > 0 ? 0 : 8;
+}
+
+RunningFont::RunningFont(const TKDXParaStyle& para) : para_(para), format_(para.AsMyFont()), running_(format_) {}
+
+void RunningFont::SetFormat(const TMyFont& f) {
+  format_ = f;
+  if (link_ == -1) {
+    running_ = f;
+  } else if (para_.LinkSize() < 0) {
+    running_.Name = f.Name;
+    running_.Size = f.Size;
+    running_.Position = f.Position;
+    running_.Style = static_cast<uint8_t>(f.Style ^ (para_.LinkStyle() & 0x0F));
+  }
+}
+
+void RunningFont::StartLink(int32_t id) {
+  link_ = id;
+  running_ = format_;
+  running_.Color = para_.LinkColor();
+  running_.Style = static_cast<uint8_t>(running_.Style ^ (para_.LinkStyle() & 0x0F));
+  if (para_.LinkSize() > 0) running_.Size = para_.LinkSize();
+}
+
+void RunningFont::EndLink() {
+  link_ = -1;
+  running_ = format_;
+}
+
+TextMetrics RunningFontMetrics(TextMeasurer& m, const TMyFont& f) {
+  m.SetFont(f);
+  TextMetrics t = m.Metrics();
+  if (f.Position == vpLowered) t.height += t.height / 2;
+  else if (f.Position == vpRaised) t.ascent += t.height / 2;  // metrics of sizes up to 1638 points: no overflow
+  return t;
+}
+
+}  // namespace vellum

@@ -1,0 +1,164 @@
+// Painting of a laid-out paragraph: runs of characters, numbers and bullets, selection, hatching, spelling marks.
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <algorithm>
+
+#include "platform/Win1252.h"
+#include "text/TKDXparag.h"
+
+namespace vellum {
+
+QColor ColorFromRef(int32_t c) {
+  const auto u = static_cast<uint32_t>(c);
+  if ((u >> 24) == 0x80) {
+    const QPalette pal = QGuiApplication::palette();
+    switch (u & 0xFF) {
+      case 5: return pal.color(QPalette::Base);             // window background
+      case 13: return pal.color(QPalette::Highlight);
+      case 14: return pal.color(QPalette::HighlightedText);
+      case 15: return pal.color(QPalette::Button);
+      case 16: return pal.color(QPalette::Dark);
+      case 20: return pal.color(QPalette::Light);
+      default: return pal.color(QPalette::WindowText);
+    }
+  }
+  return QColor(int(u & 0xFF), int((u >> 8) & 0xFF), int((u >> 16) & 0xFF));
+}
+
+namespace {
+// Device coordinates: sums of stored widths are kept in 64 bits and limited before they reach Qt.
+int C(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -10000000, 10000000)); }
+
+// Draws text with its cell top at top, in font f.
+void DrawAt(QPainter& p, TextMeasurer* m, const TMyFont& f, int64_t x, int64_t top, const QString& s) {
+  const QFont q = m ? m->PaintFont(f) : QFont();
+  p.setFont(q);
+  const QFontMetricsF fm(q);
+  p.drawText(QPointF(C(x), C(top) + fm.ascent()), s);
+}
+}  // namespace
+
+void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex) const {
+  if (lines_.empty()) return;
+  TextMeasurer* m = box_ ? box_->measurer : nullptr;
+  const int64_t originY = int64_t(top_) + format_.SpaceAbove();
+  const int32_t boxWidth = box_ ? box_->width : width_;
+  p.save();
+
+  if (box_ && !box_->readOnly && !box_->tableCell && (Origin == poLeadingShared || Origin == poTrailingShared)) {
+    const QRect band(0, C(int64_t(top_) - 2), boxWidth, C(int64_t(bottom_) - top_ + 4));
+    p.fillRect(band, QBrush(box_->buttonHighlight, Qt::FDiagPattern));
+    p.fillRect(band, QBrush(box_->buttonShadow, Qt::BDiagPattern));
+  }
+
+  const NumberPlacement np = NumberPosition();
+  if (np.shown) {
+    p.setPen(ColorFromRef(format_.Color()));
+    const QString s = np.bullet ? QString(QChar(0x2022)) : ToUnicode(np.text);
+    DrawAt(p, m, format_.AsMyFont(), np.x, np.top, s);
+  }
+
+  // Selected range of this paragraph, as character positions [selFrom, selTo).
+  int32_t selFrom = 0, selTo = 0;
+  if (box_ && box_->hasSelection) {
+    const int32_t n = static_cast<int32_t>(text_.size());
+    if (paragraphIndex >= box_->selStartParagraph && paragraphIndex <= box_->selEndParagraph) {
+      selFrom = paragraphIndex == box_->selStartParagraph ? box_->selStartChar : 0;
+      selTo = paragraphIndex == box_->selEndParagraph ? box_->selEndChar : n;
+    }
+  }
+  auto selected = [&](int32_t i) { return i >= selFrom && i < selTo; };
+
+  RunningFont rf(format_);
+  const int32_t n = static_cast<int32_t>(text_.size());
+  int32_t lowering = 0;
+  auto takeFont = [&]() {
+    lowering = 0;
+    if (m && rf.Font().Position == vpLowered) {
+      m->SetFont(rf.Font());
+      lowering = m->Metrics().height / 2;
+    }
+  };
+  auto step = [&](int32_t i) {
+    const TKDXcharRec& r = records_[i];
+    bool changed = false;
+    if (r.format >= 0 && r.format < static_cast<int32_t>(formats_.size())) {
+      rf.SetFormat(formats_[r.format].AsMyFont());
+      changed = true;
+    }
+    if (r.link != rf.Link()) {
+      if (r.link == -1) rf.EndLink();
+      else rf.StartLink(r.link);
+      changed = true;
+    }
+    if (changed) takeFont();
+  };
+
+  int32_t i = 0;
+  for (const TKDXline& l : lines_) {
+    const int64_t lineTop = originY + l.top;
+    const int64_t baseline = lineTop + l.maxAscent;
+    int64_t x = int64_t(l.indent) + l.alignOffset;
+    const int32_t end = std::min(l.first + l.count, n);
+    for (i = l.first; i < end;) {
+      step(i);
+      // A run: no format change, the same link, no object, no blanks, the same selection state.
+      int32_t j = i + 1;
+      if (records_[i].object < 0 && text_[i] != ' ') {
+        while (j < end) {
+          const TKDXcharRec& r = records_[j];
+          if (r.format >= 0 || r.link != rf.Link() || r.object >= 0 || text_[j] == ' ' || selected(j) != selected(i)) break;
+          ++j;
+        }
+      }
+      int64_t runWidth = 0;
+      for (int32_t k = i; k < j; ++k) runWidth += records_[k].width;
+      const bool sel = selected(i);
+      if (sel) p.fillRect(QRect(C(x), C(lineTop), C(runWidth), l.height), box_->highlight);
+      if (records_[i].object < 0) {
+        p.setPen(sel ? box_->highlightText : ColorFromRef(rf.Font().Color));
+        const int64_t top = baseline + lowering - records_[i].ascent;
+        const QString run = ToUnicode(std::string_view(text_).substr(i, j - i));
+        const QFont q = m ? m->PaintFont(rf.Font()) : QFont();
+        const QFontMetricsF fm(q);
+        if (j - i == 1 || std::abs(fm.horizontalAdvance(run) - runWidth) <= 4) {
+          DrawAt(p, m, rf.Font(), x, top, run);
+        } else {
+          int64_t cx = x;
+          for (int32_t k = i; k < j; ++k) {
+            DrawAt(p, m, rf.Font(), cx, top, run.mid(k - i, 1));
+            cx += records_[k].width;
+          }
+        }
+      }
+      x += runWidth;
+      for (int32_t k = i + 1; k < j; ++k) step(k);
+      i = j;
+    }
+
+    // Spelling marks: two dotted red lines under every run of marked characters.
+    if (!Marks.empty()) {
+      int64_t mx = int64_t(l.indent) + l.alignOffset;
+      for (int32_t k = l.first; k < end; ++k) {
+        const int32_t w = records_[k].width;
+        if (k < static_cast<int32_t>(Marks.size()) && Marks[k] == '!') {
+          int32_t e = k;
+          int64_t ex = mx;
+          while (e < end && e < static_cast<int32_t>(Marks.size()) && Marks[e] == '!') ex += records_[e++].width;
+          p.setPen(QPen(QColor(255, 0, 0), 1, Qt::DotLine));
+          p.drawLine(C(mx), C(baseline + 2), C(ex - 1), C(baseline + 2));
+          if (ex - 1 >= mx + 2) p.drawLine(C(mx + 2), C(baseline + 1), C(ex - 1), C(baseline + 1));
+          for (; k < e; ++k) mx += records_[k].width;
+          --k;
+          continue;
+        }
+        mx += w;
+      }
+    }
+  }
+  p.restore();
+}
+
+}  // namespace vellum

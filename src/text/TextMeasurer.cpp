@@ -1,0 +1,127 @@
+// Text metrics through Qt at 96 dpi, and the box measurer for exact layout tests.
+#include "text/TextMeasurer.h"
+
+#include <QFontMetricsF>
+#include <QString>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "platform/Win1252.h"
+
+namespace vellum {
+
+int32_t PointsToPixels(int32_t points) {
+  // Rounded like MulDiv(points, 96, 72).
+  const int64_t p = static_cast<int64_t>(points) * 96;
+  return static_cast<int32_t>(p >= 0 ? (p + 36) / 72 : -((-p + 36) / 72));
+}
+
+int32_t MeasuredFontSize(int32_t size) {
+  const int64_t s = size < 0 ? -static_cast<int64_t>(size) : size;
+  return static_cast<int32_t>(std::clamp<int64_t>(s, 1, 1638));
+}
+
+int32_t TextMeasurer::Extent(std::string_view text) {
+  int32_t w = 0;
+  unsigned char prev = 0;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    w += CharWidth(prev, c);
+    prev = c;
+  }
+  return w;
+}
+
+QFont TextMeasurer::PaintFont(const TMyFont& f) const {
+  QFont q(ToUnicode(f.Name));
+  q.setPixelSize(std::max(1, PointsToPixels(MeasuredFontSize(f.Size))));
+  q.setBold(f.Style & fsBold);
+  q.setItalic(f.Style & fsItalic);
+  q.setUnderline(f.Style & fsUnderline);
+  q.setStrikeOut(f.Style & fsStrikeOut);
+  q.setKerning(true);
+  q.setHintingPreference(QFont::PreferFullHinting);
+  return q;
+}
+
+namespace {
+std::string FontKey(const TMyFont& f) {
+  return f.Name + '\x01' + std::to_string(MeasuredFontSize(f.Size)) + '\x01' + std::to_string(f.Style & 0x0F);
+}
+constexpr int16_t kUnknown = INT16_MIN;
+}  // namespace
+
+struct QtTextMeasurer::FontCache {
+  QFont font;
+  QFontMetricsF metrics;
+  TextMetrics text;
+  std::array<int32_t, 256> advance{};
+  std::array<qreal, 256> exact{};
+  std::vector<int16_t> kerning;  // 256 x 256, kUnknown until asked
+
+  explicit FontCache(const QFont& f) : font(f), metrics(f), kerning(65536, kUnknown) {
+    text.ascent = static_cast<int32_t>(std::lround(metrics.ascent()));
+    text.descent = static_cast<int32_t>(std::lround(metrics.descent()));
+    text.height = text.ascent + text.descent;
+    for (int c = 0; c < 256; ++c) {
+      const QChar q(CharToUnicode(static_cast<unsigned char>(c)));
+      exact[c] = metrics.horizontalAdvance(q);
+      advance[c] = static_cast<int32_t>(std::lround(exact[c]));
+    }
+  }
+  int32_t Kern(unsigned char a, unsigned char b) {
+    int16_t& k = kerning[(a << 8) | b];
+    if (k == kUnknown) {
+      QString pair;
+      pair += QChar(CharToUnicode(a));
+      pair += QChar(CharToUnicode(b));
+      const qreal d = metrics.horizontalAdvance(pair) - exact[a] - exact[b];
+      k = static_cast<int16_t>(std::lround(d));
+    }
+    return k;
+  }
+};
+
+QtTextMeasurer::QtTextMeasurer() = default;
+QtTextMeasurer::~QtTextMeasurer() = default;
+
+void QtTextMeasurer::SetFont(const TMyFont& f) {
+  const std::string key = FontKey(f);
+  auto it = cache_.find(key);
+  if (it == cache_.end()) {
+    // Documents name few fonts; a stream that names very many only costs a rebuilt cache.
+    if (cache_.size() >= 64) cache_.clear();
+    it = cache_.emplace(key, std::make_unique<FontCache>(PaintFont(f))).first;
+  }
+  current_ = it->second.get();
+}
+
+TextMetrics QtTextMeasurer::Metrics() {
+  if (!current_) SetFont(TMyFont{});
+  return current_->text;
+}
+
+int32_t QtTextMeasurer::CharWidth(unsigned char prev, unsigned char c) {
+  if (!current_) SetFont(TMyFont{});
+  int32_t w = current_->advance[c];
+  if (prev) w += current_->Kern(prev, c);
+  return w;
+}
+
+TextMetrics BoxTextMeasurer::Metrics() {
+  const int32_t s = MeasuredFontSize(font_.Size);
+  return TextMetrics{s + s / 4, s, s / 4};
+}
+
+int32_t BoxTextMeasurer::CharWidth(unsigned char prev, unsigned char c) {
+  int32_t w = MeasuredFontSize(font_.Size) + ((font_.Style & fsBold) ? 1 : 0);
+  if (auto it = widths_.find(c); it != widths_.end()) w = it->second;
+  if (prev) {
+    if (auto k = kerning_.find((prev << 8) | c); k != kerning_.end()) w += k->second;
+  }
+  return w;
+}
+
+}  // namespace vellum

@@ -1,0 +1,72 @@
+// The measurement seam: text metrics and whole-pixel widths of characters in a character format.
+#pragma once
+#include <QFont>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "text/TMyFont.h"
+
+namespace vellum {
+
+struct TextMetrics {
+  int32_t height = 0;   // ascent + descent
+  int32_t ascent = 0;
+  int32_t descent = 0;
+};
+
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  // Selects the font that the other calls measure in.
+  virtual void SetFont(const TMyFont& font) = 0;
+  virtual TextMetrics Metrics() = 0;
+  // Width of one character, with the pair kerning after prev (0: no previous character).
+  virtual int32_t CharWidth(unsigned char prev, unsigned char c) = 0;
+  // Width of a run of Windows-1252 characters: the sum of its characters' widths with pair kerning.
+  int32_t Extent(std::string_view text);
+  // The font that painting draws this format with (96 dpi pixel size, whole-pixel metrics).
+  virtual QFont PaintFont(const TMyFont& font) const;
+};
+
+// Qt's metrics of the fonts at 96 dpi: advances rounded to whole pixels, pair kerning as Qt gives it.
+// Widths are cached per font, so measuring a character costs a table look-up after the first time.
+class QtTextMeasurer : public TextMeasurer {
+ public:
+  QtTextMeasurer();
+  ~QtTextMeasurer() override;
+  void SetFont(const TMyFont& font) override;
+  TextMetrics Metrics() override;
+  int32_t CharWidth(unsigned char prev, unsigned char c) override;
+
+ private:
+  struct FontCache;
+  std::unordered_map<std::string, std::unique_ptr<FontCache>> cache_;
+  FontCache* current_ = nullptr;
+};
+
+// Every character is a box: width = size in points (+1 when bold), ascent = size, descent = size / 4,
+// so layout tests work with exact numbers. Kerning pairs and single widths can be set.
+class BoxTextMeasurer : public TextMeasurer {
+ public:
+  void SetFont(const TMyFont& font) override { font_ = font; }
+  TextMetrics Metrics() override;
+  int32_t CharWidth(unsigned char prev, unsigned char c) override;
+
+  void SetWidth(unsigned char c, int32_t w) { widths_[c] = w; }
+  void SetKerning(unsigned char a, unsigned char b, int32_t delta) { kerning_[(a << 8) | b] = delta; }
+
+ private:
+  TMyFont font_;
+  std::unordered_map<int, int32_t> widths_;
+  std::unordered_map<int, int32_t> kerning_;
+};
+
+// Pixel size of a font of size points at 96 dpi.
+int32_t PointsToPixels(int32_t points);
+// The size fonts are measured and painted at: the magnitude of a stored size, within 1 .. 1638 points.
+int32_t MeasuredFontSize(int32_t size);
+
+}  // namespace vellum

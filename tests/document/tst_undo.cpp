@@ -1,0 +1,265 @@
+// Undo history: depth and order, snapshot chains through the registries, and the pop-up list offscreen.
+#include <QTimer>
+#include <QtTest>
+
+#include "document/TKDXbackup.h"
+#include "document/TKDXundoIndiciList.h"
+#include "document/TKDXundoList.h"
+#include "document/TUndoBox.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+
+namespace {
+std::vector<std::string> restored;
+
+struct Doc : UndoDocument {
+  TKDXundoIndiciList frames;
+  TKDXundoList history{this};
+  TKDXundoIndiciList& FrameSetRegistry() override { return frames; }
+  TKDXundoList& UndoHistory() override { return history; }
+};
+
+struct Control : QWidget, UndoChainLink {
+  UndoRole role;
+  int32_t index = -1;
+  Doc* doc = nullptr;
+  TKDXundoIndiciList children;
+  int modified = 0, selectionCleared = 0;
+  Control(UndoRole r, QWidget* parent) : QWidget(parent), role(r) {}
+  UndoRole UndoChainRole() const override { return role; }
+  int32_t UndoChainIndex() const override { return index; }
+  void MarkModifiedForUndo() override { ++modified; }
+  UndoDocument* UndoLinkedDocument() const override { return doc; }
+  TKDXundoIndiciList* UndoChildRegistry() override { return &children; }
+  void UndoClearSelection() override { ++selectionCleared; }
+};
+
+// Restoring logs the caption and answers the control its chain leads to.
+struct LogBackup : TKDXbackup {
+  LogBackup(QObject* c, int32_t list, const std::string& caption) : TKDXbackup(c, list, caption) {}
+  QObject* Restore() override {
+    restored.push_back(caption_);
+    QObject* c = ResolveChain();
+    return c ? c : UndoNothingToSelect();
+  }
+};
+
+// A document showing one frame set with one page view holding one text box.
+struct Scene {
+  Doc doc;
+  QWidget window;
+  Control* frame;
+  Control* page;
+  Control* box;
+  Scene() {
+    frame = new Control(UndoRole::FrameSet, &window);
+    frame->doc = &doc;
+    frame->index = doc.frames.Register(frame);
+    page = new Control(UndoRole::PageView, frame);
+    page->index = frame->children.Register(page);
+    frame->children.Register(nullptr);
+    box = new Control(UndoRole::TextBox, page);
+    page->children.Register(nullptr);
+    page->children.Register(nullptr);
+    box->index = page->children.Register(box);
+  }
+  void Push(int n, const char* prefix = "step") {
+    for (int i = 1; i <= n; ++i) RecordUndoStep<LogBackup>(box, 0, std::string(prefix) + std::to_string(i));
+  }
+};
+
+QStringList Captions(const TKDXundoList& h) {
+  QStringList out;
+  for (const auto& s : h.UndoSteps()) out << QString::fromStdString(s.caption);
+  return out;
+}
+}  // namespace
+
+class TstUndo : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void init() { restored.clear(); }
+
+  void depthAndOrder_data() {
+    QTest::addColumn<int>("depthBefore");
+    QTest::addColumn<int>("pushes");
+    QTest::addColumn<int>("depthAfter");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("eleven pushes keep eleven") << 0 << 11 << 0 << 10 << "step1,step11";
+    QTest::newRow("twelve pushes drop the oldest") << 0 << 12 << 0 << 10 << "step2,step12";
+    QTest::newRow("depth 10 set again trims to 10") << 0 << 11 << 10 << 10 << "step2,step11";
+    QTest::newRow("depth 1 ignored") << 1 << 12 << 0 << 10 << "step2,step12";
+    QTest::newRow("depth 0 ignored") << 0 << 12 << 0 << 10 << "step2,step12";
+    QTest::newRow("depth 3") << 3 << 6 << 0 << 3 << "step3,step6";
+    QTest::newRow("depth lowered later") << 0 << 8 << 2 << 2 << "step7,step8";
+  }
+  void depthAndOrder() {
+    QFETCH(int, depthBefore);
+    QFETCH(int, pushes);
+    QFETCH(int, depthAfter);
+    QFETCH(int, depth);
+    QFETCH(QString, kept);
+    Scene s;
+    if (depthBefore) s.doc.history.SetDepth(depthBefore);
+    s.Push(pushes);
+    if (depthAfter) s.doc.history.SetDepth(depthAfter);
+    QCOMPARE(s.doc.history.Depth(), depth);
+    const QStringList caps = Captions(s.doc.history);
+    const QStringList ends = kept.split(',');
+    QCOMPARE(caps.front(), ends[0]);
+    QCOMPARE(caps.back(), ends[1]);
+    // Taking everything back restores newest first and ends with an empty history.
+    const int n = static_cast<int>(caps.size());
+    while (s.doc.history.CanUndo()) QCOMPARE(s.doc.history.Undo(), static_cast<QObject*>(s.box));
+    QCOMPARE(int(restored.size()), n);
+    QCOMPARE(QString::fromStdString(restored.front()), ends[1]);
+    QCOMPARE(QString::fromStdString(restored.back()), ends[0]);
+    QCOMPARE(s.doc.history.PopUndo(), nullptr);
+  }
+
+  void chainAndRecording() {
+    Scene s;
+    auto* step = RecordUndoStep<LogBackup>(s.box, 0, "Typing");
+    QVERIFY(step);
+    QCOMPARE(step->Chain(), (std::vector<int32_t>{2, 0, 0}));
+    QCOMPARE(s.box->modified, 1);
+    QCOMPARE(s.page->modified, 1);
+    QCOMPARE(s.doc.history.UndoSteps().size(), size_t(1));
+
+    // A redo step is dropped by the next undo step; redo itself does nothing.
+    RecordUndoStep<LogBackup>(s.box, 1, "Redo me");
+    QVERIFY(s.doc.history.CanRedo());
+    s.doc.history.Redo();
+    QVERIFY(s.doc.history.CanRedo());
+    s.Push(1, "Paste");
+    QVERIFY(!s.doc.history.CanRedo());
+
+    // A control outside any frame set records nothing.
+    QWidget loose;
+    Control orphan(UndoRole::TextBox, &loose);
+    QCOMPARE(RecordUndoStep<LogBackup>(&orphan, 0, "Lost"), nullptr);
+    QCOMPARE(s.doc.history.UndoSteps().size(), size_t(2));
+  }
+
+  void chainFindsRebuiltControls() {
+    Scene s;
+    s.Push(3);
+    // The page is shown again: new page view and box, put back under their old indexes.
+    delete s.page;
+    auto* page = new Control(UndoRole::PageView, s.frame);
+    page->index = 0;
+    s.frame->children.PutControl(page, 0);
+    auto* box = new Control(UndoRole::TextBox, page);
+    box->index = 2;
+    page->children.PutControl(box, 2);
+    QCOMPARE(s.doc.history.Undo(), static_cast<QObject*>(box));
+
+    // With the page view gone the chain breaks at its registry; with the frame set gone, at the document.
+    ScriptedPrompts prompts;
+    delete page;
+    QCOMPARE(s.doc.history.Undo(), UndoNothingToSelect());
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Error in undo list chain!"}));
+    prompts.Clear();
+    delete s.frame;
+    QCOMPARE(s.doc.history.Undo(), UndoNothingToSelect());
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Errore nella catena undo list!"}));
+    QCOMPARE(restored, (std::vector<std::string>{"step3", "step2", "step1"}));
+  }
+
+  void registry() {
+    TKDXundoIndiciList r;
+    QObject a, b, c;
+    QCOMPARE(r.Register(&a), 0);
+    QCOMPARE(r.Register(&b), 1);
+    QCOMPARE(r.Register(nullptr), 2);
+    r.PutControl(&c, 5);
+    QCOMPARE(r.Count(), 6);
+    QCOMPARE(r.GetControl(3), nullptr);
+    QCOMPARE(r.GetControl(4), nullptr);
+    QCOMPARE(r.GetControl(5), &c);
+    QCOMPARE(r.GetControl(6), nullptr);
+    QCOMPARE(r.GetControl(-1), nullptr);
+    r.PutControl(&a, -3);
+    QCOMPARE(r.Count(), 6);
+    {
+      QObject gone;
+      r.PutControl(&gone, 1);
+    }
+    QCOMPARE(r.GetControl(1), nullptr);
+    // A new registration is found under the index it is given, past the entries put back.
+    QObject d;
+    const int32_t i = r.Register(&d);
+    QCOMPARE(i, 6);
+    QCOMPARE(r.GetControl(i), &d);
+  }
+
+  void popupKeyboard() {
+    Scene s;
+    s.Push(5);
+    s.window.resize(400, 300);
+    auto* anchor = new QWidget(&s.window);
+    anchor->setGeometry(20, 30, 40, 20);
+    s.window.show();
+    QRect geometry;
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+      TUndoBox* box = s.doc.history.Popup();
+      QVERIFY(box && s.doc.history.Busy());
+      geometry = box->geometry();
+      for (int i = 0; i < box->count(); ++i) shown << box->item(i)->text();
+      QTest::keyClick(box, Qt::Key_Down);
+      QTest::keyClick(box, Qt::Key_Down);
+      QTest::keyClick(box, Qt::Key_Right);
+      QTest::keyClick(box, Qt::Key_Up);  // back to the third caption
+      QTest::keyClick(box, Qt::Key_Return);
+    });
+    QObject* answer = s.doc.history.ChooseSteps(0, anchor);
+    QCOMPARE(shown, (QStringList{"step5", "step4", "step3", "step2", "step1"}));
+    QCOMPARE(geometry.topLeft(), anchor->mapToGlobal(QPoint(0, anchor->height())));
+    QCOMPARE(geometry.width(), 200);
+    QCOMPARE(restored, (std::vector<std::string>{"step5", "step4", "step3"}));
+    QCOMPARE(answer, static_cast<QObject*>(s.box));
+    QCOMPARE(s.box->selectionCleared, 2);  // between steps, not after the last
+    QCOMPARE(Captions(s.doc.history), (QStringList{"step1", "step2"}));
+    QVERIFY(!s.doc.history.Busy());
+    QVERIFY(!anchor->isEnabled());
+    QCOMPARE(s.doc.history.Popup(), nullptr);
+  }
+
+  void popupEscapeAndMouse() {
+    Scene s;
+    s.Push(4);
+    s.window.resize(400, 300);
+    auto* anchor = new QWidget(&s.window);
+    anchor->setGeometry(10, 10, 40, 20);
+    s.window.show();
+    QTimer::singleShot(0, [&] { QTest::keyClick(s.doc.history.Popup(), Qt::Key_Escape); });
+    QCOMPARE(s.doc.history.ChooseSteps(0, anchor), nullptr);
+    QVERIFY(restored.empty());
+
+    // A drag from the first caption to the second accepts two steps.
+    QTimer::singleShot(0, [&] {
+      TUndoBox* box = s.doc.history.Popup();
+      QWidget* vp = box->viewport();
+      const QPoint p0 = box->visualItemRect(box->item(0)).center();
+      const QPoint p1 = box->visualItemRect(box->item(1)).center();
+      QTest::mousePress(vp, Qt::LeftButton, {}, p0);
+      QMouseEvent move(QEvent::MouseMove, p1, vp->mapToGlobal(p1), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(vp, &move);
+      QTest::mouseRelease(vp, Qt::LeftButton, {}, p1);
+    });
+    s.doc.history.ChooseSteps(0, anchor);
+    QCOMPARE(restored, (std::vector<std::string>{"step4", "step3"}));
+
+    // Nothing to choose from, or no anchor: nothing happens.
+    QCOMPARE(s.doc.history.ChooseSteps(1, anchor), nullptr);
+    QCOMPARE(s.doc.history.ChooseSteps(0, nullptr), nullptr);
+    QVERIFY(!s.doc.history.Busy());
+    QCOMPARE(Captions(s.doc.history).size(), 2);
+  }
+};
+
+QTEST_MAIN(TstUndo)
+#include "tst_undo.moc"

@@ -1,0 +1,371 @@
+// Paragraph layout with the box measurer (exact numbers), painting onto an image, and Qt's measurer.
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include "TestStyles.h"
+#include "text/TKDXparag.h"
+
+using namespace vellum;
+using vellum::test::TestStyles;
+
+namespace {
+// Box measurer at size 10: every character 10 wide, ascent 10, descent 2, height 12.
+struct Fixture {
+  TestStyles styles;
+  BoxTextMeasurer measurer;
+  ParagraphBox box;
+  Fixture(int width = 100) {
+    stylerec::SetFontSize(styles.Rec(0), 10);
+    box.measurer = &measurer;
+    box.width = width;
+    box.height = 1000;
+  }
+  std::unique_ptr<TKDXparag> Para(const std::string& text) {
+    auto p = std::make_unique<TKDXparag>(&box);
+    p->Format().SetBaseStyle(styles.Base(0));
+    p->SetPlainText(text);
+    return p;
+  }
+};
+
+QString Describe(const TKDXparag& p) {
+  QStringList parts;
+  for (const TKDXline& l : p.Lines()) {
+    parts << QString("%1+%2@%3+%4:%5/%6").arg(l.first).arg(l.count).arg(l.indent).arg(l.alignOffset).arg(l.usedWidth).arg(l.height);
+  }
+  return parts.join('|');
+}
+
+struct FixedHost : InlineObjectHost {
+  InlineSize size;
+  int32_t lastAvailable = -1;
+  InlineSize InlineObjectSize(int32_t, int32_t available) override {
+    lastAvailable = available;
+    return size;
+  }
+};
+}  // namespace
+
+class TstLayout : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void lines_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("align");
+    QTest::addColumn<int>("firstIndent");
+    QTest::addColumn<int>("lineHeight");
+    QTest::addColumn<QString>("expected");  // first+count@indent+alignOffset:usedWidth/height per line
+    QTest::newRow("wrap at blank") << "aaa bbb ccc" << 100 << 0 << 0 << 0 << "0+4@10+0:40/12|4+7@10+0:70/12";
+    QTest::newRow("right") << "aaa bbb ccc" << 100 << 1 << 0 << 0 << "0+4@10+40:40/12|4+7@10+10:70/12";
+    QTest::newRow("centre") << "aaa bbb ccc" << 100 << 2 << 0 << 0 << "0+4@10+20:40/12|4+7@10+5:70/12";
+    QTest::newRow("justify, no inner blank") << "aaa bbb ccc" << 100 << 3 << 0 << 0 << "0+4@10+0:40/12|4+7@10+0:70/12";
+    QTest::newRow("justify spreads") << "a b c dddddd" << 103 << 3 << 0 << 0 << "0+6@10+0:83/12|6+6@10+0:60/12";
+    QTest::newRow("exact fit wraps") << "aaa aaaa" << 100 << 0 << 0 << 0 << "0+4@10+0:40/12|4+4@10+0:40/12";
+    QTest::newRow("long word stays") << "abcdefghijkl" << 100 << 0 << 0 << 0 << "0+12@10+0:80/12";
+    QTest::newRow("first-line indent") << "aaa bbb ccc" << 100 << 0 << 20 << 0 << "0+4@30+0:40/12|4+7@10+0:70/12";
+    QTest::newRow("hanging indent") << "aaa bbb ccc" << 100 << 0 << -20 << 0 << "0+8@-10+0:80/12|8+3@10+0:30/12";
+    QTest::newRow("fixed line height") << "aaa bbb ccc" << 100 << 0 << 0 << 15 << "0+4@10+0:40/15|4+7@10+0:70/15";
+    QTest::newRow("empty") << "" << 100 << 0 << 0 << 0 << "0+0@10+0:0/12";
+    QTest::newRow("blank at the edge stays on its line") << "aa bb cc dd ee ff gg" << 50 << 0 << 0 << 0 << "0+3@10+0:30/12|3+3@10+0:30/12|6+3@10+0:30/12|9+3@10+0:30/12|12+3@10+0:30/12|15+3@10+0:30/12|18+2@10+0:20/12";
+  }
+  void lines() {
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(int, align);
+    QFETCH(int, firstIndent);
+    QFETCH(int, lineHeight);
+    QFETCH(QString, expected);
+    Fixture f(width);
+    auto p = f.Para(text.toStdString());
+    p->Format().SetAlignment(uint8_t(align));
+    p->Format().SetFirstIndent(firstIndent);
+    p->Format().SetLineHeight(lineHeight > 0 ? lineHeight : -32000);
+    p->Layout(0);
+    QCOMPARE(Describe(*p), expected);
+    // Line tops follow each other.
+    int top = 0;
+    for (const TKDXline& l : p->Lines()) {
+      QCOMPARE(l.top, top);
+      top += l.height;
+    }
+  }
+
+  void justificationSpread() {
+    Fixture f(103);
+    auto p = f.Para("a b c dddddd");
+    p->Format().SetAlignment(alJustify);
+    p->Layout(0);
+    // 23 pixels over two inner blanks: 12 and 11; the line's own last blank is not widened.
+    QCOMPARE(p->Records()[1].width, 22);
+    QCOMPARE(p->Records()[3].width, 21);
+    QCOMPARE(p->Records()[5].width, 10);
+    QCOMPARE(p->Records()[1].layoutWidth, 10);
+    QCOMPARE(p->PositionOf(2).x, 42);
+    QCOMPARE(p->PositionOf(4).x, 73);
+    // A later layout without justification paints blanks at their own width again.
+    p->Format().SetAlignment(alLeft);
+    p->Layout(0);
+    QCOMPARE(p->Records()[1].width, 10);
+    QCOMPARE(p->PositionOf(4).x, 50);
+  }
+
+  void overflowWidensText() {
+    Fixture f(100);
+    auto p = f.Para("abcdefghijkl");
+    p->Layout(0);
+    QCOMPARE(f.box.widestText, 140);
+  }
+
+  void numberPositions_data() {
+    QTest::addColumn<int>("numbering");
+    QTest::addColumn<int>("left");
+    QTest::addColumn<int>("indent");
+    QTest::addColumn<int>("numberX");
+    QTest::addColumn<int>("textX");
+    QTest::newRow("number, hanging") << 6 << 30 << -20 << 10 << 30;
+    QTest::newRow("number, indent below its width") << 6 << 50 << 0 << 20 << 50;  // "1. " is 30 wide
+    QTest::newRow("number, indent wide enough") << 6 << 50 << 40 << 50 << 90;
+    QTest::newRow("bullet, hanging") << 10 << 30 << -5 << 25 << 30;
+    QTest::newRow("bullet, indent above 9") << 10 << 30 << 10 << 30 << 40;
+    QTest::newRow("bullet, small indent") << 10 << 30 << 5 << 20 << 35;
+  }
+  void numberPositions() {
+    QFETCH(int, numbering);
+    QFETCH(int, left);
+    QFETCH(int, indent);
+    QFETCH(int, numberX);
+    QFETCH(int, textX);
+    Fixture f(200);
+    auto p = f.Para("abc");
+    p->Format().SetNumbering(uint8_t(numbering));
+    p->Format().SetLeftMargin(left);
+    p->Format().SetFirstIndent(indent);
+    p->Layout(8);
+    const NumberPlacement np = p->NumberPosition();
+    QVERIFY(np.shown);
+    QCOMPARE(np.x, numberX);
+    QCOMPARE(np.top, 8);  // baseline 18 less the first character's ascent
+    QCOMPARE(p->PositionOf(0).x, textX);
+    if (numbering == nbNumbered) QCOMPARE(np.text, std::string("1. "));
+  }
+
+  void lineHeights_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("maxAscent");
+    QTest::addColumn<int>("height");
+    QTest::newRow("same") << 10 << 0 << 10 << 12;
+    QTest::newRow("bigger") << 20 << 0 << 20 << 25;
+    QTest::newRow("raised") << 10 << 2 << 16 << 18;
+    QTest::newRow("lowered") << 10 << 1 << 10 << 18;
+  }
+  void lineHeights() {
+    QFETCH(int, size);
+    QFETCH(int, position);
+    QFETCH(int, maxAscent);
+    QFETCH(int, height);
+    Fixture f(200);
+    auto p = f.Para("ab");
+    TMyFont other = p->Format().AsMyFont();
+    other.Size = size;
+    other.Position = uint8_t(position);
+    const TextMetrics m = RunningFontMetrics(f.measurer, other);
+    p->AppendChar('c', 10, m.height, m.ascent);
+    p->Layout(0);
+    QCOMPARE(p->Lines()[0].maxAscent, maxAscent);
+    QCOMPARE(p->Lines()[0].height, height);
+  }
+
+  void emptyParagraphWithoutFont() {
+    ParagraphBox box;
+    box.width = 100;
+    TKDXparag p(&box);
+    TestStyles st;
+    p.Format().SetBaseStyle(st.Base(0));
+    QCOMPARE(p.Records().size(), size_t(1));
+    p.Layout(0);
+    QCOMPARE(p.Lines().size(), size_t(1));
+    QCOMPARE(p.Lines()[0].height, 20);
+  }
+
+  void spacingAndPositions() {
+    Fixture f(100);
+    auto p = f.Para("aaa bbb ccc");
+    p->Format().SetSpaceAbove(5);
+    p->Format().SetSpaceBelow(7);
+    QCOMPARE(p->Layout(8), 8 + 5 + 24 + 7);
+    QCOMPARE(p->Bottom(), 8 + 5 + 24 + 7 - 1);
+    const TKDXtextPos a = p->PositionOf(5, 3);
+    QCOMPARE(a.lineIndex, 1);
+    QCOMPARE(a.y, 8 + 5 + 12);
+    QCOMPARE(a.x, 20);
+    QCOMPARE(a.lineHeight, 12);
+    QCOMPARE(a.paragraphIndex, 3);
+    QCOMPARE(p->PositionOf(99).charIndex, 11);
+    p->MoveBy(10);
+    QCOMPARE(p->Top(), 18);
+    QCOMPARE(p->PositionOf(0).y, 23);
+  }
+
+  void scrollRangeAndCap() {
+    Fixture f(100);
+    f.box.height = 50;
+    auto p = f.Para("aaa bbb ccc");
+    p->Format().SetSpaceBelow(4);
+    p->Layout(40);  // lines end at 52 and 64
+    QCOMPARE(f.box.scrollRange, 64 - 4);
+    QVERIFY(!f.box.scrollCapReached);
+    p->Layout(32590);
+    QCOMPARE(f.box.scrollRange, kMaxScrollRange);
+    QVERIFY(f.box.scrollCapReached);
+  }
+
+  void tableCell() {
+    Fixture f(100);
+    f.box.tableCell = true;
+    f.box.cellPadding = 3;
+    f.box.height = 10;
+    auto p = f.Para("aaa bbb");
+    p->Format().SetSpaceAbove(2);
+    p->Layout(TextStartTop(*p));
+    QCOMPARE(p->Top(), 5);
+    QCOMPARE(p->Lines()[0].indent, 13);
+    QCOMPARE(p->Lines()[0].available, 100 - 26);
+    QCOMPARE(f.box.height, 5 + 2 + 12);  // the cell grows; the page's range stays
+    QCOMPARE(f.box.scrollRange, 0);
+    f.box.tableCell = false;
+    QCOMPARE(TextStartTop(*p), 0);
+    p->Format().SetSpaceAbove(0);
+    QCOMPARE(TextStartTop(*p), 8);
+  }
+
+  void inlineObjects_data() {
+    QTest::addColumn<int>("valign");
+    QTest::addColumn<int>("objectY");
+    QTest::addColumn<int>("lineHeight");
+    QTest::newRow("on baseline") << 5 << 0 << 22;
+    QTest::newRow("middle") << 4 << 0 << 20;
+    QTest::newRow("hangs below") << 3 << 10 << 30;
+  }
+  void inlineObjects() {
+    QFETCH(int, valign);
+    QFETCH(int, objectY);
+    QFETCH(int, lineHeight);
+    Fixture f(200);
+    FixedHost host;
+    host.size = InlineSize{30, 20, valign};
+    f.box.inlines = &host;
+    auto p = f.Para("ab");
+    p->AppendInline(0x2A, InlineSize{1, 1, 5});  // stale size: layout asks again
+    p->AppendChar('c', 10, 12, 10);
+    p->Layout(0);
+    QVERIFY(p->HasInlineObjectAt(2));
+    QVERIFY(!p->HasInlineObjectAt(3));
+    QCOMPARE(p->Text(), std::string("ab c"));
+    QCOMPARE(host.lastAvailable, 180);
+    const auto placed = p->InlinePlacements();
+    QCOMPARE(placed.size(), size_t(1));
+    QCOMPARE(placed[0].reference, 0x2A);
+    QCOMPARE(placed[0].x, 30);
+    QCOMPARE(placed[0].y, objectY);
+    QCOMPARE(p->Lines()[0].height, lineHeight);
+    QCOMPARE(p->PositionOf(3).x, 60);
+  }
+
+  void paintSelectionHatchAndMarks() {
+    Fixture f(200);
+    auto p = f.Para("abcdef ghi");
+    p->Layout(10);
+    p->Marks = "..!!......";
+    f.box.hasSelection = true;
+    f.box.selStartParagraph = 0;
+    f.box.selStartChar = 5;
+    f.box.selEndParagraph = 2;
+    f.box.selEndChar = 0;
+    f.box.highlight = QColor(0, 0, 200);
+    p->Origin = poLeadingShared;
+    f.box.buttonShadow = QColor(0, 160, 0);
+    QImage img(200, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter painter(&img);
+      p->Paint(painter, 0);
+    }
+    const int baseline = 10 + 10;
+    auto count = [&](int x0, int x1, int y0, int y1, QRgb c) {
+      int n = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += img.pixel(x, y) == c;
+      return n;
+    };
+    // Selection from character 5 to the paragraph end: x 60 to 110 over the line.
+    QVERIFY(count(61, 109, 10, 22, qRgb(0, 0, 200)) > 100);
+    QCOMPARE(count(10, 59, 10, 22, qRgb(0, 0, 200)), 0);
+    // Spelling marks under characters 2 and 3 only (x 30 to 50).
+    QVERIFY(count(30, 50, baseline + 1, baseline + 3, qRgb(255, 0, 0)) > 5);
+    QCOMPARE(count(10, 30, baseline + 1, baseline + 3, qRgb(255, 0, 0)), 0);
+    QCOMPARE(count(51, 200, baseline + 1, baseline + 3, qRgb(255, 0, 0)), 0);
+    // Shared text is hatched over the band, outside the selection too.
+    QVERIFY(count(150, 199, 8, 22, qRgb(0, 160, 0)) > 20);
+
+    // A read-only box shows no hatching.
+    f.box.readOnly = true;
+    img.fill(Qt::white);
+    {
+      QPainter painter(&img);
+      p->Paint(painter, 0);
+    }
+    QCOMPARE(count(150, 199, 8, 22, qRgb(0, 160, 0)), 0);
+  }
+
+  void qtMeasurerFonts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("serif") << "Times New Roman" << "Liberation Serif";
+    QTest::newRow("sans") << "Arial" << "Liberation Sans";
+    QTest::newRow("mono") << "Courier New" << "Liberation Mono";
+  }
+  void qtMeasurerFonts() {
+    QFETCH(QString, name);
+    QFETCH(QString, family);
+    QtTextMeasurer m;
+    TMyFont font;
+    font.Name = name.toStdString();
+    font.Size = 12;
+    QCOMPARE(QFontInfo(m.PaintFont(font)).family(), family);
+    QCOMPARE(m.PaintFont(font).pixelSize(), 16);
+    m.SetFont(font);
+    const TextMetrics t = m.Metrics();
+    QVERIFY(t.ascent > 10 && t.ascent < 18);
+    QCOMPARE(t.height, t.ascent + t.descent);
+    // A run's extent is its characters' widths with pair kerning, whole pixels, never negative widths.
+    const std::string s = "AVATAR Wave";
+    int32_t sum = 0;
+    unsigned char prev = 0;
+    for (char c : s) {
+      const int32_t w = m.CharWidth(prev, static_cast<unsigned char>(c));
+      QVERIFY(w >= 0);
+      sum += w;
+      prev = static_cast<unsigned char>(c);
+    }
+    QCOMPARE(m.Extent(s), sum);
+    // Within a few pixels of what Qt draws.
+    QVERIFY(std::abs(QFontMetricsF(m.PaintFont(font)).horizontalAdvance(QString::fromStdString(s)) - sum) <= 4);
+  }
+
+  void qtMeasurerKerns() {
+    QtTextMeasurer m;
+    TMyFont font;
+    font.Name = "Times New Roman";
+    font.Size = 72;
+    m.SetFont(font);
+    QVERIFY(m.CharWidth('A', 'V') < m.CharWidth(0, 'V'));
+    QCOMPARE(m.CharWidth('x', 'x'), m.CharWidth(0, 'x'));
+  }
+};
+
+QTEST_MAIN(TstLayout)
+#include "tst_layout.moc"
