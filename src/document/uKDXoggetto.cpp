@@ -19,16 +19,33 @@ bool RegularFileExists(const std::string& path) {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Copies count bytes from the source's position to out: false when reading fails; a failing write throws.
+bool CopyReadable(TStream& source, int64_t count, TStream& out) {
+  std::vector<uint8_t> buf(static_cast<size_t>(std::min<int64_t>(count, 1 << 16)));
+  while (count > 0) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buf.size())));
+    try {
+      source.ReadBuffer(buf.data(), n);
+    } catch (const EStreamError&) {
+      return false;
+    }
+    out.WriteBuffer(buf.data(), n);
+    count -= static_cast<int64_t>(n);
+  }
+  return true;
+}
+
 // Copies a whole named file to out; false when it cannot be read.
 bool CopyNamedFile(const std::string& path, TStream& out) {
+  std::unique_ptr<TFileStream> f;
+  int64_t size = 0;
   try {
-    TFileStream f(path, FileMode::OpenRead);
-    const int64_t size = f.Size();
-    if (size > 0) out.CopyFrom(f, size);
-    return true;
+    f = std::make_unique<TFileStream>(path, FileMode::OpenRead);
+    size = f->Size();
   } catch (const EStreamError&) {
     return false;
   }
+  return CopyReadable(*f, size, out);
 }
 
 std::unique_ptr<TMemoryStream> CopyOf(const TMemoryStream* s) {
@@ -196,13 +213,8 @@ bool TKDXoggetto::CopyFirstStreamTo(TStream& out) const {
   if (inFile_) {
     if (!FirstRangeReadable()) return false;
     if (fileLen_ == 0) return true;
-    try {
-      TStreamWindow window(*owner_->DocumentFile(), filePos_, fileLen_);
-      out.CopyFrom(window, fileLen_);
-      return true;
-    } catch (const EStreamError&) {
-      return false;
-    }
+    TStreamWindow window(*owner_->DocumentFile(), filePos_, fileLen_);
+    return CopyReadable(window, fileLen_, out);
   }
   if ((kind_ == genLink || kind_ == immagine || kind_ == immagineNew) && RegularFileExists(path_))
     return CopyNamedFile(path_, out);

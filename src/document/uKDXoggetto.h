@@ -61,7 +61,8 @@ class TKDXoggetto {
   int64_t FileContentPosition() const { return filePos_; }
   int64_t FileContentLength() const { return fileLen_; }
   // Copies the whole content of stream 1 (memory, the file range, or for stored files, pictures and
-  // placed pictures without a stream the file named by the path) to out; false when it cannot be read.
+  // placed pictures without a stream the file named by the path) to out; false when it cannot be read,
+  // while a failing write to out throws.
   bool CopyFirstStreamTo(TStream& out) const;
   // The content length CopyFirstStreamTo would give; -1 when unreadable, 0 when there is none.
   int64_t FirstStreamLength() const;
