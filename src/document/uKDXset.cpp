@@ -284,8 +284,17 @@ const std::vector<std::string>& TKDXset::StyleNames() {
   styleNames_.clear();
   for (const TKDXoggetto* s : lists_[stileParagrafo])
     if (s && !s->IsDeleted()) styleNames_.push_back(s->GetName());
-  std::stable_sort(styleNames_.begin(), styleNames_.end(),
-                   [](const std::string& a, const std::string& b) { return CompareText1252(a, b) < 0; });
+  // Sorted as users see lists sorted: without regard to case, signs before digits and letters.
+  auto key = [](unsigned char c) {
+    const unsigned char u = UpperChar1252(c);
+    const bool alnum = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || u >= 0xC0;
+    return alnum ? 256 + u : static_cast<int>(u);
+  };
+  std::stable_sort(styleNames_.begin(), styleNames_.end(), [&key](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&key](char x, char y) {
+      return key(static_cast<unsigned char>(x)) < key(static_cast<unsigned char>(y));
+    });
+  });
   return styleNames_;
 }
 
