@@ -149,7 +149,7 @@ class TstKdxSet : public QObject {
     TKDXoggetto* quote = AddStyle(doc, "Quote");
     QCOMPARE(doc.StyleByName("BODY"), body);
     QVERIFY(!doc.StyleByName("Nope"));
-    QCOMPARE(doc.StyleNames(), (std::vector<std::string>{"[no style]", "[no style intab]", "Body", "Quote"}));
+    QCOMPARE(doc.StyleNames(), (std::vector<std::string>{"[no style intab]", "[no style]", "Body", "Quote"}));
     TKDXoggetto* page = NewObject(doc, testoHtml);
     page->SetFirstStream(Mem(std::string("<Z S3 >one<Z S2 >two<Z S3 B1 >three", 36) + '\0'));
     page->Register(-1);
