@@ -27,20 +27,37 @@ const char kShareError[] = "Share error, readonly or out of disk space.";
 
 int64_t FixedAreaStart(int kindCount) { return 1994 + 12 * static_cast<int64_t>(kindCount); }
 
-// Positions of a stream relative to where it stood when the view was made.
+// Writes to a stream in large blocks, with positions relative to where the base stood at the start.
 class TOffsetStream : public TStream {
  public:
-  explicit TOffsetStream(TStream& base) : base_(base), start_(base.Position()) {}
-  size_t Read(void* b, size_t n) override { return base_.Read(b, n); }
-  size_t Write(const void* b, size_t n) override { return base_.Write(b, n); }
+  explicit TOffsetStream(TStream& base) : base_(base), start_(base.Position()), pos_(0) { buffer_.reserve(kBlock); }
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* b, size_t n) override {
+    const auto* p = static_cast<const uint8_t*>(b);
+    if (buffer_.size() + n > kBlock) Flush();
+    if (n >= kBlock) base_.WriteBuffer(p, n);
+    else buffer_.insert(buffer_.end(), p, p + n);
+    pos_ += static_cast<int64_t>(n);
+    return n;
+  }
   int64_t Seek(int64_t offset, SeekOrigin origin) override {
-    if (origin == SeekOrigin::Begin) return base_.Seek(start_ + offset, SeekOrigin::Begin) - start_;
-    return base_.Seek(offset, origin) - start_;
+    if (origin == SeekOrigin::Current && offset == 0) return pos_;
+    Flush();
+    if (origin == SeekOrigin::Begin) pos_ = base_.Seek(start_ + offset, SeekOrigin::Begin) - start_;
+    else pos_ = base_.Seek(offset, origin) - start_;
+    return pos_;
+  }
+  // Everything written so far reaches the base stream; a failing write throws.
+  void Flush() {
+    if (!buffer_.empty()) base_.WriteBuffer(buffer_.data(), buffer_.size());
+    buffer_.clear();
   }
 
  private:
+  static constexpr size_t kBlock = 1 << 20;
   TStream& base_;
-  int64_t start_;
+  int64_t start_, pos_;
+  std::vector<uint8_t> buffer_;
 };
 
 bool FileExists(const std::string& path) {
@@ -232,6 +249,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     ++fileGeneration_;
     fileName_ = fileName;
     const int64_t fileSize = file_->Size();
+    fileSize_ = fileSize;
     std::vector<KindTableEntry> table;
     if (ReadDocumentHeader(*file_, fileSize, table)) {
       oldNumbers_.clear();
@@ -243,6 +261,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
       header_.SetExpPrefix(DocumentExportPrefix(fileName, 8));
       file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
       ++fileGeneration_;
+      fileSize_ = 0;
       ok = true;
     }
     if (ok) {
@@ -295,6 +314,7 @@ bool TKDXset::WriteDocument(TStream& out, const std::string& errorFileName, std:
       }
     }
   }
+  variable.Flush();
   if (!WriteErrors.empty()) return false;
   out.Seek(fixedStart, SeekOrigin::Begin);
   out.WriteBuffer(records.Memory(), records.Bytes().size());

@@ -21,15 +21,16 @@ bool RegularFileExists(const std::string& path) {
 
 // Copies count bytes from the source's position to out: false when reading fails; a failing write throws.
 bool CopyReadable(TStream& source, int64_t count, TStream& out) {
-  std::vector<uint8_t> buf(static_cast<size_t>(std::min<int64_t>(count, 1 << 16)));
+  constexpr size_t kChunk = 1 << 16;
+  thread_local std::unique_ptr<uint8_t[]> buf(new uint8_t[kChunk]);
   while (count > 0) {
-    const size_t n = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(buf.size())));
+    const size_t n = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(kChunk)));
     try {
-      source.ReadBuffer(buf.data(), n);
+      source.ReadBuffer(buf.get(), n);
     } catch (const EStreamError&) {
       return false;
     }
-    out.WriteBuffer(buf.data(), n);
+    out.WriteBuffer(buf.get(), n);
     count -= static_cast<int64_t>(n);
   }
   return true;
@@ -187,12 +188,7 @@ void TKDXoggetto::SetSecondStream(std::unique_ptr<TMemoryStream> s) { stream2_ =
 
 bool TKDXoggetto::FirstRangeReadable() const {
   if (!owner_ || !owner_->DocumentFile() || owner_->FileGeneration() != fileGeneration_) return false;
-  if (filePos_ < 0 || fileLen_ < 0) return false;
-  try {
-    return filePos_ + fileLen_ <= owner_->DocumentFile()->Size();
-  } catch (const EStreamError&) {
-    return false;
-  }
+  return filePos_ >= 0 && fileLen_ >= 0 && fileLen_ <= owner_->DocumentFileSize() - filePos_;
 }
 
 int64_t TKDXoggetto::FirstStreamLength() const {

@@ -110,6 +110,7 @@ void TKDXset::ClearDocument() {
   ClearImageCache();
   DeleteObjects();
   file_.reset();
+  fileSize_ = 0;
   fileName_.clear();
   noStyle_ = noStyleInTab_ = nullptr;
   oldNumbers_.clear();

@@ -118,6 +118,8 @@ class TKDXset {
   // ---- the open document file, read by objects whose content stays in it
   TStream* DocumentFile() const { return file_.get(); }
   uint64_t FileGeneration() const { return fileGeneration_; }
+  // Its size when it was opened (nobody writes to it while it is open).
+  int64_t DocumentFileSize() const { return fileSize_; }
 
  private:
   struct CacheEntry {
@@ -142,6 +144,7 @@ class TKDXset {
   TKDXoggetto* noStyleInTab_ = nullptr;
   std::unique_ptr<TFileStream> file_;
   uint64_t fileGeneration_ = 0;
+  int64_t fileSize_ = 0;
   std::string fileName_;
   int64_t variableDataStart_ = 0;
   std::vector<CacheEntry> cache_;
