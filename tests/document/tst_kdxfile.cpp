@@ -687,6 +687,12 @@ class TstKdxFile : public QObject {
   void viewsDuringSave() {
     ScriptedPrompts prompts;
     TKDXset doc;
+    TKDXoggetto* pad = NewObject(doc, genLink);
+    pad->SetFirstStream(Mem("padding before the picture"));
+    pad->Register(-1);
+    TKDXoggetto* pic = NewObject(doc, immagine);
+    pic->SetFirstStream(Mem("picture bytes"));
+    pic->Register(-1);
     FakeView view;
     doc.RegisterView(&view);
     QVERIFY(doc.SaveToFile(Path("views.kdx")));
@@ -699,10 +705,18 @@ class TstKdxFile : public QObject {
     view.page = 2;
     doc.ProgramClosingQuery = nullptr;
     // As-is: the views are left alone and the document stays on its file when writing elsewhere.
+    TKDXoggetto* first = NewObject(doc, genLink);  // shifts every content in the copy
+    first->SetFirstStream(Mem("new"));
+    QCOMPARE(first->Register(0), 0);
     QVERIFY(doc.SaveToFile(Path("copy.kdx"), 2, 1));
     QVERIFY(view.shown.empty());
     QCOMPARE(doc.KDXFileName(), Path("views.kdx"));
-    QVERIFY(fs::exists(Path("copy.kdx")));
+    // Still bound to its old file, the document reads its picture from where it lies there.
+    QCOMPARE(Content(*doc.GetObject(immagine, 0)), std::string("picture bytes"));
+    TKDXset copy;
+    QVERIFY(copy.LoadFromFile(Path("copy.kdx")));
+    QCOMPARE(Content(*copy.GetObject(immagine, 0)), std::string("picture bytes"));
+    QCOMPARE(Content(*copy.GetObject(genLink, 0)), std::string("new"));
   }
 
   void otherDocuments() {
