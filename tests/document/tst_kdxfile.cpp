@@ -670,8 +670,8 @@ class TstKdxFile : public QObject {
     ScriptedPrompts prompts;
     prompts.QueueAnswer(PromptAnswer::Yes);
     prompts.QueueAnswer(PromptAnswer::No);
+    FakeView view;  // outlives the document, which closes its views' pages when it goes
     TKDXset doc;
-    FakeView view;
     doc.RegisterView(&view);
     const DocumentHeader header = doc.Header();
     QVERIFY(!doc.SaveToFile(target));
@@ -686,6 +686,7 @@ class TstKdxFile : public QObject {
 
   void viewsDuringSave() {
     ScriptedPrompts prompts;
+    FakeView view;
     TKDXset doc;
     TKDXoggetto* pad = NewObject(doc, genLink);
     pad->SetFirstStream(Mem("padding before the picture"));
@@ -693,7 +694,6 @@ class TstKdxFile : public QObject {
     TKDXoggetto* pic = NewObject(doc, immagine);
     pic->SetFirstStream(Mem("picture bytes"));
     pic->Register(-1);
-    FakeView view;
     doc.RegisterView(&view);
     QVERIFY(doc.SaveToFile(Path("views.kdx")));
     QCOMPARE(view.shown, (std::vector<int>{-1, 4}));
