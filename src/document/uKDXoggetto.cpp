@@ -487,8 +487,9 @@ int32_t TKDXoggetto::ContentSize() const {
     case genLink: return record_.I32(85);
     case immagine:
     case mappaClic: return stream1_ ? static_cast<int32_t>(stream1_->Size()) : record_.I32(174);
-    case custom: return record_.I32(13) + record_.I32(76);
-    case dbloc: return record_.I32(13) + record_.I32(42);
+    // Recorded lengths come from the file: their sum wraps as 32-bit values do instead of overflowing.
+    case custom: return static_cast<int32_t>(static_cast<uint32_t>(record_.I32(13)) + static_cast<uint32_t>(record_.I32(76)));
+    case dbloc: return static_cast<int32_t>(static_cast<uint32_t>(record_.I32(13)) + static_cast<uint32_t>(record_.I32(42)));
     default: return 0;
   }
 }
