@@ -225,7 +225,7 @@ void TKDXset::ConvertVersion1() {
       if (fromKind == mappaClic) {
         o->Record().SetI32(662, IndexOfNumber(oldNumber));
         o->Record().SetU8(666, 0);
-        o->Record().SetI32(77, header_.DocVersion() - 1);
+        o->Record().SetI32(77, WrapAdd(header_.DocVersion(), -1));
       }
       oldNumbers_.push_back(oldNumber);
       newNumbers_.push_back(o->Number());
@@ -388,7 +388,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   if (!temp.empty()) {
     header_.SetKindCount(kSavedKindCount);
     header_.SetVersion(version);
-    header_.SetDocVersion(header_.DocVersion() + 1);
+    header_.SetDocVersion(WrapAdd(header_.DocVersion(), 1));
     header_.SetPixelsPerInch(kDocumentPixelsPerInch);
     if (header_.ExpPrefix().empty()) header_.SetExpPrefix(DocumentExportPrefix(fileName, 16));
     if (header_.Title() == "Untitled") header_.SetTitle(WithExtension(DocumentBaseName(fileName), ""));

@@ -46,6 +46,11 @@ constexpr ObjectNumber MakeObjectNumber(int kind, int32_t index) {
 constexpr int KindOfNumber(ObjectNumber n) { return static_cast<int>((static_cast<uint32_t>(n) >> 24) & 0xFF); }
 constexpr int32_t IndexOfNumber(ObjectNumber n) { return static_cast<int32_t>(static_cast<uint32_t>(n) & 0xFFFFFFu); }
 
+// The save counter read from a file may be any value: it steps as a 32-bit value that wraps.
+constexpr int32_t WrapAdd(int32_t v, int32_t d) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d));
+}
+
 // Bytes of a record written for a kind (taken modulo 128).
 int RecordSizeOfKind(int kind);
 

@@ -146,7 +146,7 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
       if (storedSize <= 242) {
         r.SetI16(191, 1033);
         r.SetU8(195, 1);
-        r.SetI32(196, counter - 1);
+        r.SetI32(196, WrapAdd(counter, -1));
         r.SetStr(200, 20, "");
         r.SetI16(221, 5);
         for (int off : {223, 227, 231, 235}) r.SetI32(off, -1);
@@ -166,7 +166,7 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
     case zipLink:
     case genLink:
       if (storedSize <= 92) {
-        r.SetI32(89, counter - 1);
+        r.SetI32(89, WrapAdd(counter, -1));
         r.SetStr(5, 79, uniqueName(r.Str(5, 79)));
       }
       break;
@@ -176,7 +176,7 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
       if (storedSize <= 666) {
         r.SetI32(662, -1);
         r.SetU8(666, 0);
-        r.SetI32(77, counter - 1);
+        r.SetI32(77, WrapAdd(counter, -1));
       }
       break;
     case tabellaHtml:
