@@ -1,0 +1,501 @@
+// The .kdx file: new document, loading (checked as outside input), safe saving, and readers of other documents.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/uMessages.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "platform/Folders.h"
+
+namespace vellum {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kHeaderBytes = DocumentHeader::kBytes;
+constexpr int kSavedKindCount = 25;
+
+const char kUnsupportedText[] =
+    "Unsupported file.\rIt was written by a more recent release: install the latest release of Vellumark to open it.";
+const char kVersion1Text[] =
+    "Attenzione: file salvato con una versione del programma\ranteriore alla 0.98. Non pi\xf9 supportato. UNSUPPORTED\r";
+const char kShareError[] = "Share error, readonly or out of disk space.";
+
+int64_t FixedAreaStart(int kindCount) { return 1994 + 12 * static_cast<int64_t>(kindCount); }
+
+// Writes to a stream in large blocks, with positions relative to where the base stood at the start.
+class TOffsetStream : public TStream {
+ public:
+  explicit TOffsetStream(TStream& base) : base_(base), start_(base.Position()), pos_(0) { buffer_.reserve(kBlock); }
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* b, size_t n) override {
+    const auto* p = static_cast<const uint8_t*>(b);
+    if (buffer_.size() + n > kBlock) Flush();
+    if (n >= kBlock) base_.WriteBuffer(p, n);
+    else buffer_.insert(buffer_.end(), p, p + n);
+    pos_ += static_cast<int64_t>(n);
+    return n;
+  }
+  int64_t Seek(int64_t offset, SeekOrigin origin) override {
+    if (origin == SeekOrigin::Current && offset == 0) return pos_;
+    Flush();
+    if (origin == SeekOrigin::Begin) pos_ = base_.Seek(start_ + offset, SeekOrigin::Begin) - start_;
+    else pos_ = base_.Seek(offset, origin) - start_;
+    return pos_;
+  }
+  // Everything written so far reaches the base stream; a failing write throws.
+  void Flush() {
+    if (!buffer_.empty()) base_.WriteBuffer(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr size_t kBlock = 1 << 20;
+  TStream& base_;
+  int64_t start_, pos_;
+  std::vector<uint8_t> buffer_;
+};
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::string WithExtension(const std::string& path, const std::string& ext) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot) + ext;
+  return path + ext;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool CopyWholeFile(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+// Reads the kind table and fixed-area size after the header; every entry is checked against the file.
+bool ReadKindTable(TStream& s, int kindCount, int64_t fileSize, std::vector<KindTableEntry>& table, int64_t* fixedSize) {
+  const int64_t fixedStart = FixedAreaStart(kindCount);
+  if (fileSize < fixedStart) return false;
+  table.assign(static_cast<size_t>(kindCount) + 1, {});
+  for (KindTableEntry& e : table) {
+    e.offset = s.ReadI32();
+    e.size = s.ReadI32();
+    e.count = s.ReadI32();
+    if (e.offset < 0 || e.size < 0 || e.count < 0 || e.count > kMaxObjectIndex + 1) return false;
+    const int64_t end = fixedStart + e.offset + static_cast<int64_t>(e.size) * e.count;
+    if (end > fileSize) return false;
+    // A slot costs at least one byte of the file, so a record size of 0 cannot claim millions of slots.
+    if (e.size == 0 && e.count > fileSize - fixedStart) return false;
+  }
+  const int64_t f = s.ReadI32();
+  if (f < 0 || f > fileSize - fixedStart) return false;
+  if (fixedSize) *fixedSize = f;
+  return true;
+}
+
+}  // namespace
+
+// ---- new document
+
+void TKDXset::NewDocument() {
+  if (OnBeforeNew) OnBeforeNew();
+  ClearDocument();
+  std::string user = UserName();
+  header_.SetNewDocumentValues(user);
+  variableDataStart_ = 0;
+  CreateNoStyleObjects();
+  if (OnAfterNew) OnAfterNew();
+  TKDXoggetto* values = ValuesObject();
+  values->SetValue("index", "index.htm");
+  values->SetValue("cart", "js.js");
+  PasswordListName = UniqueWorkFileName("tmppass.vkp");
+  Modified = false;
+}
+
+// ---- loading
+
+bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table) {
+  if (fileSize < kHeaderBytes) return false;
+  file.SetPosition(0);
+  file.ReadBuffer(header_.Data(), static_cast<size_t>(kHeaderBytes));
+  std::string magic = header_.Magic();
+  for (char& c : magic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (magic != "NORO") {
+    ShowInfo("Unrecognized format.");
+    return false;
+  }
+  const int version = header_.Version();
+  if (version == 1) {
+    if (header_.KindCount() < 8) {
+      ShowInfo(kVersion1Text);
+      return false;
+    }
+    header_.SetAuthors("");
+    header_.SetCopyright("");
+    header_.SetCompany("");
+    header_.SetPassword("");
+    header_.SetExpPrefix(DocumentExportPrefix(fileName_, 8));
+    header_.SetPageTree(0);
+    header_.SetCustomTree(0);
+    header_.SetStandardColours();
+  } else if (version > 2) {
+    ShowError(kUnsupportedText);
+    return false;
+  } else if (version < 1) {
+    header_.SetVersion(2);
+  }
+  if (header_.KindCount() > 26) {
+    ShowInfo(kUnsupportedText);
+    return false;
+  }
+  int64_t fixedSize = 0;
+  if (!ReadKindTable(file, header_.KindCount(), fileSize, table, &fixedSize)) return false;
+  variableDataStart_ = FixedAreaStart(header_.KindCount()) + fixedSize;
+  return true;
+}
+
+bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<KindTableEntry>& table) {
+  const int lastKind = std::min<int>(header_.KindCount(), 26);
+  const bool stylesInFile = lastKind >= stileParagrafo && table[stileParagrafo].count > 0;
+  if (!stylesInFile) CreateNoStyleObjects();
+
+  // The records lie in one region after the kind table: read it in one go (its end was checked).
+  const int64_t fixedStart = FixedAreaStart(header_.KindCount());
+  int64_t end = fixedStart;
+  for (int k = 0; k <= lastKind; ++k)
+    end = std::max(end, fixedStart + table[static_cast<size_t>(k)].offset +
+                            static_cast<int64_t>(table[static_cast<size_t>(k)].size) * table[static_cast<size_t>(k)].count);
+  std::vector<uint8_t> fixed(static_cast<size_t>(end - fixedStart));
+  file.SetPosition(fixedStart);
+  file.ReadBuffer(fixed.data(), fixed.size());
+
+  for (int k = 0; k <= lastKind; ++k) {
+    const KindTableEntry& e = table[static_cast<size_t>(k)];
+    auto& list = lists_[static_cast<size_t>(k)];
+    list.reserve(list.size() + static_cast<size_t>(e.count));
+    for (int32_t i = 0; i < e.count; ++i) {
+      if (e.size == 0) {
+        list.push_back(nullptr);  // nothing stored: an empty slot
+        continue;
+      }
+      TKDXoggetto* o = k == testoHtml ? new TKDXtesto : new TKDXoggetto;
+      o->SetKind(k);
+      o->SetOwner(this);
+      o->SetIndex(static_cast<int32_t>(list.size()));
+      o->ReadRecord(fixed.data() + e.offset + static_cast<int64_t>(e.size) * i, e.size);
+      o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_);
+      o->MarkRegistered(true);
+      list.push_back(o);
+    }
+  }
+  if (stylesInFile) {
+    const auto& styles = lists_[stileParagrafo];
+    noStyle_ = styles.size() > 0 ? styles[0] : nullptr;
+    noStyleInTab_ = styles.size() > 1 ? styles[1] : nullptr;
+  }
+  return true;
+}
+
+void TKDXset::ConvertVersion1() {
+  oldNumbers_.clear();
+  newNumbers_.clear();
+  auto convert = [this](int fromKind, int toKind, uint8_t freeStatus) {
+    const std::vector<TKDXoggetto*> old = lists_[static_cast<size_t>(fromKind)];
+    for (TKDXoggetto* o : old) {
+      if (!o) continue;
+      if (o->Status() == freeStatus) {
+        o->MarkRegistered(false);
+        delete o;
+        continue;
+      }
+      const ObjectNumber oldNumber = o->Number();
+      o->SetKind(toKind);
+      PlaceObject(toKind, ObjectCount(toKind), o);
+      if (fromKind == mappaClic) {
+        o->Record().SetI32(662, IndexOfNumber(oldNumber));
+        o->Record().SetU8(666, 0);
+        o->Record().SetI32(77, WrapAdd(header_.DocVersion(), -1));
+      }
+      oldNumbers_.push_back(oldNumber);
+      newNumbers_.push_back(o->Number());
+    }
+    lists_[static_cast<size_t>(fromKind)].clear();
+  };
+  convert(mappaClic, immagine, 3);
+  convert(zipLink, genLink, 5);
+}
+
+bool TKDXset::LoadFromFile(const std::string& fileName) {
+  if (!FileExists(fileName)) {
+    ShowWarning(fileName + " doesn't exist");
+    return false;
+  }
+  ClearDocument();
+  bool ok = false;
+  try {
+    PasswordListName = WithExtension(fileName, ".vkp");
+    file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
+    ++fileGeneration_;
+    fileName_ = fileName;
+    const int64_t fileSize = file_->Size();
+    fileSize_ = fileSize;
+    std::vector<KindTableEntry> table;
+    if (ReadDocumentHeader(*file_, fileSize, table)) {
+      oldNumbers_.clear();
+      newNumbers_.clear();
+      ok = ReadObjects(*file_, fileSize, table);
+      if (ok && header_.Version() == 1) ConvertVersion1();
+    } else if (fileSize == 0) {
+      NewDocument();
+      header_.SetExpPrefix(DocumentExportPrefix(fileName, 8));
+      file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
+      ++fileGeneration_;
+      fileSize_ = 0;
+      ok = true;
+    }
+    if (ok) {
+      fileName_ = fileName;
+      if (OnAfterNew) OnAfterNew();
+    }
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (!ok) {
+    NewDocument();
+    ShowInfo("Error reading file: " + fileName);
+  }
+  Modified = false;
+  return ok;
+}
+
+// ---- saving
+
+bool TKDXset::WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea) {
+  (void)errorFileName;
+  out.WriteBuffer(header_.Data(), static_cast<size_t>(kHeaderBytes));
+  int64_t offset = 0;
+  for (int k = 0; k <= kSavedKindCount; ++k) {
+    const int64_t count = static_cast<int64_t>(lists_[static_cast<size_t>(k)].size()) & 0xFFFFFF;
+    out.WriteI32(static_cast<int32_t>(offset));
+    out.WriteI32(RecordSizeOfKind(k));
+    out.WriteI32(static_cast<int32_t>(count));
+    offset += count * RecordSizeOfKind(k);
+  }
+  out.WriteI32(static_cast<int32_t>(offset));
+  const int64_t fixedStart = out.Position();
+  out.Seek(fixedStart + offset, SeekOrigin::Begin);
+
+  // Contents go straight to their place after the fixed area; the records gather in memory meanwhile.
+  TMemoryStream records;
+  records.Bytes().reserve(static_cast<size_t>(offset));
+  TOffsetStream variable(out);
+  for (int k = 0; k <= kSavedKindCount; ++k) {
+    const auto& list = lists_[static_cast<size_t>(k)];
+    const size_t count = list.size() & 0xFFFFFF;
+    for (size_t i = 0; i < count; ++i) {
+      if (list[i]) {
+        list[i]->WriteObject(records, variable, &WriteErrors);
+      } else {
+        TKDXoggetto freeSlot;  // an empty slot is stored as a free slot of its kind
+        freeSlot.SetKind(k);
+        freeSlot.ResetToDefaults();
+        freeSlot.WriteObject(records, variable, nullptr);
+      }
+    }
+  }
+  variable.Flush();
+  if (!WriteErrors.empty()) return false;
+  out.Seek(fixedStart, SeekOrigin::Begin);
+  out.WriteBuffer(records.Memory(), records.Bytes().size());
+  fixedArea = std::move(records.Bytes());
+  return true;
+}
+
+void TKDXset::CopyBackRecords(const std::vector<uint8_t>& fixedArea) {
+  size_t at = 0;
+  for (int k = 0; k <= kSavedKindCount; ++k) {
+    const auto& list = lists_[static_cast<size_t>(k)];
+    const size_t size = static_cast<size_t>(RecordSizeOfKind(k));
+    const size_t count = list.size() & 0xFFFFFF;
+    for (size_t i = 0; i < count && at + size <= fixedArea.size(); ++i, at += size)
+      if (list[i]) std::copy_n(fixedArea.data() + at, size, list[i]->Record().Data());
+  }
+}
+
+bool TKDXset::ReplaceFile(const std::string& temp, const std::string& target) {
+  if (MakeBackup && FileExists(target)) {
+    // The previous contents stay under ".bak"; the target itself is never absent.
+    const std::string bak = WithExtension(target, ".bak");
+    std::error_code ec;
+    fs::remove(bak, ec);
+    if (::link(target.c_str(), bak.c_str()) != 0) CopyWholeFile(target, bak);
+  }
+  return std::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t asIs) {
+  WriteErrors.clear();
+  if (fileName.empty()) {
+    ShowError("Invalid file name!");
+    return false;
+  }
+  std::error_code ec;
+  const bool sameFile =
+      !fileName_.empty() && (fileName == fileName_ || (FileExists(fileName) && fs::equivalent(fileName, fileName_, ec)));
+  if (OnBeforeNew) OnBeforeNew();
+
+  std::vector<std::pair<TKDXsetView*, int>> detached;
+  if (asIs == 0) {
+    for (TKDXsetView* v : views_) {
+      detached.emplace_back(v, v->MainPageNumber());
+      v->SetMainPageNumber(-1);
+    }
+  }
+  const std::string folder = FolderOf(fileName);
+  fs::create_directories(folder, ec);
+
+  const DocumentHeader before = header_;
+  const bool modifiedBefore = Modified;
+  std::string temp;
+  for (;;) {
+    std::string tmpl = folder + "/." + DocumentBaseName(fileName) + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd >= 0) {
+      ::close(fd);
+      temp = tmpl;
+      break;
+    }
+    if (AskYesNo(std::string(kShareError) +
+                 "\rPlease close application(s) that make access to file, then choose \"Yes\" to retry.\r(" +
+                 fileName + ")") != IDYES) {
+      WriteErrors.push_back("Error writing file ");
+      break;
+    }
+  }
+
+  std::vector<uint8_t> fixedArea;
+  if (!temp.empty()) {
+    header_.SetKindCount(kSavedKindCount);
+    header_.SetVersion(version);
+    header_.SetDocVersion(WrapAdd(header_.DocVersion(), 1));
+    header_.SetPixelsPerInch(kDocumentPixelsPerInch);
+    if (header_.ExpPrefix().empty()) header_.SetExpPrefix(DocumentExportPrefix(fileName, 16));
+    if (header_.Title() == "Untitled") header_.SetTitle(WithExtension(DocumentBaseName(fileName), ""));
+    try {
+      TFileStream out(temp, FileMode::Create);
+      if (WriteDocument(out, fileName_, fixedArea)) out.Flush(true);
+    } catch (const std::exception&) {
+      WriteErrors.push_back("Error writing file ");
+    }
+    if (WriteErrors.empty()) {
+      struct stat st;
+      mode_t mode = 0;
+      if (::stat(fileName.c_str(), &st) == 0) mode = st.st_mode & 07777;
+      else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+      }
+      ::chmod(temp.c_str(), mode);
+      if (!ReplaceFile(temp, fileName)) WriteErrors.push_back("Error writing file ");
+    }
+    if (!WriteErrors.empty()) {
+      ::unlink(temp.c_str());
+      header_ = before;  // the document stays as it was, bound to its old file
+      Modified = modifiedBefore;
+    }
+  }
+
+  if (WriteErrors.empty()) {
+    CopyBackRecords(fixedArea);
+    Modified = false;
+    const std::string list = WithExtension(fileName, ".vkp");
+    if (PasswordListName != list) {
+      if (FileExists(PasswordListName) && !CopyWholeFile(PasswordListName, list))
+        WriteErrors.push_back("Error writing file " + list);
+      PasswordListName = list;
+    }
+    // The open handle has read the old contents until now; the document continues from the new file.
+    if (sameFile || asIs != 1) LoadFromFile(fileName);
+  }
+
+  const bool closing = ProgramClosingQuery && ProgramClosingQuery();
+  if (!closing)
+    for (auto& [view, page] : detached)
+      if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->SetMainPageNumber(page);
+  return WriteErrors.empty();
+}
+
+// ---- other documents
+
+bool ReadOtherDocumentHeader(TStream& s, DocumentHeader& header, std::vector<KindTableEntry>& table,
+                             int64_t& fixedStart) {
+  try {
+    const int64_t size = s.Size();
+    if (size < kHeaderBytes) return false;
+    s.SetPosition(0);
+    s.ReadBuffer(header.Data(), static_cast<size_t>(kHeaderBytes));
+    if (header.Version() > 2 || header.KindCount() > 26) return false;
+    if (!ReadKindTable(s, header.KindCount(), size, table, nullptr)) return false;
+    fixedStart = FixedAreaStart(header.KindCount());
+    return true;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, const std::string& extension) {
+  if (page < 0 || !FileExists(fileName)) return std::string();
+  try {
+    TFileStream f(fileName, FileMode::OpenRead);
+    DocumentHeader h;
+    std::vector<KindTableEntry> table;
+    int64_t fixedStart = 0;
+    if (!ReadOtherDocumentHeader(f, h, table, fixedStart)) return std::string();
+    if (h.Version() < 2) return "LinkToOldHypertext" + extension;
+    if (page == h.CoverPage()) return h.ExpPrefix() + "_index" + extension;
+    static const char d[] = "0123456789abcdef";
+    std::string hex(6, '0');
+    uint32_t v = static_cast<uint32_t>(page);
+    for (int i = 5; i >= 0; --i, v >>= 4) hex[static_cast<size_t>(i)] = d[v & 15];
+    return h.ExpPrefix() + "_" + hex + extension;
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+std::string LinkedDocPageTitle(const std::string& fileName, ObjectNumber number) {
+  if (number < 0 || !FileExists(fileName)) return std::string();
+  try {
+    TFileStream f(fileName, FileMode::OpenRead);
+    DocumentHeader h;
+    std::vector<KindTableEntry> table;
+    int64_t fixedStart = 0;
+    if (!ReadOtherDocumentHeader(f, h, table, fixedStart)) return std::string();
+    const int kind = (static_cast<uint32_t>(number) >> 24) & 0x7F;
+    const int32_t index = IndexOfNumber(number);
+    if (kind > h.KindCount()) return std::string();
+    const KindTableEntry& e = table[static_cast<size_t>(kind)];
+    if (index >= e.count || kind != testoHtml) return std::string();
+    TKDXrecord r;
+    const int n = std::min(e.size, kRecordBytes);
+    f.SetPosition(fixedStart + e.offset + static_cast<int64_t>(e.size) * index);
+    f.ReadBuffer(r.Data(), static_cast<size_t>(n));
+    return r.Str(5, 71);
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+}  // namespace vellum

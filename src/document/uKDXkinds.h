@@ -1,0 +1,70 @@
+// Object kinds, object numbers, stored record sizes and where each kind keeps its content streams.
+#pragma once
+#include <cstdint>
+
+namespace vellum {
+
+enum TOggettiHel : uint8_t {
+  testoHtml = 0,
+  internetLink = 1,
+  zipLink = 2,
+  genLink = 3,
+  keyword = 4,
+  immagine = 5,
+  mappaClic = 6,
+  programma = 7,
+  tabellaHtml = 8,
+  mappaFrame = 9,
+  speclink = 10,
+  shortObj = 11,
+  custom = 12,
+  dbloc = 13,
+  spazio4 = 14,
+  spazio5 = 15,
+  immagineNew = 16,
+  stileParagrafo = 17,
+  fontFace = 18,
+  formato = 19,
+  inputStat = 20,
+  inputDin = 21,
+  bottoneCGI = 22,
+  inizioForm = 23,
+  multiMedia = 24,
+  none = 25,
+  testoHtmlRtf = 26
+};
+
+constexpr int kKindListCount = 27;      // one object list per kind 0..26
+constexpr int kRecordBytes = 668;       // the in-memory record of every object
+constexpr int32_t kMaxObjectIndex = 0xFFFFFF;
+
+using ObjectNumber = int32_t;
+
+constexpr ObjectNumber MakeObjectNumber(int kind, int32_t index) {
+  return static_cast<ObjectNumber>((static_cast<uint32_t>(kind) << 24) | (static_cast<uint32_t>(index) & 0xFFFFFFu));
+}
+constexpr int KindOfNumber(ObjectNumber n) { return static_cast<int>((static_cast<uint32_t>(n) >> 24) & 0xFF); }
+constexpr int32_t IndexOfNumber(ObjectNumber n) { return static_cast<int32_t>(static_cast<uint32_t>(n) & 0xFFFFFFu); }
+
+// The save counter read from a file may be any value: it steps as a 32-bit value that wraps.
+constexpr int32_t WrapAdd(int32_t v, int32_t d) {
+  return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d));
+}
+
+// Bytes of a record written for a kind (taken modulo 128).
+int RecordSizeOfKind(int kind);
+
+// Where a kind's record keeps the position and length of its content streams (-1: no such stream).
+struct StreamFields {
+  int pos1 = -1, len1 = -1;  // stream 1
+  bool len1IsInt16 = false;  // tables keep the length of stream 1 as an int16
+  int pos2 = -1, len2 = -1;  // stream 2
+};
+StreamFields StreamFieldsOfKind(int kind);
+
+// Stored files and pictures: stream 1 stays in the document file and is read on demand.
+constexpr bool ContentStaysInFile(int kind) {
+  return kind == zipLink || kind == genLink || kind == immagine || kind == mappaClic;
+}
+
+}  // namespace vellum

@@ -1,0 +1,591 @@
+// Document objects: lifecycle, content streams, reading and writing, the serialised record, copies.
+#include "document/uKDXoggetto.h"
+
+#include <QImage>
+#include <algorithm>
+#include <sys/stat.h>
+
+#include "common/uMessages.h"
+#include "document/FrameSetHtml.h"
+#include "document/uKDXset.h"
+#include "platform/Win1252.h"
+
+namespace vellum {
+
+namespace {
+
+bool RegularFileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Copies count bytes from the source's position to out: false when reading fails; a failing write throws.
+bool CopyReadable(TStream& source, int64_t count, TStream& out) {
+  constexpr size_t kChunk = 1 << 16;
+  thread_local std::unique_ptr<uint8_t[]> buf(new uint8_t[kChunk]);
+  while (count > 0) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(count, static_cast<int64_t>(kChunk)));
+    try {
+      source.ReadBuffer(buf.get(), n);
+    } catch (const EStreamError&) {
+      return false;
+    }
+    out.WriteBuffer(buf.get(), n);
+    count -= static_cast<int64_t>(n);
+  }
+  return true;
+}
+
+// Copies a whole named file to out; false when it cannot be read.
+bool CopyNamedFile(const std::string& path, TStream& out) {
+  std::unique_ptr<TFileStream> f;
+  int64_t size = 0;
+  try {
+    f = std::make_unique<TFileStream>(path, FileMode::OpenRead);
+    size = f->Size();
+  } catch (const EStreamError&) {
+    return false;
+  }
+  return CopyReadable(*f, size, out);
+}
+
+std::unique_ptr<TMemoryStream> CopyOf(const TMemoryStream* s) {
+  if (!s) return nullptr;
+  return std::make_unique<TMemoryStream>(s->Bytes());
+}
+
+}  // namespace
+
+TKDXoggetto::TKDXoggetto() = default;
+
+TKDXoggetto::~TKDXoggetto() {
+  if (owner_) owner_->DropCachedImage(this);
+}
+
+void TKDXoggetto::SetKind(int kind) {
+  if (registered_ && kind_ != testoHtmlRtf && owner_) {
+    owner_->ClearSlot(kind_, index_);
+    registered_ = false;
+  }
+  kind_ = static_cast<TOggettiHel>(kind);
+}
+
+int32_t TKDXoggetto::Register(int32_t index) {
+  if (!registered_ && owner_) {
+    index_ = owner_->PlaceObject(kind_, index, this);
+    registered_ = true;
+  }
+  return index_;
+}
+
+bool TKDXoggetto::IsDeleted() const {
+  const uint8_t s = Status();
+  switch (kind_) {
+    case testoHtml:
+    case immagine: return s == 3;
+    case internetLink:
+    case genLink: return s == 5;
+    case keyword: return record_.Str(0, 79) == "-";
+    case programma:
+    case mappaFrame: return s == 1;
+    case tabellaHtml:
+    case speclink:
+    case shortObj:
+    case custom:
+    case dbloc: return s == 0;
+    default: return kind_ >= immagineNew && kind_ <= multiMedia && s == 0;
+  }
+}
+
+int32_t TKDXoggetto::DocumentCounter() const { return owner_ ? owner_->Header().DocVersion() : 0; }
+
+int32_t TKDXoggetto::GetVersion() const {
+  switch (kind_) {
+    case testoHtml: return record_.I32(196);
+    case zipLink:
+    case genLink: return record_.I32(89);
+    case immagine:
+    case mappaClic: return record_.I32(77);
+    default: return DocumentCounter();
+  }
+}
+
+void TKDXoggetto::SetVersion(int32_t v) {
+  switch (kind_) {
+    case testoHtml: record_.SetI32(196, v); break;
+    case zipLink:
+    case genLink: record_.SetI32(89, v); break;
+    case immagine:
+    case mappaClic: record_.SetI32(77, v); break;
+    default: break;
+  }
+}
+
+void TKDXoggetto::ReleaseSpecialLink(ObjectNumber n) {
+  if (!owner_ || n < 0 || KindOfNumber(n) != speclink) return;
+  TKDXoggetto* link = owner_->ObjectByNumber(n);
+  if (link && link != this) link->ResetToDefaults();
+}
+
+void TKDXoggetto::ResetToDefaults() {
+  switch (kind_) {
+    case immagine:
+      if (owner_) owner_->DropCachedImage(this);
+      break;
+    case shortObj:
+      if (Status() == 13) ReleaseSpecialLink(record_.I32(5));
+      break;
+    case dbloc:
+      for (int off : {51, 55, 59, 63}) ReleaseSpecialLink(record_.I32(off));
+      break;
+    case immagineNew:
+      for (int i = 0; i < 30; ++i) ReleaseSpecialLink(record_.I32(73 + 16 * i));
+      break;
+    case bottoneCGI: ReleaseSpecialLink(record_.I32(181)); break;
+    default: break;
+  }
+  ResetRecordOfKind();
+  path_.clear();
+  stream1_.reset();
+  stream2_.reset();
+  inFile_ = false;
+  values_.reset();
+}
+
+void TKDXoggetto::InitContent() {
+  switch (kind_) {
+    case testoHtml:
+    case immagine: SetStatus(0); break;
+    case internetLink:
+    case genLink: SetStatus(4); break;
+    case mappaFrame:
+    case tabellaHtml: SetStatus(2); break;
+    case dbloc: SetStatus(7); break;
+    case speclink:
+    case shortObj:
+    case custom: SetStatus(1); break;
+    default:
+      if (kind_ >= immagineNew && kind_ <= multiMedia) SetStatus(1);
+      break;
+  }
+  if (kind_ == testoHtml) SetFirstStreamText(std::string("<Z S0 >", 7) + '\0');
+  SetVersion(DocumentCounter());
+}
+
+// ---- streams
+
+void TKDXoggetto::SetFirstStream(std::unique_ptr<TMemoryStream> s) {
+  stream1_ = std::move(s);
+  inFile_ = false;
+  values_.reset();
+}
+
+void TKDXoggetto::SetFirstStreamText(const std::string& bytes) {
+  SetFirstStream(std::make_unique<TMemoryStream>(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+}
+
+void TKDXoggetto::SetSecondStream(std::unique_ptr<TMemoryStream> s) { stream2_ = std::move(s); }
+
+bool TKDXoggetto::FirstRangeReadable() const {
+  if (!owner_ || !owner_->DocumentFile() || owner_->FileGeneration() != fileGeneration_) return false;
+  return filePos_ >= 0 && fileLen_ >= 0 && fileLen_ <= owner_->DocumentFileSize() - filePos_;
+}
+
+int64_t TKDXoggetto::FirstStreamLength() const {
+  if (stream1_) return stream1_->Size();
+  if (inFile_) return FirstRangeReadable() ? fileLen_ : -1;
+  if ((kind_ == genLink || kind_ == immagine || kind_ == immagineNew) && RegularFileExists(path_)) {
+    struct stat st;
+    return ::stat(path_.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  }
+  return 0;
+}
+
+bool TKDXoggetto::CopyFirstStreamTo(TStream& out) const {
+  if (stream1_) {
+    out.WriteBuffer(stream1_->Memory(), stream1_->Bytes().size());
+    return true;
+  }
+  if (inFile_) {
+    if (!FirstRangeReadable()) return false;
+    if (fileLen_ == 0) return true;
+    TStreamWindow window(*owner_->DocumentFile(), filePos_, fileLen_);
+    return CopyReadable(window, fileLen_, out);
+  }
+  if ((kind_ == genLink || kind_ == immagine || kind_ == immagineNew) && RegularFileExists(path_))
+    return CopyNamedFile(path_, out);
+  return true;
+}
+
+// ---- document file
+
+void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
+  record_.Fill(0xFF);
+  const int n = std::clamp(storedSize, 0, kRecordBytes);
+  if (n > 0) std::copy_n(bytes, n, record_.Data());
+  UpgradeRecord(storedSize);
+}
+
+void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration) {
+  if (HasFirstStream()) {
+    ShowError("Errore, oggetto non risulta libero!");
+    return;
+  }
+  if (IsDeleted()) return;
+  const StreamFields f = StreamFieldsOfKind(kind_);
+
+  // A memory copy of [variableStart + pos, + len) when the whole range lies inside the file.
+  auto readRange = [&](int64_t pos, int64_t len) -> std::unique_ptr<TMemoryStream> {
+    if (pos < 0 || len <= 0) return nullptr;
+    const int64_t start = variableStart + pos;
+    if (start >= fileSize || len > fileSize - start) return nullptr;
+    try {
+      std::vector<uint8_t> bytes(static_cast<size_t>(len));
+      file.Seek(start, SeekOrigin::Begin);
+      file.ReadBuffer(bytes.data(), bytes.size());
+      return std::make_unique<TMemoryStream>(std::move(bytes));
+    } catch (const EStreamError&) {
+      return nullptr;
+    }
+  };
+
+  if (f.pos1 >= 0) {
+    int64_t pos = record_.I32(f.pos1);
+    int64_t len = f.len1IsInt16 ? record_.I16(f.len1) : record_.I32(f.len1);
+    if (kind_ == tabellaHtml && record_.I32(81) == 0) len = 0;
+    if (kind_ == multiMedia) {
+      if (pos == -1) pos = 0;
+      if (len == -1) len = 0;
+    }
+    if (ContentStaysInFile(kind_)) {
+      inFile_ = true;
+      filePos_ = variableStart + pos;
+      fileLen_ = len;
+      fileGeneration_ = fileGeneration;
+    } else {
+      stream1_ = readRange(pos, len);
+    }
+  }
+  if (f.pos2 >= 0) {
+    int64_t pos = record_.I32(f.pos2);
+    int64_t len = record_.I32(f.len2);
+    if (kind_ == multiMedia) {
+      if (pos == -1) pos = 0;
+      if (len == -1) len = 0;
+    }
+    stream2_ = readRange(pos, len);
+  }
+}
+
+void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<std::string>* errors) {
+  TKDXrecord out = record_;
+  if (!IsDeleted()) {
+    const StreamFields f = StreamFieldsOfKind(kind_);
+    auto here = [&variable]() { return static_cast<int32_t>(variable.Position()); };
+    auto writeFirst = [&]() {
+      const int32_t pos = here();
+      int64_t len = 0;
+      if (CopyFirstStreamTo(variable)) {
+        len = variable.Position() - pos;
+      } else {
+        if (errors) {
+          const std::string name = owner_ ? owner_->KDXFileName() : std::string();
+          errors->push_back("Error in file opening: " + name);
+        }
+        variable.Seek(pos, SeekOrigin::Begin);
+      }
+      if (f.pos1 >= 0) {
+        out.SetI32(f.pos1, pos);
+        if (f.len1IsInt16) out.SetI16(f.len1, static_cast<int16_t>(len));
+        else out.SetI32(f.len1, static_cast<int32_t>(len));
+      }
+    };
+    auto writeSecond = [&]() {
+      const int32_t pos = here();
+      int64_t len = 0;
+      if (stream2_) {
+        variable.WriteBuffer(stream2_->Memory(), stream2_->Bytes().size());
+        len = static_cast<int64_t>(stream2_->Bytes().size());
+      }
+      out.SetI32(f.pos2, pos);
+      out.SetI32(f.len2, static_cast<int32_t>(len));
+    };
+    switch (kind_) {
+      case testoHtml:
+        if (record_.U8(195) == 1) ConvertOldText();
+        if (record_.U8(194) >= 129 && record_.U8(194) <= 254) EncodeProtectedText();
+        out = record_;
+        writeFirst();
+        writeSecond();
+        break;
+      case mappaFrame: {
+        const int32_t pos = here();
+        WriteFrameSetHtml(*this, variable);
+        out.SetI32(101, pos);
+        out.SetI32(97, static_cast<int32_t>(variable.Position() - pos));
+        writeFirst();
+        break;
+      }
+      case zipLink:
+      case genLink:
+      case immagine:
+      case mappaClic: writeFirst(); break;
+      case tabellaHtml:
+        writeFirst();
+        writeSecond();
+        break;
+      case immagineNew:
+      case bottoneCGI:
+      case inizioForm: writeSecond(); break;
+      case speclink:
+      case shortObj:
+      case custom:
+      case dbloc:
+      case inputStat:
+      case inputDin:
+      case multiMedia:
+        writeFirst();
+        writeSecond();
+        break;
+      default: break;
+    }
+  }
+  records.WriteBuffer(out.Data(), static_cast<size_t>(RecordSizeOfKind(kind_)));
+}
+
+// ---- serialised object record
+
+void TKDXoggetto::SaveToStream(TStream& s) const {
+  s.WriteI32(index_);
+  s.WriteU8(kind_);
+  s.WriteBuffer(record_.Data(), kRecordBytes);
+  s.WriteI32(static_cast<int32_t>(path_.size()));
+  s.WriteBytes(path_);
+  TMemoryStream first;
+  if (!CopyFirstStreamTo(first)) first.Clear();
+  s.WriteI32(static_cast<int32_t>(first.Size()));
+  s.WriteI32(0);
+  s.WriteBuffer(first.Memory(), first.Bytes().size());
+  const int32_t k = stream2_ ? static_cast<int32_t>(stream2_->Size()) : 0;
+  s.WriteI32(k);
+  if (k > 0) s.WriteBuffer(stream2_->Memory(), static_cast<size_t>(k));
+}
+
+void TKDXoggetto::LoadFromStream(TStream& s) {
+  const int32_t index = s.ReadI32();
+  const uint8_t kind = s.ReadU8();
+  if (kind >= kKindListCount) throw EStreamError("Stream read error");
+  TKDXrecord record;
+  s.ReadBuffer(record.Data(), kRecordBytes);
+  const int32_t n = s.ReadI32();
+  if (n < 0 || n > s.Remaining()) throw EStreamError("Stream read error");
+  std::string path = s.ReadBytes(static_cast<size_t>(n));
+
+  if (!registered_) index_ = index;
+  else if (kind != kind_) ShowError("In un TKDXoggetto registrato si pu\xf2 caricare solo un TKDXoggetto dello stesso tipo!");
+  kind_ = static_cast<TOggettiHel>(kind);
+  record_ = record;
+  path_ = std::move(path);
+  values_.reset();
+  try {
+    auto readPart = [&s]() -> std::unique_ptr<TMemoryStream> {
+      const int32_t len = s.ReadI32();
+      if (len < 0 || len > s.Remaining()) throw EStreamError("Stream read error");
+      if (len == 0) return nullptr;
+      std::vector<uint8_t> bytes(static_cast<size_t>(len));
+      s.ReadBuffer(bytes.data(), bytes.size());
+      return std::make_unique<TMemoryStream>(std::move(bytes));
+    };
+    const int32_t m = s.ReadI32();
+    s.ReadI32();  // reserved
+    if (m < 0 || m > s.Remaining()) throw EStreamError("Stream read error");
+    if (m > 0) {
+      std::vector<uint8_t> bytes(static_cast<size_t>(m));
+      s.ReadBuffer(bytes.data(), bytes.size());
+      SetFirstStream(std::make_unique<TMemoryStream>(std::move(bytes)));
+    }
+    if (auto second = readPart()) stream2_ = std::move(second);
+  } catch (const EStreamError&) {
+    stream1_.reset();
+    stream2_.reset();
+    inFile_ = false;
+    throw;
+  }
+}
+
+// ---- copies and comparisons
+
+void TKDXoggetto::Assign(const TKDXoggetto& source) {
+  if (&source == this) return;
+  if (source.kind_ == testoHtml && source.record_.U8(195) == 1 && source.registered_ && source.HasFirstStream())
+    const_cast<TKDXoggetto&>(source).ConvertOldText();
+  const bool toPlaced = source.kind_ == immagine;
+  kind_ = toPlaced ? immagineNew : source.kind_;
+  values_.reset();
+  if (!toPlaced) {
+    stream1_ = CopyOf(source.stream1_.get());
+    inFile_ = source.inFile_;
+    filePos_ = source.filePos_;
+    fileLen_ = source.fileLen_;
+    fileGeneration_ = source.fileGeneration_;
+    path_ = source.path_;
+  }
+  stream2_ = CopyOf(source.stream2_.get());
+  index_ = source.index_;
+  record_ = source.record_;
+  owner_ = source.owner_;
+  if (source.kind_ == mappaClic) ShowError("mappaclic presente ancora! bug!");
+  if (toPlaced) {
+    const TKDXrecord& p = source.record_;
+    record_.SetI32(0, source.index_);
+    SetStatus(1);
+    record_.SetU8(13, p.U8(89));
+    record_.SetU8(14, 0);
+    record_.SetU8(23, 0);
+    record_.SetI16(15, p.I16(85));
+    record_.SetI16(17, p.I16(87));
+    record_.SetI16(19, p.I16(85));
+    record_.SetI16(21, p.I16(87));
+    record_.SetI32(24, 0xFF0000);
+    record_.SetStr(28, 32, p.Str(5, 71));
+    record_.SetI32(5, -1);
+    record_.SetI32(9, -1);
+    if (p.I32(662) != -1 || p.U8(666) != 0) std::copy_n(p.Data() + 182, 480, record_.Data() + 73);
+    else std::fill_n(record_.Data() + 73, 480, 0xFF);
+    record_.SetI32(69, -1);
+  }
+}
+
+bool TKDXoggetto::SameStyle(const TKDXoggetto& other) const {
+  // Attribute bytes run from 72 to the end of the 103 stored bytes; bytes past them are not the style's.
+  if (kind_ != stileParagrafo || other.kind_ != stileParagrafo || IsDeleted() || other.IsDeleted()) return false;
+  return std::equal(record_.Data() + 72, record_.Data() + RecordSizeOfKind(stileParagrafo), other.record_.Data() + 72);
+}
+
+bool TKDXoggetto::SameContent(const TKDXoggetto& other) const {
+  if (IsDeleted() || other.IsDeleted() || other.kind_ != kind_) return false;
+  switch (kind_) {
+    case internetLink:
+    case keyword: return GetName() == other.GetName();
+    case immagine: {
+      if (ContentSize() != other.ContentSize()) return false;
+      TMemoryStream a, b;
+      if (!CopyFirstStreamTo(a) || !other.CopyFirstStreamTo(b)) return false;
+      return a.Bytes() == b.Bytes();
+    }
+    case stileParagrafo:
+      if (!(registered_ && index_ <= 1) && record_.Str(39, 32) != other.record_.Str(39, 32)) return false;
+      return SameStyle(other);
+    default: return false;
+  }
+}
+
+int32_t TKDXoggetto::ContentSize() const {
+  switch (kind_) {
+    case testoHtml: return stream1_ ? static_cast<int32_t>(stream1_->Size()) : 0;
+    case zipLink:
+    case genLink: return record_.I32(85);
+    case immagine:
+    case mappaClic: return stream1_ ? static_cast<int32_t>(stream1_->Size()) : record_.I32(174);
+    // Recorded lengths come from the file: their sum wraps as 32-bit values do instead of overflowing.
+    case custom: return static_cast<int32_t>(static_cast<uint32_t>(record_.I32(13)) + static_cast<uint32_t>(record_.I32(76)));
+    case dbloc: return static_cast<int32_t>(static_cast<uint32_t>(record_.I32(13)) + static_cast<uint32_t>(record_.I32(42)));
+    default: return 0;
+  }
+}
+
+// ---- name/value block
+
+void TKDXoggetto::LoadValues() {
+  if (values_) return;
+  values_ = std::make_unique<std::vector<std::string>>();
+  if (!stream1_) return;
+  const std::string text = stream1_->AsString();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    values_->push_back(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    start = end + 1;
+  }
+}
+
+void TKDXoggetto::StoreValues() {
+  std::string text;
+  for (const std::string& line : *values_) text += line + "\r\n";
+  auto list = std::move(values_);
+  SetFirstStreamText(text);
+  values_ = std::move(list);
+}
+
+std::string TKDXoggetto::GetValue(const std::string& name) {
+  if (kind_ != dbloc) return std::string();
+  LoadValues();
+  const std::string key = LowerCase1252(name);
+  for (size_t i = 0; i + 1 < values_->size(); i += 2) {
+    if ((*values_)[i] == key) {
+      std::string v = (*values_)[i + 1];
+      for (char& c : v) c = c == '\x02' ? '\r' : (c == '\x03' ? '\n' : c);
+      return v;
+    }
+  }
+  return std::string();
+}
+
+bool TKDXoggetto::SetValue(const std::string& name, const std::string& value) {
+  if (kind_ != dbloc) return false;
+  LoadValues();
+  const std::string key = LowerCase1252(name);
+  std::string stored = value;
+  for (char& c : stored) c = c == '\r' ? '\x02' : (c == '\n' ? '\x03' : c);
+  size_t at = values_->size();
+  for (size_t i = 0; i + 1 < values_->size(); i += 2)
+    if ((*values_)[i] == key) { at = i; break; }
+  if (!value.empty()) {
+    if (at < values_->size()) (*values_)[at + 1] = stored;
+    else { values_->push_back(key); values_->push_back(stored); }
+  } else if (at < values_->size()) {
+    values_->erase(values_->begin() + static_cast<long>(at), values_->begin() + static_cast<long>(at) + 2);
+  }
+  StoreValues();
+  return true;
+}
+
+// ---- least forms of services built elsewhere
+
+uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
+  if (IsDeleted()) return 0;
+  if (kind_ == custom && KindOfNumber(n) == genLink && stream1_ && stream1_->Size() >= 4) {
+    const auto& b = stream1_->Bytes();
+    const int64_t c = static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    const int64_t count = std::min<int64_t>(std::max<int64_t>(c, 0) / 4, (static_cast<int64_t>(b.size()) - 4) / 4);
+    for (int64_t i = 0; i < count; ++i) {
+      const size_t o = 4 + static_cast<size_t>(i) * 4;
+      const auto v = static_cast<int32_t>(b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<uint32_t>(b[o + 3]) << 24));
+      if (v == n) return 13;
+    }
+  }
+  return 0;
+}
+
+void TKDXoggetto::ConvertOldText() {}
+
+void TKDXoggetto::EncodeProtectedText() {}
+
+const QImage* TKDXoggetto::GetPicture() {
+  if (kind_ == immagineNew) {
+    TKDXoggetto* picture = GetPictureObject();
+    return picture && picture->kind_ == immagine ? picture->GetPicture() : nullptr;
+  }
+  if (kind_ != immagine || IsDeleted() || !owner_) return nullptr;
+  if (const QImage* cached = owner_->CachedPicture(this)) return cached;
+  TMemoryStream bytes;
+  if (!CopyFirstStreamTo(bytes) || bytes.Size() == 0) return nullptr;
+  auto image = std::make_unique<QImage>();
+  if (!image->loadFromData(bytes.Memory(), static_cast<int>(bytes.Size()))) return nullptr;
+  owner_->CachePicture(this, std::move(image));
+  return owner_->CachedPicture(this);
+}
+
+}  // namespace vellum

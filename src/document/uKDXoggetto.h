@@ -1,0 +1,147 @@
+// A document object: its kind, index, 668-byte record, content streams and serialised form.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/TKDXrecord.h"
+#include "document/uKDXkinds.h"
+#include "platform/Streams.h"
+
+class QImage;
+
+namespace vellum {
+
+class TKDXset;
+
+// Objects are data. A registered object belongs to its document's list; an unregistered one belongs to
+// whoever made it. Stream 1 of a stored file or picture read from the document file stays in that file
+// (a recorded range read on demand); every other stream is a memory stream owned by the object.
+class TKDXoggetto {
+ public:
+  TKDXoggetto();
+  virtual ~TKDXoggetto();
+  TKDXoggetto(const TKDXoggetto&) = delete;
+  TKDXoggetto& operator=(const TKDXoggetto&) = delete;
+
+  // ---- identity and lifecycle
+  TOggettiHel Kind() const { return kind_; }
+  int32_t Index() const { return index_; }
+  void SetIndex(int32_t i) { index_ = i; }
+  bool Registered() const { return registered_; }
+  void MarkRegistered(bool r) { registered_ = r; }
+  TKDXset* Owner() const { return owner_; }
+  void SetOwner(TKDXset* owner) { owner_ = owner; }
+  void SetKind(int kind);
+  // Places the object in its owner's list (-1: first free slot or the end); the list then owns it.
+  int32_t Register(int32_t index = -1);
+  ObjectNumber Number() const { return MakeObjectNumber(kind_, index_); }
+  bool IsDeleted() const;
+  bool IsDocumentLink() const { return kind_ == internetLink && record_.U8(4) == 6; }
+  virtual void ResetToDefaults();
+  void InitContent();
+  int32_t GetVersion() const;
+  void SetVersion(int32_t v);
+
+  TKDXrecord& Record() { return record_; }
+  const TKDXrecord& Record() const { return record_; }
+  uint8_t Status() const { return record_.U8(4); }
+  void SetStatus(uint8_t s) { record_.SetU8(4, s); }
+
+  // ---- content streams
+  bool HasFirstStream() const { return stream1_ != nullptr || inFile_; }
+  bool FirstStreamInFile() const { return inFile_; }
+  TMemoryStream* FirstMemoryStream() const { return stream1_.get(); }
+  void SetFirstStream(std::unique_ptr<TMemoryStream> s);  // nullptr: none
+  void SetFirstStreamText(const std::string& bytes);
+  TMemoryStream* SecondStream() const { return stream2_.get(); }
+  void SetSecondStream(std::unique_ptr<TMemoryStream> s);
+  // Stream 1 in the document file: absolute position and length of the range.
+  int64_t FileContentPosition() const { return filePos_; }
+  int64_t FileContentLength() const { return fileLen_; }
+  // Copies the whole content of stream 1 (memory, the file range, or for stored files, pictures and
+  // placed pictures without a stream the file named by the path) to out; false when it cannot be read,
+  // while a failing write to out throws.
+  bool CopyFirstStreamTo(TStream& out) const;
+  // The content length CopyFirstStreamTo would give; -1 when unreadable, 0 when there is none.
+  int64_t FirstStreamLength() const;
+  const std::string& Path() const { return path_; }
+  void SetPath(const std::string& p) { path_ = p; }
+
+  // ---- document file
+  // Reads a stored record (min(size, 668) bytes over a record preset to 0xFF) and upgrades short ones.
+  void ReadRecord(const uint8_t* bytes, int storedSize);
+  // Gives a freshly read object its streams; positions are relative to variableStart, and every range
+  // is checked against fileSize before anything is allocated or read.
+  void AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration);
+  // Appends the content to variable (positions relative to its start) and the first RecordSizeOfKind
+  // bytes of the record, with those positions and lengths, to records. The in-memory record is not
+  // changed: the document copies the written records back once the whole save has succeeded.
+  void WriteObject(TStream& records, TStream& variable, std::vector<std::string>* errors);
+
+  // ---- serialised object record
+  void SaveToStream(TStream& s) const;
+  // Throws EStreamError when the stream is short or a length is out of range.
+  void LoadFromStream(TStream& s);
+
+  // ---- copies and comparisons
+  void Assign(const TKDXoggetto& source);
+  bool SameContent(const TKDXoggetto& other) const;
+  bool SameStyle(const TKDXoggetto& other) const;
+  int32_t ContentSize() const;
+
+  // ---- record accessors by kind
+  std::string GetName() const;
+  void SetName(const std::string& name);
+  std::string GetFileName() const;
+  void SetFileName(const std::string& path);
+  uint8_t GetAlign() const;
+  TKDXoggetto* GetPictureObject() const;
+  uint8_t TableAlignment() const;
+
+  // ---- name/value block
+  std::string GetValue(const std::string& name);
+  bool SetValue(const std::string& name, const std::string& value);
+
+  // ---- services of other parts of the object layer, in their least form
+  // How this object refers to number n (0: not at all); only custom objects' file lists are answered yet.
+  uint8_t RefersTo(ObjectNumber n) const;
+  // Converts a page of text version 1; the old-text reader is not there yet, so the text stays as it is.
+  void ConvertOldText();
+  // Encrypts a page text that is decrypted in memory again before saving; nothing decrypts yet.
+  void EncodeProtectedText();
+  // The decoded picture of a picture object, through the document's image cache; nullptr when none.
+  const QImage* GetPicture();
+
+  // Run-time links kept for the page views and printing.
+  int32_t PrintIndex = -1;
+  int32_t LocalReference = -1;
+  bool Inactive = false;
+
+ protected:
+  void ResetRecordOfKind();  // fills the record and sets the kind's reset values
+  void UpgradeRecord(int storedSize);
+  void ReleaseSpecialLink(ObjectNumber n);
+  int32_t DocumentCounter() const;
+
+ private:
+  void LoadValues();
+  void StoreValues();
+  bool FirstRangeReadable() const;
+
+  TOggettiHel kind_ = testoHtmlRtf;
+  int32_t index_ = 0;
+  bool registered_ = false;
+  TKDXset* owner_ = nullptr;
+  TKDXrecord record_;
+  std::unique_ptr<TMemoryStream> stream1_;
+  std::unique_ptr<TMemoryStream> stream2_;
+  bool inFile_ = false;  // stream 1 is a range of the document file
+  int64_t filePos_ = 0, fileLen_ = 0;
+  uint64_t fileGeneration_ = 0;  // which opening of the document file the range belongs to
+  std::string path_;
+  std::unique_ptr<std::vector<std::string>> values_;
+};
+
+}  // namespace vellum

@@ -1,0 +1,467 @@
+// The document container: object slots, styles, special objects, image cache, work folder and links.
+#include "document/uKDXset.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <random>
+
+#include "common/uMessages.h"
+#include "document/PageTextServices.h"
+#include "document/uKDXtesto.h"
+#include "platform/Folders.h"
+#include "platform/RegistryStore.h"
+#include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
+
+namespace vellum {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mt19937& Random() {
+  static std::mt19937 rng{std::random_device{}()};
+  return rng;
+}
+
+std::string Hex(uint32_t v, int digits) {
+  static const char d[] = "0123456789abcdef";
+  std::string s(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = d[v & 15];
+  return s;
+}
+
+// The extension of a name, dot included ("" when none).
+std::string Extension(const std::string& name) {
+  const std::string base = DocumentBaseName(name);
+  const size_t dot = base.rfind('.');
+  return dot == std::string::npos ? std::string() : base.substr(dot);
+}
+
+bool PathExists(const std::string& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+bool IsAbsoluteDocumentPath(const std::string& p) {
+  if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return true;
+  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
+}
+
+const char kCdKey[] = "\\SOFTWARE\\BR\\ZettarRD\\";
+
+}  // namespace
+
+std::string DocumentBaseName(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string DocumentExportPrefix(const std::string& path, size_t length) {
+  std::string s = DocumentBaseName(path);
+  for (char& c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 32 || c == '<' || c == '=' || c == '>' || c == '?' || u == 127) c = '_';
+  }
+  if (s.size() > length) s.resize(length);
+  s = LowerCase1252(s);
+  const size_t dot = s.rfind('.');
+  if (dot != std::string::npos) s.resize(dot);
+  return s;
+}
+
+TKDXset::TKDXset() : lists_(kKindListCount) { NewDocument(); }
+
+TKDXset::~TKDXset() {
+  try {
+    ClearDocument();
+  } catch (...) {
+  }
+  if (!workFolder_.empty()) RemoveFolderTree(workFolder_);
+}
+
+void TKDXset::SetKDXFileName(const std::string& name) {
+  if (OnBeforeNew) OnBeforeNew();
+  LoadFromFile(name);
+}
+
+void TKDXset::RegisterView(TKDXsetView* v) {
+  if (v && std::find(views_.begin(), views_.end(), v) == views_.end()) views_.push_back(v);
+}
+
+void TKDXset::UnregisterView(TKDXsetView* v) { views_.erase(std::remove(views_.begin(), views_.end(), v), views_.end()); }
+
+void TKDXset::DeleteObjects() {
+  for (auto& list : lists_) {
+    for (TKDXoggetto* o : list) {
+      if (!o) continue;
+      o->MarkRegistered(false);
+      o->SetOwner(nullptr);  // the cache is emptied below; nothing may reach back into this document
+      delete o;
+    }
+    list.clear();
+  }
+}
+
+void TKDXset::ClearDocument() {
+  LeaveTempFrameSet();
+  Modified = false;
+  for (TKDXsetView* v : std::vector<TKDXsetView*>(views_)) v->ClosePage();
+  ClearImageCache();
+  DeleteObjects();
+  file_.reset();
+  fileSize_ = 0;
+  fileName_.clear();
+  noStyle_ = noStyleInTab_ = nullptr;
+  oldNumbers_.clear();
+  newNumbers_.clear();
+  if (!workFolder_.empty()) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(workFolder_, ec)) {
+      std::error_code ec2;
+      if (!e.is_directory(ec2) || e.is_symlink(ec2)) fs::remove(e.path(), ec2);
+    }
+  }
+}
+
+// ---- slots
+
+int TKDXset::ObjectCount(int kind) const {
+  return kind >= 0 && kind <= none ? static_cast<int>(lists_[static_cast<size_t>(kind)].size()) : 0;
+}
+
+TKDXoggetto* TKDXset::GetObject(int kind, int64_t index) const {
+  if (index < 0 || index > kMaxObjectIndex) return nullptr;
+  if ((kind == zipLink || kind == mappaClic) && !oldNumbers_.empty()) {
+    const ObjectNumber old = MakeObjectNumber(kind, static_cast<int32_t>(index));
+    const auto it = std::find(oldNumbers_.begin(), oldNumbers_.end(), old);
+    if (it != oldNumbers_.end()) {
+      const ObjectNumber now = newNumbers_[static_cast<size_t>(it - oldNumbers_.begin())];
+      kind = KindOfNumber(now);
+      index = IndexOfNumber(now);
+    }
+  }
+  if (kind < 0 || kind >= none) return nullptr;
+  const auto& list = lists_[static_cast<size_t>(kind)];
+  return index < static_cast<int64_t>(list.size()) ? list[static_cast<size_t>(index)] : nullptr;
+}
+
+TKDXoggetto* TKDXset::ObjectByNumber(ObjectNumber number) const {
+  if (number < 0) return nullptr;
+  return GetObject(KindOfNumber(number), IndexOfNumber(number));
+}
+
+int32_t TKDXset::PlaceObject(int kind, int32_t index, TKDXoggetto* object) {
+  if (kind < 0 || kind >= kKindListCount || !object) return -1;
+  auto& list = lists_[static_cast<size_t>(kind)];
+  int32_t at = -1;
+  bool appendedForLackOfSpace = false;
+  if (index < 0 || index > kMaxObjectIndex) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (!list[i] || list[i]->IsDeleted()) {
+        at = static_cast<int32_t>(i);
+        break;
+      }
+    }
+    if (at < 0) appendedForLackOfSpace = true;
+  } else if (index < static_cast<int32_t>(list.size())) {
+    at = index;
+  }
+  if (at >= 0) {
+    TKDXoggetto* old = list[static_cast<size_t>(at)];
+    list[static_cast<size_t>(at)] = object;
+    if (old && old != object) {
+      old->ResetToDefaults();
+      old->MarkRegistered(false);
+      delete old;
+    }
+  } else {
+    at = static_cast<int32_t>(list.size());
+    list.push_back(object);
+  }
+  object->MarkRegistered(true);
+  object->SetIndex(at);
+  if (!appendedForLackOfSpace) Modified = true;
+  return at;
+}
+
+void TKDXset::ClearSlot(int kind, int32_t index) {
+  if (kind < 0 || kind >= kKindListCount) return;
+  auto& list = lists_[static_cast<size_t>(kind)];
+  if (index >= 0 && index < static_cast<int32_t>(list.size())) list[static_cast<size_t>(index)] = nullptr;
+}
+
+// ---- header shortcuts and special objects
+
+std::string TKDXset::GetEditPassword() const {
+  if (header_.Version() > 1) return header_.ReadOnly() ? header_.Password() : std::string(".");
+  return header_.ReadOnly() ? std::string() : std::string(".");
+}
+
+TKDXoggetto* TKDXset::SpecialShortObject(int32_t headerOffset, int kind, uint8_t subType) {
+  const int32_t number = header_.I32(headerOffset);
+  if (number > 0) {
+    if (TKDXoggetto* o = ObjectByNumber(number)) return o;
+  }
+  auto* o = new TKDXoggetto;
+  o->SetOwner(this);
+  o->SetKind(kind);
+  o->ResetToDefaults();
+  o->InitContent();
+  if (kind == shortObj) o->SetStatus(subType);
+  else o->Record().SetU8(46, 1);
+  PlaceObject(kind, ObjectCount(kind), o);
+  header_.SetI32(headerOffset, o->Number());
+  return o;
+}
+
+TKDXoggetto* TKDXset::PageTreeObject() { return SpecialShortObject(1342, shortObj, 10); }
+TKDXoggetto* TKDXset::CustomTreeObject() { return SpecialShortObject(1732, shortObj, 10); }
+TKDXoggetto* TKDXset::ValuesObject() { return SpecialShortObject(1758, dbloc, 0); }
+
+TKDXoggetto* TKDXset::PageFrameMap(int32_t page) const {
+  const TKDXoggetto* p = GetObject(testoHtml, page);
+  if (!p) return nullptr;
+  const int32_t map = p->Record().I32(81);
+  return map >= 0 && map <= kMaxObjectIndex ? GetObject(mappaFrame, map) : nullptr;
+}
+
+// ---- styles
+
+void TKDXset::CreateNoStyleObjects() {
+  for (int i = 0; i < 2; ++i) {
+    auto* s = new TKDXoggetto;
+    s->SetOwner(this);
+    s->SetKind(stileParagrafo);
+    s->ResetToDefaults();
+    s->SetStatus(1);
+    s->SetName(i == 0 ? "[no style]" : "[no style intab]");
+    if (i == 1) {
+      s->Record().SetI16(86, 0);
+      s->Record().SetI16(88, 0);
+    }
+    PlaceObject(stileParagrafo, ObjectCount(stileParagrafo), s);
+    (i == 0 ? noStyle_ : noStyleInTab_) = s;
+  }
+  Modified = false;
+}
+
+int TKDXset::StyleIndexByName(const std::string& name) const {
+  const auto& list = lists_[stileParagrafo];
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i] && !list[i]->IsDeleted() && SameText1252(list[i]->GetName(), name)) return static_cast<int>(i);
+  return -1;
+}
+
+bool TKDXset::NameExistsInKind(const std::string& name, int kind) const {
+  if (kind < 0 || kind >= kKindListCount) return false;
+  for (const TKDXoggetto* o : lists_[static_cast<size_t>(kind)])
+    if (o && !o->IsDeleted() && SameText1252(o->GetName(), name)) return true;
+  return false;
+}
+
+std::string TKDXset::UniqueNameInKind(const std::string& name, int kind) const {
+  if (!NameExistsInKind(name, kind)) return name;
+  for (int n = 1;; ++n) {
+    std::string candidate = name + " " + std::to_string(n);
+    if (!NameExistsInKind(candidate, kind)) return candidate;
+  }
+}
+
+void TKDXset::MakeStyleNamesUnique() {
+  auto& list = lists_[stileParagrafo];
+  for (size_t i = 0; i < list.size(); ++i) {
+    TKDXoggetto* s = list[i];
+    if (!s || s->IsDeleted()) continue;
+    const std::string name = s->GetName();
+    bool usedBelow = false;
+    for (size_t j = 0; j < i && !usedBelow; ++j)
+      usedBelow = list[j] && !list[j]->IsDeleted() && SameText1252(list[j]->GetName(), name);
+    if (usedBelow) s->SetName(UniqueStyleName(name));
+  }
+}
+
+const std::vector<std::string>& TKDXset::StyleNames() {
+  styleNames_.clear();
+  for (const TKDXoggetto* s : lists_[stileParagrafo])
+    if (s && !s->IsDeleted()) styleNames_.push_back(s->GetName());
+  // Sorted as users see lists sorted: without regard to case, signs before digits and letters.
+  auto key = [](unsigned char c) {
+    const unsigned char u = UpperChar1252(c);
+    const bool alnum = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || u >= 0xC0;
+    return alnum ? 256 + u : static_cast<int>(u);
+  };
+  std::stable_sort(styleNames_.begin(), styleNames_.end(), [&key](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&key](char x, char y) {
+      return key(static_cast<unsigned char>(x)) < key(static_cast<unsigned char>(y));
+    });
+  });
+  return styleNames_;
+}
+
+TKDXoggetto* TKDXset::StyleByName(const std::string& name) const {
+  const int i = StyleIndexByName(name);
+  return i < 0 ? nullptr : lists_[stileParagrafo][static_cast<size_t>(i)];
+}
+
+int TKDXset::ReplaceStyle(int a, int b) {
+  const int count = ObjectCount(stileParagrafo);
+  if (a == b || a < 0 || b < 0 || a >= count || b >= count) return 0;
+  TKDXoggetto* sa = lists_[stileParagrafo][static_cast<size_t>(a)];
+  TKDXoggetto* sb = lists_[stileParagrafo][static_cast<size_t>(b)];
+  if (!sa || !sb || sa->IsDeleted() || sb->IsDeleted()) return 0;
+  int changed = 0;
+  for (TKDXoggetto* p : lists_[testoHtml])
+    if (p && !p->IsDeleted()) changed += RenumberStyle(*p, a, b) ? 1 : 0;
+  sa->ResetToDefaults();
+  return changed;
+}
+
+TKDXoggetto* TKDXset::FindEqualStyle(const TKDXoggetto& style) const {
+  for (TKDXoggetto* s : lists_[stileParagrafo])
+    if (s && s->SameStyle(style)) return s;
+  return nullptr;
+}
+
+// ---- other lookups
+
+TKDXoggetto* TKDXset::FindEqualObject(const TKDXoggetto& object) const {
+  if (object.Kind() >= kKindListCount) return nullptr;
+  for (TKDXoggetto* o : lists_[object.Kind()])
+    if (o && o->SameContent(object)) return o;
+  return nullptr;
+}
+
+TKDXoggetto* TKDXset::FindSameNamedObject(const TKDXoggetto& object) const {
+  if (object.Kind() >= kKindListCount) return nullptr;
+  const std::string name = object.GetName();
+  for (TKDXoggetto* o : lists_[object.Kind()])
+    if (o && !o->IsDeleted() && o->GetName() == name) return o;
+  return nullptr;
+}
+
+TKDXoggetto* TKDXset::PageByImportName(const std::string& text) const {
+  for (TKDXoggetto* p : lists_[testoHtml])
+    if (p && !p->IsDeleted() && PageImportName(*p) == text) return p;
+  return nullptr;
+}
+
+void TKDXset::ResolvePlaceholderLinks() {
+  for (TKDXoggetto* p : lists_[testoHtml])
+    if (p && !p->IsDeleted()) ResolvePagePlaceholders(*p);
+}
+
+void TKDXset::CustomObjectsReferring(const TKDXoggetto& object, std::vector<TKDXoggetto*>& list) const {
+  for (TKDXoggetto* c : lists_[custom])
+    if (c && !c->IsDeleted() && c->RefersTo(object.Number()) != 0) list.push_back(c);
+}
+
+// ---- image cache
+
+const QImage* TKDXset::CachedPicture(const TKDXoggetto* object) const {
+  if (!object || (object->Kind() != immagine && object->Kind() != immagineNew)) return nullptr;
+  for (const CacheEntry& e : cache_)
+    if (e.object == object) return e.picture.get();
+  return nullptr;
+}
+
+void TKDXset::CachePicture(TKDXoggetto* object, std::unique_ptr<QImage> picture) {
+  if (!object || object->Kind() != immagine) {
+    ShowError("What happens? Image cache bug?");
+    return;
+  }
+  for (const CacheEntry& e : cache_)
+    if (e.object == object) return;
+  cache_.push_back({object, std::move(picture)});
+  while (static_cast<int>(cache_.size()) > std::max(MaxCacheImg, 0)) cache_.erase(cache_.begin());
+}
+
+void TKDXset::DropCachedImage(const TKDXoggetto* object) {
+  if (!object || (object->Kind() != immagine && object->Kind() != immagineNew)) return;
+  cache_.erase(std::remove_if(cache_.begin(), cache_.end(), [object](const CacheEntry& e) { return e.object == object; }),
+               cache_.end());
+}
+
+void TKDXset::ClearImageCache() {
+  while (!cache_.empty()) cache_.pop_back();
+}
+
+// ---- work folder and names
+
+std::string TKDXset::GetWorkFolder() {
+  if (workFolder_.empty()) workFolder_ = MakePrivateWorkFolder("kdx_");
+  return workFolder_;
+}
+
+std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
+  const std::string folder = GetWorkFolder();
+  std::string name = DocumentBaseName(fileName);
+  std::string candidate = folder + "/" + name;
+  // "." and ".." name folders, never a file of the work folder: they always take a made-up name.
+  bool taken = name.empty() || name == "." || name == ".." || PathExists(candidate);
+  while (taken) {
+    const std::string ext = (name.empty() || name == "." || name == "..") ? std::string() : Extension(candidate);
+    name = "re" + Hex(Random()() % 4096, 3) + Hex(Random()() % 4096, 3) + ext;
+    candidate = folder + "/" + name;
+    taken = PathExists(candidate);
+  }
+  return candidate;
+}
+
+std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
+  const std::string base = DocumentBaseName(fileName);
+  const std::string ext = Extension(base);
+  auto used = [this](const std::string& n) {
+    for (int k : {genLink, zipLink, immagine, mappaClic})
+      for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
+        if (o && SameText1252(o->GetFileName(), n)) return true;
+    return false;
+  };
+  std::string name = base;
+  while (used(name)) name = "ed" + Hex(Random()() % 0xFFFFFF, 6) + ext;
+  return name;
+}
+
+// ---- links into other documents
+
+bool TKDXset::ParseDocumentLink(const std::string& link, std::string& fileName, bool& sameDocument, int32_t& page) {
+  fileName.clear();
+  sameDocument = false;
+  const bool mayAsk = page == -2;
+  if (link.rfind("zettar:", 0) != 0) return false;
+  const size_t start = link.rfind("zettar://", 0) == 0 ? 9 : 7;
+  const size_t bar = link.find('|', start);
+  std::string name = link.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+  if (LowerCase1252(name).rfind("cddrive:", 0) == 0) name = ExpandCdDrivePath(name, mayAsk);
+  sameDocument = LowerCase1252(name) == LowerCase1252(fileName_);
+  if (!sameDocument && !IsAbsoluteDocumentPath(name) && !fileName_.empty()) {
+    const size_t cut = fileName_.find_last_of("/\\");
+    if (cut != std::string::npos) name = fileName_.substr(0, cut + 1) + name;
+  }
+  fileName = name;
+  page = -2;  // no "|": the target's cover page
+  if (bar != std::string::npos && bar + 1 < link.size()) {
+    const std::string text = link.substr(bar + 1, 12);
+    int32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    page = (ec == std::errc() && end == text.data() + text.size() && value > 0) ? value : 0;
+  }
+  return true;
+}
+
+std::string TKDXset::ExpandCdDrivePath(const std::string& path, bool mayAsk) {
+  std::string rest = path.size() > 8 ? path.substr(8) : std::string();
+  RegistryStore& reg = RegistryStore::Open(RegistryRoot::CurrentUser);
+  std::string folder = reg.ReadString(kCdKey, "cddrive");
+  if (folder.empty() && mayAsk) {
+    std::string chosen;
+    if (Prompts().ChooseFolder("Select CD path:", chosen) && !chosen.empty()) {
+      folder = chosen;
+      reg.WriteString(kCdKey, "cddrive", folder);
+    }
+  }
+  if (!folder.empty() && folder.back() == '\\' && !rest.empty() && rest[0] == '\\') rest.erase(0, 1);
+  return folder + rest;
+}
+
+}  // namespace vellum

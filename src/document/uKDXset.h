@@ -1,0 +1,166 @@
+// The document: header, objects by kind, image cache, work folder, links, and its .kdx file.
+#pragma once
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/DocumentHeader.h"
+#include "document/TKDXsetView.h"
+#include "document/uKDXoggetto.h"
+#include "platform/Streams.h"
+
+namespace vellum {
+
+class TKDXset {
+ public:
+  TKDXset();
+  ~TKDXset();
+  TKDXset(const TKDXset&) = delete;
+  TKDXset& operator=(const TKDXset&) = delete;
+
+  // ---- properties
+  const std::string& KDXFileName() const { return fileName_; }
+  // Fires OnBeforeNew, then loads the file.
+  void SetKDXFileName(const std::string& name);
+  std::function<void()> OnBeforeNew;
+  std::function<void()> OnAfterNew;
+  int Version() const { return header_.Version(); }
+  int MaxCacheImg = 20;
+  int UndoDeep() const { return undoDeep_; }
+  void SetUndoDeep(int d) { undoDeep_ = d; }
+  std::string ExpPrefix() const { return header_.ExpPrefix(); }
+  void SetExpPrefix(const std::string& p) { header_.SetExpPrefix(p); }
+  TKDXset* WrapperSet = nullptr;
+  bool Modified = false;
+  bool MakeBackup = true;
+  bool AltFromName = true;
+  std::string PasswordListName;
+  std::vector<std::string> WriteErrors;
+  // Asked after a save: while the program is closing, views are not shown their pages again.
+  std::function<bool()> ProgramClosingQuery;
+
+  DocumentHeader& Header() { return header_; }
+  const DocumentHeader& Header() const { return header_; }
+  int64_t VariableDataStart() const { return variableDataStart_; }
+
+  // ---- lifecycle
+  void ClearDocument();
+  void NewDocument();
+  bool LoadFromFile(const std::string& fileName);
+  bool SaveToFile(const std::string& fileName, int16_t version = 2, uint8_t asIs = 0);
+  void DetachFromFile() {}
+  bool EnterTempFrameSet() { return true; }
+  bool LeaveTempFrameSet() { return true; }
+
+  // ---- views showing this document
+  void RegisterView(TKDXsetView* v);
+  void UnregisterView(TKDXsetView* v);
+  const std::vector<TKDXsetView*>& Views() const { return views_; }
+
+  // ---- object slots
+  int ObjectCount(int kind) const;
+  TKDXoggetto* GetObject(int kind, int64_t index) const;
+  TKDXoggetto* ObjectByNumber(ObjectNumber number) const;
+  int32_t PlaceObject(int kind, int32_t index, TKDXoggetto* object);
+  void ClearSlot(int kind, int32_t index);
+  void ForgetObject(TKDXoggetto*) {}
+
+  // ---- header shortcuts and special objects
+  int32_t SummaryPageNumber() const { return header_.SummaryPage(); }
+  int32_t CoverPageNumber() const { return header_.CoverPage(); }
+  std::string GetEditPassword() const;
+  TKDXoggetto* PageTreeObject();
+  TKDXoggetto* CustomTreeObject();
+  TKDXoggetto* ValuesObject();
+  TKDXoggetto* PageFrameMap(int32_t page) const;
+
+  // ---- paragraph styles
+  void CreateNoStyleObjects();
+  TKDXoggetto* NoStyle() const { return noStyle_; }
+  TKDXoggetto* NoStyleInTab() const { return noStyleInTab_; }
+  int StyleIndexByName(const std::string& name) const;
+  bool NameExistsInKind(const std::string& name, int kind) const;
+  bool StyleNameExists(const std::string& name) const { return NameExistsInKind(name, stileParagrafo); }
+  std::string UniqueNameInKind(const std::string& name, int kind) const;
+  std::string UniqueStyleName(const std::string& name) const { return UniqueNameInKind(name, stileParagrafo); }
+  void MakeStyleNamesUnique();
+  const std::vector<std::string>& StyleNames();
+  TKDXoggetto* StyleByName(const std::string& name) const;
+  int ReplaceStyle(int a, int b);
+  TKDXoggetto* FindEqualStyle(const TKDXoggetto& style) const;
+
+  // ---- other lookups
+  TKDXoggetto* FindEqualObject(const TKDXoggetto& object) const;
+  TKDXoggetto* FindSameNamedObject(const TKDXoggetto& object) const;
+  TKDXoggetto* PageByImportName(const std::string& text) const;
+  void ResolvePlaceholderLinks();
+  void CustomObjectsReferring(const TKDXoggetto& object, std::vector<TKDXoggetto*>& list) const;
+
+  // ---- image cache (pictures of kind-5 objects, oldest first)
+  const QImage* CachedPicture(const TKDXoggetto* object) const;
+  void CachePicture(TKDXoggetto* object, std::unique_ptr<QImage> picture);
+  void DropCachedImage(const TKDXoggetto* object);
+  void ClearImageCache();
+  int CachedPictureCount() const { return static_cast<int>(cache_.size()); }
+
+  // ---- work folder and file names
+  std::string GetWorkFolder();
+  std::string UniqueWorkFileName(const std::string& fileName);
+  std::string UniqueEmbeddedFileName(const std::string& fileName) const;
+
+  // ---- links into other documents
+  bool ParseDocumentLink(const std::string& link, std::string& fileName, bool& sameDocument, int32_t& page);
+  std::string ExpandCdDrivePath(const std::string& path, bool mayAsk);
+
+  // ---- the open document file, read by objects whose content stays in it
+  TStream* DocumentFile() const { return file_.get(); }
+  uint64_t FileGeneration() const { return fileGeneration_; }
+  // Its size when it was opened (nobody writes to it while it is open).
+  int64_t DocumentFileSize() const { return fileSize_; }
+
+ private:
+  struct CacheEntry {
+    TKDXoggetto* object;
+    std::unique_ptr<QImage> picture;
+  };
+  TKDXoggetto* SpecialShortObject(int32_t headerOffset, int kind, uint8_t subType);
+  bool ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table);
+  bool ReadObjects(TStream& file, int64_t fileSize, const std::vector<KindTableEntry>& table);
+  void ConvertVersion1();
+  bool WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea);
+  void CopyBackRecords(const std::vector<uint8_t>& fixedArea);
+  bool ReplaceFile(const std::string& temp, const std::string& target);
+  void DeleteObjects();
+
+  DocumentHeader header_;
+  std::vector<std::vector<TKDXoggetto*>> lists_;
+  std::vector<TKDXsetView*> views_;
+  std::vector<ObjectNumber> oldNumbers_, newNumbers_;
+  std::vector<std::string> styleNames_;
+  TKDXoggetto* noStyle_ = nullptr;
+  TKDXoggetto* noStyleInTab_ = nullptr;
+  std::unique_ptr<TFileStream> file_;
+  uint64_t fileGeneration_ = 0;
+  int64_t fileSize_ = 0;
+  std::string fileName_;
+  int64_t variableDataStart_ = 0;
+  std::vector<CacheEntry> cache_;
+  std::string workFolder_;
+  int undoDeep_ = 0;
+};
+
+// Readers that look into another document file without loading it.
+bool ReadOtherDocumentHeader(TStream& s, DocumentHeader& header, std::vector<KindTableEntry>& table,
+                             int64_t& fixedStart);
+std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, const std::string& extension);
+std::string LinkedDocPageTitle(const std::string& fileName, ObjectNumber number);
+
+// File-name helpers of the document layer: the name after the last "/" or "\", and the export prefix a
+// file name gives (unsafe characters as "_", cut to length, lower-cased, extension removed).
+std::string DocumentBaseName(const std::string& path);
+std::string DocumentExportPrefix(const std::string& path, size_t length);
+
+}  // namespace vellum

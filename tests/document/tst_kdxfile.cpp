@@ -1,0 +1,756 @@
+// The .kdx file: round trips of every kind, golden bytes, version-1 files, load failures and safe saving.
+#include <QtTest>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+#include "common/uMessages.h"
+#include "document/KdxTestSupport.h"
+#include "platform/Folders.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+using namespace kdxtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stream fields by kind as the file layout gives them: offset and width of every position and length.
+std::vector<std::pair<int, int>> StreamFieldBytes(int kind) {
+  switch (kind) {
+    case 0: return {{0, 4}, {185, 4}, {239, 4}, {243, 4}};
+    case 2: case 3: return {{0, 4}, {85, 4}};
+    case 5: case 6: return {{0, 4}, {174, 4}};
+    case 8: return {{0, 4}, {85, 2}, {58, 4}, {62, 4}};
+    case 9: return {{0, 4}, {85, 4}, {97, 4}, {101, 4}};
+    case 10: return {{0, 4}, {5, 4}, {39, 4}, {43, 4}};
+    case 11: return {{0, 4}, {13, 4}, {20, 4}, {24, 4}};
+    case 12: return {{0, 4}, {13, 4}, {72, 4}, {76, 4}};
+    case 13: return {{0, 4}, {13, 4}, {38, 4}, {42, 4}};
+    case 16: return {{61, 4}, {65, 4}};
+    case 20: return {{0, 4}, {13, 4}, {184, 4}, {188, 4}};
+    case 21: return {{0, 4}, {13, 4}, {452, 4}, {456, 4}};
+    case 22: return {{195, 4}, {199, 4}};
+    case 23: return {{356, 4}, {360, 4}};
+    case 24: return {{0, 4}, {13, 4}, {38, 4}, {42, 4}};
+    default: return {};
+  }
+}
+
+const int kStoredSize[26] = {292, 133, 93, 93, 80, 667, 667, 465, 220, 112, 47, 28, 80,
+                             67,  0,   0,  553, 103, 38, 75, 192, 460, 203, 364, 46, 0};
+
+// A byte of each kind's record outside its status, names and stream fields, to tell records apart.
+int DistinctOffset(int k) {
+  switch (k) {
+    case 3: return 90;
+    case 4: case 19: return 60;
+    case 10: return 17;
+    case 11: return 9;
+    case 12: return 70;
+    case 13: return 50;
+    case 17: return 100;
+    case 18: return 37;
+    case 23: return 300;
+    case 24: return 30;
+    default: return 110;
+  }
+}
+
+bool HasStream1(int k) { return k == 0 || k == 3 || k == 5 || k == 8 || k == 9 || (k >= 10 && k <= 13) || k == 20 || k == 21 || k == 24; }
+bool HasStream2(int k) { return k == 0 || k == 8 || (k >= 10 && k <= 13) || (k >= 20 && k <= 24) || k == 16; }
+
+// The stored bytes of a record with its stream positions and lengths blanked out.
+std::vector<uint8_t> StoredRecord(const TKDXoggetto& o) {
+  std::vector<uint8_t> r(o.Record().Data(), o.Record().Data() + kStoredSize[o.Kind()]);
+  for (auto [off, width] : StreamFieldBytes(o.Kind()))
+    for (int i = 0; i < width; ++i) r[size_t(off + i)] = 0;
+  return r;
+}
+
+struct Expected {
+  int kind;
+  int32_t index;
+  std::vector<uint8_t> record;
+  std::string first, second;
+  bool deleted;
+};
+
+class FakeView : public TKDXsetView {
+ public:
+  int page = 4;
+  std::vector<int> shown;
+  int MainPageNumber() const override { return page; }
+  void SetMainPageNumber(int p) override { page = p; shown.push_back(p); }
+  void ClosePage() override {}
+};
+
+}  // namespace
+
+class TstKdxFile : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+  std::string Path(const char* name) { return dir.filePath(name).toStdString(); }
+
+  // A document with one live object of every kind that can be made, and a deleted one with a stream.
+  std::vector<Expected> FillEveryKind(TKDXset& doc, const std::string& sourceFile) {
+    std::vector<Expected> out;
+    for (int k = 0; k <= 24; ++k) {
+      if (k == zipLink || k == mappaClic || k == spazio4 || k == spazio5) continue;
+      TKDXoggetto* o = NewObject(doc, k);
+      if (k == programma) o->SetStatus(2);
+      o->SetName("obj-" + std::to_string(k));
+      o->Record().SetU8(DistinctOffset(k), uint8_t(0x40 + k));
+      if (HasStream1(k)) {
+        std::string content = "first-" + std::to_string(k);
+        if (k == genLink || k == immagine) content = std::string("\0\x01\xff binary ", 11) + content;
+        if (k == testoHtml) content = std::string("<Z S0 >Hello", 12) + '\0';
+        o->SetFirstStream(Mem(content));
+      }
+      if (HasStream2(k)) o->SetSecondStream(Mem("second-" + std::to_string(k)));
+      o->Register(-1);
+    }
+    // A stored file whose content comes from the file named by its path.
+    TKDXoggetto* f = NewObject(doc, genLink);
+    f->SetFileName(sourceFile);
+    f->SetPath(sourceFile);
+    f->Register(-1);
+    // A deleted special link keeps its slot but writes no content.
+    TKDXoggetto* gone = NewObject(doc, speclink);
+    gone->Register(-1);
+    gone->ResetToDefaults();
+    gone->SetSecondStream(Mem("must not be written"));
+
+    for (int k = 0; k <= 25; ++k)
+      for (int i = 0; i < doc.ObjectCount(k); ++i) {
+        const TKDXoggetto* o = doc.GetObject(k, i);
+        out.push_back({k, i, StoredRecord(*o), o->IsDeleted() ? "" : Content(*o), o->IsDeleted() ? "" : Second(*o), o->IsDeleted()});
+      }
+    return out;
+  }
+
+  void CheckAgainst(const TKDXset& doc, const std::vector<Expected>& expected) {
+    for (const Expected& e : expected) {
+      const TKDXoggetto* o = doc.GetObject(e.kind, e.index);
+      QVERIFY2(o, qPrintable(QString("kind %1 index %2 missing").arg(e.kind).arg(e.index)));
+      QCOMPARE(int(o->Kind()), e.kind);
+      QCOMPARE(StoredRecord(*o), e.record);
+      QCOMPARE(o->IsDeleted(), e.deleted);
+      if (e.deleted) {
+        QVERIFY(!o->HasFirstStream() && !o->SecondStream());
+      } else {
+        QCOMPARE(Content(*o), e.first);
+        QCOMPARE(Second(*o), e.second);
+      }
+    }
+  }
+
+  // A hand-made file: header, kind table, fixed area and variable data, as the layout describes them.
+  struct Built {
+    Bytes header{1978, 0};
+    std::vector<std::pair<int, std::vector<std::vector<uint8_t>>>> kinds;  // per kind: record size and records
+    std::string variable;
+    int kindCount = 25;
+    std::vector<uint8_t> Make() {
+      Bytes f;
+      f.append(header.b);
+      std::vector<int> sizes(size_t(kindCount) + 1, 0);
+      std::vector<std::vector<std::vector<uint8_t>>> recs(size_t(kindCount) + 1);
+      for (auto& [k, r] : kinds) recs[size_t(k)] = r;
+      for (auto& [k, r] : kinds) sizes[size_t(k)] = r.empty() ? 0 : int(r[0].size());
+      int64_t offset = 0;
+      for (int k = 0; k <= kindCount; ++k) {
+        f.appendI32(offset);
+        f.appendI32(sizes[size_t(k)]);
+        f.appendI32(int64_t(recs[size_t(k)].size()));
+        offset += int64_t(sizes[size_t(k)]) * int64_t(recs[size_t(k)].size());
+      }
+      f.appendI32(offset);
+      for (auto& r : recs)
+        for (auto& one : r) f.append(one);
+      f.append(variable);
+      return f.b;
+    }
+  };
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(dir.isValid());
+    ProgramTitle = "Vellumark";
+  }
+
+  void everyKindRoundTrip() {
+    ScriptedPrompts prompts;
+    const std::string source = Path("source.bin");
+    WriteBytes(source, {'P', 'K', 0, 1, 2, 3});
+    TKDXset doc;
+    const std::vector<Expected> expected = FillEveryKind(doc, source);
+    const std::string a = Path("every.kdx");
+    QVERIFY(doc.SaveToFile(a));
+    QVERIFY(doc.WriteErrors.empty());
+    QCOMPARE(doc.KDXFileName(), a);  // the document continues from the new file
+    CheckAgainst(doc, expected);
+
+    // Contents of stored files and pictures stay in the file after loading: re-saving copies them from it.
+    TKDXset again;
+    QVERIFY(again.LoadFromFile(a));
+    const TKDXoggetto* picture = again.GetObject(immagine, 0);
+    QVERIFY(picture->FirstStreamInFile() && !picture->FirstMemoryStream());
+    CheckAgainst(again, expected);
+    const std::string b = Path("every2.kdx");
+    QVERIFY(again.SaveToFile(b));
+    std::vector<uint8_t> fa = FileBytes(a), fb = FileBytes(b);
+    QCOMPARE(fa.size(), fb.size());
+    Bytes counter(4);
+    std::copy(fa.begin() + 1632, fa.begin() + 1636, counter.b.begin());
+    QCOMPARE(int(fb[1632]), int(fa[1632]) + 1);  // only the save counter differs
+    std::copy(counter.b.begin(), counter.b.end(), fb.begin() + 1632);
+    QVERIFY(fa == fb);
+    CheckAgainst(again, expected);
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+
+  void goldenSmallDocument() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* page = NewObject(doc, testoHtml);
+    page->SetName("Home page of the golden book");  // longer than any reset title
+    page->Register(-1);
+    TKDXoggetto* link = NewObject(doc, internetLink);
+    link->SetName("http://example.org/");
+    link->Register(-1);
+    const std::string path = Path("golden.kdx");
+    QVERIFY(doc.SaveToFile(path));
+
+    Bytes h(1978, 0);
+    h.raw(0, "NORO");
+    h.str(4, "Untitled");  // a shorter title leaves the bytes after it as they were
+    h.str(4, "golden");
+    h.str(1346, "golden");
+    std::string user = UserName();
+    if (user.size() > 79) user.resize(79);
+    h.str(1540, user);
+    h.b[1620] = 25;
+    h.i16(1621, 2);
+    h.i32(1632, 3);
+    h.b[1639] = 1;
+    h.b[1641] = 1;
+    h.str(1642, "Courier New");
+    h.str(1682, "Times New Roman");
+    h.i16(1722, 96);
+    h.i32(1724, -1);
+    h.i32(1728, -1);
+    h.i32(1736, 0xC0C0C0);
+    h.i32(1740, -1);
+    h.i16(1744, 1033);
+    h.i32(1746, 0);
+    h.i32(1750, 0xFF0000);
+    h.i32(1754, 255);
+    h.i32(1758, 0x0D000000);  // the values object, name/value block 0
+    h.b[1762] = 1;
+    h.b[1784] = 1;
+
+    const std::string text = std::string("<Z S0 >", 7) + '\0';
+    const std::string values = "index\r\nindex.htm\r\ncart\r\njs.js\r\n";
+    Bytes pg(292, 0xFF);
+    pg.b[4] = 0;
+    pg.str(5, "Home page of the golden book");
+    pg.i32(85, -1);
+    pg.i32(89, 0);
+    pg.i32(93, 0xFF0000);
+    pg.i32(97, 255);
+    pg.i32(101, 0xC0C0C0);
+    pg.b[189] = 1;
+    pg.i16(191, 1033);
+    pg.b[195] = 2;
+    pg.i32(196, 2);
+    pg.b[200] = 0;
+    pg.i32(0, 0);
+    pg.i32(185, int64_t(text.size()));
+    pg.i32(239, int64_t(text.size()));
+    pg.i32(243, 0);
+    Bytes ln(133, 0xFF);
+    ln.b[4] = 4;
+    ln.str(5, "http://example.org/");
+    Bytes db(67, 0xFF);
+    db.b[4] = 7;
+    db.str(17, "db");
+    db.b[46] = 1;
+    db.i32(0, int64_t(text.size()));
+    db.i32(13, int64_t(values.size()));
+    db.i32(38, int64_t(text.size() + values.size()));
+    db.i32(42, 0);
+    auto style = [](const std::string& name, int margins) {
+      Bytes s(103, 0);
+      s.b[4] = 1;
+      s.str(5, name);
+      s.str(39, "Times New Roman");
+      s.i16(72, 12);
+      s.i16(79, -1);
+      s.i32(81, 0xFF0000);
+      s.b[85] = 4;
+      s.i16(86, margins);
+      s.i16(88, margins);
+      s.i16(94, -32000);
+      s.b[98] = 1;
+      return s;
+    };
+    const int sizes[26] = {292, 133, 93, 93, 80, 667, 667, 465, 220, 112, 47, 28, 80,
+                           67,  0,   0,  553, 103, 38, 75, 192, 460, 203, 364, 46, 0};
+    const int counts[26] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0};
+    Bytes expected;
+    expected.append(h.b);
+    int64_t offset = 0;
+    for (int k = 0; k < 26; ++k) {
+      expected.appendI32(offset);
+      expected.appendI32(sizes[k]);
+      expected.appendI32(counts[k]);
+      offset += int64_t(sizes[k]) * counts[k];
+    }
+    expected.appendI32(offset);
+    QCOMPARE(offset, int64_t(292 + 133 + 67 + 2 * 103));
+    expected.append(pg.b);
+    expected.append(ln.b);
+    expected.append(db.b);
+    expected.append(style("[no style]", 10).b);
+    expected.append(style("[no style intab]", 0).b);
+    expected.append(text);
+    expected.append(values);
+
+    const std::vector<uint8_t> actual = FileBytes(path);
+    QCOMPARE(actual.size(), expected.b.size());
+    for (size_t i = 0; i < actual.size(); ++i)
+      if (actual[i] != expected.b[i]) QFAIL(qPrintable(QString("first difference at byte %1").arg(i)));
+
+    // Read back: a web link stored with status 4 becomes 7; the values survive.
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(path));
+    QCOMPARE(int(back.GetObject(internetLink, 0)->Status()), 7);
+    QCOMPARE(back.ValuesObject()->GetValue("INDEX"), std::string("index.htm"));
+    QCOMPARE(back.Header().Title(), std::string("golden"));
+    QCOMPARE(back.NoStyle(), back.GetObject(stileParagrafo, 0));
+    QCOMPARE(back.NoStyleInTab(), back.GetObject(stileParagrafo, 1));
+  }
+
+  void version1FileConverts() {
+    ScriptedPrompts prompts;
+    Built v;
+    v.kindCount = 12;
+    v.header.raw(0, "NORO");
+    v.header.str(4, "Old");
+    v.header.str(1540, "someone");
+    v.header.b[1620] = 12;
+    v.header.i16(1621, 1);
+    v.header.i32(1632, 5);
+    const std::string text = std::string("<Z S0 >see <$06000001>pic<%> and <$02000000>file<%>", 51) + '\0';
+    const std::string zip = "PKzip", existing = "GIFe", clic = "GIFclic";
+    Bytes page(242, 0xFF);
+    page.b[4] = 0;
+    page.str(5, "Start");
+    page.i32(0, 0);
+    page.i32(185, int64_t(text.size()));
+    Bytes zl(92, 0xFF);
+    zl.b[4] = 4;
+    zl.str(5, "c:\\old\\f.zip");
+    zl.i32(0, int64_t(text.size()));
+    zl.i32(85, int64_t(zip.size()));
+    Bytes img(666, 0xFF);
+    img.b[4] = 0;
+    img.str(5, "existing");
+    img.str(94, "e.gif");
+    img.i32(0, int64_t(text.size() + zip.size()));
+    img.i32(174, int64_t(existing.size()));
+    Bytes dead(666, 0xFF);
+    dead.b[4] = 3;
+    Bytes map(666, 0xFF);
+    map.b[4] = 0;
+    map.str(5, "pic");
+    map.str(94, "E.GIF");
+    map.i32(0, int64_t(text.size() + zip.size() + existing.size()));
+    map.i32(174, int64_t(clic.size()));
+    v.kinds = {{0, {page.b}}, {2, {zl.b}}, {5, {img.b}}, {6, {dead.b, map.b}}};
+    v.variable = text + zip + existing + clic;
+    const std::string path = Path("version1book.kdx");
+    WriteBytes(path, v.Make());
+
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(path));
+    QCOMPARE(prompts.Records().size(), size_t(0));
+    QCOMPARE(doc.Version(), 1);
+    QCOMPARE(doc.ExpPrefix(), std::string("version1"));
+    QCOMPARE(doc.Header().Authors(), std::string());
+    QCOMPARE(doc.Header().HeaderPage(), -1);
+    QCOMPARE(doc.Header().TextColour(), 0);
+    QCOMPARE(doc.ObjectCount(mappaClic), 0);
+    QCOMPARE(doc.ObjectCount(zipLink), 0);
+    QCOMPARE(doc.ObjectCount(immagine), 2);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), 2);  // the file had none: the built-in ones were made
+
+    TKDXoggetto* converted = doc.GetObject(mappaClic, 1);
+    QVERIFY(converted);
+    QCOMPARE(converted, doc.GetObject(immagine, 1));
+    QCOMPARE(converted->Record().I32(662), 1);
+    QCOMPARE(converted->Record().I32(77), 4);
+    QCOMPARE(Content(*converted), clic);
+    const std::string renamed = converted->GetFileName();
+    QVERIFY2(QRegularExpression("^ed[0-9a-f]{6}\\.GIF$").match(QString::fromStdString(renamed)).hasMatch(), renamed.c_str());
+    QVERIFY(!doc.GetObject(mappaClic, 0));  // the deleted clickable picture was dropped
+    TKDXoggetto* file = doc.GetObject(zipLink, 0);
+    QCOMPARE(file, doc.GetObject(genLink, 0));
+    QCOMPARE(file->GetFileName(), std::string("f.zip"));
+    QCOMPARE(Content(*file), zip);
+    QVERIFY(!doc.GetObject(immagine, 7));
+    QVERIFY(!doc.GetObject(tabellaHtml, 1));
+
+    // The page's links still name the old numbers and resolve to the converted objects.
+    TKDXoggetto* start = doc.GetObject(testoHtml, 0);
+    QCOMPARE(int(start->Record().U8(195)), 1);
+    const auto markers = PageTextMarkers(start->FirstMemoryStream()->AsString());
+    QCOMPARE(markers.size(), size_t(2));
+    QCOMPARE(doc.ObjectByNumber(markers[0]), converted);
+    QCOMPARE(doc.ObjectByNumber(markers[1]), file);
+
+    const std::string saved = Path("version1book-2.kdx");
+    QVERIFY(doc.SaveToFile(saved));
+    const std::vector<uint8_t> bytes = FileBytes(saved);
+    QCOMPARE(int(bytes[1621]), 2);
+    auto countOf = [&bytes](int k) {
+      const size_t at = 1978 + size_t(k) * 12 + 8;
+      return int(bytes[at] | bytes[at + 1] << 8);
+    };
+    QCOMPARE(countOf(zipLink), 0);
+    QCOMPARE(countOf(mappaClic), 0);
+    QCOMPARE(countOf(immagine), 2);
+    QCOMPARE(doc.Version(), 2);
+    QCOMPARE(Content(*doc.GetObject(immagine, 1)), clic);
+  }
+
+  void loadFailures_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("captions");
+    const QString err = "Error reading file: %1";
+    Bytes good(1978, 0);
+    good.raw(0, "NORO");
+    good.i16(1621, 2);
+    good.b[1620] = 25;
+    auto withHeader = [](Bytes h, std::vector<uint8_t> tail = {}) {
+      std::vector<uint8_t> b = h.b;
+      b.insert(b.end(), tail.begin(), tail.end());
+      return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+    };
+    Bytes wrongMagic = good;
+    wrongMagic.raw(0, "RONO");
+    QTest::newRow("not a document") << withHeader(wrongMagic) << QStringList{"Unrecognized format.", err}
+                                    << QStringList{"Information", "Information"};
+    Bytes old = good;
+    old.i16(1621, 1);
+    old.b[1620] = 7;
+    QTest::newRow("version 1 with 7 kinds")
+        << withHeader(old)
+        << QStringList{QString::fromLatin1("Attenzione: file salvato con una versione del programma\ranteriore alla 0.98. Non pi\xf9 supportato. UNSUPPORTED\r"), err}
+        << QStringList{"Information", "Information"};
+    Bytes newer = good;
+    newer.i16(1621, 3);
+    QTest::newRow("version 3") << withHeader(newer)
+                               << QStringList{"Unsupported file.\rIt was written by a more recent release: install the latest release of Vellumark to open it.", err}
+                               << QStringList{"Error!", "Information"};
+    Bytes kinds = good;
+    kinds.b[1620] = 27;
+    QTest::newRow("27 kinds") << withHeader(kinds)
+                              << QStringList{"Unsupported file.\rIt was written by a more recent release: install the latest release of Vellumark to open it.", err}
+                              << QStringList{"Information", "Information"};
+    QTest::newRow("100 bytes") << QByteArray(100, 'x') << QStringList{err} << QStringList{"Information"};
+    QTest::newRow("header only") << withHeader(good) << QStringList{err} << QStringList{"Information"};
+    // A kind table that claims records far beyond the end of the file.
+    Bytes table;
+    for (int k = 0; k <= 25; ++k) {
+      table.appendI32(0);
+      table.appendI32(k == 1 ? 133 : 0);
+      table.appendI32(k == 1 ? 0x7FFFFF : 0);
+    }
+    table.appendI32(0);
+    QTest::newRow("records past the end") << withHeader(good, table.b) << QStringList{err} << QStringList{"Information"};
+    Bytes zeroSize;
+    for (int k = 0; k <= 25; ++k) {
+      zeroSize.appendI32(0);
+      zeroSize.appendI32(0);
+      zeroSize.appendI32(k == 14 ? 0xFFFFFF : 0);
+    }
+    zeroSize.appendI32(0);
+    QTest::newRow("millions of empty records") << withHeader(good, zeroSize.b) << QStringList{err} << QStringList{"Information"};
+    Bytes negative;
+    for (int k = 0; k <= 25; ++k) {
+      negative.appendI32(k == 0 ? -2294 : 0);
+      negative.appendI32(k == 0 ? 292 : 0);
+      negative.appendI32(k == 0 ? 1 : 0);
+    }
+    negative.appendI32(0);
+    QTest::newRow("negative record offset") << withHeader(good, negative.b) << QStringList{err} << QStringList{"Information"};
+    Bytes hugeF;
+    for (int k = 0; k <= 25; ++k) {
+      hugeF.appendI32(0);
+      hugeF.appendI32(0);
+      hugeF.appendI32(0);
+    }
+    hugeF.appendI32(0x7FFFFFFF);
+    QTest::newRow("fixed area past the end") << withHeader(good, hugeF.b) << QStringList{err} << QStringList{"Information"};
+  }
+  void loadFailures() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, captions);
+    const std::string path = Path("bad.kdx");
+    WriteBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* page = NewObject(doc, testoHtml);
+    page->Register(-1);
+    QVERIFY(!doc.LoadFromFile(path));
+    QCOMPARE(int(prompts.Records().size()), messages.size());
+    for (int i = 0; i < messages.size(); ++i) {
+      QCOMPARE(QString::fromLatin1(prompts.Records()[size_t(i)].box.text.c_str()),
+               QString(messages[i]).replace("%1", QString::fromStdString(path)));
+      QCOMPARE(QString::fromStdString(prompts.Records()[size_t(i)].box.caption), captions[i]);
+    }
+    // A new empty document, bound to no file.
+    QCOMPARE(doc.ObjectCount(testoHtml), 0);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), 2);
+    QCOMPARE(doc.KDXFileName(), std::string());
+    QCOMPARE(doc.Header().Title(), std::string("Untitled"));
+    QVERIFY(!doc.Modified);
+  }
+
+  void loadSpecialFiles() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* page = NewObject(doc, testoHtml);
+    page->Register(-1);
+    // Missing: a warning, and the document is left as it was.
+    const std::string missing = Path("missing.kdx");
+    QVERIFY(!doc.LoadFromFile(missing));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{missing + " doesn't exist"});
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Warning!"));
+    QCOMPARE(doc.ObjectCount(testoHtml), 1);
+    prompts.Clear();
+
+    // Empty: a new document that keeps the file, whose export prefix comes from its name.
+    const std::string empty = Path("mybook.kdx");
+    WriteBytes(empty, {});
+    QVERIFY(doc.LoadFromFile(empty));
+    QCOMPARE(prompts.Records().size(), size_t(0));
+    QCOMPARE(doc.KDXFileName(), empty);
+    QCOMPARE(doc.ExpPrefix(), std::string("mybook"));
+    QCOMPARE(doc.ObjectCount(testoHtml), 0);
+    QVERIFY(doc.SaveToFile(empty));
+    QVERIFY(FileBytes(empty).size() > 1978);
+    QCOMPARE(doc.Header().Title(), std::string("mybook"));
+
+    // A lower-case magic is accepted.
+    std::vector<uint8_t> bytes = FileBytes(empty);
+    std::copy_n("noro", 4, bytes.begin());
+    const std::string lower = Path("lower.kdx");
+    WriteBytes(lower, bytes);
+    QVERIFY(doc.LoadFromFile(lower));
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+
+  void saveNames() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    QVERIFY(!doc.SaveToFile(""));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Invalid file name!"});
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Error!"));
+
+    const std::string notes = Path("Project Notes.kdx");
+    QVERIFY(doc.SaveToFile(notes));
+    QCOMPARE(doc.ExpPrefix(), std::string("project_notes"));
+    QCOMPARE(doc.Header().Title(), std::string("Project Notes"));
+    QCOMPARE(doc.KDXFileName(), notes);
+    QCOMPARE(doc.PasswordListName, Path("Project Notes.vkp"));
+
+    TKDXset other;
+    other.Header().SetTitle("Untitled ");
+    QVERIFY(other.SaveToFile(Path("story.kdx")));
+    QCOMPARE(other.Header().Title(), std::string("Untitled "));
+  }
+
+  void backupRule() {
+    ScriptedPrompts prompts;
+    const std::string story = Path("bak/story.kdx");
+    TKDXset doc;
+    QVERIFY(doc.SaveToFile(story));  // the missing folder is made
+    const std::vector<uint8_t> first = FileBytes(story);
+    QVERIFY(!fs::exists(Path("bak/story.bak")));  // nothing to keep the first time
+    QVERIFY(doc.SaveToFile(story));
+    QCOMPARE(FileBytes(Path("bak/story.bak")), first);
+    const std::vector<uint8_t> second = FileBytes(story);
+    doc.MakeBackup = false;
+    QVERIFY(doc.SaveToFile(story));
+    QCOMPARE(FileBytes(Path("bak/story.bak")), first);
+    QVERIFY(FileBytes(story) != second);
+    // No temporary files are left beside the target.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(Path("bak"))) entries += e.path().filename().string()[0] == '.' ? 100 : 1;
+    QCOMPARE(entries, 2);
+  }
+
+  void failedWriteKeepsEverything() {
+    ScriptedPrompts prompts;
+    const std::string path = Path("keep.kdx");
+    const std::string big = Path("big.bin");
+    WriteBytes(big, std::vector<uint8_t>(300000, 0x5A));
+    TKDXset doc;
+    TKDXoggetto* f = NewObject(doc, genLink);
+    f->SetPath(big);
+    f->Register(-1);
+    QVERIFY(doc.SaveToFile(path));
+    const std::vector<uint8_t> before = FileBytes(path);
+    const DocumentHeader header = doc.Header();
+    TKDXoggetto* page = NewObject(doc, testoHtml);
+    page->Register(-1);
+    doc.Modified = true;
+
+    // The file system refuses to let any file grow past 100 KB: the write fails half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100000;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = doc.SaveToFile(path);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    QVERIFY(!ok);
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file "});
+    QVERIFY(FileBytes(path) == before);
+    QVERIFY(doc.Header() == header);
+    QCOMPARE(doc.KDXFileName(), path);
+    QVERIFY(doc.Modified);
+    QCOMPARE(doc.ObjectCount(testoHtml), 1);
+    QCOMPARE(Content(*doc.GetObject(genLink, 0)).size(), size_t(300000));  // still read from the old file
+    for (const auto& e : fs::directory_iterator(dir.path().toStdString()))
+      QVERIFY2(e.path().filename().string()[0] != '.', e.path().c_str());
+    QCOMPARE(prompts.Records().size(), size_t(0));
+    // With room again, the same document saves.
+    QVERIFY(doc.SaveToFile(path));
+    QCOMPARE(Content(*doc.GetObject(genLink, 0)).size(), size_t(300000));
+  }
+
+  void unreadableContentFailsTheSave() {
+    ScriptedPrompts prompts;
+    const std::string path = Path("range.kdx");
+    TKDXset doc;
+    TKDXoggetto* f = NewObject(doc, genLink);
+    f->SetFirstStream(Mem("abc"));
+    f->Register(-1);
+    QVERIFY(doc.SaveToFile(path));
+    // Point the stored file's content past the end of the file.
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const size_t rec = 1978 + 26 * 12 + 4 + 292 * 0 + 133 * 0;
+    Bytes patch(4);
+    patch.i32(0, 1 << 20);
+    std::copy(patch.b.begin(), patch.b.end(), bytes.begin() + long(rec + 85));
+    WriteBytes(path, bytes);
+    QVERIFY(doc.LoadFromFile(path));
+    const std::vector<uint8_t> patched = FileBytes(path);
+    QVERIFY(!doc.SaveToFile(path));
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error in file opening: " + path});
+    QVERIFY(FileBytes(path) == patched);
+    QCOMPARE(doc.KDXFileName(), path);
+  }
+
+  void targetCannotBeCreated() {
+    const std::string blocker = Path("plain-file");
+    WriteBytes(blocker, {'x'});
+    const std::string target = blocker + "/doc.kdx";
+    const std::string question =
+        "Share error, readonly or out of disk space.\rPlease close application(s) that make access to file, then choose "
+        "\"Yes\" to retry.\r(" + target + ")";
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    prompts.QueueAnswer(PromptAnswer::No);
+    FakeView view;  // outlives the document, which closes its views' pages when it goes
+    TKDXset doc;
+    doc.RegisterView(&view);
+    const DocumentHeader header = doc.Header();
+    QVERIFY(!doc.SaveToFile(target));
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{question, question}));
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumark"));
+    QVERIFY(prompts.AllAnswersUsed());
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file "});
+    QVERIFY(doc.Header() == header);
+    QCOMPARE(doc.KDXFileName(), std::string());
+    QCOMPARE(view.shown, (std::vector<int>{-1, 4}));  // views detached and shown their page again
+  }
+
+  void viewsDuringSave() {
+    ScriptedPrompts prompts;
+    FakeView view;
+    TKDXset doc;
+    TKDXoggetto* pad = NewObject(doc, genLink);
+    pad->SetFirstStream(Mem("padding before the picture"));
+    pad->Register(-1);
+    TKDXoggetto* pic = NewObject(doc, immagine);
+    pic->SetFirstStream(Mem("picture bytes"));
+    pic->Register(-1);
+    doc.RegisterView(&view);
+    QVERIFY(doc.SaveToFile(Path("views.kdx")));
+    QCOMPARE(view.shown, (std::vector<int>{-1, 4}));
+    view.shown.clear();
+    doc.ProgramClosingQuery = [] { return true; };
+    QVERIFY(doc.SaveToFile(Path("views.kdx")));
+    QCOMPARE(view.shown, std::vector<int>{-1});
+    view.shown.clear();
+    view.page = 2;
+    doc.ProgramClosingQuery = nullptr;
+    // As-is: the views are left alone and the document stays on its file when writing elsewhere.
+    TKDXoggetto* first = NewObject(doc, genLink);  // shifts every content in the copy
+    first->SetFirstStream(Mem("new"));
+    QCOMPARE(first->Register(0), 0);
+    QVERIFY(doc.SaveToFile(Path("copy.kdx"), 2, 1));
+    QVERIFY(view.shown.empty());
+    QCOMPARE(doc.KDXFileName(), Path("views.kdx"));
+    // Still bound to its old file, the document reads its picture from where it lies there.
+    QCOMPARE(Content(*doc.GetObject(immagine, 0)), std::string("picture bytes"));
+    TKDXset copy;
+    QVERIFY(copy.LoadFromFile(Path("copy.kdx")));
+    QCOMPARE(Content(*copy.GetObject(immagine, 0)), std::string("picture bytes"));
+    QCOMPARE(Content(*copy.GetObject(genLink, 0)), std::string("new"));
+  }
+
+  void otherDocuments() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    for (int i = 0; i < 27; ++i) {
+      TKDXoggetto* p = NewObject(doc, testoHtml);
+      p->SetName("Page " + std::to_string(i));
+      p->Register(-1);
+    }
+    doc.Header().SetCoverPage(3);
+    const std::string path = Path("linked.kdx");
+    QVERIFY(doc.SaveToFile(path));
+    QCOMPARE(LinkedDocPageFileName(path, 26, ".htm"), std::string("linked_00001a.htm"));
+    QCOMPARE(LinkedDocPageFileName(path, 3, ".htm"), std::string("linked_index.htm"));
+    QCOMPARE(LinkedDocPageFileName(path, -1, ".htm"), std::string());
+    QCOMPARE(LinkedDocPageFileName(Path("nope.kdx"), 1, ".htm"), std::string());
+    QCOMPARE(LinkedDocPageTitle(path, 26), std::string("Page 26"));
+    QCOMPARE(LinkedDocPageTitle(path, 27), std::string());
+    QCOMPARE(LinkedDocPageTitle(path, MakeObjectNumber(internetLink, 0)), std::string());
+    QCOMPARE(LinkedDocPageTitle(path, -1), std::string());
+
+    std::vector<uint8_t> bytes = FileBytes(path);
+    bytes[1621] = 1;
+    const std::string old = Path("old.kdx");
+    WriteBytes(old, bytes);
+    QCOMPARE(LinkedDocPageFileName(old, 5, ".html"), std::string("LinkToOldHypertext.html"));
+    bytes.resize(1990);
+    WriteBytes(old, bytes);
+    QCOMPARE(LinkedDocPageFileName(old, 5, ".html"), std::string());
+    QCOMPARE(LinkedDocPageTitle(old, 1), std::string());
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+};
+
+QTEST_GUILESS_MAIN(TstKdxFile)
+#include "tst_kdxfile.moc"

@@ -1,0 +1,325 @@
+// The document container: slots and numbers, styles, special objects, image cache, work folder, links.
+#include <QtTest>
+#include <filesystem>
+
+#include "document/KdxTestSupport.h"
+#include "platform/Folders.h"
+#include "platform/RegistryStore.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+using namespace kdxtest;
+namespace fs = std::filesystem;
+
+namespace {
+TKDXoggetto* AddStyle(TKDXset& doc, const std::string& name) {
+  TKDXoggetto* s = NewObject(doc, stileParagrafo);
+  s->SetStatus(1);
+  s->SetName(name);
+  s->Register(-1);
+  return s;
+}
+
+std::unique_ptr<QImage> Picture(int w) { return std::make_unique<QImage>(w, 1, QImage::Format_RGB32); }
+}  // namespace
+
+class TstKdxSet : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void numbersAndSlots() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    std::vector<TKDXoggetto*> pictures;
+    for (int i = 0; i < 4; ++i) {
+      pictures.push_back(NewObject(doc, immagine));
+      QCOMPARE(pictures.back()->Register(-1), i);
+    }
+    QCOMPARE(doc.ObjectByNumber(MakeObjectNumber(immagine, 3)), doc.GetObject(immagine, 3));
+    QCOMPARE(doc.GetObject(immagine, 3), pictures[3]);
+    QCOMPARE(pictures[3]->Number(), 0x05000003);
+    QVERIFY(!doc.ObjectByNumber(-1));
+    QVERIFY(!doc.ObjectByNumber(MakeObjectNumber(none, 0)));
+    QVERIFY(!doc.ObjectByNumber(MakeObjectNumber(testoHtmlRtf, 0)));
+    QVERIFY(!doc.GetObject(immagine, 4));
+    QVERIFY(!doc.GetObject(immagine, 0x1000000));
+    QCOMPARE(doc.ObjectCount(testoHtmlRtf), 0);
+
+    // Index -1 reuses the first deleted slot (the deleted object is freed) instead of appending.
+    pictures[3]->ResetToDefaults();
+    QVERIFY(pictures[3]->IsDeleted());
+    TKDXoggetto* fresh = NewObject(doc, immagine);
+    QCOMPARE(fresh->Register(-1), 3);
+    QCOMPARE(doc.GetObject(immagine, 3), fresh);
+    QCOMPARE(doc.ObjectCount(immagine), 4);
+    QCOMPARE(fresh->Register(0), 3);  // already registered: nothing changes
+
+    // Changing the kind of a registered object empties its slot, even to the same kind.
+    pictures[1]->SetKind(immagine);
+    QVERIFY(!pictures[1]->Registered());
+    QVERIFY(!doc.GetObject(immagine, 1));
+    delete pictures[1];
+    TKDXoggetto* again = NewObject(doc, immagine);
+    QCOMPARE(again->Register(-1), 1);  // an empty slot is free as well
+  }
+
+  void specialObjects() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    const int before = doc.ObjectCount(shortObj);
+    TKDXoggetto* tree = doc.PageTreeObject();
+    QCOMPARE(doc.ObjectCount(shortObj), before + 1);
+    QCOMPARE(int(tree->Status()), 10);
+    QCOMPARE(doc.Header().PageTree(), tree->Number());
+    QCOMPARE(doc.PageTreeObject(), tree);
+    QVERIFY(doc.CustomTreeObject() != tree);
+    TKDXoggetto* values = doc.ValuesObject();
+    QCOMPARE(int(values->Kind()), int(dbloc));
+    QCOMPARE(int(values->Record().U8(46)), 1);
+    QCOMPARE(values->GetValue("cart"), std::string("js.js"));
+    QCOMPARE(doc.ValuesObject(), values);
+
+    TKDXoggetto* page = NewObject(doc, testoHtml);
+    page->Record().SetI32(81, 0);
+    page->Register(-1);
+    QVERIFY(!doc.PageFrameMap(0));
+    TKDXoggetto* map = NewObject(doc, mappaFrame);
+    map->Register(-1);
+    QCOMPARE(doc.PageFrameMap(0), map);
+    page->Record().SetI32(81, -5);
+    QVERIFY(!doc.PageFrameMap(0));
+    QVERIFY(!doc.PageFrameMap(7));
+
+    QCOMPARE(doc.GetEditPassword(), std::string("."));
+    doc.Header().SetPassword("secret");
+    doc.Header().SetU8(1623, 1);
+    QCOMPARE(doc.GetEditPassword(), std::string("secret"));
+    doc.Header().SetVersion(1);
+    QCOMPARE(doc.GetEditPassword(), std::string());
+  }
+
+  void uniqueStyleName_data() {
+    QTest::addColumn<QStringList>("styles");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("unique");
+    QTest::newRow("unused") << QStringList{} << "Heading" << "Heading";
+    QTest::newRow("next number") << QStringList{"Heading", "Heading 1"} << "Heading" << "Heading 2";
+    QTest::newRow("gap") << QStringList{"Heading", "Heading 2"} << "Heading" << "Heading 1";
+    QTest::newRow("case ignored") << QStringList{"HEADING"} << "heading" << "heading 1";
+    QTest::newRow("built-in") << QStringList{} << "[no style]" << "[no style] 1";
+    QTest::newRow("deleted name free") << QStringList{"-Heading"} << "Heading" << "Heading";
+  }
+  void uniqueStyleName() {
+    QFETCH(QStringList, styles);
+    QFETCH(QString, name);
+    QFETCH(QString, unique);
+    TKDXset doc;
+    for (const QString& s : styles) {
+      TKDXoggetto* style = AddStyle(doc, s.startsWith('-') ? s.mid(1).toStdString() : s.toStdString());
+      if (s.startsWith('-')) {
+        const std::string keep = style->GetName();
+        style->ResetToDefaults();
+        style->SetName(keep);
+      }
+    }
+    QCOMPARE(QString::fromStdString(doc.UniqueStyleName(name.toStdString())), unique);
+  }
+
+  void makeStyleNamesUnique_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("after");
+    QTest::newRow("case and repeats") << QStringList{"A", "a", "A"} << QStringList{"A", "a 1", "A 2"};
+    QTest::newRow("already unique") << QStringList{"A", "B"} << QStringList{"A", "B"};
+    QTest::newRow("taken number") << QStringList{"A 1", "A", "A"} << QStringList{"A 1", "A", "A 2"};
+  }
+  void makeStyleNamesUnique() {
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, after);
+    TKDXset doc;
+    std::vector<TKDXoggetto*> styles;
+    for (const QString& n : names) styles.push_back(AddStyle(doc, n.toStdString()));
+    doc.MakeStyleNamesUnique();
+    for (int i = 0; i < after.size(); ++i) QCOMPARE(QString::fromStdString(styles[size_t(i)]->GetName()), after[i]);
+    QCOMPARE(doc.StyleIndexByName(after.last().toStdString()), 2 + int(styles.size()) - 1);
+  }
+
+  void stylesByNameAndReplace() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* body = AddStyle(doc, "Body");
+    TKDXoggetto* quote = AddStyle(doc, "Quote");
+    QCOMPARE(doc.StyleByName("BODY"), body);
+    QVERIFY(!doc.StyleByName("Nope"));
+    QCOMPARE(doc.StyleNames(), (std::vector<std::string>{"[no style intab]", "[no style]", "Body", "Quote"}));
+    TKDXoggetto* page = NewObject(doc, testoHtml);
+    page->SetFirstStream(Mem(std::string("<Z S3 >one<Z S2 >two<Z S3 B1 >three", 36) + '\0'));
+    page->Register(-1);
+    QCOMPARE(doc.ReplaceStyle(3, 3), 0);
+    QCOMPARE(doc.ReplaceStyle(3, 9), 0);
+    QCOMPARE(doc.ReplaceStyle(3, 2), 1);
+    QCOMPARE(page->FirstMemoryStream()->AsString(), std::string("<Z S2 >one<Z S2 >two<Z S2 B1 >three", 36) + '\0');
+    QVERIFY(quote->IsDeleted());
+    QCOMPARE(doc.ReplaceStyle(3, 2), 0);  // a deleted style is not replaced again
+  }
+
+  void imageCache() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    doc.MaxCacheImg = 2;
+    std::vector<TKDXoggetto*> pics;
+    for (int i = 0; i < 3; ++i) {
+      pics.push_back(NewObject(doc, immagine));
+      pics.back()->Register(-1);
+    }
+    for (int i = 0; i < 3; ++i) doc.CachePicture(pics[size_t(i)], Picture(i + 1));
+    QCOMPARE(doc.CachedPictureCount(), 2);
+    QVERIFY(!doc.CachedPicture(pics[0]));
+    QCOMPARE(doc.CachedPicture(pics[2])->width(), 3);
+    doc.CachePicture(pics[1], Picture(9));  // already cached: keeps its picture
+    QCOMPARE(doc.CachedPicture(pics[1])->width(), 2);
+    QCOMPARE(doc.CachedPictureCount(), 2);
+
+    TKDXoggetto* page = NewObject(doc, testoHtml);
+    doc.CachePicture(page, Picture(1));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"What happens? Image cache bug?"});
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Error!"));
+    QVERIFY(!doc.CachedPicture(page));
+    delete page;
+
+    pics[2]->ResetToDefaults();  // a reset picture leaves the cache
+    QVERIFY(!doc.CachedPicture(pics[2]));
+    doc.DropCachedImage(pics[1]);
+    QCOMPARE(doc.CachedPictureCount(), 0);
+
+    // A picture decoded from its content goes through the cache.
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    img.save(&buf, "PNG");
+    pics[0]->SetFirstStream(Mem(png.toStdString()));
+    const QImage* decoded = pics[0]->GetPicture();
+    QVERIFY(decoded);
+    QCOMPARE(decoded->size(), QSize(3, 2));
+    QCOMPARE(doc.CachedPicture(pics[0]), decoded);
+    doc.ClearImageCache();
+    QCOMPARE(doc.CachedPictureCount(), 0);
+  }
+
+  void workFolder() {
+    std::string folder;
+    {
+      TKDXset doc;
+      folder = doc.GetWorkFolder();
+      QCOMPARE(doc.GetWorkFolder(), folder);
+      QVERIFY(folder.rfind(PrivateTempFolder() + "/", 0) == 0);
+      QVERIFY(fs::is_directory(folder));
+      QCOMPARE(doc.UniqueWorkFileName("c:\\pics\\a.gif"), folder + "/a.gif");
+      QCOMPARE(doc.UniqueWorkFileName("../../etc/passwd"), folder + "/passwd");
+      WriteBytes(folder + "/a.gif", {'x'});
+      const QString taken = QString::fromStdString(doc.UniqueWorkFileName("c:\\pics\\a.gif"));
+      QVERIFY2(QRegularExpression("^" + QRegularExpression::escape(QString::fromStdString(folder)) + "/re[0-9a-f]{6}\\.gif$")
+                   .match(taken).hasMatch(), qPrintable(taken));
+      for (const char* bad : {"..", ".", "", "x/..", "c:\\.."}) {
+        const std::string p = doc.UniqueWorkFileName(bad);
+        QVERIFY2(QRegularExpression("/re[0-9a-f]{6}$").match(QString::fromStdString(p)).hasMatch(), p.c_str());
+        QCOMPARE(p.substr(0, folder.size() + 1), folder + "/");
+      }
+      // Clearing the document removes the files at the top of the folder, not its sub-folders.
+      fs::create_directory(folder + "/sub");
+      WriteBytes(folder + "/sub/keep", {'k'});
+      doc.ClearDocument();
+      QVERIFY(!fs::exists(folder + "/a.gif"));
+      QVERIFY(fs::exists(folder + "/sub/keep"));
+    }
+    QVERIFY(!fs::exists(folder));  // the container removes its folder
+  }
+
+  void embeddedFileNames() {
+    TKDXset doc;
+    TKDXoggetto* f = NewObject(doc, genLink);
+    f->SetFileName("/home/me/Report.PDF");
+    f->Register(-1);
+    QCOMPARE(f->GetFileName(), std::string("Report.PDF"));
+    TKDXoggetto* g = NewObject(doc, immagine);
+    g->SetFileName("c:\\other\\report.pdf");
+    QVERIFY2(QRegularExpression("^ed[0-9a-f]{6}\\.pdf$").match(QString::fromStdString(g->GetFileName())).hasMatch(),
+             g->GetFileName().c_str());
+    delete g;
+  }
+
+  void parseDocumentLink_data() {
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<int>("page");
+    QTest::newRow("not a document link") << "" << "http://x" << false << "" << false << 7;
+    QTest::newRow("full name and page") << "" << "zettar://c:\\books\\b.kdx|12" << true << "c:\\books\\b.kdx" << false << 12;
+    QTest::newRow("page not a number") << "" << "zettar://c:\\books\\b.kdx|x" << true << "c:\\books\\b.kdx" << false << 0;
+    QTest::newRow("page with letters") << "" << "zettar://c:\\books\\b.kdx|12x" << true << "c:\\books\\b.kdx" << false << 0;
+    QTest::newRow("negative page") << "" << "zettar:c:\\b.kdx|-4" << true << "c:\\b.kdx" << false << 0;
+    QTest::newRow("page too long") << "" << "zettar:/b.kdx|1234567890123" << true << "/b.kdx" << false << 0;
+    QTest::newRow("trailing bar") << "" << "zettar://c:\\books\\b.kdx|" << true << "c:\\books\\b.kdx" << false << -2;
+    QTest::newRow("no bar") << "" << "zettar:/books/b.kdx" << true << "/books/b.kdx" << false << -2;
+    QTest::newRow("relative, windows folder") << "%D/c:\\books\\a.kdx" << "zettar:b.kdx" << true << "%D/c:\\books\\b.kdx" << false << -2;
+    QTest::newRow("relative") << "%D/books/a.kdx" << "zettar:sub/b.kdx|3" << true << "%D/books/sub/b.kdx" << false << 3;
+    QTest::newRow("relative name of the open file") << "%D/b.kdx" << "zettar:b.kdx" << true << "%D/b.kdx" << false << -2;
+    QTest::newRow("same document") << "%D/A.kdx" << "zettar:%D/a.KDX|2" << true << "%D/a.KDX" << true << 2;
+  }
+  void parseDocumentLink() {
+    QFETCH(QString, open);
+    QFETCH(QString, link);
+    QFETCH(bool, ok);
+    QFETCH(QString, file);
+    QFETCH(bool, same);
+    QFETCH(int, page);
+    QTemporaryDir dir;
+    open.replace("%D", dir.path());
+    link.replace("%D", dir.path());
+    file.replace("%D", dir.path());
+    TKDXset doc;
+    if (!open.isEmpty()) {
+      ScriptedPrompts prompts;
+      QVERIFY(doc.SaveToFile(open.toStdString()));  // binds the document to that file
+      QCOMPARE(QString::fromStdString(doc.KDXFileName()), open);
+    }
+    std::string name = "junk";
+    bool isSame = true;
+    int32_t p = 7;
+    QCOMPARE(doc.ParseDocumentLink(link.toStdString(), name, isSame, p), ok);
+    QCOMPARE(QString::fromStdString(name), file);
+    QCOMPARE(isSame, same);
+    QCOMPARE(p, page);
+  }
+
+  void cdDriveLinks() {
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    RegistryStore::ResetAll();
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    std::string name;
+    bool same = false;
+    int32_t page = 0;
+    // Not allowed to ask: the folder stays empty.
+    QVERIFY(doc.ParseDocumentLink("zettar:cddrive:\\books\\b.kdx|1", name, same, page));
+    QCOMPARE(name, std::string("\\books\\b.kdx"));
+    QVERIFY(prompts.Records().empty());
+    // Allowed to ask (page -2): the chosen folder is stored and used, one backslash dropped.
+    prompts.QueueFolder(true, "d:\\");
+    page = -2;
+    QVERIFY(doc.ParseDocumentLink("zettar:CDDRIVE:\\books\\b.kdx", name, same, page));
+    QCOMPARE(name, std::string("d:\\books\\b.kdx"));
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Select CD path:"));
+    page = -2;
+    QVERIFY(doc.ParseDocumentLink("zettar:cddrive:\\x.kdx", name, same, page));
+    QCOMPARE(name, std::string("d:\\x.kdx"));
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    RegistryStore::ResetAll();
+  }
+};
+
+QTEST_GUILESS_MAIN(TstKdxSet)
+#include "tst_kdxset.moc"
