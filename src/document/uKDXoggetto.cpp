@@ -8,6 +8,7 @@
 #include "common/uMessages.h"
 #include "document/FrameSetHtml.h"
 #include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -419,6 +420,8 @@ void TKDXoggetto::Assign(const TKDXoggetto& source) {
   if (&source == this) return;
   if (source.kind_ == testoHtml && source.record_.U8(195) == 1 && source.registered_ && source.HasFirstStream())
     const_cast<TKDXoggetto&>(source).ConvertOldText();
+  // A page whose protected text cannot be read is copied with a placeholder text; it keeps its own.
+  const bool unreadable = source.kind_ == testoHtml && !DecodifIfNeeded(const_cast<TKDXoggetto&>(source));
   const bool toPlaced = source.kind_ == immagine;
   kind_ = toPlaced ? immagineNew : source.kind_;
   values_.reset();
@@ -454,6 +457,7 @@ void TKDXoggetto::Assign(const TKDXoggetto& source) {
     else std::fill_n(record_.Data() + 73, 480, 0xFF);
     record_.SetI32(69, -1);
   }
+  if (unreadable) SetFirstStreamText(std::string(kWrongPasswordText) + '\0');
 }
 
 bool TKDXoggetto::SameStyle(const TKDXoggetto& other) const {

@@ -8,6 +8,7 @@
 
 #include "common/uMessages.h"
 #include "document/PageTextServices.h"
+#include "document/TKDXundoList.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
@@ -113,6 +114,7 @@ void TKDXset::ClearDocument() {
   fileSize_ = 0;
   fileName_.clear();
   noStyle_ = noStyleInTab_ = nullptr;
+  ResetUndoHistory();
   oldNumbers_.clear();
   newNumbers_.clear();
   if (!workFolder_.empty()) {

@@ -9,12 +9,18 @@
 
 #include "document/DocumentHeader.h"
 #include "document/TKDXsetView.h"
+#include "document/TKDXundoIndiciList.h"
+#include "document/UndoChain.h"
 #include "document/uKDXoggetto.h"
 #include "platform/Streams.h"
+#include "text/StyleRecord.h"
 
 namespace vellum {
 
-class TKDXset {
+class TKDXundoList;
+
+// The document is the style source of its paragraphs and holds the undo history of its views.
+class TKDXset : public StyleSource, public UndoDocument {
  public:
   TKDXset();
   ~TKDXset();
@@ -30,7 +36,8 @@ class TKDXset {
   int Version() const { return header_.Version(); }
   int MaxCacheImg = 20;
   int UndoDeep() const { return undoDeep_; }
-  void SetUndoDeep(int d) { undoDeep_ = d; }
+  // Passes the depth on to the undo history (the reading program only stores it).
+  void SetUndoDeep(int d);
   std::string ExpPrefix() const { return header_.ExpPrefix(); }
   void SetExpPrefix(const std::string& p) { header_.SetExpPrefix(p); }
   TKDXset* WrapperSet = nullptr;
@@ -121,6 +128,12 @@ class TKDXset {
   // Its size when it was opened (nobody writes to it while it is open).
   int64_t DocumentFileSize() const { return fileSize_; }
 
+  // ---- text engine and undo
+  // The stored bytes of the live paragraph style with that index; nullptr when there is none.
+  const uint8_t* StyleRecordBytes(int32_t styleIndex) const override;
+  TKDXundoIndiciList& FrameSetRegistry() override { return frameSets_; }
+  TKDXundoList& UndoHistory() override { return *undo_; }
+
  private:
   struct CacheEntry {
     TKDXoggetto* object;
@@ -150,6 +163,9 @@ class TKDXset {
   std::vector<CacheEntry> cache_;
   std::string workFolder_;
   int undoDeep_ = 0;
+  TKDXundoIndiciList frameSets_;
+  std::unique_ptr<TKDXundoList> undo_;
+  void ResetUndoHistory();
 };
 
 // Readers that look into another document file without loading it.

@@ -1,24 +1,437 @@
-// Page objects.
+// Page objects: edit copies with their local and inline objects, storing them back, protected texts.
 #include "document/uKDXtesto.h"
 
+#include <algorithm>
+
+#include "common/uMessages.h"
 #include "document/uKDXset.h"
+#include "document/uPagePasswords.h"
+#include "document/uProtectedContent.h"
+#include "text/PageTextBox.h"
 
 namespace vellum {
 
+const char kWrongPasswordText[] = "<Z S0 >Wrong pass...";
+
+namespace {
+
+constexpr size_t kMarkerLength = 10;  // "<$" and 8 digits
+
+// The 8 digits behind "<$" at at (characters that are no hexadecimal digit count as 0).
+uint32_t MarkerAt(const std::string& t, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = at + 2; i < at + 10; ++i) {
+    const char c = i < t.size() ? t[i] : '0';
+    const uint32_t d = (c >= '0' && c <= '9')   ? static_cast<uint32_t>(c - '0')
+                       : (c >= 'a' && c <= 'f') ? static_cast<uint32_t>(c - 'a' + 10)
+                       : (c >= 'A' && c <= 'F') ? static_cast<uint32_t>(c - 'A' + 10)
+                                                : 0;
+    v = (v << 4) | d;
+  }
+  return v;
+}
+
+std::string IntToHexDigits(uint32_t number, int count) {
+  std::string out(static_cast<size_t>(count), '0');
+  for (int i = count - 1; i >= 0; --i, number >>= 4) out[static_cast<size_t>(i)] = "0123456789abcdef"[number & 15];
+  return out;
+}
+
+void WriteMarker(std::string& t, size_t at, uint32_t number) {
+  const std::string digits = IntToHexDigits(number, 8);
+  t.replace(at + 2, 8, digits);
+}
+
+void WriteMarker(TMemoryStream& s, size_t at, uint32_t number) {
+  auto& b = s.Bytes();
+  if (at + kMarkerLength > b.size()) return;
+  const std::string digits = IntToHexDigits(number, 8);
+  std::copy(digits.begin(), digits.end(), b.begin() + static_cast<long>(at + 2));
+}
+
+bool IsLocalKind(int kind) { return kind == internetLink || kind == speclink; }
+
+bool IsLinkMarker(const TKDXoggetto& o) { return o.Kind() == shortObj && o.Status() == 13; }
+
+// Kinds whose markers in a stored page text name objects the page copies.
+bool IsCopiedMarkerKind(int k) {
+  return k == internetLink || k == tabellaHtml || k == speclink || k == shortObj || k == dbloc || k == immagineNew ||
+         (k >= inputStat && k <= multiMedia);
+}
+
+// Record fields that hold object numbers an edit copy rewrites; the name/value block's only when storing.
+std::vector<int> ReferenceFields(const TKDXoggetto& o, bool storing) {
+  std::vector<int> f;
+  switch (o.Kind()) {
+    case speclink: f.push_back(13); break;
+    case shortObj:
+      if (IsLinkMarker(o)) f.push_back(5);
+      break;
+    case dbloc:
+      if (storing) f = {51, 55, 59, 63};
+      break;
+    case immagineNew:
+      for (int i = 0; i < 30; ++i) f.push_back(73 + 16 * i);
+      break;
+    case bottoneCGI: f.push_back(181); break;
+    default: break;
+  }
+  return f;
+}
+
+bool Live(const TKDXoggetto* o) { return o && !o->IsDeleted(); }
+
+}  // namespace
+
+// ---- making edit copies
+
+class EditCopyBuilder {
+ public:
+  // The local reference of a document object in the main copy, copying it there the first time.
+  static int32_t LocalFor(TKDXoggetto& source, TKDXtesto& main) {
+    if (!source.Registered()) {
+      const int32_t pos = source.LocalReference - kLocalReferenceBase;
+      if (pos >= 0 && pos < static_cast<int32_t>(main.local_.size()) && main.local_[static_cast<size_t>(pos)] == &source)
+        return source.LocalReference;
+      return Append(main, &source);
+    }
+    const auto it = main.localOfSource_.find(source.Number());
+    if (it != main.localOfSource_.end()) return it->second;
+    auto* copy = new TKDXoggetto;
+    copy->Assign(source);
+    copy->Inactive = main.partFlag_ > 0;
+    const int32_t ref = Append(main, copy);
+    main.localOfSource_[source.Number()] = ref;
+    RelinkForCopy(*copy, main);
+    return ref;
+  }
+
+  static int32_t Append(TKDXtesto& main, TKDXoggetto* o) {
+    if (main.local_.size() > static_cast<size_t>(kMaxObjectIndex)) {
+      if (!o->Registered()) delete o;
+      return -1;
+    }
+    const int32_t ref = kLocalReferenceBase + static_cast<int32_t>(main.local_.size());
+    main.local_.push_back(o);
+    o->LocalReference = ref;
+    return ref;
+  }
+
+  // References to links, special links and link markers become local references of the main copy;
+  // references to other live objects keep their numbers; references to nothing become -1.
+  static void RelinkForCopy(TKDXoggetto& copy, TKDXtesto& main) {
+    TKDXset* doc = copy.Owner();
+    for (int off : ReferenceFields(copy, false)) {
+      const int32_t r = copy.Record().I32(off);
+      TKDXoggetto* target = doc && r >= 0 ? doc->ObjectByNumber(r) : nullptr;
+      int32_t now = -1;
+      if (Live(target)) {
+        const int k = target->Kind();
+        now = (k == internetLink || k == speclink || IsLinkMarker(*target)) ? LocalFor(*target, main) : r;
+      }
+      copy.Record().SetI32(off, now);
+    }
+  }
+
+  // Copies the objects the markers of the copy's text name: links become local references, inline
+  // objects pending copies of this copy.
+  static void CopyMarkedObjects(TKDXtesto& copy) {
+    TMemoryStream* s = copy.FirstMemoryStream();
+    TKDXset* doc = copy.Owner();
+    if (!s || !doc) return;
+    std::string t = s->AsString();
+    TKDXtesto& main = *copy.MainCopy();
+    for (size_t at = t.find("<$"); at != std::string::npos && at + kMarkerLength <= t.size();
+         at = t.find("<$", at + kMarkerLength)) {
+      const uint32_t n = MarkerAt(t, at);
+      const int kind = static_cast<int>(n >> 24);
+      if (!IsCopiedMarkerKind(kind)) continue;
+      TKDXoggetto* source = doc->GetObject(kind, n & 0xFFFFFF);
+      if (!Live(source)) continue;
+      if (IsLocalKind(kind)) {
+        const int32_t ref = LocalFor(*source, main);
+        if (ref >= 0) WriteMarker(t, at, static_cast<uint32_t>(ref));
+        continue;
+      }
+      auto o = std::make_unique<TKDXoggetto>();
+      o->Assign(*source);
+      o->Inactive = copy.partFlag_ > 0;
+      RelinkForCopy(*o, main);
+      const uint32_t position = static_cast<uint32_t>(copy.pending_.size());
+      copy.pending_.push_back({std::move(o), at});
+      WriteMarker(t, at, (static_cast<uint32_t>(kInlineMarkerKind) << 24) | position);
+    }
+    copy.SetFirstStreamText(t);
+  }
+};
+
+std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy, QObject* frameSet) {
+  auto copy = std::make_unique<TKDXtesto>();
+  const bool readable = page.Kind() != testoHtml || DecodifIfNeeded(page);
+  copy->Assign(page);
+  copy->SetKind(testoHtml);
+  copy->main_ = mainCopy;
+  copy->frameSet_ = frameSet;
+  copy->partFlag_ = partFlag;
+  copy->unreadable_ = !readable;
+  if (!copy->HasFirstStream()) copy->InitContent();
+  if (TMemoryStream* s = copy->FirstMemoryStream()) {
+    auto& b = s->Bytes();
+    if (b.empty()) copy->SetFirstStreamText(std::string("<Z S0 >", 7) + '\0');
+    else if (b.size() >= 2 && b.back() != 0) b.push_back(0);
+  }
+  EditCopyBuilder::CopyMarkedObjects(*copy);
+
+  TKDXset* doc = page.Owner();
+  if (partFlag == 0 && doc) {
+    auto part = [&](int field, int32_t documentPage) -> std::unique_ptr<TKDXtesto> {
+      int32_t n = page.Record().I32(field);
+      if (n == -1) n = documentPage;
+      if (n < 0) return nullptr;
+      TKDXoggetto* p = doc->GetObject(testoHtml, n);
+      if (!Live(p)) return nullptr;
+      return MakeEditCopy(*p, 1, copy.get(), frameSet);
+    };
+    copy->header_ = part(231, doc->Header().HeaderPage());
+    copy->footer_ = part(235, doc->Header().FooterPage());
+  }
+  return copy;
+}
+
+int32_t ReferenceFrom(TKDXoggetto& object, TKDXtesto* mainCopy) {
+  if (!mainCopy) {
+    ShowError("Bug calling IsContainedIn :( !");
+    return -1;
+  }
+  const int k = object.Kind();
+  if (k == internetLink || k == speclink || IsLinkMarker(object)) return EditCopyBuilder::LocalFor(object, *mainCopy->MainCopy());
+  return object.Number();
+}
+
+// ---- the copy
+
+TKDXtesto::~TKDXtesto() { FreeLocalObjects(); }
+
+void TKDXtesto::FreeLocalObjects() {
+  for (TKDXoggetto* o : local_) {
+    if (!o) continue;
+    if (!o->Registered()) delete o;
+    else if (o->Kind() == speclink || o->Kind() == shortObj) o->ResetToDefaults();
+  }
+  local_.clear();
+  localOfSource_.clear();
+}
+
+void TKDXtesto::ReleaseSharedTexts() {
+  header_.reset();
+  footer_.reset();
+}
+
+TKDXoggetto* TKDXtesto::ObjectByReference(int32_t reference) const {
+  if (reference < 0) return nullptr;
+  if (reference < 0x8000000) return Owner() ? Owner()->ObjectByNumber(reference) : nullptr;
+  if ((static_cast<uint32_t>(reference) >> 24) == kLocalReferenceKind) {
+    const size_t pos = static_cast<uint32_t>(reference) & 0xFFFFFF;
+    const auto& list = main_ ? main_->local_ : local_;
+    return pos < list.size() ? list[pos] : nullptr;
+  }
+  return nullptr;
+}
+
+void TKDXtesto::RewriteInlineMarker(size_t i, int32_t index, int kind) {
+  if (i >= pending_.size() || !FirstMemoryStream()) return;
+  WriteMarker(*FirstMemoryStream(), pending_[i].marker,
+              (static_cast<uint32_t>(kind & 0xFF) << 24) | (static_cast<uint32_t>(index) & 0xFFFFFF));
+}
+
+PageTextBox* TKDXtesto::View() const { return static_cast<PageTextBox*>(view_.data()); }
+
+PageTextBox* TKDXtesto::CreateVisual(PageViewSite& site) {
+  if (main_) return nullptr;  // parts are shown inside their page's box
+  delete View();
+  auto* box = new PageTextBox(site, *this, Owner());
+  box->setParent(&site);
+  box->RegistryIndex = site.Registry().Register(box);
+  box->Box().readOnly = site.ReadOnly;
+  for (TKDXtesto* part : {this, header_.get(), footer_.get()}) {
+    if (!part) continue;
+    for (size_t i = 0; i < part->pending_.size(); ++i) {
+      auto* view = new InlineObjectView(std::move(part->pending_[i].object), &site);
+      view->RegistryIndex = site.Registry().Register(view);
+      part->RewriteInlineMarker(i, view->RegistryIndex, kInlineMarkerKind);
+    }
+    part->pending_.clear();
+  }
+  box->LoadPageText(*this);
+  view_ = box;
+  return box;
+}
+
+// ---- storing a copy back
+
+class EditCopyStorer {
+ public:
+  explicit EditCopyStorer(TKDXtesto& copy) : copy_(copy), doc_(copy.Owner()) {}
+
+  void Run() {
+    TMemoryStream* s = copy_.FirstMemoryStream();
+    if (!s || !doc_) return;
+    std::string t = s->AsString();
+    std::string remembered;
+    bool haveRemembered = false;
+    for (size_t i = t.find('<'); i != std::string::npos && i + 1 < t.size(); i = t.find('<', i + 1)) {
+      const char c = t[i + 1];
+      if (c == '$' && i + kMarkerLength <= t.size()) {
+        const uint32_t n = MarkerAt(t, i);
+        const uint32_t top = n >> 24;
+        ObjectNumber stored = -1;
+        if (top == kLocalReferenceKind) {
+          stored = StoreLocal(static_cast<int32_t>(n));
+        } else if (top == kInlineMarkerKind) {
+          bool table = false;
+          stored = StoreInline(static_cast<int32_t>(n & 0xFFFFFF), table);
+          if (table) haveRemembered = false;
+        }
+        if (stored >= 0) WriteMarker(t, i, static_cast<uint32_t>(stored));
+      } else if (c == 'Y') {
+        const size_t end = t.find('>', i);
+        if (end == std::string::npos) break;
+        const std::string tag = t.substr(i, end - i + 1);
+        if (haveRemembered && tag == remembered) std::fill(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(end) + 1, '\x03');
+        remembered = tag;
+        haveRemembered = true;
+        i = end;
+      } else if (c == 'Z' || c == 'D' || c == 'F' || c == 'R' || c == 'T') {
+        haveRemembered = false;
+      }
+    }
+    copy_.SetFirstStreamText(t);
+    copy_.FreeLocalObjects();
+  }
+
+ private:
+  // A local object (or the object it was stored as earlier); -1 when it names nothing.
+  ObjectNumber StoreLocal(int32_t ref) {
+    const auto done = local_.find(ref);
+    if (done != local_.end()) return done->second;
+    const size_t pos = static_cast<uint32_t>(ref) & 0xFFFFFF;
+    if (pos >= copy_.local_.size() || !copy_.local_[pos]) return -1;
+    TKDXoggetto* o = copy_.local_[pos];
+    copy_.local_[pos] = nullptr;
+    if (o->Kind() == internetLink) {
+      TKDXoggetto* equal = doc_->FindEqualObject(*o);
+      if (equal && equal != o && equal->Registered()) {
+        local_[ref] = equal->Number();
+        if (!o->Registered()) delete o;
+        return equal->Number();
+      }
+    }
+    // Registered before its own references are stored, so references in a circle end here.
+    o->Register(-1);
+    o->Inactive = false;
+    local_[ref] = o->Number();
+    RelinkForStore(*o);
+    return o->Number();
+  }
+
+  ObjectNumber StoreInline(int32_t index, bool& table) {
+    const auto done = inline_.find(index);
+    if (done != inline_.end()) return done->second;
+    TKDXoggetto* o = nullptr;
+    std::unique_ptr<TKDXoggetto>* owner = nullptr;
+    if (PageTextBox* box = copy_.View()) {
+      o = box->Objects().InlineModel(index);
+    } else if (index >= 0 && static_cast<size_t>(index) < copy_.pending_.size()) {
+      owner = &copy_.pending_[static_cast<size_t>(index)].object;
+      o = owner->get();
+    }
+    if (!o || o->Registered()) return -1;
+    table = o->Kind() == tabellaHtml;
+    RelinkForStore(*o);
+    o->Register(-1);
+    o->Inactive = false;
+    if (owner) (void)owner->release();  // the document owns it now
+    inline_[index] = o->Number();
+    return o->Number();
+  }
+
+  void RelinkForStore(TKDXoggetto& o) {
+    for (int off : ReferenceFields(o, true)) {
+      const int32_t r = o.Record().I32(off);
+      int32_t now = -1;
+      if ((static_cast<uint32_t>(r) >> 24) == kLocalReferenceKind) now = StoreLocal(r);
+      else if (r >= 0 && r < 0x8000000 && Live(doc_->ObjectByNumber(r))) now = r;
+      o.Record().SetI32(off, now);
+    }
+  }
+
+  TKDXtesto& copy_;
+  TKDXset* doc_;
+  std::map<int32_t, ObjectNumber> local_, inline_;
+};
+
+bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion) {
+  if (!copy || copy->Registered() || !copy->Owner()) return false;
+  // The copy of a page whose protected text could not be read holds a placeholder: the page keeps
+  // its stored text.
+  if (copy->unreadable_) return false;
+  PageTextBox* box = copy->View();
+  if (box) {
+    box->SaveBoxText(*copy);
+  } else {
+    ShowError(
+        "Internal error!\rIt may be possible to use \"Save as...\" to save your work. You should save and exit "
+        "from the program.\r"
+        "Please report this error to the program's maker.");
+  }
+  EditCopyStorer(*copy).Run();
+  copy->Record().SetU8(195, 2);
+  if (touchVersion) {
+    const int32_t counter = copy->Owner()->Header().DocVersion();
+    if (copy->Record().I32(196) < counter) copy->Record().SetI32(196, counter);
+  }
+  copy->Register(slot);
+  (void)copy.release();  // the document owns it now
+  return true;
+}
+
+// ---- protected texts
+
+std::string PagePasswordListOf(const TKDXset& document) {
+  return PasswordListFile(document.PasswordListName, document.KDXFileName());
+}
+
+bool DecodifIfNeeded(TKDXoggetto& page) {
+  const uint8_t n = page.Record().U8(194);
+  if (n == 0 || n >= 129) return true;
+  TMemoryStream* s = page.FirstMemoryStream();
+  if (!s) {
+    if (page.HasFirstStream()) ShowError("Illegal call in DecodifIfNeeded");
+    return true;
+  }
+  const std::string password = page.Owner() ? ReadPagePassword(n, PagePasswordListOf(*page.Owner())) : std::string();
+  if (!password.empty()) {
+    auto* text = dynamic_cast<TKDXtesto*>(&page);
+    if (text && text->FailedPassword == password) return false;
+    if (!DecodeProtectedStream(*s, password)) {
+      // The stored bytes, the password byte and the list entry stay: the page is written back as it was.
+      if (text) text->FailedPassword = password;
+      ShowError("Password KO. Please exit from the application without saving, correct the problem, then restart it.");
+      return false;
+    }
+    page.Record().SetU8(194, static_cast<uint8_t>(n + 128));
+    if (text) text->FailedPassword.clear();
+  }
+  const auto& b = s->Bytes();
+  return b.size() < 4 || std::string(b.begin(), b.begin() + 4) == "<Z S";
+}
+
+// ---- markers and resetting
+
 std::vector<ObjectNumber> PageTextMarkers(const std::string& text) {
   std::vector<ObjectNumber> out;
-  for (size_t at = text.find("<$"); at != std::string::npos && at + 10 <= text.size(); at = text.find("<$", at + 2)) {
-    uint32_t v = 0;
-    for (size_t i = at + 2; i < at + 10; ++i) {
-      const char c = text[i];
-      const uint32_t d = (c >= '0' && c <= '9') ? static_cast<uint32_t>(c - '0')
-                         : (c >= 'a' && c <= 'f') ? static_cast<uint32_t>(c - 'a' + 10)
-                         : (c >= 'A' && c <= 'F') ? static_cast<uint32_t>(c - 'A' + 10)
-                                                  : 0;  // digits that are not hexadecimal read as 0
-      v = (v << 4) | d;
-    }
-    out.push_back(static_cast<ObjectNumber>(v));
-  }
+  for (size_t at = text.find("<$"); at != std::string::npos && at + kMarkerLength <= text.size(); at = text.find("<$", at + 2))
+    out.push_back(static_cast<ObjectNumber>(MarkerAt(text, at)));
   return out;
 }
 

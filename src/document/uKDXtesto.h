@@ -1,17 +1,116 @@
 // A page object: its text (paragraph markup) in stream 1; resetting it resets the objects its text owns.
+// Pages are shown and edited through edit copies whose links and inline objects are private copies.
 #pragma once
+#include <QPointer>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "document/uKDXoggetto.h"
 
+class QObject;
+
 namespace vellum {
+
+class PageTextBox;
+class PageViewSite;
+
+// Top byte of a page-local reference and of an inline-object marker in an edit copy.
+constexpr uint8_t kLocalReferenceKind = 0x6F;
+constexpr uint8_t kInlineMarkerKind = 0xFF;
+constexpr int32_t kLocalReferenceBase = 0x6F000000;
+
+// The text a copy of a page gets when the page's protected text cannot be read.
+extern const char kWrongPasswordText[];
 
 class TKDXtesto : public TKDXoggetto {
  public:
   TKDXtesto() { SetKind(testoHtml); }
+  // Frees the shared parts; frees the local objects that are not registered and resets the registered
+  // special links and small objects among them; frees inline objects no view took.
+  ~TKDXtesto() override;
   // A registered page with a text first resets the inline objects and special links its markers name.
   void ResetToDefaults() override;
+
+  // ---- edit copies
+  TKDXtesto* HeaderPart() const { return header_.get(); }
+  TKDXtesto* FooterPart() const { return footer_.get(); }
+  void ReleaseSharedTexts();
+  // The copy whose local objects this part's references name (itself for the page's own copy).
+  TKDXtesto* MainCopy() { return main_ ? main_ : this; }
+  QObject* FrameSet() const { return frameSet_; }
+  bool IsPart() const { return main_ != nullptr; }
+  // Made from a page whose protected text could not be read: it shows a placeholder and is never stored.
+  bool Unreadable() const { return unreadable_; }
+
+  // Negative: nil; below 0x8000000: the document's object; 0x6F000000 + n: local object n; else nil.
+  TKDXoggetto* ObjectByReference(int32_t reference) const;
+  const std::vector<TKDXoggetto*>& LocalObjects() const { return local_; }
+
+  // Inline objects made for the markers of this copy's text, waiting for their views.
+  size_t PendingInlineCount() const { return pending_.size(); }
+  TKDXoggetto* PendingInline(size_t i) const { return i < pending_.size() ? pending_[i].object.get() : nullptr; }
+  // Writes kind and index into the marker of pending entry i (nothing when there is no such entry).
+  void RewriteInlineMarker(size_t i, int32_t index, int kind);
+
+  // Makes the page's text box on the page view: the inline objects get their views (registered in the
+  // view's registry, markers rewritten with 0xFF and the registry index), then the box reads the text
+  // with the header and footer texts around it.
+  PageTextBox* CreateVisual(PageViewSite& site);
+  PageTextBox* View() const;
+
+  // Decoding of protected texts: the password that last failed, so a page does not complain twice.
+  std::string FailedPassword;
+
+ private:
+  friend std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy,
+                                                 QObject* frameSet);
+  friend int32_t ReferenceFrom(TKDXoggetto& object, TKDXtesto* mainCopy);
+  friend bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion);
+  friend class EditCopyBuilder;
+  friend class EditCopyStorer;
+
+  struct Pending {
+    std::unique_ptr<TKDXoggetto> object;
+    size_t marker = 0;  // byte offset of the "<$" in this copy's text
+  };
+  void FreeLocalObjects();
+
+  std::unique_ptr<TKDXtesto> header_, footer_;
+  TKDXtesto* main_ = nullptr;
+  QObject* frameSet_ = nullptr;
+  int partFlag_ = 0;
+  bool unreadable_ = false;  // made from a page whose protected text could not be read
+  std::vector<TKDXoggetto*> local_;              // owned while unregistered
+  std::map<ObjectNumber, int32_t> localOfSource_;  // document object -> its local reference
+  std::vector<Pending> pending_;
+  QPointer<QObject> view_;  // the PageTextBox
 };
 
 // The object numbers of the "<$" markers of a page text, in text order.
 std::vector<ObjectNumber> PageTextMarkers(const std::string& text);
+
+// The edit copy of a page (part flag 0) or of a header or footer page (part flag 1, with the main copy):
+// links (kinds 1 and 10) become page-local references of the main copy, inline objects private copies
+// named by 0xFF and their place in the pending list; the page itself gets its header and footer parts.
+std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy, QObject* frameSet);
+
+// How the main copy refers to a document object: links, special links and link markers by a local
+// reference (copied into the main copy the first time), every other object by its object number.
+// Without a copy: an error and -1.
+int32_t ReferenceFrom(TKDXoggetto& object, TKDXtesto* mainCopy);
+
+// Stores an edit copy back into the page slot: the box's text, the objects its markers name (links
+// reused when the document has an equal one), and the copy itself in the slot. The document then owns
+// the copy (copy is released). A registered copy is left alone (false).
+bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion);
+
+// Whether the page's text may be used, decrypting a protected text in memory on first need. A text
+// whose password is missing or wrong stays as it is stored, with its password byte, and answers false.
+bool DecodifIfNeeded(TKDXoggetto& page);
+
+// The password list file of a document's pages.
+std::string PagePasswordListOf(const TKDXset& document);
 
 }  // namespace vellum

@@ -1,0 +1,24 @@
+// What the document offers the text engine: its paragraph styles, and the undo history of its views.
+#include "common/ProgramProfile.h"
+#include "document/TKDXundoList.h"
+#include "document/uKDXset.h"
+
+namespace vellum {
+
+const uint8_t* TKDXset::StyleRecordBytes(int32_t styleIndex) const {
+  const TKDXoggetto* s = GetObject(stileParagrafo, styleIndex);
+  if (!s || s->Kind() != stileParagrafo || s->IsDeleted()) return nullptr;
+  return s->Record().Data();
+}
+
+void TKDXset::SetUndoDeep(int d) {
+  undoDeep_ = d;
+  if (undo_ && CurrentProgramProfile() == ProgramProfile::Authoring) undo_->SetDepth(d);
+}
+
+void TKDXset::ResetUndoHistory() {
+  undo_ = std::make_unique<TKDXundoList>(this);
+  if (CurrentProgramProfile() == ProgramProfile::Authoring) undo_->SetDepth(undoDeep_);
+}
+
+}  // namespace vellum
