@@ -59,17 +59,16 @@ bool IsCopiedMarkerKind(int k) {
          (k >= inputStat && k <= multiMedia);
 }
 
-// Record fields that hold object numbers an edit copy rewrites; the name/value block's only when storing.
-std::vector<int> ReferenceFields(const TKDXoggetto& o, bool storing) {
+// Record fields that hold object numbers an edit copy rewrites. A name/value block's special links are
+// copied too: resetting the page's old block releases them.
+std::vector<int> ReferenceFields(const TKDXoggetto& o) {
   std::vector<int> f;
   switch (o.Kind()) {
     case speclink: f.push_back(13); break;
     case shortObj:
       if (IsLinkMarker(o)) f.push_back(5);
       break;
-    case dbloc:
-      if (storing) f = {51, 55, 59, 63};
-      break;
+    case dbloc: f = {51, 55, 59, 63}; break;
     case immagineNew:
       for (int i = 0; i < 30; ++i) f.push_back(73 + 16 * i);
       break;
@@ -121,7 +120,7 @@ class EditCopyBuilder {
   // references to other live objects keep their numbers; references to nothing become -1.
   static void RelinkForCopy(TKDXoggetto& copy, TKDXtesto& main) {
     TKDXset* doc = copy.Owner();
-    for (int off : ReferenceFields(copy, false)) {
+    for (int off : ReferenceFields(copy)) {
       const int32_t r = copy.Record().I32(off);
       TKDXoggetto* target = doc && r >= 0 ? doc->ObjectByNumber(r) : nullptr;
       int32_t now = -1;
@@ -356,11 +355,11 @@ class EditCopyStorer {
   }
 
   void RelinkForStore(TKDXoggetto& o) {
-    for (int off : ReferenceFields(o, true)) {
+    for (int off : ReferenceFields(o)) {
       const int32_t r = o.Record().I32(off);
       int32_t now = -1;
       if ((static_cast<uint32_t>(r) >> 24) == kLocalReferenceKind) now = StoreLocal(r);
-      else if (r >= 0 && r < 0x8000000 && Live(doc_->ObjectByNumber(r))) now = r;
+      else if (r >= 0 && Live(doc_->ObjectByNumber(r))) now = r;
       o.Record().SetI32(off, now);
     }
   }
@@ -375,6 +374,10 @@ bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVer
   // The copy of a page whose protected text could not be read holds a placeholder: the page keeps
   // its stored text.
   if (copy->unreadable_) return false;
+  // The old page lets go of its objects first, so the stored ones take their slots, and replacing the
+  // page below cannot reset an object just stored in a slot its old text named.
+  TKDXoggetto* old = copy->Owner()->GetObject(testoHtml, slot);
+  if (old && old != copy.get() && old->Registered()) old->ResetToDefaults();
   PageTextBox* box = copy->View();
   if (box) {
     box->SaveBoxText(*copy);
