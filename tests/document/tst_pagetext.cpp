@@ -262,6 +262,27 @@ class TstPageText : public QObject {
     QCOMPARE(LiveCount(d.doc, speclink), 1);
   }
 
+  void nameValueBlockKeepsItsSpecialLinks() {
+    Doc d;
+    // The block's special link lives on in a new copy when the page's old block is reset on storing.
+    auto* block = d.Add(dbloc, [&](TKDXoggetto& o) {
+      o.SetName("values");
+      o.Record().SetI32(51, d.special->Number());
+      o.Record().SetI32(55, MakeObjectNumber(speclink, 40));  // names nothing
+    });
+    d.Page()->SetFirstStreamText("<Z S0 >v <$" + Hex8(uint32_t(block->Number())) + ">" + kNul);
+    Shown s(*d.Page());
+    QVERIFY(s.Store(0));
+    const auto markers = PageTextMarkers(Text(*d.Page()));
+    QCOMPARE(markers.size(), size_t(1));
+    const TKDXoggetto* stored = d.doc.ObjectByNumber(markers[0]);
+    QVERIFY(stored && stored->Kind() == dbloc && !stored->IsDeleted());
+    const TKDXoggetto* special = d.doc.ObjectByNumber(stored->Record().I32(51));
+    QVERIFY(special && special->Kind() == speclink && !special->IsDeleted());
+    QCOMPARE(special->Record().I32(13), d.link->Number());
+    QCOMPARE(stored->Record().I32(55), -1);
+  }
+
   void boxShowsHeaderAndFooterTexts_data() {
     QTest::addColumn<int>("headerField");
     QTest::addColumn<int>("documentHeader");
