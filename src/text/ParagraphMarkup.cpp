@@ -486,6 +486,8 @@ void Reader::ReadCells(int32_t ref) {
   MarkupObjects* objects = p_.Box()->objects;
   // A table met again inside its own cells is not read a second time.
   if (std::find(state_.openTables.begin(), state_.openTables.end(), ref) != state_.openTables.end()) return;
+  // Tables inside tables are read to a fixed depth, so no stream can exhaust the stack.
+  if (state_.openTables.size() >= kMaxTableNesting) return;
   state_.openTables.push_back(ref);
   const int32_t cells = objects->TableCellCount(ref);
   s_.SetPosition(static_cast<int64_t>(pos_));

@@ -12,6 +12,8 @@ namespace vellum {
 
 // Kind of the table object among inline objects.
 constexpr int32_t kTableObjectKind = 8;
+// Deepest nesting of tables whose cells a read takes from the stream.
+constexpr size_t kMaxTableNesting = 100;
 
 // What markup needs of the inline objects whose views are registered in the page view's registry.
 class MarkupObjects : public InlineObjectHost {

@@ -283,6 +283,31 @@ class TstPageText : public QObject {
     QCOMPARE(stored->Record().I32(55), -1);
   }
 
+  void deeplyNestedTablesAreRead() {
+    // Stored texts are outside bytes: tables nested far deeper than any page holds are read without
+    // exhausting the stack, and the outer tables keep their cells.
+    Doc d;
+    const int depth = 20000;
+    std::string text = "<Z S0 >";
+    std::string tail;
+    for (int i = 0; i < depth; ++i) {
+      auto* t = d.Add(tabellaHtml, [](TKDXoggetto& o) {
+        o.Record().SetU8(93, 1);
+        o.Record().SetU8(94, 1);
+      });
+      text += "<$" + Hex8(uint32_t(t->Number())) + "><Z S0 >";
+      tail += "<T>";
+    }
+    d.Page()->SetFirstStreamText(text + "deep" + tail + kNul);
+    Shown s(*d.Page());
+    QCOMPARE(s.box->Paragraphs().size(), size_t(1));
+    InlineObjectView* outer = ParagraphTable(*s.box->Paragraphs()[0]);
+    QVERIFY(outer);
+    QVERIFY(ParagraphTable(*outer->TableCell(0, s.box->Box())->paragraphs.at(0)) != nullptr);
+    QVERIFY(s.Store(0));
+    QCOMPARE(int(PageTextMarkers(Text(*d.Page())).size()), depth);
+  }
+
   void boxShowsHeaderAndFooterTexts_data() {
     QTest::addColumn<int>("headerField");
     QTest::addColumn<int>("documentHeader");
