@@ -338,14 +338,17 @@ class EditCopyStorer {
     if (done != inline_.end()) return done->second;
     TKDXoggetto* o = nullptr;
     std::unique_ptr<TKDXoggetto>* owner = nullptr;
+    ModelView* view = nullptr;
     if (PageTextBox* box = copy_.View()) {
-      o = box->Objects().InlineModel(index);
+      view = box->Objects().RegisteredView(index);
+      o = view ? view->ViewModel() : nullptr;
     } else if (index >= 0 && static_cast<size_t>(index) < copy_.pending_.size()) {
       owner = &copy_.pending_[static_cast<size_t>(index)].object;
       o = owner->get();
     }
     if (!o || o->Registered()) return -1;
     table = o->Kind() == tabellaHtml;
+    if (view) view->StoreViewIntoObject();
     RelinkForStore(*o);
     o->Register(-1);
     o->Inactive = false;

@@ -61,6 +61,10 @@ InlineObjectView::Cell* InlineObjectView::TableCell(int32_t cell, const Paragrap
 
 // ---- markup objects
 
+ModelView* PageMarkupObjects::RegisteredView(int32_t registryIndex) const {
+  return dynamic_cast<ModelView*>(registry_.GetControl(registryIndex));
+}
+
 InlineObjectView* PageMarkupObjects::View(int32_t registryIndex) const {
   return dynamic_cast<InlineObjectView*>(registry_.GetControl(registryIndex));
 }

@@ -38,6 +38,8 @@ class ModelView {
  public:
   virtual ~ModelView() = default;
   virtual TKDXoggetto* ViewModel() const = 0;
+  // Before its object is stored with the page: the view writes the state it keeps into the object.
+  virtual void StoreViewIntoObject() {}
 };
 
 // The object shown by the view registered under index; nullptr when none.
@@ -77,6 +79,7 @@ class PageMarkupObjects : public MarkupObjects {
   InlineSize InlineObjectSize(int32_t reference, int32_t availableWidth) override;
 
   TKDXoggetto* InlineModel(int32_t registryIndex) const { return ModelOfRegisteredView(registry_, registryIndex); }
+  ModelView* RegisteredView(int32_t registryIndex) const;
   InlineObjectView* View(int32_t registryIndex) const;
   // The object a link id of the text names: a local object of the main copy, or a document object.
   TKDXoggetto* LinkObject(int32_t linkId) const;

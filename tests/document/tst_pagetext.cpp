@@ -291,10 +291,10 @@ class TstPageText : public QObject {
     std::string text = "<Z S0 >";
     std::string tail;
     for (int i = 0; i < depth; ++i) {
-      auto* t = d.Add(tabellaHtml, [](TKDXoggetto& o) {
-        o.Record().SetU8(93, 1);
-        o.Record().SetU8(94, 1);
-      });
+      TKDXoggetto* t = NewObject(d.doc, tabellaHtml);
+      t->Record().SetU8(93, 1);
+      t->Record().SetU8(94, 1);
+      d.doc.PlaceObject(tabellaHtml, d.doc.ObjectCount(tabellaHtml), t);
       text += "<$" + Hex8(uint32_t(t->Number())) + "><Z S0 >";
       tail += "<T>";
     }
@@ -304,8 +304,10 @@ class TstPageText : public QObject {
     InlineObjectView* outer = ParagraphTable(*s.box->Paragraphs()[0]);
     QVERIFY(outer);
     QVERIFY(ParagraphTable(*outer->TableCell(0, s.box->Box())->paragraphs.at(0)) != nullptr);
-    QVERIFY(s.Store(0));
-    QCOMPARE(int(PageTextMarkers(Text(*d.Page())).size()), depth);
+    // Written back, every table is there once.
+    TMemoryStream out;
+    s.box->WriteOwnParagraphs(out);
+    QCOMPARE(int(PageTextMarkers(out.AsString()).size()), depth);
   }
 
   void boxShowsHeaderAndFooterTexts_data() {
