@@ -101,8 +101,18 @@ class EditCopyBuilder {
     copy->Inactive = main.partFlag_ > 0;
     const int32_t ref = Append(main, copy);
     main.localOfSource_[source.Number()] = ref;
-    RelinkForCopy(*copy, main);
+    main.relinkQueue_.push_back(copy);  // its own references are relinked by RelinkQueued
     return ref;
+  }
+
+  // Relinks the copies made meanwhile, and those their references make, without recursion: chains of
+  // special links in a document can be as long as the document.
+  static void RelinkQueued(TKDXtesto& main) {
+    while (!main.relinkQueue_.empty()) {
+      TKDXoggetto* o = main.relinkQueue_.back();
+      main.relinkQueue_.pop_back();
+      RelinkForCopy(*o, main);
+    }
   }
 
   static int32_t Append(TKDXtesto& main, TKDXoggetto* o) {
@@ -149,6 +159,7 @@ class EditCopyBuilder {
       if (!Live(source)) continue;
       if (IsLocalKind(kind)) {
         const int32_t ref = LocalFor(*source, main);
+        RelinkQueued(main);
         if (ref >= 0) WriteMarker(t, at, static_cast<uint32_t>(ref));
         continue;
       }
@@ -156,6 +167,7 @@ class EditCopyBuilder {
       o->Assign(*source);
       o->Inactive = copy.partFlag_ > 0;
       RelinkForCopy(*o, main);
+      RelinkQueued(main);
       const uint32_t position = static_cast<uint32_t>(copy.pending_.size());
       copy.pending_.push_back({std::move(o), at});
       WriteMarker(t, at, (static_cast<uint32_t>(kInlineMarkerKind) << 24) | position);
@@ -203,7 +215,12 @@ int32_t ReferenceFrom(TKDXoggetto& object, TKDXtesto* mainCopy) {
     return -1;
   }
   const int k = object.Kind();
-  if (k == internetLink || k == speclink || IsLinkMarker(object)) return EditCopyBuilder::LocalFor(object, *mainCopy->MainCopy());
+  if (k == internetLink || k == speclink || IsLinkMarker(object)) {
+    TKDXtesto& main = *mainCopy->MainCopy();
+    const int32_t ref = EditCopyBuilder::LocalFor(object, main);
+    EditCopyBuilder::RelinkQueued(main);
+    return ref;
+  }
   return object.Number();
 }
 
@@ -291,6 +308,7 @@ class EditCopyStorer {
           stored = StoreInline(static_cast<int32_t>(n & 0xFFFFFF), table);
           if (table) haveRemembered = false;
         }
+        RelinkQueued();
         if (stored >= 0) WriteMarker(t, i, static_cast<uint32_t>(stored));
       } else if (c == 'Y') {
         const size_t end = t.find('>', i);
@@ -325,11 +343,12 @@ class EditCopyStorer {
         return equal->Number();
       }
     }
-    // Registered before its own references are stored, so references in a circle end here.
+    // Registered before its own references are stored, so references in a circle end here; they are
+    // stored by RelinkQueued, without recursion.
     o->Register(-1);
     o->Inactive = false;
     local_[ref] = o->Number();
-    RelinkForStore(*o);
+    queue_.push_back(o);
     return o->Number();
   }
 
@@ -357,6 +376,14 @@ class EditCopyStorer {
     return o->Number();
   }
 
+  void RelinkQueued() {
+    while (!queue_.empty()) {
+      TKDXoggetto* o = queue_.back();
+      queue_.pop_back();
+      RelinkForStore(*o);
+    }
+  }
+
   void RelinkForStore(TKDXoggetto& o) {
     for (int off : ReferenceFields(o)) {
       const int32_t r = o.Record().I32(off);
@@ -370,6 +397,7 @@ class EditCopyStorer {
   TKDXtesto& copy_;
   TKDXset* doc_;
   std::map<int32_t, ObjectNumber> local_, inline_;
+  std::vector<TKDXoggetto*> queue_;
 };
 
 bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion) {

@@ -85,6 +85,7 @@ class TKDXtesto : public TKDXoggetto {
   std::vector<TKDXoggetto*> local_;              // owned while unregistered
   std::map<ObjectNumber, int32_t> localOfSource_;  // document object -> its local reference
   std::vector<Pending> pending_;
+  std::vector<TKDXoggetto*> relinkQueue_;  // local copies whose references wait to be relinked
   QPointer<QObject> view_;  // the PageTextBox
 };
 

@@ -310,6 +310,41 @@ class TstPageText : public QObject {
     QCOMPARE(int(PageTextMarkers(out.AsString()).size()), depth);
   }
 
+  void longChainsOfSpecialLinks_data() {
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("store");
+    QTest::newRow("stored") << 300 << true;
+    QTest::newRow("as long as a big document") << 100000 << false;
+  }
+  void longChainsOfSpecialLinks() {
+    QFETCH(int, length);
+    QFETCH(bool, store);
+    // Each special link leads to the next, the last to the link: every one is copied once, in order.
+    Doc d;
+    std::vector<TKDXoggetto*> chain;
+    for (int i = 0; i < length; ++i) {
+      TKDXoggetto* o = NewObject(d.doc, speclink);
+      d.doc.PlaceObject(speclink, d.doc.ObjectCount(speclink), o);
+      chain.push_back(o);
+    }
+    for (int i = 0; i < length; ++i)
+      chain[size_t(i)]->Record().SetI32(13, i + 1 < length ? chain[size_t(i) + 1]->Number() : d.link->Number());
+    d.Page()->SetFirstStreamText("<Z S0 ><$" + Hex8(uint32_t(chain[0]->Number())) + ">go<%>" + kNul);
+    Shown s(*d.Page());
+    QCOMPARE(int(s.copy->LocalObjects().size()), length + 1);
+    const TKDXoggetto* last = s.copy->ObjectByReference(kLocalReferenceBase + length - 1);
+    QVERIFY(last && last->Kind() == speclink);
+    QCOMPARE(last->Record().I32(13), kLocalReferenceBase + length);
+    if (!store) return;
+    QVERIFY(s.Store(0));
+    const TKDXoggetto* o = d.doc.ObjectByNumber(PageTextMarkers(Text(*d.Page())).at(0));
+    for (int i = 0; i < length; ++i) {
+      QVERIFY(o && o->Kind() == speclink && !o->IsDeleted());
+      o = d.doc.ObjectByNumber(o->Record().I32(13));
+    }
+    QCOMPARE(o, d.link);
+  }
+
   void boxShowsHeaderAndFooterTexts_data() {
     QTest::addColumn<int>("headerField");
     QTest::addColumn<int>("documentHeader");
