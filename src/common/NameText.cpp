@@ -115,6 +115,19 @@ std::string PathHead4(std::string_view path) {
   return std::string(path);
 }
 
+std::string FileNameOfPath(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+std::string ChangeFileExtension(std::string_view path, std::string_view ext) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  std::string out(dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) ? path.substr(0, dot)
+                                                                                                    : path);
+  return out.append(ext);
+}
+
 std::string AddTrailingBackslash(std::string_view path) {
   std::string out(path);
   if (out.empty() || out.back() != '\\') out.push_back('\\');

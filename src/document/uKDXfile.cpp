@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/NameText.h"
+#include "common/ProgramFlags.h"
 #include "common/uMessages.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
+#include "platform/Win1252.h"
 
 namespace vellum {
 namespace fs = std::filesystem;
@@ -76,6 +79,13 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The export prefix a file name gives: its name made safe, cut to length, lower-cased, extension removed.
+std::string ExportPrefixOf(const std::string& fileName, size_t length) {
+  std::string s = ToSafeName(FileNameOfPath(fileName));
+  if (s.size() > length) s.resize(length);
+  return ChangeFileExtension(LowerCase1252(s), "");
 }
 
 bool CopyWholeFile(const std::string& from, const std::string& to) {
@@ -145,7 +155,7 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
     header_.SetCopyright("");
     header_.SetCompany("");
     header_.SetPassword("");
-    header_.SetExpPrefix(DocumentExportPrefix(fileName_, 8));
+    header_.SetExpPrefix(ExportPrefixOf(fileName_, 8));
     header_.SetPageTree(0);
     header_.SetCustomTree(0);
     header_.SetStandardColours();
@@ -258,7 +268,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
       if (ok && header_.Version() == 1) ConvertVersion1();
     } else if (fileSize == 0) {
       NewDocument();
-      header_.SetExpPrefix(DocumentExportPrefix(fileName, 8));
+      header_.SetExpPrefix(ExportPrefixOf(fileName, 8));
       file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
       ++fileGeneration_;
       fileSize_ = 0;
@@ -369,7 +379,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   const bool modifiedBefore = Modified;
   std::string temp;
   for (;;) {
-    std::string tmpl = folder + "/." + DocumentBaseName(fileName) + ".XXXXXX";
+    std::string tmpl = folder + "/." + FileNameOfPath(fileName) + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd >= 0) {
       ::close(fd);
@@ -390,8 +400,8 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
     header_.SetVersion(version);
     header_.SetDocVersion(WrapAdd(header_.DocVersion(), 1));
     header_.SetPixelsPerInch(kDocumentPixelsPerInch);
-    if (header_.ExpPrefix().empty()) header_.SetExpPrefix(DocumentExportPrefix(fileName, 16));
-    if (header_.Title() == "Untitled") header_.SetTitle(WithExtension(DocumentBaseName(fileName), ""));
+    if (header_.ExpPrefix().empty()) header_.SetExpPrefix(ExportPrefixOf(fileName, 16));
+    if (header_.Title() == "Untitled") header_.SetTitle(WithExtension(FileNameOfPath(fileName), ""));
     try {
       TFileStream out(temp, FileMode::Create);
       if (WriteDocument(out, fileName_, fixedArea)) out.Flush(true);
@@ -430,8 +440,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
     if (sameFile || asIs != 1) LoadFromFile(fileName);
   }
 
-  const bool closing = ProgramClosingQuery && ProgramClosingQuery();
-  if (!closing)
+  if (!ProgramClosing)
     for (auto& [view, page] : detached)
       if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->SetMainPageNumber(page);
   return WriteErrors.empty();

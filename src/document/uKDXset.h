@@ -39,8 +39,6 @@ class TKDXset {
   bool AltFromName = true;
   std::string PasswordListName;
   std::vector<std::string> WriteErrors;
-  // Asked after a save: while the program is closing, views are not shown their pages again.
-  std::function<bool()> ProgramClosingQuery;
 
   DocumentHeader& Header() { return header_; }
   const DocumentHeader& Header() const { return header_; }
@@ -157,10 +155,5 @@ bool ReadOtherDocumentHeader(TStream& s, DocumentHeader& header, std::vector<Kin
                              int64_t& fixedStart);
 std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, const std::string& extension);
 std::string LinkedDocPageTitle(const std::string& fileName, ObjectNumber number);
-
-// File-name helpers of the document layer: the name after the last "/" or "\", and the export prefix a
-// file name gives (unsafe characters as "_", cut to length, lower-cased, extension removed).
-std::string DocumentBaseName(const std::string& path);
-std::string DocumentExportPrefix(const std::string& path, size_t length);
 
 }  // namespace vellum
