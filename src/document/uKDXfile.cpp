@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/FileTree.h"
 #include "common/NameText.h"
 #include "common/ProgramFlags.h"
 #include "common/uMessages.h"
@@ -432,7 +433,8 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
     Modified = false;
     const std::string list = WithExtension(fileName, ".vkp");
     if (PasswordListName != list) {
-      if (FileExists(PasswordListName) && !CopyWholeFile(PasswordListName, list))
+      // The list holds passwords: its copy is readable by the owner only.
+      if (FileExists(PasswordListName) && !(CopyFileTo(PasswordListName, list) && ::chmod(list.c_str(), 0600) == 0))
         WriteErrors.push_back("Error writing file " + list);
       PasswordListName = list;
     }

@@ -9,15 +9,16 @@
 
 #include "document/DocumentHeader.h"
 #include "document/TKDXsetView.h"
+#include "document/uPagePasswords.h"
 #include "document/uKDXoggetto.h"
 #include "platform/Streams.h"
 
 namespace vellum {
 
-class TKDXset {
+class TKDXset : public TPasswordListSource {
  public:
   TKDXset();
-  ~TKDXset();
+  ~TKDXset() override;
   TKDXset(const TKDXset&) = delete;
   TKDXset& operator=(const TKDXset&) = delete;
 
@@ -37,7 +38,11 @@ class TKDXset {
   bool Modified = false;
   bool MakeBackup = true;
   bool AltFromName = true;
+  // The page password list: "tmppass.vkp" in the work folder for a new document, else the file's name
+  // with ".vkp"; saving under another name copies it there.
   std::string PasswordListName;
+  std::string ListName() const override { return PasswordListName; }
+  std::string DocumentFileName() const override { return fileName_; }
   std::vector<std::string> WriteErrors;
 
   DocumentHeader& Header() { return header_; }
