@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/FileTree.h"
+#include "common/HexText.h"
 #include "common/NameText.h"
 #include "common/OptionStore.h"
 #include "common/PathDialog.h"
@@ -24,13 +25,6 @@ namespace {
 std::mt19937& Random() {
   static std::mt19937 rng{std::random_device{}()};
   return rng;
-}
-
-std::string Hex(uint32_t v, int digits) {
-  static const char d[] = "0123456789abcdef";
-  std::string s(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = d[v & 15];
-  return s;
 }
 
 // The extension of a name, dot included ("" when none).
@@ -379,7 +373,7 @@ std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
   bool taken = name.empty() || name == "." || name == ".." || PathExists(candidate);
   while (taken) {
     const std::string ext = (name.empty() || name == "." || name == "..") ? std::string() : Extension(candidate);
-    name = "re" + Hex(Random()() % 4096, 3) + Hex(Random()() % 4096, 3) + ext;
+    name = "re" + IntToHexDigits(Random()() % 4096, 3) + IntToHexDigits(Random()() % 4096, 3) + ext;
     candidate = folder + "/" + name;
     taken = PathExists(candidate);
   }
@@ -396,7 +390,7 @@ std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
     return false;
   };
   std::string name = base;
-  while (used(name)) name = "ed" + Hex(Random()() % 0xFFFFFF, 6) + ext;
+  while (used(name)) name = "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + ext;
   return name;
 }
 
