@@ -27,13 +27,6 @@ std::mt19937& Random() {
   return rng;
 }
 
-// The extension of a name, dot included ("" when none).
-std::string Extension(const std::string& name) {
-  const std::string base = FileNameOfPath(name);
-  const size_t dot = base.rfind('.');
-  return dot == std::string::npos ? std::string() : base.substr(dot);
-}
-
 bool PathExists(const std::string& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
@@ -372,7 +365,7 @@ std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
   // "." and ".." name folders, never a file of the work folder: they always take a made-up name.
   bool taken = name.empty() || name == "." || name == ".." || PathExists(candidate);
   while (taken) {
-    const std::string ext = (name.empty() || name == "." || name == "..") ? std::string() : Extension(candidate);
+    const std::string ext = (name.empty() || name == "." || name == "..") ? std::string() : FileExtensionOf(candidate);
     name = "re" + IntToHexDigits(Random()() % 4096, 3) + IntToHexDigits(Random()() % 4096, 3) + ext;
     candidate = folder + "/" + name;
     taken = PathExists(candidate);
@@ -382,7 +375,7 @@ std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
 
 std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
   const std::string base = FileNameOfPath(fileName);
-  const std::string ext = Extension(base);
+  const std::string ext = FileExtensionOf(base);
   auto used = [this](const std::string& n) {
     for (int k : {genLink, zipLink, immagine, mappaClic})
       for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
