@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "common/NameText.h"
-
 #include "platform/Win1252.h"
 
 namespace vellum {
