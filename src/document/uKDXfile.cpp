@@ -129,9 +129,7 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
   if (fileSize < kHeaderBytes) return false;
   file.SetPosition(0);
   file.ReadBuffer(header_.Data(), static_cast<size_t>(kHeaderBytes));
-  std::string magic = header_.Magic();
-  for (char& c : magic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (magic != "NORO") {
+  if (UpperCase1252(header_.Magic()) != "NORO") {
     ShowInfo("Unrecognized format.");
     return false;
   }
