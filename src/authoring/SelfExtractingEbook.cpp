@@ -13,6 +13,7 @@
 #include <QString>
 #include <vector>
 
+#include "common/FileTree.h"
 #include "platform/Folders.h"
 #include "platform/Win1252.h"
 
@@ -32,17 +33,6 @@ SelfExtractingEbookResult OpenError(const std::string& path, int err) {
 
 std::string BareName(const std::string& path) { return fs::path(path).filename().string(); }
 
-bool WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 // Copies a whole file to fd; errno is kept for the message.
 bool CopyFileTo(const std::string& path, int fd, int& err) {
   const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -61,7 +51,7 @@ bool CopyFileTo(const std::string& path, int fd, int& err) {
       break;
     }
     if (r == 0) break;
-    if (!WriteAll(fd, buf.data(), static_cast<size_t>(r))) {
+    if (!WriteAllTo(fd, buf.data(), static_cast<size_t>(r))) {
       err = errno;
       ok = false;
       break;
@@ -185,7 +175,7 @@ SelfExtractingEbookResult WriteSelfExtractingEbook(const std::string& ebookUtils
   uint8_t field[8] = {};
   for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(total >> (8 * i));
   bool ok = CopyFileTo(stub, fd, err);
-  if (ok && !WriteAll(fd, reinterpret_cast<const char*>(field), sizeof field)) err = errno, ok = false;
+  if (ok && !WriteAllTo(fd, reinterpret_cast<const char*>(field), sizeof field)) err = errno, ok = false;
   ok = ok && CopyFileTo(archive, fd, err);
   const mode_t mask = ::umask(0);
   ::umask(mask);

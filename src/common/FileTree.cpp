@@ -68,6 +68,22 @@ void DeleteFolderFiles(const std::string& folder) {
   }
 }
 
+bool WriteAllTo(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return false;
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
 bool CopyFileTo(const std::string& source, const std::string& destination) {
   if (source.empty() || destination.empty()) return false;
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -92,13 +108,7 @@ bool CopyFileTo(const std::string& source, const std::string& destination) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) { ok = false; break; }
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) { ok = false; break; }
-      done += w;
-    }
-    if (!ok) break;
+    if (!WriteAllTo(out, buffer.data(), static_cast<size_t>(n))) { ok = false; break; }
   }
   ::close(in);
   ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;

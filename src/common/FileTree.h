@@ -1,5 +1,6 @@
 // Deleting and copying files and folder trees; symbolic links are removed as links, never followed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,9 @@ void DeleteFolderFiles(const std::string& folder);
 // renamed over it, so a failed copy leaves an existing destination as it was and a destination that is
 // a symbolic link is replaced rather than written through. True on success.
 bool CopyFileTo(const std::string& source, const std::string& destination);
+// Writes all n bytes to the open file fd, again after interruptions; false on a failing write (errno
+// tells why).
+bool WriteAllTo(int fd, const void* data, size_t n);
 // Size in bytes of the file at path, or of the first file (by name) matching a "*"/"?" pattern in the
 // last component; 0 when none.
 int64_t GetFileSizeOf(const std::string& path);

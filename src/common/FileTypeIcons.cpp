@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/NameText.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -26,10 +27,7 @@ IconRegistry& Registry() {
 
 std::string ExtensionOf(const std::string& name) {
   if (!name.empty() && name[0] == '.') return name;
-  const size_t sep = name.find_last_of("/\\");
-  const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return std::string();
-  return name.substr(dot);
+  return FileExtensionOf(name);
 }
 
 // The type is found from the name alone, so no probe file is needed.

@@ -115,6 +115,30 @@ std::string PathHead4(std::string_view path) {
   return std::string(path);
 }
 
+std::string FileNameOfPath(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+namespace {
+// Where the extension of the path's last component starts; npos when it has none.
+size_t ExtensionStart(std::string_view path) {
+  const size_t slash = path.find_last_of("/\\");
+  const size_t dot = path.rfind('.');
+  return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) ? dot : std::string_view::npos;
+}
+}  // namespace
+
+std::string FileExtensionOf(std::string_view path) {
+  const size_t dot = ExtensionStart(path);
+  return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
+}
+
+std::string ChangeFileExtension(std::string_view path, std::string_view ext) {
+  std::string out(path.substr(0, ExtensionStart(path)));
+  return out.append(ext);
+}
+
 std::string AddTrailingBackslash(std::string_view path) {
   std::string out(path);
   if (out.empty() || out.back() != '\\') out.push_back('\\');
@@ -142,11 +166,7 @@ std::string StripBracePrefix(std::string_view text) {
 }
 
 int ExtensionIndex(std::string_view file, const char* const table[4]) {
-  const size_t sep = file.find_last_of("/\\");
-  const size_t dot = file.rfind('.');
-  const std::string ext = dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)
-                              ? std::string()
-                              : UpperCase1252(file.substr(dot));
+  const std::string ext = UpperCase1252(FileExtensionOf(file));
   for (int i = 0; i < 4; ++i)
     if (table[i] && ext == table[i]) return i;
   return 4;

@@ -31,6 +31,13 @@ std::string ShortenText(std::string_view text, int n);
 // when it has fewer.
 std::string PathHead4(std::string_view path);
 std::string AddTrailingBackslash(std::string_view path);
+// The name after the last "/" or "\"; the whole path when it has neither.
+std::string FileNameOfPath(std::string_view path);
+// The extension of the path's last component from its last ".", dot included; empty when it has none.
+std::string FileExtensionOf(std::string_view path);
+// The path with the extension of its last component (from its last ".") replaced by ext, which
+// includes its dot; ext is appended when that component has no ".".
+std::string ChangeFileExtension(std::string_view path, std::string_view ext);
 std::string BackslashesToSlashes(std::string_view text);
 std::string SlashesToBackslashes(std::string_view text);
 // "{...}rest" gives "rest"; other texts stay.

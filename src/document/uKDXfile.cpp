@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/FileTree.h"
+#include "common/HexText.h"
+#include "common/NameText.h"
+#include "common/ProgramFlags.h"
 #include "common/uMessages.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
+#include "platform/Win1252.h"
 
 namespace vellum {
 namespace fs = std::filesystem;
@@ -65,22 +70,17 @@ bool FileExists(const std::string& path) {
   return fs::is_regular_file(path, ec);
 }
 
-std::string WithExtension(const std::string& path, const std::string& ext) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot) + ext;
-  return path + ext;
-}
-
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool CopyWholeFile(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+// The export prefix a file name gives: its name made safe, cut to length, lower-cased, extension removed.
+std::string ExportPrefixOf(const std::string& fileName, size_t length) {
+  std::string s = ToSafeName(FileNameOfPath(fileName));
+  if (s.size() > length) s.resize(length);
+  return ChangeFileExtension(LowerCase1252(s), "");
 }
 
 // Reads the kind table and fixed-area size after the header; every entry is checked against the file.
@@ -129,9 +129,7 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
   if (fileSize < kHeaderBytes) return false;
   file.SetPosition(0);
   file.ReadBuffer(header_.Data(), static_cast<size_t>(kHeaderBytes));
-  std::string magic = header_.Magic();
-  for (char& c : magic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (magic != "NORO") {
+  if (UpperCase1252(header_.Magic()) != "NORO") {
     ShowInfo("Unrecognized format.");
     return false;
   }
@@ -145,7 +143,7 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
     header_.SetCopyright("");
     header_.SetCompany("");
     header_.SetPassword("");
-    header_.SetExpPrefix(DocumentExportPrefix(fileName_, 8));
+    header_.SetExpPrefix(ExportPrefixOf(fileName_, 8));
     header_.SetPageTree(0);
     header_.SetCustomTree(0);
     header_.SetStandardColours();
@@ -244,7 +242,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
   ClearDocument();
   bool ok = false;
   try {
-    PasswordListName = WithExtension(fileName, ".vkp");
+    PasswordListName = ChangeFileExtension(fileName, ".vkp");
     file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
     ++fileGeneration_;
     fileName_ = fileName;
@@ -258,7 +256,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
       if (ok && header_.Version() == 1) ConvertVersion1();
     } else if (fileSize == 0) {
       NewDocument();
-      header_.SetExpPrefix(DocumentExportPrefix(fileName, 8));
+      header_.SetExpPrefix(ExportPrefixOf(fileName, 8));
       file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
       ++fileGeneration_;
       fileSize_ = 0;
@@ -336,10 +334,10 @@ void TKDXset::CopyBackRecords(const std::vector<uint8_t>& fixedArea) {
 bool TKDXset::ReplaceFile(const std::string& temp, const std::string& target) {
   if (MakeBackup && FileExists(target)) {
     // The previous contents stay under ".bak"; the target itself is never absent.
-    const std::string bak = WithExtension(target, ".bak");
+    const std::string bak = ChangeFileExtension(target, ".bak");
     std::error_code ec;
     fs::remove(bak, ec);
-    if (::link(target.c_str(), bak.c_str()) != 0) CopyWholeFile(target, bak);
+    if (::link(target.c_str(), bak.c_str()) != 0) CopyFileTo(target, bak);
   }
   return std::rename(temp.c_str(), target.c_str()) == 0;
 }
@@ -369,7 +367,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   const bool modifiedBefore = Modified;
   std::string temp;
   for (;;) {
-    std::string tmpl = folder + "/." + DocumentBaseName(fileName) + ".XXXXXX";
+    std::string tmpl = folder + "/." + FileNameOfPath(fileName) + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd >= 0) {
       ::close(fd);
@@ -390,8 +388,8 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
     header_.SetVersion(version);
     header_.SetDocVersion(WrapAdd(header_.DocVersion(), 1));
     header_.SetPixelsPerInch(kDocumentPixelsPerInch);
-    if (header_.ExpPrefix().empty()) header_.SetExpPrefix(DocumentExportPrefix(fileName, 16));
-    if (header_.Title() == "Untitled") header_.SetTitle(WithExtension(DocumentBaseName(fileName), ""));
+    if (header_.ExpPrefix().empty()) header_.SetExpPrefix(ExportPrefixOf(fileName, 16));
+    if (header_.Title() == "Untitled") header_.SetTitle(ChangeFileExtension(FileNameOfPath(fileName), ""));
     try {
       TFileStream out(temp, FileMode::Create);
       if (WriteDocument(out, fileName_, fixedArea)) out.Flush(true);
@@ -420,9 +418,10 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   if (WriteErrors.empty()) {
     CopyBackRecords(fixedArea);
     Modified = false;
-    const std::string list = WithExtension(fileName, ".vkp");
+    const std::string list = ChangeFileExtension(fileName, ".vkp");
     if (PasswordListName != list) {
-      if (FileExists(PasswordListName) && !CopyWholeFile(PasswordListName, list))
+      // The list holds passwords: its copy is readable by the owner only.
+      if (FileExists(PasswordListName) && !(CopyFileTo(PasswordListName, list) && ::chmod(list.c_str(), 0600) == 0))
         WriteErrors.push_back("Error writing file " + list);
       PasswordListName = list;
     }
@@ -430,8 +429,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
     if (sameFile || asIs != 1) LoadFromFile(fileName);
   }
 
-  const bool closing = ProgramClosingQuery && ProgramClosingQuery();
-  if (!closing)
+  if (!ProgramClosing)
     for (auto& [view, page] : detached)
       if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->SetMainPageNumber(page);
   return WriteErrors.empty();
@@ -455,43 +453,56 @@ bool ReadOtherDocumentHeader(TStream& s, DocumentHeader& header, std::vector<Kin
   }
 }
 
+namespace {
+
+// Another document file opened for reading, with its header and kind table.
+struct OtherDocument {
+  explicit OtherDocument(const std::string& fileName) : file(fileName, FileMode::OpenRead) {}
+  TFileStream file;
+  DocumentHeader header;
+  std::vector<KindTableEntry> table;
+  int64_t fixedStart = 0;
+};
+
+// nullptr when the file is missing or its header cannot be read; a failing open throws.
+std::unique_ptr<OtherDocument> OpenOtherDocument(const std::string& fileName) {
+  if (!FileExists(fileName)) return nullptr;
+  auto d = std::make_unique<OtherDocument>(fileName);
+  if (!ReadOtherDocumentHeader(d->file, d->header, d->table, d->fixedStart)) return nullptr;
+  return d;
+}
+
+}  // namespace
+
 std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, const std::string& extension) {
-  if (page < 0 || !FileExists(fileName)) return std::string();
+  if (page < 0) return std::string();
   try {
-    TFileStream f(fileName, FileMode::OpenRead);
-    DocumentHeader h;
-    std::vector<KindTableEntry> table;
-    int64_t fixedStart = 0;
-    if (!ReadOtherDocumentHeader(f, h, table, fixedStart)) return std::string();
+    const auto other = OpenOtherDocument(fileName);
+    if (!other) return std::string();
+    const DocumentHeader& h = other->header;
     if (h.Version() < 2) return "LinkToOldHypertext" + extension;
     if (page == h.CoverPage()) return h.ExpPrefix() + "_index" + extension;
-    static const char d[] = "0123456789abcdef";
-    std::string hex(6, '0');
-    uint32_t v = static_cast<uint32_t>(page);
-    for (int i = 5; i >= 0; --i, v >>= 4) hex[static_cast<size_t>(i)] = d[v & 15];
-    return h.ExpPrefix() + "_" + hex + extension;
+    return h.ExpPrefix() + "_" + IntToHexDigits(static_cast<uint32_t>(page), 6) + extension;
   } catch (const std::exception&) {
     return std::string();
   }
 }
 
 std::string LinkedDocPageTitle(const std::string& fileName, ObjectNumber number) {
-  if (number < 0 || !FileExists(fileName)) return std::string();
+  if (number < 0) return std::string();
   try {
-    TFileStream f(fileName, FileMode::OpenRead);
-    DocumentHeader h;
-    std::vector<KindTableEntry> table;
-    int64_t fixedStart = 0;
-    if (!ReadOtherDocumentHeader(f, h, table, fixedStart)) return std::string();
+    const auto other = OpenOtherDocument(fileName);
+    if (!other) return std::string();
+    const DocumentHeader& h = other->header;
     const int kind = (static_cast<uint32_t>(number) >> 24) & 0x7F;
     const int32_t index = IndexOfNumber(number);
     if (kind > h.KindCount()) return std::string();
-    const KindTableEntry& e = table[static_cast<size_t>(kind)];
+    const KindTableEntry& e = other->table[static_cast<size_t>(kind)];
     if (index >= e.count || kind != testoHtml) return std::string();
     TKDXrecord r;
     const int n = std::min(e.size, kRecordBytes);
-    f.SetPosition(fixedStart + e.offset + static_cast<int64_t>(e.size) * index);
-    f.ReadBuffer(r.Data(), static_cast<size_t>(n));
+    other->file.SetPosition(other->fixedStart + e.offset + static_cast<int64_t>(e.size) * index);
+    other->file.ReadBuffer(r.Data(), static_cast<size_t>(n));
     return r.Str(5, 71);
   } catch (const std::exception&) {
     return std::string();

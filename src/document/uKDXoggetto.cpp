@@ -8,7 +8,10 @@
 #include "common/uMessages.h"
 #include "document/FrameSetHtml.h"
 #include "document/uKDXset.h"
+#include "document/uCrypto.h"
 #include "document/uKDXtesto.h"
+#include "document/uPagePasswords.h"
+#include "document/uProtectedContent.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -575,7 +578,13 @@ uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
 
 void TKDXoggetto::ConvertOldText() {}
 
-void TKDXoggetto::EncodeProtectedText() {}
+void TKDXoggetto::EncodeProtectedText() {
+  const uint8_t n = record_.U8(194);
+  if (kind_ != testoHtml || n < 129 || n > 254 || !owner_ || !stream1_) return;
+  std::string password = ReadPagePassword(n, *owner_);
+  if (!password.empty() && EncodeProtectedStream(*stream1_, password)) record_.SetU8(194, n & 0x7F);
+  SecureZero(password.data(), password.size());
+}
 
 const QImage* TKDXoggetto::GetPicture() {
   if (kind_ == immagineNew) {

@@ -77,7 +77,8 @@ class TKDXoggetto {
   void AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration);
   // Appends the content to variable (positions relative to its start) and the first RecordSizeOfKind
   // bytes of the record, with those positions and lengths, to records. The in-memory record is not
-  // changed: the document copies the written records back once the whole save has succeeded.
+  // changed (except by EncodeProtectedText): the document copies the written records back once the
+  // whole save has succeeded.
   void WriteObject(TStream& records, TStream& variable, std::vector<std::string>* errors);
 
   // ---- serialised object record
@@ -109,7 +110,8 @@ class TKDXoggetto {
   uint8_t RefersTo(ObjectNumber n) const;
   // Converts a page of text version 1; the old-text reader is not there yet, so the text stays as it is.
   void ConvertOldText();
-  // Encrypts a page text that is decrypted in memory again before saving; nothing decrypts yet.
+  // A page whose text is plain in memory (password byte N + 128) and whose password N the document's
+  // list holds: encrypts the text in place and sets the byte back to N. Otherwise nothing changes.
   void EncodeProtectedText();
   // The decoded picture of a picture object, through the document's image cache; nullptr when none.
   const QImage* GetPicture();

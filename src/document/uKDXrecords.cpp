@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/uMessages.h"
+#include "common/NameText.h"
 #include "document/uKDXoggetto.h"
 #include "document/uKDXset.h"
 
@@ -139,7 +140,7 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
   TKDXrecord& r = record_;
   const int32_t counter = DocumentCounter();
   auto uniqueName = [this](const std::string& name) {
-    return owner_ ? owner_->UniqueEmbeddedFileName(name) : DocumentBaseName(name);
+    return owner_ ? owner_->UniqueEmbeddedFileName(name) : FileNameOfPath(name);
   };
   switch (kind_) {
     case testoHtml:
@@ -302,7 +303,7 @@ std::string TKDXoggetto::GetFileName() const {
 
 void TKDXoggetto::SetFileName(const std::string& path) {
   if (kind_ != zipLink && kind_ != genLink && kind_ != immagine && kind_ != mappaClic && kind_ != programma) return;
-  const std::string name = owner_ ? owner_->UniqueEmbeddedFileName(path) : DocumentBaseName(path);
+  const std::string name = owner_ ? owner_->UniqueEmbeddedFileName(path) : FileNameOfPath(path);
   switch (kind_) {
     case zipLink:
     case genLink: record_.SetStr(5, 79, name); break;

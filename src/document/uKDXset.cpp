@@ -6,13 +6,16 @@
 #include <filesystem>
 #include <random>
 
+#include "common/FileTree.h"
+#include "common/HexText.h"
+#include "common/NameText.h"
+#include "common/OptionStore.h"
+#include "common/PathDialog.h"
 #include "common/uMessages.h"
 #include "document/PageTextServices.h"
 #include "document/TKDXundoList.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
-#include "platform/RegistryStore.h"
-#include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -23,20 +26,6 @@ namespace {
 std::mt19937& Random() {
   static std::mt19937 rng{std::random_device{}()};
   return rng;
-}
-
-std::string Hex(uint32_t v, int digits) {
-  static const char d[] = "0123456789abcdef";
-  std::string s(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = d[v & 15];
-  return s;
-}
-
-// The extension of a name, dot included ("" when none).
-std::string Extension(const std::string& name) {
-  const std::string base = DocumentBaseName(name);
-  const size_t dot = base.rfind('.');
-  return dot == std::string::npos ? std::string() : base.substr(dot);
 }
 
 bool PathExists(const std::string& p) {
@@ -53,24 +42,6 @@ const char kCdKey[] = "\\SOFTWARE\\BR\\ZettarRD\\";
 
 }  // namespace
 
-std::string DocumentBaseName(const std::string& path) {
-  const size_t cut = path.find_last_of("/\\");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string DocumentExportPrefix(const std::string& path, size_t length) {
-  std::string s = DocumentBaseName(path);
-  for (char& c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 32 || c == '<' || c == '=' || c == '>' || c == '?' || u == 127) c = '_';
-  }
-  if (s.size() > length) s.resize(length);
-  s = LowerCase1252(s);
-  const size_t dot = s.rfind('.');
-  if (dot != std::string::npos) s.resize(dot);
-  return s;
-}
-
 TKDXset::TKDXset() : lists_(kKindListCount) { NewDocument(); }
 
 TKDXset::~TKDXset() {
@@ -78,7 +49,7 @@ TKDXset::~TKDXset() {
     ClearDocument();
   } catch (...) {
   }
-  if (!workFolder_.empty()) RemoveFolderTree(workFolder_);
+  if (!workFolder_.empty()) DeleteFolderTree(workFolder_);
 }
 
 void TKDXset::SetKDXFileName(const std::string& name) {
@@ -117,13 +88,7 @@ void TKDXset::ClearDocument() {
   ResetUndoHistory();
   oldNumbers_.clear();
   newNumbers_.clear();
-  if (!workFolder_.empty()) {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(workFolder_, ec)) {
-      std::error_code ec2;
-      if (!e.is_directory(ec2) || e.is_symlink(ec2)) fs::remove(e.path(), ec2);
-    }
-  }
+  if (!workFolder_.empty()) DeleteFolderFiles(workFolder_);
 }
 
 // ---- slots
@@ -397,13 +362,13 @@ std::string TKDXset::GetWorkFolder() {
 
 std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
   const std::string folder = GetWorkFolder();
-  std::string name = DocumentBaseName(fileName);
+  std::string name = FileNameOfPath(fileName);
   std::string candidate = folder + "/" + name;
   // "." and ".." name folders, never a file of the work folder: they always take a made-up name.
   bool taken = name.empty() || name == "." || name == ".." || PathExists(candidate);
   while (taken) {
-    const std::string ext = (name.empty() || name == "." || name == "..") ? std::string() : Extension(candidate);
-    name = "re" + Hex(Random()() % 4096, 3) + Hex(Random()() % 4096, 3) + ext;
+    const std::string ext = (name.empty() || name == "." || name == "..") ? std::string() : FileExtensionOf(candidate);
+    name = "re" + IntToHexDigits(Random()() % 4096, 3) + IntToHexDigits(Random()() % 4096, 3) + ext;
     candidate = folder + "/" + name;
     taken = PathExists(candidate);
   }
@@ -411,8 +376,8 @@ std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
 }
 
 std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
-  const std::string base = DocumentBaseName(fileName);
-  const std::string ext = Extension(base);
+  const std::string base = FileNameOfPath(fileName);
+  const std::string ext = FileExtensionOf(base);
   auto used = [this](const std::string& n) {
     for (int k : {genLink, zipLink, immagine, mappaClic})
       for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
@@ -420,7 +385,7 @@ std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
     return false;
   };
   std::string name = base;
-  while (used(name)) name = "ed" + Hex(Random()() % 0xFFFFFF, 6) + ext;
+  while (used(name)) name = "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + ext;
   return name;
 }
 
@@ -453,13 +418,15 @@ bool TKDXset::ParseDocumentLink(const std::string& link, std::string& fileName, 
 
 std::string TKDXset::ExpandCdDrivePath(const std::string& path, bool mayAsk) {
   std::string rest = path.size() > 8 ? path.substr(8) : std::string();
-  RegistryStore& reg = RegistryStore::Open(RegistryRoot::CurrentUser);
-  std::string folder = reg.ReadString(kCdKey, "cddrive");
+  std::string folder = ReadRegistryValue(kCdKey, "cddrive");
+  // A key that cannot be opened reads as "notfound", which is no folder.
+  if (folder == "notfound") folder.clear();
   if (folder.empty() && mayAsk) {
-    std::string chosen;
-    if (Prompts().ChooseFolder("Select CD path:", chosen) && !chosen.empty()) {
-      folder = chosen;
-      reg.WriteString(kCdKey, "cddrive", folder);
+    TPathDialog dialog;
+    dialog.StatusText = "Select CD path:";
+    if (dialog.Execute()) {
+      folder = dialog.Directory;
+      WriteRegistryValue(kCdKey, "cddrive", folder);
     }
   }
   if (!folder.empty() && folder.back() == '\\' && !rest.empty() && rest[0] == '\\') rest.erase(0, 1);

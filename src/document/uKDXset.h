@@ -11,6 +11,7 @@
 #include "document/TKDXsetView.h"
 #include "document/TKDXundoIndiciList.h"
 #include "document/UndoChain.h"
+#include "document/uPagePasswords.h"
 #include "document/uKDXoggetto.h"
 #include "platform/Streams.h"
 #include "text/StyleRecord.h"
@@ -20,10 +21,10 @@ namespace vellum {
 class TKDXundoList;
 
 // The document is the style source of its paragraphs and holds the undo history of its views.
-class TKDXset : public StyleSource, public UndoDocument {
+class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocument {
  public:
   TKDXset();
-  ~TKDXset();
+  ~TKDXset() override;
   TKDXset(const TKDXset&) = delete;
   TKDXset& operator=(const TKDXset&) = delete;
 
@@ -44,10 +45,12 @@ class TKDXset : public StyleSource, public UndoDocument {
   bool Modified = false;
   bool MakeBackup = true;
   bool AltFromName = true;
+  // The page password list: "tmppass.vkp" in the work folder for a new document, else the file's name
+  // with ".vkp"; saving under another name copies it there.
   std::string PasswordListName;
+  std::string ListName() const override { return PasswordListName; }
+  std::string DocumentFileName() const override { return fileName_; }
   std::vector<std::string> WriteErrors;
-  // Asked after a save: while the program is closing, views are not shown their pages again.
-  std::function<bool()> ProgramClosingQuery;
 
   DocumentHeader& Header() { return header_; }
   const DocumentHeader& Header() const { return header_; }
@@ -173,10 +176,5 @@ bool ReadOtherDocumentHeader(TStream& s, DocumentHeader& header, std::vector<Kin
                              int64_t& fixedStart);
 std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, const std::string& extension);
 std::string LinkedDocPageTitle(const std::string& fileName, ObjectNumber number);
-
-// File-name helpers of the document layer: the name after the last "/" or "\", and the export prefix a
-// file name gives (unsafe characters as "_", cut to length, lower-cased, extension removed).
-std::string DocumentBaseName(const std::string& path);
-std::string DocumentExportPrefix(const std::string& path, size_t length);
 
 }  // namespace vellum

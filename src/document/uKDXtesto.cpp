@@ -2,8 +2,10 @@
 #include "document/uKDXtesto.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "common/uMessages.h"
+#include "document/uCrypto.h"
 #include "document/uKDXset.h"
 #include "document/uPagePasswords.h"
 #include "document/uProtectedContent.h"
@@ -432,7 +434,7 @@ bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVer
 // ---- protected texts
 
 std::string PagePasswordListOf(const TKDXset& document) {
-  return PasswordListFile(document.PasswordListName, document.KDXFileName());
+  return PasswordListFile(document.ListName(), document.DocumentFileName());
 }
 
 bool DecodifIfNeeded(TKDXoggetto& page) {
@@ -443,18 +445,22 @@ bool DecodifIfNeeded(TKDXoggetto& page) {
     if (page.HasFirstStream()) ShowError("Illegal call in DecodifIfNeeded");
     return true;
   }
-  const std::string password = page.Owner() ? ReadPagePassword(n, PagePasswordListOf(*page.Owner())) : std::string();
+  std::string password = page.Owner() ? ReadPagePassword(n, *page.Owner()) : std::string();
   if (!password.empty()) {
     auto* text = dynamic_cast<TKDXtesto*>(&page);
-    if (text && text->FailedPassword == password) return false;
-    if (!DecodeProtectedStream(*s, password)) {
+    const size_t tried = std::hash<std::string>{}(password);
+    const bool decoded = !(text && text->failedPassword_ == tried) && DecodeProtectedStream(*s, password);
+    SecureZero(password.data(), password.size());
+    if (!decoded) {
       // The stored bytes, the password byte and the list entry stay: the page is written back as it was.
-      if (text) text->FailedPassword = password;
-      ShowError("Password KO. Please exit from the application without saving, correct the problem, then restart it.");
+      if (text && text->failedPassword_ != tried) {
+        text->failedPassword_ = tried;
+        ShowError("Password KO. Please exit from the application without saving, correct the problem, then restart it.");
+      }
       return false;
     }
     page.Record().SetU8(194, static_cast<uint8_t>(n + 128));
-    if (text) text->FailedPassword.clear();
+    if (text) text->failedPassword_ = 0;
   }
   const auto& b = s->Bytes();
   return b.size() < 4 || std::string(b.begin(), b.begin() + 4) == "<Z S";

@@ -60,8 +60,6 @@ class TKDXtesto : public TKDXoggetto {
   PageTextBox* CreateVisual(PageViewSite& site);
   PageTextBox* View() const;
 
-  // Decoding of protected texts: the password that last failed, so a page does not complain twice.
-  std::string FailedPassword;
 
  private:
   friend std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy,
@@ -70,6 +68,7 @@ class TKDXtesto : public TKDXoggetto {
   friend bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion);
   friend class EditCopyBuilder;
   friend class EditCopyStorer;
+  friend bool DecodifIfNeeded(TKDXoggetto& page);
 
   struct Pending {
     std::unique_ptr<TKDXoggetto> object;
@@ -87,6 +86,7 @@ class TKDXtesto : public TKDXoggetto {
   std::vector<Pending> pending_;
   std::vector<TKDXoggetto*> relinkQueue_;  // local copies whose references wait to be relinked
   QPointer<QObject> view_;  // the PageTextBox
+  size_t failedPassword_ = 0;  // hash of the password that last failed, so a page complains once per password
 };
 
 // The object numbers of the "<$" markers of a page text, in text order.

@@ -1,6 +1,7 @@
 // Page password lists: section "globalpasswords", key "pass" + number, written owner-only.
 #include "document/uPagePasswords.h"
 
+#include "common/NameText.h"
 #include "common/ProgramProfile.h"
 #include "platform/IniFile.h"
 #include "platform/UserPrompts.h"
@@ -16,17 +17,10 @@ int PasswordNumber(int n) {
   if (n <= 0 || n >= 255) return 0;
   return n % 128;
 }
-
-std::string WithExtension(const std::string& path, const std::string& ext) {
-  const size_t slash = path.find_last_of("/\\");
-  const size_t dot = path.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) return path.substr(0, dot) + ext;
-  return path + ext;
-}
 }  // namespace
 
 std::string PasswordListFile(const std::string& passwordListName, const std::string& kdxFileName) {
-  if ((CurrentProgramProfile() == ProgramProfile::Reading)) return kdxFileName.empty() ? std::string() : WithExtension(kdxFileName, ".vzp");
+  if ((CurrentProgramProfile() == ProgramProfile::Reading)) return kdxFileName.empty() ? std::string() : ChangeFileExtension(kdxFileName, ".vzp");
   return passwordListName;
 }
 

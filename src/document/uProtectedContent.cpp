@@ -28,6 +28,16 @@ std::string ProtectedContentKey(const std::string& password) {
   return key;
 }
 
+namespace {
+// ECB over byte arrays with the password's key, as both directions use it.
+void PrepareCipher(TBlowFish& cipher, const std::string& password) {
+  ZeroedString key{ProtectedContentKey(password)};
+  cipher.SetKey(key.s);
+  cipher.CipherMode = TCipherMode::ECBMode;
+  cipher.InputType = TSourceType::SourceByteArray;
+}
+}  // namespace
+
 bool EncodeProtectedStream(TMemoryStream& stream, const std::string& password) {
   TMemoryStream packed;
   try {
@@ -47,10 +57,7 @@ bool EncodeProtectedStream(TMemoryStream& stream, const std::string& password) {
   bytes.resize((bytes.size() + 7) / 8 * 8, 1);
 
   TBlowFish cipher;
-  ZeroedString key{ProtectedContentKey(password)};
-  cipher.SetKey(key.s);
-  cipher.CipherMode = TCipherMode::ECBMode;
-  cipher.InputType = TSourceType::SourceByteArray;
+  PrepareCipher(cipher, password);
   cipher.InputBuffer = bytes.data();
   cipher.OutputBuffer = bytes.data();
   cipher.InputLength = int64_t(bytes.size());
@@ -71,10 +78,7 @@ bool DecodeProtectedBytes(const uint8_t* data, size_t size, const std::string& p
 
   std::vector<uint8_t> deciphered((cipherSize + 7) / 8 * 8);
   TBlowFish cipher;
-  ZeroedString key{ProtectedContentKey(password)};
-  cipher.SetKey(key.s);
-  cipher.CipherMode = TCipherMode::ECBMode;
-  cipher.InputType = TSourceType::SourceByteArray;
+  PrepareCipher(cipher, password);
   cipher.InputBuffer = data;
   cipher.OutputBuffer = deciphered.data();
   cipher.InputLength = int64_t(cipherSize);

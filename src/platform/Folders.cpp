@@ -75,15 +75,19 @@ std::string ProgramFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-std::string UserDataFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
+std::string UserBaseFolder(const char* variable, const char* fallback) {
+  const char* xdg = std::getenv(variable);
   std::string base;
   if (xdg && *xdg == '/') base = xdg;
   else {
     const char* home = std::getenv("HOME");
-    base = std::string(home ? home : ".") + "/.local/share";
+    base = std::string(home ? home : ".") + fallback;
   }
-  const std::string folder = base + "/vellum";
+  return base + "/vellum";
+}
+
+std::string UserDataFolder() {
+  const std::string folder = UserBaseFolder("XDG_DATA_HOME", "/.local/share");
   std::error_code ec;
   fs::create_directories(folder, ec);
   return folder;

@@ -13,6 +13,9 @@ std::string MakePrivateWorkFolder(const std::string& prefix);
 std::string PrivateTempFileName(const std::string& prefix, const std::string& extension);
 // Folder of the running executable (data folders lie beside it).
 std::string ProgramFolder();
+// The program's folder under a per-user base folder: $variable when that holds an absolute path, else
+// $HOME (or ".") followed by fallback; then "/vellum". Not created.
+std::string UserBaseFolder(const char* variable, const char* fallback);
 // Writable per-user data folder ($XDG_DATA_HOME/vellum), made on first use.
 std::string UserDataFolder();
 // A data file looked up first in the user data folder, then beside the program; the user-data path

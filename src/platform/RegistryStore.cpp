@@ -1,6 +1,7 @@
 // INI-backed registry trees.
 #include "platform/RegistryStore.h"
 
+#include "platform/Folders.h"
 #include "platform/Streams.h"
 #include "platform/Win1252.h"
 
@@ -19,16 +20,7 @@ std::map<int, std::unique_ptr<RegistryStore>>& Stores() {
   return stores;
 }
 
-std::string ConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && *xdg == '/') base = xdg;
-  else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home ? home : ".") + "/.config";
-  }
-  return base + "/vellum";
-}
+std::string ConfigFolder() { return UserBaseFolder("XDG_CONFIG_HOME", "/.config"); }
 
 std::string Escape(const std::string& v) {
   std::string out;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/HtmlText.h"
 #include "common/uMessages.h"
 
 namespace vellum {
@@ -209,18 +210,6 @@ void WriteMarkupStream(const std::vector<std::unique_ptr<TKDXparag>>& paragraphs
 // ---------------------------------------------------------------------------------------------- entities
 
 namespace {
-const char* const kEntityNames[104] = {
-    "quot", "amp", "lt", "gt", "QUOT", "AMP", "LT", "GT",
-    "nbsp", "iexcl", "cent", "pound", "curren", "yen", "brvbar", "sect", "uml", "copy", "ordf", "laquo", "not",
-    "shy", "reg", "hibar", "deg", "plusmn", "sup2", "sup3", "acute", "micro", "para", "middot", "cedil", "sup1",
-    "ordm", "raquo", "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc", "Atilde", "Auml",
-    "Aring", "AElig", "Ccedil", "Egrave", "Eacute", "Ecirc", "Euml", "Igrave", "Iacute", "Icirc", "Iuml", "ETH",
-    "Ntilde", "Ograve", "Oacute", "Ocirc", "Otilde", "Ouml", "times", "Oslash", "Ugrave", "Uacute", "Ucirc",
-    "Uuml", "Yacute", "THORN", "szlig", "agrave", "aacute", "acirc", "atilde", "auml", "aring", "aelig", "ccedil",
-    "egrave", "eacute", "ecirc", "euml", "igrave", "iacute", "icirc", "iuml", "eth", "ntilde", "ograve", "oacute",
-    "ocirc", "otilde", "ouml", "divide", "oslash", "ugrave", "uacute", "ucirc", "uuml", "yacute", "thorn", "yuml"};
-const unsigned char kEntityFirst[8] = {34, 38, 60, 62, 34, 38, 60, 62};
-
 // Bytes of [0, n); anything at or beyond n reads as the closing 0 byte.
 struct Bytes {
   const uint8_t* d;
@@ -228,47 +217,17 @@ struct Bytes {
   uint8_t operator[](size_t i) const { return i < n ? d[i] : 0; }
 };
 
+// One character reference at t[pos] == '&', read by the HTML entity decoder. The text ends at its first
+// 0 byte, and no reference is longer than the 16 bytes looked at.
 unsigned char DecodeEntity(const Bytes& t, size_t& pos) {
-  const uint8_t next = t[pos + 1];
-  if (next == '#') {
-    size_t k = pos + 2, taken = 0;
-    int value = 0;
-    bool number = true;
-    while (taken < 3 && t[k] != ';' && t[k] != 0) {
-      if (t[k] < '0' || t[k] > '9') number = false;
-      else value = value * 10 + (t[k] - '0');
-      ++k;
-      ++taken;
-    }
-    if (!number || taken == 0) value = 65;
-    pos = k + (t[k] == ';' ? 1 : 0);
-    return static_cast<unsigned char>(value % 256);
-  }
-  if (next == '&') {
-    size_t k = pos + 3;
-    if (t[k] == ';') ++k;
-    pos = std::min(k, t.n);
-    return '&';
-  }
-  for (int e = 0; e < 104; ++e) {
-    const char* name = kEntityNames[e];
-    const size_t len = std::strlen(name);
-    bool match = true;
-    for (size_t j = 0; j < len && match; ++j) match = t[pos + 1 + j] == static_cast<uint8_t>(name[j]);
-    if (!match) continue;
-    size_t k = pos + 1 + len;
-    if (t[k] == ';') ++k;
-    pos = k;
-    return e < 8 ? kEntityFirst[e] : static_cast<unsigned char>(160 + e - 8);
-  }
-  pos += 1;
-  return ' ';
+  size_t end = pos;
+  while (end < t.n && end - pos < 16 && t.d[end] != 0) ++end;
+  size_t at = 0;
+  const char c = DecodeHtmlEntity(std::string_view(reinterpret_cast<const char*>(t.d + pos), end - pos), at);
+  pos += std::max<size_t>(at, 1);
+  return static_cast<unsigned char>(c);
 }
 }  // namespace
-
-unsigned char DecodeMarkupEntity(const std::string& text, size_t& pos) {
-  return DecodeEntity(Bytes{reinterpret_cast<const uint8_t*>(text.data()), text.size()}, pos);
-}
 
 // ---------------------------------------------------------------------------------------------- reader
 

@@ -61,7 +61,4 @@ bool ReadParagraphMarkup(TKDXparag& paragraph, TMemoryStream& stream, int32_t mo
 std::vector<std::unique_ptr<TKDXparag>> ReadMarkupStream(ParagraphBox* box, TMemoryStream& stream, int32_t mode,
                                                          const MarkupRemap& remap = {}, MarkupReadState* state = nullptr);
 
-// One character reference at text[pos] == '&'; pos moves past it.
-unsigned char DecodeMarkupEntity(const std::string& text, size_t& pos);
-
 }  // namespace vellum

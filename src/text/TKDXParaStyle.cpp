@@ -18,7 +18,6 @@ void SetOver(Overridable<T>& o, const T& v, const T& base) {
 template <typename T, typename B>
 T Get(const Overridable<T>& o, B base) { return o.set ? o.value : static_cast<T>(base); }
 
-constexpr float kPixelsPerInch = 96.0f;
 }  // namespace
 
 int32_t RoundHalfEven(float v) {
@@ -26,51 +25,6 @@ int32_t RoundHalfEven(float v) {
   if (!(r > -2147483648.0)) return INT32_MIN;
   if (!(r < 2147483647.0)) return INT32_MAX;
   return static_cast<int32_t>(r);
-}
-
-float ConvertLengthUnits(uint8_t from, uint8_t to, float value) {
-  if (from > umPixels || to > umPixels) return value;
-  const float P = kPixelsPerInch;
-  auto fromMm = [&](float mm) -> float {
-    switch (to) {
-      case umCentimetres: return mm * 0.1f;
-      case umMillimetres: return mm;
-      case umInches: { float a = mm / 25.4f; a = a * 72; return a / 72; }
-      case umPoints: { float a = mm / 25.4f; return a * 72; }
-      case umPicas: { float a = mm / 25.4f; a = a * 72; return a / 6; }
-      default: { float a = mm / 25.4f; return a * P; }
-    }
-  };
-  auto fromPt = [&](float pt) -> float {
-    switch (to) {
-      case umCentimetres: { float a = pt / 72; a = a * 25.4f; return a * 0.1f; }
-      case umMillimetres: { float a = pt / 72; return a * 25.4f; }
-      case umInches: return pt / 72;
-      case umPoints: return pt;
-      case umPicas: return pt / 6;
-      default: { float a = pt / 72; return a * P; }
-    }
-  };
-  switch (from) {
-    case umCentimetres: return fromMm(value * 10);
-    case umMillimetres: return fromMm(value);
-    case umInches: return fromPt(value * 72);
-    case umPoints: return fromPt(value);
-    case umPicas: return fromPt(value * 6);
-    default:
-      if (to == umPixels) return value;
-      {
-        float a = value / P;
-        if (to == umCentimetres || to == umMillimetres) {
-          a = a * 25.4f;
-          return to == umCentimetres ? a * 0.1f : a;
-        }
-        a = a * 72;
-        if (to == umInches) return a / 72;
-        if (to == umPicas) return a / 6;
-        return a;
-      }
-  }
 }
 
 void TKDXParaStyle::SetBaseStyle(const BaseStyle& b) {
@@ -118,8 +72,8 @@ void TKDXParaStyle::SetLinkSize(int32_t v) { SetOver(v_.linkSize, v, int32_t(sty
 #undef R
 
 #define UNIT_ACCESSORS(Name)                                                                          \
-  float TKDXParaStyle::Name##U() const { return ConvertLengthUnits(umPixels, Unit(), float(Name())); } \
-  void TKDXParaStyle::Set##Name##U(float v) { Set##Name(RoundHalfEven(ConvertLengthUnits(Unit(), umPixels, v))); }
+  float TKDXParaStyle::Name##U() const { return ConvertLength(umPixels, TUnitOfMeasure(Unit()), float(Name())); } \
+  void TKDXParaStyle::Set##Name##U(float v) { Set##Name(RoundHalfEven(ConvertLength(TUnitOfMeasure(Unit()), umPixels, v))); }
 UNIT_ACCESSORS(LineHeight)
 UNIT_ACCESSORS(FirstIndent)
 UNIT_ACCESSORS(LeftMargin)

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "common/UnitOfMeasure.h"
 #include "text/TKDXFontStyle.h"
 
 namespace vellum {
 
-// Units in which lengths are shown and entered: 0 cm, 1 mm, 2 inch, 3 point, 4 pica, 5 pixel.
-enum : uint8_t { umCentimetres = 0, umMillimetres = 1, umInches = 2, umPoints = 3, umPicas = 4, umPixels = 5 };
+// Units in which lengths are shown and entered (TUnitOfMeasure); the names the paragraph code uses.
+constexpr TUnitOfMeasure umMillimetres = umMillimeters, umPicas = umPica, umPixels = umPixel;
 
 class TKDXParaStyle {
  public:
@@ -72,8 +73,6 @@ class TKDXParaStyle {
   TKDXFontStyle font_;
 };
 
-// Length conversion between units at 96 pixels per inch; each step is kept as a 32-bit float.
-float ConvertLengthUnits(uint8_t from, uint8_t to, float value);
 // Nearest whole number, halves to the even neighbour.
 int32_t RoundHalfEven(float v);
 

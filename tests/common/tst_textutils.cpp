@@ -225,6 +225,15 @@ class TstTextUtils : public QObject {
     QTest::newRow("PathHead4 native") << "PathHead4" << QByteArray("/opt/v/bin/x/y") << QByteArray("/opt/");
     QTest::newRow("AddTrailingBackslash") << "AddTrailingBackslash" << QByteArray("a\\b") << QByteArray("a\\b\\");
     QTest::newRow("AddTrailingBackslash kept") << "AddTrailingBackslash" << QByteArray("a\\") << QByteArray("a\\");
+    QTest::newRow("FileNameOfPath mixed") << "FileNameOfPath" << QByteArray("c:\\a/b\\c.kdx") << QByteArray("c.kdx");
+    QTest::newRow("FileNameOfPath bare") << "FileNameOfPath" << QByteArray("c.kdx") << QByteArray("c.kdx");
+    QTest::newRow("FileNameOfPath folder") << "FileNameOfPath" << QByteArray("/a/b/") << QByteArray("");
+    QTest::newRow("FileExtensionOf") << "FileExtensionOf" << QByteArray("c:\\a.b\\pic.x.GIF") << QByteArray(".GIF");
+    QTest::newRow("FileExtensionOf dot in folder") << "FileExtensionOf" << QByteArray("/a.b/pic") << QByteArray("");
+    QTest::newRow("ChangeFileExtension") << "ChangeFileExtVkp" << QByteArray("/d/my.book.kdx") << QByteArray("/d/my.book.vkp");
+    QTest::newRow("ChangeFileExtension none") << "ChangeFileExtVkp" << QByteArray("/d/book") << QByteArray("/d/book.vkp");
+    QTest::newRow("ChangeFileExtension dot in folder") << "ChangeFileExtVkp" << QByteArray("c:\\v.1\\book") << QByteArray("c:\\v.1\\book.vkp");
+    QTest::newRow("ChangeFileExtension to none") << "ChangeFileExtNone" << QByteArray("/d/a.b.htm") << QByteArray("/d/a.b");
     QTest::newRow("BackslashesToSlashes") << "BackslashesToSlashes" << QByteArray("a\\b/c") << QByteArray("a/b/c");
     QTest::newRow("SlashesToBackslashes") << "SlashesToBackslashes" << QByteArray("a\\b/c") << QByteArray("a\\b\\c");
     QTest::newRow("StripBracePrefix") << "StripBracePrefix" << QByteArray("{x}rest}") << QByteArray("rest}");
@@ -246,6 +255,10 @@ class TstTextUtils : public QObject {
     else if (routine == "ShortenText8") got = ShortenText(s, 8);
     else if (routine == "PathHead4") got = PathHead4(s);
     else if (routine == "AddTrailingBackslash") got = AddTrailingBackslash(s);
+    else if (routine == "FileNameOfPath") got = FileNameOfPath(s);
+    else if (routine == "FileExtensionOf") got = FileExtensionOf(s);
+    else if (routine == "ChangeFileExtVkp") got = ChangeFileExtension(s, ".vkp");
+    else if (routine == "ChangeFileExtNone") got = ChangeFileExtension(s, "");
     else if (routine == "BackslashesToSlashes") got = BackslashesToSlashes(s);
     else if (routine == "SlashesToBackslashes") got = SlashesToBackslashes(s);
     else if (routine == "StripBracePrefix") got = StripBracePrefix(s);

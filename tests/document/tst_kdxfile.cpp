@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include "common/uMessages.h"
+#include "common/ProgramFlags.h"
 #include "document/KdxTestSupport.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
@@ -698,12 +699,12 @@ class TstKdxFile : public QObject {
     QVERIFY(doc.SaveToFile(Path("views.kdx")));
     QCOMPARE(view.shown, (std::vector<int>{-1, 4}));
     view.shown.clear();
-    doc.ProgramClosingQuery = [] { return true; };
+    ProgramClosing = true;
     QVERIFY(doc.SaveToFile(Path("views.kdx")));
     QCOMPARE(view.shown, std::vector<int>{-1});
     view.shown.clear();
     view.page = 2;
-    doc.ProgramClosingQuery = nullptr;
+    ProgramClosing = false;
     // As-is: the views are left alone and the document stays on its file when writing elsewhere.
     TKDXoggetto* first = NewObject(doc, genLink);  // shifts every content in the copy
     first->SetFirstStream(Mem("new"));

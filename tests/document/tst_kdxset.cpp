@@ -312,11 +312,18 @@ class TstKdxSet : public QObject {
     QVERIFY(doc.ParseDocumentLink("zettar:CDDRIVE:\\books\\b.kdx", name, same, page));
     QCOMPARE(name, std::string("d:\\books\\b.kdx"));
     QCOMPARE(prompts.Records().size(), size_t(1));
-    QCOMPARE(prompts.Records()[0].box.caption, std::string("Select CD path:"));
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("\rSelect CD path:"));
     page = -2;
     QVERIFY(doc.ParseDocumentLink("zettar:cddrive:\\x.kdx", name, same, page));
     QCOMPARE(name, std::string("d:\\x.kdx"));
     QCOMPARE(prompts.Records().size(), size_t(1));
+    // A store that cannot be written reports its key as "notfound": that is no CD folder either.
+    qputenv("XDG_CONFIG_HOME", "/dev/null/none");
+    RegistryStore::ResetAll();
+    page = 0;
+    QVERIFY(doc.ParseDocumentLink("zettar:cddrive:\\x.kdx", name, same, page));
+    QCOMPARE(name, std::string("\\x.kdx"));
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     RegistryStore::ResetAll();
   }
 };

@@ -3,8 +3,10 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include "document/KdxTestSupport.h"
 #include "document/uBlowFish.h"
 #include "document/uPagePasswords.h"
+#include "common/NameText.h"
 #include "common/ProgramProfile.h"
 #include "document/uProtectedContent.h"
 #include "platform/IniFile.h"
@@ -211,6 +213,61 @@ class TstProtectedContent : public QObject {
     doc.file = (dir.path() + "/book.kdx").toStdString();
     TIniFile((dir.path() + "/book.vzp").toStdString()).WriteString("globalpasswords", "pass1", "reader's");
     QCOMPARE(ReadPagePassword(1, doc), std::string("reader's"));
+  }
+
+  // A page decrypted in memory is stored protected from the first save on; its list goes with the
+  // document to every name it is saved under, readable by the owner only.
+  void protectedPageSavedAndReloaded() {
+    using kdxtest::Content;
+    using kdxtest::NewObject;
+    ProfileScope authoring(ProgramProfile::Authoring);
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    const std::string book = (dir.path() + "/book.kdx").toStdString();
+    const std::string plain = PageText(300);
+    TKDXset doc;
+    QCOMPARE(FileNameOfPath(doc.PasswordListName), std::string("tmppass.vkp"));
+    QCOMPARE(doc.PasswordListName.rfind(doc.GetWorkFolder() + "/", 0), size_t(0));
+    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass3", "Secret");
+
+    TKDXoggetto* known = NewObject(doc, testoHtml);
+    known->SetFirstStreamText(plain);
+    known->Record().SetU8(194, 131);  // plain in memory, password 3
+    const int32_t knownAt = known->Register(-1);
+    TKDXoggetto* unknown = NewObject(doc, testoHtml);
+    unknown->SetFirstStreamText(plain);
+    unknown->Record().SetU8(194, 132);  // password 4 is not in the list
+    const int32_t unknownAt = unknown->Register(-1);
+    QVERIFY(doc.SaveToFile(book));
+    QCOMPARE(doc.PasswordListName, (dir.path() + "/book.vkp").toStdString());
+
+    TKDXset reread;
+    QVERIFY(reread.LoadFromFile(book));
+    const TKDXoggetto* page = reread.GetObject(testoHtml, knownAt);
+    QVERIFY(page);
+    QCOMPARE(int(page->Record().U8(194)), 3);
+    const std::string stored = Content(*page);
+    QVERIFY(stored.find("protected page") == std::string::npos);
+    QCOMPARE(stored.size() % 8, size_t(4));
+    TMemoryStream decoded(Bytes(stored.begin(), stored.end()));
+    QVERIFY(DecodeProtectedStream(decoded, ReadPagePassword(page->Record().U8(194), reread)));
+    QCOMPARE(decoded.AsString(), plain);
+    // Without its password a page keeps its plain text and its byte.
+    QCOMPARE(int(reread.GetObject(testoHtml, unknownAt)->Record().U8(194)), 132);
+    QCOMPARE(Content(*reread.GetObject(testoHtml, unknownAt)), plain);
+
+    // Saving under another name copies the list owner-only, even from a list others could read.
+    ::chmod(reread.PasswordListName.c_str(), 0644);
+    const std::string copy = (dir.path() + "/copy.kdx").toStdString();
+    QVERIFY(reread.SaveToFile(copy));
+    const std::string copyList = (dir.path() + "/copy.vkp").toStdString();
+    QCOMPARE(reread.PasswordListName, copyList);
+    struct stat st {};
+    QCOMPARE(::stat(copyList.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QCOMPARE(ReadPagePassword(3, reread), std::string("Secret"));
+    QCOMPARE(Content(*reread.GetObject(testoHtml, knownAt)), stored);  // saved again as it was
+    QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
   // The reading program asks once for a password its list lacks and remembers the answer.

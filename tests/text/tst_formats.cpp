@@ -159,7 +159,7 @@ class TstFormats : public QObject {
     QFETCH(int, to);
     QFETCH(float, value);
     QFETCH(float, expected);
-    QVERIFY(qFuzzyCompare(ConvertLengthUnits(uint8_t(from), uint8_t(to), value), expected));
+    QVERIFY(qFuzzyCompare(ConvertLength(TUnitOfMeasure(from), TUnitOfMeasure(to), value), expected));
   }
 
   void fontStyleCopies() {

@@ -321,6 +321,7 @@ class TstMarkup : public QObject {
     QTest::newRow("no zero byte") << QByteArray("<Z S0 >ab<D unclosed") << "ab" << "";
     QTest::newRow("cut link tag") << QByteArray("<Z S0 >ab<$6f00") << "ab" << "";
     QTest::newRow("cut entity") << QByteArray("<Z S0 >ab&#") << "abA" << "";
+    QTest::newRow("entity cut by the end byte") << QByteArray("<Z S0 >ab&#66\0<Z S0 >x", 23) << "abB" << "";
     QTest::newRow("text before the header") << Z("junk<Z S0 >x") << "x" << "";
     QTest::newRow("overlong number") << Z("<Z S0 s123456789012345 A2 >x") << "x" << "";
     QTest::newRow("cells past the end") << QByteArray("<Z S0 ><$FF000009><Z S0 >c1") << " " << "";
