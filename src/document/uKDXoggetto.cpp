@@ -317,7 +317,7 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
     switch (kind_) {
       case testoHtml:
         if (record_.U8(195) == 1) ConvertOldText();
-        if (record_.U8(194) >= 129 && record_.U8(194) <= 254) EncodeProtectedText();
+        if (record_.U8(194) >= 129) EncodeProtectedText();
         out = record_;
         writeFirst();
         writeSecond();
@@ -579,9 +579,11 @@ uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
 void TKDXoggetto::ConvertOldText() {}
 
 void TKDXoggetto::EncodeProtectedText() {
+  // 129..255 is a plain text in memory with password 1..127: decoding a page of password 127 leaves 255,
+  // which must be protected again like the others, or showing the page once would store it in clear.
   const uint8_t n = record_.U8(194);
-  if (kind_ != testoHtml || n < 129 || n > 254 || !owner_ || !stream1_) return;
-  std::string password = ReadPagePassword(n, *owner_);
+  if (kind_ != testoHtml || n < 129 || !owner_ || !stream1_) return;
+  std::string password = ReadPagePassword(n - 128, *owner_);
   if (!password.empty() && EncodeProtectedStream(*stream1_, password)) record_.SetU8(194, n & 0x7F);
   SecureZero(password.data(), password.size());
 }

@@ -229,6 +229,7 @@ class TstProtectedContent : public QObject {
     QCOMPARE(FileNameOfPath(doc.PasswordListName), std::string("tmppass.vkp"));
     QCOMPARE(doc.PasswordListName.rfind(doc.GetWorkFolder() + "/", 0), size_t(0));
     TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass3", "Secret");
+    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass127", "Last");
 
     TKDXoggetto* known = NewObject(doc, testoHtml);
     known->SetFirstStreamText(plain);
@@ -238,6 +239,10 @@ class TstProtectedContent : public QObject {
     unknown->SetFirstStreamText(plain);
     unknown->Record().SetU8(194, 132);  // password 4 is not in the list
     const int32_t unknownAt = unknown->Register(-1);
+    TKDXoggetto* last = NewObject(doc, testoHtml);
+    last->SetFirstStreamText(plain);
+    last->Record().SetU8(194, 255);  // plain in memory, password 127
+    const int32_t lastAt = last->Register(-1);
     QVERIFY(doc.SaveToFile(book));
     QCOMPARE(doc.PasswordListName, (dir.path() + "/book.vkp").toStdString());
 
@@ -252,6 +257,14 @@ class TstProtectedContent : public QObject {
     TMemoryStream decoded(Bytes(stored.begin(), stored.end()));
     QVERIFY(DecodeProtectedStream(decoded, ReadPagePassword(page->Record().U8(194), reread)));
     QCOMPARE(decoded.AsString(), plain);
+    // The last password number is protected again like the others.
+    const TKDXoggetto* lastPage = reread.GetObject(testoHtml, lastAt);
+    QCOMPARE(int(lastPage->Record().U8(194)), 127);
+    const std::string lastStored = Content(*lastPage);
+    QVERIFY(lastStored != plain);
+    TMemoryStream lastDecoded(Bytes(lastStored.begin(), lastStored.end()));
+    QVERIFY(DecodeProtectedStream(lastDecoded, "Last"));
+    QCOMPARE(lastDecoded.AsString(), plain);
     // Without its password a page keeps its plain text and its byte.
     QCOMPARE(int(reread.GetObject(testoHtml, unknownAt)->Record().U8(194)), 132);
     QCOMPARE(Content(*reread.GetObject(testoHtml, unknownAt)), plain);
