@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
@@ -18,11 +18,9 @@
 
 using namespace vellum;
 using kdxtest::AddObject;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
 
 namespace {
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 std::unique_ptr<TMemoryStream> Bytes(size_t n, char c) {
   return std::make_unique<TMemoryStream>(std::vector<uint8_t>(n, static_cast<uint8_t>(c)));
@@ -59,7 +57,7 @@ double PlainWrite(const std::string& path, const std::vector<char>& data) {
   std::fflush(f);
   fsync(fileno(f));
   std::fclose(f);
-  return Seconds(t0, Clock::now());
+  return bench::SecondsSince(t0);
 }
 
 double PlainRead(const std::string& path, size_t n) {
@@ -69,7 +67,7 @@ double PlainRead(const std::string& path, size_t n) {
   const size_t got = std::fread(data.data(), 1, n, f);
   std::fclose(f);
   if (got != n) std::printf("short read\n");
-  return Seconds(t0, Clock::now());
+  return bench::SecondsSince(t0);
 }
 
 }  // namespace
@@ -97,15 +95,15 @@ int main() {
   for (int r = 0; r < rounds; ++r) {
     auto t0 = Clock::now();
     doc.SaveToFile(path);  // over the open file: contents of stored files and pictures come from it
-    save.push_back(Seconds(t0, Clock::now()));
+    save.push_back(bench::SecondsSince(t0));
     write.push_back(PlainWrite(plain, data));
     t0 = Clock::now();
     doc.SaveToFile(folder + "/copy.kdx", 2, 1);  // as-is: written elsewhere, no reload
-    asIs.push_back(Seconds(t0, Clock::now()));
+    asIs.push_back(bench::SecondsSince(t0));
     TKDXset fresh;
     t0 = Clock::now();
     fresh.LoadFromFile(path);
-    load.push_back(Seconds(t0, Clock::now()));
+    load.push_back(bench::SecondsSince(t0));
     read.push_back(PlainRead(plain, size));
     if (r == 0) {
       int inMemory = 0;
