@@ -23,12 +23,6 @@ constexpr size_t kMarkerLength = 10;  // "<$" and 8 digits
 // The 8 digits behind "<$" at at (characters that are no hexadecimal digit count as 0).
 uint32_t MarkerAt(const std::string& t, size_t at) { return ParseHex8(std::string_view(t).substr(at + 1)); }
 
-std::string IntToHexDigits(uint32_t number, int count) {
-  std::string out(static_cast<size_t>(count), '0');
-  for (int i = count - 1; i >= 0; --i, number >>= 4) out[static_cast<size_t>(i)] = "0123456789abcdef"[number & 15];
-  return out;
-}
-
 void WriteMarker(std::string& t, size_t at, uint32_t number) {
   const std::string digits = IntToHexDigits(number, 8);
   t.replace(at + 2, 8, digits);
