@@ -1,12 +1,12 @@
 // Blowfish ECB over 64 MB against OpenSSL's Blowfish on the same key and bytes.
 #include <openssl/blowfish.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "document/uBlowFish.h"
 
 using namespace vellum;
@@ -16,16 +16,7 @@ constexpr size_t kSize = 64 << 20;
 constexpr int kRounds = 3;
 
 template <class F>
-double Best(F f) {
-  double best = 1e30;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-    best = std::min(best, d.count());
-  }
-  return best;
-}
+double Best(F f) { return bench::BestSeconds(kRounds, f); }
 }  // namespace
 
 int main() {

@@ -4,33 +4,23 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
+#include "support/DocumentObjects.h"
 
 using namespace vellum;
-using Clock = std::chrono::steady_clock;
+using kdxtest::AddObject;
+using bench::Clock;
 
 namespace {
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-TKDXoggetto* Add(TKDXset& doc, int kind) {
-  TKDXoggetto* o = kind == testoHtml ? new TKDXtesto : new TKDXoggetto;
-  o->SetOwner(&doc);
-  o->SetKind(kind);
-  o->ResetToDefaults();
-  o->InitContent();
-  o->Register(-1);
-  return o;
-}
 
 std::unique_ptr<TMemoryStream> Bytes(size_t n, char c) {
   return std::make_unique<TMemoryStream>(std::vector<uint8_t>(n, static_cast<uint8_t>(c)));
@@ -41,17 +31,17 @@ void Build(TKDXset& doc) {
   while (text.size() < 1200) text += "Some words of a page, with a link <$01000001>here<%> and more text. ";
   text += '\0';
   for (int i = 0; i < 10000; ++i) {
-    TKDXoggetto* p = Add(doc, testoHtml);
+    TKDXoggetto* p = AddObject(doc, testoHtml);
     p->SetName("Page " + std::to_string(i));
     p->SetFirstStreamText(text);
   }
-  for (int i = 0; i < 10000; ++i) Add(doc, internetLink)->SetName("http://example.org/" + std::to_string(i));
-  for (int i = 0; i < 8000; ++i) Add(doc, keyword)->SetName("keyword " + std::to_string(i));
-  for (int i = 0; i < 6000; ++i) Add(doc, immagine)->SetFirstStream(Bytes(3000, 'p'));
-  for (int i = 0; i < 4000; ++i) Add(doc, genLink)->SetFirstStream(Bytes(6000, 'f'));
-  for (int i = 0; i < 6000; ++i) Add(doc, immagineNew)->Record().SetI32(0, i);
-  for (int i = 0; i < 4000; ++i) Add(doc, speclink)->SetSecondStream(Bytes(40, 'a'));
-  for (int i = 0; i < 2000; ++i) Add(doc, tabellaHtml)->SetFirstStream(Bytes(16, 't'));
+  for (int i = 0; i < 10000; ++i) AddObject(doc, internetLink)->SetName("http://example.org/" + std::to_string(i));
+  for (int i = 0; i < 8000; ++i) AddObject(doc, keyword)->SetName("keyword " + std::to_string(i));
+  for (int i = 0; i < 6000; ++i) AddObject(doc, immagine)->SetFirstStream(Bytes(3000, 'p'));
+  for (int i = 0; i < 4000; ++i) AddObject(doc, genLink)->SetFirstStream(Bytes(6000, 'f'));
+  for (int i = 0; i < 6000; ++i) AddObject(doc, immagineNew)->Record().SetI32(0, i);
+  for (int i = 0; i < 4000; ++i) AddObject(doc, speclink)->SetSecondStream(Bytes(40, 'a'));
+  for (int i = 0; i < 2000; ++i) AddObject(doc, tabellaHtml)->SetFirstStream(Bytes(16, 't'));
 }
 
 int64_t PeakKb() {
@@ -67,7 +57,7 @@ double PlainWrite(const std::string& path, const std::vector<char>& data) {
   std::fflush(f);
   fsync(fileno(f));
   std::fclose(f);
-  return Seconds(t0, Clock::now());
+  return bench::SecondsSince(t0);
 }
 
 double PlainRead(const std::string& path, size_t n) {
@@ -77,7 +67,7 @@ double PlainRead(const std::string& path, size_t n) {
   const size_t got = std::fread(data.data(), 1, n, f);
   std::fclose(f);
   if (got != n) std::printf("short read\n");
-  return Seconds(t0, Clock::now());
+  return bench::SecondsSince(t0);
 }
 
 }  // namespace
@@ -105,15 +95,15 @@ int main() {
   for (int r = 0; r < rounds; ++r) {
     auto t0 = Clock::now();
     doc.SaveToFile(path);  // over the open file: contents of stored files and pictures come from it
-    save.push_back(Seconds(t0, Clock::now()));
+    save.push_back(bench::SecondsSince(t0));
     write.push_back(PlainWrite(plain, data));
     t0 = Clock::now();
     doc.SaveToFile(folder + "/copy.kdx", 2, 1);  // as-is: written elsewhere, no reload
-    asIs.push_back(Seconds(t0, Clock::now()));
+    asIs.push_back(bench::SecondsSince(t0));
     TKDXset fresh;
     t0 = Clock::now();
     fresh.LoadFromFile(path);
-    load.push_back(Seconds(t0, Clock::now()));
+    load.push_back(bench::SecondsSince(t0));
     read.push_back(PlainRead(plain, size));
     if (r == 0) {
       int inMemory = 0;

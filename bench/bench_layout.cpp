@@ -1,6 +1,5 @@
 // Lays out a page of 1,000 paragraphs with our layout and with QTextDocument at the same width; prints times.
 #include <QAbstractTextDocumentLayout>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -10,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "text/ParagraphMarkup.h"
 
 using namespace vellum;
@@ -34,16 +34,7 @@ std::string ParagraphText(int i) {
 }
 
 template <typename F>
-double BestMs(int runs, F&& f) {
-  double best = 1e30;
-  for (int r = 0; r < runs; ++r) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    best = std::min(best, t.nsecsElapsed() / 1e6);
-  }
-  return best;
-}
+double BestMs(int runs, F&& f) { return bench::BestSeconds(runs, f) * 1e3; }
 }  // namespace
 
 int main(int argc, char** argv) {

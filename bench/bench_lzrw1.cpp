@@ -1,12 +1,12 @@
 // LZRW1/KH against zlib at level 1 on the same inputs: compression and decompression times and sizes.
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "document/ulzrw1.h"
 
 using namespace vellum;
@@ -43,16 +43,7 @@ Bytes RandomInput() {
 }
 
 template <class F>
-double Best(F f) {
-  double best = 1e30;
-  for (int i = 0; i < kRounds; ++i) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-    best = std::min(best, d.count());
-  }
-  return best;
-}
+double Best(F f) { return bench::BestSeconds(kRounds, f); }
 
 void Run(const char* name, const Bytes& input) {
   Bytes ours, back;

@@ -4,7 +4,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "stub/Unspool.h"
 
 namespace fs = std::filesystem;
@@ -66,10 +66,6 @@ void MakeZip(const fs::path& inputs, const fs::path& zipPath) {
   zip_close(za);
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 }  // namespace
 
 int main() {
@@ -96,7 +92,7 @@ int main() {
     fs::remove_all(work / "ours");
     fs::remove_all(work / "theirs");
     ::sync();
-    auto t0 = std::chrono::steady_clock::now();
+    auto t0 = bench::Clock::now();
     {
       vellum::stub::FileArchiveSource source((work / "book.bin").string());
       Silent q;
@@ -107,12 +103,12 @@ int main() {
       core.Install((work / "ours").string());
       if (!core.LastPassSucceeded()) std::fprintf(stderr, "the stub's extraction failed\n");
     }
-    best_ours = std::min(best_ours, Seconds(t0));
+    best_ours = std::min(best_ours, bench::SecondsSince(t0));
 
-    t0 = std::chrono::steady_clock::now();
+    t0 = bench::Clock::now();
     const std::string cmd = "unzip -qq -o '" + (work / "book.zip").string() + "' -d '" + (work / "theirs").string() + "'";
     const int rc = std::system(cmd.c_str());
-    best_unzip = std::min(best_unzip, Seconds(t0));
+    best_unzip = std::min(best_unzip, bench::SecondsSince(t0));
     if (rc != 0) std::fprintf(stderr, "unzip returned %d\n", rc);
   }
   for (const auto& e : fs::directory_iterator(work / "in")) {

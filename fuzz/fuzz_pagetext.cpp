@@ -7,44 +7,36 @@
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/UserPrompts.h"
+#include "support/DocumentObjects.h"
 #include "text/PageTextBox.h"
 
 using namespace vellum;
+using kdxtest::AddObject;
 
 namespace {
 struct Silent : ScriptedPrompts {};
-
-TKDXoggetto* Add(TKDXset& doc, int kind) {
-  TKDXoggetto* o = kind == testoHtml ? new TKDXtesto : new TKDXoggetto;
-  o->SetOwner(&doc);
-  o->SetKind(kind);
-  o->ResetToDefaults();
-  o->InitContent();
-  o->Register(-1);
-  return o;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Silent prompts;
   static BoxTextMeasurer measurer;
   TKDXset doc;
-  TKDXoggetto* link = Add(doc, internetLink);
+  TKDXoggetto* link = AddObject(doc, internetLink);
   link->SetName("http://example.org/");
-  Add(doc, internetLink)->SetName("http://example.org/");
-  Add(doc, speclink)->Record().SetI32(13, link->Number());
-  Add(doc, speclink)->Record().SetI32(13, MakeObjectNumber(speclink, 0));
-  TKDXoggetto* picture = Add(doc, immagineNew);
+  AddObject(doc, internetLink)->SetName("http://example.org/");
+  AddObject(doc, speclink)->Record().SetI32(13, link->Number());
+  AddObject(doc, speclink)->Record().SetI32(13, MakeObjectNumber(speclink, 0));
+  TKDXoggetto* picture = AddObject(doc, immagineNew);
   picture->Record().SetI16(15, 30);
   picture->Record().SetI16(17, 20);
   picture->Record().SetI32(73, MakeObjectNumber(speclink, 1));
   for (int cells : {2, 1}) {
-    TKDXoggetto* t = Add(doc, tabellaHtml);
+    TKDXoggetto* t = AddObject(doc, tabellaHtml);
     t->Record().SetU8(93, 1);
     t->Record().SetU8(94, static_cast<uint8_t>(cells));
   }
-  Add(doc, dbloc)->Record().SetI32(51, MakeObjectNumber(speclink, 1));
-  TKDXoggetto* page = Add(doc, testoHtml);
+  AddObject(doc, dbloc)->Record().SetI32(51, MakeObjectNumber(speclink, 1));
+  TKDXoggetto* page = AddObject(doc, testoHtml);
   page->Record().SetI32(231, -2);
   page->Record().SetI32(235, -2);
   page->SetFirstStreamText(std::string(reinterpret_cast<const char*>(data), size));

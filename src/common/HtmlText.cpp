@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "common/HexText.h"
+
 namespace vellum {
 
 const char* const HtmlEntityNames[104] = {
@@ -178,12 +180,9 @@ std::string UpToZero(std::string text) {
   return text;
 }
 
-const char kHexLower[] = "0123456789abcdef";
-
 void AppendPercent(std::string& out, unsigned char c) {
   out.push_back('%');
-  out.push_back(kHexLower[c >> 4]);
-  out.push_back(kHexLower[c & 15]);
+  out += IntToHexDigits(c, 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Style renumbering, placeholder resolution and the import name of pages.
 #include "document/PageTextServices.h"
 
+#include "common/ByteFields.h"
 #include "common/uMessages.h"
 #include "document/uKDXoggetto.h"
 #include "document/uKDXset.h"
@@ -58,10 +59,7 @@ std::string PageImportName(const TKDXoggetto& page) {
   const TMemoryStream* s = page.SecondStream();
   if (!s || s->Bytes().size() < 8) return std::string();
   const auto& b = s->Bytes();
-  auto i32 = [&b](size_t o) {
-    return static_cast<int32_t>(b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<uint32_t>(b[o + 3]) << 24));
-  };
-  const int64_t n = i32(4);
+  const int64_t n = bytefield::GetI32(b.data() + 4);
   if (n <= 0 || n > static_cast<int64_t>(b.size()) - 8) return std::string();
   return std::string(b.begin() + 8, b.begin() + 8 + n);
 }

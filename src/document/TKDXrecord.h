@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/ByteFields.h"
 #include "document/uKDXkinds.h"
 
 namespace vellum {
@@ -21,42 +22,29 @@ class TKDXbytes {
 
   uint8_t U8(int off) const { return bytes_[static_cast<size_t>(off)]; }
   void SetU8(int off, uint8_t v) { bytes_[static_cast<size_t>(off)] = v; }
-  int16_t I16(int off) const {
-    return static_cast<int16_t>(bytes_[static_cast<size_t>(off)] | (bytes_[static_cast<size_t>(off) + 1] << 8));
-  }
-  void SetI16(int off, int16_t v) {
-    bytes_[static_cast<size_t>(off)] = static_cast<uint8_t>(v);
-    bytes_[static_cast<size_t>(off) + 1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-  }
-  int32_t I32(int off) const {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | bytes_[static_cast<size_t>(off + i)];
-    return static_cast<int32_t>(v);
-  }
-  void SetI32(int off, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) bytes_[static_cast<size_t>(off + i)] = static_cast<uint8_t>(u >> (8 * i));
-  }
+  int16_t I16(int off) const { return bytefield::GetI16(At(off)); }
+  void SetI16(int off, int16_t v) { bytefield::SetI16(At(off), v); }
+  int32_t I32(int off) const { return bytefield::GetI32(At(off)); }
+  void SetI32(int off, int32_t v) { bytefield::SetI32(At(off), v); }
 
   // A string[n] at off: one length byte and up to n characters; a stored length above n reads as n.
-  std::string Str(int off, int n) const {
-    size_t len = bytes_[static_cast<size_t>(off)];
-    if (len > static_cast<size_t>(n)) len = static_cast<size_t>(n);
-    if (static_cast<size_t>(off) + 1 + len > bytes_.size()) len = bytes_.size() - static_cast<size_t>(off) - 1;
-    return std::string(reinterpret_cast<const char*>(bytes_.data()) + off + 1, len);
-  }
+  std::string Str(int off, int n) const { return bytefield::GetShortStr(At(off), Room(off, n)); }
   // Longer texts are cut to n characters; the bytes after the text keep their values.
-  void SetStr(int off, int n, const std::string& s) {
-    size_t len = s.size() < static_cast<size_t>(n) ? s.size() : static_cast<size_t>(n);
-    if (static_cast<size_t>(off) + 1 + len > bytes_.size()) len = bytes_.size() - static_cast<size_t>(off) - 1;
-    bytes_[static_cast<size_t>(off)] = static_cast<uint8_t>(len);
-    std::memcpy(bytes_.data() + off + 1, s.data(), len);
-  }
+  void SetStr(int off, int n, const std::string& s) { bytefield::SetShortStr(At(off), Room(off, n), s); }
 
   bool operator==(const TKDXbytes& o) const { return bytes_ == o.bytes_; }
 
  protected:
   std::array<uint8_t, N> bytes_;
+
+ private:
+  uint8_t* At(int off) { return bytes_.data() + off; }
+  const uint8_t* At(int off) const { return bytes_.data() + off; }
+  // The characters a string[n] at off can hold without running past the record.
+  static size_t Room(int off, int n) {
+    const size_t rest = N - static_cast<size_t>(off) - 1;
+    return static_cast<size_t>(n) < rest ? static_cast<size_t>(n) : rest;
+  }
 };
 
 // An object's record; a new one is all 0xFF, as every reset starts.

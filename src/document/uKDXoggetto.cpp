@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "common/ByteFields.h"
 #include "common/uMessages.h"
 #include "document/FrameSetHtml.h"
 #include "document/uKDXset.h"
@@ -565,11 +566,11 @@ uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
   if (IsDeleted()) return 0;
   if (kind_ == custom && KindOfNumber(n) == genLink && stream1_ && stream1_->Size() >= 4) {
     const auto& b = stream1_->Bytes();
-    const int64_t c = static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+    const int64_t c = bytefield::GetI32(b.data());
     const int64_t count = std::min<int64_t>(std::max<int64_t>(c, 0) / 4, (static_cast<int64_t>(b.size()) - 4) / 4);
     for (int64_t i = 0; i < count; ++i) {
       const size_t o = 4 + static_cast<size_t>(i) * 4;
-      const auto v = static_cast<int32_t>(b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<uint32_t>(b[o + 3]) << 24));
+      const auto v = bytefield::GetI32(b.data() + o);
       if (v == n) return 13;
     }
   }

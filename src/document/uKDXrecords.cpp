@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/ByteFields.h"
 #include "common/uMessages.h"
 #include "common/NameText.h"
 #include "document/uKDXoggetto.h"
@@ -38,7 +39,7 @@ std::string DecodeMarkupEscapes(const std::string& s) {
 std::string AttributeText(const TMemoryStream* s, size_t max) {
   if (!s || s->Bytes().size() < 4) return std::string();
   const auto& b = s->Bytes();
-  const int64_t h = static_cast<int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24));
+  const int64_t h = bytefield::GetI32(b.data());
   if (h < 0 || h > static_cast<int64_t>(b.size()) - 4) return std::string();
   std::string t(b.begin() + 4 + h, b.end());
   const size_t zero = t.find('\0');

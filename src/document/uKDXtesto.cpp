@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/HexText.h"
 #include "common/uMessages.h"
 #include "document/uCrypto.h"
 #include "document/uKDXset.h"
@@ -20,24 +21,7 @@ namespace {
 constexpr size_t kMarkerLength = 10;  // "<$" and 8 digits
 
 // The 8 digits behind "<$" at at (characters that are no hexadecimal digit count as 0).
-uint32_t MarkerAt(const std::string& t, size_t at) {
-  uint32_t v = 0;
-  for (size_t i = at + 2; i < at + 10; ++i) {
-    const char c = i < t.size() ? t[i] : '0';
-    const uint32_t d = (c >= '0' && c <= '9')   ? static_cast<uint32_t>(c - '0')
-                       : (c >= 'a' && c <= 'f') ? static_cast<uint32_t>(c - 'a' + 10)
-                       : (c >= 'A' && c <= 'F') ? static_cast<uint32_t>(c - 'A' + 10)
-                                                : 0;
-    v = (v << 4) | d;
-  }
-  return v;
-}
-
-std::string IntToHexDigits(uint32_t number, int count) {
-  std::string out(static_cast<size_t>(count), '0');
-  for (int i = count - 1; i >= 0; --i, number >>= 4) out[static_cast<size_t>(i)] = "0123456789abcdef"[number & 15];
-  return out;
-}
+uint32_t MarkerAt(const std::string& t, size_t at) { return ParseHex8(std::string_view(t).substr(at + 1)); }
 
 void WriteMarker(std::string& t, size_t at, uint32_t number) {
   const std::string digits = IntToHexDigits(number, 8);

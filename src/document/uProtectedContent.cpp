@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "common/ByteFields.h"
 #include "document/uBlowFish.h"
 #include "document/ulzrw1.h"
 #include "platform/Win1252.h"
@@ -72,8 +73,7 @@ bool EncodeProtectedStream(TMemoryStream& stream, const std::string& password) {
 bool DecodeProtectedBytes(const uint8_t* data, size_t size, const std::string& password, std::vector<uint8_t>& plain) {
   if (size < 4) return false;
   const size_t cipherSize = size - 4;
-  const uint32_t length = uint32_t(data[cipherSize]) | (uint32_t(data[cipherSize + 1]) << 8) |
-                          (uint32_t(data[cipherSize + 2]) << 16) | (uint32_t(data[cipherSize + 3]) << 24);
+  const uint32_t length = bytefield::GetU32(data + cipherSize);
   if (length > cipherSize) return false;
 
   std::vector<uint8_t> deciphered((cipherSize + 7) / 8 * 8);

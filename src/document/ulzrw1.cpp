@@ -7,6 +7,8 @@
 #include <new>
 #include <system_error>
 
+#include "common/ByteFields.h"
+
 namespace vellum {
 
 namespace {
@@ -232,13 +234,12 @@ int64_t Tlzrw1::RunDecompress(TStream& inStream, TStream& outStream, int64_t& by
   Writer out(outStream, *this, outBuf_);
   uint8_t header[8];
   uint32_t sig = 0;
-  if (in.Read(header, 4) == 4) sig = header[0] | (header[1] << 8) | (header[2] << 16) | (uint32_t(header[3]) << 24);
+  if (in.Read(header, 4) == 4) sig = bytefield::GetU32(header);
   if (sig != SignatureLZRW1 && sig != SignatureLZH)
     throw ELzrw1Exception(UseStream ? "Lzrw1 decompression : input stream contains no valid header !"
                                     : InputFile + " : Lzrw1 decompression : this file has no valid header !");
   in.ReadExact(header + 4, 4);
-  const int64_t size =
-      int32_t(header[4] | (header[5] << 8) | (header[6] << 16) | (uint32_t(header[7]) << 24));
+  const int64_t size = bytefield::GetI32(header + 4);
 
   int64_t written = 0;
   if (sig == SignatureLZRW1) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/HexText.h"
 #include "common/HtmlText.h"
 #include "common/uMessages.h"
 
@@ -14,24 +15,6 @@ namespace vellum {
 // ---------------------------------------------------------------------------------------------- writer
 
 namespace {
-const char kHex[] = "0123456789abcdef";
-const char kHexUpper[] = "0123456789ABCDEF";
-
-std::string HexLower(uint32_t v, int digits) {
-  std::string s(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = kHex[v & 0xF];
-  return s;
-}
-
-// A colour as 6 hexadecimal digits red, green, blue.
-std::string ColorText(int32_t c) {
-  const auto u = static_cast<uint32_t>(c);
-  const uint32_t rgb = ((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF);
-  std::string s(6, '0');
-  for (int i = 5, v = static_cast<int>(rgb); i >= 0; --i, v >>= 4) s[static_cast<size_t>(i)] = kHexUpper[v & 0xF];
-  return s;
-}
-
 void Num(std::string& b, char letter, int64_t v) {
   b += letter;
   b += std::to_string(v);
@@ -39,7 +22,7 @@ void Num(std::string& b, char letter, int64_t v) {
 }
 void Col(std::string& b, char letter, int32_t c) {
   b += letter;
-  b += ColorText(c);
+  b += ColorToHtml(static_cast<uint32_t>(c));  // red, green, blue in upper case
   b += ' ';
 }
 void Name(std::string& b, const std::string& name) {
@@ -156,13 +139,13 @@ void WriteMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t star
     }
     if (r.link != lastLink && i >= start) {
       if (r.link == -1) b += "<%>";
-      else b += "<$" + HexLower(static_cast<uint32_t>(r.link), 8) + ">";
+      else b += "<$" + IntToHexDigits(static_cast<uint32_t>(r.link), 8) + ">";
       lastLink = r.link;
     }
     if (i < start) continue;
     if (r.object >= 0 && r.object < static_cast<int32_t>(p.Objects().size())) {
       const int32_t ref = p.Objects()[static_cast<size_t>(r.object)];
-      b += "<$FF" + HexLower(static_cast<uint32_t>(ref) & 0xFFFFFF, 6) + ">";
+      b += "<$FF" + IntToHexDigits(static_cast<uint32_t>(ref) & 0xFFFFFF, 6) + ">";
       int32_t tableRef = -1;
       if (IsTableAt(p, i, objects, tableRef)) {
         if (mode == mmSave || (mode == mmDeleted && i >= cellFrom && i < cellTo)) {
@@ -291,13 +274,7 @@ class Reader {
     std::string s;
     if (!ValueText(letter, s) || s.empty()) return false;
     uint32_t rgb = 0;
-    for (char c : s) {
-      int d = 0;
-      if (c >= '0' && c <= '9') d = c - '0';
-      else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-      else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      rgb = (rgb << 4) | static_cast<uint32_t>(d);
-    }
+    for (char c : s) rgb = (rgb << 4) | static_cast<uint32_t>(HexDigitValue(c));
     rgb &= 0xFFFFFF;
     v = static_cast<int32_t>(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
     return true;
@@ -396,14 +373,8 @@ void Reader::LinkOrObject() {
   if (t_[k] == '$') ++k;
   uint32_t value = 0;
   int digits = 0;
-  for (; digits < 8 && t_[k] != '>' && t_[k] != 0; ++digits, ++k) {
-    const uint8_t c = t_[k];
-    int d = 0;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    value = (value << 4) | static_cast<uint32_t>(d);
-  }
+  for (; digits < 8 && t_[k] != '>' && t_[k] != 0; ++digits, ++k)
+    value = (value << 4) | static_cast<uint32_t>(HexDigitValue(static_cast<char>(t_[k])));
   for (; digits < 8; ++digits) value <<= 4;
   pos_ = k;
   SkipBehind('>');

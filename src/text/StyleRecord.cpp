@@ -1,8 +1,9 @@
 // The paragraph style record's field layout.
 #include "text/StyleRecord.h"
 
-#include <algorithm>
 #include <cstring>
+
+#include "common/ByteFields.h"
 
 namespace vellum::stylerec {
 namespace {
@@ -11,27 +12,15 @@ enum Offset : int {
   oLinkColor = 81, oLinkStyle = 85, oLeft = 86, oRight = 88, oAbove = 90, oBelow = 92, oLineHeight = 94,
   oFirstIndent = 96, oUnit = 98, oAlign = 99, oNumbering = 100, oReserved = 101, oPosition = 102
 };
-int16_t Get16(const uint8_t* r, int o) { return static_cast<int16_t>(r[o] | (r[o + 1] << 8)); }
-void Set16(uint8_t* r, int o, int16_t v) {
-  r[o] = static_cast<uint8_t>(v & 0xFF);
-  r[o + 1] = static_cast<uint8_t>((static_cast<uint16_t>(v) >> 8) & 0xFF);
-}
-int32_t Get32(const uint8_t* r, int o) {
-  return static_cast<int32_t>(uint32_t(r[o]) | uint32_t(r[o + 1]) << 8 | uint32_t(r[o + 2]) << 16 | uint32_t(r[o + 3]) << 24);
-}
-void Set32(uint8_t* r, int o, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) r[o + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-std::string GetStr(const uint8_t* r, int o) {
-  const int n = std::min<int>(r[o], kStyleNameMax);
-  return std::string(reinterpret_cast<const char*>(r + o + 1), static_cast<size_t>(n));
-}
+int16_t Get16(const uint8_t* r, int o) { return bytefield::GetI16(r + o); }
+void Set16(uint8_t* r, int o, int16_t v) { bytefield::SetI16(r + o, v); }
+int32_t Get32(const uint8_t* r, int o) { return bytefield::GetI32(r + o); }
+void Set32(uint8_t* r, int o, int32_t v) { bytefield::SetI32(r + o, v); }
+std::string GetStr(const uint8_t* r, int o) { return bytefield::GetShortStr(r + o, kStyleNameMax); }
+// The whole field is cleared first, so no characters of a longer old name stay behind the new one.
 void SetStr(uint8_t* r, int o, const std::string& v) {
-  const size_t n = std::min<size_t>(v.size(), kStyleNameMax);
   std::memset(r + o, 0, kStyleNameMax + 1);
-  r[o] = static_cast<uint8_t>(n);
-  std::memcpy(r + o + 1, v.data(), n);
+  bytefield::SetShortStr(r + o, kStyleNameMax, v);
 }
 }  // namespace
 

@@ -4,18 +4,6 @@
 #include "text/TKDXParaStyle.h"
 
 namespace vellum {
-namespace {
-template <typename T>
-void SetOver(Overridable<T>& o, const T& v, const T& base) {
-  if (v == base) {
-    o.set = false;
-  } else {
-    o.value = v;
-    o.set = true;
-  }
-}
-}  // namespace
-
 int32_t TKDXFontStyle::Color() const { return color_.set ? color_.value : stylerec::Color(base_.Record()); }
 void TKDXFontStyle::SetColor(int32_t v) { SetOver(color_, v, stylerec::Color(base_.Record())); }
 std::string TKDXFontStyle::FontName() const { return name_.set ? name_.value : stylerec::FontName(base_.Record()); }
@@ -34,42 +22,14 @@ void TKDXFontStyle::ClearOverrides() {
 void TKDXFontStyle::Assign(const TKDXFontStyle& s) {
   if (&s == this) return;
   base_ = s.base_;
-  SetColor(s.Color());
-  SetFontName(s.FontName());
-  SetStyle(s.Style());
-  SetPosition(s.Position());
-  SetSize(s.Size());
+  SetCharValues(s);
 }
 
-void TKDXFontStyle::Assign(const TMyFont& s) {
-  SetColor(s.Color);
-  SetFontName(s.Name);
-  SetStyle(s.Style);
-  SetSize(s.Size);
-  SetPosition(s.Position);
-}
+void TKDXFontStyle::Assign(const TMyFont& s) { SetCharValues(s); }
 
 void TKDXFontStyle::Assign(const TKDXParaStyle& s) {
   base_ = s.Base();
-  SetColor(s.Color());
-  SetFontName(s.FontName());
-  SetStyle(s.Style());
-  SetSize(s.Size());
-  SetPosition(s.Position());
-}
-
-void TKDXFontStyle::AssignTo(TMyFont& t) const {
-  t.Name = FontName();
-  t.Size = Size();
-  t.Style = Style();
-  t.Color = Color();
-  t.Position = Position();
-}
-
-TMyFont TKDXFontStyle::AsMyFont() const {
-  TMyFont f;
-  AssignTo(f);
-  return f;
+  SetCharValues(s);
 }
 
 }  // namespace vellum

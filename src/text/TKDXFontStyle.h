@@ -18,7 +18,58 @@ struct Overridable {
   bool operator==(const Overridable&) const = default;
 };
 
-class TKDXFontStyle {
+// Overrides o with v, or drops the override when v equals the base style's value.
+template <typename T>
+void SetOver(Overridable<T>& o, const T& v, const T& base) {
+  if (v == base) {
+    o.set = false;
+  } else {
+    o.value = v;
+    o.set = true;
+  }
+}
+
+// The character values both kinds of format share, copied to and from a TMyFont or another format through
+// the getters and setters of Format.
+template <typename Format>
+class CharValues {
+ public:
+  void AssignTo(TMyFont& t) const {
+    const auto& s = static_cast<const Format&>(*this);
+    t.Name = s.FontName();
+    t.Size = s.Size();
+    t.Style = s.Style();
+    t.Color = s.Color();
+    t.Position = s.Position();
+  }
+  TMyFont AsMyFont() const {
+    TMyFont f;
+    AssignTo(f);
+    return f;
+  }
+
+ protected:
+  void SetCharValues(const TMyFont& s) {
+    auto& t = static_cast<Format&>(*this);
+    t.SetColor(s.Color);
+    t.SetFontName(s.Name);
+    t.SetStyle(s.Style);
+    t.SetSize(s.Size);
+    t.SetPosition(s.Position);
+  }
+  // From another format; each setter compares with this format's own base only, so the order is free.
+  template <typename Other>
+  void SetCharValues(const Other& s) {
+    auto& t = static_cast<Format&>(*this);
+    t.SetColor(s.Color());
+    t.SetFontName(s.FontName());
+    t.SetStyle(s.Style());
+    t.SetSize(s.Size());
+    t.SetPosition(s.Position());
+  }
+};
+
+class TKDXFontStyle : public CharValues<TKDXFontStyle> {
  public:
   // Setters drop the override when the value equals the base style's; getters answer the own value when
   // overridden, else the base style's.
@@ -48,8 +99,7 @@ class TKDXFontStyle {
   void Assign(const TKDXFontStyle& source);
   void Assign(const TMyFont& source);
   void Assign(const TKDXParaStyle& source);
-  void AssignTo(TMyFont& target) const;
-  TMyFont AsMyFont() const;
+  // AssignTo(TMyFont&) and AsMyFont() come from CharValues.
 
  private:
   BaseStyle base_;

@@ -6,15 +6,6 @@
 
 namespace vellum {
 namespace {
-template <typename T>
-void SetOver(Overridable<T>& o, const T& v, const T& base) {
-  if (v == base) {
-    o.set = false;
-  } else {
-    o.value = v;
-    o.set = true;
-  }
-}
 template <typename T, typename B>
 T Get(const Overridable<T>& o, B base) { return o.set ? o.value : static_cast<T>(base); }
 
@@ -85,11 +76,7 @@ UNIT_ACCESSORS(SpaceBelow)
 void TKDXParaStyle::Assign(const TKDXParaStyle& s) {
   if (&s == this) return;
   SetBaseStyle(s.base_);
-  SetColor(s.Color());
-  SetFontName(s.FontName());
-  SetStyle(s.Style());
-  SetSize(s.Size());
-  SetPosition(s.Position());
+  SetCharValues(s);
   SetAlignment(s.Alignment());
   SetReserved(s.Reserved());
   SetNumbering(s.Numbering());
@@ -108,35 +95,13 @@ void TKDXParaStyle::Assign(const TKDXParaStyle& s) {
 
 void TKDXParaStyle::Assign(const TKDXFontStyle& s) {
   SetBaseStyle(s.Base());
-  SetColor(s.Color());
-  SetFontName(s.FontName());
-  SetStyle(s.Style());
-  SetSize(s.Size());
-  SetPosition(s.Position());
+  SetCharValues(s);
   font_.Assign(s);
 }
 
 void TKDXParaStyle::Assign(const TMyFont& s) {
-  SetColor(s.Color);
-  SetFontName(s.Name);
-  SetStyle(s.Style);
-  SetSize(s.Size);
-  SetPosition(s.Position);
+  SetCharValues(s);
   font_.Assign(s);
-}
-
-void TKDXParaStyle::AssignTo(TMyFont& t) const {
-  t.Name = FontName();
-  t.Size = Size();
-  t.Style = Style();
-  t.Color = Color();
-  t.Position = Position();
-}
-
-TMyFont TKDXParaStyle::AsMyFont() const {
-  TMyFont f;
-  AssignTo(f);
-  return f;
 }
 
 }  // namespace vellum

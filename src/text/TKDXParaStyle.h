@@ -11,7 +11,7 @@ namespace vellum {
 // Units in which lengths are shown and entered (TUnitOfMeasure); the names the paragraph code uses.
 constexpr TUnitOfMeasure umMillimetres = umMillimeters, umPicas = umPica, umPixels = umPixel;
 
-class TKDXParaStyle {
+class TKDXParaStyle : public CharValues<TKDXParaStyle> {
  public:
   // Sets the base of this format and of its character format; overrides are not re-evaluated.
   void SetBaseStyle(const BaseStyle& b);
@@ -64,8 +64,7 @@ class TKDXParaStyle {
   void Assign(const TKDXParaStyle& source);
   void Assign(const TKDXFontStyle& source);
   void Assign(const TMyFont& source);
-  void AssignTo(TMyFont& target) const;
-  TMyFont AsMyFont() const;
+  // AssignTo(TMyFont&) and AsMyFont() come from CharValues.
 
  private:
   BaseStyle base_;

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/HexText.h"  // the font-style bits fsBold, fsItalic, fsUnderline, fsStrikeOut
+
 namespace vellum {
 
-// Style bits of a font.
-enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 // Vertical positions of characters.
 enum : uint8_t { vpNormal = 0, vpLowered = 1, vpRaised = 2 };
 

@@ -10,19 +10,14 @@
 #include "common/FileTypeIcons.h"
 #include "common/SystemFolders.h"
 #include "platform/Folders.h"
+#include "support/TestFiles.h"
 
 using namespace vellum;
 namespace fs = std::filesystem;
 
 namespace {
-void WriteText(const fs::path& p, const std::string& text) {
-  std::ofstream f(p, std::ios::binary);
-  f << text;
-}
-std::string ReadText(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+void WriteText(const fs::path& p, const std::string& text) { testfiles::WriteFile(p.string(), text); }
+std::string ReadText(const fs::path& p) { return testfiles::ReadFile(p.string()); }
 }  // namespace
 
 class TstFileTree : public QObject {

@@ -8,6 +8,7 @@
 
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
+#include "support/DocumentObjects.h"
 
 namespace kdxtest {
 using namespace vellum;
@@ -24,16 +25,6 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 
 inline std::unique_ptr<TMemoryStream> Mem(const std::string& s) {
   return std::make_unique<TMemoryStream>(std::vector<uint8_t>(s.begin(), s.end()));
-}
-
-// A live object of the kind owned by doc, not yet registered.
-inline TKDXoggetto* NewObject(TKDXset& doc, int kind) {
-  TKDXoggetto* o = kind == testoHtml ? new TKDXtesto : new TKDXoggetto;
-  o->SetOwner(&doc);
-  o->SetKind(kind);
-  o->ResetToDefaults();
-  o->InitContent();
-  return o;
 }
 
 inline std::string Content(const TKDXoggetto& o) {

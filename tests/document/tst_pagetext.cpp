@@ -13,6 +13,7 @@
 #include "document/TKDXundoList.h"
 #include "document/uProtectedContent.h"
 #include "platform/UserPrompts.h"
+#include "support/TestFiles.h"
 #include "text/PageTextBox.h"
 #include "text/StyleRecord.h"
 
@@ -125,11 +126,6 @@ std::string ListFile(const TKDXset& doc) { return PagePasswordListOf(doc); }
 void WriteList(const std::string& path, const std::string& entries) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << "[globalpasswords]\r\n" << entries;
-}
-
-std::string ReadAll(const std::string& path) {
-  const auto b = FileBytes(path);
-  return std::string(b.begin(), b.end());
 }
 
 }  // namespace
@@ -605,7 +601,7 @@ class TstPageText : public QObject {
     }
     QCOMPARE(Text(*d.Page()), cipher);
     QCOMPARE(d.Page()->Record().U8(194), uint8_t(3));
-    QVERIFY(ReadAll(list).find("pass3=wrong") != std::string::npos);
+    QVERIFY(testfiles::ReadFile(list).find("pass3=wrong") != std::string::npos);
 
     const std::string path2 = dir.filePath("secret2.kdx").toStdString();
     QVERIFY(d.doc.SaveToFile(path2));
@@ -613,7 +609,7 @@ class TstPageText : public QObject {
     QVERIFY(back.LoadFromFile(path2));
     QCOMPARE(Text(*back.GetObject(testoHtml, 0)), cipher);
     QCOMPARE(back.GetObject(testoHtml, 0)->Record().U8(194), uint8_t(3));
-    QVERIFY(ReadAll(ListFile(back)).find("pass3=wrong") != std::string::npos);
+    QVERIFY(testfiles::ReadFile(ListFile(back)).find("pass3=wrong") != std::string::npos);
 
     // With the right password the page reads, and is plain in memory with its byte raised by 128.
     WriteList(ListFile(back), "pass3=right\r\n");

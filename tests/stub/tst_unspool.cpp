@@ -14,24 +14,18 @@
 #include "stub/StubSize.h"
 #include "stub/StubText.h"
 #include "stub/Unspool.h"
+#include "support/TestFiles.h"
 #include "support/ZipFixture.h"
 
 using namespace vellum::stub;
 namespace fs = std::filesystem;
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 using Entries = std::vector<fixture::Entry>;
 
 namespace {
 
 const std::string kLicence = "a=Lectel.exe /INIT Book.kdx\r\nYou may read this book.\r\n";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << data;
-}
 
 // One packed file in a temporary folder and a stub core over it.
 struct Fixture {
