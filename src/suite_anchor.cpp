@@ -1,1 +1,0 @@
-// Keeps the suite library non-empty while its folders fill up.
