@@ -52,6 +52,26 @@ void PurgeAt(int parentFd, const char* name) {
   ::unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
+// Opens the folder at an absolute path one component at a time without following any symbolic
+// link, so that a link put in place after the path was checked cannot redirect the purge.
+int OpenFolderNoFollow(const std::string& path) {
+  if (path.empty() || path[0] != '/') return -1;
+  int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t start = 1;
+  while (fd >= 0 && start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    const int next =
+        part == ".." ? -1 : ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string HomeFolder() {
@@ -83,7 +103,7 @@ void PurgeFolderTree(const std::string& folder) {
   const auto slash = folder.find_last_of('/');
   const std::string parent = slash == 0 ? "/" : folder.substr(0, slash);
   const std::string name = folder.substr(slash + 1);
-  const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int parentFd = OpenFolderNoFollow(parent);
   if (parentFd < 0) return;
   PurgeAt(parentFd, name.c_str());
   ::close(parentFd);

@@ -85,6 +85,23 @@ class TstPurgel : public QObject {
     QVERIFY(fs::exists(keep / "file.txt"));
   }
 
+  // The folder is checked first and deleted afterwards; a folder above it swapped for a link in
+  // between must not send the purge into the link's target.
+  void purgeDoesNotFollowLinkAboveCheckedFolder() {
+    const fs::path base = root_ + "/swap";
+    fs::create_directories(base / "place/app");
+    Touch(base / "place/app/.vellum-install");
+    fs::create_directories(base / "elsewhere/app");
+    Touch(base / "elsewhere/app/precious.txt");
+    const std::string checked = PurgelFolderArgument((base / "place/app").string(), home_);
+    QCOMPARE(QString::fromStdString(checked), QString::fromStdString((base / "place/app").string()));
+    fs::rename(base / "place", base / "moved");
+    fs::create_directory_symlink(base / "elsewhere", base / "place");
+    PurgeFolderTree(checked);
+    QVERIFY(fs::exists(base / "elsewhere/app/precious.txt"));
+    QVERIFY(fs::exists(base / "moved/app/.vellum-install"));
+  }
+
   void refusedFolderIsUntouched() {
     const fs::path plain = home_ + "/apps/plain";
     Touch(plain / "mine.txt");
