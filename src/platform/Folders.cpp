@@ -43,7 +43,8 @@ std::string PrivateTempFolder() {
     std::string tmpl = base + "/vellum-XXXXXX";
     if (!mkdtemp(tmpl.data())) {
       tmpl = "/tmp/vellum-XXXXXX";
-      if (!mkdtemp(tmpl.data())) return QDir::tempPath().toStdString();
+      // Never fall back to the shared temp folder: names there are predictable and open to others.
+      if (!mkdtemp(tmpl.data())) return std::string();
     }
     gTempFolder = tmpl;
     std::atexit(RemoveTempAtExit);
@@ -53,6 +54,7 @@ std::string PrivateTempFolder() {
 
 std::string MakePrivateWorkFolder(const std::string& prefix) {
   const std::string base = PrivateTempFolder();
+  if (base.empty()) return std::string();
   for (int tries = 0; tries < 100; ++tries) {
     std::string path = base + "/" + prefix + UniqueSuffix();
     if (::mkdir(path.c_str(), 0700) == 0) return path;
@@ -62,6 +64,7 @@ std::string MakePrivateWorkFolder(const std::string& prefix) {
 
 std::string PrivateTempFileName(const std::string& prefix, const std::string& extension) {
   const std::string base = PrivateTempFolder();
+  if (base.empty()) return std::string();
   for (;;) {
     std::string path = base + "/" + prefix + UniqueSuffix() + extension;
     if (::access(path.c_str(), F_OK) != 0) return path;

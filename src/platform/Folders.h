@@ -6,6 +6,7 @@ namespace vellum {
 
 // One private folder per process (mode 0700, unpredictable name) under the system temp folder; made on
 // first use and removed with everything in it when the process ends normally. Ends with no separator.
+// Empty when no private folder can be made; the two routines below then return empty too.
 std::string PrivateTempFolder();
 // A new empty folder inside the private temp folder, named from prefix plus a unique suffix.
 std::string MakePrivateWorkFolder(const std::string& prefix);
