@@ -287,11 +287,19 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
   if (!IsDeleted()) {
     const StreamFields f = StreamFieldsOfKind(kind_);
     auto here = [&variable]() { return static_cast<int32_t>(variable.Position()); };
+    // The file keeps a table's cell values length in 16 bits: a longer content fails the save instead of
+    // being stored with a wrapped length that reads back as no content.
+    const int64_t maxLen1 = f.len1IsInt16 ? INT16_MAX : INT32_MAX;
     auto writeFirst = [&]() {
       const int32_t pos = here();
       int64_t len = 0;
       if (CopyFirstStreamTo(variable)) {
         len = variable.Position() - pos;
+        if (len > maxLen1) {
+          if (errors) errors->push_back("Content too large: " + GetName());
+          variable.Seek(pos, SeekOrigin::Begin);
+          len = 0;
+        }
       } else {
         if (errors) {
           const std::string name = owner_ ? owner_->KDXFileName() : std::string();

@@ -661,6 +661,39 @@ class TstKdxFile : public QObject {
     QCOMPARE(doc.KDXFileName(), path);
   }
 
+  // A table's cell values length is 16 bits in the file: the longest that fits round-trips, one byte more
+  // fails the save and leaves the file as it was.
+  void tableContentBeyondItsLengthField_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("fits") << 32767 << true;
+    QTest::newRow("one byte more") << 32768 << false;
+    QTest::newRow("wraps to a small length") << 65536 + 10 << false;
+  }
+  void tableContentBeyondItsLengthField() {
+    QFETCH(int, size);
+    QFETCH(bool, saved);
+    ScriptedPrompts prompts;
+    const std::string path = Path("table.kdx");
+    TKDXset doc;
+    QVERIFY(doc.SaveToFile(path));
+    const std::vector<uint8_t> before = FileBytes(path);
+    TKDXoggetto* t = NewObject(doc, tabellaHtml);
+    t->Record().SetI32(81, 1);
+    const std::string cells(size_t(size), 'c');
+    t->SetFirstStream(Mem(cells));
+    t->Register(-1);
+    QCOMPARE(doc.SaveToFile(path), saved);
+    if (saved) {
+      QVERIFY(doc.WriteErrors.empty());
+      QCOMPARE(Content(*doc.GetObject(tabellaHtml, 0)), cells);
+    } else {
+      QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Content too large: " + t->GetName()});
+      QVERIFY(FileBytes(path) == before);
+      QCOMPARE(Content(*t), cells);
+    }
+  }
+
   void targetCannotBeCreated() {
     const std::string blocker = Path("plain-file");
     WriteBytes(blocker, {'x'});
