@@ -231,7 +231,8 @@ void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
   UpgradeRecord(storedSize);
 }
 
-void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration) {
+void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
+                                int64_t* memoryBudget) {
   if (HasFirstStream()) {
     ShowError("Errore, oggetto non risulta libero!");
     return;
@@ -244,6 +245,10 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
     if (pos < 0 || len <= 0) return nullptr;
     const int64_t start = variableStart + pos;
     if (start >= fileSize || len > fileSize - start) return nullptr;
+    if (memoryBudget) {
+      if (len > *memoryBudget) throw EStreamError("Stream read error");
+      *memoryBudget -= len;
+    }
     try {
       std::vector<uint8_t> bytes(static_cast<size_t>(len));
       file.Seek(start, SeekOrigin::Begin);

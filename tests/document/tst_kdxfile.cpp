@@ -661,6 +661,33 @@ class TstKdxFile : public QObject {
     QCOMPARE(doc.KDXFileName(), path);
   }
 
+  // Records that name the same content bytes again cannot make loading read more than the file holds.
+  void contentsClaimingMoreThanTheFile() {
+    ScriptedPrompts prompts;
+    const std::string path = Path("shared.kdx");
+    const std::string big(4000, 'a');
+    {
+      TKDXset doc;
+      for (const std::string& text : {big, std::string("b")}) {
+        TKDXoggetto* page = NewObject(doc, testoHtml);
+        page->SetFirstStreamText(text);
+        page->Register(-1);
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const size_t first = 1978 + 26 * 12 + 4, second = first + 292;
+    for (size_t off : {size_t(0), size_t(185)})  // the second page's content position and length
+      std::copy_n(bytes.begin() + long(first + off), 4, bytes.begin() + long(second + off));
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(path));
+    QCOMPARE(Content(*doc.GetObject(testoHtml, 1)), std::string("b"));
+    WriteBytes(path, bytes);
+    QVERIFY(!doc.LoadFromFile(path));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error reading file: " + path});
+    QCOMPARE(doc.ObjectCount(testoHtml), 0);
+  }
+
   // A table's cell values length is 16 bits in the file: the longest that fits round-trips, one byte more
   // fails the save and leaves the file as it was.
   void tableContentBeyondItsLengthField_data() {
