@@ -178,6 +178,9 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   file.SetPosition(fixedStart);
   file.ReadBuffer(fixed.data(), fixed.size());
 
+  // Contents read into memory share one budget: the bytes of the file after the fixed area. Records that
+  // name the same bytes again and again cannot make a small file fill the memory.
+  int64_t memoryBudget = std::max<int64_t>(fileSize - variableDataStart_, 0);
   for (int k = 0; k <= lastKind; ++k) {
     const KindTableEntry& e = table[static_cast<size_t>(k)];
     auto& list = lists_[static_cast<size_t>(k)];
@@ -192,9 +195,10 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       o->SetOwner(this);
       o->SetIndex(static_cast<int32_t>(list.size()));
       o->ReadRecord(fixed.data() + e.offset + static_cast<int64_t>(e.size) * i, e.size);
-      o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_);
+      std::unique_ptr<TKDXoggetto> owned(o);
+      o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
       o->MarkRegistered(true);
-      list.push_back(o);
+      list.push_back(owned.release());
     }
   }
   if (stylesInFile) {

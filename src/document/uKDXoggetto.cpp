@@ -231,7 +231,8 @@ void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
   UpgradeRecord(storedSize);
 }
 
-void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration) {
+void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
+                                int64_t* memoryBudget) {
   if (HasFirstStream()) {
     ShowError("Errore, oggetto non risulta libero!");
     return;
@@ -244,6 +245,10 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
     if (pos < 0 || len <= 0) return nullptr;
     const int64_t start = variableStart + pos;
     if (start >= fileSize || len > fileSize - start) return nullptr;
+    if (memoryBudget) {
+      if (len > *memoryBudget) throw EStreamError("Stream read error");
+      *memoryBudget -= len;
+    }
     try {
       std::vector<uint8_t> bytes(static_cast<size_t>(len));
       file.Seek(start, SeekOrigin::Begin);
@@ -286,12 +291,22 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
   TKDXrecord out = record_;
   if (!IsDeleted()) {
     const StreamFields f = StreamFieldsOfKind(kind_);
-    auto here = [&variable]() { return static_cast<int32_t>(variable.Position()); };
+    auto here = [&variable]() { return variable.Position(); };
+    // Positions and lengths are 32-bit in the file, and a table's cell values length only 16-bit: content
+    // that does not fit fails the save instead of being stored with a wrapped position or length.
+    auto fits = [&](int64_t start, int64_t maxLength) {
+      const int64_t end = variable.Position();
+      if (end - start <= maxLength && end <= INT32_MAX) return true;
+      if (errors) errors->push_back("Content too large: " + GetName());
+      variable.Seek(start, SeekOrigin::Begin);
+      return false;
+    };
+    const int64_t maxLen1 = f.len1IsInt16 ? INT16_MAX : INT32_MAX;
     auto writeFirst = [&]() {
-      const int32_t pos = here();
+      const int64_t pos = here();
       int64_t len = 0;
       if (CopyFirstStreamTo(variable)) {
-        len = variable.Position() - pos;
+        if (fits(pos, maxLen1)) len = variable.Position() - pos;
       } else {
         if (errors) {
           const std::string name = owner_ ? owner_->KDXFileName() : std::string();
@@ -300,19 +315,19 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
         variable.Seek(pos, SeekOrigin::Begin);
       }
       if (f.pos1 >= 0) {
-        out.SetI32(f.pos1, pos);
+        out.SetI32(f.pos1, static_cast<int32_t>(pos));
         if (f.len1IsInt16) out.SetI16(f.len1, static_cast<int16_t>(len));
         else out.SetI32(f.len1, static_cast<int32_t>(len));
       }
     };
     auto writeSecond = [&]() {
-      const int32_t pos = here();
+      const int64_t pos = here();
       int64_t len = 0;
       if (stream2_) {
         variable.WriteBuffer(stream2_->Memory(), stream2_->Bytes().size());
-        len = static_cast<int64_t>(stream2_->Bytes().size());
+        if (fits(pos, INT32_MAX)) len = static_cast<int64_t>(stream2_->Bytes().size());
       }
-      out.SetI32(f.pos2, pos);
+      out.SetI32(f.pos2, static_cast<int32_t>(pos));
       out.SetI32(f.len2, static_cast<int32_t>(len));
     };
     switch (kind_) {
@@ -324,10 +339,11 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
         writeSecond();
         break;
       case mappaFrame: {
-        const int32_t pos = here();
+        const int64_t pos = here();
         WriteFrameSetHtml(*this, variable);
-        out.SetI32(101, pos);
-        out.SetI32(97, static_cast<int32_t>(variable.Position() - pos));
+        const int64_t len = fits(pos, INT32_MAX) ? variable.Position() - pos : 0;
+        out.SetI32(101, static_cast<int32_t>(pos));
+        out.SetI32(97, static_cast<int32_t>(len));
         writeFirst();
         break;
       }

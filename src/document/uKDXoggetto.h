@@ -73,8 +73,11 @@ class TKDXoggetto {
   // Reads a stored record (min(size, 668) bytes over a record preset to 0xFF) and upgrades short ones.
   void ReadRecord(const uint8_t* bytes, int storedSize);
   // Gives a freshly read object its streams; positions are relative to variableStart, and every range
-  // is checked against fileSize before anything is allocated or read.
-  void AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration);
+  // is checked against fileSize before anything is allocated or read. With a budget, the bytes read into
+  // memory are taken from it, and a range larger than what is left throws EStreamError: the records of a
+  // file cannot make it read the same bytes over and over.
+  void AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
+                     int64_t* memoryBudget = nullptr);
   // Appends the content to variable (positions relative to its start) and the first RecordSizeOfKind
   // bytes of the record, with those positions and lengths, to records. The in-memory record is not
   // changed (except by EncodeProtectedText): the document copies the written records back once the

@@ -340,7 +340,8 @@ void TKDXset::CachePicture(TKDXoggetto* object, std::unique_ptr<QImage> picture)
   for (const CacheEntry& e : cache_)
     if (e.object == object) return;
   cache_.push_back({object, std::move(picture)});
-  while (static_cast<int>(cache_.size()) > std::max(MaxCacheImg, 0)) cache_.erase(cache_.begin());
+  // The picture just stored stays even with a limit below 1: it is the one its caller is about to show.
+  while (static_cast<int>(cache_.size()) > std::max(MaxCacheImg, 1)) cache_.erase(cache_.begin());
 }
 
 void TKDXset::DropCachedImage(const TKDXoggetto* object) {

@@ -661,6 +661,66 @@ class TstKdxFile : public QObject {
     QCOMPARE(doc.KDXFileName(), path);
   }
 
+  // Records that name the same content bytes again cannot make loading read more than the file holds.
+  void contentsClaimingMoreThanTheFile() {
+    ScriptedPrompts prompts;
+    const std::string path = Path("shared.kdx");
+    const std::string big(4000, 'a');
+    {
+      TKDXset doc;
+      for (const std::string& text : {big, std::string("b")}) {
+        TKDXoggetto* page = NewObject(doc, testoHtml);
+        page->SetFirstStreamText(text);
+        page->Register(-1);
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const size_t first = 1978 + 26 * 12 + 4, second = first + 292;
+    for (size_t off : {size_t(0), size_t(185)})  // the second page's content position and length
+      std::copy_n(bytes.begin() + long(first + off), 4, bytes.begin() + long(second + off));
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(path));
+    QCOMPARE(Content(*doc.GetObject(testoHtml, 1)), std::string("b"));
+    WriteBytes(path, bytes);
+    QVERIFY(!doc.LoadFromFile(path));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error reading file: " + path});
+    QCOMPARE(doc.ObjectCount(testoHtml), 0);
+  }
+
+  // A table's cell values length is 16 bits in the file: the longest that fits round-trips, one byte more
+  // fails the save and leaves the file as it was.
+  void tableContentBeyondItsLengthField_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("fits") << 32767 << true;
+    QTest::newRow("one byte more") << 32768 << false;
+    QTest::newRow("wraps to a small length") << 65536 + 10 << false;
+  }
+  void tableContentBeyondItsLengthField() {
+    QFETCH(int, size);
+    QFETCH(bool, saved);
+    ScriptedPrompts prompts;
+    const std::string path = Path("table.kdx");
+    TKDXset doc;
+    QVERIFY(doc.SaveToFile(path));
+    const std::vector<uint8_t> before = FileBytes(path);
+    TKDXoggetto* t = NewObject(doc, tabellaHtml);
+    t->Record().SetI32(81, 1);
+    const std::string cells(size_t(size), 'c');
+    t->SetFirstStream(Mem(cells));
+    t->Register(-1);
+    QCOMPARE(doc.SaveToFile(path), saved);
+    if (saved) {
+      QVERIFY(doc.WriteErrors.empty());
+      QCOMPARE(Content(*doc.GetObject(tabellaHtml, 0)), cells);
+    } else {
+      QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Content too large: " + t->GetName()});
+      QVERIFY(FileBytes(path) == before);
+      QCOMPARE(Content(*t), cells);
+    }
+  }
+
   void targetCannotBeCreated() {
     const std::string blocker = Path("plain-file");
     WriteBytes(blocker, {'x'});

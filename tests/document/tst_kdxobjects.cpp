@@ -1,6 +1,7 @@
 // Document objects: records and their upgrades, accessors, the serialised record, copies and comparisons.
 #include <QtTest>
 
+#include "common/ByteFields.h"
 #include "document/KdxTestSupport.h"
 #include "platform/UserPrompts.h"
 
@@ -431,6 +432,61 @@ class TstKdxObjects : public QObject {
       QCOMPARE(s->FirstMemoryStream() != nullptr, c.stream);
       QCOMPARE(s->SecondStream() != nullptr, c.stream);
       delete s;
+    }
+  }
+
+  // Content positions are 32-bit in the file: content that would end past 2 GiB of contents is refused
+  // with an error instead of being stored at a wrapped position.
+  void contentPastTheLastStorablePosition_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<bool>("stored");
+    const qint64 last = INT32_MAX;
+    QTest::newRow("first stream ends at the last position") << int(genLink) << false << last - 6 << true;
+    QTest::newRow("first stream one byte further") << int(genLink) << false << last - 5 << false;
+    QTest::newRow("first stream starts past it") << int(genLink) << false << last + 100 << false;
+    QTest::newRow("second stream ends at the last position") << int(shortObj) << true << last - 6 << true;
+    QTest::newRow("second stream one byte further") << int(shortObj) << true << last - 5 << false;
+  }
+  void contentPastTheLastStorablePosition() {
+    QFETCH(int, kind);
+    QFETCH(bool, second);
+    QFETCH(qint64, start);
+    QFETCH(bool, stored);
+    // Stands for the contents of a huge document: it counts the bytes and keeps none.
+    struct FarStream : TStream {
+      int64_t pos;
+      explicit FarStream(int64_t p) : pos(p) {}
+      size_t Read(void*, size_t) override { return 0; }
+      size_t Write(const void*, size_t n) override { pos += int64_t(n); return n; }
+      int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        pos = origin == SeekOrigin::Begin ? offset : pos + offset;
+        return pos;
+      }
+    } variable(start);
+    TKDXset doc;
+    TKDXoggetto* o = NewObject(doc, kind);
+    o->Register(-1);
+    if (second) o->SetSecondStream(Mem("abcdef"));
+    else o->SetFirstStream(Mem("abcdef"));
+    const StreamFields f = StreamFieldsOfKind(kind);
+    const int posField = second ? f.pos2 : f.pos1, lenField = second ? f.len2 : f.len1;
+    TMemoryStream records;
+    std::vector<std::string> errors;
+    o->WriteObject(records, variable, &errors);
+    QCOMPARE(records.Size(), int64_t(RecordSizeOfKind(kind)));
+    const uint8_t* r = records.Memory();
+    const int32_t len = bytefield::GetI32(r + lenField);
+    if (stored) {
+      QVERIFY(errors.empty());
+      QCOMPARE(bytefield::GetI32(r + posField), int32_t(start));
+      QCOMPARE(len, 6);
+      QCOMPARE(variable.pos, start + 6);
+    } else {
+      QCOMPARE(errors, std::vector<std::string>{"Content too large: " + o->GetName()});
+      QCOMPARE(len, 0);
+      QCOMPARE(variable.pos, start);  // nothing is counted as written
     }
   }
 };

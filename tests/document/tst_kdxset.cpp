@@ -205,6 +205,37 @@ class TstKdxSet : public QObject {
     QCOMPARE(doc.CachedPictureCount(), 0);
   }
 
+  // A cache limit below 1 still gives the picture asked for; only the newest picture is kept.
+  void pictureWithoutRoomInTheCache_data() {
+    QTest::addColumn<int>("limit");
+    QTest::newRow("0") << 0;
+    QTest::newRow("negative") << -3;
+  }
+  void pictureWithoutRoomInTheCache() {
+    QFETCH(int, limit);
+    TKDXset doc;
+    doc.MaxCacheImg = limit;
+    std::vector<TKDXoggetto*> pics;
+    for (int w : {3, 5}) {
+      QImage img(w, 2, QImage::Format_RGB32);
+      img.fill(Qt::blue);
+      QByteArray png;
+      QBuffer buf(&png);
+      img.save(&buf, "PNG");
+      pics.push_back(NewObject(doc, immagine));
+      pics.back()->Register(-1);
+      pics.back()->SetFirstStream(Mem(png.toStdString()));
+    }
+    const QImage* first = pics[0]->GetPicture();
+    QVERIFY(first);
+    QCOMPARE(first->size(), QSize(3, 2));
+    const QImage* second = pics[1]->GetPicture();
+    QVERIFY(second);
+    QCOMPARE(second->size(), QSize(5, 2));
+    QCOMPARE(doc.CachedPictureCount(), 1);
+    QVERIFY(!doc.CachedPicture(pics[0]));
+  }
+
   void workFolder() {
     std::string folder;
     {
