@@ -383,6 +383,7 @@ class TestControlBase : public QObject {
     QTest::mousePress(h, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseMove(h, QPoint(4 + 60, 4 + 40));
     const QImage shot = page_->grab().toImage();
+    shot.save(QDir::temp().filePath("vellum-rubber-band.png"));
     QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(4 + 60, 4 + 40));
     // The band's bottom edge runs over the white page at y = 60 + 121 - 1: some of its dots are black.
     const int y = 60 + 121 - 1;
