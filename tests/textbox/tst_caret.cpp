@@ -302,7 +302,7 @@ class TestCaret : public QObject {
     c->StorePos(p);
     c->SetBlinking(true);
     QImage shot = box_->grab().toImage();
-    shot.save(QDir::temp().filePath("vellum-caret.png"));
+    shot.save(QDir::current().filePath("vellum-caret.png"));
     for (int x = 50; x < 53; ++x) QCOMPARE(shot.pixel(x, 40), qRgb(0, 0, 0));
     QCOMPARE(shot.pixel(49, 40), qRgb(255, 255, 255));
     QCOMPARE(shot.pixel(53, 40), qRgb(255, 255, 255));

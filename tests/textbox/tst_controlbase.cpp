@@ -383,7 +383,7 @@ class TestControlBase : public QObject {
     QTest::mousePress(h, Qt::LeftButton, {}, QPoint(4, 4));
     QTest::mouseMove(h, QPoint(4 + 60, 4 + 40));
     const QImage shot = page_->grab().toImage();
-    shot.save(QDir::temp().filePath("vellum-rubber-band.png"));
+    shot.save(QDir::current().filePath("vellum-rubber-band.png"));
     QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(4 + 60, 4 + 40));
     // The band's bottom edge runs over the white page at y = 60 + 121 - 1: some of its dots are black.
     const int y = 60 + 121 - 1;
@@ -575,7 +575,7 @@ class TestControlBase : public QObject {
     TestObject* o = MakeObject();
     o->SetSelected(true);
     const QImage shot = page_->grab().toImage();
-    shot.save(QDir::temp().filePath("vellum-selected-object.png"));
+    shot.save(QDir::current().filePath("vellum-selected-object.png"));  // for a look, beside the test
     // A handle: black frame, white inside; a strip: alternating dots; the object's own colour inside.
     const QRect h = HandleRect(hkBottomRight, kObjectRect);
     QCOMPARE(shot.pixel(h.topLeft()), qRgb(0, 0, 0));
