@@ -47,8 +47,10 @@ std::unique_ptr<DocumentFileLock> DocumentFileLock::Take(int fd) {
   auto& registry = Registry();
   auto it = registry.find(key);
   if (it == registry.end()) {
-    // A description of our own (not a dup of the caller's): closing the caller's file keeps the lock.
-    const int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    // A descriptor of our own: closing the caller's file keeps the lock. A description of its own where
+    // the system offers one, else a duplicate, which keeps the caller's description (and its lock) open.
+    int own = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (own < 0) own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (own < 0) return nullptr;
     if (::flock(own, LOCK_EX | LOCK_NB) != 0) {
       ::close(own);
