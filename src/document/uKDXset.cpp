@@ -311,8 +311,10 @@ TKDXoggetto* TKDXset::FindSameNamedObject(const TKDXoggetto& object) const {
 }
 
 TKDXoggetto* TKDXset::PageByImportName(const std::string& text) const {
+  // Import names are compared in capitals.
+  const std::string wanted = UpperCase1252(text);
   for (TKDXoggetto* p : lists_[testoHtml])
-    if (p && !p->IsDeleted() && PageImportName(*p) == text) return p;
+    if (p && !p->IsDeleted() && UpperCase1252(PageImportName(*p)) == wanted) return p;
   return nullptr;
 }
 
@@ -389,7 +391,9 @@ std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
     return false;
   };
   std::string name = base;
-  while (used(name)) name = "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + ext;
+  // Random names first; should they keep clashing, the first free one in order, so the search ends.
+  for (int tries = 0; used(name) && tries < 256; ++tries) name = "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + ext;
+  for (uint32_t n = 0; used(name) && n < 0xFFFFFF; ++n) name = "ed" + IntToHexDigits(n, 6) + ext;
   return name;
 }
 
