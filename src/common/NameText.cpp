@@ -127,10 +127,6 @@ bool HasDrivePrefix(std::string_view path) {
 }
 }  // namespace
 
-bool IsAbsoluteStoredPath(std::string_view path) {
-  return (!path.empty() && (path[0] == '/' || path[0] == '\\')) || HasDrivePrefix(path);
-}
-
 std::string NativeStoredPath(std::string_view path) {
   std::string out;
   if (HasDrivePrefix(path)) {

@@ -35,8 +35,6 @@ std::string AddTrailingBackslash(std::string_view path);
 std::string FileNameOfPath(std::string_view path);
 
 // Paths read from documents, links and archives may be written with "\" and a drive prefix ("c:").
-// Absolute: a leading "/" or "\", or a drive prefix.
-bool IsAbsoluteStoredPath(std::string_view path);
 // The stored path as a native one: every "\" becomes "/", and a drive prefix stands for the root
 // ("c:\books\b.kdx" and "c:b.kdx" give "/books/b.kdx" and "/b.kdx").
 std::string NativeStoredPath(std::string_view path);
