@@ -159,7 +159,10 @@ void TSetupDialog::closeEvent(QCloseEvent* e) {
 }
 
 void TSetupDialog::Message(const std::string& caption, const std::string& text) {
-  QMessageBox::critical(isVisible() ? this : nullptr, Q(caption), Q(text));
+  // Texts carry names from the archive: always plain text, never read as markup.
+  QMessageBox box(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 std::string TSetupDialog::AskPassword() {
