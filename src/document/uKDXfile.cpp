@@ -181,6 +181,18 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   // Contents read into memory share one budget: the bytes of the file after the fixed area. Records that
   // name the same bytes again and again cannot make a small file fill the memory.
   int64_t memoryBudget = std::max<int64_t>(fileSize - variableDataStart_, 0);
+
+  // Old records of stored files and pictures get a file name no earlier one uses: an index of the names
+  // read so far answers that in constant time (the document is empty when reading starts).
+  struct NameIndexScope {
+    std::unique_ptr<std::unordered_set<std::string>>& index;
+    ~NameIndexScope() { index.reset(); }
+  } nameIndexScope{loadingFileNames_};
+  loadingFileNames_ = std::make_unique<std::unordered_set<std::string>>();
+  for (int k : {genLink, zipLink, immagine, mappaClic})
+    for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
+      if (o) loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
+
   for (int k = 0; k <= lastKind; ++k) {
     const KindTableEntry& e = table[static_cast<size_t>(k)];
     auto& list = lists_[static_cast<size_t>(k)];
@@ -188,6 +200,7 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     for (int32_t i = 0; i < e.count; ++i) {
       if (e.size == 0) {
         list.push_back(nullptr);  // nothing stored: an empty slot
+        freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
         continue;
       }
       TKDXoggetto* o = k == testoHtml ? new TKDXtesto : new TKDXoggetto;
@@ -199,6 +212,9 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
       o->MarkRegistered(true);
       list.push_back(owned.release());
+      if (o->IsDeleted()) freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
+      if (k == genLink || k == zipLink || k == immagine || k == mappaClic)
+        loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
     }
   }
   if (stylesInFile) {
@@ -233,6 +249,7 @@ void TKDXset::ConvertVersion1() {
       newNumbers_.push_back(o->Number());
     }
     lists_[static_cast<size_t>(fromKind)].clear();
+    freeSlots_[static_cast<size_t>(fromKind)].Clear();
   };
   convert(mappaClic, immagine, 3);
   convert(zipLink, genLink, 5);

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/DocumentHeader.h"
+#include "document/FreeSlotIndex.h"
 #include "document/TKDXsetView.h"
 #include "document/TKDXundoIndiciList.h"
 #include "document/UndoChain.h"
@@ -77,6 +79,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   int32_t PlaceObject(int kind, int32_t index, TKDXoggetto* object);
   void ClearSlot(int kind, int32_t index);
   void ForgetObject(TKDXoggetto*) {}
+  // Told by a registered object whenever its record may have changed: it may have become a free slot.
+  void NoteSlotChange(const TKDXoggetto* object);
 
   // ---- header shortcuts and special objects
   int32_t SummaryPageNumber() const { return header_.SummaryPage(); }
@@ -120,6 +124,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   std::string GetWorkFolder();
   std::string UniqueWorkFileName(const std::string& fileName);
   std::string UniqueEmbeddedFileName(const std::string& fileName) const;
+  // Made-up file names ("ed..." and "re...") draw their numbers from here when it is set (tests make the
+  // names predictable); otherwise from the process's random engine.
+  std::function<uint32_t()> NameRandom;
 
   // ---- links into other documents
   bool ParseDocumentLink(const std::string& link, std::string& fileName, bool& sameDocument, int32_t& page);
@@ -150,9 +157,15 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   void CopyBackRecords(const std::vector<uint8_t>& fixedArea);
   bool ReplaceFile(const std::string& temp, const std::string& target);
   void DeleteObjects();
+  uint32_t NextNameRandom() const;
+  bool EmbeddedFileNameUsed(const std::string& name) const;
 
   DocumentHeader header_;
   std::vector<std::vector<TKDXoggetto*>> lists_;
+  // Per kind, every slot that is empty or holds a deleted object is marked (a marked slot may also hold a
+  // live object: it is checked and unmarked when registration meets it).
+  std::vector<FreeSlotIndex> freeSlots_;
+  void NoteSlotState(int kind, size_t slot);
   std::vector<TKDXsetView*> views_;
   std::vector<ObjectNumber> oldNumbers_, newNumbers_;
   std::vector<std::string> styleNames_;
@@ -168,6 +181,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   int undoDeep_ = 0;
   TKDXundoIndiciList frameSets_;
   std::unique_ptr<TKDXundoList> undo_;
+  // While a file is read, the file names of its stored files and pictures loaded so far (lower-cased), so
+  // that the upgrade of each old record finds a clash without walking every object read before it.
+  std::unique_ptr<std::unordered_set<std::string>> loadingFileNames_;
   void ResetUndoHistory();
 };
 
