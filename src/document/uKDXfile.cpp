@@ -11,6 +11,7 @@
 #include "common/NameText.h"
 #include "common/ProgramFlags.h"
 #include "common/uMessages.h"
+#include "document/TReadAhead.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
@@ -182,16 +183,20 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   // name the same bytes again and again cannot make a small file fill the memory.
   int64_t memoryBudget = std::max<int64_t>(fileSize - variableDataStart_, 0);
 
-  // Old records of stored files and pictures get a file name no earlier one uses: an index of the names
-  // read so far answers that in constant time (the document is empty when reading starts).
-  struct NameIndexScope {
-    std::unique_ptr<std::unordered_set<std::string>>& index;
-    ~NameIndexScope() { index.reset(); }
-  } nameIndexScope{loadingFileNames_};
-  loadingFileNames_ = std::make_unique<std::unordered_set<std::string>>();
-  for (int k : {genLink, zipLink, immagine, mappaClic})
-    for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
-      if (o) loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
+  // The contents read into memory lie mostly one after the other: they are read through a buffer, not
+  // with a seek and a read of the file each.
+  TReadAhead contents(file, fileSize);
+
+  // Old records of stored files and pictures get a file name no earlier one uses: from the first such
+  // record on, an index of the names read so far answers that in constant time.
+  struct LoadingScope {
+    TKDXset& doc;
+    ~LoadingScope() {
+      doc.loading_ = false;
+      doc.loadingFileNames_.reset();
+    }
+  } loadingScope{*this};
+  loading_ = true;
 
   for (int k = 0; k <= lastKind; ++k) {
     const KindTableEntry& e = table[static_cast<size_t>(k)];
@@ -209,11 +214,11 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       o->SetIndex(static_cast<int32_t>(list.size()));
       o->ReadRecord(fixed.data() + e.offset + static_cast<int64_t>(e.size) * i, e.size);
       std::unique_ptr<TKDXoggetto> owned(o);
-      o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
+      o->AttachStreams(contents, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
       o->MarkRegistered(true);
       list.push_back(owned.release());
       if (o->IsDeleted()) freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
-      if (k == genLink || k == zipLink || k == immagine || k == mappaClic)
+      if (loadingFileNames_ && (k == genLink || k == zipLink || k == immagine || k == mappaClic))
         loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
     }
   }

@@ -405,7 +405,15 @@ std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
 uint32_t TKDXset::NextNameRandom() const { return NameRandom ? NameRandom() : static_cast<uint32_t>(Random()()); }
 
 bool TKDXset::EmbeddedFileNameUsed(const std::string& name) const {
-  if (loadingFileNames_) return loadingFileNames_->count(LowerCase1252(name)) != 0;
+  if (loading_) {
+    if (!loadingFileNames_) {
+      loadingFileNames_ = std::make_unique<std::unordered_set<std::string>>();
+      for (int k : {genLink, zipLink, immagine, mappaClic})
+        for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
+          if (o) loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
+    }
+    return loadingFileNames_->count(LowerCase1252(name)) != 0;
+  }
   for (int k : {genLink, zipLink, immagine, mappaClic})
     for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
       if (o && SameText1252(o->GetFileName(), name)) return true;

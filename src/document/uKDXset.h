@@ -181,9 +181,11 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   int undoDeep_ = 0;
   TKDXundoIndiciList frameSets_;
   std::unique_ptr<TKDXundoList> undo_;
-  // While a file is read, the file names of its stored files and pictures loaded so far (lower-cased), so
-  // that the upgrade of each old record finds a clash without walking every object read before it.
-  std::unique_ptr<std::unordered_set<std::string>> loadingFileNames_;
+  // While a file is read: the file names of its stored files and pictures loaded so far (lower-cased),
+  // made when the first old record asks, so that each upgrade finds a clash without walking every object
+  // read before it.
+  bool loading_ = false;
+  mutable std::unique_ptr<std::unordered_set<std::string>> loadingFileNames_;
   void ResetUndoHistory();
 };
 
