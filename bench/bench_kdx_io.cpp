@@ -1,6 +1,7 @@
 // Benchmark: creating, saving and loading documents of 10,000 to 200,000 pages, against appending and
 // plain file I/O, and loading a small file of 50,000 one-byte picture records.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -62,25 +63,35 @@ int64_t PeakKb() {
   return u.ru_maxrss;
 }
 
-int64_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  std::ifstream statm("/proc/self/statm");
-  statm >> pages >> resident;
-  return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
+// Bytes the allocator has handed out and not yet been given back.
+int64_t AllocatedBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<int64_t>(m.uordblks + m.hblkhd);
 }
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // ---- creating pages: registering at the first free slot against appending
 
-double CreatePages(int n, bool firstFree) {
-  return bench::BestSeconds(kTries, [&] {
-    TKDXset doc;
-    for (int i = 0; i < n; ++i) {
-      TKDXoggetto* p = NewObject(doc, testoHtml);
-      p->Register(firstFree ? -1 : doc.ObjectCount(testoHtml));
-    }
-  });
+double CreatePage(int n, bool firstFree) {
+  TKDXset doc;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    TKDXoggetto* p = NewObject(doc, testoHtml);
+    p->Register(firstFree ? -1 : doc.ObjectCount(testoHtml));
+  }
+  return bench::SecondsSince(t0);
+}
+
+// Best of kTries on each side, the sides taking turns so that neither always runs on a colder heap.
+void CreatePages(int n) {
+  double normal = 1e30, append = 1e30;
+  for (int r = 0; r < kTries; ++r) {
+    normal = std::min(normal, CreatePage(n, true));
+    append = std::min(append, CreatePage(n, false));
+  }
+  std::printf("creating %d pages: at the first free slot %.3f s, appending %.3f s: ratio %.2f (goal <= 1.5: %s)\n", n,
+              normal, append, normal / append, Verdict(normal / append <= 1.5));
 }
 
 // ---- plain I/O: the same bytes, a buffer that is reused (its memory touched before timing)
@@ -144,13 +155,13 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   double load = 1e30, read = 1e30;
   int64_t perObject = 0;
   for (int r = 0; r < kTries; ++r) {
-    const int64_t before = ResidentBytes();
+    const int64_t before = AllocatedBytes();
     {
       TKDXset fresh;
       auto t0 = Clock::now();
       fresh.LoadFromFile(path);
       load = std::min(load, bench::SecondsSince(t0));
-      perObject = (ResidentBytes() - before) / std::max(ObjectsOf(fresh), 1);
+      perObject = (AllocatedBytes() - before) / std::max(ObjectsOf(fresh), 1);
       if (r == 0) {
         int inMemory = 0;
         for (int k : {genLink, immagine})
@@ -210,11 +221,7 @@ int main() {
   const std::string folder = MakePrivateWorkFolder("bench");
   std::printf("kdx documents, best of %d on every side\n", kTries);
 
-  for (int n : {10000, 50000, 200000}) {
-    const double normal = CreatePages(n, true), append = CreatePages(n, false);
-    std::printf("creating %d pages: at the first free slot %.3f s, appending %.3f s: ratio %.2f (goal <= 1.5: %s)\n", n,
-                normal, append, normal / append, Verdict(normal / append <= 1.5));
-  }
+  for (int n : {10000, 50000, 200000}) CreatePages(n);
   SaveAndLoad(folder, 1, true);
   SaveAndLoad(folder, 10, false);
   ManyOldPictureRecords(folder);
