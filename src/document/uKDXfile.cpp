@@ -13,6 +13,7 @@
 #include "common/ProgramFlags.h"
 #include "common/uMessages.h"
 #include "document/DocumentFileLock.h"
+#include "document/TReadAhead.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
@@ -86,6 +87,15 @@ std::string ExportPrefixOf(const std::string& fileName, size_t length) {
   return ChangeFileExtension(LowerCase1252(s), "");
 }
 
+// The export prefix begins the names of exported files, so it never names a folder: only its last
+// component is kept, and one that is "." or ".." (or ends in a separator) gives way to the file's prefix.
+std::string SafeExportPrefix(const std::string& prefix, const std::string& fileName) {
+  if (prefix.empty()) return prefix;
+  std::string bare = BareFileName(prefix);
+  if (bare.empty()) bare = BareFileName(ExportPrefixOf(fileName, 16));
+  return bare;
+}
+
 // Reads the kind table and fixed-area size after the header; every entry is checked against the file.
 bool ReadKindTable(TStream& s, int kindCount, int64_t fileSize, std::vector<KindTableEntry>& table, int64_t* fixedSize) {
   const int64_t fixedStart = FixedAreaStart(kindCount);
@@ -156,6 +166,8 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
   } else if (version < 1) {
     header_.SetVersion(2);
   }
+  const std::string prefix = SafeExportPrefix(header_.ExpPrefix(), fileName_);
+  if (prefix != header_.ExpPrefix()) header_.SetExpPrefix(prefix);
   if (header_.KindCount() > 26) {
     ShowInfo(kUnsupportedText);
     return false;
@@ -184,6 +196,22 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   // Contents read into memory share one budget: the bytes of the file after the fixed area. Records that
   // name the same bytes again and again cannot make a small file fill the memory.
   int64_t memoryBudget = std::max<int64_t>(fileSize - variableDataStart_, 0);
+
+  // The contents read into memory lie mostly one after the other: they are read through a buffer, not
+  // with a seek and a read of the file each.
+  TReadAhead contents(file, fileSize);
+
+  // Old records of stored files and pictures get a file name no earlier one uses: from the first such
+  // record on, an index of the names read so far answers that in constant time.
+  struct LoadingScope {
+    TKDXset& doc;
+    ~LoadingScope() {
+      doc.loading_ = false;
+      doc.loadingFileNames_.reset();
+    }
+  } loadingScope{*this};
+  loading_ = true;
+
   for (int k = 0; k <= lastKind; ++k) {
     const KindTableEntry& e = table[static_cast<size_t>(k)];
     auto& list = lists_[static_cast<size_t>(k)];
@@ -191,6 +219,7 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     for (int32_t i = 0; i < e.count; ++i) {
       if (e.size == 0) {
         list.push_back(nullptr);  // nothing stored: an empty slot
+        freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
         continue;
       }
       TKDXoggetto* o = k == testoHtml ? new TKDXtesto : new TKDXoggetto;
@@ -199,9 +228,12 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       o->SetIndex(static_cast<int32_t>(list.size()));
       o->ReadRecord(fixed.data() + e.offset + static_cast<int64_t>(e.size) * i, e.size);
       std::unique_ptr<TKDXoggetto> owned(o);
-      o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
+      o->AttachStreams(contents, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
       o->MarkRegistered(true);
       list.push_back(owned.release());
+      if (o->IsDeleted()) freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
+      if (loadingFileNames_ && (k == genLink || k == zipLink || k == immagine || k == mappaClic))
+        loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
     }
   }
   if (stylesInFile) {
@@ -236,6 +268,7 @@ void TKDXset::ConvertVersion1() {
       newNumbers_.push_back(o->Number());
     }
     lists_[static_cast<size_t>(fromKind)].clear();
+    freeSlots_[static_cast<size_t>(fromKind)].Clear();
   };
   convert(mappaClic, immagine, 3);
   convert(zipLink, genLink, 5);
@@ -475,6 +508,8 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   return WriteErrors.empty();
 }
 
+void TKDXset::SetExpPrefix(const std::string& prefix) { header_.SetExpPrefix(SafeExportPrefix(prefix, fileName_)); }
+
 // ---- other documents
 
 bool ReadOtherDocumentHeader(TStream& s, DocumentHeader& header, std::vector<KindTableEntry>& table,
@@ -521,8 +556,9 @@ std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, con
     if (!other) return std::string();
     const DocumentHeader& h = other->header;
     if (h.Version() < 2) return "LinkToOldHypertext" + extension;
-    if (page == h.CoverPage()) return h.ExpPrefix() + "_index" + extension;
-    return h.ExpPrefix() + "_" + IntToHexDigits(static_cast<uint32_t>(page), 6) + extension;
+    const std::string prefix = SafeExportPrefix(h.ExpPrefix(), fileName);
+    if (page == h.CoverPage()) return prefix + "_index" + extension;
+    return prefix + "_" + IntToHexDigits(static_cast<uint32_t>(page), 6) + extension;
   } catch (const std::exception&) {
     return std::string();
   }

@@ -34,16 +34,11 @@ bool PathExists(const std::string& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
-bool IsAbsoluteDocumentPath(const std::string& p) {
-  if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return true;
-  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
-}
-
 const char kCdKey[] = "\\SOFTWARE\\BR\\ZettarRD\\";
 
 }  // namespace
 
-TKDXset::TKDXset() : lists_(kKindListCount) { NewDocument(); }
+TKDXset::TKDXset() : lists_(kKindListCount), freeSlots_(kKindListCount) { NewDocument(); }
 
 TKDXset::~TKDXset() {
   try {
@@ -74,6 +69,7 @@ void TKDXset::DeleteObjects() {
     }
     list.clear();
   }
+  for (FreeSlotIndex& f : freeSlots_) f.Clear();
 }
 
 void TKDXset::ClearDocument() {
@@ -124,14 +120,18 @@ TKDXoggetto* TKDXset::ObjectByNumber(ObjectNumber number) const {
 int32_t TKDXset::PlaceObject(int kind, int32_t index, TKDXoggetto* object) {
   if (kind < 0 || kind >= kKindListCount || !object) return -1;
   auto& list = lists_[static_cast<size_t>(kind)];
+  FreeSlotIndex& free = freeSlots_[static_cast<size_t>(kind)];
   int32_t at = -1;
   bool appendedForLackOfSpace = false;
   if (index < 0 || index > kMaxObjectIndex) {
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (!list[i] || list[i]->IsDeleted()) {
+    // The lowest marked slot that really is free; a marked slot found live is unmarked on the way, so
+    // each mark is looked at once.
+    for (size_t i = free.First(); i != FreeSlotIndex::npos; i = free.First()) {
+      if (i < list.size() && (!list[i] || list[i]->IsDeleted())) {
         at = static_cast<int32_t>(i);
         break;
       }
+      free.Unmark(i);
     }
     if (at < 0) appendedForLackOfSpace = true;
   } else if (index < static_cast<int32_t>(list.size())) {
@@ -151,14 +151,35 @@ int32_t TKDXset::PlaceObject(int kind, int32_t index, TKDXoggetto* object) {
   }
   object->MarkRegistered(true);
   object->SetIndex(at);
+  NoteSlotState(kind, static_cast<size_t>(at));
   if (!appendedForLackOfSpace) Modified = true;
   return at;
+}
+
+void TKDXset::NoteSlotState(int kind, size_t slot) {
+  const auto& list = lists_[static_cast<size_t>(kind)];
+  FreeSlotIndex& free = freeSlots_[static_cast<size_t>(kind)];
+  if (slot >= list.size() || !list[slot] || list[slot]->IsDeleted()) free.Mark(slot);
+  else free.Unmark(slot);
+}
+
+void TKDXset::NoteSlotChange(const TKDXoggetto* object) {
+  if (!object) return;
+  const int kind = object->Kind();
+  const int32_t index = object->Index();
+  if (kind < 0 || kind >= kKindListCount || index < 0) return;
+  const auto& list = lists_[static_cast<size_t>(kind)];
+  if (static_cast<size_t>(index) < list.size() && list[static_cast<size_t>(index)] == object)
+    freeSlots_[static_cast<size_t>(kind)].Mark(static_cast<size_t>(index));
 }
 
 void TKDXset::ClearSlot(int kind, int32_t index) {
   if (kind < 0 || kind >= kKindListCount) return;
   auto& list = lists_[static_cast<size_t>(kind)];
-  if (index >= 0 && index < static_cast<int32_t>(list.size())) list[static_cast<size_t>(index)] = nullptr;
+  if (index >= 0 && index < static_cast<int32_t>(list.size())) {
+    list[static_cast<size_t>(index)] = nullptr;
+    freeSlots_[static_cast<size_t>(kind)].Mark(static_cast<size_t>(index));
+  }
 }
 
 // ---- header shortcuts and special objects
@@ -374,26 +395,45 @@ std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
   bool taken = name.empty() || name == "." || name == ".." || PathExists(candidate);
   while (taken) {
     const std::string ext = (name.empty() || name == "." || name == "..") ? std::string() : FileExtensionOf(candidate);
-    name = "re" + IntToHexDigits(Random()() % 4096, 3) + IntToHexDigits(Random()() % 4096, 3) + ext;
+    name = "re" + IntToHexDigits(NextNameRandom() % 4096, 3) + IntToHexDigits(NextNameRandom() % 4096, 3) + ext;
     candidate = folder + "/" + name;
     taken = PathExists(candidate);
   }
   return candidate;
 }
 
+std::string TKDXset::MadeUpEmbeddedFileName(const std::string& extension) {
+  return "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + extension;
+}
+
+uint32_t TKDXset::NextNameRandom() const { return NameRandom ? NameRandom() : static_cast<uint32_t>(Random()()); }
+
+bool TKDXset::EmbeddedFileNameUsed(const std::string& name) const {
+  if (loading_) {
+    if (!loadingFileNames_) {
+      loadingFileNames_ = std::make_unique<std::unordered_set<std::string>>();
+      for (int k : {genLink, zipLink, immagine, mappaClic})
+        for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
+          if (o) loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
+    }
+    return loadingFileNames_->count(LowerCase1252(name)) != 0;
+  }
+  for (int k : {genLink, zipLink, immagine, mappaClic})
+    for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
+      if (o && SameText1252(o->GetFileName(), name)) return true;
+  return false;
+}
+
 std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
-  const std::string base = FileNameOfPath(fileName);
+  // Never a folder: a path keeps its last component, and "." or ".." (or nothing) takes a made-up name.
+  const std::string base = BareFileName(fileName);
   const std::string ext = FileExtensionOf(base);
-  auto used = [this](const std::string& n) {
-    for (int k : {genLink, zipLink, immagine, mappaClic})
-      for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
-        if (o && SameText1252(o->GetFileName(), n)) return true;
-    return false;
-  };
   std::string name = base;
   // Random names first; should they keep clashing, the first free one in order, so the search ends.
-  for (int tries = 0; used(name) && tries < 256; ++tries) name = "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + ext;
-  for (uint32_t n = 0; used(name) && n < 0xFFFFFF; ++n) name = "ed" + IntToHexDigits(n, 6) + ext;
+  auto taken = [this](const std::string& n) { return n.empty() || EmbeddedFileNameUsed(n); };
+  for (int tries = 0; taken(name) && tries < 256; ++tries)
+    name = "ed" + IntToHexDigits(NextNameRandom() % 0xFFFFFF, 6) + ext;
+  for (uint32_t n = 0; taken(name) && n < 0xFFFFFF; ++n) name = "ed" + IntToHexDigits(n, 6) + ext;
   return name;
 }
 
@@ -407,10 +447,13 @@ bool TKDXset::ParseDocumentLink(const std::string& link, std::string& fileName, 
   const size_t start = link.rfind("zettar://", 0) == 0 ? 9 : 7;
   const size_t bar = link.find('|', start);
   std::string name = link.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+  // Stored links may be written with "\" and a drive; from here on the name is a native path.
   if (LowerCase1252(name).rfind("cddrive:", 0) == 0) name = ExpandCdDrivePath(name, mayAsk);
-  sameDocument = LowerCase1252(name) == LowerCase1252(fileName_);
-  if (!sameDocument && !IsAbsoluteDocumentPath(name) && !fileName_.empty()) {
-    const size_t cut = fileName_.find_last_of("/\\");
+  else name = NativeStoredPath(name);
+  // Only a full name can be the open document: the names are compared before a relative one is resolved.
+  sameDocument = name == fileName_;
+  if (!sameDocument && (name.empty() || name[0] != '/') && !fileName_.empty()) {
+    const size_t cut = fileName_.rfind('/');
     if (cut != std::string::npos) name = fileName_.substr(0, cut + 1) + name;
   }
   fileName = name;
@@ -425,7 +468,10 @@ bool TKDXset::ParseDocumentLink(const std::string& link, std::string& fileName, 
 }
 
 std::string TKDXset::ExpandCdDrivePath(const std::string& path, bool mayAsk) {
-  std::string rest = path.size() > 8 ? path.substr(8) : std::string();
+  // What follows "cddrive:" always lies under the CD folder, whichever separators it was written with.
+  std::string rest = NativeStoredPath(path.size() > 8 ? path.substr(8) : std::string());
+  const size_t start = rest.find_first_not_of('/');
+  rest.erase(0, start == std::string::npos ? rest.size() : start);
   std::string folder = ReadRegistryValue(kCdKey, "cddrive");
   // A key that cannot be opened reads as "notfound", which is no folder.
   if (folder == "notfound") folder.clear();
@@ -437,8 +483,15 @@ std::string TKDXset::ExpandCdDrivePath(const std::string& path, bool mayAsk) {
       WriteRegistryValue(kCdKey, "cddrive", folder);
     }
   }
-  if (!folder.empty() && folder.back() == '\\' && !rest.empty() && rest[0] == '\\') rest.erase(0, 1);
-  return folder + rest;
+  // The folder is a native path (chosen in the folder dialog); without one the link names a path
+  // from the root, and a relative folder counts from the current folder.
+  if (!folder.empty() && folder[0] != '/') {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(folder, ec);
+    if (!ec) folder = absolute.string();
+  }
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return folder + "/" + rest;
 }
 
 }  // namespace vellum

@@ -82,6 +82,14 @@ class TstAddingObjects : public QObject {
     QCOMPARE(f2->Index(), f1->Index() + 1);
   }
 
+  // A random source that keeps giving a taken name cannot make the search run forever.
+  void madeUpNameSearchEnds() {
+    TKDXset doc;
+    for (const char* n : {"a.gif", "ed000005.gif"}) AddObject(doc, genLink)->Record().SetStr(5, 79, n);
+    doc.NameRandom = [] { return 5u; };
+    QCOMPARE(doc.UniqueEmbeddedFileName("/x/a.gif"), std::string("ed000000.gif"));
+  }
+
   void fileTypes() {
     ScriptedPrompts prompts;
     QTemporaryDir dir;
