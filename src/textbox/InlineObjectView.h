@@ -1,5 +1,5 @@
-// The least page view, object view and text box that a page's edit copy needs to be shown and stored
-// back; the full views build on these seams (registry, model of a registered view, markup objects).
+// The least view of an inline object in a page's text, markup's view of the page's inline objects and
+// links, and what paragraphs name through them.
 #pragma once
 #include <QObject>
 #include <memory>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/TKDXundoIndiciList.h"
+#include "document/PageTextView.h"
 #include "text/ParagraphMarkup.h"
 #include "text/TKDXparag.h"
 
@@ -16,34 +16,6 @@ namespace vellum {
 class TKDXoggetto;
 class TKDXset;
 class TKDXtesto;
-
-// What the page view offers the page text object it shows: its registry of boxes, cells and object
-// views, the measurer, its client size and whether it is read-only. Views are made its children.
-class PageViewSite : public QObject {
- public:
-  explicit PageViewSite(TextMeasurer* measurer, QObject* parent = nullptr) : QObject(parent), measurer_(measurer) {}
-  TKDXundoIndiciList& Registry() { return registry_; }
-  TextMeasurer* Measurer() const { return measurer_; }
-  int32_t ClientWidth = 600;
-  int32_t ClientHeight = 400;
-  bool ReadOnly = false;
-
- private:
-  TKDXundoIndiciList registry_;
-  TextMeasurer* measurer_;
-};
-
-// A view that shows a document object.
-class ModelView {
- public:
-  virtual ~ModelView() = default;
-  virtual TKDXoggetto* ViewModel() const = 0;
-  // Before its object is stored with the page: the view writes the state it keeps into the object.
-  virtual void StoreViewIntoObject() {}
-};
-
-// The object shown by the view registered under index; nullptr when none.
-TKDXoggetto* ModelOfRegisteredView(const TKDXundoIndiciList& registry, int32_t index);
 
 // The least view of an inline object: it owns its object until the object is registered, keeps a
 // table's cells and gives the object's room in its line.
@@ -89,34 +61,6 @@ class PageMarkupObjects : public MarkupObjects {
  private:
   TKDXundoIndiciList& registry_;
   TKDXtesto* main_;
-};
-
-// The least text box of a page: the paragraphs of the header text, the page's own text and the footer
-// text (origins 1, 0 and 2), laid out at the page view's width.
-class PageTextBox : public QObject {
- public:
-  PageTextBox(PageViewSite& site, TKDXtesto& mainCopy, TKDXset* document);
-  ParagraphBox& Box() { return box_; }
-  PageMarkupObjects& Objects() { return objects_; }
-  std::vector<std::unique_ptr<TKDXparag>>& Paragraphs() { return paragraphs_; }
-  int32_t LeadingCount() const { return leading_; }
-  int32_t TrailingCount() const { return trailing_; }
-  int32_t RegistryIndex = -1;
-
-  // Reads the page's text between its header and footer texts, then lays it out.
-  void LoadPageText(TKDXtesto& page);
-  // Writes the own paragraphs in saving mode, then the 0 byte, as the page's text (version 2).
-  void SaveBoxText(TKDXtesto& page);
-  void WriteOwnParagraphs(TStream& stream) const;
-  void LayoutAll();
-
- private:
-  PageViewSite& site_;
-  PageMarkupObjects objects_;
-  ParagraphBox box_;
-  ParagraphBox cellTemplate_;
-  std::vector<std::unique_ptr<TKDXparag>> paragraphs_;
-  int32_t leading_ = 0, trailing_ = 0;
 };
 
 // ---- collecting what paragraphs name, through the page's markup objects

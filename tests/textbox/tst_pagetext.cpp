@@ -8,14 +8,16 @@
 
 #include "document/TKDXbackup.h"
 
-#include "KdxTestSupport.h"
+#include "document/KdxTestSupport.h"
 #include "common/ProgramProfile.h"
 #include "document/TKDXundoList.h"
 #include "document/uProtectedContent.h"
 #include "platform/UserPrompts.h"
 #include "support/TestFiles.h"
-#include "text/PageTextBox.h"
 #include "text/StyleRecord.h"
+#include "textbox/InlineObjectView.h"
+#include "textbox/uKDXbox.h"
+#include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
 using namespace kdxtest;
@@ -116,8 +118,8 @@ struct Shown {
   BoxTextMeasurer measurer;
   PageViewSite site{&measurer};
   std::unique_ptr<TKDXtesto> copy;
-  PageTextBox* box = nullptr;
-  Shown(TKDXoggetto& page) : copy(MakeEditCopy(page, 0, nullptr, nullptr)) { box = copy->CreateVisual(site); }
+  TKDXbox* box = nullptr;
+  Shown(TKDXoggetto& page) : copy(MakeEditCopy(page, 0, nullptr, nullptr)) { box = dynamic_cast<TKDXbox*>(copy->CreateVisual(site)); }
   bool Store(int slot) { return StorePageText(copy, slot, true); }
 };
 
@@ -133,6 +135,8 @@ void WriteList(const std::string& path, const std::string& entries) {
 class TstPageText : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  void initTestCase() { RegisterTextBoxLayer(); }
+
   void editCopyMakesLocalAndInlineReferences() {
     Doc d;
     d.Page()->SetFirstStreamText(FixtureText(d));
@@ -299,7 +303,7 @@ class TstPageText : public QObject {
     QCOMPARE(s.box->Paragraphs().size(), size_t(1));
     InlineObjectView* outer = ParagraphTable(*s.box->Paragraphs()[0]);
     QVERIFY(outer);
-    QVERIFY(ParagraphTable(*outer->TableCell(0, s.box->Box())->paragraphs.at(0)) != nullptr);
+    QVERIFY(ParagraphTable(*outer->TableCell(0, s.box->Layout())->paragraphs.at(0)) != nullptr);
     // Written back, every table is there once.
     TMemoryStream out;
     s.box->WriteOwnParagraphs(out);
@@ -369,8 +373,8 @@ class TstPageText : public QObject {
     Shown s(*d.Page());
     auto& paras = s.box->Paragraphs();
     const int lead = leading.isEmpty() ? 0 : 1;
-    QCOMPARE(s.box->LeadingCount(), lead);
-    QCOMPARE(s.box->TrailingCount(), 1);
+    QCOMPARE(s.box->LeadingCount, lead);
+    QCOMPARE(s.box->TrailingCount, 1);
     QCOMPARE(int(paras.size()), lead + 2);
     if (lead) {
       QCOMPARE(int(paras[0]->Origin), int(poLeadingShared));
@@ -499,7 +503,7 @@ class TstPageText : public QObject {
     InlineObjectView* table = ParagraphTable(*s.box->Paragraphs()[1]);
     QVERIFY(table);
     QCOMPARE(table->TableCellCount(), 2);
-    QCOMPARE(table->TableCell(1, s.box->Box())->paragraphs.at(0)->Text(), std::string("cell two"));
+    QCOMPARE(table->TableCell(1, s.box->Layout())->paragraphs.at(0)->Text(), std::string("cell two"));
     QVERIFY(s.Store(0));
     QCOMPARE(Canon(back, Text(*back.GetObject(testoHtml, 0))), canon);
     QCOMPARE(LiveObjects(back), objects);
@@ -651,5 +655,5 @@ class TstPageText : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TstPageText)
+QTEST_MAIN(TstPageText)
 #include "tst_pagetext.moc"
