@@ -72,9 +72,14 @@ int main(int argc, char** argv) {
   page->SetFirstStreamText(markup);
   TKDXpage view(&doc, nullptr);
   view.resize(kWidth + 40, 700);
+  view.show();
   view.LoadPage(page);
+  QCoreApplication::processEvents();
   TKDXbox& box = *view.Box();
   box.SetCaret(box.MeasurePos(ParaChar{kTarget, 20}));
+  const TKDXtextPos caret = box.CaretPos();
+  view.ScrollBoxRectIntoView(QRect(caret.x, caret.y - 200, 2, 400));  // the typing is in view
+  QCoreApplication::processEvents();
   box.TakeRequestedRepaint();
   std::vector<double> ours;
   size_t repaintArea = 0;
@@ -109,6 +114,11 @@ int main(int argc, char** argv) {
   }
 
   const Stats a = Summarise(ours), b = Summarise(qt);
+  const std::string after = box.Paragraph(kTarget)->Text().substr(20, 24);
+  const QString qtAfter = qdoc.findBlockByNumber(kTarget).text().mid(20, 24);
+  std::printf("typed text, ours: \"%s\", QTextDocument: \"%s\"\n", after.c_str(), qtAfter.toLatin1().constData());
+  std::printf("lines of the typed paragraph, ours: %zu, QTextDocument: %d\n", box.Paragraph(kTarget)->Lines().size(),
+              qdoc.findBlockByNumber(kTarget).layout()->lineCount());
   std::printf("keystrokes: %d into paragraph %d of %d, width %d px\n", kKeys, kTarget, kParagraphs, kWidth);
   std::printf("text box:      median %8.1f us, worst %8.1f us, repainted %.0f px2 a key\n", a.median, a.worst,
               double(repaintArea) / kKeys);

@@ -250,7 +250,8 @@ QRegion TKDXbox::TakeRequestedRepaint() {
 
 bool TKDXbox::CaretAllowed() const { return hasFocus() && !readOnly_ && !inactive_; }
 
-void TKDXbox::InvalidateBand(const QRect& r, bool) { Repaint(r.intersected(QRect(0, 0, width(), height()))); }
+// Only what the page shows is repainted; the rest is painted when it scrolls into view.
+void TKDXbox::InvalidateBand(const QRect& r, bool) { Repaint(r.intersected(VisibleArea())); }
 
 QRect TKDXbox::VisibleArea() const {
   if (!parentWidget()) return QRect(0, 0, width(), height());
