@@ -1,6 +1,7 @@
 // The page view with its text box: a generated page drawn where it is laid out, typing and undo through
 // the document's history, storing back, search, ranges and the spelling hooks.
 #include <QImage>
+#include <functional>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -49,7 +50,12 @@ struct Scene {
   TKDXtesto* page;
   FrameSet frame{&doc};
   TKDXpage* view;
-  explicit Scene(const std::string& text, TextMeasurer* measurer = nullptr, QSize size = QSize(420, 300)) {
+  explicit Scene(const std::string& text, TextMeasurer* measurer = nullptr, QSize size = QSize(420, 300))
+      : Scene([&](TKDXset&) { return text; }, measurer, size) {}
+  // makeText puts the objects the text names into the document and answers the page's text.
+  Scene(const std::function<std::string(TKDXset&)>& makeText, TextMeasurer* measurer = nullptr,
+        QSize size = QSize(420, 300)) {
+    const std::string text = makeText(doc);
     page = static_cast<TKDXtesto*>(kdxtest::AddObject(doc, testoHtml));
     page->SetFirstStreamText(text);
     frame.resize(size);
@@ -141,6 +147,38 @@ class TstPage : public QObject {
     QCOMPARE(s.doc.UndoHistory().UndoSteps().back().caption, std::string("Selection deletion"));
     s.doc.UndoHistory().PopUndo();
     QCOMPARE(OwnMarkup(box), before);
+  }
+
+  void deletingATableGivesItBackWithItsCellsOnUndo() {
+    Scene s([](TKDXset& doc) {
+      TKDXoggetto* table = kdxtest::AddObject(doc, tabellaHtml);
+      table->Record().SetU8(93, 1);
+      table->Record().SetU8(94, 2);
+      char marker[9];
+      std::snprintf(marker, sizeof marker, "%08x", static_cast<uint32_t>(table->Number()));
+      return "<Z S0 >before<Z S0 ><$" + std::string(marker) + "><Z S0 >cell one<T><Z S0 >cell two<T><Z S0 >after" +
+             std::string(1, '\0');
+    });
+    TKDXbox& box = s.Box();
+    QCOMPARE(box.Count(), 3);
+    QVERIFY(box.IsTableParagraph(1));
+    const int32_t ref = box.InlineObjectAt(1, 0);
+    QVERIFY(box.Objects().View(ref));
+    const std::string before = OwnMarkup(box);
+    QVERIFY(before.find("cell two") != std::string::npos);
+
+    box.SelectRange({0, 3}, {2, 2});
+    box.GetTextAttributes()->DeleteSelection();
+    QCOMPARE(box.Count(), 1);
+    QCOMPARE(box.Paragraph(0)->Text(), std::string("befter"));
+    QVERIFY(!box.Objects().View(ref));  // the table went with its view
+    QCOMPARE(s.doc.UndoHistory().UndoSteps().back().caption, std::string("Selection deletion"));
+
+    s.doc.UndoHistory().PopUndo();
+    QCOMPARE(box.Count(), 3);
+    QVERIFY(box.Objects().View(ref));  // back under its old registry index
+    QCOMPARE(OwnMarkup(box), before);
+    QVERIFY(box.SelExists);
   }
 
   void clickingAndShiftArrowsSelect() {
