@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/FileTree.h"
+#include "document/DocumentFileLock.h"
 #include "common/HexText.h"
 #include "common/NameText.h"
 #include "common/OptionStore.h"
@@ -82,6 +83,8 @@ void TKDXset::ClearDocument() {
   ClearImageCache();
   DeleteObjects();
   file_.reset();
+  lock_.reset();
+  fileInUse_ = false;
   fileSize_ = 0;
   fileName_.clear();
   noStyle_ = noStyleInTab_ = nullptr;

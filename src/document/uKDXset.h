@@ -19,6 +19,7 @@
 namespace vellum {
 
 class TKDXundoList;
+class DocumentFileLock;
 
 // The document is the style source of its paragraphs and holds the undo history of its views.
 class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocument {
@@ -130,6 +131,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   uint64_t FileGeneration() const { return fileGeneration_; }
   // Its size when it was opened (nobody writes to it while it is open).
   int64_t DocumentFileSize() const { return fileSize_; }
+  // Another program had the file open when it was loaded: this document only reads it, and saving over
+  // it is refused while that program keeps it.
+  bool FileInUse() const { return fileInUse_; }
 
   // ---- text engine and undo
   // The stored bytes of the live paragraph style with that index; nullptr when there is none.
@@ -148,7 +152,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   void ConvertVersion1();
   bool WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea);
   void CopyBackRecords(const std::vector<uint8_t>& fixedArea);
-  bool ReplaceFile(const std::string& temp, const std::string& target);
+  bool MakeBackupOf(const std::string& target);
+  bool CopyPasswordListFor(const std::string& fileName);
+  void LockDocumentFile();
   void DeleteObjects();
 
   DocumentHeader header_;
@@ -159,6 +165,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   TKDXoggetto* noStyle_ = nullptr;
   TKDXoggetto* noStyleInTab_ = nullptr;
   std::unique_ptr<TFileStream> file_;
+  std::unique_ptr<DocumentFileLock> lock_;
+  bool fileInUse_ = false;
   uint64_t fileGeneration_ = 0;
   int64_t fileSize_ = 0;
   std::string fileName_;
