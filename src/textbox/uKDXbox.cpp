@@ -13,6 +13,7 @@
 #include "document/uKDXtesto.h"
 #include "platform/Win1252.h"
 #include "text/ParagraphMarkup.h"
+#include "textbox/FrameSetLink.h"
 #include "textbox/TKDXTextAttributes.h"
 #include "textbox/TboBackup.h"
 #include "textbox/TcancelBackup.h"
@@ -33,7 +34,7 @@ class BoxKeeper : public QObject {
 }  // namespace
 
 TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWidget* parent)
-    : QWidget(parent), site_(site), mainCopy_(mainCopy), document_(document), objects_(site.Registry(), mainCopy) {
+    : TDragCustomControl(parent), site_(site), mainCopy_(mainCopy), document_(document), objects_(site.Registry(), mainCopy) {
   box_.measurer = site.Measurer();
   box_.inlines = &objects_;
   box_.styles = document;
@@ -41,16 +42,22 @@ TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWi
   box_.width = std::max<int32_t>(site.ClientWidth, 20);
   box_.height = site.ClientHeight;
   box_.readOnly = site.ReadOnly;
-  readOnly_ = site.ReadOnly;
+  caret_ = new TKDXcursor(this);
+  dropCaret_ = new TKDXcursor(this);
   cellTemplate_ = box_;
   cellTemplate_.tableCell = true;
   objects_.CellTemplate = &cellTemplate_;
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::IBeamCursor);
+  if (site.ReadOnly) SetReadOnly(true);
 }
 
 TKDXbox::~TKDXbox() {
+  delete caret_;
+  caret_ = nullptr;
+  delete dropCaret_;
+  dropCaret_ = nullptr;
   loaded_ = false;
   if (page_) page_->CancelSpelling();
   TextAttributes().EndRuns();
@@ -201,7 +208,7 @@ void TKDXbox::PaintBackground(QPainter& p, const QRect& r) {
   } else if (!transparent_ || backPicture_) {
     p.fillRect(r, ColorFromRef(backColor_));
   }
-  if (inactive_ && !readOnly_) {
+  if (IsInactive() && !IsReadOnly()) {
     p.fillRect(r, QBrush(palette().color(QPalette::Light), Qt::FDiagPattern));
     p.fillRect(r, QBrush(palette().color(QPalette::Dark), Qt::BDiagPattern));
   }
@@ -220,18 +227,12 @@ void TKDXbox::PaintRect(QPainter& p, const QRect& r) {
     if (para.Bottom() < r.top() || para.Top() > r.bottom()) continue;
     para.Paint(p, i);
   }
-  if (CaretRunning() && CaretAllowed() && caretRect_.intersects(r)) p.fillRect(caretRect_, palette().color(QPalette::Text));
+  if (caret_) caret_->PaintInBox(p);
 }
 
 void TKDXbox::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   PaintRect(p, e->rect());
-}
-
-QRect TKDXbox::CaretRect() const {
-  const TKDXtextPos& c = CaretPos();
-  if (c.lineHeight < 0) return {};
-  return QRect(c.x, c.y, 2, c.lineHeight);
 }
 
 void TKDXbox::Repaint(const QRect& r) {
@@ -248,7 +249,7 @@ QRegion TKDXbox::TakeRequestedRepaint() {
 
 // ---------------------------------------------------------------------------------------------- BoxText
 
-bool TKDXbox::CaretAllowed() const { return hasFocus() && !readOnly_ && !inactive_; }
+bool TKDXbox::CaretAllowed() const { return hasFocus() && !IsReadOnly() && !IsInactive(); }
 
 // Only what the page shows is repainted; the rest is painted when it scrolls into view.
 void TKDXbox::InvalidateBand(const QRect& r, bool) { Repaint(r.intersected(VisibleArea())); }
@@ -258,19 +259,29 @@ QRect TKDXbox::VisibleArea() const {
   return QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
 }
 
+// The caret control mirrors the place and the running state the box text keeps.
 void TKDXbox::CaretChanged(bool scrollIntoView) {
-  const QRect now = CaretRect();
-  if (now != caretRect_) {
-    Repaint(caretRect_);
-    caretRect_ = now;
+  if (!caret_) return;
+  TKDXtextPos at = CaretPos();
+  if (caret_->Blinking() != CaretRunning()) {
+    caret_->StorePos(at);
+    caret_->SetBlinking(CaretRunning());
+  } else if (CaretRunning()) {
+    caret_->MoveTo(at, scrollIntoView);
+  } else {
+    caret_->StorePos(at);
   }
-  Repaint(caretRect_);
-  if (scrollIntoView && CaretRunning() && page_ && !now.isEmpty()) page_->ScrollBoxRectIntoView(now);
 }
 
 void TKDXbox::CaretKeepInView() {
-  if (page_ && !caretRect_.isEmpty()) page_->ScrollBoxRectIntoView(caretRect_);
+  if (caret_) caret_->KeepInView();
 }
+
+void TKDXbox::ScrollBoxRectIntoView(const QRect& r) {
+  if (page_) page_->ScrollBoxRectIntoView(r);
+}
+
+int32_t TKDXbox::PageClientHeight() const { return page_ ? page_->viewport()->height() : height(); }
 
 void TKDXbox::RangesChanged() {
   const int32_t h = std::max<int32_t>(TextEnd(), box_.height);
@@ -335,32 +346,49 @@ void TKDXbox::SetModified() {
 // ---------------------------------------------------------------------------------------------- locks
 
 void TKDXbox::SetReadOnly(bool on) {
-  if (readOnly_ == on) return;
-  readOnly_ = on;
-  box_.readOnly = on;
-  if (on) {
-    ClearSelection();
+  if (IsReadOnly() != on) {
+    TDragCustomControl::SetReadOnly(on);
+    box_.readOnly = on;
+    if (on) ClearSelection();
+    // Views placed in the text follow the box (a child may leave the list while it changes).
+    const auto children = findChildren<TDragCustomControl*>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<TDragCustomControl> c : children)
+      if (c) c->SetReadOnly(on);
+    update();
+  }
+  if (IsReadOnly()) {
     if (page_) page_->CancelSpelling();
     SetCaretBlinking(false);
   }
-  update();
 }
 
 void TKDXbox::SetInactive(bool on) {
-  inactive_ = on;
+  TDragCustomControl::SetInactive(on);
   if (on) SetCaretBlinking(false);
   update();
 }
 
+void TKDXbox::SetAnimated(bool on) {
+  if (IsAnimated() == on) return;
+  TDragCustomControl::SetAnimated(on);
+  for (TDragCustomControl* c : findChildren<TDragCustomControl*>(Qt::FindDirectChildrenOnly)) c->SetAnimated(on);
+}
+
+bool TKDXbox::IsOpaque() const {
+  if (transparent_) return false;
+  return !backPicture_ || !backPicture_->GetPicture() || !backPicture_->GetPicture()->hasAlphaChannel();
+}
+
 // ---------------------------------------------------------------------------------------------- focus
 
-void TKDXbox::focusInEvent(QFocusEvent* e) {
-  QWidget::focusInEvent(e);
+void TKDXbox::Activate() {
   SelectingByMouse = false;
-  if (readOnly_ || inactive_) return;
+  if (IsReadOnly() || IsInactive()) return;
   if (page_) page_->CancelSpelling();
-  if (SelExists) CaretKeepInView();
-  else {
+  if (FrameSetLink* fs = GetFrameSet()) fs->DoEditStart(this);
+  if (SelExists) {
+    CaretKeepInView();
+  } else {
     SetCaretBlinking(true);
     SetCaret(MeasurePos(CaretPos()));
   }
@@ -368,11 +396,11 @@ void TKDXbox::focusInEvent(QFocusEvent* e) {
   if (page_) page_->StartSpellTimer(0);
 }
 
-void TKDXbox::focusOutEvent(QFocusEvent* e) {
-  QWidget::focusOutEvent(e);
-  // A box that loses the focus stops its caret, so nothing of it asks for the focus back.
+void TKDXbox::Deactivate() {
+  if (FrameSetLink* fs = GetFrameSet()) fs->DoEditStop(this);
+  // A box that loses the focus stops its carets, so nothing of it asks for the focus back.
   SetCaretBlinking(false);
-  Repaint(caretRect_);
+  if (dropCaret_) dropCaret_->SetBlinking(false);
   PressPending = SelectingByMouse = ShiftExtend = false;
   mouseSelecting_ = false;
 }
@@ -412,8 +440,8 @@ void TKDXbox::DeleteBeside(bool forward) {
 }
 
 void TKDXbox::keyPressEvent(QKeyEvent* e) {
-  if (UpdateCount() > 0 || readOnly_ || inactive_) {
-    QWidget::keyPressEvent(e);
+  if (UpdateCount() > 0 || IsReadOnly() || IsInactive()) {
+    TDragCustomControl::keyPressEvent(e);
     return;
   }
   const bool shift = e->modifiers() & Qt::ShiftModifier;
@@ -443,7 +471,7 @@ void TKDXbox::keyPressEvent(QKeyEvent* e) {
   }
   const QString typed = e->text();
   if (typed.isEmpty() || ctrl || !typed.at(0).isPrint()) {
-    QWidget::keyPressEvent(e);
+    TDragCustomControl::keyPressEvent(e);
     return;
   }
   for (const char ch : FromUnicode(typed)) {
@@ -457,7 +485,7 @@ void TKDXbox::keyPressEvent(QKeyEvent* e) {
 
 void TKDXbox::mousePressEvent(QMouseEvent* e) {
   if (UpdateCount() > 0 || e->button() != Qt::LeftButton) return;
-  if (!hasFocus() && !readOnly_ && !inactive_) setFocus(Qt::MouseFocusReason);
+  if (!hasFocus() && !IsReadOnly() && !IsInactive()) setFocus(Qt::MouseFocusReason);
   const QPoint pt = e->position().toPoint();
   const TKDXtextPos pos = PosFromPoint(hmOwnText, pt.x(), pt.y());
   if (pos.paragraphIndex < 0) return;

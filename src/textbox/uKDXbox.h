@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "document/UndoChain.h"
-#include "textbox/InlineObjectView.h"
 #include "textbox/BoxText.h"
+#include "textbox/InlineObjectView.h"
+#include "textbox/TDragCustomControl.h"
+#include "textbox/TKDXcursor.h"
 
 namespace vellum {
 
@@ -16,7 +18,7 @@ class TKDXset;
 class TKDXtesto;
 class TboBackup;
 
-class TKDXbox : public QWidget, public BoxText, public UndoChainLink, public PageTextView {
+class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink, public PageTextView, public CaretHost {
  public:
   TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWidget* parent = nullptr);
   ~TKDXbox() override;
@@ -51,11 +53,17 @@ class TKDXbox : public QWidget, public BoxText, public UndoChainLink, public Pag
   bool FixedBackground() const { return fixedBackground_; }
   void ReadBackground(TStream& stream);
 
-  // ---- locks
-  void SetReadOnly(bool on);
-  bool ReadOnly() const { return readOnly_; }
-  void SetInactive(bool on);
-  bool Inactive() const { return inactive_; }
+  // ---- locks, activation and the carets
+  void SetReadOnly(bool on) override;
+  bool ReadOnly() const { return IsReadOnly(); }
+  void SetInactive(bool on) override;
+  bool Inactive() const { return IsInactive(); }
+  void SetAnimated(bool on) override;
+  void Activate() override;
+  void Deactivate() override;
+  bool IsOpaque() const override;
+  TKDXcursor* Caret() const { return caret_; }
+  TKDXcursor* DropCaret() const { return dropCaret_; }
   // The frame set's automatic typographic quotes.
   bool AutoEngQuoteOn = false;
 
@@ -92,6 +100,11 @@ class TKDXbox : public QWidget, public BoxText, public UndoChainLink, public Pag
   void MarkModifiedForUndo() override { SetModified(); }
   void UndoClearSelection() override { ClearSelection(); }
 
+  // ---- what the caret asks of its box
+  TKDXparag* CaretFirstParagraph() override { return Paragraph(0); }
+  void ScrollBoxRectIntoView(const QRect& r) override;
+  int32_t PageClientHeight() const override;
+
  protected:
   void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -99,12 +112,11 @@ class TKDXbox : public QWidget, public BoxText, public UndoChainLink, public Pag
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
-  void focusInEvent(QFocusEvent* e) override;
-  void focusOutEvent(QFocusEvent* e) override;
+  // A page box takes the focus in its own mouse handling.
+  bool FocusOnClick() const override { return false; }
 
  private:
   void PaintBackground(QPainter& p, const QRect& r);
-  QRect CaretRect() const;
   // Moves the caret (extending the selection from its anchor when extend is set).
   void MoveTo(const TKDXtextPos& pos, bool extend);
   // Deletes the character beside the caret (backwards or forwards) through the selection command.
@@ -120,15 +132,14 @@ class TKDXbox : public QWidget, public BoxText, public UndoChainLink, public Pag
   TboBackup* lastStep_ = nullptr;
   int32_t undoIndex_ = -1;
   bool loaded_ = false;
-  bool readOnly_ = false;
-  bool inactive_ = false;
+  TKDXcursor* caret_;      // child of the box
+  TKDXcursor* dropCaret_;  // shows the drop point while this box's text is dragged over it
   int32_t backColor_ = 0xC0C0C0;
   TKDXoggetto* backPicture_ = nullptr;
   bool transparent_ = false;
   bool fixedBackground_ = false;
   TKDXtextPos selectionAnchor_;  // the fixed end while Shift or the mouse extends a selection
   bool mouseSelecting_ = false;
-  QRect caretRect_;
   QRegion requested_;
 };
 

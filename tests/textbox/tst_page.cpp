@@ -124,6 +124,9 @@ class TstPage : public QObject {
     QTest::keyClicks(&box, "Word ");
     QCOMPARE(box.Paragraph(0)->Text(), std::string("Word alpha beta 0"));
     QCOMPARE(box.CaretParaChar(), (ParaChar{0, 5}));
+    // The caret control follows the box's caret and blinks while the box has the focus.
+    QVERIFY(box.Caret()->Blinking());
+    QCOMPARE(box.Caret()->CaretRect().topLeft(), QPoint(box.CaretPos().x, box.CaretPos().y));
     QVERIFY(s.view->Modified);
     const auto& steps = s.doc.UndoHistory().UndoSteps();
     QCOMPARE(steps.size(), size_t(1));
@@ -147,6 +150,15 @@ class TstPage : public QObject {
     QCOMPARE(s.doc.UndoHistory().UndoSteps().back().caption, std::string("Selection deletion"));
     s.doc.UndoHistory().PopUndo();
     QCOMPARE(OwnMarkup(box), before);
+
+    // Another control taking the focus stops the caret; it does not take the focus back.
+    auto* other = new QWidget(&s.frame);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->show();
+    other->setFocus();
+    QVERIFY(other->hasFocus());
+    QVERIFY(!box.Caret()->Blinking());
+    QVERIFY(!box.CaretRunning());
   }
 
   void deletingATableGivesItBackWithItsCellsOnUndo() {
