@@ -86,6 +86,15 @@ std::string ExportPrefixOf(const std::string& fileName, size_t length) {
   return ChangeFileExtension(LowerCase1252(s), "");
 }
 
+// The export prefix begins the names of exported files, so it never names a folder: only its last
+// component is kept, and one that is "." or ".." (or ends in a separator) gives way to the file's prefix.
+std::string SafeExportPrefix(const std::string& prefix, const std::string& fileName) {
+  if (prefix.empty()) return prefix;
+  std::string bare = BareFileName(prefix);
+  if (bare.empty()) bare = BareFileName(ExportPrefixOf(fileName, 16));
+  return bare;
+}
+
 // Reads the kind table and fixed-area size after the header; every entry is checked against the file.
 bool ReadKindTable(TStream& s, int kindCount, int64_t fileSize, std::vector<KindTableEntry>& table, int64_t* fixedSize) {
   const int64_t fixedStart = FixedAreaStart(kindCount);
@@ -156,6 +165,8 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
   } else if (version < 1) {
     header_.SetVersion(2);
   }
+  const std::string prefix = SafeExportPrefix(header_.ExpPrefix(), fileName_);
+  if (prefix != header_.ExpPrefix()) header_.SetExpPrefix(prefix);
   if (header_.KindCount() > 26) {
     ShowInfo(kUnsupportedText);
     return false;
@@ -465,6 +476,8 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   return WriteErrors.empty();
 }
 
+void TKDXset::SetExpPrefix(const std::string& prefix) { header_.SetExpPrefix(SafeExportPrefix(prefix, fileName_)); }
+
 // ---- other documents
 
 bool ReadOtherDocumentHeader(TStream& s, DocumentHeader& header, std::vector<KindTableEntry>& table,
@@ -511,8 +524,9 @@ std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, con
     if (!other) return std::string();
     const DocumentHeader& h = other->header;
     if (h.Version() < 2) return "LinkToOldHypertext" + extension;
-    if (page == h.CoverPage()) return h.ExpPrefix() + "_index" + extension;
-    return h.ExpPrefix() + "_" + IntToHexDigits(static_cast<uint32_t>(page), 6) + extension;
+    const std::string prefix = SafeExportPrefix(h.ExpPrefix(), fileName);
+    if (page == h.CoverPage()) return prefix + "_index" + extension;
+    return prefix + "_" + IntToHexDigits(static_cast<uint32_t>(page), 6) + extension;
   } catch (const std::exception&) {
     return std::string();
   }

@@ -230,6 +230,7 @@ void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
   const int n = std::clamp(storedSize, 0, kRecordBytes);
   if (n > 0) std::copy_n(bytes, n, record_.Data());
   UpgradeRecord(storedSize);
+  KeepBareFileName();
 }
 
 void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
@@ -415,6 +416,7 @@ void TKDXoggetto::LoadFromStream(TStream& s) {
   kind_ = static_cast<TOggettiHel>(kind);
   record_ = record;
   path_ = std::move(path);
+  KeepBareFileName();
   values_.reset();
   try {
     auto readPart = [&s]() -> std::unique_ptr<TMemoryStream> {

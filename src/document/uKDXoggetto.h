@@ -132,6 +132,8 @@ class TKDXoggetto {
  protected:
   void ResetRecordOfKind();  // fills the record and sets the kind's reset values
   void UpgradeRecord(int storedSize);
+  // A live stored file or picture read from outside keeps only the last component of its file name.
+  void KeepBareFileName();
   void ReleaseSpecialLink(ObjectNumber n);
   int32_t DocumentCounter() const;
 

@@ -41,7 +41,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // Passes the depth on to the undo history (the reading program only stores it).
   void SetUndoDeep(int d);
   std::string ExpPrefix() const { return header_.ExpPrefix(); }
-  void SetExpPrefix(const std::string& p) { header_.SetExpPrefix(p); }
+  // Only the last component of the prefix is kept; "." and ".." give the file name's prefix.
+  void SetExpPrefix(const std::string& prefix);
   TKDXset* WrapperSet = nullptr;
   bool Modified = false;
   bool MakeBackup = true;
@@ -121,6 +122,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   std::string GetWorkFolder();
   std::string UniqueWorkFileName(const std::string& fileName);
   std::string UniqueEmbeddedFileName(const std::string& fileName) const;
+  // "ed", 6 random hexadecimal digits and the extension (with its dot).
+  static std::string MadeUpEmbeddedFileName(const std::string& extension);
 
   // ---- links into other documents
   bool ParseDocumentLink(const std::string& link, std::string& fileName, bool& sameDocument, int32_t& page);

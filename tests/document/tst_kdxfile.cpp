@@ -582,6 +582,45 @@ class TstKdxFile : public QObject {
     QCOMPARE(other.Header().Title(), std::string("Untitled "));
   }
 
+  // The export prefix begins the names of exported files: whatever a file or a caller gives, it names
+  // no folder.
+  void exportPrefixNamesNoFolder_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("plain") << "book" << "book";
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("climbs out") << "../../evil" << "evil";
+    QTest::newRow("absolute") << "/tmp/ev" << "ev";
+    QTest::newRow("windows path") << "c:\\x\\ev" << "ev";
+    QTest::newRow("parent folder") << ".." << "guarded";
+    QTest::newRow("this folder") << "." << "guarded";
+    QTest::newRow("a folder") << "sub/" << "guarded";
+  }
+  void exportPrefixNamesNoFolder() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, kept);
+    ScriptedPrompts prompts;
+    const std::string path = Path("guarded.kdx");
+    {
+      TKDXset doc;
+      QVERIFY(doc.SaveToFile(path));
+    }
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const std::string stored = prefix.toStdString();
+    bytes[1346] = uint8_t(stored.size());
+    std::copy(stored.begin(), stored.end(), bytes.begin() + 1347);
+    WriteBytes(path, bytes);
+
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(path));
+    QCOMPARE(QString::fromStdString(doc.ExpPrefix()), kept);
+    QCOMPARE(QString::fromStdString(LinkedDocPageFileName(path, 5, ".htm")), kept + "_000005.htm");
+    doc.SetExpPrefix("other");
+    doc.SetExpPrefix(stored);
+    QCOMPARE(QString::fromStdString(doc.ExpPrefix()), kept);
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+
   void backupRule() {
     ScriptedPrompts prompts;
     const std::string story = Path("bak/story.kdx");
