@@ -1,6 +1,7 @@
 // The page view with its text box: a generated page drawn where it is laid out, typing and undo through
 // the document's history, storing back, search, ranges and the spelling hooks.
 #include <QImage>
+#include <QPainter>
 #include <functional>
 #include <QScrollBar>
 #include <QtTest>
@@ -319,6 +320,35 @@ class TstPage : public QObject {
     s.view->ThreadMarkError(run, 7, 5);  // past the text: ignored
     QCOMPARE(box.Paragraph(0)->Marks, std::string("    !!  "));
     QVERIFY(!s.view->ThreadGetPar(run, text));  // paragraph 1 is marked already
+  }
+
+  void inactiveBoxIsHatchedUnlessReadOnly_data() {
+    QTest::addColumn<bool>("inactive");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("hatched");
+    QTest::newRow("editable") << false << false << false;
+    QTest::newRow("inactive") << true << false << true;
+    QTest::newRow("inactive and read-only") << true << true << false;
+  }
+  void inactiveBoxIsHatchedUnlessReadOnly() {
+    QFETCH(bool, inactive);
+    QFETCH(bool, readOnly);
+    Scene s(PageText(1, "x"));
+    TKDXbox& box = s.Box();
+    box.SetBackColor(0xFFFFFF);
+    box.SetInactive(inactive);
+    box.SetReadOnly(readOnly);
+    // An empty stretch below the text: only the background is there.
+    const QRect area(0, box.TextEnd() + 10, 60, 60);
+    QImage img(area.size(), QImage::Format_RGB32);
+    QPainter p(&img);
+    p.translate(-area.topLeft());
+    box.PaintRect(p, area);
+    p.end();
+    bool allWhite = true;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) allWhite = allWhite && img.pixelColor(x, y) == QColor(Qt::white);
+    QTEST(!allWhite, "hatched");
   }
 
   void unloadingFreesTheBox() {
