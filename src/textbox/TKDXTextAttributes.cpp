@@ -397,6 +397,10 @@ bool TKDXTextAttributes::InsertObject(std::unique_ptr<TKDXoggetto> object, bool 
       box_.MoveCaretUp();
     }
   }
+  // The view comes first: an object that gets none changes nothing and records no step.
+  const uint8_t align = object->GetAlign();
+  const int32_t ref = box_.CreateInlineView(std::move(object));
+  if (ref < 0) return true;
   MakeUndoStep("Object insertion");
   UpdateLock lock(box_);
   ParaChar pc = box_.CaretParaChar();
@@ -407,11 +411,11 @@ bool TKDXTextAttributes::InsertObject(std::unique_ptr<TKDXoggetto> object, bool 
     pc = box_.CaretParaChar();
   }
   TKDXparag* p = box_.Paragraph(pc.paragraph);
-  if (!p) return true;
+  if (!p) {
+    box_.FreeInlineObject(ref);
+    return true;
+  }
   const int32_t c = std::clamp(pc.character, 0, TextLength(*p));
-  const uint8_t align = object->GetAlign();
-  const int32_t ref = box_.CreateInlineView(std::move(object));
-  if (ref < 0) return true;
   TKDXcharRec rec;
   rec.link = p->Records()[static_cast<size_t>(std::max(c - 1, 0))].link;
   InlineSize size;
