@@ -55,7 +55,6 @@ void TWOvSplit::TargetGone() {
     dragging_ = false;
     delete line_;
     line_ = nullptr;
-    releaseMouse();
   }
   target_ = nullptr;
   unsetCursor();
@@ -68,8 +67,7 @@ void TWOvSplit::BeginSplit() {
   const bool topOrBottom = a == TAlign::alTop || a == TAlign::alBottom;
   if (vertical_ == topOrBottom) return;
   if (OnBeginSplit) OnBeginSplit(this);
-  dragging_ = true;
-  grabMouse();
+  dragging_ = true;  // the pressed button keeps the mouse on the bar until it is released
   dragPos_ = QPoint(0, 0);
   line_ = new QWidget(parentWidget());
   line_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -113,7 +111,6 @@ void TWOvSplit::EndSplit() {
   if (OnEndingSplit) OnEndingSplit(this);
   delete line_;
   line_ = nullptr;
-  releaseMouse();
   if (target_) {
     bool clipped = false;
     const int size = NewSize(clipped);
