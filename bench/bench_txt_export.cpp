@@ -49,10 +49,10 @@ int main() {
   std::vector<int32_t> pages;
   for (int i = 0; i < 10000; ++i) pages.push_back(i);
 
-  const double exportSeconds = bench::BestSeconds(5, [&] { conv.ExportPages(pages); });
+  const double exportSeconds = bench::BestSeconds(9, [&] { conv.ExportPages(pages); });
   const std::string text = testfiles::ReadFile(conv.ExportFileName);
   const std::string plainPath = folder + "/plain.txt";
-  const double plainSeconds = bench::BestSeconds(5, [&] { PlainWrite(plainPath, text); });
+  const double plainSeconds = bench::BestSeconds(9, [&] { PlainWrite(plainPath, text); });
   if (testfiles::ReadFile(plainPath) != text) return 1;
 
   std::printf("text export of 10000 pages (%zu bytes): %.4f s\n", text.size(), exportSeconds);

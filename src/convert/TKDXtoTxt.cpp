@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <cstring>
 #include <memory>
 
 #include "common/HexText.h"
@@ -103,25 +104,40 @@ std::string TKDXtoTxt::MarkerText(uint32_t number, TableWalk& tables) {
 
 std::string TKDXtoTxt::MarkupToText(std::string_view t) {
   std::string out;
+  AppendMarkupText(t, out);
+  return out;
+}
+
+void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
   const size_t first = t.find('<');
   if (first == std::string_view::npos) {
     CurrentPageText = nullptr;
-    return out;
+    return;
   }
   t = t.substr(0, std::min(t.find('\0', first), t.size()));
   TableWalk tables;
   bool firstParagraph = true;
   bool noBreak = false;  // the next paragraph follows a closed cell directly
   size_t i = first;
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '&') {
-      out += DecodeHtmlEntity(t, i);
-      continue;
+  // Plain characters go over in runs up to the next tag or reference; both are searched for only
+  // once the walk has passed the last place found.
+  size_t nextTag = 0, nextRef = 0;
+  auto next = [&](size_t& cached, char c) {
+    if (cached < i || cached == 0) {
+      const void* p = std::memchr(t.data() + i, c, t.size() - i);
+      cached = p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : t.size();
     }
-    if (c != '<') {
-      out += c;
-      ++i;
+    return cached;
+  };
+  while (i < t.size()) {
+    const size_t run = std::min(next(nextTag, '<'), next(nextRef, '&'));
+    if (run > i) {
+      out.append(t.data() + i, run - i);
+      i = run;
+      if (i >= t.size()) break;
+    }
+    if (t[i] == '&') {
+      out += DecodeHtmlEntity(t, i);
       continue;
     }
     const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
@@ -162,7 +178,6 @@ std::string TKDXtoTxt::MarkupToText(std::string_view t) {
     }
   }
   CurrentPageText = nullptr;
-  return out;
 }
 
 void TKDXtoTxt::MarkupToText(const TMemoryStream& source, TStream& dest) {
@@ -177,41 +192,53 @@ void TKDXtoTxt::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   dest.WriteU8(0);
 }
 
-std::string TKDXtoTxt::PageText(int32_t index) {
+void TKDXtoTxt::AppendPageText(int32_t index, std::string& out) {
   TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, index) : nullptr;
   CurrentPageText = dynamic_cast<TKDXtesto*>(page);
   CurrentViewRegistry = nullptr;
   // A protected text whose password is not at hand stays encrypted: it has no plain text to give.
   if (!page || page->IsDeleted() || !DecodifIfNeeded(*page)) {
     CurrentPageText = nullptr;
-    return {};
+    return;
   }
   if (const TMemoryStream* m = page->FirstMemoryStream()) {
     const auto& b = m->Bytes();
-    return MarkupToText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+    AppendMarkupText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), out);
+    return;
   }
   TMemoryStream copy;
   if (!page->CopyFirstStreamTo(copy)) {
     CurrentPageText = nullptr;
-    return {};
+    return;
   }
-  return MarkupToText(copy.AsString());
+  const std::string markup = copy.AsString();
+  AppendMarkupText(markup, out);
 }
 
 void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
   ClipboardMode = 0;
-  std::string text;
+  TSafeFileWriter file(ExportFileName);
+  // Text goes out in chunks through one reused buffer, so a long export holds no copy of it all.
+  constexpr size_t kChunk = 1 << 17;
+  std::string chunk;
+  chunk.reserve(2 * kChunk);
   for (size_t i = 0; i < pages.size(); ++i) {
-    text += PageText(pages[i]);
+    AppendPageText(pages[i], chunk);
+    if (chunk.size() >= kChunk) {
+      file.WriteBytes(chunk);
+      chunk.clear();
+    }
     Progress(static_cast<int>(i), static_cast<int>(pages.size()), 1);
     ProcessPendingEvents();
   }
-  WriteFileAtomically(ExportFileName, text.data(), text.size());
+  file.WriteBytes(chunk);
+  file.Commit();
 }
 
 void TKDXtoTxt::ExportPage(int32_t page) {
   ClipboardMode = 0;
-  const std::string text = PageText(page);
+  std::string text;
+  AppendPageText(page, text);
   WriteFileAtomically(ExportFileName, text.data(), text.size());
 }
 

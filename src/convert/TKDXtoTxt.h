@@ -28,10 +28,11 @@ class TKDXtoTxt : public TKDXconv {
   // terminator; nothing when the stream holds no "<". Clears CurrentPageText afterwards.
   void MarkupToText(const TMemoryStream& source, TStream& dest);
   std::string MarkupToText(std::string_view markup);
+  void AppendMarkupText(std::string_view markup, std::string& out);
 
  private:
   std::string MarkerText(uint32_t number, struct TableWalk& tables);
-  std::string PageText(int32_t page);
+  void AppendPageText(int32_t page, std::string& out);
 };
 
 // Lines of a text as a string list reads them: CR LF, LF and CR each end a line; a last line without

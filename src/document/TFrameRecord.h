@@ -17,7 +17,7 @@ constexpr int32_t kMaxFrameRecordSize = 4096;
 // Limits of a layout read from outside bytes: frames nested deeper than this are read as leaves, and
 // a read stops after this many frames.
 constexpr int kMaxFrameDepth = 32;
-constexpr int kMaxFrameCount = 4096;
+constexpr int kMaxFrameCount = 128;
 
 constexpr uint32_t kClBtnFace = 0x8000000F;
 

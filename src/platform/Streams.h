@@ -129,7 +129,32 @@ class TStreamWindow : public TStream {
   int64_t pos_ = 0;
 };
 
-// Whole file into bytes, and bytes into a file through a temporary file in the same folder.
+// The one way a file is replaced safely: the bytes go to a new temporary file in the target's folder,
+// and only Commit (fsync, close, rename over the target) makes them the file. A writer destroyed
+// without Commit, or a failing one, removes its temporary file and leaves the target as it was.
+class TSafeFileWriter : public TStream {
+ public:
+  // Throws EStreamError when no temporary file can be made in the target's folder.
+  explicit TSafeFileWriter(const std::string& path, unsigned mode = 0644);
+  ~TSafeFileWriter() override;
+  TSafeFileWriter(const TSafeFileWriter&) = delete;
+  TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t n) override;
+  // Only the current position can be asked; the file is written in one pass.
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  int64_t Size() override { return written_; }
+  // Throws EStreamError when the bytes cannot be made the target file.
+  void Commit();
+
+ private:
+  void Abandon();
+  std::string path_, temp_;
+  int fd_ = -1;
+  int64_t written_ = 0;
+};
+
+// Whole file into bytes, and bytes into a file through TSafeFileWriter.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);  // throws EStreamError
 void WriteFileAtomically(const std::string& path, const void* data, size_t n, unsigned mode = 0644);
 

@@ -280,6 +280,21 @@ class TstFrameSet : public QObject {
     w.fs.SaveFramesToStream(none, 0);
     QCOMPARE(none.Size(), int64_t(0));
     QVERIFY(!w.fs.CreateFrameSetObject());
+    // Records that name themselves as parent nest no deeper and no wider than a layout may.
+    TMemoryStream loop;
+    WriteFrameSetHeader(loop);
+    TFrameRecord self = Rec(5, 5, "Loop", skRowFirst, 0, szPercent, 50);
+    for (int i = 0; i < kMaxFrameCount + 20; ++i) loop.WriteBuffer(self.Data(), kFrameRecordSize);
+    w.fs.LoadFramesFromStream(loop, 1);
+    int frames = 0, depth = 0;
+    std::function<void(const TKDXFrame&, int)> count = [&](const TKDXFrame& f, int d) {
+      ++frames;
+      depth = std::max(depth, d);
+      for (const TKDXFrame* c : f.Children()) count(*c, d + 1);
+    };
+    count(*w.fs.RootFrame(), 1);
+    QCOMPARE(frames, kMaxFrameCount);
+    QVERIFY(depth <= kMaxFrameDepth);
   }
 
   void pageNumbersAndBlocking() {
