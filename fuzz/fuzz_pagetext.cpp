@@ -8,7 +8,8 @@
 #include "document/uKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
-#include "text/PageTextBox.h"
+#include "textbox/PageTextBox.h"
+#include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
 using kdxtest::AddObject;
@@ -20,6 +21,8 @@ struct Silent : ScriptedPrompts {};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Silent prompts;
   static BoxTextMeasurer measurer;
+  static const bool registered = (RegisterTextBoxLayer(), true);
+  (void)registered;
   TKDXset doc;
   TKDXoggetto* link = AddObject(doc, internetLink);
   link->SetName("http://example.org/");
@@ -44,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int round = 0; round < 2; ++round) {
     PageViewSite site(&measurer);
     std::unique_ptr<TKDXtesto> copy = MakeEditCopy(*doc.GetObject(testoHtml, 0), 0, nullptr, nullptr);
-    PageTextBox* box = copy->CreateVisual(site);
+    PageTextView* box = copy->CreateVisual(site);
     if (!box) __builtin_trap();
     if (!StorePageText(copy, 0, true)) __builtin_trap();
   }

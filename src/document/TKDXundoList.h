@@ -1,17 +1,13 @@
 // The document's undo history: captioned snapshots, newest last, at most depth + 1 of them.
 #pragma once
 #include <QObject>
-#include <QPointer>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace vellum {
 
 class TKDXbackup;
-class TUndoBox;
 class UndoDocument;
 
 class TKDXundoList {
@@ -43,15 +39,17 @@ class TKDXundoList {
   // Steps are never made for the redo list, so there is nothing to redo.
   void Redo() {}
 
-  // Shows the pop-up list of captions under anchor and takes back the chosen number of steps.
-  QObject* ChooseSteps(int32_t list, QWidget* anchor);
+  // Takes back count steps of a list (0: undo, else redo), newest first, as chosen from the list of
+  // captions; between undo steps a text box that a step leads to drops its selection. Answers what the
+  // last step restored (nullptr when none was taken).
+  QObject* TakeSteps(int32_t list, int32_t count);
 
   const std::vector<Step>& UndoSteps() const { return undo_; }
   const std::vector<Step>& RedoSteps() const { return redo_; }
   UndoDocument* Document() const { return document_; }
+  // Set while the steps to take back are being chosen, so a second choice cannot start meanwhile.
   bool Busy() const { return busy_; }
-  // The pop-up list while it is open.
-  TUndoBox* Popup() const;
+  void SetBusy(bool busy) { busy_ = busy; }
 
  private:
   QObject* Pop(std::vector<Step>& list);
@@ -60,7 +58,6 @@ class TKDXundoList {
   std::vector<Step> undo_, redo_;
   int32_t depth_ = 10;
   bool busy_ = false;
-  QPointer<TUndoBox> popup_;
 };
 
 }  // namespace vellum

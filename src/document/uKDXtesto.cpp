@@ -7,10 +7,10 @@
 #include "common/HexText.h"
 #include "common/uMessages.h"
 #include "document/uCrypto.h"
+#include "document/PageTextView.h"
 #include "document/uKDXset.h"
 #include "document/uPagePasswords.h"
 #include "document/uProtectedContent.h"
-#include "text/PageTextBox.h"
 
 namespace vellum {
 
@@ -246,26 +246,19 @@ void TKDXtesto::RewriteInlineMarker(size_t i, int32_t index, int kind) {
               (static_cast<uint32_t>(kind & 0xFF) << 24) | (static_cast<uint32_t>(index) & 0xFFFFFF));
 }
 
-PageTextBox* TKDXtesto::View() const { return static_cast<PageTextBox*>(view_.data()); }
+std::unique_ptr<TKDXoggetto> TKDXtesto::TakePendingInline(size_t i) {
+  return i < pending_.size() ? std::move(pending_[i].object) : nullptr;
+}
 
-PageTextBox* TKDXtesto::CreateVisual(PageViewSite& site) {
+PageTextView* TKDXtesto::View() const { return dynamic_cast<PageTextView*>(view_.data()); }
+
+PageTextView* TKDXtesto::CreateVisual(PageViewSite& site) {
   if (main_) return nullptr;  // parts are shown inside their page's box
-  delete View();
-  auto* box = new PageTextBox(site, *this, Owner());
-  box->setParent(&site);
-  box->RegistryIndex = site.Registry().Register(box);
-  box->Box().readOnly = site.ReadOnly;
-  for (TKDXtesto* part : {this, header_.get(), footer_.get()}) {
-    if (!part) continue;
-    for (size_t i = 0; i < part->pending_.size(); ++i) {
-      auto* view = new InlineObjectView(std::move(part->pending_[i].object), &site);
-      view->RegistryIndex = site.Registry().Register(view);
-      part->RewriteInlineMarker(i, view->RegistryIndex, kInlineMarkerKind);
-    }
-    part->pending_.clear();
-  }
-  box->LoadPageText(*this);
-  view_ = box;
+  delete view_.data();
+  const PageTextViewFactory factory = CurrentPageTextViewFactory();
+  if (!factory) return nullptr;
+  PageTextView* box = factory(*this, site);
+  view_ = dynamic_cast<QObject*>(box);
   return box;
 }
 
@@ -344,8 +337,8 @@ class EditCopyStorer {
     TKDXoggetto* o = nullptr;
     std::unique_ptr<TKDXoggetto>* owner = nullptr;
     ModelView* view = nullptr;
-    if (PageTextBox* box = copy_.View()) {
-      view = box->Objects().RegisteredView(index);
+    if (PageTextView* box = copy_.View()) {
+      view = box->RegisteredView(index);
       o = view ? view->ViewModel() : nullptr;
     } else if (index >= 0 && static_cast<size_t>(index) < copy_.pending_.size()) {
       owner = &copy_.pending_[static_cast<size_t>(index)].object;
@@ -395,7 +388,7 @@ bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVer
   // page below cannot reset an object just stored in a slot its old text named.
   TKDXoggetto* old = copy->Owner()->GetObject(testoHtml, slot);
   if (old && old != copy.get() && old->Registered()) old->ResetToDefaults();
-  PageTextBox* box = copy->View();
+  PageTextView* box = copy->View();
   if (box) {
     box->SaveBoxText(*copy);
   } else {

@@ -13,7 +13,7 @@ class QObject;
 
 namespace vellum {
 
-class PageTextBox;
+class PageTextView;
 class PageViewSite;
 
 // Top byte of a page-local reference and of an inline-object marker in an edit copy.
@@ -51,14 +51,19 @@ class TKDXtesto : public TKDXoggetto {
   // Inline objects made for the markers of this copy's text, waiting for their views.
   size_t PendingInlineCount() const { return pending_.size(); }
   TKDXoggetto* PendingInline(size_t i) const { return i < pending_.size() ? pending_[i].object.get() : nullptr; }
+  // Hands the object of pending entry i to the view made for it (the entry keeps its marker).
+  std::unique_ptr<TKDXoggetto> TakePendingInline(size_t i);
+  // Forgets the pending entries once every one has its view.
+  void ClearPendingInlines() { pending_.clear(); }
   // Writes kind and index into the marker of pending entry i (nothing when there is no such entry).
   void RewriteInlineMarker(size_t i, int32_t index, int kind);
 
-  // Makes the page's text box on the page view: the inline objects get their views (registered in the
-  // view's registry, markers rewritten with 0xFF and the registry index), then the box reads the text
-  // with the header and footer texts around it.
-  PageTextBox* CreateVisual(PageViewSite& site);
-  PageTextBox* View() const;
+  // Makes the page's text box on the page view through the factory the text box layer registered: the
+  // inline objects get their views (registered in the view's registry, markers rewritten with 0xFF and
+  // the registry index), then the box reads the text with the header and footer texts around it. A box
+  // made before is deleted. nullptr for a header or footer part, or when no factory is registered.
+  PageTextView* CreateVisual(PageViewSite& site);
+  PageTextView* View() const;
 
 
  private:
@@ -85,7 +90,7 @@ class TKDXtesto : public TKDXoggetto {
   std::map<ObjectNumber, int32_t> localOfSource_;  // document object -> its local reference
   std::vector<Pending> pending_;
   std::vector<TKDXoggetto*> relinkQueue_;  // local copies whose references wait to be relinked
-  QPointer<QObject> view_;  // the PageTextBox
+  QPointer<QObject> view_;  // the text box, a PageTextView
   size_t failedPassword_ = 0;  // hash of the password that last failed, so a page complains once per password
 };
 

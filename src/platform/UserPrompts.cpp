@@ -102,23 +102,78 @@ bool QtPrompts::ChooseFolder(const std::string& title, std::string& folder) {
 
 // ---- scripted double
 
+namespace {
+ScriptedPrompts::FailureHandler gFailureHandler = nullptr;
+
+const char* WhatName(ScriptedPrompts::Record::What w) {
+  switch (w) {
+    case ScriptedPrompts::Record::Box: return "box";
+    case ScriptedPrompts::Record::Input: return "input box";
+    case ScriptedPrompts::Record::File: return "file question";
+    case ScriptedPrompts::Record::Folder: return "folder question";
+  }
+  return "box";
+}
+}  // namespace
+
 ScriptedPrompts::ScriptedPrompts() : previous_(gPrompts) { SetPrompts(this); }
-ScriptedPrompts::~ScriptedPrompts() { SetPrompts(previous_); }
+
+ScriptedPrompts::~ScriptedPrompts() {
+  SetPrompts(previous_);
+  ReportUnchecked();
+}
+
+ScriptedPrompts::FailureHandler ScriptedPrompts::SetFailureHandler(FailureHandler handler) {
+  const FailureHandler before = gFailureHandler;
+  gFailureHandler = handler;
+  return before;
+}
+
+void ScriptedPrompts::ReportUnchecked() {
+  if (!gFailureHandler) return;
+  std::string why;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    if (seen_[i]) continue;
+    const Record& r = records_[i];
+    why += r.unexpected ? "A " + std::string(WhatName(r.what)) + " came with no answer queued for it: \""
+                        : "A " + std::string(WhatName(r.what)) + " appeared that the test never looked at: \"";
+    why += r.box.caption + "\" / \"" + r.box.text + "\"\n";
+  }
+  const size_t left = answers_.size() + inputs_.size() + files_.size() + folders_.size();
+  if (left) why += std::to_string(left) + " queued answer(s) found no question to answer\n";
+  if (!why.empty()) gFailureHandler(why);
+}
+
+void ScriptedPrompts::Add(const Record& r) {
+  records_.push_back(r);
+  seen_.push_back(false);
+}
+
+const std::vector<ScriptedPrompts::Record>& ScriptedPrompts::Records() const {
+  seen_.assign(records_.size(), true);
+  return records_;
+}
 
 std::vector<std::string> ScriptedPrompts::Texts() const {
   std::vector<std::string> out;
-  for (const auto& r : records_) out.push_back(r.box.text);
+  for (const auto& r : Records()) out.push_back(r.box.text);
   return out;
 }
 
 int ScriptedPrompts::UnexpectedCount() const {
   int n = 0;
-  for (const auto& r : records_) n += r.unexpected ? 1 : 0;
+  for (size_t i = 0; i < records_.size(); ++i) {
+    if (!records_[i].unexpected) continue;
+    seen_[i] = true;
+    ++n;
+  }
   return n;
 }
 
 void ScriptedPrompts::Clear() {
+  ReportUnchecked();
   records_.clear();
+  seen_.clear();
   answers_.clear();
   inputs_.clear();
   files_.clear();
@@ -128,15 +183,15 @@ void ScriptedPrompts::Clear() {
 PromptAnswer ScriptedPrompts::Message(const PromptBox& box) {
   Record r{Record::Box, box};
   if (box.buttons == PromptButtons::Ok) {
-    records_.push_back(r);
+    Add(r);
     return PromptAnswer::Ok;
   }
   if (answers_.empty()) {
     r.unexpected = true;
-    records_.push_back(r);
+    Add(r);
     return PromptAnswer::Cancel;
   }
-  records_.push_back(r);
+  Add(r);
   const PromptAnswer a = answers_.front();
   answers_.pop_front();
   return a;
@@ -146,10 +201,10 @@ bool ScriptedPrompts::InputBox(const std::string& caption, const std::string& pr
   Record r{Record::Input, PromptBox{PromptKind::Question, caption, prompt, PromptButtons::OkCancel}, masked};
   if (inputs_.empty()) {
     r.unexpected = true;
-    records_.push_back(r);
+    Add(r);
     return false;
   }
-  records_.push_back(r);
+  Add(r);
   auto [ok, v] = inputs_.front();
   inputs_.pop_front();
   if (ok) value = v;
@@ -160,10 +215,10 @@ bool ScriptedPrompts::ChooseFile(FileQuestion& q) {
   Record r{Record::File, PromptBox{PromptKind::Question, q.caption, q.fileName, PromptButtons::OkCancel}};
   if (files_.empty()) {
     r.unexpected = true;
-    records_.push_back(r);
+    Add(r);
     return false;
   }
-  records_.push_back(r);
+  Add(r);
   auto [ok, v] = files_.front();
   files_.pop_front();
   if (ok) q.fileName = v;
@@ -174,10 +229,10 @@ bool ScriptedPrompts::ChooseFolder(const std::string& title, std::string& folder
   Record r{Record::Folder, PromptBox{PromptKind::Question, title, folder, PromptButtons::OkCancel}};
   if (folders_.empty()) {
     r.unexpected = true;
-    records_.push_back(r);
+    Add(r);
     return false;
   }
-  records_.push_back(r);
+  Add(r);
   auto [ok, v] = folders_.front();
   folders_.pop_front();
   if (ok) folder = v;

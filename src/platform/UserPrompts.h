@@ -53,7 +53,14 @@ class QtPrompts : public UserPrompts {
 };
 
 // For tests: records every question and answers from queues; a question with nothing queued for it is
-// recorded as unexpected and answered with Cancel or false.
+// recorded as unexpected and answered with Cancel or false. Boxes that need no answer (Ok only) are
+// answered Ok.
+//
+// A test is held to the boxes it met: a box counts as looked at once the test reads Records() or
+// Texts() after it appeared (an unexpected question also through UnexpectedCount()). When the double
+// is cleared or goes away, every box never looked at, every question that found no answer and every
+// answer still queued is reported to the failure handler, so a test fails on a box it did not expect
+// without having to ask. Without a handler (fuzzing, benchmarks) nothing is reported.
 class ScriptedPrompts : public UserPrompts {
  public:
   struct Record {
@@ -62,20 +69,27 @@ class ScriptedPrompts : public UserPrompts {
     bool masked = false;  // for Input
     bool unexpected = false;
   };
+  using FailureHandler = void (*)(const std::string& why);
 
   ScriptedPrompts();  // installs itself
-  ~ScriptedPrompts() override;  // restores the previous prompts
+  ~ScriptedPrompts() override;  // reports what the test left unchecked, restores the previous prompts
+  ScriptedPrompts(const ScriptedPrompts&) = delete;
+  ScriptedPrompts& operator=(const ScriptedPrompts&) = delete;
+
+  // Installs the handler of every scripted double (test programs install one that fails the running
+  // test); answers the previous one.
+  static FailureHandler SetFailureHandler(FailureHandler handler);
 
   void QueueAnswer(PromptAnswer a) { answers_.push_back(a); }
   void QueueInput(bool ok, const std::string& value) { inputs_.push_back({ok, value}); }
   void QueueFile(bool ok, const std::string& path) { files_.push_back({ok, path}); }
   void QueueFolder(bool ok, const std::string& path) { folders_.push_back({ok, path}); }
-  // Boxes that need no answer (Ok only) are always expected and answered Ok.
 
-  const std::vector<Record>& Records() const { return records_; }
+  const std::vector<Record>& Records() const;
   std::vector<std::string> Texts() const;  // texts of every box in order
   int UnexpectedCount() const;
   bool AllAnswersUsed() const { return answers_.empty() && inputs_.empty() && files_.empty() && folders_.empty(); }
+  // Reports what was left unchecked, then forgets every record and queued answer.
   void Clear();
 
   PromptAnswer Message(const PromptBox& box) override;
@@ -84,8 +98,12 @@ class ScriptedPrompts : public UserPrompts {
   bool ChooseFolder(const std::string& title, std::string& folder) override;
 
  private:
+  void Add(const Record& r);
+  void ReportUnchecked();
+
   UserPrompts* previous_;
   std::vector<Record> records_;
+  mutable std::vector<bool> seen_;  // per record: the test has looked at it
   std::deque<PromptAnswer> answers_;
   std::deque<std::pair<bool, std::string>> inputs_, files_, folders_;
 };

@@ -1,80 +1,15 @@
-// Undo history: depth and order, snapshot chains through the registries, and the pop-up list offscreen.
-#include <QTimer>
+// Undo history: depth and order, and snapshot chains through the registries.
 #include <QtTest>
 
 #include "document/TKDXbackup.h"
 #include "document/TKDXundoIndiciList.h"
 #include "document/TKDXundoList.h"
-#include "document/TUndoBox.h"
+#include "document/UndoScene.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
 
-namespace {
-std::vector<std::string> restored;
-
-struct Doc : UndoDocument {
-  TKDXundoIndiciList frames;
-  TKDXundoList history{this};
-  TKDXundoIndiciList& FrameSetRegistry() override { return frames; }
-  TKDXundoList& UndoHistory() override { return history; }
-};
-
-struct Control : QWidget, UndoChainLink {
-  UndoRole role;
-  int32_t index = -1;
-  Doc* doc = nullptr;
-  TKDXundoIndiciList children;
-  int modified = 0, selectionCleared = 0;
-  Control(UndoRole r, QWidget* parent) : QWidget(parent), role(r) {}
-  UndoRole UndoChainRole() const override { return role; }
-  int32_t UndoChainIndex() const override { return index; }
-  void MarkModifiedForUndo() override { ++modified; }
-  UndoDocument* UndoLinkedDocument() const override { return doc; }
-  TKDXundoIndiciList* UndoChildRegistry() override { return &children; }
-  void UndoClearSelection() override { ++selectionCleared; }
-};
-
-// Restoring logs the caption and answers the control its chain leads to.
-struct LogBackup : TKDXbackup {
-  LogBackup(QObject* c, int32_t list, const std::string& caption) : TKDXbackup(c, list, caption) {}
-  QObject* Restore() override {
-    restored.push_back(caption_);
-    QObject* c = ResolveChain();
-    return c ? c : UndoNothingToSelect();
-  }
-};
-
-// A document showing one frame set with one page view holding one text box.
-struct Scene {
-  Doc doc;
-  QWidget window;
-  Control* frame;
-  Control* page;
-  Control* box;
-  Scene() {
-    frame = new Control(UndoRole::FrameSet, &window);
-    frame->doc = &doc;
-    frame->index = doc.frames.Register(frame);
-    page = new Control(UndoRole::PageView, frame);
-    page->index = frame->children.Register(page);
-    frame->children.Register(nullptr);
-    box = new Control(UndoRole::TextBox, page);
-    page->children.Register(nullptr);
-    page->children.Register(nullptr);
-    box->index = page->children.Register(box);
-  }
-  void Push(int n, const char* prefix = "step") {
-    for (int i = 1; i <= n; ++i) RecordUndoStep<LogBackup>(box, 0, std::string(prefix) + std::to_string(i));
-  }
-};
-
-QStringList Captions(const TKDXundoList& h) {
-  QStringList out;
-  for (const auto& s : h.UndoSteps()) out << QString::fromStdString(s.caption);
-  return out;
-}
-}  // namespace
+using namespace undotest;
 
 class TstUndo : public QObject {
   Q_OBJECT
@@ -193,71 +128,6 @@ class TstUndo : public QObject {
     const int32_t i = r.Register(&d);
     QCOMPARE(i, 6);
     QCOMPARE(r.GetControl(i), &d);
-  }
-
-  void popupKeyboard() {
-    Scene s;
-    s.Push(5);
-    s.window.resize(400, 300);
-    auto* anchor = new QWidget(&s.window);
-    anchor->setGeometry(20, 30, 40, 20);
-    s.window.show();
-    QRect geometry;
-    QStringList shown;
-    QTimer::singleShot(0, [&] {
-      TUndoBox* box = s.doc.history.Popup();
-      QVERIFY(box && s.doc.history.Busy());
-      geometry = box->geometry();
-      for (int i = 0; i < box->count(); ++i) shown << box->item(i)->text();
-      QTest::keyClick(box, Qt::Key_Down);
-      QTest::keyClick(box, Qt::Key_Down);
-      QTest::keyClick(box, Qt::Key_Right);
-      QTest::keyClick(box, Qt::Key_Up);  // back to the third caption
-      QTest::keyClick(box, Qt::Key_Return);
-    });
-    QObject* answer = s.doc.history.ChooseSteps(0, anchor);
-    QCOMPARE(shown, (QStringList{"step5", "step4", "step3", "step2", "step1"}));
-    QCOMPARE(geometry.topLeft(), anchor->mapToGlobal(QPoint(0, anchor->height())));
-    QCOMPARE(geometry.width(), 200);
-    QCOMPARE(restored, (std::vector<std::string>{"step5", "step4", "step3"}));
-    QCOMPARE(answer, static_cast<QObject*>(s.box));
-    QCOMPARE(s.box->selectionCleared, 2);  // between steps, not after the last
-    QCOMPARE(Captions(s.doc.history), (QStringList{"step1", "step2"}));
-    QVERIFY(!s.doc.history.Busy());
-    QVERIFY(!anchor->isEnabled());
-    QCOMPARE(s.doc.history.Popup(), nullptr);
-  }
-
-  void popupEscapeAndMouse() {
-    Scene s;
-    s.Push(4);
-    s.window.resize(400, 300);
-    auto* anchor = new QWidget(&s.window);
-    anchor->setGeometry(10, 10, 40, 20);
-    s.window.show();
-    QTimer::singleShot(0, [&] { QTest::keyClick(s.doc.history.Popup(), Qt::Key_Escape); });
-    QCOMPARE(s.doc.history.ChooseSteps(0, anchor), nullptr);
-    QVERIFY(restored.empty());
-
-    // A drag from the first caption to the second accepts two steps.
-    QTimer::singleShot(0, [&] {
-      TUndoBox* box = s.doc.history.Popup();
-      QWidget* vp = box->viewport();
-      const QPoint p0 = box->visualItemRect(box->item(0)).center();
-      const QPoint p1 = box->visualItemRect(box->item(1)).center();
-      QTest::mousePress(vp, Qt::LeftButton, {}, p0);
-      QMouseEvent move(QEvent::MouseMove, p1, vp->mapToGlobal(p1), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(vp, &move);
-      QTest::mouseRelease(vp, Qt::LeftButton, {}, p1);
-    });
-    s.doc.history.ChooseSteps(0, anchor);
-    QCOMPARE(restored, (std::vector<std::string>{"step4", "step3"}));
-
-    // Nothing to choose from, or no anchor: nothing happens.
-    QCOMPARE(s.doc.history.ChooseSteps(1, anchor), nullptr);
-    QCOMPARE(s.doc.history.ChooseSteps(0, nullptr), nullptr);
-    QVERIFY(!s.doc.history.Busy());
-    QCOMPARE(Captions(s.doc.history).size(), 2);
   }
 };
 

@@ -122,15 +122,77 @@ class TstPlatform : public QObject {
     qunsetenv("XDG_CONFIG_HOME");
   }
   void scriptedPrompts() {
-    ScriptedPrompts p;
-    p.QueueAnswer(PromptAnswer::No);
-    QCOMPARE(Prompts().Message({PromptKind::Information, "Information", "hello", PromptButtons::Ok}), PromptAnswer::Ok);
-    QCOMPARE(Prompts().Message({PromptKind::Question, "T", "sure?", PromptButtons::YesNo}), PromptAnswer::No);
-    QCOMPARE(Prompts().Message({PromptKind::Question, "T", "again?", PromptButtons::YesNo}), PromptAnswer::Cancel);
-    std::string v = "x";
-    QVERIFY(!Prompts().InputBox("c", "p", v, true));
-    QCOMPARE(p.UnexpectedCount(), 2);
-    QCOMPARE(p.Texts().front(), std::string("hello"));
+    std::vector<std::string> reports;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &reports;
+    const auto before = ScriptedPrompts::SetFailureHandler([](const std::string& why) { sink->push_back(why); });
+    {
+      ScriptedPrompts p;
+      p.QueueAnswer(PromptAnswer::No);
+      QCOMPARE(Prompts().Message({PromptKind::Information, "Information", "hello", PromptButtons::Ok}), PromptAnswer::Ok);
+      QCOMPARE(Prompts().Message({PromptKind::Question, "T", "sure?", PromptButtons::YesNo}), PromptAnswer::No);
+      QCOMPARE(Prompts().Message({PromptKind::Question, "T", "again?", PromptButtons::YesNo}), PromptAnswer::Cancel);
+      std::string v = "x";
+      QVERIFY(!Prompts().InputBox("c", "p", v, true));
+      QCOMPARE(v, std::string("x"));
+      QCOMPARE(p.UnexpectedCount(), 2);
+      QCOMPARE(p.Texts().front(), std::string("hello"));
+    }
+    QVERIFY(reports.empty());  // every box was looked at
+    ScriptedPrompts::SetFailureHandler(before);
+  }
+
+  // What a scripted double reports when it is cleared or goes away, by what the test did.
+  void scriptedPromptsReportWhatTheTestLeft_data() {
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("report");  // a part of the report; empty: nothing reported
+    // steps, one letter each: o an Ok box, q a question, a queue an answer, r read Records(),
+    // t read Texts(), u read UnexpectedCount(), c Clear(), i an input box, f a file question
+    QTest::newRow("box looked at") << "ot" << "";
+    QTest::newRow("box never looked at") << "o" << "never looked at: \"Cap\" / \"text o\"";
+    QTest::newRow("box after the last look") << "oro" << "never looked at";
+    QTest::newRow("answered question looked at") << "aqr" << "";
+    QTest::newRow("question without answer") << "q" << "box came with no answer queued for it: \"Cap\" / \"text q\"";
+    QTest::newRow("question without answer, counted") << "qu" << "";
+    QTest::newRow("counting unexpected ones is no look at a box") << "oqu" << "text o";
+    QTest::newRow("input box without answer") << "i" << "input box came with no answer queued";
+    QTest::newRow("file question without answer") << "f" << "file question came with no answer queued";
+    QTest::newRow("answer never used") << "a" << "1 queued answer(s) found no question";
+    QTest::newRow("clear reports first") << "oc" << "never looked at";
+    QTest::newRow("nothing at all") << "" << "";
+  }
+  void scriptedPromptsReportWhatTheTestLeft() {
+    QFETCH(QString, steps);
+    QFETCH(QString, report);
+    std::vector<std::string> reports;
+    static std::vector<std::string>* sink = nullptr;
+    sink = &reports;
+    const auto before = ScriptedPrompts::SetFailureHandler([](const std::string& why) { sink->push_back(why); });
+    {
+      ScriptedPrompts p;
+      for (const QChar c : steps) {
+        std::string v;
+        FileQuestion q;
+        switch (c.toLatin1()) {
+          case 'o': Prompts().Message({PromptKind::Information, "Cap", "text o", PromptButtons::Ok}); break;
+          case 'q': Prompts().Message({PromptKind::Question, "Cap", "text q", PromptButtons::YesNo}); break;
+          case 'a': p.QueueAnswer(PromptAnswer::Yes); break;
+          case 'r': (void)p.Records(); break;
+          case 't': (void)p.Texts(); break;
+          case 'u': (void)p.UnexpectedCount(); break;
+          case 'c': p.Clear(); break;
+          case 'i': Prompts().InputBox("Cap", "text i", v, false); break;
+          case 'f': Prompts().ChooseFile(q); break;
+        }
+      }
+    }
+    ScriptedPrompts::SetFailureHandler(before);
+    if (report.isEmpty()) {
+      QVERIFY2(reports.empty(), reports.empty() ? "" : reports.front().c_str());
+    } else {
+      QCOMPARE(reports.size(), size_t(1));
+      QVERIFY2(QString::fromStdString(reports.front()).contains(report), reports.front().c_str());
+    }
   }
   void privateTempFolder() {
     const std::string t = PrivateTempFolder();

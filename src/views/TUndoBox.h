@@ -2,14 +2,24 @@
 #pragma once
 #include <QListWidget>
 #include <QPointer>
+#include <cstdint>
 
 namespace vellum {
+
+class TKDXundoList;
 
 class TUndoBox : public QListWidget {
   Q_OBJECT
  public:
   static constexpr int kWidth = 200;
   explicit TUndoBox(QWidget* anchor);
+
+  // Shows the captions of a list of the history (0: undo, else redo) under anchor, newest first, and
+  // takes back the number of steps chosen. nullptr when nothing was taken, when there is no anchor or
+  // no step, or while a choice is open.
+  static QObject* ChooseSteps(TKDXundoList& history, int32_t list, QWidget* anchor);
+  // The pop-up list while a choice is open.
+  static TUndoBox* Current();
 
   // Shows the box with the first caption selected; both flags cleared.
   void Open();

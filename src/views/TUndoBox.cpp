@@ -1,11 +1,72 @@
-// The pop-up list of undo captions.
-#include "document/TUndoBox.h"
+// The pop-up list of undo captions, and choosing through it how many steps to take back.
+#include "views/TUndoBox.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <algorithm>
+
+#include "document/TKDXundoList.h"
 
 namespace vellum {
+
+namespace {
+QPointer<TUndoBox> openBox;  // the one pop-up list of a running choice
+}
+
+TUndoBox* TUndoBox::Current() { return openBox.data(); }
+
+QObject* TUndoBox::ChooseSteps(TKDXundoList& history, int32_t list, QWidget* anchor) {
+  if (!anchor || history.Busy() || openBox) return nullptr;
+  const std::vector<TKDXundoList::Step>& steps = list == 0 ? history.UndoSteps() : history.RedoSteps();
+  if (steps.empty()) return nullptr;
+  history.SetBusy(true);
+  auto* box = new TUndoBox(anchor);
+  openBox = box;
+  QStringList captions;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) captions << QString::fromLatin1(it->caption.c_str());
+  box->addItems(captions);
+
+  // Below the anchor; moved left or above it where the screen ends.
+  const int rows = std::min<int>(static_cast<int>(captions.size()), 10);
+  const int h = box->sizeHintForRow(0) * rows + 2;
+  const int w = kWidth;
+  QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+  const QScreen* screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect area = screen->availableGeometry();
+    if (at.x() + w > area.right() + 1) at.setX(anchor->mapToGlobal(QPoint(anchor->width(), 0)).x() - w);
+    if (at.y() + h > area.bottom() + 1) at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - h);
+  }
+  box->setGeometry(at.x(), at.y(), w, h);
+  box->Open();
+
+  QEventLoop loop;
+  QObject::connect(box, &TUndoBox::closed, &loop, &QEventLoop::quit);
+  if (box->isVisible()) loop.exec();
+  if (!openBox) {  // the anchor's window went away while the list was open
+    history.SetBusy(false);
+    return nullptr;
+  }
+
+  int count = 0;
+  if (box->Accepted()) {
+    for (int i = 0; i < box->count() && box->item(i)->isSelected(); ++i) ++count;
+  }
+  box->clear();
+  delete box;
+
+  QObject* answer = nullptr;
+  if (count > 0) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    answer = history.TakeSteps(list, count);
+    QGuiApplication::restoreOverrideCursor();
+  }
+  history.SetBusy(false);
+  return answer;
+}
 
 TUndoBox::TUndoBox(QWidget* anchor) : QListWidget(anchor ? anchor->window() : nullptr), anchor_(anchor) {
   setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);

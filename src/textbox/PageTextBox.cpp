@@ -1,5 +1,5 @@
 // The least page view, object views and text box of a shown page, and what paragraphs name through them.
-#include "text/PageTextBox.h"
+#include "textbox/PageTextBox.h"
 
 #include <algorithm>
 
@@ -8,11 +8,6 @@
 #include "platform/Win1252.h"
 
 namespace vellum {
-
-TKDXoggetto* ModelOfRegisteredView(const TKDXundoIndiciList& registry, int32_t index) {
-  auto* view = dynamic_cast<ModelView*>(registry.GetControl(index));
-  return view ? view->ViewModel() : nullptr;
-}
 
 // ---- inline object views
 
@@ -112,6 +107,24 @@ PageTextBox::PageTextBox(PageViewSite& site, TKDXtesto& mainCopy, TKDXset* docum
   cellTemplate_ = box_;
   cellTemplate_.tableCell = true;
   objects_.CellTemplate = &cellTemplate_;
+}
+
+PageTextView* PageTextBox::Make(TKDXtesto& page, PageViewSite& site) {
+  auto* box = new PageTextBox(site, page, page.Owner());
+  box->setParent(&site);
+  box->RegistryIndex = site.Registry().Register(box);
+  box->Box().readOnly = site.ReadOnly;
+  for (TKDXtesto* part : {&page, page.HeaderPart(), page.FooterPart()}) {
+    if (!part) continue;
+    for (size_t i = 0; i < part->PendingInlineCount(); ++i) {
+      auto* view = new InlineObjectView(part->TakePendingInline(i), &site);
+      view->RegistryIndex = site.Registry().Register(view);
+      part->RewriteInlineMarker(i, view->RegistryIndex, kInlineMarkerKind);
+    }
+    part->ClearPendingInlines();
+  }
+  box->LoadPageText(page);
+  return box;
 }
 
 void PageTextBox::LoadPageText(TKDXtesto& page) {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/TKDXundoIndiciList.h"
+#include "document/PageTextView.h"
 #include "text/ParagraphMarkup.h"
 #include "text/TKDXparag.h"
 
@@ -16,34 +16,6 @@ namespace vellum {
 class TKDXoggetto;
 class TKDXset;
 class TKDXtesto;
-
-// What the page view offers the page text object it shows: its registry of boxes, cells and object
-// views, the measurer, its client size and whether it is read-only. Views are made its children.
-class PageViewSite : public QObject {
- public:
-  explicit PageViewSite(TextMeasurer* measurer, QObject* parent = nullptr) : QObject(parent), measurer_(measurer) {}
-  TKDXundoIndiciList& Registry() { return registry_; }
-  TextMeasurer* Measurer() const { return measurer_; }
-  int32_t ClientWidth = 600;
-  int32_t ClientHeight = 400;
-  bool ReadOnly = false;
-
- private:
-  TKDXundoIndiciList registry_;
-  TextMeasurer* measurer_;
-};
-
-// A view that shows a document object.
-class ModelView {
- public:
-  virtual ~ModelView() = default;
-  virtual TKDXoggetto* ViewModel() const = 0;
-  // Before its object is stored with the page: the view writes the state it keeps into the object.
-  virtual void StoreViewIntoObject() {}
-};
-
-// The object shown by the view registered under index; nullptr when none.
-TKDXoggetto* ModelOfRegisteredView(const TKDXundoIndiciList& registry, int32_t index);
 
 // The least view of an inline object: it owns its object until the object is registered, keeps a
 // table's cells and gives the object's room in its line.
@@ -93,9 +65,12 @@ class PageMarkupObjects : public MarkupObjects {
 
 // The least text box of a page: the paragraphs of the header text, the page's own text and the footer
 // text (origins 1, 0 and 2), laid out at the page view's width.
-class PageTextBox : public QObject {
+class PageTextBox : public QObject, public PageTextView {
  public:
   PageTextBox(PageViewSite& site, TKDXtesto& mainCopy, TKDXset* document);
+  // The box of a page's main edit copy on the page view, with views for its inline objects; the page
+  // text object makes its box through this (see RegisterTextBoxLayer).
+  static PageTextView* Make(TKDXtesto& page, PageViewSite& site);
   ParagraphBox& Box() { return box_; }
   PageMarkupObjects& Objects() { return objects_; }
   std::vector<std::unique_ptr<TKDXparag>>& Paragraphs() { return paragraphs_; }
@@ -106,7 +81,8 @@ class PageTextBox : public QObject {
   // Reads the page's text between its header and footer texts, then lays it out.
   void LoadPageText(TKDXtesto& page);
   // Writes the own paragraphs in saving mode, then the 0 byte, as the page's text (version 2).
-  void SaveBoxText(TKDXtesto& page);
+  void SaveBoxText(TKDXtesto& page) override;
+  ModelView* RegisteredView(int32_t registryIndex) const override { return objects_.RegisteredView(registryIndex); }
   void WriteOwnParagraphs(TStream& stream) const;
   void LayoutAll();
 

@@ -8,14 +8,15 @@
 
 #include "document/TKDXbackup.h"
 
-#include "KdxTestSupport.h"
+#include "document/KdxTestSupport.h"
 #include "common/ProgramProfile.h"
 #include "document/TKDXundoList.h"
 #include "document/uProtectedContent.h"
 #include "platform/UserPrompts.h"
 #include "support/TestFiles.h"
-#include "text/PageTextBox.h"
 #include "text/StyleRecord.h"
+#include "textbox/PageTextBox.h"
+#include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
 using namespace kdxtest;
@@ -117,7 +118,7 @@ struct Shown {
   PageViewSite site{&measurer};
   std::unique_ptr<TKDXtesto> copy;
   PageTextBox* box = nullptr;
-  Shown(TKDXoggetto& page) : copy(MakeEditCopy(page, 0, nullptr, nullptr)) { box = copy->CreateVisual(site); }
+  Shown(TKDXoggetto& page) : copy(MakeEditCopy(page, 0, nullptr, nullptr)) { box = dynamic_cast<PageTextBox*>(copy->CreateVisual(site)); }
   bool Store(int slot) { return StorePageText(copy, slot, true); }
 };
 
@@ -133,6 +134,8 @@ void WriteList(const std::string& path, const std::string& entries) {
 class TstPageText : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  void initTestCase() { RegisterTextBoxLayer(); }
+
   void editCopyMakesLocalAndInlineReferences() {
     Doc d;
     d.Page()->SetFirstStreamText(FixtureText(d));

@@ -1,0 +1,3 @@
+// Authoring and dialogs share a rank.
+#include "dialogs/Dialog.h"
+#include "views/View.h"

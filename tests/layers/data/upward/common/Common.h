@@ -1,0 +1,2 @@
+// Common.
+#pragma once

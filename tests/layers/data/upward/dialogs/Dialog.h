@@ -1,0 +1,3 @@
+// A dialog.
+#pragma once
+#include "authoring/Main.h"

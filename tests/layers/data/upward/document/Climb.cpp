@@ -1,0 +1,2 @@
+// Climbs out of its folder.
+#include "../views/View.h"

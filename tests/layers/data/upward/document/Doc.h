@@ -1,0 +1,3 @@
+// The document model.
+#pragma once
+  #  include "text/Good.h"

@@ -1,0 +1,4 @@
+// A program.
+#include "views/View.h"
+#include "stub/ui/Ui.h"
+#include "uninstall/Purge.h"

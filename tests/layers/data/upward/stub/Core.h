@@ -1,0 +1,2 @@
+// The archive core.
+#pragma once

@@ -1,0 +1,2 @@
+// Beside Good.h.
+#pragma once

@@ -1,0 +1,3 @@
+// The uninstaller.
+#pragma once
+#include "uninstall/Other.h"

@@ -1,0 +1,4 @@
+// A view.
+#pragma once
+#include "mystery/Thing.h"
+#include "uninstall/Purge.h"
