@@ -10,7 +10,7 @@
 #include "common/HtmlText.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
-#include "text/PageTextBox.h"
+#include "document/PageTextView.h"
 #include "text/StyleRecord.h"
 
 namespace vellum {

@@ -5,7 +5,8 @@
 
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
-#include "text/PageTextBox.h"
+#include "textbox/PageTextBox.h"
+#include "textbox/TextBoxLayer.h"
 #include "text/TextMeasurer.h"
 #include "text/TKDXparag.h"
 #include "views/TKDXCustomFrameSet.h"
@@ -28,7 +29,9 @@ FramePageView* MakeFramePageView(TKDXFrame& owner, TKDXCustomFrameSet* frameSet)
 }
 
 PlainPageView::PlainPageView(QWidget* parent, TKDXCustomFrameSet* frameSet)
-    : FramePageView(parent), frameSet_(frameSet), measurer_(std::make_unique<QtTextMeasurer>()) {}
+    : FramePageView(parent), frameSet_(frameSet), measurer_(std::make_unique<QtTextMeasurer>()) {
+  RegisterTextBoxLayer();  // page copies make their boxes through it
+}
 
 PlainPageView::~PlainPageView() { UnloadPage(); }
 
@@ -54,7 +57,7 @@ TKDXoggetto* PlainPageView::LoadPage(TKDXoggetto* page) {
     newPage_ = true;
   }
   CreateBackground(copy_.get());
-  if (!framesOnly_) box_ = copy_->CreateVisual(*site_);
+  if (!framesOnly_) box_ = dynamic_cast<PageTextBox*>(copy_->CreateVisual(*site_));
   update();
   return source_ ? source_ : copy_.get();
 }
@@ -78,7 +81,7 @@ void PlainPageView::StorePage() {
     site_ = std::make_unique<PageViewSite>(measurer_.get());
     site_->ClientWidth = std::max(width(), 1);
     site_->ClientHeight = std::max(height(), 1);
-    box_ = framesOnly_ ? nullptr : copy_->CreateVisual(*site_);
+    box_ = framesOnly_ ? nullptr : dynamic_cast<PageTextBox*>(copy_->CreateVisual(*site_));
   }
 }
 
