@@ -152,6 +152,24 @@ class TstToTxt : public QObject {
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(1));  // no temporary left
   }
 
+  // An export that fails half way leaves the file it was to replace as it was, and no temporary file.
+  void failedExportKeepsTheTarget() {
+    TKDXset doc;
+    AddPage(doc, Z("one"));
+    AddPage(doc, Z("two"));
+    const std::string target = Path("keep.txt");
+    testfiles::WriteFile(target, "previous export");
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = target;
+    conv.OnExpProgress = [](QObject*, int pag, int, int) {
+      if (pag == 1) throw std::runtime_error("cancelled");
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, conv.ExportPages({0, 1}));
+    QCOMPARE(testfiles::ReadFile(target), std::string("previous export"));
+    QCOMPARE(QDir(dir_.path()).entryList({".vellum-save-*"}, QDir::Files | QDir::Hidden).size(), qsizetype(0));
+  }
+
   void exportToAnUnwritableTargetThrows() {
     TKDXset doc;
     AddPage(doc, Z("x"));
