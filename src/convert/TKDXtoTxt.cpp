@@ -10,6 +10,7 @@
 #include "common/HtmlText.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
+#include "platform/SafeFile.h"
 #include "document/PageTextView.h"
 #include "text/StyleRecord.h"
 
@@ -217,7 +218,7 @@ void TKDXtoTxt::AppendPageText(int32_t index, std::string& out) {
 
 void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
   ClipboardMode = 0;
-  TSafeFileWriter file(ExportFileName);
+  TSafeFile file(ExportFileName);
   // Text goes out in chunks through one reused buffer, so a long export holds no copy of it all.
   constexpr size_t kChunk = 1 << 17;
   std::string chunk;
@@ -225,13 +226,13 @@ void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
   for (size_t i = 0; i < pages.size(); ++i) {
     AppendPageText(pages[i], chunk);
     if (chunk.size() >= kChunk) {
-      file.WriteBytes(chunk);
+      file.Stream().WriteBytes(chunk);
       chunk.clear();
     }
     Progress(static_cast<int>(i), static_cast<int>(pages.size()), 1);
     ProcessPendingEvents();
   }
-  file.WriteBytes(chunk);
+  file.Stream().WriteBytes(chunk);
   file.Commit();
 }
 

@@ -1,6 +1,8 @@
 // Byte streams: memory, file and window streams.
 #include "platform/Streams.h"
 
+#include "platform/SafeFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
@@ -158,6 +160,16 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
   if (!file_) throw EStreamError("Cannot open file " + path);
 }
 
+TFileStream::TFileStream(int fd, const std::string& path) : path_(path) {
+  file_ = fdopen(fd, "w+b");
+  if (!file_) {
+    ::close(fd);
+    throw EStreamError("Cannot open file " + path);
+  }
+}
+
+int TFileStream::Descriptor() const { return fileno(file_); }
+
 TFileStream::~TFileStream() {
   if (file_) std::fclose(file_);
 }
@@ -231,61 +243,12 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
   return data;
 }
 
-TSafeFileWriter::TSafeFileWriter(const std::string& path, unsigned mode) : path_(path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  temp_ = folder + "/.vellum-save-XXXXXX";
-  fd_ = mkstemp(temp_.data());
-  if (fd_ < 0) throw EStreamError("Cannot create file " + path);
-  if (fchmod(fd_, mode) != 0) {
-    Abandon();
-    throw EStreamError("Cannot write file " + path);
-  }
-}
-
-TSafeFileWriter::~TSafeFileWriter() { Abandon(); }
-
-void TSafeFileWriter::Abandon() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  ::unlink(temp_.c_str());
-  fd_ = -1;
-}
-
-size_t TSafeFileWriter::Write(const void* buffer, size_t n) {
-  if (fd_ < 0) return 0;
-  const char* p = static_cast<const char*>(buffer);
-  size_t left = n;
-  while (left > 0) {
-    const ssize_t w = ::write(fd_, p, left);
-    if (w <= 0) break;
-    p += w;
-    left -= static_cast<size_t>(w);
-  }
-  written_ += static_cast<int64_t>(n - left);
-  return n - left;
-}
-
-int64_t TSafeFileWriter::Seek(int64_t offset, SeekOrigin origin) {
-  if (offset == 0 && origin != SeekOrigin::Begin) return written_;
-  throw EStreamError("A file being replaced is written in one pass");
-}
-
-void TSafeFileWriter::Commit() {
-  if (fd_ < 0) throw EStreamError("Cannot write file " + path_);
-  bool ok = fsync(fd_) == 0;
-  ok = (::close(fd_) == 0) && ok;
-  fd_ = -1;
-  if (!ok || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-    ::unlink(temp_.c_str());
-    throw EStreamError("Cannot write file " + path_);
-  }
-}
-
 void WriteFileAtomically(const std::string& path, const void* data, size_t n, unsigned mode) {
-  TSafeFileWriter w(path, mode);
-  w.WriteBuffer(data, n);
-  w.Commit();
+  // A link in its place is replaced, never written through: list files beside a stranger's e-book
+  // cannot send the write elsewhere.
+  TSafeFile file(path, {SafeModeRule::Exact, mode, SafeLinkRule::Replace});
+  file.Stream().WriteBuffer(data, n);
+  file.Commit();
 }
 
 }  // namespace vellum

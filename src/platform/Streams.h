@@ -94,6 +94,8 @@ class TFileStream : public TStream {
  public:
   // Throws EStreamError ("Cannot open file <path>") when the file cannot be opened.
   TFileStream(const std::string& path, FileMode mode);
+  // Takes over an open descriptor (read and write); it is closed with the stream.
+  TFileStream(int fd, const std::string& path);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -106,6 +108,7 @@ class TFileStream : public TStream {
   // Pushes buffered bytes to the system and, with sync, to the disk; throws on failure.
   void Flush(bool sync = false);
   const std::string& FileName() const { return path_; }
+  int Descriptor() const;
 
  private:
   std::string path_;
@@ -129,32 +132,7 @@ class TStreamWindow : public TStream {
   int64_t pos_ = 0;
 };
 
-// The one way a file is replaced safely: the bytes go to a new temporary file in the target's folder,
-// and only Commit (fsync, close, rename over the target) makes them the file. A writer destroyed
-// without Commit, or a failing one, removes its temporary file and leaves the target as it was.
-class TSafeFileWriter : public TStream {
- public:
-  // Throws EStreamError when no temporary file can be made in the target's folder.
-  explicit TSafeFileWriter(const std::string& path, unsigned mode = 0644);
-  ~TSafeFileWriter() override;
-  TSafeFileWriter(const TSafeFileWriter&) = delete;
-  TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
-  size_t Read(void*, size_t) override { return 0; }
-  size_t Write(const void* buffer, size_t n) override;
-  // Only the current position can be asked; the file is written in one pass.
-  int64_t Seek(int64_t offset, SeekOrigin origin) override;
-  int64_t Size() override { return written_; }
-  // Throws EStreamError when the bytes cannot be made the target file.
-  void Commit();
-
- private:
-  void Abandon();
-  std::string path_, temp_;
-  int fd_ = -1;
-  int64_t written_ = 0;
-};
-
-// Whole file into bytes, and bytes into a file through TSafeFileWriter.
+// Whole file into bytes, and bytes into a file with exactly the given mode through TSafeFile.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);  // throws EStreamError
 void WriteFileAtomically(const std::string& path, const void* data, size_t n, unsigned mode = 0644);
 

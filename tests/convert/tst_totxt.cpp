@@ -167,7 +167,7 @@ class TstToTxt : public QObject {
     };
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, conv.ExportPages({0, 1}));
     QCOMPARE(testfiles::ReadFile(target), std::string("previous export"));
-    QCOMPARE(QDir(dir_.path()).entryList({".vellum-save-*"}, QDir::Files | QDir::Hidden).size(), qsizetype(0));
+    QCOMPARE(QDir(dir_.path()).entryList({".keep.txt.*"}, QDir::Files | QDir::Hidden).size(), qsizetype(0));
   }
 
   void exportToAnUnwritableTargetThrows() {
