@@ -6,5 +6,6 @@ namespace vellum {
 std::atomic<bool> ProgramClosing{false};
 int TextCursor = crSetTextCursor;
 TFormFieldMetrics FormFieldMetrics;
+bool ObjectMoving = false;
 
 }  // namespace vellum

@@ -23,4 +23,8 @@ struct TFormFieldMetrics {
 };
 extern TFormFieldMetrics FormFieldMetrics;
 
+// True while an object on a page is being moved or resized by its handles; paragraph painting leaves
+// hidden object views where they are meanwhile.
+extern bool ObjectMoving;
+
 }  // namespace vellum

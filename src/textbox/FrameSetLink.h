@@ -1,0 +1,24 @@
+// What page objects ask of the frame set that shows them, and how they find it.
+#pragma once
+#include <functional>
+
+class QWidget;
+
+namespace vellum {
+
+// Implemented by the frame set: it learns which object is being edited.
+class FrameSetLink {
+ public:
+  virtual ~FrameSetLink() = default;
+  virtual void DoEditStart(QWidget* control) = 0;
+  virtual void DoEditStop(QWidget* control) = 0;
+};
+
+// The frame set that shows a page view (or a control given its own frame set); nullptr when none.
+// The frame set layer registers the lookup at start-up; until then, and for anything that is not a page
+// view, there is none.
+using FrameSetResolver = std::function<FrameSetLink*(QWidget* control)>;
+void SetFrameSetResolver(FrameSetResolver resolver);
+FrameSetLink* FrameSetOfControl(QWidget* control);
+
+}  // namespace vellum

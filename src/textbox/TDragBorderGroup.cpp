@@ -1,0 +1,293 @@
+// The selection look of a page object: handles, outline strips and the rubber band of a move.
+#include "textbox/TDragBorderGroup.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "common/ProgramFlags.h"
+#include "textbox/DragOverlay.h"
+#include "textbox/HandleGeometry.h"
+#include "textbox/TDragCustomControl.h"
+
+namespace vellum {
+
+// ---- TBoxBorder
+
+TBoxBorder::TBoxBorder(TDragCustomControl* pageObject, uint8_t side, QWidget* parent)
+    : TTransNoEventsControl(parent), side_(side), pageObject_(pageObject) {
+  hide();
+  SetFastMove(true);
+}
+
+void TBoxBorder::Place(const QRect& r) {
+  if (side_ == bsNone) return;
+  SetBounds(OutlineStripRect(side_, r));
+}
+
+void TBoxBorder::paintEvent(QPaintEvent*) {
+  // White under black dots, so the outline shows on any background.
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  QPen dots(Qt::black, 1);
+  dots.setDashPattern({1, 1});
+  p.setPen(dots);
+  if (width() >= height())
+    p.drawLine(0, 0, width() - 1, 0);
+  else
+    p.drawLine(0, 0, 0, height() - 1);
+}
+
+// ---- TDragBorder
+
+TDragBorder::TDragBorder(TDragCustomControl* pageObject, uint8_t kind, QWidget* parent)
+    : TTransMouseControl(parent), kind_(kind), pageObject_(pageObject) {
+  hide();
+  resize(kHandleSize, kHandleSize);
+  setCursor(HandleCursor(kind));
+  if (TDragBorderGroup* g = Group()) Place(g->GetRect());
+}
+
+TDragBorderGroup* TDragBorder::Group() const { return pageObject_ ? pageObject_->Group() : nullptr; }
+
+void TDragBorder::Place(const QRect& r) {
+  if (kind_ == hkNone) return;
+  SetBounds(HandleRect(kind_, r));
+}
+
+void TDragBorder::SetDrawn(bool on) {
+  if (drawn_ == on) return;
+  drawn_ = on;
+  InvalidateThroughTransparent(this, rect());
+}
+
+void TDragBorder::paintEvent(QPaintEvent*) {
+  if (!drawn_) return;
+  QPainter p(this);
+  p.setPen(QPen(Qt::black, 1));
+  p.setBrush(isEnabled() ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
+  p.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void TDragBorder::mousePressEvent(QMouseEvent* e) {
+  TTransMouseControl::mousePressEvent(e);
+  TDragBorderGroup* g = Group();
+  if (!g) return;
+  dragging_ = true;
+  boundsAtPress_ = pageObject_->geometry();
+  pressPoint_ = e->position().toPoint();
+  g->SetMoving(true);
+}
+
+void TDragBorder::mouseMoveEvent(QMouseEvent* e) {
+  e->accept();
+  TDragBorderGroup* g = Group();
+  if (!dragging_ || sizeMode_ != 2 || !g) return;
+  const QPoint at = e->position().toPoint();
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  g->SetRect(ResizedRect(kind_, boundsAtPress_, at.x() - pressPoint_.x(), at.y() - pressPoint_.y(), shift));
+}
+
+void TDragBorder::mouseReleaseEvent(QMouseEvent* e) {
+  TTransMouseControl::mouseReleaseEvent(e);
+  if (!dragging_) return;
+  dragging_ = false;
+  // Ending the move may free this handle (it is deleted later, never under this call).
+  if (TDragBorderGroup* g = Group()) g->SetMoving(false);
+}
+
+// ---- TDragBorderGroup
+
+TDragBorderGroup::TDragBorderGroup(TDragCustomControl* pageObject) : QObject(pageObject), pageObject_(pageObject) {}
+
+TDragBorderGroup::~TDragBorderGroup() {
+  if (moving_) ObjectMoving = false;
+  delete overlay_.data();
+  for (auto& h : handles_) delete h.data();
+  for (auto& s : strips_) delete s.data();
+}
+
+QRect TDragBorderGroup::ObjectBounds() const { return pageObject_->geometry(); }
+
+TDragBorder* TDragBorderGroup::Handle(uint8_t kind) const {
+  return kind >= 1 && kind <= 8 ? handles_[kind - 1].data() : nullptr;
+}
+
+TBoxBorder* TDragBorderGroup::Strip(uint8_t side) const {
+  return side >= 1 && side <= 4 ? strips_[side - 1].data() : nullptr;
+}
+
+void TDragBorderGroup::SetRect(int left, int top, int width, int height) {
+  const QRect r(left, top, width, height);
+  if (r == rect_) return;
+  rect_ = r;
+  if (moving_) {
+    DrawRubberBand();
+    return;
+  }
+  PlaceHandles();
+  PlaceOutline();
+}
+
+void TDragBorderGroup::PlaceHandles() {
+  for (auto& h : handles_)
+    if (h) h->Place(rect_);
+}
+
+void TDragBorderGroup::PlaceOutline() {
+  for (auto& s : strips_)
+    if (s) s->Place(rect_);
+}
+
+void TDragBorderGroup::SetActive(bool on) {
+  if (active_ == on) return;
+  active_ = on;
+  if (on) {
+    marked_ = false;
+    SetRect(ObjectBounds());
+  } else {
+    FreeHandles();
+  }
+  ShowHandles(on, true);
+  if (!outlined_) ShowOutline(on);
+}
+
+void TDragBorderGroup::SetMarked(bool on) {
+  if (marked_ == on) return;
+  marked_ = on;
+  if (on) {
+    active_ = false;
+    SetRect(ObjectBounds());
+  } else {
+    FreeHandles();
+  }
+  ShowHandles(on, false);
+  if (!outlined_) ShowOutline(on);
+}
+
+void TDragBorderGroup::SetOutlined(bool on) {
+  if (outlined_ == on) return;
+  outlined_ = on;
+  if (on) SetRect(ObjectBounds());
+  ShowOutline(on);
+}
+
+void TDragBorderGroup::ShowHandles(bool show, bool enabled) {
+  QWidget* parent = pageObject_->parentWidget();
+  if (!HasHandles()) {
+    // Without a parent there is nowhere to show them: they would become windows of their own.
+    if (!show || !parent) return;
+    for (uint8_t k = 1; k <= 8; ++k) {
+      auto* h = new TDragBorder(pageObject_, k, parent);
+      h->SetSizeMode(sizeMode_);
+      handles_[k - 1] = h;
+    }
+  } else if (show && parent && handles_[0]->parentWidget() != parent) {
+    for (auto& h : handles_) h->setParent(parent);  // the object moved to another parent
+  }
+  if (handles_[0]->isEnabled() != enabled)
+    for (auto& h : handles_) {
+      h->setEnabled(enabled);
+      h->update();
+    }
+  for (auto& h : handles_) {
+    if (show) h->SetDrawn(true);
+    SetVisibleTransparent(h, show);
+  }
+}
+
+void TDragBorderGroup::ShowOutline(bool show) {
+  QWidget* parent = pageObject_->parentWidget();
+  if (!HasStrips()) {
+    if (!show || !parent) return;
+    for (uint8_t s = 1; s <= 4; ++s) {
+      auto* strip = new TBoxBorder(pageObject_, s, parent);
+      strip->Place(rect_);
+      // Handles stay on top: the dotted line runs under them, not across them.
+      if (handles_[0] && handles_[0]->parentWidget() == parent) strip->stackUnder(handles_[0]);
+      strips_[s - 1] = strip;
+    }
+  } else if (show && parent && strips_[0]->parentWidget() != parent) {
+    for (auto& s : strips_) s->setParent(parent);
+  }
+  for (auto& s : strips_) SetVisibleTransparent(s, show);
+}
+
+void TDragBorderGroup::FreeHandles() {
+  for (auto& h : handles_) {
+    if (!h) continue;
+    h->hide();
+    // Later, not now: the handle being released may be the one whose handler ended the selection.
+    h->deleteLater();
+    h = nullptr;
+  }
+}
+
+// Either way the handles end above the strips.
+void TDragBorderGroup::BringToFront() {
+  for (auto& s : strips_)
+    if (s) s->raise();
+  for (auto& h : handles_)
+    if (h) h->raise();
+}
+
+void TDragBorderGroup::SendToBack() {
+  for (auto& h : handles_)
+    if (h) h->lower();
+  for (auto& s : strips_)
+    if (s) s->lower();
+}
+
+void TDragBorderGroup::SetSizeMode(uint8_t m) {
+  if (sizeMode_ == m) return;
+  sizeMode_ = m;
+  for (auto& h : handles_)
+    if (h) h->SetSizeMode(m);
+}
+
+void TDragBorderGroup::SetMoving(bool on) {
+  if (moving_ == on) return;
+  if (on) {
+    SetRect(ObjectBounds());
+    ObjectMoving = true;
+    moving_ = true;
+    for (auto& s : strips_)
+      if (s) SetVisibleTransparent(s, false);
+    for (auto& h : handles_)
+      if (h) h->SetDrawn(false);
+    BeginRubberBand();
+    if (OnMoveStart) OnMoveStart(this);
+    return;
+  }
+  EndRubberBand();
+  pageObject_->SetBounds(rect_);
+  // The object may refuse the size asked for (a minimum width): the handles go where it really is.
+  rect_ = ObjectBounds();
+  ShowOwner();
+  PlaceHandles();
+  ShowHandles(true, true);
+  PlaceOutline();
+  ShowOutline(true);
+  if (OnMoveStop) OnMoveStop(this);
+  moving_ = false;
+  ObjectMoving = false;
+}
+
+void TDragBorderGroup::ShowOwner() { SetVisibleTransparent(pageObject_, true); }
+
+void TDragBorderGroup::BeginRubberBand() {
+  QWidget* parent = pageObject_->parentWidget();
+  if (!parent) return;
+  overlay_ = new DragOverlay(parent);
+  DrawRubberBand();
+}
+
+void TDragBorderGroup::DrawRubberBand() {
+  if (overlay_) overlay_->SetBand(rect_);
+}
+
+void TDragBorderGroup::EndRubberBand() {
+  delete overlay_.data();
+  overlay_ = nullptr;
+}
+
+}  // namespace vellum
