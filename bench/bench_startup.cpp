@@ -75,6 +75,15 @@ int main(int argc, char** argv) {
     bestBare = std::min(bestBare, TimeToFirstPaint(bare));
     bestMain = std::min(bestMain, TimeToFirstPaint(main));
   }
+  // Where the time goes: making the window alone, without showing it.
+  double bestMake = 1e30;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = bench::Clock::now();
+    QWidget* w = main();
+    bestMake = std::min(bestMake, bench::SecondsSince(t0));
+    delete w;
+  }
+  std::printf("making the main window without showing it: %.1f ms\n", bestMake * 1e3);
   std::printf("first paint: bare QMainWindow %.1f ms, scrivel on the sample %.1f ms, ratio %.2f (goal <= 2)\n",
               bestBare * 1e3, bestMain * 1e3, bestMain / bestBare);
   return 0;

@@ -73,7 +73,7 @@ class TMainForm : public QMainWindow, public WindowServices {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  void changeEvent(QEvent* e) override;
+  bool event(QEvent* e) override;
   void customEvent(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;

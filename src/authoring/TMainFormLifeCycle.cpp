@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMimeData>
+#include <QStatusTipEvent>
 #include <QStatusBar>
 #include <QUrl>
 #include <filesystem>
@@ -126,9 +127,13 @@ void TMainForm::AppDeActivate() {
   state_.ready = false;
 }
 
-void TMainForm::changeEvent(QEvent* e) {
-  if (e->type() == QEvent::StatusTip) AppShowHint(static_cast<QStatusTipEvent*>(e)->tip());
-  QMainWindow::changeEvent(e);
+// Hints of menu items and tool buttons go to the status bar, except in the help viewer.
+bool TMainForm::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    AppShowHint(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QMainWindow::event(e);
 }
 
 // A separate window or the link explorer that closed itself is freed here, once its own handlers

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +100,12 @@ class TstMainForm : public QObject {
     QCOMPARE(w.Action(CommandId::FileExit)->text(), QString("&Exit"));
     QVERIFY(!w.Action(CommandId::FilePrint)->isEnabled());
     QCOMPARE(w.windowTitle(), QString("Untitled - Vellumark LITE!"));
+    QStatusTipEvent tip("Save ebook");
+    QApplication::sendEvent(&w, &tip);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("Save ebook"));
+    w.State().helpViewerMode = true;
+    QApplication::sendEvent(&w, &tip);
+    QCOMPARE(w.statusBar()->currentMessage(), QString());
   }
 
   // The named document opens at first show with its cover page; the recent files come from the store
