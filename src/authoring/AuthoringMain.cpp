@@ -1,0 +1,129 @@
+// Start-up of the authoring program: the command line read into a start request, the crash guard,
+// the exit action and the program block.
+#include "authoring/AuthoringMain.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QStringList>
+#include <cstdlib>
+
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+#include "common/uMessages.h"
+#include "textbox/TextBoxLayer.h"
+
+namespace vellum {
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+}  // namespace
+
+std::string JoinArguments(const std::vector<std::string>& args, size_t k) {
+  std::string joined;
+  for (size_t i = k; i < args.size(); ++i) {
+    if (args[i].empty()) break;
+    if (i > k) joined += ' ';
+    joined += args[i];
+  }
+  return joined;
+}
+
+StartRequest ParseCommandLine(const std::vector<std::string>& args) {
+  StartRequest r;
+  r.hasArguments = !args.empty();
+  const std::string first = args.empty() ? std::string() : Upper(args[0]);
+  r.isInitSwitch = first == "/INIT";
+  r.isDeinstSwitch = first == "/DEINST";
+  r.isInstallSwitch = r.isInitSwitch || r.isDeinstSwitch;
+  r.title = r.isInitSwitch ? "Vellumark INST" : r.isDeinstSwitch ? "Vellumark DEINST" : "Vellumark LITE!";
+  if (r.isDeinstSwitch) return r;  // no window: no document either
+
+  const bool slash = !first.empty() && first[0] == '/';
+  const bool path = slash && first.find('/', 1) != std::string::npos;
+  if (!slash || path) {
+    r.document = JoinArguments(args, 0);
+    return r;
+  }
+  const std::string word = first.substr(1);
+  const std::string second = args.size() > 1 ? args[1] : std::string();
+  if (word == "PRINT") {
+    r.nextAction = naPrint;
+    r.document = second;
+  } else if (word == "PZETTAR") {
+    r.nextAction = naPublishServer;
+    r.document = second;
+  } else if (word == "INIT") {
+    r.quickPresentation = true;
+    r.document = second;
+  } else if (word == "HELP") {
+    r.helpViewerMode = true;
+    r.document = JoinArguments(args, 1);
+  } else if (word == "PFTP") {
+    r.nextAction = naPublishFtp;
+    r.document = second;
+  } else {
+    r.document = second;  // an unknown switch
+  }
+  return r;
+}
+
+ExitAction& CurrentExitAction() {
+  static ExitAction action;
+  return action;
+}
+
+void ApplyCrashGuard() {
+  if (ReadOption("TryRun") != "1") return;
+  const std::string probe = ReadOption("LastDetWordN");
+  char* end = nullptr;
+  long n = probe.empty() ? -8 : std::strtol(probe.c_str(), &end, 10);
+  if (!probe.empty() && (end == probe.c_str() || *end != '\0')) n = -8;
+  if (n == -10 || n == -8) WriteOption("LastDetWordN", "-9");
+}
+
+bool AuthoringStartup(const StartRequest& request) {
+  QApplication::setApplicationDisplayName(QString::fromStdString(request.title));
+  // Registration of the program with the desktop under "/INIT" and its removal under "/DEINST" belong
+  // to the install registration; until it is there both switches register and remove nothing.
+  ApplyCrashGuard();
+  WriteOption("TryRun", "1");
+  return true;
+}
+
+void RunExitAction() {
+  WriteOption("TryRun", "0");
+  const ExitAction& action = CurrentExitAction();
+  if (action.arguments.empty() || action.file.empty()) return;
+  QStringList arguments;
+  for (const std::string& a : action.arguments) arguments << QString::fromLocal8Bit(a.c_str());
+  QProcess::startDetached(QString::fromLocal8Bit(action.file.c_str()), arguments);
+}
+
+int RunAuthoring(int argc, char** argv) {
+  SetProgramProfile(ProgramProfile::Authoring);
+  QApplication app(argc, argv);
+  RegisterTextBoxLayer();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const StartRequest request = ParseCommandLine(args);
+  if (!AuthoringStartup(request)) return 1;
+  if (request.isDeinstSwitch) {
+    RunExitAction();
+    return 0;
+  }
+  int code = 0;
+  {
+    TMainForm form(request);
+    form.show();
+    code = app.exec();
+  }
+  RunExitAction();
+  return code;
+}
+
+}  // namespace vellum

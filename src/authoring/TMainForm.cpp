@@ -1,0 +1,307 @@
+// The authoring main window: creation, the menus and tool bars built from the command table, the
+// services the commands use, and the dispatch of menu items to command bodies.
+#include "authoring/TMainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QUrl>
+#include <filesystem>
+
+#include "authoring/CommandTable.h"
+#include "authoring/CoverPageView.h"
+#include "authoring/commands/EditCommands.h"
+#include "authoring/commands/FileCommands.h"
+#include "authoring/commands/HelpCommands.h"
+#include "authoring/widgets/TFlistErr.h"
+#include "authoring/widgets/TMouseWheel.h"
+#include "authoring/widgets/TOvToolBar97.h"
+#include "common/OptionStore.h"
+#include "common/uMessages.h"
+#include "document/uKDXset.h"
+#include "platform/Folders.h"
+#include "platform/UserPrompts.h"
+
+namespace vellum {
+
+namespace {
+
+const char* kToolbarKey = "\\SOFTWARE\\BR\\Vellumark_E\\toolbar";
+
+// Tool-bar pictures from the desktop's style.
+QIcon IconOf(CommandId id, QStyle* style) {
+  switch (id) {
+    case CommandId::FileNew: return style->standardIcon(QStyle::SP_FileIcon);
+    case CommandId::FileOpen: return style->standardIcon(QStyle::SP_DialogOpenButton);
+    case CommandId::FileSave: return style->standardIcon(QStyle::SP_DialogSaveButton);
+    case CommandId::FilePrint: return QIcon::fromTheme("document-print", style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    case CommandId::EditUndo: return QIcon::fromTheme("edit-undo", style->standardIcon(QStyle::SP_ArrowBack));
+    case CommandId::EditCut: return QIcon::fromTheme("edit-cut", style->standardIcon(QStyle::SP_DialogDiscardButton));
+    case CommandId::EditCopy: return QIcon::fromTheme("edit-copy", style->standardIcon(QStyle::SP_FileDialogContentsView));
+    case CommandId::EditPaste: return QIcon::fromTheme("edit-paste", style->standardIcon(QStyle::SP_DialogApplyButton));
+    case CommandId::ReadOnly: return QIcon::fromTheme("document-edit", style->standardIcon(QStyle::SP_FileDialogListView));
+    case CommandId::NewPage: return style->standardIcon(QStyle::SP_FileDialogNewFolder);
+    case CommandId::InsertPicture: return QIcon::fromTheme("insert-image", style->standardIcon(QStyle::SP_DirIcon));
+    case CommandId::InsertTable: return QIcon::fromTheme("insert-table", style->standardIcon(QStyle::SP_FileDialogDetailedView));
+    case CommandId::InsertLink: return QIcon::fromTheme("insert-link", style->standardIcon(QStyle::SP_DirLinkIcon));
+    case CommandId::FormatFont: return QIcon::fromTheme("format-text-bold", style->standardIcon(QStyle::SP_FileDialogInfoView));
+    case CommandId::FormatParagraph: return QIcon::fromTheme("format-justify-left", style->standardIcon(QStyle::SP_FileDialogListView));
+    default: return {};
+  }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
+    : QMainWindow(parent),
+      request_(request),
+      document_(std::make_unique<TKDXset>()),
+      library_(std::make_unique<TKDXset>()),
+      folders_(ProgramFolders::Current()) {
+  setObjectName("MainForm");
+  ProgramTitle = "Vellumark";
+  state_.ready = false;
+  resize(1000, 720);
+
+  editorHost_ = new QScrollArea(this);
+  editorHost_->setObjectName("PanelSottoInsiemeCornici");
+  editorHost_->setWidgetResizable(true);
+  editorHost_->setBackgroundRole(QPalette::Dark);
+  coverPage_ = new CoverPageView(*document_);
+  editorHost_->setWidget(coverPage_);
+  document_->OnBeforeNew = [this] { coverPage_->Clear(); };
+  new TMouseWheel(editorHost_);
+  setCentralWidget(editorHost_);
+
+  BuildMenus();
+  BuildToolbars();
+  BuildStatusBar();
+
+  cache_.SetLimit(FormLimitFrom(ReadOption("FormLim")));
+  if (ReadOption("NotSaveTool") == "0")
+    restoreState(QByteArray::fromBase64(QByteArray::fromStdString(ReadRegistryValue(kToolbarKey, "state"))));
+
+  WriteNetworkDefaults();
+  // Frame layouts are the user's own files: their folder lives with the user's data.
+  std::error_code ec;
+  std::filesystem::create_directories(folders_.userData + "/FrameTemplates", ec);
+
+  timerNextAction_.setSingleShot(true);
+  timerNextAction_.setInterval(300);
+  connect(&timerNextAction_, &QTimer::timeout, this, &TMainForm::TimerNextActionTimer);
+  connect(&timerSave_, &QTimer::timeout, this, &TMainForm::TimerSaveTimer);
+  timerRuler_.setSingleShot(true);
+  timerRuler_.setInterval(100);
+  splashTimer_.setSingleShot(true);
+  splashTimer_.setInterval(1500);
+  connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+    if (s == Qt::ApplicationActive) AppActivate();
+    else AppDeActivate();
+  });
+
+  CommandContext c = Context();
+  SetDocumentCaption(c, "Untitled");
+  HideObjectToolbars();
+  ReadProgramOptions();
+  state_.editMode = false;
+  state_.ready = true;
+  savedReady_ = true;
+  setAcceptDrops(true);
+  RefreshCommandState();
+}
+
+CommandContext TMainForm::Context() {
+  CommandContext c{*document_, state_, recent_, Prompts(), *this, folders_, &cache_};
+  c.applicationTitle = request_.title;
+  return c;
+}
+
+void TMainForm::BuildMenus() {
+  for (int m = 0; m < 7; ++m) {
+    menus_[size_t(m)] = menuBar()->addMenu(tr(MenuCaption(static_cast<MenuId>(m))));
+    menus_[size_t(m)]->setObjectName(MenuCaption(static_cast<MenuId>(m)));
+  }
+  for (const CommandInfo& info : CommandTable()) {
+    QMenu* menu = Menu(info.menu);
+    if (info.separatorBefore) menu->addSeparator();
+    QAction* a = menu->addAction(IconOf(info.id, style()), tr(info.caption));
+    a->setObjectName(info.name);
+    if (*info.shortcut) a->setShortcut(QKeySequence(info.shortcut));
+    a->setStatusTip(info.hint);
+    a->setToolTip(QString(info.hint));
+    if (info.id == CommandId::ReadOnly) a->setCheckable(true);
+    const CommandId id = info.id;
+    connect(a, &QAction::triggered, this, [this, id] { Run(id); });
+    actions_[static_cast<size_t>(info.id)] = a;
+  }
+  recentSeparator_ = Menu(MenuId::File)->addSeparator();
+  recentSeparator_->setObjectName("Nrecent");
+  recentSeparator_->setVisible(false);
+}
+
+void TMainForm::BuildToolbars() {
+  for (int b = 0; b < 9; ++b) {
+    const auto bar = static_cast<ToolbarId>(b);
+    auto* t = new TOvToolBar97(tr(ToolbarTitle(bar)), this);
+    t->setObjectName(ToolbarName(bar));
+    t->setIconSize(QSize(20, 20));
+    addToolBar(Qt::TopToolBarArea, t);
+    toolbars_[size_t(b)] = t;
+  }
+  for (const CommandInfo& info : CommandTable())
+    if (info.toolbar != ToolbarId::None) Toolbar(info.toolbar)->addAction(Action(info.id));
+}
+
+void TMainForm::BuildStatusBar() {
+  modifiedPanel_ = new QLabel(this);
+  modifiedPanel_->setMinimumWidth(90);
+  statusBar()->addPermanentWidget(modifiedPanel_);
+  connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString&) {});
+}
+
+void TMainForm::WriteNetworkDefaults() {
+  // Publishing configurations kept for the stored settings' sake; nothing here reads them.
+  if (ReadSectionValue("zettarnet", "numConfTot").empty()) {
+    WriteSectionValue("zettarnet", "numConfTot", "1");
+    WriteSectionValue("zettarnet", "numSelectedConf", "0");
+    const std::pair<const char*, const char*> values[] = {
+        {"directoryGet", "c:\\temp"}, {"zettarBaseDir", "/scripts/cgi-zettar/"}, {"zettarBaseDir2", "/scripts/cgi-zettar/"},
+        {"zettarCGI", "zettard.dll"}, {"zettarUpCGI", "zettarupd.dll"}, {"nomeConf", "DefaultNT"}, {"port", "80"},
+        {"server", "server.invalid"}, {"sezione", "0"}, {"timeout", "30"}, {"user", "default"}};
+    for (const auto& [name, value] : values) WriteSectionValue("zettarnet\\0", name, value);
+  }
+  if (ReadSectionValue("ftpnet", "numConfTot").empty()) {
+    WriteSectionValue("ftpnet", "numConfTot", "1");
+    for (const char* n : {"numSelectedConf", "numSelectedConf0", "numSelectedConf1", "numSelectedConf2"}) WriteSectionValue("ftpnet", n, "0");
+    const std::pair<const char*, const char*> values[] = {{"BaseDir", "/"}, {"nomeConf", "Default"}, {"port", "21"}, {"savePass", "0"},
+                                                          {"server", "ftp.invalid"}, {"timeout", "30"}, {"user", "anonymous"}, {"useScript", "0"}};
+    for (const auto& [name, value] : values) WriteSectionValue("ftpnet\\0", name, value);
+  }
+}
+
+void TMainForm::ReadProgramOptions() {
+  ReadyGuard ready(state_);
+  bool ok = false;
+  const int maxCache = QString::fromStdString(ReadOption("maxCacheImg")).toInt(&ok);
+  document_->MaxCacheImg = ok ? maxCache : 20;
+  const int undoDeep = QString::fromStdString(ReadOption("undoDeep")).toInt(&ok);
+  document_->SetUndoDeep(ok ? undoDeep : 20);
+  if (ReadOption("PromemSave") != "1") {
+    timerSave_.stop();
+  } else {
+    int minutes = QString::fromStdString(ReadOption("TimeSave")).toInt(&ok);
+    if (!ok || minutes <= 0) minutes = 5;
+    timerSave_.setInterval(minutes * 60000);
+    timerSave_.start();
+  }
+  if (!state_.helpViewerMode) {
+    document_->AltFromName = ReadOption("Alt") == "1";
+    document_->MakeBackup = ReadOption("Bak") != "0";
+  }
+}
+
+void TMainForm::HideObjectToolbars() {
+  for (ToolbarId bar : {ToolbarId::Format, ToolbarId::Paragraph, ToolbarId::Edit, ToolbarId::Image, ToolbarId::Table,
+                        ToolbarId::Insertions, ToolbarId::Floating}) {
+    Toolbar(bar)->setVisible(false);
+    Toolbar(bar)->setEnabled(false);
+  }
+}
+
+void TMainForm::RefreshCommandState() {
+  CommandStateInput in;
+  in.helpViewerMode = state_.helpViewerMode;
+  in.editMode = state_.editMode;
+  in.canUndo = false;  // steps are recorded by the editor
+  std::error_code ec;
+  in.examplesPresent = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
+  for (const CommandInfo& info : CommandTable()) {
+    const CommandStatus s = StateOf(info.id, in);
+    QAction* a = Action(info.id);
+    a->setVisible(s.visible);
+    a->setEnabled(s.enabled);
+    if (a->isCheckable()) a->setChecked(s.checked);
+  }
+  for (int m = 0; m < 7; ++m) menus_[size_t(m)]->menuAction()->setVisible(MenuVisible(static_cast<MenuId>(m), in));
+  if (coverPage_->Cleared()) coverPage_->ShowCoverPage(state_.editMode);
+  const bool writable = state_.editMode && !state_.helpViewerMode;
+  modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
+}
+
+void TMainForm::Run(CommandId id) {
+  if (!CommandAvailable(id)) return;
+  CommandContext c = Context();
+  RunCommand([&] {
+    switch (id) {
+      case CommandId::FileNew: FileNew(c); break;
+      case CommandId::FileOpen: FileOpen(c); break;
+      case CommandId::FileSave: FileSave(c); break;
+      case CommandId::FileSaveAs: FileSaveAs(c); break;
+      case CommandId::SaveAsTemplate: Salvacomemodello1Click(c); break;
+      case CommandId::FileExit: close(); break;
+      case CommandId::ReadOnly: EditButtonClick(c, !Action(CommandId::ReadOnly)->isChecked()); break;
+      case CommandId::HelpHowToUse: HelpHowToUse(c); break;
+      case CommandId::Help: Help1Click(c); break;
+      case CommandId::ExamplesInEditor: OpenExamples(c); break;
+      default: break;  // the index and topic items only give the editor the focus
+    }
+  });
+  RefreshCommandState();
+  editorHost_->setFocus();
+}
+
+void TMainForm::AppShowHint(const QString& hint) {
+  if (mainClosing_) return;
+  if (hint.isEmpty() || state_.helpViewerMode) statusBar()->clearMessage();
+  else statusBar()->showMessage(hint);
+}
+
+// ---- WindowServices
+
+void TMainForm::SetCaption(const std::string& caption) { setWindowTitle(QString::fromLocal8Bit(caption.c_str())); }
+
+void TMainForm::RecentFilesChanged() {
+  for (QAction* a : recentActions_) delete a;
+  recentActions_.clear();
+  if (state_.helpViewerMode) return;
+  for (const std::string& name : recent_.Names()) {
+    QAction* a = Menu(MenuId::File)->addAction(QString::fromLocal8Bit(name.c_str()));
+    connect(a, &QAction::triggered, this, [this, name] {
+      CommandContext c = Context();
+      RunCommand([&] { OpenRecentFile(c, name); });
+      RefreshCommandState();
+    });
+    recentActions_ << a;
+  }
+  recentSeparator_->setVisible(!recentActions_.isEmpty());
+}
+
+void TMainForm::DocumentReplaced() {
+  coverPage_->ShowCoverPage(state_.editMode);
+  RefreshCommandState();
+}
+
+void TMainForm::ShowSaveErrors(const std::vector<std::string>& errors) {
+  if (state_.helpViewerMode || errors.empty()) return;
+  TFlistErr dialog(this);
+  dialog.setWindowTitle("Salvataggio non riuscito!");
+  dialog.SetErrors(errors);
+  dialog.exec();
+}
+
+void TMainForm::OpenWithDesktop(const std::string& path) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())));
+}
+
+void TMainForm::RestartSaveTimer() {
+  if (timerSave_.isActive()) timerSave_.start();
+}
+
+void TMainForm::CloseWindow() { close(); }
+
+}  // namespace vellum

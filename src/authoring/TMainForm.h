@@ -1,0 +1,120 @@
+// The authoring main window: owns the document, the editor area, the menus, tool bars and timers; the
+// command bodies live in commands/.
+#pragma once
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/CommandIds.h"
+#include "authoring/CommandState.h"
+#include "authoring/DialogCache.h"
+#include "authoring/ProgramFolders.h"
+#include "authoring/RecentFiles.h"
+#include "authoring/commands/CommandContext.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QScrollArea;
+
+namespace vellum {
+
+class CoverPageView;
+class TKDXset;
+class TOvToolBar97;
+
+class TMainForm : public QMainWindow, public WindowServices {
+  Q_OBJECT
+ public:
+  explicit TMainForm(const StartRequest& request, QWidget* parent = nullptr);
+  ~TMainForm() override;  // FormDestroy: writes the last file, recent files and tool-bar positions
+
+  // ---- state every command follows
+  WindowState& State() { return state_; }
+  TKDXset& Document() { return *document_; }
+  TKDXset& ObjectLibrary() { return *library_; }
+  RecentFiles& Recent() { return recent_; }
+  DialogCache& Dialogs() { return cache_; }
+  const ProgramFolders& Folders() const { return folders_; }
+  CommandContext Context();
+
+  // ---- the window's parts
+  QAction* Action(CommandId id) const { return actions_[static_cast<size_t>(id)]; }
+  QMenu* Menu(MenuId menu) const { return menus_[static_cast<size_t>(menu)]; }
+  TOvToolBar97* Toolbar(ToolbarId bar) const { return toolbars_[static_cast<size_t>(bar)]; }
+  // The area the frame-set editor is placed into.
+  QScrollArea* EditorHost() const { return editorHost_; }
+  QTimer& TimerNextAction() { return timerNextAction_; }
+  QTimer& TimerSave() { return timerSave_; }
+  QTimer& TimerRuler() { return timerRuler_; }
+  QList<QAction*> RecentFileActions() const { return recentActions_; }
+
+  // Runs a command as its menu item does.
+  void Run(CommandId id);
+  // Applies the program options (also after the options dialog).
+  void ReadProgramOptions();
+  // Enabled, visible and checked states of every command and menu from the window's state.
+  void RefreshCommandState();
+  void HideObjectToolbars();
+  // The status bar's hint text (empty: the hint panel is switched off).
+  void AppShowHint(const QString& hint);
+
+  // ---- WindowServices
+  void SetCaption(const std::string& caption) override;
+  void RecentFilesChanged() override;
+  void DocumentReplaced() override;
+  void ShowSaveErrors(const std::vector<std::string>& errors) override;
+  void OpenWithDesktop(const std::string& path) override;
+  void RestartSaveTimer() override;
+  void CloseWindow() override;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool event(QEvent* e) override;
+  void customEvent(QEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  // Creation steps (TMainFormStartup.cpp)
+  void BuildMenus();
+  void BuildToolbars();
+  void BuildStatusBar();
+  void WriteNetworkDefaults();
+  // First show and its steps (TMainFormLifeCycle.cpp)
+  void FormShow();
+  void OpenLastFile();
+  void LoadObjectLibrary();
+  bool FormCloseQuery();
+  void FormClose();
+  void TimerNextActionTimer();
+  void TimerSaveTimer();
+  void AppActivate();
+  void AppDeActivate();
+
+  StartRequest request_;
+  WindowState state_;
+  std::unique_ptr<TKDXset> document_;
+  std::unique_ptr<TKDXset> library_;
+  RecentFiles recent_;
+  ProgramFolders folders_;
+  DialogCache cache_;
+  bool shown_ = false;
+  bool mainClosing_ = false;
+  bool savedReady_ = true;
+
+  std::array<QAction*, static_cast<size_t>(CommandId::Count)> actions_{};
+  std::array<QMenu*, 7> menus_{};
+  std::array<TOvToolBar97*, 9> toolbars_{};
+  QList<QAction*> recentActions_;
+  QAction* recentSeparator_ = nullptr;
+  QScrollArea* editorHost_ = nullptr;
+  CoverPageView* coverPage_ = nullptr;
+  QLabel* modifiedPanel_ = nullptr;
+  QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
+};
+
+}  // namespace vellum

@@ -1,0 +1,208 @@
+// The main window's life: first show (command line, last document, recent files, object library),
+// activation, timers, dropped files, closing in order and what is written at the end.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QStatusBar>
+#include <QUrl>
+#include <filesystem>
+
+#include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
+#include "common/OptionStore.h"
+#include "document/uKDXset.h"
+#include "platform/Folders.h"
+#include "platform/KdxMessages.h"
+#include "platform/UserPrompts.h"
+
+namespace vellum {
+namespace {
+
+bool IsFile(const std::string& p) {
+  std::error_code ec;
+  return !p.empty() && std::filesystem::is_regular_file(p, ec);
+}
+
+const char* kToolbarKey = "\\SOFTWARE\\BR\\Vellumark_E\\toolbar";
+
+}  // namespace
+
+void TMainForm::showEvent(QShowEvent* e) {
+  QMainWindow::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TMainForm::FormShow() {
+  ReadyGuard ready(state_);
+  state_.nextAction = request_.nextAction;
+  if (request_.helpViewerMode) {
+    state_.helpViewerMode = true;
+    if (isMaximized()) {
+      showNormal();
+      move(pos() + QPoint(20, 20));
+    }
+  }
+  CommandContext c = Context();
+  RunCommand([&] {
+    if (!request_.document.empty() && IsFile(request_.document)) OpenByType(c, request_.document, false, true);
+    else OpenLastFile();
+  });
+  timerNextAction_.start();
+  if (!state_.helpViewerMode) {
+    state_.recentEnabled = true;
+    recent_.Load();
+    RecentFilesChanged();
+    LoadObjectLibrary();
+  }
+  RefreshCommandState();
+}
+
+void TMainForm::OpenLastFile() {
+  CommandContext c = Context();
+  document_->NewDocument();
+  std::string last = ReadOption("LastFile");
+  if (!IsFile(last)) last.clear();
+  if (!last.empty() && ReadOption("AtStartBlank") != "1") OpenByType(c, last, false, true);
+  else NewEmptyDocument(c);
+}
+
+void TMainForm::LoadObjectLibrary() {
+  std::string file = ReadOption("DefaultLib");
+  if (file.empty() || LowerExtension(file) != ".cus") file = FindDataFile("Custom/default.cus");
+  if (IsFile(file)) {
+    library_->SetKDXFileName(file);
+    return;
+  }
+  // The library is the user's own file: a new one goes to the user's data folder.
+  std::error_code ec;
+  std::filesystem::create_directories(FolderOf(file), ec);
+  library_->NewDocument();
+  library_->SaveToFile(file, 2, 0);
+}
+
+void TMainForm::TimerNextActionTimer() {
+  timerNextAction_.stop();
+  const bool was = state_.ready;
+  state_.ready = false;
+  switch (state_.nextAction) {
+    case naCloseWithoutSaving:
+      state_.editMode = false;
+      state_.modified = false;
+      document_->Modified = false;
+      close();
+      break;
+    default:
+      // The Word probe, printing and publishing are not in this build.
+      break;
+  }
+  state_.nextAction = naIdle;
+  (void)was;
+  state_.ready = true;
+}
+
+void TMainForm::TimerSaveTimer() {
+  if (state_.helpViewerMode || !state_.ready) return;
+  timerSave_.stop();
+  CommandContext c = Context();
+  if (WindowModified(c) &&
+      Prompts().Message({PromptKind::Question, "Vellumark", "Remember: do you want to save?", PromptButtons::YesNo}) == PromptAnswer::Yes)
+    RunCommand([&] { FileSave(c); });
+  timerSave_.start();
+  RefreshCommandState();
+}
+
+void TMainForm::AppActivate() {
+  if (mainClosing_) return;
+  state_.ready = savedReady_;
+}
+
+void TMainForm::AppDeActivate() {
+  if (mainClosing_) return;
+  statusBar()->showMessage("Background...");
+  savedReady_ = state_.ready;
+  state_.ready = false;
+}
+
+// Hints of menu items and tool buttons go to the status bar, except in the help viewer.
+bool TMainForm::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    AppShowHint(static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+// A separate window or the link explorer that closed itself is freed here, once its own handlers
+// have returned.
+void TMainForm::customEvent(QEvent* e) {
+  if (KdxMessageEvent::IsKdxMessage(e)) {
+    auto* m = static_cast<KdxMessageEvent*>(e);
+    if (m->id == MSG_KDX_FORMCLOSED && m->wObject) delete m->wObject.data();
+    return;
+  }
+  QMainWindow::customEvent(e);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+  std::vector<std::string> names;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile()) names.push_back(url.toLocalFile().toLocal8Bit().toStdString());
+  if (names.empty()) return;
+  e->acceptProposedAction();
+  CommandContext c = Context();
+  RunCommand([&] { EditorDropFile(c, names); });
+  RefreshCommandState();
+}
+
+bool TMainForm::FormCloseQuery() {
+  ReadyGuard ready(state_);
+  state_.closeQuery = true;
+  bool answer = true;
+  if (!state_.helpViewerMode) {
+    CommandContext c = Context();
+    try {
+      answer = AskSaveChanges(c);
+    } catch (const SilentAbort&) {
+      answer = false;
+    }
+  }
+  state_.closeQuery = answer;
+  return answer;
+}
+
+void TMainForm::FormClose() {
+  state_.ready = false;
+  mainClosing_ = true;
+  cache_.Clear();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+  if (!FormCloseQuery()) {
+    e->ignore();
+    RefreshCommandState();
+    return;
+  }
+  FormClose();
+  e->accept();
+}
+
+TMainForm::~TMainForm() {
+  state_.ready = false;
+  document_->OnBeforeNew = nullptr;
+  delete takeCentralWidget();  // the page shown holds pointers into the document
+  editorHost_ = nullptr;
+  coverPage_ = nullptr;
+  if (IsFile(state_.currentFileName)) WriteOption("LastFile", state_.currentFileName);
+  WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
+  if (state_.recentEnabled) recent_.Save();
+}
+
+}  // namespace vellum

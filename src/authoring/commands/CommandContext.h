@@ -1,0 +1,69 @@
+// What a command may touch: the document, the window's shared state, the prompts, the window's services.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vellum {
+
+class TKDXset;
+class UserPrompts;
+class RecentFiles;
+class DialogCache;
+struct ProgramFolders;
+
+// The window state every command follows.
+struct WindowState {
+  bool ready = true;            // cleared while a command or timer action runs
+  bool helpViewerMode = false;  // "/HELP": editing commands return at once
+  bool editMode = false;
+  bool modified = false;
+  bool closeQuery = false;      // a close is being asked
+  bool recentEnabled = false;   // the first show has enabled the recent files
+  bool saveSucceeded = false;   // result of the last save
+  int nextAction = 7;
+  std::string documentFileName = "Untitled";  // shown in the caption and the save question
+  std::string currentFileName;  // file last opened or saved
+};
+
+// Raised by the save question's Cancel: the calling command ends without a message.
+struct SilentAbort {};
+
+// What the window does for the commands; a test double records the calls.
+class WindowServices {
+ public:
+  virtual ~WindowServices() = default;
+  virtual void SetCaption(const std::string& caption) = 0;
+  virtual void RecentFilesChanged() = 0;
+  virtual void DocumentReplaced() = 0;  // a new or loaded document is shown (cover page)
+  virtual void ShowSaveErrors(const std::vector<std::string>& errors) = 0;
+  // Opens a file with the desktop's default application (only ever on the user's own action).
+  virtual void OpenWithDesktop(const std::string& path) = 0;
+  virtual void RestartSaveTimer() = 0;
+  virtual void CloseWindow() = 0;
+};
+
+// Sets Ready off while a command runs and back to what it was afterwards, also after an error.
+class ReadyGuard {
+ public:
+  explicit ReadyGuard(WindowState& s) : s_(s), was_(s.ready) { s.ready = false; }
+  ~ReadyGuard() { s_.ready = was_; }
+  ReadyGuard(const ReadyGuard&) = delete;
+  ReadyGuard& operator=(const ReadyGuard&) = delete;
+
+ private:
+  WindowState& s_;
+  bool was_;
+};
+
+struct CommandContext {
+  TKDXset& document;
+  WindowState& state;
+  RecentFiles& recent;
+  UserPrompts& prompts;
+  WindowServices& window;
+  const ProgramFolders& folders;
+  DialogCache* dialogs = nullptr;
+  std::string applicationTitle = "Vellumark LITE!";
+};
+
+}  // namespace vellum

@@ -1,0 +1,271 @@
+// The File menu's commands on the open document: new, open by type, save, save as, save as template,
+// the save question, recent files and dropped files.
+#include "authoring/commands/FileCommands.h"
+
+#include <filesystem>
+
+#include "authoring/ProgramFolders.h"
+#include "authoring/RecentFiles.h"
+#include "common/NameText.h"
+#include "common/uMessages.h"
+#include "document/uKDXset.h"
+#include "platform/UserPrompts.h"
+
+namespace vellum {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
+  for (const char* e : list)
+    if (ext == e) return true;
+  return false;
+}
+
+const std::initializer_list<const char*> kPictures = {".gif", ".jpg", ".wmf", ".jpeg", ".bmp"};
+const std::initializer_list<const char*> kImports = {".txt", ".ini", ".asc", ".rtf", ".pas", ".c", ".cpp", ".doc", ".wri", ".htm", ".html"};
+
+PromptAnswer Ask3(CommandContext& c, const std::string& text) {
+  return c.prompts.Message({PromptKind::Question, ProgramTitle, text, PromptButtons::YesNoCancel});
+}
+
+// The file-name part made safe, in its folder again.
+std::string SafePath(const std::string& name) {
+  const std::string file = FileNameOfPath(name);
+  const std::string folder = name.substr(0, name.size() - file.size());
+  return folder + ToSafeName(file);
+}
+
+// The export prefix: the file-name part made safe, without extension, at most 16 characters, lower case.
+std::string PrefixOf(const std::string& name) {
+  std::string file = ToSafeName(FileNameOfPath(name));
+  const std::string ext = FileExtensionOf(file);
+  file = file.substr(0, file.size() - ext.size()).substr(0, 16);
+  for (char& ch : file)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return file;
+}
+
+// A name chosen in the save dialog: the document format is the only one this build writes.
+std::string WithDocumentExtension(const std::string& name) {
+  return LowerExtension(name) == ".kdx" ? name : name + ".kdx";
+}
+
+bool MakeFolder(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec);
+}
+
+}  // namespace
+
+bool WindowModified(const CommandContext& c) { return c.state.modified || c.document.Modified; }
+
+void SetModified(CommandContext& c, bool on) {
+  c.state.modified = on;
+  c.document.Modified = on;
+}
+
+bool AskSaveChanges(CommandContext& c) {
+  if (c.state.helpViewerMode || !WindowModified(c)) return true;
+  std::string text = "Save modifications to %s?";
+  text.replace(text.find("%s"), 2, c.state.documentFileName);
+  switch (Ask3(c, text)) {
+    case PromptAnswer::Yes:
+      c.state.saveSucceeded = false;
+      FileSave(c);
+      return c.state.saveSucceeded;
+    case PromptAnswer::No:
+      return true;
+    default:
+      throw SilentAbort{};
+  }
+}
+
+void SetDocumentCaption(CommandContext& c, const std::string& name) {
+  if (c.state.helpViewerMode) {
+    c.window.SetCaption(c.document.Header().Title() + " - (" + c.applicationTitle + ")");
+    return;
+  }
+  c.state.documentFileName = name;
+  std::string caption = FileNameOfPath(name);
+  if (c.folders.IsExampleFile(name)) caption += " [example]";
+  c.window.SetCaption(caption + " - " + c.applicationTitle);
+}
+
+void NewEmptyDocument(CommandContext& c) {
+  ReadyGuard ready(c.state);
+  SetDocumentCaption(c, "Untitled");
+  c.document.NewDocument();
+  SetModified(c, false);
+  c.state.editMode = !c.state.helpViewerMode;
+  c.window.DocumentReplaced();
+}
+
+void AddRecentFile(CommandContext& c, const std::string& name) {
+  if (!c.state.recentEnabled || c.state.helpViewerMode) return;
+  c.state.currentFileName = name;
+  if (c.folders.IsExampleFile(name)) return;
+  c.recent.Add(name);
+  c.window.RecentFilesChanged();
+}
+
+void RemoveRecentFile(CommandContext& c, const std::string& name) {
+  c.recent.Remove(name);
+  c.window.RecentFilesChanged();
+}
+
+bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
+  ReadyGuard ready(c.state);
+  c.document.NewDocument();
+  c.document.SetKDXFileName(name);
+  const bool loaded = !c.document.KDXFileName().empty() && RecentFiles::SameFile(c.document.KDXFileName(), name);
+  if (!loaded) {
+    RemoveRecentFile(c, name);
+    c.document.NewDocument();
+    SetDocumentCaption(c, "Untitled");
+  } else if (asTemplate) {
+    SetDocumentCaption(c, "Untitled");
+  } else {
+    SetDocumentCaption(c, name);
+    c.state.currentFileName = name;  // also for the document opened at start, before the list is enabled
+    AddRecentFile(c, name);
+  }
+  SetModified(c, false);
+  // A document with an edit password opens in preview; the edit switch asks for the password.
+  c.state.editMode = !c.state.helpViewerMode && c.document.GetEditPassword() == ".";
+  c.window.DocumentReplaced();
+  return loaded;
+}
+
+OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSave, bool userAction) {
+  ReadyGuard ready(c.state);
+  const std::string ext = LowerExtension(name);
+  if (ext == ".kdx") {
+    if (askToSave) AskSaveChanges(c);
+    return LoadDocument(c, name, false) ? OpenOutcome::Opened : OpenOutcome::Failed;
+  }
+  if (OneOf(ext, kPictures)) return OpenOutcome::Nothing;
+  if (OneOf(ext, kImports)) {
+    ShowInfo("Importing " + FileNameOfPath(name) + " needs the import converters, which this version does not have yet.");
+    return OpenOutcome::NotAvailable;
+  }
+  if (!userAction) return OpenOutcome::Nothing;
+  c.window.OpenWithDesktop(name);
+  return OpenOutcome::Desktop;
+}
+
+bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool reloadFirst, bool skipTemplateQuestion) {
+  if (c.state.helpViewerMode) return false;
+  ReadyGuard ready(c.state);
+  c.state.saveSucceeded = false;
+  const std::string ext = LowerExtension(requested);
+  if (ext == ".kdx") type = 1;
+  else if (OneOf(ext, {".txt", ".c", ".pas", ".asc", ".ini"})) type = 5;
+  if (type != 1) {
+    ShowInfo("Saving as " + FileNameOfPath(requested) + " needs the export converters, which this version does not have yet.");
+    return false;
+  }
+  const std::string name = SafePath(requested);
+  if (c.folders.IsExampleFile(name)) {
+    const PromptAnswer a = Ask3(c, "Are you sure you want to save this file in the examples directory? Choose No to change file path.");
+    if (a == PromptAnswer::Cancel) return false;
+    if (a == PromptAnswer::No) return FileSaveAs(c);
+  } else if (!skipTemplateQuestion && c.folders.IsTemplateFile(name)) {
+    const PromptAnswer a = Ask3(c, "Are you sure you want to save this file as a template? Choose No to change file path.");
+    if (a == PromptAnswer::Cancel) return false;
+    if (a == PromptAnswer::No) return FileSaveAs(c);
+  }
+  if (!c.document.SaveToFile(name, 2, 0)) {
+    if (!c.document.WriteErrors.empty()) c.window.ShowSaveErrors(c.document.WriteErrors);
+    return false;
+  }
+  c.state.saveSucceeded = true;
+  SetDocumentCaption(c, name);
+  SetModified(c, false);
+  AddRecentFile(c, name);
+  c.window.RestartSaveTimer();
+  return true;
+}
+
+void FileSave(CommandContext& c) {
+  if (c.state.helpViewerMode) return;
+  // A document that came from another format is not written back over its source: Save asks for a
+  // document name instead.
+  if (c.state.documentFileName == "Untitled" || LowerExtension(c.state.documentFileName) != ".kdx") {
+    FileSaveAs(c);
+    return;
+  }
+  SaveAsType(c, c.state.documentFileName, -1, true, false);
+}
+
+bool FileSaveAs(CommandContext& c) {
+  if (c.state.helpViewerMode) return false;
+  ReadyGuard ready(c.state);
+  c.state.saveSucceeded = false;
+  FileQuestion q;
+  q.mode = FileQuestion::Save;
+  q.filter = kSaveFilter;
+  q.defaultExtension = "kdx";
+  if (c.state.documentFileName != "Untitled") q.initialFolder = FolderOf(c.state.documentFileName);
+  const std::string file = FileNameOfPath(c.state.documentFileName);
+  q.fileName = file.substr(0, file.size() - FileExtensionOf(file).size());
+  if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return false;
+  const std::string chosen = WithDocumentExtension(q.fileName);
+  c.document.SetExpPrefix(PrefixOf(chosen));
+  return SaveAsType(c, chosen, 1, false, false);
+}
+
+void Salvacomemodello1Click(CommandContext& c) {
+  if (c.state.helpViewerMode) return;
+  ReadyGuard ready(c.state);
+  c.state.saveSucceeded = false;
+  FileQuestion q;
+  q.mode = FileQuestion::Save;
+  q.filter = kSaveFilter;
+  q.defaultExtension = "kdx";
+  // Templates the user saves go to the user's own folder; the one beside the program is read-only.
+  MakeFolder(c.folders.userHypTemplates);
+  q.initialFolder = c.folders.userHypTemplates;
+  if (c.state.documentFileName == "Untitled") c.state.documentFileName = "Untitled1.kdx";
+  q.fileName = FileNameOfPath(c.state.documentFileName);
+  if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return;
+  const std::string chosen = WithDocumentExtension(q.fileName);
+  c.document.SetExpPrefix(PrefixOf(chosen));
+  SaveAsType(c, chosen, 1, true, true);
+}
+
+void FileNew(CommandContext& c) {
+  ReadyGuard ready(c.state);
+  AskSaveChanges(c);
+  NewEmptyDocument(c);
+}
+
+void FileOpen(CommandContext& c) {
+  ReadyGuard ready(c.state);
+  AskSaveChanges(c);
+  FileQuestion q;
+  q.mode = FileQuestion::Open;
+  q.filter = std::string(kOpenFilter) + "|All files (*)|*";
+  if (c.state.documentFileName != "Untitled") q.initialFolder = FolderOf(c.state.documentFileName);
+  if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return;
+  OpenByType(c, q.fileName, false, true);
+}
+
+void OpenRecentFile(CommandContext& c, const std::string& name) {
+  AskSaveChanges(c);
+  OpenByType(c, name, false, true);
+}
+
+void EditorDropFile(CommandContext& c, const std::vector<std::string>& names) {
+  if (names.empty()) return;
+  ReadyGuard ready(c.state);
+  const std::string& first = names.front();
+  if (LowerExtension(first) == ".kdx") {
+    AskSaveChanges(c);
+    LoadDocument(c, first, false);
+  }
+  // Pictures and other formats are inserted through the image and import dialogs, not in this build.
+}
+
+}  // namespace vellum

@@ -1,0 +1,61 @@
+// The File menu's commands on the open document: new, open by type, save, save as, save as template,
+// the save question, recent files and dropped files.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "authoring/commands/CommandContext.h"
+
+namespace vellum {
+
+// What opening a file did.
+enum class OpenOutcome {
+  Opened,        // a document was loaded
+  Nothing,       // a picture or nothing to open: the editor only gets the focus
+  NotAvailable,  // an import format whose converter is not in this build
+  Desktop,       // handed to the desktop's default application
+  Failed,        // the document could not be loaded
+};
+
+// The captions of the document and save filters.
+inline constexpr const char* kOpenFilter = "Load Vellumark ebook (*.kdx)|*.kdx";
+inline constexpr const char* kSaveFilter = "Save Vellumark ebook (*.kdx)|*.kdx";
+
+bool WindowModified(const CommandContext& c);
+void SetModified(CommandContext& c, bool on);
+
+// "Save modifications to %s?": true when nothing is modified, on No, or when the save succeeded;
+// Cancel raises SilentAbort.
+bool AskSaveChanges(CommandContext& c);
+// The window caption for a file name (and DocumentFileName set to it outside help-viewer mode).
+void SetDocumentCaption(CommandContext& c, const std::string& name);
+void NewEmptyDocument(CommandContext& c);
+// True when the document was loaded; a failed load removes the name from the recent files.
+bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate);
+// Opens any file by its extension. userAction: the user chose this file (command line, open dialog,
+// drop, recent item); only then may a file of unknown type go to the desktop's application.
+OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSave, bool userAction = true);
+void AddRecentFile(CommandContext& c, const std::string& name);
+void RemoveRecentFile(CommandContext& c, const std::string& name);
+
+// Writes the document (type 1) under name; other types are exports, not in this build (false).
+bool SaveAsType(CommandContext& c, const std::string& name, int type, bool reloadFirst, bool skipTemplateQuestion);
+void FileSave(CommandContext& c);
+// True when the document was saved under the chosen name; a cancelled dialog saves nothing.
+bool FileSaveAs(CommandContext& c);
+void Salvacomemodello1Click(CommandContext& c);  // save as template
+void FileNew(CommandContext& c);
+void FileOpen(CommandContext& c);
+void OpenRecentFile(CommandContext& c, const std::string& name);
+void EditorDropFile(CommandContext& c, const std::vector<std::string>& names);
+
+// Runs a command body, ending it silently when the save question was cancelled.
+template <typename F>
+void RunCommand(F&& body) {
+  try {
+    body();
+  } catch (const SilentAbort&) {
+  }
+}
+
+}  // namespace vellum

@@ -1,0 +1,52 @@
+// The Help menu: the help pages in the desktop's browser, the help viewer and the examples.
+#include "authoring/commands/HelpCommands.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+#include <filesystem>
+
+#include "authoring/ProgramFolders.h"
+#include "authoring/commands/FileCommands.h"
+#include "common/uMessages.h"
+
+namespace vellum {
+namespace {
+
+bool IsFile(const std::string& p) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+void HelpHowToUse(CommandContext& c) {
+  const std::string page = c.folders.program + "/help/index.html";
+  if (!IsFile(page)) {
+    ShowInfo(std::string(kMissingExamples) + page + ")");
+    return;
+  }
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(page.c_str())));
+}
+
+void Help1Click(CommandContext& c) {
+  const std::string index = c.folders.ExamplesIndex();
+  if (!IsFile(index)) {
+    ShowInfo(std::string(kMissingExamples) + index + ")");
+    return;
+  }
+  QProcess::startDetached(QCoreApplication::applicationFilePath(), {"/HELP", QString::fromLocal8Bit(index.c_str())});
+}
+
+void OpenExamples(CommandContext& c) {
+  if (c.state.helpViewerMode) return;
+  const std::string index = c.folders.ExamplesIndex();
+  if (!IsFile(index)) {
+    ShowInfo(std::string(kMissingExamples) + index + ")");
+    return;
+  }
+  OpenByType(c, index, true, true);
+}
+
+}  // namespace vellum

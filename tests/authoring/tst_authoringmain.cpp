@@ -1,0 +1,105 @@
+// Start-up of the authoring program: the command line read into a start request, the crash guard and
+// the exit action.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/AuthoringMain.h"
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+
+using namespace vellum;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+class TstAuthoringMain : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { SetProgramProfile(ProgramProfile::Authoring); }
+
+  void commandLine_data() {
+    QTest::addColumn<std::vector<std::string>>("args");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("nextAction");
+    QTest::addColumn<QString>("flags");  // i init, d deinst, h help viewer, q quick presentation, a arguments
+    QTest::addColumn<QString>("title");
+    using V = std::vector<std::string>;
+    QTest::newRow("none") << V{} << "" << 0 << "" << "Vellumark LITE!";
+    QTest::newRow("document") << V{"book.kdx"} << "book.kdx" << 0 << "a" << "Vellumark LITE!";
+    QTest::newRow("blanks joined") << V{"/home/u/My", "Books/one.kdx"} << "/home/u/My Books/one.kdx" << 0 << "a"
+                                   << "Vellumark LITE!";
+    QTest::newRow("joining stops at empty") << V{"a", "b", "", "c"} << "a b" << 0 << "a" << "Vellumark LITE!";
+    QTest::newRow("print with document") << V{"/PRINT", "book.kdx"} << "book.kdx" << 1 << "a" << "Vellumark LITE!";
+    QTest::newRow("print without document") << V{"/print"} << "" << 1 << "a" << "Vellumark LITE!";
+    QTest::newRow("print takes argument 2 only") << V{"/Print", "my", "book.kdx"} << "my" << 1 << "a" << "Vellumark LITE!";
+    QTest::newRow("pzettar") << V{"/pZettar", "b.kdx"} << "b.kdx" << 2 << "a" << "Vellumark LITE!";
+    QTest::newRow("pftp") << V{"/PFTP", "b.kdx"} << "b.kdx" << 3 << "a" << "Vellumark LITE!";
+    QTest::newRow("init") << V{"/init", "b.kdx"} << "b.kdx" << 0 << "iqa" << "Vellumark INST";
+    QTest::newRow("deinst has no window or document") << V{"/DeInst", "b.kdx"} << "" << 0 << "da" << "Vellumark DEINST";
+    QTest::newRow("help joins the rest") << V{"/help", "/usr/share/my", "help.kdx"} << "/usr/share/my help.kdx" << 0 << "ha"
+                                         << "Vellumark LITE!";
+    QTest::newRow("unknown switch") << V{"/QUIET", "b.kdx", "x"} << "b.kdx" << 0 << "a" << "Vellumark LITE!";
+    QTest::newRow("absolute path is no switch") << V{"/tmp/print", "me.kdx"} << "/tmp/print me.kdx" << 0 << "a"
+                                                << "Vellumark LITE!";
+  }
+  void commandLine() {
+    QFETCH(std::vector<std::string>, args);
+    QFETCH(QString, document);
+    QFETCH(int, nextAction);
+    QFETCH(QString, flags);
+    QFETCH(QString, title);
+    const StartRequest r = ParseCommandLine(args);
+    QCOMPARE(QString::fromStdString(r.document), document);
+    QCOMPARE(r.nextAction, nextAction);
+    QCOMPARE(r.isInitSwitch, flags.contains('i'));
+    QCOMPARE(r.isDeinstSwitch, flags.contains('d'));
+    QCOMPARE(r.isInstallSwitch, flags.contains('i') || flags.contains('d'));
+    QCOMPARE(r.helpViewerMode, flags.contains('h'));
+    QCOMPARE(r.quickPresentation, flags.contains('q'));
+    QCOMPARE(r.hasArguments, flags.contains('a'));
+    QCOMPARE(QString::fromStdString(r.title), title);
+  }
+
+  void crashGuard_data() {
+    QTest::addColumn<QString>("tryRun");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("killed, never probed") << "1" << "-10" << "-9";
+    QTest::newRow("killed, no value") << "1" << "" << "-9";
+    QTest::newRow("killed, unreadable") << "1" << "x1" << "-9";
+    QTest::newRow("killed, probed") << "1" << "2" << "2";
+    QTest::newRow("ended normally") << "0" << "-10" << "-10";
+  }
+  void crashGuard() {
+    QFETCH(QString, tryRun);
+    QFETCH(QString, probe);
+    QFETCH(QString, after);
+    WriteOption("TryRun", tryRun.toStdString());
+    WriteOption("LastDetWordN", probe.toStdString());
+    ApplyCrashGuard();
+    QCOMPARE(QString::fromStdString(ReadOption("LastDetWordN")), after);
+  }
+
+  // TryRun is "1" while the program runs and "0" only after the exit action.
+  void tryRunMarksTheRun() {
+    WriteOption("TryRun", "0");
+    QVERIFY(AuthoringStartup(ParseCommandLine({})));
+    QCOMPARE(ReadOption("TryRun"), std::string("1"));
+    RunExitAction();
+    QCOMPARE(ReadOption("TryRun"), std::string("0"));
+  }
+
+  // The exit action's arguments reach the program as they are: blanks and shell characters included.
+  void exitActionRunsWithoutShell() {
+    QTemporaryDir dir;
+    // Through a shell this would make two files, "a" and "b;", and run $(...).
+    const std::string odd = dir.path().toStdString() + "/a b;$(echo x)";
+    CurrentExitAction() = {"/usr/bin/touch", {odd}};
+    RunExitAction();
+    QTRY_VERIFY(QFile::exists(QString::fromStdString(odd)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), qsizetype(1));
+    CurrentExitAction() = {};
+  }
+};
+
+QTEST_GUILESS_MAIN(TstAuthoringMain)
+#include "tst_authoringmain.moc"

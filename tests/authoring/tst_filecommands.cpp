@@ -1,0 +1,299 @@
+// File commands on the document without a window: the save question, save and save as, templates and
+// examples, opening by type, recent files, dropped files and the edit password switch.
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "authoring/ProgramFolders.h"
+#include "authoring/RecentFiles.h"
+#include "authoring/commands/EditCommands.h"
+#include "authoring/commands/FileCommands.h"
+#include "common/ProgramProfile.h"
+#include "document/uKDXset.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+
+namespace {
+
+// Records what the commands ask of the window.
+struct FakeWindow : WindowServices {
+  std::string caption;
+  int replaced = 0, saveErrors = 0;
+  std::vector<std::string> desktop;
+  void SetCaption(const std::string& c) override { caption = c; }
+  void RecentFilesChanged() override {}
+  void DocumentReplaced() override { ++replaced; }
+  void ShowSaveErrors(const std::vector<std::string>&) override { ++saveErrors; }
+  void OpenWithDesktop(const std::string& p) override { desktop.push_back(p); }
+  void RestartSaveTimer() override {}
+  void CloseWindow() override {}
+};
+
+bool Exists(const std::string& p) { return std::filesystem::exists(p); }
+
+// A command context over a document, with program and user folders in a temporary folder.
+struct Fixture {
+  QTemporaryDir dir;
+  std::string root = dir.path().toStdString();
+  TKDXset doc;
+  WindowState state;
+  RecentFiles recent;
+  FakeWindow window;
+  ScriptedPrompts prompts;
+  ProgramFolders folders;
+  CommandContext c;
+
+  Fixture()
+      : folders(MakeFolders(root)), c{doc, state, recent, prompts, window, folders} {
+    state.recentEnabled = true;
+    doc.NewDocument();
+  }
+  static ProgramFolders MakeFolders(const std::string& root) {
+    for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"}) std::filesystem::create_directories(root + f);
+    return ProgramFolders::For(root + "/prog", root + "/user");
+  }
+  // A saved document file at path.
+  std::string MakeDocument(const std::string& name) {
+    TKDXset d;
+    d.NewDocument();
+    const std::string path = root + "/" + name;
+    d.SaveToFile(path, 2, 0);
+    return path;
+  }
+};
+
+}  // namespace
+
+class TstFileCommands : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { SetProgramProfile(ProgramProfile::Authoring); }
+
+  // An untitled document is saved through the save dialog; the caption and saved state follow only a
+  // save that happened.
+  void saveUntitledAsksForName() {
+    Fixture f;
+    SetModified(f.c, true);
+    f.prompts.QueueFile(false, "");
+    FileSave(f.c);
+    QVERIFY(!f.state.saveSucceeded);
+    QVERIFY(WindowModified(f.c));
+    QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+    QCOMPARE(f.prompts.Records().size(), size_t(1));
+
+    f.prompts.QueueFile(true, f.root + "/My Book");
+    FileSave(f.c);
+    QVERIFY(f.state.saveSucceeded);
+    QVERIFY(!WindowModified(f.c));
+    QCOMPARE(f.prompts.Records().size(), size_t(2));
+    // The file-name part is made safe: blanks become "_".
+    QCOMPARE(f.state.documentFileName, f.root + "/My_Book.kdx");
+    QVERIFY(Exists(f.root + "/My_Book.kdx"));
+    QCOMPARE(f.window.caption, std::string("My_Book.kdx - Vellumark LITE!"));
+    QCOMPARE(f.doc.ExpPrefix(), std::string("my_book"));
+    QCOMPARE(f.recent.Names(), std::vector<std::string>{f.root + "/My_Book.kdx"});
+  }
+
+  void saveQuestion_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("aborted");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes saves") << int(PromptAnswer::Yes) << false << true << true;
+    QTest::newRow("no goes on") << int(PromptAnswer::No) << false << true << false;
+    QTest::newRow("cancel aborts") << int(PromptAnswer::Cancel) << true << false << false;
+  }
+  void saveQuestion() {
+    QFETCH(int, answer);
+    QFETCH(bool, aborted);
+    QFETCH(bool, result);
+    QFETCH(bool, saved);
+    Fixture f;
+    const std::string path = f.MakeDocument("book.kdx");
+    QVERIFY(LoadDocument(f.c, path, false));
+    const auto before = std::filesystem::last_write_time(path);
+    SetModified(f.c, true);
+    f.prompts.QueueAnswer(static_cast<PromptAnswer>(answer));
+    bool threw = false, got = false;
+    try {
+      got = AskSaveChanges(f.c);
+    } catch (const SilentAbort&) {
+      threw = true;
+    }
+    QCOMPARE(f.prompts.Texts(), std::vector<std::string>{"Save modifications to " + path + "?"});
+    QCOMPARE(threw, aborted);
+    QCOMPARE(got, result);
+    QCOMPARE(!WindowModified(f.c), saved);
+    if (!saved) QCOMPARE(std::filesystem::last_write_time(path), before);
+  }
+
+  void noQuestionWhenUnmodified() {
+    Fixture f;
+    QVERIFY(AskSaveChanges(f.c));
+    f.state.helpViewerMode = true;
+    SetModified(f.c, true);
+    QVERIFY(AskSaveChanges(f.c));
+  }
+
+  // Saving into the examples or a templates folder asks first; No goes to Save As, Cancel saves nothing.
+  void protectedFolders_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("examples") << "/prog/es_kdx" << "Are you sure you want to save this file in the examples directory? Choose No to change file path.";
+    QTest::newRow("user examples") << "/user/es_kdx" << "Are you sure you want to save this file in the examples directory? Choose No to change file path.";
+    QTest::newRow("templates") << "/prog/Templates" << "Are you sure you want to save this file as a template? Choose No to change file path.";
+    QTest::newRow("user templates") << "/user/HypTemplates" << "Are you sure you want to save this file as a template? Choose No to change file path.";
+  }
+  void protectedFolders() {
+    QFETCH(QString, folder);
+    QFETCH(QString, question);
+    Fixture f;
+    std::filesystem::create_directories(f.root + folder.toStdString());
+    const std::string target = f.root + folder.toStdString() + "/x.kdx";
+    f.prompts.QueueAnswer(PromptAnswer::Cancel);
+    QVERIFY(!SaveAsType(f.c, target, 1, false, false));
+    QVERIFY(!Exists(target));
+    f.prompts.QueueAnswer(PromptAnswer::No);
+    f.prompts.QueueFile(true, f.root + "/elsewhere.kdx");
+    QVERIFY(SaveAsType(f.c, target, 1, false, false));
+    QVERIFY(!Exists(target));
+    QVERIFY(Exists(f.root + "/elsewhere.kdx"));
+    f.prompts.QueueAnswer(PromptAnswer::Yes);
+    QVERIFY(SaveAsType(f.c, target, 1, false, false));
+    QVERIFY(Exists(target));
+    const std::vector<std::string> texts = f.prompts.Texts();
+    QCOMPARE(texts.size(), size_t(4));
+    QCOMPARE(QString::fromStdString(texts[0]), question);
+  }
+
+  void saveAsTemplateGoesToUserTemplates() {
+    Fixture f;
+    f.prompts.QueueFile(true, f.root + "/user/HypTemplates/Untitled1.kdx");
+    Salvacomemodello1Click(f.c);
+    QCOMPARE(f.prompts.Records().size(), size_t(1));
+    QVERIFY(Exists(f.root + "/user/HypTemplates/Untitled1.kdx"));
+    QVERIFY(f.state.saveSucceeded);
+  }
+
+  // A failed load leaves an empty document called Untitled and drops the name from the recent files.
+  void failedLoadRemovesRecent() {
+    Fixture f;
+    const std::string bad = f.root + "/broken.kdx";
+    {
+      std::ofstream out(bad);
+      out << "not a document at all, not a document at all";
+    }
+    f.recent.Add(bad);
+    QVERIFY(!LoadDocument(f.c, bad, false));
+    QCOMPARE(f.prompts.Texts(), std::vector<std::string>{"Error reading file: " + bad});
+    QVERIFY(f.recent.Empty());
+    QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+  }
+
+  void loadAsTemplateStaysUntitled() {
+    Fixture f;
+    const std::string path = f.MakeDocument("tpl.kdx");
+    QVERIFY(LoadDocument(f.c, path, true));
+    QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+    QVERIFY(f.recent.Empty());
+  }
+
+  void openByType_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("userAction");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("picture") << "a.JPG" << true << int(OpenOutcome::Nothing) << 0;
+    QTest::newRow("text import") << "notes.TXT" << true << int(OpenOutcome::NotAvailable) << 1;
+    QTest::newRow("unknown, user's choice") << "song.ogg" << true << int(OpenOutcome::Desktop) << 0;
+    QTest::newRow("unknown, not the user's") << "run.sh" << false << int(OpenOutcome::Nothing) << 0;
+  }
+  void openByType() {
+    QFETCH(QString, name);
+    QFETCH(bool, userAction);
+    QFETCH(int, outcome);
+    QFETCH(int, boxes);
+    Fixture f;
+    const std::string path = f.root + "/" + name.toStdString();
+    QCOMPARE(int(OpenByType(f.c, path, true, userAction)), outcome);
+    QCOMPARE(int(f.prompts.Records().size()), boxes);
+    QCOMPARE(f.window.desktop.size(), size_t(outcome == int(OpenOutcome::Desktop)));
+    QCOMPARE(f.window.replaced, 0);
+  }
+
+  // Recent files: the same file on disk is one entry, however it is named; five at most, newest last.
+  void recentFiles() {
+    Fixture f;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) paths.push_back(f.MakeDocument("r" + std::to_string(i) + ".kdx"));
+    for (const std::string& p : paths) QCOMPARE(OpenByType(f.c, p, false), OpenOutcome::Opened);
+    QCOMPARE(f.recent.Names(), std::vector<std::string>(paths.begin() + 1, paths.end()));
+    const std::string other = f.root + "/./r2.kdx";  // the same file through another path
+    QCOMPARE(OpenByType(f.c, other, false), OpenOutcome::Opened);
+    QCOMPARE(f.recent.Names().size(), size_t(5));
+    QCOMPARE(f.recent.Names().back(), other);
+    RemoveRecentFile(f.c, paths[2]);
+    QCOMPARE(f.recent.Names().size(), size_t(4));
+    // Examples are not listed.
+    const std::string example = f.root + "/prog/es_kdx/index.kdx";
+    std::filesystem::copy_file(paths[0], example);
+    OpenByType(f.c, example, false);
+    QCOMPARE(f.recent.Names().size(), size_t(4));
+    QCOMPARE(f.window.caption, std::string("index.kdx [example] - Vellumark LITE!"));
+  }
+
+  void recentFilesStored() {
+    Fixture f;
+    RecentFiles r;
+    r.Add(f.MakeDocument("a.kdx"));
+    r.Add(f.MakeDocument("b.kdx"));
+    r.Save();
+    RecentFiles longer;
+    for (const char* n : {"1.kdx", "2.kdx", "3.kdx", "4.kdx", "5.kdx"}) longer.Add(f.root + "/" + n);
+    longer.Save();
+    r.Save();  // a shorter list leaves no stale entries behind
+    RecentFiles back;
+    back.Load();
+    QCOMPARE(back.Names(), r.Names());
+  }
+
+  // A dropped document asks to save the modified one first; Cancel keeps it.
+  void droppedDocument() {
+    Fixture f;
+    const std::string path = f.MakeDocument("drop.kdx");
+    SetModified(f.c, true);
+    f.prompts.QueueAnswer(PromptAnswer::Cancel);
+    RunCommand([&] { EditorDropFile(f.c, {path, f.root + "/other.txt"}); });
+    QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+    QCOMPARE(f.prompts.Records().size(), size_t(1));
+    f.prompts.QueueAnswer(PromptAnswer::No);
+    RunCommand([&] { EditorDropFile(f.c, {path}); });
+    QCOMPARE(f.state.documentFileName, path);
+    QCOMPARE(f.prompts.Texts(), (std::vector<std::string>(2, "Save modifications to Untitled?")));
+    QVERIFY(f.state.ready);
+  }
+
+  // A document with an edit password stays in preview unless the password is typed exactly.
+  void editPassword() {
+    Fixture f;
+    QVERIFY(EditButtonClick(f.c, true));
+    QVERIFY(!EditButtonClick(f.c, false));
+    f.doc.Header().SetU8(1623, 1);  // edits need the password
+    f.doc.Header().SetPassword("Secret");
+    f.prompts.QueueInput(false, "");
+    QVERIFY(!EditButtonClick(f.c, true));
+    f.prompts.QueueInput(true, "secret");
+    QVERIFY(!EditButtonClick(f.c, true));
+    QCOMPARE(f.prompts.Texts(), (std::vector<std::string>{"Please insert edit password", "Password KO!", "Please insert edit password", "Password KO!"}));
+    QVERIFY(f.prompts.Records()[0].masked);
+    f.prompts.QueueInput(true, "Secret");
+    QVERIFY(EditButtonClick(f.c, true));
+    QVERIFY(f.state.editMode);
+    QCOMPARE(f.prompts.Texts().size(), size_t(5));
+  }
+};
+
+QTEST_MAIN(TstFileCommands)
+#include "tst_filecommands.moc"

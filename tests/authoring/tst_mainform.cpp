@@ -1,0 +1,202 @@
+// The authoring main window offscreen: what the command state shows, the window's menus and tool bars,
+// the first show with its document and recent files, help-viewer mode, closing with the save question,
+// the options it applies, and the sample e-book it opens.
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/CommandState.h"
+#include "authoring/CommandTable.h"
+#include "authoring/CoverPageView.h"
+#include "authoring/SampleEbook.h"
+#include "authoring/TMainForm.h"
+#include "authoring/widgets/TOvToolBar97.h"
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+#include "document/uKDXset.h"
+#include "platform/UserPrompts.h"
+#include "textbox/TextBoxLayer.h"
+
+using namespace vellum;
+
+namespace {
+
+std::vector<std::string> Captions(const TMainForm& w) {
+  std::vector<std::string> out;
+  for (QAction* a : w.RecentFileActions()) out.push_back(a->text().toStdString());
+  return out;
+}
+
+}  // namespace
+
+class TstMainForm : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string sample_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+    SetProgramProfile(ProgramProfile::Authoring);
+    RegisterTextBoxLayer();
+    sample_ = home_.path().toStdString() + "/sample book.kdx";
+    QVERIFY(WriteSampleEbook(sample_));
+  }
+  void init() {
+    for (int i = 0; i < 5; ++i) WriteSectionValue("RecentFile", std::to_string(i), "");
+    for (const char* o : {"LastFile", "PromemSave", "TimeSave", "AtStartBlank"}) WriteOption(o, "");
+  }
+
+  void commandState_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("expected");  // e enabled, v visible, c checked
+    const int save = int(CommandId::FileSave), print = int(CommandId::FilePrint), ro = int(CommandId::ReadOnly),
+              undo = int(CommandId::EditUndo), open = int(CommandId::FileOpen);
+    QTest::newRow("save in edit mode") << save << false << true << "ev";
+    QTest::newRow("save hidden in preview") << save << false << false << "";
+    QTest::newRow("save hidden for help viewer") << save << true << true << "";
+    QTest::newRow("print stands disabled") << print << false << true << "v";
+    QTest::newRow("preview switch checked in preview") << ro << false << false << "evc";
+    QTest::newRow("no undo steps") << undo << false << true << "v";
+    QTest::newRow("open in help viewer") << open << true << false << "ev";
+  }
+  void commandState() {
+    QFETCH(int, id);
+    QFETCH(bool, help);
+    QFETCH(bool, edit);
+    QFETCH(QString, expected);
+    CommandStateInput in;
+    in.helpViewerMode = help;
+    in.editMode = edit;
+    const CommandStatus s = StateOf(static_cast<CommandId>(id), in);
+    QCOMPARE(s.enabled, expected.contains('e'));
+    QCOMPARE(s.visible, expected.contains('v'));
+    QCOMPARE(s.checked, expected.contains('c'));
+  }
+
+  void menusFollowMode() {
+    CommandStateInput in;
+    in.editMode = true;
+    QVERIFY(MenuVisible(MenuId::Insert, in) && MenuVisible(MenuId::Edit, in));
+    in.editMode = false;
+    QVERIFY(!MenuVisible(MenuId::Insert, in) && MenuVisible(MenuId::Edit, in));
+    in.helpViewerMode = true;
+    QVERIFY(!MenuVisible(MenuId::Edit, in) && !MenuVisible(MenuId::Hypertext, in) && MenuVisible(MenuId::File, in));
+  }
+
+  void windowParts() {
+    TMainForm w(ParseCommandLine({}));
+    QCOMPARE(w.findChildren<TOvToolBar97*>().size(), qsizetype(9));
+    for (const char* bar : {"ToolbarFormato", "ToolbarParag", "ToolbarEdit", "ToolBarImage", "ToolbarTable", "ToolbarInserimenti", "ToolbarFloating"})
+      QVERIFY2(w.findChild<TOvToolBar97*>(bar)->isHidden(), bar);
+    QCOMPARE(w.Action(CommandId::FileSave)->shortcut(), QKeySequence("Ctrl+S"));
+    QCOMPARE(w.Action(CommandId::FileExit)->text(), QString("&Exit"));
+    QVERIFY(!w.Action(CommandId::FilePrint)->isEnabled());
+    QCOMPARE(w.windowTitle(), QString("Untitled - Vellumark LITE!"));
+    QStatusTipEvent tip("Save ebook");
+    QApplication::sendEvent(&w, &tip);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("Save ebook"));
+    w.State().helpViewerMode = true;
+    QApplication::sendEvent(&w, &tip);
+    QCOMPARE(w.statusBar()->currentMessage(), QString());
+  }
+
+  // The named document opens at first show with its cover page; the recent files come from the store
+  // without gaps and go back to it, with the last file, when the window goes.
+  void firstShowAndDestroy() {
+    WriteSectionValue("RecentFile", "1", sample_);
+    {
+      TMainForm w(ParseCommandLine({"/tmp/none", "such.kdx"}));  // no such file: the last file (none) instead
+      w.show();
+      QCOMPARE(w.State().documentFileName, std::string("Untitled"));
+      QCOMPARE(Captions(w), std::vector<std::string>{sample_});
+    }
+    {
+      const std::string half = sample_.substr(0, sample_.find(' '));
+      TMainForm w(ParseCommandLine({half, "book.kdx"}));
+      w.show();
+      QCOMPARE(w.State().documentFileName, sample_);
+      QVERIFY(w.State().editMode);
+      auto* cover = qobject_cast<CoverPageView*>(w.EditorHost()->widget());
+      QVERIFY(cover->ShownText().startsWith("Welcome to Vellumark\n"));
+      QCOMPARE(Captions(w), std::vector<std::string>{sample_});
+    }
+    QCOMPARE(ReadOption("LastFile"), sample_);
+    QCOMPARE(ReadSectionValue("RecentFile", "0"), sample_);
+    QCOMPARE(ReadSectionValue("RecentFile", "1"), std::string());
+  }
+
+  void helpViewerMode() {
+    WriteSectionValue("RecentFile", "0", sample_);
+    TMainForm w(ParseCommandLine({"/HELP", sample_}));
+    w.show();
+    QVERIFY(w.State().helpViewerMode);
+    QVERIFY(!w.Menu(MenuId::Edit)->menuAction()->isVisible());
+    QVERIFY(!w.Menu(MenuId::Tools)->menuAction()->isVisible());
+    QVERIFY(w.RecentFileActions().isEmpty());
+    QCOMPARE(w.windowTitle(), QString("Welcome to Vellumark - (Vellumark LITE!)"));
+    QVERIFY(!w.State().editMode);
+  }
+
+  void closeAsksWhenModified() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    w.State().modified = true;
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Cancel);
+    QCloseEvent refuse;
+    QApplication::sendEvent(&w, &refuse);
+    QVERIFY(!refuse.isAccepted());
+    QVERIFY(w.State().ready);
+    prompts.QueueAnswer(PromptAnswer::No);
+    QCloseEvent accept;
+    QApplication::sendEvent(&w, &accept);
+    QVERIFY(accept.isAccepted());
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    QCOMPARE(prompts.Texts()[0], "Save modifications to " + sample_ + "?");
+  }
+
+  void saveReminder_data() {
+    QTest::addColumn<QString>("promem");
+    QTest::addColumn<QString>("minutes");
+    QTest::addColumn<int>("interval");  // 0: off
+    QTest::newRow("off") << "" << "3" << 0;
+    QTest::newRow("default five minutes") << "1" << "" << 300000;
+    QTest::newRow("two minutes") << "1" << "2" << 120000;
+  }
+  void saveReminder() {
+    QFETCH(QString, promem);
+    QFETCH(QString, minutes);
+    QFETCH(int, interval);
+    WriteOption("PromemSave", promem.toStdString());
+    WriteOption("TimeSave", minutes.toStdString());
+    TMainForm w(ParseCommandLine({}));
+    QCOMPARE(w.TimerSave().isActive(), interval != 0);
+    if (interval) QCOMPARE(w.TimerSave().interval(), interval);
+  }
+
+  // The sample holds what it shows off: styles, pages, links, a picture and a table, and reads back.
+  void sampleEbook() {
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(sample_));
+    QCOMPARE(doc.ObjectCount(testoHtml), 3);
+    for (const char* style : {"Title", "Heading", "Body", "Note"}) QVERIFY2(doc.StyleIndexByName(style) >= 0, style);
+    QCOMPARE(doc.ObjectCount(internetLink), 4);
+    QCOMPARE(doc.ObjectCount(tabellaHtml), 1);
+    TKDXoggetto* placed = doc.GetObject(immagineNew, 0);
+    QVERIFY(placed);
+    const QImage* picture = placed->GetPicture();
+    QVERIFY(picture && picture->width() == 160);
+    QCOMPARE(doc.Header().Title(), std::string("Welcome to Vellumark"));
+  }
+};
+
+QTEST_MAIN(TstMainForm)
+#include "tst_mainform.moc"

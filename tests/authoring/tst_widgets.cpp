@@ -1,0 +1,222 @@
+// The small controls offscreen: spin edit and spin button, tool-bar modes, the wheel forwarder, the
+// font and colour boxes and the two list dialogs.
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include "authoring/widgets/TFColorComboBox.h"
+#include "authoring/widgets/TFFontComboBox.h"
+#include "authoring/widgets/TFlist.h"
+#include "authoring/widgets/TFlistErr.h"
+#include "authoring/widgets/TMouseWheel.h"
+#include "authoring/widgets/TOvSpinButton.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "authoring/widgets/TOvToolBar97.h"
+
+using namespace vellum;
+
+class TstWidgets : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void spinButtonLayout() {
+    const SpinButtonGeometry g = LayoutSpinButton(10, 25);
+    QCOMPARE(g.width, 15);
+    QCOMPARE(g.up, QRect(0, 0, 15, 13));
+    QCOMPARE(g.down, QRect(0, 12, 15, 13));
+    TOvSpinButton b;
+    b.show();
+    b.resize(10, 25);
+    QCOMPARE(b.width(), 15);
+    QCOMPARE(b.DownButton()->geometry(), QRect(0, 12, 15, 13));
+  }
+
+  void spinButtonKeys() {
+    TOvSpinButton b;
+    QSignalSpy up(&b, &TOvSpinButton::UpClick), down(&b, &TOvSpinButton::DownClick);
+    QTest::keyClick(&b, Qt::Key_Down);
+    QTest::keyClick(&b, Qt::Key_Space);  // clicks the button the arrow made the focused one
+    QTest::keyClick(&b, Qt::Key_Up);
+    QCOMPARE(down.count(), 2);
+    QCOMPARE(up.count(), 1);
+  }
+
+  void spinEditClampsAndSteps() {
+    TOvSpinEdit e;
+    e.SetMinValue(1);
+    e.SetMaxValue(10);
+    e.SetValue(10);
+    QSignalSpy clicks(&e, &TOvSpinEdit::BtnClick);
+    QTest::keyClick(&e, Qt::Key_Up);
+    QCOMPARE(e.text(), QString("10"));
+    QCOMPARE(clicks.count(), 1);
+    e.Button()->DownButton()->click();
+    QCOMPARE(e.Value(), 9);
+    e.setText("25");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(&e, &out);
+    QCOMPARE(e.text(), QString("10"));
+    e.setText("abc");  // reads as the lower bound, which needs no clamping: the text stays
+    QCOMPARE(e.Value(), 1);
+    QApplication::sendEvent(&e, &out);
+    QCOMPARE(e.text(), QString("abc"));
+  }
+
+  void spinEditWithoutBounds() {
+    TOvSpinEdit e;
+    e.SetIncrement(1000);
+    e.SetValue(-5000);
+    QCOMPARE(e.Value(), -5000);
+    e.UpClick();
+    QCOMPARE(e.Value(), -4000);
+    e.SetValue(int64_t(INT32_MAX) + 5);  // the box holds 32 bits
+    QCOMPARE(e.Value(), INT32_MAX);
+  }
+
+  void spinEditTyping_data() {
+    QTest::addColumn<bool>("editorEnabled");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("digits and signs") << true << "-12+" << "0-12+";
+    QTest::newRow("letters refused") << true << "1a2" << "012";
+    QTest::newRow("editor off refuses digits") << false << "12" << "0";
+  }
+  void spinEditTyping() {
+    QFETCH(bool, editorEnabled);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TOvSpinEdit e;
+    e.SetEditorEnabled(editorEnabled);
+    e.setCursorPosition(1);
+    QTest::keyClicks(&e, typed);
+    QCOMPARE(e.text(), shown);
+    if (!editorEnabled) {
+      QTest::keyClick(&e, Qt::Key_Backspace);
+      QCOMPARE(e.text(), shown);
+      e.UpClick();  // the buttons still step
+      QCOMPARE(e.Value(), 1);
+    }
+  }
+
+  void spinEditReadOnlyAndEnter() {
+    QWidget parent;
+    auto* e = new TOvSpinEdit(&parent);
+    e->setReadOnly(true);
+    QSignalSpy clicks(e, &TOvSpinEdit::BtnClick), returns(e, &TOvSpinEdit::Return);
+    e->UpClick();
+    QCOMPARE(e->Value(), 0);
+    QCOMPARE(clicks.count(), 1);
+    e->setReadOnly(false);
+    QTest::keyClick(e, Qt::Key_Return);
+    QCOMPARE(returns.count(), 1);
+    QCOMPARE(e->text(), QString("0"));
+  }
+
+  void toolbarModes_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("disabled");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("never, enabled") << int(vmEverInvisible) << false << false << true;
+    QTest::newRow("never, disabled") << int(vmEverInvisible) << true << false << false;
+    QTest::newRow("always, disabled greys") << int(vmEverVisible) << true << true << false;
+    QTest::newRow("auto, disabled hides") << int(vmAuto) << true << false << true;
+    QTest::newRow("auto, enabled") << int(vmAuto) << false << true << true;
+  }
+  void toolbarModes() {
+    QFETCH(int, mode);
+    QFETCH(bool, disabled);
+    QFETCH(bool, visible);
+    QFETCH(bool, enabled);
+    QWidget window;
+    auto* bar = new TOvToolBar97("bar", &window);
+    window.show();
+    bar->SetVisibleMode(static_cast<TVisibleMode>(mode));
+    bar->SetDisabled(!disabled);
+    bar->SetDisabled(disabled);
+    QCOMPARE(bar->isVisible(), visible);
+    QCOMPARE(bar->isEnabled(), enabled);
+  }
+
+  void wheelScrollsPages() {
+    QCOMPARE(TMouseWheel::PageStepsFor(120), -1);
+    QCOMPARE(TMouseWheel::PageStepsFor(-240), 2);
+    QCOMPARE(TMouseWheel::PageStepsFor(0), 0);
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->setMinimumSize(100, 3000);
+    area.setWidget(content);
+    area.resize(200, 300);
+    new TMouseWheel(&area);
+    area.show();
+    QScrollBar* bar = area.verticalScrollBar();
+    QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area.viewport(), &down);
+    QCOMPARE(bar->value(), bar->pageStep());
+  }
+
+  void fontBox() {
+    TFFontComboBox box;
+    QVERIFY(box.count() > 0);
+    const QStringList families = QFontDatabase::families();
+    QCOMPARE(box.count(), int(std::count_if(families.begin(), families.end(),
+                                            [](const QString& f) { return !QFontDatabase::isPrivateFamily(f); })));
+    QSignalSpy changed(&box, &TFFontComboBox::Changed);
+    const QString name = box.itemText(box.count() - 1);
+    box.SetFontName(name.toLower());
+    QCOMPARE(box.FontName(), name);
+    QCOMPARE(changed.count(), 1);
+    box.SetFontName("No Such Font Anywhere");
+    QCOMPARE(box.currentIndex(), -1);
+    changed.clear();
+    box.SetFontName(name);
+    box.Reset();  // refilling keeps the name and fires nothing
+    QCOMPARE(box.FontName(), name);
+    QCOMPARE(changed.count(), 1);
+  }
+
+  void colourBox() {
+    TFColorComboBox box;
+    QCOMPARE(box.count(), 17);
+    QCOMPARE(box.itemText(9), QString("Red"));
+    QSignalSpy changed(&box, &TFColorComboBox::Changed);
+    box.SetColorValue(0x0000FF);
+    QCOMPARE(box.currentIndex(), 9);
+    box.SetColorValue(0x123456);
+    QCOMPARE(box.currentIndex(), 16);
+    QCOMPARE(box.EntryColor(16), 0x123456u);
+    QCOMPARE(changed.count(), 2);
+    box.SetColorValue(0x123456);
+    QCOMPARE(changed.count(), 2);
+    QSignalSpy custom(&box, &TFColorComboBox::CustomColor);
+    box.setCurrentIndex(16);
+    Q_EMIT box.activated(16);
+    QCOMPARE(custom.count(), 1);
+  }
+
+  void listDialogs() {
+    TFlist list;
+    QCOMPARE(list.windowTitle(), QString("Choose:"));
+    list.ListBox()->addItems({"one", "two"});
+    list.ListBox()->setCurrentRow(1);
+    list.BOk()->click();
+    QCOMPARE(list.result(), 1);
+    list.BAnnulla()->click();
+    QCOMPARE(list.result(), 2);
+
+    TFlistErr errors;
+    QCOMPARE(errors.windowTitle(), QString("Errors"));
+    QVERIFY(errors.BAnnulla()->isHidden());
+    errors.SetErrors({"caf\xE9 lost", "second"});
+    QCOMPARE(errors.ListaErr()->count(), 2);
+    QCOMPARE(errors.ListaErr()->item(0)->text(), QString::fromUtf8("café lost"));
+  }
+};
+
+QTEST_MAIN(TstWidgets)
+#include "tst_widgets.moc"
