@@ -10,7 +10,7 @@
 #include "document/uKDXtesto.h"
 #include "platform/Win1252.h"
 #include "text/TextMeasurer.h"
-#include "textbox/PageTextBox.h"
+#include "textbox/uKDXbox.h"
 
 namespace vellum {
 
@@ -23,7 +23,8 @@ struct CoverPageView::Page {
   QtTextMeasurer measurer;
   PageViewSite site{&measurer};
   std::unique_ptr<TKDXtesto> copy;
-  PageTextBox* box = nullptr;
+  TKDXbox* box = nullptr;
+  int32_t laidOutWidth = -1;
 };
 
 CoverPageView::CoverPageView(TKDXset& document, QWidget* parent) : QWidget(parent), document_(document) {
@@ -44,7 +45,7 @@ void CoverPageView::ShowCoverPage(bool editMode) {
     p->site.ReadOnly = true;
     p->site.ClientWidth = std::max(width() - 2 * kMargin, 200);
     p->copy = MakeEditCopy(*page, 0, nullptr, nullptr);
-    if (p->copy) p->box = dynamic_cast<PageTextBox*>(p->copy->CreateVisual(p->site));
+    if (p->copy) p->box = dynamic_cast<TKDXbox*>(p->copy->CreateVisual(p->site));
     if (p->box) page_ = std::move(p);
   }
   Relayout();
@@ -57,8 +58,8 @@ void CoverPageView::Clear() {
 
 void CoverPageView::Relayout() {
   if (page_ && page_->box) {
-    page_->box->Box().width = std::max(width() - 2 * kMargin, 200);
-    page_->box->LayoutAll();
+    page_->laidOutWidth = std::max(width() - 2 * kMargin, 200);
+    page_->box->SetLayoutWidth(page_->laidOutWidth, 0);
     const auto& paragraphs = page_->box->Paragraphs();
     setMinimumHeight(paragraphs.empty() ? 0 : paragraphs.back()->Bottom() + 2 * kMargin);
   } else {
@@ -75,7 +76,7 @@ QString CoverPageView::ShownText() const {
 }
 
 void CoverPageView::resizeEvent(QResizeEvent*) {
-  if (page_ && page_->box && page_->box->Box().width != std::max(width() - 2 * kMargin, 200)) Relayout();
+  if (page_ && page_->box && page_->laidOutWidth != std::max(width() - 2 * kMargin, 200)) Relayout();
 }
 
 void CoverPageView::paintEvent(QPaintEvent*) {
@@ -88,7 +89,7 @@ void CoverPageView::paintEvent(QPaintEvent*) {
     const TKDXparag& p = *paragraphs[i];
     p.Paint(painter, static_cast<int32_t>(i));
     for (const InlinePlacement& place : p.InlinePlacements()) {
-      TKDXoggetto* model = page_->box->Objects().InlineModel(place.reference);
+      TKDXoggetto* model = page_->box->InlineModel(place.reference);
       if (!model || model->Kind() != immagineNew) continue;
       if (const QImage* picture = model->GetPicture()) {
         const QSize size(model->Record().I16(15), model->Record().I16(17));
