@@ -59,7 +59,10 @@ class TestSfxPacking : public QObject {
       QCOMPARE(v.text, std::string("You may read this.\nNothing else.\n"));
       v.editable = true;
       v.pack = SfxPackValues{doc_, out, utils_};
+      v.caption = "Ebook license";
+      v.label = "Edit your license statement here:";
       TFErr form(v);
+      if (round == 0) form.grab().save(QDir::current().filePath("vellum-licence-form.png"));  // for a look
       form.Button1Click();
       const auto r = form.GetResult();
       QCOMPARE(r.modalResult, 1);
