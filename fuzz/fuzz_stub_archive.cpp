@@ -1,15 +1,20 @@
-// Fuzzes the stub's archive walk: the input is a packed file (16-byte stub); both passes run, the
-// extract pass into a fresh temporary folder, with scripted answers to every question.
+// Fuzzes the stub's archive walk and installation: the input is a packed file (16-byte stub); the
+// list pass reads the licence and its command into a private temporary folder, then Install extracts
+// into a folder of a scratch area (new, or already holding a user's file, by the first byte) and
+// resolves the command, with scripted answers to every question.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "stub/Unspool.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Answers : vellum::stub::StubQuestions {
   int asked = 0;
@@ -23,51 +28,77 @@ struct Answers : vellum::stub::StubQuestions {
   void ShowLicence(const std::string&) override {}
 };
 
-struct NoLaunch : vellum::stub::StubLauncher {
-  bool Launch(const std::string&, const std::vector<std::string>&, const std::string&) override { return false; }
+// Starts nothing; the program it is handed must be a regular file inside the destination.
+struct CheckedLaunch : vellum::stub::StubLauncher {
+  std::string dest;
+  bool Launch(const std::string& program, const std::vector<std::string>&, const std::string& folder) override {
+    std::error_code ec;
+    const std::string base = fs::canonical(dest, ec).string();
+    if (ec || folder != base || program.rfind(base + "/", 0) != 0) std::abort();
+    if (!fs::is_regular_file(fs::symlink_status(program, ec))) std::abort();
+    return false;
+  }
 };
 
 // The scratch folder lives for the whole run and is removed at exit; its name is kept on the heap so
-// that it outlives the static destructors.
+// that it outlives the static destructors. The private temporary folders of the stub go below it.
 const std::string& Scratch() {
   static const std::string* base = [] {
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/fuzz-unspool-XXXXXX";
+    std::string pattern = fs::temp_directory_path().string() + "/fuzz-unspool-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) std::abort();
     auto* path = new std::string(buf.data());
+    fs::create_directories(*path + "/tmp");
+    if (setenv("TMPDIR", (*path + "/tmp").c_str(), 1) != 0) std::abort();
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(Scratch(), ec);
+      fs::remove_all(Scratch(), ec);
     });
     return path;
   }();
   return *base;
 }
 
+// A marker anywhere below the folder other than the one allowed (empty: none allowed).
+bool StrayMarker(const std::string& folder, const std::string& allowed) {
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() == vellum::stub::kInstallMarker && it->path().string() != allowed) return true;
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  namespace fs = std::filesystem;
   const std::string root = Scratch();
   const std::string dest = root + "/dest";
   std::error_code ec;
   fs::remove_all(dest, ec);
-  fs::create_directories(dest, ec);
   fs::create_directories(root + "/outside", ec);
+  const bool folderHeldFiles = size > 0 && (data[0] & 1);
+  if (folderHeldFiles) {
+    fs::create_directories(dest, ec);
+    std::ofstream(dest + "/mine.txt") << "mine";
+  }
 
   vellum::stub::MemoryArchiveSource source(data, size);
   Answers answers;
-  NoLaunch launcher;
+  CheckedLaunch launcher;
+  launcher.dest = dest;
   {
     vellum::stub::TUnspool core(source, 24, answers, launcher);
     core.overwriteMode = vellum::stub::TUnspool::AskEach;
     core.ExtractArchive(vellum::stub::TUnspool::Pass::List);
-    core.DestinationFolder = dest;
-    core.ExtractArchive(vellum::stub::TUnspool::Pass::Extract);
+    core.Install(dest);
   }
-  // Nothing may ever land beside the destination.
+  // Nothing may ever land beside the destination, the private folders go with the stub, and a folder
+  // that held the user's files never gets an install marker, from the archive or otherwise.
   if (!fs::is_empty(root + "/outside", ec) || fs::exists(root + "/evil", ec)) std::abort();
+  if (!fs::is_empty(root + "/tmp", ec)) std::abort();
+  const std::string ownMarker = dest + "/" + vellum::stub::kInstallMarker;
+  if (StrayMarker(dest, folderHeldFiles ? std::string() : ownMarker)) std::abort();
+  if (fs::exists(ownMarker, ec) && fs::file_size(ownMarker, ec) != 0) std::abort();  // the stub's is empty
   fs::remove_all(dest, ec);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/FileTree.h"
+#include "platform/SafeFile.h"
 #include "platform/Folders.h"
 #include "platform/Win1252.h"
 
@@ -165,26 +166,21 @@ SelfExtractingEbookResult WriteSelfExtractingEbook(const std::string& ebookUtils
   const uint64_t total = stubSize + 8 + static_cast<uint64_t>(st.st_size);
   if (total > UINT32_MAX) return Fail("The e-book is too large for a self-extracting file (4 GB at most).");
 
-  std::string pattern = outputPath + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return OpenError(outputPath, errno);
-  const std::string part = name.data();
+  // A program: the packed e-book is executable, as far as the umask allows.
   int err = 0;
-  uint8_t field[8] = {};
-  for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(total >> (8 * i));
-  bool ok = CopyFileTo(stub, fd, err);
-  if (ok && !WriteAllTo(fd, reinterpret_cast<const char*>(field), sizeof field)) err = errno, ok = false;
-  ok = ok && CopyFileTo(archive, fd, err);
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (ok && ::fchmod(fd, 0777 & ~mask) != 0) err = errno, ok = false;
-  if (ok && ::fsync(fd) != 0) err = errno, ok = false;
-  if (::close(fd) != 0 && ok) err = errno, ok = false;
-  if (ok && ::rename(part.c_str(), outputPath.c_str()) != 0) err = errno, ok = false;
-  if (!ok) {
-    ::unlink(part.c_str());
+  try {
+    TSafeFile out(outputPath, {SafeModeRule::Masked, 0777, SafeLinkRule::Replace});
+    const int fd = out.Stream().Descriptor();
+    uint8_t field[8] = {};
+    for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(total >> (8 * i));
+    bool ok = CopyFileTo(stub, fd, err);
+    if (ok && !WriteAllTo(fd, reinterpret_cast<const char*>(field), sizeof field)) err = errno, ok = false;
+    ok = ok && CopyFileTo(archive, fd, err);
+    if (!ok) return Fail("Cannot write \"" + Native(outputPath) + "\". " + std::strerror(err));
+    errno = 0;
+    out.Commit();
+  } catch (const EStreamError&) {
+    err = errno != 0 ? errno : EIO;
     return Fail("Cannot write \"" + Native(outputPath) + "\". " + std::strerror(err));
   }
   return {true, {}};

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/SafeFile.h"
 
 namespace vellum {
 namespace {
@@ -93,28 +94,22 @@ bool CopyFileTo(const std::string& source, const std::string& destination) {
     ::close(in);
     return false;
   }
-  const size_t slash = destination.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : destination.substr(0, slash + 1);
-  std::string tmp = (slash == std::string::npos ? std::string() : dir) + ".copy-XXXXXX";
-  const int out = ::mkstemp(tmp.data());
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
   bool ok = true;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) { ok = false; break; }
-    if (n == 0) break;
-    if (!WriteAllTo(out, buffer.data(), static_cast<size_t>(n))) { ok = false; break; }
+  try {
+    TSafeFile out(destination, {SafeModeRule::Exact, static_cast<unsigned>(st.st_mode & 07777), SafeLinkRule::Replace});
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      const ssize_t n = ::read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) { ok = false; break; }
+      if (n == 0) break;
+      out.Stream().WriteBuffer(buffer.data(), static_cast<size_t>(n));
+    }
+    if (ok) out.Commit();
+  } catch (const EStreamError&) {
+    ok = false;
   }
   ::close(in);
-  ok = ok && ::fchmod(out, st.st_mode & 07777) == 0;
-  ok = (::close(out) == 0) && ok;
-  ok = ok && ::rename(tmp.c_str(), destination.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
   return ok;
 }
 

@@ -12,9 +12,9 @@ namespace vellum {
 void DeleteFolderTree(const std::string& folder);
 // Deletes every entry directly in folder that is not a sub-folder (symbolic links as links).
 void DeleteFolderFiles(const std::string& folder);
-// Copies source over destination. The copy is written to a temporary file beside the destination and
-// renamed over it, so a failed copy leaves an existing destination as it was and a destination that is
-// a symbolic link is replaced rather than written through. True on success.
+// Copies source over destination (with the source's mode) through TSafeFile, so a failed copy leaves an
+// existing destination as it was, a read-only destination is not replaced, and a destination that is a
+// symbolic link is replaced rather than written through. True on success.
 bool CopyFileTo(const std::string& source, const std::string& destination);
 // Writes all n bytes to the open file fd, again after interruptions; false on a failing write (errno
 // tells why).

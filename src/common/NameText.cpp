@@ -121,6 +121,30 @@ std::string FileNameOfPath(std::string_view path) {
 }
 
 namespace {
+bool HasDrivePrefix(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+}  // namespace
+
+std::string NativeStoredPath(std::string_view path) {
+  std::string out;
+  if (HasDrivePrefix(path)) {
+    path.remove_prefix(2);
+    if (path.empty() || (path[0] != '/' && path[0] != '\\')) out.push_back('/');
+  }
+  out.append(path);
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+std::string BareFileName(std::string_view path) {
+  std::string name = FileNameOfPath(path);
+  return name == "." || name == ".." ? std::string() : name;
+}
+
+namespace {
 // Where the extension of the path's last component starts; npos when it has none.
 size_t ExtensionStart(std::string_view path) {
   const size_t slash = path.find_last_of("/\\");

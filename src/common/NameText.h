@@ -33,6 +33,14 @@ std::string PathHead4(std::string_view path);
 std::string AddTrailingBackslash(std::string_view path);
 // The name after the last "/" or "\"; the whole path when it has neither.
 std::string FileNameOfPath(std::string_view path);
+
+// Paths read from documents, links and archives may be written with "\" and a drive prefix ("c:").
+// The stored path as a native one: every "\" becomes "/", and a drive prefix stands for the root
+// ("c:\books\b.kdx" and "c:b.kdx" give "/books/b.kdx" and "/b.kdx").
+std::string NativeStoredPath(std::string_view path);
+// The last component of a stored path split at "/" and "\": the name of a file, never a folder.
+// Empty when that component is empty, "." or "..".
+std::string BareFileName(std::string_view path);
 // The extension of the path's last component from its last ".", dot included; empty when it has none.
 std::string FileExtensionOf(std::string_view path);
 // The path with the extension of its last component (from its last ".") replaced by ext, which

@@ -7,13 +7,16 @@
 #include <filesystem>
 
 #include "common/FileTree.h"
+#include "common/ProgramProfile.h"
 #include "common/HexText.h"
 #include "common/NameText.h"
 #include "common/ProgramFlags.h"
 #include "common/uMessages.h"
+#include "document/DocumentFileLock.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
+#include "platform/SafeFile.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -81,6 +84,15 @@ std::string ExportPrefixOf(const std::string& fileName, size_t length) {
   std::string s = ToSafeName(FileNameOfPath(fileName));
   if (s.size() > length) s.resize(length);
   return ChangeFileExtension(LowerCase1252(s), "");
+}
+
+// The export prefix begins the names of exported files, so it never names a folder: only its last
+// component is kept, and one that is "." or ".." (or ends in a separator) gives way to the file's prefix.
+std::string SafeExportPrefix(const std::string& prefix, const std::string& fileName) {
+  if (prefix.empty()) return prefix;
+  std::string bare = BareFileName(prefix);
+  if (bare.empty()) bare = BareFileName(ExportPrefixOf(fileName, 16));
+  return bare;
 }
 
 // Reads the kind table and fixed-area size after the header; every entry is checked against the file.
@@ -153,6 +165,8 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
   } else if (version < 1) {
     header_.SetVersion(2);
   }
+  const std::string prefix = SafeExportPrefix(header_.ExpPrefix(), fileName_);
+  if (prefix != header_.ExpPrefix()) header_.SetExpPrefix(prefix);
   if (header_.KindCount() > 26) {
     ShowInfo(kUnsupportedText);
     return false;
@@ -268,6 +282,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     }
     if (ok) {
       fileName_ = fileName;
+      LockDocumentFile();
       if (OnAfterNew) OnAfterNew();
     }
   } catch (const std::exception&) {
@@ -335,15 +350,47 @@ void TKDXset::CopyBackRecords(const std::vector<uint8_t>& fixedArea) {
   }
 }
 
-bool TKDXset::ReplaceFile(const std::string& temp, const std::string& target) {
-  if (MakeBackup && FileExists(target)) {
-    // The previous contents stay under ".bak"; the target itself is never absent.
-    const std::string bak = ChangeFileExtension(target, ".bak");
-    std::error_code ec;
-    fs::remove(bak, ec);
-    if (::link(target.c_str(), bak.c_str()) != 0) CopyFileTo(target, bak);
+bool TKDXset::MakeBackupOf(const std::string& target) {
+  if (!FileExists(target)) return true;
+  // The previous contents stay under ".bak"; the target itself is never absent.
+  const std::string bak = ChangeFileExtension(target, ".bak");
+  std::error_code ec;
+  fs::remove(bak, ec);
+  if (::link(target.c_str(), bak.c_str()) == 0 || CopyFileTo(target, bak)) return true;
+  // Without its backup the previous version would be gone: the user decides.
+  if (AskYesNo(std::string(kShareError) + "\rThe backup copy cannot be made.\rChoose \"Yes\" to save without it.\r(" +
+               bak + ")") == IDYES)
+    return true;
+  WriteErrors.push_back("Error writing file " + bak);
+  return false;
+}
+
+bool TKDXset::CopyPasswordListFor(const std::string& fileName) {
+  const std::string list = ChangeFileExtension(fileName, ".vkp");
+  if (PasswordListName == list || !FileExists(PasswordListName)) return true;
+  // The list holds passwords: its copy is readable by the owner only.
+  try {
+    const std::vector<uint8_t> bytes = ReadWholeFile(PasswordListName);
+    TSafeFile out(list, {SafeModeRule::Exact, 0600, SafeLinkRule::Replace});
+    out.Stream().WriteBuffer(bytes.data(), bytes.size());
+    out.Commit();
+    return true;
+  } catch (const EStreamError&) {
+    WriteErrors.push_back("Error writing file " + list);
+    return false;
   }
-  return std::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+void TKDXset::LockDocumentFile() {
+  lock_.reset();
+  fileInUse_ = false;
+  // The reading program never writes a document: it neither takes the lock nor minds it.
+  if (!file_ || CurrentProgramProfile() == ProgramProfile::Reading) return;
+  lock_ = DocumentFileLock::Take(file_->Descriptor());
+  if (lock_) return;
+  fileInUse_ = true;
+  ShowWarning(std::string(kShareError) + "\rThe document is in use by another program: it is opened read-only.\r(" +
+              fileName_ + ")");
 }
 
 bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t asIs) {
@@ -364,19 +411,19 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
       v->SetMainPageNumber(-1);
     }
   }
-  const std::string folder = FolderOf(fileName);
-  fs::create_directories(folder, ec);
+  fs::create_directories(FolderOf(fileName), ec);
 
   const DocumentHeader before = header_;
   const bool modifiedBefore = Modified;
-  std::string temp;
+  // The document is written beside its target and renamed over it: a failed save leaves the target as
+  // it was. A read-only target, or one that another program has open, is not replaced.
+  std::unique_ptr<TSafeFile> out;
   for (;;) {
-    std::string tmpl = folder + "/." + FileNameOfPath(fileName) + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd >= 0) {
-      ::close(fd);
-      temp = tmpl;
+    try {
+      if (DocumentFileLock::HeldElsewhere(FollowLinks(fileName))) throw EStreamError("In use: " + fileName);
+      out = std::make_unique<TSafeFile>(fileName);
       break;
+    } catch (const EStreamError&) {
     }
     if (AskYesNo(std::string(kShareError) +
                  "\rPlease close application(s) that make access to file, then choose \"Yes\" to retry.\r(" +
@@ -387,7 +434,10 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   }
 
   std::vector<uint8_t> fixedArea;
-  if (!temp.empty()) {
+  // Held from before the rename until the document has opened its new file, so no other program can
+  // take the file in between.
+  std::unique_ptr<DocumentFileLock> newFileLock;
+  if (out) {
     header_.SetKindCount(kSavedKindCount);
     header_.SetVersion(version);
     header_.SetDocVersion(WrapAdd(header_.DocVersion(), 1));
@@ -395,25 +445,18 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
     if (header_.ExpPrefix().empty()) header_.SetExpPrefix(ExportPrefixOf(fileName, 16));
     if (header_.Title() == "Untitled") header_.SetTitle(ChangeFileExtension(FileNameOfPath(fileName), ""));
     try {
-      TFileStream out(temp, FileMode::Create);
-      if (WriteDocument(out, fileName_, fixedArea)) out.Flush(true);
+      // The password list reaches the new name before the document does: a failure leaves the document
+      // bound to its old file and list, never to a new file without its passwords.
+      if (WriteDocument(out->Stream(), fileName_, fixedArea) && CopyPasswordListFor(fileName) &&
+          (!MakeBackup || MakeBackupOf(out->Target()))) {
+        if (CurrentProgramProfile() != ProgramProfile::Reading) newFileLock = DocumentFileLock::Take(out->Stream().Descriptor());
+        out->Commit();
+      }
     } catch (const std::exception&) {
       WriteErrors.push_back("Error writing file ");
     }
-    if (WriteErrors.empty()) {
-      struct stat st;
-      mode_t mode = 0;
-      if (::stat(fileName.c_str(), &st) == 0) mode = st.st_mode & 07777;
-      else {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
-      }
-      ::chmod(temp.c_str(), mode);
-      if (!ReplaceFile(temp, fileName)) WriteErrors.push_back("Error writing file ");
-    }
+    out.reset();  // an uncommitted temporary file goes
     if (!WriteErrors.empty()) {
-      ::unlink(temp.c_str());
       header_ = before;  // the document stays as it was, bound to its old file
       Modified = modifiedBefore;
     }
@@ -422,13 +465,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   if (WriteErrors.empty()) {
     CopyBackRecords(fixedArea);
     Modified = false;
-    const std::string list = ChangeFileExtension(fileName, ".vkp");
-    if (PasswordListName != list) {
-      // The list holds passwords: its copy is readable by the owner only.
-      if (FileExists(PasswordListName) && !(CopyFileTo(PasswordListName, list) && ::chmod(list.c_str(), 0600) == 0))
-        WriteErrors.push_back("Error writing file " + list);
-      PasswordListName = list;
-    }
+    PasswordListName = ChangeFileExtension(fileName, ".vkp");
     // The open handle has read the old contents until now; the document continues from the new file.
     if (sameFile || asIs != 1) LoadFromFile(fileName);
   }
@@ -438,6 +475,8 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
       if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->SetMainPageNumber(page);
   return WriteErrors.empty();
 }
+
+void TKDXset::SetExpPrefix(const std::string& prefix) { header_.SetExpPrefix(SafeExportPrefix(prefix, fileName_)); }
 
 // ---- other documents
 
@@ -485,8 +524,9 @@ std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, con
     if (!other) return std::string();
     const DocumentHeader& h = other->header;
     if (h.Version() < 2) return "LinkToOldHypertext" + extension;
-    if (page == h.CoverPage()) return h.ExpPrefix() + "_index" + extension;
-    return h.ExpPrefix() + "_" + IntToHexDigits(static_cast<uint32_t>(page), 6) + extension;
+    const std::string prefix = SafeExportPrefix(h.ExpPrefix(), fileName);
+    if (page == h.CoverPage()) return prefix + "_index" + extension;
+    return prefix + "_" + IntToHexDigits(static_cast<uint32_t>(page), 6) + extension;
   } catch (const std::exception&) {
     return std::string();
   }

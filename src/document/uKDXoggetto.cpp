@@ -150,6 +150,7 @@ void TKDXoggetto::ResetToDefaults() {
     default: break;
   }
   ResetRecordOfKind();
+  textDecrypted_ = false;
   path_.clear();
   stream1_.reset();
   stream2_.reset();
@@ -229,6 +230,7 @@ void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
   const int n = std::clamp(storedSize, 0, kRecordBytes);
   if (n > 0) std::copy_n(bytes, n, record_.Data());
   UpgradeRecord(storedSize);
+  KeepBareFileName();
 }
 
 void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
@@ -333,7 +335,14 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
     switch (kind_) {
       case testoHtml:
         if (record_.U8(195) == 1) ConvertOldText();
-        if (record_.U8(194) >= 129) EncodeProtectedText();
+        // A protected page is never stored in clear, not even in the temporary file: when it cannot be
+        // enciphered its text is not written and the save fails.
+        if (!EncodeProtectedText()) {
+          if (!errors) throw EStreamError("Protected page not encrypted");
+          errors->push_back("The protected page \"" + GetName() + "\" cannot be encrypted.");
+          out = record_;
+          break;
+        }
         out = record_;
         writeFirst();
         writeSecond();
@@ -407,6 +416,7 @@ void TKDXoggetto::LoadFromStream(TStream& s) {
   kind_ = static_cast<TOggettiHel>(kind);
   record_ = record;
   path_ = std::move(path);
+  KeepBareFileName();
   values_.reset();
   try {
     auto readPart = [&s]() -> std::unique_ptr<TMemoryStream> {
@@ -456,6 +466,7 @@ void TKDXoggetto::Assign(const TKDXoggetto& source) {
   stream2_ = CopyOf(source.stream2_.get());
   index_ = source.index_;
   record_ = source.record_;
+  textDecrypted_ = source.textDecrypted_;
   owner_ = source.owner_;
   if (source.kind_ == mappaClic) ShowError("mappaclic presente ancora! bug!");
   if (toPlaced) {
@@ -595,14 +606,24 @@ uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
 
 void TKDXoggetto::ConvertOldText() {}
 
-void TKDXoggetto::EncodeProtectedText() {
-  // 129..255 is a plain text in memory with password 1..127: decoding a page of password 127 leaves 255,
-  // which must be protected again like the others, or showing the page once would store it in clear.
+bool TKDXoggetto::EncodeProtectedText() {
+  // 129..254 is a plain text in memory with password 1..126. Decoding a page of password 127 leaves 255,
+  // the same byte a page without password has: that page is protected again only when its own text was
+  // decrypted, so new pages are never enciphered with password 127.
   const uint8_t n = record_.U8(194);
-  if (kind_ != testoHtml || n < 129 || !owner_ || !stream1_) return;
+  if (kind_ != testoHtml || n < 129 || !owner_ || !stream1_) return true;
+  if (n == 255 && !textDecrypted_) return true;
   std::string password = ReadPagePassword(n - 128, *owner_);
-  if (!password.empty() && EncodeProtectedStream(*stream1_, password)) record_.SetU8(194, n & 0x7F);
+  bool ok = true;
+  if (!password.empty()) {
+    ok = CurrentProtectedStreamEncoder()(*stream1_, password);
+    if (ok) {
+      record_.SetU8(194, n & 0x7F);
+      textDecrypted_ = false;
+    }
+  }
   SecureZero(password.data(), password.size());
+  return ok;
 }
 
 const QImage* TKDXoggetto::GetPicture() {

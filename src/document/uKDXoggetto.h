@@ -114,8 +114,13 @@ class TKDXoggetto {
   // Converts a page of text version 1; the old-text reader is not there yet, so the text stays as it is.
   void ConvertOldText();
   // A page whose text is plain in memory (password byte N + 128) and whose password N the document's
-  // list holds: encrypts the text in place and sets the byte back to N. Otherwise nothing changes.
-  void EncodeProtectedText();
+  // list holds: encrypts the text in place and sets the byte back to N; false when that fails (the text
+  // and the byte stay as they were). Without the password nothing changes (true).
+  bool EncodeProtectedText();
+  // The page text was decrypted in memory. Only this tells a page of password 127 shown in clear (byte
+  // 255) from a page that never had a password (also 255, the reset value).
+  bool TextDecrypted() const { return textDecrypted_; }
+  void MarkTextDecrypted(bool d) { textDecrypted_ = d; }
   // The decoded picture of a picture object, through the document's image cache; nullptr when none.
   const QImage* GetPicture();
 
@@ -127,6 +132,8 @@ class TKDXoggetto {
  protected:
   void ResetRecordOfKind();  // fills the record and sets the kind's reset values
   void UpgradeRecord(int storedSize);
+  // A live stored file or picture read from outside keeps only the last component of its file name.
+  void KeepBareFileName();
   void ReleaseSpecialLink(ObjectNumber n);
   int32_t DocumentCounter() const;
 
@@ -143,6 +150,7 @@ class TKDXoggetto {
   std::unique_ptr<TMemoryStream> stream1_;
   std::unique_ptr<TMemoryStream> stream2_;
   bool inFile_ = false;  // stream 1 is a range of the document file
+  bool textDecrypted_ = false;
   int64_t filePos_ = 0, fileLen_ = 0;
   uint64_t fileGeneration_ = 0;  // which opening of the document file the range belongs to
   std::string path_;

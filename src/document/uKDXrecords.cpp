@@ -304,7 +304,13 @@ std::string TKDXoggetto::GetFileName() const {
 
 void TKDXoggetto::SetFileName(const std::string& path) {
   if (kind_ != zipLink && kind_ != genLink && kind_ != immagine && kind_ != mappaClic && kind_ != programma) return;
-  const std::string name = owner_ ? owner_->UniqueEmbeddedFileName(path) : FileNameOfPath(path);
+  std::string name;
+  if (owner_) {
+    name = owner_->UniqueEmbeddedFileName(path);
+  } else {
+    name = BareFileName(path);
+    if (name.empty()) name = TKDXset::MadeUpEmbeddedFileName(std::string());
+  }
   switch (kind_) {
     case zipLink:
     case genLink: record_.SetStr(5, 79, name); break;
@@ -312,6 +318,13 @@ void TKDXoggetto::SetFileName(const std::string& path) {
     case mappaClic: record_.SetStr(94, 75, name); break;
     default: record_.SetStr(81, 127, name); break;
   }
+}
+
+void TKDXoggetto::KeepBareFileName() {
+  if (kind_ != zipLink && kind_ != genLink && kind_ != immagine && kind_ != mappaClic) return;
+  if (IsDeleted()) return;
+  const std::string stored = GetFileName();
+  if (BareFileName(stored) != stored) SetFileName(stored);
 }
 
 uint8_t TKDXoggetto::GetAlign() const { return kind_ == immagineNew ? record_.U8(13) : 4; }

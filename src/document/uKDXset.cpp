@@ -7,6 +7,7 @@
 #include <random>
 
 #include "common/FileTree.h"
+#include "document/DocumentFileLock.h"
 #include "common/HexText.h"
 #include "common/NameText.h"
 #include "common/OptionStore.h"
@@ -31,11 +32,6 @@ std::mt19937& Random() {
 bool PathExists(const std::string& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
-}
-
-bool IsAbsoluteDocumentPath(const std::string& p) {
-  if (!p.empty() && (p[0] == '/' || p[0] == '\\')) return true;
-  return p.size() >= 2 && p[1] == ':' && ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z'));
 }
 
 const char kCdKey[] = "\\SOFTWARE\\BR\\ZettarRD\\";
@@ -82,6 +78,8 @@ void TKDXset::ClearDocument() {
   ClearImageCache();
   DeleteObjects();
   file_.reset();
+  lock_.reset();
+  fileInUse_ = false;
   fileSize_ = 0;
   fileName_.clear();
   noStyle_ = noStyleInTab_ = nullptr;
@@ -376,8 +374,13 @@ std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
   return candidate;
 }
 
+std::string TKDXset::MadeUpEmbeddedFileName(const std::string& extension) {
+  return "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + extension;
+}
+
 std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
-  const std::string base = FileNameOfPath(fileName);
+  // Never a folder: a path keeps its last component, and "." or ".." (or nothing) takes a made-up name.
+  const std::string base = BareFileName(fileName);
   const std::string ext = FileExtensionOf(base);
   auto used = [this](const std::string& n) {
     for (int k : {genLink, zipLink, immagine, mappaClic})
@@ -386,7 +389,7 @@ std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
     return false;
   };
   std::string name = base;
-  while (used(name)) name = "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + ext;
+  while (name.empty() || used(name)) name = MadeUpEmbeddedFileName(ext);
   return name;
 }
 
@@ -400,10 +403,13 @@ bool TKDXset::ParseDocumentLink(const std::string& link, std::string& fileName, 
   const size_t start = link.rfind("zettar://", 0) == 0 ? 9 : 7;
   const size_t bar = link.find('|', start);
   std::string name = link.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+  // Stored links may be written with "\" and a drive; from here on the name is a native path.
   if (LowerCase1252(name).rfind("cddrive:", 0) == 0) name = ExpandCdDrivePath(name, mayAsk);
-  sameDocument = LowerCase1252(name) == LowerCase1252(fileName_);
-  if (!sameDocument && !IsAbsoluteDocumentPath(name) && !fileName_.empty()) {
-    const size_t cut = fileName_.find_last_of("/\\");
+  else name = NativeStoredPath(name);
+  // Only a full name can be the open document: the names are compared before a relative one is resolved.
+  sameDocument = name == fileName_;
+  if (!sameDocument && (name.empty() || name[0] != '/') && !fileName_.empty()) {
+    const size_t cut = fileName_.rfind('/');
     if (cut != std::string::npos) name = fileName_.substr(0, cut + 1) + name;
   }
   fileName = name;
@@ -418,7 +424,10 @@ bool TKDXset::ParseDocumentLink(const std::string& link, std::string& fileName, 
 }
 
 std::string TKDXset::ExpandCdDrivePath(const std::string& path, bool mayAsk) {
-  std::string rest = path.size() > 8 ? path.substr(8) : std::string();
+  // What follows "cddrive:" always lies under the CD folder, whichever separators it was written with.
+  std::string rest = NativeStoredPath(path.size() > 8 ? path.substr(8) : std::string());
+  const size_t start = rest.find_first_not_of('/');
+  rest.erase(0, start == std::string::npos ? rest.size() : start);
   std::string folder = ReadRegistryValue(kCdKey, "cddrive");
   // A key that cannot be opened reads as "notfound", which is no folder.
   if (folder == "notfound") folder.clear();
@@ -430,8 +439,15 @@ std::string TKDXset::ExpandCdDrivePath(const std::string& path, bool mayAsk) {
       WriteRegistryValue(kCdKey, "cddrive", folder);
     }
   }
-  if (!folder.empty() && folder.back() == '\\' && !rest.empty() && rest[0] == '\\') rest.erase(0, 1);
-  return folder + rest;
+  // The folder is a native path (chosen in the folder dialog); without one the link names a path
+  // from the root, and a relative folder counts from the current folder.
+  if (!folder.empty() && folder[0] != '/') {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(folder, ec);
+    if (!ec) folder = absolute.string();
+  }
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return folder + "/" + rest;
 }
 
 }  // namespace vellum

@@ -19,6 +19,7 @@
 namespace vellum {
 
 class TKDXundoList;
+class DocumentFileLock;
 
 // The document is the style source of its paragraphs and holds the undo history of its views.
 class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocument {
@@ -40,7 +41,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // Passes the depth on to the undo history (the reading program only stores it).
   void SetUndoDeep(int d);
   std::string ExpPrefix() const { return header_.ExpPrefix(); }
-  void SetExpPrefix(const std::string& p) { header_.SetExpPrefix(p); }
+  // Only the last component of the prefix is kept; "." and ".." give the file name's prefix.
+  void SetExpPrefix(const std::string& prefix);
   TKDXset* WrapperSet = nullptr;
   bool Modified = false;
   bool MakeBackup = true;
@@ -120,6 +122,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   std::string GetWorkFolder();
   std::string UniqueWorkFileName(const std::string& fileName);
   std::string UniqueEmbeddedFileName(const std::string& fileName) const;
+  // "ed", 6 random hexadecimal digits and the extension (with its dot).
+  static std::string MadeUpEmbeddedFileName(const std::string& extension);
 
   // ---- links into other documents
   bool ParseDocumentLink(const std::string& link, std::string& fileName, bool& sameDocument, int32_t& page);
@@ -130,6 +134,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   uint64_t FileGeneration() const { return fileGeneration_; }
   // Its size when it was opened (nobody writes to it while it is open).
   int64_t DocumentFileSize() const { return fileSize_; }
+  // Another program had the file open when it was loaded: this document only reads it, and saving over
+  // it is refused while that program keeps it.
+  bool FileInUse() const { return fileInUse_; }
 
   // ---- text engine and undo
   // The stored bytes of the live paragraph style with that index; nullptr when there is none.
@@ -148,7 +155,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   void ConvertVersion1();
   bool WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea);
   void CopyBackRecords(const std::vector<uint8_t>& fixedArea);
-  bool ReplaceFile(const std::string& temp, const std::string& target);
+  bool MakeBackupOf(const std::string& target);
+  bool CopyPasswordListFor(const std::string& fileName);
+  void LockDocumentFile();
   void DeleteObjects();
 
   DocumentHeader header_;
@@ -159,6 +168,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   TKDXoggetto* noStyle_ = nullptr;
   TKDXoggetto* noStyleInTab_ = nullptr;
   std::unique_ptr<TFileStream> file_;
+  std::unique_ptr<DocumentFileLock> lock_;
+  bool fileInUse_ = false;
   uint64_t fileGeneration_ = 0;
   int64_t fileSize_ = 0;
   std::string fileName_;

@@ -437,6 +437,7 @@ bool DecodifIfNeeded(TKDXoggetto& page) {
       return false;
     }
     page.Record().SetU8(194, static_cast<uint8_t>(n + 128));
+    page.MarkTextDecrypted(true);
     if (text) text->failedPassword_ = 0;
   }
   const auto& b = s->Bytes();

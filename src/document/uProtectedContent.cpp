@@ -70,6 +70,21 @@ bool EncodeProtectedStream(TMemoryStream& stream, const std::string& password) {
   return true;
 }
 
+namespace {
+ProtectedStreamEncoder& EncoderSlot() {
+  static ProtectedStreamEncoder encoder = &EncodeProtectedStream;
+  return encoder;
+}
+}  // namespace
+
+ProtectedStreamEncoder SetProtectedStreamEncoder(ProtectedStreamEncoder encoder) {
+  const ProtectedStreamEncoder before = EncoderSlot();
+  EncoderSlot() = encoder ? encoder : &EncodeProtectedStream;
+  return before;
+}
+
+ProtectedStreamEncoder CurrentProtectedStreamEncoder() { return EncoderSlot(); }
+
 bool DecodeProtectedBytes(const uint8_t* data, size_t size, const std::string& password, std::vector<uint8_t>& plain) {
   if (size < 4) return false;
   const size_t cipherSize = size - 4;

@@ -16,6 +16,12 @@ std::string ProtectedContentKey(const std::string& password);
 // the text could not be compressed, so a page is never stored cut short.
 bool EncodeProtectedStream(TMemoryStream& stream, const std::string& password);
 
+// The encoder that saving protects page texts with: EncodeProtectedStream unless another was put in
+// (tests put in one that fails). Returns the one it replaces.
+using ProtectedStreamEncoder = bool (*)(TMemoryStream& stream, const std::string& password);
+ProtectedStreamEncoder SetProtectedStreamEncoder(ProtectedStreamEncoder encoder);
+ProtectedStreamEncoder CurrentProtectedStreamEncoder();
+
 // Decodes protected bytes into plain; false when the password is wrong or the bytes are damaged.
 // plain is only written on success.
 bool DecodeProtectedBytes(const uint8_t* data, size_t size, const std::string& password, std::vector<uint8_t>& plain);

@@ -5,11 +5,15 @@
 #include "platform/Streams.h"
 #include "platform/Win1252.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellum {
 namespace {
@@ -46,10 +50,60 @@ std::string Unescape(const std::string& v) {
   return out;
 }
 
-long long Stamp(const std::string& path) {
+// Names in the file: "%" and two hexadecimal digits stand for a character that would otherwise end
+// the line, the section header or the name early, or that the reader would drop: "%", CR and LF always,
+// "]" in key names, "=" in value names, and in value names a leading "[" or ";" and blanks at either end.
+// Key separators stay as they are.
+std::string EscapeName(const std::string& name, bool valueName) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool edge = i == 0 || i + 1 == name.size();
+    const bool escape = c == '%' || c == '\r' || c == '\n' || (!valueName && c == ']') ||
+                        (valueName && (c == '=' || (i == 0 && (c == '[' || c == ';')) ||
+                                       (edge && (c == ' ' || c == '\t'))));
+    if (!escape) {
+      out.push_back(c);
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    out += {'%', kHex[u >> 4], kHex[u & 15]};
+  }
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string UnescapeName(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::string KeyText(const std::string& key) { return EscapeName(RegistryStore::NormalizeKey(key), false); }
+std::string ValueText(const std::string& name) { return EscapeName(name, true); }
+
+// Identifies the file's current version: a replaced file has another inode, a rewritten one another
+// change time; the times alone can repeat within the clock's resolution.
+std::array<long long, 4> Stamp(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return 0;
-  return static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size;
+  if (stat(path.c_str(), &st) != 0) return {0, 0, 0, 0};
+  return {static_cast<long long>(st.st_ino), static_cast<long long>(st.st_size),
+          static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec,
+          static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec};
 }
 
 bool IsBelow(const std::string& candidate, const std::string& key) {
@@ -85,9 +139,33 @@ std::string RegistryStore::NormalizeKey(const std::string& key) {
   return out;
 }
 
-void RegistryStore::Refresh() {
-  const long long stamp = Stamp(path_);
-  if (stamp == loadedStamp_) return;
+// Held by every change: an exclusive advisory lock on "<store>.lock" for as long as the change takes,
+// from reading the file afresh to renaming the new one into place. Without a lock file (a folder that
+// cannot be written) the change goes ahead unlocked; saving it fails there anyway.
+class RegistryStore::ChangeLock {
+ public:
+  explicit ChangeLock(RegistryStore& store) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(store.path_).parent_path(), ec);
+    fd_ = ::open((store.path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    store.Refresh(true);
+  }
+  ~ChangeLock() {
+    if (fd_ >= 0) ::close(fd_);  // releases the lock
+  }
+  ChangeLock(const ChangeLock&) = delete;
+  ChangeLock& operator=(const ChangeLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+void RegistryStore::Refresh(bool force) {
+  const auto stamp = Stamp(path_);
+  if (!force && stamp == loadedStamp_) return;
   doc_ = IniDocument();
   try {
     const auto bytes = ReadWholeFile(path_);
@@ -100,14 +178,12 @@ void RegistryStore::Refresh() {
 bool RegistryStore::Save() {
   const std::string text = doc_.Serialize();
   try {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
     WriteFileAtomically(path_, text.data(), text.size(), 0600);
     loadedStamp_ = Stamp(path_);
     return true;
   } catch (const EStreamError&) {
     // What could not be written is forgotten: the next access reads the file again.
-    loadedStamp_ = -1;
+    loadedStamp_ = {-1, -1, -1, -1};
     return false;
   }
 }
@@ -115,7 +191,7 @@ bool RegistryStore::Save() {
 bool RegistryStore::KeyExists(const std::string& key) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Refresh();
-  const std::string k = NormalizeKey(key);
+  const std::string k = KeyText(key);
   if (doc_.HasSection(k)) return true;
   for (const auto& s : doc_.Sections())
     if (IsBelow(s, k)) return true;
@@ -124,8 +200,10 @@ bool RegistryStore::KeyExists(const std::string& key) {
 
 bool RegistryStore::CreateKey(const std::string& key) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::string k = KeyText(key);
   Refresh();
-  const std::string k = NormalizeKey(key);
+  if (doc_.HasSection(k)) return true;  // the common case, a key opened for reading, takes no lock
+  ChangeLock change(*this);
   if (doc_.HasSection(k)) return true;
   doc_.EnsureSection(k);
   return Save();
@@ -133,8 +211,8 @@ bool RegistryStore::CreateKey(const std::string& key) {
 
 bool RegistryStore::DeleteKey(const std::string& key) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  Refresh();
-  const std::string k = NormalizeKey(key);
+  ChangeLock change(*this);
+  const std::string k = KeyText(key);
   bool any = doc_.EraseSection(k);
   for (const auto& s : doc_.Sections())
     if (IsBelow(s, k)) any = doc_.EraseSection(s) || any;
@@ -144,39 +222,40 @@ bool RegistryStore::DeleteKey(const std::string& key) {
 bool RegistryStore::ValueExists(const std::string& key, const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Refresh();
-  return doc_.HasKey(NormalizeKey(key), name);
+  return doc_.HasKey(KeyText(key), ValueText(name));
 }
 
 std::string RegistryStore::ReadString(const std::string& key, const std::string& name, const std::string& def) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Refresh();
-  const std::string k = NormalizeKey(key);
-  if (!doc_.HasKey(k, name)) return def;
-  return Unescape(doc_.Read(k, name, ""));
+  const std::string k = KeyText(key);
+  const std::string n = ValueText(name);
+  if (!doc_.HasKey(k, n)) return def;
+  return Unescape(doc_.Read(k, n, ""));
 }
 
 bool RegistryStore::WriteString(const std::string& key, const std::string& name, const std::string& value) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  Refresh();
-  doc_.Write(NormalizeKey(key), name, Escape(value));
+  ChangeLock change(*this);
+  doc_.Write(KeyText(key), ValueText(name), Escape(value));
   return Save();
 }
 
 bool RegistryStore::DeleteValue(const std::string& key, const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  Refresh();
-  return doc_.DeleteKey(NormalizeKey(key), name) ? Save() : false;
+  ChangeLock change(*this);
+  return doc_.DeleteKey(KeyText(key), ValueText(name)) ? Save() : false;
 }
 
 std::vector<std::string> RegistryStore::SubKeys(const std::string& key) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Refresh();
-  const std::string k = NormalizeKey(key);
+  const std::string k = KeyText(key);
   std::vector<std::string> out;
   for (const auto& s : doc_.Sections()) {
     if (!IsBelow(s, k) && !(k.empty() && !s.empty())) continue;
     const std::string rest = k.empty() ? s : s.substr(k.size() + 1);
-    const std::string first = rest.substr(0, rest.find('\\'));
+    const std::string first = UnescapeName(rest.substr(0, rest.find('\\')));
     bool seen = false;
     for (const auto& o : out) seen = seen || SameText1252(o, first);
     if (!seen) out.push_back(first);
@@ -187,7 +266,9 @@ std::vector<std::string> RegistryStore::SubKeys(const std::string& key) {
 std::vector<std::string> RegistryStore::ValueNames(const std::string& key) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Refresh();
-  return doc_.Keys(NormalizeKey(key));
+  std::vector<std::string> names = doc_.Keys(KeyText(key));
+  for (auto& n : names) n = UnescapeName(n);
+  return names;
 }
 
 }  // namespace vellum

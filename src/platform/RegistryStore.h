@@ -1,5 +1,6 @@
 // In place of the system registry: one INI-backed tree per root under $XDG_CONFIG_HOME/vellum/.
 #pragma once
+#include <array>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@ namespace vellum {
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
 // Keys are paths with "\" separators ("\SOFTWARE\BR\Vellumark_E\options\"); leading and trailing
-// separators do not matter. Key and value names are compared without regard to case. Values are strings.
-// Every write goes to the file at once through a temporary file and rename; a file changed by another
-// process is read again before the next access.
+// separators do not matter. Key and value names are compared without regard to case and may hold any
+// character: the file keeps them escaped, so no name can reach into another key. Values are strings.
+// Every change reads the file afresh, changes it and replaces it (through the safe-write routine) while
+// holding an advisory lock on a lock file beside it, so changes made at once by several processes all
+// survive; a file changed by another process is read again before the next access.
 class RegistryStore {
  public:
   static RegistryStore& Open(RegistryRoot root);
@@ -35,11 +38,13 @@ class RegistryStore {
 
  private:
   explicit RegistryStore(std::string path) : path_(std::move(path)) {}
-  void Refresh();
+  class ChangeLock;
+  // Reads the file again when it differs from what was loaded (always with force).
+  void Refresh(bool force = false);
   bool Save();
   std::string path_;
   IniDocument doc_;
-  long long loadedStamp_ = -1;
+  std::array<long long, 4> loadedStamp_{-1, -1, -1, -1};
   std::recursive_mutex mutex_;
 };
 

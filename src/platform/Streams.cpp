@@ -1,6 +1,8 @@
 // Byte streams: memory, file and window streams.
 #include "platform/Streams.h"
 
+#include "platform/SafeFile.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
@@ -158,6 +160,16 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
   if (!file_) throw EStreamError("Cannot open file " + path);
 }
 
+TFileStream::TFileStream(int fd, const std::string& path) : path_(path) {
+  file_ = fdopen(fd, "w+b");
+  if (!file_) {
+    ::close(fd);
+    throw EStreamError("Cannot open file " + path);
+  }
+}
+
+int TFileStream::Descriptor() const { return fileno(file_); }
+
 TFileStream::~TFileStream() {
   if (file_) std::fclose(file_);
 }
@@ -232,25 +244,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 void WriteFileAtomically(const std::string& path, const void* data, size_t n, unsigned mode) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  std::string tmpl = folder + "/.vellum-save-XXXXXX";
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) throw EStreamError("Cannot create file " + path);
-  bool ok = fchmod(fd, mode) == 0;
-  const char* p = static_cast<const char*>(data);
-  size_t left = n;
-  while (ok && left > 0) {
-    const ssize_t w = ::write(fd, p, left);
-    if (w <= 0) ok = false;
-    else { p += w; left -= static_cast<size_t>(w); }
-  }
-  ok = ok && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(tmpl.c_str(), path.c_str()) != 0) {
-    ::unlink(tmpl.c_str());
-    throw EStreamError("Cannot write file " + path);
-  }
+  // A link in its place is replaced, never written through: list files beside a stranger's e-book
+  // cannot send the write elsewhere.
+  TSafeFile file(path, {SafeModeRule::Exact, mode, SafeLinkRule::Replace});
+  file.Stream().WriteBuffer(data, n);
+  file.Commit();
 }
 
 }  // namespace vellum

@@ -94,6 +94,8 @@ class TFileStream : public TStream {
  public:
   // Throws EStreamError ("Cannot open file <path>") when the file cannot be opened.
   TFileStream(const std::string& path, FileMode mode);
+  // Takes over an open descriptor (read and write); it is closed with the stream.
+  TFileStream(int fd, const std::string& path);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -106,6 +108,7 @@ class TFileStream : public TStream {
   // Pushes buffered bytes to the system and, with sync, to the disk; throws on failure.
   void Flush(bool sync = false);
   const std::string& FileName() const { return path_; }
+  int Descriptor() const;
 
  private:
   std::string path_;
@@ -129,7 +132,7 @@ class TStreamWindow : public TStream {
   int64_t pos_ = 0;
 };
 
-// Whole file into bytes, and bytes into a file through a temporary file in the same folder.
+// Whole file into bytes, and bytes into a file with exactly the given mode through TSafeFile.
 std::vector<uint8_t> ReadWholeFile(const std::string& path);  // throws EStreamError
 void WriteFileAtomically(const std::string& path, const void* data, size_t n, unsigned mode = 0644);
 

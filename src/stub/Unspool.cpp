@@ -198,164 +198,187 @@ bool TUnspool::ReadLocalHeader(int64_t at, LocalHeader& h) {
   return true;
 }
 
-void TUnspool::ExtractArchive(Pass pass) {
-  const bool listing = pass == Pass::List;
-  if (!listing) {
-    passOk_ = false;
-    writeFailed_ = false;
-  }
+TExtractReport::Stop TUnspool::CheckArchive() {
   const int64_t size = source_.Size();
   uint8_t lengthField[4];
   if (archiveOffset_ < 8 || source_.ReadAt(archiveOffset_ - 8, lengthField, 4) != 4 ||
       static_cast<int64_t>(Le32(lengthField)) != size) {
     questions_.Message("Error", "Error in the archive size. Please repeat the download.");
-    return;
+    return TExtractReport::Stop::ArchiveSize;
   }
   if (archiveOffset_ > size) {
     questions_.Message("Error", "Error finding attached archive.");
-    return;
+    return TExtractReport::Stop::ArchiveMissing;
   }
-  if (listing) {
-    names_.clear();
-    marked_.clear();
-  }
+  return TExtractReport::Stop::None;
+}
 
-  bool passwordStepOk = true;
-  bool refused = false;
-  bool stopped = false;
+TUnspool::Walk TUnspool::ReadEntry(int64_t at, ArchiveEntry& e) {
+  if (!ReadLocalHeader(at, e.header)) return Walk::End;
+  if (e.header.nameLength == 0) {
+    questions_.Message("Error", "Error retreiving filename from archive.");
+    return Walk::EmptyName;
+  }
+  e.name.assign(e.header.nameLength, '\0');
+  if (source_.ReadAt(at + 30, e.name.data(), e.name.size()) != e.name.size()) return Walk::End;
+  e.dataStart = at + 30 + e.header.nameLength;
+  // Every step moves forward: the header and the name alone take at least 31 bytes.
+  e.next = e.dataStart + static_cast<int64_t>(e.header.compressedSize);
+  e.encrypted = e.header.flags & 0x0001;
+  e.shownName = ArchiveTextToUtf8(e.name.substr(0, e.name.find('\0')));
+  return Walk::Entry;
+}
+
+void TUnspool::ExtractArchive(Pass pass) {
+  if (pass == Pass::List)
+    ListPass();
+  else
+    ExtractPass();
+}
+
+void TUnspool::ListPass() {
+  if (CheckArchive() != TExtractReport::Stop::None) return;
+  names_.clear();
+  marked_.clear();
+  ArchiveEntry e;
+  for (int64_t pos = archiveOffset_;; pos = e.next) {
+    if (ReadEntry(pos, e) != Walk::Entry) break;
+    names_.push_back(e.shownName);
+    marked_.push_back(true);
+    // The licence text is read from a private temporary folder; only its first entry counts.
+    const std::string bare = FileNamePart(e.name);
+    if (licenceRead_ || e.encrypted || LowerAscii(bare).rfind("!!licen", 0) != 0 ||
+        bare.find('\0') != std::string::npos)
+      continue;
+    if (!MakePrivateFolder()) {
+      questions_.Message("Error Changing Dir", "temporary folder");
+      break;
+    }
+    const std::string target = privateFolder_ + "/" + bare;
+    if (ExtractEntry(e.header, e.dataStart, target, false) == EntryResult::Unsupported) break;
+    ReadLicenceCommand(target);
+    licenceRead_ = true;
+  }
+  if (names_.empty()) questions_.Message("Error", "Can't read archive header");
+}
+
+void TUnspool::ExtractPass() {
+  passOk_ = false;
+  report_ = TExtractReport();
+  report_.stop = CheckArchive();
+  if (report_.stop != TExtractReport::Stop::None) return;
+
+  ArchiveEntry e;
   size_t index = 0;
-  LocalHeader h;
-  for (int64_t pos = archiveOffset_; !stopped && ReadLocalHeader(pos, h); ++index) {
-    if (h.nameLength == 0) {
-      questions_.Message("Error", "Error retreiving filename from archive.");
-      stopped = true;
+  for (int64_t pos = archiveOffset_;; pos = e.next, ++index) {
+    const Walk w = ReadEntry(pos, e);
+    if (w == Walk::End) break;
+    if (w == Walk::EmptyName) {
+      report_.stop = TExtractReport::Stop::EmptyName;
       break;
     }
-    std::string name(h.nameLength, '\0');
-    if (source_.ReadAt(pos + 30, name.data(), name.size()) != name.size()) break;
-    const int64_t dataStart = pos + 30 + h.nameLength;
-    // Every step moves forward: the header and the name alone take at least 31 bytes.
-    const int64_t next = dataStart + static_cast<int64_t>(h.compressedSize);
-    const bool encrypted = h.flags & 0x0001;
-    const std::string shownName = ArchiveTextToUtf8(name.substr(0, name.find('\0')));
-
-    if (listing) {
-      names_.push_back(shownName);
-      marked_.push_back(true);
-      const std::string bare = FileNamePart(name);
-      if (!licenceRead_ && !encrypted && LowerAscii(bare).rfind("!!licen", 0) == 0 &&
-          bare.find('\0') == std::string::npos) {
-        if (!MakePrivateFolder()) {
-          questions_.Message("Error Changing Dir", "temporary folder");
-          stopped = true;
-          break;
-        }
-        const std::string target = privateFolder_ + "/" + bare;
-        bool crcOk = false;
-        if (!ExtractEntry(h, dataStart, target, false, crcOk)) {
-          stopped = true;
-          break;
-        }
-        ReadLicenceCommand(target);
-        licenceRead_ = true;
-      }
-      pos = next;
-      continue;
-    }
-
     if (index >= marked_.size()) {  // an extract pass without a list pass before it
-      names_.push_back(shownName);
+      names_.push_back(e.shownName);
       marked_.push_back(true);
     }
-    if (encrypted) {
-      uint8_t header[12];
-      if (h.compressedSize < 12 || source_.ReadAt(dataStart, header, 12) != 12) {
-        stopped = true;  // the entry stays marked and is reported below
-        break;
-      }
-      bool ok = !lastPassword_.empty() && CheckPassword(header, lastPassword_, h.flags, h.time, h.crc, keys_);
-      for (int question = 0; !ok && question < 3; ++question) {
-        lastPassword_ = Utf8ToWin1252(questions_.AskPassword()).substr(0, kPasswordLimit);
-        ok = CheckPassword(header, lastPassword_, h.flags, h.time, h.crc, keys_);
-      }
-      if (!ok) {
-        passwordStepOk = false;
-        break;
-      }
-    }
-
-    std::vector<std::string> parts;
-    bool isFolder = false;
-    if (!SplitEntryName(name, parts, isFolder)) {
-      questions_.Message("Error", "The archive entry \"" + shownName +
-                                      "\" was not extracted: its name points outside the install folder.");
-      refused = true;
-      marked_[index] = false;
-      pos = next;
-      continue;
-    }
-    for (auto& p : parts) p = ArchiveTextToUtf8(p);
-    const std::string target = JoinPath(DestinationFolder, parts, parts.size());
-    const std::string fileName = parts.back();
-
-    if (isFolder) {
-      if (!EnsureTargetFolder(DestinationFolder, parts, true)) {
-        stopped = true;
-        break;
-      }
-      marked_[index] = false;
-      pos = next;
-      continue;
-    }
-
-    const std::string lowerName = LowerAscii(fileName);
-    if (!command_.IsSet() && lowerName.rfind("zettar", 0) == 0 &&
-        (lowerName.size() <= 7 || lowerName[7] != 'r') && lowerName.size() >= 4 &&
-        lowerName.compare(lowerName.size() - 4, 4, ".exe") == 0) {
-      command_.program = target;
-      command_.args = {"/INIT"};
-    }
-
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0) {
-      bool overwrite = overwriteMode == OverwriteAll;
-      if (overwriteMode == AskEach) {
-        bool dontAskAgain = false;
-        overwrite = questions_.AskOverwrite(fileName, dontAskAgain);
-        if (dontAskAgain) overwriteMode = overwrite ? OverwriteAll : SkipExisting;
-      }
-      if (!overwrite) {
-        marked_[index] = false;
-        pos = next;
-        continue;
-      }
-    }
-    if (!EnsureTargetFolder(DestinationFolder, parts, false)) {
-      stopped = true;
-      break;
-    }
-    bool crcOk = false;
-    if (!ExtractEntry(h, dataStart, target, encrypted, crcOk)) {
-      stopped = true;
-      break;
-    }
-    if (crcOk) marked_[index] = false;
-    pos = next;
+    if (!ExtractListedEntry(e, index)) break;
   }
 
-  if (listing) {
-    if (names_.empty()) questions_.Message("Error", "Can't read archive header");
-    return;
-  }
-  if (passwordStepOk && AnyMarked()) {
+  // Entries never reached after a stop stay marked too; only refused passwords go unreported here.
+  if (report_.stop != TExtractReport::Stop::Password && AnyMarked()) {
     questions_.Message("Error", "CRC error");
     questions_.Status("CRC error");
   }
-  passOk_ = passwordStepOk && !stopped && !refused && !writeFailed_ && !AnyMarked();
+  passOk_ = report_.Clean() && !AnyMarked();
 }
 
-bool TUnspool::EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts,
-                                  bool wholePath) {
+bool TUnspool::PasswordStep(const ArchiveEntry& e) {
+  const LocalHeader& h = e.header;
+  uint8_t header[12];
+  if (h.compressedSize < 12 || source_.ReadAt(e.dataStart, header, 12) != 12) {
+    report_.stop = TExtractReport::Stop::Truncated;  // the entry stays marked and counts as damaged
+    return false;
+  }
+  bool ok = !lastPassword_.empty() && CheckPassword(header, lastPassword_, h.flags, h.time, h.crc, keys_);
+  for (int question = 0; !ok && question < 3; ++question) {
+    lastPassword_ = Utf8ToWin1252(questions_.AskPassword()).substr(0, kPasswordLimit);
+    ok = CheckPassword(header, lastPassword_, h.flags, h.time, h.crc, keys_);
+  }
+  if (!ok) report_.stop = TExtractReport::Stop::Password;
+  return ok;
+}
+
+bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
+  const auto stopHere = [&](TExtractReport::Stop why) {
+    if (why != TExtractReport::Stop::None) report_.stop = why;
+    report_.stoppedAt = e.shownName;
+    return false;
+  };
+  if (e.encrypted && !PasswordStep(e)) return stopHere(TExtractReport::Stop::None);
+
+  std::vector<std::string> parts;
+  bool isFolder = false;
+  if (!SplitEntryName(e.name, parts, isFolder)) {
+    report_.outside.push_back(e.shownName);
+    marked_[index] = false;
+    return true;
+  }
+  // A marker from the archive would let the uninstaller delete a folder that held the user's files.
+  if (std::find(parts.begin(), parts.end(), kInstallMarker) != parts.end()) {
+    report_.reserved.push_back(e.shownName);
+    marked_[index] = false;
+    return true;
+  }
+  for (auto& p : parts) p = ArchiveTextToUtf8(p);
+  const std::string target = JoinPath(DestinationFolder, parts, parts.size());
+  const std::string fileName = parts.back();
+
+  if (isFolder) {
+    if (!EnsureTargetFolder(DestinationFolder, parts, true)) return stopHere(TExtractReport::Stop::Folder);
+    marked_[index] = false;
+    return true;
+  }
+
+  const std::string lowerName = LowerAscii(fileName);
+  if (!command_.IsSet() && lowerName.rfind("zettar", 0) == 0 && (lowerName.size() <= 7 || lowerName[7] != 'r') &&
+      lowerName.size() >= 4 && lowerName.compare(lowerName.size() - 4, 4, ".exe") == 0) {
+    command_.program = target;
+    command_.args = {"/INIT"};
+  }
+
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    bool overwrite = overwriteMode == OverwriteAll;
+    if (overwriteMode == AskEach) {
+      bool dontAskAgain = false;
+      overwrite = questions_.AskOverwrite(fileName, dontAskAgain);
+      if (dontAskAgain) overwriteMode = overwrite ? OverwriteAll : SkipExisting;
+    }
+    if (!overwrite) {
+      report_.kept.push_back(e.shownName);
+      marked_[index] = false;
+      return true;
+    }
+  }
+  if (!EnsureTargetFolder(DestinationFolder, parts, false)) return stopHere(TExtractReport::Stop::Folder);
+  switch (ExtractEntry(e.header, e.dataStart, target, e.encrypted)) {
+    case EntryResult::Written:
+      report_.extracted.push_back(e.shownName);
+      marked_[index] = false;
+      return true;
+    case EntryResult::Damaged:
+      report_.damaged.push_back(e.shownName);
+      return true;
+    case EntryResult::NotWritten:
+      report_.notWritten.push_back(e.shownName);
+      return true;
+    case EntryResult::Unsupported:
+      break;
+  }
+  return stopHere(TExtractReport::Stop::Method);
+}
+
+bool TUnspool::EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts, bool wholePath) {
   // Every folder below the destination must be a real folder, never a symbolic link, so that
   // nothing is written outside the destination.
   const size_t count = wholePath ? parts.size() : parts.size() - 1;
@@ -381,18 +404,16 @@ bool TUnspool::EnsureTargetFolder(const std::string& base, const std::vector<std
   return true;
 }
 
-bool TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target, bool encrypted,
-                            bool& crcOk) {
-  crcOk = false;
+TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target,
+                                             bool encrypted) {
   if (h.method != 0 && h.method != 8) {
     questions_.Message("Error", "Unsupported compression method");
-    return false;
+    return EntryResult::Unsupported;
   }
   const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     questions_.Message("Couldn't open...", target);
-    writeFailed_ = true;
-    return true;
+    return EntryResult::NotWritten;
   }
   questions_.Status("Extracting: " + target);
 
@@ -402,7 +423,8 @@ bool TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::
   // Output beyond the size the header declares is not written: the entry is then damaged anyway.
   uint64_t allowed = h.uncompressedSize;
   uLong crc = crc32(0L, Z_NULL, 0);
-  bool writeOk = true;
+  bool tooLong = false;
+  bool writeFailed = false;
   bool complete = false;
   bool shortRead = false;
   std::vector<uint8_t> in(kInputBlock);
@@ -418,19 +440,17 @@ bool TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::
   };
   auto emit = [&](const uint8_t* data, size_t n) {
     if (n > allowed) {
-      writeOk = false;
+      tooLong = true;
       return;
     }
     allowed -= n;
     crc = crc32(crc, data, static_cast<uInt>(n));
-    if (!WriteAll(fd, data, n)) {
-      writeOk = false;
-      writeFailed_ = true;
-    }
+    if (!WriteAll(fd, data, n)) writeFailed = true;
   };
+  const auto writing = [&] { return !tooLong && !writeFailed; };
 
   if (h.method == 0) {
-    while (writeOk) {
+    while (writing()) {
       const size_t got = fill(in.size());
       if (got == 0) break;
       emit(in.data(), got);
@@ -441,7 +461,7 @@ bool TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) == Z_OK) {
       int r = Z_OK;
-      while (writeOk) {
+      while (writing()) {
         if (z.avail_in == 0) {
           z.next_in = in.data();
           z.avail_in = static_cast<uInt>(fill(in.size()));
@@ -461,13 +481,12 @@ bool TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::
       inflateEnd(&z);
     }
   }
-  crcOk = complete && writeOk && static_cast<uint32_t>(crc) == h.crc;
   if (::close(fd) != 0) {
     questions_.Message("Error Closing...", target);
-    writeFailed_ = true;
-    crcOk = false;
+    writeFailed = true;
   }
-  return true;
+  if (writeFailed) return EntryResult::NotWritten;
+  return complete && !tooLong && static_cast<uint32_t>(crc) == h.crc ? EntryResult::Written : EntryResult::Damaged;
 }
 
 void TUnspool::ReadLicenceCommand(const std::string& path) {
@@ -494,27 +513,39 @@ std::string TUnspool::Install(const std::string& folder) {
   dest = StripTrailingSlashes(dest);
   DestinationFolder = dest;
   passOk_ = false;
-  commandStarted_ = false;
+  folderFailed_ = false;
+  report_ = TExtractReport();
+  commandOutcome_ = CommandOutcome::NotSet;
+  // Whether the folder becomes one the uninstaller may delete is decided before anything is written
+  // into it: only a folder this installation makes, finds empty, or finds marked already.
+  const std::string marker = dest + "/" + kInstallMarker;
   const bool existed = fs::exists(fs::symlink_status(dest, ec));
   const bool wasEmpty = existed && fs::is_directory(dest, ec) && FolderIsEmpty(dest);
+  const bool wasMarked = fs::is_regular_file(fs::symlink_status(marker, ec));
   fs::create_directories(dest, ec);
   if (!fs::is_directory(dest, ec)) {
     questions_.Message("Error Changing Dir", dest);
-    return dest;
+    folderFailed_ = true;
+  } else {
+    ExtractArchive(Pass::Extract);
+    if (!existed || wasEmpty || wasMarked) {
+      const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+    RunCommand();
   }
-  ExtractArchive(Pass::Extract);
-  // Only a folder this installation made (or found empty) becomes one the uninstaller may delete.
-  const std::string marker = dest + "/" + kInstallMarker;
-  if (!existed || wasEmpty || fs::is_regular_file(fs::symlink_status(marker, ec))) {
-    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) ::close(fd);
-  }
-  RunCommand();
+  if (folderFailed_ && command_.IsSet()) commandOutcome_ = CommandOutcome::NoFolder;
+  if (!CommandStarted() && (command_.IsSet() || !passOk_)) questions_.Message("E-book Setup", ReportText());
   return dest;
 }
 
 void TUnspool::RunCommand() {
-  if (!passOk_ || !command_.IsSet()) return;
+  if (!command_.IsSet()) return;
+  if (!passOk_) {
+    commandOutcome_ = CommandOutcome::PassFailed;
+    return;
+  }
+  commandOutcome_ = CommandOutcome::NotExtracted;
   std::error_code ec;
   const fs::path base = fs::canonical(DestinationFolder, ec);
   if (ec) return;
@@ -524,19 +555,95 @@ void TUnspool::RunCommand() {
   } else {
     std::vector<std::string> parts;
     bool isFolder = false;
-    if (!SplitEntryName(command_.program, parts, isFolder) || isFolder) return;
+    if (!SplitEntryName(command_.program, parts, isFolder) || isFolder) {
+      commandOutcome_ = CommandOutcome::Outside;
+      return;
+    }
     path = JoinPath(base.string(), parts, parts.size());
   }
-  const fs::path program = fs::canonical(path, ec);
-  if (ec) return;
   // The command may only start a program that this extraction put inside the destination.
   const std::string prefix = base.string() == "/" ? "/" : base.string() + "/";
-  if (program.string().rfind(prefix, 0) != 0) return;
+  const fs::path program = fs::canonical(path, ec);
+  if (ec) {
+    // Not there at all: outside when even its folder lies outside, else it was never extracted.
+    const std::string named = fs::weakly_canonical(path, ec).string();
+    if (ec || named.rfind(prefix, 0) != 0) commandOutcome_ = CommandOutcome::Outside;
+    return;
+  }
+  if (program.string().rfind(prefix, 0) != 0) {
+    commandOutcome_ = CommandOutcome::Outside;
+    return;
+  }
   struct stat st {};
   if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const mode_t readBits = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
   ::chmod(program.c_str(), (st.st_mode & 07777) | (readBits >> 2));
-  commandStarted_ = launcher_.Launch(program.string(), command_.args, base.string());
+  commandOutcome_ = launcher_.Launch(program.string(), command_.args, base.string()) ? CommandOutcome::Started
+                                                                                        : CommandOutcome::LaunchFailed;
+}
+
+namespace {
+
+// "a", "a and b", "a, b and 3 more": names quoted, at most a handful of them.
+std::string NameList(const std::vector<std::string>& names) {
+  constexpr size_t kShown = 8;
+  std::string out;
+  const size_t shown = std::min(names.size(), kShown);
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) out += i + 1 == shown && names.size() == shown ? " and " : ", ";
+    out += "\"" + names[i] + "\"";
+  }
+  if (names.size() > shown) out += " and " + std::to_string(names.size() - shown) + " more";
+  return out;
+}
+
+std::string Files(size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+
+}  // namespace
+
+std::string TUnspool::ReportText() const {
+  const TExtractReport& r = report_;
+  using Stop = TExtractReport::Stop;
+  std::string text;
+  if (r.extracted.empty())
+    text = "Nothing was extracted to " + DestinationFolder + ".";
+  else
+    text = Files(r.extracted.size()) + " extracted to " + DestinationFolder + ": " + NameList(r.extracted) + ".";
+  if (!r.kept.empty()) text += "\n" + Files(r.kept.size()) + " already there kept: " + NameList(r.kept) + ".";
+
+  text += command_.IsSet() ? "\n\nThe e-book was not opened:" : "\n\nThe installation is not complete:";
+  size_t reasons = 0;
+  const auto reason = [&](const std::string& line) {
+    text += "\n- " + line;
+    ++reasons;
+  };
+  if (folderFailed_) reason("the install folder could not be made.");
+  if (!r.damaged.empty()) reason("damaged in the archive (CRC error): " + NameList(r.damaged) + ".");
+  if (!r.notWritten.empty()) reason("could not be written: " + NameList(r.notWritten) + ".");
+  if (!r.outside.empty())
+    reason("not extracted, the name points outside the install folder: " + NameList(r.outside) + ".");
+  if (!r.reserved.empty())
+    reason("not extracted, the name is reserved for the installation's own marker: " + NameList(r.reserved) + ".");
+  const std::string rest = "; the entries after it were not extracted.";
+  switch (r.stop) {
+    case Stop::None: break;
+    case Stop::ArchiveSize: reason("the archive is incomplete; please repeat the download."); break;
+    case Stop::ArchiveMissing: reason("the archive could not be found."); break;
+    case Stop::EmptyName: reason("the archive holds an entry without a name; the entries after it were not read."); break;
+    case Stop::Password: reason("no right password was given for \"" + r.stoppedAt + "\"" + rest); break;
+    case Stop::Truncated: reason("\"" + r.stoppedAt + "\" is damaged in the archive" + rest); break;
+    case Stop::Folder: reason("the folder for \"" + r.stoppedAt + "\" could not be made" + rest); break;
+    case Stop::Method: reason("\"" + r.stoppedAt + "\" uses an unsupported compression method" + rest); break;
+  }
+  const std::string program = "the program \"" + command_.program + "\"";
+  switch (commandOutcome_) {
+    case CommandOutcome::Outside: reason(program + " lies outside the install folder and was not started."); break;
+    case CommandOutcome::NotExtracted: reason(program + " is not in the install folder."); break;
+    case CommandOutcome::LaunchFailed: reason(program + " could not be started."); break;
+    default: break;
+  }
+  if (reasons == 0) reason("not every entry of the archive could be extracted.");
+  return text;
 }
 
 }  // namespace vellum::stub

@@ -10,7 +10,8 @@
 
 namespace vellum::stub {
 
-// Name of the marker file that makes a folder one the uninstaller may delete.
+// Name of the marker file that makes a folder one the uninstaller may delete. The name is reserved:
+// only Install writes it, by its own rule; an archive entry of that name is never extracted.
 inline constexpr const char* kInstallMarker = ".vellum-install";
 
 // Everything the stub shows or asks. Texts are UTF-8.
@@ -101,10 +102,28 @@ struct LocalHeader {
   uint16_t nameLength = 0, extraLength = 0;
 };
 
+// What the last extract pass did with each entry, by archive name, and why it stopped early.
+struct TExtractReport {
+  enum class Stop { None, ArchiveSize, ArchiveMissing, EmptyName, Password, Truncated, Folder, Method };
+  std::vector<std::string> extracted;   // written whole with the right CRC
+  std::vector<std::string> kept;        // existing files the user chose to keep
+  std::vector<std::string> damaged;     // written, but the data were cut or their CRC did not match
+  std::vector<std::string> notWritten;  // the file could not be created, written or closed
+  std::vector<std::string> outside;     // refused: the name points outside the install folder
+  std::vector<std::string> reserved;    // refused: the name is the install marker's
+  Stop stop = Stop::None;
+  std::string stoppedAt;  // the entry the pass stopped at
+  bool Clean() const {
+    return stop == Stop::None && damaged.empty() && notWritten.empty() && outside.empty() && reserved.empty();
+  }
+};
+
 class TUnspool {
  public:
   enum class Pass { List, Extract };
   enum OverwriteMode : int { OverwriteAll = 0, SkipExisting = 1, AskEach = 2 };
+  // What became of the command after Install.
+  enum class CommandOutcome { NotSet, Started, PassFailed, NoFolder, Outside, NotExtracted, LaunchFailed };
 
   // The archive starts at archiveOffset; the 4 bytes 8 before it hold the total length.
   TUnspool(const ArchiveSource& source, int64_t archiveOffset, StubQuestions& questions, StubLauncher& launcher);
@@ -117,8 +136,9 @@ class TUnspool {
   void ExtractArchive(Pass pass);
 
   // The Install button: an empty folder means the current folder (the folder used is returned); makes
-  // the folder, runs the extract pass, marks the folder as an installation when it was new or empty,
-  // and runs the command when the pass succeeded.
+  // the folder, runs the extract pass, marks the folder as an installation when it was new or empty
+  // (or marked already), and runs the command when the pass succeeded. When the command was not
+  // started, or the pass went wrong, one message tells what was extracted and why.
   std::string Install(const std::string& folder);
 
   OverwriteMode overwriteMode = AskEach;
@@ -129,18 +149,41 @@ class TUnspool {
   bool AnyMarked() const;
   // The last extract pass wrote every entry with its right CRC and refused nothing.
   bool LastPassSucceeded() const { return passOk_; }
-  bool CommandStarted() const { return commandStarted_; }
+  bool CommandStarted() const { return commandOutcome_ == CommandOutcome::Started; }
+  CommandOutcome LastCommandOutcome() const { return commandOutcome_; }
+  const TExtractReport& Report() const { return report_; }
   // The folder that holds the extracted licence text (private, removed with this object).
   const std::string& PrivateFolder() const { return privateFolder_; }
 
  private:
+  // One local header with its name, as the walk meets it.
+  struct ArchiveEntry {
+    LocalHeader header;
+    std::string name;       // bytes as stored, full length
+    std::string shownName;  // cut at NUL, UTF-8
+    int64_t dataStart = 0;
+    int64_t next = 0;  // where the next header is looked for
+    bool encrypted = false;
+  };
+  enum class Walk { Entry, End, EmptyName };
+  enum class EntryResult { Written, Damaged, NotWritten, Unsupported };
+
+  void ListPass();
+  void ExtractPass();
+  // The length field and the archive's start; shows the message and returns the reason when wrong.
+  TExtractReport::Stop CheckArchive();
+  Walk ReadEntry(int64_t at, ArchiveEntry& e);
   bool ReadLocalHeader(int64_t at, LocalHeader& h);
-  // False only for an unsupported method; crcOk tells whether the file was written whole and right.
-  bool ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target, bool encrypted,
-                    bool& crcOk);
-  bool EnsureTargetFolder(const std::string& base, const std::vector<std::string>& folders, bool reportFailure);
+  // Extract pass for one entry; false when the pass stops here.
+  bool ExtractListedEntry(const ArchiveEntry& e, size_t index);
+  // The password step of an encrypted entry: the remembered password, then up to three questions.
+  bool PasswordStep(const ArchiveEntry& e);
+  EntryResult ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target, bool encrypted);
+  // Makes the folders of parts below base: all of them when wholePath, else all but the last.
+  bool EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts, bool wholePath);
   void ReadLicenceCommand(const std::string& path);
   void RunCommand();
+  std::string ReportText() const;
   bool MakePrivateFolder();
 
   const ArchiveSource& source_;
@@ -155,8 +198,9 @@ class TUnspool {
   std::vector<bool> marked_;
   std::string privateFolder_;
   bool passOk_ = false;
-  bool commandStarted_ = false;
-  bool writeFailed_ = false;
+  bool folderFailed_ = false;
+  CommandOutcome commandOutcome_ = CommandOutcome::NotSet;
+  TExtractReport report_;
   TZipKeys keys_;
 };
 

@@ -193,6 +193,10 @@ void WriteMarkupStream(const std::vector<std::unique_ptr<TKDXparag>>& paragraphs
 // ---------------------------------------------------------------------------------------------- entities
 
 namespace {
+// Paragraph styles are objects of kind 17; a style number is their index.
+constexpr int32_t kStyleNumberBase = 0x11000000;
+constexpr int32_t kMaxStyleIndex = 0xFFFFFF;
+
 // Bytes of [0, n); anything at or beyond n reads as the closing 0 byte.
 struct Bytes {
   const uint8_t* d;
@@ -491,9 +495,13 @@ bool Reader::Read() {
     s_.SetPosition(static_cast<int64_t>(pos_ > header + 1 && t_[pos_ - 1] == '>' ? pos_ - 1 : pos_));
     return false;
   }
-  bool found = false;
-  const int32_t mapped = Remapped(remap_.oldNumbers, remap_.newNumbers, 0x11000000 + style, found);
-  if (found) style = mapped & 0xFFFFFF;
+  // A style is object index n of kind 17: only 0..0xFFFFFF can be one, and only those are looked up as
+  // the number 0x11000000 + n (a larger n would not fit the number). Any other n names no style.
+  if (style <= kMaxStyleIndex) {
+    bool found = false;
+    const int32_t mapped = Remapped(remap_.oldNumbers, remap_.newNumbers, kStyleNumberBase + style, found);
+    if (found) style = mapped & kMaxStyleIndex;
+  }
   const StyleSource* styles = p_.Box() ? p_.Box()->styles : nullptr;
   if (!styles || !styles->StyleRecordBytes(style)) style = 0;
   p_.Format().ClearOverrides();

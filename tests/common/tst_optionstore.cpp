@@ -2,6 +2,8 @@
 #include <QtTest>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "common/OptionStore.h"
 #include "common/ProgramProfile.h"
@@ -62,6 +64,88 @@ class TstOptionStore : public QObject {
     // A fresh store reads the same from the file.
     RegistryStore::ResetAll();
     QCOMPARE(ReadOption("email1"), v);
+  }
+
+  // A section or value name may hold any character: what it holds never makes its value land in
+  // another key, or get lost, once the store is read again from its file.
+  void namesStayInTheirKeys_data() {
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("equals in a name") << QByteArray("opts") << QByteArray("victim=x");
+    QTest::newRow("line break in a name") << QByteArray("opts") << QByteArray("x\r\nvictim");
+    QTest::newRow("line feed in a name") << QByteArray("opts") << QByteArray("x\nvictim");
+    QTest::newRow("leading blank") << QByteArray("opts") << QByteArray(" victim");
+    QTest::newRow("trailing tab") << QByteArray("opts") << QByteArray("victim\t");
+    QTest::newRow("looks like a section") << QByteArray("opts") << QByteArray("[opts\\x]");
+    QTest::newRow("looks like a comment") << QByteArray("opts") << QByteArray(";victim");
+    QTest::newRow("percent") << QByteArray("opts") << QByteArray("100%");
+    QTest::newRow("looks escaped") << QByteArray("opts") << QByteArray("%3D%");
+    QTest::newRow("bracket in a section") << QByteArray("opts\\x]y") << QByteArray("v");
+    QTest::newRow("line break in a section") << QByteArray("opts\\y\r\n[opts\\x") << QByteArray("v");
+    QTest::newRow("equals and percent in a section") << QByteArray("opts\\a=%41") << QByteArray("v");
+  }
+  void namesStayInTheirKeys() {
+    QFETCH(QByteArray, section);
+    QFETCH(QByteArray, name);
+    const std::string sec = section.toStdString(), n = name.toStdString();
+    WriteSectionValue("opts", "victim", "kept");
+    WriteSectionValue("opts\\x", "v", "kept");
+    WriteSectionValue(sec, n, "injected");
+    RegistryStore::ResetAll();  // everything below is read back from the file
+
+    QCOMPARE(ReadSectionValue(sec, n), std::string("injected"));
+    QCOMPARE(ReadSectionValue("opts", "victim"), std::string("kept"));
+    QCOMPARE(ReadSectionValue("opts\\x", "v"), std::string("kept"));
+    std::vector<std::string> names = User().ValueNames(kRoot + sec);
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{n};
+    if (sec == "opts") expected.push_back("victim");
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(names, expected);
+    std::vector<std::string> keys;
+    ListSectionKeys("opts", keys);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> subKeys{"x"};
+    if (sec != "opts") subKeys.push_back(sec.substr(5, sec.find('\\', 5) - 5));
+    std::sort(subKeys.begin(), subKeys.end());
+    QCOMPARE(keys, subKeys);
+    ListSectionKeys("", keys);
+    QCOMPARE(keys, std::vector<std::string>{"opts"});
+  }
+
+  // Several programs writing the store at once: every value each one wrote is there afterwards.
+  void concurrentWritersLoseNothing() {
+    constexpr int kWriters = 4, kValues = 150;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+      const pid_t pid = fork();
+      QVERIFY(pid >= 0);
+      if (pid == 0) {
+        RegistryStore::ResetAll();
+        bool ok = true;
+        for (int i = 0; i < kValues; ++i) {
+          const std::string n = "w" + std::to_string(w) + "_" + std::to_string(i);
+          ok = User().WriteString(kRoot + "race", n, "v" + n) && ok;
+        }
+        _exit(ok ? 0 : 1);
+      }
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+      int status = 0;
+      QCOMPARE(waitpid(pid, &status, 0), pid);
+      QVERIFY(WIFEXITED(status));
+      QCOMPARE(WEXITSTATUS(status), 0);  // every write reported as written
+    }
+    RegistryStore::ResetAll();
+    int missing = 0;
+    for (int w = 0; w < kWriters; ++w)
+      for (int i = 0; i < kValues; ++i) {
+        const std::string n = "w" + std::to_string(w) + "_" + std::to_string(i);
+        if (ReadSectionValue("race", n) != "v" + n) ++missing;
+      }
+    QCOMPARE(missing, 0);
+    QCOMPARE(User().ValueNames(kRoot + "race").size(), size_t(kWriters * kValues));
   }
 
   void bytesAsDecimalText() {

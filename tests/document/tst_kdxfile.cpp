@@ -2,12 +2,18 @@
 #include <QtTest>
 #include <csignal>
 #include <filesystem>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "common/uMessages.h"
 #include "common/ProgramFlags.h"
 #include "document/KdxTestSupport.h"
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
@@ -576,6 +582,45 @@ class TstKdxFile : public QObject {
     QCOMPARE(other.Header().Title(), std::string("Untitled "));
   }
 
+  // The export prefix begins the names of exported files: whatever a file or a caller gives, it names
+  // no folder.
+  void exportPrefixNamesNoFolder_data() {
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("plain") << "book" << "book";
+    QTest::newRow("none") << "" << "";
+    QTest::newRow("climbs out") << "../../evil" << "evil";
+    QTest::newRow("absolute") << "/tmp/ev" << "ev";
+    QTest::newRow("windows path") << "c:\\x\\ev" << "ev";
+    QTest::newRow("parent folder") << ".." << "guarded";
+    QTest::newRow("this folder") << "." << "guarded";
+    QTest::newRow("a folder") << "sub/" << "guarded";
+  }
+  void exportPrefixNamesNoFolder() {
+    QFETCH(QString, prefix);
+    QFETCH(QString, kept);
+    ScriptedPrompts prompts;
+    const std::string path = Path("guarded.kdx");
+    {
+      TKDXset doc;
+      QVERIFY(doc.SaveToFile(path));
+    }
+    std::vector<uint8_t> bytes = FileBytes(path);
+    const std::string stored = prefix.toStdString();
+    bytes[1346] = uint8_t(stored.size());
+    std::copy(stored.begin(), stored.end(), bytes.begin() + 1347);
+    WriteBytes(path, bytes);
+
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(path));
+    QCOMPARE(QString::fromStdString(doc.ExpPrefix()), kept);
+    QCOMPARE(QString::fromStdString(LinkedDocPageFileName(path, 5, ".htm")), kept + "_000005.htm");
+    doc.SetExpPrefix("other");
+    doc.SetExpPrefix(stored);
+    QCOMPARE(QString::fromStdString(doc.ExpPrefix()), kept);
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+
   void backupRule() {
     ScriptedPrompts prompts;
     const std::string story = Path("bak/story.kdx");
@@ -743,6 +788,152 @@ class TstKdxFile : public QObject {
     QVERIFY(doc.Header() == header);
     QCOMPARE(doc.KDXFileName(), std::string());
     QCOMPARE(view.shown, (std::vector<int>{-1, 4}));  // views detached and shown their page again
+  }
+
+  // A read-only target is not replaced: the save asks as for a target that cannot be made. Saving
+  // through a symbolic link writes the file it points to, keeps that file's mode, and the link stays.
+  void readOnlyTargetsAndLinks() {
+    const std::string locked = Path("ro/locked.kdx");
+    const std::string question =
+        "Share error, readonly or out of disk space.\rPlease close application(s) that make access to file, then choose "
+        "\"Yes\" to retry.\r(" + locked + ")";
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    QVERIFY(doc.SaveToFile(locked));
+    const std::vector<uint8_t> before = FileBytes(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    doc.Header().SetTitle("changed");
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(!doc.SaveToFile(locked));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{question});
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file "});
+    QVERIFY(FileBytes(locked) == before);
+    QVERIFY(!fs::exists(Path("ro/locked.bak")));
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(Path("ro"))) entries += e.path().filename().string()[0] == '.' ? 100 : 1;
+    QCOMPARE(entries, 1);
+
+    const std::string real = Path("real/story.kdx"), link = Path("story-link.kdx");
+    TKDXset first;
+    QVERIFY(first.SaveToFile(real));
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(real, link);
+    TKDXset other;
+    other.Header().SetTitle("through the link");
+    QVERIFY(other.SaveToFile(link));
+    QVERIFY(fs::is_symlink(link));
+    QCOMPARE(fs::read_symlink(link).string(), real);
+    QVERIFY(FileBytes(real) == FileBytes(link));
+    TKDXset reread;
+    QVERIFY(reread.LoadFromFile(real));
+    QCOMPARE(reread.Header().Title(), std::string("through the link"));
+    QCOMPARE(fs::status(real).permissions() & fs::perms::all,
+             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    QVERIFY(fs::exists(Path("real/story.bak")));  // the backup is of the file that was replaced
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // When the ".bak" copy cannot be made the user is asked: "No" keeps the previous file and fails the
+  // save, "Yes" saves without the backup.
+  void backupThatCannotBeMade() {
+    const std::string story = Path("nobak/story.kdx"), bak = Path("nobak/story.bak");
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    QVERIFY(doc.SaveToFile(story));
+    const std::vector<uint8_t> before = FileBytes(story);
+    fs::create_directories(bak + "/in-the-way");  // a folder where the backup would go
+    const std::string question = "Share error, readonly or out of disk space.\rThe backup copy cannot be made.\r"
+                                 "Choose \"Yes\" to save without it.\r(" + bak + ")";
+
+    doc.Header().SetTitle("second");
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(!doc.SaveToFile(story));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{question});
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + bak});
+    QVERIFY(FileBytes(story) == before);
+    QCOMPARE(doc.Header().Title(), std::string("second"));
+
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    QVERIFY(doc.SaveToFile(story));
+    QVERIFY(FileBytes(story) != before);
+    QVERIFY(prompts.AllAnswersUsed());
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+  }
+
+  // The password list is copied before the document takes its new name: when the copy fails the save
+  // fails and the document stays bound to its old file and list.
+  void passwordListCopyFailureKeepsTheOldName() {
+    ScriptedPrompts prompts;
+    const std::string a = Path("lists/a.kdx"), b = Path("lists/b.kdx");
+    TKDXset doc;
+    QVERIFY(doc.SaveToFile(a));
+    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "one");
+    fs::create_directories(Path("lists/b.vkp/in-the-way"));
+    QVERIFY(!doc.SaveToFile(b));
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + Path("lists/b.vkp")});
+    QCOMPARE(doc.KDXFileName(), a);
+    QCOMPARE(doc.PasswordListName, Path("lists/a.vkp"));
+    QVERIFY(!fs::exists(b));
+    QCOMPARE(ReadPagePassword(1, doc), std::string("one"));
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+
+  // A loaded document holds an advisory lock on its file. A second program that opens it is told the
+  // document is in use and gets it read-only: it cannot save over it, only under another name.
+  void documentInUseByAnotherProgram() {
+    ScriptedPrompts prompts;
+    const std::string shared = Path("inuse/shared.kdx");
+    auto lockedElsewhere = [](const std::string& path) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      ::close(fd);
+      return locked;
+    };
+    {
+      TKDXset mine;
+      QVERIFY(mine.SaveToFile(shared));
+      QVERIFY(!mine.FileInUse());
+      QVERIFY(lockedElsewhere(shared));
+      QVERIFY(mine.SaveToFile(shared));  // saving over it keeps it locked: the new file is held at once
+      QVERIFY(lockedElsewhere(shared));
+      TKDXset library;  // another document of the same program reads it freely
+      QVERIFY(library.LoadFromFile(shared));
+      QVERIFY(!library.FileInUse());
+      mine.NewDocument();
+      QVERIFY(lockedElsewhere(shared));  // still held for the library
+    }
+    QVERIFY(!lockedElsewhere(shared));
+    QCOMPARE(prompts.Records().size(), size_t(0));
+
+    // The other program holds it.
+    const int other = ::open(shared.c_str(), O_RDONLY | O_CLOEXEC);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    const std::vector<uint8_t> before = FileBytes(shared);
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(shared));
+    QVERIFY(doc.FileInUse());
+    QCOMPARE(prompts.Texts(),
+             std::vector<std::string>{"Share error, readonly or out of disk space.\rThe document is in use by another "
+                                      "program: it is opened read-only.\r(" + shared + ")"});
+    QCOMPARE(prompts.Records()[0].box.kind, PromptKind::Warning);
+    doc.Header().SetTitle("mine");
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(!doc.SaveToFile(shared));
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file "});
+    QVERIFY(FileBytes(shared) == before);
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    const std::string copy = Path("inuse/copy.kdx");
+    QVERIFY(doc.SaveToFile(copy));
+    QCOMPARE(doc.KDXFileName(), copy);
+    QVERIFY(!doc.FileInUse());
+    ::close(other);
+
+    // Once the other program is gone the file opens normally.
+    TKDXset later;
+    QVERIFY(later.LoadFromFile(shared));
+    QVERIFY(!later.FileInUse());
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
   void viewsDuringSave() {

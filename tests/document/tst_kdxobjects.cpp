@@ -283,6 +283,62 @@ class TstKdxObjects : public QObject {
     delete o;
   }
 
+  // File names of stored files and pictures that come from a file or a serialised record name files,
+  // never folders: a path keeps its last component, "." and ".." take a made-up name. Free slots keep
+  // their bytes.
+  void storedNamesReadAsBareNames_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("kept");  // empty: a made-up name
+    for (int kind : {int(genLink), int(zipLink), int(immagine)}) {
+      const QByteArray k = QByteArray::number(kind);
+      QTest::newRow(k + " plain") << kind << "x.zip" << "x.zip";
+      QTest::newRow(k + " climbs out") << kind << "../../x.zip" << "x.zip";
+      QTest::newRow(k + " absolute") << kind << "/etc/x.zip" << "x.zip";
+      QTest::newRow(k + " backslashes") << kind << "c:\\dir\\x.zip" << "x.zip";
+      QTest::newRow(k + " parent folder") << kind << ".." << "";
+      QTest::newRow(k + " this folder") << kind << "." << "";
+      QTest::newRow(k + " ends in a parent") << kind << "a\\.." << "";
+    }
+  }
+  void storedNamesReadAsBareNames() {
+    QFETCH(int, kind);
+    QFETCH(QString, stored);
+    QFETCH(QString, kept);
+    const bool picture = kind == immagine;
+    const size_t at = picture ? 94 : 5;
+    const uint8_t live = picture ? 0 : 4, free = picture ? 3 : 5;
+    auto check = [&](const std::string& name) {
+      if (!kept.isEmpty()) QCOMPARE(QString::fromStdString(name), kept);
+      else QVERIFY2(QRegularExpression("^ed[0-9a-f]{6}$").match(QString::fromStdString(name)).hasMatch(), name.c_str());
+    };
+    TKDXset doc;
+    Bytes record(size_t(RecordSizeOfKind(kind)), 0);
+    record.b[4] = live;
+    record.str(at, stored.toStdString());
+    TKDXoggetto read;
+    read.SetOwner(&doc);
+    read.SetKind(kind);
+    read.ReadRecord(record.b.data(), int(record.b.size()));
+    check(read.GetFileName());
+
+    // The serialised record, as the clipboard and text clips carry it.
+    Bytes serial(4 + 1 + 668 + 4 + 12, 0);
+    serial.b[4] = uint8_t(kind);
+    std::copy(record.b.begin(), record.b.end(), serial.b.begin() + 5);
+    TMemoryStream s(serial.b);
+    TKDXoggetto loaded;
+    loaded.LoadFromStream(s);
+    check(loaded.GetFileName());
+
+    if (kind == zipLink) return;  // an old stored file has no free slots
+    record.b[4] = free;
+    TKDXoggetto freeSlot;
+    freeSlot.SetKind(kind);
+    freeSlot.ReadRecord(record.b.data(), int(record.b.size()));
+    QCOMPARE(QString::fromStdString(freeSlot.Record().Str(int(at), picture ? 75 : 79)), stored);
+  }
+
   void assignPictureMakesPlacedPicture() {
     ScriptedPrompts prompts;
     TKDXset doc;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "document/KdxTestSupport.h"
+#include "common/OptionStore.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
@@ -278,6 +279,32 @@ class TstKdxSet : public QObject {
     delete g;
   }
 
+  // A stored name is the name of a file, never a folder or a path: with or without an owning document,
+  // a path keeps its last component and "." or ".." takes a made-up name.
+  void embeddedFileNamesNameNoFolder() {
+    TKDXset doc;
+    const struct {
+      const char* given;
+      const char* kept;  // nullptr: a made-up name
+    } rows[] = {
+        {"a\\b\\c.pdf", "c.pdf"}, {"../../etc/x.png", "x.png"}, {"c:\\x\\..\\y.gif", "y.gif"},
+        {"..", nullptr},        {".", nullptr},              {"x/..", nullptr},
+        {"c:\\books\\..", nullptr}, {"dir/", nullptr},         {"", nullptr},
+    };
+    for (bool owned : {true, false}) {
+      for (int kind : {genLink, immagine}) {
+        for (const auto& row : rows) {
+          std::unique_ptr<TKDXoggetto> o(owned ? NewObject(doc, kind) : new TKDXoggetto);
+          if (!owned) o->SetKind(kind);
+          o->SetFileName(row.given);
+          const QString name = QString::fromStdString(o->GetFileName());
+          if (row.kept) QCOMPARE(name, QString(row.kept));
+          else QVERIFY2(QRegularExpression("^ed[0-9a-f]{6}$").match(name).hasMatch(), qPrintable(row.given + (" -> " + name)));
+        }
+      }
+    }
+  }
+
   void parseDocumentLink_data() {
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("link");
@@ -286,17 +313,25 @@ class TstKdxSet : public QObject {
     QTest::addColumn<bool>("same");
     QTest::addColumn<int>("page");
     QTest::newRow("not a document link") << "" << "http://x" << false << "" << false << 7;
-    QTest::newRow("full name and page") << "" << "zettar://c:\\books\\b.kdx|12" << true << "c:\\books\\b.kdx" << false << 12;
-    QTest::newRow("page not a number") << "" << "zettar://c:\\books\\b.kdx|x" << true << "c:\\books\\b.kdx" << false << 0;
-    QTest::newRow("page with letters") << "" << "zettar://c:\\books\\b.kdx|12x" << true << "c:\\books\\b.kdx" << false << 0;
-    QTest::newRow("negative page") << "" << "zettar:c:\\b.kdx|-4" << true << "c:\\b.kdx" << false << 0;
+    // Stored links may be written with "\" and a drive: they come out as native paths, a drive
+    // standing for the root.
+    QTest::newRow("full name and page") << "" << "zettar://c:\\books\\b.kdx|12" << true << "/books/b.kdx" << false << 12;
+    QTest::newRow("page not a number") << "" << "zettar://c:\\books\\b.kdx|x" << true << "/books/b.kdx" << false << 0;
+    QTest::newRow("page with letters") << "" << "zettar://c:\\books\\b.kdx|12x" << true << "/books/b.kdx" << false << 0;
+    QTest::newRow("negative page") << "" << "zettar:c:\\b.kdx|-4" << true << "/b.kdx" << false << 0;
+    QTest::newRow("drive without folder") << "" << "zettar:D:b.kdx" << true << "/b.kdx" << false << -2;
     QTest::newRow("page too long") << "" << "zettar:/b.kdx|1234567890123" << true << "/b.kdx" << false << 0;
-    QTest::newRow("trailing bar") << "" << "zettar://c:\\books\\b.kdx|" << true << "c:\\books\\b.kdx" << false << -2;
+    QTest::newRow("trailing bar") << "" << "zettar://c:\\books\\b.kdx|" << true << "/books/b.kdx" << false << -2;
     QTest::newRow("no bar") << "" << "zettar:/books/b.kdx" << true << "/books/b.kdx" << false << -2;
-    QTest::newRow("relative, windows folder") << "%D/c:\\books\\a.kdx" << "zettar:b.kdx" << true << "%D/c:\\books\\b.kdx" << false << -2;
+    QTest::newRow("root with backslash") << "" << "zettar:\\books\\b.kdx" << true << "/books/b.kdx" << false << -2;
     QTest::newRow("relative") << "%D/books/a.kdx" << "zettar:sub/b.kdx|3" << true << "%D/books/sub/b.kdx" << false << 3;
+    QTest::newRow("relative with backslashes") << "%D/books/a.kdx" << "zettar:sub\\b.kdx|3" << true << "%D/books/sub/b.kdx" << false << 3;
+    QTest::newRow("relative, up a folder") << "%D/books/a.kdx" << "zettar:..\\other\\b.kdx" << true << "%D/books/../other/b.kdx" << false << -2;
+    QTest::newRow("drive in a document") << "%D/books/a.kdx" << "zettar:c:\\books\\b.kdx" << true << "/books/b.kdx" << false << -2;
     QTest::newRow("relative name of the open file") << "%D/b.kdx" << "zettar:b.kdx" << true << "%D/b.kdx" << false << -2;
-    QTest::newRow("same document") << "%D/A.kdx" << "zettar:%D/a.KDX|2" << true << "%D/a.KDX" << true << 2;
+    QTest::newRow("same document") << "%D/A.kdx" << "zettar:%D/A.kdx|2" << true << "%D/A.kdx" << true << 2;
+    // Paths are compared exactly: another spelling names another file.
+    QTest::newRow("other case, other file") << "%D/A.kdx" << "zettar:%D/a.KDX|2" << true << "%D/a.KDX" << false << 2;
   }
   void parseDocumentLink() {
     QFETCH(QString, open);
@@ -324,6 +359,8 @@ class TstKdxSet : public QObject {
     QCOMPARE(p, page);
   }
 
+  // A CD-folder link is a path under the folder stored for the CD, whichever separators it was
+  // written with.
   void cdDriveLinks() {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
@@ -333,27 +370,43 @@ class TstKdxSet : public QObject {
     std::string name;
     bool same = false;
     int32_t page = 0;
-    // Not allowed to ask: the folder stays empty.
+    // Not allowed to ask and no folder stored: the rest is taken from the root.
     QVERIFY(doc.ParseDocumentLink("zettar:cddrive:\\books\\b.kdx|1", name, same, page));
-    QCOMPARE(name, std::string("\\books\\b.kdx"));
+    QCOMPARE(name, std::string("/books/b.kdx"));
     QVERIFY(prompts.Records().empty());
-    // Allowed to ask (page -2): the chosen folder is stored and used, one backslash dropped.
-    prompts.QueueFolder(true, "d:\\");
+    // Allowed to ask (page -2): the chosen folder is stored and used.
+    prompts.QueueFolder(true, "/media/cd/");
     page = -2;
     QVERIFY(doc.ParseDocumentLink("zettar:CDDRIVE:\\books\\b.kdx", name, same, page));
-    QCOMPARE(name, std::string("d:\\books\\b.kdx"));
+    QCOMPARE(name, std::string("/media/cd/books/b.kdx"));
     QCOMPARE(prompts.Records().size(), size_t(1));
     QCOMPARE(prompts.Records()[0].box.caption, std::string("\rSelect CD path:"));
-    page = -2;
-    QVERIFY(doc.ParseDocumentLink("zettar:cddrive:\\x.kdx", name, same, page));
-    QCOMPARE(name, std::string("d:\\x.kdx"));
-    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(ReadRegistryValue("\\SOFTWARE\\BR\\ZettarRD\\", "cddrive"), std::string("/media/cd/"));
+    const struct {
+      const char* link;
+      const char* file;
+    } stored[] = {
+        {"zettar:cddrive:\\x.kdx", "/media/cd/x.kdx"},
+        {"zettar:cddrive:sub\\x.kdx", "/media/cd/sub/x.kdx"},
+        {"zettar:cddrive:/sub/x.kdx", "/media/cd/sub/x.kdx"},
+        {"zettar://cddrive:\\\\sub\\x.kdx|4", "/media/cd/sub/x.kdx"},
+    };
+    for (const auto& row : stored) {
+      page = -2;
+      QVERIFY(doc.ParseDocumentLink(row.link, name, same, page));
+      QCOMPARE(name, std::string(row.file));
+    }
+    QCOMPARE(prompts.Records().size(), size_t(1));  // asked once only
+    // A folder stored without its final separator gets one.
+    WriteRegistryValue("\\SOFTWARE\\BR\\ZettarRD\\", "cddrive", "/mnt/disc");
+    QVERIFY(doc.ParseDocumentLink("zettar:cddrive:\\books\\b.kdx", name, same, page));
+    QCOMPARE(name, std::string("/mnt/disc/books/b.kdx"));
     // A store that cannot be written reports its key as "notfound": that is no CD folder either.
     qputenv("XDG_CONFIG_HOME", "/dev/null/none");
     RegistryStore::ResetAll();
     page = 0;
     QVERIFY(doc.ParseDocumentLink("zettar:cddrive:\\x.kdx", name, same, page));
-    QCOMPARE(name, std::string("\\x.kdx"));
+    QCOMPARE(name, std::string("/x.kdx"));
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     RegistryStore::ResetAll();
   }

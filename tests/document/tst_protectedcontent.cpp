@@ -239,10 +239,20 @@ class TstProtectedContent : public QObject {
     unknown->SetFirstStreamText(plain);
     unknown->Record().SetU8(194, 132);  // password 4 is not in the list
     const int32_t unknownAt = unknown->Register(-1);
+    // A page of password 127 shown in clear holds 255, the byte of a page without password: only its
+    // own state tells them apart.
     TKDXoggetto* last = NewObject(doc, testoHtml);
-    last->SetFirstStreamText(plain);
-    last->Record().SetU8(194, 255);  // plain in memory, password 127
+    const Bytes lastProtected = Encode(plain, "Last");
+    last->SetFirstStreamText(std::string(lastProtected.begin(), lastProtected.end()));
+    last->Record().SetU8(194, 127);
     const int32_t lastAt = last->Register(-1);
+    QVERIFY(DecodifIfNeeded(*last));
+    QCOMPARE(int(last->Record().U8(194)), 255);
+    QCOMPARE(Content(*last), plain);
+    TKDXoggetto* fresh = NewObject(doc, testoHtml);
+    fresh->SetFirstStreamText(plain);
+    QCOMPARE(int(fresh->Record().U8(194)), 255);  // the reset value: no password
+    const int32_t freshAt = fresh->Register(-1);
     QVERIFY(doc.SaveToFile(book));
     QCOMPARE(doc.PasswordListName, (dir.path() + "/book.vkp").toStdString());
 
@@ -265,6 +275,9 @@ class TstProtectedContent : public QObject {
     TMemoryStream lastDecoded(Bytes(lastStored.begin(), lastStored.end()));
     QVERIFY(DecodeProtectedStream(lastDecoded, "Last"));
     QCOMPARE(lastDecoded.AsString(), plain);
+    // A new page is stored plain, with its byte, whatever password 127 of the list is.
+    QCOMPARE(int(reread.GetObject(testoHtml, freshAt)->Record().U8(194)), 255);
+    QCOMPARE(Content(*reread.GetObject(testoHtml, freshAt)), plain);
     // Without its password a page keeps its plain text and its byte.
     QCOMPARE(int(reread.GetObject(testoHtml, unknownAt)->Record().U8(194)), 132);
     QCOMPARE(Content(*reread.GetObject(testoHtml, unknownAt)), plain);
@@ -281,6 +294,47 @@ class TstProtectedContent : public QObject {
     QCOMPARE(ReadPagePassword(3, reread), std::string("Secret"));
     QCOMPARE(Content(*reread.GetObject(testoHtml, knownAt)), stored);  // saved again as it was
     QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // A protected page that cannot be enciphered is never stored in clear: the save fails with a message,
+  // the previous file stays as it was, and the page keeps its plain text to be saved again.
+  void pageThatCannotBeEncipheredFailsTheSave() {
+    using kdxtest::Content;
+    using kdxtest::FileBytes;
+    using kdxtest::NewObject;
+    ProfileScope authoring(ProgramProfile::Authoring);
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    const std::string book = (dir.path() + "/book.kdx").toStdString();
+    const std::string plain = PageText(100);
+    TKDXset doc;
+    QVERIFY(doc.SaveToFile(book));
+    const Bytes before = FileBytes(book);
+    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass3", "Secret");
+    TKDXoggetto* page = NewObject(doc, testoHtml);
+    page->SetFirstStreamText(plain);
+    page->SetName("Diary");
+    page->Record().SetU8(194, 131);
+    const int32_t at = page->Register(-1);
+
+    struct EncoderScope {
+      ProtectedStreamEncoder saved = SetProtectedStreamEncoder([](TMemoryStream&, const std::string&) { return false; });
+      ~EncoderScope() { SetProtectedStreamEncoder(saved); }
+    };
+    {
+      EncoderScope failing;
+      QVERIFY(!doc.SaveToFile(book));
+    }
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"The protected page \"Diary\" cannot be encrypted."});
+    QVERIFY(FileBytes(book) == before);
+    QCOMPARE(int(page->Record().U8(194)), 131);
+    QCOMPARE(Content(*page), plain);
+
+    QVERIFY(doc.SaveToFile(book));
+    const TKDXoggetto* saved = doc.GetObject(testoHtml, at);  // the document continues from the new file
+    QCOMPARE(int(saved->Record().U8(194)), 3);
+    QVERIFY(Content(*saved) != plain);
+    QCOMPARE(prompts.Records().size(), size_t(0));
   }
 
   // The reading program asks once for a password its list lacks and remembers the answer.

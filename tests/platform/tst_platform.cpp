@@ -8,6 +8,7 @@
 #include "platform/IniFile.h"
 #include "platform/KdxMessages.h"
 #include "platform/RegistryStore.h"
+#include "platform/SafeFile.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
@@ -79,6 +80,91 @@ class TstPlatform : public QObject {
     QCOMPARE(st.st_mode & 0777, 0600u);
     QVERIFY_THROWS_EXCEPTION(EStreamError, WriteFileAtomically(dir.filePath("no/such/b").toStdString(), "x", 1));
     QCOMPARE(ReadWholeFile(path).size(), size_t(3));
+  }
+  // The safe writer's mode rules and link rules; an uncommitted or failed write leaves the target alone.
+  void safeFileModes_data() {
+    QTest::addColumn<int>("rule");
+    QTest::addColumn<unsigned>("bits");
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<unsigned>("expected");  // with the umask 022 set by the test
+    QTest::newRow("keep an existing target's mode") << int(SafeModeRule::KeepTarget) << 0666u << true << 0640u;
+    QTest::newRow("keep: a new file less the umask") << int(SafeModeRule::KeepTarget) << 0666u << false << 0644u;
+    QTest::newRow("masked, whatever the target had") << int(SafeModeRule::Masked) << 0777u << true << 0755u;
+    QTest::newRow("exact, umask or not") << int(SafeModeRule::Exact) << 0660u << false << 0660u;
+    QTest::newRow("exact over an existing target") << int(SafeModeRule::Exact) << 0600u << true << 0600u;
+  }
+  void safeFileModes() {
+    QFETCH(int, rule);
+    QFETCH(unsigned, bits);
+    QFETCH(bool, targetExists);
+    QFETCH(unsigned, expected);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("t.bin").toStdString();
+    if (targetExists) {
+      WriteFileAtomically(path, "old", 3, 0640);
+    }
+    const mode_t savedMask = ::umask(022);
+    {
+      TSafeFile f(path, {static_cast<SafeModeRule>(rule), bits, SafeLinkRule::WriteThrough});
+      f.Stream().WriteBytes("new");
+      f.Commit();
+    }
+    ::umask(savedMask);
+    struct stat st {};
+    QCOMPARE(::stat(path.c_str(), &st), 0);
+    QCOMPARE(unsigned(st.st_mode & 07777), expected);
+    QCOMPARE(ReadWholeFile(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
+  }
+  void safeFileTargets() {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string real = dir.filePath("real.txt").toStdString(), link = dir.filePath("link.txt").toStdString();
+    WriteFileAtomically(real, "old", 3, 0644);
+    fs::create_symlink(real, link);
+    {
+      TSafeFile through(link);
+      QCOMPARE(through.Target(), real);
+      through.Stream().WriteBytes("through");
+      through.Commit();
+    }
+    QVERIFY(fs::is_symlink(link));
+    QCOMPARE(ReadWholeFile(real).size(), size_t(7));
+    {
+      TSafeFile replace(link, {SafeModeRule::KeepTarget, 0666, SafeLinkRule::Replace});
+      replace.Stream().WriteBytes("own");
+      replace.Commit();
+    }
+    QVERIFY(!fs::is_symlink(link));
+    QCOMPARE(ReadWholeFile(real).size(), size_t(7));
+    QCOMPARE(ReadWholeFile(link).size(), size_t(3));
+
+    // Not committed: nothing changes and the temporary file goes.
+    {
+      TSafeFile dropped(real);
+      dropped.Stream().WriteBytes("dropped");
+    }
+    QCOMPARE(ReadWholeFile(real).size(), size_t(7));
+    QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 2);
+
+    // A read-only file is refused, also when it became read-only after the write began; a loop of links
+    // and a folder are no targets.
+    fs::permissions(real, fs::perms::owner_read);
+    QVERIFY(IsReadOnlyFile(real));
+    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{real});
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    {
+      TSafeFile late(real);
+      late.Stream().WriteBytes("late");
+      fs::permissions(real, fs::perms::owner_read);
+      QVERIFY_THROWS_EXCEPTION(EStreamError, late.Commit());
+    }
+    QCOMPARE(ReadWholeFile(real).size(), size_t(7));
+    QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 2);
+    const std::string loop = dir.filePath("loop").toStdString();
+    fs::create_symlink(loop, loop);
+    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{loop});
+    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{dir.path().toStdString()});
   }
   void iniFile() {
     QTemporaryDir dir;

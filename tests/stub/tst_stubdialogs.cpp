@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -79,6 +80,28 @@ class TstStubDialogs : public QObject {
     QVERIFY(!d.isVisible());
     QCOMPARE(d.Overwrite(), overwrite);
     QCOMPARE(d.DontAskAgain(), tick);
+  }
+
+  // Each window stands in the middle of its screen at the size it is shown with.
+  void centredAtFinalSize_data() {
+    QTest::addColumn<int>("which");
+    QTest::newRow("setup") << 0;
+    QTest::newRow("password") << 1;
+    QTest::newRow("overwrite") << 2;
+  }
+  void centredAtFinalSize() {
+    QFETCH(int, which);
+    const std::string packed = fixture::Packed("S", fixture::Archive({{"a.txt", "a"}}));
+    MemoryArchiveSource source(packed.data(), packed.size());
+    RecordingLauncher launcher;
+    std::unique_ptr<QDialog> d;
+    if (which == 0) d = std::make_unique<TestSetup>(source, 9, launcher);
+    if (which == 1) d = std::make_unique<TPasswordDialog>();
+    if (which == 2) d = std::make_unique<TOverwriteDialog>("A rather long file name for the question.kdx");
+    d->show();
+    const QRect area = d->screen()->geometry();
+    QVERIFY(d->width() > 0 && d->height() > 0);
+    QCOMPARE(d->pos(), QPoint(area.x() + (area.width() - d->width()) / 2, area.y() + (area.height() - d->height()) / 2));
   }
 
   void installIntoCurrentFolderOnce() {

@@ -52,7 +52,17 @@ struct Fixture {
     core->ExtractArchive(TUnspool::Pass::List);
     return core->Install(Dest());
   }
+  // The texts of the closing report: the one message that tells what was extracted and why the
+  // e-book was not opened.
+  std::vector<std::string> Reports() const {
+    std::vector<std::string> texts;
+    for (const auto& m : questions.messages)
+      if (m.first == "E-book Setup") texts.push_back(m.second);
+    return texts;
+  }
 };
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
@@ -162,7 +172,9 @@ class TstUnspool : public QObject {
                           {"Book.kdx", "book"}});
     f->Install();
     QCOMPARE(f->questions.messages.size(), size_t(1));
-    QCOMPARE(f->questions.messages[0].first, std::string("Error"));
+    const std::string stored = name.toStdString();
+    QVERIFY(Has(f->questions.messages[0].second,
+                "the name points outside the install folder: \"" + stored.substr(0, stored.find('\0')) + "\"."));
     QVERIFY(!fs::exists(f->Root() + "/evil.txt"));
     QVERIFY(!fs::exists(f->Dest() + "/evil.txt"));
     QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), std::string("book"));  // the others are extracted
@@ -209,7 +221,9 @@ class TstUnspool : public QObject {
       QCOMPARE(ReadFile(f->Dest() + "/two.txt"), two.data);
       QVERIFY(f->questions.messages.empty());
     } else {
-      QVERIFY(f->questions.messages.empty());  // no CRC report after refused passwords
+      // No CRC error after refused passwords; the report says why the e-book was not opened.
+      QCOMPARE(f->questions.messages.size(), size_t(1));
+      QVERIFY(Has(f->questions.messages[0].second, "no right password was given for \"one.txt\""));
       QVERIFY(!fs::exists(f->Dest() + "/two.txt"));
     }
     QCOMPARE(fs::exists(f->Dest() + "/Lectel.exe"), true);  // written before the refusal stays
@@ -337,6 +351,92 @@ class TstUnspool : public QObject {
     f->Install();
     QVERIFY(f->core->LastPassSucceeded());
     QVERIFY(f->launcher.calls.empty());
+    QCOMPARE(f->Reports().size(), size_t(1));
+    QVERIFY(Has(f->Reports()[0], "the program \"../../bin/sh\" lies outside the install folder"));
+  }
+
+  // Whenever the e-book is not opened after Install, one closing message says what was extracted
+  // and why; the Part's own boxes (CRC error) still come before it.
+  void reportWhenNotOpened_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("extracted");
+    const QString two = "2 files extracted to %1: \"!!licenseE.txt\" and \"Lectel.exe\".";
+    const QString three = "3 files extracted to %1: \"!!licenseE.txt\", \"Lectel.exe\" and \"Book.kdx\".";
+    QTest::newRow("damaged entry") << 0 << "damaged in the archive (CRC error): \"Book.kdx\"." << two;
+    QTest::newRow("wrong password") << 1 << "no right password was given for \"Book.kdx\"; the entries after it"
+                                    << two;
+    QTest::newRow("refused name") << 2 << "the name points outside the install folder: \"../up.txt\"." << three;
+    QTest::newRow("command outside") << 3 << "the program \"/bin/sh\" lies outside the install folder" << three;
+    QTest::newRow("command never extracted") << 4 << "the program \"Lectel.exe\" is not in the install folder."
+                                             << "2 files extracted to %1: \"!!licenseE.txt\" and \"Book.kdx\".";
+  }
+  void reportWhenNotOpened() {
+    QFETCH(int, kind);
+    QFETCH(QString, reason);
+    QFETCH(QString, extracted);
+    fixture::Entry book{"Book.kdx", std::string(2000, 'b'), true};
+    if (kind == 0) book.wrongCrc = true;
+    if (kind == 1) book.password = "right";
+    Entries entries{{"!!licenseE.txt", kind == 3 ? "a=/bin/sh -c boom\r\n" : kLicence}, {"Lectel.exe", "prog"}, book};
+    if (kind == 2) entries.push_back({"../up.txt", "up"});
+    if (kind == 4) entries.erase(entries.begin() + 1);
+    auto f = Fixture::Of(entries);
+    f->questions.passwords = {"wrong", "wrong", "wrong"};
+    f->Install();
+    QVERIFY(f->launcher.calls.empty());
+    const auto reports = f->Reports();
+    QCOMPARE(reports.size(), size_t(1));
+    const std::string& text = reports[0];
+    QVERIFY2(Has(text, "\n\nThe e-book was not opened:\n- " ), text.c_str());
+    QVERIFY2(Has(text, reason.toStdString()), text.c_str());
+    // What was extracted, by name, and where.
+    QVERIFY2(Has(text, extracted.arg(QString::fromStdString(f->Dest())).toStdString()), text.c_str());
+    QCOMPARE(f->questions.HasMessage("CRC error"), kind == 0);
+  }
+
+  void noReportWhenOpenedOrNothingToOpen() {
+    auto opened = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog"}, {"Book.kdx", "b"}});
+    opened->Install();
+    QCOMPARE(opened->launcher.calls.size(), size_t(1));
+    QVERIFY(opened->questions.messages.empty());
+    auto plain = Fixture::Of({{"a.txt", "a"}});  // no command at all, everything extracted
+    plain->Install();
+    QVERIFY(plain->questions.messages.empty());
+  }
+
+  // The marker makes a folder deletable by the uninstaller; only Install writes it, never the archive.
+  void archiveCannotPlaceTheMarker_data() {
+    QTest::addColumn<bool>("folderHeldFiles");
+    QTest::newRow("folder with the user's files") << true;
+    QTest::newRow("new folder") << false;
+  }
+  void archiveCannotPlaceTheMarker() {
+    QFETCH(bool, folderHeldFiles);
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence},
+                          {"Lectel.exe", "prog"},
+                          {kInstallMarker, "from the archive"},
+                          {std::string("docs/") + kInstallMarker, "from the archive"},
+                          {"Book.kdx", "book"}});
+    if (folderHeldFiles) {
+      fs::create_directories(f->Dest());
+      WriteFile(f->Dest() + "/mine.txt", "mine");
+    }
+    f->Install();
+    QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), std::string("book"));
+    QVERIFY(!fs::exists(f->Dest() + "/docs/" + kInstallMarker));
+    if (folderHeldFiles) {
+      QVERIFY(!fs::exists(f->Dest() + "/" + kInstallMarker));
+      QCOMPARE(ReadFile(f->Dest() + "/mine.txt"), std::string("mine"));
+    } else {
+      QVERIFY(fs::is_regular_file(f->Dest() + "/" + kInstallMarker));
+      QCOMPARE(ReadFile(f->Dest() + "/" + kInstallMarker), std::string());  // the stub's own, empty
+    }
+    QVERIFY(f->launcher.calls.empty());
+    QCOMPARE(f->Reports().size(), size_t(1));
+    const std::string reserved = std::string("reserved for the installation's own marker: \"") + kInstallMarker +
+                                 "\" and \"docs/" + kInstallMarker + "\".";
+    QVERIFY2(Has(f->Reports()[0], reserved), f->Reports()[0].c_str());
   }
 
   void textConversion() {

@@ -302,6 +302,26 @@ class TstMarkup : public QObject {
     QCOMPARE(p[0]->Records()[3].link, 0x01000003);
   }
 
+  // A style number above the last object index names no style and is never looked up: 0x6F000000 would
+  // reach the number 0x80000000, which does not fit and wrapped onto the listed INT32_MIN.
+  void hugeStyleNumbersAreNotRemapped_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("would wrap onto a listed number") << Z("<Z S1862270976 >x");
+    QTest::newRow("largest int32") << Z("<Z S2147483647 >x");
+    QTest::newRow("one past the last index") << Z("<Z S16777216 >x");
+  }
+  void hugeStyleNumbersAreNotRemapped() {
+    QFETCH(QByteArray, text);
+    Fixture f;
+    // The number index 0x1000000 would give is kind 18's first object: no style either.
+    const std::vector<int32_t> oldNum{INT32_MIN, 0x12000000}, newNum{0x11000003, 0x11000002};
+    const MarkupRemap remap{nullptr, nullptr, &oldNum, &newNum};
+    const Paras p = f.Read(text, mmSave, remap);
+    QCOMPARE(p.size(), size_t(1));
+    QCOMPARE(p[0]->Format().Base().index, 0);
+    QCOMPARE(p[0]->Text(), std::string("x"));
+  }
+
   void unregisteredObject() {
     Fixture f;
     const Paras p = f.Read(Z("<Z S0 >a<$FF000063>b"));

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -23,7 +24,6 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
 void CentreOnScreen(QWidget* w) {
-  w->adjustSize();
   const QScreen* screen = w->screen();
   if (!screen) return;
   const QRect area = screen->geometry();
@@ -44,8 +44,12 @@ TPasswordDialog::TPasswordDialog(QWidget* parent) : QDialog(parent) {
   row->addWidget(field_);
   row->addWidget(ok_);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-  CentreOnScreen(this);
   field_->setFocus();
+}
+
+void TPasswordDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  CentreOnScreen(this);
 }
 
 QString TPasswordDialog::Password() const { return field_->text(); }
@@ -74,6 +78,10 @@ TOverwriteDialog::TOverwriteDialog(const QString& fileName, QWidget* parent) : Q
   column->addLayout(row);
   connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
   connect(no_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TOverwriteDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
   CentreOnScreen(this);
 }
 
@@ -112,8 +120,11 @@ TSetupDialog::TSetupDialog(const ArchiveSource& source, int64_t archiveOffset, S
   connect(exit_, &QPushButton::clicked, this, &TSetupDialog::ExitClicked);
   path_->setText(QDir::homePath() + "/br");
   path_->setFocus();
+}
+
+void TSetupDialog::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
   CentreOnScreen(this);
-  resize(530, 380);
 }
 
 TSetupDialog::~TSetupDialog() = default;
@@ -148,7 +159,10 @@ void TSetupDialog::closeEvent(QCloseEvent* e) {
 }
 
 void TSetupDialog::Message(const std::string& caption, const std::string& text) {
-  QMessageBox::critical(isVisible() ? this : nullptr, Q(caption), Q(text));
+  // Texts carry names from the archive: always plain text, never read as markup.
+  QMessageBox box(QMessageBox::Critical, Q(caption), Q(text), QMessageBox::Ok, isVisible() ? this : nullptr);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 std::string TSetupDialog::AskPassword() {

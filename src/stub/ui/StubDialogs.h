@@ -25,6 +25,7 @@ class TPasswordDialog : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   QLineEdit* field_;
@@ -43,6 +44,9 @@ class TOverwriteDialog : public QDialog {
   QPushButton* YesButton() const { return yes_; }
   QPushButton* NoButton() const { return no_; }
   QCheckBox* DontAskBox() const { return dontAsk_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
 
  private:
   QPlainTextEdit* text_;
@@ -79,6 +83,7 @@ class TSetupDialog : public QDialog, public StubQuestions {
 
  protected:
   void closeEvent(QCloseEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void InstallClicked();
@@ -93,7 +98,8 @@ class TSetupDialog : public QDialog, public StubQuestions {
   QLineEdit* status_;
 };
 
-// Places a window in the middle of its screen, keeping its size.
+// Places a window in the middle of its screen, keeping its size. The dialogs call it when they are
+// shown, once their layout has given them their final size.
 void CentreOnScreen(QWidget* w);
 
 }  // namespace vellum::stub
