@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
   });
   int widthToggle = 0;
   size_t lines = 0;
-  const double oursMs = BestMs(20, [&] {
+  constexpr int kLayoutTries = 10;  // the same on both sides
+  const double oursMs = BestMs(kLayoutTries, [&] {
     box.width = kWidth + (widthToggle++ & 1);
     int32_t y = TextStartTop(*paras.front());
     lines = 0;
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
   doc.setPlainText(plain);
   int qtLines = 0;
   int qtToggle = 0;
-  const double qtMs = BestMs(5, [&] {
+  const double qtMs = BestMs(kLayoutTries, [&] {
     doc.setTextWidth(kWidth - 20 + (qtToggle++ & 1));
     doc.documentLayout()->documentSize();
     qtLines = doc.documentLayout()->pageCount();
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
   int qtLineCount = 0;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) qtLineCount += b.layout()->lineCount();
 
-  std::printf("paragraphs: %d, width %d px\n", kParagraphs, kWidth);
+  std::printf("paragraphs: %d, width %d px, best of %d layouts on each side\n", kParagraphs, kWidth, kLayoutTries);
   std::printf("first parse with empty font caches: %.2f ms\n", firstParseMs);
   std::printf("parse and measure:   %.3f ms, %.2f us per paragraph\n", parseMs, parseMs * 1000 / kParagraphs);
   std::printf("parse and lay out:   %.3f ms, %.2f us per paragraph\n", parseLayoutMs, parseLayoutMs * 1000 / kParagraphs);

@@ -1,4 +1,6 @@
-// LZRW1/KH against zlib at level 1 on the same inputs: compression and decompression times and sizes.
+// LZRW1/KH against LZ4 (the same class of byte-oriented LZ77 coder) and zlib at level 1 on the same
+// inputs: compression and decompression times and sizes.
+#include <lz4.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -7,37 +9,37 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "document/uLZR.h"
 #include "document/ulzrw1.h"
 
 using namespace vellum;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-constexpr size_t kSize = 16 << 20;
-constexpr int kRounds = 5;
+constexpr int kRounds = 5;  // every coder, both directions
 
-Bytes TextInput() {
+Bytes TextInput(size_t size) {
   static const char* words[] = {"the ", "page ", "protected ", "of ", "a ", "book ", "reads ", "\r\n", "<Z S1>",
                                 "hypertext ", "chapter ", "link ", "<Y B>", "</Y>", "and ", "with "};
   std::mt19937 gen(11);
   Bytes out;
-  out.reserve(kSize + 16);
-  while (out.size() < kSize) {
+  out.reserve(size + 16);
+  while (out.size() < size) {
     const char* w = words[gen() % 16];
     out.insert(out.end(), w, w + std::char_traits<char>::length(w));
     if (gen() % 7 == 0) out.push_back(uint8_t('0' + gen() % 10));
   }
-  out.resize(kSize);
+  out.resize(size);
   return out;
 }
-Bytes RepeatedInput() {
-  Bytes out(kSize);
-  for (size_t i = 0; i < kSize; ++i) out[i] = uint8_t((i / 500) % 3 == 0 ? 'a' : "repeat me "[i % 10]);
+Bytes RepeatedInput(size_t size) {
+  Bytes out(size);
+  for (size_t i = 0; i < size; ++i) out[i] = uint8_t((i / 500) % 3 == 0 ? 'a' : "repeat me "[i % 10]);
   return out;
 }
-Bytes RandomInput() {
+Bytes RandomInput(size_t size) {
   std::mt19937 gen(5);
-  Bytes out(kSize);
+  Bytes out(size);
   for (auto& b : out) b = uint8_t(gen());
   return out;
 }
@@ -45,57 +47,116 @@ Bytes RandomInput() {
 template <class F>
 double Best(F f) { return bench::BestSeconds(kRounds, f); }
 
-void Run(const char* name, const Bytes& input) {
-  Bytes ours, back;
-  const double oursC = Best([&] {
-    TMemoryStream in(input), out;
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+struct Times {
+  double compress, decompress;
+};
+
+// Every side writes into an output buffer that is reused from try to try, touched before the timing.
+void Run(const char* name, const Bytes& input, bool goals) {
+  const double mb = double(input.size()) / (1 << 20);
+
+  // The compressed stream component, memory stream to memory stream.
+  TMemoryStream in(input), packed, back;
+  packed.Bytes().reserve(input.size() + input.size() / 16 + 64);
+  back.Bytes().reserve(input.size());
+  auto compress = [&] {
+    in.SetPosition(0);
+    packed.Clear();
     Tlzrw1 lz;
     lz.UseStream = true;
     lz.CompressMode = TCompressMode::Fast;
     lz.InputStream = &in;
-    lz.OutputStream = &out;
+    lz.OutputStream = &packed;
     lz.Compress();
-    ours = out.Bytes();
-  });
-  const double oursD = Best([&] {
-    TMemoryStream in(ours), out;
-    out.Bytes().reserve(input.size());
+  };
+  auto decompress = [&] {
+    packed.SetPosition(0);
+    back.Clear();
     Tlzrw1 lz;
     lz.UseStream = true;
-    lz.InputStream = &in;
-    lz.OutputStream = &out;
+    lz.InputStream = &packed;
+    lz.OutputStream = &back;
     lz.Decompress();
-    back = out.Bytes();
-  });
-  if (back != input) std::printf("  LZRW1/KH round trip FAILED\n");
+  };
+  compress();
+  decompress();
+  const Times ours{Best(compress), Best(decompress)};
+  if (back.Bytes() != input) std::printf("  LZRW1/KH round trip FAILED\n");
 
-  Bytes z(compressBound(uLong(input.size())));
+  // The block coder alone, piece by piece between plain buffers.
+  Bytes blocks(input.size() + input.size() / 16 + 64), blockBack(input.size() + TLZR::Slack);
+  std::vector<uint16_t> lengths;
+  TLZR lzr;
+  auto blockCompress = [&] {
+    lengths.clear();
+    size_t at = 0;
+    for (size_t p = 0; p < input.size(); p += TLZR::PieceSize) {
+      const size_t n = std::min(TLZR::PieceSize, input.size() - p);
+      const uint16_t len = lzr.Compress(input.data() + p, blocks.data() + at, n);
+      lengths.push_back(len);
+      at += len;
+    }
+  };
+  auto blockDecompress = [&] {
+    size_t at = 0, out = 0;
+    for (uint16_t len : lengths) {
+      out += size_t(TLZR::Decompress(blocks.data() + at, blockBack.data() + out, len, TLZR::PieceSize));
+      at += len;
+    }
+  };
+  blockCompress();
+  blockDecompress();
+  const Times block{Best(blockCompress), Best(blockDecompress)};
+  if (!std::equal(input.begin(), input.end(), blockBack.begin())) std::printf("  LZRW1/KH blocks round trip FAILED\n");
+
+  // LZ4, whole buffer to whole buffer.
+  Bytes l4(size_t(LZ4_compressBound(int(input.size())))), l4back(input.size());
+  int l4len = 0;
+  auto l4compress = [&] { l4len = LZ4_compress_default(reinterpret_cast<const char*>(input.data()), reinterpret_cast<char*>(l4.data()), int(input.size()), int(l4.size())); };
+  auto l4decompress = [&] { LZ4_decompress_safe(reinterpret_cast<const char*>(l4.data()), reinterpret_cast<char*>(l4back.data()), l4len, int(l4back.size())); };
+  l4compress();
+  l4decompress();
+  const Times lz4{Best(l4compress), Best(l4decompress)};
+  if (l4back != input) std::printf("  LZ4 round trip FAILED\n");
+
+  // zlib at level 1.
+  Bytes z(compressBound(uLong(input.size()))), zback(input.size());
   uLongf zlen = 0;
-  const double zlibC = Best([&] {
+  auto zcompress = [&] {
     zlen = uLongf(z.size());
     compress2(z.data(), &zlen, input.data(), uLong(input.size()), 1);
-  });
-  Bytes zback(input.size());
-  const double zlibD = Best([&] {
+  };
+  auto zdecompress = [&] {
     uLongf n = uLongf(zback.size());
     uncompress(zback.data(), &n, z.data(), zlen);
-  });
+  };
+  zcompress();
+  zdecompress();
+  const Times zlib{Best(zcompress), Best(zdecompress)};
   if (zback != input) std::printf("  zlib round trip FAILED\n");
 
-  const double mb = double(input.size()) / (1 << 20);
-  std::printf("%-9s size: LZRW1/KH %5.1f%%  zlib-1 %5.1f%%\n", name, 100.0 * double(ours.size()) / double(input.size()),
-              100.0 * double(zlen) / double(input.size()));
-  std::printf("          compress:   LZRW1/KH %7.1f MB/s  zlib-1 %7.1f MB/s  time ratio ours/zlib %.2f\n", mb / oursC,
-              mb / zlibC, oursC / zlibC);
-  std::printf("          decompress: LZRW1/KH %7.1f MB/s  zlib   %7.1f MB/s  time ratio ours/zlib %.2f\n", mb / oursD,
-              mb / zlibD, oursD / zlibD);
+  auto pct = [&](size_t n) { return 100.0 * double(n) / double(input.size()); };
+  std::printf("%s, %.0f MB: size LZRW1/KH %.1f%%, LZ4 %.1f%%, zlib-1 %.1f%%\n", name, mb, pct(packed.Bytes().size()),
+              pct(size_t(l4len)), pct(zlen));
+  std::printf("  compress    MB/s: LZRW1/KH stream %7.1f, blocks %7.1f; LZ4 %7.1f; zlib-1 %7.1f\n", mb / ours.compress,
+              mb / block.compress, mb / lz4.compress, mb / zlib.compress);
+  std::printf("  decompress  MB/s: LZRW1/KH stream %7.1f, blocks %7.1f; LZ4 %7.1f; zlib   %7.1f\n", mb / ours.decompress,
+              mb / block.decompress, mb / lz4.decompress, mb / zlib.decompress);
+  const double c = ours.compress / lz4.compress, d = ours.decompress / lz4.decompress;
+  std::printf("  time ratio LZRW1/KH stream / LZ4: compress %.2f, decompress %.2f; / zlib-1: compress %.2f, decompress %.2f\n",
+              c, d, ours.compress / zlib.compress, ours.decompress / zlib.decompress);
+  if (goals)
+    std::printf("  goals: decompression <= 2.5x LZ4: %s; compression <= 1.5x LZ4: %s\n", Verdict(d <= 2.5),
+                Verdict(c <= 1.5));
 }
 }  // namespace
 
 int main() {
-  std::printf("LZRW1/KH vs zlib level 1, %zu MB per input, best of %d\n", kSize >> 20, kRounds);
-  Run("text", TextInput());
-  Run("repeated", RepeatedInput());
-  Run("random", RandomInput());
+  std::printf("LZRW1/KH vs LZ4 and zlib level 1, best of %d\n", kRounds);
+  Run("text", TextInput(50u << 20), true);
+  Run("repeated", RepeatedInput(16u << 20), false);
+  Run("random", RandomInput(16u << 20), false);
   return 0;
 }

@@ -1,5 +1,5 @@
-// Extracts an archive of about 100 MB with the stub's core and with unzip, and prints the ratio
-// (goal: the stub within 1.2 times unzip's time).
+// Extracts an archive of about 200 MB with the stub's core, unzip, Python's zipfile and (when installed)
+// bsdtar, and prints the ratios (goal: the stub within 1.2 times unzip's time).
 #include <sys/wait.h>
 #include <zip.h>
 
@@ -87,10 +87,22 @@ int main() {
   }
   std::printf("archive: %.1f MB\n", zipSize / 1048576.0);
 
-  double best_ours = 1e9, best_unzip = 1e9;
+  // Every side starts after a sync, so that none pays for writing back what the one before it wrote,
+  // and gets the same number of tries on the same archive.
+  auto timed = [&](const std::string& cmd, const fs::path& dest, double& best) {
+    fs::remove_all(dest);
+    ::sync();
+    const auto t0 = bench::Clock::now();
+    const int rc = std::system(cmd.c_str());
+    best = std::min(best, bench::SecondsSince(t0));
+    if (rc != 0) std::fprintf(stderr, "%s returned %d\n", cmd.c_str(), rc);
+  };
+  const std::string zip = "'" + (work / "book.zip").string() + "'";
+  const bool haveBsdtar = std::system("command -v bsdtar > /dev/null 2>&1") == 0;
+  const bool havePython = std::system("command -v python3 > /dev/null 2>&1") == 0;
+  double best_ours = 1e9, best_unzip = 1e9, best_python = 1e9, best_bsdtar = 1e9;
   for (int round = 0; round < 3; ++round) {
     fs::remove_all(work / "ours");
-    fs::remove_all(work / "theirs");
     ::sync();
     auto t0 = bench::Clock::now();
     {
@@ -104,19 +116,26 @@ int main() {
       if (!core.LastPassSucceeded()) std::fprintf(stderr, "the stub's extraction failed\n");
     }
     best_ours = std::min(best_ours, bench::SecondsSince(t0));
-
-    t0 = bench::Clock::now();
-    const std::string cmd = "unzip -qq -o '" + (work / "book.zip").string() + "' -d '" + (work / "theirs").string() + "'";
-    const int rc = std::system(cmd.c_str());
-    best_unzip = std::min(best_unzip, bench::SecondsSince(t0));
-    if (rc != 0) std::fprintf(stderr, "unzip returned %d\n", rc);
+    timed("unzip -qq -o " + zip + " -d '" + (work / "unzip").string() + "'", work / "unzip", best_unzip);
+    if (havePython)
+      timed("python3 -m zipfile -e " + zip + " '" + (work / "python").string() + "'", work / "python", best_python);
+    if (haveBsdtar) {
+      fs::create_directories(work / "bsdtar");
+      timed("mkdir -p '" + (work / "bsdtar").string() + "' && bsdtar -xf " + zip + " -C '" + (work / "bsdtar").string() + "'",
+            work / "bsdtar", best_bsdtar);
+    }
   }
   for (const auto& e : fs::directory_iterator(work / "in")) {
     if (fs::file_size(e.path()) != fs::file_size(work / "ours" / e.path().filename()))
       std::fprintf(stderr, "size differs: %s\n", e.path().filename().c_str());
   }
-  std::printf("stub core: %.3f s   unzip: %.3f s   ratio: %.2f (goal <= 1.2)\n", best_ours, best_unzip,
-              best_ours / best_unzip);
+  std::printf("best of 3 each, after a sync: stub core %.3f s, unzip %.3f s", best_ours, best_unzip);
+  if (havePython) std::printf(", Python zipfile %.3f s", best_python);
+  if (haveBsdtar) std::printf(", bsdtar %.3f s", best_bsdtar);
+  std::printf("\nratio stub / unzip: %.2f (goal <= 1.2: %s)\n", best_ours / best_unzip,
+              best_ours / best_unzip <= 1.2 ? "met" : "MISSED");
+  if (havePython) std::printf("ratio stub / Python zipfile: %.2f\n", best_ours / best_python);
+  if (haveBsdtar) std::printf("ratio stub / bsdtar: %.2f\n", best_ours / best_bsdtar);
   fs::remove_all(work);
   return 0;
 }

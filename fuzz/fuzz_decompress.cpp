@@ -1,14 +1,25 @@
 // Fuzz target: compressed streams of both methods, as read from outside.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <vector>
 
+#include "document/uLZR.h"
 #include "document/ulzrw1.h"
+#include "support/Lzrw1Reference.h"
 
 using namespace vellum;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  // The input as one block: the block coder unpacks it exactly as the plain unpacking does.
+  if (size <= TLZR::PieceSize + 1) {
+    std::vector<uint8_t> block(data, data + size), expected;
+    std::vector<uint8_t> unpacked(TLZR::PieceSize);
+    const int64_t want = lzrw1ref::Unpack(block.data(), block.size(), expected, unpacked.size());
+    const int64_t got = TLZR::Decompress(block.data(), unpacked.data(), block.size(), unpacked.size());
+    if (got != want || (got > 0 && !std::equal(expected.begin(), expected.end(), unpacked.begin()))) __builtin_trap();
+  }
   // The first byte picks the method's signature, so both decoders see every input.
   std::vector<uint8_t> bytes;
   if (data[0] & 1) {

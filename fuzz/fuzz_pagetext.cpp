@@ -1,5 +1,6 @@
 // Fuzz target: a stored page text as outside bytes, shown through an edit copy with links, special links,
 // a placed picture and tables of the document, then stored back and shown again.
+#include <QApplication>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,7 +9,7 @@
 #include "document/uKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
-#include "textbox/PageTextBox.h"
+#include "textbox/InlineObjectView.h"
 #include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
@@ -19,6 +20,13 @@ struct Silent : ScriptedPrompts {};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Text boxes are widgets: they need an application, on the offscreen platform.
+  static int argc = 1;
+  static char name[] = "fuzz_pagetext";
+  static char* argv[] = {name, nullptr};
+  static const bool platform = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
+  (void)platform;
+  static QApplication app(argc, argv);
   static Silent prompts;
   static BoxTextMeasurer measurer;
   static const bool registered = (RegisterTextBoxLayer(), true);

@@ -13,6 +13,7 @@
 #include "common/ProgramFlags.h"
 #include "common/uMessages.h"
 #include "document/DocumentFileLock.h"
+#include "document/TReadAhead.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Folders.h"
@@ -195,6 +196,22 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   // Contents read into memory share one budget: the bytes of the file after the fixed area. Records that
   // name the same bytes again and again cannot make a small file fill the memory.
   int64_t memoryBudget = std::max<int64_t>(fileSize - variableDataStart_, 0);
+
+  // The contents read into memory lie mostly one after the other: they are read through a buffer, not
+  // with a seek and a read of the file each.
+  TReadAhead contents(file, fileSize);
+
+  // Old records of stored files and pictures get a file name no earlier one uses: from the first such
+  // record on, an index of the names read so far answers that in constant time.
+  struct LoadingScope {
+    TKDXset& doc;
+    ~LoadingScope() {
+      doc.loading_ = false;
+      doc.loadingFileNames_.reset();
+    }
+  } loadingScope{*this};
+  loading_ = true;
+
   for (int k = 0; k <= lastKind; ++k) {
     const KindTableEntry& e = table[static_cast<size_t>(k)];
     auto& list = lists_[static_cast<size_t>(k)];
@@ -202,6 +219,7 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     for (int32_t i = 0; i < e.count; ++i) {
       if (e.size == 0) {
         list.push_back(nullptr);  // nothing stored: an empty slot
+        freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
         continue;
       }
       TKDXoggetto* o = k == testoHtml ? new TKDXtesto : new TKDXoggetto;
@@ -210,9 +228,12 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       o->SetIndex(static_cast<int32_t>(list.size()));
       o->ReadRecord(fixed.data() + e.offset + static_cast<int64_t>(e.size) * i, e.size);
       std::unique_ptr<TKDXoggetto> owned(o);
-      o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
+      o->AttachStreams(contents, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
       o->MarkRegistered(true);
       list.push_back(owned.release());
+      if (o->IsDeleted()) freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
+      if (loadingFileNames_ && (k == genLink || k == zipLink || k == immagine || k == mappaClic))
+        loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
     }
   }
   if (stylesInFile) {
@@ -247,6 +268,7 @@ void TKDXset::ConvertVersion1() {
       newNumbers_.push_back(o->Number());
     }
     lists_[static_cast<size_t>(fromKind)].clear();
+    freeSlots_[static_cast<size_t>(fromKind)].Clear();
   };
   convert(mappaClic, immagine, 3);
   convert(zipLink, genLink, 5);

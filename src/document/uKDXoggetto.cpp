@@ -75,6 +75,10 @@ void TKDXoggetto::SetKind(int kind) {
   kind_ = static_cast<TOggettiHel>(kind);
 }
 
+void TKDXoggetto::NoteChange() {
+  if (owner_) owner_->NoteSlotChange(this);
+}
+
 int32_t TKDXoggetto::Register(int32_t index) {
   if (!registered_ && owner_) {
     index_ = owner_->PlaceObject(kind_, index, this);
@@ -133,6 +137,7 @@ void TKDXoggetto::ReleaseSpecialLink(ObjectNumber n) {
 }
 
 void TKDXoggetto::ResetToDefaults() {
+  if (registered_) NoteChange();
   switch (kind_) {
     case immagine:
       if (owner_) owner_->DropCachedImage(this);
@@ -226,6 +231,7 @@ bool TKDXoggetto::CopyFirstStreamTo(TStream& out) const {
 // ---- document file
 
 void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
+  if (registered_) NoteChange();
   record_.Fill(0xFF);
   const int n = std::clamp(storedSize, 0, kRecordBytes);
   if (n > 0) std::copy_n(bytes, n, record_.Data());
@@ -402,6 +408,7 @@ void TKDXoggetto::SaveToStream(TStream& s) const {
 }
 
 void TKDXoggetto::LoadFromStream(TStream& s) {
+  if (registered_) NoteChange();
   const int32_t index = s.ReadI32();
   const uint8_t kind = s.ReadU8();
   if (kind >= kKindListCount) throw EStreamError("Stream read error");
@@ -447,6 +454,7 @@ void TKDXoggetto::LoadFromStream(TStream& s) {
 // ---- copies and comparisons
 
 void TKDXoggetto::Assign(const TKDXoggetto& source) {
+  if (registered_) NoteChange();
   if (&source == this) return;
   if (source.kind_ == testoHtml && source.record_.U8(195) == 1 && source.registered_ && source.HasFirstStream())
     const_cast<TKDXoggetto&>(source).ConvertOldText();

@@ -44,10 +44,15 @@ class TKDXoggetto {
   int32_t GetVersion() const;
   void SetVersion(int32_t v);
 
-  TKDXrecord& Record() { return record_; }
+  // Writable access to the record of a registered object tells the owner that the slot may have become
+  // free, so that registration at the first free slot never misses it.
+  TKDXrecord& Record() {
+    if (registered_) NoteChange();
+    return record_;
+  }
   const TKDXrecord& Record() const { return record_; }
   uint8_t Status() const { return record_.U8(4); }
-  void SetStatus(uint8_t s) { record_.SetU8(4, s); }
+  void SetStatus(uint8_t s) { Record().SetU8(4, s); }
 
   // ---- content streams
   bool HasFirstStream() const { return stream1_ != nullptr || inFile_; }
@@ -140,6 +145,7 @@ class TKDXoggetto {
  private:
   void LoadValues();
   void StoreValues();
+  void NoteChange();
   bool FirstRangeReadable() const;
 
   TOggettiHel kind_ = testoHtmlRtf;

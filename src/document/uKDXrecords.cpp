@@ -267,7 +267,7 @@ std::string TKDXoggetto::GetName() const {
 }
 
 void TKDXoggetto::SetName(const std::string& name) {
-  TKDXrecord& r = record_;
+  TKDXrecord& r = Record();  // a keyword named "-" is a free slot
   switch (kind_) {
     case testoHtml:
     case immagine:

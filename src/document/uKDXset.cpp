@@ -38,7 +38,7 @@ const char kCdKey[] = "\\SOFTWARE\\BR\\ZettarRD\\";
 
 }  // namespace
 
-TKDXset::TKDXset() : lists_(kKindListCount) { NewDocument(); }
+TKDXset::TKDXset() : lists_(kKindListCount), freeSlots_(kKindListCount) { NewDocument(); }
 
 TKDXset::~TKDXset() {
   try {
@@ -69,6 +69,7 @@ void TKDXset::DeleteObjects() {
     }
     list.clear();
   }
+  for (FreeSlotIndex& f : freeSlots_) f.Clear();
 }
 
 void TKDXset::ClearDocument() {
@@ -119,14 +120,18 @@ TKDXoggetto* TKDXset::ObjectByNumber(ObjectNumber number) const {
 int32_t TKDXset::PlaceObject(int kind, int32_t index, TKDXoggetto* object) {
   if (kind < 0 || kind >= kKindListCount || !object) return -1;
   auto& list = lists_[static_cast<size_t>(kind)];
+  FreeSlotIndex& free = freeSlots_[static_cast<size_t>(kind)];
   int32_t at = -1;
   bool appendedForLackOfSpace = false;
   if (index < 0 || index > kMaxObjectIndex) {
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (!list[i] || list[i]->IsDeleted()) {
+    // The lowest marked slot that really is free; a marked slot found live is unmarked on the way, so
+    // each mark is looked at once.
+    for (size_t i = free.First(); i != FreeSlotIndex::npos; i = free.First()) {
+      if (i < list.size() && (!list[i] || list[i]->IsDeleted())) {
         at = static_cast<int32_t>(i);
         break;
       }
+      free.Unmark(i);
     }
     if (at < 0) appendedForLackOfSpace = true;
   } else if (index < static_cast<int32_t>(list.size())) {
@@ -146,14 +151,35 @@ int32_t TKDXset::PlaceObject(int kind, int32_t index, TKDXoggetto* object) {
   }
   object->MarkRegistered(true);
   object->SetIndex(at);
+  NoteSlotState(kind, static_cast<size_t>(at));
   if (!appendedForLackOfSpace) Modified = true;
   return at;
+}
+
+void TKDXset::NoteSlotState(int kind, size_t slot) {
+  const auto& list = lists_[static_cast<size_t>(kind)];
+  FreeSlotIndex& free = freeSlots_[static_cast<size_t>(kind)];
+  if (slot >= list.size() || !list[slot] || list[slot]->IsDeleted()) free.Mark(slot);
+  else free.Unmark(slot);
+}
+
+void TKDXset::NoteSlotChange(const TKDXoggetto* object) {
+  if (!object) return;
+  const int kind = object->Kind();
+  const int32_t index = object->Index();
+  if (kind < 0 || kind >= kKindListCount || index < 0) return;
+  const auto& list = lists_[static_cast<size_t>(kind)];
+  if (static_cast<size_t>(index) < list.size() && list[static_cast<size_t>(index)] == object)
+    freeSlots_[static_cast<size_t>(kind)].Mark(static_cast<size_t>(index));
 }
 
 void TKDXset::ClearSlot(int kind, int32_t index) {
   if (kind < 0 || kind >= kKindListCount) return;
   auto& list = lists_[static_cast<size_t>(kind)];
-  if (index >= 0 && index < static_cast<int32_t>(list.size())) list[static_cast<size_t>(index)] = nullptr;
+  if (index >= 0 && index < static_cast<int32_t>(list.size())) {
+    list[static_cast<size_t>(index)] = nullptr;
+    freeSlots_[static_cast<size_t>(kind)].Mark(static_cast<size_t>(index));
+  }
 }
 
 // ---- header shortcuts and special objects
@@ -367,7 +393,7 @@ std::string TKDXset::UniqueWorkFileName(const std::string& fileName) {
   bool taken = name.empty() || name == "." || name == ".." || PathExists(candidate);
   while (taken) {
     const std::string ext = (name.empty() || name == "." || name == "..") ? std::string() : FileExtensionOf(candidate);
-    name = "re" + IntToHexDigits(Random()() % 4096, 3) + IntToHexDigits(Random()() % 4096, 3) + ext;
+    name = "re" + IntToHexDigits(NextNameRandom() % 4096, 3) + IntToHexDigits(NextNameRandom() % 4096, 3) + ext;
     candidate = folder + "/" + name;
     taken = PathExists(candidate);
   }
@@ -378,18 +404,30 @@ std::string TKDXset::MadeUpEmbeddedFileName(const std::string& extension) {
   return "ed" + IntToHexDigits(Random()() % 0xFFFFFF, 6) + extension;
 }
 
+uint32_t TKDXset::NextNameRandom() const { return NameRandom ? NameRandom() : static_cast<uint32_t>(Random()()); }
+
+bool TKDXset::EmbeddedFileNameUsed(const std::string& name) const {
+  if (loading_) {
+    if (!loadingFileNames_) {
+      loadingFileNames_ = std::make_unique<std::unordered_set<std::string>>();
+      for (int k : {genLink, zipLink, immagine, mappaClic})
+        for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
+          if (o) loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
+    }
+    return loadingFileNames_->count(LowerCase1252(name)) != 0;
+  }
+  for (int k : {genLink, zipLink, immagine, mappaClic})
+    for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
+      if (o && SameText1252(o->GetFileName(), name)) return true;
+  return false;
+}
+
 std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
   // Never a folder: a path keeps its last component, and "." or ".." (or nothing) takes a made-up name.
   const std::string base = BareFileName(fileName);
   const std::string ext = FileExtensionOf(base);
-  auto used = [this](const std::string& n) {
-    for (int k : {genLink, zipLink, immagine, mappaClic})
-      for (const TKDXoggetto* o : lists_[static_cast<size_t>(k)])
-        if (o && SameText1252(o->GetFileName(), n)) return true;
-    return false;
-  };
   std::string name = base;
-  while (name.empty() || used(name)) name = MadeUpEmbeddedFileName(ext);
+  while (name.empty() || EmbeddedFileNameUsed(name)) name = "ed" + IntToHexDigits(NextNameRandom() % 0xFFFFFF, 6) + ext;
   return name;
 }
 

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "document/DocumentHeader.h"
+#include "document/FreeSlotIndex.h"
 #include "document/TKDXsetView.h"
 #include "document/TKDXundoIndiciList.h"
 #include "document/UndoChain.h"
@@ -79,6 +81,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   int32_t PlaceObject(int kind, int32_t index, TKDXoggetto* object);
   void ClearSlot(int kind, int32_t index);
   void ForgetObject(TKDXoggetto*) {}
+  // Told by a registered object whenever its record may have changed: it may have become a free slot.
+  void NoteSlotChange(const TKDXoggetto* object);
 
   // ---- header shortcuts and special objects
   int32_t SummaryPageNumber() const { return header_.SummaryPage(); }
@@ -124,6 +128,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   std::string UniqueEmbeddedFileName(const std::string& fileName) const;
   // "ed", 6 random hexadecimal digits and the extension (with its dot).
   static std::string MadeUpEmbeddedFileName(const std::string& extension);
+  // Made-up file names ("ed..." and "re...") draw their numbers from here when it is set (tests make the
+  // names predictable); otherwise from the process's random engine.
+  std::function<uint32_t()> NameRandom;
 
   // ---- links into other documents
   bool ParseDocumentLink(const std::string& link, std::string& fileName, bool& sameDocument, int32_t& page);
@@ -159,9 +166,15 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   bool CopyPasswordListFor(const std::string& fileName);
   void LockDocumentFile();
   void DeleteObjects();
+  uint32_t NextNameRandom() const;
+  bool EmbeddedFileNameUsed(const std::string& name) const;
 
   DocumentHeader header_;
   std::vector<std::vector<TKDXoggetto*>> lists_;
+  // Per kind, every slot that is empty or holds a deleted object is marked (a marked slot may also hold a
+  // live object: it is checked and unmarked when registration meets it).
+  std::vector<FreeSlotIndex> freeSlots_;
+  void NoteSlotState(int kind, size_t slot);
   std::vector<TKDXsetView*> views_;
   std::vector<ObjectNumber> oldNumbers_, newNumbers_;
   std::vector<std::string> styleNames_;
@@ -179,6 +192,11 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   int undoDeep_ = 0;
   TKDXundoIndiciList frameSets_;
   std::unique_ptr<TKDXundoList> undo_;
+  // While a file is read: the file names of its stored files and pictures loaded so far (lower-cased),
+  // made when the first old record asks, so that each upgrade finds a clash without walking every object
+  // read before it.
+  bool loading_ = false;
+  mutable std::unique_ptr<std::unordered_set<std::string>> loadingFileNames_;
   void ResetUndoHistory();
 };
 

@@ -2,6 +2,7 @@
 #include "document/uLZR.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -20,9 +21,50 @@ TLZR::TLZR() {
   }
 }
 
+namespace {
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// How many of the first bytes of a and b are equal, at most limit; eight at a time where there is room.
+size_t EqualPrefix(const uint8_t* a, const uint8_t* b, size_t limit) {
+  size_t len = 0;
+  for (; len + 8 <= limit; len += 8) {
+    const uint64_t x = Load64(a + len) ^ Load64(b + len);
+    if (x) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
+      return len + size_t(bits / 8);
+    }
+  }
+  while (len < limit && a[len] == b[len]) ++len;
+  return len;
+}
+
+// The length of the run of c from p (p itself included), at most limit.
+size_t RunLength(const uint8_t* p, uint8_t c, size_t limit) {
+  if (limit < 2 || p[1] != c) return 1;  // most positions: no run at all
+  const uint64_t pattern = 0x0101010101010101ull * c;
+  size_t len = 2;
+  for (; len + 8 <= limit; len += 8) {
+    const uint64_t x = Load64(p + len) ^ pattern;
+    if (x) {
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
+      return len + size_t(bits / 8);
+    }
+  }
+  while (len < limit && p[len] == c) ++len;
+  return len;
+}
+
+}  // namespace
+
 uint16_t TLZR::Compress(const uint8_t* src, uint8_t* dst, size_t n) {
   if (n > PieceSize) n = PieceSize;
-  std::fill(hash_.begin(), hash_.end(), int16_t(-1));
+  int16_t* const hash = hash_.data();
+  std::fill_n(hash, 4096, int16_t(-1));
   dst[0] = kGroups;
   size_t ctrlPos = 1, out = 3, p = 0;
   unsigned bits = 0;
@@ -38,15 +80,14 @@ uint16_t TLZR::Compress(const uint8_t* src, uint8_t* dst, size_t n) {
       ctrl = 0;
     }
     const uint8_t c = src[p];
-    size_t run = 1;
-    const size_t runLimit = std::min<size_t>(4095, n - p);
-    while (run < runLimit && src[p + run] == c) ++run;
+    const size_t run = RunLength(src + p, c, std::min<size_t>(4095, n - p));
 
     if (run >= 16) {
-      dst[out++] = 0;
-      dst[out++] = uint8_t((run - 16) >> 8);
-      dst[out++] = uint8_t((run - 16) & 255);
-      dst[out++] = c;
+      dst[out] = 0;
+      dst[out + 1] = uint8_t((run - 16) >> 8);
+      dst[out + 2] = uint8_t((run - 16) & 255);
+      dst[out + 3] = c;
+      out += 4;
       ctrl = (ctrl << 1) | 1;
       p += run;
     } else {
@@ -55,18 +96,18 @@ uint16_t TLZR::Compress(const uint8_t* src, uint8_t* dst, size_t n) {
       if (p + 2 < n) {
         const uint32_t key = ((((uint32_t(c) << 4) ^ src[p + 1]) << 4) ^ src[p + 2]);
         const unsigned h = ((key * 40543u) >> 4) & 0xFFF;
-        const int16_t entry = hash_[h];
-        hash_[h] = int16_t(p);
+        const int16_t entry = hash[h];
+        hash[h] = int16_t(p);
         if (entry != -1 && p - size_t(entry) < 4096) {
           candidate = size_t(entry);
-          const size_t limit = std::min<size_t>(18, n - p);
-          while (len < limit && src[candidate + len] == src[p + len]) ++len;
+          len = EqualPrefix(src + candidate, src + p, std::min<size_t>(18, n - p));
         }
       }
       if (len >= 3) {
         const size_t offset = p - candidate;
-        dst[out++] = uint8_t(offset >> 4);
-        dst[out++] = uint8_t(((offset & 15) << 4) | (len - 3));
+        dst[out] = uint8_t(offset >> 4);
+        dst[out + 1] = uint8_t(((offset & 15) << 4) | (len - 3));
+        out += 2;
         ctrl = (ctrl << 1) | 1;
         p += len;
       } else {
@@ -98,24 +139,31 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
   }
   if (p < 3) return 0;  // a control word and no items
   size_t in = 3, out = 0;
-  unsigned ctrl = (unsigned(src[1]) << 8) | src[2];
+  uint32_t ctrl = (uint32_t(src[1]) << 8) | src[2];  // the items' bits left in it, next one at bit 15
   unsigned left = 16;
   while (in < p) {
     if (left == 0) {
       if (in + 2 > p) return -1;
-      ctrl = (unsigned(src[in]) << 8) | src[in + 1];
+      ctrl = (uint32_t(src[in]) << 8) | src[in + 1];
       in += 2;
       left = 16;
       if (in >= p) break;
     }
-    const bool item = ctrl & 0x8000;
-    ctrl <<= 1;
-    --left;
-    if (!item) {
-      if (out >= capacity) return -1;
-      dst[out++] = src[in++];
+    if (!(ctrl & 0x8000)) {
+      // The literals up to the next copy item of this group (or the end of the block) in one move.
+      const unsigned zeros = ctrl == 0 ? 16u : unsigned(std::countl_zero(uint16_t(ctrl)));
+      const size_t k = std::min<size_t>(std::min(zeros, left), p - in);
+      if (k > capacity - out) return -1;
+      if (in + 16 <= p && capacity - out >= 16) std::memcpy(dst + out, src + in, 16);
+      else std::memcpy(dst + out, src + in, k);
+      in += k;
+      out += k;
+      left -= unsigned(k);
+      ctrl = (ctrl << k) & 0xFFFF;
       continue;
     }
+    ctrl = (ctrl << 1) & 0xFFFF;
+    --left;
     if (in + 2 > p) return -1;
     const unsigned b0 = src[in], b1 = src[in + 1];
     const size_t offset = (b0 << 4) | (b1 >> 4);
@@ -124,10 +172,16 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       if (offset > out || len > capacity - out) return -1;
       const uint8_t* from = dst + out - offset;
       uint8_t* to = dst + out;
-      if (offset >= len) {
+      if (offset >= 8 && capacity - out >= 24) {
+        // Eight bytes at a time: each word read lies before the one written, so repeats come out right;
+        // the bytes past len are overwritten later or lie past the result.
+        std::memcpy(to, from, 8);
+        std::memcpy(to + 8, from + 8, 8);
+        std::memcpy(to + 16, from + 16, 8);
+      } else if (offset >= len) {
         std::memcpy(to, from, len);
       } else {
-        for (size_t k = 0; k < len; ++k) to[k] = from[k];
+        for (size_t j = 0; j < len; ++j) to[j] = from[j];
       }
       out += len;
       in += 2;

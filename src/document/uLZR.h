@@ -25,7 +25,8 @@ class TLZR {
   uint16_t Compress(const uint8_t* source, uint8_t* destination, size_t n);
   // Unpacks a block of packed length p into destination, which holds capacity bytes. Returns the
   // unpacked length, or -1 when the block is malformed: an item cut off by the end of the block, a copy
-  // that reaches before the start of the output, or output beyond capacity.
+  // that reaches before the start of the output, or output beyond capacity. Bytes of destination past
+  // the unpacked length (within capacity) may be overwritten.
   static int64_t Decompress(const uint8_t* source, uint8_t* destination, size_t p, size_t capacity);
 
  private:

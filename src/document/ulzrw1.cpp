@@ -204,7 +204,8 @@ int64_t Tlzrw1::CompressLZRW1(Reader& in, Writer& out) {
     packed[0] = uint8_t(p);
     packed[1] = uint8_t(p >> 8);
     out.Write(packed.data(), size_t(p) + 2);
-    Report("(LZRW1/KH) Bytes in : " + std::to_string(in.bytesIn) + " Bytes out : " + std::to_string(out.bytesOut));
+    if (OnProgress)  // the text is only made for someone who shows it
+      Report("(LZRW1/KH) Bytes in : " + std::to_string(in.bytesIn) + " Bytes out : " + std::to_string(out.bytesOut));
     if (got < TLZR::PieceSize) break;
   }
   return out.bytesOut;
@@ -279,7 +280,8 @@ int64_t Tlzrw1::DecompressLZRW1(Reader& in, Writer& out, int64_t size) {
     if (got < 0) throw ELzrw1Exception(mismatch);
     out.Write(outBuf_.data(), size_t(got));
     total += got;
-    Report("(LZRW1/KH) Bytes in : " + std::to_string(in.bytesIn) + " Bytes out : " + std::to_string(out.bytesOut));
+    if (OnProgress)  // the text is only made for someone who shows it
+      Report("(LZRW1/KH) Bytes in : " + std::to_string(in.bytesIn) + " Bytes out : " + std::to_string(out.bytesOut));
     // A stream that goes on past its declared size is not read further.
     if (total > size) throw ELzrw1Exception(mismatch);
   } while (got == int64_t(TLZR::PieceSize));

@@ -107,11 +107,14 @@ size_t TMemoryStream::Read(void* buffer, size_t n) {
 size_t TMemoryStream::Write(const void* buffer, size_t n) {
   if (n == 0) return 0;
   const size_t end = static_cast<size_t>(pos_) + n;
-  if (end > data_.size()) {
-    if (end > data_.capacity()) data_.reserve(std::max(end, data_.capacity() * 2));
-    data_.resize(end);
+  if (end > data_.capacity()) data_.reserve(std::max(end, data_.capacity() * 2));
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (static_cast<size_t>(pos_) == data_.size()) {
+    data_.insert(data_.end(), bytes, bytes + n);  // appending touches the new bytes once, not twice
+  } else {
+    if (end > data_.size()) data_.resize(end);
+    std::memcpy(data_.data() + pos_, buffer, n);
   }
-  std::memcpy(data_.data() + pos_, buffer, n);
   pos_ = static_cast<int64_t>(end);
   return n;
 }

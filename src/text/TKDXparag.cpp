@@ -45,6 +45,30 @@ void TKDXparag::AppendChar(unsigned char c, int32_t width, int32_t height, int32
   records_.push_back(next);
 }
 
+void TKDXparag::InsertChar(int32_t at, unsigned char c, const TKDXcharRec& rec) {
+  at = std::clamp(at, 0, static_cast<int32_t>(text_.size()));
+  text_.insert(text_.begin() + at, static_cast<char>(c));
+  records_.insert(records_.begin() + at, rec);
+  if (!Marks.empty()) Marks.clear();
+}
+
+void TKDXparag::AssignContent(std::string text, std::vector<TKDXcharRec> records) {
+  records.resize(text.size() + 1);
+  text_ = std::move(text);
+  records_ = std::move(records);
+  Marks.clear();
+}
+
+void TKDXparag::EraseChars(int32_t from, int32_t to) {
+  const auto n = static_cast<int32_t>(text_.size());
+  from = std::clamp(from, 0, n);
+  to = std::clamp(to, from, n);
+  if (from == to) return;
+  text_.erase(text_.begin() + from, text_.begin() + to);
+  records_.erase(records_.begin() + from, records_.begin() + to);
+  if (!Marks.empty()) Marks.clear();
+}
+
 void TKDXparag::AppendInline(int32_t reference, const InlineSize& given) {
   const InlineSize size = Bounded(given);
   objects_.push_back(reference);

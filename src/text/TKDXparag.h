@@ -95,6 +95,7 @@ class TKDXparag {
   const std::vector<TKDXFontStyle>& Formats() const { return formats_; }
   std::vector<TKDXFontStyle>& Formats() { return formats_; }
   const std::vector<int32_t>& Objects() const { return objects_; }
+  std::vector<int32_t>& Objects() { return objects_; }
   const std::vector<TKDXline>& Lines() const { return lines_; }
   int32_t Top() const { return top_; }
   int32_t Bottom() const { return bottom_; }
@@ -109,6 +110,16 @@ class TKDXparag {
   int32_t AddFormat(const TKDXFontStyle& f);
   // Appends a character with its measures; the new end record carries the same link.
   void AppendChar(unsigned char c, int32_t width, int32_t height, int32_t ascent);
+  // Editing: inserts character c before position at with its record (the end record stays last).
+  void InsertChar(int32_t at, unsigned char c, const TKDXcharRec& rec);
+  // Removes the characters from <= i < to with their records.
+  void EraseChars(int32_t from, int32_t to);
+  // Replaces character i (its record stays).
+  void SetCharAt(int32_t i, unsigned char c) { text_[static_cast<size_t>(i)] = static_cast<char>(c); }
+  // Takes text and records (one more record than characters: the end record).
+  void AssignContent(std::string text, std::vector<TKDXcharRec> records);
+  // Cuts the text at position at: the characters from there move out, the end record stays.
+  void TruncateAt(int32_t at) { EraseChars(at, static_cast<int32_t>(text_.size())); }
   // Appends an inline object's blank (registry index reference) with its size.
   void AppendInline(int32_t reference, const InlineSize& size);
   // Before a layout: one line over the whole text, as high as the text height (20 without one).

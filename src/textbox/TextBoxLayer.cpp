@@ -2,10 +2,10 @@
 #include "textbox/TextBoxLayer.h"
 
 #include "document/PageTextView.h"
-#include "textbox/PageTextBox.h"
+#include "textbox/uKDXbox.h"
 
 namespace vellum {
 
-void RegisterTextBoxLayer() { SetPageTextViewFactory(&PageTextBox::Make); }
+void RegisterTextBoxLayer() { SetPageTextViewFactory(&TKDXbox::Make); }
 
 }  // namespace vellum

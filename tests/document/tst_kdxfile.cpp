@@ -2,6 +2,7 @@
 #include <QtTest>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -430,6 +431,79 @@ class TstKdxFile : public QObject {
     QCOMPARE(countOf(immagine), 2);
     QCOMPARE(doc.Version(), 2);
     QCOMPARE(Content(*doc.GetObject(immagine, 1)), clic);
+  }
+
+  // Old records of stored files and pictures get a file name that no object read before them uses,
+  // compared without regard to case; a made-up name that is taken is drawn again.
+  void oldRecordsGetUnusedFileNames() {
+    ScriptedPrompts prompts;
+    Built v;
+    v.header.raw(0, "NORO");
+    v.header.b[1620] = 25;
+    v.header.i16(1621, 2);
+    auto file = [](const std::string& name) {
+      Bytes r(92, 0xFF);
+      r.b[4] = 4;
+      r.str(5, name);
+      r.i32(0, 0);
+      r.i32(85, 0);
+      return r.b;
+    };
+    auto picture = [](const std::string& name) {
+      Bytes r(666, 0xFF);
+      r.b[4] = 0;
+      r.str(94, name);
+      r.i32(0, 0);
+      r.i32(174, 0);
+      return r.b;
+    };
+    v.kinds = {{genLink, {file("B.png"), file("x.zip")}},
+               {immagine, {picture("a.gif"), picture("A.GIF"), picture("dir/a.gif"), picture("b.png"), picture("new.gif")}}};
+    const std::string path = Path("oldnames.kdx");
+    WriteBytes(path, v.Make());
+
+    TKDXset doc;
+    std::vector<uint32_t> draws = {1, 1, 2, 0x123456, 7};
+    size_t next = 0;
+    doc.NameRandom = [&] { return next < draws.size() ? draws[next++] : 99u; };
+    QVERIFY(doc.LoadFromFile(path));
+    const std::vector<std::string> files = {doc.GetObject(genLink, 0)->GetFileName(), doc.GetObject(genLink, 1)->GetFileName()};
+    QCOMPARE(files, (std::vector<std::string>{"B.png", "x.zip"}));
+    std::vector<std::string> pictures;
+    for (int i = 0; i < doc.ObjectCount(immagine); ++i) pictures.push_back(doc.GetObject(immagine, i)->GetFileName());
+    QCOMPARE(pictures, (std::vector<std::string>{"a.gif", "ed000001.GIF", "ed000002.gif", "ed123456.png", "new.gif"}));
+    QCOMPARE(next, size_t(4));
+
+    // After loading, the names of the loaded document are what a new name is checked against.
+    QCOMPARE(doc.UniqueEmbeddedFileName("c:/elsewhere/ED000002.GIF"), std::string("ed000007.GIF"));
+    QCOMPARE(doc.UniqueEmbeddedFileName("other.gif"), std::string("other.gif"));
+  }
+
+  // A small file of 50,000 one-byte picture records: every record reads the same long name of 0xFF
+  // bytes, so all but the first are renamed, each to a name no other object has.
+  void manyOldPictureRecordsLoad() {
+    ScriptedPrompts prompts;
+    constexpr int kCount = 50000;
+    Built v;
+    v.header.raw(0, "NORO");
+    v.header.b[1620] = 25;
+    v.header.i16(1621, 2);
+    v.kinds = {{immagine, std::vector<std::vector<uint8_t>>(kCount, std::vector<uint8_t>{0})}};
+    const std::string path = Path("manypictures.kdx");
+    WriteBytes(path, v.Make());
+
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(path));
+    QCOMPARE(doc.ObjectCount(immagine), kCount);
+    QCOMPARE(doc.GetObject(immagine, 0)->GetFileName(), std::string(75, '\xff'));
+    std::set<std::string> names;
+    const QRegularExpression madeUp("^ed[0-9a-f]{6}$");
+    for (int i = 0; i < kCount; ++i) {
+      const std::string name = doc.GetObject(immagine, i)->GetFileName();
+      if (i > 0) QVERIFY2(madeUp.match(QString::fromLatin1(name.c_str())).hasMatch(), name.c_str());
+      names.insert(name);
+    }
+    QCOMPARE(names.size(), size_t(kCount));
   }
 
   void loadFailures_data() {

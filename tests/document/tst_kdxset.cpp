@@ -1,6 +1,7 @@
 // The document container: slots and numbers, styles, special objects, image cache, work folder, links.
 #include <QtTest>
 #include <filesystem>
+#include <random>
 
 #include "document/KdxTestSupport.h"
 #include "common/OptionStore.h"
@@ -61,6 +62,95 @@ class TstKdxSet : public QObject {
     delete pictures[1];
     TKDXoggetto* again = NewObject(doc, immagine);
     QCOMPARE(again->Register(-1), 1);  // an empty slot is free as well
+  }
+
+  // Registration at the first free slot picks exactly the slot a walk from the start would, whichever
+  // way a slot became free: reset, status or name written through the record, a kind change, a copy
+  // loaded over it, or a slot brought back to life.
+  void firstFreeSlotMatchesAWalk() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    std::mt19937 gen(7);
+    auto firstFree = [&doc](int kind) {
+      for (int i = 0; i < doc.ObjectCount(kind); ++i)
+        if (!doc.GetObject(kind, i) || doc.GetObject(kind, i)->IsDeleted()) return i;
+      return doc.ObjectCount(kind);
+    };
+    TMemoryStream deletedPicture;
+    {
+      TKDXoggetto* d = NewObject(doc, immagine);
+      d->ResetToDefaults();
+      d->SaveToStream(deletedPicture);
+      delete d;
+    }
+    int reused = 0;
+    for (int step = 0; step < 4000; ++step) {
+      const int kind = gen() % 3 == 0 ? keyword : immagine;
+      const int count = doc.ObjectCount(kind);
+      TKDXoggetto* some = count ? doc.GetObject(kind, gen() % count) : nullptr;
+      switch (gen() % 9) {
+        case 0:
+        case 1:
+        case 2: {
+          const int expected = firstFree(kind);
+          TKDXoggetto* o = NewObject(doc, kind);
+          if (kind == keyword) o->SetName("k" + std::to_string(step));
+          QCOMPARE(o->Register(-1), expected);
+          reused += expected < count;
+          break;
+        }
+        case 3:
+          if (some) some->ResetToDefaults();
+          break;
+        case 4:
+          if (some && kind == immagine) some->Record().SetU8(4, gen() % 2 ? 3 : 0);
+          if (some && kind == keyword) some->SetName(gen() % 2 ? "-" : "word");
+          break;
+        case 5:
+          if (some) {
+            some->SetKind(kind);  // leaves its slot empty
+            delete some;
+          }
+          break;
+        case 6:
+          if (some && !some->IsDeleted()) some->InitContent();
+          else if (some) some->SetStatus(kind == immagine ? 0 : some->Status());
+          break;
+        case 7:
+          if (some && kind == immagine) {
+            deletedPicture.SetPosition(0);
+            some->LoadFromStream(deletedPicture);
+          }
+          break;
+        case 8:
+          if (count) {  // an explicit slot replaces what is there
+            const int at = int(gen() % count);
+            QCOMPARE(NewObject(doc, kind)->Register(at), at);
+          }
+          break;
+      }
+    }
+    QVERIFY(reused > 100);  // the walk found free slots inside the lists, not only at their ends
+  }
+
+  // A loaded document's empty and deleted slots are the free ones.
+  void firstFreeSlotAfterLoading() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("slots.kdx").toStdString();
+    {
+      TKDXset doc;
+      for (int i = 0; i < 5; ++i) AddObject(doc, immagine);
+      doc.GetObject(immagine, 3)->ResetToDefaults();
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(path));
+    QCOMPARE(AddObject(doc, immagine)->Index(), 3);
+    QCOMPARE(AddObject(doc, immagine)->Index(), 5);
+    std::unique_ptr<TKDXoggetto> taken(doc.GetObject(immagine, 1));
+    taken->SetKind(immagine);
+    QCOMPARE(AddObject(doc, immagine)->Index(), 1);
   }
 
   void specialObjects() {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "document/ulzrw1.h"
+#include "support/Lzrw1Reference.h"
 
 using namespace vellum;
 
@@ -170,6 +171,65 @@ class TstLzrw1 : public QObject {
     Bytes out;
     QCOMPARE(Decompress(z, out), std::string());
     QVERIFY(out == input);
+  }
+
+  // The block coder gives the bytes of the plain byte-at-a-time coding, and unpacks any block, sound or
+  // damaged, to what the plain unpacking gives.
+  void blocksMatchThePlainCoding_data() {
+    QTest::addColumn<Bytes>("input");
+    auto runs = [] {
+      Bytes b;
+      for (size_t len : {15, 16, 17, 3, 4095, 4096, 5000, 1, 18, 19, 40})
+        b.insert(b.end(), len, uint8_t(b.size() % 251));
+      return b;
+    };
+    auto periods = [] {  // repeats at offsets below and above eight bytes, matches of every length
+      Bytes b;
+      std::mt19937 gen(3);
+      while (b.size() < 32768) {
+        const size_t period = 1 + gen() % 12, len = 1 + gen() % 40;
+        for (size_t i = 0; i < len; ++i) b.push_back(b.size() >= period ? b[b.size() - period] : uint8_t(gen()));
+        if (gen() % 3 == 0) b.push_back(uint8_t(gen()));
+      }
+      b.resize(32768);
+      return b;
+    };
+    QTest::newRow("empty") << Bytes{};
+    QTest::newRow("three bytes") << Bytes{'a', 'a', 'a'};
+    QTest::newRow("text 17") << Text(17);
+    QTest::newRow("text piece") << Text(32768);
+    QTest::newRow("runs") << runs();
+    QTest::newRow("periods") << periods();
+    QTest::newRow("random piece") << Random(32768, 9);
+    QTest::newRow("almost random") << [] {
+      Bytes b = Random(32768, 4);
+      for (size_t i = 0; i + 40 < b.size(); i += 97) std::copy_n(b.begin() + long(i), 20, b.begin() + long(i) + 20);
+      return b;
+    }();
+  }
+  void blocksMatchThePlainCoding() {
+    QFETCH(Bytes, input);
+    TLZR lzr;
+    Bytes packed(input.size() + TLZR::Slack);
+    packed.resize(lzr.Compress(input.data(), packed.data(), input.size()));
+    QCOMPARE(packed, lzrw1ref::Pack(input.data(), input.size()));
+
+    std::mt19937 gen(uint32_t(input.size()));
+    Bytes damaged = packed;
+    for (int round = 0; round < 200; ++round) {
+      Bytes expected;
+      for (size_t capacity : {TLZR::PieceSize, size_t(100)}) {
+        const int64_t want = lzrw1ref::Unpack(damaged.data(), damaged.size(), expected, capacity);
+        Bytes out(capacity + TLZR::Slack, 0);
+        const int64_t got = TLZR::Decompress(damaged.data(), out.data(), damaged.size(), capacity);
+        QCOMPARE(got, want);
+        if (got > 0) QVERIFY(std::equal(expected.begin(), expected.end(), out.begin()));
+      }
+      if (damaged.size() < 2) break;
+      damaged = packed;  // one to three changed bytes, and now and then a shorter block
+      for (int k = 1 + int(gen() % 3); k > 0; --k) damaged[1 + gen() % (damaged.size() - 1)] = uint8_t(gen());
+      if (gen() % 4 == 0) damaged.resize(1 + gen() % damaged.size());
+    }
   }
 
   void compressionShrinks() {

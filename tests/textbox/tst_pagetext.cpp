@@ -15,7 +15,8 @@
 #include "platform/UserPrompts.h"
 #include "support/TestFiles.h"
 #include "text/StyleRecord.h"
-#include "textbox/PageTextBox.h"
+#include "textbox/InlineObjectView.h"
+#include "textbox/uKDXbox.h"
 #include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
@@ -117,8 +118,8 @@ struct Shown {
   BoxTextMeasurer measurer;
   PageViewSite site{&measurer};
   std::unique_ptr<TKDXtesto> copy;
-  PageTextBox* box = nullptr;
-  Shown(TKDXoggetto& page) : copy(MakeEditCopy(page, 0, nullptr, nullptr)) { box = dynamic_cast<PageTextBox*>(copy->CreateVisual(site)); }
+  TKDXbox* box = nullptr;
+  Shown(TKDXoggetto& page) : copy(MakeEditCopy(page, 0, nullptr, nullptr)) { box = dynamic_cast<TKDXbox*>(copy->CreateVisual(site)); }
   bool Store(int slot) { return StorePageText(copy, slot, true); }
 };
 
@@ -302,7 +303,7 @@ class TstPageText : public QObject {
     QCOMPARE(s.box->Paragraphs().size(), size_t(1));
     InlineObjectView* outer = ParagraphTable(*s.box->Paragraphs()[0]);
     QVERIFY(outer);
-    QVERIFY(ParagraphTable(*outer->TableCell(0, s.box->Box())->paragraphs.at(0)) != nullptr);
+    QVERIFY(ParagraphTable(*outer->TableCell(0, s.box->Layout())->paragraphs.at(0)) != nullptr);
     // Written back, every table is there once.
     TMemoryStream out;
     s.box->WriteOwnParagraphs(out);
@@ -372,8 +373,8 @@ class TstPageText : public QObject {
     Shown s(*d.Page());
     auto& paras = s.box->Paragraphs();
     const int lead = leading.isEmpty() ? 0 : 1;
-    QCOMPARE(s.box->LeadingCount(), lead);
-    QCOMPARE(s.box->TrailingCount(), 1);
+    QCOMPARE(s.box->LeadingCount, lead);
+    QCOMPARE(s.box->TrailingCount, 1);
     QCOMPARE(int(paras.size()), lead + 2);
     if (lead) {
       QCOMPARE(int(paras[0]->Origin), int(poLeadingShared));
@@ -502,7 +503,7 @@ class TstPageText : public QObject {
     InlineObjectView* table = ParagraphTable(*s.box->Paragraphs()[1]);
     QVERIFY(table);
     QCOMPARE(table->TableCellCount(), 2);
-    QCOMPARE(table->TableCell(1, s.box->Box())->paragraphs.at(0)->Text(), std::string("cell two"));
+    QCOMPARE(table->TableCell(1, s.box->Layout())->paragraphs.at(0)->Text(), std::string("cell two"));
     QVERIFY(s.Store(0));
     QCOMPARE(Canon(back, Text(*back.GetObject(testoHtml, 0))), canon);
     QCOMPARE(LiveObjects(back), objects);
@@ -654,5 +655,5 @@ class TstPageText : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TstPageText)
+QTEST_MAIN(TstPageText)
 #include "tst_pagetext.moc"

@@ -1,5 +1,5 @@
-// The least page view, object view and text box that a page's edit copy needs to be shown and stored
-// back; the full views build on these seams (registry, model of a registered view, markup objects).
+// The least view of an inline object in a page's text, markup's view of the page's inline objects and
+// links, and what paragraphs name through them.
 #pragma once
 #include <QObject>
 #include <memory>
@@ -61,38 +61,6 @@ class PageMarkupObjects : public MarkupObjects {
  private:
   TKDXundoIndiciList& registry_;
   TKDXtesto* main_;
-};
-
-// The least text box of a page: the paragraphs of the header text, the page's own text and the footer
-// text (origins 1, 0 and 2), laid out at the page view's width.
-class PageTextBox : public QObject, public PageTextView {
- public:
-  PageTextBox(PageViewSite& site, TKDXtesto& mainCopy, TKDXset* document);
-  // The box of a page's main edit copy on the page view, with views for its inline objects; the page
-  // text object makes its box through this (see RegisterTextBoxLayer).
-  static PageTextView* Make(TKDXtesto& page, PageViewSite& site);
-  ParagraphBox& Box() { return box_; }
-  PageMarkupObjects& Objects() { return objects_; }
-  std::vector<std::unique_ptr<TKDXparag>>& Paragraphs() { return paragraphs_; }
-  int32_t LeadingCount() const { return leading_; }
-  int32_t TrailingCount() const { return trailing_; }
-  int32_t RegistryIndex = -1;
-
-  // Reads the page's text between its header and footer texts, then lays it out.
-  void LoadPageText(TKDXtesto& page);
-  // Writes the own paragraphs in saving mode, then the 0 byte, as the page's text (version 2).
-  void SaveBoxText(TKDXtesto& page) override;
-  ModelView* RegisteredView(int32_t registryIndex) const override { return objects_.RegisteredView(registryIndex); }
-  void WriteOwnParagraphs(TStream& stream) const;
-  void LayoutAll();
-
- private:
-  PageViewSite& site_;
-  PageMarkupObjects objects_;
-  ParagraphBox box_;
-  ParagraphBox cellTemplate_;
-  std::vector<std::unique_ptr<TKDXparag>> paragraphs_;
-  int32_t leading_ = 0, trailing_ = 0;
 };
 
 // ---- collecting what paragraphs name, through the page's markup objects

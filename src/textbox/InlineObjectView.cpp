@@ -1,5 +1,5 @@
-// The least page view, object views and text box of a shown page, and what paragraphs name through them.
-#include "textbox/PageTextBox.h"
+// Inline-object views of a page, markup's view of its objects and links, and what paragraphs name through them.
+#include "textbox/InlineObjectView.h"
 
 #include <algorithm>
 
@@ -92,91 +92,6 @@ InlineSize PageMarkupObjects::InlineObjectSize(int32_t reference, int32_t availa
 }
 
 TKDXoggetto* PageMarkupObjects::LinkObject(int32_t linkId) const { return main_ ? main_->ObjectByReference(linkId) : nullptr; }
-
-// ---- the text box
-
-PageTextBox::PageTextBox(PageViewSite& site, TKDXtesto& mainCopy, TKDXset* document)
-    : site_(site), objects_(site.Registry(), &mainCopy) {
-  box_.measurer = site.Measurer();
-  box_.inlines = &objects_;
-  box_.styles = document;
-  box_.objects = &objects_;
-  box_.width = site.ClientWidth;
-  box_.height = site.ClientHeight;
-  box_.readOnly = site.ReadOnly;
-  cellTemplate_ = box_;
-  cellTemplate_.tableCell = true;
-  objects_.CellTemplate = &cellTemplate_;
-}
-
-PageTextView* PageTextBox::Make(TKDXtesto& page, PageViewSite& site) {
-  auto* box = new PageTextBox(site, page, page.Owner());
-  box->setParent(&site);
-  box->RegistryIndex = site.Registry().Register(box);
-  box->Box().readOnly = site.ReadOnly;
-  for (TKDXtesto* part : {&page, page.HeaderPart(), page.FooterPart()}) {
-    if (!part) continue;
-    for (size_t i = 0; i < part->PendingInlineCount(); ++i) {
-      auto* view = new InlineObjectView(part->TakePendingInline(i), &site);
-      view->RegistryIndex = site.Registry().Register(view);
-      part->RewriteInlineMarker(i, view->RegistryIndex, kInlineMarkerKind);
-    }
-    part->ClearPendingInlines();
-  }
-  box->LoadPageText(page);
-  return box;
-}
-
-void PageTextBox::LoadPageText(TKDXtesto& page) {
-  paragraphs_.clear();
-  if (!page.HasFirstStream()) page.InitContent();
-  TMemoryStream* text = page.FirstMemoryStream();
-  if (!text) return;
-  MarkupReadState state;
-  auto read = [&](TMemoryStream& s, uint8_t origin) {
-    s.SetPosition(0);
-    auto paras = ReadMarkupStream(&box_, s, mmSave, {}, &state);
-    for (auto& p : paras) p->Origin = origin;
-    const auto n = static_cast<int32_t>(paras.size());
-    for (auto& p : paras) paragraphs_.push_back(std::move(p));
-    return n;
-  };
-  TMemoryStream* leading = page.HeaderPart() ? page.HeaderPart()->FirstMemoryStream() : nullptr;
-  TMemoryStream* trailing = page.FooterPart() ? page.FooterPart()->FirstMemoryStream() : nullptr;
-  leading_ = leading ? read(*leading, poLeadingShared) : 0;
-  read(*text, poOwnText);
-  trailing_ = trailing ? read(*trailing, poTrailingShared) : 0;
-  LayoutAll();
-}
-
-void PageTextBox::LayoutAll() {
-  if (paragraphs_.empty() || !box_.measurer) return;
-  box_.widestText = 0;
-  int32_t top = TextStartTop(*paragraphs_.front());
-  for (auto& p : paragraphs_) top = p->Layout(top);
-  const TKDXparag& last = *paragraphs_.back();
-  if (static_cast<int64_t>(last.Bottom()) + 1 > kMaxScrollRange) {
-    box_.scrollRange = kMaxScrollRange;
-    box_.scrollCapReached = true;
-  } else {
-    box_.scrollRange = last.Bottom() + 1 - last.Format().SpaceBelow();
-    box_.scrollCapReached = false;
-  }
-}
-
-void PageTextBox::WriteOwnParagraphs(TStream& stream) const {
-  const auto n = static_cast<int32_t>(paragraphs_.size());
-  for (int32_t i = leading_; i < n - trailing_; ++i) WriteParagraph(*paragraphs_[static_cast<size_t>(i)], stream, mmSave);
-}
-
-void PageTextBox::SaveBoxText(TKDXtesto& page) {
-  auto s = std::make_unique<TMemoryStream>();
-  WriteOwnParagraphs(*s);
-  s->WriteU8(0);
-  s->SetPosition(0);
-  page.SetFirstStream(std::move(s));
-  page.Record().SetU8(195, 2);
-}
 
 // ---- what paragraphs name
 

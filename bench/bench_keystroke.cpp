@@ -1,0 +1,130 @@
+// A keystroke in a 1,000-paragraph page: our text box inserting a character (layout updated, caret moved,
+// repaint region known) beside QTextDocument inserting the same character (QTextCursor::insertText, then
+// layout). Prints median and worst of each and their ratios.
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "support/DocumentObjects.h"
+#include "textbox/TKDXTextAttributes.h"
+#include "textbox/TextBoxLayer.h"
+#include "textbox/uKDXbox.h"
+#include "textbox/uKDXpag.h"
+
+using namespace vellum;
+
+namespace {
+std::string ParagraphText(int i) {
+  static const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,", "sed",
+                                "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna",
+                                "aliqua.", "Wave", "AVATAR", "Tokyo"};
+  std::string s;
+  const int n = 30 + (i * 7) % 40;
+  for (int w = 0; w < n; ++w) {
+    if (w) s += ' ';
+    s += words[(i * 31 + w * 17) % 22];
+  }
+  return s;
+}
+
+struct Stats {
+  double median = 0, worst = 0;
+};
+
+Stats Summarise(std::vector<double> us) {
+  std::sort(us.begin(), us.end());
+  return {us[us.size() / 2], us.back()};
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  RegisterTextBoxLayer();
+  constexpr int kParagraphs = 1000;
+  constexpr int kWidth = 600;
+  constexpr int kKeys = 400;
+  constexpr int kTarget = kParagraphs / 2;  // typing happens in the middle of the page
+  const std::string typed = "the quick brown fox jumps over the lazy dog ";
+
+  std::string markup;
+  QString plain;
+  for (int i = 0; i < kParagraphs; ++i) {
+    const std::string t = ParagraphText(i);
+    markup += "<Z S0 >" + t;
+    if (i) plain += QChar::ParagraphSeparator;
+    plain += QString::fromLatin1(t.c_str());
+  }
+  markup += '\0';
+
+  // Ours: the page view of a document page, typed into through the box's command object.
+  TKDXset doc;
+  auto* page = static_cast<TKDXtesto*>(kdxtest::AddObject(doc, testoHtml));
+  page->SetFirstStreamText(markup);
+  TKDXpage view(&doc, nullptr);
+  view.resize(kWidth + 40, 700);
+  view.show();
+  view.LoadPage(page);
+  QCoreApplication::processEvents();
+  TKDXbox& box = *view.Box();
+  box.SetCaret(box.MeasurePos(ParaChar{kTarget, 20}));
+  const TKDXtextPos caret = box.CaretPos();
+  view.ScrollBoxRectIntoView(QRect(caret.x, caret.y - 200, 2, 400));  // the typing is in view
+  QCoreApplication::processEvents();
+  box.TakeRequestedRepaint();
+  std::vector<double> ours;
+  size_t repaintArea = 0;
+  for (int k = 0; k < kKeys; ++k) {
+    const auto ch = static_cast<unsigned char>(typed[static_cast<size_t>(k) % typed.size()]);
+    const auto t0 = bench::Clock::now();
+    box.GetTextAttributes()->InsertChar(ch);
+    box.MoveCaretRight();
+    const QRegion region = box.TakeRequestedRepaint();
+    ours.push_back(bench::SecondsSince(t0) * 1e6);
+    for (const QRect& r : region) repaintArea += static_cast<size_t>(r.width()) * static_cast<size_t>(r.height());
+  }
+
+  // The anchor: the same text, font and width in a QTextDocument, the same characters at the same place.
+  QTextDocument qdoc;
+  QtTextMeasurer measurer;
+  qdoc.setDefaultFont(measurer.PaintFont(box.Paragraph(kTarget)->Format().AsMyFont()));
+  qdoc.setDocumentMargin(0);
+  qdoc.setPlainText(plain);
+  qdoc.setTextWidth(kWidth - 20);
+  qdoc.documentLayout()->documentSize();
+  QTextCursor cursor(qdoc.findBlockByNumber(kTarget));
+  cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 20);
+  std::vector<double> qt;
+  for (int k = 0; k < kKeys; ++k) {
+    const QString ch(QChar(typed[static_cast<size_t>(k) % typed.size()]));
+    const auto t0 = bench::Clock::now();
+    cursor.insertText(ch);
+    qdoc.documentLayout()->blockBoundingRect(cursor.block());
+    qdoc.documentLayout()->documentSize();
+    qt.push_back(bench::SecondsSince(t0) * 1e6);
+  }
+
+  const Stats a = Summarise(ours), b = Summarise(qt);
+  const std::string after = box.Paragraph(kTarget)->Text().substr(20, 24);
+  const QString qtAfter = qdoc.findBlockByNumber(kTarget).text().mid(20, 24);
+  std::printf("typed text, ours: \"%s\", QTextDocument: \"%s\"\n", after.c_str(), qtAfter.toLatin1().constData());
+  std::printf("lines of the typed paragraph, ours: %zu, QTextDocument: %d\n", box.Paragraph(kTarget)->Lines().size(),
+              qdoc.findBlockByNumber(kTarget).layout()->lineCount());
+  std::printf("keystrokes: %d into paragraph %d of %d, width %d px\n", kKeys, kTarget, kParagraphs, kWidth);
+  std::printf("text box:      median %8.1f us, worst %8.1f us, repainted %.0f px2 a key\n", a.median, a.worst,
+              double(repaintArea) / kKeys);
+  std::printf("QTextDocument: median %8.1f us, worst %8.1f us\n", b.median, b.worst);
+  std::printf("ratio median text box / QTextDocument: %.3f (goal below 0.5)\n", a.median / b.median);
+  std::printf("ratio worst text box / QTextDocument:  %.3f\n", a.worst / b.worst);
+  std::printf("worst keystroke / one 60 Hz frame (16667 us): %.3f (goal below 1)\n", a.worst / 16667.0);
+  return 0;
+}

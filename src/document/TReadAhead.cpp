@@ -1,0 +1,45 @@
+// TReadAhead: a read-only buffered view of a stream, filled at the position of the first read it misses.
+#include "document/TReadAhead.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vellum {
+
+TReadAhead::TReadAhead(TStream& base, int64_t size, size_t bufferSize)
+    : base_(base), size_(size), buffer_(bufferSize) {}
+
+int64_t TReadAhead::Seek(int64_t offset, SeekOrigin origin) {
+  const int64_t p = origin == SeekOrigin::Begin ? offset : origin == SeekOrigin::Current ? pos_ + offset : size_ + offset;
+  if (p < 0) throw EStreamError("Stream seek error");
+  pos_ = p;
+  return pos_;
+}
+
+size_t TReadAhead::Read(void* buffer, size_t n) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  size_t done = 0;
+  while (done < n && pos_ < size_) {
+    if (pos_ >= bufferStart_ && pos_ < bufferStart_ + static_cast<int64_t>(bufferLength_)) {
+      const size_t at = static_cast<size_t>(pos_ - bufferStart_);
+      const size_t k = std::min(n - done, bufferLength_ - at);
+      std::memcpy(out + done, buffer_.data() + at, k);
+      done += k;
+      pos_ += static_cast<int64_t>(k);
+      continue;
+    }
+    base_.Seek(pos_, SeekOrigin::Begin);
+    if (n - done >= buffer_.size()) {
+      const size_t k = base_.Read(out + done, n - done);
+      done += k;
+      pos_ += static_cast<int64_t>(k);
+      break;
+    }
+    bufferStart_ = pos_;
+    bufferLength_ = base_.Read(buffer_.data(), static_cast<size_t>(std::min<int64_t>(buffer_.size(), size_ - pos_)));
+    if (bufferLength_ == 0) break;
+  }
+  return done;
+}
+
+}  // namespace vellum

@@ -1,0 +1,30 @@
+// TReadAhead: reads another stream through a buffer of its following bytes, for many small reads at
+// rising positions (the contents of a document being loaded).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/Streams.h"
+
+namespace vellum {
+
+// Reading only: a read inside the buffer is a copy; one outside it fills the buffer from the base stream
+// at that position (a read larger than the buffer goes straight to the base). Seeking costs nothing.
+class TReadAhead : public TStream {
+ public:
+  TReadAhead(TStream& base, int64_t size, size_t bufferSize = size_t(1) << 18);
+  size_t Read(void* buffer, size_t n) override;
+  size_t Write(const void*, size_t) override { return 0; }
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+  int64_t Size() override { return size_; }
+
+ private:
+  TStream& base_;
+  int64_t size_;
+  std::vector<uint8_t> buffer_;
+  int64_t bufferStart_ = 0;
+  size_t bufferLength_ = 0;
+  int64_t pos_ = 0;
+};
+
+}  // namespace vellum

@@ -1,0 +1,413 @@
+// The text of a box: paragraph list, layout and ranges, selection, caret place and selection snapshot.
+#include "textbox/BoxText.h"
+
+#include <algorithm>
+
+#include "document/uKDXoggetto.h"
+#include "text/ParagraphMarkup.h"
+#include "textbox/TKDXTextAttributes.h"
+
+namespace vellum {
+
+namespace {
+int32_t Sat(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+ParaChar PC(const TKDXtextPos& p) { return {p.paragraphIndex, p.charIndex}; }
+}  // namespace
+
+bool operator<(const ParaChar& a, const ParaChar& b) {
+  return a.paragraph != b.paragraph ? a.paragraph < b.paragraph : a.character < b.character;
+}
+
+BoxText::BoxText() : textAttributes_(std::make_unique<TKDXTextAttributes>(*this)) {}
+BoxText::~BoxText() = default;
+
+TKDXparag* BoxText::Paragraph(int32_t i) const {
+  return i >= 0 && i < Count() ? paragraphs_[static_cast<size_t>(i)].get() : nullptr;
+}
+
+void BoxText::InsertParagraphAt(int32_t i, std::unique_ptr<TKDXparag> p) {
+  i = std::clamp(i, 0, Count());
+  paragraphs_.insert(paragraphs_.begin() + i, std::move(p));
+}
+
+std::unique_ptr<TKDXparag> BoxText::TakeParagraph(int32_t i) {
+  if (i < 0 || i >= Count()) return nullptr;
+  auto p = std::move(paragraphs_[static_cast<size_t>(i)]);
+  paragraphs_.erase(paragraphs_.begin() + i);
+  return p;
+}
+
+int32_t BoxText::InlineObjectAt(int32_t i, int32_t c) const {
+  const TKDXparag* p = Paragraph(i);
+  if (!p || c < 0 || c >= static_cast<int32_t>(p->Text().size())) return -1;
+  const int32_t o = p->Records()[static_cast<size_t>(c)].object;
+  if (o < 0 || o >= static_cast<int32_t>(p->Objects().size())) return -1;
+  return p->Objects()[static_cast<size_t>(o)];
+}
+
+bool BoxText::IsTableParagraph(int32_t i) const {
+  const TKDXparag* p = Paragraph(i);
+  if (!p || p->Text().empty() || p->Text()[0] != ' ') return false;
+  const int32_t ref = InlineObjectAt(i, 0);
+  int32_t kind = -1;
+  return ref >= 0 && box_.objects && box_.objects->FindInline(ref, kind) && kind == kTableObjectKind;
+}
+
+// ---------------------------------------------------------------------------------------------- layout
+
+int32_t BoxText::TextEnd() const { return paragraphs_.empty() ? 0 : Sat(int64_t(paragraphs_.back()->Bottom()) + 1); }
+
+namespace {
+void SetVerticalRange(const BoxText& t, int32_t& range, bool& capped) {
+  if (t.Paragraphs().empty()) {
+    range = 0;
+    capped = false;
+    return;
+  }
+  const TKDXparag& last = *t.Paragraphs().back();
+  if (static_cast<int64_t>(last.Bottom()) + 1 > kMaxScrollRange) {
+    range = kMaxScrollRange;
+    capped = true;
+  } else {
+    range = std::max(last.Bottom() + 1 - last.Format().SpaceBelow(), 0);
+    capped = false;
+  }
+}
+}  // namespace
+
+void BoxText::LayoutAll() {
+  if (paragraphs_.empty() || !box_.measurer) return;
+  box_.widestText = 0;
+  int32_t top = TextStartTop(*paragraphs_.front());
+  for (auto& p : paragraphs_) top = p->Layout(top);
+  TextWidth = std::max(box_.width, box_.widestText);
+  SetVerticalRange(*this, VerticalRange, RangeCapped);
+  RangesChanged();
+}
+
+void BoxText::LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top) {
+  if (paragraphs_.empty() || !box_.measurer) return;
+  first.paragraph = std::max(first.paragraph, 0);
+  last.paragraph = std::clamp(last.paragraph, first.paragraph, Count() - 1);
+  if (first.paragraph >= Count()) return;
+  const int32_t oldWidth = TextWidth;
+  int32_t t = top;
+  for (int32_t i = first.paragraph; i <= last.paragraph; ++i) t = paragraphs_[static_cast<size_t>(i)]->Layout(t);
+  TextWidth = std::max(box_.width, box_.widestText);
+  if (TextWidth != oldWidth) RangesChanged();
+  if (select) SetSelectionPositions(first, last);
+  if (t != oldNextTop) ShiftParagraphs(t - oldNextTop, last.paragraph + 1);
+  const int32_t bandTop = Paragraph(first.paragraph)->Top();
+  const int32_t bandBottom = Paragraph(last.paragraph)->Bottom();
+  InvalidateBand(QRect(0, bandTop, std::max(TextWidth, box_.width), Sat(int64_t(bandBottom) - bandTop + 1)), false);
+}
+
+void BoxText::RelayoutParagraphs(int32_t a, int32_t b) {
+  a = std::clamp(a, 0, std::max(Count() - 1, 0));
+  b = std::clamp(b, a, std::max(Count() - 1, 0));
+  if (paragraphs_.empty()) return;
+  LayoutParagraphRange({a, 0}, {b, 0}, false, Sat(int64_t(Paragraph(b)->Bottom()) + 1), Paragraph(a)->Top());
+}
+
+void BoxText::RelayoutParagraphsAndCaret(int32_t a, int32_t b) {
+  RelayoutParagraphs(a, b);
+  RefreshCaret();
+}
+
+void BoxText::ShiftParagraphs(int32_t dy, int32_t from) {
+  const int32_t oldEnd = TextEnd();
+  from = std::max(from, 0);
+  for (int32_t i = from; i < Count(); ++i) paragraphs_[static_cast<size_t>(i)]->MoveBy(dy);
+  const int32_t newEnd = TextEnd();
+  SetVerticalRange(*this, VerticalRange, RangeCapped);
+  RangesChanged();
+  // The moved paragraphs and the strip the text left behind when it grew shorter.
+  const int32_t top = from < Count() ? std::min(Paragraph(from)->Top(), Sat(int64_t(Paragraph(from)->Top()) - dy)) : newEnd;
+  const int32_t bottom = Sat(int64_t(std::max(oldEnd, newEnd)) + VisibleArea().height());
+  if (bottom > top) InvalidateBand(QRect(0, top, std::max(TextWidth, box_.width), Sat(int64_t(bottom) - top)), true);
+}
+
+// ---------------------------------------------------------------------------------------------- selection
+
+TKDXtextPos BoxText::SelStartPos() const {
+  if (PC(Anchor) == PC(End)) return End;
+  return PC(Anchor) < PC(End) ? Anchor : End;
+}
+
+TKDXtextPos BoxText::SelEndPos() const {
+  if (PC(Anchor) == PC(End)) return End;
+  return PC(Anchor) < PC(End) ? End : Anchor;
+}
+
+ParaChar BoxText::CaretParaChar() const { return {std::max(caret_.paragraphIndex, 0), std::max(caret_.charIndex, 0)}; }
+
+ParaChar BoxText::GetSelStart() const { return SelExists ? PC(SelStartPos()) : CaretParaChar(); }
+ParaChar BoxText::GetSelEnd() const { return SelExists ? PC(SelEndPos()) : CaretParaChar(); }
+
+bool BoxText::PosInSelection(const TKDXtextPos& pos) const {
+  TKDXtextPos p = pos;
+  if (!ResolvePos(p)) return false;
+  const ParaChar at = PC(p);
+  return !(at < PC(SelStartPos())) && !(PC(SelEndPos()) < at);
+}
+
+int32_t BoxText::SelectionPartAt(int32_t paragraph, int32_t line, const TKDXtextPos& lower,
+                                 const TKDXtextPos& higher) const {
+  const TKDXparag* p = Paragraph(paragraph);
+  if (!p || line < 0 || line >= static_cast<int32_t>(p->Lines().size())) return 0;
+  auto lineOf = [&](const TKDXtextPos& e) {
+    TKDXtextPos q = e;
+    q.paragraph = const_cast<TKDXparag*>(p);
+    return LineOfPos(q);
+  };
+  // Where each end lies relative to this line: -1 before it, 0 on it, 1 after it.
+  auto side = [&](const TKDXtextPos& e) {
+    if (e.paragraphIndex != paragraph) return e.paragraphIndex < paragraph ? -1 : 1;
+    const int32_t l = lineOf(e);
+    return l < line ? -1 : l > line ? 1 : 0;
+  };
+  const int lo = side(lower), hi = side(higher);
+  if (lo == 0 && hi == 0) return 2;
+  if (hi == 0 && lo < 0) return 3;
+  if (lo == 0 && hi > 0) return 4;
+  if (lo < 0 && hi > 0) return 1;
+  return 0;
+}
+
+void BoxText::SyncPaintSelection() {
+  box_.hasSelection = SelExists && SelShown;
+  const ParaChar a = PC(SelStartPos()), b = PC(SelEndPos());
+  box_.selStartParagraph = a.paragraph;
+  box_.selStartChar = a.character;
+  box_.selEndParagraph = b.paragraph;
+  box_.selEndChar = b.character;
+}
+
+void BoxText::SetSelectionPositions(ParaChar start, ParaChar end) {
+  Anchor = MeasurePos(start);
+  End = MeasurePos(end);
+  StoreCaret(Anchor);
+  if (start == end) {
+    SelExists = SelShown = false;
+  } else {
+    SelExists = SelShown = true;
+    SetCaretBlinking(false);
+    const TKDXtextPos lower = SelStartPos(), higher = SelEndPos();
+    Anchor = lower;
+    End = higher;
+  }
+  SyncPaintSelection();
+}
+
+void BoxText::SelectRange(ParaChar start, ParaChar end) {
+  SetCaretBlinking(false);
+  HideSelection();
+  SetSelectionPositions(start, end);
+  if (CaretAllowed() && !SelExists) SetCaretBlinking(true);
+  ShowSelection();
+}
+
+void BoxText::SelectAll() {
+  Anchor = StartOfText();
+  End = EndOfText();
+  StoreCaret(Anchor);
+  if (PC(Anchor) == PC(End)) {
+    SelExists = SelShown = false;
+  } else {
+    SelExists = SelShown = true;
+    SetCaretBlinking(false);
+  }
+  SyncPaintSelection();
+}
+
+void BoxText::HideSelection() {
+  SelectingByMouse = false;
+  ShiftExtend = false;
+  if (SelExists || SelShown) {
+    SelShown = false;
+    SyncPaintSelection();
+    InvalidateRange(Anchor, End, true);
+  }
+}
+
+void BoxText::ShowSelection() {
+  if (!SelExists) return;
+  SelShown = true;
+  SyncPaintSelection();
+  InvalidateRange(Anchor, End, false);
+}
+
+void BoxText::ClearSelection() {
+  HideSelection();
+  SelExists = false;
+  PressPending = SelectingByMouse = ShiftExtend = SelDragPending = false;
+  SyncPaintSelection();
+}
+
+void BoxText::InvalidateRange(const TKDXtextPos& a, const TKDXtextPos& b, bool through) {
+  TKDXtextPos p1 = MeasurePos(a), p2 = MeasurePos(b);
+  if (PC(p2) < PC(p1)) std::swap(p1, p2);
+  if (!p1.paragraph || !p2.paragraph) return;
+  auto band = [&](int32_t x1, int32_t x2, const TKDXtextPos& line) {
+    if (line.lineHeight < 0) return;
+    InvalidateBand(QRect(QPoint(x1 - 1, line.y), QPoint(x2 + 1, line.y + line.lineHeight)), through);
+  };
+  auto wholeLines = [&](int32_t para, int32_t fromLine, int32_t toLine) {
+    for (int32_t l = fromLine; l <= toLine; ++l) {
+      const TKDXtextPos s = PlaceAt(para, l, -1);
+      TKDXtextPos e = LineEndPos(s);
+      band(s.x, e.x, s);
+    }
+  };
+  const int32_t lastLine1 = static_cast<int32_t>(p1.paragraph->Lines().size()) - 1;
+  if (p1.paragraphIndex == p2.paragraphIndex) {
+    if (p1.lineIndex == p2.lineIndex) {
+      band(p1.x, p2.x, p1);
+    } else {
+      band(p1.x, LineEndPos(p1).x, p1);
+      wholeLines(p1.paragraphIndex, p1.lineIndex + 1, p2.lineIndex - 1);
+      band(LineStartPos(p2).x, p2.x, p2);
+    }
+    return;
+  }
+  band(p1.x, LineEndPos(p1).x, p1);
+  wholeLines(p1.paragraphIndex, p1.lineIndex + 1, lastLine1);
+  // Paragraphs between are repainted only where the page shows them.
+  const QRect visible = VisibleArea();
+  for (int32_t i = p1.paragraphIndex + 1; i < p2.paragraphIndex; ++i) {
+    const TKDXparag* p = Paragraph(i);
+    if (p->Bottom() < visible.top() || p->Top() > visible.bottom()) continue;
+    wholeLines(i, 0, static_cast<int32_t>(p->Lines().size()) - 1);
+  }
+  wholeLines(p2.paragraphIndex, 0, p2.lineIndex - 1);
+  band(LineStartPos(p2).x, p2.x, p2);
+}
+
+// ---------------------------------------------------------------------------------------------- updates
+
+void BoxText::BeginUpdate() {
+  if (updateCount_ == 0) UpdateStarted();
+  ++updateCount_;
+}
+
+void BoxText::EndUpdate() {
+  if (updateCount_ > 0) --updateCount_;
+  if (updateCount_ == 0) UpdateEnded();
+}
+
+int32_t BoxText::PageIndexLink(TKDXoggetto& target, int32_t mode, const std::string&) {
+  return mode == 0 ? target.Number() : -1;
+}
+
+void BoxText::NotifySelectionChange() {
+  if (!SelExists && CaretAllowed()) SetCaretBlinking(true);
+  textAttributes_->EndRuns();
+}
+
+// ---------------------------------------------------------------------------------------------- caret
+
+void BoxText::StoreCaret(const TKDXtextPos& pos) {
+  caret_ = pos;
+  if (caret_.paragraphIndex < 0) {
+    caret_.paragraphIndex = 0;
+    caret_.paragraph = Paragraph(0);
+  }
+  caret_.charIndex = std::max(caret_.charIndex, 0);
+}
+
+void BoxText::SetCaret(const TKDXtextPos& pos) {
+  StoreCaret(pos);
+  CaretChanged(true);
+}
+
+void BoxText::SetCaretBlinking(bool on) {
+  if (caretRunning_ == on) return;
+  caretRunning_ = on;
+  CaretChanged(on);
+}
+
+void BoxText::RefreshCaret() {
+  // Without a selection the caret itself is measured again, running or not: the selection ends may be
+  // older than the caret's last move.
+  if (caretRunning_ || !SelExists) {
+    const TKDXtextPos at = MeasurePos(caret_);
+    if (caretRunning_) SetCaret(at);
+    else StoreCaret(at);
+    if (!SelExists) Anchor = End = at;
+    return;
+  }
+  Anchor = MeasurePos(Anchor);
+  End = MeasurePos(End);
+  StoreCaret(SelStartPos());
+  CaretKeepInView();
+}
+
+void BoxText::MoveCaretRight() { SetCaret(PosCharRight(MeasurePos(caret_))); }
+void BoxText::MoveCaretUp() { SetCaret(PosLineUp(MeasurePos(caret_))); }
+
+void BoxText::MoveCaretToStart() {
+  ClearSelection();
+  const TKDXtextPos s = StartOfText();
+  Anchor = End = s;
+  SetCaret(s);
+}
+
+bool BoxText::CaretOnInlineObject() const { return InlineObjectAt(caret_.paragraphIndex, caret_.charIndex) >= 0; }
+
+// ---------------------------------------------------------------------------------------------- snapshot
+
+namespace {
+void WritePos(TStream& s, const TKDXtextPos& p) {
+  s.WriteI32(0);  // the paragraph pointer has no meaning outside this process
+  s.WriteI32(p.paragraphIndex);
+  s.WriteI32(p.lineIndex);
+  s.WriteI32(p.charIndex);
+  s.WriteI32(p.y);
+  s.WriteI32(p.lineHeight);
+  s.WriteI32(p.x);
+  s.WriteI32(p.rightX);
+}
+TKDXtextPos ReadPos(TStream& s) {
+  TKDXtextPos p;
+  (void)s.ReadI32();
+  p.paragraph = nullptr;
+  p.paragraphIndex = s.ReadI32();
+  p.lineIndex = s.ReadI32();
+  p.charIndex = s.ReadI32();
+  p.y = s.ReadI32();
+  p.lineHeight = s.ReadI32();
+  p.x = s.ReadI32();
+  p.rightX = s.ReadI32();
+  return p;
+}
+}  // namespace
+
+void BoxText::WriteSelection(TStream& s) const {
+  s.WriteU8(SelExists ? 1 : 0);
+  s.WriteU8(SelShown ? 1 : 0);
+  s.WriteU8(ShiftExtend ? 1 : 0);
+  WritePos(s, Anchor);
+  WritePos(s, End);
+  WritePos(s, caret_);
+  s.WriteU8(caretRunning_ ? 1 : 0);
+}
+
+void BoxText::ReadSelection(TStream& s) {
+  const bool exists = s.ReadU8() != 0;
+  const bool shown = s.ReadU8() != 0;
+  const bool extend = s.ReadU8() != 0;
+  const TKDXtextPos anchor = ReadPos(s), end = ReadPos(s), caret = ReadPos(s);
+  const bool running = s.ReadU8() != 0;
+  // Positions come from another box: only their indexes count, measured again here.
+  SelExists = exists;
+  SelShown = shown;
+  ShiftExtend = extend;
+  Anchor = MeasurePos(anchor);
+  End = MeasurePos(end);
+  if (!Anchor.paragraph || !End.paragraph) SelExists = SelShown = false;
+  SyncPaintSelection();
+  SetCaret(MeasurePos(caret));
+  SetCaretBlinking(running);
+}
+
+}  // namespace vellum

@@ -1,0 +1,232 @@
+// The text of a box without its widget: paragraphs and their origins, layout, positions, movement,
+// selection and the caret's place. The widget box and the editing commands work through this.
+#pragma once
+#include <QRect>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Streams.h"
+#include "text/TKDXparag.h"
+
+namespace vellum {
+
+// Exit codes of the movement steps: why a position could not move inside the box.
+enum : uint8_t {
+  ecNone = 0,
+  ecLeftOfText = 1,
+  ecRightOfText = 2,
+  ecAboveText = 3,
+  ecBelowText = 4,
+  ecTableLeft = 5,
+  ecTableRight = 6,
+  ecTableAbove = 7,
+  ecTableBelow = 8,
+};
+
+// Hit-test modes: 0, 3 and 4 search the own text, 5 every paragraph.
+enum : int32_t { hmOwnText = 0, hmAllText = 5 };
+
+// A (paragraph index, character index) pair.
+struct ParaChar {
+  int32_t paragraph = 0;
+  int32_t character = 0;
+  bool operator==(const ParaChar&) const = default;
+};
+
+// Size of the selection snapshot another box can read back.
+constexpr size_t kSelectionSnapshotSize = 100;
+
+// Whether byte c of Windows-1252 text ends a word.
+bool IsWordBreak(unsigned char c);
+
+class TKDXTextAttributes;
+
+// What an editing step saves before it changes the text.
+enum class StepKind { Paragraphs, Deletion };
+
+class BoxText {
+ public:
+  BoxText();
+  virtual ~BoxText();
+  BoxText(const BoxText&) = delete;
+  BoxText& operator=(const BoxText&) = delete;
+
+  // ---- content
+  ParagraphBox& Layout() { return box_; }
+  const ParagraphBox& Layout() const { return box_; }
+  std::vector<std::unique_ptr<TKDXparag>>& Paragraphs() { return paragraphs_; }
+  const std::vector<std::unique_ptr<TKDXparag>>& Paragraphs() const { return paragraphs_; }
+  int32_t Count() const { return static_cast<int32_t>(paragraphs_.size()); }
+  TKDXparag* Paragraph(int32_t i) const;
+  int32_t LeadingCount = 0;
+  int32_t TrailingCount = 0;
+  int32_t FirstOwn() const { return LeadingCount; }
+  int32_t LastOwn() const { return std::max(Count() - TrailingCount - 1, 0); }
+  // A new paragraph of this box (not inserted).
+  std::unique_ptr<TKDXparag> NewParagraph() { return std::make_unique<TKDXparag>(&box_); }
+  void InsertParagraphAt(int32_t i, std::unique_ptr<TKDXparag> p);
+  std::unique_ptr<TKDXparag> TakeParagraph(int32_t i);
+  // Paragraph i's first character is the blank of an inline table.
+  bool IsTableParagraph(int32_t i) const;
+  // The registry index of the inline object at character c of paragraph i, or -1.
+  int32_t InlineObjectAt(int32_t i, int32_t c) const;
+
+  // ---- layout
+  // Lays out every paragraph at the layout width from the text's start; the vertical range follows.
+  void LayoutAll();
+  // Lays out paragraphs first..last from the first one's top, shifts the following ones by the change
+  // and, with select, sets the selection to the two pairs.
+  void LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top);
+  void RelayoutParagraphs(int32_t a, int32_t b);
+  void RelayoutParagraphsAndCaret(int32_t a, int32_t b);
+  void ShiftParagraphs(int32_t dy, int32_t from);
+  // The bottom of the text + 1 (0 without paragraphs).
+  int32_t TextEnd() const;
+  int32_t TextWidth = 0;  // widest laid-out line, at least the layout width
+  int32_t VerticalRange = 0;
+  bool RangeCapped = false;
+
+  // ---- measuring and hit testing
+  TKDXparag* ResolvePos(TKDXtextPos& pos) const;
+  int32_t LineOfPos(const TKDXtextPos& pos) const;
+  void SetPosCoordinates(TKDXtextPos& pos, int32_t line) const;
+  TKDXtextPos MeasurePos(const TKDXtextPos& pos) const;
+  TKDXtextPos MeasurePos(ParaChar pc) const;
+  TKDXtextPos PosFromPoint(int32_t mode, int32_t x, int32_t y) const;
+  int32_t LinkIdAt(const TKDXtextPos& pos) const;
+
+  // ---- movement; the exit code and the table paragraph say why a position did not move inside
+  uint8_t ExitCode = ecNone;
+  int32_t TableParagraph = -1;
+  TKDXtextPos PosCharLeft(const TKDXtextPos& pos);
+  TKDXtextPos PosCharRight(const TKDXtextPos& pos);
+  TKDXtextPos PosLineUp(const TKDXtextPos& pos);
+  TKDXtextPos PosLineDown(const TKDXtextPos& pos);
+  TKDXtextPos PosAtX(const TKDXtextPos& pos, int32_t x) const;
+  TKDXtextPos PosWordLeft(const TKDXtextPos& pos, bool wordMode);
+  TKDXtextPos PosWordRight(const TKDXtextPos& pos, bool wordMode);
+  TKDXtextPos PosParagraphUp(const TKDXtextPos& pos);
+  TKDXtextPos PosParagraphDown(const TKDXtextPos& pos);
+  TKDXtextPos LineStartPos(const TKDXtextPos& pos) const;
+  TKDXtextPos LineEndPos(const TKDXtextPos& pos) const;
+  TKDXtextPos StartOfText() const;
+  TKDXtextPos EndOfText() const;
+  TKDXtextPos StartOfAllText() const;
+  TKDXtextPos EndOfAllText() const;
+
+  // ---- selection
+  TKDXtextPos Anchor, End;
+  bool SelExists = false;
+  bool SelShown = false;
+  bool ShiftExtend = false;
+  bool SelectingByMouse = false;
+  bool PressPending = false;
+  bool SelDragPending = false;
+  TKDXtextPos SelStartPos() const;
+  TKDXtextPos SelEndPos() const;
+  ParaChar GetSelStart() const;
+  ParaChar GetSelEnd() const;
+  bool PosInSelection(const TKDXtextPos& pos) const;
+  // 0 outside, 1 whole line inside, 2 begins and ends on the line, 3 ends on it, 4 begins on it.
+  int32_t SelectionPartAt(int32_t paragraph, int32_t line, const TKDXtextPos& lower, const TKDXtextPos& higher) const;
+  bool SelectionShown() const { return SelExists && SelShown; }
+  void SetSelectionPositions(ParaChar start, ParaChar end);
+  void SelectRange(ParaChar start, ParaChar end);
+  void SelectAll();
+  void ClearSelection();
+  void HideSelection();
+  void ShowSelection();
+  void InvalidateRange(const TKDXtextPos& a, const TKDXtextPos& b, bool throughParents);
+
+  // ---- the caret's place; the widget box mirrors it onto its caret control
+  const TKDXtextPos& CaretPos() const { return caret_; }
+  bool CaretRunning() const { return caretRunning_; }
+  ParaChar CaretParaChar() const;
+  // Stores the position quietly.
+  void StoreCaret(const TKDXtextPos& pos);
+  // Moves the caret there (scrolling it into view when it runs).
+  void SetCaret(const TKDXtextPos& pos);
+  void SetCaretBlinking(bool on);
+  void RefreshCaret();
+  void MoveCaretRight();
+  void MoveCaretUp();
+  void MoveCaretToStart();
+  bool CaretOnInlineObject() const;
+
+  // ---- selection snapshot, 100 bytes written field by field; paragraph pointers are never written
+  void WriteSelection(TStream& s) const;
+  void ReadSelection(TStream& s);
+
+  // ---- update protocol: while the count is above 0 nothing paints, no input is taken and no command
+  // object is handed out
+  int32_t UpdateCount() const { return updateCount_; }
+  void BeginUpdate();
+  void EndUpdate();
+  TKDXTextAttributes* GetTextAttributes() const { return updateCount_ > 0 ? nullptr : textAttributes_.get(); }
+  // The command object whatever the update count (for commands calling each other).
+  TKDXTextAttributes& TextAttributes() const { return *textAttributes_; }
+  // After an edit or an undo step: the caret runs again when nothing is selected, and typing and
+  // deletion runs end.
+  virtual void NotifySelectionChange();
+
+  // ---- what the widget box adds
+  virtual void UpdateStarted() {}
+  virtual void UpdateEnded() {}
+  // Records an undo step before a change; after a change that adds or removes paragraphs the step
+  // learns the range it must replace on restore.
+  virtual void RecordStep(StepKind, const std::string& /*caption*/) {}
+  virtual void SetStepSelection(ParaChar /*first*/, ParaChar /*last*/) {}
+  // The inline object registered under ref, and freeing it with its view.
+  virtual class TKDXoggetto* InlineModel(int32_t /*ref*/) const { return nullptr; }
+  virtual void FreeInlineObject(int32_t /*ref*/) {}
+  // Gives a new inline object its view; answers its registry index (-1: none).
+  virtual int32_t CreateInlineView(std::unique_ptr<class TKDXoggetto> /*object*/, int32_t /*ref*/ = -1) { return -1; }
+  virtual bool AutoEngQuote() const { return false; }
+  // The link id a page index entry gets for its page: mode 0 the page's object number, 1 and 2 a
+  // special link of the page text (2 opening the named window).
+  virtual int32_t PageIndexLink(class TKDXoggetto& target, int32_t mode, const std::string& window);
+  virtual void SetModified() {}
+  // The box can take the caret: focused, neither read-only nor inactive.
+  virtual bool CaretAllowed() const { return false; }
+  // Repaints a band of the box (through transparent parents when asked).
+  virtual void InvalidateBand(const QRect&, bool /*throughParents*/) {}
+  // The part of the box the page shows, in box coordinates (everything when not on a page).
+  virtual QRect VisibleArea() const { return QRect(0, INT32_MIN / 2, INT32_MAX, INT32_MAX); }
+  // The caret changed place or state.
+  virtual void CaretChanged(bool /*scrollIntoView*/) {}
+  virtual void CaretKeepInView() {}
+  // The text width or the vertical range changed.
+  virtual void RangesChanged() {}
+
+ protected:
+  void SyncPaintSelection();
+  TKDXtextPos PlaceAt(int32_t paragraph, int32_t line, int32_t character) const;
+
+  ParagraphBox box_;
+  std::vector<std::unique_ptr<TKDXparag>> paragraphs_;
+  std::unique_ptr<TKDXTextAttributes> textAttributes_;
+  int32_t updateCount_ = 0;
+  TKDXtextPos caret_;
+  bool caretRunning_ = false;
+};
+
+bool operator<(const ParaChar& a, const ParaChar& b);
+
+}  // namespace vellum
+
+namespace vellum {
+// Holds a box's update lock for a scope, also when the scope is left by an exception.
+class UpdateLock {
+ public:
+  explicit UpdateLock(BoxText& t) : t_(t) { t_.BeginUpdate(); }
+  ~UpdateLock() { t_.EndUpdate(); }
+  UpdateLock(const UpdateLock&) = delete;
+  UpdateLock& operator=(const UpdateLock&) = delete;
+
+ private:
+  BoxText& t_;
+};
+}  // namespace vellum

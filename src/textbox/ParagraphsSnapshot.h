@@ -1,0 +1,27 @@
+// What an undo step of a box saves before a change: its selection and the markup of the paragraphs the
+// selection spans; restoring replaces the changed paragraphs with them.
+#pragma once
+#include "platform/Streams.h"
+#include "textbox/BoxText.h"
+
+namespace vellum {
+
+class ParagraphsSnapshot {
+ public:
+  explicit ParagraphsSnapshot(const BoxText& text);
+  // The paragraphs a restore replaces, after a change that added or removed paragraphs.
+  void SetSelection(ParaChar first, ParaChar last);
+  void Restore(BoxText& text);
+  ParaChar SelStart() const { return selStart_; }
+  ParaChar SelEnd() const { return selEnd_; }
+
+ private:
+  ParaChar selStart_, selEnd_;
+  int32_t first_ = 0, last_ = 0;
+  TMemoryStream stream_;
+};
+
+// The registry indexes of the inline objects that paragraphs first..last hold.
+std::vector<int32_t> CollectInlineObjectIds(const BoxText& text, int32_t first, int32_t last);
+
+}  // namespace vellum

@@ -1,0 +1,90 @@
+// The editing commands of a box: typing, new paragraphs, deleting and replacing the selection, inline
+// objects and page indexes. Each records its undo step before it changes anything.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "text/TMyFont.h"
+#include "textbox/BoxText.h"
+
+namespace vellum {
+
+class TKDXoggetto;
+
+// Values the character-format commands set for the next typed character when nothing is selected.
+struct PendingFormat {
+  bool hasColor = false, hasSize = false, hasName = false, hasStyle = false, hasPosition = false;
+  int32_t color = 0;
+  int32_t size = 0;
+  std::string name;
+  uint8_t style = 0;
+  uint8_t position = 0;
+  bool Any() const { return hasColor || hasSize || hasName || hasStyle || hasPosition; }
+  void ApplyTo(TMyFont& f) const;
+};
+
+// One entry of a page index: "level.text", with the page it names (or none).
+struct PageIndexEntry {
+  std::string text;
+  TKDXoggetto* object = nullptr;
+};
+
+// Position codes of FormatAt.
+enum : int32_t {
+  fcBeforeCaret = 0,
+  fcAtCaret = 1,
+  fcAfterCaret = 2,
+  fcBeforeSelStart = 3,
+  fcSelStart = 4,
+  fcSelEnd = 5,
+  fcBeforeSelEnd = 6,
+};
+
+class TKDXTextAttributes {
+ public:
+  explicit TKDXTextAttributes(BoxText& box) : box_(box) {}
+
+  PendingFormat Pending;
+  void ClearPendingFormat() { Pending = PendingFormat{}; }
+  // Typing and deletion runs end (the caret or the selection moved).
+  void EndRuns();
+  bool TypingRun() const { return typingRun_; }
+  bool DeletionRun() const { return deletionRun_; }
+
+  // Fills working with the format of the character that code names; link gets its link id. Answers the
+  // paragraph, nullptr for an unknown code or a position outside the text.
+  TKDXparag* FormatAt(TMyFont& working, int32_t& link, int32_t code) const;
+  TKDXparag* CurrentFormat(TMyFont& working, int32_t& link) const;
+  std::string GetSelText() const;
+
+  bool InsertChar(unsigned char ch);
+  void InsertParagraph();
+  void DeleteSelection();
+  void ReplaceSelection(const std::string& text);
+  // Places a new inline object at the caret; the box gives it its view.
+  bool InsertObject(std::unique_ptr<TKDXoggetto> object, bool focus);
+  // Link modes: 0 the entry's object number, 1 and 2 a special link (2 names a window).
+  void InsertPageIndex(const std::vector<PageIndexEntry>& entries, int32_t mode, const std::string& window);
+  TKDXparag* JoinParagraphs(int32_t i, int32_t j);
+  void DeleteParagraphs(int32_t first, int32_t last, bool keepObjects);
+  void MakeUndoStep(const std::string& caption);
+
+ private:
+  // Frees the characters from <= i < to of p: their inline objects go with their views.
+  void FreeChars(TKDXparag& p, int32_t from, int32_t to);
+  // The character at i without an own format takes format f, so the text after a deletion keeps its look.
+  void KeepLook(TKDXparag& p, int32_t i, const TMyFont& f);
+  // Measures a new character record in the working format (with the link's look when it is a link).
+  void MeasureRecord(TKDXparag& p, TKDXcharRec& rec, int32_t c, unsigned char ch, unsigned char prev) const;
+  void CaretBlinks();
+  unsigned char TypographicQuote(const TKDXparag& p, int32_t c, unsigned char ch) const;
+
+  BoxText& box_;
+  mutable TMyFont working_;
+  bool typingRun_ = false;
+  bool deletionRun_ = false;
+};
+
+}  // namespace vellum

@@ -1,0 +1,30 @@
+// Painting the page background: colour and tiles on the grid of the tile size.
+#include "textbox/TKDXsfondo.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "document/uKDXoggetto.h"
+#include "text/TKDXparag.h"
+
+namespace vellum {
+
+void TKDXsfondo::PaintRect(QPainter& p, const QRect& r) {
+  const QImage* picture = Picture ? Picture->GetPicture() : nullptr;
+  if (!picture || picture->isNull()) {
+    p.fillRect(r, ColorFromRef(Color));
+    return;
+  }
+  if (picture->hasAlphaChannel()) p.fillRect(r, ColorFromRef(Color));
+  const int32_t w = Picture->Record().I16(85), h = Picture->Record().I16(87);
+  if (w <= 0 || h <= 0) return;
+  for (int32_t y = h * (r.top() / h); y <= r.bottom(); y += h)
+    for (int32_t x = w * (r.left() / w); x <= r.right(); x += w) p.drawImage(QRect(x, y, w, h), *picture);
+}
+
+void TKDXsfondo::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  PaintRect(p, e->rect());
+}
+
+}  // namespace vellum

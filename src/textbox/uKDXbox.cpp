@@ -1,0 +1,532 @@
+// The page's text box: loading and saving, background, painting, the caret's place, focus, undo steps
+// and enough key and mouse handling to type, move, select and click.
+#include "textbox/uKDXbox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "common/uMessages.h"
+#include "document/TKDXbackup.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "platform/Win1252.h"
+#include "text/ParagraphMarkup.h"
+#include "textbox/FrameSetLink.h"
+#include "textbox/TKDXTextAttributes.h"
+#include "textbox/TboBackup.h"
+#include "textbox/TcancelBackup.h"
+#include "textbox/uKDXpag.h"
+
+namespace vellum {
+
+namespace {
+// Owns a box that has no page widget to live in: the box goes when the site goes.
+class BoxKeeper : public QObject {
+ public:
+  BoxKeeper(QWidget* box, QObject* site) : QObject(site), box_(box) {}
+  ~BoxKeeper() override { delete box_.data(); }
+
+ private:
+  QPointer<QWidget> box_;
+};
+}  // namespace
+
+TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWidget* parent)
+    : TDragCustomControl(parent), site_(site), mainCopy_(mainCopy), document_(document), objects_(site.Registry(), mainCopy) {
+  box_.measurer = site.Measurer();
+  box_.inlines = &objects_;
+  box_.styles = document;
+  box_.objects = &objects_;
+  box_.width = std::max<int32_t>(site.ClientWidth, 20);
+  box_.height = site.ClientHeight;
+  box_.readOnly = site.ReadOnly;
+  caret_ = new TKDXcursor(this);
+  dropCaret_ = new TKDXcursor(this);
+  cellTemplate_ = box_;
+  cellTemplate_.tableCell = true;
+  objects_.CellTemplate = &cellTemplate_;
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::IBeamCursor);
+  if (site.ReadOnly) SetReadOnly(true);
+}
+
+TKDXbox::~TKDXbox() {
+  delete caret_;
+  caret_ = nullptr;
+  delete dropCaret_;
+  dropCaret_ = nullptr;
+  loaded_ = false;
+  if (page_) page_->CancelSpelling();
+  TextAttributes().EndRuns();
+  paragraphs_.clear();
+  if (page_) site_.Registry().PutControl(nullptr, UndoIndex());
+}
+
+int32_t TKDXbox::UndoIndex() {
+  if (undoIndex_ < 0) undoIndex_ = RegistryIndex >= 0 ? RegistryIndex : site_.Registry().Register(this);
+  return undoIndex_;
+}
+
+PageTextView* TKDXbox::Make(TKDXtesto& page, PageViewSite& site) {
+  auto* pageView = dynamic_cast<TKDXpage*>(site.parent());
+  auto* box = new TKDXbox(site, &page, page.Owner());
+  if (pageView) pageView->AttachBox(box);
+  else new BoxKeeper(box, &site);
+  box->RegistryIndex = site.Registry().Register(box);
+  for (TKDXtesto* part : {&page, page.HeaderPart(), page.FooterPart()}) {
+    if (!part) continue;
+    for (size_t i = 0; i < part->PendingInlineCount(); ++i) {
+      auto* view = new InlineObjectView(part->TakePendingInline(i), &site);
+      view->RegistryIndex = site.Registry().Register(view);
+      part->RewriteInlineMarker(i, view->RegistryIndex, kInlineMarkerKind);
+    }
+    part->ClearPendingInlines();
+  }
+  box->LoadPageText(page);
+  return box;
+}
+
+// ---------------------------------------------------------------------------------------------- loading
+
+void TKDXbox::LoadPageText(TKDXtesto& page) {
+  if (!page.HasFirstStream()) page.InitContent();
+  TMemoryStream* text = page.FirstMemoryStream();
+  if (!text) return;
+  if (page.Record().U8(195) == 1) {
+    ShowError("baco; testo ver 1 ancora pres in kdxBox!");
+    return;
+  }
+  UpdateLock lock(*this);
+  paragraphs_.clear();
+  MarkupReadState state;
+  auto read = [&](TMemoryStream& s, uint8_t origin) {
+    s.SetPosition(0);
+    auto paras = ReadMarkupStream(&box_, s, mmSave, {}, &state);
+    for (auto& p : paras) p->Origin = origin;
+    const auto n = static_cast<int32_t>(paras.size());
+    for (auto& p : paras) paragraphs_.push_back(std::move(p));
+    return n;
+  };
+  TMemoryStream* leading = page.HeaderPart() ? page.HeaderPart()->FirstMemoryStream() : nullptr;
+  TMemoryStream* trailing = page.FooterPart() ? page.FooterPart()->FirstMemoryStream() : nullptr;
+  LeadingCount = leading ? read(*leading, poLeadingShared) : 0;
+  read(*text, poOwnText);
+  TrailingCount = trailing ? read(*trailing, poTrailingShared) : 0;
+  LayoutAll();
+  MoveCaretToStart();
+  SetCaretBlinking(false);
+  if (page_) page_->Modified = false;
+  loaded_ = true;
+}
+
+void TKDXbox::WriteOwnParagraphs(TStream& stream) const {
+  for (int32_t i = LeadingCount; i < Count() - TrailingCount; ++i) WriteParagraph(*Paragraph(i), stream, mmSave);
+}
+
+void TKDXbox::SaveBoxText(TKDXtesto& page) {
+  auto s = std::make_unique<TMemoryStream>();
+  WriteOwnParagraphs(*s);
+  s->WriteU8(0);
+  s->SetPosition(0);
+  page.SetFirstStream(std::move(s));
+  page.Record().SetU8(195, 2);
+}
+
+// ---------------------------------------------------------------------------------------------- background
+
+void TKDXbox::SetBackColor(int32_t colour) {
+  backColor_ = colour;
+  update();
+}
+
+void TKDXbox::SetBackPicture(TKDXoggetto* picture) {
+  backPicture_ = picture;
+  update();
+}
+
+void TKDXbox::SetTransparent(bool on) {
+  transparent_ = on;
+  update();
+}
+
+void TKDXbox::SetFixedBackground(bool on) {
+  fixedBackground_ = on;
+  update();
+}
+
+void TKDXbox::ReadBackground(TStream& stream) {
+  if (stream.Size() == 0) return;
+  stream.SetPosition(0);
+  SetBackColor(stream.ReadI32());
+  SetBackPicture(nullptr);
+  if (stream.Remaining() > 0 && document_) {
+    auto picture = std::make_unique<TKDXoggetto>();
+    picture->SetKind(immagine);
+    picture->SetOwner(document_);
+    try {
+      picture->LoadFromStream(stream);
+    } catch (const EStreamError&) {
+      return;
+    }
+    TKDXoggetto* same = document_->GetObject(immagine, picture->Index());
+    if (same && same->SameContent(*picture)) {
+      SetBackPicture(same);
+    } else if (TKDXoggetto* equal = document_->FindEqualObject(*picture)) {
+      SetBackPicture(equal);
+    } else {
+      TKDXoggetto* raw = picture.release();
+      raw->Register(-1);
+      SetBackPicture(raw);
+    }
+  }
+}
+
+void WriteBoxBackground(const TKDXbox& box, TStream& stream) {
+  stream.WriteI32(box.BackColor());
+  if (box.BackPicture()) box.BackPicture()->SaveToStream(stream);
+}
+
+void TKDXbox::PaintBackground(QPainter& p, const QRect& r) {
+  const QImage* picture = backPicture_ ? backPicture_->GetPicture() : nullptr;
+  if (picture && !picture->isNull()) {
+    if (picture->hasAlphaChannel()) p.fillRect(r, ColorFromRef(backColor_));
+    const int32_t w = backPicture_->Record().I16(85), h = backPicture_->Record().I16(87);
+    if (w > 0 && h > 0) {
+      int32_t x0 = (r.left() / w) * w, y0 = (r.top() / h) * h;
+      if (fixedBackground_) {
+        // The tiles stay where they are on the screen while the page scrolls.
+        const QRect v = VisibleArea();
+        x0 = v.left() + ((r.left() - v.left()) / w) * w - (r.left() < v.left() ? w : 0);
+        y0 = v.top() + ((r.top() - v.top()) / h) * h - (r.top() < v.top() ? h : 0);
+      }
+      for (int32_t y = y0; y <= r.bottom(); y += h)
+        for (int32_t x = x0; x <= r.right(); x += w) p.drawImage(QRect(x, y, w, h), *picture);
+    }
+  } else if (!transparent_ || backPicture_) {
+    p.fillRect(r, ColorFromRef(backColor_));
+  }
+  if (IsInactive() && !IsReadOnly()) {
+    p.fillRect(r, QBrush(palette().color(QPalette::Light), Qt::FDiagPattern));
+    p.fillRect(r, QBrush(palette().color(QPalette::Dark), Qt::BDiagPattern));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------- painting
+
+void TKDXbox::PaintRect(QPainter& p, const QRect& r) {
+  if (UpdateCount() > 0) return;
+  PaintBackground(p, r);
+  int32_t number = 1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    TKDXparag& para = *paragraphs_[static_cast<size_t>(i)];
+    if (para.Format().Numbering() == nbNumbered) para.Number = number++;
+    else number = 1;
+    if (para.Bottom() < r.top() || para.Top() > r.bottom()) continue;
+    para.Paint(p, i);
+  }
+  if (caret_) caret_->PaintInBox(p);
+}
+
+void TKDXbox::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  PaintRect(p, e->rect());
+}
+
+void TKDXbox::Repaint(const QRect& r) {
+  if (r.isEmpty()) return;
+  requested_ += r;
+  update(r);
+}
+
+QRegion TKDXbox::TakeRequestedRepaint() {
+  QRegion r = requested_;
+  requested_ = QRegion();
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------- BoxText
+
+bool TKDXbox::CaretAllowed() const { return hasFocus() && !IsReadOnly() && !IsInactive(); }
+
+// Only what the page shows is repainted; the rest is painted when it scrolls into view.
+void TKDXbox::InvalidateBand(const QRect& r, bool) { Repaint(r.intersected(VisibleArea())); }
+
+QRect TKDXbox::VisibleArea() const {
+  if (!parentWidget()) return QRect(0, 0, width(), height());
+  return QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
+}
+
+// The caret control mirrors the place and the running state the box text keeps.
+void TKDXbox::CaretChanged(bool scrollIntoView) {
+  if (!caret_) return;
+  TKDXtextPos at = CaretPos();
+  if (caret_->Blinking() != CaretRunning()) {
+    caret_->StorePos(at);
+    caret_->SetBlinking(CaretRunning());
+  } else if (CaretRunning()) {
+    caret_->MoveTo(at, scrollIntoView);
+  } else {
+    caret_->StorePos(at);
+  }
+}
+
+void TKDXbox::CaretKeepInView() {
+  if (caret_) caret_->KeepInView();
+}
+
+void TKDXbox::ScrollBoxRectIntoView(const QRect& r) {
+  if (page_) page_->ScrollBoxRectIntoView(r);
+}
+
+int32_t TKDXbox::PageClientHeight() const { return page_ ? page_->viewport()->height() : height(); }
+
+void TKDXbox::RangesChanged() {
+  const int32_t h = std::max<int32_t>(TextEnd(), box_.height);
+  const int32_t w = std::max<int32_t>(TextWidth, box_.width);
+  if (w != width() || h != height()) resize(w, h);
+}
+
+void TKDXbox::SetLayoutWidth(int32_t width, int32_t minHeight) {
+  width = std::max(width, 20);
+  box_.height = minHeight;
+  if (width != box_.width || paragraphs_.empty()) {
+    box_.width = width;
+    cellTemplate_.width = width;
+    LayoutAll();
+    RefreshCaret();
+  }
+  RangesChanged();
+  update();
+}
+
+void TKDXbox::UpdateStarted() {
+  if (page_) page_->CancelSpelling();
+}
+
+void TKDXbox::UpdateEnded() {
+  if (page_ && (loaded_ || box_.tableCell)) page_->StartSpellTimer(0);
+}
+
+void TKDXbox::RecordStep(StepKind kind, const std::string& caption) {
+  lastStep_ = nullptr;
+  if (kind == StepKind::Paragraphs) lastStep_ = RecordUndoStep<TboBackup>(this, 0, caption);
+  else RecordUndoStep<TcancelBackup>(this, 0, caption);
+}
+
+void TKDXbox::SetStepSelection(ParaChar first, ParaChar last) {
+  if (lastStep_) lastStep_->SetSelection(first, last);
+}
+
+TKDXoggetto* TKDXbox::InlineModel(int32_t ref) const { return objects_.InlineModel(ref); }
+
+void TKDXbox::FreeInlineObject(int32_t ref) {
+  InlineObjectView* view = objects_.View(ref);
+  if (!view) return;
+  site_.Registry().PutControl(nullptr, ref);
+  delete view;
+}
+
+int32_t TKDXbox::CreateInlineView(std::unique_ptr<TKDXoggetto> object, int32_t ref) {
+  if (!object) return -1;
+  if (!object->Owner()) object->SetOwner(document_);
+  auto* view = new InlineObjectView(std::move(object), &site_);
+  if (ref >= 0) site_.Registry().PutControl(view, ref);
+  else ref = site_.Registry().Register(view);
+  view->RegistryIndex = ref;
+  return ref;
+}
+
+void TKDXbox::SetModified() {
+  if (page_) page_->Modified = true;
+}
+
+// ---------------------------------------------------------------------------------------------- locks
+
+void TKDXbox::SetReadOnly(bool on) {
+  if (IsReadOnly() != on) {
+    TDragCustomControl::SetReadOnly(on);
+    box_.readOnly = on;
+    if (on) ClearSelection();
+    // Views placed in the text follow the box (a child may leave the list while it changes).
+    const auto children = findChildren<TDragCustomControl*>(Qt::FindDirectChildrenOnly);
+    for (const QPointer<TDragCustomControl> c : children)
+      if (c) c->SetReadOnly(on);
+    update();
+  }
+  if (IsReadOnly()) {
+    if (page_) page_->CancelSpelling();
+    SetCaretBlinking(false);
+  }
+}
+
+void TKDXbox::SetInactive(bool on) {
+  TDragCustomControl::SetInactive(on);
+  if (on) SetCaretBlinking(false);
+  update();
+}
+
+void TKDXbox::SetAnimated(bool on) {
+  if (IsAnimated() == on) return;
+  TDragCustomControl::SetAnimated(on);
+  for (TDragCustomControl* c : findChildren<TDragCustomControl*>(Qt::FindDirectChildrenOnly)) c->SetAnimated(on);
+}
+
+bool TKDXbox::IsOpaque() const {
+  if (transparent_) return false;
+  return !backPicture_ || !backPicture_->GetPicture() || !backPicture_->GetPicture()->hasAlphaChannel();
+}
+
+// ---------------------------------------------------------------------------------------------- focus
+
+void TKDXbox::Activate() {
+  SelectingByMouse = false;
+  if (IsReadOnly() || IsInactive()) return;
+  if (page_) page_->CancelSpelling();
+  if (FrameSetLink* fs = GetFrameSet()) fs->DoEditStart(this);
+  if (SelExists) {
+    CaretKeepInView();
+  } else {
+    SetCaretBlinking(true);
+    SetCaret(MeasurePos(CaretPos()));
+  }
+  ShowSelection();
+  if (page_) page_->StartSpellTimer(0);
+}
+
+void TKDXbox::Deactivate() {
+  if (FrameSetLink* fs = GetFrameSet()) fs->DoEditStop(this);
+  // A box that loses the focus stops its carets, so nothing of it asks for the focus back.
+  SetCaretBlinking(false);
+  if (dropCaret_) dropCaret_->SetBlinking(false);
+  PressPending = SelectingByMouse = ShiftExtend = false;
+  mouseSelecting_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------- keys and mouse
+
+void TKDXbox::MoveTo(const TKDXtextPos& pos, bool extend) {
+  if (pos.paragraphIndex < 0 || !pos.paragraph) return;
+  TextAttributes().EndRuns();
+  if (extend) {
+    if (!SelExists) selectionAnchor_ = MeasurePos(CaretPos());
+    const ParaChar a{selectionAnchor_.paragraphIndex, selectionAnchor_.charIndex};
+    const ParaChar b{pos.paragraphIndex, pos.charIndex};
+    SelectRange(a, b);
+    StoreCaret(pos);
+    if (!SelExists) SetCaret(pos);
+    return;
+  }
+  if (SelExists) ClearSelection();
+  Anchor = End = pos;
+  SetCaretBlinking(CaretAllowed());
+  SetCaret(pos);
+}
+
+void TKDXbox::DeleteBeside(bool forward) {
+  TKDXTextAttributes* ta = GetTextAttributes();
+  if (!ta) return;
+  if (!SelExists) {
+    const TKDXtextPos at = MeasurePos(CaretPos());
+    ExitCode = ecNone;
+    const TKDXtextPos other = forward ? PosCharRight(at) : PosCharLeft(at);
+    if (ExitCode != ecNone) return;
+    const ParaChar a{at.paragraphIndex, at.charIndex}, b{other.paragraphIndex, other.charIndex};
+    SetSelectionPositions(forward ? a : b, forward ? b : a);
+  }
+  ta->DeleteSelection();
+}
+
+void TKDXbox::keyPressEvent(QKeyEvent* e) {
+  if (UpdateCount() > 0 || IsReadOnly() || IsInactive()) {
+    TDragCustomControl::keyPressEvent(e);
+    return;
+  }
+  const bool shift = e->modifiers() & Qt::ShiftModifier;
+  const bool ctrl = e->modifiers() & Qt::ControlModifier;
+  ExitCode = ecNone;
+  const TKDXtextPos at = MeasurePos(CaretPos());
+  switch (e->key()) {
+    case Qt::Key_Left: MoveTo(ctrl ? PosWordLeft(at, false) : PosCharLeft(at), shift); return;
+    case Qt::Key_Right: MoveTo(ctrl ? PosWordRight(at, false) : PosCharRight(at), shift); return;
+    case Qt::Key_Up: MoveTo(ctrl ? PosParagraphUp(at) : PosLineUp(at), shift); return;
+    case Qt::Key_Down: MoveTo(ctrl ? PosParagraphDown(at) : PosLineDown(at), shift); return;
+    case Qt::Key_Home: MoveTo(ctrl ? StartOfText() : LineStartPos(at), shift); return;
+    case Qt::Key_End: MoveTo(ctrl ? EndOfText() : LineEndPos(at), shift); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (auto* ta = GetTextAttributes()) ta->InsertParagraph();
+      return;
+    case Qt::Key_Backspace: DeleteBeside(false); return;
+    case Qt::Key_Delete: DeleteBeside(true); return;
+    default: break;
+  }
+  if (ctrl && e->key() == Qt::Key_A) {
+    HideSelection();
+    SelectAll();
+    ShowSelection();
+    return;
+  }
+  const QString typed = e->text();
+  if (typed.isEmpty() || ctrl || !typed.at(0).isPrint()) {
+    TDragCustomControl::keyPressEvent(e);
+    return;
+  }
+  for (const char ch : FromUnicode(typed)) {
+    TKDXTextAttributes* ta = GetTextAttributes();
+    if (!ta) break;
+    ta->InsertChar(static_cast<unsigned char>(ch));
+    MoveCaretRight();
+    Anchor = End = CaretPos();
+  }
+}
+
+void TKDXbox::mousePressEvent(QMouseEvent* e) {
+  if (UpdateCount() > 0 || e->button() != Qt::LeftButton) return;
+  if (!hasFocus() && !IsReadOnly() && !IsInactive()) setFocus(Qt::MouseFocusReason);
+  const QPoint pt = e->position().toPoint();
+  const TKDXtextPos pos = PosFromPoint(hmOwnText, pt.x(), pt.y());
+  if (pos.paragraphIndex < 0) return;
+  const bool extend = e->modifiers() & Qt::ShiftModifier;
+  MoveTo(pos, extend);
+  if (!extend) selectionAnchor_ = pos;
+  mouseSelecting_ = true;
+  SelectingByMouse = true;
+}
+
+void TKDXbox::mouseMoveEvent(QMouseEvent* e) {
+  if (!mouseSelecting_ || !(e->buttons() & Qt::LeftButton) || UpdateCount() > 0) return;
+  const QPoint pt = e->position().toPoint();
+  const TKDXtextPos pos = PosFromPoint(hmOwnText, pt.x(), pt.y());
+  if (pos.paragraphIndex < 0) return;
+  SelectRange({selectionAnchor_.paragraphIndex, selectionAnchor_.charIndex}, {pos.paragraphIndex, pos.charIndex});
+}
+
+void TKDXbox::mouseReleaseEvent(QMouseEvent*) {
+  mouseSelecting_ = false;
+  SelectingByMouse = false;
+}
+
+void TKDXbox::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (UpdateCount() > 0) return;
+  const QPoint pt = e->position().toPoint();
+  const TKDXtextPos pos = PosFromPoint(hmOwnText, pt.x(), pt.y());
+  if (pos.paragraphIndex < 0) return;
+  ExitCode = ecNone;
+  const TKDXtextPos a = PosWordLeft(pos, true);
+  ExitCode = ecNone;
+  const TKDXtextPos b = PosWordRight(pos, true);
+  ExitCode = ecNone;
+  TextAttributes().EndRuns();
+  SelectRange({a.paragraphIndex, a.charIndex}, {b.paragraphIndex, b.charIndex});
+}
+
+// ---------------------------------------------------------------------------------------------- snapshot
+
+void WriteBoxSelection(const TKDXbox& box, TStream& stream) { box.WriteSelection(stream); }
+
+void ReadBoxSelection(TKDXbox& box, TStream& stream) { box.ReadSelection(stream); }
+
+}  // namespace vellum

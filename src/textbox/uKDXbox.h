@@ -1,0 +1,152 @@
+// The rich-text box of a page: its paragraphs between the shared texts, background, painting, caret,
+// focus and the key and mouse handling that types, moves, selects and clicks into it.
+#pragma once
+#include <QWidget>
+#include <memory>
+
+#include "document/UndoChain.h"
+#include "textbox/BoxText.h"
+#include "textbox/InlineObjectView.h"
+#include "textbox/TDragCustomControl.h"
+#include "textbox/TKDXcursor.h"
+
+namespace vellum {
+
+class TKDXpage;
+class TKDXoggetto;
+class TKDXset;
+class TKDXtesto;
+class TboBackup;
+
+class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink, public PageTextView, public CaretHost {
+ public:
+  TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWidget* parent = nullptr);
+  ~TKDXbox() override;
+
+  // The box of a page's main edit copy, made on the page view the site belongs to (a TKDXpage when
+  // there is one); the page text object makes its box through this.
+  static PageTextView* Make(TKDXtesto& page, PageViewSite& site);
+
+  void SetPage(TKDXpage* page) { page_ = page; }
+  TKDXpage* Page() const { return page_; }
+  PageViewSite& Site() const { return site_; }
+  PageMarkupObjects& Objects() { return objects_; }
+  TKDXset* GetDocument() const { return document_; }
+  int32_t RegistryIndex = -1;
+  int32_t UndoIndex();
+  bool Loaded() const { return loaded_; }
+
+  // ---- loading and saving
+  // Reads the page's text between its leading and trailing shared texts, lays it out, caret to the start.
+  void LoadPageText(TKDXtesto& page);
+  void SaveBoxText(TKDXtesto& page) override;
+  void WriteOwnParagraphs(TStream& stream) const;
+  ModelView* RegisteredView(int32_t registryIndex) const override { return objects_.RegisteredView(registryIndex); }
+
+  // ---- background
+  void SetBackColor(int32_t colour);
+  int32_t BackColor() const { return backColor_; }
+  void SetBackPicture(TKDXoggetto* picture);
+  TKDXoggetto* BackPicture() const { return backPicture_; }
+  void SetTransparent(bool on);
+  void SetFixedBackground(bool on);
+  bool FixedBackground() const { return fixedBackground_; }
+  void ReadBackground(TStream& stream);
+
+  // ---- locks, activation and the carets
+  void SetReadOnly(bool on) override;
+  bool ReadOnly() const { return IsReadOnly(); }
+  void SetInactive(bool on) override;
+  bool Inactive() const { return IsInactive(); }
+  void SetAnimated(bool on) override;
+  void Activate() override;
+  void Deactivate() override;
+  bool IsOpaque() const override;
+  TKDXcursor* Caret() const { return caret_; }
+  TKDXcursor* DropCaret() const { return dropCaret_; }
+  // The frame set's automatic typographic quotes.
+  bool AutoEngQuoteOn = false;
+
+  // Lays the text out at the given width (at least 20) and sizes the box to the text; the page calls
+  // it when its client area changes.
+  void SetLayoutWidth(int32_t width, int32_t minHeight);
+
+  // The region repainting asked for since the last call (for measuring what an edit repaints).
+  QRegion TakeRequestedRepaint();
+
+  // Paints the rectangle (box coordinates) onto a painter: background, paragraphs, caret.
+  void PaintRect(QPainter& p, const QRect& r);
+
+  // ---- what BoxText asks of the widget
+  bool CaretAllowed() const override;
+  void InvalidateBand(const QRect& r, bool throughParents) override;
+  QRect VisibleArea() const override;
+  void CaretChanged(bool scrollIntoView) override;
+  void CaretKeepInView() override;
+  void RangesChanged() override;
+  void UpdateStarted() override;
+  void UpdateEnded() override;
+  void RecordStep(StepKind kind, const std::string& caption) override;
+  void SetStepSelection(ParaChar first, ParaChar last) override;
+  TKDXoggetto* InlineModel(int32_t ref) const override;
+  void FreeInlineObject(int32_t ref) override;
+  int32_t CreateInlineView(std::unique_ptr<TKDXoggetto> object, int32_t ref) override;
+  bool AutoEngQuote() const override { return AutoEngQuoteOn; }
+  void SetModified() override;
+
+  // ---- undo chain
+  UndoRole UndoChainRole() const override { return UndoRole::TextBox; }
+  int32_t UndoChainIndex() const override { return RegistryIndex; }
+  void MarkModifiedForUndo() override { SetModified(); }
+  void UndoClearSelection() override { ClearSelection(); }
+
+  // ---- what the caret asks of its box
+  TKDXparag* CaretFirstParagraph() override { return Paragraph(0); }
+  void ScrollBoxRectIntoView(const QRect& r) override;
+  int32_t PageClientHeight() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  // A page box takes the focus in its own mouse handling.
+  bool FocusOnClick() const override { return false; }
+
+ private:
+  void PaintBackground(QPainter& p, const QRect& r);
+  // Moves the caret (extending the selection from its anchor when extend is set).
+  void MoveTo(const TKDXtextPos& pos, bool extend);
+  // Deletes the character beside the caret (backwards or forwards) through the selection command.
+  void DeleteBeside(bool forward);
+  void Repaint(const QRect& r);
+
+  PageViewSite& site_;
+  TKDXtesto* mainCopy_;
+  TKDXset* document_;
+  PageMarkupObjects objects_;
+  ParagraphBox cellTemplate_;
+  TKDXpage* page_ = nullptr;
+  TboBackup* lastStep_ = nullptr;
+  int32_t undoIndex_ = -1;
+  bool loaded_ = false;
+  TKDXcursor* caret_;      // child of the box
+  TKDXcursor* dropCaret_;  // shows the drop point while this box's text is dragged over it
+  int32_t backColor_ = 0xC0C0C0;
+  TKDXoggetto* backPicture_ = nullptr;
+  bool transparent_ = false;
+  bool fixedBackground_ = false;
+  TKDXtextPos selectionAnchor_;  // the fixed end while Shift or the mouse extends a selection
+  bool mouseSelecting_ = false;
+  QRegion requested_;
+};
+
+// The 100-byte selection snapshot of a box, and reading one into another box.
+void WriteBoxSelection(const TKDXbox& box, TStream& stream);
+void ReadBoxSelection(TKDXbox& box, TStream& stream);
+// The box background record: the colour, then the background picture's object record when there is one.
+void WriteBoxBackground(const TKDXbox& box, TStream& stream);
+
+}  // namespace vellum

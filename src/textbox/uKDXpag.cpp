@@ -1,0 +1,339 @@
+// The page view: loading, storing and unloading a page, its background, search and background spelling.
+#include "textbox/uKDXpag.h"
+
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "document/TKDXundoList.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "platform/Win1252.h"
+#include "textbox/TKDXsfondo.h"
+#include "textbox/uKDXbox.h"
+
+namespace vellum {
+
+TKDXpage::TKDXpage(TKDXset* document, QObject* frameSet, QWidget* parent, TextMeasurer* measurer)
+    : QScrollArea(parent),
+      document_(document),
+      frameSet_(frameSet),
+      site_(new PageViewSite(measurer ? measurer : &measurer_, this)) {
+  setWidgetResizable(false);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  horizontalScrollBar()->setSingleStep(10);
+  verticalScrollBar()->setSingleStep(10);
+  spellTimer_.setInterval(2000);
+  spellTimer_.setSingleShot(true);
+  connect(&spellTimer_, &QTimer::timeout, this, [this] { SpellTimerFired(); });
+}
+
+TKDXpage::~TKDXpage() { UnloadPage(); }
+
+TKDXundoIndiciList* TKDXpage::UndoChildRegistry() { return &site_->Registry(); }
+
+// ---------------------------------------------------------------------------------------------- page life
+
+TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
+  StopSpelling();
+  if (auto* link = dynamic_cast<UndoChainLink*>(frameSet_.data()))
+    if (TKDXundoIndiciList* views = link->UndoChildRegistry()) pageNumber_ = views->Register(this);
+  box_ = nullptr;
+  if (page && page->Registered()) {
+    auto copy = MakeEditCopy(*page, 0, nullptr, frameSet_.data());
+    ownedCopy_ = std::move(copy);
+    source_ = page;
+    sourceIndex_ = page->Index();
+    NewPage = false;
+  } else {
+    auto copy = std::make_unique<TKDXtesto>();
+    copy->SetOwner(document_);
+    copy->ResetToDefaults();
+    copy->InitContent();
+    ownedCopy_ = std::move(copy);
+    source_ = nullptr;
+    sourceIndex_ = -1;
+    NewPage = true;
+  }
+  editCopy_ = ownedCopy_.get();
+  site_->ClientWidth = viewport()->width();
+  site_->ClientHeight = viewport()->height();
+  site_->ReadOnly = readOnly_;
+  if (editCopy_) {
+    // The factory of the text box layer makes the box and puts it on this page (AttachBox).
+    editCopy_->CreateVisual(*site_);
+    if (box_) box_->MoveCaretToStart();
+  }
+  StartSpellTimer(0);
+  delete background_.data();
+  return editCopy_;
+}
+
+void TKDXpage::AttachBox(TKDXbox* box) {
+  box_ = box;
+  box->SetPage(this);
+  box->SetReadOnly(readOnly_);
+  setWidget(box);
+  box->SetLayoutWidth(viewport()->width(), viewport()->height());
+}
+
+void TKDXpage::StorePage() {
+  StopSpelling();
+  if (Stored) return;
+  Stored = true;
+  int32_t target = -1;
+  if (source_ && document_) {
+    TKDXoggetto* now = document_->GetObject(testoHtml, sourceIndex_);
+    if (now && now != source_) {
+      source_ = nullptr;  // the page was replaced meanwhile: nothing is stored over the other one
+      return;
+    }
+    if (source_->Registered()) target = sourceIndex_;
+  }
+  // The store-back resets the old page before the copy takes its slot; the document owns the copy then.
+  if (ownedCopy_ && StorePageText(ownedCopy_, target, Modified)) editCopy_ = nullptr;
+  source_ = nullptr;
+}
+
+void TKDXpage::DetachPage() {
+  CancelSpelling();
+  source_ = nullptr;
+}
+
+void TKDXpage::UnloadPage() {
+  StopSpelling();
+  root_.reset();
+  current_ = nullptr;
+  spellRun_.reset();
+  if (box_) {
+    TKDXbox* box = box_.data();
+    takeWidget();
+    delete box;
+  }
+  if (editCopy_ && editCopy_->Registered()) editCopy_->ReleaseSharedTexts();
+  ownedCopy_.reset();
+  editCopy_ = nullptr;
+  if (document_) document_->UndoHistory().Clear();
+  source_ = nullptr;
+}
+
+void TKDXpage::CreateBackground(TKDXoggetto* page) {
+  delete background_.data();
+  if (!page) return;
+  auto* b = new TKDXsfondo(viewport());
+  b->setGeometry(viewport()->rect());
+  if (document_) b->Picture = document_->GetObject(immagine, page->Record().I32(85));
+  b->Color = page->Record().I32(101);
+  b->lower();
+  b->show();
+  background_ = b;
+}
+
+void TKDXpage::SetReadOnly(bool on) {
+  if (readOnly_ == on) return;
+  readOnly_ = on;
+  if (box_) box_->SetReadOnly(on);
+  const int32_t mode = scrollMode_;
+  scrollMode_ = -1;
+  SetScrollMode(mode);
+}
+
+void TKDXpage::SetScrollMode(int32_t mode) {
+  if (mode == scrollMode_) return;
+  scrollMode_ = mode;
+  const bool hidden = readOnly_ && (mode == 0 || mode == 1);
+  const Qt::ScrollBarPolicy policy = hidden ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+  setHorizontalScrollBarPolicy(policy);
+  setVerticalScrollBarPolicy(policy);
+}
+
+void TKDXpage::ScrollBoxRectIntoView(const QRect& r) {
+  ensureVisible(r.right(), r.bottom(), 0, 0);
+  ensureVisible(r.left(), r.top(), 0, 0);
+}
+
+bool TKDXpage::viewportEvent(QEvent* e) {
+  const bool handled = QScrollArea::viewportEvent(e);
+  if (e->type() != QEvent::Resize) return handled;
+  site_->ClientWidth = viewport()->width();
+  site_->ClientHeight = viewport()->height();
+  if (background_) background_->setGeometry(viewport()->rect());
+  if (box_) box_->SetLayoutWidth(viewport()->width(), viewport()->height());
+  return handled;
+}
+
+// ---------------------------------------------------------------------------------------------- search
+
+bool TKDXpage::ResetSearch() {
+  startInside_ = false;
+  root_.reset();
+  current_ = nullptr;
+  if (box_) {
+    root_ = std::make_unique<TKDXpar>(&box_->Paragraphs(), &box_->Objects());
+    current_ = root_.get();
+  }
+  return true;
+}
+
+void TKDXpage::StartSearchAt(TKDXbox* box, ParaChar start, ParaChar second) {
+  startPos_ = start;
+  secondPos_ = second;
+  startInside_ = true;
+  if (box && box == box_.data()) {
+    if (!root_) ResetSearch();
+    root_->Index = start.paragraph;
+    current_ = root_.get();
+  }
+}
+
+bool TKDXpage::NextParagraphText(int32_t mode, std::string& text) {
+  text.clear();
+  if (!current_) {
+    root_.reset();
+    return false;
+  }
+  // The cells of the current paragraph's tables come before the paragraph itself.
+  while (current_->PrepareCells()) {
+    TKDXpar* cell = current_->NextCell();
+    if (!cell) break;
+    current_ = cell;
+  }
+  TKDXpar* it = current_;
+  const TKDXparag* p = it->CurrentParagraph();
+  if (p) {
+    const bool given = mode == 5 || p->Origin == poOwnText || p->Origin == 3 || p->Origin == 4;
+    if (given) {
+      text = p->Text();
+      lastDelivered_ = it->Index;
+      lastList_ = it->Paragraphs();
+    }
+    it->NextParagraph();
+  }
+  if (!it->CurrentParagraph()) current_ = it->ParentIterator();
+  return true;
+}
+
+int32_t TKDXpage::FindInText(const std::string& text, const std::string& what, int32_t start) const {
+  if (what.empty()) return 0;
+  const bool matchCase = SearchOptions & stMatchCase;
+  const std::string t = matchCase ? text : LowerCase1252(text);
+  const std::string w = matchCase ? what : LowerCase1252(what);
+  auto separates = [](unsigned char c) {
+    return (c >= 32 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) || (c >= 123 && c <= 126);
+  };
+  const auto n = static_cast<int32_t>(t.size()), m = static_cast<int32_t>(w.size());
+  for (int32_t p = std::max(start, 1); p + m - 1 <= n; ++p) {
+    if (t.compare(static_cast<size_t>(p) - 1, static_cast<size_t>(m), w) != 0) continue;
+    if (SearchOptions & stWholeWord) {
+      if (p > 1 && !separates(static_cast<unsigned char>(t[static_cast<size_t>(p) - 2]))) continue;
+      if (p - 1 + m < n && !separates(static_cast<unsigned char>(t[static_cast<size_t>(p - 1 + m)])))
+        continue;
+    }
+    return p;
+  }
+  return 0;
+}
+
+bool TKDXpage::FindNext(const std::string& what) {
+  int32_t found = 0;
+  std::string text;
+  while (NextParagraphText(0, text)) {
+    int32_t from = 1;
+    if (startInside_) {
+      startInside_ = false;
+      from = secondPos_.character + 1;
+    }
+    if (text.empty()) continue;
+    found = FindInText(text, what, from);
+    if (found) break;
+  }
+  const int32_t length = found ? static_cast<int32_t>(what.size()) : 0;
+  if (!found) found = 1;
+  if (box_ && lastList_ == &box_->Paragraphs() && lastDelivered_ >= 0) {
+    box_->SelectRange({lastDelivered_, found - 1}, {lastDelivered_, found - 1 + length});
+    if (box_->isEnabled() && !box_->ReadOnly()) box_->setFocus();
+    box_->RefreshCaret();
+  }
+  root_.reset();
+  current_ = nullptr;
+  return length > 0;
+}
+
+// ---------------------------------------------------------------------------------------------- spelling
+
+void TKDXpage::StartSpellTimer(int32_t mode) {
+  spellTag_ = mode & 0x7F;
+  if (!spellTimer_.isActive()) spellTimer_.start();
+}
+
+void TKDXpage::CancelSpelling() {
+  spellTimer_.stop();
+  spellTag_ = -1;
+  spellRun_.reset();
+}
+
+void TKDXpage::StopSpelling() {
+  // Runs make their steps on the main thread here, so nothing is left to wait for once the run is gone.
+  CancelSpelling();
+}
+
+void TKDXpage::SpellTimerFired() {
+  spellTimer_.stop();
+  if (spellTag_ >= 0) RunSpellThread(spellTag_);
+}
+
+void TKDXpage::RunSpellThread(int32_t mode) {
+  if (!box_) return;
+  CancelSpelling();
+  if (!AutoSpellCheck || readOnly_ || !SpellerLoaded) return;
+  auto run = std::make_unique<TParInfoForThread>();
+  run->root = std::make_unique<TKDXpar>(&box_->Paragraphs(), &box_->Objects());
+  run->current = run->root.get();
+  run->mode = static_cast<uint8_t>(mode);
+  spellRun_ = std::move(run);
+}
+
+bool TKDXpage::ThreadGetPar(TParInfoForThread& s, std::string& text) {
+  text.clear();
+  while (s.current) {
+    while (s.current->PrepareCells()) {
+      TKDXpar* cell = s.current->NextCell();
+      if (!cell) break;
+      s.current = cell;
+    }
+    TKDXpar* it = s.current;
+    TKDXparag* p = it->CurrentParagraph();
+    if (p) {
+      s.index = it->Index;
+      s.paragraph = p;
+      const bool deliver = p->Marks.empty() || s.mode != 0;
+      it->NextParagraph();
+      if (!it->CurrentParagraph()) s.current = it->ParentIterator();
+      if (deliver) {
+        p->Marks.assign(p->Text().size(), ' ');
+        text = p->Text();
+        if (!text.empty()) return true;
+      }
+      continue;
+    }
+    s.current = it->ParentIterator();
+  }
+  return false;
+}
+
+void TKDXpage::ThreadMarkError(TParInfoForThread& s, int32_t offset, int32_t length) {
+  TKDXparag* p = s.paragraph;
+  if (!p || offset < 0 || length < 0) return;
+  const auto n = static_cast<int32_t>(p->Text().size());
+  if (p->Marks.empty()) p->Marks.assign(static_cast<size_t>(n), ' ');
+  if (int64_t(offset) + length > n) return;
+  std::fill(p->Marks.begin() + offset, p->Marks.begin() + offset + length, '!');
+}
+
+void TKDXpage::ThreadParDone(TParInfoForThread& s) {
+  if (!s.paragraph || !box_ || s.paragraph->Text() == " ") return;
+  box_->update(QRect(0, s.paragraph->Top(), box_->width(), s.paragraph->Bottom() - s.paragraph->Top() + 1));
+}
+
+}  // namespace vellum

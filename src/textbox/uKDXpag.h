@@ -1,0 +1,136 @@
+// The page view: the scrolling window that shows one page of a document, holds its edit copy and text
+// box, stores the edited copy back, searches the page and drives its background spelling.
+#pragma once
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "document/PageTextView.h"
+#include "document/UndoChain.h"
+#include "text/TextMeasurer.h"
+#include "textbox/BoxText.h"
+#include "textbox/TKDXpar.h"
+#include "textbox/TKDXsfondo.h"
+
+namespace vellum {
+
+class TKDXbox;
+class TKDXoggetto;
+class TKDXset;
+class TKDXtesto;
+
+// Search options of the frame set.
+enum : uint8_t { stWholeWord = 1, stMatchCase = 2 };
+
+// The state of one background spelling run: where the walk is and which paragraph it checks.
+struct TParInfoForThread {
+  std::unique_ptr<TKDXpar> root;
+  TKDXpar* current = nullptr;
+  int32_t index = -1;
+  TKDXparag* paragraph = nullptr;
+  uint8_t mode = 0;  // 0: only paragraphs without marks; else all
+};
+
+class TKDXpage : public QScrollArea, public UndoChainLink {
+ public:
+  // frameSet: the frame set the page belongs to (its undo chain and registry of page views), may be null.
+  // measurer: what the text is measured with (nullptr: Qt's metrics of the fonts).
+  TKDXpage(TKDXset* document, QObject* frameSet, QWidget* parent = nullptr, TextMeasurer* measurer = nullptr);
+  ~TKDXpage() override;
+
+  // ---- page life
+  // Shows a copy of the document's page (nullptr: a new page); answers the object shown.
+  TKDXtesto* LoadPage(TKDXtesto* page);
+  void StorePage();
+  void DetachPage();
+  void UnloadPage();
+  void CreateBackground(TKDXoggetto* page);
+  TKDXbox* Box() const { return box_.data(); }
+  TKDXtesto* EditCopy() const { return editCopy_; }
+  TKDXoggetto* SourcePage() const { return source_; }
+  PageViewSite& Site() { return *site_; }
+  TKDXsfondo* Background() const { return background_.data(); }
+  // The text box made for the edit copy takes its place on the page.
+  void AttachBox(TKDXbox* box);
+  // Scrolls so that the rectangle of the box is visible, moving as little as needed.
+  void ScrollBoxRectIntoView(const QRect& r);
+
+  bool NewPage = false;
+  bool Stored = false;
+  bool Modified = false;
+  bool ShowFramesOnly = false;
+  void SetReadOnly(bool on);
+  bool ReadOnly() const { return readOnly_; }
+  void SetScrollMode(int32_t mode);
+  int32_t ScrollMode() const { return scrollMode_; }
+
+  // ---- search
+  uint8_t SearchOptions = 0;
+  bool ResetSearch();
+  // Continues a search inside the box from after the second position's character.
+  void StartSearchAt(TKDXbox* box, ParaChar start, ParaChar second);
+  bool FindNext(const std::string& text);
+  // 1-based place of what in text from start on, 0 when not there.
+  int32_t FindInText(const std::string& text, const std::string& what, int32_t start) const;
+  // The walk: true while there was a paragraph; text is empty for shared text outside mode 5.
+  bool NextParagraphText(int32_t mode, std::string& text);
+
+  // ---- background spelling
+  bool AutoSpellCheck = false;
+  // Whether a speller is there and loaded; until one is linked, runs stop before they start.
+  bool SpellerLoaded = false;
+  void StartSpellTimer(int32_t mode);
+  void StartSpellCheck() { StartSpellTimer(1); }
+  void CancelSpelling();
+  void StopSpelling();
+  bool SpellTimerActive() const { return spellTimer_.isActive(); }
+  int32_t SpellTag() const { return spellTag_; }
+  // A run's steps on the main thread: the next paragraph's text, marking a misspelt word, a paragraph done.
+  bool ThreadGetPar(TParInfoForThread& state, std::string& text);
+  void ThreadMarkError(TParInfoForThread& state, int32_t offset, int32_t length);
+  void ThreadParDone(TParInfoForThread& state);
+  TParInfoForThread* SpellRun() const { return spellRun_.get(); }
+
+  // ---- undo chain
+  UndoRole UndoChainRole() const override { return UndoRole::PageView; }
+  int32_t UndoChainIndex() const override { return pageNumber_; }
+  void MarkModifiedForUndo() override { Modified = true; }
+  TKDXundoIndiciList* UndoChildRegistry() override;
+
+ protected:
+  // The box lays its text out at the viewport's width, also when scroll bars come or go.
+  bool viewportEvent(QEvent* e) override;
+
+ private:
+  void SpellTimerFired();
+  void RunSpellThread(int32_t mode);
+
+  TKDXset* document_;
+  QPointer<QObject> frameSet_;
+  QtTextMeasurer measurer_;
+  PageViewSite* site_;  // child of the page
+  QPointer<TKDXbox> box_;
+  TKDXoggetto* source_ = nullptr;
+  int32_t sourceIndex_ = -1;
+  TKDXtesto* editCopy_ = nullptr;
+  std::unique_ptr<TKDXtesto> ownedCopy_;  // the edit copy while it is not in the document
+  QPointer<TKDXsfondo> background_;
+  int32_t pageNumber_ = -1;
+  bool readOnly_ = false;
+  int32_t scrollMode_ = 3;
+
+  std::unique_ptr<TKDXpar> root_;
+  TKDXpar* current_ = nullptr;
+  int32_t lastDelivered_ = -1;
+  TKDXpar::List* lastList_ = nullptr;
+  bool startInside_ = false;
+  ParaChar startPos_, secondPos_;
+
+  QTimer spellTimer_;
+  int32_t spellTag_ = -1;
+  std::unique_ptr<TParInfoForThread> spellRun_;
+};
+
+}  // namespace vellum
