@@ -1,0 +1,136 @@
+// Writing and removing desktop entries; quoting of their Exec lines.
+#include "authoring/install/DesktopEntry.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/SystemFolders.h"
+#include "platform/Streams.h"
+
+namespace vellum::install {
+
+namespace fs = std::filesystem;
+
+std::string QuoteExecArgument(const std::string& arg) {
+  static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
+  const bool quote = arg.empty() || arg.find_first_of(reserved) != std::string::npos;
+  std::string out;
+  if (quote) out += '"';
+  for (char c : arg) {
+    if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+    if (c == '%') out += '%';
+    out += c;
+  }
+  if (quote) out += '"';
+  return out;
+}
+
+std::string ExecValue(const std::vector<std::string>& command, const std::string& fieldCode) {
+  std::string out;
+  for (const auto& a : command) {
+    if (!out.empty()) out += ' ';
+    out += QuoteExecArgument(a);
+  }
+  if (!fieldCode.empty()) out += (out.empty() ? "" : " ") + fieldCode;
+  return out;
+}
+
+std::string DesktopStringValue(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string DesktopEntryText(const DesktopEntry& e) {
+  std::string t = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
+  t += "Name=" + DesktopStringValue(e.name) + "\n";
+  t += "Exec=" + DesktopStringValue(ExecValue(e.command, e.fieldCode)) + "\n";
+  if (!e.workingFolder.empty()) t += "Path=" + DesktopStringValue(e.workingFolder) + "\n";
+  if (!e.mimeType.empty()) t += "MimeType=" + e.mimeType + ";\n";
+  t += "Terminal=false\n";
+  if (e.noDisplay) t += "NoDisplay=true\n";
+  return t;
+}
+
+std::string DesktopFileId(const std::string& programPath, const std::string& itemName) {
+  std::string base = fs::path(programPath).stem().string();
+  std::string readable;
+  for (unsigned char c : base + "-" + itemName) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (keep) readable += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    else if (!readable.empty() && readable.back() != '-') readable += '-';
+  }
+  uint32_t h = 2166136261u;  // FNV-1a of the exact item name
+  for (unsigned char c : itemName) h = (h ^ c) * 16777619u;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", h);
+  return "vellum-" + readable + (readable.empty() || readable.back() == '-' ? "" : "-") + hex + ".desktop";
+}
+
+std::string DesktopEntryPath(const std::string& fileId) {
+  const std::string folder = GetProgramsFolder();
+  return folder.empty() ? std::string() : folder + "/" + fileId;
+}
+
+bool WriteDesktopEntry(const std::string& fileId, const DesktopEntry& entry) {
+  const std::string path = DesktopEntryPath(fileId);
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  try {
+    const std::string text = DesktopEntryText(entry);
+    WriteFileAtomically(path, text.data(), text.size(), 0644);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void RemoveDesktopEntry(const std::string& fileId) {
+  const std::string path = DesktopEntryPath(fileId);
+  std::error_code ec;
+  if (!path.empty()) fs::remove(path, ec);
+}
+
+bool AddProgramItems(const ProgramItems& items) {
+  DesktopEntry open;
+  open.name = items.itemName;
+  open.command = {items.programPath};
+  open.command.insert(open.command.end(), items.openArguments.begin(), items.openArguments.end());
+  open.workingFolder = items.workingFolder;
+  DesktopEntry uninstall = open;
+  uninstall.name = "Uninstall " + items.itemName;
+  uninstall.command = {items.programPath};
+  uninstall.command.insert(uninstall.command.end(), items.uninstallArguments.begin(), items.uninstallArguments.end());
+  const bool a = WriteDesktopEntry(DesktopFileId(items.programPath, open.name), open);
+  const bool b = WriteDesktopEntry(DesktopFileId(items.programPath, uninstall.name), uninstall);
+  RefreshDesktopDatabase();
+  return a && b;
+}
+
+void DeleteProgramItems(const std::string& programPath, const std::string& itemName) {
+  RemoveDesktopEntry(DesktopFileId(programPath, itemName));
+  RemoveDesktopEntry(DesktopFileId(programPath, "Uninstall " + itemName));
+  RefreshDesktopDatabase();
+}
+
+void RefreshDesktopDatabase() {
+  const QString tool = QStandardPaths::findExecutable("update-desktop-database");
+  const std::string folder = GetProgramsFolder();
+  if (tool.isEmpty() || folder.empty() || !fs::is_directory(folder)) return;
+  QProcess::execute(tool, {"-q", QString::fromStdString(folder)});
+}
+
+}  // namespace vellum::install

@@ -1,0 +1,202 @@
+// Registering the .kdx type: mime package, handler entry, default in the user's mimeapps.list.
+#include "authoring/install/KdxFileType.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "authoring/install/DesktopEntry.h"
+#include "platform/Folders.h"
+#include "platform/Streams.h"
+
+namespace vellum::install {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kDefaultsSection = "[Default Applications]";
+const char* const kPackageName = "vellum-kdx.xml";
+
+std::string BaseFolder(const char* variable, const char* fallback) {
+  const char* v = std::getenv(variable);
+  if (v && *v == '/') return v;
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : ".") + fallback;
+}
+
+std::string ConfigHome() { return BaseFolder("XDG_CONFIG_HOME", "/.config"); }
+std::string DataHome() { return BaseFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string UserMimeApps() { return ConfigHome() + "/mimeapps.list"; }
+std::string PackagePath() { return DataHome() + "/mime/packages/" + kPackageName; }
+
+std::vector<std::string> SearchList(const char* variable, const char* fallback) {
+  const char* v = std::getenv(variable);
+  std::stringstream in(v && *v ? v : fallback);
+  std::vector<std::string> out;
+  for (std::string part; std::getline(in, part, ':');) {
+    if (!part.empty() && part[0] == '/') out.push_back(part);
+  }
+  return out;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+// The value of key in section of an INI-like file ("" when absent).
+std::string IniValue(const std::string& path, const std::string& section, const std::string& key) {
+  bool inSection = false;
+  for (const auto& l : ReadLines(path)) {
+    if (!l.empty() && l[0] == '[') {
+      inSection = l == section;
+    } else if (inSection && l.rfind(key + "=", 0) == 0) {
+      return l.substr(key.size() + 1);
+    }
+  }
+  return {};
+}
+
+// The first desktop id of a ";"-separated list.
+std::string FirstId(const std::string& list) {
+  const auto semi = list.find(';');
+  return semi == std::string::npos ? list : list.substr(0, semi);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::error_code ec;
+  fs::create_directories(fs::path(path).parent_path(), ec);
+  WriteFileAtomically(path, text.data(), text.size(), 0644);
+}
+
+// Sets (value non-empty) or removes key in section, keeping every other line as it was.
+void SetIniValue(const std::string& path, const std::string& section, const std::string& key, const std::string& value) {
+  std::vector<std::string> lines = ReadLines(path);
+  std::vector<std::string> out;
+  bool inSection = false, seenSection = false, done = false;
+  for (const auto& l : lines) {
+    if (!l.empty() && l[0] == '[') {
+      if (inSection && !done && !value.empty()) {
+        out.push_back(key + "=" + value);
+        done = true;
+      }
+      inSection = l == section;
+      seenSection = seenSection || inSection;
+    } else if (inSection && l.rfind(key + "=", 0) == 0) {
+      if (!done && !value.empty()) out.push_back(key + "=" + value);
+      done = true;
+      continue;
+    }
+    out.push_back(l);
+  }
+  if (!done && !value.empty()) {
+    if (!seenSection) out.push_back(section);
+    out.push_back(key + "=" + value);
+  }
+  std::string text;
+  for (const auto& l : out) text += l + "\n";
+  WriteText(path, text);
+}
+
+void UpdateMimeDatabase() {
+  const QString tool = QStandardPaths::findExecutable("update-mime-database");
+  const std::string folder = DataHome() + "/mime";
+  if (tool.isEmpty() || !fs::is_directory(folder)) return;
+  QProcess::execute(tool, {QString::fromStdString(folder)});
+}
+
+std::string XmlEscape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RegisteredKdxHandler() {
+  std::vector<std::string> lists{UserMimeApps()};
+  for (const auto& d : SearchList("XDG_CONFIG_DIRS", "/etc/xdg")) lists.push_back(d + "/mimeapps.list");
+  for (const auto& d : SearchList("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+    lists.push_back(d + "/applications/mimeapps.list");
+    lists.push_back(d + "/applications/defaults.list");
+  }
+  for (const auto& path : lists) {
+    const std::string id = FirstId(IniValue(path, kDefaultsSection, kKdxMimeType));
+    if (!id.empty()) return id;
+  }
+  // A program that only announces the type counts as a handler too.
+  for (const auto& d : SearchList("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
+    const std::string id = FirstId(IniValue(d + "/applications/mimeinfo.cache", "[MIME Cache]", kKdxMimeType));
+    if (!id.empty()) return id;
+  }
+  return {};
+}
+
+std::string KdxHandlerFileId(const std::string& programPath) {
+  return DesktopFileId(programPath, "open kdx documents");
+}
+
+bool RegisterKdxType(const std::string& typeName, const std::string& programPath) {
+  try {
+    WriteText(PackagePath(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+              "  <mime-type type=\"" + std::string(kKdxMimeType) + "\">\n"
+              "    <comment>" + XmlEscape(typeName) + "</comment>\n"
+              "    <glob pattern=\"*.kdx\"/>\n"
+              "  </mime-type>\n"
+              "</mime-info>\n");
+    UpdateMimeDatabase();
+    DesktopEntry handler;
+    handler.name = fs::path(programPath).stem().string();
+    handler.command = {programPath};
+    handler.fieldCode = "%f";
+    handler.workingFolder = fs::path(programPath).parent_path().string();
+    handler.mimeType = kKdxMimeType;
+    handler.noDisplay = true;
+    const std::string id = KdxHandlerFileId(programPath);
+    if (!WriteDesktopEntry(id, handler)) return false;
+    SetIniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType, id + ";");
+    RefreshDesktopDatabase();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void UnregisterKdxType(const std::string& programPath) {
+  const std::string id = KdxHandlerFileId(programPath);
+  RemoveDesktopEntry(id);
+  try {
+    if (FirstId(IniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType)) == id) {
+      SetIniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType, "");
+    }
+    if (IniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType).empty()) {
+      std::error_code ec;
+      if (fs::remove(PackagePath(), ec)) UpdateMimeDatabase();
+    }
+  } catch (const std::exception&) {
+  }
+  RefreshDesktopDatabase();
+}
+
+}  // namespace vellum::install

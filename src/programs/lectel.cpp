@@ -1,0 +1,17 @@
+// Lectel: the reading program.
+#include <QApplication>
+
+#include "reader/ReaderProgram.h"
+#include "textbox/TextBoxLayer.h"
+#include "uninstall/Purgel.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  vellum::RegisterTextBoxLayer();
+  vellum::reader::StartupContext context;
+  context.checkDeleteFolder = [](const std::string& folder) {
+    return vellum::purgel::PurgelFolderArgument(folder, vellum::purgel::HomeFolder());
+  };
+  context.purgeFolder = vellum::purgel::PurgeFolderTree;
+  return vellum::reader::RunReadingProgram(app, context);
+}

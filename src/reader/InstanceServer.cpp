@@ -1,0 +1,127 @@
+// The local socket through which a second reading program hands its link to the first.
+#include "reader/InstanceServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "reader/StartRequest.h"
+
+namespace vellum::reader {
+
+namespace {
+
+constexpr qint64 kMaxMacroBytes = 4096;
+
+// Only a peer of the same user may talk to the server.
+bool PeerIsSameUser(QLocalSocket* socket) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  const int fd = static_cast<int>(socket->socketDescriptor());
+  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+std::optional<std::string> ParseShowMacro(const std::string& macro) {
+  std::string line = macro.substr(0, macro.find_first_of("\r\n"));
+  const auto blank = line.find(' ');
+  std::string verb = line.substr(0, blank);
+  std::transform(verb.begin(), verb.end(), verb.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  if ((verb != "SHOW" && verb != "VISUALIZZA") || blank == std::string::npos) return std::nullopt;
+  return "zettar://" + line.substr(blank + 1, kMaxLinkText);
+}
+
+bool IsShowableLink(const std::string& link) {
+  const std::string prefix = "zettar://";
+  if (link.rfind(prefix, 0) != 0) return false;
+  const std::string rest = link.substr(prefix.size());
+  const std::string file = rest.substr(0, rest.find('|'));
+  if (file.empty()) return true;
+  const std::string lower = Lower(file);
+  if (lower.find(':') != std::string::npos) return false;  // "run:", "prog:", "http:" and the like
+  return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".kdx") == 0;
+}
+
+QString InstanceSocketPath() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) folder = QDir::tempPath();
+  return folder + "/vellum-lectel-" + QString::number(::getuid()) + ".socket";
+}
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  connect(server_, &QLocalServer::newConnection, this, &InstanceServer::Accept);
+}
+
+InstanceServer::~InstanceServer() {
+  server_->close();
+}
+
+bool InstanceServer::Listen(const QString& socketPath) {
+  // Listening would replace another instance's socket, so the lock file decides who serves; a lock left
+  // by a program that died is taken over.
+  auto lock = std::make_unique<QLockFile>(socketPath + ".lock");
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) return false;
+  QLocalServer::removeServer(socketPath);
+  if (!server_->listen(socketPath)) return false;
+  ::chmod(QFile::encodeName(server_->fullServerName()).constData(), 0600);
+  lock_ = std::move(lock);
+  return true;
+}
+
+QString InstanceServer::SocketPath() const { return server_->fullServerName(); }
+
+void InstanceServer::Accept() {
+  while (QLocalSocket* s = server_->nextPendingConnection()) {
+    connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+    if (!PeerIsSameUser(s)) {
+      s->abort();
+      continue;
+    }
+    connect(s, &QLocalSocket::readyRead, this, [this, s] { Read(s); });
+    if (s->bytesAvailable() > 0) Read(s);
+  }
+}
+
+void InstanceServer::Read(QLocalSocket* s) {
+  if (!s->canReadLine()) {
+    if (s->bytesAvailable() > kMaxMacroBytes) s->abort();
+    return;
+  }
+  const QByteArray line = s->readLine(kMaxMacroBytes);
+  s->write("OK\n");
+  s->disconnectFromServer();
+  const auto link = ParseShowMacro(line.toStdString());
+  if (link && IsShowableLink(*link)) Q_EMIT ShowLink(QString::fromStdString(*link));
+}
+
+bool SendToRunningInstance(const std::string& macro, const QString& socketPath, int timeoutMs) {
+  QLocalSocket s;
+  s.connectToServer(socketPath);
+  if (!s.waitForConnected(timeoutMs)) return false;
+  std::string line = macro.substr(0, macro.find_first_of("\r\n")) + "\n";
+  s.write(line.data(), static_cast<qint64>(line.size()));
+  if (!s.waitForBytesWritten(timeoutMs)) return false;
+  // The reply tells that the line was read; a server that closes at once counts as delivered too.
+  if (!s.canReadLine() && !s.waitForReadyRead(timeoutMs)) return false;
+  return s.readLine().startsWith("OK");
+}
+
+}  // namespace vellum::reader

@@ -1,0 +1,52 @@
+// One reading program per user: later ones hand their link to the running one over a local socket.
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLocalServer;
+class QLockFile;
+class QLocalSocket;
+
+namespace vellum::reader {
+
+// The link a macro asks to show: "VISUALIZZA" or "SHOW" (any case) followed by a blank and a link
+// text; the result is "zettar://" + the text (at most 127 characters of it). Other verbs give nothing.
+std::optional<std::string> ParseShowMacro(const std::string& macro);
+
+// Whether a link that came from another program may be shown: only links to documents (".kdx", or
+// no file for a page of the open document); never programs, web pages or other files.
+bool IsShowableLink(const std::string& link);
+
+// Socket path in the user's runtime folder (never a shared folder).
+QString InstanceSocketPath();
+
+class InstanceServer : public QObject {
+  Q_OBJECT
+ public:
+  explicit InstanceServer(QObject* parent = nullptr);
+  ~InstanceServer() override;
+  // Starts listening at socketPath; false when another instance already serves there.
+  bool Listen(const QString& socketPath = InstanceSocketPath());
+  QString SocketPath() const;
+
+ Q_SIGNALS:
+  // A link another program asked to show (already checked with IsShowableLink).
+  void ShowLink(const QString& link);
+
+ private:
+  void Accept();
+  void Read(QLocalSocket* socket);
+
+  QLocalServer* server_;
+  std::unique_ptr<QLockFile> lock_;
+};
+
+// Hands a macro to a running instance; true when it was delivered.
+bool SendToRunningInstance(const std::string& macro, const QString& socketPath = InstanceSocketPath(),
+                           int timeoutMs = 1000);
+
+}  // namespace vellum::reader

@@ -1,0 +1,44 @@
+// The reading program's run.
+#include "reader/ReaderProgram.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include "platform/Folders.h"
+#include "reader/InstanceServer.h"
+#include "reader/TMainForm.h"
+
+namespace vellum::reader {
+
+int RunReadingProgram(QApplication& app, StartupContext& context) {
+  std::vector<std::string> args;
+  const QStringList all = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
+  const StartRequest request = ParseReadingCommandLine(args);
+  if (context.programPath.empty()) context.programPath = QCoreApplication::applicationFilePath().toStdString();
+  QApplication::setApplicationName(QString::fromStdString(ReadingApplicationTitle(request)));
+  if (!ReadingStartup(request, context)) return 1;
+  int code = 0;
+  if (request.mode != StartMode::Uninstall && request.mode != StartMode::Delete) {
+    QApplication::setApplicationName("Vellumview");
+    const std::string folder = ProgramFolder();
+    const StartDocument start = ChooseStartDocument(request, folder, [](const std::string& f) {
+      return QFileInfo(QString::fromStdString(f)).isFile();
+    });
+    // A document for a reading program that already runs goes to it as a link.
+    if (request.mode == StartMode::Normal && !start.file.empty()) {
+      const std::string file = QFileInfo(QString::fromStdString(start.file)).absoluteFilePath().toStdString();
+      const std::string text = file + (request.hasPage ? "|" + request.page : std::string());
+      if (text.size() <= kMaxLinkText && SendToRunningInstance("SHOW " + text)) return 0;
+    }
+    TMainForm form(request, folder);
+    InstanceServer server;
+    if (server.Listen()) QObject::connect(&server, &InstanceServer::ShowLink, &form, &TMainForm::NeedHelpShowLink);
+    form.show();
+    code = app.exec();
+  }
+  RunExitAction(context.exitAction);
+  return code;
+}
+
+}  // namespace vellum::reader

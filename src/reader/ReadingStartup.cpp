@@ -1,0 +1,159 @@
+// Install, uninstall and delete switches of the reading program.
+#include "reader/ReadingStartup.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <filesystem>
+#include <thread>
+
+#include "authoring/install/DesktopEntry.h"
+#include "authoring/install/KdxFileType.h"
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+#include "common/SystemFolders.h"
+#include "platform/UserPrompts.h"
+
+namespace vellum::reader {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTypeName = "Zettar hypertext/ebook";
+const char* const kReport = " Please report it to support@vellum.invalid.";
+
+void Box(PromptKind kind, const std::string& text, const std::string& caption = "Vellumark") {
+  Prompts().Message({kind, caption, text, PromptButtons::Ok});
+}
+
+int ToInt(const std::string& s, int missing) {
+  try {
+    size_t used = 0;
+    const int v = std::stoi(s, &used);
+    return used == s.size() ? v : missing;
+  } catch (const std::exception&) {
+    return missing;
+  }
+}
+
+std::string ProgramFolderOf(const std::string& programPath) { return fs::path(programPath).parent_path().string(); }
+std::string ProgramFileName(const std::string& programPath) { return fs::path(programPath).filename().string(); }
+
+// A document argument names a file inside the program folder: a bare name, not "." or "..".
+bool IsBareName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+}  // namespace
+
+std::string UnderscoreToBlank(std::string text) {
+  for (char& c : text) {
+    if (c == '_') c = ' ';
+  }
+  return text;
+}
+
+std::string EbookItemName(const std::string& documentArgument) {
+  return UnderscoreToBlank(fs::path(documentArgument).stem().string());
+}
+
+std::string ReadingApplicationTitle(const StartRequest& r) {
+  if (r.mode == StartMode::Install) return "Vellumark INST";
+  if (r.mode == StartMode::Uninstall) return "Vellumark DEINST";
+  return "Vellumark";
+}
+
+bool ReadingStartup(const StartRequest& request, StartupContext& context) {
+  SetProgramProfile(ProgramProfile::Reading);
+  DoInit(request, context);
+  if (request.mode == StartMode::Uninstall) DoDeinst(request, context);
+  if (request.mode == StartMode::Delete) DoDelete(request, context);
+  return true;
+}
+
+bool DoInit(const StartRequest& request, StartupContext& context) {
+  if (request.mode != StartMode::Install) return true;
+  try {
+    const std::string folder = ProgramFolderOf(context.programPath);
+    const std::string file = ProgramFileName(context.programPath);
+    install::ProgramItems items;
+    items.itemName = EbookItemName(request.document);
+    items.programPath = context.programPath;
+    items.workingFolder = folder;
+    items.openArguments = {request.document};
+    items.uninstallArguments = {"/DEINST", request.document};
+    if (!install::AddProgramItems(items)) Box(PromptKind::Warning, "PM error 2");
+    if (install::RegisteredKdxHandler().empty()) {
+      install::RegisterKdxType(kTypeName, context.programPath);
+      WriteMachineSetupValue("App Paths\\" + file, "Path", context.programPath);
+    }
+    WriteMachineSetupValue("Uninstall\\" + file, "DisplayName", "Brisolde " + fs::path(file).stem().string());
+    WriteMachineSetupValue("Uninstall\\" + file, "UninstallString",
+                           install::ExecValue({context.programPath, "/DEINST", request.document}));
+    WriteOption("inst", std::to_string(ToInt(ReadOption("inst"), 0) + 1));
+  } catch (const std::exception&) {
+    Box(PromptKind::Information, std::string("Error in DoInit.") + kReport + " Please reinstall.");
+  }
+  return true;
+}
+
+bool DoDeinst(const StartRequest& request, StartupContext& context) {
+  try {
+    const PromptAnswer a =
+        Prompts().Message({PromptKind::Question, "Vellumark", "Are you sure you want to deinstall?", PromptButtons::YesNo});
+    if (a != PromptAnswer::Yes) return true;
+    const std::string folder = ProgramFolderOf(context.programPath);
+    const std::string file = ProgramFileName(context.programPath);
+    install::DeleteProgramItems(context.programPath, EbookItemName(request.document));
+    DeleteMachineSetupKey("App Paths\\" + file);
+    DeleteMachineSetupKey("Uninstall\\" + file);
+    const int n = ToInt(ReadOption("inst"), 1);
+    WriteOption("LastFile", request.document);
+    WriteOption("inst", std::to_string(n - 1));
+    if (n - 1 > 0) {
+      // Only a document that lies in the program folder itself is deleted.
+      if (IsBareName(request.document)) {
+        std::error_code ec;
+        fs::remove(fs::path(folder) / request.document, ec);
+      }
+    } else {
+      // The last e-book: nothing uses the program any more, so the type goes with it.
+      install::UnregisterKdxType(context.programPath);
+      std::error_code ec;
+      const std::string copy = GetTempFolder() + file;
+      fs::copy_file(context.programPath, copy, fs::copy_options::overwrite_existing, ec);
+      if (!ec) fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, ec);
+      if (ec) {
+        Box(PromptKind::Information, "Something to remove manually!");
+      } else {
+        context.exitAction = {copy, {"/DELETE", folder}};
+      }
+    }
+  } catch (const std::exception&) {
+    Box(PromptKind::Information, std::string("Error in DoDeinst.") + kReport);
+  }
+  return true;
+}
+
+void DoDelete(const StartRequest& request, StartupContext& context) {
+  std::this_thread::sleep_for(context.deleteWait);
+  if (request.document.empty() || !context.checkDeleteFolder || !context.purgeFolder) return;
+  const std::string folder = context.checkDeleteFolder(request.document);
+  if (folder.empty()) return;
+  const PromptAnswer a =
+      Prompts().Message({PromptKind::Question, "Vellumark", "Can I delete " + folder + "?", PromptButtons::YesNo});
+  if (a != PromptAnswer::Yes) return;
+  context.purgeFolder(folder);
+  context.purgeFolder(folder);
+}
+
+bool RunExitAction(const ExitAction& action) {
+  if (action.params.empty() || action.file.empty()) return false;
+  QStringList args;
+  for (const auto& p : action.params) args << QString::fromStdString(p);
+  return QProcess::startDetached(QString::fromStdString(action.file), args);
+}
+
+}  // namespace vellum::reader

@@ -1,0 +1,54 @@
+// The reading program before and after its window: install, uninstall and delete switches, exit action.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reader/StartRequest.h"
+
+namespace vellum::reader {
+
+// The program to start when the reading program ends; its arguments go to it as they are (no shell,
+// no splitting at blanks). Runs only when params is not empty.
+struct ExitAction {
+  std::string file;
+  std::vector<std::string> params;
+};
+
+// What the start-up needs from the running program. The folder guard and the purge come from the
+// uninstaller's code, which main hands in.
+struct StartupContext {
+  std::string programPath;  // the running program file, absolute
+  // The folder "/DELETE" may delete, or "" when it is refused.
+  std::function<std::string(const std::string& folder)> checkDeleteFolder;
+  std::function<void(const std::string& folder)> purgeFolder;
+  std::chrono::milliseconds deleteWait{500};
+  ExitAction exitAction;
+};
+
+// Application titles by mode.
+std::string ReadingApplicationTitle(const StartRequest& request);
+
+// Sets the program profile to reading, then installs, uninstalls or deletes as the request says.
+// Returns true (the resource check of old systems has no counterpart here); the caller opens the main
+// window unless the mode is Uninstall or Delete.
+bool ReadingStartup(const StartRequest& request, StartupContext& context);
+
+// Install mode: the menu items of the e-book, the .kdx type when no program opens it yet, the install
+// counter. Problems are reported in boxes and never stop the start-up.
+bool DoInit(const StartRequest& request, StartupContext& context);
+// Uninstall mode: after a confirmation, removes the items and counts down; deletes the document when
+// other e-books remain, else arms the exit action that deletes the program folder.
+bool DoDeinst(const StartRequest& request, StartupContext& context);
+// Delete mode: waits, checks the folder with the guard, asks, deletes it twice.
+void DoDelete(const StartRequest& request, StartupContext& context);
+
+// The menu item name of an e-book: the document argument's file name without extension, "_" as blank.
+std::string EbookItemName(const std::string& documentArgument);
+std::string UnderscoreToBlank(std::string text);
+
+// Starts the exit action when it has parameters; false when nothing was started.
+bool RunExitAction(const ExitAction& action);
+
+}  // namespace vellum::reader

@@ -1,0 +1,163 @@
+// Desktop entries: Exec lines that give every argument back whole, and the .kdx type registration.
+#include <QtTest>
+
+#include <filesystem>
+
+#include "authoring/install/DesktopEntry.h"
+#include "authoring/install/KdxFileType.h"
+#include "support/TestFiles.h"
+
+using namespace vellum::install;
+namespace fs = std::filesystem;
+
+namespace {
+
+// How a desktop reads an Exec value: string escapes first, then quoting; "%%" is a "%".
+std::vector<std::string> SplitExec(const std::string& value) {
+  std::string s;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size()) {
+      const char n = value[++i];
+      s += n == 'n' ? '\n' : n == 't' ? '\t' : n == 'r' ? '\r' : n == 's' ? ' ' : n;
+    } else {
+      s += value[i];
+    }
+  }
+  std::vector<std::string> args;
+  std::string cur;
+  bool inArg = false, quoted = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (quoted) {
+      if (c == '\\' && i + 1 < s.size() && std::string("\"`$\\").find(s[i + 1]) != std::string::npos) cur += s[++i];
+      else if (c == '"') quoted = false;
+      else if (c == '%' && i + 1 < s.size() && s[i + 1] == '%') cur += s[++i];
+      else cur += c;
+    } else if (c == ' ') {
+      if (inArg) args.push_back(cur);
+      cur.clear();
+      inArg = false;
+    } else if (c == '"') {
+      quoted = inArg = true;
+    } else {
+      if (std::string("\t\n'\\><~|&;$*?#()`").find(c) != std::string::npos) return {"<unquoted reserved>"};
+      if (c == '%' && i + 1 < s.size() && s[i + 1] == '%') ++i;
+      cur += c;
+      inArg = true;
+    }
+  }
+  if (quoted) return {"<open quote>"};
+  if (inArg) args.push_back(cur);
+  return args;
+}
+
+std::string Line(const std::string& text, const std::string& key) {
+  const auto at = text.find("\n" + key + "=");
+  if (at == std::string::npos) return {};
+  const auto start = at + key.size() + 2;
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+}  // namespace
+
+class TestDesktopEntry : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+ private Q_SLOTS:
+  void init() {
+    const std::string h = dir_.path().toStdString();
+    fs::remove_all(h + "/config");
+    fs::remove_all(h + "/data");
+    qputenv("XDG_CONFIG_HOME", (h + "/config").c_str());
+    qputenv("XDG_DATA_HOME", (h + "/data").c_str());
+    qputenv("XDG_DATA_DIRS", (h + "/system").c_str());
+    qputenv("XDG_CONFIG_DIRS", (h + "/system-config").c_str());
+  }
+
+  void execArgumentsComeBackWhole_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("plain") << "book.kdx";
+    QTest::newRow("blanks") << "My Book.kdx";
+    QTest::newRow("double quotes") << "Tom \"the\" book.kdx";
+    QTest::newRow("single quote") << "Tom's.kdx";
+    QTest::newRow("shell words") << "$(rm -rf ~); `id` & x | y > z.kdx";
+    QTest::newRow("backslash") << "a\\b\\\\c.kdx";
+    QTest::newRow("percent codes") << "100% %f %u.kdx";
+    QTest::newRow("newline and tab") << "one\ntwo\tthree.kdx";
+    QTest::newRow("empty") << "";
+  }
+  void execArgumentsComeBackWhole() {
+    QFETCH(QString, argument);
+    const std::vector<std::string> command{"/opt/My Books/Lectel.exe", "/DEINST", argument.toStdString()};
+    DesktopEntry e;
+    e.name = "x";
+    e.command = command;
+    const std::string exec = Line(DesktopEntryText(e), "Exec");
+    QVERIFY(exec.find('\n') == std::string::npos);
+    QCOMPARE(SplitExec(exec), command);
+  }
+
+  void fieldCodeStaysAFieldCode() {
+    QCOMPARE(ExecValue({"/opt/a b/lectel"}, "%f"), std::string("\"/opt/a b/lectel\" %f"));
+    QCOMPARE(ExecValue({"/opt/lectel", "%f"}), std::string("/opt/lectel %%f"));
+  }
+
+  void itemsOfTwoNamesNeverShareAFile() {
+    const std::string p = "/opt/Lectel.exe";
+    QVERIFY(DesktopFileId(p, "My Book") != DesktopFileId(p, "My-Book"));
+    QVERIFY(DesktopFileId(p, "My Book") != DesktopFileId(p, "Uninstall My Book"));
+    for (const auto& name : {"../../x", "a/b", "Ünïcode"}) {
+      const std::string id = DesktopFileId(p, name);
+      QVERIFY2(id.find('/') == std::string::npos && id.rfind("vellum-lectel-", 0) == 0, id.c_str());
+    }
+  }
+
+  void addAndDeleteProgramItems() {
+    ProgramItems items{"My Book", "/opt/e/Lectel.exe", "/opt/e", {"My_Book.kdx"}, {"/DEINST", "My_Book.kdx"}};
+    QVERIFY(AddProgramItems(items));
+    const std::string apps = dir_.path().toStdString() + "/data/applications/";
+    const std::string open = testfiles::ReadFile(apps + DesktopFileId(items.programPath, "My Book"));
+    const std::string un = testfiles::ReadFile(apps + DesktopFileId(items.programPath, "Uninstall My Book"));
+    QCOMPARE(Line(open, "Exec"), std::string("/opt/e/Lectel.exe My_Book.kdx"));
+    QCOMPARE(Line(un, "Exec"), std::string("/opt/e/Lectel.exe /DEINST My_Book.kdx"));
+    QCOMPARE(Line(un, "Path"), std::string("/opt/e"));
+    DeleteProgramItems(items.programPath, "My Book");
+    QVERIFY(!fs::exists(apps + DesktopFileId(items.programPath, "My Book")));
+    QVERIFY(!fs::exists(apps + DesktopFileId(items.programPath, "Uninstall My Book")));
+  }
+
+  void kdxTypeKeepsOtherDefaultsAndGoesAway() {
+    const std::string list = dir_.path().toStdString() + "/config/mimeapps.list";
+    fs::create_directories(fs::path(list).parent_path());
+    testfiles::WriteFile(list, "[Default Applications]\ntext/html=browser.desktop;\n\n[Added Associations]\nimage/png=viewer.desktop;\n");
+    QVERIFY(RegisteredKdxHandler().empty());
+    QVERIFY(RegisterKdxType("Zettar hypertext/ebook", "/opt/e/Lectel.exe"));
+    const std::string id = KdxHandlerFileId("/opt/e/Lectel.exe");
+    QCOMPARE(RegisteredKdxHandler(), id);
+    const std::string text = testfiles::ReadFile(list);
+    QVERIFY2(text.find("text/html=browser.desktop;") != std::string::npos, text.c_str());
+    QVERIFY(text.find("image/png=viewer.desktop;") != std::string::npos);
+    const std::string handler = testfiles::ReadFile(dir_.path().toStdString() + "/data/applications/" + id);
+    QCOMPARE(Line(handler, "Exec"), std::string("/opt/e/Lectel.exe %f"));
+    QCOMPARE(Line(handler, "MimeType"), std::string("application/x-kdx;"));
+    const std::string package = testfiles::ReadFile(dir_.path().toStdString() + "/data/mime/packages/vellum-kdx.xml");
+    QVERIFY(package.find("<glob pattern=\"*.kdx\"/>") != std::string::npos);
+    QVERIFY(package.find("<comment>Zettar hypertext/ebook</comment>") != std::string::npos);
+
+    UnregisterKdxType("/opt/e/Lectel.exe");
+    QVERIFY(RegisteredKdxHandler().empty());
+    QVERIFY(testfiles::ReadFile(list).find("text/html=browser.desktop;") != std::string::npos);
+    QVERIFY(!fs::exists(dir_.path().toStdString() + "/data/mime/packages/vellum-kdx.xml"));
+  }
+
+  void systemHandlerCounts() {
+    const std::string cache = dir_.path().toStdString() + "/system/applications/mimeinfo.cache";
+    fs::create_directories(fs::path(cache).parent_path());
+    testfiles::WriteFile(cache, "[MIME Cache]\napplication/x-kdx=someviewer.desktop;\n");
+    QCOMPARE(RegisteredKdxHandler(), std::string("someviewer.desktop"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDesktopEntry)
+#include "tst_desktopentry.moc"

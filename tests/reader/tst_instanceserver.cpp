@@ -1,0 +1,99 @@
+// One reading program per user: macros, the links they may show, and a second program handing over.
+#include <QtTest>
+#include <QLocalSocket>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include "reader/InstanceServer.h"
+
+using namespace vellum::reader;
+
+class TestInstanceServer : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+ private Q_SLOTS:
+  void macros_data() {
+    QTest::addColumn<QString>("macro");
+    QTest::addColumn<QString>("link");  // "-" when the macro is ignored
+    QTest::newRow("show") << "SHOW book.kdx|intro" << "zettar://book.kdx|intro";
+    QTest::newRow("visualizza, small letters") << "visualizza |3" << "zettar://|3";
+    QTest::newRow("only line 0") << "SHOW a.kdx|1\r\nSHOW b.kdx|2" << "zettar://a.kdx|1";
+    QTest::newRow("other verb") << "OPEN a.kdx" << "-";
+    QTest::newRow("verb alone") << "SHOW" << "-";
+    QTest::newRow("cut at 127") << "SHOW " + QString(200, 'x') << "zettar://" + QString(127, 'x');
+  }
+  void macros() {
+    QFETCH(QString, macro);
+    QFETCH(QString, link);
+    const auto got = ParseShowMacro(macro.toStdString());
+    QCOMPARE(got ? QString::fromStdString(*got) : QString("-"), link);
+  }
+
+  void showableLinks_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("showable");
+    QTest::newRow("page of the open document") << "zettar://|Contents" << true;
+    QTest::newRow("page of a document") << "zettar:///home/u/My Book.KDX|3" << true;
+    QTest::newRow("document without page") << "zettar://guide.kdx" << true;
+    QTest::newRow("program") << "zettar://run:/bin/sh|x" << false;
+    QTest::newRow("other file") << "zettar:///home/u/script.sh|1" << false;
+    QTest::newRow("web page") << "http://example.org/a.kdx" << false;
+    QTest::newRow("drive prefix") << "zettar://c:evil.kdx" << false;
+  }
+  void showableLinks() {
+    QFETCH(QString, link);
+    QFETCH(bool, showable);
+    QCOMPARE(IsShowableLink(link.toStdString()), showable);
+  }
+
+  void secondInstanceHandsItsLinkOver() {
+    const QString path = dir_.path() + "/lectel.socket";
+    InstanceServer first;
+    QVERIFY(first.Listen(path));
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+
+    InstanceServer second;
+    QVERIFY(!second.Listen(path));  // the first one answers there
+
+    QSignalSpy shown(&first, &InstanceServer::ShowLink);
+    bool delivered = false, refusedDelivered = false;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+      delivered = SendToRunningInstance("SHOW /books/Guide.kdx|Chapter 2", path, 5000);
+      refusedDelivered = SendToRunningInstance("SHOW run:xterm", path, 5000);
+      done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 15000);  // the server answers from this thread's event loop
+    client.join();
+    QTest::qWait(50);
+    QVERIFY(delivered);
+    QVERIFY(refusedDelivered);  // it reached the server, which shows nothing for it
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).at(0).toString(), QString("zettar:///books/Guide.kdx|Chapter 2"));
+  }
+
+  void leftOverSocketIsTakenOver() {
+    const QString path = dir_.path() + "/stale.socket";
+    {
+      InstanceServer gone;
+      QVERIFY(gone.Listen(path));
+    }
+    QFile stale(path);  // a socket file nobody serves
+    if (!stale.exists()) {
+      QVERIFY(stale.open(QIODevice::WriteOnly));
+      stale.close();
+    }
+    InstanceServer server;
+    QVERIFY(server.Listen(path));
+    QVERIFY(!SendToRunningInstance("SHOW a.kdx", dir_.path() + "/nobody.socket", 500));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestInstanceServer)
+#include "tst_instanceserver.moc"

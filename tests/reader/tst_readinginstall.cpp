@@ -1,0 +1,205 @@
+// Installing, uninstalling and deleting e-books of the reading program, in a temporary user folder.
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "authoring/install/DesktopEntry.h"
+#include "authoring/install/KdxFileType.h"
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+#include "platform/RegistryStore.h"
+#include "platform/UserPrompts.h"
+#include "reader/ReadingStartup.h"
+#include "support/TestFiles.h"
+#include "uninstall/Purgel.h"
+
+using namespace vellum;
+using namespace vellum::reader;
+namespace fs = std::filesystem;
+
+class TestReadingInstall : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string programFolder_, program_;
+
+  std::string Apps() const { return home_.path().toStdString() + "/data/applications"; }
+  std::string EntryText(const std::string& item) const {
+    return testfiles::ReadFile(Apps() + "/" + install::DesktopFileId(program_, item));
+  }
+  StartupContext Context() const {
+    StartupContext c;
+    c.programPath = program_;
+    c.deleteWait = std::chrono::milliseconds(0);
+    c.checkDeleteFolder = [this](const std::string& f) {
+      return purgel::PurgelFolderArgument(f, home_.path().toStdString() + "/home");
+    };
+    c.purgeFolder = purgel::PurgeFolderTree;
+    return c;
+  }
+  void Run(const std::vector<std::string>& args, StartupContext& c) {
+    QVERIFY(ReadingStartup(ParseReadingCommandLine(args), c));
+  }
+
+ private Q_SLOTS:
+  void init() {
+    const std::string h = home_.path().toStdString();
+    fs::remove_all(h + "/config");
+    fs::remove_all(h + "/data");
+    qputenv("XDG_CONFIG_HOME", (h + "/config").c_str());
+    qputenv("XDG_DATA_HOME", (h + "/data").c_str());
+    qputenv("XDG_DATA_DIRS", (h + "/system").c_str());
+    qputenv("XDG_CONFIG_DIRS", (h + "/system-config").c_str());
+    RegistryStore::ResetAll();
+    programFolder_ = h + "/home/Ebooks of \"Tom\"";
+    fs::create_directories(programFolder_ + "/sub");
+    program_ = programFolder_ + "/Lectel.exe";
+    testfiles::WriteFile(program_, "#!/bin/sh\n");
+    testfiles::WriteFile(programFolder_ + "/" + purgel::kInstallMarker, "");
+    for (const char* doc : {"First_book.kdx", "Second book.kdx"}) testfiles::WriteFile(programFolder_ + "/" + doc, "x");
+  }
+
+  void installWritesItemsTypeAndCounter() {
+    StartupContext c = Context();
+    Run({"/INIT", "First_book.kdx"}, c);
+    QCOMPARE(CurrentProgramProfile(), ProgramProfile::Reading);
+    const std::string open = EntryText("First book");
+    const std::string uninstall = EntryText("Uninstall First book");
+    // The folder's blanks and quotes stay inside one quoted argument.
+    QVERIFY2(open.find("\nExec=\"" + programFolder_.substr(0, programFolder_.find('"')) +
+                       "\\\\\"Tom\\\\\"/Lectel.exe\" First_book.kdx\n") != std::string::npos, open.c_str());
+    QVERIFY2(uninstall.find("/Lectel.exe\" /DEINST First_book.kdx\n") != std::string::npos, uninstall.c_str());
+    QVERIFY(uninstall.find("\nName=Uninstall First book\n") != std::string::npos);
+    QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program_));
+    QVERIFY(fs::exists(home_.path().toStdString() + "/data/mime/packages/vellum-kdx.xml"));
+    QCOMPARE(ReadOption("inst"), std::string("1"));
+
+    // A second e-book adds its items and counts; the type stays with its first handler.
+    StartupContext c2 = Context();
+    c2.programPath = programFolder_ + "/sub/Lectel.exe";
+    Run({"/init", "Second book.kdx"}, c2);
+    QVERIFY(EntryText("Second book").find("\" \"Second book.kdx\"\n") != std::string::npos);
+    QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program_));
+    QCOMPARE(ReadOption("inst"), std::string("2"));
+  }
+
+  void typeOfAnotherProgramIsLeftAlone() {
+    fs::create_directories(home_.path().toStdString() + "/config");
+    testfiles::WriteFile(home_.path().toStdString() + "/config/mimeapps.list",
+                         "[Added Associations]\ntext/plain=ed.desktop;\n[Default Applications]\napplication/x-kdx=other.desktop;\n");
+    StartupContext c = Context();
+    Run({"/INIT", "First_book.kdx"}, c);
+    QCOMPARE(install::RegisteredKdxHandler(), std::string("other.desktop"));
+    QVERIFY(!fs::exists(Apps() + "/" + install::KdxHandlerFileId(program_)));
+    QVERIFY(!EntryText("First book").empty());
+  }
+
+  void uninstallCountsDownThenArmsTheDelete() {
+    StartupContext c = Context();
+    Run({"/INIT", "First_book.kdx"}, c);
+    Run({"/INIT", "Second book.kdx"}, c);
+    {
+      ScriptedPrompts prompts;
+      prompts.QueueAnswer(PromptAnswer::No);
+      Run({"/DEINST", "First_book.kdx"}, c);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Are you sure you want to deinstall?"});
+      QVERIFY(!EntryText("First book").empty());
+      QCOMPARE(ReadOption("inst"), std::string("2"));
+    }
+    {
+      ScriptedPrompts prompts;
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Run({"/DEINST", "First_book.kdx"}, c);
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QVERIFY(EntryText("First book").empty());
+      QVERIFY(EntryText("Uninstall First book").empty());
+      QVERIFY(!EntryText("Second book").empty());
+      QVERIFY(!fs::exists(programFolder_ + "/First_book.kdx"));
+      QVERIFY(fs::exists(programFolder_ + "/Second book.kdx"));
+      QCOMPARE(ReadOption("inst"), std::string("1"));
+      QCOMPARE(ReadOption("LastFile"), std::string("First_book.kdx"));
+      QVERIFY(c.exitAction.params.empty());
+    }
+    {
+      ScriptedPrompts prompts;
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Run({"/DEINST", "Second book.kdx"}, c);
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QCOMPARE(ReadOption("inst"), std::string("0"));
+      QVERIFY(fs::exists(programFolder_ + "/Second book.kdx"));  // the whole folder goes at exit
+      QVERIFY(install::RegisteredKdxHandler().empty());
+      // The program folder reaches the copy as one argument, blanks and quotes kept.
+      QCOMPARE(c.exitAction.params, (std::vector<std::string>{"/DELETE", programFolder_}));
+      QCOMPARE(fs::path(c.exitAction.file).filename().string(), std::string("Lectel.exe"));
+      QVERIFY(fs::exists(c.exitAction.file));
+      QVERIFY(c.exitAction.file.rfind(programFolder_, 0) != 0);
+    }
+  }
+
+  void uninstallDeletesOnlyADocumentOfTheProgramFolder_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("path into a sub-folder") << "sub/../First_book.kdx";
+    QTest::newRow("parent") << "..";
+    QTest::newRow("absolute") << "/etc/passwd";
+  }
+  void uninstallDeletesOnlyADocumentOfTheProgramFolder() {
+    QFETCH(QString, argument);
+    WriteOption("inst", "5");
+    StartupContext c = Context();
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", argument.toStdString()}, c);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QCOMPARE(ReadOption("inst"), std::string("4"));
+    QVERIFY(fs::exists(programFolder_ + "/First_book.kdx"));
+    QVERIFY(fs::exists(programFolder_ + "/sub"));
+  }
+
+  // "/DELETE" deletes only an absolute, real folder with the install marker, never home or above.
+  void deleteGuard_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("answerYes");
+    QTest::newRow("marked folder") << "@/home/Ebooks of \"Tom\"" << true << true;
+    QTest::newRow("marked folder, answer No") << "@/home/Ebooks of \"Tom\"" << true << false;
+    QTest::newRow("trailing slash") << "@/home/Ebooks of \"Tom\"/" << true << true;
+    QTest::newRow("marker missing") << "@/home/Ebooks of \"Tom\"/sub" << false << false;
+    QTest::newRow("link to the marked folder") << "@/link" << false << false;
+    QTest::newRow("home") << "@/home" << false << false;
+    QTest::newRow("above home") << "@" << false << false;
+    QTest::newRow("root") << "/" << false << false;
+    QTest::newRow("relative path") << "home/Ebooks of \"Tom\"" << false << false;
+    QTest::newRow("dot dot") << "@/home/Ebooks of \"Tom\"/sub/.." << false << false;
+    QTest::newRow("no folder") << "" << false << false;
+  }
+  void deleteGuard() {
+    QFETCH(QString, argument);
+    QFETCH(bool, asked);
+    QFETCH(bool, answerYes);
+    const std::string root = home_.path().toStdString();
+    // home and the folder above it are marked too: only the guard keeps them.
+    testfiles::WriteFile(root + "/home/" + purgel::kInstallMarker, "");
+    testfiles::WriteFile(root + "/" + purgel::kInstallMarker, "");
+    testfiles::WriteFile(programFolder_ + "/sub/" + purgel::kInstallMarker + ".not", "");
+    fs::remove(root + "/link");
+    fs::create_directory_symlink(programFolder_, root + "/link");
+    std::string folder = argument.toStdString();
+    if (!folder.empty() && folder[0] == '@') folder = root + folder.substr(1);
+    std::vector<std::string> args{"/DELETE"};
+    if (!folder.empty()) args.push_back(folder);
+
+    ScriptedPrompts prompts;
+    if (asked) prompts.QueueAnswer(answerYes ? PromptAnswer::Yes : PromptAnswer::No);
+    StartupContext c = Context();
+    Run(args, c);
+    if (asked) QCOMPARE(prompts.Texts(), std::vector<std::string>{"Can I delete " + programFolder_ + "?"});
+    else QCOMPARE(prompts.Records().size(), size_t(0));
+    QCOMPARE(!fs::exists(programFolder_), asked && answerYes);
+    QVERIFY(fs::exists(root + "/home/" + purgel::kInstallMarker));
+    QVERIFY(fs::is_symlink(root + "/link"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestReadingInstall)
+#include "tst_readinginstall.moc"
