@@ -1,8 +1,20 @@
-// The frameset HTML block of frame-layout objects (empty until the frame-set writer exists).
+// The frameset HTML block that a frame-layout object writes into the document before its layout.
 #include "document/FrameSetHtml.h"
+
+#include "document/TNonVisCornice.h"
+#include "document/uKDXoggetto.h"
 
 namespace vellum {
 
-void WriteFrameSetHtml(const TKDXoggetto&, TStream&) {}
+void WriteFrameSetHtml(const TKDXoggetto& frameLayout, TStream& out) {
+  TMemoryStream layout;
+  if (!frameLayout.CopyFirstStreamTo(layout)) return;
+  layout.SetPosition(0);
+  TNonVisCornice top;
+  top.Document = frameLayout.Owner();
+  if (!top.LoadFromStream(layout, frameLayout.Record().I32(kFrameLayoutRecordSizeField))) return;
+  int32_t written = 0;
+  top.WriteHtml(out, nullptr, written, nullptr);
+}
 
 }  // namespace vellum

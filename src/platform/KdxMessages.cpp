@@ -10,7 +10,7 @@ KdxMessageEvent::KdxMessageEvent(int id_, intptr_t w, intptr_t l, QObject* wo, Q
 
 bool KdxMessageEvent::IsKdxMessage(const QEvent* e) {
   const int t = static_cast<int>(e->type());
-  return t >= QEvent::User && t <= QEvent::User + (MSG_KDX_SPELLSHOWN - MSG_KDX_NOACTION);
+  return t >= QEvent::User && t <= QEvent::User + (MSG_KDX_SPELLSHOW - MSG_KDX_NOP);
 }
 
 void PostKdxMessage(QObject* target, int id, intptr_t wParam, intptr_t lParam, QObject* wObject, QObject* lObject) {

@@ -1,0 +1,370 @@
+// Plain text from and to paragraph markup.
+#include "convert/TKDXtoTxt.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <cstring>
+#include <memory>
+
+#include "common/HexText.h"
+#include "common/HtmlText.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "platform/SafeFile.h"
+#include "document/PageTextView.h"
+#include "text/StyleRecord.h"
+
+namespace vellum {
+
+struct TableWalk {
+  struct Open {
+    int32_t cells;    // rows x columns
+    int32_t columns;
+    int32_t left;     // cells not closed yet
+  };
+  std::vector<Open> open;
+};
+
+namespace {
+
+constexpr int kMarkerSubTypeFirst = 21;
+// Texts of the reference markers by sub-type 21..28 ("!ReCP:" of 27 carries its text instead of a number).
+const char* const kMarkerTexts[8] = {"!RefI:", "!RefL:", "!RefP:", "!RefF:", "!RefX:", "!RefY:", "!ReCP:", "!ReCF:"};
+
+// The wait cursor for the time of an import, restored on every path.
+class WaitCursor {
+ public:
+  WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+  }
+  ~WaitCursor() {
+    if (on_) QGuiApplication::restoreOverrideCursor();
+  }
+
+ private:
+  bool on_;
+};
+
+// Position of the ">" that ends the tag at pos, or the end of the text.
+size_t TagEnd(std::string_view t, size_t pos) {
+  const size_t e = t.find('>', pos);
+  return e == std::string_view::npos ? t.size() : e + 1;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitTextLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(line));
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else if (c != '\0') {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// ---- export
+
+std::string TKDXtoTxt::MarkerText(uint32_t number, TableWalk& tables) {
+  const uint8_t kind = static_cast<uint8_t>(number >> 24);
+  TKDXoggetto* o = nullptr;
+  if (kind == kLocalReferenceKind) {
+    o = CurrentPageText ? CurrentPageText->ObjectByReference(static_cast<int32_t>(number)) : nullptr;
+  } else if (kind == kInlineMarkerKind) {
+    o = CurrentViewRegistry ? ModelOfRegisteredView(*CurrentViewRegistry, static_cast<int32_t>(number & 0xFFFFFF))
+                            : nullptr;
+  } else if (LinkedKDXset) {
+    o = LinkedKDXset->ObjectByNumber(static_cast<ObjectNumber>(number));
+  }
+  if (!o) return {};
+  if (o->Kind() == tabellaHtml) {
+    const int32_t rows = o->Record().U8(93), columns = o->Record().U8(94);
+    // A table without cells has nothing behind its tag: it opens nothing.
+    if (rows > 0 && columns > 0) tables.open.push_back({rows * columns, columns, rows * columns});
+    return {};
+  }
+  if (o->Kind() == shortObj) {
+    const int sub = o->Record().U8(4);
+    if (sub < kMarkerSubTypeFirst || sub > 28) return {};
+    std::string s = kMarkerTexts[sub - kMarkerSubTypeFirst];
+    if (sub == 27) {
+      if (TMemoryStream* m = o->FirstMemoryStream()) s += m->AsString();
+      return s + "!";
+    }
+    return s + IntToHexDigits(static_cast<uint32_t>(o->Record().I32(5)), 8);
+  }
+  return {};
+}
+
+std::string TKDXtoTxt::MarkupToText(std::string_view t) {
+  std::string out;
+  AppendMarkupText(t, out);
+  return out;
+}
+
+void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
+  const size_t first = t.find('<');
+  if (first == std::string_view::npos) {
+    CurrentPageText = nullptr;
+    return;
+  }
+  t = t.substr(0, std::min(t.find('\0', first), t.size()));
+  TableWalk tables;
+  bool firstParagraph = true;
+  bool noBreak = false;  // the next paragraph follows a closed cell directly
+  size_t i = first;
+  // Plain characters go over in runs up to the next tag or reference; both are searched for only
+  // once the walk has passed the last place found.
+  size_t nextTag = 0, nextRef = 0;
+  auto next = [&](size_t& cached, char c) {
+    if (cached < i || cached == 0) {
+      const void* p = std::memchr(t.data() + i, c, t.size() - i);
+      cached = p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : t.size();
+    }
+    return cached;
+  };
+  while (i < t.size()) {
+    const size_t run = std::min(next(nextTag, '<'), next(nextRef, '&'));
+    if (run > i) {
+      out.append(t.data() + i, run - i);
+      i = run;
+      if (i >= t.size()) break;
+    }
+    if (t[i] == '&') {
+      out += DecodeHtmlEntity(t, i);
+      continue;
+    }
+    const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
+    switch (tag) {
+      case 'Z':
+        if (!firstParagraph && !noBreak && tables.open.empty()) out += "\r\n";
+        firstParagraph = false;
+        noBreak = false;
+        i = TagEnd(t, i);
+        break;
+      case '$':
+        out += MarkerText(ParseHex8(t.substr(i + 2, 8)), tables);
+        i = TagEnd(t, i);
+        break;
+      case 'T':
+        if (i + 2 < t.size() && t[i + 2] == '>') {
+          if (!tables.open.empty()) {
+            TableWalk::Open& top = tables.open.back();
+            const int32_t closed = top.cells - top.left;
+            out += closed % top.columns != top.columns - 1 ? "\t" : "\r\n";
+            if (--top.left == 0) tables.open.pop_back();
+          }
+          noBreak = true;
+          i += 3;
+        } else {
+          i = TagEnd(t, i);
+        }
+        break;
+      case 'D':
+      case 'F':
+      case 'R': {
+        const char close[4] = {'<', static_cast<char>(tag + ('a' - 'A')), '>', '\0'};
+        const size_t e = t.find(close, i + 2);
+        i = e == std::string_view::npos ? t.size() : e + 3;
+        break;
+      }
+      default: i = TagEnd(t, i); break;
+    }
+  }
+  CurrentPageText = nullptr;
+}
+
+void TKDXtoTxt::MarkupToText(const TMemoryStream& source, TStream& dest) {
+  const auto& b = source.Bytes();
+  const std::string text = MarkupToText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  dest.WriteBytes(text);
+}
+
+void TKDXtoTxt::ExportTextToStream(TMemoryStream& source, TStream& dest) {
+  ClipboardMode = 1;
+  MarkupToText(source, dest);
+  dest.WriteU8(0);
+}
+
+void TKDXtoTxt::AppendPageText(int32_t index, std::string& out) {
+  TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, index) : nullptr;
+  CurrentPageText = dynamic_cast<TKDXtesto*>(page);
+  CurrentViewRegistry = nullptr;
+  // A protected text whose password is not at hand stays encrypted: it has no plain text to give.
+  if (!page || page->IsDeleted() || !DecodifIfNeeded(*page)) {
+    CurrentPageText = nullptr;
+    return;
+  }
+  if (const TMemoryStream* m = page->FirstMemoryStream()) {
+    const auto& b = m->Bytes();
+    AppendMarkupText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), out);
+    return;
+  }
+  TMemoryStream copy;
+  if (!page->CopyFirstStreamTo(copy)) {
+    CurrentPageText = nullptr;
+    return;
+  }
+  const std::string markup = copy.AsString();
+  AppendMarkupText(markup, out);
+}
+
+void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
+  ClipboardMode = 0;
+  TSafeFile file(ExportFileName);
+  // Text goes out in chunks through one reused buffer, so a long export holds no copy of it all.
+  constexpr size_t kChunk = 1 << 17;
+  std::string chunk;
+  chunk.reserve(2 * kChunk);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    AppendPageText(pages[i], chunk);
+    if (chunk.size() >= kChunk) {
+      file.Stream().WriteBytes(chunk);
+      chunk.clear();
+    }
+    Progress(static_cast<int>(i), static_cast<int>(pages.size()), 1);
+    ProcessPendingEvents();
+  }
+  file.Stream().WriteBytes(chunk);
+  file.Commit();
+}
+
+void TKDXtoTxt::ExportPage(int32_t page) {
+  ClipboardMode = 0;
+  std::string text;
+  AppendPageText(page, text);
+  WriteFileAtomically(ExportFileName, text.data(), text.size());
+}
+
+// ---- import
+
+int32_t TKDXtoTxt::ImportFiles(const std::vector<std::string>& files, uint8_t) {
+  WaitCursor wait;
+  int32_t result = -1;
+  ClipboardMode = 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    Progress(static_cast<int>(i), static_cast<int>(files.size()), 1);
+    ProcessPendingEvents();
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = ReadWholeFile(files[i]);
+    } catch (const EStreamError&) {
+      continue;  // an unreadable file is skipped; the others are still imported
+    }
+    std::string text;
+    for (const std::string& line :
+         SplitTextLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+      text += "<Z S0 >";
+      text += TextToHtml(line);
+    }
+    if (text.compare(0, 4, "<Z S") != 0) text.insert(0, "<Z S0 >");
+    TKDXtesto* page = NewImportPage();
+    if (!page) break;
+    text += '\0';
+    page->SetFirstStreamText(text);
+    if (result < 0) result = page->Index();
+  }
+  return result < 0 ? 0 : result;
+}
+
+namespace {
+
+// "!Ref..." texts of a wrapper line and their sub-types.
+struct MarkerKey {
+  const char* text;
+  uint8_t subType;
+};
+constexpr MarkerKey kMarkerKeys[] = {{"RefI:", 21}, {"RefL:", 22}, {"RefP:", 23}, {"RefX:", 25},
+                                     {"RefY:", 26}, {"RefF:", 24}, {"ReCF:", 28}, {"ReCP:", 27}};
+
+}  // namespace
+
+void TKDXtoTxt::ImportStream(TStream& source, TStream& dest, int32_t styleNumber, uint8_t wrapper) {
+  int32_t style = styleNumber;
+  if (wrapper == 1 && LinkedKDXset) {
+    TKDXoggetto* code = LinkedKDXset->StyleNameExists("Code") ? LinkedKDXset->StyleByName("Code") : nullptr;
+    if (!code) {
+      code = new TKDXoggetto;
+      code->SetOwner(LinkedKDXset);
+      code->SetKind(stileParagrafo);
+      code->ResetToDefaults();
+      code->InitContent();
+      stylerec::SetName(code->Record().Data(), "Code");
+      stylerec::SetFontName(code->Record().Data(), "Courier New");
+      stylerec::SetFontSize(code->Record().Data(), 10);
+      code->Register(LinkedKDXset->ObjectCount(stileParagrafo));
+    }
+    style = code->Index();
+  }
+
+  const int64_t left = source.Size() - source.Position();
+  const std::string text = left > 0 ? source.ReadBytes(static_cast<size_t>(left)) : std::string();
+  std::vector<std::string> lines = SplitTextLines(text);
+  if (lines.empty()) lines.emplace_back();
+
+  std::vector<std::unique_ptr<TKDXoggetto>> markers;
+  std::string paragraphs;
+  const std::string header = "<Z S" + std::to_string(style) + " >";
+  for (const std::string& line : lines) {
+    std::string escaped = TextToHtml(line);
+    if (wrapper == 1) {
+      std::string withMarkers;
+      size_t i = 0;
+      while (i < escaped.size()) {
+        const MarkerKey* key = nullptr;
+        if (escaped[i] == '!') {
+          for (const MarkerKey& k : kMarkerKeys)
+            if (escaped.compare(i + 1, 5, k.text) == 0) key = &k;
+        }
+        if (!key) {
+          withMarkers += escaped[i++];
+          continue;
+        }
+        auto m = std::make_unique<TKDXoggetto>();
+        m->SetOwner(LinkedKDXset);
+        m->SetKind(shortObj);
+        m->ResetToDefaults();
+        m->InitContent();
+        m->Record().SetU8(4, key->subType);
+        if (key->subType == 27) {
+          const size_t from = i + 6;
+          const size_t bang = escaped.find('!', from);
+          const size_t to = bang == std::string::npos ? escaped.size() : bang;
+          m->SetFirstStreamText(escaped.substr(from, to - from));
+          m->Record().SetI32(5, 0);
+          i = bang == std::string::npos ? escaped.size() : bang + 1;
+        } else {
+          m->Record().SetI32(5, static_cast<int32_t>(ParseHex8(std::string_view(escaped).substr(std::min(i + 6, escaped.size()), 8))));
+          i = std::min(i + 14, escaped.size());
+        }
+        withMarkers += "<$FF" + IntToHexDigits(static_cast<uint32_t>(markers.size()), 6) + ">";
+        markers.push_back(std::move(m));
+      }
+      escaped = std::move(withMarkers);
+    }
+    paragraphs += header;
+    paragraphs += escaped;
+  }
+
+  dest.WriteI32(1);
+  dest.WriteI32(0);  // styles
+  dest.WriteI32(0);  // pictures
+  dest.WriteI32(static_cast<int32_t>(markers.size()));
+  for (size_t i = 0; i < markers.size(); ++i) {
+    dest.WriteI32(shortObj);
+    dest.WriteI32(static_cast<int32_t>(i));
+    markers[i]->SaveToStream(dest);
+  }
+  dest.WriteI32(static_cast<int32_t>(lines.size()));
+  dest.WriteBytes(paragraphs);
+  dest.WriteU8(0);
+}
+
+}  // namespace vellum

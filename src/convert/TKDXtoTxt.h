@@ -1,0 +1,42 @@
+// The plain-text converter: page texts to text files and the clipboard, text files and pasted text to pages.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "convert/uKDXexp.h"
+
+namespace vellum {
+
+class TKDXtoTxt : public TKDXconv {
+ public:
+  explicit TKDXtoTxt(QObject* owner = nullptr) : TKDXconv(owner) {}
+
+  // The text of the markup, then one 0 byte.
+  void ExportTextToStream(TMemoryStream& source, TStream& dest) override;
+  // The texts of the pages one after the other into ExportFileName, written through a temporary file
+  // that replaces the target only when complete. Throws EStreamError when it cannot be written.
+  void ExportPages(const std::vector<int32_t>& pages) override;
+  void ExportPage(int32_t page) override;
+  // Every readable file becomes a page, one paragraph per line; unreadable files are skipped. The flag
+  // is not used. Returns the first new page's index, 0 when none was made.
+  int32_t ImportFiles(const std::vector<std::string>& files, uint8_t flag) override;
+  // Pasted text as a text clip: one paragraph per line in the given style, or in wrapper mode in the
+  // "Code" style (made when the document has none) with "!Ref..." texts turned into reference markers.
+  void ImportStream(TStream& source, TStream& dest, int32_t styleNumber, uint8_t wrapper) override;
+
+  // The plain text of paragraph markup (from the first "<" up to a 0 byte or the end), without
+  // terminator; nothing when the stream holds no "<". Clears CurrentPageText afterwards.
+  void MarkupToText(const TMemoryStream& source, TStream& dest);
+  std::string MarkupToText(std::string_view markup);
+  void AppendMarkupText(std::string_view markup, std::string& out);
+
+ private:
+  std::string MarkerText(uint32_t number, struct TableWalk& tables);
+  void AppendPageText(int32_t page, std::string& out);
+};
+
+// Lines of a text as a string list reads them: CR LF, LF and CR each end a line; a last line without
+// an end counts, an empty text has none. 0 bytes are dropped (page texts end at a 0 byte).
+std::vector<std::string> SplitTextLines(std::string_view text);
+
+}  // namespace vellum

@@ -1,0 +1,424 @@
+// The frame set: linking, page changes, the frame tree of a page, layout streams and focus.
+#include "views/TKDXCustomFrameSet.h"
+
+#include <QResizeEvent>
+
+#include "common/uMessages.h"
+#include "document/FrameSetHtml.h"
+#include "document/TFrameRecord.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "views/FramePageView.h"
+
+namespace vellum {
+
+bool SlideShowPaused = false;
+
+namespace {
+// Page record fields read here.
+constexpr int kPageFrameMapField = 81;
+}  // namespace
+
+TKDXCustomFrameSet::TKDXCustomFrameSet(QWidget* parent) : TKDXFramePanel(parent) {
+  resize(100, 100);
+  splitMode_ = smNoBars;
+  UpdateSplitBars();
+  pageViews_ = std::make_unique<TKDXundoIndiciList>();
+  nextLinkTimer_.setInterval(100);
+  QObject::connect(&nextLinkTimer_, &QTimer::timeout, this, [this] { NextLinkTick(); });
+}
+
+TKDXCustomFrameSet::~TKDXCustomFrameSet() {
+  nextLinkTimer_.stop();
+  if (doc_) {
+    if (registration_ >= 0) doc_->FrameSetRegistry().PutControl(nullptr, registration_);
+    doc_->UnregisterView(this);
+  }
+  RemoveTree();
+}
+
+std::vector<TKDXFrame*> TKDXCustomFrameSet::TreeBelow() const {
+  return root_ ? std::vector<TKDXFrame*>{root_} : std::vector<TKDXFrame*>{};
+}
+
+void TKDXCustomFrameSet::resizeEvent(QResizeEvent* e) {
+  TKDXFramePanel::resizeEvent(e);
+  if (root_) root_->setGeometry(contentsRect());
+}
+
+// ---- document
+
+void TKDXCustomFrameSet::SetLinkedKDXset(TKDXset* doc) {
+  if (!doc) lastFocused_ = nullptr;
+  if (doc_) {
+    if (registration_ >= 0) doc_->FrameSetRegistry().PutControl(nullptr, registration_);
+    doc_->UnregisterView(this);
+    registration_ = -1;
+  }
+  doc_ = doc;
+  active_ = nullptr;
+  SetMainPageNumber(-1);
+  if (doc_) {
+    registration_ = doc_->FrameSetRegistry().Register(this);
+    doc_->RegisterView(this);
+  }
+}
+
+// ---- settings
+
+void TKDXCustomFrameSet::SetReadOnly(bool on) {
+  if (on != readOnly_) {
+    if (on) active_ = lastFocused_.data();
+    else if (tmpShowing_) SetIsShowingTmpFrameSet(false);
+    nextLinkTimer_.stop();
+  }
+  TKDXFramePanel::SetReadOnly(on);
+  if (on) FocusActiveControl();
+}
+
+void TKDXCustomFrameSet::SetShowNested(bool on) {
+  if (on == showNested_) return;
+  showNested_ = on;
+  // The same page again, with or without its frames.
+  if (mainPage_ >= 0 && !Blocked) ShowPage(mainPage_);
+}
+
+void TKDXCustomFrameSet::SetSaveOnExit(bool on) {
+  if (on && tmpShowing_) SetIsShowingTmpFrameSet(false);
+  saveOnExit_ = on;
+}
+
+void TKDXCustomFrameSet::SetAutoJump(bool on) {
+  if (on != autoJump_) history_.clear();
+  autoJump_ = on;
+}
+
+// ---- page changes
+
+void TKDXCustomFrameSet::SetMainPageNumber(int n) {
+  if (Blocked) return;
+  try {
+    if (n == mainPage_ && !tmpShowing_) {
+      FocusActiveControl();
+      Blocked = false;
+      return;
+    }
+    active_ = nullptr;
+    lastFocused_ = nullptr;
+    switching_ = true;
+    if (ShowPage(n)) {
+      active_ = nullptr;
+      lastFocused_ = nullptr;
+      switching_ = false;
+      try {
+        FocusActiveControl();
+      } catch (const std::exception&) {
+      }
+    }
+    if (OnPageChanged) OnPageChanged(this);
+    Blocked = false;
+    switching_ = false;
+  } catch (const std::exception&) {
+    switching_ = false;
+    Blocked = true;
+    ShowError("Unknown error. Better to save and exit. You might have to reboot.");
+  }
+}
+
+void TKDXCustomFrameSet::RemoveTree() {
+  delete root_;
+  root_ = nullptr;
+  clicked_ = nullptr;
+}
+
+TKDXFrame* TKDXCustomFrameSet::NewRootFrame() {
+  auto* f = new TKDXFrame(this, this);
+  f->CopySettings(*this);
+  f->setGeometry(contentsRect());
+  f->SetAlign(TAlign::alClient);
+  return f;
+}
+
+void TKDXCustomFrameSet::BuildSingleFrame(TKDXoggetto* page) {
+  TKDXFrame* f = NewRootFrame();
+  if (showNested_) {
+    f->TopBar()->SetTrucco(f->Record().BarWidth());
+    f->SetSplitMode(smBothBars);
+  } else {
+    f->SetSplitMode(smNoBars);
+  }
+  f->Record().SetName(("Pag" + std::to_string(mainPage_)).substr(0, 19));
+  f->Record().SetPage(mainPage_);
+  root_ = f;
+  f->ApplySettings();
+  f->show();
+  f->ShowPageObject(page);
+}
+
+bool TKDXCustomFrameSet::BuildFromFrameMap(TKDXoggetto* map) {
+  TMemoryStream layout;
+  if (!map->CopyFirstStreamTo(layout) || layout.Size() == 0) {
+    ShowWarning("Map problem.");
+    return false;
+  }
+  layout.SetPosition(0);
+  TKDXFrame* f = NewRootFrame();
+  root_ = f;
+  FrameRecordReader reader(layout, map->Record().I32(kFrameLayoutRecordSizeField));
+  if (!f->ReadRecords(reader)) {
+    RemoveTree();
+    ShowWarning("Map problem.");
+    return false;
+  }
+  f->show();
+  f->ArrangeChildren();
+  f->LoadAllViews(1);
+  f->LoadAllViews(2);
+  return true;
+}
+
+int32_t TKDXCustomFrameSet::StoreLayoutOfPage() {
+  if (!frameMap_) {
+    if (!HasFrames() || !doc_) return -1;
+    auto* map = new TKDXoggetto;
+    map->SetOwner(doc_);
+    map->SetKind(mappaFrame);
+    map->ResetToDefaults();
+    map->InitContent();
+    map->Register(doc_->ObjectCount(mappaFrame));
+    frameMap_ = map;
+  } else if (!HasFrames()) {
+    if (frameMap_->Registered()) {
+      frameMap_->ResetToDefaults();
+    } else {
+      ShowInfo("Free imprevisto di mappa cornici. Potrebbe essere possibile continuare normalmente.");
+      delete frameMap_;
+    }
+    frameMap_ = nullptr;
+    return -1;
+  }
+  frameMap_->Record().SetI32(kFrameLayoutRecordSizeField, kFrameRecordSize);
+  auto content = std::make_unique<TMemoryStream>();
+  root_->WriteRecords(*content, 1);
+  content->SetPosition(0);
+  frameMap_->SetFirstStream(std::move(content));
+  return frameMap_->Index();
+}
+
+bool TKDXCustomFrameSet::ShowPage(int n) {
+  nextLinkTimer_.stop();
+  if (!doc_) {
+    RemoveTree();
+    update();
+    shownNested_ = false;
+    active_ = nullptr;
+    lastFocused_ = nullptr;
+    return false;
+  }
+  const bool animated = animated_;
+  animated_ = false;
+  struct Restore {
+    bool& flag;
+    bool value;
+    ~Restore() { flag = value; }
+  } restoreAnimated{animated_, animated};
+
+  if (root_) {
+    if (saveOnExit_) StoreAllPages();
+    else DetachAllPages();
+    int32_t mapIndex = -1;
+    if (shownNested_ && saveOnExit_) mapIndex = StoreLayoutOfPage();
+    UnloadAllPages();
+    TKDXoggetto* old = doc_->GetObject(testoHtml, mainPage_);
+    if (!old) ShowError("Nessuna cornice \xe8 stata registrata come master per la mappa cornici!");
+    else if (shownNested_ && saveOnExit_) old->Record().SetI32(kPageFrameMapField, mapIndex);
+    shownNested_ = false;
+    pageViews_.reset();
+  }
+
+  mainPage_ = n;
+  if (n == -1) {
+    active_ = nullptr;
+    lastFocused_ = nullptr;
+    RemoveTree();
+    update();
+    return false;
+  }
+  TKDXoggetto* page = doc_->GetObject(testoHtml, n);
+  if (!page) {
+    auto* p = new TKDXtesto;
+    p->SetOwner(doc_);
+    p->ResetToDefaults();
+    p->InitContent();
+    mainPage_ = p->Register(doc_->ObjectCount(testoHtml));
+    page = p;
+  }
+  pageViews_ = std::make_unique<TKDXundoIndiciList>();
+  frameMap_ = doc_->PageFrameMap(mainPage_);
+  shownNested_ = showNested_;
+  TKDXFrame* previous = root_;
+  root_ = nullptr;
+  if (!(showNested_ && frameMap_ && BuildFromFrameMap(frameMap_))) {
+    if (showNested_ && frameMap_) frameMap_ = nullptr;
+    BuildSingleFrame(page);
+  }
+  delete previous;
+  Modified = false;
+  StartNextLinkTimer(page);
+  return true;
+}
+
+void TKDXCustomFrameSet::ClosePage() {
+  active_ = nullptr;
+  SetMainPageNumber(-1);
+  history_.clear();
+  active_ = nullptr;
+}
+
+int TKDXCustomFrameSet::ShowCoverPage() {
+  if (doc_) SetMainPageNumber(doc_->CoverPageNumber());
+  FocusActiveControl();
+  return mainPage_;
+}
+
+int TKDXCustomFrameSet::ShowSummaryPage() {
+  if (doc_) SetMainPageNumber(doc_->SummaryPageNumber());
+  FocusActiveControl();
+  return mainPage_;
+}
+
+std::vector<FramePageView*> TKDXCustomFrameSet::FrameList() const {
+  std::vector<FramePageView*> list;
+  std::function<void(TKDXFrame*)> walk = [&](TKDXFrame* f) {
+    if (f->PageView()) list.push_back(f->PageView());
+    for (TKDXFrame* c : f->Children()) walk(c);
+  };
+  if (root_) walk(root_);
+  return list;
+}
+
+void TKDXCustomFrameSet::ReplaceFramePage(int32_t oldPage, int32_t newPage) {
+  if (root_) root_->ReplacePage(oldPage, newPage);
+}
+
+// ---- temporary read-only view
+
+void TKDXCustomFrameSet::SetIsShowingTmpFrameSet(bool on) {
+  if (on) {
+    tmpShowing_ = true;
+    savedReadOnly_ = readOnly_;
+    savedSaveOnExit_ = saveOnExit_;
+    savedPage_ = mainPage_;
+    if (!readOnly_ || tmpMode_) {
+      ClosePage();
+      TKDXFramePanel::SetReadOnly(true);
+      SetMainPageNumber(savedPage_);
+    }
+    saveOnExit_ = false;
+  } else {
+    saveOnExit_ = false;
+    ClosePage();
+    if (doc_) doc_->LeaveTempFrameSet();
+    tmpShowing_ = false;
+    if (doc_ && doc_->ObjectCount(testoHtml) != 0) {
+      TKDXFramePanel::SetReadOnly(savedReadOnly_);
+      SetMainPageNumber(savedPage_);
+      saveOnExit_ = savedSaveOnExit_;
+    }
+  }
+}
+
+void TKDXCustomFrameSet::SetTmpFrameSetMode(bool on) {
+  tmpMode_ = on;
+  if (!on) {
+    SetIsShowingTmpFrameSet(false);
+  } else if (tmpShowing_) {
+    ShowInfo("Error: this property must be set true with IsShowingTmpFrameSet false");
+  } else {
+    if (doc_) doc_->EnterTempFrameSet();
+    SetIsShowingTmpFrameSet(true);
+  }
+}
+
+// ---- layout streams
+
+void TKDXCustomFrameSet::SaveFramesToStream(TStream& stream, int pageMode) {
+  if (!root_) {
+    ShowError("Errore in salvataggio frames.");
+    return;
+  }
+  if (!root_->IsDivided()) return;
+  WriteFrameSetHeader(stream);
+  root_->WriteRecords(stream, pageMode);
+}
+
+void TKDXCustomFrameSet::LoadFramesFromStream(TStream& stream, uint8_t forget) {
+  if (stream.Size() == 0) return;
+  clicked_ = nullptr;
+  TKDXFrame* previous = root_;
+  root_ = NewRootFrame();
+  root_->show();
+  stream.SetPosition(0);
+  int32_t size = 0;
+  if (!ReadFrameSetHeader(stream, size)) {
+    ShowError("File format error!");
+    delete previous;
+    return;
+  }
+  FrameRecordReader reader(stream, size);
+  root_->ReadRecords(reader);
+  root_->ArrangeChildren();
+  delete previous;
+  root_->ClearAllPages(forget == 1);
+  active_ = nullptr;
+  lastFocused_ = nullptr;
+}
+
+std::unique_ptr<TKDXoggetto> TKDXCustomFrameSet::CreateFrameSetObject() {
+  if (!HasFrames() || !doc_) return nullptr;
+  auto map = std::make_unique<TKDXoggetto>();
+  map->SetOwner(doc_);
+  map->SetKind(mappaFrame);
+  map->ResetToDefaults();
+  map->InitContent();
+  map->Record().SetI32(kFrameLayoutRecordSizeField, kFrameRecordSize);
+  auto content = std::make_unique<TMemoryStream>();
+  root_->WriteRecords(*content, 0);
+  content->SetPosition(0);
+  map->SetFirstStream(std::move(content));
+  return map;
+}
+
+// ---- active control
+
+void TKDXCustomFrameSet::SetActiveControl(QWidget* control) {
+  active_ = control;
+  if (control && OnSelectionChange) OnSelectionChange(this, control);
+}
+
+void TKDXCustomFrameSet::FocusActiveControl() {
+  if (switching_) return;
+  if (!active_) {
+    FramePageView* v = root_ ? root_->PageView() : nullptr;
+    if (!v) {
+      const auto list = FrameList();
+      for (auto it = list.rbegin(); it != list.rend() && !v; ++it)
+        if ((*it)->PageObject()) v = *it;
+    }
+    active_ = v ? v->MainBox() : nullptr;
+  }
+  if (!active_) return;
+  if (active_->focusPolicy() != Qt::NoFocus) {
+    if (active_->isVisible()) lastFocused_ = active_.data();
+    if (!active_->hasFocus()) active_->setFocus();
+  }
+}
+
+void TKDXCustomFrameSet::ClickFrame(TKDXFrame* frame) {
+  if (clicked_) clicked_->CaptionPanel()->SetColor(palette().color(QPalette::Button));
+  if (frame) frame->CaptionPanel()->SetColor(palette().color(QPalette::Dark));
+  clicked_ = frame;
+  if (OnClickFrame) OnClickFrame(frame);
+}
+
+}  // namespace vellum

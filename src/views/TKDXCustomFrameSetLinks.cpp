@@ -1,0 +1,167 @@
+// The frame set's link following, back history, timed page change and private messages.
+#include <QWidget>
+
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "platform/KdxMessages.h"
+#include "views/FramePageView.h"
+#include "views/TKDXCustomFrameSet.h"
+
+namespace vellum {
+
+namespace {
+// Page record fields of the timed page change.
+constexpr int kTimedChangeSeconds = 221;
+constexpr int kTimedChangeTarget = 227;
+// Special-link record fields.
+constexpr int kSpecialLinkSubKind = 4;
+constexpr int kSpecialLinkReference = 13;
+
+FramePageView* PageViewOf(QObject* source) {
+  for (auto* w = dynamic_cast<QWidget*>(source); w; w = w->parentWidget())
+    if (auto* v = dynamic_cast<FramePageView*>(w)) return v;
+  return nullptr;
+}
+}  // namespace
+
+void TKDXCustomFrameSet::PostLinkActivation(QObject* source, TKDXoggetto* link) {
+  PostKdxMessage(this, MSG_KDX_LINK, reinterpret_cast<intptr_t>(link), link ? link->Number() : -1, nullptr, source);
+}
+
+void TKDXCustomFrameSet::ActivateLink(ObjectNumber number) {
+  TKDXoggetto* link = doc_ ? doc_->ObjectByNumber(number) : nullptr;
+  QObject* source = nullptr;
+  if (FramePageView* v = root_ ? root_->PageView() : nullptr) source = v->MainBox();
+  PostLinkActivation(source ? source : static_cast<QObject*>(this), link);
+}
+
+bool TKDXCustomFrameSet::LinkStillThere(TKDXoggetto* link, ObjectNumber number) const {
+  if (!link) return false;
+  // The object travelled as a plain pointer: it is used only when it is still one of the document's
+  // objects or a link of a page copy shown here (the page change it causes may have freed it).
+  if (doc_ && number >= 0 && doc_->ObjectByNumber(number) == link) return true;
+  for (FramePageView* v : FrameList()) {
+    if (TKDXtesto* copy = v->EditCopy()) {
+      const auto& local = copy->LocalObjects();
+      if (std::find(local.begin(), local.end(), link) != local.end()) return true;
+    }
+  }
+  return false;
+}
+
+int TKDXCustomFrameSet::ShowLastVisitedPage() {
+  nextLinkTimer_.stop();
+  if (history_.empty()) return mainPage_;
+  const int page = history_.back();
+  try {
+    SetMainPageNumber(page);
+  } catch (const std::exception&) {
+  }
+  return page;
+}
+
+int TKDXCustomFrameSet::GoBack() {
+  goingBack_ = true;
+  nextLinkTimer_.stop();
+  if (history_.empty()) {
+    goingBack_ = false;
+    return mainPage_;
+  }
+  const int page = history_.back();
+  history_.pop_back();
+  // A page deleted meanwhile is skipped: taken off, not shown.
+  TKDXoggetto* p = doc_ ? doc_->GetObject(testoHtml, page) : nullptr;
+  if (p && !p->IsDeleted()) {
+    try {
+      SetMainPageNumber(page);
+    } catch (const std::exception&) {
+    }
+  }
+  goingBack_ = false;
+  return page;
+}
+
+void TKDXCustomFrameSet::StartNextLinkTimer(TKDXoggetto* page) {
+  if (!page || mainPage_ == -1 || !readOnly_ || !ActivePreview) return;
+  const int32_t target = page->Record().I32(kTimedChangeTarget);
+  if (target == -1) return;
+  // A timed change only ever shows a page; any other target waits for a click.
+  if (KindOfNumber(target) != testoHtml) return;
+  nextLink_ = target;
+  const int64_t ms = int64_t(page->Record().I16(kTimedChangeSeconds)) * DelayUnit;
+  nextLinkTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(ms, 100, INT32_MAX)));
+  nextLinkTimer_.start();
+}
+
+void TKDXCustomFrameSet::NextLinkTick() {
+  if (SlideShowPaused) return;  // the timer keeps running; the change comes at the first tick after
+  nextLinkTimer_.stop();
+  if (autoJump_ && !goingBack_) history_.push_back(mainPage_);
+  if (ActivePreview) {
+    TKDXoggetto* target = doc_ ? doc_->ObjectByNumber(nextLink_) : nullptr;
+    if (target && target->Kind() != testoHtml) return;
+    AutoLinkPending = true;
+    PostLinkActivation(this, target);
+  }
+}
+
+void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* source) {
+  active_ = nullptr;
+  lastFocused_ = nullptr;
+  const bool fromFrameSet = dynamic_cast<TKDXCustomFrameSet*>(source) != nullptr;
+  try {
+    if (object && object->Owner() == doc_ && doc_) {
+      auto showPage = [&](int page) {
+        if (!goingBack_) history_.push_back(mainPage_);
+        SetMainPageNumber(page);
+      };
+      if (object->Kind() == testoHtml && !fromFrameSet) {
+        if (autoJump_) showPage(object->Index());
+      } else if (object->Kind() == speclink && !fromFrameSet && autoJump_) {
+        int32_t target = -1;
+        FramePageView* view = PageViewOf(source);
+        TKDXtesto* copy = view ? view->EditCopy() : nullptr;
+        if (copy && object->Record().U8(kSpecialLinkSubKind) == 1) {
+          TKDXoggetto* o = copy->ObjectByReference(object->Record().I32(kSpecialLinkReference));
+          if (o && o->Kind() == testoHtml) target = o->Index();
+        }
+        // Page 0 and numbers with kind bits are not followed here.
+        if (target > 0 && target < 0x1000000) {
+          showPage(target);
+          object = doc_->GetObject(testoHtml, target);
+        }
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  try {
+    if (OnDoLink) OnDoLink(this, source, object);
+  } catch (const std::exception&) {
+  }
+  AutoLinkPending = false;
+}
+
+bool TKDXCustomFrameSet::event(QEvent* e) {
+  if (!KdxMessageEvent::IsKdxMessage(e)) return TKDXFramePanel::event(e);
+  auto* m = static_cast<KdxMessageEvent*>(e);
+  switch (m->id) {
+    case MSG_KDX_LINK: {
+      auto* link = reinterpret_cast<TKDXoggetto*>(m->wParam);
+      FollowLink(LinkStillThere(link, static_cast<ObjectNumber>(m->lParam)) ? link : nullptr, m->lObject.data());
+      break;
+    }
+    case MSG_KDX_SHOWPAGE: {
+      const int page = m->wParam == -1 ? mainPage_ : static_cast<int>(m->wParam);
+      ClosePage();
+      SetMainPageNumber(page);
+      break;
+    }
+    case MSG_KDX_RULERPOS:
+      if (OnRulerPosChanged) OnRulerPosChanged(this, m->wObject.data());
+      break;
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace vellum

@@ -1,0 +1,304 @@
+// The plain-text converter: markup to text, page export through a safe write, text files and pasted
+// text to pages and text clips.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "convert/TKDXtoTxt.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "support/DocumentObjects.h"
+#include "support/TestFiles.h"
+#include "text/StyleRecord.h"
+
+using namespace vellum;
+using kdxtest::AddObject;
+
+namespace {
+
+std::string Z(const std::string& text) { return "<Z S0 >" + text; }
+
+TKDXoggetto* AddPage(TKDXset& doc, const std::string& markup) {
+  TKDXoggetto* p = AddObject(doc, testoHtml);
+  p->SetFirstStreamText(markup + std::string(1, '\0'));
+  return p;
+}
+
+std::string PageMarkup(const TKDXoggetto& p) {
+  const TMemoryStream* m = p.FirstMemoryStream();
+  return m ? m->AsString() : std::string();
+}
+
+struct Clip {
+  int32_t version = 0, styles = -1, pictures = -1;
+  std::vector<std::unique_ptr<TKDXoggetto>> objects;
+  int32_t paragraphs = 0;
+  std::string markup;
+};
+
+Clip ReadClip(TMemoryStream& s) {
+  s.SetPosition(0);
+  Clip c;
+  c.version = s.ReadI32();
+  c.styles = s.ReadI32();
+  c.pictures = s.ReadI32();
+  const int32_t n = s.ReadI32();
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t kind = s.ReadI32();
+    if (kind != shortObj || s.ReadI32() != i) throw std::runtime_error("object header");
+    auto o = std::make_unique<TKDXoggetto>();
+    o->SetKind(kind);
+    o->LoadFromStream(s);
+    c.objects.push_back(std::move(o));
+  }
+  c.paragraphs = s.ReadI32();
+  c.markup = s.ReadBytes(static_cast<size_t>(s.Size() - s.Position()));
+  return c;
+}
+
+}  // namespace
+
+class TstToTxt : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::string Path(const std::string& name) { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+
+ private Q_SLOTS:
+  void markupToText_data() {
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("paragraphs") << QString::fromStdString(Z("one") + "<Z S3 c00FF00 s12 >two") << "one\r\ntwo";
+    QTest::newRow("entities") << QString::fromStdString(Z("a&amp;b&lt;c&gt;d &eacute;")) << "a&b<c>d \u00e9";
+    QTest::newRow("skipped blocks") << QString::fromStdString(Z("a<D x>hidden<d>b<F 1>gone<f>c<R>r<r>d<%>e<Y s9 >f"))
+                                    << "abcdef";
+    QTest::newRow("unclosed block") << QString::fromStdString(Z("a<Dhidden")) << "a";
+    QTest::newRow("text before the first tag") << QString::fromStdString("junk" + Z("x")) << "x";
+    QTest::newRow("ends at 0 byte") << QString::fromStdString(Z("x") + std::string(1, '\0') + Z("y")) << "x";
+    QTest::newRow("no tag") << "plain" << "";
+    // A 2 x 2 table: tab between cells of a row, a line end after each row, nothing before its first
+    // cell, and the paragraph after it follows directly.
+    QTest::newRow("table") << QString::fromStdString(Z("before") + Z("<$08000000>") + Z("a") + "<T>" + Z("b") + "<T>" +
+                                                      Z("c") + "<T>" + Z("d") + "<T>" + Z("after"))
+                           << "before\r\na\tb\r\nc\td\r\nafter";
+    // A table without cells keeps nothing that follows inside it.
+    QTest::newRow("empty table") << QString::fromStdString(Z("<$08000001><@>") + Z("next")) << "\r\nnext";
+    QTest::newRow("nested table") << QString::fromStdString(Z("<$08000002>") + Z("<$08000000>") + Z("a") + "<T>" + Z("b") +
+                                                             "<T>" + Z("c") + "<T>" + Z("d") + "<T>" + "<T>" + Z("e") +
+                                                             "<T>" + Z("z"))
+                                  << "a\tb\r\nc\td\r\n\te\r\nz";
+    QTest::newRow("markers") << QString::fromStdString(Z("<$0B000000>|<$0B000001>|<$0B000002>|<$01000000>")) << "!RefI:0000002a|!ReCP:v1!||";
+    QTest::newRow("stray cell end") << QString::fromStdString(Z("a<T>") + Z("b")) << "ab";
+  }
+  void markupToText() {
+    QFETCH(QString, markup);
+    QFETCH(QString, text);
+    TKDXset doc;
+    TKDXoggetto* t22 = AddObject(doc, tabellaHtml);
+    t22->Record().SetU8(93, 2);
+    t22->Record().SetU8(94, 2);
+    AddObject(doc, tabellaHtml)->Record().SetU8(93, 0);
+    TKDXoggetto* t12 = AddObject(doc, tabellaHtml);
+    t12->Record().SetU8(93, 1);
+    t12->Record().SetU8(94, 2);
+    TKDXoggetto* refI = AddObject(doc, shortObj);
+    refI->Record().SetU8(4, 21);
+    refI->Record().SetI32(5, 0x2A);
+    TKDXoggetto* param = AddObject(doc, shortObj);
+    param->Record().SetU8(4, 27);
+    param->SetFirstStreamText("v1");
+    AddObject(doc, shortObj)->Record().SetU8(4, 13);  // a link marker has no text
+    AddObject(doc, internetLink);
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    const std::string m = markup.toStdString();
+    const std::string got = conv.MarkupToText(std::string_view(m.data(), m.size()));
+    QCOMPARE(QByteArray::fromStdString(got), text.toLatin1());
+  }
+
+  void clipboardTextEndsWithZero() {
+    TKDXtoTxt conv;
+    TMemoryStream src(std::vector<uint8_t>{'a', 'b'}), dest;
+    conv.ExportTextToStream(src, dest);
+    QCOMPARE(dest.AsString(), std::string(1, '\0'));
+    QCOMPARE(int(conv.ClipboardMode), 1);
+    const std::string m = Z("x") + std::string(1, '\0');
+    TMemoryStream src2(std::vector<uint8_t>(m.begin(), m.end())), dest2;
+    conv.ExportTextToStream(src2, dest2);
+    QCOMPARE(dest2.AsString(), std::string("x") + '\0');
+  }
+
+  // Pages follow one another without separator; the target is replaced whole and progress is reported
+  // once per page.
+  void exportPagesReplacesTheTarget() {
+    TKDXset doc;
+    AddPage(doc, Z("first") + Z("line"));
+    AddPage(doc, Z("second"));
+    AddPage(doc, Z("third"));
+    const std::string target = Path("out.txt");
+    testfiles::WriteFile(target, "old content that is longer than the export");
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = target;
+    std::vector<std::array<int, 3>> progress;
+    conv.OnExpProgress = [&](QObject* sender, int pag, int tot, int phase) {
+      QCOMPARE(sender, &conv);
+      progress.push_back({pag, tot, phase});
+    };
+    conv.ExportPages({2, 0});
+    QCOMPARE(testfiles::ReadFile(target), std::string("thirdfirst\r\nline"));
+    QCOMPARE(progress.size(), size_t(2));
+    QCOMPARE(progress[1], (std::array<int, 3>{1, 2, 1}));
+    conv.ExportPage(1);
+    QCOMPARE(testfiles::ReadFile(target), std::string("second"));
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(1));  // no temporary left
+  }
+
+  // An export that fails half way leaves the file it was to replace as it was, and no temporary file.
+  void failedExportKeepsTheTarget() {
+    TKDXset doc;
+    AddPage(doc, Z("one"));
+    AddPage(doc, Z("two"));
+    const std::string target = Path("keep.txt");
+    testfiles::WriteFile(target, "previous export");
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = target;
+    conv.OnExpProgress = [](QObject*, int pag, int, int) {
+      if (pag == 1) throw std::runtime_error("cancelled");
+    };
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, conv.ExportPages({0, 1}));
+    QCOMPARE(testfiles::ReadFile(target), std::string("previous export"));
+    QCOMPARE(QDir(dir_.path()).entryList({".keep.txt.*"}, QDir::Files | QDir::Hidden).size(), qsizetype(0));
+  }
+
+  void exportToAnUnwritableTargetThrows() {
+    TKDXset doc;
+    AddPage(doc, Z("x"));
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("missing-folder/out.txt");
+    QVERIFY_THROWS_EXCEPTION(EStreamError, conv.ExportPage(0));
+  }
+
+  // Each line a paragraph, escaped; tabs become eight blanks; the pages get the import's background.
+  void importFilesMakesPages() {
+    TKDXset doc;
+    AddPage(doc, Z("existing"));
+    const std::string a = Path("a.txt"), b = Path("b.txt");
+    testfiles::WriteFile(a, "a&b\r\nc<d\r\n");
+    testfiles::WriteFile(b, "x\ty");
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ImportBackgroundColor = 0x123456;
+    int files = 0;
+    conv.OnExpProgress = [&](QObject*, int pag, int tot, int phase) {
+      QCOMPARE(pag, files++);
+      QCOMPARE(tot, 3);
+      QCOMPARE(phase, 1);
+    };
+    QCOMPARE(conv.ImportFiles({a, Path("missing.txt"), b}, 0), 1);
+    QCOMPARE(files, 3);
+    QCOMPARE(doc.ObjectCount(testoHtml), 3);
+    const TKDXoggetto* p1 = doc.GetObject(testoHtml, 1);
+    QCOMPARE(PageMarkup(*p1), Z("a&amp;b") + Z("c&lt;d") + std::string(1, '\0'));
+    QCOMPARE(PageMarkup(*doc.GetObject(testoHtml, 2)), Z("x        y") + std::string(1, '\0'));
+    QCOMPARE(uint32_t(p1->Record().I32(101)), 0x123456u);
+    QCOMPARE(p1->Record().I32(85), -1);
+  }
+
+  // Files are outside bytes: line ends of every kind, no final line end, 0 bytes, very long lines and
+  // empty files all give pages.
+  void importReadsAnyBytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("markup");
+    QTest::newRow("empty") << QByteArray() << QByteArray("<Z S0 >");
+    QTest::newRow("CR and LF alone") << QByteArray("a\rb\nc") << QByteArray("<Z S0 >a<Z S0 >b<Z S0 >c");
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\nx") << QByteArray("<Z S0 ><Z S0 ><Z S0 >x");
+    QTest::newRow("zero bytes") << QByteArray("a\0b\0", 4) << QByteArray("<Z S0 >ab");
+    QTest::newRow("high bytes") << QByteArray("\xff\xfe<") << QByteArray("<Z S0 >\xff\xfe&lt;");
+    QTest::newRow("long line") << QByteArray(3 << 20, 'w') << QByteArray("<Z S0 >") + QByteArray(3 << 20, 'w');
+  }
+  void importReadsAnyBytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, markup);
+    const std::string f = Path("in.txt");
+    testfiles::WriteFile(f, bytes.toStdString());
+    TKDXset doc;
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    QCOMPARE(conv.ImportFiles({f}, 0), 0);
+    QCOMPARE(PageMarkup(*doc.GetObject(testoHtml, 0)), markup.toStdString() + std::string(1, '\0'));
+  }
+
+  void nothingImportedGivesPageZero() {
+    TKDXset doc;
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    QCOMPARE(conv.ImportFiles({Path("none.txt")}, 0), 0);
+    QCOMPARE(doc.ObjectCount(testoHtml), 0);
+  }
+
+  // Text written by the export and read back by the import gives the same paragraphs.
+  void exportImportRoundTrip() {
+    TKDXset doc;
+    const std::string markup = Z("Caf&eacute; &amp; bar") + Z("") + Z("x&lt;y&gt;z") + Z("last");
+    AddPage(doc, markup);
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("round.txt");
+    conv.ExportPage(0);
+    QCOMPARE(conv.ImportFiles({conv.ExportFileName}, 0), 1);
+    QCOMPARE(PageMarkup(*doc.GetObject(testoHtml, 1)), Z("Caf\xe9 &amp; bar") + Z("") + Z("x&lt;y&gt;z") + Z("last") + '\0');
+  }
+
+  void pastedTextBecomesAClip() {
+    TKDXset doc;
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    TMemoryStream src(std::vector<uint8_t>{'a', '<', '\r', '\n', 'b'}), dest;
+    conv.ImportStream(src, dest, 4, 0);
+    Clip c = ReadClip(dest);
+    QCOMPARE(c.version, 1);
+    QCOMPARE(c.styles, 0);
+    QCOMPARE(c.pictures, 0);
+    QCOMPARE(c.objects.size(), size_t(0));
+    QCOMPARE(c.paragraphs, 2);
+    QCOMPARE(c.markup, std::string("<Z S4 >a&lt;<Z S4 >b") + '\0');
+    TMemoryStream empty, dest2;
+    conv.ImportStream(empty, dest2, 0, 0);
+    Clip e = ReadClip(dest2);
+    QCOMPARE(e.paragraphs, 1);
+    QCOMPARE(e.markup, std::string("<Z S0 >") + '\0');
+  }
+
+  // In wrapper mode "!Ref..." texts become reference markers in the "Code" style, made once.
+  void wrapperPasteMakesMarkers() {
+    TKDXset doc;
+    doc.CreateNoStyleObjects();
+    const int styles = doc.ObjectCount(stileParagrafo);
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    const std::string text = "x!RefI:0000002ay!ReCP:name!z!Nope:!RefL:00";
+    TMemoryStream src(std::vector<uint8_t>(text.begin(), text.end())), dest;
+    conv.ImportStream(src, dest, 0, 1);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
+    TKDXoggetto* code = doc.StyleByName("Code");
+    QVERIFY(code);
+    QCOMPARE(stylerec::FontName(code->Record().Data()), std::string("Courier New"));
+    QCOMPARE(stylerec::FontSize(code->Record().Data()), int16_t(10));
+    Clip c = ReadClip(dest);
+    QCOMPARE(c.markup, "<Z S" + std::to_string(code->Index()) + " >x<$FF000000>y<$FF000001>z!Nope:<$FF000002>" + '\0');
+    QCOMPARE(c.objects.size(), size_t(3));
+    QCOMPARE(int(c.objects[0]->Record().U8(4)), 21);
+    QCOMPARE(c.objects[0]->Record().I32(5), 0x2A);
+    QCOMPARE(int(c.objects[1]->Record().U8(4)), 27);
+    QCOMPARE(c.objects[1]->Record().I32(5), 0);
+    QCOMPARE(c.objects[1]->FirstMemoryStream()->AsString(), std::string("name"));
+    QCOMPARE(int(c.objects[2]->Record().U8(4)), 22);  // cut short at the end of the line: digits read as 0
+    TMemoryStream again(std::vector<uint8_t>{'q'}), dest2;
+    conv.ImportStream(again, dest2, 0, 1);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
+  }
+};
+
+QTEST_MAIN(TstToTxt)
+#include "tst_totxt.moc"

@@ -1,0 +1,321 @@
+// The frame set on a generated document: frame layouts from frame-layout objects, link following and
+// history, timed page changes, dividing and removing frames, and layout streams.
+#include <QtTest>
+
+#include "document/TFrameRecord.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "platform/UserPrompts.h"
+#include "support/DocumentObjects.h"
+#include "views/FramePageView.h"
+#include "views/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+using kdxtest::AddObject;
+
+namespace {
+
+const uint32_t kColours[] = {0x0000C0, 0x00C000, 0xC00000, 0x00C0C0, 0xC0C000};  // 0x00BBGGRR
+
+QColor Qc(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+TFrameRecord Rec(int32_t id, int32_t parent, const char* name, uint8_t split, int32_t page, uint8_t sizeKind, int32_t pct) {
+  TFrameRecord r;
+  r.SetOwnId(id);
+  r.SetParentId(parent);
+  r.SetName(name);
+  r.SetSplitKind(split);
+  r.SetPage(page);
+  r.SetSizeKind(sizeKind);
+  r.SetPercent(pct);
+  r.SetScroll(false);
+  return r;
+}
+
+// Five pages of different background colours; page 0 is divided into a 30 % row showing page 1 over
+// a row showing page 2.
+struct Book {
+  TKDXset doc;
+  Book() {
+    for (uint32_t c : kColours) {
+      TKDXoggetto* p = AddObject(doc, testoHtml);
+      p->Record().SetI32(101, static_cast<int32_t>(c));
+      p->SetFirstStreamText(std::string("<Z S0 >Page text") + '\0');
+    }
+    TKDXoggetto* map = AddObject(doc, mappaFrame);
+    TMemoryStream recs;
+    TFrameRecord root = Rec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
+    root.SetDivided(true);
+    for (const TFrameRecord& r : {root, Rec(8, 7, "Top", skRowFirst, 1, szPercent, 30), Rec(9, 7, "Main", skRowRest, 2, szRest, 100)})
+      recs.WriteBuffer(r.Data(), kFrameRecordSize);
+    map->SetFirstStream(std::make_unique<TMemoryStream>(recs.Bytes()));
+    map->Record().SetI32(89, kFrameRecordSize);
+    doc.GetObject(testoHtml, 0)->Record().SetI32(81, map->Index());
+  }
+  TKDXoggetto* Page(int i) { return doc.GetObject(testoHtml, i); }
+};
+
+struct Viewer {
+  TInsiemeCornici fs;
+  std::vector<std::pair<QObject*, TKDXoggetto*>> links;
+  explicit Viewer(TKDXset& doc) {
+    fs.resize(600, 400);
+    fs.SetLinkedKDXset(&doc);
+    fs.OnDoLink = [this](QObject*, QObject* source, TKDXoggetto* link) { links.push_back({source, link}); };
+    fs.show();
+  }
+  QObject* Box() { return fs.FrameList().front()->MainBox(); }
+};
+
+std::vector<int> Pages(const TKDXCustomFrameSet& fs) {
+  std::vector<int> pages;
+  for (FramePageView* v : fs.FrameList()) pages.push_back(v->PageObject() ? v->PageObject()->Index() : -1);
+  return pages;
+}
+
+}  // namespace
+
+class TstFrameSet : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  // A page with a frame layout opens with its frames, each showing its own page; both are drawn.
+  void pageWithFramesShowsAndDrawsThem() {
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetMainPageNumber(0);
+    QVERIFY(v.fs.HasFrames());
+    QCOMPARE(Pages(v.fs), (std::vector<int>{1, 2}));
+    QCOMPARE(v.fs.FindFrameByName("TOP")->Record().Page(), 1);
+    QTest::qWait(20);
+    const QImage img = v.fs.grab().toImage();
+    QCOMPARE(img.pixelColor(300, 300), Qc(kColours[2]));  // lower row
+    const TKDXFrame* top = v.fs.RootFrame()->Children().front();
+    QVERIFY(top->height() > 90 && top->height() < 130);  // 30 % of what the bar leaves
+    const QPoint inTop = top->mapTo(&v.fs, QPoint(top->width() / 2, top->height() / 2));
+    QCOMPARE(img.pixelColor(inTop), Qc(kColours[1]));
+    QVERIFY(img.save(QDir::temp().filePath("vellum-frameset.png")));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+    QVERIFY(prompts.Texts().empty());
+  }
+
+  void showNestedOffShowsOneFrame() {
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetShowNested(false);
+    v.fs.SetMainPageNumber(0);
+    QVERIFY(!v.fs.HasFrames());
+    QCOMPARE(Pages(v.fs), (std::vector<int>{0}));
+    v.fs.SetShowNested(true);
+    QVERIFY(v.fs.HasFrames());
+  }
+
+  // Links to pages change the page and grow the history; back and the last visited page return.
+  void linksHistoryAndBack() {
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetShowNested(false);
+    v.fs.SetMainPageNumber(0);
+    for (int page : {3, 4}) {
+      v.fs.PostLinkActivation(v.Box(), book.Page(page));
+      QCOMPARE(v.fs.MainPageNumber(), page == 3 ? 0 : 3);  // posted: nothing happens before the loop runs
+      QCoreApplication::processEvents();
+      QCOMPARE(v.fs.MainPageNumber(), page);
+    }
+    QCOMPARE(v.fs.History(), (std::vector<int>{0, 3}));
+    QCOMPARE(v.links.size(), size_t(2));
+    QCOMPARE(v.links[1].second, book.Page(4));
+    QCOMPARE(v.fs.GoBack(), 3);
+    QCOMPARE(v.fs.MainPageNumber(), 3);
+    QCOMPARE(v.fs.History(), (std::vector<int>{0}));
+    QCOMPARE(v.fs.ShowLastVisitedPage(), 0);
+    QCOMPARE(v.fs.MainPageNumber(), 0);
+    QCOMPARE(v.fs.History(), (std::vector<int>{0}));
+    v.fs.SetAutoJump(false);
+    QVERIFY(v.fs.History().empty());
+    v.fs.PostLinkActivation(v.Box(), book.Page(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(v.fs.MainPageNumber(), 0);  // handed to the owner only
+    QCOMPARE(v.links.back().second, book.Page(2));
+    QVERIFY(v.fs.History().empty());
+  }
+
+  // A link object freed before its message arrives, or one of another document, is not followed: the
+  // owner is told of the link without its object.
+  void staleAndForeignLinksAreNotFollowed() {
+    Book book;
+    TKDXset other;
+    TKDXoggetto* foreign = AddObject(other, testoHtml);
+    Viewer v(book.doc);
+    v.fs.SetShowNested(false);
+    v.fs.SetMainPageNumber(0);
+    v.fs.PostLinkActivation(v.Box(), foreign);
+    auto* gone = new TKDXtesto;
+    gone->SetOwner(&book.doc);
+    gone->ResetToDefaults();
+    v.fs.PostLinkActivation(v.Box(), gone);  // never part of the document
+    delete gone;
+    QCoreApplication::processEvents();
+    QCOMPARE(v.fs.MainPageNumber(), 0);
+    QCOMPARE(v.links.size(), size_t(2));
+    QCOMPARE(v.links[0].second, nullptr);
+    QCOMPARE(v.links[1].second, nullptr);
+  }
+
+  // A page with a timed change moves on by itself in a read-only previewing frame set; the owner shows
+  // the page it is handed. Pausing the slide show holds it back; a target that is no page never fires.
+  void timedPageChange() {
+    Book book;
+    book.Page(0)->Record().SetI16(221, 0);
+    book.Page(0)->Record().SetI32(227, 3);
+    book.Page(1)->Record().SetI16(221, 0);
+    book.Page(1)->Record().SetI32(227, MakeObjectNumber(internetLink, 0));
+    AddObject(book.doc, internetLink);
+    Viewer v(book.doc);
+    v.fs.OnDoLink = [&](QObject* sender, QObject* source, TKDXoggetto* link) {
+      QCOMPARE(source, &v.fs);
+      QVERIFY(v.fs.AutoLinkPending);
+      if (link && link->Kind() == testoHtml) v.fs.SetMainPageNumber(link->Index());
+    };
+    v.fs.SetShowNested(false);
+    v.fs.SetReadOnly(true);
+    v.fs.ActivePreview = true;
+    SlideShowPaused = true;
+    v.fs.SetMainPageNumber(0);
+    QVERIFY(v.fs.NextLinkTimer().isActive());
+    QCOMPARE(v.fs.NextLinkTimer().interval(), 100);
+    QTest::qWait(250);
+    QCOMPARE(v.fs.MainPageNumber(), 0);
+    QVERIFY(v.fs.NextLinkTimer().isActive());
+    SlideShowPaused = false;
+    QTRY_COMPARE(v.fs.MainPageNumber(), 3);
+    QVERIFY(!v.fs.AutoLinkPending);
+    QCOMPARE(v.fs.History(), (std::vector<int>{0}));
+    book.Page(4)->Record().SetI16(221, 3);
+    book.Page(4)->Record().SetI32(227, 0);
+    v.fs.SetMainPageNumber(4);
+    QCOMPARE(v.fs.NextLinkTimer().interval(), 3000);
+    v.fs.SetMainPageNumber(1);
+    QVERIFY(!v.fs.NextLinkTimer().isActive());
+  }
+
+  // Dividing the page's frame, removing the new frame again by dragging its bar flat, and storing the
+  // layout into the page when it is left.
+  void divideRemoveAndStoreTheLayout() {
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetSaveOnExit(true);
+    v.fs.SetMainPageNumber(3);
+    TKDXFrame* root = v.fs.RootFrame();
+    QCOMPARE(root->SplitMode(), uint8_t(smBothBars));
+    root->SplitFrame(0, 120);
+    QVERIFY(v.fs.HasFrames());
+    QCOMPARE(Pages(v.fs), (std::vector<int>{-1, 3}));  // the new frame holds a new page; the page goes on below
+    TKDXFrame* first = root->Children().front();
+    QCOMPARE(first->Record().SplitKind(), skRowFirst);
+    // Leaving the page stores the new page and the layout.
+    v.fs.SetMainPageNumber(4);
+    const int32_t mapIndex = book.Page(3)->Record().I32(81);
+    QVERIFY(mapIndex >= 0);
+    QCOMPARE(book.doc.ObjectCount(testoHtml), 6);
+    v.fs.SetMainPageNumber(3);
+    QVERIFY(v.fs.HasFrames());
+    QCOMPARE(Pages(v.fs), (std::vector<int>{5, 3}));
+    // Dragging the first frame's bar up to 2 pixels removes it once the drag is over.
+    first = v.fs.RootFrame()->Children().front();
+    TKDXSplit* bar = first->OwnSplitter();
+    QVERIFY(bar);
+    bar->BeginSplit();
+    bar->MoveSplit(0, -first->height() + 2);
+    bar->EndSplit();
+    QVERIFY(v.fs.HasFrames());
+    QCoreApplication::processEvents();
+    QVERIFY(!v.fs.HasFrames());
+    QCOMPARE(Pages(v.fs), (std::vector<int>{3}));
+    QCOMPARE(v.fs.RootFrame()->SplitMode(), uint8_t(smBothBars));
+    v.fs.SetMainPageNumber(4);  // no frames left: the layout object is freed
+    QCOMPARE(book.Page(3)->Record().I32(81), -1);
+    QVERIFY(book.doc.GetObject(mappaFrame, mapIndex)->IsDeleted());
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // The layout stream written by one frame set rebuilds the same tree in another; templates forget pages.
+  void layoutStreamRoundTrip() {
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetMainPageNumber(0);
+    v.fs.RootFrame()->Children().back()->SplitFrame(1, 80);
+    TMemoryStream s;
+    v.fs.SaveFramesToStream(s, 0);
+    QCOMPARE(s.Size(), int64_t(8 + 5 * kFrameRecordSize));
+    Viewer w(book.doc);
+    w.fs.SetShowNested(false);
+    w.fs.SetMainPageNumber(4);
+    w.fs.LoadFramesFromStream(s, 0);
+    std::function<std::string(const TKDXFrame&)> shape = [&](const TKDXFrame& f) {
+      std::string r = std::to_string(f.Record().SplitKind()) + ":" + std::to_string(f.Record().Page());
+      if (!f.IsDivided()) return r;
+      r += "(";
+      for (const TKDXFrame* c : f.Children()) r += shape(*c) + " ";
+      return r + ")";
+    };
+    QCOMPARE(shape(*w.fs.RootFrame()), shape(*v.fs.RootFrame()).replace(0, 1, "1"));
+    std::unique_ptr<TKDXoggetto> map = w.fs.CreateFrameSetObject();
+    QVERIFY(map);
+    QCOMPARE(map->Kind(), int(mappaFrame));
+    QVERIFY(!map->Registered());
+    s.SetPosition(0);
+    w.fs.LoadFramesFromStream(s, 1);
+    QCOMPARE(w.fs.RootFrame()->Children().front()->Record().Page(), -1);
+
+    TMemoryStream bad;
+    bad.WriteI32(99);
+    bad.WriteI32(58);
+    w.fs.LoadFramesFromStream(bad, 0);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"File format error!"}));
+    QVERIFY(w.fs.RootFrame() && !w.fs.HasFrames());
+    TMemoryStream none;
+    w.fs.SaveFramesToStream(none, 0);
+    QCOMPARE(none.Size(), int64_t(0));
+    QVERIFY(!w.fs.CreateFrameSetObject());
+    // Records that name themselves as parent nest no deeper and no wider than a layout may.
+    TMemoryStream loop;
+    WriteFrameSetHeader(loop);
+    TFrameRecord self = Rec(5, 5, "Loop", skRowFirst, 0, szPercent, 50);
+    for (int i = 0; i < kMaxFrameCount + 20; ++i) loop.WriteBuffer(self.Data(), kFrameRecordSize);
+    w.fs.LoadFramesFromStream(loop, 1);
+    int frames = 0, depth = 0;
+    std::function<void(const TKDXFrame&, int)> count = [&](const TKDXFrame& f, int d) {
+      ++frames;
+      depth = std::max(depth, d);
+      for (const TKDXFrame* c : f.Children()) count(*c, d + 1);
+    };
+    count(*w.fs.RootFrame(), 1);
+    QCOMPARE(frames, kMaxFrameCount);
+    QVERIFY(depth <= kMaxFrameDepth);
+  }
+
+  void pageNumbersAndBlocking() {
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    QCOMPARE(v.fs.MainPageNumber(), -1);
+    QCOMPARE(book.doc.FrameSetRegistry().GetControl(0), &v.fs);
+    v.fs.SetMainPageNumber(40);  // beyond the list: a new page at the end
+    QCOMPARE(v.fs.MainPageNumber(), 5);
+    QCOMPARE(book.doc.ObjectCount(testoHtml), 6);
+    v.fs.SetMainPageNumber(-1);
+    QVERIFY(!v.fs.RootFrame());
+    v.fs.OnPageChanged = [](QObject*) { throw std::runtime_error("broken handler"); };
+    v.fs.SetMainPageNumber(1);
+    QVERIFY(v.fs.Blocked);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Unknown error. Better to save and exit. You might have to reboot."}));
+    v.fs.SetMainPageNumber(2);
+    QCOMPARE(v.fs.MainPageNumber(), 1);
+  }
+};
+
+QTEST_MAIN(TstFrameSet)
+#include "tst_frameset.moc"
