@@ -5,7 +5,7 @@
 
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
-#include "textbox/PageTextBox.h"
+#include "textbox/uKDXbox.h"
 #include "textbox/TextBoxLayer.h"
 #include "text/TextMeasurer.h"
 #include "text/TKDXparag.h"
@@ -57,7 +57,7 @@ TKDXoggetto* PlainPageView::LoadPage(TKDXoggetto* page) {
     newPage_ = true;
   }
   CreateBackground(copy_.get());
-  if (!framesOnly_) box_ = dynamic_cast<PageTextBox*>(copy_->CreateVisual(*site_));
+  if (!framesOnly_) box_ = dynamic_cast<TKDXbox*>(copy_->CreateVisual(*site_));
   update();
   return source_ ? source_ : copy_.get();
 }
@@ -81,7 +81,7 @@ void PlainPageView::StorePage() {
     site_ = std::make_unique<PageViewSite>(measurer_.get());
     site_->ClientWidth = std::max(width(), 1);
     site_->ClientHeight = std::max(height(), 1);
-    box_ = framesOnly_ ? nullptr : dynamic_cast<PageTextBox*>(copy_->CreateVisual(*site_));
+    box_ = framesOnly_ ? nullptr : dynamic_cast<TKDXbox*>(copy_->CreateVisual(*site_));
   }
 }
 
@@ -114,8 +114,7 @@ void PlainPageView::resizeEvent(QResizeEvent*) { Layout(); }
 void PlainPageView::Layout() {
   if (!box_ || !site_) return;
   site_->ClientWidth = std::max(width(), 1);
-  box_->Box().width = site_->ClientWidth;
-  box_->LayoutAll();
+  box_->SetLayoutWidth(site_->ClientWidth, 0);
 }
 
 void PlainPageView::paintEvent(QPaintEvent*) {

@@ -6,7 +6,7 @@
 
 namespace vellum {
 
-class PageTextBox;
+class TKDXbox;
 class PageViewSite;
 class TKDXtesto;
 class TextMeasurer;
@@ -49,7 +49,7 @@ class PlainPageView : public FramePageView {
   std::unique_ptr<TextMeasurer> measurer_;
   std::unique_ptr<PageViewSite> site_;
   std::unique_ptr<TKDXtesto> copy_;
-  PageTextBox* box_ = nullptr;
+  TKDXbox* box_ = nullptr;
   TKDXoggetto* source_ = nullptr;
   int32_t sourceIndex_ = -1;
   bool newPage_ = false;
