@@ -83,6 +83,11 @@ class BoxText {
   void RelayoutParagraphs(int32_t a, int32_t b);
   void RelayoutParagraphsAndCaret(int32_t a, int32_t b);
   void ShiftParagraphs(int32_t dy, int32_t from);
+  // Re-reads paragraphs a..b from their own markup (after a style changed), keeping their origins,
+  // inline objects and their place: what follows moves by the change in height.
+  void ReloadParagraphs(int32_t a, int32_t b);
+  // Re-reads and lays out every paragraph, then puts the caret back.
+  void RebuildAllParagraphs();
   // The bottom of the text + 1 (0 without paragraphs).
   int32_t TextEnd() const;
   int32_t TextWidth = 0;  // widest laid-out line, at least the layout width

@@ -6,12 +6,19 @@ class QWidget;
 
 namespace vellum {
 
+class TKDXoggetto;
+
 // Implemented by the frame set: it learns which object is being edited.
 class FrameSetLink {
  public:
   virtual ~FrameSetLink() = default;
   virtual void DoEditStart(QWidget* control) = 0;
   virtual void DoEditStop(QWidget* control) = 0;
+  // The control the frame set's commands go to.
+  virtual void SetActiveControl(QWidget* /*control*/) {}
+  // Whether links are previewed, and asking for a link's object to be activated once events run.
+  virtual bool ActivePreview() const { return false; }
+  virtual void PostLinkActivation(TKDXoggetto* /*object*/) {}
 };
 
 // The frame set that shows a page view (or a control given its own frame set); nullptr when none.

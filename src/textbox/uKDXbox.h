@@ -77,6 +77,22 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // Paints the rectangle (box coordinates) onto a painter: background, paragraphs, caret.
   void PaintRect(QPainter& p, const QRect& r);
 
+  // ---- inline objects; a view names the object it shows
+  // Where the object's character is; paragraph -1 when the box does not hold it.
+  ParaChar FindInlineObject(const ModelView* view, const TKDXoggetto* object) const;
+  // Selects exactly the character of the view's object and takes the focus; false when not found.
+  bool SelectInlineObject(const ModelView* view);
+  // The object the link around the inline object leads to, or nullptr.
+  TKDXoggetto* LinkOfInlineObject(const ModelView* view, const TKDXoggetto* object) const;
+
+  // ---- focus
+  // Takes the focus when it can and puts the caret at the start of the own text; the caret runs only
+  // when this call gave the box the focus.
+  void FocusAtStart();
+  // The caret arrives from a neighbouring cell: codes 1 and 3 put it at the end of the own text, 2 and
+  // 4 at its start. Nothing for a null box.
+  static void CaretToEdge(TKDXbox* box, uint8_t code);
+
   // ---- what BoxText asks of the widget
   bool CaretAllowed() const override;
   void InvalidateBand(const QRect& r, bool throughParents) override;

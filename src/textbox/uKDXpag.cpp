@@ -64,6 +64,7 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
     // The factory of the text box layer makes the box and puts it on this page (AttachBox).
     editCopy_->CreateVisual(*site_);
     if (box_) box_->MoveCaretToStart();
+    ActivateLinkMarkers();
   }
   StartSpellTimer(0);
   delete background_.data();
@@ -74,6 +75,7 @@ void TKDXpage::AttachBox(TKDXbox* box) {
   box_ = box;
   box->SetPage(this);
   box->SetReadOnly(readOnly_);
+  if (boxOption_) box->SetAnimated(true);
   setWidget(box);
   box->SetLayoutWidth(viewport()->width(), viewport()->height());
 }
@@ -111,6 +113,9 @@ void TKDXpage::UnloadPage() {
     takeWidget();
     delete box;
   }
+  // The anchor and marker views went with the box.
+  anchors_.clear();
+  linkMarkers_.clear();
   if (editCopy_ && editCopy_->Registered()) editCopy_->ReleaseSharedTexts();
   ownedCopy_.reset();
   editCopy_ = nullptr;
@@ -145,7 +150,8 @@ void TKDXpage::SetScrollMode(int32_t mode) {
   const bool hidden = readOnly_ && (mode == 0 || mode == 1);
   const Qt::ScrollBarPolicy policy = hidden ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
   setHorizontalScrollBarPolicy(policy);
-  setVerticalScrollBarPolicy(policy);
+  // Showing only the frames leaves the page no vertical range.
+  setVerticalScrollBarPolicy(showFramesOnly_ ? Qt::ScrollBarAlwaysOff : policy);
 }
 
 void TKDXpage::ScrollBoxRectIntoView(const QRect& r) {

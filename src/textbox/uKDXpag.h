@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/PageTextView.h"
 #include "document/UndoChain.h"
@@ -60,11 +61,32 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   bool NewPage = false;
   bool Stored = false;
   bool Modified = false;
-  bool ShowFramesOnly = false;
+  // Only the page's frames show: no border, no vertical range, read-only.
+  void SetShowFramesOnly(bool on);
+  bool ShowFramesOnly() const { return showFramesOnly_; }
+  // Whether the box draws its animated selection outline.
+  void SetBoxOption(bool on);
+  bool BoxOption() const { return boxOption_; }
   void SetReadOnly(bool on);
   bool ReadOnly() const { return readOnly_; }
   void SetScrollMode(int32_t mode);
   int32_t ScrollMode() const { return scrollMode_; }
+
+  // ---- anchors and link markers on the page; the views belong to the page's text box
+  void AddAnchor(ModelView* view);
+  void RemoveAnchor(ModelView* view);
+  void AddLinkMarker(ModelView* view);
+  void RemoveLinkMarker(ModelView* view);
+  const std::vector<ModelView*>& Anchors() const { return anchors_; }
+  const std::vector<ModelView*>& LinkMarkers() const { return linkMarkers_; }
+  bool HasAnchors() const { return !anchors_.empty(); }
+  // One more than the highest anchor number on the page; 0 without anchors.
+  int32_t NextAnchorNumber() const;
+  // Puts the caret at the anchor with number n and scrolls to it; false when the page has none such
+  // (a warning in edit mode).
+  bool GoToAnchor(int32_t n);
+  // While the frame set previews links: asks it to activate the object of every link marker.
+  void ActivateLinkMarkers();
 
   // ---- search
   uint8_t SearchOptions = 0;
@@ -120,6 +142,10 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   int32_t pageNumber_ = -1;
   bool readOnly_ = false;
   int32_t scrollMode_ = 3;
+  bool showFramesOnly_ = false;
+  bool boxOption_ = false;
+  std::vector<ModelView*> anchors_;
+  std::vector<ModelView*> linkMarkers_;
 
   std::unique_ptr<TKDXpar> root_;
   TKDXpar* current_ = nullptr;

@@ -1,6 +1,9 @@
 // The page view with its text box: a generated page drawn where it is laid out, typing and undo through
 // the document's history, storing back, search, ranges and the spelling hooks.
 #include <QImage>
+#include <QLineEdit>
+#include <cstdio>
+#include <memory>
 #include <QPainter>
 #include <functional>
 #include <QScrollBar>
@@ -10,6 +13,7 @@
 #include "document/TKDXundoList.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
+#include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "text/ParagraphMarkup.h"
 #include "textbox/TKDXTextAttributes.h"
@@ -79,6 +83,41 @@ bool Inked(const QImage& img, const QRect& r, QColor background) {
     }
   return false;
 }
+
+std::string Hex8(const TKDXoggetto* o) {
+  char b[9];
+  std::snprintf(b, sizeof b, "%08x", static_cast<uint32_t>(o->Number()));
+  return b;
+}
+
+// A page of filler paragraphs, then a picture inside a link and anchor number 3; a second picture of
+// the document is not on the page.
+struct ObjectsScene {
+  TKDXoggetto *link = nullptr, *picture = nullptr, *elsewhere = nullptr, *anchor = nullptr;
+  std::unique_ptr<Scene> scene;
+  explicit ObjectsScene(int filler) {
+    scene = std::make_unique<Scene>([&](TKDXset& doc) {
+      link = kdxtest::AddObject(doc, internetLink);
+      link->SetName("http://example.org/");
+      picture = kdxtest::AddObject(doc, immagineNew);
+      picture->Record().SetI16(15, 30);
+      picture->Record().SetI16(17, 20);
+      elsewhere = kdxtest::AddObject(doc, immagineNew);
+      anchor = kdxtest::AddObject(doc, shortObj);
+      anchor->Record().SetU8(4, 14);
+      anchor->Record().SetI32(5, 3);
+      std::string t;
+      for (int i = 0; i < filler; ++i) t += "<Z S0 >filler " + std::to_string(i);
+      return t + "<Z S0 >see <$" + Hex8(link) + ">x<$" + Hex8(picture) + ">y<%> and <$" + Hex8(anchor) + "> here" +
+             std::string(1, '\0');
+    });
+  }
+  TKDXbox& Box() { return scene->Box(); }
+  // The view of the inline object at a character (the page shows edit copies of the objects).
+  ModelView* ViewAt(int32_t paragraph, int32_t character) {
+    return Box().Objects().View(Box().InlineObjectAt(paragraph, character));
+  }
+};
 
 }  // namespace
 
@@ -357,6 +396,138 @@ class TstPage : public QObject {
     s.view->UnloadPage();
     QVERIFY(box.isNull());
     QVERIFY(!s.view->EditCopy());
+  }
+
+  void inlineObjectsAreFoundSelectedAndFollowed() {
+    ObjectsScene o(1);
+    TKDXbox& box = o.Box();
+    // "see x" comes before the picture, "y and " between it and the anchor.
+    ModelView* pictureView = o.ViewAt(1, 5);
+    ModelView* anchorView = o.ViewAt(1, 12);
+    QVERIFY(pictureView && anchorView);
+    QCOMPARE(pictureView->ViewModel()->Kind(), immagineNew);
+    QCOMPARE(box.FindInlineObject(nullptr, pictureView->ViewModel()), (ParaChar{1, 5}));
+    QCOMPARE(box.FindInlineObject(pictureView, nullptr), (ParaChar{1, 5}));
+    QCOMPARE(box.FindInlineObject(anchorView, anchorView->ViewModel()), (ParaChar{1, 12}));
+    QCOMPARE(box.FindInlineObject(nullptr, o.elsewhere).paragraph, -1);
+    QCOMPARE(box.FindInlineObject(nullptr, nullptr).paragraph, -1);
+
+    const TKDXoggetto* link = box.LinkOfInlineObject(pictureView, nullptr);
+    QVERIFY(link);
+    QCOMPARE(link->Kind(), internetLink);
+    QCOMPARE(link->GetName(), std::string("http://example.org/"));
+    QCOMPARE(box.LinkOfInlineObject(anchorView, nullptr), nullptr);
+    QCOMPARE(box.LinkOfInlineObject(nullptr, o.elsewhere), nullptr);
+
+    o.scene->frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&o.scene->frame));
+    QVERIFY(!box.SelectInlineObject(nullptr));
+    QVERIFY(!box.SelExists);
+    QVERIFY(box.SelectInlineObject(pictureView));
+    QCOMPARE(box.GetSelStart(), (ParaChar{1, 5}));
+    QCOMPARE(box.GetSelEnd(), (ParaChar{1, 6}));
+    QVERIFY(box.hasFocus());
+  }
+
+  void goingToAnAnchorMovesTheCaretThereAndScrolls() {
+    ObjectsScene o(60);
+    TKDXpage& page = *o.scene->view;
+    TKDXbox& box = o.Box();
+    QCoreApplication::processEvents();
+    QVERIFY(!page.HasAnchors());
+    QCOMPARE(page.NextAnchorNumber(), 0);
+    ModelView* anchorView = o.ViewAt(60, 12);
+    QVERIFY(anchorView);
+    page.AddAnchor(anchorView);
+    page.AddAnchor(anchorView);
+    QCOMPARE(page.Anchors().size(), size_t(1));
+    QCOMPARE(page.NextAnchorNumber(), 4);
+
+    QCOMPARE(page.verticalScrollBar()->value(), 0);
+    QVERIFY(page.GoToAnchor(3));
+    QCOMPARE(box.CaretParaChar(), (ParaChar{60, 12}));
+    QVERIFY(!box.SelExists);
+    const QRect shown(box.mapFrom(page.viewport(), QPoint(0, 0)), page.viewport()->size());
+    QVERIFY(page.verticalScrollBar()->value() > 0);
+    QVERIFY(shown.contains(QPoint(box.CaretPos().x, box.CaretPos().y)));
+
+    {
+      ScriptedPrompts prompts;
+      QVERIFY(!page.GoToAnchor(9));
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Anchor not found: a9"});
+      QCOMPARE(prompts.Records().front().box.kind, PromptKind::Warning);
+      page.SetReadOnly(true);
+      QVERIFY(!page.GoToAnchor(9));
+      QCOMPARE(prompts.Records().size(), size_t(1));  // no message while reading
+    }
+    page.RemoveAnchor(anchorView);
+    QVERIFY(!page.HasAnchors());
+    QVERIFY(!page.GoToAnchor(3));
+  }
+
+  void focusAtStartAndCaretToEdge() {
+    ObjectsScene o(2);
+    TKDXbox& box = o.Box();
+    auto* other = new QLineEdit(&o.scene->frame);
+    other->setGeometry(0, 0, 10, 10);
+    other->show();
+    o.scene->frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&o.scene->frame));
+
+    other->setFocus();
+    box.SelectRange({1, 1}, {2, 2});
+    box.FocusAtStart();
+    QVERIFY(box.hasFocus());
+    QVERIFY(!box.SelExists);
+    QCOMPARE(box.CaretParaChar(), (ParaChar{0, 0}));
+    QVERIFY(box.CaretRunning());
+
+    // A read-only box does not take the focus: the caret is placed but does not run.
+    other->setFocus();
+    box.SetReadOnly(true);
+    box.StoreCaret(box.MeasurePos(ParaChar{2, 3}));
+    box.FocusAtStart();
+    QVERIFY(other->hasFocus());
+    QCOMPARE(box.CaretParaChar(), (ParaChar{0, 0}));
+    QVERIFY(!box.CaretRunning());
+    box.SetReadOnly(false);
+
+    const ParaChar end{2, static_cast<int32_t>(box.Paragraph(2)->Text().size())};
+    const struct {
+      uint8_t code;
+      ParaChar expected;
+    } cases[] = {{ecLeftOfText, end}, {ecAboveText, end}, {ecRightOfText, {0, 0}}, {ecBelowText, {0, 0}},
+                 {ecNone, {1, 2}}, {ecTableLeft, {1, 2}}};
+    for (const auto& c : cases) {
+      other->setFocus();
+      box.StoreCaret(box.MeasurePos(ParaChar{1, 2}));
+      TKDXbox::CaretToEdge(&box, c.code);
+      QVERIFY2(box.CaretParaChar() == c.expected, qPrintable(QString::number(c.code)));
+      QVERIFY(box.hasFocus());
+    }
+    TKDXbox::CaretToEdge(nullptr, ecLeftOfText);  // nothing to do, and no crash
+  }
+
+  void showingFramesOnlyAndTheBoxOption() {
+    Scene s(PageText(40, "words"));
+    TKDXpage& page = *s.view;
+    QVERIFY(!s.Box().IsAnimated());
+    page.SetBoxOption(true);
+    QVERIFY(s.Box().IsAnimated());
+    page.UnloadPage();
+    page.LoadPage(s.page);
+    QVERIFY(s.Box().IsAnimated());  // a box made later gets the option too
+
+    QVERIFY(page.frameShape() != QFrame::NoFrame);
+    page.SetShowFramesOnly(true);
+    QVERIFY(page.ShowFramesOnly());
+    QCOMPARE(page.frameShape(), QFrame::NoFrame);
+    QCOMPARE(page.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(page.ReadOnly());
+    QVERIFY(s.Box().ReadOnly());
+    page.SetShowFramesOnly(false);
+    QVERIFY(page.frameShape() != QFrame::NoFrame);
+    QCOMPARE(page.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
   }
 };
 

@@ -315,6 +315,58 @@ class TstPositions : public QObject {
     c.ReadSelection(s);
     QVERIFY(!c.SelExists);
   }
+
+  // Reloading re-reads paragraphs from their markup: their characters are measured again, their
+  // origins follow the shared-text counts and what follows moves by the change in height.
+  void reloadingMeasuresAgainAndMovesWhatFollows() {
+    BoxFixture f;
+    RecordingText t;
+    f.Fill(t, kThree);
+    t.LeadingCount = 1;
+    t.TrailingCount = 1;
+    const std::string before = vellum::test::Markup(t);
+    const int32_t top0 = t.Paragraph(0)->Top(), top1 = t.Paragraph(1)->Top(), top2 = t.Paragraph(2)->Top();
+    QCOMPARE(t.Paragraph(0)->Lines().size(), size_t(2));
+
+    // "bbb ccc" no longer fits on one line once a 'b' is 40 wide; a plain relayout keeps the old measures.
+    f.measurer.SetWidth('b', 40);
+    t.RelayoutParagraphs(0, 0);
+    QCOMPARE(t.Paragraph(0)->Lines().size(), size_t(2));
+    t.ReloadParagraphs(0, 0);
+    QCOMPARE(t.Paragraph(0)->Lines().size(), size_t(3));
+    QCOMPARE(t.Paragraph(0)->Text(), std::string("aaa bbb ccc"));
+    QCOMPARE(t.Paragraph(0)->Top(), top0);
+    QCOMPARE(t.Paragraph(1)->Top(), top1 + 12);
+    QCOMPARE(t.Paragraph(2)->Top(), top2 + 12);
+    QCOMPARE(vellum::test::Markup(t), before);
+
+    // Out-of-range ends are clamped; every paragraph gets the origin of its place.
+    t.Paragraph(0)->Origin = poOwnText;
+    t.Paragraph(2)->Origin = poOwnText;
+    t.ReloadParagraphs(-5, 99);
+    QCOMPARE(t.Count(), 3);
+    QCOMPARE(t.Paragraph(0)->Origin, uint8_t(poLeadingShared));
+    QCOMPARE(t.Paragraph(1)->Origin, uint8_t(poOwnText));
+    QCOMPARE(t.Paragraph(2)->Origin, uint8_t(poTrailingShared));
+    QCOMPARE(t.Paragraph(0)->Text(), std::string("aaa bbb ccc"));
+    QCOMPARE(t.Paragraph(2)->Top(), top2 + 12);
+    t.ReloadParagraphs(2, 1);  // an empty range changes nothing
+    QCOMPARE(t.Count(), 3);
+  }
+
+  void rebuildingEverythingKeepsTheCaretOnItsCharacter() {
+    BoxFixture f;
+    RecordingText t;
+    f.Fill(t, kThree);
+    t.SetCaret(At(t, 2, 3));
+    f.measurer.SetWidth('b', 40);  // "bbb ccc" no longer fits on a line: the first paragraph grows
+    t.RebuildAllParagraphs();
+    QCOMPARE(t.CaretParaChar(), (ParaChar{2, 3}));
+    QVERIFY(t.Paragraph(2)->Top() > 50);
+    QCOMPARE(t.CaretPos().y, At(t, 2, 3).y);
+    QCOMPARE(t.CaretPos().x, At(t, 2, 3).x);
+    QCOMPARE(t.UpdateCount(), 0);
+  }
 };
 
 QTEST_GUILESS_MAIN(TstPositions)

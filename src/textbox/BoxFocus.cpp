@@ -1,0 +1,38 @@
+// Giving a box the focus with its caret at one end of its own text.
+#include "textbox/uKDXbox.h"
+
+namespace vellum {
+
+void TKDXbox::FocusAtStart() {
+  ClearSelection();
+  bool gave = false;
+  if (focusPolicy() != Qt::NoFocus && isEnabled() && !hasFocus() && !IsReadOnly() && !IsInactive()) {
+    setFocus(Qt::OtherFocusReason);
+    gave = hasFocus();
+  }
+  // A table first in the text is entered with the table view's cells; until then the caret stays
+  // before the table.
+  const TKDXtextPos start = StartOfText();
+  Anchor = End = start;
+  StoreCaret(start);
+  if (gave) SetCaretBlinking(true);
+  RefreshCaret();
+}
+
+void TKDXbox::CaretToEdge(TKDXbox* box, uint8_t code) {
+  if (!box) return;
+  if (box->focusPolicy() != Qt::NoFocus && box->isEnabled()) box->setFocus(Qt::OtherFocusReason);
+  TKDXtextPos at;
+  switch (code) {
+    case ecLeftOfText:
+    case ecAboveText: at = box->EndOfText(); break;
+    case ecRightOfText:
+    case ecBelowText: at = box->StartOfText(); break;
+    default: return;
+  }
+  box->ClearSelection();
+  box->Anchor = box->End = at;
+  box->SetCaret(at);
+}
+
+}  // namespace vellum
