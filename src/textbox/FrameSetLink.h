@@ -6,12 +6,20 @@ class QWidget;
 
 namespace vellum {
 
+class TKDXoggetto;
+
 // Implemented by the frame set: it learns which object is being edited.
 class FrameSetLink {
  public:
   virtual ~FrameSetLink() = default;
   virtual void DoEditStart(QWidget* control) = 0;
   virtual void DoEditStop(QWidget* control) = 0;
+  // A link of the control's page was clicked to be followed (read-only, or with Ctrl while editing).
+  // A frame set that follows no links ignores it.
+  virtual void DoLinkClick(QWidget* control, TKDXoggetto* link) {
+    (void)control;
+    (void)link;
+  }
 };
 
 // The frame set that shows a page view (or a control given its own frame set); nullptr when none.
