@@ -6,9 +6,11 @@ namespace vellum {
 
 class TKDXoggetto;
 
-// Replaces style number oldStyle by newStyle in every paragraph header of the page; true when done.
+// Replaces style number oldStyle by newStyle in every paragraph header of the page; false when a header
+// could not be read (it is left as it was) or the page's text cannot be read.
 bool RenumberStyle(TKDXoggetto& page, int oldStyle, int newStyle);
-// Resolves the template placeholder links of a page (the placeholder resolver is not there yet: no effect).
+// Points the page's placeholder links (special links of sub-type 6) and the references to them at the
+// pages whose import names they hold.
 void ResolvePagePlaceholders(TKDXoggetto& page);
 // The name the import gave a page, kept in the header of its second stream; empty when none.
 std::string PageImportName(const TKDXoggetto& page);

@@ -274,6 +274,15 @@ void TKDXset::ConvertVersion1() {
   convert(zipLink, genLink, 5);
 }
 
+void TKDXset::ConvertOldPageTexts() {
+  // Protected texts wait until their password is asked for: loading shows no password box.
+  const std::vector<TKDXoggetto*> pages = lists_[testoHtml];
+  for (TKDXoggetto* p : pages) {
+    const uint8_t password = p ? p->Record().U8(194) : 0;
+    if (p && !p->IsDeleted() && (password == 0 || password >= 129)) p->ConvertOldText();
+  }
+}
+
 bool TKDXset::LoadFromFile(const std::string& fileName) {
   if (!FileExists(fileName)) {
     ShowWarning(fileName + " doesn't exist");
@@ -294,6 +303,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
       newNumbers_.clear();
       ok = ReadObjects(*file_, fileSize, table);
       if (ok && header_.Version() == 1) ConvertVersion1();
+      if (ok) ConvertOldPageTexts();
     } else if (fileSize == 0) {
       NewDocument();
       header_.SetExpPrefix(ExportPrefixOf(fileName, 8));

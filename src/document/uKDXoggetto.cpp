@@ -597,23 +597,6 @@ bool TKDXoggetto::SetValue(const std::string& name, const std::string& value) {
 
 // ---- least forms of services built elsewhere
 
-uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
-  if (IsDeleted()) return 0;
-  if (kind_ == custom && KindOfNumber(n) == genLink && stream1_ && stream1_->Size() >= 4) {
-    const auto& b = stream1_->Bytes();
-    const int64_t c = bytefield::GetI32(b.data());
-    const int64_t count = std::min<int64_t>(std::max<int64_t>(c, 0) / 4, (static_cast<int64_t>(b.size()) - 4) / 4);
-    for (int64_t i = 0; i < count; ++i) {
-      const size_t o = 4 + static_cast<size_t>(i) * 4;
-      const auto v = bytefield::GetI32(b.data() + o);
-      if (v == n) return 13;
-    }
-  }
-  return 0;
-}
-
-void TKDXoggetto::ConvertOldText() {}
-
 bool TKDXoggetto::EncodeProtectedText() {
   // 129..254 is a plain text in memory with password 1..126. Decoding a page of password 127 leaves 255,
   // the same byte a page without password has: that page is protected again only when its own text was

@@ -113,11 +113,46 @@ class TKDXoggetto {
   std::string GetValue(const std::string& name);
   bool SetValue(const std::string& name, const std::string& value);
 
-  // ---- services of other parts of the object layer, in their least form
-  // How this object refers to number n (0: not at all); only custom objects' file lists are answered yet.
+  // ---- references between objects
+  // How this object refers to number n: 0 not at all; 1 text, keyword or picture slot; 2 page
+  // background; 3 table cell background; 4 header or footer; 5 timed change; 6 reference marker; 7
+  // media picture; 8 floating frame field; 9 button; 10 jump; 11 picture area; 12 link marker; 13
+  // custom object file; 14 media source; 15 custom-object instance; 16 name/value block. Changes
+  // nothing: an old page text is read through a converted copy.
   uint8_t RefersTo(ObjectNumber n) const;
-  // Converts a page of text version 1; the old-text reader is not there yet, so the text stays as it is.
+  // Appends the numbers of the pages, links and stored files this object leads to, each once.
+  void CollectReferences(std::vector<ObjectNumber>& list) const;
+  // Removes every reference to the deleted object n held by this object and by the document header.
+  void DropReferencesTo(ObjectNumber n);
+
+  // ---- attributes of the second stream (HTML attributes and form data)
+  // Adds or replaces the pair name="value"; the value is escaped so it cannot end the pair.
+  bool SetAttribute(const std::string& name, const std::string& value);
+  // The value of an attribute (the last pair of that name), or with "allfields" the whole attribute text.
+  std::string GetAttribute(const std::string& name) const;
+  bool FindAttribute(const std::string& name, std::string& value) const;
+  // The object's form data: name/value pairs and its attributes, as the form submission sends them.
+  void WriteFieldList(TStream& stream);
+  // The name a form field is sent under.
+  std::string GetFieldName() const;
+  // ---- page text services
+  // A page of text version 1 gets its text as paragraph markup (version 2). Old stored-file markers
+  // are renumbered, pictures and small form fields become the objects that now stand in texts. A
+  // protected text is converted only once it can be read.
   void ConvertOldText();
+  // The text of a page as paragraph markup without changing anything: a version-1 text converted in a
+  // copy (its markers renumbered, no object made); empty when the text cannot be read.
+  std::string MarkupTextForQuery() const;
+  // The word found in the page's plain text: a1 (with a2 when given), else b1 (with b2 when given);
+  // empty when none matches. Option bit 2 makes the search case-sensitive.
+  std::string MatchesSearch(std::string a1, std::string a2, int options, std::string b2, std::string b1);
+  // A page still titled "Untitled..." takes its first words as its title.
+  void TitleFromText();
+  // For a special link of sub-type 6, the page whose import name it holds; else this object.
+  TKDXoggetto* PlaceholderTarget();
+  // The page index before / after this one in its browse group; its own index when there is none.
+  int32_t PreviousSlide() const;
+  int32_t NextSlide() const;
   // A page whose text is plain in memory (password byte N + 128) and whose password N the document's
   // list holds: encrypts the text in place and sets the byte back to N; false when that fails (the text
   // and the byte stay as they were). Without the password nothing changes (true).

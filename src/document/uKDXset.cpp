@@ -332,8 +332,10 @@ TKDXoggetto* TKDXset::FindSameNamedObject(const TKDXoggetto& object) const {
 }
 
 TKDXoggetto* TKDXset::PageByImportName(const std::string& text) const {
+  // Import names are compared in capitals.
+  const std::string wanted = UpperCase1252(text);
   for (TKDXoggetto* p : lists_[testoHtml])
-    if (p && !p->IsDeleted() && PageImportName(*p) == text) return p;
+    if (p && !p->IsDeleted() && UpperCase1252(PageImportName(*p)) == wanted) return p;
   return nullptr;
 }
 
@@ -427,7 +429,11 @@ std::string TKDXset::UniqueEmbeddedFileName(const std::string& fileName) const {
   const std::string base = BareFileName(fileName);
   const std::string ext = FileExtensionOf(base);
   std::string name = base;
-  while (name.empty() || EmbeddedFileNameUsed(name)) name = "ed" + IntToHexDigits(NextNameRandom() % 0xFFFFFF, 6) + ext;
+  // Random names first; should they keep clashing, the first free one in order, so the search ends.
+  auto taken = [this](const std::string& n) { return n.empty() || EmbeddedFileNameUsed(n); };
+  for (int tries = 0; taken(name) && tries < 256; ++tries)
+    name = "ed" + IntToHexDigits(NextNameRandom() % 0xFFFFFF, 6) + ext;
+  for (uint32_t n = 0; taken(name) && n < 0xFFFFFF; ++n) name = "ed" + IntToHexDigits(n, 6) + ext;
   return name;
 }
 

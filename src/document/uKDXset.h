@@ -132,6 +132,23 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // names predictable); otherwise from the process's random engine.
   std::function<uint32_t()> NameRandom;
 
+  // ---- adding files, pictures and links (the contents are copied into the work folder)
+  // Stores a copy of the file; nullptr (with a new object freed) when the copy fails.
+  TKDXoggetto* AddFileObject(const std::string& fileName, TKDXoggetto* object = nullptr);
+  // 0 made new without content, 1 existing object taken, 2 content copied with new stored files,
+  // 3 content copied and at least one stored file reused.
+  int ImportCustomObject(const TKDXoggetto& source, TKDXoggetto*& out, bool force);
+  // An equal image of this document, or an unregistered copy for the caller to register; nullptr for
+  // anything but a picture.
+  TKDXoggetto* ImportImageObject(const TKDXoggetto& image);
+  // An equal existing image, or a new unregistered one holding the file's bytes.
+  TKDXoggetto* NewImageObject(const std::string& fileName, bool transparent, int width, int height);
+  // A registered image made from a GIF, JPEG, WMF or EMF file (a BMP is converted to GIF, else JPEG);
+  // nullptr for a missing file, another type or a failure.
+  TKDXoggetto* AddImageFile(const std::string& fileName);
+  TKDXoggetto* NewLinkObject(const std::string& url);
+  TKDXoggetto* AddImmagineNew(TKDXoggetto* image);
+
   // ---- links into other documents
   bool ParseDocumentLink(const std::string& link, std::string& fileName, bool& sameDocument, int32_t& page);
   std::string ExpandCdDrivePath(const std::string& path, bool mayAsk);
@@ -160,6 +177,7 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   bool ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table);
   bool ReadObjects(TStream& file, int64_t fileSize, const std::vector<KindTableEntry>& table);
   void ConvertVersion1();
+  void ConvertOldPageTexts();
   bool WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea);
   void CopyBackRecords(const std::vector<uint8_t>& fixedArea);
   bool MakeBackupOf(const std::string& target);

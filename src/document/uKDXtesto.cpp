@@ -399,6 +399,7 @@ bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVer
   }
   EditCopyStorer(*copy).Run();
   copy->Record().SetU8(195, 2);
+  copy->TitleFromText();
   if (touchVersion) {
     const int32_t counter = copy->Owner()->Header().DocVersion();
     if (copy->Record().I32(196) < counter) copy->Record().SetI32(196, counter);

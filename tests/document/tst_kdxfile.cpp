@@ -410,13 +410,16 @@ class TstKdxFile : public QObject {
     QVERIFY(!doc.GetObject(immagine, 7));
     QVERIFY(!doc.GetObject(tabellaHtml, 1));
 
-    // The page's links still name the old numbers and resolve to the converted objects.
+    // The page's old text is converted on load: the picture stands in it as a placed picture, the
+    // stored file by its new number.
     TKDXoggetto* start = doc.GetObject(testoHtml, 0);
-    QCOMPARE(int(start->Record().U8(195)), 1);
+    QCOMPARE(int(start->Record().U8(195)), 2);
     const auto markers = PageTextMarkers(start->FirstMemoryStream()->AsString());
     QCOMPARE(markers.size(), size_t(2));
-    QCOMPARE(doc.ObjectByNumber(markers[0]), converted);
-    QCOMPARE(doc.ObjectByNumber(markers[1]), file);
+    TKDXoggetto* placed = doc.ObjectByNumber(markers[0]);
+    QVERIFY(placed && placed->Kind() == immagineNew);
+    QCOMPARE(placed->GetPictureObject(), converted);
+    QCOMPARE(markers[1], file->Number());
 
     const std::string saved = Path("version1book-2.kdx");
     QVERIFY(doc.SaveToFile(saved));

@@ -1,0 +1,282 @@
+// The tree of contents: reading and writing its text lines and changing its shape.
+#include "document/TKDXorderedTree.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+
+#include "common/NameText.h"
+#include "common/uMessages.h"
+#include "document/uKDXoggetto.h"
+#include "document/uKDXset.h"
+
+namespace vellum {
+namespace {
+
+template <class F>
+void Walk(const std::vector<std::unique_ptr<TKDXtreeNode>>& nodes, F&& f) {
+  for (const auto& n : nodes) {
+    f(*n);
+    Walk(n->children, f);
+  }
+}
+
+int NumberOr(std::string_view s, int def) {
+  int v = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty() ? v : def;
+}
+
+std::string LineList(const std::vector<int>& lines) {
+  std::string out = lines.size() == 1 ? " (line " : " (lines ";
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? ", " : "") + std::to_string(lines[i]);
+  return out + ")";
+}
+
+}  // namespace
+
+int TKDXtreeNode::Level() const {
+  int l = 0;
+  for (const TKDXtreeNode* p = parent; p; p = p->parent) ++l;
+  return l;
+}
+
+TKDXoggetto* TKDXorderedTree::TreeObject() const {
+  if (!LinkedKDXset) return nullptr;
+  if (Objects == testoHtml) return LinkedKDXset->PageTreeObject();
+  if (Objects == custom) return LinkedKDXset->CustomTreeObject();
+  return nullptr;
+}
+
+TKDXoggetto* TKDXorderedTree::NodeObject(const TKDXtreeNode& node) const {
+  if (node.data != TKDXtreeNode::Object || !LinkedKDXset) return nullptr;
+  TKDXoggetto* o = LinkedKDXset->ObjectByNumber(node.number);
+  return o && !o->IsDeleted() ? o : nullptr;
+}
+
+void TKDXorderedTree::ClearNodes() {
+  roots_.clear();
+  Selected = nullptr;
+}
+
+void TKDXorderedTree::Reload() {
+  TKDXoggetto* tree = TreeObject();
+  ClearNodes();
+  if (!tree) return;
+  if (tree->HasFirstStream()) {
+    TMemoryStream text;
+    tree->CopyFirstStreamTo(text);
+    ReadNodes(text.AsString());
+    return;
+  }
+  auto doc = std::make_unique<TKDXtreeNode>();
+  doc->data = TKDXtreeNode::Document;
+  doc->text = FileNameOfPath(LinkedKDXset->KDXFileName());
+  for (int i = 0, n = LinkedKDXset->ObjectCount(Objects); i < n; ++i) {
+    TKDXoggetto* o = LinkedKDXset->GetObject(Objects, i);
+    if (!o || o->IsDeleted()) continue;
+    auto node = std::make_unique<TKDXtreeNode>();
+    node->data = TKDXtreeNode::Object;
+    node->number = o->Number();
+    node->text = o->GetName();
+    node->parent = doc.get();
+    doc->children.push_back(std::move(node));
+  }
+  roots_.push_back(std::move(doc));
+  StoreTree();
+}
+
+void TKDXorderedTree::StoreTree() {
+  if (TKDXoggetto* tree = TreeObject()) tree->SetFirstStreamText(WriteNodes());
+}
+
+void TKDXorderedTree::ForgetStoredTree() {
+  if (TKDXoggetto* tree = TreeObject()) tree->SetFirstStream(nullptr);
+}
+
+void TKDXorderedTree::ReadNodes(const std::string& text) {
+  if (!TreeObject()) return;
+  ClearNodes();
+  std::vector<int> badStart, badLevel;
+  int level = 1, number = 1;
+  std::string nodeText;
+  TKDXtreeNode* previous = nullptr;
+  size_t at = 0;
+  int lineNo = 0;
+  while (at < text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    at = end + 1;
+    ++lineNo;
+    if (line.empty() || line[0] != 'a') {
+      badStart.push_back(lineNo);  // the previous line's values are used again
+    } else {
+      const size_t c1 = line.find(',');
+      level = NumberOr(std::string_view(line).substr(1, c1 == std::string::npos ? std::string::npos : c1 - 1), 1);
+      number = 1;
+      nodeText.clear();
+      if (c1 != std::string::npos) {
+        const size_t c2 = line.find(',', c1 + 1);
+        number = NumberOr(std::string_view(line).substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1), 1);
+        if (c2 != std::string::npos) nodeText = line.substr(c2 + 1);
+      }
+    }
+    TKDXtreeNode* parent = nullptr;
+    if (previous) {
+      const int p = previous->Level();
+      if (level == p) {
+        parent = previous->parent;
+      } else if (level == p + 1) {
+        parent = previous;
+      } else if (level < p && level >= 0) {
+        TKDXtreeNode* a = previous;
+        while (a && a->Level() > level) a = a->parent;
+        parent = a ? a->parent : nullptr;
+      } else {
+        badLevel.push_back(lineNo);
+        continue;
+      }
+    }
+    auto node = std::make_unique<TKDXtreeNode>();
+    node->parent = parent;
+    node->text = nodeText;
+    node->number = number;
+    if (number == -3) {
+      node->data = TKDXtreeNode::Chapter;
+    } else if (number == -2) {
+      node->data = TKDXtreeNode::Document;
+    } else if (number >= 0 && KindOfNumber(number) == Objects) {
+      TKDXoggetto* o = LinkedKDXset->ObjectByNumber(number);
+      if (o && !o->IsDeleted()) {
+        node->data = TKDXtreeNode::Object;
+        node->text = o->GetName();
+      }
+    }
+    previous = node.get();
+    (parent ? parent->children : roots_).push_back(std::move(node));
+  }
+  std::string message;
+  if (!badStart.empty()) message += "error decoding nodes" + LineList(badStart);
+  if (!badLevel.empty()) message += (message.empty() ? "" : "\r") + std::string("error loading nodes") + LineList(badLevel);
+  if (!message.empty()) ShowError(message);
+}
+
+std::string TKDXorderedTree::WriteNodes() const {
+  std::string out;
+  Walk(roots_, [&](const TKDXtreeNode& n) {
+    out += "a" + std::to_string(n.Level()) + ",";
+    switch (n.data) {
+      case TKDXtreeNode::Object: out += std::to_string(n.number) + ",x"; break;
+      case TKDXtreeNode::Chapter: out += "-3," + n.text; break;
+      case TKDXtreeNode::Document: out += "-2," + n.text; break;
+      default: out += "-1," + n.text; break;
+    }
+    out += "\r\n";
+  });
+  return out;
+}
+
+TKDXoggetto* TKDXorderedTree::SelectNumber(ObjectNumber number) {
+  TKDXtreeNode* found = nullptr;
+  Walk(roots_, [&](const TKDXtreeNode& n) {
+    if (!found && n.data == TKDXtreeNode::Object && n.number == number) found = const_cast<TKDXtreeNode*>(&n);
+  });
+  if (!found) return nullptr;
+  Selected = found;
+  return NodeObject(*found);
+}
+
+void TKDXorderedTree::GetObjectsInOrder(std::vector<TKDXoggetto*>& list) const {
+  Walk(roots_, [&](const TKDXtreeNode& n) {
+    if (TKDXoggetto* o = NodeObject(n)) list.push_back(o);
+  });
+}
+
+void TKDXorderedTree::GetOutline(std::vector<std::pair<std::string, TKDXoggetto*>>& list) const {
+  Walk(roots_, [&](const TKDXtreeNode& n) {
+    if (n.data == TKDXtreeNode::Object || n.data == TKDXtreeNode::Chapter)
+      list.emplace_back(std::to_string(n.Level()) + "." + n.text, NodeObject(n));
+  });
+}
+
+TKDXtreeNode* TKDXorderedTree::AddTarget() const {
+  if (!Selected || !TreeObject()) return nullptr;
+  TKDXtreeNode* t = (Selected->data == TKDXtreeNode::Chapter || Selected->data == TKDXtreeNode::Document)
+                        ? Selected
+                        : Selected->parent;
+  return t && (t->data == TKDXtreeNode::Chapter || t->data == TKDXtreeNode::Document) ? t : nullptr;
+}
+
+std::vector<std::unique_ptr<TKDXtreeNode>>& TKDXorderedTree::SiblingsOf(TKDXtreeNode* node) {
+  return node->parent ? node->parent->children : roots_;
+}
+
+TKDXtreeNode* TKDXorderedTree::Insert(std::unique_ptr<TKDXtreeNode> node, bool insert) {
+  TKDXtreeNode* target = AddTarget();
+  if (!target) return nullptr;
+  TKDXtreeNode* made = node.get();
+  if (insert) {
+    auto& siblings = SiblingsOf(target);
+    node->parent = target->parent;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == target; });
+    siblings.insert(it, std::move(node));
+  } else {
+    node->parent = target;
+    target->children.push_back(std::move(node));
+  }
+  Selected = made;
+  return made;
+}
+
+TKDXtreeNode* TKDXorderedTree::AddChapter(const std::string& text, bool insert) {
+  auto node = std::make_unique<TKDXtreeNode>();
+  node->data = TKDXtreeNode::Chapter;
+  node->number = -3;
+  node->text = text;
+  return Insert(std::move(node), insert);
+}
+
+TKDXtreeNode* TKDXorderedTree::AddObjectNode(ObjectNumber number, bool insert) {
+  auto node = std::make_unique<TKDXtreeNode>();
+  node->data = TKDXtreeNode::Object;
+  node->number = number;
+  if (LinkedKDXset)
+    if (TKDXoggetto* o = LinkedKDXset->ObjectByNumber(number)) node->text = o->GetName();
+  return Insert(std::move(node), insert);
+}
+
+void TKDXorderedTree::MoveUp() {
+  if (!Editable || !Selected) return;
+  auto& s = SiblingsOf(Selected);
+  auto it = std::find_if(s.begin(), s.end(), [&](const auto& p) { return p.get() == Selected; });
+  if (it != s.begin() && it != s.end()) std::iter_swap(it, it - 1);
+}
+
+void TKDXorderedTree::MoveDown() {
+  if (!Editable || !Selected) return;
+  auto& s = SiblingsOf(Selected);
+  auto it = std::find_if(s.begin(), s.end(), [&](const auto& p) { return p.get() == Selected; });
+  if (it != s.end() && it + 1 != s.end()) std::iter_swap(it, it + 1);
+}
+
+bool TKDXorderedTree::DeleteNode(TKDXtreeNode* node) {
+  if (!Editable || !node || node->data == TKDXtreeNode::Document) return false;
+  auto& s = SiblingsOf(node);
+  auto it = std::find_if(s.begin(), s.end(), [&](const auto& p) { return p.get() == node; });
+  if (it == s.end()) return false;
+  bool selectedInside = false;
+  for (const TKDXtreeNode* p = Selected; p; p = p->parent) selectedInside = selectedInside || p == node;
+  if (selectedInside) Selected = nullptr;
+  s.erase(it);
+  return true;
+}
+
+std::string TKDXorderedTree::SelectedChapterName() const {
+  return Selected && Selected->data == TKDXtreeNode::Chapter ? Selected->text : std::string();
+}
+
+TKDXoggetto* TKDXorderedTree::SelectedObject() const { return Selected ? NodeObject(*Selected) : nullptr; }
+
+}  // namespace vellum

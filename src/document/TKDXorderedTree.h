@@ -1,0 +1,68 @@
+// The tree of contents of a document's pages (or custom objects): chapters and objects in the author's
+// order, kept as text lines in the content stream of the document's tree object.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/uKDXkinds.h"
+
+namespace vellum {
+
+class TKDXset;
+class TKDXoggetto;
+
+struct TKDXtreeNode {
+  enum Data { None, Object, Chapter, Document };
+  Data data = None;
+  ObjectNumber number = -1;  // object nodes: the object's number
+  std::string text;
+  TKDXtreeNode* parent = nullptr;
+  std::vector<std::unique_ptr<TKDXtreeNode>> children;
+  int Level() const;
+};
+
+// The tree without its view: a widget shows it and calls these operations. Nodes are identified by
+// pointers that stay valid until the node is deleted or the tree is reloaded.
+class TKDXorderedTree {
+ public:
+  int Objects = testoHtml;  // testoHtml or custom
+  bool Editable = false;
+  TKDXset* LinkedKDXset = nullptr;
+  TKDXtreeNode* Selected = nullptr;
+
+  // Reads the stored tree, or builds and stores the default one: the document with its live objects.
+  void Reload();
+  void StoreTree();
+  void ForgetStoredTree();
+  // Replaces the nodes by the tree the text describes. Damaged lines are reported together in one
+  // error box that lists them.
+  void ReadNodes(const std::string& text);
+  std::string WriteNodes() const;
+  void ClearNodes();
+
+  const std::vector<std::unique_ptr<TKDXtreeNode>>& Roots() const { return roots_; }
+  TKDXoggetto* NodeObject(const TKDXtreeNode& node) const;
+  TKDXoggetto* SelectNumber(ObjectNumber number);
+  void GetObjectsInOrder(std::vector<TKDXoggetto*>& list) const;
+  // "level.text" for every object and chapter node, with the object (nullptr for chapters).
+  void GetOutline(std::vector<std::pair<std::string, TKDXoggetto*>>& list) const;
+  TKDXtreeNode* AddChapter(const std::string& text, bool insert);
+  TKDXtreeNode* AddObjectNode(ObjectNumber number, bool insert);
+  void MoveUp();
+  void MoveDown();
+  // Deletes the node and its children (never the document node); false when nothing was deleted.
+  bool DeleteNode(TKDXtreeNode* node);
+  std::string SelectedChapterName() const;
+  TKDXoggetto* SelectedObject() const;
+
+ private:
+  TKDXoggetto* TreeObject() const;
+  TKDXtreeNode* AddTarget() const;
+  TKDXtreeNode* Insert(std::unique_ptr<TKDXtreeNode> node, bool insert);
+  std::vector<std::unique_ptr<TKDXtreeNode>>& SiblingsOf(TKDXtreeNode* node);
+
+  std::vector<std::unique_ptr<TKDXtreeNode>> roots_;
+};
+
+}  // namespace vellum

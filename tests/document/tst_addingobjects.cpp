@@ -1,0 +1,241 @@
+// Adding stored files, pictures, placed pictures, links and other documents' custom objects and images.
+#include <QImage>
+#include <QtTest>
+#include <filesystem>
+
+#include "document/KdxTestSupport.h"
+#include "document/PictureCodecs.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+using namespace kdxtest;
+namespace fs = std::filesystem;
+
+namespace {
+QImage Picture(int w, int h, QRgb colour, bool transparentCorner = false) {
+  QImage img(w, h, QImage::Format_ARGB32);
+  img.fill(colour);
+  if (transparentCorner) img.setPixel(0, 0, qRgba(0, 0, 0, 0));
+  return img;
+}
+
+std::string WriteGif(const QString& path, const QImage& img) {
+  std::vector<uint8_t> bytes;
+  if (!EncodeGif(img, bytes)) return std::string();
+  WriteBytes(path.toStdString(), bytes);
+  return path.toStdString();
+}
+
+bool IsHex6Gif(const std::string& name) {
+  if (name.size() != 12 || name.rfind("ed", 0) != 0 || name.substr(8) != ".gif") return false;
+  for (char c : name.substr(2, 6))
+    if (!std::isxdigit(static_cast<unsigned char>(c)) || std::isupper(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+}  // namespace
+
+class TstAddingObjects : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void samePictureTwiceIsReused() {
+    QTemporaryDir dir;
+    TKDXset doc;
+    const std::string gif = WriteGif(dir.filePath("logo.gif"), Picture(7, 5, qRgb(200, 10, 10), true));
+    QVERIFY(!gif.empty());
+    TKDXoggetto* first = doc.AddImageFile(gif);
+    QVERIFY(first && first->Registered());
+    QCOMPARE(doc.AddImageFile(gif), first);
+    QCOMPARE(doc.ObjectCount(immagine), 1);
+    QCOMPARE(first->GetName(), std::string("logo"));
+    QCOMPARE(first->GetFileName(), std::string("logo.gif"));
+    QCOMPARE(int(first->Status()), 0);  // a GIF
+    QCOMPARE(first->Record().I32(170), -1);  // transparent
+    QCOMPARE(int(first->Record().I16(85)), 7);
+    QCOMPARE(int(first->Record().I16(87)), 5);
+    QCOMPARE(first->Record().I32(174), int32_t(fs::file_size(gif)));
+    QCOMPARE(Content(*first), std::string(reinterpret_cast<const char*>(FileBytes(gif).data()), fs::file_size(gif)));
+  }
+
+  // Two different files with the same name: the second takes a made-up name and its own working copy.
+  void nameClashes() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("a") && QDir(dir.path()).mkpath("b"));
+    TKDXset doc;
+    const std::string a = WriteGif(dir.filePath("a/logo.gif"), Picture(3, 3, qRgb(1, 2, 3)));
+    const std::string b = WriteGif(dir.filePath("b/LOGO.gif"), Picture(4, 4, qRgb(9, 9, 9)));
+    TKDXoggetto* one = doc.AddImageFile(a);
+    TKDXoggetto* two = doc.AddImageFile(b);
+    QVERIFY(one && two && one != two);
+    QCOMPARE(one->GetFileName(), std::string("logo.gif"));
+    QVERIFY2(IsHex6Gif(two->GetFileName()), two->GetFileName().c_str());
+
+    TKDXoggetto* f1 = doc.AddFileObject(a);
+    TKDXoggetto* f2 = doc.AddFileObject(b);
+    QVERIFY(f1 && f2);
+    QCOMPARE(int(f1->Status()), 4);
+    QVERIFY(IsHex6Gif(f1->GetFileName()));  // the pictures hold "logo.gif" already
+    QVERIFY(IsHex6Gif(f2->GetFileName()));
+    QVERIFY(f1->GetFileName() != f2->GetFileName());
+    QVERIFY(f1->Path() != f2->Path());
+    QCOMPARE(fs::path(f1->Path()).parent_path(), fs::path(doc.GetWorkFolder()));
+    QCOMPARE(FileBytes(f2->Path()), FileBytes(b));
+    QCOMPARE(f2->Index(), f1->Index() + 1);
+  }
+
+  // A random source that keeps giving a taken name cannot make the search run forever.
+  void madeUpNameSearchEnds() {
+    TKDXset doc;
+    for (const char* n : {"a.gif", "ed000005.gif"}) AddObject(doc, genLink)->Record().SetStr(5, 79, n);
+    doc.NameRandom = [] { return 5u; };
+    QCOMPARE(doc.UniqueEmbeddedFileName("/x/a.gif"), std::string("ed000000.gif"));
+  }
+
+  void fileTypes() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    TKDXset doc;
+    const QString png = dir.filePath("p.png");
+    QVERIFY(Picture(2, 2, qRgb(1, 1, 1)).save(png, "PNG"));
+    QCOMPARE(doc.AddImageFile(png.toStdString()), nullptr);
+    QCOMPARE(doc.AddImageFile(dir.filePath("missing.gif").toStdString()), nullptr);
+    // A bitmap becomes a GIF; the converted copy does not stay in the work folder.
+    const QString bmp = dir.filePath("Photo.BMP");
+    QVERIFY(Picture(6, 4, qRgb(0, 128, 255)).save(bmp, "BMP"));
+    TKDXoggetto* pic = doc.AddImageFile(bmp.toStdString());
+    QVERIFY(pic);
+    QCOMPARE(pic->GetFileName(), std::string("Photo.gif"));
+    QCOMPARE(int(pic->Status()), 0);
+    QImage back;
+    const std::string bytes = Content(*pic);
+    QVERIFY(back.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()), "GIF"));
+    QCOMPARE(back.size(), QSize(6, 4));
+    QCOMPARE(back.pixel(3, 2), qRgb(0, 128, 255));
+    QVERIFY(fs::is_empty(doc.GetWorkFolder()));
+    // A JPEG is stored as it is.
+    const QString jpg = dir.filePath("j.jpg");
+    std::vector<uint8_t> jpeg;
+    QVERIFY(EncodeJpeg(Picture(8, 8, qRgb(50, 60, 70)), 80, jpeg));
+    WriteBytes(jpg.toStdString(), jpeg);
+    TKDXoggetto* j = doc.AddImageFile(jpg.toStdString());
+    QVERIFY(j);
+    QCOMPARE(int(j->Status()), 1);
+    QCOMPARE(j->Record().I32(170), -2);
+    QCOMPARE(int(j->Record().I16(85)), 8);
+  }
+
+  void linkKinds_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("status");
+    QTest::newRow("mail") << "mailto:someone" << 8;
+    QTest::newRow("web") << "http://x.org" << 7;
+    QTest::newRow("document") << "zettar:b.kdx" << 6;
+    QTest::newRow("ftp keeps the initial") << "ftp:host" << 4;
+    QTest::newRow("capitals keep the initial") << "HTTP://x" << 4;
+  }
+  void linkKinds() {
+    QFETCH(QString, url);
+    QFETCH(int, status);
+    TKDXset doc;
+    std::unique_ptr<TKDXoggetto> link(doc.NewLinkObject(url.toStdString()));
+    QCOMPARE(int(link->Status()), status);
+    QCOMPARE(QString::fromStdString(link->GetName()), url);
+    QVERIFY(!link->Registered());
+  }
+
+  void placedPictures() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    TKDXset doc, other;
+    const std::string gif = WriteGif(dir.filePath("cat.gif"), Picture(10, 20, qRgb(5, 5, 5)));
+    TKDXoggetto* pic = doc.AddImageFile(gif);
+    pic->Record().SetI32(182, 0x0A000001);  // first clickable area
+    std::unique_ptr<TKDXoggetto> placed(doc.AddImmagineNew(pic));
+    const TKDXrecord& r = placed->Record();
+    QCOMPARE(r.I32(0), pic->Index());
+    QCOMPARE(r.I32(73), 0x0A000001);
+    QCOMPARE(r.Str(28, 32), std::string("cat"));
+    QCOMPARE(int(r.I16(15)), 10);
+    QCOMPARE(int(r.I16(21)), 20);
+    QCOMPARE(int(r.U8(13)), 4);
+    std::unique_ptr<TKDXoggetto> empty(doc.AddImmagineNew(nullptr));
+    QCOMPARE(empty->Record().I32(0), -1);
+    QCOMPARE(int(empty->Record().I16(19)), 100);
+    QCOMPARE(other.AddImmagineNew(pic), nullptr);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Different KDXset in AddImmagineNew!"});
+  }
+
+  void importImage() {
+    QTemporaryDir dir;
+    TKDXset doc, other;
+    const std::string gif = WriteGif(dir.filePath("i.gif"), Picture(3, 2, qRgb(5, 6, 7)));
+    TKDXoggetto* source = other.AddImageFile(gif);
+    std::unique_ptr<TKDXoggetto> copy(doc.ImportImageObject(*source));
+    QVERIFY(copy && !copy->Registered());
+    QCOMPARE(Content(*copy), Content(*source));
+    TKDXoggetto* mine = copy.release();
+    mine->Register(-1);
+    QCOMPARE(doc.ImportImageObject(*source), mine);  // now an equal one exists
+    QCOMPARE(doc.ImportImageObject(*AddObject(other, keyword)), nullptr);
+  }
+
+  void importCustomObject() {
+    QTemporaryDir dir;
+    TKDXset doc, other;
+    const std::string gif = WriteGif(dir.filePath("res.gif"), Picture(2, 2, qRgb(1, 1, 1)));
+    TKDXoggetto* file = other.AddFileObject(gif);
+    TKDXoggetto* proto = AddObject(other, custom);
+    proto->SetName("Gallery");
+    Bytes first(0);
+    first.appendI32(8);
+    first.appendI32(file->Number());
+    first.appendI32(0x03000055);  // names nothing
+    first.append(std::string("defs"));
+    proto->SetFirstStream(std::make_unique<TMemoryStream>(first.b));
+    proto->SetSecondStream(Mem("attrs"));
+
+    TKDXoggetto* out = nullptr;
+    QCOMPARE(doc.ImportCustomObject(*proto, out, false), 2);
+    QVERIFY(out && out->Registered());
+    QCOMPARE(out->GetName(), std::string("Gallery"));
+    TKDXoggetto* stored = doc.GetObject(genLink, 0);
+    QVERIFY(stored);
+    QCOMPARE(FileBytes(stored->Path()), FileBytes(gif));
+    Bytes expected(0);
+    expected.appendI32(8);
+    expected.appendI32(stored->Number());
+    expected.appendI32(0);
+    expected.append(std::string("defs"));
+    QCOMPARE(Content(*out), std::string(expected.b.begin(), expected.b.end()));
+    QCOMPARE(Second(*out), std::string("attrs"));
+
+    // The same name again: taken as it is without force; with force the stored file is reused.
+    TKDXoggetto* again = nullptr;
+    QCOMPARE(doc.ImportCustomObject(*proto, again, false), 1);
+    QCOMPARE(again, out);
+    QCOMPARE(doc.ObjectCount(genLink), 1);
+    QCOMPARE(doc.ImportCustomObject(*proto, again, true), 3);
+    QCOMPARE(doc.ObjectCount(genLink), 1);
+    QCOMPARE(doc.ObjectCount(custom), 1);
+  }
+
+  // Replacing the content of a stored file never deletes a file outside the work folder.
+  void previousCopyOutsideStays() {
+    QTemporaryDir dir;
+    TKDXset doc;
+    const std::string outside = dir.filePath("keep.txt").toStdString();
+    const std::string src = dir.filePath("new.txt").toStdString();
+    WriteBytes(outside, {'k'});
+    WriteBytes(src, {'n'});
+    TKDXoggetto* f = doc.AddFileObject(src);
+    const std::string firstCopy = f->Path();
+    QVERIFY(doc.AddFileObject(src, f) == f);
+    QVERIFY(!fs::exists(firstCopy));  // the old working copy went
+    f->SetPath(outside);
+    QVERIFY(doc.AddFileObject(src, f) == f);
+    QVERIFY(fs::exists(outside));
+    QCOMPARE(doc.ObjectCount(genLink), 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(TstAddingObjects)
+#include "tst_addingobjects.moc"

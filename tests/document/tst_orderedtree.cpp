@@ -1,0 +1,137 @@
+// The tree of contents: the default tree, its stored text lines, damaged lines and editing its shape.
+#include <QtTest>
+
+#include "document/KdxTestSupport.h"
+#include "document/TKDXorderedTree.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+using namespace kdxtest;
+
+namespace {
+TKDXoggetto* NamedPage(TKDXset& doc, const std::string& name) {
+  TKDXoggetto* p = AddObject(doc, testoHtml);
+  p->SetName(name);
+  return p;
+}
+}  // namespace
+
+class TstOrderedTree : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void defaultTreeIsStored() {
+    TKDXset doc;
+    TKDXoggetto* a = NamedPage(doc, "A");
+    TKDXoggetto* gone = NamedPage(doc, "gone");
+    TKDXoggetto* b = NamedPage(doc, "B");
+    gone->ResetToDefaults();
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &doc;
+    tree.Reload();
+    const std::string expected = "a0,-2,\r\na1," + std::to_string(a->Number()) + ",x\r\na1," +
+                                 std::to_string(b->Number()) + ",x\r\n";
+    QCOMPARE(tree.WriteNodes(), expected);
+    QCOMPARE(Content(*doc.PageTreeObject()), expected);
+    std::vector<TKDXoggetto*> order;
+    tree.GetObjectsInOrder(order);
+    QCOMPARE(order, (std::vector<TKDXoggetto*>{a, b}));
+  }
+
+  // Levels, chapters, a deleted page and a number of another kind survive a read and a write.
+  void roundTrip() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* p0 = NamedPage(doc, "Intro");
+    TKDXoggetto* p1 = NamedPage(doc, "Deleted");
+    TKDXoggetto* p2 = NamedPage(doc, "Last");
+    p1->ResetToDefaults();
+    const std::string stored = "a0,-2,book.kdx\r\n"
+                               "a1,-3,Part one\r\n"
+                               "a2," + std::to_string(p2->Number()) + ",x\r\n"
+                               "a2," + std::to_string(p1->Number()) + ",x\r\n"
+                               "a1,16777216,x\r\n"
+                               "a1," + std::to_string(p0->Number()) + ",x\r\n";
+    doc.PageTreeObject()->SetFirstStreamText(stored);
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &doc;
+    tree.Reload();
+    const auto& docNode = *tree.Roots().at(0);
+    QCOMPARE(docNode.children.size(), size_t(3));
+    const auto& chapter = *docNode.children[0];
+    QCOMPARE(chapter.children[0]->text, std::string("Last"));
+    QCOMPARE(int(chapter.children[1]->data), int(TKDXtreeNode::None));  // the deleted page
+    QCOMPARE(chapter.children[1]->text, std::string("x"));
+    QCOMPARE(int(docNode.children[1]->data), int(TKDXtreeNode::None));  // a link number
+    QCOMPARE(docNode.children[1]->text, std::string("x"));
+    const std::string written = "a0,-2,book.kdx\r\n"
+                                "a1,-3,Part one\r\n"
+                                "a2," + std::to_string(p2->Number()) + ",x\r\n"
+                                "a2,-1,x\r\n"
+                                "a1,-1,x\r\n"
+                                "a1," + std::to_string(p0->Number()) + ",x\r\n";
+    QCOMPARE(tree.WriteNodes(), written);
+    std::vector<std::pair<std::string, TKDXoggetto*>> outline;
+    tree.GetOutline(outline);
+    const std::vector<std::pair<std::string, TKDXoggetto*>> expected = {
+        {"1.Part one", nullptr}, {"2.Last", p2}, {"1.Intro", p0}};
+    QCOMPARE(outline, expected);
+  }
+
+  // Every damaged line is named in one message.
+  void damagedLines() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &doc;
+    tree.ReadNodes("a0,-2,doc\r\nzz\r\na3,-3,deep\r\na1,-3,c\r\nb\r\n");
+    QCOMPARE(prompts.Texts(),
+             std::vector<std::string>{"error decoding nodes (lines 2, 5)\rerror loading nodes (line 3)"});
+    // A line not starting with "a" repeats the previous line's values.
+    QCOMPARE(tree.WriteNodes(), std::string("a0,-2,doc\r\na0,-2,doc\r\na1,-3,c\r\na1,-3,c\r\n"));
+  }
+
+  void editing() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* a = NamedPage(doc, "A");
+    TKDXoggetto* b = NamedPage(doc, "B");
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &doc;
+    tree.Reload();
+    TKDXtreeNode* docNode = tree.Roots()[0].get();
+    QCOMPARE(tree.AddChapter("none selected", false), nullptr);
+    QCOMPARE(tree.SelectNumber(b->Number()), b);
+    TKDXtreeNode* chapter = tree.AddChapter("Ch", false);  // the object's parent takes it as last child
+    QVERIFY(chapter && chapter->parent == docNode);
+    QCOMPARE(docNode->children[2].get(), chapter);
+    QCOMPARE(tree.SelectedChapterName(), std::string("Ch"));
+    tree.AddObjectNode(a->Number(), false);  // last child of the selected chapter
+    QCOMPARE(tree.SelectedObject(), a);
+    QCOMPARE(chapter->children.size(), size_t(1));
+    tree.Selected = chapter;
+    tree.MoveUp();  // not editable: nothing moves
+    QCOMPARE(docNode->children[2].get(), chapter);
+    tree.Editable = true;
+    tree.MoveUp();
+    QCOMPARE(docNode->children[1].get(), chapter);
+    TKDXtreeNode* top = tree.AddChapter("Top", true);  // before the selected chapter
+    QCOMPARE(docNode->children[1].get(), top);
+    QCOMPARE(docNode->children[2].get(), chapter);
+    tree.Selected = docNode->children[0].get();
+    tree.MoveUp();  // first already
+    QCOMPARE(tree.Selected, docNode->children[0].get());
+    QVERIFY(!tree.DeleteNode(docNode));
+    tree.Selected = chapter->children[0].get();
+    QVERIFY(tree.DeleteNode(chapter));  // with its child, which was selected
+    QCOMPARE(tree.Selected, nullptr);
+    QVERIFY(tree.DeleteNode(top));
+    const std::string expected = "a0,-2,\r\na1," + std::to_string(a->Number()) + ",x\r\na1," +
+                                 std::to_string(b->Number()) + ",x\r\n";
+    QCOMPARE(tree.WriteNodes(), expected);
+    tree.ForgetStoredTree();
+    QVERIFY(!doc.PageTreeObject()->HasFirstStream());
+  }
+};
+
+QTEST_GUILESS_MAIN(TstOrderedTree)
+#include "tst_orderedtree.moc"

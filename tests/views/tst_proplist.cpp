@@ -1,0 +1,133 @@
+// The custom-object property list: loading and saving values, editors by kind, defining properties.
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include "platform/UserPrompts.h"
+#include "views/TOvPropList.h"
+
+using namespace vellum;
+
+namespace {
+std::unique_ptr<TMemoryStream> Lines(const std::vector<std::string>& lines) {
+  auto s = std::make_unique<TMemoryStream>();
+  WritePropertyLines(*s, lines);
+  s->Seek(0, SeekOrigin::Begin);
+  return s;
+}
+}  // namespace
+
+class TstPropList : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void loaderReadsWhatIsThere() {
+    // The count claims more lines than the stream holds; an odd last line is ignored.
+    TMemoryStream s;
+    s.WriteI32(1000);
+    const std::string text = "Title\r\n1\nColour\r\n3\r\nodd\r\n";
+    s.WriteBuffer(text.data(), text.size());
+    s.Seek(0, SeekOrigin::Begin);
+    TOvPropLoader loader;
+    loader.LoadDefinitions(s);
+    QCOMPARE(int(loader.Count()), 2);
+    QCOMPARE(loader.FindProp("COLOUR")->Kind, 3);
+    auto values = Lines({"colour", "#FF0000", "unknown", "x"});
+    loader.LoadValues(*values);
+    QCOMPARE(loader.FindProp("colour")->Value, std::string("#FF0000"));
+    QCOMPARE(loader.FindProp("nothing"), nullptr);
+  }
+
+  void editValues() {
+    TOvPropList list;
+    list.resize(360, 200);
+    auto defs = Lines({"Title", "1", "Colour", "3", "Target", "6", "Face", "4", "blank", "0"});
+    list.LoadDefinitions(*defs);
+    auto values = Lines({"title", "Hello", "target", "5", "colour", "#00FF00"});
+    list.LoadValues(*values);
+    QCOMPARE(list.PropCount(), 5);
+    QCOMPARE(list.item(0, 0)->text(), QString("blank"));  // sorted by lower-case name
+    QCOMPARE(list.item(4, 0)->text(), QString("Title"));
+    list.OnGetName = [](TOvPropList&, const std::string& v, std::string& shown) { shown = "Page " + v; };
+    list.OnEdit = [](TOvPropList&, TProp& p) { p.Value = "9"; };
+
+    auto* delegate = static_cast<TOvPropDelegate*>(list.itemDelegate());
+    QStyleOptionViewItem option;
+    auto editorFor = [&](int row) { return delegate->createEditor(list.viewport(), option, list.model()->index(row, 1)); };
+    QCOMPARE(editorFor(0), nullptr);  // kind 0 has no editor
+    std::unique_ptr<QWidget> colour(editorFor(1));
+    QVERIFY(qobject_cast<QComboBox*>(colour.get()) && !qobject_cast<QFontComboBox*>(colour.get()));
+    delegate->setEditorData(colour.get(), list.model()->index(1, 1));
+    QCOMPARE(qobject_cast<QComboBox*>(colour.get())->currentText(), QString("lime"));
+    std::unique_ptr<QWidget> face(editorFor(2));
+    QVERIFY(qobject_cast<QFontComboBox*>(face.get()));
+    std::unique_ptr<QWidget> target(editorFor(3));
+    QVERIFY(target->findChild<QToolButton*>());
+    delegate->setEditorData(target.get(), list.model()->index(3, 1));
+    QCOMPARE(target->findChild<QLineEdit*>()->text(), QString("Page 5"));
+    QVERIFY(target->findChild<QLineEdit*>()->isReadOnly());
+    target->findChild<QToolButton*>()->click();
+    QCOMPARE(list.Prop(3).Value, std::string("9"));
+    std::unique_ptr<QWidget> title(editorFor(4));
+    auto* line = qobject_cast<QLineEdit*>(title.get());
+    QVERIFY(line);
+    line->setText("Bye \"now\"");
+    delegate->setModelData(line, list.model(), list.model()->index(4, 1));
+    qobject_cast<QComboBox*>(colour.get())->setCurrentText("navy");
+    delegate->setModelData(colour.get(), list.model(), list.model()->index(1, 1));
+
+    TMemoryStream out;
+    list.SaveValues(out);
+    out.Seek(0, SeekOrigin::Begin);
+    const std::vector<std::string> expected = {"blank", "", "colour", "#000080", "face", "", "target", "9",
+                                               "title", "Bye \"now\""};
+    QCOMPARE(ReadPropertyLines(out), expected);
+    QCOMPARE(list.item(3, 1)->text(), QString("Page 9"));
+
+    colour.reset();
+    face.reset();
+    target.reset();
+    title.reset();
+    list.setCurrentCell(1, 1);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QString shot = QDir::temp().filePath("vellum_proplist.png");
+    QVERIFY(list.grab().save(shot));
+  }
+
+  void defineProperties() {
+    ScriptedPrompts prompts;
+    TOvPropList list;
+    list.SetKind(pgPropCreate);
+    auto defs = Lines({"Picture", "7", "Name", "1"});
+    list.LoadDefinitions(*defs);
+    QCOMPARE(list.item(1, 0)->text(), QString("Picture"));
+    QCOMPARE(list.item(1, 1)->text(), QString("Image"));
+    auto* delegate = static_cast<TOvPropDelegate*>(list.itemDelegate());
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> kinds(delegate->createEditor(list.viewport(), option, list.model()->index(0, 1)));
+    auto* combo = qobject_cast<QComboBox*>(kinds.get());
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 9);
+    QCOMPARE(combo->itemText(0), QString("Color"));  // sorted by name
+    combo->setCurrentIndex(combo->findData(8));
+    delegate->setModelData(combo, list.model(), list.model()->index(0, 1));
+    QCOMPARE(list.Prop(0).Kind, 8);
+    TMemoryStream out;
+    list.SaveDefinitions(out);
+    out.Seek(0, SeekOrigin::Begin);
+    const std::vector<std::string> expected = {"Name", "8", "Picture", "7"};
+    QCOMPARE(ReadPropertyLines(out), expected);
+
+    auto values = Lines({"name", "x"});
+    list.LoadValues(*values);
+    TMemoryStream none;
+    list.SaveValues(none);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"incorrect usage", "incorrect usage"}));
+    QCOMPARE(none.Size(), int64_t(0));
+  }
+};
+
+QTEST_MAIN(TstPropList)
+#include "tst_proplist.moc"
