@@ -19,6 +19,12 @@ class FrameSetLink {
   // Whether links are previewed, and asking for a link's object to be activated once events run.
   virtual bool ActivePreview() const { return false; }
   virtual void PostLinkActivation(TKDXoggetto* /*object*/) {}
+  // A link of the control's page was clicked to be followed (read-only, or with Ctrl while editing).
+  // A frame set that follows no links ignores it.
+  virtual void DoLinkClick(QWidget* control, TKDXoggetto* link) {
+    (void)control;
+    (void)link;
+  }
 };
 
 // The frame set that shows a page view (or a control given its own frame set); nullptr when none.

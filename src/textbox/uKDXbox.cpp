@@ -489,6 +489,16 @@ void TKDXbox::mousePressEvent(QMouseEvent* e) {
   const QPoint pt = e->position().toPoint();
   const TKDXtextPos pos = PosFromPoint(hmOwnText, pt.x(), pt.y());
   if (pos.paragraphIndex < 0) return;
+  // A link is followed on click when the page is read-only, or with Ctrl while it is edited.
+  if (IsReadOnly() || (e->modifiers() & Qt::ControlModifier)) {
+    const int32_t id = LinkIdAt(pos);
+    TKDXoggetto* link = id >= 0 && mainCopy_ ? mainCopy_->ObjectByReference(id) : nullptr;
+    FrameSetLink* fs = link ? GetFrameSet() : nullptr;
+    if (fs) {
+      fs->DoLinkClick(this, link);
+      return;
+    }
+  }
   const bool extend = e->modifiers() & Qt::ShiftModifier;
   MoveTo(pos, extend);
   if (!extend) selectionAnchor_ = pos;

@@ -41,7 +41,7 @@ class FramePageView : public QWidget {
 
 using FramePageViewFactory = std::function<FramePageView*(TKDXFrame& owner, TKDXCustomFrameSet* frameSet)>;
 
-// The full page view registers itself here at start-up; until then frames use the plain page view.
+// Another page view may be registered here; without one frames hold the editing page view (PageFrameView).
 void SetFramePageViewFactory(FramePageViewFactory factory);
 FramePageView* MakeFramePageView(TKDXFrame& owner, TKDXCustomFrameSet* frameSet);
 

@@ -9,6 +9,7 @@
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "views/FramePageView.h"
+#include "views/ViewsLayer.h"
 
 namespace vellum {
 
@@ -26,6 +27,7 @@ TKDXCustomFrameSet::TKDXCustomFrameSet(QWidget* parent) : TKDXFramePanel(parent)
   pageViews_ = std::make_unique<TKDXundoIndiciList>();
   nextLinkTimer_.setInterval(100);
   QObject::connect(&nextLinkTimer_, &QTimer::timeout, this, [this] { NextLinkTick(); });
+  RegisterViewsLayer();  // the boxes of its pages find it through the views layer
 }
 
 TKDXCustomFrameSet::~TKDXCustomFrameSet() {
@@ -394,6 +396,18 @@ std::unique_ptr<TKDXoggetto> TKDXCustomFrameSet::CreateFrameSetObject() {
 void TKDXCustomFrameSet::SetActiveControl(QWidget* control) {
   active_ = control;
   if (control && OnSelectionChange) OnSelectionChange(this, control);
+}
+
+void TKDXCustomFrameSet::DoEditStart(QWidget* control) {
+  lastFocused_ = control;
+  SetActiveControl(control);
+}
+
+void TKDXCustomFrameSet::DoEditStop(QWidget*) {}
+
+void TKDXCustomFrameSet::DoLinkClick(QWidget* control, TKDXoggetto* link) {
+  // Followed after the click has finished: following may unload the page the box belongs to.
+  if (link) PostLinkActivation(control, link);
 }
 
 void TKDXCustomFrameSet::FocusActiveControl() {

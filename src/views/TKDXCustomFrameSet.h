@@ -9,6 +9,7 @@
 
 #include "document/TKDXsetView.h"
 #include "document/TKDXundoIndiciList.h"
+#include "textbox/FrameSetLink.h"
 #include "views/TKDXFrame.h"
 #include "views/TKDXFramePanel.h"
 
@@ -25,7 +26,7 @@ using TILinkEvent = std::function<void(QObject* sender, QObject* source, TKDXogg
 // One flag for the whole program: the slide show's pause button holds timed page changes back.
 extern bool SlideShowPaused;
 
-class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView {
+class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public FrameSetLink {
  public:
   explicit TKDXCustomFrameSet(QWidget* parent = nullptr);
   ~TKDXCustomFrameSet() override;
@@ -103,6 +104,11 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView {
   std::function<void(QObject*)> OnPageChanged;
   std::function<void(QObject*)> OnFrameSetChanged;
   TKDXObjEvent OnRulerPosChanged;
+
+  // ---- what the boxes of its pages tell it
+  void DoEditStart(QWidget* control) override;
+  void DoEditStop(QWidget* control) override;
+  void DoLinkClick(QWidget* control, TKDXoggetto* link) override;
 
  protected:
   std::vector<TKDXFrame*> TreeBelow() const override;

@@ -1,0 +1,106 @@
+// The page view of frames and the factory frames get their page views from.
+#include "views/PageFrameView.h"
+
+#include <QFrame>
+
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "textbox/TextBoxLayer.h"
+#include "textbox/uKDXbox.h"
+#include "textbox/uKDXpag.h"
+#include "views/TKDXCustomFrameSet.h"
+#include "views/TKDXFrame.h"
+
+namespace vellum {
+
+namespace {
+FramePageViewFactory& Factory() {
+  static FramePageViewFactory f;
+  return f;
+}
+}  // namespace
+
+void SetFramePageViewFactory(FramePageViewFactory factory) { Factory() = std::move(factory); }
+
+FramePageView* MakeFramePageView(TKDXFrame& owner, TKDXCustomFrameSet* frameSet) {
+  if (Factory()) return Factory()(owner, frameSet);
+  return new PageFrameView(&owner, frameSet);
+}
+
+PageFrameView::PageFrameView(QWidget* parent, TKDXCustomFrameSet* frameSet) : FramePageView(parent) {
+  RegisterTextBoxLayer();  // page copies make their boxes through it
+  page_ = new TKDXpage(frameSet ? frameSet->LinkedKDXset() : nullptr, frameSet, this);
+  page_->setGeometry(rect());
+}
+
+PageFrameView::~PageFrameView() { page_->UnloadPage(); }
+
+TKDXoggetto* PageFrameView::LoadPage(TKDXoggetto* page) {
+  stored_ = nullptr;
+  // Only text pages are shown; anything else gives a new empty page.
+  auto* text = page && page->Kind() == testoHtml ? dynamic_cast<TKDXtesto*>(page) : nullptr;
+  TKDXtesto* copy = page_->LoadPage(text);
+  page_->CreateBackground(copy);
+  if (TKDXbox* box = page_->Box()) {
+    // The box shows the page's own background.
+    if (copy) {
+      box->SetBackColor(copy->Record().I32(101));
+      TKDXset* doc = copy->Owner();
+      const int32_t picture = copy->Record().I32(85);
+      box->SetBackPicture(doc && picture >= 0 ? doc->GetObject(immagine, picture) : nullptr);
+    }
+    box->show();
+  }
+  TKDXoggetto* source = page_->SourcePage();
+  return source ? source : copy;
+}
+
+void PageFrameView::CreateBackground(TKDXoggetto* page) { page_->CreateBackground(page); }
+
+void PageFrameView::StorePage() {
+  TKDXoggetto* source = page_->SourcePage();
+  TKDXtesto* copy = page_->EditCopy();
+  if (page_->Stored || !copy) return;
+  page_->StorePage();
+  // The stored copy is the document's page now (for a new page too); the frame goes on showing it.
+  if (!page_->EditCopy() && copy->Registered()) stored_ = copy;
+  else if (source) stored_ = source;
+}
+
+void PageFrameView::DetachPage() {
+  page_->DetachPage();
+  stored_ = nullptr;
+}
+
+void PageFrameView::UnloadPage() {
+  page_->UnloadPage();
+  stored_ = nullptr;
+}
+
+TKDXoggetto* PageFrameView::PageObject() const {
+  if (TKDXoggetto* source = page_->SourcePage()) return source;
+  return stored_;
+}
+
+bool PageFrameView::NewPage() const { return page_->NewPage && !stored_; }
+
+bool PageFrameView::PageModified() const { return page_->Modified; }
+
+void PageFrameView::SetReadOnly(bool on) { page_->SetReadOnly(on); }
+
+void PageFrameView::SetShowFramesOnly(bool on) {
+  page_->ShowFramesOnly = on;
+  if (on) page_->SetReadOnly(true);
+}
+
+void PageFrameView::SetScrollMode(int mode) { page_->SetScrollMode(mode); }
+
+void PageFrameView::SetBorder(bool on) { page_->setFrameShape(on ? QFrame::StyledPanel : QFrame::NoFrame); }
+
+QWidget* PageFrameView::MainBox() const { return page_->Box(); }
+
+TKDXtesto* PageFrameView::EditCopy() const { return page_->EditCopy(); }
+
+void PageFrameView::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
+
+}  // namespace vellum

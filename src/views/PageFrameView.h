@@ -1,0 +1,43 @@
+// The page view a frame holds: the editing page view with its text box, filling the frame.
+#pragma once
+#include "views/FramePageView.h"
+
+namespace vellum {
+
+class TKDXpage;
+
+// Frames load, show, edit and store their pages through it; the page view inside does the work.
+class PageFrameView : public FramePageView {
+ public:
+  PageFrameView(QWidget* parent, TKDXCustomFrameSet* frameSet);
+  ~PageFrameView() override;
+
+  TKDXoggetto* LoadPage(TKDXoggetto* page) override;
+  void CreateBackground(TKDXoggetto* page) override;
+  void StorePage() override;
+  void DetachPage() override;
+  void UnloadPage() override;
+  TKDXoggetto* PageObject() const override;
+  bool NewPage() const override;
+  bool PageModified() const override;
+  void SetReadOnly(bool on) override;
+  void SetBoxOption(bool) override {}
+  void SetShowFramesOnly(bool on) override;
+  void SetScrollMode(int mode) override;
+  void SetBorder(bool on) override;
+  bool GoToAnchor(int32_t) override { return false; }
+  QWidget* MainBox() const override;
+  TKDXtesto* EditCopy() const override;
+
+  TKDXpage* Page() const { return page_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  TKDXpage* page_;  // child
+  // The page shown after it was stored: the page view lets go of its source when it stores it.
+  TKDXoggetto* stored_ = nullptr;
+};
+
+}  // namespace vellum
