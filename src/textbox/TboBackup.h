@@ -1,21 +1,14 @@
-// Undo step of a paragraph change in a text box: the spanned paragraphs and the selection, found again
-// through the box's chain of registry indexes.
+// Undo step of a paragraph change in a text box: the spanned paragraphs and the selection.
 #pragma once
-#include "document/TKDXbackup.h"
+#include "textbox/BoxTextBackup.h"
 #include "textbox/ParagraphsSnapshot.h"
 
 namespace vellum {
 
-class TboBackup : public TKDXbackup {
+class TboBackup : public BoxTextBackup<ParagraphsSnapshot> {
  public:
-  // control is the box: a QObject that is also a BoxText.
-  TboBackup(QObject* control, int32_t list, const std::string& caption);
+  using BoxTextBackup::BoxTextBackup;
   void SetSelection(ParaChar first, ParaChar last) { snapshot_.SetSelection(first, last); }
-  // Puts the paragraphs back; answers the box, or nullptr when its chain is broken.
-  QObject* Restore() override;
-
- private:
-  ParagraphsSnapshot snapshot_;
 };
 
 }  // namespace vellum
