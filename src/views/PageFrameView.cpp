@@ -88,10 +88,11 @@ bool PageFrameView::PageModified() const { return page_->Modified; }
 
 void PageFrameView::SetReadOnly(bool on) { page_->SetReadOnly(on); }
 
-void PageFrameView::SetShowFramesOnly(bool on) {
-  page_->ShowFramesOnly = on;
-  if (on) page_->SetReadOnly(true);
-}
+void PageFrameView::SetShowFramesOnly(bool on) { page_->SetShowFramesOnly(on); }
+
+void PageFrameView::SetBoxOption(bool on) { page_->SetBoxOption(on); }
+
+bool PageFrameView::GoToAnchor(int32_t anchor) { return page_->GoToAnchor(anchor); }
 
 void PageFrameView::SetScrollMode(int mode) { page_->SetScrollMode(mode); }
 

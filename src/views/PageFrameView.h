@@ -21,11 +21,11 @@ class PageFrameView : public FramePageView {
   bool NewPage() const override;
   bool PageModified() const override;
   void SetReadOnly(bool on) override;
-  void SetBoxOption(bool) override {}
+  void SetBoxOption(bool on) override;
   void SetShowFramesOnly(bool on) override;
   void SetScrollMode(int mode) override;
   void SetBorder(bool on) override;
-  bool GoToAnchor(int32_t) override { return false; }
+  bool GoToAnchor(int32_t anchor) override;
   QWidget* MainBox() const override;
   TKDXtesto* EditCopy() const override;
 
