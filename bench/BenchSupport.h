@@ -1,7 +1,8 @@
-// Timing helpers of the benchmarks: wall time on the monotonic clock.
+// Helpers of the benchmarks: wall time on the monotonic clock, and generated text.
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 namespace bench {
 
@@ -21,6 +22,21 @@ double BestSeconds(int rounds, F&& f) {
     best = std::min(best, SecondsSince(t0));
   }
   return best;
+}
+
+// The text of paragraph i of the benchmarks' generated pages: 30 to 69 words of a fixed list, with
+// kerning pairs and capitals among them.
+inline std::string ParagraphText(int i) {
+  static const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,", "sed",
+                                "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna",
+                                "aliqua.", "Wave", "AVATAR", "Tokyo"};
+  std::string s;
+  const int n = 30 + (i * 7) % 40;
+  for (int w = 0; w < n; ++w) {
+    if (w) s += ' ';
+    s += words[(i * 31 + w * 17) % 22];
+  }
+  return s;
 }
 
 }  // namespace bench

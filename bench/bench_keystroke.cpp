@@ -23,19 +23,6 @@
 using namespace vellum;
 
 namespace {
-std::string ParagraphText(int i) {
-  static const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,", "sed",
-                                "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna",
-                                "aliqua.", "Wave", "AVATAR", "Tokyo"};
-  std::string s;
-  const int n = 30 + (i * 7) % 40;
-  for (int w = 0; w < n; ++w) {
-    if (w) s += ' ';
-    s += words[(i * 31 + w * 17) % 22];
-  }
-  return s;
-}
-
 struct Stats {
   double median = 0, worst = 0;
 };
@@ -59,7 +46,7 @@ int main(int argc, char** argv) {
   std::string markup;
   QString plain;
   for (int i = 0; i < kParagraphs; ++i) {
-    const std::string t = ParagraphText(i);
+    const std::string t = bench::ParagraphText(i);
     markup += "<Z S0 >" + t;
     if (i) plain += QChar::ParagraphSeparator;
     plain += QString::fromLatin1(t.c_str());

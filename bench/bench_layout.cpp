@@ -20,19 +20,6 @@ struct OneStyle : StyleSource {
   const uint8_t* StyleRecordBytes(int32_t i) const override { return i == 0 ? rec.data() : nullptr; }
 };
 
-std::string ParagraphText(int i) {
-  static const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit,", "sed",
-                                "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna",
-                                "aliqua.", "Wave", "AVATAR", "Tokyo"};
-  std::string s;
-  const int n = 30 + (i * 7) % 40;
-  for (int w = 0; w < n; ++w) {
-    if (w) s += ' ';
-    s += words[(i * 31 + w * 17) % 22];
-  }
-  return s;
-}
-
 template <typename F>
 double BestMs(int runs, F&& f) { return bench::BestSeconds(runs, f) * 1e3; }
 }  // namespace
@@ -54,7 +41,7 @@ int main(int argc, char** argv) {
   QString plain;
   std::string markup;  // the same text as stored markup, with a bold word and a link in every paragraph
   for (int i = 0; i < kParagraphs; ++i) {
-    const std::string t = ParagraphText(i);
+    const std::string t = bench::ParagraphText(i);
     const size_t blank = t.find(' ', t.size() / 2);
     markup += "<Z S0 >" + t.substr(0, blank) + " <Y y1 >bold<Y y0 > <$00000002>link<%>" + t.substr(blank) + "\r\n";
     texts.push_back(t.substr(0, blank) + " bold link" + t.substr(blank));
