@@ -45,12 +45,7 @@ class TestReadingInstall : public QObject {
  private Q_SLOTS:
   void init() {
     const std::string h = home_.path().toStdString();
-    fs::remove_all(h + "/config");
-    fs::remove_all(h + "/data");
-    qputenv("XDG_CONFIG_HOME", (h + "/config").c_str());
-    qputenv("XDG_DATA_HOME", (h + "/data").c_str());
-    qputenv("XDG_DATA_DIRS", (h + "/system").c_str());
-    qputenv("XDG_CONFIG_DIRS", (h + "/system-config").c_str());
+    testfiles::UseFreshDesktopFolders(h);
     RegistryStore::ResetAll();
     programFolder_ = h + "/home/Ebooks of \"Tom\"";
     fs::create_directories(programFolder_ + "/sub");

@@ -1,5 +1,7 @@
 // Whole files as byte strings, for tests that write inputs and read results.
 #pragma once
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -16,6 +18,17 @@ inline std::string ReadFile(const std::string& path) {
 inline void WriteFile(const std::string& path, const std::string& data) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << data;
+}
+
+// Points the desktop's folders (settings, data and the system-wide ones) into home, emptied of the
+// user's settings and data from an earlier case.
+inline void UseFreshDesktopFolders(const std::string& home) {
+  std::filesystem::remove_all(home + "/config");
+  std::filesystem::remove_all(home + "/data");
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  setenv("XDG_DATA_DIRS", (home + "/system").c_str(), 1);
+  setenv("XDG_CONFIG_DIRS", (home + "/system-config").c_str(), 1);
 }
 
 }  // namespace testfiles
