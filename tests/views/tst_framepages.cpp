@@ -7,6 +7,7 @@
 #include "document/uKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
+#include "support/FrameRecords.h"
 #include "text/TKDXparag.h"
 #include "textbox/uKDXbox.h"
 #include "textbox/uKDXpag.h"
@@ -15,21 +16,9 @@
 
 using namespace vellum;
 using kdxtest::AddObject;
+using kdxtest::FrameRec;
 
 namespace {
-
-TFrameRecord Rec(int32_t id, int32_t parent, const char* name, uint8_t split, int32_t page, uint8_t sizeKind, int32_t pct) {
-  TFrameRecord r;
-  r.SetOwnId(id);
-  r.SetParentId(parent);
-  r.SetName(name);
-  r.SetSplitKind(split);
-  r.SetPage(page);
-  r.SetSizeKind(sizeKind);
-  r.SetPercent(pct);
-  r.SetScroll(false);
-  return r;
-}
 
 // Page 0 is divided into a top row showing page 1, whose text links to page 3, over a row showing page 2.
 struct Book {
@@ -39,9 +28,9 @@ struct Book {
     for (const char* t : texts) AddObject(doc, testoHtml)->SetFirstStreamText(std::string(t) + '\0');
     TKDXoggetto* map = AddObject(doc, mappaFrame);
     TMemoryStream recs;
-    TFrameRecord root = Rec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
+    TFrameRecord root = FrameRec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
     root.SetDivided(true);
-    for (const TFrameRecord& r : {root, Rec(8, 7, "Top", skRowFirst, 1, szPercent, 40), Rec(9, 7, "Main", skRowRest, 2, szRest, 100)})
+    for (const TFrameRecord& r : {root, FrameRec(8, 7, "Top", skRowFirst, 1, szPercent, 40), FrameRec(9, 7, "Main", skRowRest, 2, szRest, 100)})
       recs.WriteBuffer(r.Data(), kFrameRecordSize);
     map->SetFirstStream(std::make_unique<TMemoryStream>(recs.Bytes()));
     map->Record().SetI32(89, kFrameRecordSize);

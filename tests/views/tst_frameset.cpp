@@ -7,30 +7,19 @@
 #include "document/uKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
+#include "support/FrameRecords.h"
 #include "views/FramePageView.h"
 #include "views/TKDXCustomFrameSet.h"
 
 using namespace vellum;
 using kdxtest::AddObject;
+using kdxtest::FrameRec;
 
 namespace {
 
 const uint32_t kColours[] = {0x0000C0, 0x00C000, 0xC00000, 0x00C0C0, 0xC0C000};  // 0x00BBGGRR
 
 QColor Qc(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
-
-TFrameRecord Rec(int32_t id, int32_t parent, const char* name, uint8_t split, int32_t page, uint8_t sizeKind, int32_t pct) {
-  TFrameRecord r;
-  r.SetOwnId(id);
-  r.SetParentId(parent);
-  r.SetName(name);
-  r.SetSplitKind(split);
-  r.SetPage(page);
-  r.SetSizeKind(sizeKind);
-  r.SetPercent(pct);
-  r.SetScroll(false);
-  return r;
-}
 
 // Five pages of different background colours; page 0 is divided into a 30 % row showing page 1 over
 // a row showing page 2.
@@ -44,9 +33,9 @@ struct Book {
     }
     TKDXoggetto* map = AddObject(doc, mappaFrame);
     TMemoryStream recs;
-    TFrameRecord root = Rec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
+    TFrameRecord root = FrameRec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
     root.SetDivided(true);
-    for (const TFrameRecord& r : {root, Rec(8, 7, "Top", skRowFirst, 1, szPercent, 30), Rec(9, 7, "Main", skRowRest, 2, szRest, 100)})
+    for (const TFrameRecord& r : {root, FrameRec(8, 7, "Top", skRowFirst, 1, szPercent, 30), FrameRec(9, 7, "Main", skRowRest, 2, szRest, 100)})
       recs.WriteBuffer(r.Data(), kFrameRecordSize);
     map->SetFirstStream(std::make_unique<TMemoryStream>(recs.Bytes()));
     map->Record().SetI32(89, kFrameRecordSize);
@@ -283,7 +272,7 @@ class TstFrameSet : public QObject {
     // Records that name themselves as parent nest no deeper and no wider than a layout may.
     TMemoryStream loop;
     WriteFrameSetHeader(loop);
-    TFrameRecord self = Rec(5, 5, "Loop", skRowFirst, 0, szPercent, 50);
+    TFrameRecord self = FrameRec(5, 5, "Loop", skRowFirst, 0, szPercent, 50);
     for (int i = 0; i < kMaxFrameCount + 20; ++i) loop.WriteBuffer(self.Data(), kFrameRecordSize);
     w.fs.LoadFramesFromStream(loop, 1);
     int frames = 0, depth = 0;
