@@ -249,7 +249,9 @@ void TKDXorderedTreeView::dropEvent(QDropEvent* event) {
     return;
   }
   if (OnDragDrop) OnDragDrop(*this, *event, target);
-  event->acceptProposedAction();
+  // The list keeps its items whatever the drop added here.
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
 }
 
 }  // namespace vellum

@@ -32,7 +32,8 @@ bool DropOn(TKDXorderedTreeView& tree, const QMimeData& data, QTreeWidgetItem* i
   if (!move.isAccepted()) return false;
   QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(tree.viewport(), &drop);
-  return drop.isAccepted();
+  // Accepted drops answer "copy", so the source never removes what was dragged.
+  return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
 }
 
 QMimeData* DragOf(TKDXorderedTreeView& tree, TKDXtreeNode* node) {
