@@ -122,7 +122,13 @@ void TKDXListView::Reload() {
 
 void TKDXListView::AddObject(TKDXoggetto* object) {
   if (!object || object->IsDeleted()) return;
-  QTreeWidgetItem* item = MakeItem(*object, ToUnicode(object->GetName()), object->Kind());
+  std::string caption = object->GetName();
+  if (object->IsDocumentLink()) {
+    // A link into another document is shown by what it leads to: the caption part of its description.
+    caption = object->GetDescription();
+    caption = caption.substr(0, caption.find('|'));
+  }
+  QTreeWidgetItem* item = MakeItem(*object, ToUnicode(caption), object->Kind());
   const bool wasFilling = std::exchange(filling_, true);
   if (object->IsDocumentLink()) item->setIcon(0, IconOf("i.kdx"));
   if (object->Kind() == dbloc) item->setIcon(0, QIcon());

@@ -31,6 +31,7 @@ class TKDXListView : public QTreeWidget {
 
   // Lists every live object of kind Objects (not links into other documents), sorted by size.
   void Reload();
+  // Adds one item; a link into another document shows the caption part of its description.
   void AddObject(TKDXoggetto* object);
   TKDXoggetto* ItemObject(const QTreeWidgetItem* item) const;
   TKDXoggetto* SelectedObject() const;

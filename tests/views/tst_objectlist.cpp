@@ -101,6 +101,14 @@ class TstObjectList : public QObject {
     list.Reload();
     QCOMPARE(list.topLevelItemCount(), 1);
     QCOMPARE(list.topLevelItem(0)->text(0), QString("http://a"));
+    // Added one by one, a link into another document is captioned by its description.
+    TKDXoggetto* docLink = doc.GetObject(internetLink, 1);
+    QVERIFY(docLink->IsDocumentLink());
+    list.AddObject(docLink);
+    QCOMPARE(list.topLevelItemCount(), 2);
+    const QString caption = list.topLevelItem(1)->text(0);
+    QVERIFY2(caption.startsWith("b.kdx") && !caption.contains('|'), qPrintable(caption));
+    QCOMPARE(caption.toStdString() + "|", docLink->GetDescription().substr(0, caption.size() + 1));
   }
 
   void incrementalFind() {
