@@ -344,6 +344,25 @@ class TstTableView : public QObject {
     QVERIFY(!v->Header()->isVisible());
   }
 
+  // The page text written after a column was added holds every cell of the changed table.
+  void changedTableIsWrittenWithThePage() {
+    ScriptedPrompts prompts;
+    TablePage t;
+    TMyyTable* v = t.View();
+    v->AddColumns(3, 1);
+    TKDXtesto& copy = *t.scene->view->EditCopy();
+    t.scene->Box().SaveBoxText(copy);
+    const std::string markup = copy.FirstMemoryStream()->AsString();
+    size_t cells = 0;
+    for (size_t at = markup.find("<T>"); at != std::string::npos; at = markup.find("<T>", at + 1)) ++cells;
+    QCOMPARE(int(cells), 8);
+    // The new last column's cells stand between "three" and "four" and after "six".
+    const size_t three = markup.find("three<T>"), four = markup.find("four"), six = markup.find("six<T>");
+    QVERIFY(three != std::string::npos && four != std::string::npos && six != std::string::npos);
+    QCOMPARE(markup.substr(three + 8, four - three - 8).find("<T>") != std::string::npos, true);
+    QVERIFY(markup.find("<T>", six + 6) != std::string::npos);
+  }
+
   // Cell backgrounds are written as a block in the table's first stream and read back from it; a block
   // shorter than the table leaves the rest transparent.
   void backgroundsBlock() {
