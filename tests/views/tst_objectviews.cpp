@@ -6,6 +6,7 @@
 
 #include "common/ProgramProfile.h"
 #include "document/TKDXundoList.h"
+#include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "views/ObjectViewScene.h"
 #include "views/TimBackup.h"
@@ -321,6 +322,21 @@ class TstObjectViews : public QObject {
     QCOMPARE(p.scene->doc.UndoHistory().UndoSteps().size(), steps);
     QCOMPARE(answer, static_cast<QObject*>(nullptr));
     QCOMPARE(v->Model()->GetName(), std::string("changed"));
+  }
+
+  // Copying a view selects its object's character and puts the box's selection on the clipboard.
+  void copyingAViewCopiesItsCharacter() {
+    ScriptedPrompts prompts;
+    FieldPage p;
+    p.scene->Settle();
+    OvClipboard().Clear();
+    TMyyVisual* v = p.FieldView();
+    v->CopyToClipboard();
+    TKDXbox& box = p.scene->Box();
+    const ParaChar at = box.FindInlineObject(v, v->Model());
+    QCOMPARE(box.GetSelStart().character, at.character);
+    QCOMPARE(box.GetSelEnd().character, at.character + 1);
+    QVERIFY(OvClipboard().HasFormat(kClipObjectsFormat));
   }
 
   // Every icon name gives a picture of its own; other names none.
