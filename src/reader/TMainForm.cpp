@@ -186,9 +186,14 @@ void TMainForm::BuildMenus() {
     connect(b, &QAction::triggered, a, &QAction::trigger);
     toolButtons_.emplace_back(b, a);
   }
-  QAction* nested = disabled(toolbarFile_->addAction("Show frames"));
-  nested->setCheckable(true);
-  nested->setChecked(true);
+  // Down: pages show their frames; up: only the page itself.
+  nestedAction_ = toolbarFile_->addAction("Show frames");
+  nestedAction_->setCheckable(true);
+  nestedAction_->setChecked(true);
+  connect(nestedAction_, &QAction::toggled, this, [this](bool down) {
+    editor_->SetShowNested(down);
+    editor_->FocusActiveControl();
+  });
   toolbarHistory_ = addToolBar("Browsed pages");
   toolbarHistory_->setObjectName("ToolbarHistory");
   historyCombo_ = new QComboBox(toolbarHistory_);

@@ -68,6 +68,7 @@ class TMainForm : public QMainWindow {
   void EditorDoLink(TKDXoggetto* link);
   const BrowseHistory& History() const { return history_; }
   QComboBox* HistoryCombo() const { return historyCombo_; }
+  QAction* NestedButton() const { return nestedAction_; }
   // Runs the pending action of Timer1 now (tests call it instead of waiting).
   void Timer1Timer();
   int PendingTimerTag() const { return timerTag_; }
@@ -112,7 +113,7 @@ class TMainForm : public QMainWindow {
   QPointer<QWidget> splash_;
   TKDXframeSet* editor_;
   QMenu* copyMenu_;
-  QAction *coverAction_, *contentsAction_, *previousAction_, *nextAction_;
+  QAction *coverAction_, *contentsAction_, *previousAction_, *nextAction_, *nestedAction_;
   std::vector<std::pair<QAction*, QAction*>> toolButtons_;  // tool-bar button, the menu item it triggers
   QMenu *fileMenu_, *recentPopup_ = nullptr;
   QAction* nrecent_;

@@ -37,6 +37,7 @@ class TestAboutBox : public QObject {
     info.show();
     QVERIFY(QTest::qWaitForWindowExposed(&info));
     QVERIFY(info.OkButton()->isVisible());
+    info.grab().save(QDir::current().filePath("vellum-about-box.png"));  // for a look, beside the test
     // A click anywhere on the box closes it as OK.
     QTest::mouseClick(&info, Qt::LeftButton, {}, QPoint(40, 40));
     QVERIFY(!info.isVisible());

@@ -213,6 +213,11 @@ class TestReadingWindow : public QObject {
     QCOMPARE(editor->MainPageNumber(), 2);
     form.CoverButtonClick();
     QCOMPARE(editor->MainPageNumber(), doc.CoverPageNumber());
+    // "Show frames" up: the same page again, without its frames.
+    form.NestedButton()->setChecked(false);
+    QVERIFY(!editor->ShowNested());
+    QCOMPARE(editor->MainPageNumber(), doc.CoverPageNumber());
+    QVERIFY(!editor->FrameList().empty());
     form.close();
   }
 
