@@ -1,5 +1,6 @@
 // Start-up to first paint of the reading window showing the sample's cover page, beside a bare Qt main
-// window (anchor).
+// window (anchor). Run it on an X display (scripts/bench uses a virtual one): on the offscreen platform
+// the bare window paints within its show and the anchor measures next to nothing.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
