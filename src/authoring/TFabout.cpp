@@ -2,6 +2,7 @@
 #include "authoring/TFabout.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -80,7 +81,9 @@ void TFabout::paintEvent(QPaintEvent*) {
   p.setPen(Qt::white);
   QFont title("Times New Roman", 26, QFont::Bold);
   p.setFont(title);
-  p.drawText(QRect(24, 60, 240, 50), Qt::AlignLeft | Qt::AlignVCenter, QApplication::applicationName());
+  // A long program name is cut short rather than run under the picture.
+  const QString name = QFontMetrics(title).elidedText(QApplication::applicationName(), Qt::ElideRight, 236);
+  p.drawText(QRect(24, 60, 240, 50), Qt::AlignLeft | Qt::AlignVCenter, name);
   QFont small("Arial", 9);
   p.setFont(small);
   p.drawText(QRect(24, 110, 240, 30), Qt::AlignLeft | Qt::AlignVCenter, "Hypertext e-books");
