@@ -80,10 +80,10 @@ void PageFrameView::StoreAndKeepEditing() {
   const int x = page_->horizontalScrollBar()->value(), y = page_->verticalScrollBar()->value();
   StorePage();
   // The stored copy now belongs to the document: editing goes on in a copy of it, so what is typed next
-  // is stored when the page is left, and nothing edits the document's page directly.
-  TKDXoggetto* shown = PageObject();
-  if (!shown) return;
-  LoadPage(shown);
+  // is stored when the page is left, and nothing edits the document's page directly. A copy the
+  // document did not take (an unreadable protected text, a page replaced meanwhile) stays as it is.
+  if (page_->EditCopy() || !stored_) return;
+  LoadPage(stored_);
   if (TKDXbox* now = page_->Box()) {
     if (selected) now->SelectRange(a, b);
     else now->SetCaret(now->MeasurePos(a));
