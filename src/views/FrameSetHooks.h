@@ -13,9 +13,9 @@ class TKDXpage;
 // What the active control is, for the clipboard commands.
 enum class ControlRole : uint8_t { None, TextBox, Picture, ClickableArea, OtherView };
 
-// The box's clipboard and the object views' own copying and pasting are installed here by the layers
-// that build them; a command whose handler is missing does nothing (the box's selection is not deleted
-// either, so nothing is lost).
+// The object views' own copying and pasting are installed here by the layers that build them; a
+// command whose handler is missing does nothing (the box's selection is not deleted either, so nothing
+// is lost). Text boxes use their own clipboard commands unless a handler is given for them.
 struct FrameSetClipboardHandlers {
   // What a control that is no text box is (text boxes are known); missing: an object view of the page
   // (an inline-object view) is OtherView, anything else None.

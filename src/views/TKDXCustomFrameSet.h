@@ -198,7 +198,11 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   TDropFileEvent OnDropFile;
   TImageClipEvent OnImageFromClip;
   void DoDropFile(const QStringList& files, QObject* box);
+  // The handler of OnImageFromClip makes a new object for the picture on the clipboard (not in wrapper
+  // mode); the box that pastes it owns it then.
   void DoImageFromClip(QObject* control, TKDXoggetto*& object);
+  std::unique_ptr<TKDXoggetto> DoImageFromClip(QWidget* control) override;
+  void DoAddStyle(QWidget* control) override;
   void DoRulerPosChanged(QObject* object);
   void DoProperties(QObject* object);
   void DoAddStyle();

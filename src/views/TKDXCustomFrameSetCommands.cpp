@@ -106,6 +106,15 @@ void TKDXCustomFrameSet::DoAddStyle() {
   if (OnAddStyle) OnAddStyle(this);
 }
 
+void TKDXCustomFrameSet::DoAddStyle(QWidget*) { DoAddStyle(); }
+
+std::unique_ptr<TKDXoggetto> TKDXCustomFrameSet::DoImageFromClip(QWidget* control) {
+  // The owner's handler makes a new object for the picture and hands it over.
+  TKDXoggetto* object = nullptr;
+  DoImageFromClip(control, object);
+  return std::unique_ptr<TKDXoggetto>(object);
+}
+
 QString TKDXCustomFrameSet::DoGetHint(TKDXoggetto* object) {
   QString hint;
   if (OnGetHint) OnGetHint(this, object, hint);
@@ -139,6 +148,7 @@ void TKDXCustomFrameSet::CutToClipboard() {
     case ControlRole::TextBox:
       Modified = true;
       if (h.cutBox) h.cutBox(*static_cast<TKDXbox*>(control));
+      else static_cast<TKDXbox*>(control)->CutToClipboard();
       break;
     case ControlRole::ClickableArea:
       if (Wrapper) break;
@@ -154,8 +164,9 @@ void TKDXCustomFrameSet::CutToClipboard() {
       TKDXbox* box = BoxHolding(control);
       auto* view = dynamic_cast<ModelView*>(control);
       // The picture's character is cut with the box's own clipboard, so it comes back where pasted.
-      if (box && view && h.copyBox && box->SelectInlineObject(view)) {
-        h.copyBox(*box);
+      if (box && view && box->SelectInlineObject(view)) {
+        if (h.copyBox) h.copyBox(*box);
+        else box->CopyToClipboard();
         box->TextAttributes().DeleteSelection();
       }
       break;
@@ -181,6 +192,7 @@ void TKDXCustomFrameSet::CopyToClipboard() {
   switch (RoleOf(control)) {
     case ControlRole::TextBox:
       if (h.copyBox) h.copyBox(*static_cast<TKDXbox*>(control));
+      else static_cast<TKDXbox*>(control)->CopyToClipboard();
       break;
     case ControlRole::ClickableArea:
       if (!Wrapper && h.copyView) h.copyView(*control);
@@ -200,6 +212,7 @@ void TKDXCustomFrameSet::PasteFromClipboard() {
     case ControlRole::TextBox:
       Modified = true;
       if (h.pasteBox) h.pasteBox(*static_cast<TKDXbox*>(control));
+      else static_cast<TKDXbox*>(control)->PasteFromClipboard();
       break;
     case ControlRole::Picture:
       if (Wrapper) break;

@@ -1,6 +1,8 @@
 // The frame set's own commands: kind menus, clipboard dispatch, selection, search, spelling, keyboard
 // scrolling, anchors, showing objects in frames, independent frames' chain, link sources and slides,
 // and storing the shown pages while editing goes on.
+#include <QClipboard>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QtTest>
 #include <set>
@@ -190,6 +192,17 @@ class TstFrameSetCommands : public QObject {
     QVERIFY(box->SelExists);
     QCOMPARE(box->TextAttributes().GetSelText(), std::string("Main text"));
     QCOMPARE(v.fs.TextAttributes(), &box->TextAttributes());
+    // Without handlers of its own a box uses its own clipboard.
+    QGuiApplication::clipboard()->clear();
+    v.fs.CopyToClipboard();
+    QVERIFY(!QGuiApplication::clipboard()->mimeData()->formats().isEmpty());
+    v.fs.Modified = false;
+    v.fs.CutToClipboard();
+    QVERIFY(v.fs.Modified);
+    QCOMPARE(TextOf(*box), std::string());
+    v.fs.PasteFromClipboard();
+    QCOMPARE(TextOf(*box), std::string("Main text"));
+    QVERIFY(v.fs.SelectAll());
     QVERIFY(v.fs.Deselect());
     QVERIFY(!box->SelExists);
     QWidget elsewhere;
