@@ -92,6 +92,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // right click of the view holding them; the views show the others after their own handling.
   void SetPopup(TKindPopup kind, QMenu* menu);
   QMenu* Popup(TKindPopup kind) const { return popups_[static_cast<size_t>(kind)].data(); }
+  QMenu* PopupInactive() const override { return Popup(TKindPopup::Inactive); }
   static bool PopupShowsItself(TKindPopup kind);
   // "&Move", "&Copy", "-", "&Cancel": the box's drag and drop binds the first two after a right-button drop.
   QMenu* DropMenu() const { return dropMenu_; }

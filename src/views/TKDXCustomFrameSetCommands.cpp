@@ -13,6 +13,7 @@
 #include "views/FramePageView.h"
 #include "views/PageFrameView.h"
 #include "views/TKDXCustomFrameSet.h"
+#include "views/uKDXvisu.h"
 
 namespace vellum {
 
@@ -132,6 +133,17 @@ ControlRole RoleOf(QWidget* control) {
   return dynamic_cast<ModelView*>(control) ? ControlRole::OtherView : ControlRole::None;
 }
 
+// An object view copies or pastes itself: through the installed handler, else its own commands.
+void CopyView(QWidget& view) {
+  if (Handlers().copyView) Handlers().copyView(view);
+  else if (auto* v = dynamic_cast<TMyyVisual*>(&view)) v->CopyToClipboard();
+}
+
+void PasteView(QWidget& view) {
+  if (Handlers().pasteView) Handlers().pasteView(view);
+  else if (auto* v = dynamic_cast<TMyyVisual*>(&view)) v->PasteFromClipboard();
+}
+
 // The box whose text holds the view.
 TKDXbox* BoxHolding(QWidget* view) {
   for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
@@ -153,8 +165,8 @@ void TKDXCustomFrameSet::CutToClipboard() {
     case ControlRole::ClickableArea:
       if (Wrapper) break;
       Modified = true;
-      if (h.copyView && h.deleteArea) {
-        h.copyView(*control);
+      if (h.deleteArea) {
+        CopyView(*control);
         h.deleteArea(*control);
       }
       break;
@@ -174,8 +186,8 @@ void TKDXCustomFrameSet::CutToClipboard() {
     case ControlRole::OtherView: {
       Modified = true;
       TKDXbox* box = ActiveBox();
-      if (h.copyView && box) {
-        h.copyView(*control);
+      if (box && (h.copyView || dynamic_cast<TMyyVisual*>(control))) {
+        CopyView(*control);
         // The view's character goes when nothing else is selected.
         if (auto* view = dynamic_cast<ModelView*>(control); view && !box->SelExists) box->SelectInlineObject(view);
         if (box->SelExists) box->TextAttributes().DeleteSelection();
@@ -195,11 +207,11 @@ void TKDXCustomFrameSet::CopyToClipboard() {
       else static_cast<TKDXbox*>(control)->CopyToClipboard();
       break;
     case ControlRole::ClickableArea:
-      if (!Wrapper && h.copyView) h.copyView(*control);
+      if (!Wrapper) CopyView(*control);
       break;
     case ControlRole::Picture:
     case ControlRole::OtherView:
-      if (h.copyView) h.copyView(*control);
+      CopyView(*control);
       break;
     case ControlRole::None: break;
   }
@@ -217,12 +229,12 @@ void TKDXCustomFrameSet::PasteFromClipboard() {
     case ControlRole::Picture:
       if (Wrapper) break;
       Modified = true;
-      if (h.pasteView) h.pasteView(*control);
+      PasteView(*control);
       break;
     case ControlRole::ClickableArea:
       if (Wrapper) break;
       Modified = true;
-      if (h.pasteView && control->parentWidget()) h.pasteView(*control->parentWidget());
+      if (control->parentWidget()) PasteView(*control->parentWidget());
       break;
     default: break;
   }
