@@ -12,6 +12,7 @@
 #include "document/TextClip.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
+#include "common/ProgramProfile.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
@@ -191,6 +192,7 @@ class TstTextClip : public QObject {
     // Stored, saved and loaded again, the page shows the same text with the same objects (saving loads
     // the document again: only numbers are kept from before).
     const int32_t newStyleIndex = newStyle->Index(), newPictureIndex = newPicture->Index();
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) target.view->grab().toImage().save(qEnvironmentVariable("VELLUM_SHOT"));
     std::vector<std::string> pasted;
     for (int32_t i = 0; i < box.Count(); ++i) pasted.push_back(box.Paragraph(i)->Text());
     target.view->StorePage();
@@ -242,6 +244,24 @@ class TstTextClip : public QObject {
     QCOMPARE(target.Box().Paragraph(0)->Text(), std::string("0bcd3"));
     const auto& undo = target.doc.UndoHistory().UndoSteps();
     QCOMPARE(undo[undo.size() - 2].caption, std::string("Selection deletion"));
+  }
+
+  void theReadingProgramKeepsThePastedParagraphsApart() {
+    Scene source([](TKDXset&) { return std::string("<Z S0 >abcdef") + '\0'; });
+    source.Box().SelectRange({0, 1}, {0, 4});
+    TMemoryStream clip;
+    source.Box().TextAttributes().WriteTextClip(clip, 0);
+    Scene target([](TKDXset&) { return std::string("<Z S0 >0123") + '\0'; });
+    SetProgramProfile(ProgramProfile::Reading);
+    target.Box().SelectRange({0, 1}, {0, 3});  // not deleted first
+    const size_t c = static_cast<size_t>(target.Box().CaretParaChar().character);
+    clip.SetPosition(0);
+    target.Box().TextAttributes().ReadTextClip(clip, "", false, false);
+    SetProgramProfile(ProgramProfile::Authoring);
+    QCOMPARE(target.Box().Count(), 3);
+    QCOMPARE(target.Box().Paragraph(0)->Text(), std::string("0123").substr(0, c));
+    QCOMPARE(target.Box().Paragraph(1)->Text(), std::string("bcd"));
+    QCOMPARE(target.Box().Paragraph(2)->Text(), std::string("0123").substr(c));
   }
 
   void formatsArePreferredInOrder() {

@@ -1,0 +1,93 @@
+// Fuzz target: a text clip or picture clip as outside bytes (clipboard data), pasted into a page's text
+// box of a document with its own styles, pictures and links; then the whole text is copied as a full
+// clip and pasted again, the placed pictures copied as picture clips, and the page stored back.
+#include <QApplication>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "document/TextClip.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "platform/UserPrompts.h"
+#include "support/DocumentObjects.h"
+#include "textbox/TKDXTextAttributes.h"
+#include "textbox/TextBoxLayer.h"
+#include "textbox/uKDXbox.h"
+
+using namespace vellum;
+using kdxtest::AddObject;
+
+namespace {
+struct Silent : ScriptedPrompts {};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static int argc = 1;
+  static char name[] = "fuzz_textclip";
+  static char* argv[] = {name, nullptr};
+  static const bool platform = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
+  (void)platform;
+  static QApplication app(argc, argv);
+  static Silent prompts;
+  static BoxTextMeasurer measurer;
+  static const bool registered = (RegisterTextBoxLayer(), true);
+  (void)registered;
+
+  TKDXset doc;
+  AddObject(doc, stileParagrafo);
+  TKDXoggetto* picture = AddObject(doc, immagine);
+  picture->SetFirstStreamText("GIF89a target picture");
+  TKDXoggetto* link = AddObject(doc, internetLink);
+  link->SetName("http://example.org/");
+  AddObject(doc, speclink)->Record().SetI32(kSpecialLinkTarget, link->Number());
+  TKDXoggetto* page = AddObject(doc, testoHtml);
+  page->Record().SetI32(231, -2);
+  page->Record().SetI32(235, -2);
+  page->SetFirstStreamText(std::string("<Z S0 >target <$01000000>text<%><Z S2 >second") + '\0');
+
+  PageViewSite site(&measurer);
+  std::unique_ptr<TKDXtesto> copy = MakeEditCopy(*page, 0, nullptr, nullptr);
+  auto* box = dynamic_cast<TKDXbox*>(copy->CreateVisual(site));
+  if (!box) __builtin_trap();
+  TKDXTextAttributes& commands = box->TextAttributes();
+
+  // Pasted at a caret inside a paragraph, then with the style taken over a dropped caret paragraph.
+  for (int round = 0; round < 2; ++round) {
+    const int32_t last = box->Count() - 1;
+    box->SelectRange({round == 0 ? 0 : last, round == 0 ? 3 : 0}, {round == 0 ? 0 : last, round == 0 ? 3 : 0});
+    TMemoryStream in(std::vector<uint8_t>(data, data + size));
+    commands.ReadTextClip(in, round == 0 ? "Clipboard insertion" : "", round == 1, round == 1);
+    prompts.Clear();
+  }
+
+  // What arrived goes out again as a full clip and comes back in at the end.
+  box->SelectAll();
+  TMemoryStream clip;
+  commands.WriteTextClip(clip, 0);
+  {
+    // A clip the box wrote always reads back whole.
+    clip.SetPosition(0);
+    TextClip read;
+    std::string message;
+    if (ReadTextClip(clip, &doc, read, message) != ClipReadStatus::Ok) __builtin_trap();
+  }
+  for (int32_t i = 0; i < box->Count(); ++i)
+    for (int32_t c = 0; c < static_cast<int32_t>(box->Paragraph(i)->Text().size()); ++c)
+      if (TKDXoggetto* o = box->InlineModel(box->InlineObjectAt(i, c)); o && o->Kind() == immagineNew) {
+        TMemoryStream pictureClip;
+        WritePictureClip(*o, copy.get(), pictureClip);
+        pictureClip.SetPosition(0);
+        TextClip read;
+        std::string message;
+        if (ReadTextClip(pictureClip, &doc, read, message) != ClipReadStatus::Ok) __builtin_trap();
+      }
+  const int32_t end = box->Count() - 1;
+  const int32_t endChar = static_cast<int32_t>(box->Paragraph(end)->Text().size());
+  box->SelectRange({end, endChar}, {end, endChar});
+  clip.SetPosition(0);
+  commands.ReadTextClip(clip, "Clipboard insertion", false, false);
+  prompts.Clear();
+  if (!StorePageText(copy, 0, true)) __builtin_trap();
+  return 0;
+}
