@@ -30,7 +30,8 @@ class TLZR {
   static int64_t Decompress(const uint8_t* source, uint8_t* destination, size_t p, size_t capacity);
 
  private:
-  std::vector<int16_t> hash_;
+  std::vector<int32_t> hash_;    // the latest position of each hashed three bytes
+  std::vector<uint16_t> slots_;  // the table slot of each position of the piece
 };
 
 }  // namespace vellum
