@@ -15,6 +15,7 @@ class QImage;
 namespace vellum {
 
 class TKDXset;
+class TKDXtesto;
 
 // Objects are data. A registered object belongs to its document's list; an unregistered one belongs to
 // whoever made it. Stream 1 of a stored file or picture read from the document file stays in that file
@@ -112,6 +113,10 @@ class TKDXoggetto {
   void SetFileName(const std::string& path);
   uint8_t GetAlign() const;
   TKDXoggetto* GetPictureObject() const;
+  // One line for the object lists and hints: a caption, "|", then the hint (some kinds give one part).
+  // pageCopy resolves page-local references (the page edit copy the object's view belongs to); hasView
+  // says whether the object is shown by a view (placeholders then name what they stand for).
+  std::string GetDescription(const TKDXtesto* pageCopy = nullptr, bool hasView = false) const;
   uint8_t TableAlignment() const;
 
   // ---- name/value block
@@ -137,9 +142,11 @@ class TKDXoggetto {
   std::string GetAttribute(const std::string& name) const;
   bool FindAttribute(const std::string& name, std::string& value) const;
   // The object's form data: name/value pairs and its attributes, as the form submission sends them.
-  void WriteFieldList(TStream& stream);
-  // The name a form field is sent under.
-  std::string GetFieldName() const;
+  // viewIndex: the registry index of the object's view (UndoIndex of the view), -1 without a view.
+  void WriteFieldList(TStream& stream, int32_t viewIndex = -1);
+  // The name a form field is sent under; a field without a name is told apart by its view's registry
+  // index, which only the views know: they pass it (-1 without a view).
+  std::string GetFieldName(int32_t viewIndex = -1) const;
   // ---- page text services
   // A page of text version 1 gets its text as paragraph markup (version 2). Old stored-file markers
   // are renumbered, pictures and small form fields become the objects that now stand in texts. A
