@@ -154,7 +154,9 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   PlainRead(path, buffer);
   double load = 1e30, read = 1e30;
   int64_t perObject = 0;
-  for (int r = 0; r < kTries; ++r) {
+  // A small document loads in milliseconds: more tries on both sides keep a busy machine's noise out.
+  const int loadTries = scale == 1 ? 5 * kTries : kTries;
+  for (int r = 0; r < loadTries; ++r) {
     const int64_t before = AllocatedBytes();
     {
       TKDXset fresh;
@@ -216,15 +218,23 @@ void ManyOldPictureRecords(const std::string& folder) {
 
 }  // namespace
 
-int main() {
+// Arguments pick parts (create, small, large, pictures), e.g. to profile one; none runs them all.
+int main(int argc, char** argv) {
   ScriptedPrompts prompts;
   const std::string folder = MakePrivateWorkFolder("bench");
-  std::printf("kdx documents, best of %d on every side\n", kTries);
+  std::printf("kdx documents, best of %d on every side (loading the small document: %d)\n", kTries, 5 * kTries);
+  auto part = [&](const char* name) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (std::string(argv[i]) == name) return true;
+    return false;
+  };
 
-  for (int n : {10000, 50000, 200000}) CreatePages(n);
-  SaveAndLoad(folder, 1, true);
-  SaveAndLoad(folder, 10, false);
-  ManyOldPictureRecords(folder);
+  if (part("create"))
+    for (int n : {10000, 50000, 200000}) CreatePages(n);
+  if (part("small")) SaveAndLoad(folder, 1, true);
+  if (part("large")) SaveAndLoad(folder, 10, false);
+  if (part("pictures")) ManyOldPictureRecords(folder);
   RemoveFolderTree(folder);
   return 0;
 }

@@ -1,4 +1,4 @@
-// Fuzz target: compressed streams of both methods, as read from outside.
+// Fuzz target: compressed streams of both methods, as read from outside, and the packer against the plain coding.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -19,6 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int64_t want = lzrw1ref::Unpack(block.data(), block.size(), expected, unpacked.size());
     const int64_t got = TLZR::Decompress(block.data(), unpacked.data(), block.size(), unpacked.size());
     if (got != want || (got > 0 && !std::equal(expected.begin(), expected.end(), unpacked.begin()))) __builtin_trap();
+  }
+  // The input as a piece to pack: the packer gives the bytes of the plain coding.
+  {
+    static TLZR lzr;
+    const size_t n = std::min(size, TLZR::PieceSize);
+    std::vector<uint8_t> packed(n + TLZR::Slack);
+    packed.resize(lzr.Compress(data, packed.data(), n));
+    if (packed != lzrw1ref::Pack(data, n)) __builtin_trap();
   }
   // The first byte picks the method's signature, so both decoders see every input.
   std::vector<uint8_t> bytes;

@@ -42,4 +42,17 @@ size_t TReadAhead::Read(void* buffer, size_t n) {
   return done;
 }
 
+const uint8_t* TReadAhead::Peek(int64_t pos, size_t n) {
+  if (pos < 0 || n > buffer_.size() || n > static_cast<uint64_t>(std::max<int64_t>(size_ - pos, 0)))
+    throw EStreamError("Stream read error");
+  if (pos < bufferStart_ || pos + static_cast<int64_t>(n) > bufferStart_ + static_cast<int64_t>(bufferLength_)) {
+    base_.Seek(pos, SeekOrigin::Begin);
+    bufferStart_ = pos;
+    bufferLength_ = base_.Read(buffer_.data(), static_cast<size_t>(std::min<int64_t>(buffer_.size(), size_ - pos)));
+    if (bufferLength_ < n) throw EStreamError("Stream read error");
+  }
+  pos_ = pos + static_cast<int64_t>(n);
+  return buffer_.data() + (pos - bufferStart_);
+}
+
 }  // namespace vellum

@@ -17,6 +17,11 @@ class TReadAhead : public TStream {
   size_t Write(const void*, size_t) override { return 0; }
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
   int64_t Size() override { return size_; }
+  // The n bytes at pos, in the buffer (read into it when they are not there), valid until the next call;
+  // n must not exceed the buffer's size. The position moves past them. Throws EStreamError when they
+  // are not all in the stream.
+  const uint8_t* Peek(int64_t pos, size_t n);
+  size_t BufferSize() const { return buffer_.size(); }
 
  private:
   TStream& base_;

@@ -183,15 +183,10 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   const bool stylesInFile = lastKind >= stileParagrafo && table[stileParagrafo].count > 0;
   if (!stylesInFile) CreateNoStyleObjects();
 
-  // The records lie in one region after the kind table: read it in one go (its end was checked).
+  // The records lie one after the other in the region after the kind table (each kind's end was checked):
+  // they are read through a buffer of their own, not into one allocation as large as the region.
   const int64_t fixedStart = FixedAreaStart(header_.KindCount());
-  int64_t end = fixedStart;
-  for (int k = 0; k <= lastKind; ++k)
-    end = std::max(end, fixedStart + table[static_cast<size_t>(k)].offset +
-                            static_cast<int64_t>(table[static_cast<size_t>(k)].size) * table[static_cast<size_t>(k)].count);
-  std::vector<uint8_t> fixed(static_cast<size_t>(end - fixedStart));
-  file.SetPosition(fixedStart);
-  file.ReadBuffer(fixed.data(), fixed.size());
+  TReadAhead records(file, fileSize);
 
   // Contents read into memory share one budget: the bytes of the file after the fixed area. Records that
   // name the same bytes again and again cannot make a small file fill the memory.
@@ -222,12 +217,13 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
         freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
         continue;
       }
-      TKDXoggetto* o = k == testoHtml ? new TKDXtesto : new TKDXoggetto;
+      std::unique_ptr<TKDXoggetto> owned(k == testoHtml ? new TKDXtesto : new TKDXoggetto);
+      TKDXoggetto* o = owned.get();
       o->SetKind(k);
       o->SetOwner(this);
       o->SetIndex(static_cast<int32_t>(list.size()));
-      o->ReadRecord(fixed.data() + e.offset + static_cast<int64_t>(e.size) * i, e.size);
-      std::unique_ptr<TKDXoggetto> owned(o);
+      const int64_t at = fixedStart + e.offset + static_cast<int64_t>(e.size) * i;
+      o->ReadRecord(records.Peek(at, static_cast<size_t>(std::min(e.size, kRecordBytes))), e.size);
       o->AttachStreams(contents, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
       o->MarkRegistered(true);
       list.push_back(owned.release());

@@ -1,6 +1,8 @@
 // Document objects: lifecycle, content streams, reading and writing, the serialised record, copies.
 #include "document/uKDXoggetto.h"
 
+#include "document/TReadAhead.h"
+
 #include <QImage>
 #include <algorithm>
 #include <sys/stat.h>
@@ -8,6 +10,7 @@
 #include "common/ByteFields.h"
 #include "common/uMessages.h"
 #include "document/FrameSetHtml.h"
+#include "document/TReadAhead.h"
 #include "document/uKDXset.h"
 #include "document/uCrypto.h"
 #include "document/uKDXtesto.h"
@@ -232,9 +235,9 @@ bool TKDXoggetto::CopyFirstStreamTo(TStream& out) const {
 
 void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
   if (registered_) NoteChange();
-  record_.Fill(0xFF);
   const int n = std::clamp(storedSize, 0, kRecordBytes);
   if (n > 0) std::copy_n(bytes, n, record_.Data());
+  std::fill(record_.Data() + n, record_.Data() + kRecordBytes, uint8_t(0xFF));  // what was not stored
   UpgradeRecord(storedSize);
   KeepBareFileName();
 }
@@ -258,10 +261,18 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
       *memoryBudget -= len;
     }
     try {
-      std::vector<uint8_t> bytes(static_cast<size_t>(len));
-      file.Seek(start, SeekOrigin::Begin);
-      file.ReadBuffer(bytes.data(), bytes.size());
-      return std::make_unique<TMemoryStream>(std::move(bytes));
+      auto stream = std::make_unique<TMemoryStream>();
+      std::vector<uint8_t>& bytes = stream->Bytes();
+      if (auto* ahead = dynamic_cast<TReadAhead*>(&file); ahead && static_cast<uint64_t>(len) <= ahead->BufferSize()) {
+        // Copied straight out of the read-ahead buffer: the bytes are not zeroed first.
+        const uint8_t* from = ahead->Peek(start, static_cast<size_t>(len));
+        bytes.assign(from, from + len);
+      } else {
+        bytes.resize(static_cast<size_t>(len));
+        file.Seek(start, SeekOrigin::Begin);
+        file.ReadBuffer(bytes.data(), bytes.size());
+      }
+      return stream;
     } catch (const EStreamError&) {
       return nullptr;
     }

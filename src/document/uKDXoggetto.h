@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "document/ObjectPool.h"
 #include "document/TKDXrecord.h"
 #include "document/uKDXkinds.h"
 #include "platform/Streams.h"
@@ -25,6 +26,10 @@ class TKDXoggetto {
   virtual ~TKDXoggetto();
   TKDXoggetto(const TKDXoggetto&) = delete;
   TKDXoggetto& operator=(const TKDXoggetto&) = delete;
+  // Objects (and the kinds derived from them) live in the object pool; the virtual destructor hands
+  // the size of the whole object back with it.
+  static void* operator new(size_t size) { return ObjectPool::Allocate(size); }
+  static void operator delete(void* p, size_t size) noexcept { ObjectPool::Release(p, size); }
 
   // ---- identity and lifecycle
   TOggettiHel Kind() const { return kind_; }

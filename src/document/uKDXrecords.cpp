@@ -331,7 +331,10 @@ void TKDXoggetto::KeepBareFileName() {
   if (kind_ != zipLink && kind_ != genLink && kind_ != immagine && kind_ != mappaClic) return;
   if (IsDeleted()) return;
   const std::string stored = GetFileName();
-  if (BareFileName(stored) != stored) SetFileName(stored);
+  // The name differs from its bare form exactly when it holds a separator or is "." or "..".
+  const bool bare = std::none_of(stored.begin(), stored.end(), [](char c) { return c == '/' || c == '\\'; }) &&
+                    stored != "." && stored != "..";
+  if (!bare) SetFileName(stored);
 }
 
 uint8_t TKDXoggetto::GetAlign() const { return kind_ == immagineNew ? record_.U8(13) : 4; }

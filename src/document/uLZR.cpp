@@ -11,11 +11,15 @@ namespace vellum {
 namespace {
 constexpr uint8_t kStored = 128;
 constexpr uint8_t kGroups = 64;
+constexpr size_t kHashSize = 4096;
+// What a table slot holds before any position: far enough back that no match is taken from it.
+constexpr int32_t kNoPosition = -4096;
 }  // namespace
 
 TLZR::TLZR() {
   try {
-    hash_.resize(4096);
+    hash_.resize(kHashSize);
+    slots_.resize(PieceSize);
   } catch (const std::bad_alloc&) {
     throw ELzrw1KHCompressor("LZRW1KH : no memory for HASH table");
   }
@@ -29,15 +33,17 @@ uint64_t Load64(const uint8_t* p) {
   return v;
 }
 
+// How many bytes at the start of two words loaded from memory are equal, given their XOR: 8 when all are.
+size_t FirstDifference(uint64_t x) {
+  return size_t(std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x)) / 8;
+}
+
 // How many of the first bytes of a and b are equal, at most limit; eight at a time where there is room.
 size_t EqualPrefix(const uint8_t* a, const uint8_t* b, size_t limit) {
   size_t len = 0;
   for (; len + 8 <= limit; len += 8) {
     const uint64_t x = Load64(a + len) ^ Load64(b + len);
-    if (x) {
-      const int bits = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
-      return len + size_t(bits / 8);
-    }
+    if (x) return len + FirstDifference(x);
   }
   while (len < limit && a[len] == b[len]) ++len;
   return len;
@@ -50,10 +56,7 @@ size_t RunLength(const uint8_t* p, uint8_t c, size_t limit) {
   size_t len = 2;
   for (; len + 8 <= limit; len += 8) {
     const uint64_t x = Load64(p + len) ^ pattern;
-    if (x) {
-      const int bits = std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x);
-      return len + size_t(bits / 8);
-    }
+    if (x) return len + FirstDifference(x);
   }
   while (len < limit && p[len] == c) ++len;
   return len;
@@ -63,65 +66,126 @@ size_t RunLength(const uint8_t* p, uint8_t c, size_t limit) {
 
 uint16_t TLZR::Compress(const uint8_t* src, uint8_t* dst, size_t n) {
   if (n > PieceSize) n = PieceSize;
-  int16_t* const hash = hash_.data();
-  std::fill_n(hash, 4096, int16_t(-1));
+  int32_t* const hash = hash_.data();
+  std::fill_n(hash, kHashSize, kNoPosition);
   dst[0] = kGroups;
-  size_t ctrlPos = 1, out = 3, p = 0;
+  uint8_t* ctrlAt = dst + 1;  // where the control word of the current group of 16 items goes
+  uint8_t* op = dst + 3;
+  const uint8_t* const outLimit = dst + n;  // items go on while op stays within n bytes
+  const uint8_t* ip = src;
+  const uint8_t* const end = src + n;
   unsigned bits = 0;
   uint32_t ctrl = 0;
 
-  while (p < n && out <= n) {
+  auto startGroupIfFull = [&] {
     if (bits == 16) {
-      dst[ctrlPos] = uint8_t(ctrl >> 8);
-      dst[ctrlPos + 1] = uint8_t(ctrl);
-      ctrlPos = out;
-      out += 2;
+      ctrlAt[0] = uint8_t(ctrl >> 8);
+      ctrlAt[1] = uint8_t(ctrl);
+      ctrlAt = op;
+      op += 2;
       bits = 0;
       ctrl = 0;
     }
-    const uint8_t c = src[p];
-    const size_t run = RunLength(src + p, c, std::min<size_t>(4095, n - p));
+  };
+  auto putRun = [&](size_t run, uint8_t c) {
+    op[0] = 0;
+    op[1] = uint8_t((run - 16) >> 8);
+    op[2] = uint8_t((run - 16) & 255);
+    op[3] = c;
+    op += 4;
+    ctrl = (ctrl << 1) | 1;
+    ip += run;
+  };
+  auto putCopy = [&](size_t offset, size_t len) {
+    op[0] = uint8_t(offset >> 4);
+    op[1] = uint8_t(((offset & 15) << 4) | (len - 3));
+    op += 2;
+    ctrl = (ctrl << 1) | 1;
+    ip += len;
+  };
+  auto putLiteral = [&](uint8_t c) {
+    *op++ = c;
+    ctrl <<= 1;
+    ip += 1;
+  };
+  // The table slot of the three bytes at q, after swapping in q's position; returns the earlier position.
+  auto swapPosition = [&](const uint8_t* q) {
+    const uint32_t key = (uint32_t(q[0]) << 8) ^ (uint32_t(q[1]) << 4) ^ q[2];
+    int32_t& slot = hash[((key * 40543u) >> 4) & 0xFFF];
+    const int32_t earlier = slot;
+    slot = int32_t(q - src);
+    return earlier;
+  };
 
-    if (run >= 16) {
-      dst[out] = 0;
-      dst[out + 1] = uint8_t((run - 16) >> 8);
-      dst[out + 2] = uint8_t((run - 16) & 255);
-      dst[out + 3] = c;
-      out += 4;
-      ctrl = (ctrl << 1) | 1;
-      p += run;
-    } else {
-      size_t len = 0, candidate = 0;
-      // A match needs three bytes, so the last two positions neither hash nor match.
-      if (p + 2 < n) {
-        const uint32_t key = ((((uint32_t(c) << 4) ^ src[p + 1]) << 4) ^ src[p + 2]);
-        const unsigned h = ((key * 40543u) >> 4) & 0xFFF;
-        const int16_t entry = hash[h];
-        hash[h] = int16_t(p);
-        if (entry != -1 && p - size_t(entry) < 4096) {
-          candidate = size_t(entry);
-          len = EqualPrefix(src + candidate, src + p, std::min<size_t>(18, n - p));
+  // Positions with 24 bytes of input after them: every read below stays inside the piece without a
+  // check. The choice between a copy and a literal is computed, not branched on (it follows the text
+  // and would be mispredicted half of the time): both items' bytes are written and the output moves on
+  // by the length of the chosen one, so a literal leaves one byte past it that the next item overwrites.
+  if (n >= 24) {
+    const uint8_t* const fastEnd = end - 24;
+    // The table slots of all these positions first: they do not depend on the items chosen, and a
+    // copy's end then waits for one load less before the next item can begin.
+    uint16_t* const slots = slots_.data();
+    const size_t fastCount = size_t(fastEnd - src) + 1;
+    for (size_t q = 0; q < fastCount; ++q) {
+      const uint16_t key = uint16_t((src[q] << 8) ^ (src[q + 1] << 4) ^ src[q + 2]);
+      slots[q] = uint16_t(uint16_t(key * uint16_t(40543)) >> 4);
+    }
+    while (ip <= fastEnd && op <= outLimit) {
+      startGroupIfFull();
+      const uint8_t c = ip[0];
+      // The first 16 bytes are equal (a run of 16 or more is one item) exactly when bytes 0..8 and
+      // 7..15 each equal their next byte.
+      if (((Load64(ip) ^ Load64(ip + 1)) | (Load64(ip + 7) ^ Load64(ip + 8))) == 0) {
+        putRun(RunLength(ip, c, std::min<size_t>(4095, size_t(end - ip))), c);
+        ++bits;
+        continue;
+      }
+      const int32_t at = int32_t(ip - src);
+      int32_t& slot = hash[slots[at]];
+      const uint32_t offset = uint32_t(at - slot);
+      slot = at;
+      if (offset < 4096) {  // never-set slots hold a position 4096 or more before any
+        const uint8_t* from = ip - offset;
+        const size_t l0 = FirstDifference(Load64(from) ^ Load64(ip));
+        if (l0 >= 3) {
+          // The length without further branches: a word without a difference counts 8.
+          const size_t l1 = FirstDifference(Load64(from + 8) ^ Load64(ip + 8));
+          const size_t l2 = FirstDifference(Load64(from + 16) ^ Load64(ip + 16));
+          const size_t len = l0 + (l0 == 8 ? l1 + (l1 == 8 ? l2 : 0) : 0);
+          putCopy(offset, len < 18 ? len : 18);
+          ++bits;
+          continue;
         }
       }
-      if (len >= 3) {
-        const size_t offset = p - candidate;
-        dst[out] = uint8_t(offset >> 4);
-        dst[out + 1] = uint8_t(((offset & 15) << 4) | (len - 3));
-        out += 2;
-        ctrl = (ctrl << 1) | 1;
-        p += len;
-      } else {
-        dst[out++] = c;
-        ctrl <<= 1;
-        p += 1;
+      putLiteral(c);
+      ++bits;
+    }
+  }
+  // The last positions, each read checked against the end.
+  while (ip < end && op <= outLimit) {
+    startGroupIfFull();
+    const uint8_t c = ip[0];
+    const size_t left = size_t(end - ip);
+    const size_t run = RunLength(ip, c, std::min<size_t>(4095, left));
+    if (run >= 16) {
+      putRun(run, c);
+    } else {
+      size_t len = 0, offset = 0;
+      if (left > 2) {  // a match needs three bytes, so the last two positions neither hash nor match
+        offset = size_t(int32_t(ip - src) - swapPosition(ip));
+        if (offset < 4096) len = EqualPrefix(ip - offset, ip, std::min<size_t>(18, left));
       }
+      if (len >= 3) putCopy(offset, len);
+      else putLiteral(c);
     }
     ++bits;
   }
   ctrl = (ctrl << (16 - bits)) & 0xFFFF;
-  dst[ctrlPos] = uint8_t(ctrl >> 8);
-  dst[ctrlPos + 1] = uint8_t(ctrl);
+  ctrlAt[0] = uint8_t(ctrl >> 8);
+  ctrlAt[1] = uint8_t(ctrl);
 
+  size_t out = size_t(op - dst);
   if (out > n) {
     dst[0] = kStored;
     if (n) std::memcpy(dst + 1, src, n);

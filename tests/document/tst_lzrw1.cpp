@@ -232,6 +232,27 @@ class TstLzrw1 : public QObject {
     }
   }
 
+  // Every length around where the packer stops reading whole words (24 bytes before the end), with
+  // runs and repeats placed so that they reach that point or the end.
+  void packingNearTheEndMatchesThePlainCoding() {
+    TLZR lzr;
+    const Bytes text = Text(200);
+    for (size_t n = 0; n <= 80; ++n) {
+      for (int tail = 0; tail < 4; ++tail) {
+        Bytes input(text.begin(), text.begin() + long(n));
+        for (size_t i = 0; i < input.size() && tail > 0; ++i) {
+          const size_t fromEnd = input.size() - i;
+          if (tail == 1 && fromEnd <= 20) input[i] = 'z';                          // a run ending the piece
+          if (tail == 2 && fromEnd <= 40 && fromEnd > 22) input[i] = 'q';          // a run across the border
+          if (tail == 3 && i >= 30 && fromEnd <= 30) input[i] = input[i - 30];     // a long repeat to the end
+        }
+        Bytes packed(input.size() + TLZR::Slack);
+        packed.resize(lzr.Compress(input.data(), packed.data(), input.size()));
+        QCOMPARE(packed, lzrw1ref::Pack(input.data(), input.size()));
+      }
+    }
+  }
+
   void compressionShrinks() {
     const Bytes text = Text(100000);
     QVERIFY(Compress(text, TCompressMode::Fast).size() < text.size() / 2);

@@ -1,0 +1,159 @@
+// ObjectPool: chunks of slots, each slot led by the address of its chunk.
+#include "document/ObjectPool.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELLUM_POOL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELLUM_POOL_POISON 1
+#endif
+#endif
+#ifdef VELLUM_POOL_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace vellum {
+
+namespace {
+
+constexpr size_t kChunkBytes = size_t(120) << 10;  // below the 128 KB from which the C library maps memory apart
+constexpr size_t kAlign = alignof(std::max_align_t);
+constexpr size_t kClasses = ObjectPool::kLargest / kAlign + 2;  // by slot size, head included
+
+// Freed slots are marked unaddressable in sanitized builds, so a use after release is still reported.
+void Poison(void* p, size_t n) {
+#ifdef VELLUM_POOL_POISON
+  ASAN_POISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+void Unpoison(void* p, size_t n) {
+#ifdef VELLUM_POOL_POISON
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+
+// The head of a chunk; its slots follow.
+struct Chunk {
+  Chunk* prev = nullptr;  // neighbours among the chunks of its size that have room
+  Chunk* next = nullptr;
+  bool listed = false;
+  size_t slot = 0;         // bytes of one slot
+  size_t capacity = 0;     // slots in the chunk
+  size_t handedOut = 0;    // slots [0, handedOut) were given out at least once
+  size_t live = 0;         // slots in use
+  void* freed = nullptr;   // released slots, each holding the address of the next
+
+  uint8_t* Slots();
+};
+
+constexpr size_t kFirstSlot = (sizeof(Chunk) + kAlign - 1) / kAlign * kAlign;
+// Each slot starts with the address of its chunk; the object follows, aligned like the slot.
+constexpr size_t kSlotHead = kAlign;
+uint8_t* Chunk::Slots() { return reinterpret_cast<uint8_t*>(this) + kFirstSlot; }
+
+struct Pool {
+  std::mutex mutex;
+  Chunk* withRoom[kClasses] = {};
+  size_t chunks = 0;
+
+  void Link(Chunk* c) {
+    Chunk*& head = withRoom[c->slot / kAlign];
+    c->prev = nullptr;
+    c->next = head;
+    if (head) head->prev = c;
+    head = c;
+    c->listed = true;
+  }
+  void Unlink(Chunk* c) {
+    Chunk*& head = withRoom[c->slot / kAlign];
+    if (c->prev) c->prev->next = c->next;
+    else head = c->next;
+    if (c->next) c->next->prev = c->prev;
+    c->prev = c->next = nullptr;
+    c->listed = false;
+  }
+};
+
+// Never destroyed: objects may be freed by other static destructors at exit.
+Pool& ThePool() {
+  static Pool* pool = new Pool;
+  return *pool;
+}
+
+size_t SlotSize(size_t size) { return (size == 0 ? kAlign : (size + kAlign - 1) / kAlign * kAlign); }
+
+}  // namespace
+
+void* ObjectPool::Allocate(size_t size) {
+  if (size > kLargest) return ::operator new(size);
+  const size_t slot = kSlotHead + SlotSize(size);
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  Chunk* c = pool.withRoom[slot / kAlign];
+  if (!c) {
+    void* memory = std::malloc(kChunkBytes);
+    if (!memory) throw std::bad_alloc();
+    c = new (memory) Chunk;
+    c->slot = slot;
+    c->capacity = (kChunkBytes - kFirstSlot) / slot;
+    ++pool.chunks;
+    pool.Link(c);
+  }
+  uint8_t* object;
+  if (c->freed) {
+    object = static_cast<uint8_t*>(c->freed);
+    Unpoison(object, slot - kSlotHead);
+    std::memcpy(&c->freed, object, sizeof(void*));
+  } else {
+    uint8_t* head = c->Slots() + c->handedOut++ * slot;
+    std::memcpy(head, &c, sizeof(c));
+    object = head + kSlotHead;
+  }
+  ++c->live;
+  if (!c->freed && c->handedOut == c->capacity) pool.Unlink(c);
+  return object;
+}
+
+void ObjectPool::Release(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (size > kLargest) {
+    ::operator delete(p);
+    return;
+  }
+  Chunk* c;
+  std::memcpy(&c, static_cast<uint8_t*>(p) - kSlotHead, sizeof(c));
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  std::memcpy(p, &c->freed, sizeof(void*));
+  c->freed = p;
+  Poison(p, c->slot - kSlotHead);
+  --c->live;
+  if (!c->listed) pool.Link(c);
+  // An empty chunk goes unless it is the only one of its size with room (a document that makes and
+  // frees one object over and over would otherwise take and return a chunk each time).
+  if (c->live == 0 && (c->prev || c->next)) {
+    pool.Unlink(c);
+    --pool.chunks;
+    Unpoison(c, kChunkBytes);
+    c->~Chunk();
+    std::free(c);
+  }
+}
+
+size_t ObjectPool::ChunkCount() {
+  Pool& pool = ThePool();
+  std::lock_guard<std::mutex> lock(pool.mutex);
+  return pool.chunks;
+}
+
+}  // namespace vellum

@@ -1,0 +1,25 @@
+// ObjectPool: memory for document objects, handed out in slots of one size from chunks of many slots.
+#pragma once
+#include <cstddef>
+
+namespace vellum {
+
+// Documents hold objects by the hundred thousand, made and freed one by one; taking each from the general
+// allocator was a large part of loading a document. The pool carves slots of one size out of 120 KB
+// chunks (each slot led by 16 bytes that name its chunk) and keeps each chunk's freed slots for its next
+// allocations; a chunk whose slots are all free goes back to the general allocator unless it is the only
+// one of its size with room left. Sizes above kLargest go straight to the general allocator. Safe to use
+// from several threads.
+class ObjectPool {
+ public:
+  static constexpr size_t kLargest = 2048;
+
+  // Memory for size bytes (aligned for any object); throws std::bad_alloc when there is none.
+  static void* Allocate(size_t size);
+  // Gives back memory from Allocate with the same size; nullptr is ignored.
+  static void Release(void* p, size_t size) noexcept;
+  // The chunks the pool holds now.
+  static size_t ChunkCount();
+};
+
+}  // namespace vellum
