@@ -7,25 +7,28 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 
 #include "authoring/CommandTable.h"
-#include "authoring/CoverPageView.h"
+#include "authoring/EditorClipboard.h"
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/commands/HelpCommands.h"
 #include "authoring/widgets/TFlistErr.h"
-#include "authoring/widgets/TMouseWheel.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "authoring/packing/TFErr.h"
 #include "common/OptionStore.h"
 #include "common/uMessages.h"
+#include "document/TKDXundoList.h"
 #include "document/uKDXset.h"
+#include "textbox/uKDXbox.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
+#include "views/TKDXCustomFrameSet.h"
 
 namespace vellum {
 
@@ -68,19 +71,14 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   state_.ready = false;
   resize(1000, 720);
 
-  editorHost_ = new QScrollArea(this);
-  editorHost_->setObjectName("PanelSottoInsiemeCornici");
-  editorHost_->setWidgetResizable(true);
-  editorHost_->setBackgroundRole(QPalette::Dark);
-  coverPage_ = new CoverPageView(*document_);
-  editorHost_->setWidget(coverPage_);
-  document_->OnBeforeNew = [this] { coverPage_->Clear(); };
-  new TMouseWheel(editorHost_);
-  setCentralWidget(editorHost_);
+  BuildEditor();
 
   BuildMenus();
   BuildToolbars();
+  BuildUndoDrop();
   BuildStatusBar();
+  std::error_code ec;
+  examplesPresent_ = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
 
   cache_.SetLimit(FormLimitFrom(ReadOption("FormLim")));
   if (ReadOption("NotSaveTool") == "0")
@@ -88,7 +86,6 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
 
   WriteNetworkDefaults();
   // Frame layouts are the user's own files: their folder lives with the user's data.
-  std::error_code ec;
   std::filesystem::create_directories(folders_.userData + "/FrameTemplates", ec);
 
   timerNextAction_.setSingleShot(true);
@@ -161,6 +158,9 @@ void TMainForm::BuildStatusBar() {
   modifiedPanel_ = new QLabel(this);
   modifiedPanel_->setMinimumWidth(90);
   statusBar()->addPermanentWidget(modifiedPanel_);
+  pageModifiedPanel_ = new QLabel(this);
+  pageModifiedPanel_->setMinimumWidth(80);
+  statusBar()->addPermanentWidget(pageModifiedPanel_);
   connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString&) {});
 }
 
@@ -217,9 +217,15 @@ void TMainForm::RefreshCommandState() {
   CommandStateInput in;
   in.helpViewerMode = state_.helpViewerMode;
   in.editMode = state_.editMode;
-  in.canUndo = false;  // steps are recorded by the editor
-  std::error_code ec;
-  in.examplesPresent = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
+  in.canUndo = document_->UndoHistory().CanUndo();
+  in.examplesPresent = examplesPresent_;
+  const TKDXbox* box = state_.editMode ? ActiveBox() : nullptr;
+  in.textActive = box && !box->ReadOnly();
+  in.hasSelection = box && box->SelExists;
+  const EditorClipboard& clipboard = CurrentEditorClipboard();
+  in.canCut = bool(clipboard.cut);
+  in.canCopy = bool(clipboard.copy);
+  in.canPaste = bool(clipboard.paste);
   for (const CommandInfo& info : CommandTable()) {
     const CommandStatus s = StateOf(info.id, in);
     QAction* a = Action(info.id);
@@ -228,9 +234,12 @@ void TMainForm::RefreshCommandState() {
     if (a->isCheckable()) a->setChecked(s.checked);
   }
   for (int m = 0; m < 7; ++m) menus_[size_t(m)]->menuAction()->setVisible(MenuVisible(static_cast<MenuId>(m), in));
-  if (coverPage_->Cleared()) coverPage_->ShowCoverPage(state_.editMode);
-  const bool writable = state_.editMode && !state_.helpViewerMode;
+  undoDrop_->setEnabled(Action(CommandId::EditUndo)->isEnabled());
+  if (QAction* drop = Toolbar(ToolbarId::File)->findChild<QAction*>("UndoDropAction")) drop->setVisible(Action(CommandId::EditUndo)->isVisible());
+  // "HY modified": the document has changes; "P modified": the page shown has edits not yet stored.
+  const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
   modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
+  pageModifiedPanel_->setText(writable && EditorModified() ? "P modified" : QString());
 }
 
 void TMainForm::Run(CommandId id) {
@@ -242,9 +251,18 @@ void TMainForm::Run(CommandId id) {
       case CommandId::FileOpen: FileOpen(c); break;
       case CommandId::FileSave: FileSave(c); break;
       case CommandId::FileSaveAs: FileSaveAs(c); break;
+      case CommandId::SaveSfxEbook:
+        // The packed e-book holds the saved document: an untitled one goes through Save As first.
+        FileSave(c);
+        if (c.state.saveSucceeded && c.state.documentFileName != "Untitled") packing::SaveSFXebook(c.state.documentFileName, this);
+        break;
       case CommandId::SaveAsTemplate: Salvacomemodello1Click(c); break;
       case CommandId::FileExit: close(); break;
       case CommandId::ReadOnly: EditButtonClick(c, !Action(CommandId::ReadOnly)->isChecked()); break;
+      case CommandId::EditUndo: UndoButtonClick(); break;
+      case CommandId::EditCut:
+      case CommandId::EditCopy:
+      case CommandId::EditPaste: ClipboardCommand(id); break;
       case CommandId::HelpHowToUse: HelpHowToUse(c); break;
       case CommandId::Help: Help1Click(c); break;
       case CommandId::ExamplesInEditor: OpenExamples(c); break;
@@ -252,7 +270,7 @@ void TMainForm::Run(CommandId id) {
     }
   });
   RefreshCommandState();
-  editorHost_->setFocus();
+  if (state_.editMode && id != CommandId::EditUndo) editor_->FocusActiveControl();
 }
 
 void TMainForm::AppShowHint(const QString& hint) {
@@ -279,11 +297,6 @@ void TMainForm::RecentFilesChanged() {
     recentActions_ << a;
   }
   recentSeparator_->setVisible(!recentActions_.isEmpty());
-}
-
-void TMainForm::DocumentReplaced() {
-  coverPage_->ShowCoverPage(state_.editMode);
-  RefreshCommandState();
 }
 
 void TMainForm::ShowSaveErrors(const std::vector<std::string>& errors) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/TKDXsetView.h"
+#include "document/UndoChain.h"
 #include "document/TKDXundoIndiciList.h"
 #include "textbox/FrameSetLink.h"
 #include "views/TKDXFrame.h"
@@ -26,7 +27,7 @@ using TILinkEvent = std::function<void(QObject* sender, QObject* source, TKDXogg
 // One flag for the whole program: the slide show's pause button holds timed page changes back.
 extern bool SlideShowPaused;
 
-class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public FrameSetLink {
+class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public FrameSetLink, public UndoChainLink {
  public:
   explicit TKDXCustomFrameSet(QWidget* parent = nullptr);
   ~TKDXCustomFrameSet() override;
@@ -109,6 +110,12 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void DoEditStart(QWidget* control) override;
   void DoEditStop(QWidget* control) override;
   void DoLinkClick(QWidget* control, TKDXoggetto* link) override;
+
+  // ---- undo chain: the top of the chain of the steps its pages record
+  UndoRole UndoChainRole() const override { return UndoRole::FrameSet; }
+  int32_t UndoChainIndex() const override { return registration_; }
+  UndoDocument* UndoLinkedDocument() const override;
+  TKDXundoIndiciList* UndoChildRegistry() override { return pageViews_.get(); }
 
  protected:
   std::vector<TKDXFrame*> TreeBelow() const override;
