@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QIconEngine>
+#include <QPainter>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -36,24 +38,56 @@ namespace {
 
 const char* kToolbarKey = "\\SOFTWARE\\BR\\Vellumark_E\\toolbar";
 
-// Tool-bar pictures from the desktop's style.
-QIcon IconOf(CommandId id, QStyle* style) {
+// Tool-bar pictures: the desktop theme's icon of that name, else the style's picture. An icon is made
+// when it is first painted, so menus never opened and tool bars never shown cost nothing at start-up;
+// the style's single pixmap (kept in the pixmap cache) is much cheaper than its full set of sizes.
+class LazyIconEngine : public QIconEngine {
+ public:
+  LazyIconEngine(const char* themeName, QStyle::StandardPixmap fallback) : themeName_(themeName), fallback_(fallback) {}
+  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(p, r, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().pixmap(size, mode, state); }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().actualSize(size, mode, state); }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Icon().availableSizes(mode, state); }
+  bool isNull() override { return false; }
+  QIconEngine* clone() const override { return new LazyIconEngine(*this); }
+
+ private:
+  const QIcon& Icon() {
+    if (icon_.isNull()) {
+      if (themeName_ && QIcon::hasThemeIcon(themeName_)) icon_ = QIcon::fromTheme(themeName_);
+      else icon_ = QIcon(QApplication::style()->standardPixmap(fallback_));
+    }
+    return icon_;
+  }
+  const char* themeName_;
+  QStyle::StandardPixmap fallback_;
+  QIcon icon_;
+};
+
+QIcon Lazy(const char* themeName, QStyle::StandardPixmap fallback) { return QIcon(new LazyIconEngine(themeName, fallback)); }
+
+QIcon IconOf(CommandId id) {
   switch (id) {
-    case CommandId::FileNew: return style->standardIcon(QStyle::SP_FileIcon);
-    case CommandId::FileOpen: return style->standardIcon(QStyle::SP_DialogOpenButton);
-    case CommandId::FileSave: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case CommandId::FilePrint: return QIcon::fromTheme("document-print", style->standardIcon(QStyle::SP_FileDialogDetailedView));
-    case CommandId::EditUndo: return QIcon::fromTheme("edit-undo", style->standardIcon(QStyle::SP_ArrowBack));
-    case CommandId::EditCut: return QIcon::fromTheme("edit-cut", style->standardIcon(QStyle::SP_DialogDiscardButton));
-    case CommandId::EditCopy: return QIcon::fromTheme("edit-copy", style->standardIcon(QStyle::SP_FileDialogContentsView));
-    case CommandId::EditPaste: return QIcon::fromTheme("edit-paste", style->standardIcon(QStyle::SP_DialogApplyButton));
-    case CommandId::ReadOnly: return QIcon::fromTheme("document-edit", style->standardIcon(QStyle::SP_FileDialogListView));
-    case CommandId::NewPage: return style->standardIcon(QStyle::SP_FileDialogNewFolder);
-    case CommandId::InsertPicture: return QIcon::fromTheme("insert-image", style->standardIcon(QStyle::SP_DirIcon));
-    case CommandId::InsertTable: return QIcon::fromTheme("insert-table", style->standardIcon(QStyle::SP_FileDialogDetailedView));
-    case CommandId::InsertLink: return QIcon::fromTheme("insert-link", style->standardIcon(QStyle::SP_DirLinkIcon));
-    case CommandId::FormatFont: return QIcon::fromTheme("format-text-bold", style->standardIcon(QStyle::SP_FileDialogInfoView));
-    case CommandId::FormatParagraph: return QIcon::fromTheme("format-justify-left", style->standardIcon(QStyle::SP_FileDialogListView));
+    case CommandId::FileNew: return Lazy("document-new", QStyle::SP_FileIcon);
+    case CommandId::FileOpen: return Lazy("document-open", QStyle::SP_DialogOpenButton);
+    case CommandId::FileSave: return Lazy("document-save", QStyle::SP_DialogSaveButton);
+    case CommandId::FilePrint: return Lazy("document-print", QStyle::SP_FileDialogDetailedView);
+    case CommandId::EditUndo: return Lazy("edit-undo", QStyle::SP_ArrowBack);
+    case CommandId::EditCut: return Lazy("edit-cut", QStyle::SP_DialogDiscardButton);
+    case CommandId::EditCopy: return Lazy("edit-copy", QStyle::SP_FileDialogContentsView);
+    case CommandId::EditPaste: return Lazy("edit-paste", QStyle::SP_DialogApplyButton);
+    case CommandId::ReadOnly: return Lazy("document-edit", QStyle::SP_FileDialogListView);
+    case CommandId::NewPage: return Lazy(nullptr, QStyle::SP_FileDialogNewFolder);
+    case CommandId::InsertPicture: return Lazy("insert-image", QStyle::SP_DirIcon);
+    case CommandId::InsertTable: return Lazy("insert-table", QStyle::SP_FileDialogDetailedView);
+    case CommandId::InsertLink: return Lazy("insert-link", QStyle::SP_DirLinkIcon);
+    case CommandId::FormatFont: return Lazy("format-text-bold", QStyle::SP_FileDialogInfoView);
+    case CommandId::FormatParagraph: return Lazy("format-justify-left", QStyle::SP_FileDialogListView);
     default: return {};
   }
 }
@@ -126,7 +160,7 @@ void TMainForm::BuildMenus() {
   for (const CommandInfo& info : CommandTable()) {
     QMenu* menu = Menu(info.menu);
     if (info.separatorBefore) menu->addSeparator();
-    QAction* a = menu->addAction(IconOf(info.id, style()), tr(info.caption));
+    QAction* a = menu->addAction(IconOf(info.id), tr(info.caption));
     a->setObjectName(info.name);
     if (*info.shortcut) a->setShortcut(QKeySequence(info.shortcut));
     a->setStatusTip(info.hint);
