@@ -113,6 +113,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   void UndoDropClick();
   void UpdateUndoState(QObject* toFocus, QWidget* previous);
   void ClipboardCommand(CommandId id);
+  void JoinClipboardViewers();
 
   StartRequest request_;
   WindowState state_;

@@ -3,6 +3,7 @@
 // cut, copy, paste and the keys that go with them).
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStatusBar>
@@ -202,6 +203,14 @@ void TMainForm::UpdateUndoState(QObject* toFocus, QWidget* previous) {
   target->setFocus();
   editor_->SetActiveControl(target);
   if (auto* box = dynamic_cast<TKDXbox*>(target)) box->SetCaretBlinking(true);
+}
+
+// A change of the clipboard refreshes the paste commands (they are enabled whatever it holds, once the
+// editor has a text box to paste into).
+void TMainForm::JoinClipboardViewers() {
+  connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+    if (!mainClosing_) RefreshCommandState();
+  });
 }
 
 void TMainForm::ClipboardCommand(CommandId id) {

@@ -60,6 +60,8 @@ void TMainForm::FormShow() {
     LoadObjectLibrary();
   }
   RefreshCommandState();
+  // Joined once the window is painted: nothing on the screen depends on it before.
+  QTimer::singleShot(0, this, [this] { JoinClipboardViewers(); });
 }
 
 void TMainForm::OpenLastFile() {
