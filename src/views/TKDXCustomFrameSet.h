@@ -110,6 +110,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void DoEditStart(QWidget* control) override;
   void DoEditStop(QWidget* control) override;
   void DoLinkClick(QWidget* control, TKDXoggetto* link) override;
+  bool WrapperMode() const override { return Wrapper; }
 
   // ---- undo chain: the top of the chain of the steps its pages record
   UndoRole UndoChainRole() const override { return UndoRole::FrameSet; }
