@@ -7,12 +7,14 @@ class QWidget;
 namespace vellum {
 
 // Each entry gets the editor's active control (a text box or an object view) and answers whether it
-// did anything. The layer that owns the clipboard installs them at start-up; while an entry is missing
-// its command stands disabled in the menus.
+// did anything. While an entry is missing its command stands disabled in the menus.
 struct EditorClipboard {
   std::function<bool(QWidget* activeControl)> cut, copy, paste;
 };
 
+// The text box's own cut, copy and paste (what the window starts with).
+EditorClipboard DefaultEditorClipboard();
+// Other entries (the frame set's commands for objects as well as text) take their place.
 void SetEditorClipboard(EditorClipboard entries);
 const EditorClipboard& CurrentEditorClipboard();
 

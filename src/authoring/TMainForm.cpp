@@ -25,6 +25,7 @@
 #include "authoring/packing/TFErr.h"
 #include "common/OptionStore.h"
 #include "common/uMessages.h"
+#include "convert/ConvertLayer.h"
 #include "document/TKDXundoList.h"
 #include "document/uKDXset.h"
 #include "textbox/uKDXbox.h"
@@ -101,6 +102,7 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
       library_(std::make_unique<TKDXset>()),
       folders_(ProgramFolders::Current()) {
   setObjectName("MainForm");
+  RegisterConvertLayer();  // the text box copies and pastes plain text through it
   ProgramTitle = "Vellumark";
   state_.ready = false;
   resize(1000, 720);

@@ -1,7 +1,8 @@
 // A user's session with the authoring program, started as scrivel starts it (command line, start-up,
 // main window): open the sample e-book, type into its first page, undo, type again, save, quit and open
-// it again. Runs offscreen and, through ctest, once more on a virtual X display.
+// it again. Runs offscreen and, through ctest, once more on a virtual X display (Xvfb).
 #include <QAction>
+#include <QClipboard>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -204,40 +205,59 @@ class TstScrivelSession : public QObject {
     QCOMPARE(prompts.Texts().size(), size_t(1));
   }
 
-  // Cut, copy and paste go to the editor's entries with the active text box; cut and copy need a
-  // selection, and without entries the commands stand disabled.
-  void clipboardCommandsFollowTheSelection() {
+  // Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste the text box's selection through the clipboard; cut
+  // and copy need a selection, and in preview only copy runs.
+  void clipboardKeysCopyCutAndPaste() {
     ScriptedPrompts prompts;
     Session s({book_});
     TMainForm& w = *s.window;
     TKDXbox* box = FirstBox(w);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(box, Qt::Key_Home);
     w.RefreshCommandState();
-    QVERIFY(!w.Action(CommandId::EditCopy)->isEnabled());
-    QVERIFY(!w.Action(CommandId::EditPaste)->isEnabled());
-
-    std::vector<std::string> calls;
-    SetEditorClipboard({[&](QWidget* c) { calls.push_back(c == box ? "cut box" : "cut other"); return true; },
-                        [&](QWidget* c) { calls.push_back(c == box ? "copy box" : "copy other"); return true; },
-                        [&](QWidget* c) { calls.push_back(c == box ? "paste box" : "paste other"); return true; }});
-    w.RefreshCommandState();
-    QVERIFY(!w.Action(CommandId::EditCopy)->isEnabled());  // nothing selected
+    QVERIFY(!w.Action(CommandId::EditCopy)->isEnabled() && !w.Action(CommandId::EditCut)->isEnabled());
     QVERIFY(w.Action(CommandId::EditPaste)->isEnabled());
-    QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
-    QVERIFY(box->SelExists);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
     QVERIFY(w.Action(CommandId::EditCopy)->isEnabled() && w.Action(CommandId::EditCut)->isEnabled());
     QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
-    w.Action(CommandId::EditCut)->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QString("Welcome"));
+    QTest::keyClick(box, Qt::Key_End);
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(calls, (std::vector<std::string>{"copy box", "cut box", "paste box"}));
-    // In preview only copy runs.
+    QCOMPARE(FirstParagraph(w), std::string("Welcome to VellumarkWelcome"));
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    w.Action(CommandId::EditCut)->trigger();
+    QCOMPARE(FirstParagraph(w), std::string("to VellumarkWelcome"));
+    QCOMPARE(QApplication::clipboard()->text(), QString("Welcome "));
+
+    // In preview the document cannot change: paste does nothing.
     w.Action(CommandId::ReadOnly)->trigger();
     QVERIFY(w.Editor()->ReadOnly());
     QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(calls.size(), size_t(3));
-    SetEditorClipboard({});
+    QCOMPARE(FirstParagraph(w), std::string("to VellumarkWelcome"));
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(s.Quit());
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+  }
+
+  // Other clipboard entries take the text box's place with the control being edited; a missing entry
+  // leaves its command disabled.
+  void replacedClipboardEntriesGetTheActiveControl() {
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    TKDXbox* box = FirstBox(w);
+    std::vector<std::string> calls;
+    SetEditorClipboard({nullptr, [&](QWidget* c) { calls.push_back(c == box ? "copy box" : "copy other"); return true; },
+                        [&](QWidget* c) { calls.push_back(c == box ? "paste box" : "paste other"); return true; }});
+    QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(!w.Action(CommandId::EditCut)->isEnabled());
+    QVERIFY(w.Action(CommandId::EditCopy)->isEnabled() && w.Action(CommandId::EditPaste)->isEnabled());
+    w.Action(CommandId::EditCopy)->trigger();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(calls, (std::vector<std::string>{"copy box", "paste box"}));
+    SetEditorClipboard(DefaultEditorClipboard());
     w.State().modified = false;
-    w.Document().Modified = false;
     QVERIFY(s.Quit());
     QCOMPARE(prompts.Texts(), std::vector<std::string>{});
   }
