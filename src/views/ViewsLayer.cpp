@@ -5,6 +5,7 @@
 
 #include "textbox/FrameSetLink.h"
 #include "textbox/TextBoxLayer.h"
+#include "views/ObjectViewFactory.h"
 #include "views/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -14,6 +15,7 @@ void RegisterViewsLayer() {
   if (done) return;
   done = true;
   RegisterTextBoxLayer();
+  RegisterObjectViewFactory();
   SetFrameSetResolver([](QWidget* control) -> FrameSetLink* {
     for (QWidget* w = control; w; w = w->parentWidget())
       if (auto* fs = dynamic_cast<TKDXCustomFrameSet*>(w)) return fs;
