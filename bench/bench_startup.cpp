@@ -1,6 +1,8 @@
 // Start-up to first paint: the authoring main window on the sample e-book, side by side with a bare
 // QMainWindow in the same run (the anchor). Prints both times and their ratio; run it under a display
-// (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
+// (xvfb-run) or with QT_QPA_PLATFORM=offscreen. Offscreen the anchor costs well under a millisecond (no
+// window is made on a screen), so there the ratio mostly shows what opening and laying out the e-book
+// costs; on a display both sides include making the window.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "authoring/TMainForm.h"
+#include "authoring/install/AuthoringRegistration.h"
 #include "common/OptionStore.h"
 #include "convert/ConvertLayer.h"
 #include "common/ProgramProfile.h"
@@ -90,8 +91,9 @@ void ApplyCrashGuard() {
 
 bool AuthoringStartup(const StartRequest& request) {
   QApplication::setApplicationDisplayName(QString::fromStdString(request.title));
-  // Registration of the program with the desktop under "/INIT" and its removal under "/DEINST" belong
-  // to the install registration; until it is there both switches register and remove nothing.
+  const std::string program = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+  if (request.isInitSwitch) install::DoInit(program);
+  if (request.isDeinstSwitch) install::DoDeinst(program, CurrentExitAction());
   ApplyCrashGuard();
   WriteOption("TryRun", "1");
   return true;

@@ -47,8 +47,9 @@ struct ExitAction {
 };
 ExitAction& CurrentExitAction();
 
-// Crash guard and start-up checks; true when the program may go on. The resource check of old systems
-// cannot fail here: memory and handles are the system's business, so it is not made.
+// Registration ("/INIT") or its removal ("/DEINST"), then the crash guard and start-up checks; true when
+// the program may go on. The resource check of old systems cannot fail here: memory and handles are the
+// system's business, so it is not made.
 bool AuthoringStartup(const StartRequest& request);
 
 // Writes TryRun "0" and starts the exit action's program with its argument list (never through a

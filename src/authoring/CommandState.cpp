@@ -12,6 +12,10 @@ bool CommandAvailable(CommandId id) {
     case CommandId::SaveAsTemplate:
     case CommandId::FileExit:
     case CommandId::EditUndo:
+    case CommandId::EditCut:
+    case CommandId::EditCopy:
+    case CommandId::EditPaste:
+    case CommandId::SaveSfxEbook:
     case CommandId::ReadOnly:
     case CommandId::HelpContents:
     case CommandId::HelpSearch:
@@ -87,6 +91,10 @@ CommandStatus StateOf(CommandId id, const CommandStateInput& in) {
   if (EditModeOnly(id) && (!in.editMode || in.helpViewerMode)) s.visible = false;
   if (id == CommandId::ExamplesInEditor && !in.examplesPresent) s.visible = false;
   if (id == CommandId::EditUndo) s.enabled = in.canUndo && !in.helpViewerMode;
+  // Cut and copy need a selection; paste a text box to paste into (whatever the clipboard holds).
+  if (id == CommandId::EditCut) s.enabled = in.canCut && in.textActive && in.hasSelection;
+  if (id == CommandId::EditCopy) s.enabled = in.canCopy && in.textActive && in.hasSelection;
+  if (id == CommandId::EditPaste) s.enabled = in.canPaste && in.textActive;
   if (id == CommandId::ReadOnly) s.checked = !in.editMode;
   if (!s.visible) s.enabled = false;
   return s;

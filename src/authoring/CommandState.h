@@ -9,6 +9,9 @@ struct CommandStateInput {
   bool editMode = false;
   bool canUndo = false;
   bool examplesPresent = false;  // es_kdx/index.kdx beside the program
+  bool textActive = false;       // a text box of the editor is the control being edited
+  bool hasSelection = false;     // that box has a selection
+  bool canCut = false, canCopy = false, canPaste = false;  // the editor's clipboard entries are there
 };
 
 struct CommandStatus {

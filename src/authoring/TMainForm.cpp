@@ -5,27 +5,33 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QIconEngine>
+#include <QPainter>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScrollArea>
 #include <QStatusBar>
 #include <QStyle>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 
 #include "authoring/CommandTable.h"
-#include "authoring/CoverPageView.h"
+#include "authoring/EditorClipboard.h"
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/commands/HelpCommands.h"
 #include "authoring/widgets/TFlistErr.h"
-#include "authoring/widgets/TMouseWheel.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "authoring/packing/TFErr.h"
 #include "common/OptionStore.h"
 #include "common/uMessages.h"
+#include "convert/ConvertLayer.h"
+#include "document/TKDXundoList.h"
 #include "document/uKDXset.h"
+#include "textbox/uKDXbox.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
+#include "views/TKDXCustomFrameSet.h"
 
 namespace vellum {
 
@@ -33,24 +39,56 @@ namespace {
 
 const char* kToolbarKey = "\\SOFTWARE\\BR\\Vellumark_E\\toolbar";
 
-// Tool-bar pictures from the desktop's style.
-QIcon IconOf(CommandId id, QStyle* style) {
+// Tool-bar pictures: the desktop theme's icon of that name, else the style's picture. An icon is made
+// when it is first painted, so menus never opened and tool bars never shown cost nothing at start-up;
+// the style's single pixmap (kept in the pixmap cache) is much cheaper than its full set of sizes.
+class LazyIconEngine : public QIconEngine {
+ public:
+  LazyIconEngine(const char* themeName, QStyle::StandardPixmap fallback) : themeName_(themeName), fallback_(fallback) {}
+  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(p, r, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().pixmap(size, mode, state); }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().actualSize(size, mode, state); }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Icon().availableSizes(mode, state); }
+  bool isNull() override { return false; }
+  QIconEngine* clone() const override { return new LazyIconEngine(*this); }
+
+ private:
+  const QIcon& Icon() {
+    if (icon_.isNull()) {
+      if (themeName_ && QIcon::hasThemeIcon(themeName_)) icon_ = QIcon::fromTheme(themeName_);
+      else icon_ = QIcon(QApplication::style()->standardPixmap(fallback_));
+    }
+    return icon_;
+  }
+  const char* themeName_;
+  QStyle::StandardPixmap fallback_;
+  QIcon icon_;
+};
+
+QIcon Lazy(const char* themeName, QStyle::StandardPixmap fallback) { return QIcon(new LazyIconEngine(themeName, fallback)); }
+
+QIcon IconOf(CommandId id) {
   switch (id) {
-    case CommandId::FileNew: return style->standardIcon(QStyle::SP_FileIcon);
-    case CommandId::FileOpen: return style->standardIcon(QStyle::SP_DialogOpenButton);
-    case CommandId::FileSave: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case CommandId::FilePrint: return QIcon::fromTheme("document-print", style->standardIcon(QStyle::SP_FileDialogDetailedView));
-    case CommandId::EditUndo: return QIcon::fromTheme("edit-undo", style->standardIcon(QStyle::SP_ArrowBack));
-    case CommandId::EditCut: return QIcon::fromTheme("edit-cut", style->standardIcon(QStyle::SP_DialogDiscardButton));
-    case CommandId::EditCopy: return QIcon::fromTheme("edit-copy", style->standardIcon(QStyle::SP_FileDialogContentsView));
-    case CommandId::EditPaste: return QIcon::fromTheme("edit-paste", style->standardIcon(QStyle::SP_DialogApplyButton));
-    case CommandId::ReadOnly: return QIcon::fromTheme("document-edit", style->standardIcon(QStyle::SP_FileDialogListView));
-    case CommandId::NewPage: return style->standardIcon(QStyle::SP_FileDialogNewFolder);
-    case CommandId::InsertPicture: return QIcon::fromTheme("insert-image", style->standardIcon(QStyle::SP_DirIcon));
-    case CommandId::InsertTable: return QIcon::fromTheme("insert-table", style->standardIcon(QStyle::SP_FileDialogDetailedView));
-    case CommandId::InsertLink: return QIcon::fromTheme("insert-link", style->standardIcon(QStyle::SP_DirLinkIcon));
-    case CommandId::FormatFont: return QIcon::fromTheme("format-text-bold", style->standardIcon(QStyle::SP_FileDialogInfoView));
-    case CommandId::FormatParagraph: return QIcon::fromTheme("format-justify-left", style->standardIcon(QStyle::SP_FileDialogListView));
+    case CommandId::FileNew: return Lazy("document-new", QStyle::SP_FileIcon);
+    case CommandId::FileOpen: return Lazy("document-open", QStyle::SP_DialogOpenButton);
+    case CommandId::FileSave: return Lazy("document-save", QStyle::SP_DialogSaveButton);
+    case CommandId::FilePrint: return Lazy("document-print", QStyle::SP_FileDialogDetailedView);
+    case CommandId::EditUndo: return Lazy("edit-undo", QStyle::SP_ArrowBack);
+    case CommandId::EditCut: return Lazy("edit-cut", QStyle::SP_DialogDiscardButton);
+    case CommandId::EditCopy: return Lazy("edit-copy", QStyle::SP_FileDialogContentsView);
+    case CommandId::EditPaste: return Lazy("edit-paste", QStyle::SP_DialogApplyButton);
+    case CommandId::ReadOnly: return Lazy("document-edit", QStyle::SP_FileDialogListView);
+    case CommandId::NewPage: return Lazy(nullptr, QStyle::SP_FileDialogNewFolder);
+    case CommandId::InsertPicture: return Lazy("insert-image", QStyle::SP_DirIcon);
+    case CommandId::InsertTable: return Lazy("insert-table", QStyle::SP_FileDialogDetailedView);
+    case CommandId::InsertLink: return Lazy("insert-link", QStyle::SP_DirLinkIcon);
+    case CommandId::FormatFont: return Lazy("format-text-bold", QStyle::SP_FileDialogInfoView);
+    case CommandId::FormatParagraph: return Lazy("format-justify-left", QStyle::SP_FileDialogListView);
     default: return {};
   }
 }
@@ -64,23 +102,19 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
       library_(std::make_unique<TKDXset>()),
       folders_(ProgramFolders::Current()) {
   setObjectName("MainForm");
+  RegisterConvertLayer();  // the text box copies and pastes plain text through it
   ProgramTitle = "Vellumark";
   state_.ready = false;
   resize(1000, 720);
 
-  editorHost_ = new QScrollArea(this);
-  editorHost_->setObjectName("PanelSottoInsiemeCornici");
-  editorHost_->setWidgetResizable(true);
-  editorHost_->setBackgroundRole(QPalette::Dark);
-  coverPage_ = new CoverPageView(*document_);
-  editorHost_->setWidget(coverPage_);
-  document_->OnBeforeNew = [this] { coverPage_->Clear(); };
-  new TMouseWheel(editorHost_);
-  setCentralWidget(editorHost_);
+  BuildEditor();
 
   BuildMenus();
   BuildToolbars();
+  BuildUndoDrop();
   BuildStatusBar();
+  std::error_code ec;
+  examplesPresent_ = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
 
   cache_.SetLimit(FormLimitFrom(ReadOption("FormLim")));
   if (ReadOption("NotSaveTool") == "0")
@@ -88,7 +122,6 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
 
   WriteNetworkDefaults();
   // Frame layouts are the user's own files: their folder lives with the user's data.
-  std::error_code ec;
   std::filesystem::create_directories(folders_.userData + "/FrameTemplates", ec);
 
   timerNextAction_.setSingleShot(true);
@@ -129,7 +162,7 @@ void TMainForm::BuildMenus() {
   for (const CommandInfo& info : CommandTable()) {
     QMenu* menu = Menu(info.menu);
     if (info.separatorBefore) menu->addSeparator();
-    QAction* a = menu->addAction(IconOf(info.id, style()), tr(info.caption));
+    QAction* a = menu->addAction(IconOf(info.id), tr(info.caption));
     a->setObjectName(info.name);
     if (*info.shortcut) a->setShortcut(QKeySequence(info.shortcut));
     a->setStatusTip(info.hint);
@@ -161,6 +194,9 @@ void TMainForm::BuildStatusBar() {
   modifiedPanel_ = new QLabel(this);
   modifiedPanel_->setMinimumWidth(90);
   statusBar()->addPermanentWidget(modifiedPanel_);
+  pageModifiedPanel_ = new QLabel(this);
+  pageModifiedPanel_->setMinimumWidth(80);
+  statusBar()->addPermanentWidget(pageModifiedPanel_);
   connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString&) {});
 }
 
@@ -217,9 +253,15 @@ void TMainForm::RefreshCommandState() {
   CommandStateInput in;
   in.helpViewerMode = state_.helpViewerMode;
   in.editMode = state_.editMode;
-  in.canUndo = false;  // steps are recorded by the editor
-  std::error_code ec;
-  in.examplesPresent = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
+  in.canUndo = document_->UndoHistory().CanUndo();
+  in.examplesPresent = examplesPresent_;
+  const TKDXbox* box = state_.editMode ? ActiveBox() : nullptr;
+  in.textActive = box && !box->ReadOnly();
+  in.hasSelection = box && box->SelExists;
+  const EditorClipboard& clipboard = CurrentEditorClipboard();
+  in.canCut = bool(clipboard.cut);
+  in.canCopy = bool(clipboard.copy);
+  in.canPaste = bool(clipboard.paste);
   for (const CommandInfo& info : CommandTable()) {
     const CommandStatus s = StateOf(info.id, in);
     QAction* a = Action(info.id);
@@ -228,9 +270,12 @@ void TMainForm::RefreshCommandState() {
     if (a->isCheckable()) a->setChecked(s.checked);
   }
   for (int m = 0; m < 7; ++m) menus_[size_t(m)]->menuAction()->setVisible(MenuVisible(static_cast<MenuId>(m), in));
-  if (coverPage_->Cleared()) coverPage_->ShowCoverPage(state_.editMode);
-  const bool writable = state_.editMode && !state_.helpViewerMode;
+  undoDrop_->setEnabled(Action(CommandId::EditUndo)->isEnabled());
+  if (QAction* drop = Toolbar(ToolbarId::File)->findChild<QAction*>("UndoDropAction")) drop->setVisible(Action(CommandId::EditUndo)->isVisible());
+  // "HY modified": the document has changes; "P modified": the page shown has edits not yet stored.
+  const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
   modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
+  pageModifiedPanel_->setText(writable && EditorModified() ? "P modified" : QString());
 }
 
 void TMainForm::Run(CommandId id) {
@@ -242,9 +287,18 @@ void TMainForm::Run(CommandId id) {
       case CommandId::FileOpen: FileOpen(c); break;
       case CommandId::FileSave: FileSave(c); break;
       case CommandId::FileSaveAs: FileSaveAs(c); break;
+      case CommandId::SaveSfxEbook:
+        // The packed e-book holds the saved document: an untitled one goes through Save As first.
+        FileSave(c);
+        if (c.state.saveSucceeded && c.state.documentFileName != "Untitled") packing::SaveSFXebook(c.state.documentFileName, this);
+        break;
       case CommandId::SaveAsTemplate: Salvacomemodello1Click(c); break;
       case CommandId::FileExit: close(); break;
       case CommandId::ReadOnly: EditButtonClick(c, !Action(CommandId::ReadOnly)->isChecked()); break;
+      case CommandId::EditUndo: UndoButtonClick(); break;
+      case CommandId::EditCut:
+      case CommandId::EditCopy:
+      case CommandId::EditPaste: ClipboardCommand(id); break;
       case CommandId::HelpHowToUse: HelpHowToUse(c); break;
       case CommandId::Help: Help1Click(c); break;
       case CommandId::ExamplesInEditor: OpenExamples(c); break;
@@ -252,7 +306,7 @@ void TMainForm::Run(CommandId id) {
     }
   });
   RefreshCommandState();
-  editorHost_->setFocus();
+  if (state_.editMode && id != CommandId::EditUndo) editor_->FocusActiveControl();
 }
 
 void TMainForm::AppShowHint(const QString& hint) {
@@ -279,11 +333,6 @@ void TMainForm::RecentFilesChanged() {
     recentActions_ << a;
   }
   recentSeparator_->setVisible(!recentActions_.isEmpty());
-}
-
-void TMainForm::DocumentReplaced() {
-  coverPage_->ShowCoverPage(state_.editMode);
-  RefreshCommandState();
 }
 
 void TMainForm::ShowSaveErrors(const std::vector<std::string>& errors) {

@@ -17,11 +17,12 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QScrollArea;
+class QToolButton;
 
 namespace vellum {
 
-class CoverPageView;
+class TKDXbox;
+class TKDXframeSet;
 class TKDXset;
 class TOvToolBar97;
 
@@ -44,8 +45,13 @@ class TMainForm : public QMainWindow, public WindowServices {
   QAction* Action(CommandId id) const { return actions_[static_cast<size_t>(id)]; }
   QMenu* Menu(MenuId menu) const { return menus_[static_cast<size_t>(menu)]; }
   TOvToolBar97* Toolbar(ToolbarId bar) const { return toolbars_[static_cast<size_t>(bar)]; }
-  // The area the frame-set editor is placed into.
-  QScrollArea* EditorHost() const { return editorHost_; }
+  // The panel the frame-set editor fills, and the editor.
+  QWidget* EditorHost() const { return editorHost_; }
+  TKDXframeSet* Editor() const { return editor_; }
+  // The text box being edited (the editor's active control), or nullptr.
+  TKDXbox* ActiveBox() const;
+  // The arrow beside the undo button that drops down the list of undo steps.
+  QToolButton* UndoDropButton() const { return undoDrop_; }
   QTimer& TimerNextAction() { return timerNextAction_; }
   QTimer& TimerSave() { return timerSave_; }
   QTimer& TimerRuler() { return timerRuler_; }
@@ -65,6 +71,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   void SetCaption(const std::string& caption) override;
   void RecentFilesChanged() override;
   void DocumentReplaced() override;
+  void EditModeChanged() override;
+  bool EditorModified() const override;
   void ShowSaveErrors(const std::vector<std::string>& errors) override;
   void OpenWithDesktop(const std::string& path) override;
   void RestartSaveTimer() override;
@@ -77,6 +85,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   void customEvent(QEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   // Creation steps (TMainFormStartup.cpp)
@@ -94,6 +103,17 @@ class TMainForm : public QMainWindow, public WindowServices {
   void TimerSaveTimer();
   void AppActivate();
   void AppDeActivate();
+  // The editor and the Edit menu's commands on it (TMainFormEditor.cpp)
+  void BuildEditor();
+  void BuildUndoDrop();
+  void ApplyEditMode();
+  void EditorStateChanged();
+  bool FormKeyDown(QKeyEvent* e);
+  void UndoButtonClick();
+  void UndoDropClick();
+  void UpdateUndoState(QObject* toFocus, QWidget* previous);
+  void ClipboardCommand(CommandId id);
+  void JoinClipboardViewers();
 
   StartRequest request_;
   WindowState state_;
@@ -111,9 +131,12 @@ class TMainForm : public QMainWindow, public WindowServices {
   std::array<TOvToolBar97*, 9> toolbars_{};
   QList<QAction*> recentActions_;
   QAction* recentSeparator_ = nullptr;
-  QScrollArea* editorHost_ = nullptr;
-  CoverPageView* coverPage_ = nullptr;
+  QWidget* editorHost_ = nullptr;
+  TKDXframeSet* editor_ = nullptr;
+  QToolButton* undoDrop_ = nullptr;
+  bool examplesPresent_ = false;
   QLabel* modifiedPanel_ = nullptr;
+  QLabel* pageModifiedPanel_ = nullptr;
   QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/KdxMessages.h"
 #include "platform/UserPrompts.h"
+#include "views/TKDXCustomFrameSet.h"
 
 namespace vellum {
 namespace {
@@ -59,6 +60,8 @@ void TMainForm::FormShow() {
     LoadObjectLibrary();
   }
   RefreshCommandState();
+  // Joined once the window is painted: nothing on the screen depends on it before.
+  QTimer::singleShot(0, this, [this] { JoinClipboardViewers(); });
 }
 
 void TMainForm::OpenLastFile() {
@@ -181,6 +184,9 @@ bool TMainForm::FormCloseQuery() {
 void TMainForm::FormClose() {
   state_.ready = false;
   mainClosing_ = true;
+  // The page is left (its edits reach the document, which is no longer saved) and nothing is shown.
+  editor_->SetMainPageNumber(-1);
+  editor_->SetReadOnly(true);
   cache_.Clear();
 }
 
@@ -196,10 +202,14 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 
 TMainForm::~TMainForm() {
   state_.ready = false;
-  document_->OnBeforeNew = nullptr;
-  delete takeCentralWidget();  // the page shown holds pointers into the document
+  qApp->removeEventFilter(this);
+  editor_->OnSelectionChange = nullptr;
+  editor_->OnPageChanged = nullptr;
+  editor_->OnFrameSetChanged = nullptr;
+  editor_->SetLinkedKDXset(nullptr);
+  delete takeCentralWidget();  // the pages shown hold pointers into the document
   editorHost_ = nullptr;
-  coverPage_ = nullptr;
+  editor_ = nullptr;
   if (IsFile(state_.currentFileName)) WriteOption("LastFile", state_.currentFileName);
   WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
   if (state_.recentEnabled) recent_.Save();

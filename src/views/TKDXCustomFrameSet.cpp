@@ -71,6 +71,8 @@ void TKDXCustomFrameSet::SetLinkedKDXset(TKDXset* doc) {
   }
 }
 
+UndoDocument* TKDXCustomFrameSet::UndoLinkedDocument() const { return doc_; }
+
 // ---- settings
 
 void TKDXCustomFrameSet::SetReadOnly(bool on) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "document/TKDXsetView.h"
+#include "document/UndoChain.h"
 #include "document/TKDXundoIndiciList.h"
 #include "textbox/BoxText.h"
 #include "textbox/FrameSetLink.h"
@@ -47,7 +48,7 @@ constexpr size_t kKindPopupCount = 18;
 // One flag for the whole program: the slide show's pause button holds timed page changes back.
 extern bool SlideShowPaused;
 
-class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public FrameSetLink {
+class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public FrameSetLink, public UndoChainLink {
  public:
   explicit TKDXCustomFrameSet(QWidget* parent = nullptr);
   ~TKDXCustomFrameSet() override;
@@ -214,6 +215,12 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void DoEditStop(QWidget* control) override;
   void DoLinkClick(QWidget* control, TKDXoggetto* link) override;
   bool WrapperMode() const override { return Wrapper; }
+
+  // ---- undo chain: the top of the chain of the steps its pages record
+  UndoRole UndoChainRole() const override { return UndoRole::FrameSet; }
+  int32_t UndoChainIndex() const override { return registration_; }
+  UndoDocument* UndoLinkedDocument() const override;
+  TKDXundoIndiciList* UndoChildRegistry() override { return pageViews_.get(); }
 
  protected:
   std::vector<TKDXFrame*> TreeBelow() const override;

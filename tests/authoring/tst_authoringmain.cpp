@@ -4,6 +4,10 @@
 #include <QtTest>
 
 #include "authoring/AuthoringMain.h"
+#include "authoring/install/AuthoringRegistration.h"
+#include "authoring/install/DesktopEntry.h"
+#include "authoring/install/KdxFileType.h"
+#include "platform/UserPrompts.h"
 #include "common/OptionStore.h"
 #include "common/ProgramProfile.h"
 
@@ -98,6 +102,68 @@ class TstAuthoringMain : public QObject {
     QTRY_VERIFY(QFile::exists(QString::fromStdString(odd)));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), qsizetype(1));
     CurrentExitAction() = {};
+  }
+
+  // "/INIT" writes the two menu items, makes the program open .kdx documents and forgets the last file;
+  // "/DEINST" asks first: No changes nothing, Yes removes the items and arms the uninstaller copy on the
+  // folder that holds the install marker (none when no folder holds it: nothing is started).
+  void registrationAndRemoval_data() {
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("installed folder") << true;
+    QTest::newRow("folder without marker") << false;
+  }
+  void registrationAndRemoval() {
+    QFETCH(bool, marked);
+    QTemporaryDir home;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    const QString install = home.path() + "/Vellumark";
+    QVERIFY(QDir().mkpath(install + "/bin"));
+    if (marked) QVERIFY(QFile(install + "/.vellum-install").open(QIODevice::WriteOnly));
+    QFile purgel(install + "/bin/purgel");
+    QVERIFY(purgel.open(QIODevice::WriteOnly) && purgel.write("#!/bin/sh\n") > 0);
+    purgel.close();
+    const std::string program = (install + "/bin/scrivel").toStdString();
+    const std::string entry = install::DesktopEntryPath(install::DesktopFileId(program, install::kAuthoringItemName));
+    const std::string uninstallEntry =
+        install::DesktopEntryPath(install::DesktopFileId(program, std::string("Uninstall ") + install::kAuthoringItemName));
+    WriteOption("LastFile", "/somewhere/book.kdx");
+
+    ScriptedPrompts prompts;
+    QVERIFY(install::DoInit(program));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+    QVERIFY(QFile::exists(QString::fromStdString(entry)));
+    QVERIFY(QFile::exists(QString::fromStdString(uninstallEntry)));
+    QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
+    QCOMPARE(ReadOption("LastFile"), std::string());
+    QCOMPARE(ReadOption("demoShown"), std::string("0"));
+
+    const std::string question = "Are you sure you want to deinstall? This will delete all Vellumark directory. (" +
+                                 (marked ? install.toStdString() : std::string()) + ")";
+    ExitAction action;
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(install::DoDeinst(program, action));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{question});
+    QVERIFY(QFile::exists(QString::fromStdString(entry)));
+    QVERIFY(action.arguments.empty());
+
+    prompts.Clear();
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    QVERIFY(install::DoDeinst(program, action));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{question});
+    QVERIFY(!QFile::exists(QString::fromStdString(entry)));
+    QVERIFY(!QFile::exists(QString::fromStdString(uninstallEntry)));
+    // The document type stays registered.
+    QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
+    if (marked) {
+      QCOMPARE(action.arguments, std::vector<std::string>{install.toStdString()});
+      QVERIFY(QFileInfo(QString::fromStdString(action.file)).isExecutable());
+      QVERIFY(action.file != (install + "/bin/purgel").toStdString());
+    } else {
+      QVERIFY(action.arguments.empty());
+    }
+    install::UnregisterKdxType(program);
+    qputenv("XDG_DATA_HOME", oldData);
   }
 };
 

@@ -11,7 +11,6 @@
 
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
-#include "authoring/CoverPageView.h"
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvToolBar97.h"
@@ -20,6 +19,10 @@
 #include "document/uKDXset.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TextBoxLayer.h"
+#include "textbox/uKDXbox.h"
+#include "text/TKDXparag.h"
+#include "views/FramePageView.h"
+#include "views/TKDXCustomFrameSet.h"
 
 using namespace vellum;
 
@@ -29,6 +32,16 @@ std::vector<std::string> Captions(const TMainForm& w) {
   std::vector<std::string> out;
   for (QAction* a : w.RecentFileActions()) out.push_back(a->text().toStdString());
   return out;
+}
+
+// The paragraphs of the editor's first text box, one line each.
+QString ShownText(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  auto* box = views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+  QString text;
+  if (box)
+    for (const auto& p : box->Paragraphs()) text += QString::fromLatin1(p->Text().c_str()) + "\n";
+  return text;
 }
 
 }  // namespace
@@ -124,8 +137,8 @@ class TstMainForm : public QObject {
       w.show();
       QCOMPARE(w.State().documentFileName, sample_);
       QVERIFY(w.State().editMode);
-      auto* cover = qobject_cast<CoverPageView*>(w.EditorHost()->widget());
-      QVERIFY(cover->ShownText().startsWith("Welcome to Vellumark\n"));
+      QVERIFY2(ShownText(w).startsWith("Welcome to Vellumark\n"), qPrintable(ShownText(w)));
+      QVERIFY(!w.Editor()->ReadOnly());
       QCOMPARE(Captions(w), std::vector<std::string>{sample_});
     }
     QCOMPARE(ReadOption("LastFile"), sample_);

@@ -35,6 +35,10 @@ class WindowServices {
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void RecentFilesChanged() = 0;
   virtual void DocumentReplaced() = 0;  // a new or loaded document is shown (cover page)
+  // The switch between edit mode and preview changed the mode; the editor follows it.
+  virtual void EditModeChanged() { DocumentReplaced(); }
+  // The editor's shown page holds edits not yet in the document.
+  virtual bool EditorModified() const { return false; }
   virtual void ShowSaveErrors(const std::vector<std::string>& errors) = 0;
   // Opens a file with the desktop's default application (only ever on the user's own action).
   virtual void OpenWithDesktop(const std::string& path) = 0;

@@ -19,13 +19,13 @@ bool EditButtonClick(CommandContext& c, bool wantEdit) {
       if (!ok || answer != password) {
         ShowError("Password KO!");
         c.state.editMode = false;
-        c.window.DocumentReplaced();
+        c.window.EditModeChanged();
         return false;
       }
     }
   }
   c.state.editMode = wantEdit;
-  c.window.DocumentReplaced();
+  c.window.EditModeChanged();
   return wantEdit;
 }
 

@@ -59,7 +59,7 @@ bool MakeFolder(const std::string& folder) {
 
 }  // namespace
 
-bool WindowModified(const CommandContext& c) { return c.state.modified || c.document.Modified; }
+bool WindowModified(const CommandContext& c) { return c.state.modified || c.document.Modified || c.window.EditorModified(); }
 
 void SetModified(CommandContext& c, bool on) {
   c.state.modified = on;

@@ -1,0 +1,95 @@
+// The authoring program's registration with the desktop under "/INIT" and its removal under "/DEINST".
+#include "authoring/install/AuthoringRegistration.h"
+
+#include <filesystem>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/install/DesktopEntry.h"
+#include "authoring/install/KdxFileType.h"
+#include "common/OptionStore.h"
+#include "common/SystemFolders.h"
+#include "platform/UserPrompts.h"
+
+namespace vellum::install {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTypeName = "Zettar hypertext";
+const char* const kReport = " Please report it to support@vellum.invalid.";
+const char* const kMarker = ".vellum-install";
+
+void Box(PromptKind kind, const std::string& text) { Prompts().Message({kind, "Vellumark", text, PromptButtons::Ok}); }
+
+bool HoldsMarker(const fs::path& folder) {
+  std::error_code ec;
+  return !folder.empty() && fs::is_regular_file(folder / kMarker, ec);
+}
+
+}  // namespace
+
+std::string InstallFolderOf(const std::string& programPath) {
+  const fs::path folder = fs::path(programPath).parent_path();
+  if (HoldsMarker(folder)) return folder.string();
+  if (folder.has_parent_path() && folder.parent_path() != folder && HoldsMarker(folder.parent_path()))
+    return folder.parent_path().string();
+  return {};
+}
+
+bool DoInit(const std::string& programPath) {
+  try {
+    WriteOption("demoShown", "0");
+    WriteOption("LastFile", "");
+    const std::string folder = fs::path(programPath).parent_path().string();
+    const std::string file = fs::path(programPath).filename().string();
+    ProgramItems items;
+    items.itemName = kAuthoringItemName;
+    items.programPath = programPath;
+    items.workingFolder = folder;
+    items.uninstallArguments = {"/DEINST"};
+    if (!AddProgramItems(items)) Box(PromptKind::Warning, "PM error 2");
+    // The authoring program takes the document type over, replacing an earlier registration of its own.
+    UnregisterKdxType(programPath);
+    if (!RegisterKdxType(kTypeName, programPath)) throw std::runtime_error("file type");
+    WriteMachineSetupValue("App Paths\\" + file, "Path", programPath);
+    WriteMachineSetupValue("Uninstall\\" + file, "DisplayName", "Brisolde " + fs::path(file).stem().string());
+    WriteMachineSetupValue("Uninstall\\" + file, "UninstallString", ExecValue({programPath, "/DEINST"}));
+  } catch (const std::exception&) {
+    Box(PromptKind::Information, std::string("Error in DoInit.") + kReport + " Please reinstall.");
+  }
+  return true;
+}
+
+bool DoDeinst(const std::string& programPath, ExitAction& exitAction) {
+  try {
+    const std::string installFolder = InstallFolderOf(programPath);
+    const PromptAnswer a = Prompts().Message({PromptKind::Question, "Vellumark",
+                                              "Are you sure you want to deinstall? This will delete all Vellumark directory. (" +
+                                                  installFolder + ")",
+                                              PromptButtons::YesNo});
+    if (a != PromptAnswer::Yes) return true;
+    const std::string file = fs::path(programPath).filename().string();
+    DeleteProgramItems(programPath, kAuthoringItemName);
+    DeleteMachineSetupKey("App Paths\\" + file);
+    DeleteMachineSetupKey("Uninstall\\" + file);
+    // The uninstaller runs from a copy: the program folder, its own included, is what it deletes.
+    const fs::path uninstaller = fs::path(programPath).parent_path() / kUninstallerName;
+    const std::string copy = GetTempFolder() + kUninstallerName;
+    std::error_code ec;
+    fs::copy_file(uninstaller, copy, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) {
+      // Nothing is deleted from here: only the uninstaller deletes, after its own checks of the folder.
+      Box(PromptKind::Information, "Something to remove manually!");
+    } else if (!installFolder.empty()) {
+      exitAction.file = copy;
+      exitAction.arguments = {installFolder};
+    }
+  } catch (const std::exception&) {
+    Box(PromptKind::Information, std::string("Error in DoDeinst.") + kReport);
+  }
+  return true;
+}
+
+}  // namespace vellum::install

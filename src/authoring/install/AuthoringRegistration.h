@@ -1,0 +1,31 @@
+// The authoring program's registration with the desktop under "/INIT" and its removal under "/DEINST".
+#pragma once
+#include <string>
+
+namespace vellum {
+struct ExitAction;
+}
+
+namespace vellum::install {
+
+// The item name of the program's menu entries (fixed text, not the application title).
+inline constexpr const char* kAuthoringItemName = "Vellumark LITE!";
+// The uninstaller beside the program.
+inline constexpr const char* kUninstallerName = "purgel";
+
+// The installation folder the uninstaller may delete: the program folder or the folder above it,
+// whichever holds the install marker; empty when neither does.
+std::string InstallFolderOf(const std::string& programPath);
+
+// "/INIT": the quick presentation plays at the next first show, the last file is forgotten, the
+// program's two menu items (open, uninstall) are written, .kdx documents are registered to open with it,
+// and the setup values (program path, uninstall command) are written. Problems are reported in boxes
+// and never stop the start-up.
+bool DoInit(const std::string& programPath);
+
+// "/DEINST": after the question, removes the menu items and the setup values (the file type stays),
+// copies the uninstaller into the private temporary folder and arms the exit action that starts it on
+// the installation folder. No removes nothing and arms nothing.
+bool DoDeinst(const std::string& programPath, ExitAction& exitAction);
+
+}  // namespace vellum::install

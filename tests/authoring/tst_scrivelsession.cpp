@@ -1,0 +1,267 @@
+// A user's session with the authoring program, started as scrivel starts it (command line, start-up,
+// main window): open the sample e-book, type into its first page, undo, type again, save, quit and open
+// it again. Runs offscreen and, through ctest, once more on a virtual X display (Xvfb).
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/EditorClipboard.h"
+#include "authoring/SampleEbook.h"
+#include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+#include "document/TKDXundoList.h"
+#include "document/uKDXset.h"
+#include "platform/UserPrompts.h"
+#include "text/TKDXparag.h"
+#include "textbox/TextBoxLayer.h"
+#include "textbox/uKDXbox.h"
+#include "views/FramePageView.h"
+#include "views/TKDXCustomFrameSet.h"
+#include "views/TUndoBox.h"
+
+using namespace vellum;
+
+namespace {
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+// The texts of the status bar's panels.
+QStringList Panels(const TMainForm& w) {
+  QStringList texts;
+  for (const QLabel* l : w.statusBar()->findChildren<QLabel*>())
+    if (!l->text().isEmpty()) texts << l->text();
+  return texts;
+}
+
+std::string FirstParagraph(const TMainForm& w) {
+  TKDXbox* box = FirstBox(w);
+  return box && !box->Paragraphs().empty() ? box->Paragraphs().front()->Text() : std::string();
+}
+
+// The program's start for a command line, up to a shown and painted main window.
+struct Session {
+  StartRequest request;
+  std::unique_ptr<TMainForm> window;
+  explicit Session(const std::vector<std::string>& args) : request(ParseCommandLine(args)) {
+    AuthoringStartup(request);
+    window = std::make_unique<TMainForm>(request);
+    window->show();
+    window->activateWindow();
+    (void)QTest::qWaitForWindowExposed(window.get());
+  }
+  // Closes the window as the user does; true when it closed.
+  bool Quit() {
+    const bool closed = window->close();
+    if (closed) {
+      window.reset();
+      RunExitAction();
+    }
+    return closed;
+  }
+  ~Session() {
+    if (window) window->State().modified = false;
+  }
+};
+
+}  // namespace
+
+class TstScrivelSession : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+    SetProgramProfile(ProgramProfile::Authoring);
+    RegisterTextBoxLayer();
+  }
+  void init() {
+    // A name that saving keeps as it is (saving makes names safe: blanks would become "_").
+    book_ = home_.path().toStdString() + "/mybook.kdx";
+    QFile::remove(QString::fromStdString(book_));
+    QVERIFY(WriteSampleEbook(book_));
+    WriteOption("LastFile", "");
+  }
+
+  void typeUndoTypeSaveQuitReopen() {
+    ScriptedPrompts prompts;
+    std::string original;
+    {
+      Session s({book_});
+      TMainForm& w = *s.window;
+      QCOMPARE(w.State().documentFileName, book_);
+      QVERIFY(w.State().editMode && !w.Editor()->ReadOnly());
+      QCOMPARE(w.Editor()->MainPageNumber(), w.Document().CoverPageNumber());
+      TKDXbox* box = FirstBox(w);
+      QVERIFY(box);
+      original = FirstParagraph(w);
+      QCOMPARE(original, std::string("Welcome to Vellumark"));
+      QVERIFY(!w.Action(CommandId::EditUndo)->isEnabled());
+
+      QTest::keyClicks(box, "Abc ");
+      QCOMPARE(FirstParagraph(w), "Abc " + original);
+      QVERIFY(w.Action(CommandId::EditUndo)->isEnabled());
+      QVERIFY(w.UndoDropButton()->isEnabled());
+      QVERIFY(Panels(w).contains("HY modified") && Panels(w).contains("P modified"));
+      QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);  // undo through the window's keys
+      QCOMPARE(FirstParagraph(w), original);
+      QVERIFY(!w.Action(CommandId::EditUndo)->isEnabled());
+      QVERIFY(!w.UndoDropButton()->isEnabled());
+
+      QTest::keyClicks(box, "Xyz ");
+      QCOMPARE(FirstParagraph(w), "Xyz " + original);
+      w.Action(CommandId::FileSave)->trigger();
+      QVERIFY(w.State().saveSucceeded);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+      // The editor goes on with the saved page and nothing is modified any more.
+      QCOMPARE(FirstParagraph(w), "Xyz " + original);
+      QVERIFY(!WindowModified(w.Context()));
+      QVERIFY(!Panels(w).contains("HY modified") && !Panels(w).contains("P modified"));
+      QVERIFY(s.Quit());
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{});  // saved: no question at quitting
+    }
+    QCOMPARE(ReadOption("LastFile"), book_);
+    {
+      Session s({});  // the last document opens again
+      TMainForm& w = *s.window;
+      QCOMPARE(w.State().documentFileName, book_);
+      QCOMPARE(FirstParagraph(w), "Xyz " + original);
+      QTest::keyClicks(FirstBox(w), "Q");
+      prompts.QueueAnswer(PromptAnswer::Cancel);
+      QVERIFY(!s.Quit());  // Cancel keeps the window and the edit
+      prompts.QueueAnswer(PromptAnswer::No);
+      QVERIFY(s.Quit());
+      const std::string question = "Save modifications to " + book_ + "?";
+      QCOMPARE(prompts.Texts(), (std::vector<std::string>{question, question}));
+    }
+    prompts.Clear();
+    {
+      Session s({book_});
+      QCOMPARE(FirstParagraph(*s.window), "Xyz " + original);  // the unsaved "Q" is not there
+      QVERIFY(s.Quit());
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{});  // nothing changed: no question
+    }
+  }
+
+  // Edits on a page that was left still count: the save question comes at quitting and Yes saves them.
+  void editsOnALeftPageAreSaved() {
+    ScriptedPrompts prompts;
+    {
+      Session s({book_});
+      TMainForm& w = *s.window;
+      const int cover = w.Editor()->MainPageNumber();
+      QTest::keyClicks(FirstBox(w), "Left ");
+      w.Editor()->SetMainPageNumber(cover + 1);
+      QCOMPARE(w.Editor()->MainPageNumber(), cover + 1);
+      QVERIFY(WindowModified(w.Context()));
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      QVERIFY(s.Quit());
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+    }
+    Session s({book_});
+    QVERIFY(QString::fromStdString(FirstParagraph(*s.window)).startsWith("Left "));
+    QVERIFY(s.Quit());
+  }
+
+  // The drop-down list under the undo arrow takes back as many steps as are chosen.
+  void undoDropDownTakesBackTheChosenSteps() {
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    TKDXbox* box = FirstBox(w);
+    const std::string original = FirstParagraph(w);
+    QTest::keyClicks(box, "One");
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClicks(box, "Two");
+    const size_t steps = w.Document().UndoHistory().UndoSteps().size();
+    QVERIFY(steps >= 3);
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+      TUndoBox* list = TUndoBox::Current();
+      QVERIFY(list);
+      for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+      QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.UndoDropButton(), Qt::LeftButton);
+    QCOMPARE(shown.size(), qsizetype(steps));
+    QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), steps - 2);
+    QCOMPARE(FirstParagraph(w), "One" + original);  // the new paragraph and "Two" are gone
+    QVERIFY(w.UndoDropButton()->isEnabled());
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(s.Quit());
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+  }
+
+  // Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste the text box's selection through the clipboard; cut
+  // and copy need a selection, and in preview only copy runs.
+  void clipboardKeysCopyCutAndPaste() {
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    TKDXbox* box = FirstBox(w);
+    QTest::keyClick(box, Qt::Key_Home);
+    w.RefreshCommandState();
+    QVERIFY(!w.Action(CommandId::EditCopy)->isEnabled() && !w.Action(CommandId::EditCut)->isEnabled());
+    QVERIFY(w.Action(CommandId::EditPaste)->isEnabled());
+    for (int i = 0; i < 7; ++i) QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(w.Action(CommandId::EditCopy)->isEnabled() && w.Action(CommandId::EditCut)->isEnabled());
+    QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("Welcome"));
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(FirstParagraph(w), std::string("Welcome to VellumarkWelcome"));
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < 8; ++i) QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    w.Action(CommandId::EditCut)->trigger();
+    QCOMPARE(FirstParagraph(w), std::string("to VellumarkWelcome"));
+    QCOMPARE(QApplication::clipboard()->text(), QString("Welcome "));
+
+    // In preview the document cannot change: paste does nothing.
+    w.Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(w.Editor()->ReadOnly());
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(FirstParagraph(w), std::string("to VellumarkWelcome"));
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(s.Quit());
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+  }
+
+  // Other clipboard entries take the text box's place with the control being edited; a missing entry
+  // leaves its command disabled.
+  void replacedClipboardEntriesGetTheActiveControl() {
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    TKDXbox* box = FirstBox(w);
+    std::vector<std::string> calls;
+    SetEditorClipboard({nullptr, [&](QWidget* c) { calls.push_back(c == box ? "copy box" : "copy other"); return true; },
+                        [&](QWidget* c) { calls.push_back(c == box ? "paste box" : "paste other"); return true; }});
+    QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(!w.Action(CommandId::EditCut)->isEnabled());
+    QVERIFY(w.Action(CommandId::EditCopy)->isEnabled() && w.Action(CommandId::EditPaste)->isEnabled());
+    w.Action(CommandId::EditCopy)->trigger();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(calls, (std::vector<std::string>{"copy box", "paste box"}));
+    SetEditorClipboard(DefaultEditorClipboard());
+    w.State().modified = false;
+    QVERIFY(s.Quit());
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+  }
+};
+
+QTEST_MAIN(TstScrivelSession)
+#include "tst_scrivelsession.moc"
