@@ -91,7 +91,8 @@ void CoverPageView::paintEvent(QPaintEvent*) {
     for (const InlinePlacement& place : p.InlinePlacements()) {
       TKDXoggetto* model = page_->box->InlineModel(place.reference);
       if (!model || model->Kind() != immagineNew) continue;
-      if (const QImage* picture = model->GetPicture()) {
+      if (const PictureRef shown = model->GetPicture()) {
+        const QImage* picture = &shown->Image();
         const QSize size(model->Record().I16(15), model->Record().I16(17));
         painter.drawImage(QRect(QPoint(place.x, place.y), size.isEmpty() ? picture->size() : size), *picture);
       }
