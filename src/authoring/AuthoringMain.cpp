@@ -9,6 +9,7 @@
 
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
+#include "convert/ConvertLayer.h"
 #include "common/ProgramProfile.h"
 #include "common/uMessages.h"
 #include "textbox/TextBoxLayer.h"
@@ -109,6 +110,7 @@ int RunAuthoring(int argc, char** argv) {
   SetProgramProfile(ProgramProfile::Authoring);
   QApplication app(argc, argv);
   RegisterTextBoxLayer();
+  RegisterConvertLayer();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const StartRequest request = ParseCommandLine(args);
   if (!AuthoringStartup(request)) return 1;

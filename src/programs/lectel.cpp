@@ -1,6 +1,7 @@
 // Lectel: the reading program.
 #include <QApplication>
 
+#include "convert/ConvertLayer.h"
 #include "reader/ReaderProgram.h"
 #include "textbox/TextBoxLayer.h"
 #include "uninstall/Purgel.h"
@@ -8,6 +9,7 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vellum::RegisterTextBoxLayer();
+  vellum::RegisterConvertLayer();
   vellum::reader::StartupContext context;
   context.checkDeleteFolder = [](const std::string& folder) {
     return vellum::purgel::PurgelFolderArgument(folder, vellum::purgel::HomeFolder());

@@ -387,6 +387,7 @@ void Reader::LinkOrObject() {
     int32_t ref = (value & 0xFFFFFF) == 0xFFFFFF ? -1 : static_cast<int32_t>(value & 0xFFFFFF);
     bool found = false;
     ref = Remapped(remap_.oldObjects, remap_.newObjects, ref, found);
+    if (!found && remap_.onlyListedObjects) ref = -1;
     p_.Current().link = rf_->Link();
     MarkupObjects* objects = p_.Box() ? p_.Box()->objects : nullptr;
     int32_t kind = -1;

@@ -43,6 +43,8 @@ struct MarkupRemap {
   const std::vector<int32_t>* newObjects = nullptr;
   const std::vector<int32_t>* oldNumbers = nullptr;
   const std::vector<int32_t>* newNumbers = nullptr;
+  // Inline objects whose index the lists do not hold become blanks (pasted text names only its own).
+  bool onlyListedObjects = false;
 };
 
 // One read of a stream: warnings open at most one box per stream; tables being read are not read again

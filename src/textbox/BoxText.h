@@ -206,6 +206,17 @@ class BoxText {
   // The text width or the vertical range changed.
   virtual void RangesChanged() {}
 
+  // ---- what text clips ask of the widget box
+  // The document and the page text (its main edit copy) the box shows; nullptr when none.
+  virtual class TKDXset* ClipDocument() const { return nullptr; }
+  virtual class TKDXtesto* ClipPageText() const { return nullptr; }
+  // The file of the picture the view of placed picture ref shows when it has no picture object.
+  virtual std::string LoadedPictureFile(int32_t /*ref*/) const { return {}; }
+  // Paragraph styles were added to the document by a paste.
+  virtual void StylesAdded() {}
+  // The frame set shows text only (its wrapper mode).
+  virtual bool WrapperMode() const { return false; }
+
  protected:
   void SyncPaintSelection();
   TKDXtextPos PlaceAt(int32_t paragraph, int32_t line, int32_t character) const;

@@ -1,6 +1,9 @@
 // What page objects ask of the frame set that shows them, and how they find it.
 #pragma once
 #include <functional>
+#include <memory>
+
+#include "document/uKDXoggetto.h"
 
 class QWidget;
 
@@ -25,6 +28,13 @@ class FrameSetLink {
     (void)control;
     (void)link;
   }
+  // The frame set shows text only: copy and paste use plain text alone.
+  virtual bool WrapperMode() const { return false; }
+  // A picture on the clipboard made into a new object of the document for the control; nullptr when
+  // the application makes none.
+  virtual std::unique_ptr<TKDXoggetto> DoImageFromClip(QWidget* /*control*/) { return nullptr; }
+  // Paragraph styles were added to the document through the control.
+  virtual void DoAddStyle(QWidget* /*control*/) {}
 };
 
 // The frame set that shows a page view (or a control given its own frame set); nullptr when none.

@@ -203,7 +203,17 @@ void TKDXTextAttributes::InsertParagraph() {
   if (!old) return;
   const int32_t c = std::clamp(pc.character, 0, TextLength(*old));
   const int32_t oldTop = old->Top(), oldNext = old->Bottom() + 1;
+  SplitParagraph(pc.paragraph, c);
+  box_.LayoutParagraphRange({pc.paragraph, 0}, {pc.paragraph + 1, 0}, false, oldNext, oldTop);
+  box_.SetSelectionPositions({pc.paragraph + 1, 0}, {pc.paragraph + 1, 0});
+  CaretBlinks();
+  box_.SetStepSelection({pc.paragraph, c}, {pc.paragraph + 1, 0});
+}
 
+void TKDXTextAttributes::SplitParagraph(int32_t i, int32_t c) {
+  TKDXparag* old = box_.Paragraph(i);
+  if (!old) return;
+  c = std::clamp(c, 0, TextLength(*old));
   auto np = box_.NewParagraph();
   np->Format() = old->Format();
   np->Format().Assign(working_);
@@ -224,11 +234,7 @@ void TKDXTextAttributes::InsertParagraph() {
     else np->Objects()[k] = -1;
   }
   old->TruncateAt(c);
-  box_.InsertParagraphAt(pc.paragraph + 1, std::move(np));
-  box_.LayoutParagraphRange({pc.paragraph, 0}, {pc.paragraph + 1, 0}, false, oldNext, oldTop);
-  box_.SetSelectionPositions({pc.paragraph + 1, 0}, {pc.paragraph + 1, 0});
-  CaretBlinks();
-  box_.SetStepSelection({pc.paragraph, c}, {pc.paragraph + 1, 0});
+  box_.InsertParagraphAt(i + 1, std::move(np));
 }
 
 // ---------------------------------------------------------------------------------------------- deleting

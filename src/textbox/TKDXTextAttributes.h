@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Streams.h"
 #include "text/TMyFont.h"
 #include "textbox/BoxText.h"
 
@@ -71,7 +72,28 @@ class TKDXTextAttributes {
   void DeleteParagraphs(int32_t first, int32_t last, bool keepObjects);
   void MakeUndoStep(const std::string& caption);
 
+  // ---- text clips
+  // Writes the selection as a text clip. Mode 0 is a full clip that also carries the styles, pictures and
+  // links its objects need; modes 1 and 2 stay within the same document. Answers the first picture
+  // object a full clip needs (nullptr when none or when nothing was written).
+  TKDXoggetto* WriteTextClip(TStream& stream, uint8_t mode);
+  // Reads a text clip at the caret (replacing a selection): its objects are merged into the box's
+  // document and renumbered, its paragraphs inserted and selected. An empty caption records no undo
+  // step. A clip of another version changes nothing; a damaged one shows a message and changes nothing.
+  void ReadTextClip(TStream& stream, const std::string& caption, bool takeStyle, bool dropCaretParagraph);
+  void InsertTextClip(TStream& stream, const std::string& caption, bool takeStyle) {
+    ReadTextClip(stream, caption, takeStyle, false);
+  }
+  // The selection as plain Windows-1252 text, and plain text inserted as paragraphs ("Clipboard
+  // insertion"), through the plain-text converter the converter layer registers.
+  void SaveSelectionAsText(TStream& out);
+  void InsertPlainText(TStream& in);
+  // The selected paragraphs as markup (first and last in part), ended by a 0 byte.
+  void WriteSelectionMarkup(TStream& out) const;
+
  private:
+  // Splits paragraph i at character c: the second half becomes paragraph i + 1 (no undo step, no layout).
+  void SplitParagraph(int32_t i, int32_t c);
   // Frees the characters from <= i < to of p: their inline objects go with their views.
   void FreeChars(TKDXparag& p, int32_t from, int32_t to);
   // The character at i without an own format takes format f, so the text after a deletion keeps its look.

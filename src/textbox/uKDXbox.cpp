@@ -465,6 +465,18 @@ void TKDXbox::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Delete: DeleteBeside(true); return;
     default: break;
   }
+  if (e->matches(QKeySequence::Copy)) {
+    CopyToClipboard();
+    return;
+  }
+  if (e->matches(QKeySequence::Cut)) {
+    CutToClipboard();
+    return;
+  }
+  if (e->matches(QKeySequence::Paste)) {
+    PasteFromClipboard();
+    return;
+  }
   if (ctrl && e->key() == Qt::Key_A) {
     HideSelection();
     SelectAll();

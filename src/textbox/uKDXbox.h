@@ -85,6 +85,20 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // The object the link around the inline object leads to, or nullptr.
   TKDXoggetto* LinkOfInlineObject(const ModelView* view, const TKDXoggetto* object) const;
 
+  // ---- clipboard
+  // Copy puts the selection on the clipboard as a text clip (with the picture it needs) and as plain
+  // text; only plain text in wrapper mode. Cut copies, then deletes the selection. Paste prefers the
+  // text clip, then the picture clip, then plain text, then a picture the frame set makes an object of.
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+
+  // ---- what text clips ask of the box
+  TKDXset* ClipDocument() const override { return document_; }
+  TKDXtesto* ClipPageText() const override { return mainCopy_; }
+  void StylesAdded() override;
+  bool WrapperMode() const override;
+
   // ---- focus
   // Takes the focus when it can and puts the caret at the start of the own text; the caret runs only
   // when this call gave the box the focus.

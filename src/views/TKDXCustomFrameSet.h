@@ -109,6 +109,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void DoEditStart(QWidget* control) override;
   void DoEditStop(QWidget* control) override;
   void DoLinkClick(QWidget* control, TKDXoggetto* link) override;
+  bool WrapperMode() const override { return Wrapper; }
 
  protected:
   std::vector<TKDXFrame*> TreeBelow() const override;

@@ -1,0 +1,31 @@
+// Start-up of the converter layer.
+#include "convert/ConvertLayer.h"
+
+#include "convert/TKDXtoTxt.h"
+#include "textbox/PlainTextConversion.h"
+
+namespace vellum {
+
+void RegisterConvertLayer() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  PlainTextConversion c;
+  c.markupToText = [](TMemoryStream& markup, TKDXset* document, TKDXtesto* page) {
+    TKDXtoTxt converter;
+    converter.LinkedKDXset = document;
+    converter.CurrentPageText = page;
+    converter.ClipboardMode = 1;
+    TMemoryStream out;
+    converter.MarkupToText(markup, out);
+    return out.AsString();
+  };
+  c.textToClip = [](TStream& text, TStream& clip, TKDXset* document, int32_t style, bool wrapper) {
+    TKDXtoTxt converter;
+    converter.LinkedKDXset = document;
+    converter.ImportStream(text, clip, style, wrapper ? 1 : 0);
+  };
+  SetPlainTextConversion(std::move(c));
+}
+
+}  // namespace vellum

@@ -1,0 +1,26 @@
+// How the box turns its selection into plain text and plain text into a text clip: the converter layer,
+// which sits above the box, registers the two conversions at start-up.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Streams.h"
+
+namespace vellum {
+
+class TKDXset;
+class TKDXtesto;
+
+struct PlainTextConversion {
+  // The plain text of paragraph markup (ended by a 0 byte) of the page, without a terminator.
+  std::function<std::string(TMemoryStream& markup, TKDXset* document, TKDXtesto* page)> markupToText;
+  // A text clip (version 1) of the plain text, one paragraph per line in the style, or in wrapper mode.
+  std::function<void(TStream& text, TStream& clip, TKDXset* document, int32_t style, bool wrapper)> textToClip;
+};
+
+void SetPlainTextConversion(PlainTextConversion conversion);
+// Empty functions until the converter layer registered its own.
+const PlainTextConversion& PlainTextConverter();
+
+}  // namespace vellum
