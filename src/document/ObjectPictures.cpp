@@ -7,8 +7,10 @@
 #include "common/NameText.h"
 #include "common/uMessages.h"
 #include "document/TKDXpicture.h"
+#include "document/TextClip.h"
 #include "document/uKDXoggetto.h"
 #include "document/uKDXset.h"
+#include "platform/OvClipbrd.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 
@@ -139,6 +141,18 @@ bool TKDXoggetto::ReplaceImage(TKDXoggetto* source) {
   }
   if (!source->Registered()) delete source;
   return true;
+}
+
+void TKDXoggetto::CopyImageToClipboard(const TKDXtesto* page) {
+  if (kind_ != immagine && kind_ != immagineNew) ShowError("Allowed only for immagine");
+  TMemoryStream clip;
+  const std::string loaded = ownPicture_ ? ownPicture_->ImageNameL() : std::string();
+  if (!WritePictureClip(*this, page, clip, loaded)) return;
+  TOvClipboard& board = OvClipboard();
+  board.Open();
+  board.PutStream(kClipPictureFormat, clip);
+  if (const PictureRef picture = GetPicture()) picture->CopyToClipboard();
+  board.Close();
 }
 
 }  // namespace vellum

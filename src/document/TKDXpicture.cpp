@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/PictureCodecs.h"
+#include "platform/OvClipbrd.h"
 #include "platform/RegularFile.h"
 
 namespace vellum {
@@ -111,6 +112,10 @@ bool TKDXpicture::ApplyTransparency(bool on) {
   name_.clear();
   SetImageNameL(name);
   return ok;
+}
+
+void TKDXpicture::CopyToClipboard() const {
+  if (HasGraphic()) OvClipboard().PutPicture(image_);
 }
 
 bool PictureIsOpaque(const TKDXpicture* picture) {

@@ -43,6 +43,8 @@ class TKDXpicture {
   // For a GIF loaded from a named file: switches transparency in every frame, writes the file back and
   // loads it again; other pictures are left alone. False when nothing was changed.
   bool ApplyTransparency(bool on);
+  // Puts the picture on the clipboard when it has one.
+  void CopyToClipboard() const;
 
  private:
   std::string name_;

@@ -13,6 +13,7 @@ namespace vellum {
 
 class TKDXset;
 class TKDXpicture;
+class TKDXtesto;
 using PictureRef = std::shared_ptr<TKDXpicture>;
 
 // Objects are data. A registered object belongs to its document's list; an unregistered one belongs to
@@ -187,6 +188,10 @@ class TKDXoggetto {
   // through the document's object-snapshot hook when registered); an unregistered source is freed.
   // Any other kind: "ReplaceContent called improperly..." and false.
   bool ReplaceImage(TKDXoggetto* source);
+  // Puts the picture clip of a picture or placed picture on the clipboard with the picture itself; page
+  // is the page copy a placed picture's view belongs to (its areas' links are found there). Other kinds
+  // show "Allowed only for immagine".
+  void CopyImageToClipboard(const TKDXtesto* page = nullptr);
 
   // Run-time links kept for the page views and printing.
   int32_t PrintIndex = -1;

@@ -11,6 +11,7 @@
 #include "document/KdxTestSupport.h"
 #include "document/PictureCodecs.h"
 #include "document/TKDXpicture.h"
+#include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
@@ -365,6 +366,25 @@ class TstPictures : public QObject {
     QVERIFY(!link->ReplaceImage(pic));
     QCOMPARE(prompts.Texts(), std::vector<std::string>{"ReplaceContent called improperly..."});
     QCOMPARE(steps.size(), size_t(1));
+  }
+
+  // A picture goes to the clipboard as its picture clip (version 3) and as a picture; other kinds say so.
+  void pictureToTheClipboard() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* pic = PictureObject(doc, Encoded(Filled(6, 4, qRgb(0, 0, 255)), "PNG"), "b.png");
+    pic->CopyImageToClipboard();
+    TMemoryStream clip;
+    QVERIFY(OvClipboard().GetStream(kClipPictureFormat, clip) > 4);
+    clip.SetPosition(0);
+    QCOMPARE(clip.ReadI32(), 3);
+    QImage image;
+    OvClipboard().GetAnyPicture(image);
+    QCOMPARE(image.size(), QSize(6, 4));
+    QVERIFY(prompts.Texts().empty());
+    TKDXoggetto* link = AddObject(doc, internetLink);
+    link->CopyImageToClipboard();
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Allowed only for immagine"});
   }
 };
 
