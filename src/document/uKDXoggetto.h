@@ -108,6 +108,10 @@ class TKDXoggetto {
   void SetFileName(const std::string& path);
   uint8_t GetAlign() const;
   TKDXoggetto* GetPictureObject() const;
+  // One line for the object lists and hints: a caption, "|", then the hint (some kinds give one part).
+  // pageCopy resolves page-local references (the page edit copy the object's view belongs to); hasView
+  // says whether the object is shown by a view (placeholders then name what they stand for).
+  std::string GetDescription(const TKDXtesto* pageCopy = nullptr, bool hasView = false) const;
   uint8_t TableAlignment() const;
 
   // ---- name/value block

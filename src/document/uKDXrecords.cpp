@@ -208,9 +208,16 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
 
 std::string TKDXoggetto::GetName() const {
   const TKDXrecord& r = record_;
+  // Names that name other objects (link markers, jumps) follow at most a few steps: objects naming each
+  // other in a circle give an empty name instead of recursing without end.
+  static thread_local int depth = 0;
   auto nameOf = [this](ObjectNumber n) -> std::string {
     const TKDXoggetto* o = owner_ ? owner_->ObjectByNumber(n) : nullptr;
-    return o && o != this ? o->GetName() : std::string();
+    if (!o || o == this || depth >= 8) return std::string();
+    ++depth;
+    std::string name = o->GetName();
+    --depth;
+    return name;
   };
   switch (kind_) {
     case testoHtml:

@@ -5,6 +5,7 @@
 
 #include "document/uKDXoggetto.h"
 
+class QMenu;
 class QWidget;
 
 namespace vellum {
@@ -22,6 +23,8 @@ class FrameSetLink {
   // Whether links are previewed, and asking for a link's object to be activated once events run.
   virtual bool ActivePreview() const { return false; }
   virtual void PostLinkActivation(TKDXoggetto* /*object*/) {}
+  // The menu of objects that cannot be edited here (shared texts, other frames); nullptr when none.
+  virtual QMenu* PopupInactive() const { return nullptr; }
   // A link of the control's page was clicked to be followed (read-only, or with Ctrl while editing).
   // A frame set that follows no links ignores it.
   virtual void DoLinkClick(QWidget* control, TKDXoggetto* link) {

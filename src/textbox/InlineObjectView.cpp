@@ -11,16 +11,36 @@ namespace vellum {
 
 // ---- inline object views
 
+namespace {
+InlineControlFactory gControlFactory = nullptr;
+}
+
+void SetInlineControlFactory(InlineControlFactory factory) { gControlFactory = factory; }
+InlineControlFactory CurrentInlineControlFactory() { return gControlFactory; }
+
 InlineObjectView::InlineObjectView(std::unique_ptr<TKDXoggetto> model, QObject* parent)
     : QObject(parent), model_(model.release()) {}
 
 InlineObjectView::~InlineObjectView() {
+  // The control reads the model and the cells: it goes first.
+  delete control_.data();
   if (model_ && !model_->Registered()) delete model_;
+}
+
+void InlineObjectView::SetControl(QWidget* control) {
+  if (control_ && control_ != control) delete control_.data();
+  control_ = control;
 }
 
 InlineSize InlineObjectView::Size(int32_t availableWidth) const {
   InlineSize s;
   if (!model_) return s;
+  if (auto* c = dynamic_cast<InlineControl*>(control_.data())) {
+    s = c->ControlSize(availableWidth, modeReadOnly_);
+    const uint8_t align = model_->GetAlign();
+    if (align == vaHangBelow || align == vaMiddle) s.verticalAlign = align;
+    return s;
+  }
   if (model_->Kind() == tabellaHtml) {
     s.width = std::max(availableWidth, 0);  // a table takes its line's width
     return s;
@@ -41,17 +61,19 @@ int32_t InlineObjectView::TableCellCount() const {
 
 InlineObjectView::Cell* InlineObjectView::TableCell(int32_t cell, const ParagraphBox& like) {
   if (cell < 0 || cell >= TableCellCount()) return nullptr;
-  while (static_cast<int32_t>(cells_.size()) <= cell) {
-    auto c = std::make_unique<Cell>();
-    c->box.measurer = like.measurer;
-    c->box.inlines = like.inlines;
-    c->box.styles = like.styles;
-    c->box.objects = like.objects;
-    c->box.readOnly = like.readOnly;
-    c->box.tableCell = true;
-    cells_.push_back(std::move(c));
-  }
+  while (static_cast<int32_t>(cells_.size()) <= cell) cells_.push_back(NewCell(like));
   return cells_[static_cast<size_t>(cell)].get();
+}
+
+std::unique_ptr<InlineObjectView::Cell> InlineObjectView::NewCell(const ParagraphBox& like) {
+  auto c = std::make_unique<Cell>();
+  c->box.measurer = like.measurer;
+  c->box.inlines = like.inlines;
+  c->box.styles = like.styles;
+  c->box.objects = like.objects;
+  c->box.readOnly = like.readOnly;
+  c->box.tableCell = true;
+  return c;
 }
 
 // ---- markup objects

@@ -2,6 +2,8 @@
 // links, and what paragraphs name through them.
 #pragma once
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,9 +15,29 @@
 
 namespace vellum {
 
+class TKDXbox;
 class TKDXoggetto;
 class TKDXset;
 class TKDXtesto;
+class InlineObjectView;
+
+// What the box asks of the control that shows an inline object on screen (an object view).
+class InlineControl {
+ public:
+  virtual ~InlineControl() = default;
+  // The room the control takes in a line of availableWidth pixels of a box in the given mode.
+  virtual InlineSize ControlSize(int32_t availableWidth, bool readOnly) = 0;
+  // The box has just placed the control where its character is (and shown it).
+  virtual void Placed() {}
+  // A control that asked to be placed again (it stands off the page until then).
+  virtual bool PlacementPending() const { return false; }
+};
+
+// Makes the control of an inline object, a child of the box; nullptr when the object has none. The
+// views layer registers it at start-up; until then objects have no control.
+using InlineControlFactory = QWidget* (*)(InlineObjectView& view, TKDXbox& box);
+void SetInlineControlFactory(InlineControlFactory factory);
+InlineControlFactory CurrentInlineControlFactory();
 
 // The least view of an inline object: it owns its object until the object is registered, keeps a
 // table's cells and gives the object's room in its line.
@@ -27,17 +49,31 @@ class InlineObjectView : public QObject, public ModelView {
   InlineSize Size(int32_t availableWidth) const;
   int32_t RegistryIndex = -1;
 
+  // The control that shows the object on screen (owned: it goes with this view), or nullptr.
+  QWidget* Control() const { return control_.data(); }
+  void SetControl(QWidget* control);
+
   struct Cell {
     std::vector<std::unique_ptr<TKDXparag>> paragraphs;
     ParagraphBox box;
   };
   // A table's cells, row by row (rows and columns from its record), made on first use.
   Cell* TableCell(int32_t cell, const ParagraphBox& like);
+  // An empty cell whose box is made like the given one.
+  static std::unique_ptr<Cell> NewCell(const ParagraphBox& like);
   int32_t TableCellCount() const;
 
  private:
   TKDXoggetto* model_;
   std::vector<std::unique_ptr<Cell>> cells_;
+  QPointer<QWidget> control_;
+  bool modeReadOnly_ = false;
+
+ public:
+  // The mode of the box the control sits in, for the sizes the control gives.
+  void SetModeReadOnly(bool on) { modeReadOnly_ = on; }
+  // The cells of a table, for the view that lays them out and changes their rows and columns.
+  std::vector<std::unique_ptr<Cell>>& Cells() { return cells_; }
 };
 
 // Markup's view of inline objects and page-local links, through a page view's registry and the main

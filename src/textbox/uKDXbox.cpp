@@ -82,6 +82,7 @@ PageTextView* TKDXbox::Make(TKDXtesto& page, PageViewSite& site) {
       auto* view = new InlineObjectView(part->TakePendingInline(i), &site);
       view->RegistryIndex = site.Registry().Register(view);
       part->RewriteInlineMarker(i, view->RegistryIndex, kInlineMarkerKind);
+      box->AttachInlineControl(view);
     }
     part->ClearPendingInlines();
   }
@@ -232,6 +233,7 @@ void TKDXbox::PaintRect(QPainter& p, const QRect& r) {
 }
 
 void TKDXbox::paintEvent(QPaintEvent* e) {
+  PlaceInlineControls();
   QPainter p(this);
   PaintRect(p, e->rect());
 }
@@ -337,8 +339,36 @@ int32_t TKDXbox::CreateInlineView(std::unique_ptr<TKDXoggetto> object, int32_t r
   if (ref >= 0) site_.Registry().PutControl(view, ref);
   else ref = site_.Registry().Register(view);
   view->RegistryIndex = ref;
+  AttachInlineControl(view);
   return ref;
 }
+
+void TKDXbox::AttachInlineControl(InlineObjectView* view) {
+  if (!view || view->Control()) return;
+  view->SetModeReadOnly(IsReadOnly());
+  if (InlineControlFactory make = CurrentInlineControlFactory()) view->SetControl(make(*view, *this));
+}
+
+void TKDXbox::PlaceInlineControls() {
+  if (UpdateCount() > 0) return;
+  for (const auto& para : paragraphs_) {
+    if (para->Objects().empty()) continue;
+    for (const InlinePlacement& place : para->InlinePlacements()) {
+      InlineObjectView* view = objects_.View(place.reference);
+      QWidget* c = view ? view->Control() : nullptr;
+      if (!c || c->parentWidget() != this) continue;
+      auto* ic = dynamic_cast<InlineControl*>(c);
+      const bool pending = ic && ic->PlacementPending();
+      if (c->pos() != QPoint(place.x, place.y)) c->move(place.x, place.y);
+      if (c->isHidden() && c->width() > 0) c->show();
+      if (pending) ic->Placed();
+    }
+  }
+}
+
+void TKDXbox::StartTextDrag(bool) { textDragging_ = true; }
+
+void TKDXbox::EndTextDrag(bool) { textDragging_ = false; }
 
 void TKDXbox::SetModified() {
   if (page_) page_->Modified = true;
@@ -351,6 +381,9 @@ void TKDXbox::SetReadOnly(bool on) {
     TDragCustomControl::SetReadOnly(on);
     box_.readOnly = on;
     if (on) ClearSelection();
+    for (int32_t i = 0; i < site_.Registry().Count(); ++i)
+      if (InlineObjectView* v = objects_.View(i); v && v->Control() && v->Control()->parentWidget() == this)
+        v->SetModeReadOnly(on);
     // Views placed in the text follow the box (a child may leave the list while it changes).
     const auto children = findChildren<TDragCustomControl*>(Qt::FindDirectChildrenOnly);
     for (const QPointer<TDragCustomControl> c : children)

@@ -99,6 +99,20 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   void StylesAdded() override;
   bool WrapperMode() const override;
 
+  // ---- controls of inline objects
+  // Gives an inline object's view its control (through the registered factory) as a child of this box.
+  void AttachInlineControl(InlineObjectView* view);
+  // Moves every control of an inline object of this box to where the last layout put its character and
+  // shows it; a control whose object is not in the text is hidden.
+  void PlaceInlineControls();
+  // Where a press on the box or on one of its objects was, in screen coordinates (for dragging text).
+  QPoint LastMousePoint;
+  // Text drag and drop: a page object asks the box to drag the selection that holds it (immediately, or
+  // once the mouse has moved far enough); ending it drops or not.
+  virtual void StartTextDrag(bool immediate);
+  virtual void EndTextDrag(bool drop);
+  bool TextDragging() const { return textDragging_; }
+
   // ---- focus
   // Takes the focus when it can and puts the caret at the start of the own text; the caret runs only
   // when this call gave the box the focus.
@@ -170,6 +184,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   bool fixedBackground_ = false;
   TKDXtextPos selectionAnchor_;  // the fixed end while Shift or the mouse extends a selection
   bool mouseSelecting_ = false;
+  bool textDragging_ = false;
   QRegion requested_;
 };
 

@@ -5,7 +5,9 @@
 
 #include "textbox/FrameSetLink.h"
 #include "textbox/TextBoxLayer.h"
+#include "views/ObjectViewFactory.h"
 #include "views/TKDXCustomFrameSet.h"
+#include "views/TMyyImage.h"
 
 namespace vellum {
 
@@ -14,6 +16,8 @@ void RegisterViewsLayer() {
   if (done) return;
   done = true;
   RegisterTextBoxLayer();
+  RegisterObjectViewFactory();
+  RegisterPictureViews();
   SetFrameSetResolver([](QWidget* control) -> FrameSetLink* {
     for (QWidget* w = control; w; w = w->parentWidget())
       if (auto* fs = dynamic_cast<TKDXCustomFrameSet*>(w)) return fs;
