@@ -194,8 +194,7 @@ void TMyyImage::DeleteArea(int listIndex) {
   areas_.erase(areas_.begin() + listIndex);
   delete area;
   if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus();
-  Group()->SetMoving(true);
-  Group()->SetMoving(false);
+  update();
 }
 
 void TMyyImage::DeleteSelectedArea() {

@@ -28,7 +28,7 @@ TKDXtesto* TMyyZona::PageText() const { return picture_ ? OwnerPageText(picture_
 
 TZonaRecord TMyyZona::GetAreaRecord() const {
   TZonaRecord z;
-  z.link = link_ ? link_->LocalReference : 0;
+  z.link = link_ ? linkRef_ : 0;
   if (z.link == -1) ShowInfo("e");
   z.left = int16_t(std::clamp(x(), -32768, 32767));
   z.top = int16_t(std::clamp(y(), -32768, 32767));
@@ -44,6 +44,7 @@ void TMyyZona::SetAreaRecord(const TZonaRecord& zone) {
 
 void TMyyZona::SetLinkObject(TKDXoggetto* link) {
   link_ = link;
+  linkRef_ = 0;
   TKDXtesto* page = PageText();
   if (!page) return;
   if (!link_) {
@@ -51,7 +52,7 @@ void TMyyZona::SetLinkObject(TKDXoggetto* link) {
     link_ = page->ObjectByReference(0);
   }
   if (!link_) return;
-  ReferenceFrom(*link_, page);
+  linkRef_ = ReferenceFrom(*link_, page);
   setToolTip(ToUnicode(link_->GetDescription(page, false)));
 }
 
@@ -83,7 +84,8 @@ void TMyyZona::SetSelected(bool on) {
 }
 
 void TMyyZona::MoveStart() {
-  if (picture_) picture_->RecordStep("Clic area resize");
+  // The handle group reports a move by the mouse too: that one has its own step.
+  if (picture_ && !moving_) picture_->RecordStep("Clic area resize");
 }
 
 void TMyyZona::MoveStop() {

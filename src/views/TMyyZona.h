@@ -64,6 +64,7 @@ class TMyyZona : public TDragCustomControl {
   int32_t id_ = -1;
   bool dblSeen_ = false, clicked_ = false, hintSet_ = false;
   TKDXoggetto* link_ = nullptr;
+  int32_t linkRef_ = 0;  // the link's page reference, as ReferenceFrom gave it (0 without a link)
   bool moving_ = false, pressed_ = false;
   QPoint press_, moveStart_;
   QRect boundsAtMove_;

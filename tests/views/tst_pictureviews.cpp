@@ -82,8 +82,9 @@ class TstPictureViews : public QObject {
     const QPoint at = v->mapTo(&p.scene->frame, QPoint(30, 20));
     QCOMPARE(shot.pixel(at), qRgb(255, 0, 0));
     QCOMPARE(int(v->Areas().size()), 3);
-    QCOMPARE(v->Areas()[0]->geometry(), QRect(40, 20, 18, 18));  // entry 2: listed first
-    QCOMPARE(v->Areas()[2]->geometry(), QRect(2, 3, 10, 10));   // entry 0: topmost
+    QCOMPARE(v->Areas()[0]->geometry(), QRect(2, 3, 10, 10));    // entry 2: listed first
+    QCOMPARE(v->Areas()[0]->AreaId(), 2);
+    QCOMPARE(v->Areas()[2]->geometry(), QRect(40, 20, 18, 18));  // entry 0: topmost
     QCOMPARE(v->Areas()[2]->AreaId(), 0);
     QVERIFY(v->Areas()[0]->LinkObject());
   }
@@ -113,7 +114,7 @@ class TstPictureViews : public QObject {
       v->CopyToClipboard();  // the selected area's block
       v->Areas()[2]->SetSelected(false);
       v->PasteFromClipboard();
-      QCOMPARE(v->Areas()[0]->geometry(), QRect(7, 8, 10, 10));  // 5 right and down, in front
+      QCOMPARE(v->Areas()[0]->geometry(), QRect(45, 25, 18, 18));  // 5 right and down, first in the list
     }
     if (edit == "zoom") {
       v->SetZoom(50);
@@ -209,6 +210,38 @@ class TstPictureViews : public QObject {
     v->SetSelected(true);
     QVERIFY(!v->MouseOver());
     QCOMPARE(v->ShownPicture()->Image().pixel(1, 1), qRgb(255, 0, 0));
+  }
+
+  // Many views show more pictures than the cache keeps: every view paints its own picture and the
+  // cache never holds more than its bound (under ASan a freed picture in use would fail the run).
+  void cacheBoundWhileManyViewsPaint() {
+    std::vector<TKDXoggetto*> placed;
+    Scene scene([&](TKDXset& doc) {
+      doc.MaxCacheImg = 4;
+      std::string text;
+      for (int i = 0; i < 24; ++i) {
+        TKDXoggetto* pic = kdxtest::AddObject(doc, immagine);
+        pic->SetFirstStream(std::make_unique<TMemoryStream>(Png(Solid(20, 10, qRgb(10 * i, 0, 255)))));
+        TKDXoggetto* p = kdxtest::AddObject(doc, immagineNew);
+        p->Record().SetI32(0, pic->Index());
+        placed.push_back(p);
+        text += Marker(p) + " ";
+      }
+      return "<Z S0 >" + text;
+    }, QSize(600, 400));
+    scene.Settle();
+    for (int round = 0; round < 3; ++round) {
+      const QImage shot = scene.frame.grab().toImage();
+      QVERIFY(scene.doc.CachedPictureCount() <= 4);
+      for (int i = 0; i < 24; ++i) {
+        TMyyImage* v = scene.ViewOf<TMyyImage>(placed[size_t(i)]);
+        QVERIFY(v);
+        QCOMPARE(v->size(), QSize(20, 10));
+        if (!v->isVisible()) continue;
+        const QPoint at = v->mapTo(&scene.frame, QPoint(10, 5));
+        if (QRect(QPoint(0, 0), shot.size()).contains(at)) QCOMPARE(shot.pixel(at), qRgb(10 * i, 0, 255));
+      }
+    }
   }
 
   // The reading program neither adds areas nor zooms nor records steps.
