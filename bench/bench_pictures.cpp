@@ -14,6 +14,7 @@
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "support/DocumentObjects.h"
+#include "textbox/FrameSetLink.h"
 #include "textbox/uKDXbox.h"
 #include "textbox/uKDXpag.h"
 #include "views/ViewsLayer.h"
@@ -43,7 +44,11 @@ std::vector<uint8_t> NoisyJpeg(int seed) {
   return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-struct Frame : QWidget {};
+// The frame set the page's views find (it only has to be there).
+struct Frame : QWidget, FrameSetLink {
+  void DoEditStart(QWidget*) override {}
+  void DoEditStop(QWidget*) override {}
+};
 
 double OpenPage(TKDXset& doc, TKDXtesto* page) {
   Frame frame;
@@ -65,6 +70,11 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   RegisterViewsLayer();
+  SetFrameSetResolver([](QWidget* control) -> FrameSetLink* {
+    for (QWidget* w = control; w; w = w->parentWidget())
+      if (auto* f = dynamic_cast<Frame*>(w)) return f;
+    return nullptr;
+  });
 
   TKDXset doc;
   doc.NewDocument();
