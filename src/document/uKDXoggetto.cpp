@@ -541,7 +541,12 @@ int32_t TKDXoggetto::ContentSize() const {
     case zipLink:
     case genLink: return record_.I32(85);
     case immagine:
-    case mappaClic: return stream1_ ? static_cast<int32_t>(stream1_->Size()) : record_.I32(174);
+    case mappaClic: {
+      if (stream1_) return static_cast<int32_t>(stream1_->Size());
+      // A picture extracted to the work folder keeps its content in that file.
+      const int64_t n = inFile_ ? 0 : FirstStreamLength();
+      return n > 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : record_.I32(174);
+    }
     // Recorded lengths come from the file: their sum wraps as 32-bit values do instead of overflowing.
     case custom: return static_cast<int32_t>(static_cast<uint32_t>(record_.I32(13)) + static_cast<uint32_t>(record_.I32(76)));
     case dbloc: return static_cast<int32_t>(static_cast<uint32_t>(record_.I32(13)) + static_cast<uint32_t>(record_.I32(42)));
