@@ -116,9 +116,10 @@ void BuildSampleEbook(TKDXset& doc) {
   TKDXoggetto* writing = AddPage(doc, "Writing an ebook");
   TKDXoggetto* pictures = AddPage(doc, "Pictures and tables");
 
-  TKDXoggetto* toWriting = AddLink(doc, "zettar://index.kdx|" + std::to_string(writing->Index() + 1));
-  TKDXoggetto* toPictures = AddLink(doc, "zettar://index.kdx|" + std::to_string(pictures->Index() + 1));
-  TKDXoggetto* toCover = AddLink(doc, "zettar://index.kdx|" + std::to_string(cover->Index() + 1));
+  // A page link names the page by its number as the viewer counts it (the cover is page 0).
+  TKDXoggetto* toWriting = AddLink(doc, "zettar://index.kdx|" + std::to_string(writing->Index()));
+  TKDXoggetto* toPictures = AddLink(doc, "zettar://index.kdx|" + std::to_string(pictures->Index()));
+  TKDXoggetto* toCover = AddLink(doc, "zettar://index.kdx|" + std::to_string(cover->Index()));
   TKDXoggetto* web = AddLink(doc, "https://www.example.org/");
 
   TKDXoggetto* image = Add(doc, immagine);

@@ -3,8 +3,12 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
@@ -45,6 +49,73 @@ class WaitCursor {
   bool on_;
 };
 
+// Writes the chunks the export hands over on a thread of its own, so that the text of the next pages is
+// made while the last ones go to the file. One chunk waits at most; the buffers change hands by swapping.
+// A write error is raised to the export at its next hand-over or at Finish.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(TStream& stream) : stream_(stream), thread_([this] { Run(); }) {}
+  ~ChunkWriter() { Stop(); }
+  ChunkWriter(const ChunkWriter&) = delete;
+  ChunkWriter& operator=(const ChunkWriter&) = delete;
+
+  // Takes the chunk's bytes; chunk is an empty buffer afterwards.
+  void Put(std::string& chunk) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !full_ || error_; });
+    if (error_) std::rethrow_exception(error_);
+    std::swap(pending_, chunk);
+    full_ = true;
+    changed_.notify_all();
+    chunk.clear();
+  }
+  // Every chunk written; raises the first write error.
+  void Finish() {
+    Stop();
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  void Run() {
+    std::string writing;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return full_ || done_; });
+        if (!full_) return;
+        std::swap(writing, pending_);
+        full_ = false;
+        changed_.notify_all();
+      }
+      try {
+        stream_.WriteBytes(writing);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        error_ = std::current_exception();
+        changed_.notify_all();
+        return;
+      }
+      writing.clear();
+    }
+  }
+
+  TStream& stream_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string pending_;
+  bool full_ = false, done_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: it starts once everything it uses is there
+};
+
 // Position of the ">" that ends the tag at pos, or the end of the text.
 size_t TagEnd(std::string_view t, size_t pos) {
   const size_t e = t.find('>', pos);
@@ -81,6 +152,8 @@ std::string TKDXtoTxt::MarkerText(uint32_t number, TableWalk& tables) {
     o = CurrentViewRegistry ? ModelOfRegisteredView(*CurrentViewRegistry, static_cast<int32_t>(number & 0xFFFFFF))
                             : nullptr;
   } else if (LinkedKDXset) {
+    // Only tables and reference markers give text; other objects are not looked up.
+    if (kind != tabellaHtml && kind != shortObj) return {};
     o = LinkedKDXset->ObjectByNumber(static_cast<ObjectNumber>(number));
   }
   if (!o) return {};
@@ -219,20 +292,24 @@ void TKDXtoTxt::AppendPageText(int32_t index, std::string& out) {
 void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
   ClipboardMode = 0;
   TSafeFile file(ExportFileName);
-  // Text goes out in chunks through one reused buffer, so a long export holds no copy of it all.
+  // Text goes out in chunks through a few reused buffers, so a long export holds no copy of it all.
   constexpr size_t kChunk = 1 << 17;
   std::string chunk;
   chunk.reserve(2 * kChunk);
-  for (size_t i = 0; i < pages.size(); ++i) {
-    AppendPageText(pages[i], chunk);
-    if (chunk.size() >= kChunk) {
-      file.Stream().WriteBytes(chunk);
-      chunk.clear();
+  {
+    ChunkWriter writer(file.Stream());
+    for (size_t i = 0; i < pages.size(); ++i) {
+      AppendPageText(pages[i], chunk);
+      if (chunk.size() >= kChunk) {
+        writer.Put(chunk);
+        chunk.reserve(2 * kChunk);
+      }
+      Progress(static_cast<int>(i), static_cast<int>(pages.size()), 1);
+      ProcessPendingEvents();
     }
-    Progress(static_cast<int>(i), static_cast<int>(pages.size()), 1);
-    ProcessPendingEvents();
+    writer.Put(chunk);
+    writer.Finish();
   }
-  file.Stream().WriteBytes(chunk);
   file.Commit();
 }
 

@@ -168,13 +168,13 @@ std::string TKDXoggetto::GetAttribute(const std::string& name) const {
   return LowerCase1252(name) == "allfields" ? value : UnquoteValue(value);
 }
 
-void TKDXoggetto::WriteFieldList(TStream& stream) {
+void TKDXoggetto::WriteFieldList(TStream& stream, int32_t viewIndex) {
   auto write = [&](const std::string& s) { stream.WriteBuffer(s.data(), s.size()); };
   if (kind_ == dbloc) {
     LoadValues();
     for (size_t i = 0; values_ && i + 1 < values_->size(); i += 2)
       write(CleanName((*values_)[i]) + "=\"" + QuoteValue((*values_)[i + 1]) + "\"\r\n");
-    write("_idname=\"" + QuoteValue(GetFieldName()) + "\"\r\n");
+    write("_idname=\"" + QuoteValue(GetFieldName(viewIndex)) + "\"\r\n");
   }
   if (stream2_) {
     const int64_t start = AttributeStart(*stream2_);
@@ -182,20 +182,19 @@ void TKDXoggetto::WriteFieldList(TStream& stream) {
   }
 }
 
-std::string TKDXoggetto::GetFieldName() const {
+std::string TKDXoggetto::GetFieldName(int32_t viewIndex) const {
   switch (kind_) {
     case dbloc:
     case inputStat:
     case inputDin:
     case bottoneCGI: {
       const std::string n = LowerCase1252(GetName());
-      // Objects without a name are told apart by their view, which the document model does not know.
-      return n.empty() ? "element-1" : n;
+      return n.empty() ? "element" + std::to_string(viewIndex) : n;
     }
     case immagineNew: return GetAttribute("name");
     case inizioForm: {
       const std::string n = GetAttribute("name");
-      return n.empty() ? "formstart-1" : n;
+      return n.empty() ? "formstart" + std::to_string(viewIndex) : n;
     }
     default: return std::string();
   }

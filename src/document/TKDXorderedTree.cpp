@@ -273,6 +273,51 @@ bool TKDXorderedTree::DeleteNode(TKDXtreeNode* node) {
   return true;
 }
 
+bool TKDXorderedTree::CanEdit(const TKDXtreeNode& node) const {
+  switch (node.data) {
+    case TKDXtreeNode::Document: return true;
+    case TKDXtreeNode::Chapter: return Editable;
+    case TKDXtreeNode::Object: return Editable && Objects == custom;
+    default: return false;
+  }
+}
+
+void TKDXorderedTree::RenameNode(TKDXtreeNode& node, const std::string& text) {
+  if (TKDXoggetto* o = NodeObject(node)) {
+    o->SetName(text);
+    node.text = o->GetName();
+  } else {
+    node.text = text;
+  }
+}
+
+bool TKDXorderedTree::CanMoveNode(const TKDXtreeNode* node, const TKDXtreeNode* target) const {
+  if (!Editable || !node || !target || node->data == TKDXtreeNode::Document) return false;
+  if (target->data == TKDXtreeNode::None) return false;
+  for (const TKDXtreeNode* p = target; p; p = p->parent)
+    if (p == node) return false;
+  return true;
+}
+
+bool TKDXorderedTree::MoveNode(TKDXtreeNode* node, TKDXtreeNode* target) {
+  if (!CanMoveNode(node, target)) return false;
+  auto& from = SiblingsOf(node);
+  auto it = std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == node; });
+  if (it == from.end()) return false;
+  std::unique_ptr<TKDXtreeNode> moving = std::move(*it);
+  from.erase(it);
+  if (target->data == TKDXtreeNode::Chapter || target->data == TKDXtreeNode::Document) {
+    moving->parent = target;
+    target->children.insert(target->children.begin(), std::move(moving));
+  } else {
+    auto& to = SiblingsOf(target);
+    auto at = std::find_if(to.begin(), to.end(), [&](const auto& p) { return p.get() == target; });
+    moving->parent = target->parent;
+    to.insert(at, std::move(moving));
+  }
+  return true;
+}
+
 std::string TKDXorderedTree::SelectedChapterName() const {
   return Selected && Selected->data == TKDXtreeNode::Chapter ? Selected->text : std::string();
 }

@@ -53,6 +53,17 @@ class TKDXorderedTree {
   void MoveDown();
   // Deletes the node and its children (never the document node); false when nothing was deleted.
   bool DeleteNode(TKDXtreeNode* node);
+  // In-place editing: chapters and custom objects while Editable, the document node always, other
+  // object nodes never.
+  bool CanEdit(const TKDXtreeNode& node) const;
+  // The edited text of a node: an object node renames its object and shows the object's name.
+  void RenameNode(TKDXtreeNode& node, const std::string& text);
+  // Whether a drag of node onto target may move it: only while Editable, never the document node,
+  // never onto itself or into its own subtree, and only onto a node with data.
+  bool CanMoveNode(const TKDXtreeNode* node, const TKDXtreeNode* target) const;
+  // Moves node onto target: into a chapter or the document node as its first child, in front of an
+  // object node. False when the move is not allowed.
+  bool MoveNode(TKDXtreeNode* node, TKDXtreeNode* target);
   std::string SelectedChapterName() const;
   TKDXoggetto* SelectedObject() const;
 

@@ -137,9 +137,11 @@ class TKDXoggetto {
   std::string GetAttribute(const std::string& name) const;
   bool FindAttribute(const std::string& name, std::string& value) const;
   // The object's form data: name/value pairs and its attributes, as the form submission sends them.
-  void WriteFieldList(TStream& stream);
-  // The name a form field is sent under.
-  std::string GetFieldName() const;
+  // viewIndex: the registry index of the object's view (UndoIndex of the view), -1 without a view.
+  void WriteFieldList(TStream& stream, int32_t viewIndex = -1);
+  // The name a form field is sent under; a field without a name is told apart by its view's registry
+  // index, which only the views know: they pass it (-1 without a view).
+  std::string GetFieldName(int32_t viewIndex = -1) const;
   // ---- page text services
   // A page of text version 1 gets its text as paragraph markup (version 2). Old stored-file markers
   // are renumbered, pictures and small form fields become the objects that now stand in texts. A

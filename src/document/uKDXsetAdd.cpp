@@ -9,6 +9,7 @@
 #include "common/FileTree.h"
 #include "common/NameText.h"
 #include "common/uMessages.h"
+#include "document/MetafileSize.h"
 #include "document/PictureCodecs.h"
 #include "document/uKDXset.h"
 #include "platform/SafeFile.h"
@@ -224,7 +225,15 @@ TKDXoggetto* TKDXset::AddImageFile(const std::string& fileName) {
       return nullptr;
     }
     QImageReader reader(QString::fromStdString(source));
-    const QSize size = reader.size();  // metafiles have none that Qt reads: 0 x 0
+    QSize size = reader.size();
+    if (!size.isValid() && (ext == ".wmf" || ext == ".emf")) {
+      // Qt reads no metafile: the size comes from the file's header where it states one.
+      uint8_t head[88] = {};
+      TFileStream f(source, FileMode::OpenRead);
+      const size_t got = f.Read(head, sizeof head);
+      int w = 0, h = 0;
+      if (MetafileSize(head, got, w, h)) size = QSize(w, h);
+    }
     bool transparent = false;
     if (ToLowerExt(source) == ".gif") {
       const QImage first = reader.read();

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 
+#include "authoring/TFabout.h"
 #include "platform/Folders.h"
 #include "reader/InstanceServer.h"
 #include "reader/TMainForm.h"
@@ -31,11 +33,20 @@ int RunReadingProgram(QApplication& app, StartupContext& context) {
       const std::string text = file + (request.hasPage ? "|" + request.page : std::string());
       if (text.size() <= kMaxLinkText && SendToRunningInstance("SHOW " + text)) return 0;
     }
+    // The about box stands in while the window is built; a brochure opens without it.
+    QPointer<TFabout> splash;
+    if (!request.brochureMode) {
+      splash = new TFabout(false);
+      splash->show();
+      splash->repaint();
+    }
     TMainForm form(request, folder);
+    form.SetSplash(splash);
     InstanceServer server;
     if (server.Listen()) QObject::connect(&server, &InstanceServer::ShowLink, &form, &TMainForm::NeedHelpShowLink);
     form.show();
     code = app.exec();
+    delete splash.data();
   }
   RunExitAction(context.exitAction);
   return code;

@@ -2,6 +2,7 @@
 #include "reader/ReaderWindowState.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace vellum::reader {
 
@@ -18,6 +19,44 @@ StartDocument ChooseStartDocument(const StartRequest& request, const std::string
   }
   if (!d.file.empty() && request.hasPage) d.link = PageLink(d.file, request.page);
   return d;
+}
+
+namespace {
+std::optional<int> WholeNumber(const std::string& text) {
+  try {
+    size_t used = 0;
+    const int v = std::stoi(text, &used);
+    if (used == text.size()) return v;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<QPoint> RestoredPosition(const std::string& left, const std::string& top, int width,
+                                       const std::vector<QRect>& screens) {
+  const auto x = WholeNumber(left), y = WholeNumber(top);
+  if (!x || !y || width <= 0) return std::nullopt;
+  // Enough of the title bar to take hold of it.
+  const QRect strip(*x, *y, width, 24);
+  for (const QRect& s : screens) {
+    const QRect shared = strip.intersected(s);
+    if (shared.width() >= std::min(width, 80) && shared.height() >= 12) return QPoint(*x, *y);
+  }
+  return std::nullopt;
+}
+
+bool BrowseHistory::Record(const std::string& entry) {
+  if (selected_ >= 0 && items_[selected_] == entry) return false;
+  items_.insert(items_.begin() + (selected_ + 1), entry);
+  ++selected_;
+  return true;
+}
+
+bool BrowseHistory::Select(int i) {
+  if (i < 0 || i >= static_cast<int>(items_.size())) return false;
+  selected_ = i;
+  return true;
 }
 
 bool RecentFiles::Use(const std::string& file) {

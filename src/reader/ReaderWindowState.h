@@ -1,6 +1,10 @@
 // Pure rules of the reading window: which document to show first, the lock level, the recent files.
 #pragma once
+#include <QPoint>
+#include <QRect>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,12 @@ struct StartDocument {
 StartDocument ChooseStartDocument(const StartRequest& request, const std::string& programFolder,
                                   const std::function<bool(const std::string&)>& exists);
 
+// The window position kept between runs (whole numbers as text). It is used again only when a strip
+// along the top of the window, where the title bar is, lies on one of the screens: a position saved on
+// a screen that has gone since would put the window out of reach.
+std::optional<QPoint> RestoredPosition(const std::string& left, const std::string& top, int width,
+                                       const std::vector<QRect>& screens);
+
 // The recent-files list: at most five names, exact comparison, the newest last.
 class RecentFiles {
  public:
@@ -31,6 +41,24 @@ class RecentFiles {
 
  private:
   std::vector<std::string> files_;
+};
+
+// The browsed pages: links "zettar://" + file + "|" + page; the selected item is the place shown.
+class BrowseHistory {
+ public:
+  // A place other than the selected one goes in after it and becomes the selected item (later items
+  // stay); true when it was added.
+  bool Record(const std::string& entry);
+  // Selects item i; false when there is none.
+  bool Select(int i);
+  int Selected() const { return selected_; }
+  const std::vector<std::string>& Items() const { return items_; }
+  bool HasPrevious() const { return selected_ > 0; }
+  bool HasNext() const { return selected_ >= 0 && selected_ + 1 < static_cast<int>(items_.size()); }
+
+ private:
+  std::vector<std::string> items_;
+  int selected_ = -1;
 };
 
 }  // namespace vellum::reader

@@ -7,20 +7,26 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include <filesystem>
 
+#include "authoring/TFabout.h"
 #include "common/OptionStore.h"
+#include "document/uKDXkinds.h"
+#include "document/uKDXoggetto.h"
 #include "document/uKDXset.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
+#include "views/TKDXCustomFrameSet.h"
 
 namespace vellum::reader {
 
@@ -31,6 +37,8 @@ namespace {
 constexpr int kCBfull = 1785;       // display flag: the reader cannot resize the window
 constexpr int kCBallscreen = 1786;  // display flag: no menu, tool bars or status bar
 const char* const kWebAddress = "vellum.invalid";
+// Where the window's position is kept.
+const char* const kFormsKey = "\\SOFTWARE\\BR\\Vellumview_E\\forms\\MainForm";
 
 bool Exists(const std::string& f) {
   std::error_code ec;
@@ -52,24 +60,37 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
     if (!cache.empty() && used == cache.size()) mainKDXset_->MaxCacheImg = v;
   } catch (const std::exception&) {
   }
+  // The splash goes a second after the window was made; the first show does not restart the count.
+  splashTimer_.setInterval(1000);
+  splashTimer_.setSingleShot(true);
+  connect(&splashTimer_, &QTimer::timeout, this, &TMainForm::SplashTimerTimer);
+  splashTimer_.start();
   timer1_.setInterval(400);
   timer1_.setSingleShot(true);
   connect(&timer1_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 
-  // The frame-set viewer takes this place; its popups offer the window commands meanwhile.
-  editorHost_ = new QWidget(this);
-  editorHost_->setObjectName("Editor");
-  editorHost_->setAutoFillBackground(true);
-  editorHost_->setBackgroundRole(QPalette::Base);
-  editorHost_->setContextMenuPolicy(Qt::CustomContextMenu);
-  setCentralWidget(editorHost_);
+  // The viewer: never saves, shows the frames of a page, no page until a document is opened.
+  editor_ = new TKDXframeSet(this);
+  editor_->setObjectName("Editor");
+  editor_->setContextMenuPolicy(Qt::CustomContextMenu);
+  editor_->SetSaveOnExit(false);
+  editor_->SetShowNested(true);
+  editor_->SetAnimated(true);
+  editor_->SetReadOnly(true);
+  editor_->SetLinkedKDXset(mainKDXset_.get());
+  editor_->OnPageChanged = [this](QObject*) { EditorPageChanged(); };
+  editor_->OnDoLink = [this](QObject*, QObject*, TKDXoggetto* link) { EditorDoLink(link); };
+  setCentralWidget(editor_);
   BuildMenus();
-  connect(editorHost_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  UpdatePageCommands();
+  connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu popup(this);
     popup.addAction(resizeActions_.front());
     popup.addAction("E&xit", this, &QWidget::close);
-    popup.exec(editorHost_->mapToGlobal(at));
+    popup.addAction("&Info...", this, &TMainForm::Info1Click);
+    popup.exec(editor_->mapToGlobal(at));
   });
+  qApp->installEventFilter(this);
 
   for (int i = 0; i < 5; ++i) {
     const std::string f = ReadSectionValue("RecentFile", std::to_string(i));
@@ -77,13 +98,35 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   }
   RebuildRecentMenu();
   resize(900, 640);
+  RestorePlacement();
 }
 
-TMainForm::~TMainForm() = default;
+void TMainForm::RestorePlacement() {
+  std::vector<QRect> screens;
+  for (const QScreen* s : QGuiApplication::screens()) screens.push_back(s->availableGeometry());
+  const auto at = RestoredPosition(ReadRegistryValue(kFormsKey, "Left"), ReadRegistryValue(kFormsKey, "Top"), width(),
+                                   screens);
+  if (at) move(*at);
+}
+
+// Only the position of a normal window is kept: a locked or maximised one sits where its mode puts it.
+void TMainForm::SavePlacement() {
+  if (timerTag_ > 0 || (lockLevel_ != 0 && !resizeChecked_) || windowState() != Qt::WindowNoState) return;
+  WriteRegistryValue(kFormsKey, "Left", std::to_string(x()));
+  WriteRegistryValue(kFormsKey, "Top", std::to_string(y()));
+}
+
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  // The viewer lets go of the document's pages before the document goes.
+  editor_->OnPageChanged = nullptr;
+  editor_->OnDoLink = nullptr;
+  editor_->SetLinkedKDXset(nullptr);
+}
 
 void TMainForm::BuildMenus() {
   auto disabled = [](QAction* a) {
-    a->setEnabled(false);  // needs the frame-set viewer
+    a->setEnabled(false);  // printing, searching and copying come with their own commands
     return a;
   };
   fileMenu_ = menuBar()->addMenu("&File");
@@ -101,10 +144,11 @@ void TMainForm::BuildMenus() {
   exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
   nrecent_ = fileMenu_->addSeparator();
 
-  QMenu* copy = menuBar()->addMenu("C&opy");
-  disabled(copy->addAction("&Copy"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
-  disabled(copy->addAction("&Select all"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
-  copy->setEnabled(false);
+  // The copy commands come with the reading window's clipboard work; the menu stays off until then.
+  copyMenu_ = menuBar()->addMenu("C&opy");
+  disabled(copyMenu_->addAction("&Copy"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  disabled(copyMenu_->addAction("&Select all"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+  copyMenu_->setEnabled(false);
 
   QMenu* search = menuBar()->addMenu("&Search");
   QAction* find = disabled(search->addAction("&Search..."));
@@ -116,14 +160,14 @@ void TMainForm::BuildMenus() {
   disabled(search->addAction("&Boolean search..."));
 
   QMenu* ebook = menuBar()->addMenu("&Ebook");
-  QAction* cover = disabled(ebook->addAction("&Cover"));
-  QAction* contents = disabled(ebook->addAction("&Contents"));
+  QAction* cover = coverAction_ = ebook->addAction("&Cover", this, &TMainForm::CoverButtonClick);
+  QAction* contents = contentsAction_ = ebook->addAction("&Contents", this, &TMainForm::SummaryButtonClick);
   ebook->addSeparator();
-  QAction* prev = disabled(ebook->addAction("P&revious page"));
-  QAction* next = disabled(ebook->addAction("&Next page"));
+  QAction* prev = previousAction_ = ebook->addAction("P&revious page", this, &TMainForm::BPrecedenteClick);
+  QAction* next = nextAction_ = ebook->addAction("&Next page", this, &TMainForm::BseguenteClick);
 
   QMenu* help = menuBar()->addMenu("&?");
-  disabled(help->addAction("&Info..."));  // the about box comes with the start windows
+  help->addAction("&Info...", this, &TMainForm::Info1Click);
   help->addAction("&Reset passwords", this, &TMainForm::Resetpasswords1Click);
 
   QAction* resize = new QAction("&Resize", this);
@@ -140,16 +184,25 @@ void TMainForm::BuildMenus() {
     b->setToolTip(hint);
     b->setEnabled(a->isEnabled());
     connect(b, &QAction::triggered, a, &QAction::trigger);
+    toolButtons_.emplace_back(b, a);
   }
-  QAction* nested = disabled(toolbarFile_->addAction("Show frames"));
-  nested->setCheckable(true);
-  nested->setChecked(true);
+  // Down: pages show their frames; up: only the page itself.
+  nestedAction_ = toolbarFile_->addAction("Show frames");
+  nestedAction_->setCheckable(true);
+  nestedAction_->setChecked(true);
+  connect(nestedAction_, &QAction::toggled, this, [this](bool down) {
+    editor_->SetShowNested(down);
+    editor_->FocusActiveControl();
+  });
   toolbarHistory_ = addToolBar("Browsed pages");
   toolbarHistory_->setObjectName("ToolbarHistory");
   historyCombo_ = new QComboBox(toolbarHistory_);
   historyCombo_->setMinimumWidth(260);
-  historyCombo_->setEnabled(false);
+  historyCombo_->setObjectName("HistoryCombo");
   toolbarHistory_->addWidget(historyCombo_);
+  connect(historyCombo_, &QComboBox::activated, this, [this](int i) {
+    if (!navigating_) ShowHistoryItem(i);
+  });
 
   statusText_ = new QLabel(this);
   statusBar()->addWidget(statusText_, 1);
@@ -160,8 +213,15 @@ void TMainForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (timerTag_ > 0 || windowShown_) return;
   windowShown_ = true;
-  if (request_.brochureMode) setWindowState(windowState() | Qt::WindowMaximized);
+  if (request_.brochureMode) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+    delete splash_.data();
+  } else if (splash_) {
+    splash_->raise();
+    splash_->repaint();
+  }
   if (linkPending_) {
+    delete splash_.data();
     ShowPendingLink();
     return;
   }
@@ -179,11 +239,33 @@ void TMainForm::showEvent(QShowEvent* e) {
   else ShowBlankEbook();
 }
 
-void TMainForm::OpenEbook(const std::string& file) {
-  if (!Exists(file)) {
-    Prompts().Message({PromptKind::Warning, "Vellumark", "File not found: " + file, PromptButtons::Ok});
+void TMainForm::SetSplash(QWidget* splash) {
+  splash_ = splash;
+  if (splash_ && !splashTimer_.isActive()) splashTimer_.start();
+}
+
+void TMainForm::SplashTimerTimer() {
+  splashTimer_.stop();
+  delete splash_.data();
+}
+
+void TMainForm::Info1Click() {
+  TFabout about(true, this);
+  about.exec();
+  editor_->FocusActiveControl();
+}
+
+void TMainForm::OpenEbook(const std::string& name) {
+  if (!Exists(name)) {
+    Prompts().Message({PromptKind::Warning, "Vellumark", "File not found: " + name, PromptButtons::Ok});
     return;
   }
+  // A name relative to the folder the program started in (as the installer passes it) is kept whole,
+  // so that the last file, the recent files and the page links still name it from anywhere.
+  std::error_code ec;
+  const fs::path whole = fs::absolute(name, ec);
+  const std::string file = ec ? name : whole.lexically_normal().string();
+  editor_->ClosePage();
   mainKDXset_->SetKDXFileName(file);
   if (mainKDXset_->KDXFileName() != file) {
     RemoveRecentFile(file);
@@ -192,6 +274,10 @@ void TMainForm::OpenEbook(const std::string& file) {
     SetEbookCaption(file);
     UpdateRecentFiles(file);
   }
+  editor_->SetReadOnly(true);
+  editor_->ShowCoverPage();
+  EditButtonClick();
+  editor_->FocusActiveControl();
   const auto& h = mainKDXset_->Header();
   const int level = LockLevel(h.U8(kCBfull) != 0, h.U8(kCBallscreen) != 0);
   if (level > 0) {
@@ -203,7 +289,97 @@ void TMainForm::OpenEbook(const std::string& file) {
 
 void TMainForm::ShowBlankEbook() {
   setWindowTitle("Untitled");
+  editor_->ClosePage();
   mainKDXset_->NewDocument();
+  editor_->SetMainPageNumber(-1);
+  EditButtonClick();
+}
+
+void TMainForm::EditButtonClick() {
+  if (QWidget* w = QApplication::focusWidget(); w && editor_->isAncestorOf(w)) w->clearFocus();
+  editor_->SetReadOnly(true);
+  statusText_->clear();
+  UpdatePageCommands();
+}
+
+void TMainForm::UpdatePageCommands() {
+  const bool open = !mainKDXset_->KDXFileName().empty();
+  coverAction_->setEnabled(open);
+  contentsAction_->setEnabled(open);
+  previousAction_->setEnabled(open && history_.HasPrevious());
+  nextAction_->setEnabled(open && history_.HasNext());
+  for (auto [button, item] : toolButtons_) button->setEnabled(item->isEnabled());
+}
+
+void TMainForm::CoverButtonClick() {
+  editor_->ShowCoverPage();
+  UpdatePageCommands();
+}
+
+void TMainForm::SummaryButtonClick() {
+  editor_->ShowSummaryPage();
+  UpdatePageCommands();
+}
+
+void TMainForm::BPrecedenteClick() {
+  if (history_.HasPrevious()) ShowHistoryItem(history_.Selected() - 1);
+}
+
+void TMainForm::BseguenteClick() {
+  if (history_.HasNext()) ShowHistoryItem(history_.Selected() + 1);
+}
+
+void TMainForm::EditorPageChanged() {
+  navigating_ = true;
+  const int page = editor_->MainPageNumber();
+  if (page >= 0 && !mainKDXset_->KDXFileName().empty()) {
+    const std::string entry = "zettar://" + mainKDXset_->KDXFileName() + "|" + std::to_string(page);
+    if (recording_ && history_.Record(entry)) {
+      historyCombo_->insertItem(history_.Selected(), QString::fromStdString(entry));
+      historyCombo_->setCurrentIndex(history_.Selected());
+    }
+  }
+  navigating_ = false;
+  UpdatePageCommands();
+}
+
+void TMainForm::ShowHistoryItem(int i) {
+  if (i < 0 || i >= static_cast<int>(history_.Items().size())) return;
+  recording_ = false;
+  const std::string item = history_.Items()[i];
+  FollowZettarLink(item);
+  history_.Select(i);
+  navigating_ = true;
+  historyCombo_->setCurrentIndex(i);
+  navigating_ = false;
+  recording_ = true;
+  UpdatePageCommands();
+}
+
+void TMainForm::FollowZettarLink(const std::string& link) {
+  std::string file;
+  bool same = false;
+  int32_t page = -1;  // a "cddrive:" folder is not asked for here
+  if (!mainKDXset_->ParseDocumentLink(link, file, same, page)) return;
+  if (!file.empty() && !Exists(file)) return;
+  if (!same && file != mainKDXset_->KDXFileName()) {
+    if (file.empty()) ShowBlankEbook();
+    else OpenEbook(file);
+    if (mainKDXset_->KDXFileName() != file) return;
+  }
+  if (page == -2) {
+    editor_->ShowCoverPage();
+    return;
+  }
+  // Only a page the document has: showing any other number would add an empty page to it.
+  TKDXoggetto* target = page >= 0 ? mainKDXset_->GetObject(testoHtml, page) : nullptr;
+  if (target && !target->IsDeleted()) editor_->SetMainPageNumber(page);
+}
+
+void TMainForm::EditorDoLink(TKDXoggetto* link) {
+  if (!link || link->Kind() != internetLink) return;
+  const std::string text = link->GetName();
+  if (text.rfind("zettar:", 0) == 0) FollowZettarLink(text);
 }
 
 void TMainForm::SetEbookCaption(const std::string& file) {
@@ -252,12 +428,9 @@ void TMainForm::NeedHelpShowLink(const QString& link) {
   if (timerTag_ == 0) timer1_.start();
 }
 
-// Opens the document a link names; going to its page waits for the frame-set viewer.
 void TMainForm::ShowPendingLink() {
   linkPending_ = false;
-  const std::string rest = pendingLink_.substr(std::min(pendingLink_.size(), size_t(9)));
-  const std::string file = rest.substr(0, rest.find('|'));
-  if (!file.empty() && file != currentFile_) OpenEbook(file);
+  FollowZettarLink(pendingLink_);
   if (windowState() & Qt::WindowMinimized) setWindowState(Qt::WindowMaximized);
   raise();
   activateWindow();
@@ -265,8 +438,9 @@ void TMainForm::ShowPendingLink() {
 
 void TMainForm::Timer1Timer() {
   timer1_.stop();
+  // The tag stays set while the window is switched, so the shows and resizes of the switch are not
+  // taken for the reader's own (the first show would open a document again).
   const int tag = timerTag_;
-  timerTag_ = 0;
   switch (tag) {
     case 0:
       if (windowShown_) ShowPendingLink();
@@ -297,7 +471,8 @@ void TMainForm::Timer1Timer() {
       showNormal();
       break;
   }
-  editorHost_->setFocus();
+  timerTag_ = 0;
+  editor_->FocusActiveControl();
 }
 
 void TMainForm::Resize1Click() {
@@ -346,11 +521,31 @@ void TMainForm::dropEvent(QDropEvent* e) {
   EditorDropFile(files);
 }
 
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return QMainWindow::eventFilter(watched, e);
+  auto* w = static_cast<QWidget*>(watched);
+  const int key = static_cast<QKeyEvent*>(e)->key();
+  const bool scrolling = key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down;
+  if (!scrolling || w->window() != this || editor_->isAncestorOf(w) || !editor_->ReadOnly()) return false;
+  editor_->FocusActiveControl();
+  QWidget* target = editor_->ActiveControl();
+  if (!target || target == w) return false;
+  // The key goes on to the page it was meant to scroll.
+  auto* k = static_cast<QKeyEvent*>(e);
+  QKeyEvent copy(k->type(), k->key(), k->modifiers(), k->text(), k->isAutoRepeat(), k->count());
+  QApplication::sendEvent(target, &copy);
+  return true;
+}
+
 void TMainForm::closeEvent(QCloseEvent* e) {
   if (timerTag_ > 0) {
     e->ignore();
     return;
   }
+  editor_->SetAnimated(false);
+  editor_->SetMainPageNumber(-1);
+  editor_->SetReadOnly(true);
+  SavePlacement();
   WriteOption("LastFile", currentFile_);
   const auto& files = recent_.Files();
   for (size_t i = 0; i < RecentFiles::kMax; ++i) {

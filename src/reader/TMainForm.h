@@ -2,10 +2,13 @@
 // the window lock that a document asks for, recent files and links handed over by other programs.
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "reader/ReaderWindowState.h"
 #include "reader/StartRequest.h"
@@ -17,7 +20,9 @@ class QMenu;
 class QToolBar;
 
 namespace vellum {
+class TKDXoggetto;
 class TKDXset;
+class TKDXframeSet;
 }
 
 namespace vellum::reader {
@@ -36,13 +41,34 @@ class TMainForm : public QMainWindow {
   void Resize1Click();
   void Resetpasswords1Click();
   void EditorDropFile(const QStringList& files);
+  // The about box shown as a splash while the window is built; freed by the splash timer.
+  void SetSplash(QWidget* splash);
+  QWidget* Splash() const { return splash_.data(); }
+  void SplashTimerTimer();
+  // The about box, modal, with its OK button.
+  void Info1Click();
 
   TKDXset& Document() { return *mainKDXset_; }
   int LockLevelValue() const { return lockLevel_; }
   const RecentFiles& Recent() const { return recent_; }
   const std::string& CurrentFile() const { return currentFile_; }
-  // The host of the frame-set viewer (empty until the viewer is placed in it).
-  QWidget* EditorHost() const { return editorHost_; }
+  // The frame-set viewer: the open document, read-only.
+  TKDXframeSet* Editor() const { return editor_; }
+  // Read-only presentation after every open: no editing commands, the focus off the page's box.
+  void EditButtonClick();
+  // Ebook menu: the cover page, the contents page, and back to the page shown before the last link.
+  void CoverButtonClick();
+  void SummaryButtonClick();
+  void BPrecedenteClick();
+  void BseguenteClick();
+  // Shows a place given as a "zettar:" link: its document (opened when it is not the open one) at the
+  // page it names, or at the cover page when it names none.
+  void FollowZettarLink(const std::string& link);
+  // A link of the viewer that the viewer does not follow itself.
+  void EditorDoLink(TKDXoggetto* link);
+  const BrowseHistory& History() const { return history_; }
+  QComboBox* HistoryCombo() const { return historyCombo_; }
+  QAction* NestedButton() const { return nestedAction_; }
   // Runs the pending action of Timer1 now (tests call it instead of waiting).
   void Timer1Timer();
   int PendingTimerTag() const { return timerTag_; }
@@ -53,6 +79,8 @@ class TMainForm : public QMainWindow {
   void resizeEvent(QResizeEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  // Key preview: scrolling keys that reach another control of the window go to the page instead.
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void BuildMenus();
@@ -62,19 +90,31 @@ class TMainForm : public QMainWindow {
   void RebuildRecentMenu();
   void ShowPendingLink();
   void About();
+  void UpdatePageCommands();
+  void EditorPageChanged();
+  void ShowHistoryItem(int i);
+  void RestorePlacement();
+  void SavePlacement();
 
   std::unique_ptr<TKDXset> mainKDXset_;
   StartRequest request_;
   std::string programFolder_;
   std::string currentFile_, captionFile_;
   RecentFiles recent_;
+  BrowseHistory history_;
+  bool recording_ = true, navigating_ = false;
   std::string pendingLink_;
   bool linkPending_ = false, windowShown_ = false;
   int lockLevel_ = 0;
   int timerTag_ = 0;
   bool resizeChecked_ = false;
   QTimer timer1_;
-  QWidget* editorHost_;
+  QTimer splashTimer_;
+  QPointer<QWidget> splash_;
+  TKDXframeSet* editor_;
+  QMenu* copyMenu_;
+  QAction *coverAction_, *contentsAction_, *previousAction_, *nextAction_, *nestedAction_;
+  std::vector<std::pair<QAction*, QAction*>> toolButtons_;  // tool-bar button, the menu item it triggers
   QMenu *fileMenu_, *recentPopup_ = nullptr;
   QAction* nrecent_;
   std::vector<QAction*> recentActions_;

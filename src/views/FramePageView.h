@@ -18,8 +18,12 @@ class FramePageView : public QWidget {
   // Shows the page (nil: a new empty page that is not in the document); returns the object shown.
   virtual TKDXoggetto* LoadPage(TKDXoggetto* page) = 0;
   virtual void CreateBackground(TKDXoggetto* page) = 0;
-  // Writes the edited copy back into the document (a new page is added to it).
+  // Writes the edited copy back into the document (a new page is added to it) when the page is left:
+  // the view is unloaded or freed next.
   virtual void StorePage() = 0;
+  // Writes the edited copy back and goes on editing a fresh copy of the stored page, caret and scroll
+  // position kept.
+  virtual void StoreAndKeepEditing() { StorePage(); }
   // Forgets the source page without storing anything.
   virtual void DetachPage() = 0;
   virtual void UnloadPage() = 0;

@@ -7,6 +7,7 @@
 #include "document/uKDXoggetto.h"
 #include "textbox/InlineObjectView.h"
 #include "textbox/uKDXbox.h"
+#include "views/uKDXtable.h"
 #include "views/uKDXvisu.h"
 
 namespace vellum {
@@ -16,6 +17,7 @@ constexpr size_t kClassCount = static_cast<size_t>(ObjectViewClass::InizioForm) 
 std::array<ObjectViewMaker, kClassCount> gMakers{};
 
 TMyyVisual* MakeBaseView(TKDXbox& box) { return new TMyyVisual(&box); }
+TMyyVisual* MakeTable(TKDXbox& box) { return new TMyyTable(&box); }
 }  // namespace
 
 ObjectViewClass ViewClassOf(int kind, int sub) {
@@ -66,8 +68,8 @@ void RegisterObjectViewMaker(ObjectViewClass c, ObjectViewMaker maker) {
 
 ObjectViewMaker ObjectViewMakerOf(ObjectViewClass c) {
   if (c == ObjectViewClass::None) return nullptr;
-  ObjectViewMaker m = gMakers[static_cast<size_t>(c)];
-  return m ? m : &MakeBaseView;
+  if (ObjectViewMaker m = gMakers[static_cast<size_t>(c)]) return m;
+  return c == ObjectViewClass::Table ? &MakeTable : &MakeBaseView;
 }
 
 QWidget* CreateVisual(InlineObjectView& record, TKDXbox& box) {

@@ -2,6 +2,7 @@
 #include "views/PageFrameView.h"
 
 #include <QFrame>
+#include <QScrollBar>
 
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
@@ -27,7 +28,7 @@ FramePageView* MakeFramePageView(TKDXFrame& owner, TKDXCustomFrameSet* frameSet)
   return new PageFrameView(&owner, frameSet);
 }
 
-PageFrameView::PageFrameView(QWidget* parent, TKDXCustomFrameSet* frameSet) : FramePageView(parent) {
+PageFrameView::PageFrameView(QWidget* parent, TKDXCustomFrameSet* frameSet) : FramePageView(parent), frameSet_(frameSet) {
   RegisterTextBoxLayer();  // page copies make their boxes through it
   page_ = new TKDXpage(frameSet ? frameSet->LinkedKDXset() : nullptr, frameSet, this);
   page_->setGeometry(rect());
@@ -37,6 +38,9 @@ PageFrameView::~PageFrameView() { page_->UnloadPage(); }
 
 TKDXoggetto* PageFrameView::LoadPage(TKDXoggetto* page) {
   stored_ = nullptr;
+  // A page view loaded again (after storing without leaving) starts as a freshly loaded one.
+  page_->Stored = false;
+  page_->Modified = false;
   // Only text pages are shown; anything else gives a new empty page.
   auto* text = page && page->Kind() == testoHtml ? dynamic_cast<TKDXtesto*>(page) : nullptr;
   TKDXtesto* copy = page_->LoadPage(text);
@@ -49,6 +53,7 @@ TKDXoggetto* PageFrameView::LoadPage(TKDXoggetto* page) {
       const int32_t picture = copy->Record().I32(85);
       box->SetBackPicture(doc && picture >= 0 ? doc->GetObject(immagine, picture) : nullptr);
     }
+    box->AutoEngQuoteOn = frameSet_ && frameSet_->AutoEngQuote;
     box->show();
   }
   TKDXoggetto* source = page_->SourcePage();
@@ -65,6 +70,27 @@ void PageFrameView::StorePage() {
   // The stored copy is the document's page now (for a new page too); the frame goes on showing it.
   if (!page_->EditCopy() && copy->Registered()) stored_ = copy;
   else if (source) stored_ = source;
+}
+
+void PageFrameView::StoreAndKeepEditing() {
+  TKDXbox* box = page_->Box();
+  if (!box || !page_->EditCopy() || page_->Stored) return;
+  const bool selected = box->SelExists, focused = box->hasFocus();
+  const ParaChar a = selected ? box->GetSelStart() : box->CaretParaChar(), b = selected ? box->GetSelEnd() : a;
+  const int x = page_->horizontalScrollBar()->value(), y = page_->verticalScrollBar()->value();
+  StorePage();
+  // The stored copy now belongs to the document: editing goes on in a copy of it, so what is typed next
+  // is stored when the page is left, and nothing edits the document's page directly. A copy the
+  // document did not take (an unreadable protected text, a page replaced meanwhile) stays as it is.
+  if (page_->EditCopy() || !stored_) return;
+  LoadPage(stored_);
+  if (TKDXbox* now = page_->Box()) {
+    if (selected) now->SelectRange(a, b);
+    else now->SetCaret(now->MeasurePos(a));
+    if (focused) now->setFocus();
+  }
+  page_->horizontalScrollBar()->setValue(x);
+  page_->verticalScrollBar()->setValue(y);
 }
 
 void PageFrameView::DetachPage() {

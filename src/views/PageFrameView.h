@@ -1,5 +1,7 @@
 // The page view a frame holds: the editing page view with its text box, filling the frame.
 #pragma once
+#include <QPointer>
+
 #include "views/FramePageView.h"
 
 namespace vellum {
@@ -15,6 +17,7 @@ class PageFrameView : public FramePageView {
   TKDXoggetto* LoadPage(TKDXoggetto* page) override;
   void CreateBackground(TKDXoggetto* page) override;
   void StorePage() override;
+  void StoreAndKeepEditing() override;
   void DetachPage() override;
   void UnloadPage() override;
   TKDXoggetto* PageObject() const override;
@@ -36,6 +39,7 @@ class PageFrameView : public FramePageView {
 
  private:
   TKDXpage* page_;  // child
+  QPointer<TKDXCustomFrameSet> frameSet_;
   // The page shown after it was stored: the page view lets go of its source when it stores it.
   TKDXoggetto* stored_ = nullptr;
 };

@@ -25,6 +25,11 @@ TKDXCustomFrameSet::TKDXCustomFrameSet(QWidget* parent) : TKDXFramePanel(parent)
   splitMode_ = smNoBars;
   UpdateSplitBars();
   pageViews_ = std::make_unique<TKDXundoIndiciList>();
+  dropMenu_ = new QMenu(this);
+  dropMove_ = dropMenu_->addAction("&Move");
+  dropCopy_ = dropMenu_->addAction("&Copy");
+  dropMenu_->addSeparator();
+  dropMenu_->addAction("&Cancel");
   nextLinkTimer_.setInterval(100);
   QObject::connect(&nextLinkTimer_, &QTimer::timeout, this, [this] { NextLinkTick(); });
   RegisterViewsLayer();  // the boxes of its pages find it through the views layer
@@ -226,7 +231,7 @@ bool TKDXCustomFrameSet::ShowPage(int n) {
   } restoreAnimated{animated_, animated};
 
   if (root_) {
-    if (saveOnExit_) StoreAllPages();
+    if (saveOnExit_) StoreAllPagesOnLeaving();
     else DetachAllPages();
     int32_t mapIndex = -1;
     if (shownNested_ && saveOnExit_) mapIndex = StoreLayoutOfPage();
@@ -238,6 +243,8 @@ bool TKDXCustomFrameSet::ShowPage(int n) {
     pageViews_.reset();
   }
 
+  // An independent frame never shows a page that holds it (it would be built again without end).
+  if (n != -1 && PageOnOuterChain(n)) n = -1;
   mainPage_ = n;
   if (n == -1) {
     active_ = nullptr;
@@ -397,13 +404,6 @@ void TKDXCustomFrameSet::SetActiveControl(QWidget* control) {
   active_ = control;
   if (control && OnSelectionChange) OnSelectionChange(this, control);
 }
-
-void TKDXCustomFrameSet::DoEditStart(QWidget* control) {
-  lastFocused_ = control;
-  SetActiveControl(control);
-}
-
-void TKDXCustomFrameSet::DoEditStop(QWidget*) {}
 
 void TKDXCustomFrameSet::DoLinkClick(QWidget* control, TKDXoggetto* link) {
   // Followed after the click has finished: following may unload the page the box belongs to.

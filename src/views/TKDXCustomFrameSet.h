@@ -1,7 +1,10 @@
 // The frame set: the one viewer and editor of a document, its pages, frame tree, links and history.
 #pragma once
+#include <QMenu>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,19 +12,37 @@
 
 #include "document/TKDXsetView.h"
 #include "document/TKDXundoIndiciList.h"
+#include "textbox/BoxText.h"
 #include "textbox/FrameSetLink.h"
+#include "views/FrameSetHooks.h"
 #include "views/TKDXFrame.h"
 #include "views/TKDXFramePanel.h"
 
 namespace vellum {
 
 class FramePageView;
+class TKDXbox;
 class TKDXoggetto;
+class TKDXpage;
 class TKDXset;
+class TKDXTextAttributes;
 
 using TKDXObjEvent = std::function<void(QObject* sender, QObject* obj)>;
 // Sender, the control that fired the link, the link object.
 using TILinkEvent = std::function<void(QObject* sender, QObject* source, TKDXoggetto* link)>;
+// Sender, the object under the mouse, the hint to fill in.
+using TIGetHintEvent = std::function<void(QObject* sender, TKDXoggetto* object, QString& hint)>;
+// Sender, the dropped files, the box they were dropped on.
+using TDropFileEvent = std::function<void(QObject* sender, const QStringList& files, QObject* caller)>;
+// Sender, the control pasting, the picture object to fill in.
+using TImageClipEvent = std::function<void(QObject* sender, QObject* control, TKDXoggetto*& object)>;
+
+// The kind pop-up menus the frame set hands to the views of its pages.
+enum class TKindPopup : uint8_t {
+  Spell, SpecLink, GenLink, Inactive, Button, Multimedia, Input, Din, FormStart, Comment, Java, Image, MapZone,
+  Table, TableChild, Floating, FrameChild, Frame
+};
+constexpr size_t kKindPopupCount = 18;
 
 // One flag for the whole program: the slide show's pause button holds timed page changes back.
 extern bool SlideShowPaused;
@@ -59,7 +80,28 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void SetAutoJump(bool on);
   bool ActivePreview = false;
   bool AnchorPreview = false;
+  // Marks a frame set editing an HTML wrapper: picture and area clipboard commands are refused.
   bool Wrapper = false;
+  uint8_t SearchOptions = 0;  // stWholeWord, stMatchCase
+  bool AutoSpellCheck = false;
+  bool AutoEngQuote = false;
+
+  // ---- kind pop-up menus
+  // The menu is only referred to (a freed menu is forgotten). Menus of inactive objects, buttons,
+  // multimedia, inputs, dynamic objects, form starts and independent frames show by themselves on a
+  // right click of the view holding them; the views show the others after their own handling.
+  void SetPopup(TKindPopup kind, QMenu* menu);
+  QMenu* Popup(TKindPopup kind) const { return popups_[static_cast<size_t>(kind)].data(); }
+  QMenu* PopupInactive() const override { return Popup(TKindPopup::Inactive); }
+  static bool PopupShowsItself(TKindPopup kind);
+  // "&Move", "&Copy", "-", "&Cancel": the box's drag and drop binds the first two after a right-button drop.
+  QMenu* DropMenu() const { return dropMenu_; }
+  QAction* DropMoveAction() const { return dropMove_; }
+  QAction* DropCopyAction() const { return dropCopy_; }
+
+  // ---- spelling
+  FrameSetSpeller* LinkedSpellChecker() const { return speller_.data(); }
+  void SetLinkedSpellChecker(FrameSetSpeller* speller) { speller_ = speller; }
 
   // ---- temporary read-only view
   bool IsShowingTmpFrameSet() const { return tmpShowing_; }
@@ -77,14 +119,59 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
 
   // ---- active control and notifications
   QWidget* ActiveControl() const { return active_; }
-  void SetActiveControl(QWidget* control);
+  void SetActiveControl(QWidget* control) override;
   QWidget* LastFocusedBox() const { return lastFocused_; }
   void FocusActiveControl();
+  void DefocusActiveControl();
+  // The box commands act on: the active control or the box holding it, else the root frame's box, else
+  // the box of the last page view that shows a page. nullptr while the tree is being rebuilt.
+  TKDXbox* ActiveBox() const;
+  // A read-only box that took the selection; the previous box's selection goes.
+  void SetSelectionBox(TKDXbox* box);
+  // The focused widget of the window holding the frame set.
+  QWidget* FormActiveControl() const;
   void ClickFrame(TKDXFrame* frame);
   TKDXFrame* ClickedFrame() const { return clicked_; }
   void FireFrameSetChanged(TKDXFrame* frame) {
     if (OnFrameSetChanged) OnFrameSetChanged(frame);
   }
+
+  // ---- showing objects in frames
+  // Enters the temporary read-only view and shows the object in the frame (mode 0: the page at the
+  // anchor; 1: the page with its frame layout; a non-page object through a placeholder page linking to
+  // it). False without a frame or when the frame is gone after the view was rebuilt.
+  bool ShowInFrame(TKDXFrame* frame, TKDXoggetto* object, int32_t anchor, uint8_t mode);
+  bool ShowInPageFrame(FramePageView* view, TKDXoggetto* object, int32_t anchor, uint8_t mode);
+  bool ShowInNamedFrame(const std::string& name, TKDXoggetto* object, int32_t anchor, uint8_t mode);
+  // In frames-only display the frame found is marked clicked.
+  bool SelectFrameByName(const std::string& name);
+  bool GoToAnchor(int32_t anchor);
+  // Every frame's box is laid out again from its text / repainted.
+  void RelayoutFrames();
+  void InvalidateFrames();
+  // The frame set whose page holds this one (an independent frame on a page); nullptr for a main one.
+  TKDXCustomFrameSet* OuterFrameSet() const;
+  // Whether the page is shown by this frame set's outer frame sets: an independent frame showing it
+  // would build itself again without end, so such a page is not shown.
+  bool PageOnOuterChain(int page) const;
+  // Stores every page shown and goes on editing a fresh copy of what was stored (the view stays).
+  void StoreShownPages();
+
+  // ---- commands on the active control
+  void CutToClipboard();
+  void CopyToClipboard();
+  void PasteFromClipboard();
+  bool SelectAll();
+  bool Deselect();
+  TKDXTextAttributes* TextAttributes() const;
+  void CaretToTop();
+  bool FindFirst(const std::string& text);
+  bool FindFirstInMainPage(const std::string& text);
+  bool FindNext(const std::string& text);
+  void RecheckSpelling();
+  void SpellCheckFromCaret();
+  void SpellCheckBox(TKDXbox* box, ParaChar position);
+  void SpellCheckDocument();
 
   // ---- links and history
   // Posts MSG_KDX_LINK: the link is followed after the source has finished its own event.
@@ -104,6 +191,23 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   std::function<void(QObject*)> OnPageChanged;
   std::function<void(QObject*)> OnFrameSetChanged;
   TKDXObjEvent OnRulerPosChanged;
+  TKDXObjEvent OnEditStart;
+  TKDXObjEvent OnEditStop;
+  TKDXObjEvent OnProperties;
+  std::function<void(QObject*)> OnAddStyle;
+  TIGetHintEvent OnGetHint;
+  TDropFileEvent OnDropFile;
+  TImageClipEvent OnImageFromClip;
+  void DoDropFile(const QStringList& files, QObject* box);
+  // The handler of OnImageFromClip makes a new object for the picture on the clipboard (not in wrapper
+  // mode); the box that pastes it owns it then.
+  void DoImageFromClip(QObject* control, TKDXoggetto*& object);
+  std::unique_ptr<TKDXoggetto> DoImageFromClip(QWidget* control) override;
+  void DoAddStyle(QWidget* control) override;
+  void DoRulerPosChanged(QObject* object);
+  void DoProperties(QObject* object);
+  void DoAddStyle();
+  QString DoGetHint(TKDXoggetto* object);
 
   // ---- what the boxes of its pages tell it
   void DoEditStart(QWidget* control) override;
@@ -115,6 +219,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   std::vector<TKDXFrame*> TreeBelow() const override;
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  // Page Up/Down, arrows: scroll the page view of the last focused box.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   TKDXFrame* NewRootFrame();
@@ -127,6 +233,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void FollowLink(TKDXoggetto* link, QObject* source);
   bool LinkStillThere(TKDXoggetto* link, ObjectNumber number) const;
   void ShowFromHistory(int page);
+  bool FindIn(TKDXbox* box, const std::string& text);
+  TKDXpage* PageOfBox(TKDXbox* box) const;
 
   TKDXset* doc_ = nullptr;
   int32_t registration_ = -1;
@@ -148,6 +256,10 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   std::vector<int> history_;
   QTimer nextLinkTimer_;
   ObjectNumber nextLink_ = -1;
+  std::array<QPointer<QMenu>, kKindPopupCount> popups_;
+  QMenu* dropMenu_ = nullptr;
+  QAction *dropMove_ = nullptr, *dropCopy_ = nullptr;
+  QPointer<FrameSetSpeller> speller_;
 };
 
 // The frame set as components and dialogs use it.

@@ -1,9 +1,11 @@
 // The frame set's link following, back history, timed page change and private messages.
+#include <QPointer>
 #include <QWidget>
 
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/KdxMessages.h"
+#include "textbox/uKDXbox.h"
 #include "views/FramePageView.h"
 #include "views/TKDXCustomFrameSet.h"
 
@@ -30,8 +32,7 @@ void TKDXCustomFrameSet::PostLinkActivation(QObject* source, TKDXoggetto* link) 
 
 void TKDXCustomFrameSet::ActivateLink(ObjectNumber number) {
   TKDXoggetto* link = doc_ ? doc_->ObjectByNumber(number) : nullptr;
-  QObject* source = nullptr;
-  if (FramePageView* v = root_ ? root_->PageView() : nullptr) source = v->MainBox();
+  QObject* source = ActiveBox();
   PostLinkActivation(source ? source : static_cast<QObject*>(this), link);
 }
 
@@ -105,10 +106,13 @@ void TKDXCustomFrameSet::NextLinkTick() {
   }
 }
 
-void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* source) {
+void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl) {
   active_ = nullptr;
   lastFocused_ = nullptr;
-  const bool fromFrameSet = dynamic_cast<TKDXCustomFrameSet*>(source) != nullptr;
+  // The page change below frees the boxes and views of the page left, the source among them: the
+  // owner learns of a source that is gone as none.
+  QPointer<QObject> source(sourceControl);
+  const bool fromFrameSet = dynamic_cast<TKDXCustomFrameSet*>(sourceControl) != nullptr;
   try {
     if (object && object->Owner() == doc_ && doc_) {
       auto showPage = [&](int page) {
@@ -119,11 +123,24 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* source) {
         if (autoJump_) showPage(object->Index());
       } else if (object->Kind() == speclink && !fromFrameSet && autoJump_) {
         int32_t target = -1;
-        FramePageView* view = PageViewOf(source);
+        FramePageView* view = PageViewOf(sourceControl);
         TKDXtesto* copy = view ? view->EditCopy() : nullptr;
-        if (copy && object->Record().U8(kSpecialLinkSubKind) == 1) {
-          TKDXoggetto* o = copy->ObjectByReference(object->Record().I32(kSpecialLinkReference));
-          if (o && o->Kind() == testoHtml) target = o->Index();
+        TKDXoggetto* shown = view ? view->PageObject() : nullptr;
+        switch (object->Record().U8(kSpecialLinkSubKind)) {
+          case 1:
+            if (copy) {
+              TKDXoggetto* o = copy->ObjectByReference(object->Record().I32(kSpecialLinkReference));
+              if (o && o->Kind() == testoHtml) target = o->Index();
+            }
+            break;
+          // Previous and next slide of the page holding the link (the document's page, not its copy).
+          case 4:
+            if (shown) target = shown->PreviousSlide();
+            break;
+          case 5:
+            if (shown) target = shown->NextSlide();
+            break;
+          default: break;
         }
         // Page 0 and numbers with kind bits are not followed here.
         if (target > 0 && target < 0x1000000) {
@@ -135,7 +152,7 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* source) {
   } catch (const std::exception&) {
   }
   try {
-    if (OnDoLink) OnDoLink(this, source, object);
+    if (OnDoLink) OnDoLink(this, source.data(), object);
   } catch (const std::exception&) {
   }
   AutoLinkPending = false;

@@ -1,10 +1,13 @@
 // Frames: records on controls, arranging, dividing and removing, page views, record reading and writing.
 #include "views/TKDXFrame.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <algorithm>
 
 #include "common/HexText.h"
 #include "common/uMessages.h"
+#include "document/FrameSetHtml.h"
 #include "document/uKDXset.h"
 #include "platform/KdxMessages.h"
 #include "text/TKDXparag.h"
@@ -307,6 +310,54 @@ void TKDXFrame::ClearAllPages(bool forget) {
 void TKDXFrame::ReplacePage(int32_t oldPage, int32_t newPage) {
   for (TKDXFrame* c : children_) c->ReplacePage(oldPage, newPage);
   if (!IsDivided() && record_.Page() == oldPage) record_.SetPage(newPage);
+}
+
+void TKDXFrame::DropChildren() {
+  if (children_.empty()) return;
+  if (frameSet_ && frameSet_->ActiveControl() && isAncestorOf(frameSet_->ActiveControl())) frameSet_->SetActiveControl(nullptr);
+  for (TKDXFrame* c : children_) c->DetachAllPages();
+  const std::vector<TKDXFrame*> gone = std::move(children_);
+  children_.clear();
+  for (TKDXFrame* c : gone) delete c;
+  if (!parentFrame_) SetSplitMode(smBothBars);
+}
+
+bool TKDXFrame::ShowNestedLayout(TKDXoggetto* map) {
+  TMemoryStream layout;
+  if (!map || !map->CopyFirstStreamTo(layout) || layout.Size() == 0) return false;
+  layout.SetPosition(0);
+  DropChildren();
+  if (page_) {
+    page_->UnloadPage();
+    delete page_;
+    page_ = nullptr;
+  }
+  SetReadOnly(true);
+  FrameRecordReader reader(layout, map->Record().I32(kFrameLayoutRecordSizeField));
+  if (!ReadRecords(reader)) return false;
+  ArrangeChildren();
+  LoadAllViews(1);
+  LoadAllViews(2);
+  return true;
+}
+
+QMenu* TKDXFrame::FramePopup() const {
+  return frameSet_ ? frameSet_->Popup(parentFrame_ ? TKindPopup::FrameChild : TKindPopup::Frame) : nullptr;
+}
+
+QMenu* TKDXFrame::TablePopup() const {
+  return frameSet_ ? frameSet_->Popup(parentFrame_ ? TKindPopup::TableChild : TKindPopup::Table) : nullptr;
+}
+
+void TKDXFrame::contextMenuEvent(QContextMenuEvent* e) {
+  QMenu* menu = FramePopup();
+  if (!menu) {
+    e->ignore();
+    return;
+  }
+  // Not exec(): the menu runs in the window's own event loop.
+  menu->popup(e->globalPos());
+  e->accept();
 }
 
 // ---- sizes

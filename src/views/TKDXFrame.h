@@ -2,6 +2,8 @@
 #pragma once
 #include <QPointer>
 
+class QMenu;
+
 #include "document/TFrameRecord.h"
 #include "views/TKDXFramePanel.h"
 #include "views/TNoBgPaintPanel.h"
@@ -55,6 +57,13 @@ class TKDXFrame : public TKDXFramePanel {
   void ShowAllPages();
   void ClearAllPages(bool forget);
   void ReplacePage(int32_t oldPage, int32_t newPage);
+  // Every child frame goes (their pages detached, nothing stored); the frame is undivided after.
+  void DropChildren();
+  // Reads a page's frame layout into this frame (read-only from then on) and shows every leaf's page.
+  bool ShowNestedLayout(TKDXoggetto* map);
+  // The frame set's frame menu (the root's or the other frames') and the menu for tables on its page.
+  QMenu* FramePopup() const;
+  QMenu* TablePopup() const;
   void ComputeSizePercent();
   void SetFrameSize(int32_t value);
 
@@ -76,6 +85,8 @@ class TKDXFrame : public TKDXFramePanel {
   void LeftSplitDone() override;
   void SplitStart() override;
   bool event(QEvent* e) override;
+  // A right click nothing inside the frame handled shows the frame's menu.
+  void contextMenuEvent(QContextMenuEvent* e) override;
 
  private:
   void DeleteChild(TKDXFrame* child);

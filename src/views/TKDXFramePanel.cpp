@@ -137,8 +137,15 @@ TKDXFrame* TKDXFramePanel::FindFrameByName(const std::string& name) const {
 
 void TKDXFramePanel::StoreAllPages() {
   for (TKDXFrame* f : TreeBelow()) {
-    if (f->PageView()) f->PageView()->StorePage();
+    if (f->PageView()) f->PageView()->StoreAndKeepEditing();
     f->StoreAllPages();
+  }
+}
+
+void TKDXFramePanel::StoreAllPagesOnLeaving() {
+  for (TKDXFrame* f : TreeBelow()) {
+    if (f->PageView()) f->PageView()->StorePage();
+    f->StoreAllPagesOnLeaving();
   }
 }
 

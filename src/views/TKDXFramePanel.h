@@ -47,8 +47,10 @@ class TKDXFramePanel : public TAlignPanel {
   // The frame of that name (ignoring case) in this panel's tree, depth first; nullptr when none.
   TKDXFrame* FindFrameByName(const std::string& name) const;
 
-  // Depth first over the tree: every page view stores, detaches or unloads its page.
+  // Depth first over the tree: every page view stores, detaches or unloads its page. StoreAllPages
+  // leaves the views editing what was stored; StoreAllPagesOnLeaving is for pages unloaded next.
   void StoreAllPages();
+  void StoreAllPagesOnLeaving();
   void DetachAllPages();
   void UnloadAllPages();
 

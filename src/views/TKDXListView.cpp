@@ -3,11 +3,14 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <algorithm>
+#include <utility>
 
 #include "common/FileTypeIcons.h"
 #include "common/HexText.h"
 #include "common/NameText.h"
+#include "common/ProgramProfile.h"
 #include "document/uKDXoggetto.h"
 #include "document/uKDXset.h"
 #include "platform/Win1252.h"
@@ -74,10 +77,18 @@ TKDXListView::TKDXListView(QWidget* parent) : QTreeWidget(parent) {
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
     if (column <= 3) SortByColumn(column);
   });
+  setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+    if (column == 0 && !filling_ && !ending_) ItemEdited(item);
+  });
 }
 
 QTreeWidgetItem* TKDXListView::MakeItem(TKDXoggetto& o, const QString& caption, int kind) {
+  const bool wasFilling = std::exchange(filling_, true);
   auto* item = new ObjectItem(this);
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
   item->setText(0, caption);
   item->setText(1, QString::number(o.ContentSize()));
   item->setText(2, ToUnicode(o.GetFileName()));
@@ -87,6 +98,7 @@ QTreeWidgetItem* TKDXListView::MakeItem(TKDXoggetto& o, const QString& caption, 
   }
   item->setIcon(0, KindIcon(kind, o, caption));
   item->setData(0, kNumberRole, o.Number());
+  filling_ = wasFilling;
   return item;
 }
 
@@ -110,9 +122,17 @@ void TKDXListView::Reload() {
 
 void TKDXListView::AddObject(TKDXoggetto* object) {
   if (!object || object->IsDeleted()) return;
-  QTreeWidgetItem* item = MakeItem(*object, ToUnicode(object->GetName()), object->Kind());
+  std::string caption = object->GetName();
+  if (object->IsDocumentLink()) {
+    // A link into another document is shown by what it leads to: the caption part of its description.
+    caption = object->GetDescription();
+    caption = caption.substr(0, caption.find('|'));
+  }
+  QTreeWidgetItem* item = MakeItem(*object, ToUnicode(caption), object->Kind());
+  const bool wasFilling = std::exchange(filling_, true);
   if (object->IsDocumentLink()) item->setIcon(0, IconOf("i.kdx"));
   if (object->Kind() == dbloc) item->setIcon(0, QIcon());
+  filling_ = wasFilling;
 }
 
 TKDXoggetto* TKDXListView::ItemObject(const QTreeWidgetItem* item) const {
@@ -150,6 +170,83 @@ void TKDXListView::SelectNumber(ObjectNumber number) {
 }
 
 void TKDXListView::SortByColumn(int column) { sortItems(column, Qt::AscendingOrder); }
+
+void TKDXListView::ItemEdited(QTreeWidgetItem* item) {
+  TKDXoggetto* o = ItemObject(item);
+  if (!o) return;
+  if (OnEditStart) OnEditStart(*this);
+  try {
+    // The reading program shows the edit but keeps the names its document was written with.
+    if (CurrentProgramProfile() == ProgramProfile::Authoring) {
+      std::string name = FromUnicode(item->text(0));
+      const bool unique = o->Kind() == keyword || o->Kind() == stileParagrafo;
+      if (unique && LowerCase1252(name) != LowerCase1252(o->GetName()))
+        name = LinkedKDXset->UniqueNameInKind(name, o->Kind());
+      o->SetName(name);
+    }
+    const bool wasFilling = std::exchange(filling_, true);
+    item->setText(0, ToUnicode(o->GetName()));
+    filling_ = wasFilling;
+  } catch (...) {
+    if (OnEditStop) OnEditStop(*this);
+    throw;
+  }
+  if (OnEditStop) OnEditStop(*this);
+}
+
+void TKDXListView::EndEdit(bool cancel) {
+  if (ending_) return;
+  QTreeWidgetItem* item = currentItem();
+  if (!item || !item->isSelected()) {
+    const QList<QTreeWidgetItem*> s = selectedItems();
+    item = s.isEmpty() ? nullptr : s.first();
+  }
+  if (!item) return;
+  ending_ = true;
+  const QString caption = item->text(0);
+  // Closing the editor this way does not hand its text to the item.
+  if (QWidget* editor = indexWidget(indexFromItem(item, 0))) closeEditor(editor, QAbstractItemDelegate::NoHint);
+  if (cancel) scrollToItem(item);
+  else item->setText(0, caption);
+  ending_ = false;
+}
+
+std::vector<ObjectNumber> TKDXListView::DraggedNumbers(const QMimeData* data) {
+  std::vector<ObjectNumber> out;
+  if (!data || !data->hasFormat(kObjectNumbersFormat)) return out;
+  const QByteArray bytes = data->data(kObjectNumbersFormat);
+  for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + i])) << (8 * i);
+    out.push_back(static_cast<ObjectNumber>(v));
+  }
+  return out;
+}
+
+QMimeData* TKDXListView::mimeData(const QList<QTreeWidgetItem*>& items) const {
+  QByteArray bytes;
+  for (const QTreeWidgetItem* item : items) {
+    const uint32_t v = static_cast<uint32_t>(item->data(0, kNumberRole).toInt());
+    for (int i = 0; i < 4; ++i) bytes.append(char(uint8_t(v >> (8 * i))));
+  }
+  auto* data = new QMimeData;
+  data->setData(kObjectNumbersFormat, bytes);
+  return data;
+}
+
+void TKDXListView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::RightButton) {
+    QTreeWidget::mousePressEvent(event);
+    return;
+  }
+  const QPoint at = event->position().toPoint();
+  if (QTreeWidgetItem* item = RightMouseSelect ? itemAt(at) : nullptr) {
+    // A press on a selected item keeps the selection it belongs to, so the menu acts on all of it.
+    setCurrentItem(item, 0, item->isSelected() ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
+    Q_EMIT itemClicked(item, columnAt(at.x()));
+  }
+  event->accept();
+}
 
 int TKDXListView::CompareItems(int column, const QStringList& a, const QStringList& b) {
   auto cmp = [](auto x, auto y) { return x < y ? -1 : (x > y ? 1 : 0); };

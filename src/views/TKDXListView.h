@@ -1,6 +1,7 @@
 // The list of a document's live objects of one kind, with size and file name columns and file-type icons.
 #pragma once
 #include <QTreeWidget>
+#include <QMimeData>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,9 +23,15 @@ class TKDXListView : public QTreeWidget {
   std::function<void(TKDXListView&, TKDXoggetto&, bool& accept)> OnFilter;
   std::function<void(TKDXListView&, QTreeWidgetItem&, bool& allow)> OnDel;
   std::function<void(TKDXListView&)> OnAfterDel, OnReload;
+  // Around renaming an object by editing its caption in place (OnEditStop fires in all cases).
+  std::function<void(TKDXListView&)> OnEditStart, OnEditStop;
+  // A right-button press selects the item under the mouse and counts as a click on it; without this
+  // it leaves the selection alone.
+  bool RightMouseSelect = true;
 
   // Lists every live object of kind Objects (not links into other documents), sorted by size.
   void Reload();
+  // Adds one item; a link into another document shows the caption part of its description.
   void AddObject(TKDXoggetto* object);
   TKDXoggetto* ItemObject(const QTreeWidgetItem* item) const;
   TKDXoggetto* SelectedObject() const;
@@ -33,6 +40,14 @@ class TKDXListView : public QTreeWidget {
   void GetSelectedObjects(std::vector<TKDXoggetto*>& list) const;
   void SelectNumber(ObjectNumber number);
   void SortByColumn(int column);
+  // Closes the caption editor of the selected item without renaming; with cancel the item is
+  // scrolled into view, without it its caption is set again to what it was.
+  void EndEdit(bool cancel);
+
+  // Dragged items carry their object numbers under this format.
+  static constexpr const char* kObjectNumbersFormat = "application/x-vellum-object-numbers";
+  // The numbers a drag from an object list carries; empty for other data.
+  static std::vector<ObjectNumber> DraggedNumbers(const QMimeData* data);
 
   // The order of two rows for a column: captions and file names without regard to case, sizes and
   // page numbers as numbers (a text that is not a number counts as 0); -1, 0 or 1.
@@ -40,9 +55,16 @@ class TKDXListView : public QTreeWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
 
  private:
   QTreeWidgetItem* MakeItem(TKDXoggetto& object, const QString& caption, int kind);
+  // Renames the item's object to its edited caption.
+  void ItemEdited(QTreeWidgetItem* item);
+
+  bool filling_ = false;  // captions set by the list itself are no renames
+  bool ending_ = false;   // inside EndEdit
 };
 
 // Moves the selection to the next item matching text after the selected one; nothing stays selected

@@ -63,6 +63,12 @@ QString PropertyKindName(int kind) { return kind >= 1 && kind <= 9 ? QString(kKi
 
 TOvPropList::TOvPropList(QWidget* parent) : QTableWidget(0, 2, parent) {
   setItemDelegate(new TOvPropDelegate(*this));
+  ChooseColour = [](TOvPropList& list, QColor& colour) {
+    const QColor chosen = QColorDialog::getColor(colour, &list);
+    if (!chosen.isValid()) return false;
+    colour = chosen;
+    return true;
+  };
   horizontalHeader()->hide();
   verticalHeader()->hide();
   horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -281,9 +287,9 @@ void TOvPropDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
       p.Kind = combo->currentData().toInt();
     } else {
       QColor c = combo->currentData().value<QColor>();
-      if (!combo->currentData().isValid()) {  // "Custom...": the colour dialog picks one
-        c = QColorDialog::getColor(ColourOf(p.Value), editor);
-        if (!c.isValid()) return;
+      if (!combo->currentData().isValid()) {  // "Custom...": the colour question picks one
+        c = ColourOf(p.Value);
+        if (!list_.ChooseColour(list_, c) || !c.isValid()) return;
       }
       p.Value = ColourText(c);
     }

@@ -1,6 +1,7 @@
 // The property list of custom objects: defining properties (name and kind) or editing their values,
 // with an editor suited to each kind of property.
 #pragma once
+#include <QColor>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <functional>
@@ -34,6 +35,9 @@ class TOvPropList : public QTableWidget {
   std::function<void(TOvPropList&, const std::string& value, std::string& shown)> OnGetName;
   // The selection reached a reference property.
   std::function<void(TOvPropList&, TProp&)> OnShowObj;
+  // Asked for a colour when "Custom..." is chosen, starting from the current one; false when the
+  // question was cancelled. The colour dialog answers unless a caller (or a test) sets another.
+  std::function<bool(TOvPropList&, QColor& colour)> ChooseColour;
 
   void LoadDefinitions(TStream& stream);
   // Only in pgPropEdit ("incorrect usage" otherwise): values of the listed properties, by name.

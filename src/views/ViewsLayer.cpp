@@ -3,8 +3,10 @@
 
 #include <QWidget>
 
+#include "document/TogBackup.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TextBoxLayer.h"
+#include "textbox/uKDXbox.h"
 #include "views/ObjectViewFactory.h"
 #include "views/TKDXCustomFrameSet.h"
 #include "views/TMyyImage.h"
@@ -18,6 +20,11 @@ void RegisterViewsLayer() {
   RegisterTextBoxLayer();
   RegisterObjectViewFactory();
   RegisterPictureViews();
+  // After a style or picture came back, every page box of the frame set measures its text again.
+  SetFrameRelayout([](QObject* frameSet) {
+    for (TDragCustomControl* c : frameSet->findChildren<TDragCustomControl*>())
+      if (auto* box = dynamic_cast<TKDXbox*>(c)) box->RebuildAllParagraphs();
+  });
   SetFrameSetResolver([](QWidget* control) -> FrameSetLink* {
     for (QWidget* w = control; w; w = w->parentWidget())
       if (auto* fs = dynamic_cast<TKDXCustomFrameSet*>(w)) return fs;

@@ -20,8 +20,6 @@
 
 namespace vellum {
 
-std::function<void(TKDXbox&)> TMyyVisual::BoxCopier;
-
 bool DragThresholdReached(int dx, int dy) {
   dx = std::abs(dx);
   dy = std::abs(dy);
@@ -84,7 +82,7 @@ void TMyyVisual::DoDblClick() { DblClick(); }
 void TMyyVisual::CopyToClipboard() {
   TKDXbox* box = ParentBox();
   if (!box || !box->SelectInlineObject(this)) return;
-  if (BoxCopier) BoxCopier(*box);
+  box->CopyToClipboard();
   box->update();
 }
 

@@ -102,9 +102,6 @@ class TMyyVisual : public TDragCustomControl, public ModelView, public UndoChain
   bool Pressed() const { return pressed_; }
   bool DoubleClickSeen() const { return dblSeen_; }
 
-  // Copying the box's selection (the clipboard layer sets it); without it copying only selects.
-  static std::function<void(TKDXbox&)> BoxCopier;
-
  protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;

@@ -4,12 +4,14 @@
 #include <filesystem>
 
 #include "document/KdxTestSupport.h"
+#include "document/MetafileSize.h"
 #include "document/PictureCodecs.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
 using namespace kdxtest;
 namespace fs = std::filesystem;
+Q_DECLARE_METATYPE(std::vector<uint8_t>)
 
 namespace {
 QImage Picture(int w, int h, QRgb colour, bool transparentCorner = false) {
@@ -24,6 +26,36 @@ std::string WriteGif(const QString& path, const QImage& img) {
   if (!EncodeGif(img, bytes)) return std::string();
   WriteBytes(path.toStdString(), bytes);
   return path.toStdString();
+}
+
+void Put(std::vector<uint8_t>& b, size_t at, int64_t v, int bytes) {
+  if (b.size() < at + bytes) b.resize(at + bytes);
+  for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(uint64_t(v) >> (8 * i));
+}
+
+// A placeable WMF header with its bounding box and units per inch, then a plain WMF header.
+std::vector<uint8_t> PlaceableWmf(int left, int top, int right, int bottom, int perInch) {
+  std::vector<uint8_t> b;
+  Put(b, 0, 0x9AC6CDD7, 4);
+  const int fields[] = {left, top, right, bottom, perInch};
+  for (int i = 0; i < 5; ++i) Put(b, 6 + 2 * i, fields[i], 2);
+  Put(b, 22, 1, 2);   // memory metafile
+  Put(b, 24, 9, 2);   // header words
+  Put(b, 26, 0x300, 2);
+  Put(b, 39, 0, 1);
+  return b;
+}
+
+// An EMF header whose frame (hundredths of a millimetre) is given.
+std::vector<uint8_t> Emf(int left, int top, int right, int bottom) {
+  std::vector<uint8_t> b;
+  Put(b, 0, 1, 4);
+  Put(b, 4, 108, 4);
+  const int frame[] = {left, top, right, bottom};
+  for (int i = 0; i < 4; ++i) Put(b, 24 + 4 * i, frame[i], 4);
+  Put(b, 40, 0x464D4520, 4);
+  Put(b, 107, 0, 1);
+  return b;
 }
 
 bool IsHex6Gif(const std::string& name) {
@@ -121,6 +153,52 @@ class TstAddingObjects : public QObject {
     QCOMPARE(int(j->Status()), 1);
     QCOMPARE(j->Record().I32(170), -2);
     QCOMPARE(int(j->Record().I16(85)), 8);
+  }
+
+  void metafileSizes_data() {
+    QTest::addColumn<std::vector<uint8_t>>("bytes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("stated");
+    QTest::newRow("placeable, 1440 per inch") << PlaceableWmf(0, 0, 1440, 720, 1440) << QSize(96, 48) << true;
+    QTest::newRow("placeable, box reversed") << PlaceableWmf(100, 50, -1900, -950, 1000) << QSize(192, 96) << true;
+    QTest::newRow("placeable, huge") << PlaceableWmf(-32768, 0, 32767, 10, 96) << QSize(32767, 10) << true;
+    QTest::newRow("placeable, no units") << PlaceableWmf(0, 0, 10, 10, 0) << QSize(0, 0) << false;
+    std::vector<uint8_t> plain = PlaceableWmf(0, 0, 10, 10, 96);
+    plain.erase(plain.begin(), plain.begin() + 22);
+    QTest::newRow("plain WMF states none") << plain << QSize(0, 0) << false;
+    QTest::newRow("EMF frame") << Emf(0, 0, 2540, 1270) << QSize(96, 48) << true;
+    std::vector<uint8_t> cut = Emf(0, 0, 2540, 1270);
+    cut.resize(60);
+    QTest::newRow("EMF cut short") << cut << QSize(0, 0) << false;
+    QTest::newRow("empty") << std::vector<uint8_t>{} << QSize(0, 0) << false;
+  }
+  void metafileSizes() {
+    QFETCH(std::vector<uint8_t>, bytes);
+    QFETCH(QSize, size);
+    QFETCH(bool, stated);
+    int w = -1, h = -1;
+    QCOMPARE(MetafileSize(bytes.data(), bytes.size(), w, h), stated);
+    QCOMPARE(QSize(w, h), size);
+  }
+
+  // A metafile added as a picture keeps the size its header states.
+  void metafilePicture() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    TKDXset doc;
+    const std::string wmf = dir.filePath("chart.WMF").toStdString();
+    WriteBytes(wmf, PlaceableWmf(0, 0, 2000, 1000, 1000));
+    TKDXoggetto* pic = doc.AddImageFile(wmf);
+    QVERIFY(pic);
+    QCOMPARE(int(pic->Record().I16(85)), 192);
+    QCOMPARE(int(pic->Record().I16(87)), 96);
+    const std::string emf = dir.filePath("plain.emf").toStdString();
+    std::vector<uint8_t> bytes = Emf(0, 0, 0, 0);
+    bytes[0] = 2;  // not a header record: no size stated
+    WriteBytes(emf, bytes);
+    TKDXoggetto* unsized = doc.AddImageFile(emf);
+    QVERIFY(unsized && unsized != pic);
+    QCOMPARE(int(unsized->Record().I16(85)), 0);
   }
 
   void linkKinds_data() {

@@ -360,9 +360,20 @@ class TstObjectReferences : public QObject {
     QCOMPARE(out.AsString(), std::string("item=\"say &quot;hi&quot;\"\r\nn=\"2\"\r\n_idname=\"cart\"\r\nextra=\"1\""));
     TKDXoggetto* start = Live(doc, inizioForm, 1);
     QCOMPARE(start->GetFieldName(), std::string("formstart-1"));
+    QCOMPARE(start->GetFieldName(12), std::string("formstart12"));
     start->SetAttribute("name", "order");
     QCOMPARE(start->GetFieldName(), std::string("order"));
     QCOMPARE(Live(doc, keyword, 0)->GetFieldName(), std::string());
+    // A block without a name is sent under its view's registry index.
+    TKDXoggetto* unnamed = Live(doc, dbloc, 2);
+    unnamed->SetName("");
+    TMemoryStream shown;
+    unnamed->WriteFieldList(shown, 5);
+    QCOMPARE(unnamed->GetFieldName(5), std::string("element5"));
+    QVERIFY(shown.AsString().find("_idname=\"element5\"\r\n") != std::string::npos);
+    TKDXoggetto* field = Live(doc, inputStat, 3);
+    field->SetName("");
+    QCOMPARE(field->GetFieldName(), std::string("element-1"));
   }
 };
 

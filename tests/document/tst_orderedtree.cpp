@@ -131,6 +131,78 @@ class TstOrderedTree : public QObject {
     tree.ForgetStoredTree();
     QVERIFY(!doc.PageTreeObject()->HasFirstStream());
   }
+
+  void canEdit() {
+    TKDXset doc;
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &doc;
+    struct Case { int objects; bool editable; TKDXtreeNode::Data data; bool can; };
+    const Case cases[] = {
+        {testoHtml, false, TKDXtreeNode::Document, true}, {testoHtml, false, TKDXtreeNode::Chapter, false},
+        {testoHtml, true, TKDXtreeNode::Chapter, true},   {testoHtml, true, TKDXtreeNode::Object, false},
+        {custom, true, TKDXtreeNode::Object, true},       {custom, false, TKDXtreeNode::Object, false},
+        {custom, true, TKDXtreeNode::None, false},
+    };
+    for (const Case& c : cases) {
+      tree.Objects = c.objects;
+      tree.Editable = c.editable;
+      TKDXtreeNode node;
+      node.data = c.data;
+      QVERIFY2(tree.CanEdit(node) == c.can, qPrintable(QString("objects %1, editable %2, data %3")
+                                                           .arg(c.objects).arg(c.editable).arg(int(c.data))));
+    }
+  }
+
+  // Dropping a node: into chapters and the document node as first child, in front of object nodes;
+  // never the document node, never into its own subtree, never onto a node without data.
+  void moveNodes() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* a = NamedPage(doc, "A");
+    TKDXoggetto* b = NamedPage(doc, "B");
+    TKDXoggetto* c = NamedPage(doc, "C");
+    auto line = [](int level, TKDXoggetto* o) { return "a" + std::to_string(level) + "," + std::to_string(o->Number()) + ",x\r\n"; };
+    doc.PageTreeObject()->SetFirstStreamText("a0,-2,doc\r\na1,-3,Ch\r\n" + line(2, a) + line(1, b) + line(1, c) +
+                                             "a1,-1,plain\r\n");
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &doc;
+    tree.Reload();
+    TKDXtreeNode* docNode = tree.Roots()[0].get();
+    TKDXtreeNode* ch = docNode->children[0].get();
+    TKDXtreeNode* nodeA = ch->children[0].get();
+    TKDXtreeNode* nodeB = docNode->children[1].get();
+    TKDXtreeNode* nodeC = docNode->children[2].get();
+    TKDXtreeNode* plain = docNode->children[3].get();
+    QVERIFY(!tree.MoveNode(nodeC, ch));  // not editable
+    tree.Editable = true;
+    QVERIFY(!tree.MoveNode(docNode, ch));
+    QVERIFY(!tree.MoveNode(ch, ch));
+    QVERIFY(!tree.MoveNode(ch, nodeA));  // into its own subtree
+    QVERIFY(!tree.MoveNode(nodeB, plain));
+    QVERIFY(!tree.MoveNode(nodeB, nullptr));
+    QVERIFY(tree.MoveNode(nodeC, ch));
+    QCOMPARE(ch->children[0].get(), nodeC);
+    QCOMPARE(nodeC->parent, ch);
+    QVERIFY(tree.MoveNode(nodeA, nodeB));  // out of the chapter, in front of B
+    QCOMPARE(nodeA->Level(), 1);
+    QVERIFY(tree.MoveNode(nodeB, docNode));
+    const std::string expected = "a0,-2,doc\r\n" + line(1, b) + "a1,-3,Ch\r\n" + line(2, c) + line(1, a) + "a1,-1,plain\r\n";
+    QCOMPARE(tree.WriteNodes(), expected);
+  }
+
+  void renameNodes() {
+    TKDXset doc;
+    TKDXoggetto* a = NamedPage(doc, "A");
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &doc;
+    tree.Reload();
+    TKDXtreeNode* docNode = tree.Roots()[0].get();
+    tree.RenameNode(*docNode->children[0], "First page");
+    QCOMPARE(a->GetName(), std::string("First page"));
+    QCOMPARE(docNode->children[0]->text, std::string("First page"));
+    tree.RenameNode(*docNode, "Book");
+    QCOMPARE(tree.WriteNodes().substr(0, 12), std::string("a0,-2,Book\r\n"));
+  }
 };
 
 QTEST_GUILESS_MAIN(TstOrderedTree)

@@ -1,18 +1,24 @@
 // The reading window: first document, recent files, lock levels from the display flags, refused resize.
 #include <QtTest>
+#include <QComboBox>
 #include <QMenuBar>
 #include <QToolBar>
 
 #include <filesystem>
 
+#include "authoring/SampleEbook.h"
 #include "common/OptionStore.h"
 #include "common/ProgramProfile.h"
+#include "document/uKDXkinds.h"
+#include "document/uKDXoggetto.h"
 #include "document/uKDXset.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "reader/ReaderWindowState.h"
 #include "reader/TMainForm.h"
 #include "support/TestFiles.h"
+#include "views/FramePageView.h"
+#include "views/TKDXCustomFrameSet.h"
 
 using namespace vellum;
 using namespace vellum::reader;
@@ -32,11 +38,43 @@ class TestReadingWindow : public QObject {
     return path;
   }
 
+  // The sample e-book as "index.kdx" in its own folder (its links name that file).
+  std::string SampleBook() {
+    const std::string folder = dir_.path().toStdString() + "/sample";
+    fs::create_directories(folder);
+    const std::string path = folder + "/index.kdx";
+    if (!fs::exists(path)) {
+      TKDXset doc;
+      doc.NewDocument();
+      BuildSampleEbook(doc);
+      if (!doc.SaveToFile(path)) return {};
+    }
+    return path;
+  }
+
+  // The sample's link object whose text ends with the page given.
+  static TKDXoggetto* LinkToPage(TKDXset& doc, int page) {
+    const std::string end = "|" + std::to_string(page);
+    for (int i = 0; i < doc.ObjectCount(internetLink); ++i) {
+      TKDXoggetto* o = doc.GetObject(internetLink, i);
+      const std::string name = o ? o->GetName() : std::string();
+      if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) return o;
+    }
+    return nullptr;
+  }
+
  private Q_SLOTS:
   void initTestCase() {
     qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
     RegistryStore::ResetAll();
     SetProgramProfile(ProgramProfile::Reading);
+  }
+
+  // Every case starts with settings of its own (recent files, last file, window position).
+  void init() {
+    static int n = 0;
+    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config" + QString::number(++n)).toUtf8());
+    RegistryStore::ResetAll();
   }
 
   void lockLevels() {
@@ -68,6 +106,172 @@ class TestReadingWindow : public QObject {
     const StartDocument d = ChooseStartDocument(ParseReadingCommandLine(a), "/r/prog", exists);
     QCOMPARE(QString::fromStdString(d.file), file.replace("@", root));
     QCOMPARE(QString::fromStdString(d.link), link.replace("@", root));
+  }
+
+  void browseHistoryInsertsAfterTheSelectedPlace() {
+    BrowseHistory h;
+    QVERIFY(!h.HasPrevious() && !h.HasNext());
+    QVERIFY(h.Record("a"));
+    QVERIFY(!h.Record("a"));  // the place shown already
+    QVERIFY(h.Record("b"));
+    QVERIFY(h.Record("c"));
+    QVERIFY(h.Select(0));
+    QVERIFY(!h.HasPrevious() && h.HasNext());
+    QVERIFY(h.Record("d"));  // after the selected item; later items stay
+    QCOMPARE(h.Items(), (std::vector<std::string>{"a", "d", "b", "c"}));
+    QCOMPARE(h.Selected(), 1);
+    QVERIFY(h.Record("a"));  // only the selected item is compared
+    QCOMPARE(h.Selected(), 2);
+    QVERIFY(!h.Select(5));
+    QVERIFY(!h.Select(-1));
+    QCOMPARE(h.Selected(), 2);
+  }
+
+  void restoredPosition_data() {
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("top");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("on the screen") << "100" << "50" << true;
+    QTest::newRow("partly off to the left") << "-700" << "10" << true;
+    QTest::newRow("title bar above the screen") << "100" << "-30" << false;
+    QTest::newRow("on a screen that has gone") << "3000" << "200" << false;
+    QTest::newRow("on the second screen") << "1400" << "100" << true;
+    QTest::newRow("never saved") << "" << "" << false;
+    QTest::newRow("not a number") << "12px" << "40" << false;
+  }
+  void restoredPosition() {
+    QFETCH(QString, left);
+    QFETCH(QString, top);
+    QFETCH(bool, restored);
+    const std::vector<QRect> screens{QRect(0, 0, 1280, 900), QRect(1280, 0, 1024, 768)};
+    const auto at = RestoredPosition(left.toStdString(), top.toStdString(), 800, screens);
+    QCOMPARE(at.has_value(), restored);
+    if (restored) QCOMPARE(*at, QPoint(left.toInt(), top.toInt()));
+  }
+
+  void positionKeptBetweenRuns() {
+    {
+      TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+      form.move(140, 60);
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      form.close();
+    }
+    TMainForm again(ParseReadingCommandLine({}), "/nowhere");
+    QCOMPARE(again.pos(), QPoint(140, 60));
+  }
+
+  void readerShowsTheCoverAndFollowsLinks() {
+    const std::string book = SampleBook();
+    QVERIFY(!book.empty());
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    TKDXset& doc = form.Document();
+    const int pages = doc.ObjectCount(testoHtml);
+    QVERIFY(editor->ReadOnly());
+    QCOMPARE(editor->MainPageNumber(), doc.CoverPageNumber());
+    QVERIFY(!editor->FrameList().empty());
+    QCOMPARE(editor->FrameList().front()->PageObject(), doc.GetObject(testoHtml, doc.CoverPageNumber()));
+    QVERIFY(editor->FrameList().front()->MainBox()->isVisible());
+    form.grab().save(QDir::current().filePath("vellum-reading-cover.png"));  // for a look, beside the test
+
+    // A click on the cover's link to page 1, as the page's box reports it.
+    TKDXoggetto* toWriting = LinkToPage(doc, 1);
+    QVERIFY(toWriting);
+    editor->DoLinkClick(editor->ActiveControl(), toWriting);
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    QCOMPARE(doc.KDXFileName(), book);  // the same document, not opened again
+    QCOMPARE(form.History().Items().size(), size_t(2));
+    QCOMPARE(form.HistoryCombo()->count(), 2);
+    QCOMPARE(form.HistoryCombo()->currentText(), QString::fromStdString("zettar://" + book + "|1"));
+
+    form.BPrecedenteClick();
+    QCOMPARE(editor->MainPageNumber(), 0);
+    QCOMPARE(form.History().Selected(), 0);
+    form.BseguenteClick();
+    QCOMPARE(editor->MainPageNumber(), 1);
+    QCOMPARE(form.History().Items().size(), size_t(2));  // moving in the history records nothing
+
+    // Links to a page the document does not have, or to the web, leave the page as it is.
+    form.FollowZettarLink("zettar://" + book + "|99");
+    QCOMPARE(editor->MainPageNumber(), 1);
+    QCOMPARE(doc.ObjectCount(testoHtml), pages);
+    TKDXoggetto* web = nullptr;
+    for (int i = 0; i < doc.ObjectCount(internetLink); ++i)
+      if (doc.GetObject(internetLink, i)->GetName().rfind("https:", 0) == 0) web = doc.GetObject(internetLink, i);
+    QVERIFY(web);
+    editor->DoLinkClick(editor->ActiveControl(), web);
+    QTest::qWait(50);
+    QCOMPARE(editor->MainPageNumber(), 1);
+
+    form.SummaryButtonClick();
+    QCOMPARE(editor->MainPageNumber(), doc.SummaryPageNumber());
+    form.FollowZettarLink("zettar://" + book + "|2");
+    QCOMPARE(editor->MainPageNumber(), 2);
+    form.CoverButtonClick();
+    QCOMPARE(editor->MainPageNumber(), doc.CoverPageNumber());
+    // "Show frames" up: the same page again, without its frames.
+    form.NestedButton()->setChecked(false);
+    QVERIFY(!editor->ShowNested());
+    QCOMPARE(editor->MainPageNumber(), doc.CoverPageNumber());
+    QVERIFY(!editor->FrameList().empty());
+    form.close();
+  }
+
+  void pageSwitchOpensAtThatPage() {
+    const std::string book = SampleBook();
+    TMainForm form(ParseReadingCommandLine({book, "/page=2"}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.CurrentFile(), book);
+    QCOMPARE(form.Editor()->MainPageNumber(), 2);
+    form.close();
+  }
+
+  void scrollingKeysGoToThePage() {
+    const std::string book = SampleBook();
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OpenEbook(book);
+    form.FollowZettarLink("zettar://" + book + "|1");
+    QCOMPARE(form.HistoryCombo()->count(), 2);
+    QComboBox* combo = form.HistoryCombo();
+    combo->setFocus();
+    QVERIFY(combo->hasFocus());
+    const int before = combo->currentIndex();
+    QTest::keyClick(combo, Qt::Key_Up);  // would pick the item before
+    QCOMPARE(combo->currentIndex(), before);
+    QVERIFY(form.Editor()->ActiveControl());
+    QCOMPARE(QApplication::focusWidget(), form.Editor()->ActiveControl());
+    // Other keys stay where they are typed: choosing a browsed page in the combo shows it.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(form.Editor()->MainPageNumber(), 0);
+    QCOMPARE(form.History().Items().size(), size_t(2));
+    form.close();
+  }
+
+  void splashGoesWithItsTimerOrForABrochure() {
+    QPointer<QWidget> splash = new QWidget;
+    {
+      TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+      form.SetSplash(splash);
+      QCOMPARE(form.Splash(), splash.data());
+      form.SplashTimerTimer();
+      QVERIFY(splash.isNull());
+    }
+    splash = new QWidget;
+    TMainForm brochure(ParseReadingCommandLine({"BROCHURE.KDX"}), "/nowhere");
+    brochure.SetSplash(splash);
+    brochure.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&brochure));
+    QVERIFY(splash.isNull());
+    brochure.close();
   }
 
   void recentFilesKeepFiveNewestLast() {
@@ -107,6 +311,17 @@ class TestReadingWindow : public QObject {
     // The next window lists it again.
     TMainForm again(ParseReadingCommandLine({}), "/nowhere");
     QCOMPARE(again.Recent().Files(), std::vector<std::string>{plain});
+  }
+
+  void relativeNameIsKeptWhole() {
+    const std::string book = MakeBook("Relative.kdx", false, false);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.OpenEbook("./Relative.kdx");
+    QDir::setCurrent(before);
+    QCOMPARE(form.CurrentFile(), book);
+    QCOMPARE(form.Document().KDXFileName(), book);
   }
 
   void lockFromDisplayFlags() {

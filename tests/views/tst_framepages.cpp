@@ -6,69 +6,15 @@
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/UserPrompts.h"
-#include "support/DocumentObjects.h"
-#include "support/FrameRecords.h"
-#include "text/TKDXparag.h"
-#include "textbox/uKDXbox.h"
+#include "support/FramePagesBook.h"
 #include "textbox/uKDXpag.h"
 #include "views/PageFrameView.h"
-#include "views/TKDXCustomFrameSet.h"
 
 using namespace vellum;
-using kdxtest::AddObject;
-using kdxtest::FrameRec;
-
-namespace {
-
-// Page 0 is divided into a top row showing page 1, whose text links to page 3, over a row showing page 2.
-struct Book {
-  TKDXset doc;
-  Book() {
-    const char* texts[] = {"<Z S0 >Frames", "<Z S0 >See <$00000003>there<%> now", "<Z S0 >Main text", "<Z S0 >Target"};
-    for (const char* t : texts) AddObject(doc, testoHtml)->SetFirstStreamText(std::string(t) + '\0');
-    TKDXoggetto* map = AddObject(doc, mappaFrame);
-    TMemoryStream recs;
-    TFrameRecord root = FrameRec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
-    root.SetDivided(true);
-    for (const TFrameRecord& r : {root, FrameRec(8, 7, "Top", skRowFirst, 1, szPercent, 40), FrameRec(9, 7, "Main", skRowRest, 2, szRest, 100)})
-      recs.WriteBuffer(r.Data(), kFrameRecordSize);
-    map->SetFirstStream(std::make_unique<TMemoryStream>(recs.Bytes()));
-    map->Record().SetI32(89, kFrameRecordSize);
-    doc.GetObject(testoHtml, 0)->Record().SetI32(81, map->Index());
-  }
-  std::string Markup(int page) {
-    const TMemoryStream* s = doc.GetObject(testoHtml, page)->FirstMemoryStream();
-    return s ? std::string(s->Bytes().begin(), s->Bytes().end()) : std::string();
-  }
-};
-
-struct Viewer {
-  TInsiemeCornici fs;
-  explicit Viewer(TKDXset& doc) {
-    fs.resize(600, 400);
-    fs.SetLinkedKDXset(&doc);
-    fs.show();
-  }
-  TKDXbox* Box(size_t frame) {
-    const auto views = fs.FrameList();
-    return frame < views.size() ? dynamic_cast<TKDXbox*>(views[frame]->MainBox()) : nullptr;
-  }
-};
-
-std::string TextOf(const TKDXbox& box) {
-  std::string s;
-  for (const auto& p : box.Paragraphs()) s += p->Text();
-  return s;
-}
-
-// The middle of a character of the box's first paragraph.
-QPoint PointOfChar(const TKDXbox& box, int32_t character) {
-  const TKDXtextPos pos = box.MeasurePos(ParaChar{0, character});
-  const TKDXtextPos next = box.MeasurePos(ParaChar{0, character + 1});
-  return QPoint((pos.x + next.x) / 2, pos.y + pos.lineHeight / 2);
-}
-
-}  // namespace
+using kdxtest::Book;
+using kdxtest::PointOfChar;
+using kdxtest::TextOf;
+using kdxtest::Viewer;
 
 class TstFramePages : public QObject {
   Q_OBJECT
@@ -133,6 +79,40 @@ class TstFramePages : public QObject {
     // Shown again, the page has what was stored.
     v.fs.SetMainPageNumber(0);
     QCOMPARE(TextOf(*v.Box(1)), std::string(saveOnExit ? "Typed Main text" : "Main text"));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // Storing the shown pages without leaving them (as saving does) writes what was typed, and editing
+  // goes on in a fresh copy at the same place: what is typed afterwards is stored when the page is left
+  // (it was lost before: the view kept editing the copy the document had taken over).
+  void pagesStoredWithoutLeavingKeepEditing() {
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetSaveOnExit(true);
+    v.fs.SetMainPageNumber(0);
+    TKDXbox* box = v.Box(1);
+    QTest::mouseClick(box, Qt::LeftButton, {}, PointOfChar(*box, 0));
+    QTest::keyClicks(box, "Typed ");
+    v.fs.StoreShownPages();
+    QVERIFY(book.Markup(2).find("Typed Main text") != std::string::npos);
+    QVERIFY(v.fs.HasFrames());
+    const auto views = v.fs.FrameList();
+    QCOMPARE(views[1]->PageObject(), book.doc.GetObject(testoHtml, 2));
+    QVERIFY(views[1]->EditCopy() && views[1]->EditCopy() != book.doc.GetObject(testoHtml, 2));
+    box = v.Box(1);
+    QCOMPARE(TextOf(*box), std::string("Typed Main text"));
+    QCOMPARE(box->CaretParaChar(), (ParaChar{0, 6}));
+    QTest::mouseClick(box, Qt::LeftButton, {}, PointOfChar(*box, 6));
+    QTest::keyClicks(box, "More ");
+    // The document's page is untouched until the page is stored again.
+    QVERIFY(book.Markup(2).find("More") == std::string::npos);
+    v.fs.SetMainPageNumber(3);
+    QVERIFY(book.Markup(2).find("Typed More Main text") != std::string::npos);
+    // The layout is still the page's.
+    v.fs.SetMainPageNumber(0);
+    QVERIFY(v.fs.HasFrames());
+    QCOMPARE(TextOf(*v.Box(1)), std::string("Typed More Main text"));
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 

@@ -1,11 +1,34 @@
-// The object list: filling by kind, numeric sorting, selected objects and incremental find.
+// The object list: filling by kind, numeric sorting, selected objects, incremental find, renaming in
+// place, right-button selection and drag data.
+#include <QLineEdit>
 #include <QtTest>
 
+#include "common/ProgramProfile.h"
 #include "document/KdxTestSupport.h"
 #include "views/TKDXListView.h"
 
 using namespace vellum;
 using namespace kdxtest;
+
+namespace {
+QTreeWidgetItem* ItemCaptioned(QTreeWidget& list, const QString& caption) {
+  const auto found = list.findItems(caption, Qt::MatchExactly, 0);
+  return found.isEmpty() ? nullptr : found.first();
+}
+
+// Types text into the caption editor of item and presses Enter, as a user renaming it does.
+void EditCaption(QTreeWidget& list, QTreeWidgetItem* item, const QString& text) {
+  list.setCurrentItem(item);
+  list.editItem(item, 0);
+  auto* editor = qobject_cast<QLineEdit*>(list.indexWidget(list.currentIndex()));
+  QVERIFY(editor);
+  editor->setText(text);
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the delegate hands the text over in a queued call
+}
+
+QPoint CentreOf(QTreeWidget& list, QTreeWidgetItem* item) { return list.visualItemRect(item).center(); }
+}  // namespace
 
 class TstObjectList : public QObject {
   Q_OBJECT
@@ -78,6 +101,14 @@ class TstObjectList : public QObject {
     list.Reload();
     QCOMPARE(list.topLevelItemCount(), 1);
     QCOMPARE(list.topLevelItem(0)->text(0), QString("http://a"));
+    // Added one by one, a link into another document is captioned by its description.
+    TKDXoggetto* docLink = doc.GetObject(internetLink, 1);
+    QVERIFY(docLink->IsDocumentLink());
+    list.AddObject(docLink);
+    QCOMPARE(list.topLevelItemCount(), 2);
+    const QString caption = list.topLevelItem(1)->text(0);
+    QVERIFY2(caption.startsWith("b.kdx") && !caption.contains('|'), qPrintable(caption));
+    QCOMPARE(caption.toStdString() + "|", docLink->GetDescription().substr(0, caption.size() + 1));
   }
 
   void incrementalFind() {
@@ -93,6 +124,131 @@ class TstObjectList : public QObject {
     QCOMPARE(list.currentItem()->text(0), QString("zabc"));
     ListViewIncrementalFind(list, "abc");
     QVERIFY(list.selectedItems().isEmpty());
+  }
+
+  // Keywords and paragraph styles get unique names when renamed; other kinds take the text as it is;
+  // a change of letter case alone is no clash.
+  void renameInPlace() {
+    TKDXset doc;
+    for (const char* n : {"alpha", "beta"}) AddObject(doc, keyword)->SetName(n);
+    TKDXListView list;
+    list.Objects = keyword;
+    list.LinkedKDXset = &doc;
+    list.Reload();
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    int starts = 0, stops = 0;
+    list.OnEditStart = [&](TKDXListView&) { ++starts; };
+    list.OnEditStop = [&](TKDXListView&) { ++stops; };
+    QTreeWidgetItem* beta = ItemCaptioned(list, "beta");
+    EditCaption(list, beta, "Alpha");
+    QCOMPARE(list.ItemObject(beta)->GetName(), std::string("Alpha 1"));
+    QCOMPARE(beta->text(0), QString("Alpha 1"));
+    QTreeWidgetItem* alpha = ItemCaptioned(list, "alpha");
+    EditCaption(list, alpha, "ALPHA");
+    QCOMPARE(list.ItemObject(alpha)->GetName(), std::string("ALPHA"));
+    QCOMPARE(std::pair(starts, stops), std::pair(2, 2));
+
+    TKDXoggetto* p1 = AddObject(doc, testoHtml);
+    p1->SetName("Same");
+    TKDXoggetto* p2 = AddObject(doc, testoHtml);
+    p2->SetName("Other");
+    list.Objects = testoHtml;
+    list.Reload();
+    EditCaption(list, ItemCaptioned(list, "Other"), "Same");
+    QCOMPARE(p2->GetName(), std::string("Same"));
+  }
+
+  void readingProgramKeepsNames() {
+    TKDXset doc;
+    TKDXoggetto* page = AddObject(doc, testoHtml);
+    page->SetName("Kept");
+    TKDXListView list;
+    list.LinkedKDXset = &doc;
+    list.Reload();
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    SetProgramProfile(ProgramProfile::Reading);
+    EditCaption(list, list.topLevelItem(0), "Changed");
+    SetProgramProfile(ProgramProfile::Authoring);
+    QCOMPARE(page->GetName(), std::string("Kept"));
+    QCOMPARE(list.topLevelItem(0)->text(0), QString("Kept"));
+  }
+
+  // EndEdit closes the caption editor without renaming anything.
+  void endEditDropsTheEdit() {
+    TKDXset doc;
+    TKDXoggetto* page = AddObject(doc, testoHtml);
+    page->SetName("Title");
+    TKDXListView list;
+    list.LinkedKDXset = &doc;
+    list.Reload();
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    int starts = 0;
+    list.OnEditStart = [&](TKDXListView&) { ++starts; };
+    list.EndEdit(false);  // nothing selected: nothing happens
+    QTreeWidgetItem* item = list.topLevelItem(0);
+    for (bool cancel : {false, true}) {
+      list.setCurrentItem(item);
+      list.editItem(item, 0);
+      auto* editor = qobject_cast<QLineEdit*>(list.indexWidget(list.currentIndex()));
+      QVERIFY(editor);
+      editor->setText("Typed");
+      list.EndEdit(cancel);
+      QVERIFY(!list.indexWidget(list.currentIndex()));
+      QCOMPARE(item->text(0), QString("Title"));
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(page->GetName(), std::string("Title"));
+    QCOMPARE(starts, 0);
+  }
+
+  void rightButtonSelects() {
+    TKDXset doc;
+    for (int i = 0; i < 4; ++i) AddObject(doc, testoHtml)->SetName("P" + std::to_string(i));
+    TKDXListView list;
+    list.resize(400, 200);
+    list.LinkedKDXset = &doc;
+    list.Reload();
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QSignalSpy clicks(&list, &QTreeWidget::itemClicked);
+    QTreeWidgetItem* p0 = ItemCaptioned(list, "P0");
+    QTreeWidgetItem* p1 = ItemCaptioned(list, "P1");
+    QTreeWidgetItem* p2 = ItemCaptioned(list, "P2");
+    p0->setSelected(true);
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, CentreOf(list, p2));
+    QCOMPARE(list.selectedItems(), QList<QTreeWidgetItem*>{p2});
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(clicks[0][0].value<QTreeWidgetItem*>(), p2);
+    // A press on an item of a larger selection keeps the selection.
+    p1->setSelected(true);
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, CentreOf(list, p1));
+    QCOMPARE(list.selectedItems().size(), 2);
+    QCOMPARE(list.currentItem(), p1);
+    list.RightMouseSelect = false;
+    QTest::mousePress(list.viewport(), Qt::RightButton, {}, CentreOf(list, p0));
+    QCOMPARE(list.selectedItems().size(), 2);
+    QVERIFY(!p0->isSelected());
+    QCOMPARE(clicks.size(), 2);
+  }
+
+  void dragCarriesObjectNumbers() {
+    TKDXset doc;
+    TKDXoggetto* a = AddObject(doc, testoHtml);
+    TKDXoggetto* b = AddObject(doc, testoHtml);
+    b->SetFirstStreamText("longer");
+    TKDXListView list;
+    list.LinkedKDXset = &doc;
+    list.Reload();
+    std::unique_ptr<QMimeData> data(list.model()->mimeData({list.model()->index(1, 0), list.model()->index(0, 0)}));
+    std::vector<ObjectNumber> numbers = TKDXListView::DraggedNumbers(data.get());
+    std::sort(numbers.begin(), numbers.end());  // the item model hands the items over in its own order
+    QCOMPARE(numbers, (std::vector<ObjectNumber>{a->Number(), b->Number()}));
+    QMimeData other;
+    other.setText("x");
+    QVERIFY(TKDXListView::DraggedNumbers(&other).empty());
   }
 };
 

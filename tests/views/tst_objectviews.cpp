@@ -4,7 +4,9 @@
 #include <QMouseEvent>
 #include <QtTest>
 
+#include "common/ProgramProfile.h"
 #include "document/TKDXundoList.h"
+#include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "views/ObjectViewScene.h"
 #include "views/TimBackup.h"
@@ -302,6 +304,39 @@ class TstObjectViews : public QObject {
     p.scene->Settle();
     QVERIFY(!v->PlacementPending());
     QVERIFY(v->x() >= 0);
+  }
+
+  // The reading program records no steps of its views and a step made there restores nothing.
+  void readingProgramRecordsNoSteps() {
+    ScriptedPrompts prompts;
+    FieldPage p;
+    TMyyVisual* v = p.FieldView();
+    const size_t steps = p.scene->doc.UndoHistory().UndoSteps().size();
+    SetProgramProfile(ProgramProfile::Reading);
+    TKDXbackup* entry = v->CreateUndoEntry();
+    TimBackup direct(v, 0, "Modify edit box");
+    v->Model()->SetName("changed");
+    QObject* answer = direct.Restore();
+    SetProgramProfile(ProgramProfile::Authoring);
+    QVERIFY(!entry);
+    QCOMPARE(p.scene->doc.UndoHistory().UndoSteps().size(), steps);
+    QCOMPARE(answer, static_cast<QObject*>(nullptr));
+    QCOMPARE(v->Model()->GetName(), std::string("changed"));
+  }
+
+  // Copying a view selects its object's character and puts the box's selection on the clipboard.
+  void copyingAViewCopiesItsCharacter() {
+    ScriptedPrompts prompts;
+    FieldPage p;
+    p.scene->Settle();
+    OvClipboard().Clear();
+    TMyyVisual* v = p.FieldView();
+    v->CopyToClipboard();
+    TKDXbox& box = p.scene->Box();
+    const ParaChar at = box.FindInlineObject(v, v->Model());
+    QCOMPARE(box.GetSelStart().character, at.character);
+    QCOMPARE(box.GetSelEnd().character, at.character + 1);
+    QVERIFY(OvClipboard().HasFormat(kClipObjectsFormat));
   }
 
   // Every icon name gives a picture of its own; other names none.

@@ -96,6 +96,36 @@ class TstPropList : public QObject {
     QVERIFY(list.grab().save(shot));
   }
 
+  // "Custom..." asks the colour question; a cancelled question keeps the colour.
+  void customColour() {
+    TOvPropList list;
+    auto defs = Lines({"Colour", "3"});
+    list.LoadDefinitions(*defs);
+    auto values = Lines({"colour", "#00FF00"});
+    list.LoadValues(*values);
+    QColor asked;
+    bool answer = false;
+    list.ChooseColour = [&](TOvPropList&, QColor& c) {
+      asked = c;
+      c = QColor(0x12, 0x34, 0x56);
+      return answer;
+    };
+    auto* delegate = static_cast<TOvPropDelegate*>(list.itemDelegate());
+    const QModelIndex cell = list.model()->index(0, 1);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(list.viewport(), QStyleOptionViewItem(), cell));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    QVERIFY(combo);
+    delegate->setEditorData(combo, cell);
+    combo->setCurrentText("Custom...");
+    delegate->setModelData(combo, list.model(), cell);
+    QCOMPARE(asked, QColor(0, 0xFF, 0));
+    QCOMPARE(list.Prop(0).Value, std::string("#00FF00"));
+    answer = true;
+    delegate->setModelData(combo, list.model(), cell);
+    QCOMPARE(list.Prop(0).Value, std::string("#123456"));
+    QCOMPARE(list.item(0, 1)->data(Qt::DecorationRole).value<QColor>(), QColor(0x12, 0x34, 0x56));
+  }
+
   void defineProperties() {
     ScriptedPrompts prompts;
     TOvPropList list;

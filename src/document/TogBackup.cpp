@@ -1,0 +1,77 @@
+// Undo step of a picture or paragraph style: the copy made before the change and putting it back.
+#include "document/TogBackup.h"
+
+#include "common/ProgramProfile.h"
+#include "document/TKDXundoIndiciList.h"
+#include "document/TKDXundoList.h"
+#include "document/uKDXoggetto.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+
+namespace vellum {
+
+namespace {
+FrameRelayout gRelayout = nullptr;
+
+std::unique_ptr<TKDXoggetto> NewOfKind(int kind) {
+  if (kind == testoHtml) return std::make_unique<TKDXtesto>();
+  return std::make_unique<TKDXoggetto>();
+}
+}  // namespace
+
+void SetFrameRelayout(FrameRelayout relayout) { gRelayout = relayout; }
+
+TogBackup::TogBackup(TKDXoggetto& object, int32_t list, const std::string& caption)
+    : TKDXbackup(nullptr, list, caption), owner_(object.Owner()) {
+  document_ = owner_;
+  if (!object.Registered() || !owner_) return;
+  copy_ = NewOfKind(object.Kind());
+  copy_->SetOwner(owner_);
+  copy_->SetKind(object.Kind());
+  TMemoryStream s;
+  object.SaveToStream(s);
+  s.SetPosition(0);
+  copy_->LoadFromStream(s);
+  copy_->SetIndex(object.Index());
+  owner_->Modified = true;
+}
+
+TogBackup::~TogBackup() = default;
+
+TogBackup* TogBackup::Record(TKDXoggetto& object, const std::string& caption) {
+  if (!object.Owner()) return nullptr;
+  auto step = std::make_unique<TogBackup>(object, 0, caption);
+  TogBackup* raw = step.get();
+  object.Owner()->UndoHistory().PushUndo(caption, std::move(step));
+  return raw;
+}
+
+QObject* TogBackup::Restore() {
+  // The reading program changes no objects: there is nothing to put back.
+  if (!copy_ || !owner_ || CurrentProgramProfile() == ProgramProfile::Reading) return nullptr;
+  const int kind = copy_->Kind();
+  const int32_t index = copy_->Index();
+  TKDXoggetto* live = owner_->GetObject(kind, index);
+  if (kind == immagine) {
+    if (live) owner_->DropCachedImage(live);
+    TKDXoggetto* copy = copy_.release();
+    copy->Register(index);  // takes the live picture's place; the document now owns the copy
+    copy->GetPicture();
+  } else if (kind == stileParagrafo && live) {
+    TMemoryStream s;
+    copy_->SaveToStream(s);
+    s.SetPosition(0);
+    live->LoadFromStream(s);
+    copy_.reset();
+  } else {
+    return nullptr;  // other kinds are not restored
+  }
+  if (gRelayout) {
+    TKDXundoIndiciList& frames = owner_->FrameSetRegistry();
+    for (int32_t i = 0; i < frames.Count(); ++i)
+      if (QObject* fs = frames.GetControl(i)) gRelayout(fs);
+  }
+  return UndoNothingToSelect();
+}
+
+}  // namespace vellum

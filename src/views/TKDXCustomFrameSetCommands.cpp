@@ -1,0 +1,423 @@
+// The frame set's commands on its active control: clipboard, selection, search, spelling, anchors,
+// keyboard scrolling, and the notifications its boxes and views send.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "document/uKDXset.h"
+#include "textbox/InlineObjectView.h"
+#include "textbox/TKDXTextAttributes.h"
+#include "textbox/uKDXbox.h"
+#include "textbox/uKDXpag.h"
+#include "views/FramePageView.h"
+#include "views/PageFrameView.h"
+#include "views/TKDXCustomFrameSet.h"
+#include "views/uKDXvisu.h"
+
+namespace vellum {
+
+namespace {
+
+FrameSetClipboardHandlers& Handlers() {
+  static FrameSetClipboardHandlers h;
+  return h;
+}
+
+}  // namespace
+
+void SetFrameSetClipboardHandlers(FrameSetClipboardHandlers handlers) { Handlers() = std::move(handlers); }
+const FrameSetClipboardHandlers& FrameSetClipboard() { return Handlers(); }
+
+// ---- kind pop-up menus
+
+bool TKDXCustomFrameSet::PopupShowsItself(TKindPopup kind) {
+  switch (kind) {
+    case TKindPopup::Inactive: case TKindPopup::Button: case TKindPopup::Multimedia: case TKindPopup::Input:
+    case TKindPopup::Din: case TKindPopup::FormStart: case TKindPopup::Floating:
+      return true;
+    default: return false;
+  }
+}
+
+void TKDXCustomFrameSet::SetPopup(TKindPopup kind, QMenu* menu) { popups_[static_cast<size_t>(kind)] = menu; }
+
+// ---- active control
+
+TKDXpage* TKDXCustomFrameSet::PageOfBox(TKDXbox* box) const { return box ? box->Page() : nullptr; }
+
+TKDXbox* TKDXCustomFrameSet::ActiveBox() const {
+  if (switching_) return nullptr;
+  for (QWidget* w = active_.data(); w && w != this; w = w->parentWidget())
+    if (auto* box = dynamic_cast<TKDXbox*>(w)) return box;
+  if (FramePageView* v = root_ ? root_->PageView() : nullptr)
+    if (auto* box = dynamic_cast<TKDXbox*>(v->MainBox())) return box;
+  const auto list = FrameList();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if ((*it)->PageObject())
+      if (auto* box = dynamic_cast<TKDXbox*>((*it)->MainBox())) return box;
+  return nullptr;
+}
+
+void TKDXCustomFrameSet::DefocusActiveControl() {
+  if (active_ && active_->parentWidget() && active_->hasFocus()) active_->clearFocus();
+  active_ = nullptr;
+}
+
+void TKDXCustomFrameSet::SetSelectionBox(TKDXbox* box) {
+  if (box == lastFocused_.data()) return;
+  if (auto* old = dynamic_cast<TKDXbox*>(lastFocused_.data())) old->ClearSelection();
+  lastFocused_ = readOnly_ ? box : nullptr;
+}
+
+QWidget* TKDXCustomFrameSet::FormActiveControl() const {
+  QWidget* form = window();
+  return form ? form->focusWidget() : nullptr;
+}
+
+void TKDXCustomFrameSet::DoEditStart(QWidget* control) {
+  // One selection at a time: the box that was worked in lets its selection go.
+  if (auto* old = dynamic_cast<TKDXbox*>(active_.data()); old && old != control) old->ClearSelection();
+  lastFocused_ = control;
+  SetActiveControl(control);
+  if (OnEditStart) OnEditStart(this, control);
+}
+
+void TKDXCustomFrameSet::DoEditStop(QWidget* control) {
+  if (OnEditStop) OnEditStop(this, control);
+}
+
+void TKDXCustomFrameSet::DoDropFile(const QStringList& files, QObject* box) {
+  if (OnDropFile) OnDropFile(this, files, box);
+}
+
+void TKDXCustomFrameSet::DoImageFromClip(QObject* control, TKDXoggetto*& object) {
+  if (OnImageFromClip && !Wrapper) OnImageFromClip(this, control, object);
+}
+
+void TKDXCustomFrameSet::DoRulerPosChanged(QObject* object) {
+  if (OnRulerPosChanged) OnRulerPosChanged(this, object);
+}
+
+void TKDXCustomFrameSet::DoProperties(QObject* object) {
+  if (OnProperties) OnProperties(this, object);
+}
+
+void TKDXCustomFrameSet::DoAddStyle() {
+  if (OnAddStyle) OnAddStyle(this);
+}
+
+void TKDXCustomFrameSet::DoAddStyle(QWidget*) { DoAddStyle(); }
+
+std::unique_ptr<TKDXoggetto> TKDXCustomFrameSet::DoImageFromClip(QWidget* control) {
+  // The owner's handler makes a new object for the picture and hands it over.
+  TKDXoggetto* object = nullptr;
+  DoImageFromClip(control, object);
+  return std::unique_ptr<TKDXoggetto>(object);
+}
+
+QString TKDXCustomFrameSet::DoGetHint(TKDXoggetto* object) {
+  QString hint;
+  if (OnGetHint) OnGetHint(this, object, hint);
+  return hint;
+}
+
+// ---- clipboard
+
+namespace {
+
+ControlRole RoleOf(QWidget* control) {
+  if (!control) return ControlRole::None;
+  if (dynamic_cast<TKDXbox*>(control)) return ControlRole::TextBox;
+  if (Handlers().roleOf) return Handlers().roleOf(*control);
+  return dynamic_cast<ModelView*>(control) ? ControlRole::OtherView : ControlRole::None;
+}
+
+// An object view copies or pastes itself: through the installed handler, else its own commands.
+void CopyView(QWidget& view) {
+  if (Handlers().copyView) Handlers().copyView(view);
+  else if (auto* v = dynamic_cast<TMyyVisual*>(&view)) v->CopyToClipboard();
+}
+
+void PasteView(QWidget& view) {
+  if (Handlers().pasteView) Handlers().pasteView(view);
+  else if (auto* v = dynamic_cast<TMyyVisual*>(&view)) v->PasteFromClipboard();
+}
+
+// The box whose text holds the view.
+TKDXbox* BoxHolding(QWidget* view) {
+  for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* box = dynamic_cast<TKDXbox*>(w)) return box;
+  return nullptr;
+}
+
+}  // namespace
+
+void TKDXCustomFrameSet::CutToClipboard() {
+  QWidget* control = active_.data();
+  const FrameSetClipboardHandlers& h = Handlers();
+  switch (RoleOf(control)) {
+    case ControlRole::TextBox:
+      Modified = true;
+      if (h.cutBox) h.cutBox(*static_cast<TKDXbox*>(control));
+      else static_cast<TKDXbox*>(control)->CutToClipboard();
+      break;
+    case ControlRole::ClickableArea:
+      if (Wrapper) break;
+      Modified = true;
+      if (h.deleteArea) {
+        CopyView(*control);
+        h.deleteArea(*control);
+      }
+      break;
+    case ControlRole::Picture: {
+      if (Wrapper) break;
+      Modified = true;
+      TKDXbox* box = BoxHolding(control);
+      auto* view = dynamic_cast<ModelView*>(control);
+      // The picture's character is cut with the box's own clipboard, so it comes back where pasted.
+      if (box && view && box->SelectInlineObject(view)) {
+        if (h.copyBox) h.copyBox(*box);
+        else box->CopyToClipboard();
+        box->TextAttributes().DeleteSelection();
+      }
+      break;
+    }
+    case ControlRole::OtherView: {
+      Modified = true;
+      TKDXbox* box = ActiveBox();
+      if (box && (h.copyView || dynamic_cast<TMyyVisual*>(control))) {
+        CopyView(*control);
+        // The view's character goes when nothing else is selected.
+        if (auto* view = dynamic_cast<ModelView*>(control); view && !box->SelExists) box->SelectInlineObject(view);
+        if (box->SelExists) box->TextAttributes().DeleteSelection();
+      }
+      break;
+    }
+    case ControlRole::None: break;
+  }
+}
+
+void TKDXCustomFrameSet::CopyToClipboard() {
+  QWidget* control = active_.data();
+  const FrameSetClipboardHandlers& h = Handlers();
+  switch (RoleOf(control)) {
+    case ControlRole::TextBox:
+      if (h.copyBox) h.copyBox(*static_cast<TKDXbox*>(control));
+      else static_cast<TKDXbox*>(control)->CopyToClipboard();
+      break;
+    case ControlRole::ClickableArea:
+      if (!Wrapper) CopyView(*control);
+      break;
+    case ControlRole::Picture:
+    case ControlRole::OtherView:
+      CopyView(*control);
+      break;
+    case ControlRole::None: break;
+  }
+}
+
+void TKDXCustomFrameSet::PasteFromClipboard() {
+  QWidget* control = active_.data();
+  const FrameSetClipboardHandlers& h = Handlers();
+  switch (RoleOf(control)) {
+    case ControlRole::TextBox:
+      Modified = true;
+      if (h.pasteBox) h.pasteBox(*static_cast<TKDXbox*>(control));
+      else static_cast<TKDXbox*>(control)->PasteFromClipboard();
+      break;
+    case ControlRole::Picture:
+      if (Wrapper) break;
+      Modified = true;
+      PasteView(*control);
+      break;
+    case ControlRole::ClickableArea:
+      if (Wrapper) break;
+      Modified = true;
+      if (control->parentWidget()) PasteView(*control->parentWidget());
+      break;
+    default: break;
+  }
+}
+
+bool TKDXCustomFrameSet::SelectAll() {
+  FocusActiveControl();
+  auto* box = dynamic_cast<TKDXbox*>(active_.data());
+  if (!box) return false;
+  box->SelectAll();
+  return true;
+}
+
+bool TKDXCustomFrameSet::Deselect() {
+  FocusActiveControl();
+  auto* box = dynamic_cast<TKDXbox*>(active_.data());
+  if (!box) return false;
+  box->ClearSelection();
+  return true;
+}
+
+TKDXTextAttributes* TKDXCustomFrameSet::TextAttributes() const {
+  if (switching_) return nullptr;
+  auto* box = dynamic_cast<TKDXbox*>(active_.data());
+  return box ? &box->TextAttributes() : nullptr;
+}
+
+void TKDXCustomFrameSet::CaretToTop() {
+  TKDXpage* page = PageOfBox(ActiveBox());
+  if (page && page->Box()) page->Box()->FocusAtStart();
+}
+
+// ---- search
+
+bool TKDXCustomFrameSet::FindIn(TKDXbox* box, const std::string& text) {
+  TKDXpage* page = PageOfBox(box);
+  if (!page) return false;
+  page->SearchOptions = SearchOptions;
+  page->ResetSearch();
+  box->ClearSelection();
+  return page->FindNext(text);
+}
+
+bool TKDXCustomFrameSet::FindFirst(const std::string& text) { return FindIn(ActiveBox(), text); }
+
+bool TKDXCustomFrameSet::FindFirstInMainPage(const std::string& text) {
+  TKDXbox* box = nullptr;
+  if (FramePageView* v = root_ && !switching_ ? root_->PageView() : nullptr) box = dynamic_cast<TKDXbox*>(v->MainBox());
+  if (!box && doc_ && !switching_) {
+    TKDXoggetto* main = doc_->GetObject(testoHtml, mainPage_);
+    const auto list = FrameList();
+    for (auto it = list.rbegin(); it != list.rend() && !box; ++it)
+      if (main && (*it)->PageObject() == main) box = dynamic_cast<TKDXbox*>((*it)->MainBox());
+  }
+  return FindIn(box, text);
+}
+
+bool TKDXCustomFrameSet::FindNext(const std::string& text) {
+  if (text.empty()) return false;
+  TKDXbox* box = ActiveBox();
+  TKDXpage* page = PageOfBox(box);
+  if (!page) return false;
+  page->SearchOptions = SearchOptions;
+  page->ResetSearch();
+  // The search goes on after the current selection (or the caret).
+  const ParaChar end = box->SelExists ? box->GetSelEnd() : box->GetSelStart();
+  page->StartSearchAt(box, end, end);
+  box->ClearSelection();
+  return page->FindNext(text);
+}
+
+// ---- spelling
+
+void TKDXCustomFrameSet::RecheckSpelling() {
+  if (!speller_ || !speller_->Loaded()) return;
+  if (TKDXpage* page = PageOfBox(ActiveBox())) page->StartSpellCheck();
+}
+
+void TKDXCustomFrameSet::SpellCheckFromCaret() {
+  if (!speller_ || !speller_->Loaded()) return;
+  if (TKDXbox* box = ActiveBox()) SpellCheckBox(box, box->GetSelStart());
+}
+
+void TKDXCustomFrameSet::SpellCheckBox(TKDXbox* box, ParaChar position) {
+  TKDXpage* page = PageOfBox(box);
+  if (!page || !speller_) return;
+  const bool autoCheck = AutoSpellCheck;
+  AutoSpellCheck = false;
+  page->AutoSpellCheck = false;
+  page->CancelSpelling();
+  page->SpellerLoaded = speller_->Loaded();
+  page->StartSearchAt(box, position, position);
+  speller_->Check(*page, false);
+  AutoSpellCheck = autoCheck;
+  // The checker may have changed the page (or the frame set may be gone from it): look it up again.
+  if (TKDXpage* now = PageOfBox(box)) {
+    now->AutoSpellCheck = autoCheck;
+    now->StartSpellTimer(0);
+  }
+}
+
+void TKDXCustomFrameSet::SpellCheckDocument() {
+  if (!speller_ || !speller_->Loaded() || !doc_) return;
+  const bool nested = showNested_, autoCheck = AutoSpellCheck;
+  const int main = mainPage_;
+  // One page at a time without its frames: every page of the document is checked once.
+  AutoSpellCheck = false;
+  SetShowNested(false);
+  for (int i = 0, n = doc_->ObjectCount(testoHtml); i < n && speller_; ++i) {
+    TKDXoggetto* p = doc_->GetObject(testoHtml, i);
+    if (!p || p->IsDeleted()) continue;
+    SetMainPageNumber(i);
+    TKDXpage* page = PageOfBox(ActiveBox());
+    if (!page) continue;
+    page->AutoSpellCheck = false;
+    page->CancelSpelling();
+    page->SpellerLoaded = true;
+    page->ResetSearch();
+    if (!speller_->Check(*page, true)) break;
+  }
+  AutoSpellCheck = autoCheck;
+  // The page shown before, with its frames when they were shown.
+  if (mainPage_ == main) {
+    SetShowNested(nested);
+  } else {
+    showNested_ = nested;
+    SetMainPageNumber(main);
+  }
+  if (TKDXpage* page = PageOfBox(ActiveBox())) {
+    page->AutoSpellCheck = autoCheck;
+    page->StartSpellTimer(0);
+  }
+}
+
+// ---- anchors and frames
+
+bool TKDXCustomFrameSet::GoToAnchor(int32_t anchor) {
+  if (anchor == -1) return false;
+  FramePageView* view = nullptr;
+  TKDXoggetto* main = doc_ ? doc_->GetObject(testoHtml, mainPage_) : nullptr;
+  for (FramePageView* v : FrameList())
+    if (main && v->PageObject() == main) {
+      view = v;
+      break;
+    }
+  if (!view) {
+    for (QWidget* w = ActiveBox(); w && !view; w = w->parentWidget()) view = dynamic_cast<FramePageView*>(w);
+  }
+  return view && view->GoToAnchor(anchor);
+}
+
+void TKDXCustomFrameSet::RelayoutFrames() {
+  for (FramePageView* v : FrameList())
+    if (auto* box = dynamic_cast<TKDXbox*>(v->MainBox())) box->RebuildAllParagraphs();
+}
+
+void TKDXCustomFrameSet::InvalidateFrames() {
+  for (FramePageView* v : FrameList())
+    if (QWidget* box = v->MainBox()) box->update();
+}
+
+// ---- keyboard
+
+void TKDXCustomFrameSet::keyPressEvent(QKeyEvent* e) {
+  auto* box = dynamic_cast<TKDXbox*>(lastFocused_.data());
+  TKDXpage* page = PageOfBox(box);
+  if (!page) {
+    TKDXFramePanel::keyPressEvent(e);
+    return;
+  }
+  const int step = std::max(page->height() - 20, 10);
+  QScrollBar* v = page->verticalScrollBar();
+  QScrollBar* h = page->horizontalScrollBar();
+  switch (e->key()) {
+    case Qt::Key_PageUp: v->setValue(v->value() - step); break;
+    case Qt::Key_PageDown: v->setValue(v->value() + step); break;
+    case Qt::Key_Up: v->setValue(v->value() - 20); break;
+    case Qt::Key_Down: v->setValue(v->value() + 20); break;
+    case Qt::Key_Left: h->setValue(h->value() - 20); break;
+    case Qt::Key_Right: h->setValue(h->value() + 20); break;
+    default: TKDXFramePanel::keyPressEvent(e); return;
+  }
+  e->accept();
+}
+
+}  // namespace vellum

@@ -1,0 +1,138 @@
+// The frame set's frames by name and by object: showing an object in a frame, selecting a frame, the
+// chain of frame sets an independent frame sits in, and storing the shown pages without leaving them.
+#include <QPointer>
+#include <algorithm>
+
+#include "common/HexText.h"
+#include "common/HtmlText.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "views/FramePageView.h"
+#include "views/TKDXCustomFrameSet.h"
+
+namespace vellum {
+
+namespace {
+constexpr int kPageFrameMapField = 81;
+// An independent frame inside an independent frame ...: no deeper than this, whatever the pages.
+constexpr int kMaxOuterFrameSets = 16;
+
+// The child indices leading from the root to the frame; empty when the frame is not in the tree.
+std::vector<size_t> PathOf(const TKDXFrame* frame, const TKDXFrame* root) {
+  std::vector<size_t> path;
+  for (const TKDXFrame* f = frame; f; f = f->ParentFrame()) {
+    if (f == root) {
+      std::reverse(path.begin(), path.end());
+      return path;
+    }
+    const TKDXFrame* parent = f->ParentFrame();
+    if (!parent) break;
+    const auto& c = parent->Children();
+    path.push_back(static_cast<size_t>(std::find(c.begin(), c.end(), f) - c.begin()));
+  }
+  return {static_cast<size_t>(-1)};
+}
+
+TKDXFrame* FrameAt(TKDXFrame* root, const std::vector<size_t>& path) {
+  TKDXFrame* f = root;
+  for (size_t i : path) {
+    if (!f || i >= f->Children().size()) return nullptr;
+    f = f->Children()[i];
+  }
+  return f;
+}
+}  // namespace
+
+// ---- the chain of independent frames
+
+TKDXCustomFrameSet* TKDXCustomFrameSet::OuterFrameSet() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* fs = dynamic_cast<TKDXCustomFrameSet*>(w)) return fs;
+  return nullptr;
+}
+
+bool TKDXCustomFrameSet::PageOnOuterChain(int page) const {
+  if (page < 0) return false;
+  int depth = 0;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    if (auto* view = dynamic_cast<FramePageView*>(w)) {
+      // The page holding this frame set (or an outer one) would hold it again.
+      TKDXoggetto* shown = view->PageObject();
+      if (shown && shown->Owner() == doc_ && shown->Index() == page) return true;
+    } else if (auto* fs = dynamic_cast<TKDXCustomFrameSet*>(w)) {
+      if (++depth >= kMaxOuterFrameSets) return true;
+      // Its main page shown with its frames holds that page again.
+      if (fs->LinkedKDXset() == doc_ && fs->MainPageNumber() == page) return true;
+    }
+  }
+  return false;
+}
+
+// ---- frames by name
+
+bool TKDXCustomFrameSet::SelectFrameByName(const std::string& name) {
+  TKDXFrame* f = FindFrameByName(name);
+  if (!f) return false;
+  if (framesOnly_) ClickFrame(f);
+  return true;
+}
+
+bool TKDXCustomFrameSet::ShowInNamedFrame(const std::string& name, TKDXoggetto* object, int32_t anchor, uint8_t mode) {
+  TKDXFrame* f = FindFrameByName(name);
+  return f && ShowInFrame(f, object, anchor, mode);
+}
+
+bool TKDXCustomFrameSet::ShowInPageFrame(FramePageView* view, TKDXoggetto* object, int32_t anchor, uint8_t mode) {
+  for (QWidget* w = view; w; w = w->parentWidget())
+    if (auto* f = dynamic_cast<TKDXFrame*>(w)) return ShowInFrame(f, object, anchor, mode);
+  return false;
+}
+
+bool TKDXCustomFrameSet::ShowInFrame(TKDXFrame* frame, TKDXoggetto* object, int32_t anchor, uint8_t mode) {
+  if (!frame || !doc_) return false;
+  // Entering the read-only view rebuilds the tree of an editable frame set: the frame is found again
+  // at the same place in the new tree.
+  const std::vector<size_t> path = PathOf(frame, root_);
+  QPointer<TKDXFrame> guard(frame);
+  if (!tmpShowing_) SetIsShowingTmpFrameSet(true);
+  if (!guard) frame = FrameAt(root_, path);
+  if (!frame) return false;
+
+  frame->DropChildren();
+  if (!object) return true;
+  if (object->Kind() != testoHtml) {
+    // A placeholder page linking to the object is shown; its slot is given back at once.
+    auto* holder = new TKDXtesto;
+    holder->SetOwner(doc_);
+    holder->ResetToDefaults();
+    holder->InitContent();
+    const std::string markup = "<Z S0 >Here an object will be shown. Click here to display:<Z S0 ><$" +
+                               IntToHexDigits(static_cast<uint32_t>(object->Number()), 8) + ">" +
+                               TextToHtml(object->GetName()) + "<%>";
+    holder->SetFirstStreamText(markup + '\0');
+    holder->Register(doc_->ObjectCount(testoHtml));
+    frame->ShowPageObject(holder);
+    if (FramePageView* v = frame->PageView()) v->DetachPage();
+    holder->ResetToDefaults();
+    return true;
+  }
+  if (mode == 0 || (mode == 1 && !doc_->PageFrameMap(object->Index()))) {
+    frame->ShowPageObject(object);
+    if (FramePageView* v = frame->PageView()) v->GoToAnchor(anchor);
+  } else if (mode == 1) {
+    frame->ShowNestedLayout(doc_->PageFrameMap(object->Index()));
+  }
+  return true;
+}
+
+// ---- storing without leaving
+
+void TKDXCustomFrameSet::StoreShownPages() {
+  if (!root_ || !doc_) return;
+  StoreAllPages();
+  if (!shownNested_) return;
+  const int32_t mapIndex = StoreLayoutOfPage();
+  if (TKDXoggetto* page = doc_->GetObject(testoHtml, mainPage_)) page->Record().SetI32(kPageFrameMapField, mapIndex);
+}
+
+}  // namespace vellum

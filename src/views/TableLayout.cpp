@@ -1,0 +1,151 @@
+// Table arithmetic: share widths with their carry, the cell layout passes and header drags.
+#include "views/TableLayout.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vellum {
+
+namespace {
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min() / 2,
+                                                  std::numeric_limits<int32_t>::max() / 2));
+}
+}  // namespace
+
+std::vector<int32_t> ShareWidths(const std::vector<int32_t>& shares, int64_t rest) {
+  std::vector<int32_t> out(shares.size(), 0);
+  int64_t pct = 0;
+  for (int32_t s : shares) pct += std::max(s, 0);
+  if (pct <= 0 || rest <= 0) return out;
+  int64_t carry = 0;
+  for (size_t i = 0; i < shares.size(); ++i) {
+    const int64_t share = std::max(shares[i], 0);
+    int64_t w = rest * share / pct;
+    carry += rest * share % pct;
+    if (carry > pct) {
+      ++w;
+      carry -= pct;
+    }
+    out[i] = Clamp32(w);
+  }
+  return out;
+}
+
+TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, int32_t W, TableCells& cells) {
+  cols = std::clamp(cols, 0, kMaxTableColumns);
+  rows = std::max(rows, 0);
+  int64_t F = int64_t(W) - int64_t(cols + 1) * s;
+  if (F < 0) F = 10;
+
+  // Measure pass: fixed and fit-to-content columns take their widest content.
+  std::array<int32_t, kMaxTableColumns> remembered{};
+  for (int c = 0; c < cols; ++c) {
+    if (col.modes[c] != colFixed && col.modes[c] != colFit) continue;
+    int32_t w = col.modes[c] == colFixed ? std::max(col.sizes[c], 0) : 30;
+    if (col.modes[c] == colFixed) remembered[c] = col.sizes[c];
+    for (int r = 0; r < rows; ++r) {
+      cells.LayOut(r, c, w, 20, s);
+      w = std::max(w, cells.Width(r, c));
+    }
+    col.sizes[c] = w;
+  }
+
+  // Row pass: share columns divide what the others leave.
+  std::vector<int32_t> shares;
+  int64_t R = F;
+  int rest = -1;
+  bool anyShare = false;
+  for (int c = 0; c < cols; ++c) {
+    if (col.modes[c] == colShare) {
+      shares.push_back(col.sizes[c]);
+      anyShare = true;
+    } else {
+      R -= col.sizes[c];
+      if (col.modes[c] == colFit) rest = c;
+    }
+  }
+  const std::vector<int32_t> shareWidths = ShareWidths(shares, R);
+  int32_t y = s;
+  for (int r = 0; r < rows; ++r) {
+    int32_t x = s, rowHeight = 0;
+    size_t k = 0;
+    for (int c = 0; c < cols; ++c) {
+      const int32_t w = col.modes[c] == colShare ? shareWidths[k++] : col.sizes[c];
+      if (cells.LayoutWidth(r, c) == w) cells.Move(r, c, x, y);
+      else cells.LayOut(r, c, w, x, y);
+      x = Clamp32(int64_t(x) + cells.Width(r, c) + s);
+      rowHeight = std::max(rowHeight, cells.Height(r, c));
+    }
+    y = Clamp32(int64_t(y) + rowHeight + s);
+  }
+  if (anyShare) rest = -1;
+
+  // Column pass: every cell of a column takes the column's widest cell.
+  int64_t left = F;
+  int32_t x = s;
+  for (int c = 0; c < cols; ++c) {
+    if (c == rest) continue;
+    int32_t e = 0;
+    for (int r = 0; r < rows; ++r) e = std::max(e, cells.Width(r, c));
+    for (int r = 0; r < rows; ++r)
+      if (cells.LayoutWidth(r, c) != e) cells.LayOut(r, c, e, x, cells.Top(r, c));
+    x = Clamp32(int64_t(x) + e + s);
+    left -= e;
+  }
+  for (int c = 0; c < cols; ++c)
+    if (col.modes[c] == colFixed) col.sizes[c] = remembered[c];
+  if (rest >= 0 && col.sizes[rest] < left)
+    for (int r = 0; r < rows; ++r) cells.LayOut(r, rest, Clamp32(left), x, cells.Top(r, rest));
+
+  // Final pass: rows as high as their tallest cell.
+  TableExtent extent;
+  extent.width = s;
+  y = s;
+  for (int r = 0; r < rows; ++r) {
+    int32_t h = 0;
+    for (int c = 0; c < cols; ++c) h = std::max(h, cells.Height(r, c));
+    int32_t cx = s;
+    for (int c = 0; c < cols; ++c) {
+      cells.Place(r, c, cx, y, cells.Width(r, c), h);
+      cx = Clamp32(int64_t(cx) + cells.Width(r, c) + s);
+    }
+    extent.width = cx;
+    y = Clamp32(int64_t(y) + h + s);
+  }
+  extent.height = y;
+  return extent;
+}
+
+bool DragColumn(TableColumns& col, int cols, int column, int32_t s, int32_t tableWidth, int32_t oldWidth,
+                int32_t newWidth, bool percentWide, int32_t percentage, bool inTableCell, ColumnDrag& out) {
+  cols = std::min(cols, kMaxTableColumns);
+  if (column < 0 || column >= cols || tableWidth <= 0) return false;
+  const int64_t C = int64_t(tableWidth) + newWidth - oldWidth;
+  if (C < 10) return false;
+  out.tableWidth = Clamp32(C);
+  out.percentage = percentage;
+  if (percentWide) {
+    int64_t p = int64_t(percentage) * C / tableWidth;
+    if (inTableCell) p = std::min<int64_t>(p, 100);
+    out.percentage = static_cast<int32_t>(std::clamp<int64_t>(p, 1, 255));
+  }
+  switch (col.modes[column]) {
+    case colFixed: col.sizes[column] = Clamp32(int64_t(col.sizes[column]) + newWidth - oldWidth); break;
+    case colFit:
+      col.modes[column] = colFixed;
+      col.sizes[column] = Clamp32(int64_t(newWidth) - s);
+      break;
+    default: {
+      int64_t S = 0;
+      for (int c = 0; c < cols; ++c)
+        if (col.modes[c] == colShare) S += col.sizes[c];
+      const int64_t size = C * S / tableWidth + col.sizes[column] - S;
+      if (size > 0) col.sizes[column] = Clamp32(size);
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace vellum

@@ -1,0 +1,634 @@
+// The table view: cell layout and painting, fitting, the column header, rows and columns, backgrounds.
+#include "views/uKDXtable.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <algorithm>
+
+#include "common/ByteFields.h"
+#include "common/ProgramProfile.h"
+#include "common/uMessages.h"
+#include "document/uKDXoggetto.h"
+#include "document/uKDXset.h"
+#include "platform/KdxMessages.h"
+#include "text/ParagraphMarkup.h"
+#include "textbox/FrameSetLink.h"
+#include "textbox/uKDXbox.h"
+#include "views/TtaBackup.h"
+
+namespace vellum {
+
+namespace {
+// Record fields of the table object.
+constexpr int kModes = 5, kPercentWide = 55, kFixedWidth = 56, kHasCellValues = 81, kPercentage = 89,
+              kPadding = 90, kSpacing = 91, kBorder = 92, kRows = 93, kCols = 94, kSizes = 97, kBackground = 207,
+              kCellBlockFormat = 219;
+constexpr int32_t kTransparent = -1;
+constexpr int kHeaderHeight = 12;
+constexpr int kMaxRows = 255;  // the row count is one byte
+
+int16_t ToInt16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+
+bool IsPictureBackground(int32_t v) { return v >= 0x3000000 && v <= 0x3FFFFFF; }
+bool IsColourBackground(int32_t v) { return v >= 0 && v < 0x2000000; }
+
+// Lays a cell's paragraphs out at width w; answers its size (at least w wide).
+QSize LayCell(InlineObjectView::Cell& cell, int32_t w, int32_t padding) {
+  cell.box.width = std::max(w, 0);
+  cell.box.cellPadding = padding;
+  cell.box.widestText = 0;
+  if (cell.paragraphs.empty()) return QSize(std::max(w, 0), 2 * padding);
+  int32_t top = TextStartTop(*cell.paragraphs.front());
+  for (auto& p : cell.paragraphs) top = p->Layout(top);
+  return QSize(std::max({w, cell.box.widestText, 0}), std::max(top + padding, 0));
+}
+
+void PaintBackground(QPainter& p, const QRect& r, int32_t value, TKDXoggetto* owner) {
+  if (IsColourBackground(value)) {
+    p.fillRect(r, ColorFromRef(value & 0xFFFFFF));
+  } else if (IsPictureBackground(value) && owner && owner->Owner()) {
+    TKDXoggetto* picture = owner->Owner()->GetObject(immagine, value & 0xFFFFFF);
+    const QImage* img = picture ? picture->GetPicture() : nullptr;
+    if (img && !img->isNull()) p.drawTiledPixmap(r, QPixmap::fromImage(*img));
+  }
+}
+
+QString SectionText(uint8_t mode, int size) {
+  return mode == colShare ? QString::number(size) + "%" : mode == colFixed ? QString::number(size) : QStringLiteral("*");
+}
+}  // namespace
+
+// The cells as the layout arithmetic sees them.
+class TMyyTable::CellLayout : public TableCells {
+ public:
+  CellLayout(TMyyTable& t, int32_t padding) : t_(t), padding_(padding) {}
+  int32_t LayoutWidth(int r, int c) const override {
+    auto* cell = t_.Cell(r, c);
+    return cell ? cell->box.width : 0;
+  }
+  void LayOut(int r, int c, int32_t w, int32_t x, int32_t y) override {
+    auto* cell = t_.Cell(r, c);
+    if (!cell) return;
+    const QSize s = LayCell(*cell, w, padding_);
+    Place(r, c, x, y, s.width(), s.height());
+  }
+  void Move(int r, int c, int32_t x, int32_t y) override {
+    if (QRect* q = At(r, c)) q->moveTo(x, y);
+  }
+  int32_t Width(int r, int c) const override { return At(r, c) ? At(r, c)->width() : 0; }
+  int32_t Height(int r, int c) const override { return At(r, c) ? At(r, c)->height() : 0; }
+  int32_t Top(int r, int c) const override { return At(r, c) ? At(r, c)->top() : 0; }
+  void Place(int r, int c, int32_t x, int32_t y, int32_t w, int32_t h) override {
+    if (QRect* q = At(r, c)) *q = QRect(x, y, w, h);
+  }
+
+ private:
+  QRect* At(int r, int c) const {
+    const int cols = t_.ColumnCount();
+    if (r < 0 || c < 0 || c >= cols || r >= t_.RowCount()) return nullptr;
+    const size_t i = static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c);
+    return i < t_.places_.size() ? &t_.places_[i] : nullptr;
+  }
+  TMyyTable& t_;
+  int32_t padding_;
+};
+
+TMyyTable::TMyyTable(QWidget* parent) : TMyyVisual(parent), headerModel_(new QStandardItemModel(this)) {
+  UndoLabel = "Modify table";
+  // The header lies over the page's text box, above the table.
+  header_ = new QHeaderView(Qt::Horizontal, parent);
+  header_->setModel(headerModel_);
+  header_->setFixedHeight(kHeaderHeight);
+  header_->setMinimumSectionSize(10);
+  header_->setSectionResizeMode(QHeaderView::Interactive);
+  header_->setStretchLastSection(false);
+  QFont small = header_->font();
+  small.setPixelSize(8);
+  header_->setFont(small);
+  header_->hide();
+  header_->viewport()->installEventFilter(this);
+  connect(header_, &QHeaderView::sectionResized, this, [this](int section, int, int) {
+    if (!updatingHeader_ && trackedSection_ < 0) trackedSection_ = section;
+  });
+}
+
+TMyyTable::~TMyyTable() { delete header_.data(); }
+
+InlineObjectView* TMyyTable::Record() const {
+  TKDXbox* box = ParentBox();
+  InlineObjectView* record = box ? box->Objects().View(RegistryIndex) : nullptr;
+  // While the factory binds the view, the record has no control yet.
+  return record && (record->Control() == this || !record->Control()) ? record : nullptr;
+}
+
+int TMyyTable::ColumnCount() const { return model_ ? std::min<int>(model_->Record().U8(kCols), kMaxTableColumns) : 0; }
+int TMyyTable::RowCount() const { return model_ ? model_->Record().U8(kRows) : 0; }
+
+InlineObjectView::Cell* TMyyTable::Cell(int row, int column) const {
+  InlineObjectView* record = Record();
+  if (!record || row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount()) return nullptr;
+  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(ColumnCount()) + static_cast<size_t>(column);
+  return i < record->Cells().size() ? record->Cells()[i].get() : nullptr;
+}
+
+QRect TMyyTable::CellRect(int row, int column) const {
+  if (row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount()) return QRect();
+  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(ColumnCount()) + static_cast<size_t>(column);
+  return i < places_.size() ? places_[i] : QRect();
+}
+
+int32_t TMyyTable::CellBackground(int row, int column) const {
+  if (row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount()) return kTransparent;
+  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(ColumnCount()) + static_cast<size_t>(column);
+  return i < backgrounds_.size() ? backgrounds_[i] : kTransparent;
+}
+
+void TMyyTable::SetCellBackground(int row, int column, int32_t value) {
+  if (row < 0 || column < 0 || row >= RowCount() || column >= ColumnCount()) return;
+  const size_t i = static_cast<size_t>(row) * static_cast<size_t>(ColumnCount()) + static_cast<size_t>(column);
+  if (i < backgrounds_.size()) backgrounds_[i] = value;
+  update();
+}
+
+void TMyyTable::InitCell(InlineObjectView::Cell& cell) {
+  static const char kEmptyCell[] = "<Z S1 ><T>";
+  TMemoryStream s(std::vector<uint8_t>(kEmptyCell, kEmptyCell + sizeof kEmptyCell));  // with its 0 byte
+  cell.paragraphs = ReadMarkupStream(&cell.box, s, mmSave);
+}
+
+// ---------------------------------------------------------------------------------------------- binding
+
+void TMyyTable::SetTableObject(TKDXoggetto* table) { SetObject(table); }
+
+void TMyyTable::ObjectChanged() {
+  EnsureCells();
+  LoadCellBackgrounds();
+  BuildHeader();
+  lastAvailable_ = 30000;  // the next fit lays the table out
+}
+
+void TMyyTable::EnsureCells() {
+  InlineObjectView* record = Record();
+  TKDXbox* box = ParentBox();
+  if (!record || !box || !box->Objects().CellTemplate) return;
+  const size_t n = static_cast<size_t>(RowCount()) * static_cast<size_t>(ColumnCount());
+  for (size_t i = 0; i < n; ++i) record->TableCell(static_cast<int32_t>(i), *box->Objects().CellTemplate);
+  // Cells beyond the record's count (a damaged text) are never shown.
+  if (record->Cells().size() > n) record->Cells().resize(n);
+  places_.assign(n, QRect());
+  backgrounds_.resize(n, kTransparent);
+}
+
+void TMyyTable::InsertCellAt(size_t at) {
+  InlineObjectView* record = Record();
+  TKDXbox* box = ParentBox();
+  if (!record || !box || !box->Objects().CellTemplate) return;
+  auto cell = InlineObjectView::NewCell(*box->Objects().CellTemplate);
+  InitCell(*cell);
+  auto& cells = record->Cells();
+  at = std::min(at, cells.size());
+  cells.insert(cells.begin() + static_cast<std::ptrdiff_t>(at), std::move(cell));
+  places_.insert(places_.begin() + static_cast<std::ptrdiff_t>(std::min(at, places_.size())), QRect());
+  backgrounds_.insert(backgrounds_.begin() + static_cast<std::ptrdiff_t>(std::min(at, backgrounds_.size())), kTransparent);
+}
+
+// ---------------------------------------------------------------------------------------------- layout
+
+TableColumns TMyyTable::ColumnsFromRecord() const {
+  TableColumns c;
+  for (int i = 0; i < kMaxTableColumns; ++i) {
+    c.modes[i] = model_->Record().U8(kModes + i);
+    c.sizes[i] = model_->Record().I16(kSizes + 2 * i);
+  }
+  return c;
+}
+
+void TMyyTable::ColumnsIntoRecord(const TableColumns& c, int cols) {
+  TKDXrecord& r = model_->Record();
+  for (int i = 0; i < std::min(cols, kMaxTableColumns); ++i) {
+    r.SetU8(kModes + i, c.modes[i]);
+    r.SetI16(kSizes + 2 * i, ToInt16(c.sizes[i]));
+  }
+}
+
+void TMyyTable::LayoutCells(int32_t tableWidth, bool updateHeader) {
+  if (!model_) return;
+  lastTableWidth_ = tableWidth;
+  TableColumns columns = ColumnsFromRecord();
+  const TableColumns before = columns;
+  CellLayout cells(*this, model_->Record().U8(kPadding));
+  const TableExtent e =
+      LayoutTableCells(columns, RowCount(), ColumnCount(), model_->Record().U8(kSpacing), tableWidth, cells);
+  // Measured widths of fit-to-content columns are written back, and only when they change.
+  bool changed = false;
+  for (int i = 0; i < ColumnCount(); ++i) changed = changed || ToInt16(columns.sizes[i]) != ToInt16(before.sizes[i]);
+  if (changed && CurrentProgramProfile() != ProgramProfile::Reading) ColumnsIntoRecord(columns, ColumnCount());
+  if (updateHeader) UpdateHeaderSections();
+  resize(std::max(e.width, 1), std::max(e.height, 1));
+  PlaceHeader();
+  update();
+}
+
+void TMyyTable::LayoutForRecord() {
+  if (!model_) return;
+  if (model_->Record().U8(kPercentWide) != 1)
+    LayoutCells(model_->Record().I16(kFixedWidth), true);
+  else if (lastAvailable_ >= 0 && lastAvailable_ != 30000)
+    LayoutCells(static_cast<int32_t>(int64_t(lastAvailable_) * model_->Record().U8(kPercentage) / 100), true);
+  else
+    LayoutCells(lastTableWidth_, true);
+}
+
+void TMyyTable::FitToWidth(int32_t available) {
+  if (!model_ || fitting_) return;
+  if (available == lastAvailable_ && !IsSelected() && !IsActiveContainer()) return;
+  fitting_ = true;
+  if (lastAvailable_ != -1) {
+    // A fixed-width table has the width its record keeps (a resize by the handles stores it there).
+    int32_t w;
+    if (model_->Record().U8(kPercentWide) == 1)
+      w = static_cast<int32_t>(int64_t(available) * model_->Record().U8(kPercentage) / 100);
+    else
+      w = model_->Record().I16(kFixedWidth);
+    LayoutCells(w, true);
+  }
+  lastAvailable_ = available;
+  fitting_ = false;
+}
+
+InlineSize TMyyTable::ControlSize(int32_t availableWidth, bool) {
+  AvailableWidth = availableWidth;
+  FitToWidth(availableWidth);
+  InlineSize s;
+  s.width = width();
+  s.height = height();
+  return s;
+}
+
+bool TMyyTable::IsActiveContainer() const {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == this || isAncestorOf(focus));
+}
+
+void TMyyTable::RelayoutParentBox() {
+  TKDXbox* box = ParentBox();
+  if (!box) return;
+  const ParaChar at = box->FindInlineObject(this, model_);
+  if (at.paragraph < 0) return;
+  box->RelayoutParagraphs(at.paragraph, at.paragraph);
+  box->PlaceInlineControls();
+  PlaceHeader();
+}
+
+void TMyyTable::RelayoutAllCells() {
+  if (InlineObjectView* record = Record())
+    for (auto& c : record->Cells()) c->box.width = -1;  // no cell keeps its old layout
+  Relayout();
+}
+
+// ---------------------------------------------------------------------------------------------- header
+
+void TMyyTable::BuildHeader() {
+  if (!model_ || !header_) return;
+  updatingHeader_ = true;
+  headerModel_->setColumnCount(ColumnCount());
+  for (int c = 0; c < ColumnCount(); ++c)
+    headerModel_->setHeaderData(c, Qt::Horizontal,
+                                SectionText(model_->Record().U8(kModes + c), model_->Record().I16(kSizes + 2 * c)));
+  updatingHeader_ = false;
+}
+
+void TMyyTable::UpdateHeaderSections() {
+  if (!model_ || !header_) return;
+  updatingHeader_ = true;
+  const int32_t s = model_->Record().U8(kSpacing);
+  for (int c = 0; c < ColumnCount() && c < headerModel_->columnCount(); ++c) {
+    const QRect r = CellRect(0, c);
+    if (r.isNull()) break;
+    header_->resizeSection(c, r.width() + s);
+    const uint8_t mode = model_->Record().U8(kModes + c);
+    const QString text = mode == colShare ? SectionText(mode, model_->Record().I16(kSizes + 2 * c))
+                         : mode == colFixed ? QString::number(r.width())
+                                            : "* (" + QString::number(r.width()) + ")";
+    headerModel_->setHeaderData(c, Qt::Horizontal, text);
+  }
+  updatingHeader_ = false;
+}
+
+void TMyyTable::PlaceHeader() {
+  if (!header_ || header_->isHidden()) return;
+  QWidget* main = header_->parentWidget();
+  const QPoint at = main && main->isAncestorOf(this) ? mapTo(main, QPoint(0, 0)) : pos();
+  header_->setGeometry(at.x(), at.y() - kHeaderHeight, width(), kHeaderHeight);
+}
+
+bool TMyyTable::eventFilter(QObject* watched, QEvent* e) {
+  // Only a release is looked at: the header's viewport also reports events while it is being destroyed.
+  if (e->type() == QEvent::MouseButtonRelease && trackedSection_ >= 0 && header_ && watched == header_->viewport()) {
+    const int section = trackedSection_;
+    trackedSection_ = -1;
+    const int size = header_->sectionSize(section);
+    // The header shows the drag; the table follows once the section is let go.
+    QMetaObject::invokeMethod(this, [this, section, size] { ResizeColumnByHeader(section, size); }, Qt::QueuedConnection);
+  }
+  return TMyyVisual::eventFilter(watched, e);
+}
+
+void TMyyTable::ResizeColumnByHeader(int column, int32_t newWidth) {
+  if (!model_ || column < 0 || column >= ColumnCount()) return;
+  const int32_t s = model_->Record().U8(kSpacing);
+  const int32_t oldWidth = CellRect(0, column).width() + s;
+  if (newWidth == oldWidth) return;
+  if (CurrentProgramProfile() != ProgramProfile::Reading) RecordUndoStep<TtaBackup>(this, 0, "Cells resize");
+  TableColumns columns = ColumnsFromRecord();
+  ColumnDrag d;
+  TKDXrecord& r = model_->Record();
+  if (!DragColumn(columns, ColumnCount(), column, s, lastTableWidth_, oldWidth, newWidth, r.U8(kPercentWide) == 1,
+                  r.U8(kPercentage), false, d)) {
+    UpdateHeaderSections();  // the section goes back to the column's width
+    return;
+  }
+  if (r.U8(kPercentWide) == 1) r.SetU8(kPercentage, static_cast<uint8_t>(d.percentage));
+  else r.SetI16(kFixedWidth, ToInt16(d.tableWidth));  // kept, so the table has this width when read again
+  ColumnsIntoRecord(columns, ColumnCount());
+  BuildHeader();
+  LayoutCells(d.tableWidth, false);
+  RelayoutParentBox();
+}
+
+// ---------------------------------------------------------------------------------------------- rows and columns
+
+void TMyyTable::AddColumns(int before, int count) {
+  if (!model_ || count < 1) return;
+  const int cols = ColumnCount();
+  if (cols + count > kMaxTableColumns) {
+    ShowInfo("Il numero massimo di colonne \xE8 limitato.");
+    return;
+  }
+  before = std::clamp(before, 0, cols);
+  if (TtaBackup* step = RecordUndoStep<TtaBackup>(this, 0, "Add cols")) step->ColumnsInserted(before, count);
+  for (int r = RowCount() - 1; r >= 0; --r)
+    for (int k = 0; k < count; ++k) InsertCellAt(static_cast<size_t>(r) * cols + before);
+  TableColumns c = ColumnsFromRecord();
+  for (int i = cols - 1; i >= before; --i) {
+    c.modes[i + count] = c.modes[i];
+    c.sizes[i + count] = c.sizes[i];
+  }
+  for (int i = before; i < before + count; ++i) {
+    c.modes[i] = colShare;
+    c.sizes[i] = 10;
+  }
+  model_->Record().SetU8(kCols, static_cast<uint8_t>(cols + count));
+  ColumnsIntoRecord(c, cols + count);
+  AfterChange(true);
+}
+
+void TMyyTable::AddRows(int before, int count) {
+  if (!model_ || count <= 0) return;
+  const int rows = RowCount(), cols = ColumnCount();
+  count = std::min(count, kMaxRows - rows);
+  if (count <= 0) return;
+  before = std::clamp(before, 0, rows);
+  if (TtaBackup* step = RecordUndoStep<TtaBackup>(this, 0, "Add rows")) step->RowsInserted(before, count);
+  for (int k = 0; k < count * cols; ++k) InsertCellAt(static_cast<size_t>(before) * cols);
+  model_->Record().SetU8(kRows, static_cast<uint8_t>(rows + count));
+  AfterChange(false);
+}
+
+bool TMyyTable::RangeDeletable(int first, int last, int count) const {
+  return model_ && first >= 0 && last <= count - 1 && first <= last && last - first + 1 < count;
+}
+
+bool TMyyTable::DeleteColumnsDeferred(int first, int last) {
+  if (!RangeDeletable(first, last, ColumnCount())) return false;
+  if (TtaBackup* step = RecordUndoStep<TtaBackup>(this, 0, "Delete cols")) step->ColumnsDeleted(first, last - first + 1);
+  PostKdxMessage(this, MSG_KDX_DELCOLS, first, last);
+  return true;
+}
+
+bool TMyyTable::DeleteRowsDeferred(int first, int last) {
+  if (!RangeDeletable(first, last, RowCount())) return false;
+  if (TtaBackup* step = RecordUndoStep<TtaBackup>(this, 0, "Delete rows")) step->RowsDeleted(first, last - first + 1);
+  PostKdxMessage(this, MSG_KDX_DELROWS, first, last);
+  return true;
+}
+
+void TMyyTable::DeleteColumns(int first, int last) {
+  const int cols = ColumnCount();
+  InlineObjectView* record = Record();
+  if (!record || !RangeDeletable(first, last, cols)) return;
+  const int n = last - first + 1;
+  auto& cells = record->Cells();
+  for (int r = RowCount() - 1; r >= 0; --r)
+    for (int c = last; c >= first; --c) {
+      const size_t i = static_cast<size_t>(r) * cols + c;
+      if (i < cells.size()) cells.erase(cells.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < places_.size()) places_.erase(places_.begin() + static_cast<std::ptrdiff_t>(i));
+      if (i < backgrounds_.size()) backgrounds_.erase(backgrounds_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  TableColumns c = ColumnsFromRecord();
+  for (int i = last + 1; i < cols; ++i) {
+    c.modes[i - n] = c.modes[i];
+    c.sizes[i - n] = c.sizes[i];
+  }
+  model_->Record().SetU8(kCols, static_cast<uint8_t>(cols - n));
+  ColumnsIntoRecord(c, cols - n);
+  AfterChange(true);
+}
+
+void TMyyTable::DeleteRows(int first, int last) {
+  const int rows = RowCount(), cols = ColumnCount();
+  InlineObjectView* record = Record();
+  if (!record || !RangeDeletable(first, last, rows)) return;
+  const size_t from = static_cast<size_t>(first) * cols, to = static_cast<size_t>(last + 1) * cols;
+  auto cut = [&](auto& v) {
+    if (from < v.size())
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(std::min(to, v.size())));
+  };
+  cut(record->Cells());
+  cut(places_);
+  cut(backgrounds_);
+  model_->Record().SetU8(kRows, static_cast<uint8_t>(rows - (last - first + 1)));
+  AfterChange(false);
+}
+
+void TMyyTable::AfterChange(bool columnsChanged) {
+  StoreCellBackgrounds();
+  if (columnsChanged) BuildHeader();
+  LayoutCells(lastTableWidth_, true);
+  RelayoutParentBox();
+}
+
+bool TMyyTable::event(QEvent* e) {
+  if (KdxMessageEvent::IsKdxMessage(e)) {
+    auto* m = static_cast<KdxMessageEvent*>(e);
+    // The range is checked again: the table may have changed since the deletion was asked for.
+    if (m->id == MSG_KDX_DELCOLS) {
+      DeleteColumns(static_cast<int>(m->wParam), static_cast<int>(m->lParam));
+      return true;
+    }
+    if (m->id == MSG_KDX_DELROWS) {
+      DeleteRows(static_cast<int>(m->wParam), static_cast<int>(m->lParam));
+      return true;
+    }
+  }
+  return TMyyVisual::event(e);
+}
+
+// ---------------------------------------------------------------------------------------------- backgrounds
+
+void TMyyTable::StoreCellBackgrounds() {
+  if (!model_ || CurrentProgramProfile() == ProgramProfile::Reading) return;
+  TKDXrecord& r = model_->Record();
+  r.SetU8(kCellBlockFormat, 2);
+  if (r.I32(kHasCellValues) == 0) r.SetI32(kHasCellValues, 1);  // else reading the file again ignores the block
+  auto s = std::make_unique<TMemoryStream>();
+  const size_t n = static_cast<size_t>(RowCount()) * static_cast<size_t>(ColumnCount());
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t v = i < backgrounds_.size() ? backgrounds_[i] : kTransparent;
+    uint8_t b[4];
+    bytefield::SetI32(b, IsPictureBackground(v) || IsColourBackground(v) ? v : kTransparent);
+    s->WriteBuffer(b, 4);
+  }
+  s->SetPosition(0);
+  model_->SetFirstStream(std::move(s));
+}
+
+void TMyyTable::LoadCellBackgrounds() {
+  if (!model_) return;
+  const size_t n = static_cast<size_t>(RowCount()) * static_cast<size_t>(ColumnCount());
+  backgrounds_.assign(n, kTransparent);
+  // A block shorter than the table (a damaged file) leaves the rest transparent.
+  if (const TMemoryStream* s = model_->FirstMemoryStream()) {
+    const size_t entries = std::min(n, s->Bytes().size() / 4);
+    for (size_t i = 0; i < entries; ++i) backgrounds_[i] = bytefield::GetI32(s->Bytes().data() + i * 4);
+  }
+  update();
+}
+
+std::vector<std::string> TMyyTable::SaveCells() const {
+  std::vector<std::string> out;
+  InlineObjectView* record = Record();
+  if (!record) return out;
+  for (const auto& cell : record->Cells()) {
+    TMemoryStream s;
+    WriteMarkupStream(cell->paragraphs, s, mmInPlace);
+    out.push_back(s.AsString());
+  }
+  return out;
+}
+
+void TMyyTable::RestoreCells(const std::vector<std::string>& texts) {
+  InlineObjectView* record = Record();
+  TKDXbox* box = ParentBox();
+  if (!record || !box || !box->Objects().CellTemplate) return;
+  auto& cells = record->Cells();
+  cells.clear();
+  for (const std::string& t : texts) {
+    auto cell = InlineObjectView::NewCell(*box->Objects().CellTemplate);
+    TMemoryStream s(std::vector<uint8_t>(t.begin(), t.end()));
+    cell->paragraphs = ReadMarkupStream(&cell->box, s, mmInPlace);
+    cells.push_back(std::move(cell));
+  }
+  places_.assign(cells.size(), QRect());
+  backgrounds_.resize(cells.size(), kTransparent);
+}
+
+TtaBackup* TMyyTable::RecordModifyUndo() {
+  if (CurrentProgramProfile() == ProgramProfile::Reading) return nullptr;
+  TtaBackup* step = RecordUndoStep<TtaBackup>(this, 0, "Modify table");
+  if (FrameSetLink* fs = GetFrameSet()) fs->SetActiveControl(this);
+  return step;
+}
+
+TKDXbackup* TMyyTable::CreateUndoEntry() { return RecordModifyUndo(); }
+
+// ---------------------------------------------------------------------------------------------- selection, moves
+
+void TMyyTable::SetSelected(bool on) {
+  if (on != IsSelected() && header_) {
+    if (on) {
+      if (!header_->parentWidget() && parentWidget()) header_->setParent(parentWidget());
+      header_->show();
+      PlaceHeader();
+      header_->raise();
+    } else {
+      header_->hide();
+    }
+  }
+  TMyyVisual::SetSelected(on);
+}
+
+void TMyyTable::SetBounds(int left, int top, int w, int h) {
+  TMyyVisual::SetBounds(left, top, w, h);
+  PlaceHeader();
+}
+
+void TMyyTable::MoveStart() {
+  if (CurrentProgramProfile() != ProgramProfile::Reading) RecordUndoStep<TtaBackup>(this, 0, "Table resize");
+  TMyyVisual::MoveStart();
+}
+
+void TMyyTable::MoveStop() {
+  TKDXbox* box = ParentBox();
+  if (model_ && CurrentProgramProfile() != ProgramProfile::Reading) {
+    TKDXrecord& r = model_->Record();
+    if (r.U8(kPercentWide) == 1) {
+      const TKDXparag* p = box && MoveStartPosition.paragraph >= 0 ? box->Paragraph(MoveStartPosition.paragraph) : nullptr;
+      const int32_t P = p ? p->FirstLineWidth() : 0;
+      if (P > 0) {
+        const int64_t pct = std::clamp<int64_t>(int64_t(width()) * 100 / P, 1, 255);
+        r.SetU8(kPercentage, static_cast<uint8_t>(pct));
+        LayoutCells(static_cast<int32_t>(P * pct / 100), true);
+      }
+    } else {
+      // The new width is kept in the record, so the table has it when the page is read again.
+      r.SetI16(kFixedWidth, ToInt16(std::max(width(), 10)));
+      LayoutCells(r.I16(kFixedWidth), true);
+    }
+  }
+  TMyyVisual::MoveStop();
+  PlaceHeader();
+}
+
+// ---------------------------------------------------------------------------------------------- painting
+
+void TMyyTable::paintEvent(QPaintEvent*) {
+  if (!model_) return;
+  QPainter p(this);
+  const int32_t background = model_->Record().I32(kBackground);
+  const uint32_t top = static_cast<uint32_t>(background) >> 24;
+  if (top < 2) PaintBackground(p, rect(), background & 0xFFFFFF, model_);
+  else if (top == 3) PaintBackground(p, rect(), background, model_);
+  const int border = model_->Record().U8(kBorder);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColumnCount(); ++c) {
+      const QRect cr = CellRect(r, c);
+      if (cr.isEmpty()) continue;
+      PaintBackground(p, cr, CellBackground(r, c), model_);
+      if (InlineObjectView::Cell* cell = Cell(r, c)) {
+        p.save();
+        p.translate(cr.topLeft());
+        p.setClipRect(QRect(QPoint(0, 0), cr.size()));
+        for (size_t i = 0; i < cell->paragraphs.size(); ++i) cell->paragraphs[i]->Paint(p, static_cast<int32_t>(i));
+        p.restore();
+      }
+      if (border > 0) {
+        p.setPen(QPen(Qt::gray, border));
+        p.drawRect(cr.adjusted(0, 0, -1, -1));
+      }
+    }
+  if (border > 0) {
+    p.setPen(QPen(Qt::darkGray, border));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+void SelectViewInBox(TMyyVisual* view) {
+  if (TKDXbox* box = view ? view->ParentBox() : nullptr) box->SelectInlineObject(view);
+}
+
+}  // namespace vellum

@@ -1,0 +1,126 @@
+// The view of a table placed in a page's text: cells laid out in columns, fitting to the line, the column
+// header shown while selected, rows and columns inserted and deleted with undo, and cell backgrounds.
+#pragma once
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "views/TableLayout.h"
+#include "views/uKDXvisu.h"
+
+#include <QHeaderView>
+class QStandardItemModel;
+
+namespace vellum {
+
+class TtaBackup;
+
+// The cells are the paragraph lists the page's view record of the table keeps (the markup reads and
+// writes them there); the table lays them out, paints them and changes their rows and columns.
+class TMyyTable : public TMyyVisual {
+  Q_OBJECT
+ public:
+  explicit TMyyTable(QWidget* parent = nullptr);
+  ~TMyyTable() override;
+
+  // ---- the table object and its cells
+  // Binds the table object: its cells (made for rows x columns), backgrounds and header; the next fit
+  // lays it out.
+  void SetTableObject(TKDXoggetto* table);
+  void ObjectChanged() override;
+  int ColumnCount() const;
+  int RowCount() const;
+  // The cell at row, column; nullptr outside the table.
+  InlineObjectView::Cell* Cell(int row, int column) const;
+  // The rectangle of a cell in the table after the last layout.
+  QRect CellRect(int row, int column) const;
+  // The cell's background as the block keeps it: a colour, 0x3000000 + a picture index, or -1.
+  int32_t CellBackground(int row, int column) const;
+  void SetCellBackground(int row, int column, int32_t value);
+  // Gives a cell one empty paragraph.
+  static void InitCell(InlineObjectView::Cell& cell);
+
+  // ---- layout
+  void LayoutCells(int32_t tableWidth, bool updateHeader);
+  void Relayout() { LayoutCells(lastTableWidth_, true); }
+  // Lays the cells out for the width the record gives: its fixed width, or its percentage of the last
+  // width the line offered.
+  void LayoutForRecord();
+  // Lays the table out for the width its line offers (the paragraph layout asks through ControlSize).
+  void FitToWidth(int32_t available);
+  void RelayoutParentBox();
+  void RelayoutAllCells();
+  InlineSize ControlSize(int32_t availableWidth, bool readOnly) override;
+  int32_t LastTableWidth() const { return lastTableWidth_; }
+  int32_t LastAvailableWidth() const { return lastAvailable_; }
+  void SetLastAvailableWidth(int32_t w) { lastAvailable_ = w; }
+  bool IsActiveContainer() const;
+
+  // ---- header
+  QHeaderView* Header() const { return header_; }
+  void BuildHeader();
+  void UpdateHeaderSections();
+  // A column's header section dragged to newWidth: one "Cells resize" step, then the column and the
+  // table's width change by the column's mode (nothing for a table that would be below 10 pixels).
+  void ResizeColumnByHeader(int column, int32_t newWidth);
+
+  // ---- rows and columns
+  void AddColumns(int before, int count);
+  void AddRows(int before, int count);
+  // Checked at once and recorded as one undo step; the cells go when the posted message arrives, after
+  // the command that asked for it has finished. False when refused (out of range, or every column).
+  bool DeleteColumnsDeferred(int first, int last);
+  bool DeleteRowsDeferred(int first, int last);
+  void DeleteColumns(int first, int last);
+  void DeleteRows(int first, int last);
+
+  // ---- backgrounds and undo
+  void StoreCellBackgrounds();
+  void LoadCellBackgrounds();
+  void StoreIntoObject() override { StoreCellBackgrounds(); }
+  // Records "Modify table" before the table's properties change.
+  TtaBackup* RecordModifyUndo();
+  TKDXbackup* CreateUndoEntry() override;
+  // Every cell's text as markup, row by row; and putting such texts back as the table's cells.
+  std::vector<std::string> SaveCells() const;
+  void RestoreCells(const std::vector<std::string>& texts);
+
+  // ---- page-object behaviour
+  void SetSelected(bool on) override;
+  void SetBounds(int left, int top, int width, int height) override;
+  using TMyyVisual::SetBounds;
+  void MoveStart() override;
+  void MoveStop() override;
+  UndoRole UndoChainRole() const override { return UndoRole::TableView; }
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  InlineObjectView* Record() const;
+  void EnsureCells();
+  void PlaceHeader();
+  void InsertCellAt(size_t at);
+  bool RangeDeletable(int first, int last, int count) const;
+  void AfterChange(bool columnsChanged);
+  TableColumns ColumnsFromRecord() const;
+  void ColumnsIntoRecord(const TableColumns& c, int cols);
+
+  class CellLayout;
+  QPointer<QHeaderView> header_;
+  QStandardItemModel* headerModel_;
+  bool fitting_ = false;
+  int32_t lastAvailable_ = -1;
+  int32_t lastTableWidth_ = 0;
+  std::vector<QRect> places_;         // per cell, row by row
+  std::vector<int32_t> backgrounds_;  // per cell, row by row
+  int trackedSection_ = -1;
+  bool updatingHeader_ = false;
+};
+
+// Selects the view's object character in its parent box.
+void SelectViewInBox(TMyyVisual* view);
+
+}  // namespace vellum
