@@ -1,10 +1,14 @@
-// Writing pictures as GIF and JPEG.
+// Picture codecs: GIF and JPEG.
 #include "document/PictureCodecs.h"
 
 #include <QImage>
 #include <csetjmp>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+
+#include "platform/RegularFile.h"
+#include "platform/SafeFile.h"
 
 extern "C" {
 #include <gif_lib.h>
@@ -29,10 +33,31 @@ void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(inf
 
 }  // namespace
 
+std::atomic<bool> GifRewriteActive{false};
+
+std::vector<uint32_t> WebPalette216() {
+  std::vector<uint32_t> colours;
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b) colours.push_back(qRgb(r * 51, g * 51, b * 51));
+  return colours;
+}
+
 bool EncodeGif(const QImage& picture, std::vector<uint8_t>& out) {
+  return EncodeGifWith(picture, GifPalette::Optimised, nullptr, out);
+}
+
+bool EncodeGifWith(const QImage& picture, GifPalette palette, const int64_t* transparentColour,
+                   std::vector<uint8_t>& out) {
   if (picture.isNull()) return false;
-  // Qt's reduction to a palette of at most 256 colours, with error diffusion.
-  const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+  QImage indexed;
+  if (palette == GifPalette::Optimised) {
+    // Qt's reduction to a palette of at most 256 colours, with error diffusion.
+    indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither);
+  } else {
+    const std::vector<uint32_t> web = WebPalette216();
+    indexed = picture.convertToFormat(QImage::Format_Indexed8, QList<QRgb>(web.begin(), web.end()), Qt::DiffuseDither);
+  }
   const QList<QRgb> table = indexed.colorTable();
   if (indexed.isNull() || table.isEmpty() || table.size() > 256) return false;
   int bits = 1;
@@ -41,7 +66,18 @@ bool EncodeGif(const QImage& picture, std::vector<uint8_t>& out) {
   int transparent = -1;
   for (int i = 0; i < table.size(); ++i) {
     colours[size_t(i)] = {GifByteType(qRed(table[i])), GifByteType(qGreen(table[i])), GifByteType(qBlue(table[i]))};
-    if (transparent < 0 && qAlpha(table[i]) == 0) transparent = i;
+    if (!transparentColour && transparent < 0 && qAlpha(table[i]) == 0) transparent = i;
+  }
+  if (transparentColour) {
+    // The palette entry nearest to the colour: after the reduction the exact colour may be gone.
+    const QRgb want = QRgb(*transparentColour);
+    long best = -1;
+    for (int i = 0; i < table.size(); ++i) {
+      const long dr = qRed(table[i]) - qRed(want), dg = qGreen(table[i]) - qGreen(want),
+                 db = qBlue(table[i]) - qBlue(want);
+      const long d = dr * dr + dg * dg + db * db;
+      if (best < 0 || d < best) best = d, transparent = i;
+    }
   }
   std::vector<uint8_t> bytes;
   int error = 0;
@@ -67,6 +103,170 @@ bool EncodeGif(const QImage& picture, std::vector<uint8_t>& out) {
   if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
   if (ok) out = std::move(bytes);
   return ok;
+}
+
+namespace {
+
+struct ByteSource {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+int ReadFromBytes(GifFileType* gif, GifByteType* buffer, int n) {
+  auto* src = static_cast<ByteSource*>(gif->UserData);
+  const size_t k = std::min(size_t(n < 0 ? 0 : n), src->size - src->pos);
+  std::memcpy(buffer, src->data + src->pos, k);
+  src->pos += k;
+  return int(k);
+}
+
+// A decoder over the bytes after giflib has read every frame; nullptr when they are no readable GIF or
+// the logical screen or any frame is larger than maxPixels.
+GifFileType* SlurpGif(ByteSource& src, int64_t maxPixels) {
+  int error = 0;
+  GifFileType* gif = DGifOpen(&src, ReadFromBytes, &error);
+  if (!gif) return nullptr;
+  if (gif->SWidth <= 0 || gif->SHeight <= 0 || int64_t(gif->SWidth) * gif->SHeight > maxPixels ||
+      DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
+    DGifCloseFile(gif, &error);
+    return nullptr;
+  }
+  return gif;
+}
+
+// The frame's extension block holding its graphic control, or nullptr.
+ExtensionBlock* GraphicControlOf(SavedImage& frame) {
+  for (int i = 0; i < frame.ExtensionBlockCount; ++i)
+    if (frame.ExtensionBlocks[i].Function == GRAPHICS_EXT_FUNC_CODE && frame.ExtensionBlocks[i].ByteCount >= 4)
+      return &frame.ExtensionBlocks[i];
+  return nullptr;
+}
+
+}  // namespace
+
+QImage DecodeGifFirstFrame(const uint8_t* data, size_t size, int64_t maxPixels) {
+  if (!data || size < 6) return {};
+  ByteSource src{data, size, 0};
+  GifFileType* gif = SlurpGif(src, maxPixels);
+  if (!gif) return {};
+  SavedImage& frame = gif->SavedImages[0];
+  const GifImageDesc& d = frame.ImageDesc;
+  const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  int transparent = NO_TRANSPARENT_COLOR;
+  GraphicsControlBlock gcb;
+  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+  QImage image(gif->SWidth, gif->SHeight, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  bool ok = map && frame.RasterBits && d.Width > 0 && d.Height > 0 && int64_t(d.Width) * d.Height <= maxPixels;
+  for (int y = 0; ok && y < d.Height; ++y) {
+    const int ty = d.Top + y;
+    if (ty < 0 || ty >= image.height()) continue;
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(ty));
+    for (int x = 0; x < d.Width; ++x) {
+      const int tx = d.Left + x;
+      if (tx < 0 || tx >= image.width()) continue;
+      const int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+      if (index == transparent || index >= map->ColorCount) continue;
+      const GifColorType& c = map->Colors[index];
+      line[tx] = qRgb(c.Red, c.Green, c.Blue);
+    }
+  }
+  int error = 0;
+  DGifCloseFile(gif, &error);
+  return ok ? image : QImage();
+}
+
+bool SetGifTransparencyInBytes(const std::vector<uint8_t>& in, bool on, std::vector<uint8_t>& out) {
+  ByteSource src{in.data(), in.size(), 0};
+  GifFileType* gifIn = SlurpGif(src, 256LL * 1024 * 1024);
+  if (!gifIn) return false;
+  int error = 0;
+  bool ok = true;
+  for (int i = 0; ok && i < gifIn->ImageCount; ++i) {
+    SavedImage& frame = gifIn->SavedImages[i];
+    ExtensionBlock* gce = GraphicControlOf(frame);
+    if (!gce && on) {
+      const GifByteType fresh[4] = {0, 0, 0, 0};
+      ok = GifAddExtensionBlock(&frame.ExtensionBlockCount, &frame.ExtensionBlocks, GRAPHICS_EXT_FUNC_CODE, 4,
+                                const_cast<GifByteType*>(fresh)) == GIF_OK;
+      // The control block must come before the picture it governs: move the new block to the front.
+      if (ok) {
+        ExtensionBlock added = frame.ExtensionBlocks[frame.ExtensionBlockCount - 1];
+        for (int k = frame.ExtensionBlockCount - 1; k > 0; --k) frame.ExtensionBlocks[k] = frame.ExtensionBlocks[k - 1];
+        frame.ExtensionBlocks[0] = added;
+        gce = &frame.ExtensionBlocks[0];
+      }
+    }
+    if (!gce) continue;
+    if (!on) {
+      gce->Bytes[0] &= ~0x01;
+      continue;
+    }
+    gce->Bytes[0] |= 0x01;
+    const GifImageDesc& d = frame.ImageDesc;
+    if (d.Height > 1 && d.Width > 0 && frame.RasterBits)
+      gce->Bytes[3] = frame.RasterBits[size_t(d.Height - 1) * size_t(d.Width)];
+  }
+  std::vector<uint8_t> bytes;
+  GifFileType* gifOut = ok ? EGifOpen(&bytes, WriteToVector, &error) : nullptr;
+  if (!gifOut) {
+    DGifCloseFile(gifIn, &error);
+    return false;
+  }
+  gifOut->SWidth = gifIn->SWidth;
+  gifOut->SHeight = gifIn->SHeight;
+  gifOut->SColorResolution = gifIn->SColorResolution;
+  gifOut->SBackGroundColor = gifIn->SBackGroundColor;
+  gifOut->AspectByte = gifIn->AspectByte;
+  if (gifIn->SColorMap) gifOut->SColorMap = GifMakeMapObject(gifIn->SColorMap->ColorCount, gifIn->SColorMap->Colors);
+  for (int i = 0; ok && i < gifIn->ImageCount; ++i) {
+    const SavedImage& from = gifIn->SavedImages[i];
+    SavedImage* to = GifMakeSavedImage(gifOut, &from);
+    ok = to != nullptr;
+    if (!ok) break;
+    // Whether the copy brings the frame's extension blocks differs between giflib versions (this one
+    // leaves them out): the blocks are added here, each copied.
+    to->ExtensionBlocks = nullptr;
+    to->ExtensionBlockCount = 0;
+    for (int k = 0; ok && k < from.ExtensionBlockCount; ++k) {
+      const ExtensionBlock& b = from.ExtensionBlocks[k];
+      ok = GifAddExtensionBlock(&to->ExtensionBlockCount, &to->ExtensionBlocks, b.Function, b.ByteCount, b.Bytes) ==
+           GIF_OK;
+    }
+  }
+  for (int i = 0; ok && i < gifIn->ExtensionBlockCount; ++i) {
+    const ExtensionBlock& b = gifIn->ExtensionBlocks[i];
+    ok = GifAddExtensionBlock(&gifOut->ExtensionBlockCount, &gifOut->ExtensionBlocks, b.Function, b.ByteCount,
+                              b.Bytes) == GIF_OK;
+  }
+  DGifCloseFile(gifIn, &error);
+  if (!ok) {
+    EGifCloseFile(gifOut, &error);
+    return false;
+  }
+  // EGifSpew writes everything and closes the encoder.
+  if (EGifSpew(gifOut) != GIF_OK) return false;
+  out = std::move(bytes);
+  return true;
+}
+
+bool SetGifTransparency(const std::string& fileName, bool on) {
+  struct Active {
+    Active() { GifRewriteActive = true; }
+    ~Active() { GifRewriteActive = false; }
+  } active;
+  std::vector<uint8_t> in, out;
+  if (!ReadRegularFile(fileName, in, 256LL * 1024 * 1024)) return false;
+  if (!SetGifTransparencyInBytes(in, on, out)) return false;
+  try {
+    TSafeFile file(fileName);
+    file.Stream().WriteBuffer(out.data(), out.size());
+    file.Commit();
+  } catch (const EStreamError&) {
+    return false;
+  }
+  return true;
 }
 
 bool EncodeJpeg(const QImage& picture, int quality, std::vector<uint8_t>& out) {

@@ -1,31 +1,30 @@
 // Document objects: lifecycle, content streams, reading and writing, the serialised record, copies.
 #include "document/uKDXoggetto.h"
 
-#include "document/TReadAhead.h"
-
 #include <QImage>
 #include <algorithm>
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/ByteFields.h"
 #include "common/uMessages.h"
 #include "document/FrameSetHtml.h"
+#include "document/TKDXpicture.h"
 #include "document/TReadAhead.h"
 #include "document/uKDXset.h"
 #include "document/uCrypto.h"
 #include "document/uKDXtesto.h"
 #include "document/uPagePasswords.h"
 #include "document/uProtectedContent.h"
+#include "platform/RegularFile.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
 
 namespace {
 
-bool RegularFileExists(const std::string& path) {
-  struct stat st;
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool RegularFileExists(const std::string& path) { return IsReadableRegularFile(path); }
 
 // Copies count bytes from the source's position to out: false when reading fails; a failing write throws.
 bool CopyReadable(TStream& source, int64_t count, TStream& out) {
@@ -44,17 +43,28 @@ bool CopyReadable(TStream& source, int64_t count, TStream& out) {
   return true;
 }
 
-// Copies a whole named file to out; false when it cannot be read.
+// Copies a whole named file to out; false when it is no regular readable file or cannot be read. A
+// failing write to out throws.
 bool CopyNamedFile(const std::string& path, TStream& out) {
-  std::unique_ptr<TFileStream> f;
-  int64_t size = 0;
+  const int fd = OpenRegularFileForReading(path);
+  if (fd < 0) return false;
+  constexpr size_t kChunk = 1 << 16;
+  std::unique_ptr<uint8_t[]> buf(new uint8_t[kChunk]);
+  bool ok = true;
   try {
-    f = std::make_unique<TFileStream>(path, FileMode::OpenRead);
-    size = f->Size();
-  } catch (const EStreamError&) {
-    return false;
+    for (;;) {
+      const ssize_t n = ::read(fd, buf.get(), kChunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ok = false;
+      if (n <= 0) break;
+      out.WriteBuffer(buf.get(), static_cast<size_t>(n));
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
-  return CopyReadable(*f, size, out);
+  ::close(fd);
+  return ok;
 }
 
 std::unique_ptr<TMemoryStream> CopyOf(const TMemoryStream* s) {
@@ -483,6 +493,7 @@ void TKDXoggetto::Assign(const TKDXoggetto& source) {
     path_ = source.path_;
   }
   stream2_ = CopyOf(source.stream2_.get());
+  ownPicture_ = toPlaced ? nullptr : source.ownPicture_;
   index_ = source.index_;
   record_ = source.record_;
   textDecrypted_ = source.textDecrypted_;
@@ -540,7 +551,12 @@ int32_t TKDXoggetto::ContentSize() const {
     case zipLink:
     case genLink: return record_.I32(85);
     case immagine:
-    case mappaClic: return stream1_ ? static_cast<int32_t>(stream1_->Size()) : record_.I32(174);
+    case mappaClic: {
+      if (stream1_) return static_cast<int32_t>(stream1_->Size());
+      // A picture extracted to the work folder keeps its content in that file.
+      const int64_t n = inFile_ ? 0 : FirstStreamLength();
+      return n > 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : record_.I32(174);
+    }
     // Recorded lengths come from the file: their sum wraps as 32-bit values do instead of overflowing.
     case custom: return static_cast<int32_t>(static_cast<uint32_t>(record_.I32(13)) + static_cast<uint32_t>(record_.I32(76)));
     case dbloc: return static_cast<int32_t>(static_cast<uint32_t>(record_.I32(13)) + static_cast<uint32_t>(record_.I32(42)));
@@ -626,21 +642,6 @@ bool TKDXoggetto::EncodeProtectedText() {
   }
   SecureZero(password.data(), password.size());
   return ok;
-}
-
-const QImage* TKDXoggetto::GetPicture() {
-  if (kind_ == immagineNew) {
-    TKDXoggetto* picture = GetPictureObject();
-    return picture && picture->kind_ == immagine ? picture->GetPicture() : nullptr;
-  }
-  if (kind_ != immagine || IsDeleted() || !owner_) return nullptr;
-  if (const QImage* cached = owner_->CachedPicture(this)) return cached;
-  TMemoryStream bytes;
-  if (!CopyFirstStreamTo(bytes) || bytes.Size() == 0) return nullptr;
-  auto image = std::make_unique<QImage>();
-  if (!image->loadFromData(bytes.Memory(), static_cast<int>(bytes.Size()))) return nullptr;
-  owner_->CachePicture(this, std::move(image));
-  return owner_->CachedPicture(this);
 }
 
 }  // namespace vellum

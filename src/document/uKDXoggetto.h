@@ -10,12 +10,12 @@
 #include "document/uKDXkinds.h"
 #include "platform/Streams.h"
 
-class QImage;
-
 namespace vellum {
 
 class TKDXset;
+class TKDXpicture;
 class TKDXtesto;
+using PictureRef = std::shared_ptr<TKDXpicture>;
 
 // Objects are data. A registered object belongs to its document's list; an unregistered one belongs to
 // whoever made it. Stream 1 of a stored file or picture read from the document file stays in that file
@@ -173,8 +173,36 @@ class TKDXoggetto {
   // 255) from a page that never had a password (also 255, the reset value).
   bool TextDecrypted() const { return textDecrypted_; }
   void MarkTextDecrypted(bool d) { textDecrypted_ = d; }
-  // The decoded picture of a picture object, through the document's image cache; nullptr when none.
-  const QImage* GetPicture();
+  // ---- pictures and stored content
+  // A file holding the object's content: without a first stream its path (an outside file or an earlier
+  // extraction); else the content is written to a free name in the work folder (the object's file name
+  // reduced to a bare name), the first stream is dropped and the path names that file from then on.
+  // Empty (with "HD space may be low! Error depacking file: ...") when the content cannot be written.
+  std::string ExtractFile();
+  // Writes the object's content to target (through a temporary file; its folder is made when missing).
+  // An outside source path is read only when it is a regular readable file. False on any failure.
+  bool SaveContentToFile(const std::string& target);
+  // A picture object: its loaded picture through the document's cache (extracted on first use; the
+  // record takes the picture's size). A placed picture: its own picture of an outside file, else that of
+  // its picture object. nullptr for other kinds or when there is no picture.
+  PictureRef GetPicture();
+  // A placed picture's mouse-over picture; nullptr otherwise.
+  PictureRef MouseOverPicture();
+  bool IsOpaque();
+  // A placed picture's own picture (an outside file, picture index -1); nullptr when it has none.
+  const PictureRef& OwnPicture() const { return ownPicture_; }
+  void SetOwnPicture(PictureRef picture) { ownPicture_ = std::move(picture); }
+  // Pictures and placed pictures: the picture drawn on white, saved as a bitmap under target with the
+  // extension ".bmp"; the picture then leaves the cache. False when there is nothing to save or writing fails.
+  bool SaveImageAsBitmap(const std::string& target);
+  // A picture object takes the content of source (an undo step "Modify image <name>" is recorded first
+  // through the document's object-snapshot hook when registered); an unregistered source is freed.
+  // Any other kind: "ReplaceContent called improperly..." and false.
+  bool ReplaceImage(TKDXoggetto* source);
+  // Puts the picture clip of a picture or placed picture on the clipboard with the picture itself; page
+  // is the page copy a placed picture's view belongs to (its areas' links are found there). Other kinds
+  // show "Allowed only for immagine".
+  void CopyImageToClipboard(const TKDXtesto* page = nullptr);
 
   // Run-time links kept for the page views and printing.
   int32_t PrintIndex = -1;
@@ -208,6 +236,7 @@ class TKDXoggetto {
   uint64_t fileGeneration_ = 0;  // which opening of the document file the range belongs to
   std::string path_;
   std::unique_ptr<std::vector<std::string>> values_;
+  PictureRef ownPicture_;  // a placed picture showing an outside file
 };
 
 }  // namespace vellum

@@ -351,14 +351,14 @@ void TKDXset::CustomObjectsReferring(const TKDXoggetto& object, std::vector<TKDX
 
 // ---- image cache
 
-const QImage* TKDXset::CachedPicture(const TKDXoggetto* object) const {
+PictureRef TKDXset::CachedPicture(const TKDXoggetto* object) const {
   if (!object || (object->Kind() != immagine && object->Kind() != immagineNew)) return nullptr;
   for (const CacheEntry& e : cache_)
-    if (e.object == object) return e.picture.get();
+    if (e.object == object) return e.picture;
   return nullptr;
 }
 
-void TKDXset::CachePicture(TKDXoggetto* object, std::unique_ptr<QImage> picture) {
+void TKDXset::CachePicture(TKDXoggetto* object, PictureRef picture) {
   if (!object || object->Kind() != immagine) {
     ShowError("What happens? Image cache bug?");
     return;

@@ -10,6 +10,7 @@
 
 #include "document/DocumentHeader.h"
 #include "document/FreeSlotIndex.h"
+#include "document/TKDXpicture.h"
 #include "document/TKDXsetView.h"
 #include "document/TKDXundoIndiciList.h"
 #include "document/UndoChain.h"
@@ -115,9 +116,10 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   void ResolvePlaceholderLinks();
   void CustomObjectsReferring(const TKDXoggetto& object, std::vector<TKDXoggetto*>& list) const;
 
-  // ---- image cache (pictures of kind-5 objects, oldest first)
-  const QImage* CachedPicture(const TKDXoggetto* object) const;
-  void CachePicture(TKDXoggetto* object, std::unique_ptr<QImage> picture);
+  // ---- image cache (pictures of kind-5 objects, oldest first). The cache holds at most MaxCacheImg
+  // pictures; pictures are shared, so one that leaves the cache lives on while a view still holds it.
+  PictureRef CachedPicture(const TKDXoggetto* object) const;
+  void CachePicture(TKDXoggetto* object, PictureRef picture);
   void DropCachedImage(const TKDXoggetto* object);
   void ClearImageCache();
   int CachedPictureCount() const { return static_cast<int>(cache_.size()); }
@@ -167,11 +169,14 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   const uint8_t* StyleRecordBytes(int32_t styleIndex) const override;
   TKDXundoIndiciList& FrameSetRegistry() override { return frameSets_; }
   TKDXundoList& UndoHistory() override { return *undo_; }
+  // Records an undo step holding a whole object before it changes (installed by the layer that has the
+  // object snapshots; without it nothing is recorded).
+  std::function<void(TKDXoggetto& object, const std::string& caption)> RecordObjectSnapshot;
 
  private:
   struct CacheEntry {
     TKDXoggetto* object;
-    std::unique_ptr<QImage> picture;
+    PictureRef picture;
   };
   TKDXoggetto* SpecialShortObject(int32_t headerOffset, int kind, uint8_t subType);
   bool ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table);

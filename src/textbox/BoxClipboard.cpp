@@ -9,6 +9,8 @@
 #include "textbox/TKDXTextAttributes.h"
 #include "textbox/uKDXbox.h"
 
+#include "document/TKDXpicture.h"
+
 namespace vellum {
 
 namespace {
@@ -50,7 +52,7 @@ void TKDXbox::CopyToClipboard() {
       board.PutStream(kClipObjectsFormat, clip);
       // The picture's own form goes along; a picture that cannot be had does not stop the copy.
       try {
-        if (const QImage* image = picture ? picture->GetPicture() : nullptr) board.PutPicture(*image);
+        if (const PictureRef image = picture ? picture->GetPicture() : nullptr) board.PutPicture(image->Image());
       } catch (const std::exception&) {
       }
     }

@@ -4,13 +4,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "document/TKDXpicture.h"
 #include "document/uKDXoggetto.h"
 #include "text/TKDXparag.h"
 
 namespace vellum {
 
 void TKDXsfondo::PaintRect(QPainter& p, const QRect& r) {
-  const QImage* picture = Picture ? Picture->GetPicture() : nullptr;
+  const PictureRef shown = Picture ? Picture->GetPicture() : nullptr;
+  const QImage* picture = shown ? &shown->Image() : nullptr;
   if (!picture || picture->isNull()) {
     p.fillRect(r, ColorFromRef(Color));
     return;

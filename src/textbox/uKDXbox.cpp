@@ -191,7 +191,8 @@ void WriteBoxBackground(const TKDXbox& box, TStream& stream) {
 }
 
 void TKDXbox::PaintBackground(QPainter& p, const QRect& r) {
-  const QImage* picture = backPicture_ ? backPicture_->GetPicture() : nullptr;
+  const PictureRef shown = backPicture_ ? backPicture_->GetPicture() : nullptr;
+  const QImage* picture = shown ? &shown->Image() : nullptr;
   if (picture && !picture->isNull()) {
     if (picture->hasAlphaChannel()) p.fillRect(r, ColorFromRef(backColor_));
     const int32_t w = backPicture_->Record().I16(85), h = backPicture_->Record().I16(87);
@@ -409,7 +410,8 @@ void TKDXbox::SetAnimated(bool on) {
 
 bool TKDXbox::IsOpaque() const {
   if (transparent_) return false;
-  return !backPicture_ || !backPicture_->GetPicture() || !backPicture_->GetPicture()->hasAlphaChannel();
+  const PictureRef picture = backPicture_ ? backPicture_->GetPicture() : nullptr;
+  return !picture || !picture->Image().hasAlphaChannel();
 }
 
 // ---------------------------------------------------------------------------------------------- focus

@@ -9,6 +9,7 @@
 #include "textbox/uKDXbox.h"
 #include "views/ObjectViewFactory.h"
 #include "views/TKDXCustomFrameSet.h"
+#include "views/TMyyImage.h"
 
 namespace vellum {
 
@@ -18,6 +19,7 @@ void RegisterViewsLayer() {
   done = true;
   RegisterTextBoxLayer();
   RegisterObjectViewFactory();
+  RegisterPictureViews();
   // After a style or picture came back, every page box of the frame set measures its text again.
   SetFrameRelayout([](QObject* frameSet) {
     for (TDragCustomControl* c : frameSet->findChildren<TDragCustomControl*>())

@@ -1,6 +1,8 @@
 // The table view: cell layout and painting, fitting, the column header, rows and columns, backgrounds.
 #include "views/uKDXtable.h"
 
+#include "document/TKDXpicture.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -51,7 +53,8 @@ void PaintBackground(QPainter& p, const QRect& r, int32_t value, TKDXoggetto* ow
     p.fillRect(r, ColorFromRef(value & 0xFFFFFF));
   } else if (IsPictureBackground(value) && owner && owner->Owner()) {
     TKDXoggetto* picture = owner->Owner()->GetObject(immagine, value & 0xFFFFFF);
-    const QImage* img = picture ? picture->GetPicture() : nullptr;
+    const PictureRef shown = picture ? picture->GetPicture() : nullptr;
+    const QImage* img = shown ? &shown->Image() : nullptr;
     if (img && !img->isNull()) p.drawTiledPixmap(r, QPixmap::fromImage(*img));
   }
 }

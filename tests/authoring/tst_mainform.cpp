@@ -205,8 +205,8 @@ class TstMainForm : public QObject {
     QCOMPARE(doc.ObjectCount(tabellaHtml), 1);
     TKDXoggetto* placed = doc.GetObject(immagineNew, 0);
     QVERIFY(placed);
-    const QImage* picture = placed->GetPicture();
-    QVERIFY(picture && picture->width() == 160);
+    const PictureRef picture = placed->GetPicture();
+    QVERIFY(picture && picture->Width() == 160);
     QCOMPARE(doc.Header().Title(), std::string("Welcome to Vellumark"));
   }
 };

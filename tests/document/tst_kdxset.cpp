@@ -22,7 +22,16 @@ TKDXoggetto* AddStyle(TKDXset& doc, const std::string& name) {
   return s;
 }
 
-std::unique_ptr<QImage> Picture(int w) { return std::make_unique<QImage>(w, 1, QImage::Format_RGB32); }
+PictureRef Picture(int w) {
+  auto p = std::make_shared<TKDXpicture>();
+  QImage img(w, 1, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QByteArray png;
+  QBuffer buf(&png);
+  img.save(&buf, "PNG");
+  p->LoadFromBytes(reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size()));
+  return p;
+}
 }  // namespace
 
 class TstKdxSet : public QObject {
@@ -264,9 +273,9 @@ class TstKdxSet : public QObject {
     for (int i = 0; i < 3; ++i) doc.CachePicture(pics[size_t(i)], Picture(i + 1));
     QCOMPARE(doc.CachedPictureCount(), 2);
     QVERIFY(!doc.CachedPicture(pics[0]));
-    QCOMPARE(doc.CachedPicture(pics[2])->width(), 3);
+    QCOMPARE(doc.CachedPicture(pics[2])->Width(), 3);
     doc.CachePicture(pics[1], Picture(9));  // already cached: keeps its picture
-    QCOMPARE(doc.CachedPicture(pics[1])->width(), 2);
+    QCOMPARE(doc.CachedPicture(pics[1])->Width(), 2);
     QCOMPARE(doc.CachedPictureCount(), 2);
 
     TKDXoggetto* page = NewObject(doc, testoHtml);
@@ -288,9 +297,9 @@ class TstKdxSet : public QObject {
     QBuffer buf(&png);
     img.save(&buf, "PNG");
     pics[0]->SetFirstStream(Mem(png.toStdString()));
-    const QImage* decoded = pics[0]->GetPicture();
+    const PictureRef decoded = pics[0]->GetPicture();
     QVERIFY(decoded);
-    QCOMPARE(decoded->size(), QSize(3, 2));
+    QCOMPARE(decoded->Image().size(), QSize(3, 2));
     QCOMPARE(doc.CachedPicture(pics[0]), decoded);
     doc.ClearImageCache();
     QCOMPARE(doc.CachedPictureCount(), 0);
@@ -317,12 +326,13 @@ class TstKdxSet : public QObject {
       pics.back()->Register(-1);
       pics.back()->SetFirstStream(Mem(png.toStdString()));
     }
-    const QImage* first = pics[0]->GetPicture();
+    const PictureRef first = pics[0]->GetPicture();
     QVERIFY(first);
-    QCOMPARE(first->size(), QSize(3, 2));
-    const QImage* second = pics[1]->GetPicture();
+    QCOMPARE(first->Image().size(), QSize(3, 2));
+    const PictureRef second = pics[1]->GetPicture();
     QVERIFY(second);
-    QCOMPARE(second->size(), QSize(5, 2));
+    QCOMPARE(second->Image().size(), QSize(5, 2));
+    QCOMPARE(first->Image().size(), QSize(3, 2));  // still shown by its holder after leaving the cache
     QCOMPARE(doc.CachedPictureCount(), 1);
     QVERIFY(!doc.CachedPicture(pics[0]));
   }

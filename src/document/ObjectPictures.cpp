@@ -1,0 +1,158 @@
+// Objects' pictures and stored content: extraction to the work folder, loading through the cache,
+// bitmaps, replacing a picture's content.
+#include <QBuffer>
+#include <QPainter>
+#include <filesystem>
+
+#include "common/NameText.h"
+#include "common/uMessages.h"
+#include "document/TKDXpicture.h"
+#include "document/TextClip.h"
+#include "document/uKDXoggetto.h"
+#include "document/uKDXset.h"
+#include "platform/OvClipbrd.h"
+#include "platform/RegularFile.h"
+#include "platform/SafeFile.h"
+
+namespace vellum {
+
+std::string TKDXoggetto::ExtractFile() {
+  if (!HasFirstStream()) return path_;
+  if (!owner_) return {};
+  // The stored name is outside input: only its last component names the file, inside the work folder.
+  const std::string target = owner_->UniqueWorkFileName(GetFileName());
+  if (SaveContentToFile(target)) {
+    stream1_.reset();
+    inFile_ = false;  // the document file itself is only forgotten
+    path_ = target;
+    return target;
+  }
+  ShowError("HD space may be low! Error depacking file: " + target);
+  path_.clear();
+  return {};
+}
+
+bool TKDXoggetto::SaveContentToFile(const std::string& target) {
+  if (target.empty()) return false;
+  if (!HasFirstStream() && !IsReadableRegularFile(path_)) return false;
+  try {
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+    TSafeFile file(target, {SafeModeRule::Masked, 0666, SafeLinkRule::Replace});
+    if (!CopyFirstStreamTo(file.Stream())) return false;
+    file.Commit();
+    return true;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+PictureRef TKDXoggetto::GetPicture() {
+  if (kind_ == immagineNew) {
+    if (ownPicture_) return ownPicture_->HasGraphic() ? ownPicture_ : nullptr;
+    if (record_.I32(0) == -1) {
+      // An outside file named by the path; opened only when it is a regular readable file.
+      if (path_.empty()) return nullptr;
+      auto own = std::make_shared<TKDXpicture>();
+      own->SetImageNameL(path_);
+      if (!own->HasGraphic()) return nullptr;
+      ownPicture_ = own;
+      return own;
+    }
+    TKDXoggetto* picture = GetPictureObject();
+    return picture && picture->kind_ == immagine ? picture->GetPicture() : nullptr;
+  }
+  if (kind_ != immagine || IsDeleted() || !owner_) return nullptr;
+  if (PictureRef cached = owner_->CachedPicture(this)) return cached->HasGraphic() ? cached : nullptr;
+  const std::string file = ExtractFile();
+  if (file.empty()) return nullptr;
+  auto picture = std::make_shared<TKDXpicture>();
+  picture->SetImageNameL(file);
+  if (picture->HasGraphic()) {
+    const int w = std::min(picture->Width(), 32767), h = std::min(picture->Height(), 32767);
+    if (record_.I16(85) != w || record_.I16(87) != h) {
+      Record().SetI16(85, static_cast<int16_t>(w));
+      Record().SetI16(87, static_cast<int16_t>(h));
+    }
+  }
+  // An undecodable picture is cached too, so that painting does not try it again and again.
+  owner_->CachePicture(this, picture);
+  return picture->HasGraphic() ? picture : nullptr;
+}
+
+PictureRef TKDXoggetto::MouseOverPicture() {
+  if (kind_ != immagineNew || !owner_ || record_.I32(9) < 0) return nullptr;
+  TKDXoggetto* over = owner_->GetObject(immagine, record_.I32(9));
+  return over && over->kind_ == immagine ? over->GetPicture() : nullptr;
+}
+
+bool TKDXoggetto::IsOpaque() {
+  const PictureRef picture = GetPicture();
+  return PictureIsOpaque(picture.get());
+}
+
+bool TKDXoggetto::SaveImageAsBitmap(const std::string& target) {
+  if (kind_ != immagine && kind_ != immagineNew) return false;
+  const PictureRef picture = GetPicture();
+  if (!picture) return false;
+  QImage canvas(picture->Width(), picture->Height(), QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  {
+    QPainter p(&canvas);
+    p.drawImage(0, 0, picture->Image());
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  bool ok = canvas.save(&buffer, "BMP");
+  if (ok) {
+    try {
+      TSafeFile file(ChangeFileExtension(target, ".bmp"), {SafeModeRule::Masked, 0666, SafeLinkRule::Replace});
+      file.Stream().WriteBuffer(bytes.constData(), static_cast<size_t>(bytes.size()));
+      file.Commit();
+    } catch (const EStreamError&) {
+      ok = false;
+    }
+  }
+  if (owner_) {
+    TKDXoggetto* cached = kind_ == immagine ? this : GetPictureObject();
+    owner_->DropCachedImage(cached);
+  }
+  return ok;
+}
+
+bool TKDXoggetto::ReplaceImage(TKDXoggetto* source) {
+  if (kind_ != immagine || !source) {
+    ShowInfo("ReplaceContent called improperly...");
+    return false;
+  }
+  TMemoryStream serialised;
+  source->SaveToStream(serialised);
+  if (registered_ && owner_ && owner_->RecordObjectSnapshot) owner_->RecordObjectSnapshot(*this, "Modify image " + GetName());
+  serialised.SetPosition(0);
+  // The content comes with the source: a content stream of this object left from before must not stay.
+  stream1_.reset();
+  inFile_ = false;
+  LoadFromStream(serialised);
+  if (owner_) {
+    owner_->DropCachedImage(this);
+    SetVersion(DocumentCounter());
+  }
+  if (!source->Registered()) delete source;
+  return true;
+}
+
+void TKDXoggetto::CopyImageToClipboard(const TKDXtesto* page) {
+  if (kind_ != immagine && kind_ != immagineNew) ShowError("Allowed only for immagine");
+  TMemoryStream clip;
+  const std::string loaded = ownPicture_ ? ownPicture_->ImageNameL() : std::string();
+  if (!WritePictureClip(*this, page, clip, loaded)) return;
+  TOvClipboard& board = OvClipboard();
+  board.Open();
+  board.PutStream(kClipPictureFormat, clip);
+  if (const PictureRef picture = GetPicture()) picture->CopyToClipboard();
+  board.Close();
+}
+
+}  // namespace vellum

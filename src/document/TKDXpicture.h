@@ -1,0 +1,69 @@
+// A picture loaded from a file or from bytes: its still image, format, frames and the file it came from.
+#pragma once
+#include <QByteArray>
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vellum {
+
+enum class PictureFormat { None, Gif, Jpeg, Bmp, Png, Metafile, Other };
+
+// Pictures are shared: the document's cache and every view that shows one hold a reference, so a
+// picture the cache lets go stays alive while a view still paints it.
+class TKDXpicture {
+ public:
+  TKDXpicture() = default;
+  TKDXpicture(const TKDXpicture&) = delete;
+  TKDXpicture& operator=(const TKDXpicture&) = delete;
+
+  const std::string& ImageNameL() const { return name_; }
+  // Nothing when the name is the current one. Otherwise the name is kept and the picture loaded from
+  // the file, which must be a regular file the user can read (never a device or a FIFO); a file that
+  // cannot be read or decoded leaves the picture empty.
+  void SetImageNameL(const std::string& name);
+  // Decodes a picture from bytes (the name is left as it is); false leaves it empty.
+  bool LoadFromBytes(const uint8_t* data, size_t size);
+  void Clear();
+
+  bool HasGraphic() const { return !image_.isNull(); }
+  // The still picture (the first frame of an animation); a null image when empty.
+  const QImage& Image() const { return image_; }
+  int Width() const { return image_.width(); }
+  int Height() const { return image_.height(); }
+  PictureFormat Format() const { return format_; }
+  int FrameCount() const { return frames_; }
+  // The file's bytes, kept for pictures with more than one frame so that a player can animate them.
+  const QByteArray& AnimationBytes() const { return animation_; }
+  // A GIF whose first frame has a transparent colour.
+  bool GifTransparent() const { return format_ == PictureFormat::Gif && image_.hasAlphaChannel(); }
+
+  // For a GIF loaded from a named file: switches transparency in every frame, writes the file back and
+  // loads it again; other pictures are left alone. False when nothing was changed.
+  bool ApplyTransparency(bool on);
+  // Puts the picture on the clipboard when it has one.
+  void CopyToClipboard() const;
+
+ private:
+  std::string name_;
+  QImage image_;
+  PictureFormat format_ = PictureFormat::None;
+  int frames_ = 0;
+  QByteArray animation_;
+};
+
+using PictureRef = std::shared_ptr<TKDXpicture>;
+
+// No graphic: true; a metafile: false; a GIF: whether its first frame has no transparent colour; any
+// other picture: true.
+bool PictureIsOpaque(const TKDXpicture* picture);
+
+// The format the bytes begin with.
+PictureFormat SniffPictureFormat(const uint8_t* data, size_t size);
+// The size in pixels (96 per inch) a placeable Windows metafile header gives, or 0 x 0 when the bytes
+// have none. Only the header is read: a metafile is shown as a framed placeholder of that size.
+bool MetafileSize(const uint8_t* data, size_t size, int& width, int& height);
+
+}  // namespace vellum

@@ -1,0 +1,185 @@
+// A clickable area of a placed picture.
+#include "views/TMyyZona.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "common/uMessages.h"
+#include "document/uKDXoggetto.h"
+#include "document/uKDXtesto.h"
+#include "platform/KdxMessages.h"
+#include "platform/Win1252.h"
+#include "textbox/FrameSetLink.h"
+#include "textbox/TDragBorderGroup.h"
+#include "views/TMyyImage.h"
+
+namespace vellum {
+
+TMyyZona::TMyyZona(TMyyImage* picture) : TDragCustomControl(picture), picture_(picture) {
+  SetFastMove(true);
+  SetBounds(0, 0, 30, 30);
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::ClickFocus);
+}
+
+TMyyZona::~TMyyZona() = default;
+
+TKDXtesto* TMyyZona::PageText() const { return picture_ ? OwnerPageText(picture_) : nullptr; }
+
+TZonaRecord TMyyZona::GetAreaRecord() const {
+  TZonaRecord z;
+  z.link = link_ ? linkRef_ : 0;
+  if (z.link == -1) ShowInfo("e");
+  z.left = int16_t(std::clamp(x(), -32768, 32767));
+  z.top = int16_t(std::clamp(y(), -32768, 32767));
+  z.width = int16_t(std::clamp(width(), 0, 32767));
+  z.height = int16_t(std::clamp(height(), 0, 32767));
+  return z;
+}
+
+void TMyyZona::SetAreaRecord(const TZonaRecord& zone) {
+  if (TKDXtesto* page = PageText()) SetLinkObject(page->ObjectByReference(zone.link));
+  SetBounds(zone.left, zone.top, std::max<int>(zone.width, 1), std::max<int>(zone.height, 1));
+}
+
+void TMyyZona::SetLinkObject(TKDXoggetto* link) {
+  link_ = link;
+  linkRef_ = 0;
+  TKDXtesto* page = PageText();
+  if (!page) return;
+  if (!link_) {
+    setToolTip(QString());
+    link_ = page->ObjectByReference(0);
+  }
+  if (!link_) return;
+  linkRef_ = ReferenceFrom(*link_, page);
+  setToolTip(ToUnicode(link_->GetDescription(page, false)));
+}
+
+void TMyyZona::FollowLink() {
+  if (!parentWidget() || !link_) return;
+  if (FrameSetLink* fs = picture_->GetFrameSet()) fs->PostLinkActivation(link_);
+}
+
+void TMyyZona::Stack(bool front) {
+  if (!hasFocus() || !picture_) return;
+  picture_->RecordStep(front ? "Bring to front clic area" : "Send to back clic area");
+  picture_->MoveAreaInList(this, front);
+  if (front) {
+    Group()->BringToFront();
+    raise();
+  } else {
+    Group()->SendToBack();
+    lower();
+  }
+  if (FrameSetLink* fs = picture_->GetFrameSet()) fs->SetActiveControl(this);
+}
+
+void TMyyZona::BringToFront() { Stack(true); }
+void TMyyZona::SendToBack() { Stack(false); }
+
+void TMyyZona::SetSelected(bool on) {
+  TDragCustomControl::SetSelected(on);
+  if (!IsReadOnly()) setCursor(on ? Qt::SizeAllCursor : Qt::PointingHandCursor);
+}
+
+void TMyyZona::MoveStart() {
+  // The handle group reports a move by the mouse too: that one has its own step.
+  if (picture_ && !moving_) picture_->RecordStep("Clic area resize");
+}
+
+void TMyyZona::MoveStop() {
+  if (IsSelected() && picture_)
+    if (FrameSetLink* fs = picture_->GetFrameSet()) fs->SetActiveControl(this);
+  if (!hasFocus()) setFocus();
+}
+
+void TMyyZona::Activate() {
+  TDragCustomControl::Activate();
+  if (IsSelected() && picture_)
+    if (FrameSetLink* fs = picture_->GetFrameSet()) fs->SetActiveControl(this);
+}
+
+void TMyyZona::Click() {
+  clicked_ = true;
+  if (IsReadOnly()) FollowLink();
+  TDragCustomControl::Click();
+}
+
+void TMyyZona::DblClick() {
+  dblSeen_ = true;
+  FollowLink();
+  TDragCustomControl::DblClick();
+}
+
+void TMyyZona::mousePressEvent(QMouseEvent* e) {
+  if (dblSeen_) return;
+  hintSet_ = false;
+  if (e->button() == Qt::RightButton || IsReadOnly()) {
+    TDragCustomControl::mousePressEvent(e);
+    return;
+  }
+  if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+  pressed_ = true;
+  press_ = e->globalPosition().toPoint();
+}
+
+void TMyyZona::mouseMoveEvent(QMouseEvent* e) {
+  if (dblSeen_) return;
+  const QPoint at = e->globalPosition().toPoint();
+  if (pressed_) {
+    const QPoint d = at - press_;
+    if (std::abs(d.x()) > 4 || std::abs(d.y()) > 4) {
+      pressed_ = false;
+      moving_ = true;
+      moveStart_ = press_;
+      boundsAtMove_ = geometry();
+      if (picture_) picture_->RecordStep("Clic area move");
+      Group()->SetMoving(true);
+      setCursor(Qt::SizeAllCursor);
+    }
+  }
+  if (moving_) {
+    const QPoint d = at - moveStart_;
+    const QRect r = boundsAtMove_.translated(d);
+    Group()->SetRect(r);
+    SetBounds(r.x(), r.y(), r.width(), r.height());
+  } else if (!hintSet_ && link_) {
+    setToolTip(ToUnicode(link_->GetDescription(PageText(), false)));
+    hintSet_ = true;
+  }
+}
+
+void TMyyZona::mouseReleaseEvent(QMouseEvent* e) {
+  hintSet_ = false;
+  if (dblSeen_) {
+    dblSeen_ = false;
+    return;
+  }
+  const bool moved = moving_;
+  if (moving_) {
+    moving_ = false;
+    Group()->SetMoving(false);
+    setCursor(IsSelected() ? Qt::SizeAllCursor : Qt::PointingHandCursor);
+  }
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  if (e->button() == Qt::LeftButton && (wasPressed || moved)) Click();
+  if (!moved && IsSelected() && picture_) {
+    if (FrameSetLink* fs = picture_->GetFrameSet()) fs->SetActiveControl(this);
+  } else if (moved && !hasFocus()) {
+    setFocus();
+  }
+}
+
+void TMyyZona::mouseDoubleClickEvent(QMouseEvent*) { DblClick(); }
+
+void TMyyZona::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Delete && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+    if (!IsReadOnly() && picture_) PostKdxMessage(picture_, MSG_KDX_DELAREA, 0, 0, this);
+    return;
+  }
+  TDragCustomControl::keyPressEvent(e);
+}
+
+}  // namespace vellum

@@ -1,0 +1,392 @@
+// Document pictures: decoding, transparency, extraction to the work folder, the shared picture cache,
+// placed pictures of outside files, bitmaps and replacing a picture's content.
+#include <QBuffer>
+#include <QImage>
+#include <QtTest>
+#include <chrono>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "document/GifFixture.h"
+#include "document/KdxTestSupport.h"
+#include "document/PictureCodecs.h"
+#include "document/TKDXpicture.h"
+#include "platform/OvClipbrd.h"
+#include "platform/UserPrompts.h"
+
+using namespace vellum;
+using namespace kdxtest;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+QImage Filled(int w, int h, QRgb colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+// A placeable metafile header for a picture of the given size in 1440ths of an inch.
+std::vector<uint8_t> PlaceableWmf(int twipsWide, int twipsHigh) {
+  Bytes b(40);
+  b.i32(0, int64_t(0x9AC6CDD7u));
+  b.i16(10, twipsWide);
+  b.i16(12, twipsHigh);
+  b.i16(14, 1440);
+  b.i16(22, 1);
+  b.i16(24, 9);
+  return b.b;
+}
+
+TKDXoggetto* PictureObject(TKDXset& doc, const std::vector<uint8_t>& bytes, const std::string& fileName) {
+  TKDXoggetto* o = AddObject(doc, immagine);
+  o->SetFileName(fileName);
+  o->SetFirstStream(std::make_unique<TMemoryStream>(bytes));
+  return o;
+}
+
+TKDXoggetto* Placed(TKDXset& doc, int32_t pictureIndex) {
+  TKDXoggetto* o = AddObject(doc, immagineNew);
+  o->Record().SetI32(0, pictureIndex);
+  return o;
+}
+
+}  // namespace
+
+class TstPictures : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+ private Q_SLOTS:
+  // Every stored format decodes to its picture; metafiles become a placeholder of the header's size.
+  void decodingByFormat_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSize>("size");
+    std::vector<uint8_t> gif;
+    QVERIFY(EncodeGif(Filled(7, 5, qRgb(255, 0, 0)), gif));
+    std::vector<uint8_t> jpeg;
+    QVERIFY(EncodeJpeg(Filled(9, 4, qRgb(0, 0, 255)), 80, jpeg));
+    auto qb = [](const std::vector<uint8_t>& v) { return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size())); };
+    QTest::newRow("gif") << qb(gif) << int(PictureFormat::Gif) << QSize(7, 5);
+    QTest::newRow("jpeg") << qb(jpeg) << int(PictureFormat::Jpeg) << QSize(9, 4);
+    QTest::newRow("bmp") << qb(Encoded(Filled(3, 8, qRgb(0, 255, 0)), "BMP")) << int(PictureFormat::Bmp) << QSize(3, 8);
+    QTest::newRow("png") << qb(Encoded(Filled(6, 6, qRgb(1, 2, 3)), "PNG")) << int(PictureFormat::Png) << QSize(6, 6);
+    QTest::newRow("placeable wmf") << qb(PlaceableWmf(1440, 720)) << int(PictureFormat::Metafile) << QSize(96, 48);
+    QTest::newRow("wmf without header") << QByteArray("\x01\x00\x09\x00\x00\x03", 6) << int(PictureFormat::Metafile)
+                                        << QSize(32, 32);
+    QTest::newRow("garbage") << QByteArray("not a picture at all") << int(PictureFormat::None) << QSize();
+    QTest::newRow("cut gif") << qb(gif).left(12) << int(PictureFormat::None) << QSize();
+    QTest::newRow("empty") << QByteArray() << int(PictureFormat::None) << QSize();
+  }
+  void decodingByFormat() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, format);
+    QFETCH(QSize, size);
+    TKDXpicture p;
+    const bool ok = p.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    QCOMPARE(ok, format != int(PictureFormat::None));
+    QCOMPARE(int(p.Format()), format);
+    QCOMPARE(p.HasGraphic(), ok);
+    if (ok) QCOMPARE(p.Image().size(), size);
+  }
+
+  // giflib's first frame agrees with Qt's reading; frames are counted and only animations keep bytes.
+  void gifFramesAndTheGiflibDecoder() {
+    const std::vector<uint8_t> animated = giffixture::AnimatedGif(5, 4, {1, 3, 1});
+    TKDXpicture p;
+    QVERIFY(p.LoadFromBytes(animated.data(), animated.size()));
+    QCOMPARE(p.FrameCount(), 3);
+    QCOMPARE(p.AnimationBytes().size(), qsizetype(animated.size()));
+    const QImage first = DecodeGifFirstFrame(animated.data(), animated.size());
+    QCOMPARE(first.size(), QSize(5, 4));
+    QCOMPARE(first.pixel(2, 1), qRgb(255, 0, 0));
+    QCOMPARE(first.pixel(0, 3), qRgb(0, 255, 0));  // the corner pixel
+    QCOMPARE(p.Image().convertToFormat(QImage::Format_RGB32).pixel(2, 1), qRgb(255, 0, 0));
+
+    const std::vector<uint8_t> still = giffixture::AnimatedGif(5, 4, {2});
+    TKDXpicture s;
+    QVERIFY(s.LoadFromBytes(still.data(), still.size()));
+    QCOMPARE(s.FrameCount(), 1);
+    QVERIFY(s.AnimationBytes().isEmpty());
+
+    // A logical screen larger than the bound is not decoded at all.
+    QVERIFY(DecodeGifFirstFrame(animated.data(), animated.size(), 10).isNull());
+    QVERIFY(DecodeGifFirstFrame(animated.data(), 20).isNull());
+  }
+
+  // Switching transparency marks every frame with its bottom-left pixel's index and writes the file
+  // back; a one-pixel-high frame keeps its index; switching off clears the mark; the picture notices.
+  void gifTransparencyWrittenBack() {
+    const std::string file = dir_.filePath("t.gif").toStdString();
+    WriteBytes(file, giffixture::AnimatedGif(6, 3, {1, 3}, /*corner*/ 2));
+    TKDXpicture p;
+    p.SetImageNameL(file);
+    QVERIFY(p.HasGraphic());
+    QVERIFY(PictureIsOpaque(&p));
+    QVERIFY(p.ApplyTransparency(true));
+    QVERIFY(!GifRewriteActive);
+    auto frames = giffixture::ReadTransparency(FileBytes(file));
+    QCOMPARE(frames.size(), size_t(2));
+    for (const auto& f : frames) {
+      QVERIFY(f.on);
+      QCOMPARE(f.index, 2);
+    }
+    QVERIFY(!PictureIsOpaque(&p));
+    QVERIFY(p.ApplyTransparency(false));
+    for (const auto& f : giffixture::ReadTransparency(FileBytes(file))) QVERIFY(!f.on);
+    QVERIFY(PictureIsOpaque(&p));
+
+    const std::string thin = dir_.filePath("thin.gif").toStdString();
+    WriteBytes(thin, giffixture::AnimatedGif(6, 1, {1}));
+    QVERIFY(SetGifTransparency(thin, true));
+    frames = giffixture::ReadTransparency(FileBytes(thin));
+    QCOMPARE(frames.size(), size_t(1));
+    QVERIFY(frames[0].on);
+    QCOMPARE(frames[0].index, 255);  // as written before: no transparent colour had been chosen
+
+    // Not a GIF: nothing is written.
+    const std::string text = dir_.filePath("not.gif").toStdString();
+    WriteBytes(text, {'G', 'I', 'F', '8', '9', 'a'});
+    QVERIFY(!SetGifTransparency(text, true));
+    QCOMPARE(FileBytes(text).size(), size_t(6));
+    QVERIFY(!GifRewriteActive);
+    TKDXpicture jpeg;
+    std::vector<uint8_t> j;
+    QVERIFY(EncodeJpeg(Filled(2, 2, qRgb(9, 9, 9)), 90, j));
+    QVERIFY(jpeg.LoadFromBytes(j.data(), j.size()));
+    QVERIFY(!jpeg.ApplyTransparency(true));  // only GIFs loaded from a named file
+  }
+
+  void opacity() {
+    QVERIFY(PictureIsOpaque(nullptr));
+    TKDXpicture empty;
+    QVERIFY(PictureIsOpaque(&empty));
+    const std::vector<uint8_t> wmf = PlaceableWmf(100, 100);
+    TKDXpicture meta;
+    QVERIFY(meta.LoadFromBytes(wmf.data(), wmf.size()));
+    QVERIFY(!PictureIsOpaque(&meta));
+    QImage holes(4, 4, QImage::Format_ARGB32);
+    holes.fill(qRgba(0, 0, 0, 0));
+    const std::vector<uint8_t> png = Encoded(holes, "PNG");
+    TKDXpicture p;
+    QVERIFY(p.LoadFromBytes(png.data(), png.size()));
+    QVERIFY(PictureIsOpaque(&p));  // only GIFs are judged by their transparency
+  }
+
+  // Outside paths are opened only when they name a regular readable file: never a FIFO, a device or a
+  // folder (a FIFO without a writer would otherwise hang the program).
+  void outsidePathsOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("fifo") << dir_.filePath("pipe.gif");
+    QTest::newRow("device") << QString("/dev/zero");
+    QTest::newRow("folder") << dir_.path();
+    QTest::newRow("missing") << dir_.filePath("none.gif");
+  }
+  void outsidePathsOnlyRegularFiles() {
+    QFETCH(QString, path);
+    ::mkfifo(dir_.filePath("pipe.gif").toLocal8Bit().constData(), 0600);
+    const auto start = std::chrono::steady_clock::now();
+    TKDXpicture p;
+    p.SetImageNameL(path.toStdString());
+    QVERIFY(!p.HasGraphic());
+    TKDXset doc;
+    TKDXoggetto* placed = Placed(doc, -1);
+    placed->SetPath(path.toStdString());
+    QVERIFY(!placed->GetPicture());
+    QVERIFY(!placed->OwnPicture());
+    TKDXoggetto* stored = AddObject(doc, immagine);
+    stored->SetPath(path.toStdString());
+    TMemoryStream out;
+    QVERIFY(!stored->SaveContentToFile(dir_.filePath("copy.gif").toStdString()));
+    QVERIFY(!QFile::exists(dir_.filePath("copy.gif")));
+    QVERIFY(std::chrono::steady_clock::now() - start < std::chrono::seconds(30));
+  }
+
+  // A placed picture of an outside regular file holds its own picture; its mouse-over picture comes from
+  // the picture object it names.
+  void placedPictureOfAnOutsideFile() {
+    TKDXset doc;
+    const std::string file = dir_.filePath("outside.png").toStdString();
+    WriteBytes(file, Encoded(Filled(11, 3, qRgb(5, 5, 5)), "PNG"));
+    TKDXoggetto* placed = Placed(doc, -1);
+    placed->SetPath(file);
+    PictureRef own = placed->GetPicture();
+    QVERIFY(own);
+    QCOMPARE(own->Image().size(), QSize(11, 3));
+    QCOMPARE(placed->OwnPicture(), own);
+    QCOMPARE(own->ImageNameL(), file);
+    QCOMPARE(doc.CachedPictureCount(), 0);  // own pictures are not the document's
+
+    TKDXoggetto* over = PictureObject(doc, Encoded(Filled(4, 4, qRgb(1, 1, 1)), "PNG"), "over.png");
+    QVERIFY(!placed->MouseOverPicture());
+    placed->Record().SetI32(9, over->Index());
+    QVERIFY(placed->MouseOverPicture());
+    QCOMPARE(placed->MouseOverPicture()->Width(), 4);
+    QVERIFY(!over->MouseOverPicture());
+  }
+
+  // The content goes to a file of the work folder under the bare stored name, the first stream is
+  // dropped and later uses read that file; a failure says so and answers empty.
+  void extractionToTheWorkFolder() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    const std::vector<uint8_t> png = Encoded(Filled(5, 2, qRgb(200, 0, 0)), "PNG");
+    TKDXoggetto* pic = PictureObject(doc, png, "..\\..\\evil.png");
+    const std::string path = pic->ExtractFile();
+    QCOMPARE(fs::path(path).parent_path().string(), doc.GetWorkFolder());
+    QCOMPARE(fs::path(path).filename().string(), std::string("evil.png"));
+    QCOMPARE(FileBytes(path), png);
+    QVERIFY(!pic->HasFirstStream());
+    QCOMPARE(pic->Path(), path);
+    QCOMPARE(pic->ExtractFile(), path);  // reused
+
+    // Later reads come from the work folder.
+    WriteBytes(path, Encoded(Filled(8, 8, qRgb(0, 0, 200)), "PNG"));
+    PictureRef shown = pic->GetPicture();
+    QVERIFY(shown);
+    QCOMPARE(shown->Image().size(), QSize(8, 8));
+    QCOMPARE(pic->Record().I16(85), int16_t(8));
+    QCOMPARE(pic->Record().I16(87), int16_t(8));
+    QCOMPARE(Content(*pic).size(), FileBytes(path).size());
+
+    // A second picture of the same stored name gets another name.
+    TKDXoggetto* twin = PictureObject(doc, png, "evil.png");
+    const std::string other = twin->ExtractFile();
+    QVERIFY(other != path);
+    QCOMPARE(fs::path(other).parent_path().string(), doc.GetWorkFolder());
+
+    // The work folder has gone and a file stands in its place: nothing can be written there.
+    TKDXoggetto* third = PictureObject(doc, png, "third.png");
+    fs::remove_all(doc.GetWorkFolder());
+    WriteBytes(doc.GetWorkFolder(), {1});
+    QCOMPARE(third->ExtractFile(), std::string());
+    QCOMPARE(third->Path(), std::string());
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY(prompts.Texts()[0].rfind("HD space may be low! Error depacking file: " + doc.GetWorkFolder() + "/", 0) == 0);
+    QVERIFY(!third->GetPicture());
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    fs::remove(doc.GetWorkFolder());
+  }
+
+  // The cache keeps at most MaxCacheImg pictures while many holders show more than that; a picture the
+  // cache let go stays valid for its holders, and is loaded again on its next use.
+  void cacheBoundWhileViewsHoldMore() {
+    TKDXset doc;
+    doc.MaxCacheImg = 3;
+    std::vector<TKDXoggetto*> pics;
+    for (int i = 0; i < 24; ++i)
+      pics.push_back(PictureObject(doc, Encoded(Filled(i + 1, 2, qRgb(i, 0, 0)), "PNG"), "p" + std::to_string(i) + ".png"));
+    std::vector<std::vector<PictureRef>> views(8);
+    for (int round = 0; round < 3; ++round) {
+      for (size_t v = 0; v < views.size(); ++v) {
+        for (size_t k = 0; k < 4; ++k) {
+          const size_t i = (v * 3 + k + size_t(round) * 5) % pics.size();
+          views[v].push_back(pics[i]->GetPicture());
+          QVERIFY(views[v].back());
+          QVERIFY(doc.CachedPictureCount() <= 3);
+        }
+      }
+    }
+    for (const auto& held : views)
+      for (const PictureRef& p : held) {
+        QVERIFY(p->HasGraphic());
+        QCOMPARE(p->Image().height(), 2);
+        QCOMPARE(p->Image().pixel(0, 0), qRgb(p->Image().width() - 1, 0, 0));
+      }
+    const PictureRef before = pics[0]->GetPicture();
+    for (int i = 1; i < 5; ++i) pics[size_t(i)]->GetPicture();
+    QVERIFY(!doc.CachedPicture(pics[0]));
+    const PictureRef again = pics[0]->GetPicture();
+    QVERIFY(again && again != before);
+    QCOMPARE(again->Image().size(), before->Image().size());
+    doc.ClearImageCache();
+    QCOMPARE(before->Width(), 1);  // still valid for its holder
+  }
+
+  void bitmapOnWhite() {
+    TKDXset doc;
+    QImage holes(3, 2, QImage::Format_ARGB32);
+    holes.fill(qRgba(0, 0, 0, 0));
+    holes.setPixel(1, 1, qRgb(0, 0, 255));
+    TKDXoggetto* pic = PictureObject(doc, Encoded(holes, "PNG"), "h.png");
+    TKDXoggetto* placed = Placed(doc, pic->Index());
+    QVERIFY(placed->GetPicture());
+    QCOMPARE(doc.CachedPictureCount(), 1);
+    const std::string target = dir_.filePath("saved.gif").toStdString();
+    QVERIFY(placed->SaveImageAsBitmap(target));
+    QCOMPARE(doc.CachedPictureCount(), 0);
+    QImage saved(dir_.filePath("saved.bmp"));
+    QCOMPARE(saved.size(), QSize(3, 2));
+    QCOMPARE(saved.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(saved.pixel(1, 1), qRgb(0, 0, 255));
+    QVERIFY(!QFile::exists(dir_.filePath("saved.gif")));
+    TKDXoggetto* page = AddObject(doc, internetLink);
+    QVERIFY(!page->SaveImageAsBitmap(target));
+  }
+
+  // The picture takes the source's content with one snapshot step beforehand; the outside file it
+  // showed before stays where it is; a non-picture refuses.
+  void replacingAPicture() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    const std::string outside = dir_.filePath("keep.png").toStdString();
+    WriteBytes(outside, Encoded(Filled(2, 2, qRgb(0, 0, 0)), "PNG"));
+    TKDXoggetto* pic = AddObject(doc, immagine);
+    pic->SetName("Logo");
+    pic->SetPath(outside);
+    QCOMPARE(pic->GetPicture()->Width(), 2);
+    std::vector<std::string> steps;
+    doc.RecordObjectSnapshot = [&](TKDXoggetto& o, const std::string& caption) {
+      QCOMPARE(&o, pic);
+      QCOMPARE(o.GetPicture()->Width(), 2);  // taken before the change
+      steps.push_back(caption);
+    };
+    doc.Header().SetDocVersion(41);
+    auto* source = NewObject(doc, immagine);
+    source->SetName("Logo");
+    source->SetFirstStream(std::make_unique<TMemoryStream>(Encoded(Filled(7, 3, qRgb(0, 9, 0)), "PNG")));
+    QVERIFY(pic->ReplaceImage(source));  // frees the unregistered source
+    QCOMPARE(steps, std::vector<std::string>{"Modify image Logo"});
+    QCOMPARE(pic->GetVersion(), 41);
+    QVERIFY(!doc.CachedPicture(pic));
+    QCOMPARE(pic->GetPicture()->Image().size(), QSize(7, 3));
+    QVERIFY(fs::exists(outside));
+    QCOMPARE(FileBytes(outside).empty(), false);
+
+    TKDXoggetto* link = AddObject(doc, internetLink);
+    QVERIFY(!link->ReplaceImage(pic));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"ReplaceContent called improperly..."});
+    QCOMPARE(steps.size(), size_t(1));
+  }
+
+  // A picture goes to the clipboard as its picture clip (version 3) and as a picture; other kinds say so.
+  void pictureToTheClipboard() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* pic = PictureObject(doc, Encoded(Filled(6, 4, qRgb(0, 0, 255)), "PNG"), "b.png");
+    pic->CopyImageToClipboard();
+    TMemoryStream clip;
+    QVERIFY(OvClipboard().GetStream(kClipPictureFormat, clip) > 4);
+    clip.SetPosition(0);
+    QCOMPARE(clip.ReadI32(), 3);
+    QImage image;
+    OvClipboard().GetAnyPicture(image);
+    QCOMPARE(image.size(), QSize(6, 4));
+    QVERIFY(prompts.Texts().empty());
+    TKDXoggetto* link = AddObject(doc, internetLink);
+    link->CopyImageToClipboard();
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Allowed only for immagine"});
+  }
+};
+
+QTEST_MAIN(TstPictures)
+#include "tst_pictures.moc"

@@ -1,0 +1,262 @@
+// The placed picture's view: picture and areas where the record puts them, area editing and resizing
+// each one undo step that restores the record byte for byte, zoom, animation and the mouse-over picture.
+#include <QtTest>
+
+#include "common/ProgramProfile.h"
+#include "document/GifFixture.h"
+#include "document/KdxTestSupport.h"
+#include "document/TKDXundoList.h"
+#include "platform/KdxMessages.h"
+#include "platform/OvClipbrd.h"
+#include "platform/UserPrompts.h"
+#include "views/ObjectViewScene.h"
+#include "views/TMyyImage.h"
+#include "views/TMyyZona.h"
+
+using namespace vellum;
+using namespace viewtest;
+
+namespace {
+
+std::string RecordBytes(const TKDXoggetto& o) {
+  return std::string(reinterpret_cast<const char*>(o.Record().Data()), kRecordBytes);
+}
+
+QImage Solid(int w, int h, QRgb c) {
+  QImage i(w, h, QImage::Format_RGB32);
+  i.fill(c);
+  return i;
+}
+
+std::vector<uint8_t> Png(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A page with a line of text and a 60 x 40 red picture holding three areas (links to the first page).
+struct PicturePage {
+  TKDXoggetto* picture = nullptr;
+  TKDXoggetto* placed = nullptr;
+  std::unique_ptr<Scene> scene;
+  explicit PicturePage(const std::vector<uint8_t>& bytes = Png(Solid(60, 40, qRgb(255, 0, 0))),
+                       const std::vector<TZonaRecord>& zones = {{0, 0, 2, 3, 10, 10}, {0, 0, 20, 5, 15, 12}, {0, 0, 40, 20, 18, 18}}) {
+    scene = std::make_unique<Scene>([&](TKDXset& doc) {
+      picture = kdxtest::AddObject(doc, immagine);
+      picture->SetFileName("red.png");
+      picture->SetFirstStream(std::make_unique<TMemoryStream>(bytes));
+      placed = kdxtest::AddObject(doc, immagineNew);
+      placed->SetName("Red");
+      placed->Record().SetI32(0, picture->Index());
+      std::vector<AreaEntry> areas;
+      for (const TZonaRecord& z : zones) areas.push_back({-1, z});
+      WriteAreaTable(areas, placed->Record());
+      return "<Z S0 >A picture: " + Marker(placed) + " and text after it.";
+    });
+    scene->Settle();
+  }
+  TMyyImage* View() { return scene->ViewOf<TMyyImage>(placed); }
+  TKDXundoList& History() { return scene->doc.UndoHistory(); }
+};
+
+}  // namespace
+
+class TstPictureViews : public QObject {
+  Q_OBJECT
+ private Q_SLOTS:
+  void initTestCase() { RegisterPictureViews(); }
+  void cleanup() { SetProgramProfile(ProgramProfile::Authoring); }
+
+  // The picture stands at its character with its picture's size and pixels; its three areas stand at
+  // their recorded places, the first entry topmost.
+  void pictureAndAreasAtTheirPlaces() {
+    PicturePage p;
+    TMyyImage* v = p.View();
+    QVERIFY(v);
+    QCOMPARE(v->size(), QSize(60, 40));
+    QCOMPARE(v->Model()->Record().I16(19), int16_t(60));
+    QVERIFY(v->x() >= 0);
+    const QImage shot = p.scene->frame.grab().toImage();
+    const QPoint at = v->mapTo(&p.scene->frame, QPoint(30, 20));
+    QCOMPARE(shot.pixel(at), qRgb(255, 0, 0));
+    QCOMPARE(int(v->Areas().size()), 3);
+    QCOMPARE(v->Areas()[0]->geometry(), QRect(2, 3, 10, 10));    // entry 2: listed first
+    QCOMPARE(v->Areas()[0]->AreaId(), 2);
+    QCOMPARE(v->Areas()[2]->geometry(), QRect(40, 20, 18, 18));  // entry 0: topmost
+    QCOMPARE(v->Areas()[2]->AreaId(), 0);
+    QVERIFY(v->Areas()[0]->LinkObject());
+  }
+
+  // Adding, deleting, moving by list, and pasting areas: each one undo step whose undo gives the record
+  // back byte for byte.
+  void areaEditingIsOneUndoStep_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("add") << "add" << "Clic area add";
+    QTest::newRow("delete") << "delete" << "Clic area deletion";
+    QTest::newRow("paste") << "paste" << "Clipboard insertion";
+    QTest::newRow("zoom") << "zoom" << "Image resize";
+  }
+  void areaEditingIsOneUndoStep() {
+    QFETCH(QString, edit);
+    QFETCH(QString, caption);
+    PicturePage p;
+    TMyyImage* v = p.View();
+    v->StoreIntoObject();
+    const std::string before = RecordBytes(*v->Model());
+    const size_t steps = p.History().UndoSteps().size();
+    if (edit == "add") v->AddArea();
+    if (edit == "delete") v->DeleteArea(1);
+    if (edit == "paste") {
+      v->Areas()[2]->SetSelected(true);
+      v->CopyToClipboard();  // the selected area's block
+      v->Areas()[2]->SetSelected(false);
+      v->PasteFromClipboard();
+      QCOMPARE(v->Areas()[0]->geometry(), QRect(45, 25, 18, 18));  // 5 right and down, first in the list
+    }
+    if (edit == "zoom") {
+      v->SetZoom(50);
+      QCOMPARE(v->size(), QSize(30, 20));
+    }
+    QCOMPARE(p.History().UndoSteps().size(), steps + 1);
+    QCOMPARE(p.History().UndoSteps().back().caption, caption.toStdString());
+    v->StoreIntoObject();
+    QVERIFY(RecordBytes(*v->Model()) != before);
+    p.History().Undo();
+    p.scene->Settle();
+    TMyyImage* after = p.View();
+    QVERIFY(after);
+    after->StoreIntoObject();
+    QCOMPARE(RecordBytes(*after->Model()), before);
+    QCOMPARE(int(after->Areas().size()), 3);
+  }
+
+  // Resizing by the handles scales the areas with the picture (200 x 100 to 100 x 100: (20, 10, 40, 20)
+  // becomes (10, 10, 20, 20)) in one undo step.
+  void resizeScalesTheAreas() {
+    PicturePage p(Png(Solid(200, 100, qRgb(0, 0, 255))), {{0, 0, 20, 10, 40, 20}});
+    TMyyImage* v = p.View();
+    QCOMPARE(v->size(), QSize(200, 100));
+    const std::string before = RecordBytes(*v->Model());
+    v->MoveStart();
+    v->resize(100, 100);
+    v->MoveStop();
+    QCOMPARE(v->Areas()[0]->geometry(), QRect(10, 10, 20, 20));
+    QCOMPARE(v->Model()->Record().I16(19), int16_t(100));
+    QCOMPARE(p.History().UndoSteps().back().caption, std::string("Image resize"));
+    p.History().Undo();
+    p.scene->Settle();
+    p.View()->StoreIntoObject();
+    QCOMPARE(RecordBytes(*p.View()->Model()), before);
+  }
+
+  // The 31st area is refused; Delete on an area removes it through the posted message.
+  void areaLimitAndDeleteKey() {
+    ScriptedPrompts prompts;
+    PicturePage p;
+    TMyyImage* v = p.View();
+    while (v->Areas().size() < 30) v->AddArea();
+    const size_t steps = p.History().UndoSteps().size();
+    v->AddArea();
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"No more areas available for this image."});
+    QCOMPARE(int(v->Areas().size()), 30);
+    QCOMPARE(p.History().UndoSteps().size(), steps);
+    v->StoreIntoObject();
+    QCOMPARE(int(ReadAreaTable(v->Model()->Record()).size()), 30);
+    TMyyZona* last = v->Areas().back();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(last, &del);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(v->Areas().size()), 29);
+    QVERIFY(v->AreaIndex(last) < 0);
+  }
+
+  // A GIF of several frames plays in reading mode only; a still GIF never plays.
+  void animationOnlyInReadingMode() {
+    PicturePage p(giffixture::AnimatedGif(30, 20, {1, 3}), {});
+    TMyyImage* v = p.View();
+    p.scene->frame.grab();
+    QVERIFY(!v->Animating());
+    p.scene->view->SetReadOnly(true);
+    v->SetAnimated(true);
+    p.scene->Settle();
+    p.scene->frame.grab();
+    QVERIFY(v->Animating());
+    v->SetReadOnly(false);
+    QVERIFY(!v->Animating());
+
+    PicturePage still(giffixture::AnimatedGif(30, 20, {1}), {});
+    still.scene->view->SetReadOnly(true);
+    still.View()->SetAnimated(true);
+    still.scene->frame.grab();
+    QVERIFY(!still.View()->Animating());
+  }
+
+  // The mouse-over picture shows while the mouse is over an unselected picture.
+  void mouseOverPicture() {
+    PicturePage p;
+    TMyyImage* v = p.View();
+    TKDXoggetto* over = kdxtest::AddObject(p.scene->doc, immagine);
+    over->SetFirstStream(std::make_unique<TMemoryStream>(Png(Solid(60, 40, qRgb(0, 255, 0)))));
+    v->Model()->Record().SetI32(9, over->Index());
+    p.scene->frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.scene->frame));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(v, &enter);
+    QVERIFY(v->MouseOver());
+    QCOMPARE(v->ShownPicture()->Image().pixel(1, 1), qRgb(0, 255, 0));
+    v->SetSelected(true);
+    QVERIFY(!v->MouseOver());
+    QCOMPARE(v->ShownPicture()->Image().pixel(1, 1), qRgb(255, 0, 0));
+  }
+
+  // Many views show more pictures than the cache keeps: every view paints its own picture and the
+  // cache never holds more than its bound (under ASan a freed picture in use would fail the run).
+  void cacheBoundWhileManyViewsPaint() {
+    std::vector<TKDXoggetto*> placed;
+    Scene scene([&](TKDXset& doc) {
+      doc.MaxCacheImg = 4;
+      std::string text;
+      for (int i = 0; i < 24; ++i) {
+        TKDXoggetto* pic = kdxtest::AddObject(doc, immagine);
+        pic->SetFirstStream(std::make_unique<TMemoryStream>(Png(Solid(20, 10, qRgb(10 * i, 0, 255)))));
+        TKDXoggetto* p = kdxtest::AddObject(doc, immagineNew);
+        p->Record().SetI32(0, pic->Index());
+        placed.push_back(p);
+        text += Marker(p) + " ";
+      }
+      return "<Z S0 >" + text;
+    }, QSize(600, 400));
+    scene.Settle();
+    for (int round = 0; round < 3; ++round) {
+      const QImage shot = scene.frame.grab().toImage();
+      QVERIFY(scene.doc.CachedPictureCount() <= 4);
+      for (int i = 0; i < 24; ++i) {
+        TMyyImage* v = scene.ViewOf<TMyyImage>(placed[size_t(i)]);
+        QVERIFY(v);
+        QCOMPARE(v->size(), QSize(20, 10));
+        if (!v->isVisible()) continue;
+        const QPoint at = v->mapTo(&scene.frame, QPoint(10, 5));
+        if (QRect(QPoint(0, 0), shot.size()).contains(at)) QCOMPARE(shot.pixel(at), qRgb(10 * i, 0, 255));
+      }
+    }
+  }
+
+  // The reading program neither adds areas nor zooms nor records steps.
+  void readingProgramDoesNotEdit() {
+    PicturePage p;
+    SetProgramProfile(ProgramProfile::Reading);
+    TMyyImage* v = p.View();
+    const size_t steps = p.History().UndoSteps().size();
+    v->AddArea();
+    v->SetZoom(200);
+    QCOMPARE(int(v->Areas().size()), 3);
+    QCOMPARE(v->size(), QSize(60, 40));
+    QCOMPARE(p.History().UndoSteps().size(), steps);
+  }
+};
+
+QTEST_MAIN(TstPictureViews)
+#include "tst_pictureviews.moc"
