@@ -49,7 +49,10 @@ class TstObjectSnapshots : public QObject {
     QVERIFY(back && back->Registered());
     QCOMPARE(back->GetName(), std::string("Logo"));
     QCOMPARE(RecordBytes(*back), record);
-    QCOMPARE(back->FirstMemoryStream()->AsString(), std::string("GIF89a old bytes"));
+    // Showing the picture again may have moved its content to the work folder: read it wherever it is.
+    TMemoryStream content;
+    QVERIFY(back->CopyFirstStreamTo(content));
+    QCOMPARE(content.AsString(), std::string("GIF89a old bytes"));
     QCOMPARE(gRelayouts, 1);
     SetFrameRelayout(nullptr);
   }
