@@ -1,6 +1,8 @@
 // The document container: object slots, styles, special objects, image cache, work folder and links.
 #include "document/uKDXset.h"
 
+#include "document/TogBackup.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -38,7 +40,11 @@ const char kCdKey[] = "\\SOFTWARE\\BR\\ZettarRD\\";
 
 }  // namespace
 
-TKDXset::TKDXset() : lists_(kKindListCount), freeSlots_(kKindListCount) { NewDocument(); }
+TKDXset::TKDXset() : lists_(kKindListCount), freeSlots_(kKindListCount) {
+  // A replaced picture can be taken back: the whole object is kept as an undo step before it changes.
+  RecordObjectSnapshot = [](TKDXoggetto& object, const std::string& caption) { TogBackup::Record(object, caption); };
+  NewDocument();
+}
 
 TKDXset::~TKDXset() {
   try {

@@ -169,8 +169,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   const uint8_t* StyleRecordBytes(int32_t styleIndex) const override;
   TKDXundoIndiciList& FrameSetRegistry() override { return frameSets_; }
   TKDXundoList& UndoHistory() override { return *undo_; }
-  // Records an undo step holding a whole object before it changes (installed by the layer that has the
-  // object snapshots; without it nothing is recorded).
+  // Records an undo step holding a whole object before it changes (a TogBackup step unless replaced;
+  // empty, nothing is recorded).
   std::function<void(TKDXoggetto& object, const std::string& caption)> RecordObjectSnapshot;
 
  private:

@@ -11,6 +11,7 @@
 #include "document/KdxTestSupport.h"
 #include "document/PictureCodecs.h"
 #include "document/TKDXpicture.h"
+#include "document/TKDXundoList.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 
@@ -366,6 +367,25 @@ class TstPictures : public QObject {
     QVERIFY(!link->ReplaceImage(pic));
     QCOMPARE(prompts.Texts(), std::vector<std::string>{"ReplaceContent called improperly..."});
     QCOMPARE(steps.size(), size_t(1));
+  }
+
+  // Without a hook of its own the document keeps the whole picture as an undo step: undoing the
+  // replacement shows the earlier picture again in the same slot.
+  void replacedPictureIsTakenBack() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* pic = PictureObject(doc, Encoded(Filled(2, 2, qRgb(0, 0, 0)), "PNG"), "a.png");
+    const int32_t index = pic->Index();
+    QCOMPARE(pic->GetPicture()->Width(), 2);
+    auto* source = NewObject(doc, immagine);
+    source->SetFirstStream(std::make_unique<TMemoryStream>(Encoded(Filled(7, 3, qRgb(0, 9, 0)), "PNG")));
+    QVERIFY(pic->ReplaceImage(source));
+    QCOMPARE(pic->GetPicture()->Width(), 7);
+    QCOMPARE(doc.UndoHistory().UndoSteps().back().caption, "Modify image " + pic->GetName());
+    doc.UndoHistory().Undo();
+    TKDXoggetto* back = doc.GetObject(immagine, index);
+    QVERIFY(back && back->GetPicture());
+    QCOMPARE(back->GetPicture()->Image().size(), QSize(2, 2));
   }
 
   // A picture goes to the clipboard as its picture clip (version 3) and as a picture; other kinds say so.
