@@ -1,6 +1,8 @@
 // Loading pictures: Qt's readers first, giflib for GIFs Qt cannot read, metafiles as placeholders.
 #include "document/TKDXpicture.h"
 
+#include "document/MetafileSize.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -15,7 +17,6 @@ namespace vellum {
 namespace {
 
 constexpr int64_t kMaxPictureFile = 256LL * 1024 * 1024;
-constexpr int kMaxSide = 32767;  // placed pictures keep their sizes in 16 bits
 
 uint16_t U16At(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32At(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -45,18 +46,6 @@ PictureFormat SniffPictureFormat(const uint8_t* data, size_t size) {
   return PictureFormat::Other;
 }
 
-bool MetafileSize(const uint8_t* data, size_t size, int& width, int& height) {
-  width = height = 0;
-  if (!data || size < 22 || U32At(data) != 0x9AC6CDD7u) return false;
-  const int left = int16_t(U16At(data + 6)), top = int16_t(U16At(data + 8));
-  const int right = int16_t(U16At(data + 10)), bottom = int16_t(U16At(data + 12));
-  const int unitsPerInch = U16At(data + 14);
-  if (unitsPerInch == 0) return false;
-  width = std::clamp(int((int64_t(right) - left) * 96 / unitsPerInch), 0, kMaxSide);
-  height = std::clamp(int((int64_t(bottom) - top) * 96 / unitsPerInch), 0, kMaxSide);
-  return width > 0 && height > 0;
-}
-
 void TKDXpicture::Clear() {
   image_ = QImage();
   format_ = PictureFormat::None;
@@ -80,7 +69,7 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   if (format == PictureFormat::None) return false;
   if (format == PictureFormat::Metafile) {
     int w = 0, h = 0;
-    if (!MetafileSize(data, size, w, h)) w = h = 32;
+    if (!MetafileSize(data, size, w, h) || w <= 0 || h <= 0) w = h = 32;
     image_ = MetafilePlaceholder(w, h);
     format_ = format;
     frames_ = 1;

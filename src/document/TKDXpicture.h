@@ -62,8 +62,5 @@ bool PictureIsOpaque(const TKDXpicture* picture);
 
 // The format the bytes begin with.
 PictureFormat SniffPictureFormat(const uint8_t* data, size_t size);
-// The size in pixels (96 per inch) a placeable Windows metafile header gives, or 0 x 0 when the bytes
-// have none. Only the header is read: a metafile is shown as a framed placeholder of that size.
-bool MetafileSize(const uint8_t* data, size_t size, int& width, int& height);
 
 }  // namespace vellum
