@@ -9,28 +9,16 @@
 #include "document/uKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
+#include "support/FuzzBoxApp.h"
 #include "textbox/InlineObjectView.h"
 #include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
 using kdxtest::AddObject;
 
-namespace {
-struct Silent : ScriptedPrompts {};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Text boxes are widgets: they need an application, on the offscreen platform.
-  static int argc = 1;
-  static char name[] = "fuzz_pagetext";
-  static char* argv[] = {name, nullptr};
-  static const bool platform = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
-  (void)platform;
-  static QApplication app(argc, argv);
-  static Silent prompts;
-  static BoxTextMeasurer measurer;
-  static const bool registered = (RegisterTextBoxLayer(), true);
-  (void)registered;
+  kdxtest::StartFuzzBoxApp("fuzz_pagetext");
   TKDXset doc;
   TKDXoggetto* link = AddObject(doc, internetLink);
   link->SetName("http://example.org/");

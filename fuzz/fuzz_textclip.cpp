@@ -11,6 +11,7 @@
 #include "document/uKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
+#include "support/FuzzBoxApp.h"
 #include "textbox/TKDXTextAttributes.h"
 #include "textbox/TextBoxLayer.h"
 #include "textbox/uKDXbox.h"
@@ -18,21 +19,9 @@
 using namespace vellum;
 using kdxtest::AddObject;
 
-namespace {
-struct Silent : ScriptedPrompts {};
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static int argc = 1;
-  static char name[] = "fuzz_textclip";
-  static char* argv[] = {name, nullptr};
-  static const bool platform = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
-  (void)platform;
-  static QApplication app(argc, argv);
-  static Silent prompts;
-  static BoxTextMeasurer measurer;
-  static const bool registered = (RegisterTextBoxLayer(), true);
-  (void)registered;
+  // Text boxes are widgets: they need an application, on the offscreen platform.
+  ScriptedPrompts& prompts = kdxtest::StartFuzzBoxApp("fuzz_textclip");
 
   TKDXset doc;
   AddObject(doc, stileParagrafo);

@@ -3,6 +3,7 @@
 
 #include "common/NameText.h"
 #include "common/ProgramProfile.h"
+#include "document/StreamText.h"
 #include "document/uKDXoggetto.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
@@ -18,25 +19,6 @@ constexpr int kMaxDescriptionDepth = 8;
 std::string FileNameOnly(const std::string& path) {
   const size_t cut = path.find_last_of("/\\");
   return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string TextOf(const TMemoryStream* s) {
-  if (!s) return std::string();
-  std::string t = s->AsString();
-  const size_t zero = t.find('\0');
-  if (zero != std::string::npos) t.resize(zero);
-  return t;
-}
-
-std::string DecodeEscapes(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size();) {
-    if (s.compare(i, 5, "&amp;") == 0) { out += '&'; i += 5; }
-    else if (s.compare(i, 4, "&lt;") == 0) { out += '<'; i += 4; }
-    else if (s.compare(i, 4, "&gt;") == 0) { out += '>'; i += 4; }
-    else out += s[i++];
-  }
-  return out;
 }
 
 std::string UpToBar(const std::string& s) {
@@ -178,12 +160,12 @@ class Describer {
       case 5: return "next page|Link to: next page";
       case 6: {
         if (!o.HasFirstStream()) return "Auto import";
-        const std::string s = TextOf(o.FirstMemoryStream());
+        const std::string s = TextOfStream(o.FirstMemoryStream());
         return s + "|Auto import:" + s;
       }
       case 7: {
         if (!o.HasFirstStream()) return std::string();
-        const std::string x = "Add in shopping cart: " + TextOf(o.FirstMemoryStream());
+        const std::string x = "Add in shopping cart: " + TextOfStream(o.FirstMemoryStream());
         return x + "|" + x;
       }
       default: return std::string();
@@ -194,7 +176,7 @@ class Describer {
     const TKDXrecord& r = o.Record();
     const int32_t arg = r.I32(5);
     switch (r.U8(4)) {
-      case 10: return DecodeEscapes(TextOf(o.FirstMemoryStream()));
+      case 10: return DecodeMarkupEscapes(TextOfStream(o.FirstMemoryStream()));
       case 11:
       case 12: return StreamTextPreview(o.SecondStream());
       case 13: {
@@ -222,7 +204,7 @@ class Describer {
       case 27:
       case 28:
         return std::string(r.U8(4) == 27 ? "Parameter: " : "File: ") +
-               (o.HasFirstStream() ? TextOf(o.FirstMemoryStream()) : "#" + std::to_string(arg));
+               (o.HasFirstStream() ? TextOfStream(o.FirstMemoryStream()) : "#" + std::to_string(arg));
       default: return std::string();
     }
   }

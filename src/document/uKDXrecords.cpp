@@ -6,6 +6,7 @@
 #include "common/uMessages.h"
 #include "common/NameText.h"
 #include "document/uKDXoggetto.h"
+#include "document/StreamText.h"
 #include "document/uKDXset.h"
 
 namespace vellum {
@@ -15,6 +16,21 @@ namespace {
 int gUntitledCounter = 0;  // shared by every document of the process, never reset
 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The text of an attribute stream after its header, at most max characters.
+std::string AttributeText(const TMemoryStream* s, size_t max) {
+  if (!s || s->Bytes().size() < 4) return std::string();
+  const auto& b = s->Bytes();
+  const int64_t h = bytefield::GetI32(b.data());
+  if (h < 0 || h > static_cast<int64_t>(b.size()) - 4) return std::string();
+  std::string t(b.begin() + 4 + h, b.end());
+  const size_t zero = t.find('\0');
+  if (zero != std::string::npos) t.resize(zero);
+  if (t.size() > max) t.resize(max);
+  return t;
+}
+
+}  // namespace
 
 std::string TextOfStream(const TMemoryStream* s) {
   if (!s) return std::string();
@@ -34,21 +50,6 @@ std::string DecodeMarkupEscapes(const std::string& s) {
   }
   return out;
 }
-
-// The text of an attribute stream after its header, at most max characters.
-std::string AttributeText(const TMemoryStream* s, size_t max) {
-  if (!s || s->Bytes().size() < 4) return std::string();
-  const auto& b = s->Bytes();
-  const int64_t h = bytefield::GetI32(b.data());
-  if (h < 0 || h > static_cast<int64_t>(b.size()) - 4) return std::string();
-  std::string t(b.begin() + 4 + h, b.end());
-  const size_t zero = t.find('\0');
-  if (zero != std::string::npos) t.resize(zero);
-  if (t.size() > max) t.resize(max);
-  return t;
-}
-
-}  // namespace
 
 void TKDXoggetto::ResetRecordOfKind() {
   TKDXrecord& r = record_;

@@ -1,0 +1,28 @@
+// What fuzz targets that show pages in text boxes set up once per process: an application on the
+// offscreen platform, silent message boxes, the box's text measurer and the text box layer.
+#pragma once
+#include <QApplication>
+
+#include "platform/UserPrompts.h"
+#include "text/TextMeasurer.h"
+#include "textbox/TextBoxLayer.h"
+
+namespace kdxtest {
+
+// Answers the process's message boxes silently; tests may clear what it recorded.
+inline vellum::ScriptedPrompts& StartFuzzBoxApp(const char* programName) {
+  static int argc = 1;
+  static char name[64] = {};
+  static char* argv[] = {name, nullptr};
+  static const bool platform = (qputenv("QT_QPA_PLATFORM", "offscreen"), true);
+  (void)platform;
+  if (!name[0]) qstrncpy(name, programName, sizeof name);
+  static QApplication app(argc, argv);
+  static vellum::ScriptedPrompts prompts;
+  static vellum::BoxTextMeasurer measurer;
+  static const bool registered = (vellum::RegisterTextBoxLayer(), true);
+  (void)registered;
+  return prompts;
+}
+
+}  // namespace kdxtest
