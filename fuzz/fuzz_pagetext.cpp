@@ -18,7 +18,7 @@ using kdxtest::AddObject;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Text boxes are widgets: they need an application, on the offscreen platform.
-  kdxtest::StartFuzzBoxApp("fuzz_pagetext");
+  const kdxtest::FuzzBoxApp app = kdxtest::StartFuzzBoxApp("fuzz_pagetext");
   TKDXset doc;
   TKDXoggetto* link = AddObject(doc, internetLink);
   link->SetName("http://example.org/");
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page->SetFirstStreamText(std::string(reinterpret_cast<const char*>(data), size));
 
   for (int round = 0; round < 2; ++round) {
-    PageViewSite site(&measurer);
+    PageViewSite site(&app.measurer);
     std::unique_ptr<TKDXtesto> copy = MakeEditCopy(*doc.GetObject(testoHtml, 0), 0, nullptr, nullptr);
     PageTextView* box = copy->CreateVisual(site);
     if (!box) __builtin_trap();

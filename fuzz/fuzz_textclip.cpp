@@ -21,7 +21,8 @@ using kdxtest::AddObject;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Text boxes are widgets: they need an application, on the offscreen platform.
-  ScriptedPrompts& prompts = kdxtest::StartFuzzBoxApp("fuzz_textclip");
+  const kdxtest::FuzzBoxApp app = kdxtest::StartFuzzBoxApp("fuzz_textclip");
+  ScriptedPrompts& prompts = app.prompts;
 
   TKDXset doc;
   AddObject(doc, stileParagrafo);
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   page->Record().SetI32(235, -2);
   page->SetFirstStreamText(std::string("<Z S0 >target <$01000000>text<%><Z S2 >second") + '\0');
 
-  PageViewSite site(&measurer);
+  PageViewSite site(&app.measurer);
   std::unique_ptr<TKDXtesto> copy = MakeEditCopy(*page, 0, nullptr, nullptr);
   auto* box = dynamic_cast<TKDXbox*>(copy->CreateVisual(site));
   if (!box) __builtin_trap();

@@ -9,8 +9,14 @@
 
 namespace kdxtest {
 
-// Answers the process's message boxes silently; tests may clear what it recorded.
-inline vellum::ScriptedPrompts& StartFuzzBoxApp(const char* programName) {
+// What the process keeps: the silent answers to its message boxes (a target may clear what they
+// recorded) and the measurer page views lay text out with.
+struct FuzzBoxApp {
+  vellum::ScriptedPrompts& prompts;
+  vellum::BoxTextMeasurer& measurer;
+};
+
+inline FuzzBoxApp StartFuzzBoxApp(const char* programName) {
   static int argc = 1;
   static char name[64] = {};
   static char* argv[] = {name, nullptr};
@@ -22,7 +28,7 @@ inline vellum::ScriptedPrompts& StartFuzzBoxApp(const char* programName) {
   static vellum::BoxTextMeasurer measurer;
   static const bool registered = (vellum::RegisterTextBoxLayer(), true);
   (void)registered;
-  return prompts;
+  return {prompts, measurer};
 }
 
 }  // namespace kdxtest
