@@ -356,7 +356,7 @@ class TstUnspool : public QObject {
   }
 
   // Whenever the e-book is not opened after Install, one closing message says what was extracted
-  // and why; the Part's own boxes (CRC error) still come before it.
+  // and why; the extractor's own boxes (CRC error) still come before it.
   void reportWhenNotOpened_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("reason");
