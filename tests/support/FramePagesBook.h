@@ -24,15 +24,7 @@ struct Book {
   Book() {
     const char* texts[] = {"<Z S0 >Frames", "<Z S0 >See <$00000003>there<%> now", "<Z S0 >Main text", "<Z S0 >Target"};
     for (const char* t : texts) AddObject(doc, testoHtml)->SetFirstStreamText(std::string(t) + '\0');
-    TKDXoggetto* map = AddObject(doc, mappaFrame);
-    TMemoryStream recs;
-    TFrameRecord root = FrameRec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
-    root.SetDivided(true);
-    for (const TFrameRecord& r : {root, FrameRec(8, 7, "Top", skRowFirst, 1, szPercent, 40), FrameRec(9, 7, "Main", skRowRest, 2, szRest, 100)})
-      recs.WriteBuffer(r.Data(), kFrameRecordSize);
-    map->SetFirstStream(std::make_unique<TMemoryStream>(recs.Bytes()));
-    map->Record().SetI32(89, kFrameRecordSize);
-    doc.GetObject(testoHtml, 0)->Record().SetI32(81, map->Index());
+    kdxtest::DividePageZeroIntoTwoRows(doc, 40);
   }
   std::string Markup(int page) {
     const TMemoryStream* s = doc.GetObject(testoHtml, page)->FirstMemoryStream();

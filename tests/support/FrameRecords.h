@@ -2,7 +2,13 @@
 #pragma once
 #include <cstdint>
 
+#include <memory>
+
 #include "document/TFrameRecord.h"
+#include "document/uKDXkinds.h"
+#include "document/uKDXset.h"
+#include "platform/Streams.h"
+#include "support/DocumentObjects.h"
 
 namespace kdxtest {
 
@@ -19,6 +25,22 @@ inline vellum::TFrameRecord FrameRec(int32_t id, int32_t parent, const char* nam
   r.SetPercent(pct);
   r.SetScroll(false);
   return r;
+}
+
+// Divides page 0 of the document into a top row showing page 1 (topPercent high) over a row showing
+// page 2: a frame map object holding the three records, named by page 0.
+inline void DividePageZeroIntoTwoRows(vellum::TKDXset& doc, int32_t topPercent) {
+  using namespace vellum;
+  TKDXoggetto* map = AddObject(doc, mappaFrame);
+  TMemoryStream recs;
+  TFrameRecord root = FrameRec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
+  root.SetDivided(true);
+  for (const TFrameRecord& r : {root, FrameRec(8, 7, "Top", skRowFirst, 1, szPercent, topPercent),
+                                FrameRec(9, 7, "Main", skRowRest, 2, szRest, 100)})
+    recs.WriteBuffer(r.Data(), kFrameRecordSize);
+  map->SetFirstStream(std::make_unique<TMemoryStream>(recs.Bytes()));
+  map->Record().SetI32(89, kFrameRecordSize);
+  doc.GetObject(testoHtml, 0)->Record().SetI32(81, map->Index());
 }
 
 }  // namespace kdxtest

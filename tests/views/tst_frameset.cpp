@@ -31,15 +31,7 @@ struct Book {
       p->Record().SetI32(101, static_cast<int32_t>(c));
       p->SetFirstStreamText(std::string("<Z S0 >Page text") + '\0');
     }
-    TKDXoggetto* map = AddObject(doc, mappaFrame);
-    TMemoryStream recs;
-    TFrameRecord root = FrameRec(7, -1, "Pag0", skColFirst, 0, szPercent, 100);
-    root.SetDivided(true);
-    for (const TFrameRecord& r : {root, FrameRec(8, 7, "Top", skRowFirst, 1, szPercent, 30), FrameRec(9, 7, "Main", skRowRest, 2, szRest, 100)})
-      recs.WriteBuffer(r.Data(), kFrameRecordSize);
-    map->SetFirstStream(std::make_unique<TMemoryStream>(recs.Bytes()));
-    map->Record().SetI32(89, kFrameRecordSize);
-    doc.GetObject(testoHtml, 0)->Record().SetI32(81, map->Index());
+    kdxtest::DividePageZeroIntoTwoRows(doc, 30);
   }
   TKDXoggetto* Page(int i) { return doc.GetObject(testoHtml, i); }
 };
