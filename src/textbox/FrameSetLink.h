@@ -10,7 +10,10 @@ class QWidget;
 
 namespace vellum {
 
+class FrameSetSpeller;
+class TKDXbox;
 class TKDXoggetto;
+struct ParaChar;
 
 // Implemented by the frame set: it learns which object is being edited.
 class FrameSetLink {
@@ -38,6 +41,13 @@ class FrameSetLink {
   virtual std::unique_ptr<TKDXoggetto> DoImageFromClip(QWidget* /*control*/) { return nullptr; }
   // Paragraph styles were added to the document through the control.
   virtual void DoAddStyle(QWidget* /*control*/) {}
+  // The spell checker the frame set is linked to; nullptr when none.
+  virtual FrameSetSpeller* LinkedSpellChecker() const { return nullptr; }
+  // Whether the page views mark misspelt words in the background (the frame set's automatic checking is
+  // on and it is not read-only).
+  virtual bool BackgroundSpelling() const { return false; }
+  // The interactive check of the box's page from a position on (the spelling menu's "&Spell check").
+  virtual void SpellCheckBox(TKDXbox* /*box*/, const ParaChar& /*position*/) {}
 };
 
 // The frame set that shows a page view (or a control given its own frame set); nullptr when none.

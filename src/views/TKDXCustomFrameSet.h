@@ -101,7 +101,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   QAction* DropCopyAction() const { return dropCopy_; }
 
   // ---- spelling
-  FrameSetSpeller* LinkedSpellChecker() const { return speller_.data(); }
+  FrameSetSpeller* LinkedSpellChecker() const override { return speller_.data(); }
+  bool BackgroundSpelling() const override { return AutoSpellCheck && !ReadOnly(); }
   void SetLinkedSpellChecker(FrameSetSpeller* speller) { speller_ = speller; }
 
   // ---- temporary read-only view
@@ -171,7 +172,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   bool FindNext(const std::string& text);
   void RecheckSpelling();
   void SpellCheckFromCaret();
-  void SpellCheckBox(TKDXbox* box, ParaChar position);
+  void SpellCheckBox(TKDXbox* box, const ParaChar& position) override;
   void SpellCheckDocument();
 
   // ---- links and history

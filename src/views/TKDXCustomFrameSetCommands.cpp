@@ -318,7 +318,7 @@ void TKDXCustomFrameSet::SpellCheckFromCaret() {
   if (TKDXbox* box = ActiveBox()) SpellCheckBox(box, box->GetSelStart());
 }
 
-void TKDXCustomFrameSet::SpellCheckBox(TKDXbox* box, ParaChar position) {
+void TKDXCustomFrameSet::SpellCheckBox(TKDXbox* box, const ParaChar& position) {
   TKDXpage* page = PageOfBox(box);
   if (!page || !speller_) return;
   const bool autoCheck = AutoSpellCheck;
