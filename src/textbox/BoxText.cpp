@@ -18,7 +18,10 @@ bool operator<(const ParaChar& a, const ParaChar& b) {
   return a.paragraph != b.paragraph ? a.paragraph < b.paragraph : a.character < b.character;
 }
 
-BoxText::BoxText() : textAttributes_(std::make_unique<TKDXTextAttributes>(*this)) {}
+BoxText::BoxText()
+    : box_(ownBox_), paragraphs_(ownParagraphs_), textAttributes_(std::make_unique<TKDXTextAttributes>(*this)) {}
+BoxText::BoxText(std::vector<std::unique_ptr<TKDXparag>>& paragraphs, ParagraphBox& layout)
+    : box_(layout), paragraphs_(paragraphs), textAttributes_(std::make_unique<TKDXTextAttributes>(*this)) {}
 BoxText::~BoxText() = default;
 
 TKDXparag* BoxText::Paragraph(int32_t i) const {
