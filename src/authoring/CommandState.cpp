@@ -22,6 +22,9 @@ bool CommandAvailable(CommandId id) {
     case CommandId::HelpHowToUse:
     case CommandId::Help:
     case CommandId::ExamplesInEditor:
+    case CommandId::PrinterSetup:
+    case CommandId::PrintCurrentPage:
+    case CommandId::PrintAll:
       return true;
     default:
       return false;

@@ -20,6 +20,7 @@
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/commands/HelpCommands.h"
+#include "authoring/commands/PrintCommands.h"
 #include "authoring/widgets/TFlistErr.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "authoring/packing/TFErr.h"
@@ -31,6 +32,7 @@
 #include "textbox/uKDXbox.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
+#include "views/PageSetup.h"
 #include "views/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -302,6 +304,9 @@ void TMainForm::Run(CommandId id) {
       case CommandId::HelpHowToUse: HelpHowToUse(c); break;
       case CommandId::Help: Help1Click(c); break;
       case CommandId::ExamplesInEditor: OpenExamples(c); break;
+      case CommandId::PrinterSetup: Impostastampante1Click(*pageSetup_, this); break;
+      case CommandId::PrintCurrentPage: editor_->PrintPage(); break;
+      case CommandId::PrintAll: Stampatutte1Click(*editor_, *document_, *pageSetup_, this); break;
       default: break;  // the index and topic items only give the editor the focus
     }
   });

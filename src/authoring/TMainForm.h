@@ -25,6 +25,7 @@ class TKDXbox;
 class TKDXframeSet;
 class TKDXset;
 class TOvToolBar97;
+class TPageSetupDialog;
 
 class TMainForm : public QMainWindow, public WindowServices {
   Q_OBJECT
@@ -133,6 +134,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   QAction* recentSeparator_ = nullptr;
   QWidget* editorHost_ = nullptr;
   TKDXframeSet* editor_ = nullptr;
+  std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands
   QToolButton* undoDrop_ = nullptr;
   bool examplesPresent_ = false;
   QLabel* modifiedPanel_ = nullptr;

@@ -13,12 +13,14 @@
 #include "authoring/EditorClipboard.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
+#include "authoring/commands/PrintCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "document/TKDXbackup.h"
 #include "document/TKDXundoList.h"
 #include "document/uKDXset.h"
 #include "textbox/uKDXbox.h"
 #include "views/FramePageView.h"
+#include "views/PageSetup.h"
 #include "views/TKDXCustomFrameSet.h"
 #include "views/TUndoBox.h"
 
@@ -45,6 +47,9 @@ void TMainForm::BuildEditor() {
   // Edits reach the document whenever a page is left: on a page change, before saving, at closing.
   editor_->SetSaveOnExit(true);
   editor_->SetLinkedKDXset(document_.get());
+  pageSetup_ = std::make_unique<TPageSetupDialog>();
+  InitMainPageSetup(*pageSetup_);
+  editor_->PageSetupDialog = pageSetup_.get();
   layout->addWidget(editor_);
   editor_->OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
   editor_->OnPageChanged = [this](QObject*) { EditorStateChanged(); };

@@ -16,6 +16,7 @@
 #include "platform/Folders.h"
 #include "platform/KdxMessages.h"
 #include "platform/UserPrompts.h"
+#include "views/PageSetup.h"
 #include "views/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -98,8 +99,11 @@ void TMainForm::TimerNextActionTimer() {
       document_->Modified = false;
       close();
       break;
+    case naPrint:
+      editor_->PrintPage();
+      break;
     default:
-      // The Word probe, printing and publishing are not in this build.
+      // The Word probe and publishing are not in this build.
       break;
   }
   state_.nextAction = naIdle;

@@ -20,12 +20,14 @@
 #include <filesystem>
 
 #include "authoring/TFabout.h"
+#include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
 #include "document/uKDXkinds.h"
 #include "document/uKDXoggetto.h"
 #include "document/uKDXset.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
+#include "views/PageSetup.h"
 #include "views/TKDXCustomFrameSet.h"
 
 namespace vellum::reader {
@@ -78,6 +80,9 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   editor_->SetAnimated(true);
   editor_->SetReadOnly(true);
   editor_->SetLinkedKDXset(mainKDXset_.get());
+  pageSetup_ = std::make_unique<TPageSetupDialog>();
+  InitMainPageSetup(*pageSetup_);
+  editor_->PageSetupDialog = pageSetup_.get();
   editor_->OnPageChanged = [this](QObject*) { EditorPageChanged(); };
   editor_->OnDoLink = [this](QObject*, QObject*, TKDXoggetto* link) { EditorDoLink(link); };
   setCentralWidget(editor_);
@@ -133,12 +138,14 @@ void TMainForm::BuildMenus() {
   QAction* open = fileMenu_->addAction("&Open...", this, &TMainForm::FileOpen);
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
   fileMenu_->addSeparator();
-  disabled(fileMenu_->addAction("Printer se&ttings..."));
-  disabled(fileMenu_->addAction("&Margin settings..."));
+  fileMenu_->addAction("Printer se&ttings...", this, [this] { PrinterSettingsClick(*pageSetup_, this); });
+  fileMenu_->addAction("&Margin settings...", this, [this] { Impostastampante1Click(*pageSetup_, this); });
   fileMenu_->addSeparator();
-  QAction* print = disabled(fileMenu_->addAction("&Print..."));
-  disabled(fileMenu_->addAction("Print &current"));
-  disabled(fileMenu_->addAction("Print all"));
+  QAction* print = fileMenu_->addAction("&Print...", this, [this] { editor_->PrintPage(); });
+  fileMenu_->addAction("Print &current", this, [this] { editor_->PrintPage(); });
+  fileMenu_->addAction("Print all", this, [this] {
+    if (TKDXset* doc = editor_->LinkedKDXset()) Stampatutte1Click(*editor_, *doc, *pageSetup_, this, false);
+  });
   fileMenu_->addSeparator();
   QAction* exit = fileMenu_->addAction("&Exit", this, &QWidget::close);
   exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));

@@ -23,6 +23,7 @@ namespace vellum {
 class TKDXoggetto;
 class TKDXset;
 class TKDXframeSet;
+class TPageSetupDialog;
 }
 
 namespace vellum::reader {
@@ -112,6 +113,7 @@ class TMainForm : public QMainWindow {
   QTimer splashTimer_;
   QPointer<QWidget> splash_;
   TKDXframeSet* editor_;
+  std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands
   QMenu* copyMenu_;
   QAction *coverAction_, *contentsAction_, *previousAction_, *nextAction_, *nestedAction_;
   std::vector<std::pair<QAction*, QAction*>> toolButtons_;  // tool-bar button, the menu item it triggers

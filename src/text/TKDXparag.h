@@ -146,8 +146,10 @@ class TKDXparag {
   std::vector<InlinePlacement> InlinePlacements() const;
   NumberPlacement NumberPosition() const;
 
-  // Paints what the last layout computed; widths are never changed here.
-  void Paint(QPainter& painter, int32_t paragraphIndex) const;
+  // Paints what the last layout computed; widths are never changed here. With a band, only the lines
+  // whose top (box coordinates) lies in [bandTop, bandBottom) are painted, and the number or bullet only
+  // with the first line: printing puts each line whole on the sheet where its top falls.
+  void Paint(QPainter& painter, int32_t paragraphIndex, int64_t bandTop = INT64_MIN, int64_t bandBottom = INT64_MAX) const;
 
  private:
   void FinishLine(TKDXline& line, int64_t remaining, bool last);

@@ -40,7 +40,7 @@ void DrawAt(QPainter& p, TextMeasurer* m, const TMyFont& f, int64_t x, int64_t t
 }
 }  // namespace
 
-void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex) const {
+void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int64_t bandBottom) const {
   if (lines_.empty()) return;
   TextMeasurer* m = box_ ? box_->measurer : nullptr;
   const int64_t originY = int64_t(top_) + format_.SpaceAbove();
@@ -53,8 +53,12 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex) const {
     p.fillRect(band, QBrush(box_->buttonShadow, Qt::BDiagPattern));
   }
 
+  auto inBand = [&](const TKDXline& l) {
+    const int64_t t = originY + l.top;
+    return t >= bandTop && t < bandBottom;
+  };
   const NumberPlacement np = NumberPosition();
-  if (np.shown) {
+  if (np.shown && inBand(lines_.front())) {
     p.setPen(ColorFromRef(format_.Color()));
     const QString s = np.bullet ? QString(QChar(0x2022)) : ToUnicode(np.text);
     DrawAt(p, m, format_.AsMyFont(), np.x, np.top, s);
@@ -102,6 +106,11 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex) const {
     const int64_t baseline = lineTop + l.maxAscent;
     int64_t x = int64_t(l.indent) + l.alignOffset;
     const int32_t end = std::min(l.first + l.count, n);
+    if (!inBand(l)) {
+      // Formats and links still run through the skipped characters.
+      for (i = l.first; i < end; ++i) step(i);
+      continue;
+    }
     for (i = l.first; i < end;) {
       step(i);
       // A run: no format change, the same link, no object, no blanks, the same selection state.

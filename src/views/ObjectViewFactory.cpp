@@ -54,6 +54,19 @@ ObjectViewClass ViewClassOf(int kind, int sub) {
   }
 }
 
+PrintualClass PrintualClassOf(int kind, int sub) {
+  using P = PrintualClass;
+  switch (kind) {
+    case tabellaHtml: return P::Table;
+    case immagineNew: return P::Image;
+    case shortObj: return (sub == 5 || (sub >= 10 && sub <= 15)) ? P::Rectangle : P::None;
+    case inputStat: return ((sub >= 1 && sub <= 4) || (sub >= 6 && sub <= 9) || sub == 18) ? P::Rectangle : P::None;
+    case inputDin: return (sub == 2 || sub == 6 || sub == 7 || sub == 11 || sub == 12) ? P::Rectangle : P::None;
+    case bottoneCGI: case inizioForm: case multiMedia: return P::Rectangle;
+    default: return P::None;  // pages print through their own box
+  }
+}
+
 const char* ViewClassName(ObjectViewClass c) {
   static const char* const names[kClassCount] = {
       "",          "TMyyTable",     "TMyyBelPanel", "TMyyMultimedia", "TMyyImage",    "TMyyEdit",   "TMyyMemo",

@@ -23,6 +23,11 @@ ObjectViewClass ViewClassOf(int kind, int subType);
 // The class's name, as the views call themselves ("TMyyTable").
 const char* ViewClassName(ObjectViewClass c);
 
+// The printable counterpart of an object of kind and sub-type: a table, a placed picture, or a
+// placeholder that prints nothing (form fields, buttons, media, small objects); None takes no room.
+enum class PrintualClass { None, Table, Image, Rectangle };
+PrintualClass PrintualClassOf(int kind, int subType);
+
 // Makes an unbound view of a class as a child of the box. The layers that build view classes register
 // their makers at start-up; a class without a maker is shown by the base view.
 using ObjectViewMaker = TMyyVisual* (*)(TKDXbox& box);

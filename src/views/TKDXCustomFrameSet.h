@@ -27,6 +27,7 @@ class TKDXoggetto;
 class TKDXpage;
 class TKDXset;
 class TKDXTextAttributes;
+class TPageSetupDialog;
 
 using TKDXObjEvent = std::function<void(QObject* sender, QObject* obj)>;
 // Sender, the control that fired the link, the link object.
@@ -137,6 +138,14 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void FireFrameSetChanged(TKDXFrame* frame) {
     if (OnFrameSetChanged) OnFrameSetChanged(frame);
   }
+
+  // ---- printing
+  // The page set-up of the window holding the frame set (its printer, margins and profiles).
+  TPageSetupDialog* PageSetupDialog = nullptr;
+  // Prints the page of the active box, of source when it is a box, or of the box holding source when it
+  // is an object view, as the box shows it now (edits not yet stored included), after the printer
+  // dialog. The document gains no page and no undo step. True when something was printed.
+  bool PrintPage(QWidget* source = nullptr);
 
   // ---- showing objects in frames
   // Enters the temporary read-only view and shows the object in the frame (mode 0: the page at the

@@ -1,0 +1,51 @@
+// The File menu's printing commands.
+#include "authoring/commands/PrintCommands.h"
+
+#include <vector>
+
+#include "common/uMessages.h"
+#include "document/uKDXset.h"
+#include "views/PageSetup.h"
+#include "views/TKDXCustomFrameSet.h"
+#include "views/TKDXpageP.h"
+
+namespace vellum {
+
+void InitMainPageSetup(TPageSetupDialog& setup) {
+  setup.SetOptions(poDefaultMinMargins | poMargins | poHundredthsOfMillimeters);
+  setup.SetMarginLeft(2500);
+  setup.SetMarginTop(2500);
+  setup.SetMarginRight(2500);
+  setup.SetMarginBottom(2500);
+  setup.SetIniSettings("PrinterSettings1");
+}
+
+void Impostastampante1Click(TPageSetupDialog& setup, QWidget* parent) {
+  setup.SetIniSettings("PrinterSettings1");
+  if (setup.Execute(parent)) setup.SaveSettings();
+}
+
+void PrinterSettingsClick(TPageSetupDialog& setup, QWidget* parent) {
+  setup.SetIniSettings("PrinterSettings1");
+  if (setup.ExecutePrinterSetup(parent)) setup.SaveSettings();
+}
+
+bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup, QWidget* parent,
+                       bool storeShown) {
+  // What the editor shows goes into the document first, so the printed pages have the latest edits.
+  if (storeShown) editor.StoreShownPages();
+  setup.SetIniSettings("PrinterSettings1");
+  const bool ok = setup.ExecutePrinterSetup(parent);
+  setup.SaveSettings();
+  if (!ok) return false;
+  std::vector<TKDXoggetto*> pages;
+  for (int i = 0; i < document.ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* p = document.GetObject(testoHtml, i); p && !p->IsDeleted()) pages.push_back(p);
+  TKDXpageP job;
+  const PrintOutcome out = job.RiempiAll(pages, &setup);
+  if (out.noPrinter) ShowError(std::string(kNoPrintersMessage) + " (" + out.message + ")");
+  else if (!out.message.empty()) ShowWarning(out.message);
+  return out.printed;
+}
+
+}  // namespace vellum

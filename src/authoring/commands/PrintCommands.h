@@ -1,0 +1,23 @@
+// The File menu's printing commands: page set-up, printing the current page and printing every page.
+#pragma once
+
+class QWidget;
+
+namespace vellum {
+
+class TKDXCustomFrameSet;
+class TKDXset;
+class TPageSetupDialog;
+
+// The page set-up of a main window: margins of 25 mm and the profile "PrinterSettings1".
+void InitMainPageSetup(TPageSetupDialog& setup);
+// "Printer setup...": the page set-up dialog on the saved profile; the choice is saved again.
+void Impostastampante1Click(TPageSetupDialog& setup, QWidget* parent);
+// "Print all": every page of the document, after the printer dialog, into one print document. The
+// editor's shown pages are stored first when it edits (the reading program never stores).
+bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup, QWidget* parent,
+                       bool storeShown = true);
+// "Printer settings...": the printer dialog on the saved profile; the choice is saved again.
+void PrinterSettingsClick(TPageSetupDialog& setup, QWidget* parent);
+
+}  // namespace vellum

@@ -1,0 +1,414 @@
+// Printing: page set-up and profiles, unit conversions, pagination, pictures and tables printed to PDF
+// and read back with the poppler tools, and the frame set's print command.
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+#include <QtTest>
+
+#include "common/OptionStore.h"
+#include "document/TKDXundoList.h"
+#include "platform/UserPrompts.h"
+#include "document/uKDXtesto.h"
+#include "support/FramePagesBook.h"
+#include "views/PageSetup.h"
+#include "views/PrintFixture.h"
+#include "views/TKDXpageP.h"
+#include "views/TKDXstyleView.h"
+#include "views/ViewsLayer.h"
+
+using namespace vellum;
+using namespace printtest;
+
+namespace {
+// A page set-up printing to a PDF in dir at dpi, with margins of 25 mm.
+struct PdfSetup {
+  TPageSetupDialog setup;
+  QString pdf;
+  PdfSetup(const QTemporaryDir& dir, int dpi = 300, const char* name = "out.pdf") {
+    pdf = dir.filePath(name);
+    setup.PrintToPdf(pdf.toStdString());
+    setup.Printer().setPageSize(QPageSize(QPageSize::A4));
+    setup.Printer().setResolution(dpi);
+    for (auto set : {&TPageSetupDialog::SetMarginLeft, &TPageSetupDialog::SetMarginTop,
+                     &TPageSetupDialog::SetMarginRight, &TPageSetupDialog::SetMarginBottom})
+      (setup.*set)(2500);
+    setup.UpdatePageMetrics();
+  }
+};
+
+std::string Numbered(const char* stem, int i) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%s%03d", stem, i);
+  return b;
+}
+}  // namespace
+
+class TstPrinting : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  void initTestCase() {
+    RegisterViewsLayer();
+    if (!HavePoppler()) QFAIL("pdftotext, pdfinfo and pdftoppm are needed: run scripts/setup");
+  }
+
+  // ---------- page set-up ----------
+
+  void optionsAndMarginSetters() {
+    TPageSetupDialog d;
+    QCOMPARE(d.Options(), TPageSetupFlags(poDefaultMinMargins | poMargins | poHundredthsOfMillimeters));
+    QCOMPARE(d.DialogFlags(), uint32_t(0x2 | 0x8));
+    d.SetOptions(poMinMargins);  // the default minimum goes when the own minimum comes
+    QCOMPARE(d.Options(), TPageSetupFlags(poMinMargins));
+    d.SetOptions(poMinMargins | poThousandthsOfInches | poHundredthsOfMillimeters);
+    QCOMPARE(d.Options() & (poThousandthsOfInches | poHundredthsOfMillimeters), TPageSetupFlags(poHundredthsOfMillimeters));
+    d.SetMarginLeft(500);
+    d.SetMarginTop(500);
+    d.SetMinMarginLeft(300);
+    d.SetMinMarginTop(300);
+    d.SetMinMarginRight(300);  // above its margin (0): refused
+    QCOMPARE(d.MinMarginRight(), 0);
+    d.SetMarginLeft(300);  // equal to its minimum: refused for the left margin only
+    d.SetMarginTop(300);
+    QCOMPARE(d.MarginLeft(), 500);
+    QCOMPARE(d.MarginTop(), 300);
+  }
+
+  void conversionsAtPrinterResolutions_data() {
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("inch");      // 96 screen pixels
+    QTest::addColumn<int>("margin");    // 25 mm
+    QTest::addColumn<int>("picture");   // 100 picture pixels at 0.25 mm each
+    QTest::addColumn<int>("halfInch");  // 48 screen pixels
+    QTest::newRow("300 dpi") << 300 << 300 << 295 << 295 << 150;
+    QTest::newRow("600 dpi") << 600 << 600 << 591 << 591 << 300;
+  }
+  void conversionsAtPrinterResolutions() {
+    QFETCH(int, dpi);
+    QFETCH(int, inch);
+    QFETCH(int, margin);
+    QFETCH(int, picture);
+    QFETCH(int, halfInch);
+    QTemporaryDir dir;
+    PdfSetup p(dir, dpi);
+    const PrintScale s{p.setup.ScaleX(), p.setup.ScaleY()};
+    QCOMPARE(s.ScreenToPrinterX(96), inch);
+    QCOMPARE(s.ScreenToPrinterY(96), inch);
+    QCOMPARE(s.ScreenToPrinterX(48), halfInch);
+    QCOMPARE(s.HmmToPrinterX(2500), margin);
+    QCOMPARE(s.HmmToPrinterY(2500), margin);
+    QCOMPARE(s.PictureScaleX(), picture);
+    QCOMPARE(s.PictureScaleY(), picture);
+    // Nothing divides by a missing paper: a job without factors refuses to print.
+    const PrintScale none{};
+    QCOMPARE(none.ScreenToPrinterX(96), 0);
+  }
+
+  // ---------- profiles ----------
+
+  void profilesRoundTripThroughTheOptionStore() {
+    const std::string name = "RoundTrip" + std::to_string(QRandomGenerator::global()->generate());
+    {
+      TPageSetupDialog a;
+      a.SetIniSettings(name);  // nothing saved yet: nothing changes
+      a.SelectPrinter(kPdfDevice);
+      a.Printer().setPageSize(QPageSize(QPageSize::A5));
+      a.Printer().setPageOrientation(QPageLayout::Landscape);
+      a.Printer().setCopyCount(2);
+      a.SetMarginLeft(1000);
+      a.SetMarginTop(1200);
+      a.SetMarginRight(1300);
+      a.SetMarginBottom(1400);
+      a.SaveSettings();
+    }
+    TPageSetupDialog b;
+    b.SetIniSettings(name);
+    QCOMPARE(b.DeviceName(), std::string(kPdfDevice));
+    QCOMPARE(b.Printer().pageLayout().pageSize().id(), QPageSize::A5);
+    QCOMPARE(b.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+    QCOMPARE(b.Printer().copyCount(), 2);
+    QCOMPARE(b.MarginLeft(), 1000);
+    QCOMPARE(b.MarginTop(), 1200);
+    QCOMPARE(b.MarginRight(), 1300);
+    QCOMPARE(b.MarginBottom(), 1400);
+    QCOMPARE(b.PageWidth(), 21000);  // landscape A5: 210 x 148 mm
+    QCOMPARE(b.PageHeight(), 14800);
+  }
+
+  // A profile naming a printer the system does not have: the message, and PDF still prints.
+  void missingPrinterGivesTheMessageAndPdfStillPrints() {
+    const std::string name = "Gone" + std::to_string(QRandomGenerator::global()->generate());
+    {
+      TPageSetupDialog a;
+      a.SetIniSettings(name);
+      a.SaveSettings();
+    }
+    const std::string key = "\\Software\\BR\\printerProfiles\\PrnSettings_" + name;
+    vellum::WriteRegistryValue(key, "device", "No Such Printer 42");
+    ScriptedPrompts prompts;
+    TPageSetupDialog b;
+    b.SetIniSettings(name);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY(prompts.Texts()[0].rfind(kNoPrintersMessage, 0) == 0);
+    QVERIFY(prompts.Texts()[0].find("No Such Printer 42") != std::string::npos);
+    QCOMPARE(b.DeviceName(), std::string(kPdfDevice));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("still.pdf");
+    b.PrintToPdf(pdf.toStdString());
+    TKDXset doc;
+    TKDXoggetto* page = AddPage(doc, Para(0, "Printed all the same"));
+    TKDXpageP job;
+    const PrintOutcome out = job.Riempi(page, &b);
+    QVERIFY(out.printed);
+    QVERIFY(SheetText(pdf, 1).contains("Printed all the same"));
+  }
+
+  // ---------- pagination ----------
+
+  void pagination_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("sheets");  // -1: more than one
+    QTest::newRow("one sheet") << "short" << 1;
+    QTest::newRow("a paragraph taller than a sheet") << "tall" << -1;
+    QTest::newRow("space below the last paragraph") << "spaceBelow" << 1;
+    QTest::newRow("many paragraphs") << "many" << -1;
+    QTest::newRow("margins as large as the paper") << "hugeMargins" << 0;
+  }
+  void pagination() {
+    QFETCH(QString, kind);
+    QFETCH(int, sheets);
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    TKDXset doc;
+    std::string text;
+    std::vector<std::string> words;
+    if (kind == "short") {
+      for (int i = 0; i < 3; ++i) words.push_back(Numbered("short", i));
+      for (const auto& w : words) text += Para(0, w);
+    } else if (kind == "tall") {
+      text = "<Z S0 >";
+      for (int i = 0; i < 900; ++i) words.push_back(Numbered("w", i));
+      for (const auto& w : words) text += w + " ";
+    } else if (kind == "spaceBelow") {
+      const int style = AddStyle(doc, "Gap", 12, 0, 0, 30000);
+      words = {"only", "sheet"};
+      text = Para(0, "only") + Para(style, "sheet");
+    } else if (kind == "many") {
+      for (int i = 0; i < 150; ++i) words.push_back(Numbered("line", i));
+      for (const auto& w : words) text += Para(0, w);
+    } else {
+      words = {"never"};
+      text = Para(0, "never");
+      p.setup.SetMarginLeft(10500);
+      p.setup.SetMarginRight(10500);
+    }
+    TKDXoggetto* page = AddPage(doc, text);
+    TKDXpageP job;
+    const PrintOutcome out = job.Riempi(page, &p.setup);
+    if (sheets == 0) {
+      QVERIFY(!out.printed);
+      QVERIFY(QString::fromStdString(out.message).contains("margins"));
+      QVERIFY(!QFile::exists(p.pdf) || QFileInfo(p.pdf).size() == 0);
+      return;
+    }
+    QVERIFY(out.printed);
+    QVERIFY(out.message.empty());
+    const int n = SheetCount(p.pdf);
+    QCOMPARE(n, out.sheets);
+    if (sheets > 0) QCOMPARE(n, sheets);
+    else QVERIFY(n > 1);
+    // Every word once, in order, over the sheets: a line is printed whole on one sheet only.
+    QString all;
+    for (int s = 1; s <= n; ++s) {
+      const QString t = SheetText(p.pdf, s);
+      QVERIFY2(!t.trimmed().isEmpty(), "an empty sheet");
+      all += t;
+    }
+    qsizetype at = 0;
+    for (const auto& w : words) {
+      const QString word = QString::fromStdString(w);
+      QCOMPARE(all.count(word), qsizetype(1));
+      const qsizetype found = all.indexOf(word);
+      QVERIFY2(found >= at, qPrintable(word));
+      at = found;
+    }
+  }
+
+  // ---------- a whole document ----------
+
+  // Three pages with styles, a picture and a table into one PDF: each page's text in order on the
+  // expected sheets, and the picture's pixels where the page puts them.
+  void threePageDocumentToPdf() {
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    TKDXset doc;
+    const int title = AddStyle(doc, "Title", 24, 1, 0, 12);
+    const int body = AddStyle(doc, "Body", 12, 0, 0, 6);
+    TKDXoggetto* red = AddPicture(doc, Solid(40, 40, QColor(220, 0, 0)));
+    std::vector<TKDXoggetto*> pages;
+    pages.push_back(AddPage(doc, Para(body, Marker(red) + " Alpha picture caption") + Para(title, "Alpha heading") +
+                                     Para(body, "Alpha body text follows the heading.")));
+    pages.push_back(AddPage(doc, Para(title, "Bravo heading") + Para(body, "Bravo before the table") + "<Z S0 >" +
+                                     AddTable(doc, 2, 2, {"Cell one", "Cell two", "Cell three", "Cell four"}) +
+                                     Para(body, "Bravo after the table")));
+    std::string charlie = Para(title, "Charlie heading");
+    for (int i = 0; i < 50; ++i) charlie += Para(body, Numbered("Charlie line ", i));
+    pages.push_back(AddPage(doc, charlie));
+    const size_t pagesBefore = doc.ObjectCount(testoHtml);
+
+    TKDXpageP job;
+    const PrintOutcome out = job.RiempiAll(pages, &p.setup);
+    QVERIFY(out.printed);
+    QCOMPARE(size_t(doc.ObjectCount(testoHtml)), pagesBefore);
+    QCOMPARE(SheetCount(p.pdf), 4);
+    auto inOrder = [](const QString& t, const QStringList& parts) {
+      qsizetype at = 0;
+      for (const QString& s : parts) {
+        const qsizetype f = t.indexOf(s, at);
+        if (f < 0) return false;
+        at = f + s.size();
+      }
+      return true;
+    };
+    QVERIFY(inOrder(SheetText(p.pdf, 1), {"Alpha picture caption", "Alpha heading", "Alpha body text"}));
+    const QString bravo = SheetText(p.pdf, 2);
+    QVERIFY(inOrder(bravo, {"Bravo heading", "Bravo before", "Cell one", "Cell two", "Cell three", "Cell four",
+                            "Bravo after"}));
+    QVERIFY(!bravo.contains("Alpha") && !bravo.contains("Charlie"));
+    const QString c1 = SheetText(p.pdf, 3), c2 = SheetText(p.pdf, 4);
+    QVERIFY(inOrder(c1, {"Charlie heading", "Charlie line 000"}));
+    QVERIFY(c2.contains("Charlie line 049"));
+    QVERIFY(!c1.contains("Charlie line 049") && !c2.contains("Charlie line 000"));
+
+    // The picture: 40 picture pixels at 0.25 mm are 10 mm, at the margins' corner (25 mm, 25 mm).
+    const QImage sheet = Render(p.pdf, 1, 72, dir.path());
+    QVERIFY(!sheet.isNull());
+    const QRect r = Where(sheet, QColor(220, 0, 0));
+    const double mm = 72 / 25.4;
+    QVERIFY2(std::abs(r.left() - 25 * mm) <= 2 && std::abs(r.top() - 25 * mm) <= 2, qPrintable(QString("%1,%2").arg(r.left()).arg(r.top())));
+    QVERIFY2(std::abs(r.width() - 10 * mm) <= 2 && std::abs(r.height() - 10 * mm) <= 2, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
+  }
+
+  // ---------- refused and guarded ----------
+
+  void protectedPageIsReportedNotPrinted() {
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    TKDXset doc;
+    TKDXoggetto* page = AddPage(doc, "");
+    page->SetFirstStreamText(std::string("\x13\x57\x9b\xdf protected bytes", 20));
+    page->Record().SetU8(194, 4);  // password 4, which the list does not hold
+    TKDXpageP job;
+    const PrintOutcome out = job.Riempi(page, &p.setup);
+    QVERIFY(!out.printed);
+    QCOMPARE(out.message, std::string("not printed: password"));
+    QVERIFY(!QFile::exists(p.pdf));
+  }
+
+  // The outside picture a placed picture names prints only from a regular readable file.
+  void externalPictureOnlyFromARegularFile_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("regular file") << "file" << true;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("fifo") << "fifo" << false;
+    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("a file outside the work folder") << "elsewhere" << false;
+  }
+  void externalPictureOnlyFromARegularFile() {
+    QFETCH(QString, what);
+    QFETCH(bool, printed);
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    TKDXset doc;
+    // The attribute names a bare file of the document's work folder.
+    QString path = QString::fromStdString(doc.GetWorkFolder()) + "/outside";
+    if (what == "file") {
+      path += ".png";
+      QVERIFY(Solid(40, 40, QColor(0, 0, 220)).save(path));
+    } else if (what == "elsewhere") {
+      path = dir.filePath("elsewhere.png");
+      QVERIFY(Solid(40, 40, QColor(0, 0, 220)).save(path));
+    } else if (what == "folder") {
+      QVERIFY(QDir().mkdir(path));
+    } else if (what == "fifo") {
+      QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+    }
+    TKDXoggetto* placed = kdxtest::NewObject(doc, immagineNew);
+    placed->Record().SetI32(0, -1);
+    placed->SetAttribute("externalfile", "C:\\pictures\\" + QFileInfo(path).fileName().toStdString());
+    placed->Register(-1);
+    TKDXoggetto* page = AddPage(doc, Para(0, Marker(placed) + " caption"));
+    TKDXpageP job;
+    QVERIFY(job.Riempi(page, &p.setup).printed);
+    const QRect r = Where(Render(p.pdf, 1, 72, dir.path()), QColor(0, 0, 220));
+    QCOMPARE(!r.isEmpty(), printed);
+  }
+
+  // ---------- the style preview ----------
+
+  void stylePreviewShowsTheSampleInTheStyle() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    const int big = AddStyle(doc, "Big", 20, 1, 0, 0);
+    TKDXstyleView view;
+    view.resize(500, 300);
+    view.show();
+    QCOMPARE(view.MainPageNumber() == 0, false);  // no page until a style is set
+    int changes = 0;
+    view.OnStyleChange = [&](TKDXstyleView*) { ++changes; };
+    view.SetStyle(*doc.GetObject(stileParagrafo, big));
+    QCOMPARE(changes, 1);
+    QCOMPARE(view.MainPageNumber(), 0);
+    TKDXbox* box = view.ActiveBox();
+    QVERIFY(box && box->Count() == 3);
+    QVERIFY(box->Paragraph(0)->Text().rfind("The quick brown fox", 0) == 0);
+    QCOMPARE(box->Paragraph(0)->Format().Size(), 20);
+    TKDXoggetto* back = kdxtest::NewObject(doc, stileParagrafo);
+    view.GetStyle(*back);
+    QCOMPARE(back->GetName(), std::string("Big"));
+    delete back;
+    view.NewStyle();
+    QVERIFY(view.PreviewStyle()->GetName().rfind("Nuovo stile ", 0) == 0);
+    // The user's document is never touched by the preview.
+    QCOMPARE(doc.GetObject(stileParagrafo, big)->GetName(), std::string("Big"));
+  }
+
+  // ---------- the frame set's print command ----------
+
+  void printPagePrintsTheBoxAsItStands() {
+    ScriptedPrompts prompts;
+    AnsweringPrintDialogs dialogs;
+    QTemporaryDir dir;
+    kdxtest::Book book;
+    kdxtest::Viewer v(book.doc);
+    TPageSetupDialog setup;
+    v.fs.PageSetupDialog = &setup;
+    v.fs.SetMainPageNumber(0);
+    TKDXbox* box = v.Box(1);
+    QVERIFY(box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, kdxtest::PointOfChar(*box, 0));
+    QTest::keyClicks(box, "Unsaved ");
+    const int pages = book.doc.ObjectCount(testoHtml);
+    const size_t steps = book.doc.UndoHistory().UndoSteps().size();
+
+    dialogs.accept = false;
+    dialogs.pdf = dir.filePath("cancelled.pdf");
+    QVERIFY(!v.fs.PrintPage(box));
+    QVERIFY(!QFile::exists(dialogs.pdf));
+
+    dialogs.accept = true;
+    dialogs.pdf = dir.filePath("page.pdf");
+    QVERIFY(v.fs.PrintPage(box));
+    QCOMPARE(dialogs.printerSetups, 2);
+    QVERIFY(SheetText(dialogs.pdf, 1).contains("Unsaved Main text"));
+    // The document has the same pages and undo steps as before; the box keeps its text.
+    QCOMPARE(book.doc.ObjectCount(testoHtml), pages);
+    QCOMPARE(book.doc.UndoHistory().UndoSteps().size(), steps);
+    QCOMPARE(kdxtest::TextOf(*box), std::string("Unsaved Main text"));
+  }
+};
+
+QTEST_MAIN(TstPrinting)
+#include "tst_printing.moc"
