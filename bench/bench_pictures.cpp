@@ -1,9 +1,12 @@
-// Opening a page with 200 pictures, beside opening the same page's text alone and decoding the 200
-// pictures alone. Prints the best of several rounds of each and their ratios.
+// Opening a page with 200 pictures and 20 tables, beside opening the same page's text alone and decoding
+// the 200 pictures alone; then scrolling that page: the repaint of one scroll step against one frame of
+// a 60 Hz display (16.7 ms). Prints the best of several rounds of each and their ratios.
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -24,6 +27,8 @@ using namespace vellum;
 namespace {
 
 constexpr int kPictures = 200;
+constexpr int kTables = 20;
+constexpr double kFrame60Hz = 1.0 / 60.0;
 
 std::string Hex8(uint32_t v) {
   char buf[9];
@@ -49,6 +54,54 @@ struct Frame : QWidget, FrameSetLink {
   void DoEditStart(QWidget*) override {}
   void DoEditStop(QWidget*) override {}
 };
+
+// A table of 3 rows and 3 columns whose cells hold a few words each; its markup after the marker.
+std::string TableMarkup(TKDXset& doc, int seed) {
+  TKDXoggetto* table = kdxtest::AddObject(doc, tabellaHtml);
+  TKDXrecord& r = table->Record();
+  r.SetU8(93, 3);
+  r.SetU8(94, 3);
+  for (int c = 0; c < 3; ++c) r.SetI16(97 + 2 * c, 1);
+  r.SetU8(55, 1);
+  r.SetU8(89, 100);
+  r.SetU8(91, 2);
+  r.SetU8(92, 1);
+  r.SetI32(207, 0xFFFFFF);
+  std::string cells;
+  for (int c = 0; c < 9; ++c) cells += "<Z S0 >" + bench::ParagraphText(seed * 9 + c).substr(0, 40) + "<T>";
+  return "<Z S0 ><$" + Hex8(uint32_t(table->Number())) + ">" + cells;
+}
+
+// The texts of the cells, as paragraphs of plain text.
+std::string TableText(int seed) {
+  std::string text;
+  for (int c = 0; c < 9; ++c) text += "<Z S0 >" + bench::ParagraphText(seed * 9 + c).substr(0, 40);
+  return text;
+}
+
+// Repaint times of the steps of a scroll through the page, one mouse-wheel notch (three lines) at a
+// time: the whole view is repainted after each step, as when every part of it moved.
+std::vector<double> ScrollSteps(TKDXset& doc, TKDXtesto* page) {
+  Frame frame;
+  frame.resize(800, 600);
+  auto* view = new TKDXpage(&doc, &frame, &frame, nullptr);
+  view->setGeometry(0, 0, 800, 600);
+  view->LoadPage(page);
+  frame.show();
+  frame.grab();
+  QScrollBar* bar = view->verticalScrollBar();
+  const int step = 3 * std::max(bar->singleStep(), 1);
+  std::vector<double> times;
+  for (int v = bar->minimum() + step; v <= bar->maximum(); v += step) {
+    const auto t0 = bench::Clock::now();
+    bar->setValue(v);
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    times.push_back(bench::SecondsSince(t0));
+  }
+  delete view;
+  return times;
+}
 
 double OpenPage(TKDXset& doc, TKDXtesto* page) {
   Frame frame;
@@ -90,6 +143,11 @@ int main(int argc, char** argv) {
     const std::string words = bench::ParagraphText(i).substr(0, 120);
     withPictures += "<Z S0 >" + words + " <$" + Hex8(uint32_t(placed->Number())) + ">";
     textOnly += "<Z S0 >" + words;
+    // A table after every tenth picture.
+    if (i % (kPictures / kTables) == kPictures / kTables - 1) {
+      withPictures += TableMarkup(doc, i);
+      textOnly += TableText(i);
+    }
   }
   auto* pictures = static_cast<TKDXtesto*>(kdxtest::AddObject(doc, testoHtml));
   pictures->SetFirstStreamText(withPictures + std::string(1, '\0'));
@@ -109,10 +167,28 @@ int main(int argc, char** argv) {
       p.LoadFromBytes(j.data(), j.size());
     }
   });
-  std::printf("page with %d pictures: %.1f ms\n", kPictures, open * 1e3);
+  // Scrolling: every step of a scroll from top to bottom, a few times over, the median and the worst.
+  std::vector<double> steps;
+  for (int round = 0; round < 3; ++round) {
+    const std::vector<double> one = ScrollSteps(doc, pictures);
+    steps.insert(steps.end(), one.begin(), one.end());
+  }
+  std::sort(steps.begin(), steps.end());
+  const double median = steps.empty() ? 0 : steps[steps.size() / 2];
+  const double p95 = steps.empty() ? 0 : steps[std::min(steps.size() - 1, steps.size() * 95 / 100)];
+  const double worst = steps.empty() ? 0 : steps.back();
+  std::vector<double> textSteps = ScrollSteps(doc, text);
+  std::sort(textSteps.begin(), textSteps.end());
+  const double textMedian = textSteps.empty() ? 0 : textSteps[textSteps.size() / 2];
+
+  std::printf("page with %d pictures and %d tables: %.1f ms\n", kPictures, kTables, open * 1e3);
   std::printf("same text alone:        %.1f ms\n", textAlone * 1e3);
   std::printf("decoding alone:         %.1f ms\n", decode * 1e3);
   std::printf("ratio pictures page / text alone: %.2f\n", open / textAlone);
   std::printf("ratio pictures page / (text alone + decoding alone): %.2f\n", open / (textAlone + decode));
+  std::printf("scroll steps: %zu; repaint of one step: median %.2f ms, 95%% %.2f ms, worst %.2f ms (text alone: median %.2f ms)\n",
+              steps.size(), median * 1e3, p95 * 1e3, worst * 1e3, textMedian * 1e3);
+  std::printf("ratio scroll step / 60 Hz frame: median %.2f, 95%% %.2f, worst %.2f\n", median / kFrame60Hz,
+              p95 / kFrame60Hz, worst / kFrame60Hz);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "textbox/uKDXbox.h"
 #include "views/FramePageView.h"
 #include "views/PageSetup.h"
+#include "views/PictureMenus.h"
 #include "views/TKDXCustomFrameSet.h"
 #include "views/TUndoBox.h"
 
@@ -54,6 +55,9 @@ void TMainForm::BuildEditor() {
   editor_->OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
   editor_->OnPageChanged = [this](QObject*) { EditorStateChanged(); };
   editor_->OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };
+  // Pictures and their areas: clipboard, links, areas, zoom and stacking (the items of the picture
+  // dialogs come with those dialogs).
+  BuildPictureMenus(*editor_, this, PictureMenuSet::Editing);
   setCentralWidget(editorHost_);
   // Key preview: the window sees the keys of the editor's controls first (FormKeyDown).
   qApp->installEventFilter(this);

@@ -1,14 +1,13 @@
 // Reading and writing text clips, and merging the objects of a clip into a document.
 #include "document/TextClip.h"
 
-#include <QFile>
-#include <QImageReader>
 #include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
 #include "common/NameText.h"
 #include "common/uMessages.h"
+#include "document/TKDXpicture.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 
@@ -331,13 +330,17 @@ void RenumberClipInline(TKDXoggetto& o, const ClipNumbers& numbers, const std::s
     case immagineNew: {
       for (int a = 0; a < kAreaCount; ++a) RemapField(o, numbers, kAreaReferences + 16 * a);
       if (r.I32(0) == -1) {
+        // The named file, loaded, becomes the object's own picture at its natural size.
         const std::string path = ExternalPicture(o, workFolder);
-        const QSize size = path.empty() ? QSize() : QImageReader(QFile::decodeName(path.c_str())).size();
-        if (size.isValid()) {
-          r.SetI16(15, Clamp16(size.width()));
-          r.SetI16(19, Clamp16(size.width()));
-          r.SetI16(17, Clamp16(size.height()));
-          r.SetI16(21, Clamp16(size.height()));
+        auto picture = path.empty() ? nullptr : std::make_shared<TKDXpicture>();
+        if (picture) picture->SetImageNameL(path);
+        if (picture && picture->HasGraphic()) {
+          o.SetPath(path);
+          o.SetOwnPicture(picture);
+          r.SetI16(15, Clamp16(picture->Width()));
+          r.SetI16(19, Clamp16(picture->Width()));
+          r.SetI16(17, Clamp16(picture->Height()));
+          r.SetI16(21, Clamp16(picture->Height()));
         }
       } else {
         RemapImageField(o, numbers, 0);

@@ -29,6 +29,7 @@
 #include "platform/Win1252.h"
 #include "views/PageSetup.h"
 #include "views/TKDXCustomFrameSet.h"
+#include "views/PictureMenus.h"
 
 namespace vellum::reader {
 
@@ -181,6 +182,22 @@ void TMainForm::BuildMenus() {
   resize->setCheckable(true);
   connect(resize, &QAction::triggered, this, [this] { Resize1Click(); });
   resizeActions_.push_back(resize);
+
+  // Pictures and their areas: copy and follow the link; the picture's menu ends with the window's items.
+  PictureMenuHooks hooks;
+  hooks.addWindowItems = [this](QMenu& menu) {
+    QAction* again = new QAction("&Resize", &menu);
+    again->setObjectName("Resize2");
+    again->setCheckable(true);
+    again->setChecked(resizeChecked_);
+    connect(again, &QAction::triggered, this, [this] { Resize1Click(); });
+    resizeActions_.push_back(again);
+    menu.addAction(again);
+    menu.addAction("E&xit", this, &QWidget::close)->setObjectName("Exit2");
+    menu.addAction("&Info...", this, &TMainForm::Info1Click)->setObjectName("Info2");
+    menu.addAction("Brisolde", this, &TMainForm::Info1Click);
+  };
+  BuildPictureMenus(*editor_, this, PictureMenuSet::Reading, std::move(hooks));
 
   toolbarFile_ = addToolBar("Main");
   toolbarFile_->setObjectName("ToolbarFile");

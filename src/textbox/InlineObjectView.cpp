@@ -46,8 +46,11 @@ InlineSize InlineObjectView::Size(int32_t availableWidth) const {
     return s;
   }
   if (model_->Kind() == immagineNew) {
-    s.width = std::max<int32_t>(model_->Record().I16(15), 0);
-    s.height = std::max<int32_t>(model_->Record().I16(17), 0);
+    // A placed picture takes the room it is shown at (zoomed or resized); a side never set falls back to
+    // the natural size.
+    const TKDXrecord& r = model_->Record();
+    s.width = std::max<int32_t>(r.I16(19) > 0 ? r.I16(19) : r.I16(15), 0);
+    s.height = std::max<int32_t>(r.I16(21) > 0 ? r.I16(21) : r.I16(17), 0);
   }
   const uint8_t align = model_->GetAlign();
   if (align == vaHangBelow || align == vaMiddle) s.verticalAlign = align;

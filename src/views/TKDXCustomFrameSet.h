@@ -187,6 +187,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // ---- links and history
   // Posts MSG_KDX_LINK: the link is followed after the source has finished its own event.
   void PostLinkActivation(QObject* source, TKDXoggetto* link);
+  // What a page's controls ask through their frame-set link: the frame set stands as the source.
+  void PostLinkActivation(TKDXoggetto* link) override { PostLinkActivation(static_cast<QObject*>(this), link); }
   void ActivateLink(ObjectNumber number);
   int ShowLastVisitedPage();
   int GoBack();

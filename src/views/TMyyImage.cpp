@@ -19,6 +19,8 @@
 #include "textbox/uKDXbox.h"
 #include "views/GifPlayer.h"
 #include "views/ObjectViewFactory.h"
+#include "views/PictureMenus.h"
+#include "views/TKDXCustomFrameSet.h"
 #include "views/TMyyZona.h"
 #include "views/TimBackup.h"
 #include "document/PictureCodecs.h"
@@ -118,6 +120,7 @@ void TMyyImage::ObjectChanged() {
     area->show();
   }
   for (TMyyZona* a : areas_) a->raise();
+  PopupMenu = KindMenu(TKindPopup::Image);
   if (IsSelected())
     for (TMyyZona* a : areas_) a->SetShowOutline(true);
 }
@@ -237,12 +240,7 @@ void TMyyImage::CopyToClipboard() {
   if (player_) player_->Stop();
   const int i = SelectedAreaIndex();
   if (i >= 0) {
-    TMemoryStream block(AreaBlock(areas_[size_t(i)]));
-    TOvClipboard& board = OvClipboard();
-    board.Open();
-    board.PutStream(kClipZoneFormat, block);
-    board.Close();
-    if (FrameSetLink* fs = GetFrameSet()) fs->SetActiveControl(areas_[size_t(i)]);
+    CopyAreaToClipboard(*areas_[size_t(i)]);
     return;
   }
   StoreViewIntoObject();
@@ -258,13 +256,33 @@ void TMyyImage::PasteFromClipboard() {
   if (!Editing()) return;
   const TOvClipboard& board = OvClipboard();
   const bool picture = board.HasFormat(kClipPictureFormat), zone = board.HasFormat(kClipZoneFormat);
-  if (!picture && !zone) return;  // a bare picture is taken by the main window's picture dialogs
+  const bool bitmap = !picture && !zone && board.HasPicture();
+  if (!picture && !zone && !bitmap) return;
+  // A picture clip pasted onto a picture changes nothing; a bare picture goes to the application,
+  // which makes it this placement's picture (its dialogs, not in a wrapper), and the view is laid out again.
+  TKDXCustomFrameSet* fs = bitmap ? dynamic_cast<TKDXCustomFrameSet*>(GetFrameSet()) : nullptr;
+  if (bitmap && (!fs || fs->Wrapper)) return;
   RecordStep("Clipboard insertion");
-  // A picture clip pasted onto a picture changes nothing.
   if (picture) return;
-  TMemoryStream block;
-  board.GetStream(kClipZoneFormat, block);
-  PasteAreaBlock(block.Memory(), block.Bytes().size());
+  if (zone) {
+    TMemoryStream block;
+    board.GetStream(kClipZoneFormat, block);
+    PasteAreaBlock(block.Memory(), block.Bytes().size());
+    return;
+  }
+  TKDXoggetto* object = model_;
+  fs->DoImageFromClip(this, object);
+  if (object != model_) {
+    // The handler answers for the placement it was given; another object in its place is not taken.
+    if (object && !object->Registered()) delete object;
+    return;
+  }
+  RequestPlacement(true);
+}
+
+QMenu* TMyyImage::KindMenu(TKindPopup kind) const {
+  auto* fs = dynamic_cast<TKDXCustomFrameSet*>(const_cast<TMyyImage*>(this)->GetFrameSet());
+  return fs ? fs->Popup(kind) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------- links
@@ -284,8 +302,15 @@ TKDXoggetto* TMyyImage::FindLinkAndHint() {
 }
 
 void TMyyImage::FollowLink() {
-  if (FindLinkAndHint())
-    if (FrameSetLink* fs = GetFrameSet()) fs->PostLinkActivation(link_);
+  if (FindLinkAndHint()) PostLink(this, link_);
+}
+
+void TMyyImage::PostLink(QObject* source, TKDXoggetto* link) {
+  FrameSetLink* fs = GetFrameSet();
+  if (!fs || !link) return;
+  // The frame set hands the source on to its owner with the link.
+  if (auto* frameSet = dynamic_cast<TKDXCustomFrameSet*>(fs)) frameSet->PostLinkActivation(source, link);
+  else fs->PostLinkActivation(link);
 }
 
 void TMyyImage::DblClick() {
@@ -445,6 +470,7 @@ bool TMyyImage::event(QEvent* e) {
 }
 
 void RegisterPictureViews() {
+  RegisterPictureClipboard();
   RegisterObjectViewMaker(ObjectViewClass::Image, [](TKDXbox& box) -> TMyyVisual* { return new TMyyImage(&box); });
 }
 

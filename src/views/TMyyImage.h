@@ -7,6 +7,7 @@
 
 #include "document/TKDXpicture.h"
 #include "views/ImageAreas.h"
+#include "views/TKDXCustomFrameSet.h"
 #include "views/uKDXvisu.h"
 
 namespace vellum {
@@ -43,6 +44,9 @@ class TMyyImage : public TMyyVisual {
   // The link over the picture's character (remembered; pointer and hint follow it), or nullptr.
   TKDXoggetto* FindLinkAndHint();
   void FollowLink();
+  // Posts the activation of link to the frame set, source (the picture or one of its areas) naming the
+  // control it came from.
+  void PostLink(QObject* source, TKDXoggetto* link);
   // Resizes to percent of the natural size with one undo step ("Image resize").
   void SetZoom(int percent);
   void AddArea();
@@ -72,6 +76,8 @@ class TMyyImage : public TMyyVisual {
   void StopPainter() { EndAnimation(); }
   // The shown size of the record (0 read as the view's size).
   QSize ShownSize() const;
+  // The frame set's menu of that kind (pictures and areas use theirs); nullptr without one.
+  QMenu* KindMenu(TKindPopup kind) const;
 
  protected:
   void paintEvent(QPaintEvent* e) override;

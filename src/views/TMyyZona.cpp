@@ -2,6 +2,7 @@
 #include "views/TMyyZona.h"
 
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 #include "common/uMessages.h"
@@ -10,7 +11,9 @@
 #include "platform/KdxMessages.h"
 #include "platform/Win1252.h"
 #include "textbox/FrameSetLink.h"
+#include "platform/OvClipbrd.h"
 #include "textbox/TDragBorderGroup.h"
+#include "views/TKDXCustomFrameSet.h"
 #include "views/TMyyImage.h"
 
 namespace vellum {
@@ -58,7 +61,7 @@ void TMyyZona::SetLinkObject(TKDXoggetto* link) {
 
 void TMyyZona::FollowLink() {
   if (!parentWidget() || !link_) return;
-  if (FrameSetLink* fs = picture_->GetFrameSet()) fs->PostLinkActivation(link_);
+  picture_->PostLink(this, link_);
 }
 
 void TMyyZona::Stack(bool front) {
@@ -156,6 +159,16 @@ void TMyyZona::mouseReleaseEvent(QMouseEvent* e) {
     dblSeen_ = false;
     return;
   }
+  if (e->button() == Qt::RightButton) {
+    // The frame set's area menu, opened on this area (in reading mode too: it copies and follows).
+    pressed_ = false;
+    if (QMenu* menu = picture_ ? picture_->KindMenu(TKindPopup::MapZone) : nullptr) {
+      menu->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
+      menu->popup(mapToGlobal(e->position().toPoint()));
+    }
+    if (!IsReadOnly() && focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
+    return;
+  }
   const bool moved = moving_;
   if (moving_) {
     moving_ = false;
@@ -180,6 +193,21 @@ void TMyyZona::keyPressEvent(QKeyEvent* e) {
     return;
   }
   TDragCustomControl::keyPressEvent(e);
+}
+
+void CopyAreaToClipboard(TMyyZona& area) {
+  TMyyImage* picture = area.Picture();
+  if (!picture) return;
+  if (!area.IsSelected()) {
+    picture->CopyToClipboard();
+    return;
+  }
+  TMemoryStream block(picture->AreaBlock(&area));
+  TOvClipboard& board = OvClipboard();
+  board.Open();
+  board.PutStream(kClipZoneFormat, block);
+  board.Close();
+  if (FrameSetLink* fs = picture->GetFrameSet()) fs->SetActiveControl(&area);
 }
 
 }  // namespace vellum

@@ -70,4 +70,8 @@ class TMyyZona : public TDragCustomControl {
   QRect boundsAtMove_;
 };
 
+// Puts a selected area's block on the clipboard ("Zettar30 zone") and makes it the active control; for an
+// area that is not selected the picture copies itself instead.
+void CopyAreaToClipboard(TMyyZona& area);
+
 }  // namespace vellum

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+#include "document/TKDXpicture.h"
 #include "document/TextClip.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
@@ -274,6 +275,13 @@ class TestTextClip : public QObject {
       QVERIFY2(placed->Record().I16(15) == c.width, c.value.c_str());
       QCOMPARE(placed->Record().I16(19), c.width);
       QCOMPARE(placed->Record().I32(0), -1);
+      // The file taken is the object's own picture from then on; a refused one gives it none.
+      const PictureRef shown = placed->GetPicture();
+      QCOMPARE(shown != nullptr, c.width == 12);
+      if (shown) {
+        QCOMPARE(shown->Width(), 12);
+        QCOMPARE(QString::fromStdString(shown->ImageNameL()), QString::fromStdString(work + "/shown.png"));
+      }
     }
   }
 

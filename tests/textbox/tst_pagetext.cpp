@@ -283,6 +283,28 @@ class TstPageText : public QObject {
     QCOMPARE(stored->Record().I32(55), -1);
   }
 
+  void placedPictureTakesTheRoomItIsShownAt() {
+    // Without a view of its own a placed picture is measured from its record: the shown size (zoom or
+    // resize), a side never set falling back to the natural one.
+    Doc d;
+    struct Case {
+      int16_t naturalW, naturalH, shownW, shownH;
+      int32_t width, height;
+    };
+    for (const Case& c : std::vector<Case>{{30, 20, 60, 40, 60, 40}, {30, 20, 15, 10, 15, 10}, {30, 20, 0, 0, 30, 20},
+                                           {30, 20, 45, 0, 45, 20}}) {
+      std::unique_ptr<TKDXoggetto> placed(NewObject(d.doc, immagineNew));
+      placed->Record().SetI16(15, c.naturalW);
+      placed->Record().SetI16(17, c.naturalH);
+      placed->Record().SetI16(19, c.shownW);
+      placed->Record().SetI16(21, c.shownH);
+      InlineObjectView view(std::move(placed), nullptr);
+      const InlineSize size = view.Size(500);
+      QCOMPARE(size.width, c.width);
+      QCOMPARE(size.height, c.height);
+    }
+  }
+
   void deeplyNestedTablesAreRead() {
     // Stored texts are outside bytes: tables nested far deeper than any page holds are read without
     // exhausting the stack, and the outer tables keep their cells.
