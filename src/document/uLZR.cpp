@@ -89,7 +89,8 @@ class PieceCoder {
       const size_t count = size_t(fastEnd_ - src_) + 1;
       for (size_t q = 0; q < count; ++q) {
         const uint16_t key = uint16_t((src_[q] << 8) ^ (src_[q + 1] << 4) ^ src_[q + 2]);
-        slots_[q] = uint16_t(uint16_t(key * uint16_t(40543)) >> 4);
+        // Bits 4..15 of the product, multiplied unsigned (two 16-bit values would be multiplied as int).
+        slots_[q] = uint16_t((uint32_t(key) * 40543u) >> 4 & 0xFFF);
       }
     }
   }
