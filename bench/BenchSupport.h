@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -22,6 +23,21 @@ double BestSeconds(int rounds, F&& f) {
     best = std::min(best, SecondsSince(t0));
   }
   return best;
+}
+
+// The time of one run of f, in seconds.
+template <class F>
+double Seconds(F&& f) {
+  const auto t0 = Clock::now();
+  f();
+  return SecondsSince(t0);
+}
+
+// The middle value (the upper one of the two middle values for an even count); 0 for none.
+inline double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
 }
 
 // The text of paragraph i of the benchmarks' generated pages: 30 to 69 words of a fixed list, with

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,7 +17,10 @@ using namespace vellum;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-constexpr int kRounds = 5;  // every coder, both directions
+// Every coder, both directions, runs once per round, the coders taking turns within each round, so that
+// a busy moment of a shared machine falls on all of them alike; ratios are taken round by round and
+// their median reported, with the range.
+constexpr int kRounds = 9;
 
 Bytes TextInput(size_t size) {
   static const char* words[] = {"the ", "page ", "protected ", "of ", "a ", "book ", "reads ", "\r\n", "<Z S1>",
@@ -44,14 +48,23 @@ Bytes RandomInput(size_t size) {
   return out;
 }
 
-template <class F>
-double Best(F f) { return bench::BestSeconds(kRounds, f); }
-
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
-struct Times {
-  double compress, decompress;
+// One coder's times, round by round.
+struct Tries {
+  std::vector<double> seconds;
+  double Median() const { return bench::Median(seconds); }
 };
+
+// The median, lowest and highest of the round-by-round ratios of a to b.
+struct Ratio {
+  double median, low, high;
+};
+Ratio RatioOf(const Tries& a, const Tries& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); ++i) r.push_back(a.seconds[i] / b.seconds[i]);
+  return {bench::Median(r), *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end())};
+}
 
 // Every side writes into an output buffer that is reused from try to try, touched before the timing.
 void Run(const char* name, const Bytes& input, bool goals) {
@@ -82,33 +95,40 @@ void Run(const char* name, const Bytes& input, bool goals) {
   };
   compress();
   decompress();
-  const Times ours{Best(compress), Best(decompress)};
   if (back.Bytes() != input) std::printf("  LZRW1/KH round trip FAILED\n");
 
-  // The block coder alone, piece by piece between plain buffers.
-  Bytes blocks(input.size() + input.size() / 16 + 64), blockBack(input.size() + TLZR::Slack);
+  // The block coder alone between plain buffers, pieces packed two at a time as the stream packs them.
+  constexpr size_t kPiece = TLZR::PieceSize;
+  Bytes blocks(input.size() + input.size() / 16 + 4 * kPiece), blockBack(input.size() + TLZR::Slack);
   std::vector<uint16_t> lengths;
   TLZR lzr;
   auto blockCompress = [&] {
     lengths.clear();
-    size_t at = 0;
-    for (size_t p = 0; p < input.size(); p += TLZR::PieceSize) {
-      const size_t n = std::min(TLZR::PieceSize, input.size() - p);
-      const uint16_t len = lzr.Compress(input.data() + p, blocks.data() + at, n);
-      lengths.push_back(len);
-      at += len;
+    size_t at = 0, p = 0;
+    for (; p + 2 * kPiece <= input.size(); p += 2 * kPiece) {
+      uint16_t len[2];
+      // The second piece goes past the first's room and is moved down after it.
+      uint8_t* second = blocks.data() + at + kPiece + TLZR::Slack;
+      lzr.CompressTwo(input.data() + p, blocks.data() + at, kPiece, input.data() + p + kPiece, second, kPiece, len);
+      std::memmove(blocks.data() + at + len[0], second, len[1]);
+      lengths.insert(lengths.end(), {len[0], len[1]});
+      at += size_t(len[0]) + len[1];
+    }
+    for (; p < input.size(); p += kPiece) {
+      const size_t n = std::min(kPiece, input.size() - p);
+      lengths.push_back(lzr.Compress(input.data() + p, blocks.data() + at, n));
+      at += lengths.back();
     }
   };
   auto blockDecompress = [&] {
     size_t at = 0, out = 0;
     for (uint16_t len : lengths) {
-      out += size_t(TLZR::Decompress(blocks.data() + at, blockBack.data() + out, len, TLZR::PieceSize));
+      out += size_t(TLZR::Decompress(blocks.data() + at, blockBack.data() + out, len, kPiece));
       at += len;
     }
   };
   blockCompress();
   blockDecompress();
-  const Times block{Best(blockCompress), Best(blockDecompress)};
   if (!std::equal(input.begin(), input.end(), blockBack.begin())) std::printf("  LZRW1/KH blocks round trip FAILED\n");
 
   // LZ4, whole buffer to whole buffer.
@@ -118,7 +138,6 @@ void Run(const char* name, const Bytes& input, bool goals) {
   auto l4decompress = [&] { LZ4_decompress_safe(reinterpret_cast<const char*>(l4.data()), reinterpret_cast<char*>(l4back.data()), l4len, int(l4back.size())); };
   l4compress();
   l4decompress();
-  const Times lz4{Best(l4compress), Best(l4decompress)};
   if (l4back != input) std::printf("  LZ4 round trip FAILED\n");
 
   // zlib at level 1.
@@ -134,27 +153,40 @@ void Run(const char* name, const Bytes& input, bool goals) {
   };
   zcompress();
   zdecompress();
-  const Times zlib{Best(zcompress), Best(zdecompress)};
   if (zback != input) std::printf("  zlib round trip FAILED\n");
+
+  Tries ours[2], block[2], lz4[2], zlib[2];  // [0] compression, [1] decompression
+  for (int r = 0; r < kRounds; ++r) {
+    ours[0].seconds.push_back(bench::Seconds(compress));
+    lz4[0].seconds.push_back(bench::Seconds(l4compress));
+    block[0].seconds.push_back(bench::Seconds(blockCompress));
+    zlib[0].seconds.push_back(bench::Seconds(zcompress));
+    ours[1].seconds.push_back(bench::Seconds(decompress));
+    lz4[1].seconds.push_back(bench::Seconds(l4decompress));
+    block[1].seconds.push_back(bench::Seconds(blockDecompress));
+    zlib[1].seconds.push_back(bench::Seconds(zdecompress));
+  }
 
   auto pct = [&](size_t n) { return 100.0 * double(n) / double(input.size()); };
   std::printf("%s, %.0f MB: size LZRW1/KH %.1f%%, LZ4 %.1f%%, zlib-1 %.1f%%\n", name, mb, pct(packed.Bytes().size()),
               pct(size_t(l4len)), pct(zlen));
-  std::printf("  compress    MB/s: LZRW1/KH stream %7.1f, blocks %7.1f; LZ4 %7.1f; zlib-1 %7.1f\n", mb / ours.compress,
-              mb / block.compress, mb / lz4.compress, mb / zlib.compress);
-  std::printf("  decompress  MB/s: LZRW1/KH stream %7.1f, blocks %7.1f; LZ4 %7.1f; zlib   %7.1f\n", mb / ours.decompress,
-              mb / block.decompress, mb / lz4.decompress, mb / zlib.decompress);
-  const double c = ours.compress / lz4.compress, d = ours.decompress / lz4.decompress;
-  std::printf("  time ratio LZRW1/KH stream / LZ4: compress %.2f, decompress %.2f; / zlib-1: compress %.2f, decompress %.2f\n",
-              c, d, ours.compress / zlib.compress, ours.decompress / zlib.decompress);
+  const char* what[2] = {"compress  ", "decompress"};
+  for (int d = 0; d < 2; ++d)
+    std::printf("  %s MB/s (median): LZRW1/KH stream %7.1f, blocks %7.1f; LZ4 %7.1f; zlib-1 %7.1f\n", what[d],
+                mb / ours[d].Median(), mb / block[d].Median(), mb / lz4[d].Median(), mb / zlib[d].Median());
+  const Ratio c = RatioOf(ours[0], lz4[0]), d = RatioOf(ours[1], lz4[1]);
+  std::printf("  time ratio LZRW1/KH stream / LZ4, median of %d rounds (range): compress %.2f (%.2f-%.2f), decompress %.2f (%.2f-%.2f)\n",
+              kRounds, c.median, c.low, c.high, d.median, d.low, d.high);
+  std::printf("  time ratio LZRW1/KH stream / zlib-1: compress %.2f, decompress %.2f\n", RatioOf(ours[0], zlib[0]).median,
+              RatioOf(ours[1], zlib[1]).median);
   if (goals)
-    std::printf("  goals: decompression <= 2.5x LZ4: %s; compression <= 1.5x LZ4: %s\n", Verdict(d <= 2.5),
-                Verdict(c <= 1.5));
+    std::printf("  goals: decompression <= 2.5x LZ4: %s; compression <= 1.5x LZ4: %s\n", Verdict(d.median <= 2.5),
+                Verdict(c.median <= 1.5));
 }
 }  // namespace
 
 int main() {
-  std::printf("LZRW1/KH vs LZ4 and zlib level 1, best of %d\n", kRounds);
+  std::printf("LZRW1/KH vs LZ4 and zlib level 1, %d rounds taking turns\n", kRounds);
   Run("text", TextInput(50u << 20), true);
   Run("repeated", RepeatedInput(16u << 20), false);
   Run("random", RandomInput(16u << 20), false);

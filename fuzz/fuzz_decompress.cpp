@@ -26,7 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = std::min(size, TLZR::PieceSize);
     std::vector<uint8_t> packed(n + TLZR::Slack);
     packed.resize(lzr.Compress(data, packed.data(), n));
-    if (packed != lzrw1ref::Pack(data, n)) __builtin_trap();
+    const std::vector<uint8_t> expected = lzrw1ref::Pack(data, n);
+    if (packed != expected) __builtin_trap();
+    // Two pieces side by side, the input and its second half (its end reached at another time), each
+    // packed as if alone.
+    const size_t half = n / 2;
+    std::vector<uint8_t> first(n + TLZR::Slack), second(n - half + TLZR::Slack);
+    uint16_t lengths[2];
+    lzr.CompressTwo(data, first.data(), n, data + half, second.data(), n - half, lengths);
+    first.resize(lengths[0]);
+    second.resize(lengths[1]);
+    if (first != expected || second != lzrw1ref::Pack(data + half, n - half)) __builtin_trap();
   }
   // The first byte picks the method's signature, so both decoders see every input.
   std::vector<uint8_t> bytes;

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vellum {
 
 namespace {
@@ -18,8 +22,8 @@ constexpr int32_t kNoPosition = -4096;
 
 TLZR::TLZR() {
   try {
-    hash_.resize(kHashSize);
-    slots_.resize(PieceSize);
+    hash_ = std::make_unique_for_overwrite<int32_t[]>(2 * kHashSize);
+    slots_ = std::make_unique_for_overwrite<uint16_t[]>(2 * PieceSize);
   } catch (const std::bad_alloc&) {
     throw ELzrw1KHCompressor("LZRW1KH : no memory for HASH table");
   }
@@ -62,136 +66,182 @@ size_t RunLength(const uint8_t* p, uint8_t c, size_t limit) {
   return len;
 }
 
+#if defined(__SSE2__)
+__m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+// Bit i is set when byte i of a and b are equal.
+unsigned EqualBytes(__m128i a, __m128i b) { return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))); }
+#endif
+
+// The state of packing one piece. Step codes one item at a position with 24 bytes of input after it, so
+// that it reads whole words without checking the end; Finish codes the last positions byte by byte,
+// closes the control word and falls back to storing the piece when packing did not make it smaller.
+class PieceCoder {
+ public:
+  PieceCoder(const uint8_t* src, uint8_t* dst, size_t n, int32_t* hash, uint16_t* slots)
+      : src_(src), ip_(src), end_(src + n), dst_(dst), op_(dst + 3), ctrlAt_(dst + 1), outLimit_(dst + n),
+        hash_(hash), slots_(slots), n_(n) {
+    std::fill_n(hash_, kHashSize, kNoPosition);
+    dst_[0] = kGroups;
+    if (n >= 24) {
+      fastEnd_ = end_ - 24;
+      // The table slots of all these positions first: they do not depend on the items chosen, so
+      // finding the next item waits for one table read (the latest position) instead of the hash.
+      const size_t count = size_t(fastEnd_ - src_) + 1;
+      for (size_t q = 0; q < count; ++q) {
+        const uint16_t key = uint16_t((src_[q] << 8) ^ (src_[q + 1] << 4) ^ src_[q + 2]);
+        // Bits 4..15 of the product, multiplied unsigned (two 16-bit values would be multiplied as int).
+        slots_[q] = uint16_t((uint32_t(key) * 40543u) >> 4 & 0xFFF);
+      }
+    }
+  }
+
+  bool Fast() const { return ip_ <= fastEnd_ && op_ <= outLimit_; }
+
+  void Step() {
+    StartGroupIfFull();
+    ++bits_;
+    const uint8_t* const ip = ip_;
+    const uint8_t c = ip[0];
+#if defined(__SSE2__)
+    const __m128i here = Load128(ip);
+    // A run (16 or more equal bytes is one item) when bytes 0..14 each equal their next byte.
+    const bool run = (EqualBytes(here, Load128(ip + 1)) & 0x7FFF) == 0x7FFF;
+#else
+    const bool run = ((Load64(ip) ^ Load64(ip + 1)) | (Load64(ip + 7) ^ Load64(ip + 8))) == 0;
+#endif
+    if (run) [[unlikely]] {
+      PutRun(RunLength(ip, c, std::min<size_t>(4095, size_t(end_ - ip))), c);
+      return;
+    }
+    const int32_t at = int32_t(ip - src_);
+    int32_t& slot = hash_[slots_[at]];
+    const uint32_t offset = uint32_t(at - slot);
+    slot = at;
+    if (offset < 4096) {  // never-set slots hold a position 4096 or more before any
+      const uint8_t* const from = ip - offset;
+#if defined(__SSE2__)
+      // The match length up to 18 without a branch: bytes 0..15 and 2..17 compared in two moves, and
+      // bit 18 set so that a match of all 18 counts 18.
+      const unsigned equal = EqualBytes(here, Load128(from)) | (EqualBytes(Load128(ip + 2), Load128(from + 2)) << 2);
+      const size_t len = size_t(std::countr_zero(~equal | (1u << 18)));
+#else
+      const size_t l0 = FirstDifference(Load64(from) ^ Load64(ip));
+      const size_t l1 = FirstDifference(Load64(from + 8) ^ Load64(ip + 8));
+      const size_t l2 = FirstDifference(Load64(from + 16) ^ Load64(ip + 16));
+      const size_t len = std::min<size_t>(18, l0 + (l0 == 8 ? l1 + (l1 == 8 ? l2 : 0) : 0));
+#endif
+      if (len >= 3) {
+        PutCopy(offset, len);
+        return;
+      }
+    }
+    PutLiteral(c);
+  }
+
+  uint16_t Finish() {
+    while (ip_ < end_ && op_ <= outLimit_) {
+      StartGroupIfFull();
+      ++bits_;
+      const uint8_t c = ip_[0];
+      const size_t left = size_t(end_ - ip_);
+      const size_t run = RunLength(ip_, c, std::min<size_t>(4095, left));
+      if (run >= 16) {
+        PutRun(run, c);
+        continue;
+      }
+      size_t len = 0, offset = 0;
+      if (left > 2) {  // a match needs three bytes, so the last two positions neither hash nor match
+        const uint32_t key = (uint32_t(ip_[0]) << 8) ^ (uint32_t(ip_[1]) << 4) ^ ip_[2];
+        int32_t& slot = hash_[((key * 40543u) >> 4) & 0xFFF];
+        const int32_t at = int32_t(ip_ - src_);
+        offset = size_t(at - slot);
+        slot = at;
+        if (offset < 4096) len = EqualPrefix(ip_ - offset, ip_, std::min<size_t>(18, left));
+      }
+      if (len >= 3) PutCopy(offset, len);
+      else PutLiteral(c);
+    }
+    ctrl_ = (ctrl_ << (16 - bits_)) & 0xFFFF;
+    ctrlAt_[0] = uint8_t(ctrl_ >> 8);
+    ctrlAt_[1] = uint8_t(ctrl_);
+    size_t out = size_t(op_ - dst_);
+    if (out > n_) {
+      dst_[0] = kStored;
+      if (n_) std::memcpy(dst_ + 1, src_, n_);
+      out = n_ + 1;
+    }
+    return uint16_t(out);
+  }
+
+ private:
+  void StartGroupIfFull() {
+    if (bits_ == 16) {
+      ctrlAt_[0] = uint8_t(ctrl_ >> 8);
+      ctrlAt_[1] = uint8_t(ctrl_);
+      ctrlAt_ = op_;
+      op_ += 2;
+      bits_ = 0;
+      ctrl_ = 0;
+    }
+  }
+  void PutRun(size_t run, uint8_t c) {
+    op_[0] = 0;
+    op_[1] = uint8_t((run - 16) >> 8);
+    op_[2] = uint8_t((run - 16) & 255);
+    op_[3] = c;
+    op_ += 4;
+    ctrl_ = (ctrl_ << 1) | 1;
+    ip_ += run;
+  }
+  void PutCopy(size_t offset, size_t len) {
+    op_[0] = uint8_t(offset >> 4);
+    op_[1] = uint8_t(((offset & 15) << 4) | (len - 3));
+    op_ += 2;
+    ctrl_ = (ctrl_ << 1) | 1;
+    ip_ += len;
+  }
+  void PutLiteral(uint8_t c) {
+    *op_++ = c;
+    ctrl_ <<= 1;
+    ip_ += 1;
+  }
+
+  const uint8_t* const src_;
+  const uint8_t* ip_;
+  const uint8_t* const end_;
+  const uint8_t* fastEnd_ = nullptr;  // the last position Step may code; none below 24 bytes
+  uint8_t* const dst_;
+  uint8_t* op_;
+  uint8_t* ctrlAt_;  // where the control word of the current group of 16 items goes
+  const uint8_t* const outLimit_;  // items go on while op_ stays within n bytes
+  int32_t* const hash_;
+  uint16_t* const slots_;
+  const size_t n_;
+  unsigned bits_ = 0;
+  uint32_t ctrl_ = 0;
+};
+
 }  // namespace
 
 uint16_t TLZR::Compress(const uint8_t* src, uint8_t* dst, size_t n) {
-  if (n > PieceSize) n = PieceSize;
-  int32_t* const hash = hash_.data();
-  std::fill_n(hash, kHashSize, kNoPosition);
-  dst[0] = kGroups;
-  uint8_t* ctrlAt = dst + 1;  // where the control word of the current group of 16 items goes
-  uint8_t* op = dst + 3;
-  const uint8_t* const outLimit = dst + n;  // items go on while op stays within n bytes
-  const uint8_t* ip = src;
-  const uint8_t* const end = src + n;
-  unsigned bits = 0;
-  uint32_t ctrl = 0;
+  PieceCoder piece(src, dst, std::min(n, PieceSize), hash_.get(), slots_.get());
+  while (piece.Fast()) piece.Step();
+  return piece.Finish();
+}
 
-  auto startGroupIfFull = [&] {
-    if (bits == 16) {
-      ctrlAt[0] = uint8_t(ctrl >> 8);
-      ctrlAt[1] = uint8_t(ctrl);
-      ctrlAt = op;
-      op += 2;
-      bits = 0;
-      ctrl = 0;
-    }
-  };
-  auto putRun = [&](size_t run, uint8_t c) {
-    op[0] = 0;
-    op[1] = uint8_t((run - 16) >> 8);
-    op[2] = uint8_t((run - 16) & 255);
-    op[3] = c;
-    op += 4;
-    ctrl = (ctrl << 1) | 1;
-    ip += run;
-  };
-  auto putCopy = [&](size_t offset, size_t len) {
-    op[0] = uint8_t(offset >> 4);
-    op[1] = uint8_t(((offset & 15) << 4) | (len - 3));
-    op += 2;
-    ctrl = (ctrl << 1) | 1;
-    ip += len;
-  };
-  auto putLiteral = [&](uint8_t c) {
-    *op++ = c;
-    ctrl <<= 1;
-    ip += 1;
-  };
-  // The table slot of the three bytes at q, after swapping in q's position; returns the earlier position.
-  auto swapPosition = [&](const uint8_t* q) {
-    const uint32_t key = (uint32_t(q[0]) << 8) ^ (uint32_t(q[1]) << 4) ^ q[2];
-    int32_t& slot = hash[((key * 40543u) >> 4) & 0xFFF];
-    const int32_t earlier = slot;
-    slot = int32_t(q - src);
-    return earlier;
-  };
-
-  // Positions with 24 bytes of input after them: every read below stays inside the piece without a
-  // check. The choice between a copy and a literal is computed, not branched on (it follows the text
-  // and would be mispredicted half of the time): both items' bytes are written and the output moves on
-  // by the length of the chosen one, so a literal leaves one byte past it that the next item overwrites.
-  if (n >= 24) {
-    const uint8_t* const fastEnd = end - 24;
-    // The table slots of all these positions first: they do not depend on the items chosen, and a
-    // copy's end then waits for one load less before the next item can begin.
-    uint16_t* const slots = slots_.data();
-    const size_t fastCount = size_t(fastEnd - src) + 1;
-    for (size_t q = 0; q < fastCount; ++q) {
-      const uint16_t key = uint16_t((src[q] << 8) ^ (src[q + 1] << 4) ^ src[q + 2]);
-      slots[q] = uint16_t(uint16_t(key * uint16_t(40543)) >> 4);
-    }
-    while (ip <= fastEnd && op <= outLimit) {
-      startGroupIfFull();
-      const uint8_t c = ip[0];
-      // The first 16 bytes are equal (a run of 16 or more is one item) exactly when bytes 0..8 and
-      // 7..15 each equal their next byte.
-      if (((Load64(ip) ^ Load64(ip + 1)) | (Load64(ip + 7) ^ Load64(ip + 8))) == 0) {
-        putRun(RunLength(ip, c, std::min<size_t>(4095, size_t(end - ip))), c);
-        ++bits;
-        continue;
-      }
-      const int32_t at = int32_t(ip - src);
-      int32_t& slot = hash[slots[at]];
-      const uint32_t offset = uint32_t(at - slot);
-      slot = at;
-      if (offset < 4096) {  // never-set slots hold a position 4096 or more before any
-        const uint8_t* from = ip - offset;
-        const size_t l0 = FirstDifference(Load64(from) ^ Load64(ip));
-        if (l0 >= 3) {
-          // The length without further branches: a word without a difference counts 8.
-          const size_t l1 = FirstDifference(Load64(from + 8) ^ Load64(ip + 8));
-          const size_t l2 = FirstDifference(Load64(from + 16) ^ Load64(ip + 16));
-          const size_t len = l0 + (l0 == 8 ? l1 + (l1 == 8 ? l2 : 0) : 0);
-          putCopy(offset, len < 18 ? len : 18);
-          ++bits;
-          continue;
-        }
-      }
-      putLiteral(c);
-      ++bits;
-    }
+void TLZR::CompressTwo(const uint8_t* src1, uint8_t* dst1, size_t n1, const uint8_t* src2, uint8_t* dst2, size_t n2,
+                       uint16_t packed[2]) {
+  PieceCoder a(src1, dst1, std::min(n1, PieceSize), hash_.get(), slots_.get());
+  PieceCoder b(src2, dst2, std::min(n2, PieceSize), hash_.get() + kHashSize, slots_.get() + PieceSize);
+  // Each step of one waits mostly on its own table and input reads, which the other's step overlaps.
+  while (a.Fast() && b.Fast()) {
+    a.Step();
+    b.Step();
   }
-  // The last positions, each read checked against the end.
-  while (ip < end && op <= outLimit) {
-    startGroupIfFull();
-    const uint8_t c = ip[0];
-    const size_t left = size_t(end - ip);
-    const size_t run = RunLength(ip, c, std::min<size_t>(4095, left));
-    if (run >= 16) {
-      putRun(run, c);
-    } else {
-      size_t len = 0, offset = 0;
-      if (left > 2) {  // a match needs three bytes, so the last two positions neither hash nor match
-        offset = size_t(int32_t(ip - src) - swapPosition(ip));
-        if (offset < 4096) len = EqualPrefix(ip - offset, ip, std::min<size_t>(18, left));
-      }
-      if (len >= 3) putCopy(offset, len);
-      else putLiteral(c);
-    }
-    ++bits;
-  }
-  ctrl = (ctrl << (16 - bits)) & 0xFFFF;
-  ctrlAt[0] = uint8_t(ctrl >> 8);
-  ctrlAt[1] = uint8_t(ctrl);
-
-  size_t out = size_t(op - dst);
-  if (out > n) {
-    dst[0] = kStored;
-    if (n) std::memcpy(dst + 1, src, n);
-    out = n + 1;
-  }
-  return uint16_t(out);
+  while (a.Fast()) a.Step();
+  while (b.Fast()) b.Step();
+  packed[0] = a.Finish();
+  packed[1] = b.Finish();
 }
 
 int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capacity) {
@@ -202,6 +252,10 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
     return int64_t(p - 1);
   }
   if (p < 3) return 0;  // a control word and no items
+  // A whole group of 16 items reads at most 64 bytes, and 24 from the last one's start; it writes at
+  // most 16 copies of 18 bytes and 24 from the last one's start. With that room left on both sides the
+  // group's items need no checks of the ends. (The first group of a block goes item by item.)
+  constexpr size_t kGroupIn = 96, kGroupOut = 16 * 18 + 24;
   size_t in = 3, out = 0;
   uint32_t ctrl = (uint32_t(src[1]) << 8) | src[2];  // the items' bits left in it, next one at bit 15
   unsigned left = 16;
@@ -212,6 +266,54 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       in += 2;
       left = 16;
       if (in >= p) break;
+    }
+    if (left == 16 && p - in >= kGroupIn && capacity - out >= kGroupOut && out >= 8) {
+      unsigned done = 0;
+      uint64_t bitsLeft = uint64_t(ctrl) << 48;  // the items' bits from the top
+      while (done < 16) {
+        const unsigned b0 = src[in], b1 = src[in + 1];
+        const size_t offset = (b0 << 4) | (b1 >> 4);
+        const unsigned copy = unsigned(bitsLeft >> 63);
+        bitsLeft <<= 1;
+        ++done;
+        // Runs, copies that overlap their own first eight bytes and copies from before the start (out is
+        // 8 or more here, so both ends are one unsigned comparison).
+        if (copy & ((offset - 8) > (out - 8))) [[unlikely]] {
+          if (offset == 0) {
+            const size_t len = ((b1 << 8) | src[in + 2]) + 16;
+            if (len > capacity - out) return -1;
+            std::memset(dst + out, src[in + 3], len);
+            out += len;
+            in += 4;
+            if (capacity - out < kGroupOut) break;  // the rest of the group item by item
+            continue;
+          }
+          if (offset > out) return -1;
+          const size_t len = (b1 & 15) + 3;
+          uint8_t* const to = dst + out;
+          const uint8_t* const from = to - offset;
+          for (size_t j = 0; j < len; ++j) to[j] = from[j];
+          out += len;
+          in += 2;
+          continue;
+        }
+        // Literals and copies alike move 24 bytes from their source without a branch (which would
+        // follow the text and be mispredicted often): a literal from the block, a copy from the output.
+        // Each word read lies before the one written, so repeats come out right; the bytes past the
+        // item are overwritten by the next ones or lie past the result.
+        const uintptr_t mask = uintptr_t(0) - copy;
+        const uintptr_t literalAt = uintptr_t(src + in), copyAt = uintptr_t(dst) + out - offset;
+        const uint8_t* const from = reinterpret_cast<const uint8_t*>(literalAt ^ ((literalAt ^ copyAt) & mask));
+        uint8_t* const to = dst + out;
+        std::memcpy(to, from, 8);
+        std::memcpy(to + 8, from + 8, 8);
+        std::memcpy(to + 16, from + 16, 8);
+        out += 1 + (mask & ((b1 & 15) + 2));
+        in += 1 + copy;
+      }
+      ctrl = uint32_t(bitsLeft >> 48);
+      left = 16 - done;
+      continue;
     }
     if (!(ctrl & 0x8000)) {
       // The literals up to the next copy item of this group (or the end of the block) in one move.
@@ -237,8 +339,6 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       const uint8_t* from = dst + out - offset;
       uint8_t* to = dst + out;
       if (offset >= 8 && capacity - out >= 24) {
-        // Eight bytes at a time: each word read lies before the one written, so repeats come out right;
-        // the bytes past len are overwritten later or lie past the result.
         std::memcpy(to, from, 8);
         std::memcpy(to + 8, from + 8, 8);
         std::memcpy(to + 16, from + 16, 8);

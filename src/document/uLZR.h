@@ -2,8 +2,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace vellum {
 
@@ -24,6 +24,11 @@ class TLZR {
   // packed length (at most n + 1: a piece that does not shrink is stored). Bytes of destination past the
   // packed length (within n + Slack) may be overwritten.
   uint16_t Compress(const uint8_t* source, uint8_t* destination, size_t n);
+  // Packs two pieces side by side, each exactly as Compress packs it alone (n1, n2 <= PieceSize; each
+  // destination holds its n + Slack bytes); returns the packed lengths in packed[0] and packed[1]. Two
+  // independent codings interleaved keep the processor busy while each waits on its own table reads.
+  void CompressTwo(const uint8_t* source1, uint8_t* destination1, size_t n1, const uint8_t* source2,
+                   uint8_t* destination2, size_t n2, uint16_t packed[2]);
   // Unpacks a block of packed length p into destination, which holds capacity bytes. Returns the
   // unpacked length, or -1 when the block is malformed: an item cut off by the end of the block, a copy
   // that reaches before the start of the output, or output beyond capacity. Bytes of destination past
@@ -31,8 +36,10 @@ class TLZR {
   static int64_t Decompress(const uint8_t* source, uint8_t* destination, size_t p, size_t capacity);
 
  private:
-  std::vector<int32_t> hash_;    // the latest position of each hashed three bytes
-  std::vector<uint16_t> slots_;  // the table slot of each position of the piece
+  // Room for two pieces at once: each piece's table of the latest position of each hashed three bytes,
+  // and the table slot of each of its positions. Both are written before they are read.
+  std::unique_ptr<int32_t[]> hash_;
+  std::unique_ptr<uint16_t[]> slots_;
 };
 
 }  // namespace vellum

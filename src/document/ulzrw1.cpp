@@ -196,17 +196,34 @@ int64_t Tlzrw1::RunCompress(TStream& inStream, TStream& outStream, int64_t size,
 }
 
 int64_t Tlzrw1::CompressLZRW1(Reader& in, Writer& out) {
-  // Packing needs n + 16 bytes; the two bytes of the length go in front of the packed bytes.
-  std::vector<uint8_t> packed(TLZR::PieceSize + TLZR::Slack + 2);
-  for (;;) {
-    const size_t got = in.Read(inBuf_.data(), TLZR::PieceSize);
-    const uint16_t p = lzr_->Compress(inBuf_.data(), packed.data() + 2, got);
-    packed[0] = uint8_t(p);
-    packed[1] = uint8_t(p >> 8);
-    out.Write(packed.data(), size_t(p) + 2);
+  // Pieces are read and packed two at a time (the coder interleaves two pieces); the blocks, the
+  // progress texts and where the stream ends are those of packing one piece after the other: a read
+  // short of a whole piece ends the stream, so a stream of whole pieces ends with an empty one.
+  constexpr size_t kPiece = TLZR::PieceSize;
+  constexpr size_t kBlock = kPiece + TLZR::Slack + 2;  // packing needs n + 16 bytes, after the length's two
+  std::vector<uint8_t> pieces(2 * kPiece), packed(2 * kBlock);
+  int64_t bytesIn = 0;
+  auto put = [&](uint8_t* block, uint16_t p, size_t n) {
+    block[0] = uint8_t(p);
+    block[1] = uint8_t(p >> 8);
+    out.Write(block, size_t(p) + 2);
+    bytesIn += int64_t(n);
     if (OnProgress)  // the text is only made for someone who shows it
-      Report("(LZRW1/KH) Bytes in : " + std::to_string(in.bytesIn) + " Bytes out : " + std::to_string(out.bytesOut));
-    if (got < TLZR::PieceSize) break;
+      Report("(LZRW1/KH) Bytes in : " + std::to_string(bytesIn) + " Bytes out : " + std::to_string(out.bytesOut));
+  };
+  for (;;) {
+    const size_t got = in.Read(pieces.data(), 2 * kPiece);
+    if (got < kPiece) {
+      put(packed.data(), lzr_->Compress(pieces.data(), packed.data() + 2, got), got);
+      break;
+    }
+    const size_t second = got - kPiece;  // a whole piece, a shorter last one or none (the empty last piece)
+    uint16_t p[2];
+    lzr_->CompressTwo(pieces.data(), packed.data() + 2, kPiece, pieces.data() + kPiece, packed.data() + kBlock + 2,
+                      second, p);
+    put(packed.data(), p[0], kPiece);
+    put(packed.data() + kBlock, p[1], second);
+    if (second < kPiece) break;
   }
   return out.bytesOut;
 }

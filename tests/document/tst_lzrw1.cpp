@@ -253,6 +253,38 @@ class TstLzrw1 : public QObject {
     }
   }
 
+  // A stream packs its pieces two at a time: each block is still the plain coding of its own piece,
+  // whichever of the two pieces ends first (a stored piece beside a packed one, a short last piece, an
+  // empty last piece after whole ones, an odd piece left alone).
+  void streamBlocksMatchThePlainCoding_data() {
+    QTest::addColumn<Bytes>("input");
+    auto join = [](std::initializer_list<Bytes> parts) {
+      Bytes b;
+      for (const Bytes& part : parts) b.insert(b.end(), part.begin(), part.end());
+      return b;
+    };
+    QTest::newRow("two whole pieces") << Text(2 * TLZR::PieceSize);
+    QTest::newRow("text beside random") << join({Text(TLZR::PieceSize), Random(TLZR::PieceSize, 5), Text(1000)});
+    QTest::newRow("random beside text") << join({Random(TLZR::PieceSize, 6), Text(40000)});
+    QTest::newRow("three pieces and five bytes") << Text(3 * TLZR::PieceSize + 5);
+    QTest::newRow("runs beside text") << join({Same(40000, 'a'), Text(30000)});
+    QTest::newRow("a piece and 20 bytes") << Text(TLZR::PieceSize + 20);
+  }
+  void streamBlocksMatchThePlainCoding() {
+    QFETCH(Bytes, input);
+    const Bytes z = Compress(input, TCompressMode::Fast);
+    const std::vector<size_t> lengths = BlockLengths(z);
+    QCOMPARE(lengths.size(), input.size() / TLZR::PieceSize + 1);
+    size_t at = 8, from = 0;
+    for (size_t len : lengths) {
+      const size_t n = std::min(TLZR::PieceSize, input.size() - from);
+      QVERIFY(Bytes(z.begin() + long(at + 2), z.begin() + long(at + 2 + len)) == lzrw1ref::Pack(input.data() + from, n));
+      at += 2 + len;
+      from += n;
+    }
+    QCOMPARE(at, z.size());
+  }
+
   void compressionShrinks() {
     const Bytes text = Text(100000);
     QVERIFY(Compress(text, TCompressMode::Fast).size() < text.size() / 2);
