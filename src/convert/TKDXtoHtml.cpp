@@ -113,11 +113,6 @@ std::string TKDXtoHtml::PageIndexName(const TKDXoggetto& page) const {
   return SafeExportName(page.Record().Str(kPageIndexNameField, 40));
 }
 
-bool TKDXtoHtml::IsExportPageName(const std::string& name) const {
-  auto it = claimed_.find(LowerCase1252(name));
-  return it != claimed_.end() && (it->second.slot == 0 || it->second.slot == 1);
-}
-
 std::string TKDXtoHtml::FileTargetName(TKDXoggetto& o, const char* tag) {
   const std::string folder = ExpSepImage && !SafeExportName(ExpImages).empty() ? SafeExportName(ExpImages) + "/" : std::string();
   const std::string source = o.GetFileName();

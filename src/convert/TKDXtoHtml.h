@@ -68,8 +68,6 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   std::string NamePrefix() const;
   std::string StyleSheetName() const { return NamePrefix() + "_style.css"; }
   std::string Extension() const { return ExpTipoExt == 0 ? ".htm" : ".html"; }
-  // Whether a name (as written into a page) is one this export gives to one of its pages.
-  bool IsExportPageName(const std::string& name) const;
 
   // ---- files
   void WriteStyleSheet();
