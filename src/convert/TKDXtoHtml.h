@@ -1,0 +1,126 @@
+// The HTML converter: a list of pages exported as a folder of web pages with their pictures and files.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "convert/HtmlState.h"
+#include "convert/uKDXexp.h"
+#include "document/TNonVisCornice.h"
+#include "text/TMyFont.h"
+
+namespace vellum {
+
+enum TExpCSS : uint8_t { ecUseCSS = 0, ecEmulateFF = 1 };
+
+// What one page's writing adds to: the files to copy, the pages shown in its frames (absent for
+// linked pages, whose frames are not followed), the roll-over pictures to preload, and the mode
+// (0 a page written for itself, 1 a linked page).
+struct HtmlExportLists {
+  std::vector<TKDXoggetto*>* files = nullptr;
+  std::vector<TKDXoggetto*>* linked = nullptr;
+  std::vector<TKDXoggetto*>* preload = nullptr;
+  int mode = 0;
+};
+
+class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
+ public:
+  explicit TKDXtoHtml(QObject* owner = nullptr);
+
+  // ---- settings
+  bool ImpPreview = false;
+  bool ExpSepImage = false;   // pictures and stored files go into the folder ExpImages
+  bool ExpOrigName = false;   // pictures and stored files keep their source file names
+  bool ExpMetaTitle = true;
+  int ExpTipoExt = 1;         // 0 ".htm", 1 ".html"
+  TExpCSS ExpCSS = ecUseCSS;
+  bool ExpMetaKey = true;
+  bool ExpCompatibleOB = false;  // character formats also as FONT attributes
+  bool ExpAlt = false;           // clickable areas get ALT and TITLE from their links' names
+  std::string ExpImages = "images";
+  // After every export (an empty hook unless set).
+  std::function<void()> OnExportDone;
+
+  // ---- the converter's operations
+  void ExportTextToStream(TMemoryStream& source, TStream& dest) override;  // nothing
+  // Every file goes through a temporary file renamed over its target; a write failure shows
+  // "Export failed: ..." and is raised to the caller (EStreamError), the files written so far stay.
+  void ExportPages(const std::vector<int32_t>& pages) override;
+  // One page and the pages its frames show, with its files copied.
+  void ExportPage(int32_t page) override;
+  // One page and its linked pages; the caller copies the files of its list. written gets each page
+  // written (as page objects' indexes), once.
+  void ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_t>& written, int32_t page);
+  int32_t ImportFiles(const std::vector<std::string>& files, uint8_t flag) override;  // not read here
+  void ImportStream(TStream& source, TStream& dest, int32_t styleNumber, uint8_t wrapper) override;  // nothing
+
+  // ---- names
+  // The exported name of a page (mode 0 written for itself, 1 shown in a frame, 2 file phase), picture,
+  // placed picture, stored file or link, relative to the export folder. Names of files this export
+  // writes are bare safe names (a folder only for the pictures folder), and two objects never share one.
+  std::string TargetFileName(TKDXoggetto& object, int mode) override;
+  std::string TargetFileName(TKDXoggetto* object, int mode) { return object ? TargetFileName(*object, mode) : std::string(); }
+  // The index-file name the page record holds, reduced to a safe bare name; empty when none.
+  std::string PageIndexName(const TKDXoggetto& page) const;
+  // The prefix exported names begin with: the export prefix in lower case, reduced to a safe name.
+  std::string NamePrefix() const;
+  std::string StyleSheetName() const { return NamePrefix() + "_style.css"; }
+  std::string Extension() const { return ExpTipoExt == 0 ? ".htm" : ".html"; }
+
+  // ---- files
+  void WriteStyleSheet();
+  // Writes the page's index page into folder; its full path, or empty when the page has none.
+  std::string WriteIndexPage(TKDXoggetto& page, const std::string& folder);
+  // The whole first content stream of an object as text.
+  static std::string ReadObjectText(const TKDXoggetto& object);
+  // The FRAMESET of a frame map into out; the frames' pages join linked.
+  std::string WriteFrameSet(TKDXoggetto& frameMap, TStream& out, std::vector<TKDXoggetto*>* linked);
+
+  // ---- one page
+  // The whole HTML file of a page into out (mode 0 or 1).
+  void WritePage(TKDXoggetto& page, TStream& out, int mode, std::vector<TKDXoggetto*>& files,
+                 std::vector<TKDXoggetto*>* linked);
+  // The page marker of a page: a comment naming the page and the document.
+  std::string PageMarker(const TKDXoggetto& page, bool leadingBreak) const;
+
+  // ---- parts shared with the tests
+  // Text of the FONT/paragraph state machine for one page body (kinds: 0 text only, 1 BODY tag and text,
+  // 6 BODY tag only). Nothing for a missing or deleted page.
+  void WriteBody(std::string& out, int kind, bool ownText, uint8_t& features, const HtmlExportLists& lists,
+                 TKDXoggetto* page);
+  // The second stream's text of object after its header, with "!Ref" markers replaced.
+  std::string ExpandReferenceMarkers(TKDXoggetto& object, uint8_t& features, const HtmlExportLists& lists);
+  // ",''" or the window features of a window description stream.
+  static std::string WindowFeatures(TStream* description);
+  // The CSS length of v pixels in a unit (rounded, with the unit's name).
+  static std::string CssLength(int32_t pixels, uint8_t unit);
+
+ private:
+  friend class HtmlBodyWriter;
+  struct NameOwner {
+    ObjectNumber number;
+    int slot;  // 0 page, 1 page in a frame, 2 file, 3 index page, 4 fixed name
+    bool operator<(const NameOwner& o) const { return number != o.number ? number < o.number : slot < o.slot; }
+  };
+  // A name claimed for its owner: the first owner keeps it, later ones get "_2", "_3"... before the
+  // extension. Names compare without case, so a case-insensitive file system cannot merge them either.
+  std::string Claim(const NameOwner& owner, const std::string& name);
+  void ResetNamesWhenSettingsChanged();
+  std::string FileTargetName(TKDXoggetto& object, const char* tag);
+  std::string LinkTargetName(TKDXoggetto& link);
+  std::string WriteFileSafely(const std::string& relativeName, const std::string& bytes);
+  void EnsureExportFolder();
+  void Fail(const std::string& what);
+  // The document's option CBindex: the cover page is exported under the values object's "index" name.
+  bool CoverNameOption() const;
+
+  std::map<NameOwner, std::string> names_;
+  std::map<std::string, NameOwner> claimed_;
+  std::string namingKey_;
+  // Pages whose text is being written through "!RefP:" markers: a page is never written inside itself.
+  std::set<TKDXoggetto*> expanding_;
+};
+
+}  // namespace vellum
