@@ -3,6 +3,8 @@
 #include <QObject>
 #include <functional>
 
+#include "textbox/FrameSetSpeller.h"
+
 class QWidget;
 
 namespace vellum {
@@ -30,16 +32,5 @@ struct FrameSetClipboardHandlers {
 };
 void SetFrameSetClipboardHandlers(FrameSetClipboardHandlers handlers);
 const FrameSetClipboardHandlers& FrameSetClipboard();
-
-// The spell checker a frame set is linked to. It runs modally on a page from where the page's search
-// stands (TKDXpage::StartSearchAt / ResetSearch).
-class FrameSetSpeller : public QObject {
- public:
-  using QObject::QObject;
-  // A dictionary is there and loaded.
-  virtual bool Loaded() const = 0;
-  // documentWide: one page of a whole-document check. False when the user cancelled.
-  virtual bool Check(TKDXpage& page, bool documentWide) = 0;
-};
 
 }  // namespace vellum

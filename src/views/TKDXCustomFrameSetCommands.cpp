@@ -70,6 +70,10 @@ void TKDXCustomFrameSet::SetSelectionBox(TKDXbox* box) {
   lastFocused_ = readOnly_ ? box : nullptr;
 }
 
+void TKDXCustomFrameSet::SelectionTaken(QWidget* box) {
+  if (auto* b = dynamic_cast<TKDXbox*>(box)) SetSelectionBox(b);
+}
+
 QWidget* TKDXCustomFrameSet::FormActiveControl() const {
   QWidget* form = window();
   return form ? form->focusWidget() : nullptr;
@@ -318,7 +322,7 @@ void TKDXCustomFrameSet::SpellCheckFromCaret() {
   if (TKDXbox* box = ActiveBox()) SpellCheckBox(box, box->GetSelStart());
 }
 
-void TKDXCustomFrameSet::SpellCheckBox(TKDXbox* box, ParaChar position) {
+void TKDXCustomFrameSet::SpellCheckBox(TKDXbox* box, const ParaChar& position) {
   TKDXpage* page = PageOfBox(box);
   if (!page || !speller_) return;
   const bool autoCheck = AutoSpellCheck;
