@@ -257,6 +257,34 @@ class TstRtf : public QObject {
     QCOMPARE(withThree, 1);
   }
 
+  void helpTopicsWithKeywordsAndHotSpots() {
+    TKDXset doc;
+    TKDXtortf conv;
+    conv.HelpMode = 1;
+    const std::string rtf =
+        "{\\rtf1 #{\\footnote # first_topic}${\\footnote $ First title}K{\\footnote K alpha;beta}"
+        "\\pard Go {\\uldb Next}{\\v second_topic} now\\par\\page #{\\footnote # second_topic}\\pard Second\\par}";
+    QVERIFY(Import(doc, conv, rtf, 1));
+    QCOMPARE(doc.ObjectCount(testoHtml), 2);
+    TKDXoggetto* first = nullptr;
+    TKDXoggetto* second = nullptr;
+    for (int i = 0; i < 2; ++i) {
+      TKDXoggetto* p = doc.GetObject(testoHtml, i);
+      if (p->Record().Str(200, 20) == "first_topic") first = p;
+      if (p->Record().Str(200, 20) == "second_topic") second = p;
+    }
+    QVERIFY(first && second);
+    QCOMPARE(first->GetName(), std::string("First title"));
+    // The double-underlined word jumps to the topic its hidden text names.
+    const std::string m = PageText(*first);
+    QVERIFY2(m.find("Go <$" + Hex8(second->Number()) + ">Next<%> now") != std::string::npos, m.c_str());
+    QVERIFY(PageText(*second).find("Second") != std::string::npos);
+    QCOMPARE(doc.ObjectCount(keyword), 2);
+    QCOMPARE(doc.GetObject(keyword, first->Record().I32(105))->GetName(), std::string("alpha"));
+    QCOMPARE(doc.GetObject(keyword, first->Record().I32(109))->GetName(), std::string("beta"));
+    QCOMPARE(int(std::count_if(conv.ImportReportList.begin(), conv.ImportReportList.end(), [](const auto& l) { return l.second == 1; })), 2);
+  }
+
   void picturesInTheirForms_data() {
     QTest::addColumn<QString>("form");
     QTest::addColumn<bool>("readable");
