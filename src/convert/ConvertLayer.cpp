@@ -1,6 +1,7 @@
 // Start-up of the converter layer.
 #include "convert/ConvertLayer.h"
 
+#include "convert/TKDXtortf.h"
 #include "convert/TKDXtoTxt.h"
 #include "textbox/PlainTextConversion.h"
 
@@ -24,6 +25,21 @@ void RegisterConvertLayer() {
     TKDXtoTxt converter;
     converter.LinkedKDXset = document;
     converter.ImportStream(text, clip, style, wrapper ? 1 : 0);
+  };
+  c.markupToRtf = [](TMemoryStream& markup, TKDXset* document, TKDXtesto* page,
+                     const std::function<TKDXoggetto*(int32_t)>& inlineModel) {
+    TKDXtortf converter;
+    converter.LinkedKDXset = document;
+    converter.CurrentPageText = page;
+    converter.InlineModel = inlineModel;
+    TMemoryStream out;
+    converter.ExportTextToStream(markup, out);
+    return out.AsString();
+  };
+  c.rtfToClip = [](TStream& rtf, TStream& clip, TKDXset* document, int32_t style) {
+    TKDXtortf converter;
+    converter.LinkedKDXset = document;
+    converter.ImportStream(rtf, clip, style, 0);
   };
   SetPlainTextConversion(std::move(c));
 }

@@ -15,6 +15,7 @@ const QString kClipObjectsFormat = QStringLiteral("Zettar30 objects");
 const QString kClipPictureFormat = QStringLiteral("Zettar30 picture");
 const QString kClipZoneFormat = QStringLiteral("Zettar30 zone");
 const QString kPlainTextFormat = QStringLiteral("text/plain");
+const QString kRichTextFormat = QStringLiteral("text/rtf");
 
 namespace {
 

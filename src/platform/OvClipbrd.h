@@ -19,6 +19,7 @@ extern const QString kClipObjectsFormat;  // a text clip
 extern const QString kClipPictureFormat;  // a picture clip (a text clip holding one placed picture)
 extern const QString kClipZoneFormat;     // a block of clickable areas
 extern const QString kPlainTextFormat;    // "text/plain"
+extern const QString kRichTextFormat;     // RTF of a selection ("text/rtf", what other programs offer)
 
 // Reading a picture from a format that holds none.
 class EClipboardError : public std::runtime_error {

@@ -38,13 +38,16 @@ void TKDXbox::StylesAdded() {
 
 void TKDXbox::CopyToClipboard() {
   if (!document_) return;
-  TMemoryStream clip, text;
+  TMemoryStream clip, rtf, text;
   TKDXoggetto* picture = nullptr;
   {
     BusyCursor busy;
     UpdateLock lock(*this);
     const bool wrapper = WrapperMode();
-    if (!wrapper) picture = TextAttributes().WriteTextClip(clip, 0);
+    if (!wrapper) {
+      picture = TextAttributes().WriteTextClip(clip, 0);
+      TextAttributes().SaveSelectionAsRtf(rtf);
+    }
     TextAttributes().SaveSelectionAsText(text);
     TOvClipboard& board = OvClipboard();
     board.Open();
@@ -54,6 +57,11 @@ void TKDXbox::CopyToClipboard() {
       try {
         if (const PictureRef image = picture ? picture->GetPicture() : nullptr) board.PutPicture(image->Image());
       } catch (const std::exception&) {
+      }
+      // Other programs read the selection as RTF; its closing 0 byte stays out of the clipboard.
+      if (rtf.Size() > 1) {
+        rtf.SetSize(rtf.Size() - 1);
+        board.PutStream(kRichTextFormat, rtf);
       }
     }
     board.PutText(text.AsString());
@@ -94,6 +102,15 @@ void TKDXbox::PasteFromClipboard() {
         done = true;
       }
       break;
+    }
+    if (!done && board.HasFormat(kRichTextFormat)) {
+      // RTF comes before plain text; present but empty ends the paste.
+      TMemoryStream data;
+      if (board.GetStream(kRichTextFormat, data) > 0) {
+        data.SetPosition(0);
+        commands.InsertRtf(data);
+      }
+      done = true;
     }
     if (!done) {
       if (board.HasText()) {

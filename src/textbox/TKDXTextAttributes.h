@@ -88,6 +88,10 @@ class TKDXTextAttributes {
   // insertion"), through the plain-text converter the converter layer registers.
   void SaveSelectionAsText(TStream& out);
   void InsertPlainText(TStream& in);
+  // The selection as an RTF document, and pasted RTF inserted ("Clipboard insertion"), through the RTF
+  // converter the converter layer registers.
+  void SaveSelectionAsRtf(TStream& out);
+  void InsertRtf(TStream& in);
   // The selected paragraphs as markup (first and last in part), ended by a 0 byte.
   void WriteSelectionMarkup(TStream& out) const;
 

@@ -297,6 +297,32 @@ void TKDXTextAttributes::SaveSelectionAsText(TStream& out) {
   out.WriteBytes(convert(markup, box_.ClipDocument(), box_.ClipPageText()));
 }
 
+void TKDXTextAttributes::SaveSelectionAsRtf(TStream& out) {
+  const auto& convert = PlainTextConverter().markupToRtf;
+  const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
+  if (!convert || s.paragraph < 0 || e.paragraph < 0) return;
+  TMemoryStream markup;
+  WriteSelectionMarkup(markup);
+  markup.SetPosition(0);
+  out.WriteBytes(convert(markup, box_.ClipDocument(), box_.ClipPageText(),
+                         [this](int32_t ref) { return box_.InlineModel(ref); }));
+}
+
+void TKDXTextAttributes::InsertRtf(TStream& in) {
+  const auto& convert = PlainTextConverter().rtfToClip;
+  TKDXset* document = box_.ClipDocument();
+  const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
+  if (!convert || !document || s.paragraph < 0 || e.paragraph < 0) return;
+  const int styles = document->ObjectCount(stileParagrafo);
+  const TKDXparag* p = box_.Paragraph(s.paragraph);
+  const int32_t style = p ? std::max(p->Format().Base().index, 0) : 0;
+  TMemoryStream clip;
+  convert(in, clip, document, style);
+  clip.SetPosition(0);
+  InsertTextClip(clip, "Clipboard insertion", false);
+  if (document->ObjectCount(stileParagrafo) > styles) box_.StylesAdded();
+}
+
 void TKDXTextAttributes::InsertPlainText(TStream& in) {
   const auto& convert = PlainTextConverter().textToClip;
   TKDXset* document = box_.ClipDocument();

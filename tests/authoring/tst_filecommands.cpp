@@ -223,6 +223,25 @@ class TstFileCommands : public QObject {
     QCOMPARE(f.window.replaced, 0);
   }
 
+  // An RTF file opens as a new document of its pages; saving under an ".rtf" name writes them as RTF.
+  void rtfOpensAndSaves() {
+    Fixture f;
+    const std::string in = f.root + "/notes.rtf";
+    {
+      std::ofstream(in) << "{\\rtf1 \\pard first page\\par\\page\\pard second page\\par}";
+    }
+    QCOMPARE(int(OpenByType(f.c, in, false, true)), int(OpenOutcome::Opened));
+    QCOMPARE(f.doc.ObjectCount(testoHtml), 2);
+    QCOMPARE(f.window.replaced, 1);
+    QCOMPARE(f.window.caption.find("notes.rtf") != std::string::npos, true);
+    const std::string out = f.root + "/out.rtf";
+    QVERIFY(SaveAsType(f.c, out, -1, false, false));
+    std::ifstream back(out);
+    const std::string rtf((std::istreambuf_iterator<char>(back)), {});
+    QVERIFY(rtf.rfind("{\\rtf1", 0) == 0);
+    QVERIFY(rtf.find("first page") < rtf.find("\\sect") && rtf.find("\\sect") < rtf.find("second page"));
+  }
+
   // Recent files: the same file on disk is one entry, however it is named; five at most, newest last.
   void recentFiles() {
     Fixture f;

@@ -8,6 +8,7 @@
 #include "authoring/RecentFiles.h"
 #include "common/NameText.h"
 #include "common/uMessages.h"
+#include "convert/TKDXtortf.h"
 #include "document/uKDXset.h"
 #include "platform/UserPrompts.h"
 
@@ -146,6 +147,21 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
     return LoadDocument(c, name, false) ? OpenOutcome::Opened : OpenOutcome::Failed;
   }
   if (OneOf(ext, kPictures)) return OpenOutcome::Nothing;
+  if (ext == ".rtf") {
+    // Imported into a new document, a page for every page or section break; the document keeps the
+    // file's name, so a later Save asks for a document name.
+    if (askToSave) AskSaveChanges(c);
+    c.document.NewDocument();
+    TKDXtortf rtf;
+    rtf.LinkedKDXset = &c.document;
+    rtf.ImportFiles({name}, 1);
+    SetDocumentCaption(c, name);
+    AddRecentFile(c, name);
+    SetModified(c, false);
+    c.state.editMode = !c.state.helpViewerMode;
+    c.window.DocumentReplaced();
+    return OpenOutcome::Opened;
+  }
   if (OneOf(ext, kImports)) {
     ShowInfo("Importing " + FileNameOfPath(name) + " needs the import converters, which this version does not have yet.");
     return OpenOutcome::NotAvailable;
@@ -162,6 +178,17 @@ bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool 
   const std::string ext = LowerExtension(requested);
   if (ext == ".kdx") type = 1;
   else if (OneOf(ext, {".txt", ".c", ".pas", ".asc", ".ini"})) type = 5;
+  if (type != 1 && ext == ".rtf") {
+    // Every live page in document order, one section each, into the one file.
+    TKDXtortf rtf;
+    rtf.LinkedKDXset = &c.document;
+    rtf.ExportFileName = requested;
+    std::vector<int32_t> pages;
+    for (int i = 0; i < c.document.ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* p = c.document.GetObject(testoHtml, i); p && !p->IsDeleted()) pages.push_back(i);
+    rtf.ExportPages(pages);
+    return rtf.LastExportWritten;
+  }
   if (type != 1) {
     ShowInfo("Saving as " + FileNameOfPath(requested) + " needs the export converters, which this version does not have yet.");
     return false;

@@ -1,0 +1,86 @@
+// The RTF body reader: RTF body text into paragraph markup, with the tables, pictures, comments, keywords and
+// pages it makes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "convert/RtfHeader.h"
+#include "convert/RtfTokens.h"
+
+namespace vellum {
+
+class TKDXtesto;
+
+class TRtfPage {
+ public:
+  // nesting: 0 main body, 1 a header or footer read as its own page, 2 a footnote.
+  TRtfPage(TRtfImp& imp, int nesting);
+
+  // Reads a body part; true when a page or section break ended it, false at the end of the document.
+  bool ReadBody(RtfInput& in, int32_t footnoteStart);
+  // Makes a page of the markup read; the index of the page to show.
+  int32_t FinishPage();
+  // Ends a table whose last row was left open (cells are completed so the markup stays whole).
+  void CloseTable();
+
+  std::string markup;
+  int32_t clipParagraphs = 0;
+  std::string fileName;
+  std::vector<TKDXtesto*> createdPages;
+
+ private:
+  TRtfState& S();
+  void ReadDestination(RtfInput& in);
+  void ApplyControlWords(const RtfWords& words);
+  void WriteFormatTag(bool paragraph);
+  void ApplyStyle(int32_t number);
+  void StartTable();
+  void CopyTableLayout();
+  void AddEmptyCells(int32_t count);
+  void ReadPictureGroup(RtfInput& in);
+  void ReadAnnotation(RtfInput& in);
+  void ReadFootnote(RtfInput& in);
+  void ReadSidePage(RtfInput& in);
+  TKDXtesto* NewPageObject();
+  void LinkContinuationPages(TKDXtesto* page, const std::string& back, const std::string& forward);
+  void EnsureParagraphStart();
+  std::string Marker(TKDXoggetto* object);
+  // Registers the object (or keeps it for the clip while pasting) and answers its marker.
+  std::string AddInline(TKDXoggetto* object);
+  void SkipToGroupEnd(RtfInput& in);
+  void ConvertBitmapReferences();
+  void AttachKeywords(TKDXtesto* page);
+
+  TRtfImp& imp_;
+  TKDXtortf& conv_;
+  TKDXset* doc_;
+  int nesting_;
+  bool clipboard_;
+  bool help_;
+  bool pending_ = true;
+  int32_t paragraphCount_ = 0;
+  TRtfStateList states_;
+  TKDXoggetto* table_ = nullptr;
+  TKDXoggetto* previousTable_ = nullptr;
+  bool inTable_ = false;
+  int32_t columnsToGo_ = 0;
+  int32_t columnsFrozen_ = -1;
+  int32_t cellBackground_ = -1;
+  std::vector<int32_t> cellBackgrounds_;
+  int32_t footnoteCounter_ = 1;
+  std::string context_, title_;
+  std::vector<std::string> keywords_;
+  std::vector<std::string> pendingLines_;
+  std::string author_;
+  int64_t hotSpot_ = -1;
+  bool collecting_ = false;
+  std::string contextText_;
+  std::array<uint8_t, kStyleRecordSize> paragraphImage_{};  // the values the last paragraph tag stands for
+  std::string lastCharTag_;
+};
+
+// Words of a text split at any of the delimiters, blanks and control characters before each word skipped.
+std::vector<std::string> SplitWords(const std::string& text, const std::string& delimiters, bool lower);
+
+}  // namespace vellum

@@ -1,0 +1,797 @@
+// The RTF writer: paragraph markup and the objects it names as RTF for the clipboard, one file or a file per page.
+#include "convert/TKDXtortf.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/HexText.h"
+#include "common/HtmlText.h"
+#include "common/UnitOfMeasure.h"
+#include "common/uMessages.h"
+#include "convert/WmfPicture.h"
+#include "document/PageTextView.h"
+#include "document/TKDXpicture.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "platform/SafeFile.h"
+#include "text/TKDXParaStyle.h"
+
+namespace vellum {
+
+namespace {
+
+int32_t Twips(float pixels) { return static_cast<int32_t>(std::lround(ConvertLength(umPixel, umPoints, pixels) * 20.0f)); }
+
+size_t TagEnd(std::string_view t, size_t pos) {
+  const size_t e = t.find('>', pos);
+  return e == std::string_view::npos ? t.size() : e + 1;
+}
+
+// The values of a "<Z ...>" or "<Y ...>" tag: letter and text (the font name without its quotes).
+struct TagValues {
+  std::vector<std::pair<char, std::string>> v;
+  const std::string* Get(char letter) const {
+    for (const auto& [l, s] : v)
+      if (l == letter) return &s;
+    return nullptr;
+  }
+  bool Int(char letter, int32_t& out) const {
+    const std::string* s = Get(letter);
+    if (!s || s->empty()) return false;
+    char* end = nullptr;
+    const long n = std::strtol(s->c_str(), &end, 10);
+    if (end == s->c_str()) return false;
+    out = static_cast<int32_t>(std::clamp<long>(n, -2000000000L, 2000000000L));
+    return true;
+  }
+  bool Colour(char letter, int32_t& out) const {
+    const std::string* s = Get(letter);
+    if (!s || s->empty()) return false;
+    out = static_cast<int32_t>(HexColorToColor(*s + "000000"));
+    return true;
+  }
+};
+
+// From just after "<Z" or "<Y" up to the ">".
+TagValues ParseTag(std::string_view t, size_t pos, size_t end) {
+  TagValues out;
+  size_t i = pos;
+  while (i < end) {
+    const char c = t[i];
+    if (c == ' ' || c == '>') {
+      ++i;
+      continue;
+    }
+    if (c == 'F' && i + 1 < end && t[i + 1] == '"') {
+      const size_t close = t.find('"', i + 2);
+      const size_t stop = close == std::string_view::npos || close > end ? end : close;
+      out.v.emplace_back('F', std::string(t.substr(i + 2, stop - i - 2)));
+      i = stop + 1;
+      continue;
+    }
+    size_t j = i + 1;
+    while (j < end && t[j] != ' ' && t[j] != '>') ++j;
+    out.v.emplace_back(c, std::string(t.substr(i + 1, j - i - 1)));
+    i = j;
+  }
+  return out;
+}
+
+std::string LowerAscii(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return r;
+}
+
+std::string FamilyOf(const std::string& name) {
+  const std::string n = LowerAscii(name);
+  if (n.find("courier") != std::string::npos || n.find("mono") != std::string::npos) return "\\fmodern\\fprq1";
+  if (n.find("script") != std::string::npos) return "\\fscript\\fprq2";
+  if (n.find("symbol") != std::string::npos || n.find("wingding") != std::string::npos) return "\\fdecor\\fprq2";
+  if (n.find("arial") != std::string::npos || n.find("helvetica") != std::string::npos ||
+      n.find("verdana") != std::string::npos || n.find("tahoma") != std::string::npos ||
+      n.find("sans") != std::string::npos)
+    return "\\fswiss\\fprq2";
+  return "\\froman\\fprq2";
+}
+
+}  // namespace
+
+struct RtfTableWalk {
+  struct Open {
+    TKDXoggetto* table;
+    int32_t rows, columns, left;
+  };
+  std::vector<Open> open;
+  int32_t leftTwips = 0, rightTwips = 0;
+};
+
+// ---- escapes
+
+std::string EscapeRtfText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '{') out += "\\{";
+    else if (c == '}') out += "\\}";
+    else if (c == '\r') out += "\\par \r\n";
+    else if (c >= 126) out += "\\'" + IntToHexDigits(c, 2);
+    else if (c < 32) continue;
+    else out += static_cast<char>(c);
+  }
+  // Hexadecimal digits are written in lower case.
+  return out;
+}
+
+std::string EscapeRtfKeyword(std::string_view text) {
+  std::string s = EscapeRtfText(text);
+  std::replace(s.begin(), s.end(), ';', ',');
+  return s;
+}
+
+std::string HelpContextName(std::string_view text, int32_t number) {
+  const std::string num = std::to_string(number);
+  std::string out;
+  for (char c : text)
+    if (c == '.' || c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += c;
+  const size_t room = 19 > num.size() ? 19 - num.size() : 0;
+  if (out.size() > room) out.resize(room);
+  return out + "_" + num;
+}
+
+// ---- tables of the header
+
+int TKDXtortf::FontNumber(const std::string& name) {
+  for (size_t i = 0; i < FontNames.size(); ++i)
+    if (FontNames[i] == name) return static_cast<int>(i);
+  FontNames.push_back(name);
+  return static_cast<int>(FontNames.size() - 1);
+}
+
+int TKDXtortf::ColorNumber(uint32_t color) {
+  color &= 0xFFFFFF;
+  for (size_t i = 0; i < ColorTable.size(); ++i)
+    if (ColorTable[i] == color) return static_cast<int>(i + 1);
+  ColorTable.push_back(color);
+  return static_cast<int>(ColorTable.size());
+}
+
+int TKDXtortf::StyleNumber(int32_t style) {
+  for (size_t i = 0; i < StyleNumbers.size(); ++i)
+    if (StyleNumbers[i] == style) return static_cast<int>(i + 1);
+  StyleNumbers.push_back(style);
+  return static_cast<int>(StyleNumbers.size());
+}
+
+void TKDXtortf::AddWindowName(const std::string& name) {
+  if (std::find(WindowNames.begin(), WindowNames.end(), name) == WindowNames.end()) WindowNames.push_back(name);
+}
+
+std::string TKDXtortf::PageFileName(const TKDXoggetto* object) const {
+  if (!object || object->Kind() != testoHtml) return {};
+  if (LinkedKDXset && object->Index() == LinkedKDXset->CoverPageNumber()) return GetExportPrefix() + "index.rtf";
+  return GetExportPrefix() + IntToHexDigits(static_cast<uint32_t>(object->Index()), 6) + ".rtf";
+}
+
+// ---- formats
+
+std::string TKDXtortf::RunFormat(const TMyFont* font) {
+  if (!font) {
+    lastRunValid_ = false;
+    return {};
+  }
+  std::string b;
+  const bool all = !lastRunValid_;
+  if (all || font->Name != lastRun_.Name) b += "\\f" + std::to_string(FontNumber(font->Name));
+  if (all || font->Size != lastRun_.Size) b += "\\fs" + std::to_string(2 * font->Size);
+  if (all || font->Color != lastRun_.Color) b += "\\cf" + std::to_string(ColorNumber(static_cast<uint32_t>(font->Color)));
+  if (all || font->Style != lastRun_.Style) {
+    b += font->Style & fsItalic ? "\\i" : "\\i0";
+    b += font->Style & fsBold ? "\\b" : "\\b0";
+    if (!HelpMode) b += font->Style & fsUnderline ? "\\ul" : "\\ul0";
+    b += font->Style & fsStrikeOut ? "\\strike" : "\\strike0";
+  }
+  if (all || font->Position != lastRun_.Position)
+    b += font->Position == vpLowered ? "\\dn6" : font->Position == vpRaised ? "\\up6" : "\\up0";
+  if (!b.empty()) b += ' ';
+  lastRun_ = *font;
+  lastRunValid_ = true;
+  return b;
+}
+
+std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText) {
+  std::string b = "\\f" + std::to_string(FontNumber(f.FontName())) + "\\fs" + std::to_string(2 * f.Size()) + "\\cf" +
+                  std::to_string(ColorNumber(static_cast<uint32_t>(f.Color())));
+  const uint8_t st = f.Style();
+  b += st & fsItalic ? "\\i" : "\\i0";
+  b += st & fsBold ? "\\b" : "\\b0";
+  if (!HelpMode) b += st & fsUnderline ? "\\ul" : "\\ul0";
+  b += st & fsStrikeOut ? "\\strike" : "\\strike0";
+  b += f.Position() == vpLowered ? "\\dn6" : f.Position() == vpRaised ? "\\up6" : "\\up0";
+  static const char* const kAlign[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
+  b += kAlign[std::min<int>(f.Alignment(), 3)];
+  const int32_t indent = std::abs(Twips(static_cast<float>(f.FirstIndent())));
+  if (f.Numbering() == nbNone) {
+    numberCounter_ = 1;
+  } else if (f.Numbering() == nbNumbered) {
+    b += "{\\*\\pn \\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent" + std::to_string(indent) + "{\\pntxta .}}";
+    if (withListText) b += "{\\pntext " + std::to_string(numberCounter_++) + ".\\tab}";
+  } else if (f.Numbering() == nbBullet) {
+    numberCounter_ = 1;
+    const std::string s = std::to_string(FontNumber("Symbol"));
+    b += "{\\*\\pn\\pnlvlblt\\pnf" + s + "\\pnstart1\\pnhang\\pnindent" + std::to_string(indent) + "{\\pntxtb\\'b7}}";
+    if (withListText) b += "{\\pntext\\f" + s + "\\'b7\\tab}";
+  }
+  if (f.LineHeight() > -20000) b += "\\sl" + std::to_string(Twips(static_cast<float>(f.LineHeight())));
+  b += "\\fi" + std::to_string(Twips(static_cast<float>(f.FirstIndent())));
+  b += "\\li" + std::to_string(Twips(static_cast<float>(f.LeftMargin())));
+  b += "\\ri" + std::to_string(Twips(static_cast<float>(f.RightMargin())));
+  b += "\\sb" + std::to_string(Twips(static_cast<float>(f.SpaceAbove())));
+  b += "\\sa" + std::to_string(Twips(static_cast<float>(f.SpaceBelow())));
+  b += ' ';
+  return b;
+}
+
+std::string TKDXtortf::WriteHeader() {
+  // The style sheet is made first: it may add fonts and colours the two tables must hold.
+  std::string styles;
+  for (size_t k = 0; k < StyleNumbers.size(); ++k) {
+    TKDXParaStyle f;
+    f.SetBaseStyle(BaseStyle{LinkedKDXset, StyleNumbers[k]});
+    std::string name;
+    if (LinkedKDXset)
+      if (TKDXoggetto* s = LinkedKDXset->GetObject(stileParagrafo, StyleNumbers[k])) name = s->GetName();
+    const int32_t keep = numberCounter_;
+    styles += "{\\s" + std::to_string(k + 1) + " \\widctlpar " + ParagraphFormat(f, false) + EscapeRtfText(name) + ";}";
+    numberCounter_ = keep;
+  }
+  std::string b = "{\\rtf1\\ansi\\deff0{\\fonttbl";
+  for (size_t n = 0; n < FontNames.size(); ++n)
+    b += "{\\f" + std::to_string(n) + FamilyOf(FontNames[n]) + " " + EscapeRtfText(FontNames[n]) + ";}";
+  b += "}{\\colortbl;";
+  for (uint32_t c : ColorTable)
+    b += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) + "\\blue" +
+         std::to_string((c >> 16) & 0xFF) + ";";
+  b += "}{\\stylesheet" + styles + "}";
+  if (!ClipboardMode && LinkedKDXset) {
+    const DocumentHeader& h = LinkedKDXset->Header();
+    const QDateTime now = QDateTime::currentDateTime();
+    const char* user = std::getenv("USER");
+    b += "{\\info{\\title " + EscapeRtfText(h.Title()) + "}{\\author " + EscapeRtfText(h.Authors()) + "}{\\operator " +
+         EscapeRtfText(user ? user : "") + "}{\\*\\copyright " + EscapeRtfText(h.Copyright()) + "}{\\company " +
+         EscapeRtfText(h.Company()) + "}{\\version" + std::to_string(h.DocVersion()) + "}{\\revtim\\yr" +
+         std::to_string(now.date().year()) + "\\mo" + std::to_string(now.date().month()) + "\\dy" +
+         std::to_string(now.date().day()) + "\\hr" + std::to_string(now.time().hour()) + "\\min" +
+         std::to_string(now.time().minute()) + "}}\\widowctrl";
+  }
+  b += "\\paperw" + std::to_string(PaperWidth) + "\\paperh" + std::to_string(PaperHeight) + "\\margt" +
+       std::to_string(MarginTop) + "\\margb" + std::to_string(MarginBottom) + "\\margl" + std::to_string(MarginLeft) +
+       "\\margr" + std::to_string(MarginRight) + " ";
+  return b;
+}
+
+// ---- tables
+
+std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips) {
+  const TKDXrecord& r = table.Record();
+  std::string b = "\\trowd\\trleft0\\trgaph" + std::to_string(Twips(r.U8(91)));
+  const int32_t w = Twips(r.U8(92));
+  std::string d;
+  if (w > 0) {
+    d = w <= 75 ? "\\brdrs\\brdrw" + std::to_string(w) : "\\brdrth\\brdrw" + std::to_string(std::min(w / 2, 75));
+    b += "\\trbrdrt" + d + "\\trbrdrl" + d + "\\trbrdrb" + d + "\\trbrdrr" + d + "\\trbrdrh" + d + "\\trbrdrv" + d + " ";
+  }
+  int32_t avail = PaperWidth - MarginLeft - MarginRight - leftTwips - rightTwips;
+  if (avail < 0) avail = 1000;
+  const int columns = std::clamp<int>(r.U8(94), 0, 50);
+  std::vector<int32_t> widths(static_cast<size_t>(columns), 0);
+  int32_t remainders = 0, sum = 0;
+  int rest = -1;
+  for (int i = 0; i < columns; ++i) {
+    const int kind = r.U8(5 + i);
+    const int32_t value = r.I16(97 + 2 * i);
+    int32_t wi = 0;
+    if (kind == 0) {
+      wi = static_cast<int32_t>(static_cast<int64_t>(value) * avail / 100);
+      remainders += static_cast<int32_t>(static_cast<int64_t>(value) * avail % 100);
+      if (remainders > 100) {
+        ++wi;
+        remainders -= 100;
+      }
+    } else if (kind == 1) {
+      wi = value;
+    } else {
+      wi = 30;
+      rest = i;
+    }
+    widths[static_cast<size_t>(i)] = wi;
+    sum += wi;
+  }
+  if (rest >= 0 && avail - sum + 30 > 0) widths[static_cast<size_t>(rest)] = avail - sum + 30;
+  std::vector<int32_t> backgrounds;
+  if (r.I32(81) != 0)
+    if (const TMemoryStream* m = table.FirstMemoryStream()) {
+      const auto& bytes = m->Bytes();
+      for (size_t k = 0; k + 4 <= bytes.size(); k += 4)
+        backgrounds.push_back(static_cast<int32_t>(bytes[k] | (bytes[k + 1] << 8) | (bytes[k + 2] << 16) |
+                                                   (static_cast<uint32_t>(bytes[k + 3]) << 24)));
+    }
+  int32_t x = 0;
+  for (int i = 0; i < columns; ++i) {
+    x += widths[static_cast<size_t>(i)];
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(i);
+    if (at < backgrounds.size()) {
+      const uint32_t v = static_cast<uint32_t>(backgrounds[at]);
+      if ((v >> 24) <= 1) b += "\\clcfpat" + std::to_string(ColorNumber(v & 0xFFFFFF)) + "\\clshdng10000";
+    }
+    if (w > 0) b += "\\clbrdrb" + d + "\\clbrdrt" + d + "\\clbrdrl" + d + "\\clbrdrr" + d;
+    b += "\\cellx" + std::to_string(x);
+  }
+  return b + " ";
+}
+
+// ---- pictures
+
+std::string TKDXtortf::WritePicture(TKDXoggetto& object) {
+  if (object.Kind() != immagine && object.Kind() != immagineNew) return {};
+  PictureRef picture;
+  try {
+    picture = object.GetPicture();
+  } catch (const std::exception&) {
+    return {};
+  }
+  ProcessPendingEvents();
+  if (!picture) return {};
+  if (HelpMode && !ImagesInRtf) {
+    std::string name = object.GetFileName();
+    name = std::filesystem::path(name.empty() ? std::string("picture") : name).stem().string() + ".bmp";
+    if (bitmapsWritten_.insert(&object).second) object.SaveImageAsBitmap(ExportPath + "/" + name);
+    return "\\{bmc " + EscapeRtfText(name) + "\\}";
+  }
+  int w = 10, h = 10;
+  if (object.Kind() == immagine) {
+    w = object.Record().I16(85);
+    h = object.Record().I16(87);
+  } else {
+    w = object.Record().I16(19);
+    h = object.Record().I16(21);
+  }
+  const QImage& image = picture->Image();
+  if (w <= 0 || h <= 0) {
+    w = image.width();
+    h = image.height();
+  }
+  if (image.isNull() || w <= 0 || h <= 0) return {};
+  w = std::min(w, 8000);
+  h = std::min(h, 8000);
+  const std::string wmf = MakeBitmapMetafile(image, w, h);
+  const int32_t W = Twips(static_cast<float>(w)), H = Twips(static_cast<float>(h));
+  std::string b = "{{\\pict\\wmetafile8\\picw" + std::to_string(W * 120 / 68) + "\\pich" + std::to_string(H * 120 / 68) +
+                  "\\picwgoal" + std::to_string(W) + "\\pichgoal" + std::to_string(H) + " \\picbmp\r\n";
+  static const char kHex[] = "0123456789abcdef";
+  const size_t n = wmf.size() - 22;
+  b.reserve(b.size() + n * 2 + n / 16 + 32);
+  const size_t whole = 4 * (n / 4);
+  for (size_t i = 0; i < whole; ++i) {
+    const unsigned char c = static_cast<unsigned char>(wmf[22 + i]);
+    b += kHex[c >> 4];
+    b += kHex[c & 15];
+    if ((i + 1) % 32 == 0) b += "\r\n";
+  }
+  for (size_t i = whole; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(wmf[22 + i]);
+    b += kHex[c >> 4];
+    b += kHex[c & 15];
+  }
+  b += "03000000";
+  for (size_t i = 0; i < 4 - n % 4; ++i) b += "00";
+  return b + "}}";
+}
+
+// ---- links
+
+TKDXoggetto* TKDXtortf::ResolveMarker(uint32_t number) const {
+  const uint8_t kind = static_cast<uint8_t>(number >> 24);
+  if (kind == kLocalReferenceKind)
+    return CurrentPageText ? CurrentPageText->ObjectByReference(static_cast<int32_t>(number)) : nullptr;
+  if (kind == kInlineMarkerKind) {
+    if (CurrentViewRegistry) return ModelOfRegisteredView(*CurrentViewRegistry, static_cast<int32_t>(number & 0xFFFFFF));
+    return InlineModel ? InlineModel(static_cast<int32_t>(number & 0xFFFFFF)) : nullptr;
+  }
+  return LinkedKDXset ? LinkedKDXset->ObjectByNumber(static_cast<ObjectNumber>(number)) : nullptr;
+}
+
+std::string TKDXtortf::LinkStart(TKDXoggetto* object) {
+  std::string b;
+  if (openLink_) b += LinkEnd();
+  openLink_ = object;
+  if (ClipboardMode) return b;
+  const int kind = object->Kind();
+  if (HelpMode) {
+    if (kind == speclink && object->Record().U8(14) == 4) return b + "\\ul ";
+    return b + "\\uldb ";
+  }
+  if (kind == internetLink) b += "{\\field{\\*\\fldinst { HYPERLINK \"" + EscapeRtfText(object->GetName()) + "\"}}{\\fldrslt ";
+  return b;
+}
+
+std::string TKDXtortf::LinkEnd() {
+  TKDXoggetto* link = openLink_;
+  openLink_ = nullptr;
+  if (ClipboardMode || !link) return {};
+  if (!HelpMode) return link->Kind() == internetLink ? "}}" : "";
+  const std::string H = "\\ul0\\uldb0{\\field{\\fldrslt {\\v ";
+  const int kind = link->Kind();
+  if (kind == testoHtml || kind == genLink) return H + HelpContextName(link->GetName(), link->Index()) + "}}} ";
+  if (kind == internetLink) {
+    const std::string url = link->GetName();
+    const std::string lower = LowerAscii(url);
+    if (lower.rfind("http", 0) == 0 || lower.rfind("mailto", 0) == 0)
+      return H + "!ExecFile(\"" + EscapeRtfText(url) + "\")}}}";
+    if (lower.rfind("run", 0) == 0) return H + "!ExecProgram(\"" + EscapeRtfText(url.size() > 4 ? url.substr(4) : "") + "\")}}}";
+    std::string file;
+    bool same = false;
+    int32_t page = 0;
+    if (LinkedKDXset && LinkedKDXset->ParseDocumentLink(url, file, same, page))
+      return H + "!JumpContext(\"" + EscapeRtfText(std::filesystem::path(file).stem().string() + ".hlp") + "\"," +
+             std::to_string(page) + ")}}}";
+    return {};
+  }
+  if (kind == speclink) {
+    const int sub = link->Record().U8(4);
+    if (sub >= 3 && sub <= 5) return H + (sub == 3 ? "!Search()}}}" : sub == 4 ? "!Prev()}}}" : "!Next()}}}");
+    return "\\ul0\\uldb0 ";
+  }
+  return {};
+}
+
+std::string TKDXtortf::TopicFootnotes(TKDXoggetto& page) {
+  const std::string title = page.GetName();
+  std::string b = "\\ftnbj {\\super #{\\footnote {\\super #}{\\field{\\fldrslt " + HelpContextName(title, page.Index()) +
+                  "}}}}{\\super ${\\footnote {\\super $}{\\field{\\fldrslt " + EscapeRtfText(title) + "}}}}";
+  std::vector<std::string> words;
+  bool any = false;
+  for (int i = 0; i < 20; ++i) {
+    const int32_t k = page.Record().I32(105 + 4 * i);
+    if (k < 0) continue;
+    any = true;
+    if (LinkedKDXset)
+      if (TKDXoggetto* kw = LinkedKDXset->GetObject(keyword, k); kw && !kw->IsDeleted()) words.push_back(EscapeRtfText(kw->GetName()));
+  }
+  if (any) {
+    b += "{\\super K{\\footnote {\\super K}{\\field{\\fldrslt ";
+    if (TitlesAsKeywords) b += EscapeRtfKeyword(title) + ";";
+    for (size_t i = 0; i < words.size(); ++i) b += (i ? ";" : "") + words[i];
+    b += "}}}}";
+  }
+  return b;
+}
+
+// ---- the markup walk
+
+std::string TKDXtortf::WriteText(std::string_view t, int mode) {
+  if (!ClipboardMode && CurrentPageText) CurrentPageText->ConvertOldText();
+  std::string out;
+  const size_t first = t.find('<');
+  if (first == std::string_view::npos) {
+    CurrentPageText = nullptr;
+    return out;
+  }
+  t = t.substr(0, std::min(t.find('\0', first), t.size()));
+  if (HelpMode && mode == 0 && CurrentPageText) out += TopicFootnotes(*CurrentPageText);
+  TKDXParaStyle P;
+  TMyFont B, F;
+  bool firstParagraph = true;
+  RtfTableWalk tables;
+  size_t i = first;
+  while (i < t.size()) {
+    const char c = t[i];
+    if (c != '<') {
+      if (c == '&') {
+        const char d = DecodeHtmlEntity(t, i);
+        const unsigned char u = static_cast<unsigned char>(d);
+        if (u == '\\') out += "\\\\";
+        else if (u == '{') out += "\\{";
+        else if (u == '}') out += "\\}";
+        else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
+        else if (u != 0) out += d;
+        continue;
+      }
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u == '\\') out += "\\\\";
+      else if (u == '{') out += "\\{";
+      else if (u == '}') out += "\\}";
+      else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
+      else out += c;
+      ++i;
+      continue;
+    }
+    const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
+    const size_t end = TagEnd(t, i);
+    switch (tag) {
+      case 'Z': {
+        if (!firstParagraph) out += "\\par \r\n";
+        firstParagraph = false;
+        RunFormat(nullptr);
+        const TagValues v = ParseTag(t, i + 2, end);
+        out += tables.open.empty() ? "\\pard\\plain " : "\\pard\\intbl";
+        int32_t s = -1;
+        if (!v.Int('S', s) || s < 0) {
+          i = end;
+          break;
+        }
+        if (LinkedKDXset && !LinkedKDXset->StyleRecordBytes(s)) s = 0;
+        out += "\\s" + std::to_string(StyleNumber(s));
+        P.ClearOverrides();
+        P.SetBaseStyle(BaseStyle{LinkedKDXset, s});
+        int32_t n = 0;
+        if (v.Colour('c', n)) P.SetColor(n);
+        if (const std::string* name = v.Get('F')) P.SetFontName(*name);
+        if (v.Int('s', n)) P.SetSize(n);
+        if (v.Int('y', n)) P.SetStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.Style()));
+        if (v.Int('p', n)) P.SetPosition(static_cast<uint8_t>(n & 0x7F));
+        if (v.Int('P', n)) P.SetReserved(static_cast<uint8_t>(n & 0x7F));
+        if (v.Int('A', n)) P.SetAlignment(static_cast<uint8_t>(n & 0x7F));
+        if (v.Int('N', n)) P.SetNumbering(static_cast<uint8_t>(n & 0x7F));
+        if (v.Int('M', n)) P.SetUnit(static_cast<uint8_t>(n & 0x7F));
+        if (v.Int('L', n)) P.SetLineHeight(n);
+        if (v.Int('I', n)) P.SetFirstIndent(n);
+        if (v.Int('l', n)) P.SetLeftMargin(n);
+        if (v.Int('r', n)) P.SetRightMargin(n);
+        if (v.Int('t', n)) P.SetSpaceAbove(n);
+        if (v.Int('b', n)) P.SetSpaceBelow(n);
+        if (v.Colour('C', n)) P.SetLinkColor(n);
+        // "S" first names the style; a second "S" is the link size.
+        bool styleSeen = false;
+        for (const auto& [letter, text] : v.v) {
+          if (letter != 'S') continue;
+          if (styleSeen && !text.empty()) P.SetLinkSize(std::atoi(text.c_str()));
+          styleSeen = true;
+        }
+        if (v.Int('Y', n)) P.SetLinkStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.LinkStyle()));
+        B = P.AsMyFont();
+        F = B;
+        out += ParagraphFormat(P, true);
+        i = end;
+        break;
+      }
+      case 'Y': {
+        const TagValues v = ParseTag(t, i + 2, end);
+        int32_t n = 0;
+        F.Color = v.Colour('c', n) ? n : B.Color;
+        if (const std::string* name = v.Get('F')) F.Name = *name;
+        else F.Name = B.Name;
+        F.Size = v.Int('s', n) ? n : B.Size;
+        if (v.Int('i', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsItalic : F.Style & ~fsItalic);
+        if (v.Int('g', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsBold : F.Style & ~fsBold);
+        F.Style = v.Int('y', n) ? MergeFontStyleBits(static_cast<uint8_t>(n), F.Style) : B.Style;
+        F.Position = v.Int('p', n) ? static_cast<uint8_t>(n & 0x7F) : B.Position;
+        out += RunFormat(&F);
+        i = end;
+        break;
+      }
+      case '$': {
+        const uint32_t number = ParseHex8(t.substr(i + 2, 8));
+        i = end;
+        TKDXoggetto* o = ResolveMarker(number);
+        if (!o) break;
+        const int kind = o->Kind();
+        if (kind == testoHtml || kind == internetLink || kind == genLink || kind == speclink) {
+          out += LinkStart(o);
+        } else if (kind == tabellaHtml) {
+          const int32_t rows = o->Record().U8(93), columns = o->Record().U8(94);
+          if (rows <= 0 || columns <= 0) {
+            if (t.compare(i, 3, "<@>") == 0) i += 3;
+            break;
+          }
+          tables.open.push_back({o, rows, columns, rows * columns});
+          if (tables.open.size() == 1) {
+            tables.leftTwips = Twips(static_cast<float>(P.LeftMargin()));
+            tables.rightTwips = Twips(static_cast<float>(P.RightMargin()));
+            firstParagraph = true;
+            out += TableRowDefinition(*o, 0, tables.leftTwips, tables.rightTwips);
+          }
+        } else if (kind == immagine || kind == immagineNew) {
+          out += WritePicture(*o);
+        } else if (kind == shortObj && o->Record().U8(4) == 10 && mode == 0) {
+          std::string text = o->FirstMemoryStream() ? HtmlUnescape(o->FirstMemoryStream()->AsString()) : std::string();
+          std::string author = "Zettar";
+          const size_t cr = text.find('\r');
+          if (cr != std::string::npos && cr < 50) {
+            author = text.substr(0, cr);
+            text = text.substr(std::min(text.size(), cr + (cr + 1 < text.size() && text[cr + 1] == '\n' ? 2 : 1)));
+          }
+          const std::string A = EscapeRtfText(author);
+          std::string I = A.empty() ? std::string("Z") : A.substr(0, 1);
+          I[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(I[0])));
+          out += "\\v{\\*\\atnid " + I + "}{\\*\\atnauthor " + A + "}\\chatn {\\*\\annotation \\pard\\plain\\fs20 \\widctlpar{\\chatn }" +
+                 EscapeRtfText(text) + "}\\v0 ";
+        }
+        break;
+      }
+      case '%':
+        out += LinkEnd();
+        out += RunFormat(&F);
+        i = end;
+        break;
+      case 'T':
+        if (i + 2 < t.size() && t[i + 2] == '>') {
+          i += 3;
+          if (tables.open.empty()) break;
+          RtfTableWalk::Open& top = tables.open.back();
+          const bool outer = tables.open.size() == 1;
+          if (outer) out += "\\cell ";
+          firstParagraph = true;
+          const int32_t b = top.rows * top.columns - top.left;
+          if (outer && b % top.columns == top.columns - 1) {
+            out += "\\row ";
+            const int32_t next = (b + 1) / top.columns;
+            if (next < top.rows) out += TableRowDefinition(*top.table, next, tables.leftTwips, tables.rightTwips);
+          }
+          if (--top.left == 0) tables.open.pop_back();
+        } else {
+          i = end;
+        }
+        break;
+      case 'D':
+      case 'F':
+      case 'R': {
+        const char close[4] = {'<', static_cast<char>(tag + ('a' - 'A')), '>', '\0'};
+        const size_t e = t.find(close, i + 2);
+        i = e == std::string_view::npos ? t.size() : e + 3;
+        break;
+      }
+      default: i = end; break;
+    }
+  }
+  if (openLink_) out += LinkEnd();
+  out += "\\par \r\n";
+  CurrentPageText = nullptr;
+  return out;
+}
+
+// ---- the operations
+
+void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
+  ClipboardMode = 1;
+  WindowNames.clear();
+  FontNames.clear();
+  StyleNumbers.clear();
+  lastRunValid_ = false;
+  const auto& bytes = source.Bytes();
+  const std::string body = WriteText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0);
+  dest.WriteBytes(WriteHeader());
+  dest.WriteBytes(body);
+  dest.WriteBytes("}");
+  dest.WriteU8(0);
+  FontNames.clear();
+  StyleNumbers.clear();
+}
+
+namespace {
+std::string PageMarkup(TKDXoggetto& page) {
+  if (const TMemoryStream* m = page.FirstMemoryStream()) return m->AsString();
+  TMemoryStream copy;
+  if (!page.CopyFirstStreamTo(copy)) return {};
+  return copy.AsString();
+}
+}  // namespace
+
+std::string TKDXtortf::HeaderFooterGroups(TKDXoggetto& page, bool writeEmpty, int32_t& header, int32_t& footer) {
+  std::string b;
+  for (int part = 0; part < 2; ++part) {
+    const int32_t own = page.Record().I32(part == 0 ? 231 : 235);
+    int32_t& current = part == 0 ? header : footer;
+    // The page's own setting is compared: -1 (the document's) differs from the resolved page every time.
+    if (own == current) continue;
+    int32_t setting = own;
+    if (setting == -1 && LinkedKDXset) setting = part == 0 ? LinkedKDXset->Header().HeaderPage() : LinkedKDXset->Header().FooterPage();
+    current = setting;
+    TKDXoggetto* p = setting >= 0 && LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, setting) : nullptr;
+    // A page that is its own header is not written into itself.
+    if (!p || p->IsDeleted() || p == &page) {
+      if (writeEmpty) b += part == 0 ? "{\\header }" : "{\\footer }";
+      continue;
+    }
+    CurrentPageText = dynamic_cast<TKDXtesto*>(p);
+    CurrentViewRegistry = nullptr;
+    b += (part == 0 ? "{\\header " : "{\\footer ") + WriteText(PageMarkup(*p), part + 1) + "}";
+  }
+  return b;
+}
+
+std::string TKDXtortf::PageBody(int32_t index) {
+  TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, index) : nullptr;
+  if (!page || page->IsDeleted() || !DecodifIfNeeded(*page)) return {};
+  CurrentPageText = dynamic_cast<TKDXtesto*>(page);
+  CurrentViewRegistry = nullptr;
+  return WriteText(PageMarkup(*page), 0);
+}
+
+void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
+  WindowNames.clear();
+  FontNames.clear();
+  StyleNumbers.clear();
+  ClipboardMode = 0;
+  lastRunValid_ = false;
+  bitmapsWritten_.clear();
+  LastExportWritten = false;
+  std::string bodyName;
+  std::unique_ptr<TFileStream> body;
+  try {
+    bodyName = (LinkedKDXset ? LinkedKDXset->GetWorkFolder() : ExportPath) + "/rtfBody.tmp";
+    body = std::make_unique<TFileStream>(bodyName, FileMode::Create);
+  } catch (const std::exception&) {
+    ShowError("Error writing file " + bodyName);
+    std::error_code ec;
+    std::filesystem::remove(bodyName, ec);
+    return;
+  }
+  bool asked = false;
+  int32_t header = -10, footer = -10;
+  try {
+    for (size_t k = 0; k < pages.size(); ++k) {
+      TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, pages[k]) : nullptr;
+      std::string b;
+      if (k > 0) b += HelpMode ? "\\page" : "\\sect\\sectd ";
+      if (!HelpMode && page && !page->IsDeleted()) b += HeaderFooterGroups(*page, true, header, footer);
+      Progress(static_cast<int>(k), static_cast<int>(pages.size()), 1);
+      ProcessPendingEvents();
+      b += PageBody(pages[k]);
+      body->WriteBytes(b);
+      if (!asked && body->Size() > 5000000) {
+        asked = true;
+        if (AskYesNo("File greater than 5Mb: maybe slow to read with common wordprocessors. It may be better to export "
+                     "2-3 page groups, insteadall-in-one. Continue anyway?") == IDNO)
+          break;
+      }
+    }
+    const int64_t size = body->Size();
+    body.reset();
+    TSafeFile target(ExportFileName);
+    target.Stream().WriteBytes(WriteHeader());
+    {
+      TFileStream in(bodyName, FileMode::OpenRead);
+      std::string chunk;
+      for (int64_t done = 0; done < size;) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(size - done, 1 << 20));
+        chunk = in.ReadBytes(n);
+        target.Stream().WriteBytes(chunk);
+        done += static_cast<int64_t>(n);
+      }
+    }
+    target.Stream().WriteBytes("}");
+    target.Commit();
+    LastExportWritten = true;
+  } catch (const std::exception&) {
+    body.reset();
+    ShowError("Error writing file " + ExportFileName);
+  }
+  std::error_code ec;
+  std::filesystem::remove(bodyName, ec);
+  FontNames.clear();
+  StyleNumbers.clear();
+}
+
+void TKDXtortf::ExportPage(int32_t index) {
+  ClipboardMode = 0;
+  lastRunValid_ = false;
+  std::string b = "{";
+  TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, index) : nullptr;
+  if (!HelpMode && page && !page->IsDeleted()) {
+    int32_t header = -10, footer = -10;
+    b += HeaderFooterGroups(*page, false, header, footer);
+  }
+  b += PageBody(index);
+  b += "}";
+  const std::string all = WriteHeader() + b + "}";
+  WriteFileAtomically(ExportFileName, all.data(), all.size());
+}
+
+}  // namespace vellum

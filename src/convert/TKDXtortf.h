@@ -1,0 +1,106 @@
+// The RTF converter: page texts and selections to RTF, RTF files and pasted RTF to pages and text clips.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/uKDXexp.h"
+#include "text/TMyFont.h"
+
+namespace vellum {
+
+class TKDXParaStyle;
+struct RtfTableWalk;
+
+class TKDXtortf : public TKDXconv {
+ public:
+  explicit TKDXtortf(QObject* owner = nullptr) : TKDXconv(owner) {}
+
+  // ---- export
+  // A complete RTF document of the markup (no document information), then one 0 byte.
+  void ExportTextToStream(TMemoryStream& source, TStream& dest) override;
+  // The pages into ExportFileName, one section each. The body is gathered in a temporary file of the
+  // work folder; the target is written through a temporary file that replaces it only when complete.
+  void ExportPages(const std::vector<int32_t>& pages) override;
+  void ExportPage(int32_t page) override;
+  // The file name of a page's own RTF file: the prefix + "index.rtf" for the cover page, else the prefix
+  // and the page index as 6 hexadecimal digits + ".rtf"; empty for anything but a page.
+  std::string PageFileName(const TKDXoggetto* object) const;
+  void AddWindowName(const std::string& name);
+  // Whether the last ExportPages wrote its file (a failure was shown to the user).
+  bool LastExportWritten = false;
+
+  // Finds the object of an inline-object marker when no view registry is given (a box's selection).
+  std::function<TKDXoggetto*(int32_t)> InlineModel;
+  uint8_t HelpMode = 0;
+  std::vector<std::string> WindowNames;
+  uint8_t ImagesInRtf = 0;
+  uint8_t TitlesAsKeywords = 0;
+  int32_t PaperWidth = 11905, PaperHeight = 16837;
+  int32_t MarginTop = 1417, MarginBottom = 1417, MarginLeft = 1417, MarginRight = 1417;
+
+  // ---- import
+  // split 1: every page or section break ends a page; 0: one page per file. Returns the page to show.
+  int32_t ImportFiles(const std::vector<std::string>& files, uint8_t split) override;
+  // Pasted RTF as a text clip; styles and pictures it brings are added to the linked document.
+  void ImportStream(TStream& source, TStream& dest, int32_t styleNumber, uint8_t wrapper) override;
+  // One RTF file's bytes into pages (as ImportFiles does for each file); false when they are not RTF.
+  // result takes the page to show when it is still negative.
+  bool ImportData(const std::vector<uint8_t>& bytes, const std::string& name, uint8_t split, int32_t& result);
+
+  uint8_t SplitByHeadings = 0;
+  uint8_t CommonContents = 0;
+  uint8_t ImagesToGif = 0;
+  int32_t HeadingLevel = 4;
+  int32_t ParagraphsPerPage = 60;
+  uint8_t KeepStyleFonts = 0;
+  uint8_t IgnoreRtfStyles = 0;
+  // Lines of the last import's report: text and value (0 a page, 1 a new keyword).
+  std::vector<std::pair<std::string, int>> ImportReportList;
+  // Damage met in the last import's data, one line each (also shown at its end).
+  std::vector<std::string> ImportProblems;
+
+  // Lets pending events run (between pictures and pages of a long import).
+  static void ProcessPendingEventsNow() { ProcessPendingEvents(); }
+
+  // ---- pieces, public for the tests
+  std::string WriteHeader();
+  // The RTF of paragraph markup; mode 0 page body, 1 header page, 2 footer page.
+  std::string WriteText(std::string_view markup, int mode);
+  int FontNumber(const std::string& name);
+  int ColorNumber(uint32_t color);
+  int StyleNumber(int32_t documentStyle);
+  std::string RunFormat(const TMyFont* font);
+  std::string ParagraphFormat(const TKDXParaStyle& format, bool withListText);
+  std::string TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips);
+  std::string WritePicture(TKDXoggetto& object);
+
+  std::vector<std::string> FontNames;
+  std::vector<int32_t> StyleNumbers;
+  std::vector<uint32_t> ColorTable{0};
+
+ private:
+  std::string LinkStart(TKDXoggetto* object);
+  std::string LinkEnd();
+  std::string TopicFootnotes(TKDXoggetto& page);
+  std::string HeaderFooterGroups(TKDXoggetto& page, bool always, int32_t& header, int32_t& footer);
+  std::string PageBody(int32_t index);
+  TKDXoggetto* ResolveMarker(uint32_t number) const;
+
+  TMyFont lastRun_;
+  bool lastRunValid_ = false;
+  int32_t numberCounter_ = 0;
+  TKDXoggetto* openLink_ = nullptr;
+  std::set<const TKDXoggetto*> bitmapsWritten_;
+};
+
+// RTF escapes of a text: "\", "{", "}" escaped, CR as a paragraph end, codes 126-255 as "\'hh", other
+// control codes dropped.
+std::string EscapeRtfText(std::string_view text);
+std::string EscapeRtfKeyword(std::string_view text);
+// Letters, digits, "." and "_" of the text cut to leave room for "_" and the number (20 characters at most).
+std::string HelpContextName(std::string_view text, int32_t number);
+
+}  // namespace vellum

@@ -1,0 +1,202 @@
+// RTF against real peers: written RTF read by pandoc and LibreOffice (text in order, the picture rendered),
+// and RTF that LibreOffice wrote read into pages with their formats, table, picture and contents page.
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "convert/TKDXtortf.h"
+#include "document/uKDXset.h"
+#include "document/uKDXtesto.h"
+#include "support/RtfBook.h"
+#include "support/TestFiles.h"
+
+using namespace vellum;
+using namespace kdxtest;
+
+namespace {
+
+// Runs a program to its end (at most two minutes); its standard output, or a failure.
+bool Run(const QString& program, const QStringList& arguments, QByteArray& out) {
+  QProcess p;
+  p.start(program, arguments);
+  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    qWarning() << program << arguments << p.readAllStandardError();
+    return false;
+  }
+  out = p.readAllStandardOutput();
+  return true;
+}
+
+// Each expected text found after the one before it.
+bool InOrder(const std::string& text, const std::vector<std::string>& expected, std::string& missing) {
+  size_t at = 0;
+  for (const std::string& e : expected) {
+    const size_t found = text.find(e, at);
+    if (found == std::string::npos) {
+      missing = e;
+      return false;
+    }
+    at = found + e.size();
+  }
+  return true;
+}
+
+std::vector<std::string> BookTexts(int chapters) {
+  std::vector<std::string> out;
+  for (int c = 1; c <= chapters; ++c) {
+    const std::string n = std::to_string(c);
+    for (const std::string& t : std::vector<std::string>{"Chapter " + n, "bold words", "italic words", "of page " + n + ".", "cell a" + n,
+                                 "cell b" + n, "cell c" + n, "cell d" + n, "ends page " + n + "."})
+      out.push_back(t);
+  }
+  return out;
+}
+
+std::string Png(int w, int h) { return PictureBytes(w, h); }
+
+// A flat OpenDocument text with two level-1 headings, bold and italic runs, a 2 x 2 table and a picture.
+std::string FlatOdt() {
+  const QByteArray picture = QByteArray::fromStdString(Png(40, 30)).toBase64();
+  return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles>
+<style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
+<style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic"/></style:style>
+</office:automatic-styles>
+<office:body><office:text>
+<text:h text:outline-level="1">First chapter</text:h>
+<text:p>Plain and <text:span text:style-name="B">bold words</text:span> and <text:span text:style-name="I">italic words</text:span>.</text:p>
+<table:table table:name="T1"><table:table-column table:number-columns-repeated="2"/>
+<table:table-row><table:table-cell><text:p>a1</text:p></table:table-cell><table:table-cell><text:p>b1</text:p></table:table-cell></table:table-row>
+<table:table-row><table:table-cell><text:p>a2</text:p></table:table-cell><table:table-cell><text:p>b2</text:p></table:table-cell></table:table-row>
+</table:table>
+<text:h text:outline-level="1">Second chapter</text:h>
+<text:p>Picture: <draw:frame draw:name="p1" text:anchor-type="as-char" svg:width="2cm" svg:height="1.5cm"><draw:image><office:binary-data>)") +
+         picture.toStdString() + R"(</office:binary-data></draw:image></draw:frame> after it.</text:p>
+</office:text></office:body></office:document>
+)";
+}
+
+}  // namespace
+
+class TstRtfPeers : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::string Path(const std::string& name) { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+
+  // LibreOffice converting file into format in the test's folder, with a profile of its own there.
+  bool Office(const std::string& file, const QString& format) {
+    QByteArray out;
+    return Run("soffice", {"-env:UserInstallation=file://" + dir_.filePath("profile"), "--headless", "--convert-to", format,
+                           "--outdir", dir_.path(), QString::fromStdString(file)},
+               out);
+  }
+  std::string ExportBook(int chapters) {
+    TKDXset doc;
+    auto pages = BuildRtfBook(doc, chapters);
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("book.rtf");
+    std::vector<int32_t> list;
+    for (TKDXtesto* p : pages) list.push_back(p->Index());
+    conv.ExportPages(list);
+    return conv.ExportFileName;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    if (QStandardPaths::findExecutable("pandoc").isEmpty() || QStandardPaths::findExecutable("soffice").isEmpty() ||
+        QStandardPaths::findExecutable("pdftoppm").isEmpty())
+      QFAIL("pandoc, soffice and pdftoppm are needed (scripts/setup installs them)");
+  }
+
+  void pandocReadsEveryPageInOrder() {
+    const std::string file = ExportBook(3);
+    QByteArray text;
+    QVERIFY(Run("pandoc", {"-f", "rtf", "-t", "plain", QString::fromStdString(file)}, text));
+    std::string missing;
+    QVERIFY2(InOrder(text.toStdString(), BookTexts(3), missing), (missing + " in:\n" + text.toStdString()).c_str());
+  }
+
+  void libreOfficeReadsEveryPageInOrder() {
+    const std::string file = ExportBook(3);
+    QVERIFY(Office(file, "txt:Text"));
+    const std::string text = testfiles::ReadFile(Path("book.txt"));
+    std::string missing;
+    QVERIFY2(InOrder(text, BookTexts(3), missing), (missing + " in:\n" + text).c_str());
+  }
+
+  void libreOfficeShowsThePicture() {
+    const std::string file = ExportBook(1);
+    QVERIFY(Office(file, "pdf"));
+    QByteArray out;
+    QVERIFY(Run("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", QString::fromStdString(Path("book.pdf")),
+                             QString::fromStdString(Path("rendered"))},
+                out));
+    QDir d(dir_.path());
+    const QStringList pngs = d.entryList({"rendered*.png"});
+    QVERIFY(!pngs.isEmpty());
+    const QImage page(d.filePath(pngs.first()));
+    QVERIFY(!page.isNull());
+    // The picture is a red block of 48 x 32 pixels at 96 per inch: about 36 x 24 at 72.
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+      for (int x = 0; x < page.width(); ++x) {
+        const QColor c = page.pixelColor(x, y);
+        if (c.red() > 170 && c.green() < 70 && c.blue() < 70) ++red;
+      }
+    QVERIFY2(red > 400, QByteArray::number(red));
+  }
+
+  void libreOfficeRtfImportsIntoPages() {
+    testfiles::WriteFile(Path("peer.fodt"), FlatOdt());
+    QVERIFY(Office(Path("peer.fodt"), "rtf"));
+    TKDXset doc;
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.SplitByHeadings = 1;
+    conv.HeadingLevel = 2;
+    const int32_t shown = conv.ImportFiles({Path("peer.rtf")}, 1);
+    QVERIFY(conv.ImportProblems.empty());
+    TKDXoggetto* contents = doc.GetObject(testoHtml, shown);
+    QVERIFY(contents);
+    const std::string index = PageText(*contents);
+    QVERIFY2(index.rfind("<Z S0 >INDICE<Z S0 >", 0) == 0, index.c_str());
+    // The first chapter is closed by the second heading: one entry, pointing at the page that holds it.
+    QCOMPARE(index.find("<$00", index.find("<$00") + 1), std::string::npos);
+    const int32_t firstPage = static_cast<int32_t>(ParseHex8(index.substr(index.find("<$00") + 2, 8)));
+    const std::string first = PageText(*doc.GetObject(testoHtml, firstPage));
+    QVERIFY(first.find("First chapter") != std::string::npos);
+    QVERIFY(first.find("Second chapter") == std::string::npos);
+    QCOMPARE(doc.ObjectCount(tabellaHtml), 1);
+    TKDXoggetto* table = doc.GetObject(tabellaHtml, 0);
+    QCOMPARE(int(table->Record().U8(93)), 2);
+    QCOMPARE(int(table->Record().U8(94)), 2);
+    const std::vector<std::string> flat = Flatten(doc, first);
+    std::string all;
+    for (const std::string& l : flat) all += l + "\n";
+    QVERIFY2(all.find(" 1 000000 p0]bold words") != std::string::npos, all.c_str());
+    QVERIFY2(all.find(" 2 000000 p0]italic words") != std::string::npos, all.c_str());
+    std::string missing;
+    QVERIFY2(InOrder(all, {"{table 2x2}", "a1", "<T>", "b1", "<T>", "a2", "<T>", "b2", "<T>"}, missing), all.c_str());
+    // The second chapter, on the last page, holds the picture as LibreOffice stored it.
+    int pictures = 0;
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) {
+      const std::string t = PageText(*doc.GetObject(testoHtml, i));
+      if (t.find("Second chapter") == std::string::npos) continue;
+      QVERIFY(t.find("Picture: <$10") != std::string::npos);
+      ++pictures;
+    }
+    QCOMPARE(pictures, 1);
+    QCOMPARE(doc.ObjectCount(immagine), 1);
+    PictureRef picture = doc.GetObject(immagine, 0)->GetPicture();
+    QVERIFY(picture);
+    QCOMPARE(picture->Image().size(), QSize(40, 30));
+    QCOMPARE(picture->Image().pixelColor(20, 15).red(), 200);
+  }
+};
+
+QTEST_MAIN(TstRtfPeers)
+#include "tst_rtfpeers.moc"
