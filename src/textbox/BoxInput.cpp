@@ -104,7 +104,11 @@ void TKDXbox::KeyDownEditable(QKeyEvent* e) {
   const int key = e->key();
   e->accept();
   ExitCode = ecNone;
-  const TKDXtextPos p = MeasurePos(CaretPos());
+  TKDXtextPos p = MeasurePos(CaretPos());
+  // Without Shift a shown selection collapses: Left and Right stop at its lower or higher end, the
+  // other movement keys move on from that end (End after a selection goes to the end of its line).
+  const bool collapse = !shift && IsNavigationKey(key) && SelectionShown();
+  if (collapse) p = MeasurePos(MovesBack(key) ? SelStartPos() : SelEndPos());
   TKDXtextPos q = p;
   switch (key) {
     case Qt::Key_Backspace:
@@ -133,9 +137,9 @@ void TKDXbox::KeyDownEditable(QKeyEvent* e) {
       break;
     case Qt::Key_End: q = ctrl ? EndOfText() : LineEndPos(p); break;
     case Qt::Key_Home: q = ctrl ? StartOfText() : LineStartPos(p); break;
-    case Qt::Key_Left: q = ctrl ? PosWordLeft(p, false) : PosCharLeft(p); break;
+    case Qt::Key_Left: q = collapse ? p : ctrl ? PosWordLeft(p, false) : PosCharLeft(p); break;
     case Qt::Key_Up: q = ctrl ? PosParagraphUp(p) : PosLineUp(p); break;
-    case Qt::Key_Right: q = ctrl ? PosWordRight(p, false) : PosCharRight(p); break;
+    case Qt::Key_Right: q = collapse ? p : ctrl ? PosWordRight(p, false) : PosCharRight(p); break;
     case Qt::Key_Down: q = ctrl ? PosParagraphDown(p) : PosLineDown(p); break;
     case Qt::Key_Delete:
       if (!shift && !ctrl && !alt) DeleteForward();
@@ -193,11 +197,7 @@ void TKDXbox::AfterNavigation(const TKDXtextPos& p, TKDXtextPos q, int key, bool
     ShiftExtend = true;
     ExitCode = ecNone;  // Shift never leaves a box
   } else {
-    if (SelectionShown()) {
-      q = MovesBack(key) ? SelStartPos() : SelEndPos();
-      ClearSelection();
-      ExitCode = ecNone;
-    }
+    if (SelectionShown()) ClearSelection();
     SetCaretBlinking(CaretAllowed());
     SetCaret(q);
     Anchor = End = CaretPos();

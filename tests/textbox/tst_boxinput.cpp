@@ -154,6 +154,10 @@ class TstBoxInput : public QObject {
     QTest::newRow("right collapses to the higher end") << two << 0 << 1 << "Shift+Right Shift+Right Right" << two << "caret 0,3"
                                                        << QStringList{};
     QTest::newRow("shift+down across paragraphs") << two << 0 << 1 << "Shift+Down" << two << "bcde" << QStringList{};
+    QTest::newRow("end after a selection goes to the line end") << two << 0 << 0 << "Shift+Right End" << two << "caret 0,4"
+                                                                << QStringList{};
+    QTest::newRow("up after a selection moves from its lower end") << two << 1 << 1 << "Shift+Right Shift+Right Up" << two
+                                                                   << "caret 0,1" << QStringList{};
     QTest::newRow("typing replaces the selection") << two << 0 << 1 << "Shift+Right Shift+Right type:Z" << QStringList{"aZd", "efgh"}
                                                    << "caret 0,2" << QStringList{"Selection deletion", "Text insertion"};
     QTest::newRow("delete takes the selection over two paragraphs") << two << 0 << 2 << "Shift+Down Delete" << QStringList{"abgh"}
