@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace vellum {
 
+class FormatToolbars;
 class TKDXbox;
 class TKDXframeSet;
 class TKDXset;
@@ -52,6 +53,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   TKDXbox* ActiveBox() const;
   // The arrow beside the undo button that drops down the list of undo steps.
   QToolButton* UndoDropButton() const { return undoDrop_; }
+  // The controls of the format and paragraph tool bars.
+  FormatToolbars* FormatBars() const { return formatBars_; }
   QTimer& TimerNextAction() { return timerNextAction_; }
   QTimer& TimerSave() { return timerSave_; }
   QTimer& TimerRuler() { return timerRuler_; }
@@ -91,6 +94,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   // Creation steps (TMainFormStartup.cpp)
   void BuildMenus();
   void BuildToolbars();
+  void BuildFormatToolbars();
   void BuildStatusBar();
   void WriteNetworkDefaults();
   // First show and its steps (TMainFormLifeCycle.cpp)
@@ -134,6 +138,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   QWidget* editorHost_ = nullptr;
   TKDXframeSet* editor_ = nullptr;
   QToolButton* undoDrop_ = nullptr;
+  FormatToolbars* formatBars_ = nullptr;
   bool examplesPresent_ = false;
   QLabel* modifiedPanel_ = nullptr;
   QLabel* pageModifiedPanel_ = nullptr;
