@@ -67,7 +67,9 @@ FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hook
   fontName_->setObjectName("FontName");
   fontName_->setToolTip("Font");
   fontName_->setEditable(true);
-  fontName_->setMinimumContentsLength(14);
+  // Narrow enough that both tool bars fit beside each other in a window of the default width.
+  fontName_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  fontName_->setMinimumContentsLength(9);
   format->addWidget(fontName_);
   fontSize_ = new TOvSpinEdit(format);
   fontSize_->setObjectName("FontSize");
@@ -110,7 +112,8 @@ FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hook
   parStyle_->setToolTip("Paragraph style");
   parStyle_->setEditable(true);
   parStyle_->setInsertPolicy(QComboBox::NoInsert);
-  parStyle_->setMinimumContentsLength(14);
+  parStyle_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  parStyle_->setMinimumContentsLength(9);
   paragraph->addWidget(parStyle_);
 
   connect(fontName_, &QComboBox::activated, this, [this] { FontNameClick(); });

@@ -762,8 +762,9 @@ void TKDXbox::DragDrop(TKDXbox* source, QPoint pt) {
   if (!menu || menu->actions().size() < 2) return;
   QAction* move = menu->actions().at(0);
   QAction* copy = menu->actions().at(1);
-  QObject::disconnect(move, nullptr, nullptr, nullptr);
-  QObject::disconnect(copy, nullptr, nullptr, nullptr);
+  // Only the box of this drop answers the menu.
+  QObject::disconnect(move, &QAction::triggered, nullptr, nullptr);
+  QObject::disconnect(copy, &QAction::triggered, nullptr, nullptr);
   connect(move, &QAction::triggered, this, &TKDXbox::DropMove);
   connect(copy, &QAction::triggered, this, &TKDXbox::DropCopy);
   menu->popup(mapToGlobal(pt));

@@ -357,6 +357,22 @@ class TstBoxInput : public QObject {
     b.Box().DragDrop(&a.Box(), PointOf(b.Box(), 0, 0) - QPoint(4, 0));
     QCOMPARE(Texts(b.Box()), QStringList{"gammaone alpha two"});
     QCOMPARE(Texts(a.Box()), (QStringList{"beta", "gamma"}));
+    // A drag with the right button asks with the drop menu; its second item copies.
+    QMenu dropMenu;
+    for (const char* item : {"&Move", "&Copy", "-", "&Cancel"}) dropMenu.addAction(item);
+    b.scene->frame.dropMenu = &dropMenu;
+    a.Box().SelectRange({0, 0}, {0, 4});  // "beta"
+    QTest::mousePress(&a.Box(), Qt::RightButton, {}, PointOf(a.Box(), 0, 1));
+    QTest::mouseRelease(&a.Box(), Qt::RightButton, {}, PointOf(a.Box(), 0, 1));
+    a.Box().SelectRange({0, 0}, {0, 4});
+    const std::string beforeMenu = b.scene->OwnMarkup();
+    b.Box().DragDrop(&a.Box(), PointOf(b.Box(), 0, 0) - QPoint(4, 0));
+    QCOMPARE(b.scene->OwnMarkup(), beforeMenu);
+    QVERIFY(dropMenu.isVisible());
+    dropMenu.actions().at(1)->trigger();
+    dropMenu.hide();
+    QCOMPARE(Texts(b.Box()), QStringList{"betagammaone alpha two"});
+    QCOMPARE(Texts(a.Box()), (QStringList{"beta", "gamma"}));
     // Inside one box: after the selection in the same paragraph.
     Editing c({"abc def ghi"});
     c.Box().SelectRange({0, 0}, {0, 4});  // "abc "
