@@ -18,6 +18,7 @@
 #include "document/uKDXtesto.h"
 #include "platform/OvClipbrd.h"
 #include "platform/Win1252.h"
+#include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/FrameSetSpeller.h"
 #include "textbox/LinkAddress.h"
@@ -210,10 +211,7 @@ void TKDXbox::AfterNavigation(const TKDXtextPos& p, TKDXtextPos q, int key, bool
   if (!FollowTableExit() && ExitCode <= ecBelowText) ExitCode = ecNone;
 }
 
-bool TKDXbox::FollowTableExit() {
-  // Entering and leaving tables belongs to the table cells; until they take the caret, the caret stays.
-  return false;
-}
+bool TKDXbox::FollowTableExit() { return FollowExitCode(*this); }
 
 void TKDXbox::DeleteForward() {
   TKDXTextAttributes* ta = GetTextAttributes();

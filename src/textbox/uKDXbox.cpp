@@ -13,6 +13,7 @@
 #include "document/uKDXtesto.h"
 #include "platform/Win1252.h"
 #include "text/ParagraphMarkup.h"
+#include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXTextAttributes.h"
 #include "textbox/TboBackup.h"
@@ -55,6 +56,22 @@ TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWi
   if (site.ReadOnly) SetReadOnly(true);
 }
 
+TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document,
+                 std::vector<std::unique_ptr<TKDXparag>>& paragraphs, ParagraphBox& layout, QWidget* parent)
+    : TDragCustomControl(parent), BoxText(paragraphs, layout), site_(site), mainCopy_(mainCopy), document_(document),
+      objects_(site.Registry(), mainCopy) {
+  caret_ = new TKDXcursor(this);
+  dropCaret_ = new TKDXcursor(this);
+  cellTemplate_ = box_;
+  objects_.CellTemplate = &cellTemplate_;
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::IBeamCursor);
+  setMouseTracking(true);
+  setAcceptDrops(true);
+  loaded_ = true;
+  if (site.ReadOnly || layout.readOnly) SetReadOnly(true);
+}
+
 TKDXbox::~TKDXbox() {
   delete caret_;
   caret_ = nullptr;
@@ -63,7 +80,7 @@ TKDXbox::~TKDXbox() {
   loaded_ = false;
   if (page_) page_->CancelSpelling();
   TextAttributes().EndRuns();
-  paragraphs_.clear();
+  if (OwnsText()) paragraphs_.clear();
   if (page_) site_.Registry().PutControl(nullptr, UndoIndex());
 }
 
