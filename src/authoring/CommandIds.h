@@ -38,6 +38,10 @@ enum class CommandId {
   FormatFont,           // "&Font..."
   FormatParagraph,      // "&Paragraph..."
   FormatStyles,         // "&Styles..."
+  FormatNormal,         // Normale1 "N&ormal"
+  FormatSuperscript,    // Apice1 "&Superscript"
+  FormatSubscript,      // Pedice1 "S&ubscript"
+  Reformat,             // Riformatta1 "&Reformat"
   // Hypertext
   HypertextOptions,     // Proprietaipertesto1 "Hypertext &options..."
   PageOrder,            // Ordinepredefinitopagine1 "Predefined page &order - TOC..."

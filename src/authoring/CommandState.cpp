@@ -25,6 +25,10 @@ bool CommandAvailable(CommandId id) {
     case CommandId::PrinterSetup:
     case CommandId::PrintCurrentPage:
     case CommandId::PrintAll:
+    case CommandId::FormatNormal:
+    case CommandId::FormatSuperscript:
+    case CommandId::FormatSubscript:
+    case CommandId::Reformat:
       return true;
     default:
       return false;
@@ -32,6 +36,19 @@ bool CommandAvailable(CommandId id) {
 }
 
 namespace {
+
+// Character and paragraph commands: only while a text box is edited.
+bool TextOnly(CommandId id) {
+  switch (id) {
+    case CommandId::FormatNormal:
+    case CommandId::FormatSuperscript:
+    case CommandId::FormatSubscript:
+    case CommandId::Reformat:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Items shown only in edit mode.
 bool EditModeOnly(CommandId id) {
@@ -99,6 +116,7 @@ CommandStatus StateOf(CommandId id, const CommandStateInput& in) {
   if (id == CommandId::EditCopy) s.enabled = in.canCopy && in.textActive && in.hasSelection;
   if (id == CommandId::EditPaste) s.enabled = in.canPaste && in.textActive;
   if (id == CommandId::ReadOnly) s.checked = !in.editMode;
+  if (TextOnly(id)) s.enabled = s.enabled && in.textActive && in.editMode && !in.helpViewerMode;
   if (!s.visible) s.enabled = false;
   return s;
 }

@@ -44,6 +44,10 @@ constexpr CommandInfo kTable[] = {
     {C::FormatFont, "Carattere1", "&Font...", "", M::Format, T::Format, "Font"},
     {C::FormatParagraph, "Paragrafo1", "&Paragraph...", "", M::Format, T::Paragraph, "Paragraph"},
     {C::FormatStyles, "Stili1", "&Styles...", "", M::Format, T::None, "Styles"},
+    {C::FormatNormal, "Normale1", "N&ormal", "", M::Format, T::None, "Normal characters", true},
+    {C::FormatSuperscript, "Apice1", "&Superscript", "", M::Format, T::None, "Superscript"},
+    {C::FormatSubscript, "Pedice1", "S&ubscript", "", M::Format, T::None, "Subscript"},
+    {C::Reformat, "Riformatta1", "&Reformat", "Ctrl+F6", M::Format, T::None, "Reformat the paragraphs with the chosen style", true},
 
     {C::HypertextOptions, "Proprietaipertesto1", "Hypertext &options...", "", M::Hypertext, T::None, "Ebook options"},
     {C::PageOrder, "Ordinepredefinitopagine1", "Predefined page &order - TOC...", "", M::Hypertext, T::None, "Page order"},

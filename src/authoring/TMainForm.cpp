@@ -17,6 +17,7 @@
 
 #include "authoring/CommandTable.h"
 #include "authoring/EditorClipboard.h"
+#include "authoring/FormatToolbars.h"
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/commands/HelpCommands.h"
@@ -29,6 +30,7 @@
 #include "convert/ConvertLayer.h"
 #include "document/TKDXundoList.h"
 #include "document/uKDXset.h"
+#include "textbox/CaretFormat.h"
 #include "textbox/uKDXbox.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
@@ -113,6 +115,7 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
 
   BuildMenus();
   BuildToolbars();
+  BuildFormatToolbars();
   BuildUndoDrop();
   BuildStatusBar();
   std::error_code ec;
@@ -190,6 +193,18 @@ void TMainForm::BuildToolbars() {
   }
   for (const CommandInfo& info : CommandTable())
     if (info.toolbar != ToolbarId::None) Toolbar(info.toolbar)->addAction(Action(info.id));
+}
+
+void TMainForm::BuildFormatToolbars() {
+  FormatToolbars::Hooks hooks;
+  hooks.activeBox = [this]() -> TKDXbox* { return state_.editMode && !state_.helpViewerMode ? ActiveBox() : nullptr; };
+  hooks.document = [this] { return document_.get(); };
+  hooks.changed = [this] {
+    if (state_.editMode) editor_->FocusActiveControl();
+    EditorStateChanged();
+  };
+  formatBars_ = new FormatToolbars(Toolbar(ToolbarId::Format), Toolbar(ToolbarId::Paragraph), std::move(hooks), this);
+  editor_->OnAddStyle = [this](QObject*) { formatBars_->FillStyleCombo(); };
 }
 
 void TMainForm::BuildStatusBar() {
@@ -274,6 +289,14 @@ void TMainForm::RefreshCommandState() {
   for (int m = 0; m < 7; ++m) menus_[size_t(m)]->menuAction()->setVisible(MenuVisible(static_cast<MenuId>(m), in));
   undoDrop_->setEnabled(Action(CommandId::EditUndo)->isEnabled());
   if (QAction* drop = Toolbar(ToolbarId::File)->findChild<QAction*>("UndoDropAction")) drop->setVisible(Action(CommandId::EditUndo)->isVisible());
+  // The format tool bars follow the text box being edited and show the format at its caret.
+  if (state_.editMode && !state_.helpViewerMode) {
+    for (ToolbarId bar : {ToolbarId::Format, ToolbarId::Paragraph}) {
+      Toolbar(bar)->setVisible(true);
+      Toolbar(bar)->setEnabled(in.textActive);
+    }
+    if (in.textActive) formatBars_->ShowCaretFormat(ReadCaretFormat(const_cast<TKDXbox*>(box)));
+  }
   // "HY modified": the document has changes; "P modified": the page shown has edits not yet stored.
   const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
   modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
@@ -301,6 +324,10 @@ void TMainForm::Run(CommandId id) {
       case CommandId::EditCut:
       case CommandId::EditCopy:
       case CommandId::EditPaste: ClipboardCommand(id); break;
+      case CommandId::FormatNormal: formatBars_->ApplyPosition(0); break;
+      case CommandId::FormatSuperscript: formatBars_->ApplyPosition(2); break;
+      case CommandId::FormatSubscript: formatBars_->ApplyPosition(1); break;
+      case CommandId::Reformat: formatBars_->ApplyComboStyle(); break;
       case CommandId::HelpHowToUse: HelpHowToUse(c); break;
       case CommandId::Help: Help1Click(c); break;
       case CommandId::ExamplesInEditor: OpenExamples(c); break;

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace vellum {
 
+class FormatToolbars;
 class TKDXbox;
 class TKDXframeSet;
 class TKDXset;
@@ -53,6 +54,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   TKDXbox* ActiveBox() const;
   // The arrow beside the undo button that drops down the list of undo steps.
   QToolButton* UndoDropButton() const { return undoDrop_; }
+  // The controls of the format and paragraph tool bars.
+  FormatToolbars* FormatBars() const { return formatBars_; }
   QTimer& TimerNextAction() { return timerNextAction_; }
   QTimer& TimerSave() { return timerSave_; }
   QTimer& TimerRuler() { return timerRuler_; }
@@ -92,6 +95,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   // Creation steps (TMainFormStartup.cpp)
   void BuildMenus();
   void BuildToolbars();
+  void BuildFormatToolbars();
   void BuildStatusBar();
   void WriteNetworkDefaults();
   // First show and its steps (TMainFormLifeCycle.cpp)
@@ -136,6 +140,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   TKDXframeSet* editor_ = nullptr;
   std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands
   QToolButton* undoDrop_ = nullptr;
+  FormatToolbars* formatBars_ = nullptr;
   bool examplesPresent_ = false;
   QLabel* modifiedPanel_ = nullptr;
   QLabel* pageModifiedPanel_ = nullptr;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "authoring/EditorClipboard.h"
+#include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/commands/PrintCommands.h"
@@ -100,6 +101,7 @@ void TMainForm::DocumentReplaced() {
   editor_->SetReadOnly(true);
   editor_->ShowCoverPage();
   ApplyEditMode();
+  if (formatBars_) formatBars_->FillStyleCombo();
   RefreshCommandState();
 }
 

@@ -1,5 +1,5 @@
-// The page's text box: loading and saving, background, painting, the caret's place, focus, undo steps
-// and enough key and mouse handling to type, move, select and click.
+// The page's text box: loading and saving, background, painting, the caret's place, focus and undo
+// steps (keys, mouse, menus and drag and drop are in BoxInput.cpp).
 #include "textbox/uKDXbox.h"
 
 #include <QKeyEvent>
@@ -51,6 +51,8 @@ TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWi
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::IBeamCursor);
+  setMouseTracking(true);  // the pointer's shape and the hint follow links while no button is down
+  setAcceptDrops(true);
   if (site.ReadOnly) SetReadOnly(true);
 }
 
@@ -64,6 +66,8 @@ TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document,
   objects_.CellTemplate = &cellTemplate_;
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::IBeamCursor);
+  setMouseTracking(true);
+  setAcceptDrops(true);
   loaded_ = true;
   if (site.ReadOnly || layout.readOnly) SetReadOnly(true);
 }
@@ -245,6 +249,7 @@ void TKDXbox::PaintRect(QPainter& p, const QRect& r) {
     para.Paint(p, i);
   }
   if (caret_) caret_->PaintInBox(p);
+  if (dropCaret_) dropCaret_->PaintInBox(p);
 }
 
 void TKDXbox::paintEvent(QPaintEvent* e) {
@@ -381,9 +386,13 @@ void TKDXbox::PlaceInlineControls() {
   }
 }
 
-void TKDXbox::StartTextDrag(bool) { textDragging_ = true; }
 
-void TKDXbox::EndTextDrag(bool) { textDragging_ = false; }
+void TKDXbox::ParagraphFormatApplied() {
+  if (FrameSetLink* fs = GetFrameSet()) {
+    fs->SetActiveControl(this);
+    fs->RulerPosChanged(this);
+  }
+}
 
 void TKDXbox::SetModified() {
   if (page_) page_->Modified = true;
@@ -453,151 +462,6 @@ void TKDXbox::Deactivate() {
   if (dropCaret_) dropCaret_->SetBlinking(false);
   PressPending = SelectingByMouse = ShiftExtend = false;
   mouseSelecting_ = false;
-}
-
-// ---------------------------------------------------------------------------------------------- keys and mouse
-
-void TKDXbox::MoveTo(const TKDXtextPos& pos, bool extend) {
-  if (pos.paragraphIndex < 0 || !pos.paragraph) return;
-  TextAttributes().EndRuns();
-  if (extend) {
-    if (!SelExists) selectionAnchor_ = MeasurePos(CaretPos());
-    const ParaChar a{selectionAnchor_.paragraphIndex, selectionAnchor_.charIndex};
-    const ParaChar b{pos.paragraphIndex, pos.charIndex};
-    SelectRange(a, b);
-    StoreCaret(pos);
-    if (!SelExists) SetCaret(pos);
-    return;
-  }
-  if (SelExists) ClearSelection();
-  Anchor = End = pos;
-  SetCaretBlinking(CaretAllowed());
-  SetCaret(pos);
-}
-
-void TKDXbox::DeleteBeside(bool forward) {
-  TKDXTextAttributes* ta = GetTextAttributes();
-  if (!ta) return;
-  if (!SelExists) {
-    const TKDXtextPos at = MeasurePos(CaretPos());
-    ExitCode = ecNone;
-    const TKDXtextPos other = forward ? PosCharRight(at) : PosCharLeft(at);
-    if (ExitCode != ecNone) return;
-    const ParaChar a{at.paragraphIndex, at.charIndex}, b{other.paragraphIndex, other.charIndex};
-    SetSelectionPositions(forward ? a : b, forward ? b : a);
-  }
-  ta->DeleteSelection();
-}
-
-void TKDXbox::keyPressEvent(QKeyEvent* e) {
-  if (UpdateCount() > 0 || IsReadOnly() || IsInactive()) {
-    TDragCustomControl::keyPressEvent(e);
-    return;
-  }
-  const bool shift = e->modifiers() & Qt::ShiftModifier;
-  const bool ctrl = e->modifiers() & Qt::ControlModifier;
-  ExitCode = ecNone;
-  const TKDXtextPos at = MeasurePos(CaretPos());
-  // Arrows that cannot move inside the box enter, cross or leave table cells.
-  const auto arrow = [&](const TKDXtextPos& to) {
-    MoveTo(to, shift);
-    if (!shift) FollowExitCode(*this);
-  };
-  switch (e->key()) {
-    case Qt::Key_Left: arrow(ctrl ? PosWordLeft(at, false) : PosCharLeft(at)); return;
-    case Qt::Key_Right: arrow(ctrl ? PosWordRight(at, false) : PosCharRight(at)); return;
-    case Qt::Key_Up: arrow(ctrl ? PosParagraphUp(at) : PosLineUp(at)); return;
-    case Qt::Key_Down: arrow(ctrl ? PosParagraphDown(at) : PosLineDown(at)); return;
-    case Qt::Key_Home: MoveTo(ctrl ? StartOfText() : LineStartPos(at), shift); return;
-    case Qt::Key_End: MoveTo(ctrl ? EndOfText() : LineEndPos(at), shift); return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (auto* ta = GetTextAttributes()) ta->InsertParagraph();
-      return;
-    case Qt::Key_Backspace: DeleteBeside(false); return;
-    case Qt::Key_Delete: DeleteBeside(true); return;
-    default: break;
-  }
-  if (e->matches(QKeySequence::Copy)) {
-    CopyToClipboard();
-    return;
-  }
-  if (e->matches(QKeySequence::Cut)) {
-    CutToClipboard();
-    return;
-  }
-  if (e->matches(QKeySequence::Paste)) {
-    PasteFromClipboard();
-    return;
-  }
-  if (ctrl && e->key() == Qt::Key_A) {
-    HideSelection();
-    SelectAll();
-    ShowSelection();
-    return;
-  }
-  const QString typed = e->text();
-  if (typed.isEmpty() || ctrl || !typed.at(0).isPrint()) {
-    TDragCustomControl::keyPressEvent(e);
-    return;
-  }
-  for (const char ch : FromUnicode(typed)) {
-    TKDXTextAttributes* ta = GetTextAttributes();
-    if (!ta) break;
-    ta->InsertChar(static_cast<unsigned char>(ch));
-    MoveCaretRight();
-    Anchor = End = CaretPos();
-  }
-}
-
-void TKDXbox::mousePressEvent(QMouseEvent* e) {
-  if (UpdateCount() > 0 || e->button() != Qt::LeftButton) return;
-  if (!hasFocus() && !IsReadOnly() && !IsInactive()) setFocus(Qt::MouseFocusReason);
-  const QPoint pt = e->position().toPoint();
-  const TKDXtextPos pos = PosFromPoint(hmOwnText, pt.x(), pt.y());
-  if (pos.paragraphIndex < 0) return;
-  // A link is followed on click when the page is read-only, or with Ctrl while it is edited.
-  if (IsReadOnly() || (e->modifiers() & Qt::ControlModifier)) {
-    const int32_t id = LinkIdAt(pos);
-    TKDXoggetto* link = id >= 0 && mainCopy_ ? mainCopy_->ObjectByReference(id) : nullptr;
-    FrameSetLink* fs = link ? GetFrameSet() : nullptr;
-    if (fs) {
-      fs->DoLinkClick(this, link);
-      return;
-    }
-  }
-  const bool extend = e->modifiers() & Qt::ShiftModifier;
-  MoveTo(pos, extend);
-  if (!extend) selectionAnchor_ = pos;
-  mouseSelecting_ = true;
-  SelectingByMouse = true;
-}
-
-void TKDXbox::mouseMoveEvent(QMouseEvent* e) {
-  if (!mouseSelecting_ || !(e->buttons() & Qt::LeftButton) || UpdateCount() > 0) return;
-  const QPoint pt = e->position().toPoint();
-  const TKDXtextPos pos = PosFromPoint(hmOwnText, pt.x(), pt.y());
-  if (pos.paragraphIndex < 0) return;
-  SelectRange({selectionAnchor_.paragraphIndex, selectionAnchor_.charIndex}, {pos.paragraphIndex, pos.charIndex});
-}
-
-void TKDXbox::mouseReleaseEvent(QMouseEvent*) {
-  mouseSelecting_ = false;
-  SelectingByMouse = false;
-}
-
-void TKDXbox::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (UpdateCount() > 0) return;
-  const QPoint pt = e->position().toPoint();
-  const TKDXtextPos pos = PosFromPoint(hmOwnText, pt.x(), pt.y());
-  if (pos.paragraphIndex < 0) return;
-  ExitCode = ecNone;
-  const TKDXtextPos a = PosWordLeft(pos, true);
-  ExitCode = ecNone;
-  const TKDXtextPos b = PosWordRight(pos, true);
-  ExitCode = ecNone;
-  TextAttributes().EndRuns();
-  SelectRange({a.paragraphIndex, a.charIndex}, {b.paragraphIndex, b.charIndex});
 }
 
 // ---------------------------------------------------------------------------------------------- snapshot

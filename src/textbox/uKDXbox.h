@@ -1,14 +1,20 @@
 // The rich-text box of a page: its paragraphs between the shared texts, background, painting, caret,
 // focus and the key and mouse handling that types, moves, selects and clicks into it.
 #pragma once
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 #include "document/UndoChain.h"
 #include "textbox/BoxText.h"
 #include "textbox/InlineObjectView.h"
 #include "textbox/TDragCustomControl.h"
 #include "textbox/TKDXcursor.h"
+
+class QMimeData;
 
 namespace vellum {
 
@@ -17,6 +23,7 @@ class TKDXoggetto;
 class TKDXset;
 class TKDXtesto;
 class TboBackup;
+class TMemoryStream;
 
 class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink, public PageTextView, public CaretHost {
  public:
@@ -117,6 +124,36 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   virtual void EndTextDrag(bool drop);
   bool TextDragging() const { return textDragging_; }
 
+  // ---- input: keys, mouse, menus, dragging text and dropped files (BoxInput.cpp)
+  // Follows the link with that id of the page's text: the selection goes, the caret stops and the frame
+  // set (when enabled) follows the link once this event is over.
+  void FollowLink(int32_t id);
+  // The text dragged from the source box goes to the drop position (moved or copied).
+  void DropMove();
+  void DropCopy();
+  // The remembered misspelt word is replaced with the suggestion.
+  void ApplySuggestion(const std::string& word);
+  // The spelling menu's items: 0 ignore all, 1 add to the user's dictionary, 3 the spelling dialog.
+  void SpellMenuClick(int tag);
+  // Text dragged from source over / dropped at point (box coordinates); DragOver answers whether the
+  // drop would be taken. The drag-and-drop events of the widget come here.
+  bool DragOver(TKDXbox* source, QPoint point);
+  void DragDrop(TKDXbox* source, QPoint point);
+  // Files dropped from the desktop at point (box coordinates).
+  void DropFiles(const QStringList& files, QPoint point);
+  // The word under the last right click that carries a spelling mark (paragraph -1: none).
+  struct MisspeltWord {
+    int32_t paragraph = -1, first = -1, last = -1;  // characters first..last
+  } Misspelt;
+  std::string MisspeltText() const;
+  // The keys held when the drag of this box's text began (Ctrl copies instead of moving).
+  Qt::KeyboardModifiers DragModifiers;
+  // The box's own context menu (the spelling and link menus come from the frame set).
+  QPointer<QMenu> PopupMenu;
+  // The text the next drag carries: the selection as a full text clip (styles and pictures travel) and
+  // as plain text.
+  QMimeData* SelectionMimeData();
+
   // ---- focus
   // Takes the focus when it can and puts the caret at the start of the own text; the caret runs only
   // when this call gave the box the focus.
@@ -141,6 +178,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   int32_t CreateInlineView(std::unique_ptr<TKDXoggetto> object, int32_t ref) override;
   bool AutoEngQuote() const override { return AutoEngQuoteOn; }
   void SetModified() override;
+  void ParagraphFormatApplied() override;
 
   // ---- undo chain
   UndoRole UndoChainRole() const override { return UndoRole::TextBox; }
@@ -160,16 +198,42 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  // The box's own menus open at the right button's mouse up; where the box has none to offer, the
+  // request goes on to the frame that holds it.
+  void contextMenuEvent(QContextMenuEvent* e) override;
   // A page box takes the focus in its own mouse handling.
   bool FocusOnClick() const override { return false; }
 
  private:
   void PaintBackground(QPainter& p, const QRect& r);
-  // Moves the caret (extending the selection from its anchor when extend is set).
-  void MoveTo(const TKDXtextPos& pos, bool extend);
-  // Deletes the character beside the caret (backwards or forwards) through the selection command.
-  void DeleteBeside(bool forward);
   void Repaint(const QRect& r);
+  // ---- input steps (BoxInput.cpp)
+  void KeyDownReadOnly(QKeyEvent* e);
+  void KeyDownEditable(QKeyEvent* e);
+  void TypeText(QKeyEvent* e);
+  void AfterNavigation(const TKDXtextPos& p, TKDXtextPos q, int key, bool shift);
+  void DeleteForward();
+  void FollowLinkAtCaret();
+  // After a movement that could not stay inside the box: the table next to the caret is entered, or a
+  // cell is left for its neighbour or for the text around its table. False when nothing was done.
+  bool FollowTableExit();
+  // The character under point in the paragraph of hit, or -1 when the point lies beside the text.
+  int32_t CharUnderPoint(const TKDXtextPos& hit, QPoint point) const;
+  int32_t LinkUnderPoint(const TKDXtextPos& hit, QPoint point) const;
+  void DoubleClickAt(QPoint point);
+  void ShowBoxPopup(QPoint point, int kind);
+  // Whether a right click at point opens a menu of the box or follows a link.
+  bool BoxAnswersRightClick(QPoint point);
+  void BuildSpellPopup(QMenu& menu);
+  void HoverAt(const TKDXtextPos& b, QPoint point);
+  void AutoScrollWhileDragging(QPoint point);
+  void BeginTextDrag();
+  // Inserts clip at the caret of target and gives the target the focus.
+  void InsertDroppedClip(TKDXbox& target, TMemoryStream& clip);
 
   PageViewSite& site_;
   TKDXtesto* mainCopy_;
@@ -189,6 +253,18 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   TKDXtextPos selectionAnchor_;  // the fixed end while Shift or the mouse extends a selection
   bool mouseSelecting_ = false;
   bool textDragging_ = false;
+  // ---- input state
+  QPoint pressPoint_;
+  TKDXtextPos pressPos_;
+  Qt::MouseButton pressButton_ = Qt::NoButton;
+  Qt::MouseButton dragButton_ = Qt::LeftButton;  // of the last press inside the own selection
+  bool doubleClick_ = false;
+  bool noPressYet_ = true;
+  int32_t selectionMode_ = hmOwnText;             // hit-test mode of the gesture under way
+  int32_t hintLink_ = -1;
+  TKDXtextPos dropPos_;
+  QPointer<TKDXbox> dropSource_;
+  bool inDragOver_ = false;
   QRegion requested_;
 };
 

@@ -1,0 +1,297 @@
+// The format and paragraph tool bars: each control calls the edited box's character or paragraph
+// commands; the caret's format is shown without being applied again (UpdatingControls).
+#include "authoring/FormatToolbars.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QToolBar>
+#include <cmath>
+
+#include "authoring/widgets/TFColorComboBox.h"
+#include "authoring/widgets/TFFontComboBox.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "common/HexText.h"
+#include "common/UnitOfMeasure.h"
+#include "document/uKDXset.h"
+#include "platform/Win1252.h"
+#include "text/StyleRecord.h"
+#include "textbox/TKDXParaAttributes.h"
+#include "textbox/TKDXTextAttributes.h"
+#include "textbox/uKDXbox.h"
+
+namespace vellum {
+
+namespace {
+
+QAction* Button(QToolBar* bar, const char* name, const QString& text, const QString& hint, bool checkable) {
+  QAction* a = bar->addAction(text);
+  a->setObjectName(name);
+  a->setToolTip(hint);
+  a->setStatusTip(hint);
+  a->setCheckable(checkable);
+  return a;
+}
+
+QFont Styled(QFont f, uint8_t bits) {
+  f.setBold(bits & fsBold);
+  f.setItalic(bits & fsItalic);
+  f.setUnderline(bits & fsUnderline);
+  return f;
+}
+
+// Enter in a combo box's line applies it; the key goes no further.
+class EnterFilter : public QObject {
+ public:
+  EnterFilter(QObject* parent, std::function<void()> onEnter) : QObject(parent), onEnter_(std::move(onEnter)) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    onEnter_();
+    return true;
+  }
+
+ private:
+  std::function<void()> onEnter_;
+};
+
+}  // namespace
+
+FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hooks, QObject* parent)
+    : QObject(parent), hooks_(std::move(hooks)) {
+  fontName_ = new TFFontComboBox(format);
+  fontName_->setObjectName("FontName");
+  fontName_->setToolTip("Font");
+  fontName_->setEditable(true);
+  // Narrow enough that both tool bars fit beside each other in a window of the default width.
+  fontName_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  fontName_->setMinimumContentsLength(9);
+  format->addWidget(fontName_);
+  fontSize_ = new TOvSpinEdit(format);
+  fontSize_->setObjectName("FontSize");
+  fontSize_->setToolTip("Font size");
+  fontSize_->SetMinValue(1);
+  fontSize_->SetMaxValue(999);
+  fontSize_->setFixedWidth(52);
+  format->addWidget(fontSize_);
+  fontColor_ = new TFColorComboBox(format);
+  fontColor_->setObjectName("FontColor");
+  fontColor_->setToolTip("Font color");
+  format->addWidget(fontColor_);
+  bold_ = Button(format, "BoldButton", "B", "Bold", true);
+  bold_->setFont(Styled(bold_->font(), fsBold));
+  italic_ = Button(format, "ItalicButton", "I", "Italic", true);
+  italic_->setFont(Styled(italic_->font(), fsItalic));
+
+  auto* alignGroup = new QActionGroup(this);
+  const char* alignNames[] = {"LeftAlign", "RightAlign", "CenterAlign", "Justify"};
+  const char* alignHints[] = {"Align left", "Align right", "Center", "Justify"};
+  const char* alignIcons[] = {"format-justify-left", "format-justify-right", "format-justify-center", "format-justify-fill"};
+  const char* alignTexts[] = {"L", "R", "C", "J"};
+  // Left, centre, right, justify on the bar; the tags stay the alignment values.
+  for (int tag : {0, 2, 1, 3}) {
+    QAction* a = Button(paragraph, alignNames[tag], alignTexts[tag], alignHints[tag], true);
+    if (QIcon::hasThemeIcon(alignIcons[tag])) a->setIcon(QIcon::fromTheme(alignIcons[tag]));
+    a->setProperty("Tag", tag);
+    alignGroup->addAction(a);
+    align_[tag] = a;
+    connect(a, &QAction::triggered, this, [this, tag] { AlignButtonClick(static_cast<uint8_t>(tag)); });
+  }
+  paragraph->addSeparator();
+  bullets_ = Button(paragraph, "BulletsButton", QString(QChar(0x2022)), "Bullets", true);
+  numbers_ = Button(paragraph, "NumberButton", "1.", "Numbering", true);
+  reduce_ = Button(paragraph, "RiduciRientroButton", QString(QChar(0x2190)), "Reduce indent", false);
+  increase_ = Button(paragraph, "AumentaRientroButton", QString(QChar(0x2192)), "Increase indent", false);
+  paragraph->addSeparator();
+  parStyle_ = new QComboBox(paragraph);
+  parStyle_->setObjectName("ParStyle");
+  parStyle_->setToolTip("Paragraph style");
+  parStyle_->setEditable(true);
+  parStyle_->setInsertPolicy(QComboBox::NoInsert);
+  parStyle_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  parStyle_->setMinimumContentsLength(9);
+  paragraph->addWidget(parStyle_);
+
+  connect(fontName_, &QComboBox::activated, this, [this] { FontNameClick(); });
+  fontName_->lineEdit()->installEventFilter(new EnterFilter(this, [this] { FontNameClick(); }));
+  connect(fontColor_, &TFColorComboBox::Changed, this, [this] { FontColorClick(); });
+  connect(fontSize_, &TOvSpinEdit::BtnClick, this, [this] { ApplyFontSize(); });
+  connect(fontSize_, &TOvSpinEdit::Return, this, [this] { ApplyFontSize(); });
+  connect(bold_, &QAction::triggered, this, [this] { BoldButtonClick(); });
+  connect(italic_, &QAction::triggered, this, [this] { ItalicButtonClick(); });
+  // Bullets and numbers: at most one down, both may be up.
+  connect(bullets_, &QAction::triggered, this, [this] {
+    if (bullets_->isChecked()) numbers_->setChecked(false);
+    BulletsButtonClick();
+  });
+  connect(numbers_, &QAction::triggered, this, [this] {
+    if (numbers_->isChecked()) bullets_->setChecked(false);
+    BulletsButtonClick();
+  });
+  connect(reduce_, &QAction::triggered, this, [this] { RiduciRientroButtonClick(); });
+  connect(increase_, &QAction::triggered, this, [this] { AumentaRientroButtonClick(); });
+  connect(parStyle_, &QComboBox::activated, this, [this] { StyleComboChosen(); });
+  parStyle_->lineEdit()->installEventFilter(new EnterFilter(this, [this] {
+    TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
+    if (doc && doc->StyleByName(FromUnicode(parStyle_->currentText()))) StyleComboChosen();
+  }));
+}
+
+void FormatToolbars::Done() {
+  if (hooks_.changed) hooks_.changed();
+}
+
+// ---------------------------------------------------------------------------------------------- showing
+
+void FormatToolbars::ShowCaretFormat(const CaretFormat& f) {
+  if (updating_) return;
+  updating_ = true;
+  if (f.paragraph) {
+    if (f.alignment <= alJustify) align_[f.alignment]->setChecked(true);
+    bullets_->setChecked(f.numbering == nbBullet);
+    numbers_->setChecked(f.numbering == nbNumbered);
+    parStyle_->setEditText(ToUnicode(f.styleName));
+  }
+  if (f.text) {
+    bold_->setChecked(f.style & fsBold);
+    italic_->setChecked(f.style & fsItalic);
+    fontSize_->SetValue(f.size);
+    fontName_->SetFontName(ToUnicode(f.fontName));
+    if (fontName_->currentText() != ToUnicode(f.fontName)) fontName_->setEditText(ToUnicode(f.fontName));
+    fontColor_->SetColorValue(static_cast<uint32_t>(f.color));
+  }
+  updating_ = false;
+}
+
+void FormatToolbars::FillStyleCombo() {
+  TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
+  const QString shown = parStyle_->currentText();
+  updating_ = true;
+  parStyle_->clear();
+  if (doc) {
+    doc->MakeStyleNamesUnique();
+    for (const std::string& name : doc->StyleNames()) parStyle_->addItem(ToUnicode(name));
+  }
+  parStyle_->setEditText(shown);
+  updating_ = false;
+}
+
+// ---------------------------------------------------------------------------------------------- characters
+
+void FormatToolbars::FontNameClick() {
+  if (updating_) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) ta->ApplyFontName(FromUnicode(fontName_->currentText()));
+  Done();
+}
+
+void FormatToolbars::FontColorClick() {
+  if (updating_) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) ta->ApplyColor(static_cast<int32_t>(fontColor_->ColorValue()));
+  Done();
+}
+
+void FormatToolbars::ApplyFontSize() {
+  if (updating_) return;
+  bool ok = false;
+  int32_t n = fontSize_->text().trimmed().toInt(&ok);
+  if (!ok) n = fontSize_->MinValue();
+  if (n <= 0) n = 1;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) ta->ApplyFontSize(n);
+  fontSize_->SetValue(n);
+  Done();
+}
+
+void FormatToolbars::BoldButtonClick() {
+  if (updating_) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) {
+    if (bold_->isChecked()) ta->ApplyFontStyle(fsBold, 0);
+    else ta->ApplyFontStyle(0, fsBold);
+  }
+  Done();
+}
+
+void FormatToolbars::ItalicButtonClick() {
+  if (updating_) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) {
+    if (italic_->isChecked()) ta->ApplyFontStyle(fsItalic, 0);
+    else ta->ApplyFontStyle(0, fsItalic);
+  }
+  Done();
+}
+
+void FormatToolbars::ApplyPosition(uint8_t position) {
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) ta->ApplyPosition(position);
+  Done();
+}
+
+// ---------------------------------------------------------------------------------------------- paragraphs
+
+void FormatToolbars::AlignButtonClick(uint8_t alignment) {
+  if (updating_) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  if (TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr) pa->SetAlignment(alignment);
+  Done();
+}
+
+void FormatToolbars::BulletsButtonClick() {
+  if (updating_) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  if (TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr)
+    pa->SetNumbering(bullets_->isChecked() ? nbBullet : numbers_->isChecked() ? nbNumbered : nbNone);
+  Done();
+}
+
+void FormatToolbars::RiduciRientroButtonClick() {
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  if (pa && !pa->NoCaretParagraph()) {
+    const float step = ConvertLength(umMillimetres, TUnitOfMeasure(pa->GetUnit()), 10.0f);
+    const float left = pa->GetLeftMargin();
+    const float now = left - step > 0 ? left - step : 0.0f;
+    pa->SetLeftMargin(now);
+    if (now < pa->GetFirstIndent()) pa->SetFirstIndent(0);
+  }
+  Done();
+}
+
+void FormatToolbars::AumentaRientroButtonClick() {
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  if (pa && !pa->NoCaretParagraph())
+    pa->SetLeftMargin(pa->GetLeftMargin() + ConvertLength(umMillimetres, TUnitOfMeasure(pa->GetUnit()), 10.0f));
+  Done();
+}
+
+void FormatToolbars::ApplyComboStyle() {
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  const std::string name = FromUnicode(parStyle_->currentText());
+  if (TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr; pa && !name.empty()) pa->SetStyle(name);
+  Done();
+}
+
+void FormatToolbars::StyleComboChosen() {
+  if (updating_) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr;
+  if (!pa || !ta) return;
+  const std::string name = FromUnicode(parStyle_->currentText());
+  // The same style again: only a format that has drifted from it is reformatted.
+  if (pa->GetStyleName() == name && !ta->DiffersFromStyle(name)) {
+    Done();
+    return;
+  }
+  ApplyComboStyle();
+}
+
+}  // namespace vellum

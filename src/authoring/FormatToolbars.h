@@ -1,0 +1,79 @@
+// The main window's format and paragraph tool bars: font name, size and colour, bold and italic, the
+// alignment and list buttons, the indent commands and the paragraph style box, applied to the text box
+// being edited and refreshed from the format at its caret.
+#pragma once
+#include <QObject>
+#include <functional>
+#include <string>
+
+#include "textbox/CaretFormat.h"
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QToolBar;
+
+namespace vellum {
+
+class TFColorComboBox;
+class TFFontComboBox;
+class TKDXbox;
+class TKDXset;
+class TOvSpinEdit;
+
+class FormatToolbars : public QObject, public FormatToolbarView {
+ public:
+  struct Hooks {
+    std::function<TKDXbox*()> activeBox;  // the text box being edited, or nullptr
+    std::function<TKDXset*()> document;   // the document whose styles the style box lists
+    std::function<void()> changed;        // after a command: focus back to the box, refresh the window
+  };
+  FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hooks, QObject* parent = nullptr);
+
+  void ShowCaretFormat(const CaretFormat& f) override;
+  // The style box lists the document's style names again.
+  void FillStyleCombo();
+
+  // ---- the commands (also what the controls call)
+  void FontNameClick();
+  void FontColorClick();
+  void ApplyFontSize();
+  void BoldButtonClick();
+  void ItalicButtonClick();
+  void AlignButtonClick(uint8_t alignment);
+  void BulletsButtonClick();
+  void RiduciRientroButtonClick();
+  void AumentaRientroButtonClick();
+  // The style chosen in the style box: another style is applied; the same style again reformats the
+  // paragraphs when their format differs from it.
+  void StyleComboChosen();
+  void ApplyComboStyle();
+  void ApplyPosition(uint8_t position);
+
+  // ---- the controls, for the window and for tests
+  TFFontComboBox* FontName() const { return fontName_; }
+  TOvSpinEdit* FontSize() const { return fontSize_; }
+  TFColorComboBox* FontColor() const { return fontColor_; }
+  QAction* Bold() const { return bold_; }
+  QAction* Italic() const { return italic_; }
+  QAction* Align(uint8_t alignment) const { return align_[alignment & 3]; }
+  QAction* Bullets() const { return bullets_; }
+  QAction* Numbers() const { return numbers_; }
+  QComboBox* ParStyle() const { return parStyle_; }
+  bool UpdatingControls() const { return updating_; }
+
+ private:
+  void Done();
+
+  Hooks hooks_;
+  bool updating_ = false;
+  TFFontComboBox* fontName_;
+  TOvSpinEdit* fontSize_;
+  TFColorComboBox* fontColor_;
+  QAction *bold_, *italic_;
+  QAction* align_[4];
+  QAction *bullets_, *numbers_, *reduce_, *increase_;
+  QComboBox* parStyle_;
+};
+
+}  // namespace vellum

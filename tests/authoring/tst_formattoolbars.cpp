@@ -1,0 +1,144 @@
+// The main window's format and paragraph tool bars on the sample e-book: each control formats the text
+// being edited with one undo step, and the controls show the format at the caret.
+#include <QAction>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/FormatToolbars.h"
+#include "authoring/SampleEbook.h"
+#include "authoring/TMainForm.h"
+#include "authoring/widgets/TFColorComboBox.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "authoring/widgets/TOvToolBar97.h"
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+#include "document/TKDXundoList.h"
+#include "document/uKDXset.h"
+#include "platform/UserPrompts.h"
+#include "text/StyleRecord.h"
+#include "textbox/TKDXTextAttributes.h"
+#include "textbox/TextBoxLayer.h"
+#include "textbox/uKDXbox.h"
+#include "views/FramePageView.h"
+#include "views/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+namespace {
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+std::string LastCaption(TMainForm& w) {
+  const auto& steps = w.Document().UndoHistory().UndoSteps();
+  return steps.empty() ? std::string() : steps.back().caption;
+}
+
+// The format character c of the box's paragraph p shows.
+TMyFont FontAt(const TKDXbox& box, int32_t p, int32_t c) {
+  const TKDXparag& para = *box.Paragraph(p);
+  for (int32_t k = c; k >= 0; --k) {
+    const int32_t f = para.Records()[size_t(k)].format;
+    if (f >= 0 && f < int32_t(para.Formats().size())) return para.Formats()[size_t(f)].AsMyFont();
+  }
+  return para.Format().AsMyFont();
+}
+
+std::string OwnMarkup(const TKDXbox& box) {
+  TMemoryStream s;
+  box.WriteOwnParagraphs(s);
+  return s.AsString();
+}
+
+}  // namespace
+
+class TstFormatToolbars : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+    SetProgramProfile(ProgramProfile::Authoring);
+    RegisterTextBoxLayer();
+    book_ = home_.path().toStdString() + "/book.kdx";
+    QVERIFY(WriteSampleEbook(book_));
+    WriteOption("LastFile", "");
+  }
+
+  void toolbarsFormatTheEditedText() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    FormatToolbars& bars = *w.FormatBars();
+    const std::string original = OwnMarkup(*box);
+    // Into the first paragraph ("Welcome to Vellumark"), select "Welcome".
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(box->TextAttributes().GetSelText(), std::string("Welcome"));
+    QVERIFY(w.Toolbar(ToolbarId::Format)->isVisible() && w.Toolbar(ToolbarId::Format)->isEnabled());
+    QVERIFY(w.Toolbar(ToolbarId::Paragraph)->isEnabled());
+    // The title style is bold: the button shows it.
+    QVERIFY(bars.Bold()->isChecked());
+    QCOMPARE(bars.ParStyle()->currentText(), QString("Title"));
+    QVERIFY(bars.Align(alCenter)->isChecked());
+
+    bars.Italic()->trigger();
+    QCOMPARE(LastCaption(w), std::string("Apply font style: "));
+    QVERIFY(FontAt(*box, 0, 3).Style & fsItalic);
+    QVERIFY(!(FontAt(*box, 0, 9).Style & fsItalic));
+    QVERIFY(bars.Italic()->isChecked());
+
+    bars.FontSize()->setText("30");
+    Q_EMIT bars.FontSize()->Return();
+    QCOMPARE(LastCaption(w), std::string("Apply font size 30"));
+    QCOMPARE(FontAt(*box, 0, 0).Size, 30);
+
+    bars.FontColor()->SetColorValue(0x0000FF);
+    bars.FontColorClick();
+    QCOMPARE(FontAt(*box, 0, 0).Color, 0x0000FF);
+
+    w.Action(CommandId::FormatSuperscript)->trigger();
+    QCOMPARE(LastCaption(w), std::string("Apply font Superscript"));
+    QCOMPARE(FontAt(*box, 0, 0).Position, vpRaised);
+
+    bars.Align(alRight)->trigger();
+    QCOMPARE(LastCaption(w), std::string("Align to right"));
+    QCOMPARE(box->Paragraph(0)->Format().Alignment(), alRight);
+
+    bars.Numbers()->trigger();
+    QCOMPARE(LastCaption(w), std::string("Numbering 6"));
+    QCOMPARE(box->Paragraph(0)->Format().Numbering(), nbNumbered);
+
+    // A style picked in the style box is applied to the paragraph.
+    const int heading = bars.ParStyle()->findText("Heading");
+    QVERIFY(heading >= 0);
+    bars.ParStyle()->setCurrentIndex(heading);
+    Q_EMIT bars.ParStyle()->activated(heading);
+    QCOMPARE(LastCaption(w), std::string("Style Heading"));
+    QCOMPARE(box->Paragraph(0)->Format().Base().index, w.Document().StyleIndexByName("Heading"));
+
+    // Undone step by step through the window, the page's text is as it was.
+    QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), size_t(8));
+    while (w.Document().UndoHistory().CanUndo()) w.Action(CommandId::EditUndo)->trigger();
+    QCOMPARE(OwnMarkup(*FirstBox(w)), original);
+    w.State().modified = false;
+  }
+};
+
+QTEST_MAIN(TstFormatToolbars)
+#include "tst_formattoolbars.moc"
