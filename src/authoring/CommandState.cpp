@@ -22,6 +22,7 @@ bool CommandAvailable(CommandId id) {
     case CommandId::HelpHowToUse:
     case CommandId::Help:
     case CommandId::ExamplesInEditor:
+    case CommandId::SpellCheck:
       return true;
     default:
       return false;
@@ -47,6 +48,7 @@ bool EditModeOnly(CommandId id) {
     case CommandId::SearchReplace:
     case CommandId::HypertextOptions:
     case CommandId::PageOrder:
+    case CommandId::SpellCheck:
       return true;
     default:
       return false;

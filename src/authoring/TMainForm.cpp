@@ -276,6 +276,7 @@ void TMainForm::RefreshCommandState() {
   const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
   modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
   pageModifiedPanel_->setText(writable && EditorModified() ? "P modified" : QString());
+  UpdateRuler();
 }
 
 void TMainForm::Run(CommandId id) {
@@ -302,6 +303,7 @@ void TMainForm::Run(CommandId id) {
       case CommandId::HelpHowToUse: HelpHowToUse(c); break;
       case CommandId::Help: Help1Click(c); break;
       case CommandId::ExamplesInEditor: OpenExamples(c); break;
+      case CommandId::SpellCheck: SpellCheckCommand(); break;
       default: break;  // the index and topic items only give the editor the focus
     }
   });

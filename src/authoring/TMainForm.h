@@ -24,6 +24,8 @@ namespace vellum {
 class TKDXbox;
 class TKDXframeSet;
 class TKDXset;
+class TOvRuler;
+class TOvSpellChecker;
 class TOvToolBar97;
 
 class TMainForm : public QMainWindow, public WindowServices {
@@ -56,6 +58,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   QTimer& TimerSave() { return timerSave_; }
   QTimer& TimerRuler() { return timerRuler_; }
   QList<QAction*> RecentFileActions() const { return recentActions_; }
+  // The paragraph ruler above the editor, and the spell checker linked to the editor (made and loaded
+  // on first use).
+  TOvRuler* Ruler() const { return ruler_; }
+  TOvSpellChecker& SpellChecker();
 
   // Runs a command as its menu item does.
   void Run(CommandId id);
@@ -114,6 +120,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   void UpdateUndoState(QObject* toFocus, QWidget* previous);
   void ClipboardCommand(CommandId id);
   void JoinClipboardViewers();
+  // The ruler and the spelling command (TMainFormRuler.cpp)
+  void BuildRuler();
+  void UpdateRuler();
+  void SpellCheckCommand();
 
   StartRequest request_;
   WindowState state_;
@@ -138,6 +148,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   QLabel* modifiedPanel_ = nullptr;
   QLabel* pageModifiedPanel_ = nullptr;
   QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
+  TOvRuler* ruler_ = nullptr;
+  TOvSpellChecker* speller_ = nullptr;
+  bool caretWasBlinking_ = false;
 };
 
 }  // namespace vellum

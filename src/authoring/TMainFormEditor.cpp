@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -49,6 +50,7 @@ void TMainForm::BuildEditor() {
   editor_->OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
   editor_->OnPageChanged = [this](QObject*) { EditorStateChanged(); };
   editor_->OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };
+  BuildRuler();
   setCentralWidget(editorHost_);
   // Key preview: the window sees the keys of the editor's controls first (FormKeyDown).
   qApp->installEventFilter(this);
@@ -112,6 +114,10 @@ void TMainForm::ApplyEditMode() {
     statusBar()->clearMessage();
   } else {
     editor_->FocusActiveControl();
+    // Background spelling starts with editing; the dictionary loads once the switch is on screen.
+    QTimer::singleShot(0, this, [this] {
+      if (state_.editMode && !mainClosing_) SpellChecker();
+    });
   }
 }
 

@@ -4,6 +4,8 @@
 #include <hunspell/hunspell.hxx>
 
 #include <QRegularExpression>
+#include <QCoreApplication>
+#include <QThread>
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -69,8 +71,27 @@ bool SentenceStartsAt(const std::string& t, size_t pos, bool textStartsSentence)
 TOvSpellChecker::TOvSpellChecker(QObject* parent) : FrameSetSpeller(parent) {}
 
 TOvSpellChecker::~TOvSpellChecker() {
+  if (loader_) {
+    // A dictionary still loading is left to finish on its own; only its own result is touched, and the
+    // application joins it before it ends.
+    loader_->disconnect(this);
+    disconnect(loader_, nullptr, this, nullptr);
+    if (loader_->isFinished()) {
+      delete loader_;
+    } else {
+      static std::vector<QThread*> unfinished;
+      if (unfinished.empty()) qAddPostRoutine([] {
+          for (QThread* t : unfinished) {
+            t->wait();
+            delete t;
+          }
+          unfinished.clear();
+        });
+      unfinished.push_back(loader_);
+    }
+  }
   TOvSpellThread::TerminateAllOf(this);
-  dialog_.reset();
+  delete dialog_.data();
   Close();
 }
 
@@ -93,11 +114,11 @@ std::string TOvSpellChecker::UserDictionaryPath() const {
 
 // ---------------------------------------------------------------------------------------------- loading
 
-void TOvSpellChecker::Open() {
-  if (loaded_) return;
-  const DictionaryFiles files = FindDictionary(language_);
-  if (files.aff.empty()) return;
-  // A word list opens with its count of words; anything else is no dictionary.
+namespace {
+
+// The dictionary's files made into a speller; a word list opens with its count of words, and anything
+// else is no dictionary.
+std::unique_ptr<Hunspell> LoadDictionary(const DictionaryFiles& files) {
   {
     std::ifstream dic(files.dic, std::ios::binary);
     std::string first;
@@ -106,28 +127,63 @@ void TOvSpellChecker::Open() {
     if (first.empty() || !IsDigit(static_cast<unsigned char>(first[0])))
       throw ESpellError("Errore loading Spell DLL " + files.dic);
   }
-  auto h = std::make_unique<Hunspell>(files.aff.c_str(), files.dic.c_str());
+  return std::make_unique<Hunspell>(files.aff.c_str(), files.dic.c_str());
+}
+
+}  // namespace
+
+void TOvSpellChecker::Open() {
+  if (loaded_ || loader_) return;
+  const DictionaryFiles files = FindDictionary(language_);
+  if (files.aff.empty()) return;
+  Install(LoadDictionary(files), files.language);
+}
+
+void TOvSpellChecker::OpenInBackground() {
+  if (loaded_ || loader_) return;
+  const DictionaryFiles files = FindDictionary(language_);
+  if (files.aff.empty()) return;
+  struct Result {
+    std::unique_ptr<Hunspell> speller;
+  };
+  auto result = std::make_shared<Result>();
+  loader_ = QThread::create([files, result] {
+    try {
+      result->speller = LoadDictionary(files);
+    } catch (const std::exception&) {
+      // A dictionary that cannot be read leaves the checker unloaded, as a missing one does.
+    }
+  });
+  const int32_t language = files.language;
+  connect(loader_, &QThread::finished, this, [this, result, language] {
+    loader_->wait();
+    delete loader_;
+    loader_ = nullptr;
+    if (result->speller && !loaded_) Install(std::move(result->speller), language);
+  });
+  loader_->start(QThread::LowestPriority);
+}
+
+void TOvSpellChecker::Install(std::unique_ptr<Hunspell> h, int32_t language) {
   const std::string encoding = h->get_dict_encoding();
   {
     std::lock_guard lock(mutex_);
     utf8_ = encoding.empty() || QString::fromStdString(encoding).compare("UTF-8", Qt::CaseInsensitive) == 0;
     hunspell_ = std::move(h);
-    loadedLanguage_ = files.language;
+    loadedLanguage_ = language;
     userWords_.clear();
+    // The user's own words.
+    std::ifstream in(UserDictionaryPath(), std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.empty()) continue;
+      const std::string word = FromUnicode(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+      if (userWords_.insert(word).second) hunspell_->add(ToDictionary(word));
+    }
   }
   loaded_ = true;
   if (OnOpen) OnOpen();
-  // The user's own words.
-  const std::string path = UserDictionaryPath();
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  std::lock_guard lock(mutex_);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    const std::string word = FromUnicode(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
-    if (userWords_.insert(word).second) hunspell_->add(ToDictionary(word));
-  }
 }
 
 void TOvSpellChecker::Close() {
@@ -364,7 +420,7 @@ void TOvSpellChecker::IgnoreAll() {
 // ---------------------------------------------------------------------------------------------- runs
 
 TOvSpellerDialog& TOvSpellChecker::Dialog() {
-  if (!dialog_) dialog_ = std::make_unique<TOvSpellerDialog>(*this);
+  if (!dialog_) dialog_ = new TOvSpellerDialog(*this, qobject_cast<QWidget*>(parent()));
   return *dialog_;
 }
 

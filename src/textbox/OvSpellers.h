@@ -1,6 +1,7 @@
 // The spell checker: hunspell with the system dictionaries, the session's ignore and change lists, the
 // user's own dictionary, and the word operations the spelling dialog makes on the current text.
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "textbox/FrameSetSpeller.h"
 
 class Hunspell;
+class QThread;
 
 namespace vellum {
 
@@ -84,6 +86,10 @@ class TOvSpellChecker : public FrameSetSpeller {
   // Loads the dictionary of Language (or of its primary language); without one nothing is loaded and no
   // error is raised. A dictionary that cannot be read raises ESpellError.
   void Open();
+  // Loads on a thread of its own; the checker is loaded (and OnOpen runs) once the events of the main
+  // thread run after that. A dictionary that cannot be read leaves it unloaded.
+  void OpenInBackground();
+  bool Loading() const { return loader_ != nullptr; }
   void Close();
   bool Loaded() const override { return loaded_; }
   // The language whose dictionary was loaded.
@@ -155,6 +161,7 @@ class TOvSpellChecker : public FrameSetSpeller {
   std::string FromDictionary(const std::string& word) const;
   void Replace(const std::string& newWord, int32_t kind, bool resumeAfter);
   void SaveUserWords();
+  void Install(std::unique_ptr<Hunspell> speller, int32_t language);
 
   uint16_t options_ = spoSuggestFromUserDict | spoIgnoreAllCaps | spoIgnoreMixedDigits | spoIgnoreRomanNumerals;
   int32_t language_ = 1033;
@@ -175,8 +182,10 @@ class TOvSpellChecker : public FrameSetSpeller {
   std::string returned_;
   bool cancelled_ = false;
   bool wholeDocument_ = false;
-  std::unique_ptr<TOvSpellerDialog> dialog_;
+  // Made on first use with the checker's window as its parent; freed with it or with the checker.
+  QPointer<TOvSpellerDialog> dialog_;
   DialogRunner runner_;
+  QThread* loader_ = nullptr;
 };
 
 }  // namespace vellum

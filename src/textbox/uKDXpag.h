@@ -123,6 +123,8 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   void ThreadMarkError(TParInfoForThread& state, int32_t offset, int32_t length);
   void ThreadParDone(TParInfoForThread& state);
   void ThreadDone();
+  // Starts a background run at once (what the spelling timer does when it fires).
+  void RunSpellThread(int32_t mode);
   TParInfoForThread* SpellRun() const { return spellRun_.get(); }
   // A background run is checking (its thread has not reported its end).
   bool SpellThreadRunning() const { return spellThread_ && !threadEnded_; }
@@ -146,7 +148,6 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
 
  private:
   void SpellTimerFired();
-  void RunSpellThread(int32_t mode);
 
   TKDXset* document_;
   QPointer<QObject> frameSet_;

@@ -223,7 +223,8 @@ QString TOvRuler::Format(float v) { return QString::number(std::lrint(v)); }
 
 // ---- look
 
-void TOvRuler::SetAlignRuler(TRulerAlign a) {
+void TOvRuler::SetAlignRuler(TAlign a) {
+  using enum TAlign;
   const bool fits = kind_ == rbHorizontal ? (a == alNone || a == alTop || a == alBottom)
                                           : (a == alNone || a == alLeft || a == alRight);
   if (fits) align_ = a;
@@ -232,7 +233,7 @@ void TOvRuler::SetAlignRuler(TRulerAlign a) {
 void TOvRuler::SetRulerKind(TRulerKind k) {
   if (k == kind_) return;
   kind_ = k;
-  align_ = alNone;
+  align_ = TAlign::alNone;
   resize(height(), width());
   update();
 }
@@ -494,12 +495,12 @@ void TOvRuler::paintEvent(QPaintEvent* e) {
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
     p.drawRect(band.adjusted(0, 0, -1, -1));
-  } else if (Bevel != bvNone) {
+  } else if (Bevel != TPanelBevel::bvNone) {
     const int l = windowStart_, r = windowStart_ + windowSize_ - 1, t = markSize_, b = height() - markSize_ - 1;
-    p.setPen(Bevel == bvLowered ? Shadow(*this) : Highlight(*this));
+    p.setPen(Bevel == TPanelBevel::bvLowered ? Shadow(*this) : Highlight(*this));
     p.drawLine(l, b, l, t);
     p.drawLine(l, t, r, t);
-    p.setPen(Bevel == bvRaised ? Shadow(*this) : Highlight(*this));
+    p.setPen(Bevel == TPanelBevel::bvRaised ? Shadow(*this) : Highlight(*this));
     p.drawLine(r, t, r, b);
     p.drawLine(r, b, l, b);
   }

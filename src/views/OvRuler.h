@@ -9,6 +9,8 @@
 
 #include "common/UnitOfMeasure.h"
 #include "views/OvMarkerState.h"
+#include "views/TAlignPanel.h"
+#include "views/TWOvSplit.h"
 #include "views/TOvPanel.h"
 
 namespace vellum {
@@ -17,8 +19,6 @@ class TOvRuler;
 
 enum TRulerKind : uint8_t { rbHorizontal, rbVertical };
 enum TMarkKind : uint8_t { posA, posB };
-enum TPanelBevel : uint8_t { bvNone, bvLowered, bvRaised };
-enum TRulerAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight };
 
 // One draggable marker: shape 0 points down (first line), 1 up (margins), 2 is the box under the left one.
 class TOvMarker : public QWidget {
@@ -97,8 +97,8 @@ class TOvRuler : public QWidget {
   ~TOvRuler() override;
 
   // ---- look
-  TRulerAlign AlignRuler() const { return align_; }
-  void SetAlignRuler(TRulerAlign a);
+  TAlign AlignRuler() const { return align_; }
+  void SetAlignRuler(TAlign a);
   TRulerKind RulerKind() const { return kind_; }
   void SetRulerKind(TRulerKind k);
   TMarkKind MarkKind() const { return markKind_; }
@@ -111,7 +111,7 @@ class TOvRuler : public QWidget {
   void SetDivisions(int v);
   QColor WindowColor;
   bool WindowTransparent = false;
-  TPanelBevel Bevel = bvLowered;
+  TPanelBevel Bevel = TPanelBevel::bvLowered;
   QColor Color;
   void SetBackground(const QPixmap& picture);
   void SetBackgroundTransparent(bool on);
@@ -168,7 +168,7 @@ class TOvRuler : public QWidget {
   float FromPixels(int px) const;
   static QString Format(float v);
 
-  TRulerAlign align_ = alNone;
+  TAlign align_ = TAlign::alNone;
   TRulerKind kind_ = rbHorizontal;
   TMarkKind markKind_ = posA;
   int markSize_ = 3, mark2Size_ = 3, divisions_ = 10;
