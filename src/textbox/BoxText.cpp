@@ -5,6 +5,7 @@
 
 #include "document/uKDXoggetto.h"
 #include "text/ParagraphMarkup.h"
+#include "textbox/TKDXParaAttributes.h"
 #include "textbox/TKDXTextAttributes.h"
 
 namespace vellum {
@@ -18,7 +19,9 @@ bool operator<(const ParaChar& a, const ParaChar& b) {
   return a.paragraph != b.paragraph ? a.paragraph < b.paragraph : a.character < b.character;
 }
 
-BoxText::BoxText() : textAttributes_(std::make_unique<TKDXTextAttributes>(*this)) {}
+BoxText::BoxText()
+    : textAttributes_(std::make_unique<TKDXTextAttributes>(*this)),
+      paraAttributes_(std::make_unique<TKDXParaAttributes>(*this)) {}
 BoxText::~BoxText() = default;
 
 TKDXparag* BoxText::Paragraph(int32_t i) const {

@@ -42,6 +42,7 @@ constexpr size_t kSelectionSnapshotSize = 100;
 // Whether byte c of Windows-1252 text ends a word.
 bool IsWordBreak(unsigned char c);
 
+class TKDXParaAttributes;
 class TKDXTextAttributes;
 
 // What an editing step saves before it changes the text.
@@ -173,6 +174,9 @@ class BoxText {
   TKDXTextAttributes* GetTextAttributes() const { return updateCount_ > 0 ? nullptr : textAttributes_.get(); }
   // The command object whatever the update count (for commands calling each other).
   TKDXTextAttributes& TextAttributes() const { return *textAttributes_; }
+  // The paragraph commands, likewise nullptr while the update count is above 0.
+  TKDXParaAttributes* GetParaAttributes() const { return updateCount_ > 0 ? nullptr : paraAttributes_.get(); }
+  TKDXParaAttributes& ParaAttributes() const { return *paraAttributes_; }
   // After an edit or an undo step: the caret runs again when nothing is selected, and typing and
   // deletion runs end.
   virtual void NotifySelectionChange();
@@ -194,6 +198,9 @@ class BoxText {
   // special link of the page text (2 opening the named window).
   virtual int32_t PageIndexLink(class TKDXoggetto& target, int32_t mode, const std::string& window);
   virtual void SetModified() {}
+  // A paragraph style was applied: the frame set hears that the box is the active control and that the
+  // ruler's values changed.
+  virtual void ParagraphFormatApplied() {}
   // The box can take the caret: focused, neither read-only nor inactive.
   virtual bool CaretAllowed() const { return false; }
   // Repaints a band of the box (through transparent parents when asked).
@@ -224,6 +231,7 @@ class BoxText {
   ParagraphBox box_;
   std::vector<std::unique_ptr<TKDXparag>> paragraphs_;
   std::unique_ptr<TKDXTextAttributes> textAttributes_;
+  std::unique_ptr<TKDXParaAttributes> paraAttributes_;
   int32_t updateCount_ = 0;
   TKDXtextPos caret_;
   bool caretRunning_ = false;

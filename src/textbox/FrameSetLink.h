@@ -1,11 +1,13 @@
 // What page objects ask of the frame set that shows them, and how they find it.
 #pragma once
+#include <QStringList>
 #include <functional>
 #include <memory>
 
 #include "document/uKDXoggetto.h"
 
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace vellum {
@@ -48,6 +50,26 @@ class FrameSetLink {
   virtual bool BackgroundSpelling() const { return false; }
   // The interactive check of the box's page from a position on (the spelling menu's "&Spell check").
   virtual void SpellCheckBox(TKDXbox* /*box*/, const ParaChar& /*position*/) {}
+
+  // ---- what a text box's keys, mouse and menus ask of it
+  // A box took the selection (a read-only box keeps it; the previous box's selection goes).
+  virtual void SelectionTaken(QWidget* /*box*/) {}
+  // The control being edited gets the focus back (after a menu, a dialog or a drop).
+  virtual void FocusActive() {}
+  // The menus a box pops up: spelling, special links, stored-file links; nullptr when none.
+  virtual QMenu* SpellPopup() const { return nullptr; }
+  virtual QMenu* SpecLinkPopup() const { return nullptr; }
+  virtual QMenu* GenLinkPopup() const { return nullptr; }
+  // The link a menu was opened on, for the menu's commands.
+  virtual void SetClickedLink(TKDXoggetto* /*link*/) {}
+  // "&Move", "&Copy", "-", "&Cancel" after a drop with the right button; nullptr when none.
+  virtual QMenu* DropPopup() const { return nullptr; }
+  // Files dropped from the desktop; box is the editable box they were dropped on, or nullptr.
+  virtual void DropFiles(const QStringList& /*files*/, QWidget* /*box*/) {}
+  // The caret's paragraph changed what the ruler shows.
+  virtual void RulerPosChanged(QObject* /*object*/) {}
+  // Links are followed only while the frame set is enabled.
+  virtual bool LinksEnabled() const { return true; }
 };
 
 // The frame set that shows a page view (or a control given its own frame set); nullptr when none.

@@ -91,7 +91,46 @@ class TKDXTextAttributes {
   // The selected paragraphs as markup (first and last in part), ended by a 0 byte.
   void WriteSelectionMarkup(TStream& out) const;
 
+  // ---- character formats of the selection, one undo step each; without a selection they set the
+  // format the next typed character takes and change no text
+  void ApplyColor(int32_t colour);
+  void ApplyFontName(const std::string& name);
+  void ApplyFontSize(int32_t size);
+  void ApplyStyleBits(uint8_t bits);
+  // Each format keeps its other bits: (old OR set) AND NOT clear.
+  void ApplyFontStyle(uint8_t set, uint8_t clear);
+  // 0 normal, 1 subscript, 2 superscript; other values change nothing.
+  void ApplyPosition(uint8_t position);
+  // The selection becomes a link to the object (a page-local reference of the box's page), or loses its
+  // links with nullptr. Without a selection: the warning "Selection must exists!".
+  void InsertLink(TKDXoggetto* link);
+  // The format at the caret (the selection start), pending values first.
+  int32_t GetColor() const;
+  std::string GetFontName() const;
+  int32_t GetSize() const;
+  uint8_t GetStyleBits() const;
+  uint8_t GetPosition() const;
+  // The object the link at the caret leads to, nullptr when none.
+  TKDXoggetto* GetLink() const;
+  // The current font (pending values first) into a paragraph style's record.
+  void CopyFontToStyle(TKDXoggetto& style) const;
+  // False only when the current format equals the named style and its paragraph overrides nothing; an
+  // unknown name differs.
+  bool DiffersFromStyle(const std::string& name) const;
+  // From a font: colour, name, style bits and size (and the position when withPosition), one step each.
+  void Assign(const TMyFont& font, bool withPosition = true);
+  // From another box's format at its caret: the five values and its link.
+  void Assign(const TKDXTextAttributes& source);
+  void AssignTo(TMyFont& font) const;
+  void AssignTo(TKDXTextAttributes& destination) const { destination.Assign(*this); }
+
  private:
+  // The fields a value command changes.
+  enum class Field { Color, Name, Size, Style, Position };
+  // The value command over the selection: apply gives a format its new value of the field.
+  template <typename Apply>
+  void ApplyValue(Field field, const std::string& caption, bool alwaysStart, Apply apply);
+  TMyFont CurrentWithPending() const;
   // Splits paragraph i at character c: the second half becomes paragraph i + 1 (no undo step, no layout).
   void SplitParagraph(int32_t i, int32_t c);
   // Frees the characters from <= i < to of p: their inline objects go with their views.

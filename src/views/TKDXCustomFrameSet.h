@@ -216,6 +216,18 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void DoEditStop(QWidget* control) override;
   void DoLinkClick(QWidget* control, TKDXoggetto* link) override;
   bool WrapperMode() const override { return Wrapper; }
+  void SelectionTaken(QWidget* box) override;
+  void FocusActive() override { FocusActiveControl(); }
+  QMenu* SpellPopup() const override { return Popup(TKindPopup::Spell); }
+  QMenu* SpecLinkPopup() const override { return Popup(TKindPopup::SpecLink); }
+  QMenu* GenLinkPopup() const override { return Popup(TKindPopup::GenLink); }
+  void SetClickedLink(TKDXoggetto* link) override { ClickedLink = link; }
+  QMenu* DropPopup() const override { return dropMenu_; }
+  void DropFiles(const QStringList& files, QWidget* box) override { DoDropFile(files, box); }
+  void RulerPosChanged(QObject* object) override { DoRulerPosChanged(object); }
+  bool LinksEnabled() const override { return isEnabled(); }
+  // The link a box's link menu was last opened on (valid while the page that holds it is shown).
+  TKDXoggetto* ClickedLink = nullptr;
 
   // ---- undo chain: the top of the chain of the steps its pages record
   UndoRole UndoChainRole() const override { return UndoRole::FrameSet; }

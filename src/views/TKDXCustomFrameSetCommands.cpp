@@ -70,6 +70,10 @@ void TKDXCustomFrameSet::SetSelectionBox(TKDXbox* box) {
   lastFocused_ = readOnly_ ? box : nullptr;
 }
 
+void TKDXCustomFrameSet::SelectionTaken(QWidget* box) {
+  if (auto* b = dynamic_cast<TKDXbox*>(box)) SetSelectionBox(b);
+}
+
 QWidget* TKDXCustomFrameSet::FormActiveControl() const {
   QWidget* form = window();
   return form ? form->focusWidget() : nullptr;

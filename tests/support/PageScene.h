@@ -1,6 +1,8 @@
 // A page of a document shown in a page view of a frame set that answers what boxes ask of it, for the
 // tests of copying, pasting and clips.
 #pragma once
+#include <QMenu>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "document/uKDXtesto.h"
 #include "support/DocumentObjects.h"
 #include "textbox/FrameSetLink.h"
+#include "textbox/FrameSetSpeller.h"
 #include "textbox/uKDXbox.h"
 #include "textbox/uKDXpag.h"
 
@@ -30,6 +33,10 @@ struct FrameSet : QWidget, UndoChainLink, FrameSetLink {
   int stylesAdded = 0;
   std::function<std::unique_ptr<TKDXoggetto>()> imageFromClip;
   explicit FrameSet(TKDXset* d) : doc(d) { index = d->FrameSetRegistry().Register(this); }
+  // The page views go while this is still their frame set (a focused box tells it that it stops).
+  ~FrameSet() override {
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete w;
+  }
   UndoRole UndoChainRole() const override { return UndoRole::FrameSet; }
   int32_t UndoChainIndex() const override { return index; }
   UndoDocument* UndoLinkedDocument() const override { return doc; }
@@ -39,6 +46,26 @@ struct FrameSet : QWidget, UndoChainLink, FrameSetLink {
   bool WrapperMode() const override { return wrapper; }
   std::unique_ptr<TKDXoggetto> DoImageFromClip(QWidget*) override { return imageFromClip ? imageFromClip() : nullptr; }
   void DoAddStyle(QWidget*) override { ++stylesAdded; }
+
+  // What the boxes' keys, mouse and menus told it.
+  std::vector<TKDXoggetto*> linksFollowed;
+  QStringList droppedFiles;
+  QWidget* dropBox = nullptr;
+  int dropCalls = 0;
+  std::vector<ParaChar> spellChecks;
+  FrameSetSpeller* speller = nullptr;
+  QMenu* spellMenu = nullptr;
+  QMenu* dropMenu = nullptr;
+  void DoLinkClick(QWidget*, TKDXoggetto* link) override { linksFollowed.push_back(link); }
+  void DropFiles(const QStringList& files, QWidget* box) override {
+    droppedFiles = files;
+    dropBox = box;
+    ++dropCalls;
+  }
+  FrameSetSpeller* LinkedSpellChecker() const override { return speller; }
+  QMenu* SpellPopup() const override { return spellMenu; }
+  QMenu* DropPopup() const override { return dropMenu; }
+  void SpellCheckBox(TKDXbox*, const ParaChar& at) override { spellChecks.push_back(at); }
 };
 
 // A document with one page shown in a page view of a frame set.

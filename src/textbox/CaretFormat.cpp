@@ -1,0 +1,42 @@
+// The format at a box's caret read through its text and paragraph commands' getters.
+#include "textbox/CaretFormat.h"
+
+#include "document/uKDXoggetto.h"
+#include "document/uKDXtesto.h"
+#include "textbox/TKDXParaAttributes.h"
+#include "textbox/TKDXTextAttributes.h"
+#include "textbox/uKDXbox.h"
+
+namespace vellum {
+
+CaretFormat ReadCaretFormat(TKDXbox* box) {
+  CaretFormat f;
+  if (!box || box->ReadOnly()) return f;
+  const TKDXParaAttributes* para = box->GetParaAttributes();
+  const TKDXTextAttributes* chars = box->GetTextAttributes();
+  if (!para || !chars || para->NoCaretParagraph()) return f;
+  f.paragraph = true;
+  f.alignment = para->GetAlignment();
+  f.numbering = para->GetNumbering();
+  f.unit = para->GetUnit();
+  f.firstIndent = para->GetFirstIndent();
+  f.leftMargin = para->GetLeftMargin();
+  f.rightMargin = para->GetRightMargin();
+  f.styleName = para->GetStyleName();
+  f.text = true;
+  f.selection = box->SelExists;
+  f.fontName = chars->GetFontName();
+  f.size = chars->GetSize();
+  f.color = chars->GetColor();
+  f.style = chars->GetStyleBits();
+  f.position = chars->GetPosition();
+  f.linkHint = "Link";
+  if (TKDXoggetto* link = chars->GetLink()) {
+    f.inLink = true;
+    f.specialLink = link->Kind() == speclink;
+    f.linkHint = "Link to: " + link->GetDescription(box->ClipPageText());
+  }
+  return f;
+}
+
+}  // namespace vellum
