@@ -4,11 +4,11 @@
 #include <cmath>
 #include <QVBoxLayout>
 
-#include "authoring/RulerParagraphs.h"
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
 #include "common/uMessages.h"
 #include "textbox/OvSpellers.h"
+#include "textbox/TKDXParaAttributes.h"
 #include "textbox/TKDXcursor.h"
 #include "textbox/uKDXbox.h"
 #include "textbox/uKDXpag.h"
@@ -39,14 +39,16 @@ void TMainForm::BuildRuler() {
     caretWasBlinking_ = false;
     EditorStateChanged();
   };
-  // A finished move gives the selected paragraphs the ruler's values, cut to whole numbers.
+  // A finished move gives the selected paragraphs the ruler's unit, then its values cut to whole
+  // numbers, each value one undo step.
   auto apply = [this](bool first, bool left, bool right) {
     TKDXbox* box = ActiveBox();
-    if (!box) return;
-    auto cut = [](float v) { return std::trunc(v); };
-    SetParagraphIndents(*box, ruler_->UnitOfMeasure(), first ? std::optional<float>(cut(ruler_->Indent())) : std::nullopt,
-                        left ? std::optional<float>(cut(ruler_->MargLeft())) : std::nullopt,
-                        right ? std::optional<float>(cut(ruler_->MargRight())) : std::nullopt);
+    TKDXParaAttributes* paragraphs = box && !box->ReadOnly() ? box->GetParaAttributes() : nullptr;
+    if (!paragraphs) return;
+    paragraphs->SetUnit(ruler_->UnitOfMeasure());
+    if (first) paragraphs->SetFirstIndent(std::trunc(ruler_->Indent()));
+    if (left) paragraphs->SetLeftMargin(std::trunc(ruler_->MargLeft()));
+    if (right) paragraphs->SetRightMargin(std::trunc(ruler_->MargRight()));
   };
   ruler_->OnIndentChangedAfterMove = [apply](TOvRuler&) { apply(true, false, false); };
   ruler_->OnLeftChangedAfterMove = [apply](TOvRuler&) { apply(false, true, false); };
@@ -68,11 +70,13 @@ void TMainForm::UpdateRuler() {
   // The band is the box's width, from its left edge.
   ruler_->SetWindowStartOfs(ruler_->mapFromGlobal(box->mapToGlobal(QPoint(0, 0))).x());
   ruler_->SetWindowSize(box->width());
-  if (const auto v = CaretParagraphIndents(*box, ruler_->UnitOfMeasure())) {
-    ruler_->SetMargLeft(v->leftMargin);
-    ruler_->SetIndent(v->firstIndent);
-    ruler_->SetMargRight(v->rightMargin);
-  }
+  const TKDXParaAttributes* paragraphs = box->GetParaAttributes();
+  if (!paragraphs || paragraphs->NoCaretParagraph()) return;
+  const auto own = static_cast<TUnitOfMeasure>(paragraphs->GetUnit());
+  const TUnitOfMeasure unit = ruler_->UnitOfMeasure();
+  ruler_->SetMargLeft(ConvertLength(own, unit, paragraphs->GetLeftMargin()));
+  ruler_->SetIndent(ConvertLength(own, unit, paragraphs->GetFirstIndent()));
+  ruler_->SetMargRight(ConvertLength(own, unit, paragraphs->GetRightMargin()));
 }
 
 TOvSpellChecker& TMainForm::SpellChecker() {

@@ -164,17 +164,19 @@ void TOvSpellerDialog::Wait() {
   waiting_ = true;
   if (checker_.Runner()) {
     checker_.Runner()(*this);
-    // A runner that gave up leaves a run that is closed like Close.
-    if (running_) {
-      checker_.SetCancelled(true);
-      Finish();
-    }
   } else if (checker_.ModalDialog) {
     exec();
   } else {
     show();
+    waiting_ = false;
+    return;
   }
   waiting_ = false;
+  // A dialog closed by its window's frame (or a runner that gave up) ends the run as Close does.
+  if (running_) {
+    checker_.SetCancelled(true);
+    Finish();
+  }
 }
 
 void TOvSpellerDialog::Finish() {
