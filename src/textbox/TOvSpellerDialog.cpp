@@ -304,6 +304,19 @@ void TOvSpellerDialog::TextEdited() {
     return;
   }
   typed_ = now.mid(before_.size(), now.size() - before_.size() - after_.size());
+  // The colours follow the span: what was typed into it is red, the text around it is not.
+  restoring_ = true;
+  QTextCursor c(Misspelling->document());
+  QTextCharFormat plain, red;
+  plain.setForeground(palette().color(QPalette::WindowText));
+  red.setForeground(QColor(255, 0, 0));
+  c.setPosition(0);
+  c.setPosition(static_cast<int>(now.size()), QTextCursor::KeepAnchor);
+  c.setCharFormat(plain);
+  c.setPosition(static_cast<int>(before_.size()));
+  c.setPosition(static_cast<int>(before_.size() + typed_.size()), QTextCursor::KeepAnchor);
+  c.setCharFormat(red);
+  restoring_ = false;
   if (typed_ == word_ || editing_) return;
   editing_ = true;
   saved_ = {ChangeButton->isEnabled(), ChangeAllButton->isEnabled(), SkipAllButton->isEnabled(),
@@ -331,7 +344,11 @@ void TOvSpellerDialog::EndEdit() {
 std::string TOvSpellerDialog::TypedCorrection() const { return editing_ ? FromUnicode(typed_) : std::string(); }
 
 void TOvSpellerDialog::TypeCorrection(const QString& text) {
-  Misspelling->setPlainText(before_ + text + after_);
+  // As typing does: the red span's text is replaced where it stands.
+  QTextCursor c(Misspelling->document());
+  c.setPosition(static_cast<int>(before_.size()));
+  c.setPosition(static_cast<int>(before_.size() + typed_.size()), QTextCursor::KeepAnchor);
+  c.insertText(text);
 }
 
 std::string TOvSpellerDialog::SelectedSuggestion() const {
