@@ -1,4 +1,5 @@
 // Giving a box the focus with its caret at one end of its own text.
+#include "textbox/BoxCells.h"
 #include "textbox/uKDXbox.h"
 
 namespace vellum {
@@ -10,9 +11,9 @@ void TKDXbox::FocusAtStart() {
     setFocus(Qt::OtherFocusReason);
     gave = hasFocus();
   }
-  // A table first in the text is entered with the table view's cells; until then the caret stays
-  // before the table.
   const TKDXtextPos start = StartOfText();
+  // A text that starts with a table starts in its first cell.
+  if (IsTableParagraph(start.paragraphIndex) && FocusFirstCell(*this, start.paragraphIndex)) return;
   Anchor = End = start;
   StoreCaret(start);
   if (gave) SetCaretBlinking(true);

@@ -20,7 +20,10 @@ bool operator<(const ParaChar& a, const ParaChar& b) {
 }
 
 BoxText::BoxText()
-    : textAttributes_(std::make_unique<TKDXTextAttributes>(*this)),
+    : box_(ownBox_), paragraphs_(ownParagraphs_), textAttributes_(std::make_unique<TKDXTextAttributes>(*this)),
+      paraAttributes_(std::make_unique<TKDXParaAttributes>(*this)) {}
+BoxText::BoxText(std::vector<std::unique_ptr<TKDXparag>>& paragraphs, ParagraphBox& layout)
+    : box_(layout), paragraphs_(paragraphs), textAttributes_(std::make_unique<TKDXTextAttributes>(*this)),
       paraAttributes_(std::make_unique<TKDXParaAttributes>(*this)) {}
 BoxText::~BoxText() = default;
 

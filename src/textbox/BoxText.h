@@ -51,7 +51,11 @@ enum class StepKind { Paragraphs, Deletion };
 class BoxText {
  public:
   BoxText();
+  // A box whose paragraphs and layout record live elsewhere (a table cell's): the box edits them in place
+  // and leaves them where they are when it goes.
+  BoxText(std::vector<std::unique_ptr<TKDXparag>>& paragraphs, ParagraphBox& layout);
   virtual ~BoxText();
+  bool OwnsText() const { return &paragraphs_ == &ownParagraphs_; }
   BoxText(const BoxText&) = delete;
   BoxText& operator=(const BoxText&) = delete;
 
@@ -228,8 +232,10 @@ class BoxText {
   void SyncPaintSelection();
   TKDXtextPos PlaceAt(int32_t paragraph, int32_t line, int32_t character) const;
 
-  ParagraphBox box_;
-  std::vector<std::unique_ptr<TKDXparag>> paragraphs_;
+  ParagraphBox ownBox_;
+  std::vector<std::unique_ptr<TKDXparag>> ownParagraphs_;
+  ParagraphBox& box_;
+  std::vector<std::unique_ptr<TKDXparag>>& paragraphs_;
   std::unique_ptr<TKDXTextAttributes> textAttributes_;
   std::unique_ptr<TKDXParaAttributes> paraAttributes_;
   int32_t updateCount_ = 0;

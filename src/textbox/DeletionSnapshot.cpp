@@ -5,8 +5,17 @@
 
 #include "document/uKDXoggetto.h"
 #include "text/ParagraphMarkup.h"
+#include "textbox/BoxCells.h"
+#include "textbox/InlineObjectView.h"
 
 namespace vellum {
+
+namespace {
+InlineObjectView* ViewOf(const BoxText& text, int32_t ref) {
+  auto* objects = dynamic_cast<PageMarkupObjects*>(text.Layout().objects);
+  return objects ? objects->View(ref) : nullptr;
+}
+}  // namespace
 
 DeletionSnapshot::DeletionSnapshot(const BoxText& text) {
   start_ = text.GetSelStart();
@@ -22,7 +31,9 @@ DeletionSnapshot::DeletionSnapshot(const BoxText& text) {
       if (!model) continue;
       TMemoryStream s;
       model->SaveToStream(s);
-      objects_.push_back({ref, static_cast<int32_t>(model->Kind()), s.AsString()});
+      TMemoryStream cells;
+      if (InlineObjectView* view = model->Kind() == tabellaHtml ? ViewOf(text, ref) : nullptr) WriteCellIndexes(*view, cells);
+      objects_.push_back({ref, static_cast<int32_t>(model->Kind()), s.AsString(), cells.AsString()});
     }
   };
   const auto len = [](const TKDXparag* p) { return static_cast<int32_t>(p->Text().size()); };
@@ -74,6 +85,18 @@ void DeletionSnapshot::Restore(BoxText& text) {
   for (auto& p : read) {
     p->Origin = origin;
     text.InsertParagraphAt(k++, std::move(p));
+  }
+  // Cells of a table that came back take their registry indexes again, so older steps inside them work.
+  for (const SavedObject& o : objects_) {
+    InlineObjectView* view = o.cells.empty() ? nullptr : ViewOf(text, o.ref);
+    if (!view) continue;
+    TMemoryStream cells;
+    cells.WriteBytes(o.cells);
+    cells.SetPosition(0);
+    try {
+      ReadCellIndexes(*view, cells);
+    } catch (const EStreamError&) {
+    }
   }
   const bool oneChar = start_.paragraph == end_.paragraph && end_.character == start_.character + 1;
   const TKDXparag* startPara = text.Paragraph(a);

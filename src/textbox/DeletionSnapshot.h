@@ -20,6 +20,7 @@ class DeletionSnapshot {
     int32_t ref = -1;
     int32_t kind = 0;
     std::string record;  // the object's serialised record
+    std::string cells;   // a table's cell index block
   };
   ParaChar start_, end_;
   int32_t countBefore_ = 0;  // paragraphs of the box before the deletion

@@ -54,6 +54,8 @@ InlineSize InlineObjectView::Size(int32_t availableWidth) const {
   return s;
 }
 
+InlineObjectView::Cell::~Cell() { delete editor.data(); }
+
 int32_t InlineObjectView::TableCellCount() const {
   if (!model_ || model_->Kind() != tabellaHtml) return 0;
   return static_cast<int32_t>(model_->Record().U8(93)) * static_cast<int32_t>(model_->Record().U8(94));

@@ -53,9 +53,17 @@ class InlineObjectView : public QObject, public ModelView {
   QWidget* Control() const { return control_.data(); }
   void SetControl(QWidget* control);
 
+  // A cell's text lives here; while the cell is edited its box (a child of the table's control) works on
+  // it in place. The registry index stays with the cell, so undo steps find a rebuilt cell box again.
   struct Cell {
+    Cell() = default;
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+    ~Cell();  // the box goes before the text it edits
     std::vector<std::unique_ptr<TKDXparag>> paragraphs;
     ParagraphBox box;
+    int32_t registryIndex = -1;
+    QPointer<QWidget> editor;
   };
   // A table's cells, row by row (rows and columns from its record), made on first use.
   Cell* TableCell(int32_t cell, const ParagraphBox& like);

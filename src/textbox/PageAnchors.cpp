@@ -6,6 +6,7 @@
 #include "common/uMessages.h"
 #include "document/uKDXkinds.h"
 #include "document/uKDXoggetto.h"
+#include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/uKDXbox.h"
 #include "textbox/uKDXpag.h"
@@ -49,12 +50,14 @@ bool TKDXpage::GoToAnchor(int32_t n) {
     return false;
   }
   if (!box_) return false;
-  const ParaChar at = box_->FindInlineObject(*it, (*it)->ViewModel());
-  if (at.paragraph < 0) return false;
-  box_->SelectRange(at, at);
+  TKDXbox* box = box_;
+  ParaChar at = box_->FindInlineObject(*it, (*it)->ViewModel());
+  // An anchor inside a table cell is reached in the cell's box.
+  if (at.paragraph < 0 && !FindInlineObjectInCells(*box_, (*it)->ViewModel(), box, at)) return false;
+  box->SelectRange(at, at);
   // The caret control learns the place also while the caret does not run, so the page scrolls to it.
-  box_->SetCaret(box_->MeasurePos(at));
-  box_->Caret()->ScrollPageToCaret();
+  box->SetCaret(box->MeasurePos(at));
+  box->Caret()->ScrollPageToCaret();
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "document/uKDXtesto.h"
 #include "platform/Win1252.h"
 #include "text/ParagraphMarkup.h"
+#include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXTextAttributes.h"
 #include "textbox/TboBackup.h"
@@ -53,6 +54,20 @@ TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWi
   if (site.ReadOnly) SetReadOnly(true);
 }
 
+TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document,
+                 std::vector<std::unique_ptr<TKDXparag>>& paragraphs, ParagraphBox& layout, QWidget* parent)
+    : TDragCustomControl(parent), BoxText(paragraphs, layout), site_(site), mainCopy_(mainCopy), document_(document),
+      objects_(site.Registry(), mainCopy) {
+  caret_ = new TKDXcursor(this);
+  dropCaret_ = new TKDXcursor(this);
+  cellTemplate_ = box_;
+  objects_.CellTemplate = &cellTemplate_;
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::IBeamCursor);
+  loaded_ = true;
+  if (site.ReadOnly || layout.readOnly) SetReadOnly(true);
+}
+
 TKDXbox::~TKDXbox() {
   delete caret_;
   caret_ = nullptr;
@@ -61,7 +76,7 @@ TKDXbox::~TKDXbox() {
   loaded_ = false;
   if (page_) page_->CancelSpelling();
   TextAttributes().EndRuns();
-  paragraphs_.clear();
+  if (OwnsText()) paragraphs_.clear();
   if (page_) site_.Registry().PutControl(nullptr, UndoIndex());
 }
 
@@ -483,11 +498,16 @@ void TKDXbox::keyPressEvent(QKeyEvent* e) {
   const bool ctrl = e->modifiers() & Qt::ControlModifier;
   ExitCode = ecNone;
   const TKDXtextPos at = MeasurePos(CaretPos());
+  // Arrows that cannot move inside the box enter, cross or leave table cells.
+  const auto arrow = [&](const TKDXtextPos& to) {
+    MoveTo(to, shift);
+    if (!shift) FollowExitCode(*this);
+  };
   switch (e->key()) {
-    case Qt::Key_Left: MoveTo(ctrl ? PosWordLeft(at, false) : PosCharLeft(at), shift); return;
-    case Qt::Key_Right: MoveTo(ctrl ? PosWordRight(at, false) : PosCharRight(at), shift); return;
-    case Qt::Key_Up: MoveTo(ctrl ? PosParagraphUp(at) : PosLineUp(at), shift); return;
-    case Qt::Key_Down: MoveTo(ctrl ? PosParagraphDown(at) : PosLineDown(at), shift); return;
+    case Qt::Key_Left: arrow(ctrl ? PosWordLeft(at, false) : PosCharLeft(at)); return;
+    case Qt::Key_Right: arrow(ctrl ? PosWordRight(at, false) : PosCharRight(at)); return;
+    case Qt::Key_Up: arrow(ctrl ? PosParagraphUp(at) : PosLineUp(at)); return;
+    case Qt::Key_Down: arrow(ctrl ? PosParagraphDown(at) : PosLineDown(at)); return;
     case Qt::Key_Home: MoveTo(ctrl ? StartOfText() : LineStartPos(at), shift); return;
     case Qt::Key_End: MoveTo(ctrl ? EndOfText() : LineEndPos(at), shift); return;
     case Qt::Key_Return:

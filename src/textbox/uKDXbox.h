@@ -21,6 +21,10 @@ class TboBackup;
 class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink, public PageTextView, public CaretHost {
  public:
   TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWidget* parent = nullptr);
+  // A table cell's box: it edits the cell's paragraphs and layout record in place (the table lays them
+  // out) and leaves them to the cell when it goes.
+  TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, std::vector<std::unique_ptr<TKDXparag>>& paragraphs,
+          ParagraphBox& layout, QWidget* parent);
   ~TKDXbox() override;
 
   // The box of a page's main edit copy, made on the page view the site belongs to (a TKDXpage when

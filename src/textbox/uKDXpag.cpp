@@ -9,6 +9,7 @@
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Win1252.h"
+#include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/OvSpellers.h"
 #include "textbox/TKDXTextAttributes.h"
@@ -260,10 +261,14 @@ bool TKDXpage::FindNext(const std::string& what) {
   }
   const int32_t length = found ? static_cast<int32_t>(what.size()) : 0;
   if (!found) found = 1;
-  if (box_ && lastList_ == &box_->Paragraphs() && lastDelivered_ >= 0) {
-    box_->SelectRange({lastDelivered_, found - 1}, {lastDelivered_, found - 1 + length});
-    if (box_->isEnabled() && !box_->ReadOnly()) box_->setFocus();
-    box_->RefreshCaret();
+  // A find in a table cell is shown in the cell's box.
+  TKDXbox* in = !box_ || lastDelivered_ < 0 ? nullptr
+                : lastList_ == &box_->Paragraphs() ? box_.data()
+                                                    : CellBoxOfParagraphs(*box_, lastList_);
+  if (in) {
+    in->SelectRange({lastDelivered_, found - 1}, {lastDelivered_, found - 1 + length});
+    if (in->isEnabled() && !in->ReadOnly()) in->setFocus();
+    in->RefreshCaret();
   }
   root_.reset();
   current_ = nullptr;
@@ -425,9 +430,10 @@ void TKDXpage::SpellGetPar(std::string& text, int32_t& start) {
   while (NextParagraphText(hmAllText, text))
     if (!text.empty()) break;
   if (text.empty()) return;
-  if (box_ && lastList_ == &box_->Paragraphs()) {
-    spellBox_ = box_;
-    spellParagraph_ = lastDelivered_;
+  // A word in a table cell is shown and changed in the cell's box.
+  if (box_ && lastDelivered_ >= 0) {
+    spellBox_ = lastList_ == &box_->Paragraphs() ? box_.data() : CellBoxOfParagraphs(*box_, lastList_);
+    if (spellBox_) spellParagraph_ = lastDelivered_;
   }
   if (startInside_) {
     startInside_ = false;

@@ -29,6 +29,7 @@ TtaBackup::TtaBackup(QObject* control, int32_t list, const std::string& caption)
   CopyStream(model->FirstMemoryStream(), stream1_);
   CopyStream(model->SecondStream(), stream2_);
   cells_ = table->SaveCells();
+  cellIndexes_ = table->SaveCellIndexes();
   valid_ = true;
 }
 
@@ -40,6 +41,8 @@ QObject* TtaBackup::Restore() {
   const bool percentBefore = model->Record().U8(55) == 1;
   const int percentageBefore = model->Record().U8(89);
   TKDXbox* box = table->ParentBox();
+  int focusRow = -1, focusColumn = -1;
+  const bool cellFocused = table->FocusedCell(focusRow, focusColumn);
   if (box) box->BeginUpdate();
   std::memcpy(model->Record().Data(), record_.data(), record_.size());
   auto refill = [](bool had, const TMemoryStream& saved) -> std::unique_ptr<TMemoryStream> {
@@ -50,7 +53,7 @@ QObject* TtaBackup::Restore() {
   };
   model->SetFirstStream(refill(hasStream1_, stream1_));
   model->SetSecondStream(refill(hasStream2_, stream2_));
-  table->RestoreCells(cells_);
+  table->RestoreCells(cells_, cellIndexes_);
   table->LoadCellBackgrounds();
   table->BuildHeader();
   // A percentage that came back is computed again at the next fit.
@@ -59,6 +62,8 @@ QObject* TtaBackup::Restore() {
   table->LayoutForRecord();
   if (box) box->EndUpdate();
   table->RelayoutParentBox();
+  // The cell that was edited comes back with its box; it keeps the focus.
+  if (cellFocused && !table->FocusedCell(focusRow, focusColumn)) table->RefocusCell(focusRow, focusColumn);
   return UndoNothingToSelect();
 }
 

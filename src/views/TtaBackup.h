@@ -34,6 +34,7 @@ class TtaBackup : public TKDXbackup {
   bool valid_ = false;
   bool hasStream1_ = false, hasStream2_ = false;
   std::vector<std::string> cells_;
+  std::vector<int32_t> cellIndexes_;  // registry index of each cell, row by row
   Operation op_ = None;
   int32_t first_ = 0, count_ = 0;
 };

@@ -162,6 +162,110 @@ void TMyyTable::InitCell(InlineObjectView::Cell& cell) {
   cell.paragraphs = ReadMarkupStream(&cell.box, s, mmSave);
 }
 
+// ---------------------------------------------------------------------------------------------- cells as boxes
+
+TKDXbox* TMyyTable::CellBoxAt(int row, int column) {
+  InlineObjectView::Cell* cell = Cell(row, column);
+  TKDXbox* holder = ParentBox();
+  if (!cell || !holder) return nullptr;
+  if (!cell->editor) {
+    auto* box = new CellBox(*holder, *cell, *this, this);
+    box->setGeometry(CellRect(row, column));
+    box->show();
+    cell->editor = box;
+    update(CellRect(row, column));  // the box paints the cell's text from now on
+  }
+  return dynamic_cast<TKDXbox*>(cell->editor.data());
+}
+
+bool TMyyTable::CellPosition(const TKDXbox* cell, int& row, int& column) const {
+  if (!cell) return false;
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColumnCount(); ++c)
+      if (InlineObjectView::Cell* k = Cell(r, c); k && k->editor == cell) {
+        row = r;
+        column = c;
+        return true;
+      }
+  return false;
+}
+
+void TMyyTable::CellRangesChanged(TKDXbox* cell) {
+  int row = -1, column = -1;
+  if (!CellPosition(cell, row, column)) return;
+  Cell(row, column)->box.width = -1;  // laid out again, not only moved
+  LayoutCells(lastTableWidth_, true);
+  RelayoutParentBox();
+  if (cell) cell->RefreshCaret();
+}
+
+void TMyyTable::CellActivated(bool on) {
+  if (on) {
+    cellActive_ = true;
+    SetSelected(true);
+  } else {
+    SetSelected(false);
+    cellActive_ = false;
+  }
+}
+
+bool TMyyTable::FocusedCell(int& row, int& column) const {
+  const QWidget* focus = QApplication::focusWidget();
+  for (const QWidget* w = focus; w && w != this; w = w->parentWidget())
+    if (auto* box = dynamic_cast<const TKDXbox*>(w); box && CellPosition(box, row, column)) return true;
+  return false;
+}
+
+void TMyyTable::RefocusCell(int row, int column) {
+  if (IsReadOnly() || RowCount() <= 0 || ColumnCount() <= 0) return;
+  if (TKDXbox* box = CellBoxAt(std::clamp(row, 0, RowCount() - 1), std::clamp(column, 0, ColumnCount() - 1)))
+    box->FocusAtStart();
+}
+
+void TMyyTable::mousePressEvent(QMouseEvent* e) {
+  pressedCell_ = nullptr;
+  if (!IsReadOnly() && !IsInactive() && e->button() == Qt::LeftButton) {
+    const QPoint at = e->position().toPoint();
+    for (int r = 0; r < RowCount() && !pressedCell_; ++r)
+      for (int c = 0; c < ColumnCount(); ++c)
+        if (CellRect(r, c).contains(at)) {
+          pressedCell_ = CellBoxAt(r, c);
+          break;
+        }
+  }
+  if (!pressedCell_) {
+    TMyyVisual::mousePressEvent(e);
+    return;
+  }
+  // The box lies over the cell from now on; this press, its moves and its release still come here.
+  QMouseEvent press(e->type(), pressedCell_->mapFrom(this, e->position()), e->scenePosition(), e->globalPosition(),
+                    e->button(), e->buttons(), e->modifiers());
+  QApplication::sendEvent(pressedCell_, &press);
+  e->accept();
+}
+
+void TMyyTable::mouseMoveEvent(QMouseEvent* e) {
+  if (!pressedCell_) {
+    TMyyVisual::mouseMoveEvent(e);
+    return;
+  }
+  QMouseEvent move(e->type(), pressedCell_->mapFrom(this, e->position()), e->scenePosition(), e->globalPosition(),
+                   e->button(), e->buttons(), e->modifiers());
+  QApplication::sendEvent(pressedCell_, &move);
+}
+
+void TMyyTable::mouseReleaseEvent(QMouseEvent* e) {
+  if (!pressedCell_) {
+    TMyyVisual::mouseReleaseEvent(e);
+    return;
+  }
+  QMouseEvent release(e->type(), pressedCell_->mapFrom(this, e->position()), e->scenePosition(), e->globalPosition(),
+                      e->button(), e->buttons(), e->modifiers());
+  QPointer<TKDXbox> cell = pressedCell_;
+  pressedCell_ = nullptr;
+  QApplication::sendEvent(cell, &release);
+}
+
 // ---------------------------------------------------------------------------------------------- binding
 
 void TMyyTable::SetTableObject(TKDXoggetto* table) { SetObject(table); }
@@ -231,8 +335,18 @@ void TMyyTable::LayoutCells(int32_t tableWidth, bool updateHeader) {
   if (changed && CurrentProgramProfile() != ProgramProfile::Reading) ColumnsIntoRecord(columns, ColumnCount());
   if (updateHeader) UpdateHeaderSections();
   resize(std::max(e.width, 1), std::max(e.height, 1));
+  PlaceCellBoxes();
   PlaceHeader();
   update();
+}
+
+void TMyyTable::PlaceCellBoxes() {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColumnCount(); ++c)
+      if (InlineObjectView::Cell* cell = Cell(r, c); cell && cell->editor) {
+        const QRect place = CellRect(r, c);
+        if (cell->editor->geometry() != place) cell->editor->setGeometry(place);
+      }
 }
 
 void TMyyTable::LayoutForRecord() {
@@ -386,7 +500,9 @@ void TMyyTable::AddColumns(int before, int count) {
   }
   model_->Record().SetU8(kCols, static_cast<uint8_t>(cols + count));
   ColumnsIntoRecord(c, cols + count);
+  const bool editing = IsActiveContainer();
   AfterChange(true);
+  if (editing) RefocusCell(0, before);  // the first new cell of the first row
 }
 
 void TMyyTable::AddRows(int before, int count) {
@@ -398,7 +514,9 @@ void TMyyTable::AddRows(int before, int count) {
   if (TtaBackup* step = RecordUndoStep<TtaBackup>(this, 0, "Add rows")) step->RowsInserted(before, count);
   for (int k = 0; k < count * cols; ++k) InsertCellAt(static_cast<size_t>(before) * cols);
   model_->Record().SetU8(kRows, static_cast<uint8_t>(rows + count));
+  const bool editing = IsActiveContainer();
   AfterChange(false);
+  if (editing) RefocusCell(before, 0);  // the first new cell
 }
 
 bool TMyyTable::RangeDeletable(int first, int last, int count) const {
@@ -424,6 +542,8 @@ void TMyyTable::DeleteColumns(int first, int last) {
   InlineObjectView* record = Record();
   if (!record || !RangeDeletable(first, last, cols)) return;
   const int n = last - first + 1;
+  int focusRow = -1, focusColumn = -1;
+  const bool focused = FocusedCell(focusRow, focusColumn);
   auto& cells = record->Cells();
   for (int r = RowCount() - 1; r >= 0; --r)
     for (int c = last; c >= first; --c) {
@@ -440,12 +560,16 @@ void TMyyTable::DeleteColumns(int first, int last) {
   model_->Record().SetU8(kCols, static_cast<uint8_t>(cols - n));
   ColumnsIntoRecord(c, cols - n);
   AfterChange(true);
+  // A focused cell that went passes the focus to the cell right of the range (left of it at the end).
+  if (focused && focusColumn >= first && focusColumn <= last) RefocusCell(focusRow, last + 1 < cols ? first : first - 1);
 }
 
 void TMyyTable::DeleteRows(int first, int last) {
   const int rows = RowCount(), cols = ColumnCount();
   InlineObjectView* record = Record();
   if (!record || !RangeDeletable(first, last, rows)) return;
+  int focusRow = -1, focusColumn = -1;
+  const bool focused = FocusedCell(focusRow, focusColumn);
   const size_t from = static_cast<size_t>(first) * cols, to = static_cast<size_t>(last + 1) * cols;
   auto cut = [&](auto& v) {
     if (from < v.size())
@@ -456,6 +580,8 @@ void TMyyTable::DeleteRows(int first, int last) {
   cut(backgrounds_);
   model_->Record().SetU8(kRows, static_cast<uint8_t>(rows - (last - first + 1)));
   AfterChange(false);
+  // A focused cell that went passes the focus to the cell below the range (above it at the end).
+  if (focused && focusRow >= first && focusRow <= last) RefocusCell(last + 1 < rows ? first : first - 1, focusColumn);
 }
 
 void TMyyTable::AfterChange(bool columnsChanged) {
@@ -524,7 +650,14 @@ std::vector<std::string> TMyyTable::SaveCells() const {
   return out;
 }
 
-void TMyyTable::RestoreCells(const std::vector<std::string>& texts) {
+std::vector<int32_t> TMyyTable::SaveCellIndexes() const {
+  std::vector<int32_t> out;
+  if (InlineObjectView* record = Record())
+    for (const auto& cell : record->Cells()) out.push_back(cell->registryIndex);
+  return out;
+}
+
+void TMyyTable::RestoreCells(const std::vector<std::string>& texts, const std::vector<int32_t>& indexes) {
   InlineObjectView* record = Record();
   TKDXbox* box = ParentBox();
   if (!record || !box || !box->Objects().CellTemplate) return;
@@ -538,6 +671,12 @@ void TMyyTable::RestoreCells(const std::vector<std::string>& texts) {
   }
   places_.assign(cells.size(), QRect());
   backgrounds_.resize(cells.size(), kTransparent);
+  // Cells that had boxes get them back under their registry indexes, so older undo steps find them.
+  const int cols = ColumnCount();
+  for (size_t k = 0; k < cells.size() && k < indexes.size() && cols > 0; ++k) {
+    cells[k]->registryIndex = indexes[k];
+    if (indexes[k] >= 0) CellBoxAt(static_cast<int>(k) / cols, static_cast<int>(k) % cols);
+  }
 }
 
 TtaBackup* TMyyTable::RecordModifyUndo() {
@@ -612,7 +751,7 @@ void TMyyTable::paintEvent(QPaintEvent*) {
       const QRect cr = CellRect(r, c);
       if (cr.isEmpty()) continue;
       PaintBackground(p, cr, CellBackground(r, c), model_);
-      if (InlineObjectView::Cell* cell = Cell(r, c)) {
+      if (InlineObjectView::Cell* cell = Cell(r, c); cell && !cell->editor) {
         p.save();
         p.translate(cr.topLeft());
         p.setClipRect(QRect(QPoint(0, 0), cr.size()));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "textbox/CellBox.h"
 #include "views/TableLayout.h"
 #include "views/uKDXvisu.h"
 
@@ -16,8 +17,10 @@ namespace vellum {
 class TtaBackup;
 
 // The cells are the paragraph lists the page's view record of the table keeps (the markup reads and
-// writes them there); the table lays them out, paints them and changes their rows and columns.
-class TMyyTable : public TMyyVisual {
+// writes them there); the table lays them out, paints them and changes their rows and columns. A cell
+// that is entered (click, keys, search) gets its box, a child of the table over the cell, which edits the
+// cell's paragraphs in place and paints them from then on.
+class TMyyTable : public TMyyVisual, public CellTable {
   Q_OBJECT
  public:
   explicit TMyyTable(QWidget* parent = nullptr);
@@ -39,6 +42,20 @@ class TMyyTable : public TMyyVisual {
   void SetCellBackground(int row, int column, int32_t value);
   // Gives a cell one empty paragraph.
   static void InitCell(InlineObjectView::Cell& cell);
+
+  // ---- cells as boxes
+  int CellRows() const override { return RowCount(); }
+  int CellColumns() const override { return ColumnCount(); }
+  TKDXbox* CellBoxAt(int row, int column) override;
+  bool CellPosition(const TKDXbox* cell, int& row, int& column) const override;
+  TKDXbox* HoldingBox() const override { return ParentBox(); }
+  TKDXoggetto* TableObject() const override { return model_; }
+  void CellRangesChanged(TKDXbox* cell) override;
+  void CellActivated(bool on) override;
+  // The row and column of the cell box that has the focus; false when none of this table has it.
+  bool FocusedCell(int& row, int& column) const;
+  // The cell at row, column (clamped into the table) takes the focus with its caret at its start.
+  void RefocusCell(int row, int column);
 
   // ---- layout
   void LayoutCells(int32_t tableWidth, bool updateHeader);
@@ -81,9 +98,11 @@ class TMyyTable : public TMyyVisual {
   // Records "Modify table" before the table's properties change.
   TtaBackup* RecordModifyUndo();
   TKDXbackup* CreateUndoEntry() override;
-  // Every cell's text as markup, row by row; and putting such texts back as the table's cells.
+  // Every cell's text as markup, row by row, and its registry index; and putting such texts back as the
+  // table's cells (a cell with an index gets its box again under it).
   std::vector<std::string> SaveCells() const;
-  void RestoreCells(const std::vector<std::string>& texts);
+  std::vector<int32_t> SaveCellIndexes() const;
+  void RestoreCells(const std::vector<std::string>& texts, const std::vector<int32_t>& indexes = {});
 
   // ---- page-object behaviour
   void SetSelected(bool on) override;
@@ -96,6 +115,11 @@ class TMyyTable : public TMyyVisual {
  protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  // While a cell is edited the cell reports to the frame set, not the table.
+  bool HasFrameSetTarget() const override { return !cellActive_; }
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -105,6 +129,7 @@ class TMyyTable : public TMyyVisual {
   void InsertCellAt(size_t at);
   bool RangeDeletable(int first, int last, int count) const;
   void AfterChange(bool columnsChanged);
+  void PlaceCellBoxes();
   TableColumns ColumnsFromRecord() const;
   void ColumnsIntoRecord(const TableColumns& c, int cols);
 
@@ -118,6 +143,8 @@ class TMyyTable : public TMyyVisual {
   std::vector<int32_t> backgrounds_;  // per cell, row by row
   int trackedSection_ = -1;
   bool updatingHeader_ = false;
+  bool cellActive_ = false;
+  QPointer<TKDXbox> pressedCell_;  // a press on a cell without a box yet goes on to the box made for it
 };
 
 // Selects the view's object character in its parent box.

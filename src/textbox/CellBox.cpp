@@ -1,0 +1,79 @@
+// A table cell's text box: placed, laid out and activated through its table.
+#include "textbox/CellBox.h"
+
+#include <QKeyEvent>
+
+#include "textbox/BoxCells.h"
+#include "textbox/uKDXpag.h"
+
+namespace vellum {
+
+TKDXbox* CellTable::NeighbourCell(int row, int column, int move) {
+  int r = 0, c = 0;
+  if (!CellMove(CellRows(), CellColumns(), row, column, move, r, c)) return nullptr;
+  return CellBoxAt(r, c);
+}
+
+CellBox::CellBox(TKDXbox& holder, InlineObjectView::Cell& cell, CellTable& table, QWidget* tableControl)
+    : TKDXbox(holder.Site(), holder.ClipPageText(), holder.GetDocument(), cell.paragraphs, cell.box, tableControl),
+      table_(table) {
+  SetPage(holder.Page());
+  AutoEngQuoteOn = holder.AutoEngQuoteOn;
+  // The table paints the cell's background; the box paints its text, selection and caret over it.
+  SetTransparent(true);
+  TKDXundoIndiciList& registry = Site().Registry();
+  if (cell.registryIndex >= 0) registry.PutControl(this, cell.registryIndex);
+  else cell.registryIndex = registry.Register(this);
+  RegistryIndex = cell.registryIndex;
+  if (holder.ReadOnly()) SetReadOnly(true);
+  if (holder.Inactive()) SetInactive(true);
+}
+
+void CellBox::RangesChanged() {
+  // An edit lays paragraphs out inside the update bracket; the table follows once the edit is done.
+  if (UpdateCount() > 0) {
+    rangesPending_ = true;
+    return;
+  }
+  rangesPending_ = false;
+  table_.CellRangesChanged(this);
+}
+
+void CellBox::UpdateEnded() {
+  TKDXbox::UpdateEnded();
+  if (rangesPending_ && UpdateCount() == 0) RangesChanged();
+}
+
+void CellBox::ScrollBoxRectIntoView(const QRect& r) {
+  TKDXbox* holder = table_.HoldingBox();
+  if (holder && holder->isAncestorOf(this)) holder->ScrollBoxRectIntoView(r.translated(mapTo(holder, QPoint(0, 0))));
+}
+
+int32_t CellBox::PageClientHeight() const {
+  TKDXbox* holder = table_.HoldingBox();
+  return holder ? holder->PageClientHeight() : height();
+}
+
+void CellBox::Activate() {
+  TKDXbox::Activate();
+  if (!ReadOnly() && !Inactive()) table_.CellActivated(true);
+}
+
+void CellBox::Deactivate() {
+  TKDXbox::Deactivate();
+  table_.CellActivated(false);
+}
+
+void CellBox::keyPressEvent(QKeyEvent* e) {
+  // Tab goes to the next cell, Shift+Tab to the previous one (out of the table past its last or first).
+  const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
+  if (tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && UpdateCount() == 0 && !ReadOnly() &&
+      !Inactive()) {
+    TabToCell(*this, e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier));
+    e->accept();
+    return;
+  }
+  TKDXbox::keyPressEvent(e);
+}
+
+}  // namespace vellum
