@@ -40,6 +40,7 @@ bool IsUpper(unsigned char c) { return IsLetter1252(c) && LowerChar1252(c) != c;
 bool IsLower(unsigned char c) { return IsLetter1252(c) && UpperChar1252(c) != c; }
 
 bool IsRomanNumeral(const std::string& word) {
+  if (word.find_first_not_of("IVXLCDMivxlcdm") != std::string::npos) return false;
   static const QRegularExpression roman(QStringLiteral("^M{0,4}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})$"));
   return !word.empty() && roman.match(QString::fromLatin1(UpperCase1252(word).c_str())).hasMatch();
 }
@@ -198,6 +199,8 @@ void TOvSpellChecker::Close() {
 }
 
 std::string TOvSpellChecker::ToDictionary(const std::string& word) const {
+  // Plain ASCII is the same in every dictionary encoding.
+  if (std::all_of(word.begin(), word.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return word;
   std::string w = word;
   std::replace(w.begin(), w.end(), '\x92', '\'');
   const QString u = ToUnicode(w);
@@ -211,7 +214,7 @@ std::string TOvSpellChecker::FromDictionary(const std::string& word) const {
 
 // ---------------------------------------------------------------------------------------------- words
 
-int32_t TOvSpellChecker::WordStatus(const std::string& word) {
+int32_t TOvSpellChecker::WordStatus(const std::string& word, bool classify) {
   if (!hunspell_) return ssNoErrors;
   const bool hasDigit = std::any_of(word.begin(), word.end(), [](char c) { return IsDigit(static_cast<unsigned char>(c)); });
   const bool hasLetter = std::any_of(word.begin(), word.end(), [](char c) { return IsLetter1252(static_cast<unsigned char>(c)); });
@@ -225,6 +228,7 @@ int32_t TOvSpellChecker::WordStatus(const std::string& word) {
   if (changeAlways_.count(word)) return ssReturningChangeAlways;
   if (changeOnce_.count(word)) return ssReturningChangeOnce;
   if (hunspell_->spell(ToDictionary(word))) return ssNoErrors;
+  if (!classify) return ssUnknownInputWord;
   // Right in another capitalisation: all small, or a capital first.
   std::string lower = LowerCase1252(word), capital = lower;
   capital[0] = static_cast<char>(UpperChar1252(static_cast<unsigned char>(capital[0])));
@@ -235,11 +239,11 @@ int32_t TOvSpellChecker::WordStatus(const std::string& word) {
 
 bool TOvSpellChecker::IsCorrect(const std::string& word) {
   std::lock_guard lock(mutex_);
-  return WordStatus(word) == ssNoErrors;
+  return WordStatus(word, false) == ssNoErrors;
 }
 
 TOvSpellChecker::Problem TOvSpellChecker::Scan(const std::string& t, size_t from, bool sentenceStart,
-                                               const std::atomic<bool>* stop) {
+                                               const std::atomic<bool>* stop, bool classify) {
   std::lock_guard lock(mutex_);
   Problem p;
   if (!hunspell_) return p;
@@ -268,7 +272,7 @@ TOvSpellChecker::Problem TOvSpellChecker::Scan(const std::string& t, size_t from
     const std::string word = t.substr(start, i - start);
     p.offset = static_cast<int32_t>(start);
     p.length = static_cast<int32_t>(i - start);
-    p.status = WordStatus(word);
+    p.status = WordStatus(word, classify);
     if (p.status == ssReturningChangeAlways) p.returned = changeAlways_[word];
     if (p.status == ssReturningChangeOnce) p.returned = changeOnce_[word];
     if (p.status == ssNoErrors && (options_ & spoFindRepeatWord)) {
@@ -297,7 +301,8 @@ std::vector<MisspeltSpan> TOvSpellChecker::MisspeltSpans(const std::string& text
   size_t from = 0;
   while (from < text.size()) {
     if (stop && stop->load(std::memory_order_relaxed)) break;
-    const Problem p = Scan(text, from, true, stop);
+    // Marking needs only where the problems are, not which kind each is.
+    const Problem p = Scan(text, from, true, stop, false);
     if (p.status == ssNoErrors) break;
     out.emplace_back(p.offset, p.length);
     // A problem of length 0 would be found again at the same place.
@@ -360,7 +365,7 @@ void TOvSpellChecker::SetText(const std::string& text) {
 }
 
 int32_t TOvSpellChecker::CheckText() {
-  const Problem p = Scan(text_, resume_, sentenceStart_, nullptr);
+  const Problem p = Scan(text_, resume_, sentenceStart_, nullptr, true);
   errStatus_ = p.status;
   errOffset_ = p.offset;
   errLength_ = p.length;

@@ -155,8 +155,11 @@ class TOvSpellChecker : public FrameSetSpeller {
     std::string returned;
   };
   // The first problem at or after from; locks the dictionary while it uses it.
-  Problem Scan(const std::string& text, size_t from, bool sentenceStart, const std::atomic<bool>* stop);
-  int32_t WordStatus(const std::string& word);  // caller holds mutex_
+  // classify: which kind of problem (a capitalisation error is told from an unknown word); else only
+  // whether there is one.
+  Problem Scan(const std::string& text, size_t from, bool sentenceStart, const std::atomic<bool>* stop,
+               bool classify);
+  int32_t WordStatus(const std::string& word, bool classify);  // caller holds mutex_
   std::string ToDictionary(const std::string& word) const;
   std::string FromDictionary(const std::string& word) const;
   void Replace(const std::string& newWord, int32_t kind, bool resumeAfter);

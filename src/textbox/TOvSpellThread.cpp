@@ -2,6 +2,7 @@
 #include "textbox/TOvSpellThread.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <set>
 
 namespace vellum {
@@ -12,6 +13,11 @@ std::set<TOvSpellThread*>& Runs() {
   static std::set<TOvSpellThread*> runs;
   return runs;
 }
+// Terminated runs whose workers may still be ending, with the object that started them.
+std::vector<std::pair<std::unique_ptr<TOvSpellThread>, const QObject*>>& Retired() {
+  static std::vector<std::pair<std::unique_ptr<TOvSpellThread>, const QObject*>> retired;
+  return retired;
+}
 }  // namespace
 
 TOvSpellThread::TOvSpellThread(FrameSetSpeller* speller, std::vector<Job> jobs, QObject* receiver, Report report)
@@ -21,23 +27,46 @@ TOvSpellThread::TOvSpellThread(FrameSetSpeller* speller, std::vector<Job> jobs, 
 
 TOvSpellThread::~TOvSpellThread() {
   Terminate();
+  wait();
   Runs().erase(this);
 }
 
 void TOvSpellThread::TerminateAllOf(const FrameSetSpeller* speller) {
   for (TOvSpellThread* t : Runs())
-    if (t->raw_ == speller) t->Terminate();
+    if (t->raw_ == speller) {
+      t->Terminate();
+      t->wait();
+    }
 }
 
 void TOvSpellThread::Terminate() {
+  std::lock_guard lock(postMutex_);
   stop_ = true;
   *cancelled_ = true;
-  wait();
+}
+
+void TOvSpellThread::Retire(std::unique_ptr<TOvSpellThread> run, const QObject* owner) {
+  if (!run) return;
+  run->Terminate();
+  auto& retired = Retired();
+  retired.erase(std::remove_if(retired.begin(), retired.end(), [](const auto& r) { return r.first->isFinished(); }),
+                retired.end());
+  retired.emplace_back(std::move(run), owner);
+}
+
+void TOvSpellThread::JoinRetired(const QObject* owner) {
+  auto& retired = Retired();
+  retired.erase(std::remove_if(retired.begin(), retired.end(),
+                               [owner](const auto& r) { return r.second == owner || r.first->isFinished(); }),
+                retired.end());
 }
 
 void TOvSpellThread::Deliver(int32_t id, std::vector<MisspeltSpan> spans) {
-  // The receiver lives on the main thread, which joins this worker before it goes; the queued call is
-  // dropped with it, and one that arrives after Terminate() sees the cancelled flag.
+  // Nothing is posted once Terminate() has returned, and the receiver (on the main thread) joins this
+  // worker before it goes; a call queued before that is dropped with the receiver or sees the cancelled
+  // flag.
+  std::lock_guard lock(postMutex_);
+  if (stop_) return;
   auto cancelled = cancelled_;
   Report report = report_;
   QMetaObject::invokeMethod(

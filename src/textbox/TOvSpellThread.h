@@ -4,6 +4,8 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,16 @@ class TOvSpellThread : public QThread {
   TOvSpellThread(FrameSetSpeller* speller, std::vector<Job> jobs, QObject* receiver, Report report);
   // Terminates and joins.
   ~TOvSpellThread() override;
-  // Asks the worker to stop and waits for it: no word is checked and no report is sent afterwards.
+  // Asks the worker to stop without waiting: no report is sent once this returns, and the worker ends
+  // after the word it is checking.
   void Terminate();
-  // Terminates every run using the checker (its destructor calls this before it goes). Main thread only.
+  // Terminates, then joins the worker of every run using the checker (its destructor calls this
+  // before it goes). Main thread only.
   static void TerminateAllOf(const FrameSetSpeller* speller);
+  // A terminated run whose worker may still be ending is kept for its owner until JoinRetired.
+  static void Retire(std::unique_ptr<TOvSpellThread> run, const QObject* owner);
+  // Joins the owner's retired runs; ended ones of any owner are freed on the way.
+  static void JoinRetired(const QObject* owner);
 
  protected:
   void run() override;
@@ -41,6 +49,8 @@ class TOvSpellThread : public QThread {
   QObject* rawReceiver_;
   Report report_;
   std::atomic<bool> stop_{false};
+  // Held while a report is posted, so that Terminate() is never overtaken by one.
+  std::mutex postMutex_;
   // Reports already queued check this flag on the receiver's thread before they run.
   std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };

@@ -285,15 +285,16 @@ void TKDXpage::StartSpellTimer(int32_t mode) {
 void TKDXpage::CancelSpelling() {
   spellTimer_.stop();
   spellTag_ = -1;
-  // The worker stops between two words; joining it here means no run outlives its page or box.
-  if (spellThread_) spellThread_->Terminate();
-  spellThread_.reset();
+  // The run is told to stop without waiting (an edit must not wait for a word being checked): it
+  // reports nothing more, and StopSpelling joins it before the page changes or goes.
+  TOvSpellThread::Retire(std::move(spellThread_), this);
   spellRun_.reset();
 }
 
 void TKDXpage::StopSpelling() {
   threadEnded_ = false;
   CancelSpelling();
+  TOvSpellThread::JoinRetired(this);
 }
 
 void TKDXpage::SetSpeller(FrameSetSpeller* speller) { speller_ = speller; }
