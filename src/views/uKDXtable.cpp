@@ -704,6 +704,20 @@ void TMyyTable::SetSelected(bool on) {
   TMyyVisual::SetSelected(on);
 }
 
+void TMyyTable::SetReadOnly(bool on) {
+  TMyyVisual::SetReadOnly(on);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColumnCount(); ++c)
+      if (auto* box = Cell(r, c) ? dynamic_cast<TKDXbox*>(Cell(r, c)->editor.data()) : nullptr) box->SetReadOnly(on);
+}
+
+void TMyyTable::SetInactive(bool on) {
+  TMyyVisual::SetInactive(on);
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColumnCount(); ++c)
+      if (auto* box = Cell(r, c) ? dynamic_cast<TKDXbox*>(Cell(r, c)->editor.data()) : nullptr) box->SetInactive(on);
+}
+
 void TMyyTable::SetBounds(int left, int top, int w, int h) {
   TMyyVisual::SetBounds(left, top, w, h);
   PlaceHeader();

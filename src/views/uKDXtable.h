@@ -106,6 +106,9 @@ class TMyyTable : public TMyyVisual, public CellTable {
 
   // ---- page-object behaviour
   void SetSelected(bool on) override;
+  // The cells' boxes follow the table's locks.
+  void SetReadOnly(bool on) override;
+  void SetInactive(bool on) override;
   void SetBounds(int left, int top, int width, int height) override;
   using TMyyVisual::SetBounds;
   void MoveStart() override;

@@ -331,6 +331,21 @@ class TstTableCells : public QObject {
     QVERIFY(prompts.Texts().empty());
   }
 
+  // A page switched to reading mode locks the boxes of its cells: typing in a cell changes nothing, and a
+  // click on a cell without a box makes none.
+  void readingModeLocksTheCells() {
+    ScriptedPrompts prompts;
+    TablePage t;
+    t.ClickIntoCell(0, 0);
+    TKDXbox* cell = t.View()->CellBoxAt(0, 0);
+    t.scene->view->SetReadOnly(true);
+    QVERIFY(cell->ReadOnly());
+    QTest::keyClicks(cell, "Q");
+    QCOMPARE(t.CellText(0, 0), std::string("one"));
+    t.ClickIntoCell(1, 1);
+    QVERIFY(!t.View()->Cell(1, 1)->editor);
+  }
+
   // The cell index block: a block for a table of another shape is passed over, and a matching one gives
   // the cells their indexes and boxes back.
   void cellIndexBlock() {
