@@ -29,6 +29,7 @@ bool CommandAvailable(CommandId id) {
     case CommandId::FormatSuperscript:
     case CommandId::FormatSubscript:
     case CommandId::Reformat:
+    case CommandId::SpellCheck:
       return true;
     default:
       return false;
@@ -67,6 +68,7 @@ bool EditModeOnly(CommandId id) {
     case CommandId::SearchReplace:
     case CommandId::HypertextOptions:
     case CommandId::PageOrder:
+    case CommandId::SpellCheck:
       return true;
     default:
       return false;

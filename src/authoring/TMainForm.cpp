@@ -301,6 +301,7 @@ void TMainForm::RefreshCommandState() {
   const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
   modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
   pageModifiedPanel_->setText(writable && EditorModified() ? "P modified" : QString());
+  UpdateRuler();
 }
 
 void TMainForm::Run(CommandId id) {
@@ -334,6 +335,7 @@ void TMainForm::Run(CommandId id) {
       case CommandId::PrinterSetup: Impostastampante1Click(*pageSetup_, this); break;
       case CommandId::PrintCurrentPage: editor_->PrintPage(); break;
       case CommandId::PrintAll: Stampatutte1Click(*editor_, *document_, *pageSetup_, this); break;
+      case CommandId::SpellCheck: SpellCheckCommand(); break;
       default: break;  // the index and topic items only give the editor the focus
     }
   });

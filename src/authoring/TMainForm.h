@@ -25,6 +25,8 @@ class FormatToolbars;
 class TKDXbox;
 class TKDXframeSet;
 class TKDXset;
+class TOvRuler;
+class TOvSpellChecker;
 class TOvToolBar97;
 class TPageSetupDialog;
 
@@ -60,6 +62,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   QTimer& TimerSave() { return timerSave_; }
   QTimer& TimerRuler() { return timerRuler_; }
   QList<QAction*> RecentFileActions() const { return recentActions_; }
+  // The paragraph ruler above the editor, and the spell checker linked to the editor (made and loaded
+  // on first use).
+  TOvRuler* Ruler() const { return ruler_; }
+  TOvSpellChecker& SpellChecker();
 
   // Runs a command as its menu item does.
   void Run(CommandId id);
@@ -119,6 +125,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   void UpdateUndoState(QObject* toFocus, QWidget* previous);
   void ClipboardCommand(CommandId id);
   void JoinClipboardViewers();
+  // The ruler and the spelling command (TMainFormRuler.cpp)
+  void BuildRuler();
+  void UpdateRuler();
+  void SpellCheckCommand();
 
   StartRequest request_;
   WindowState state_;
@@ -145,6 +155,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   QLabel* modifiedPanel_ = nullptr;
   QLabel* pageModifiedPanel_ = nullptr;
   QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
+  TOvRuler* ruler_ = nullptr;
+  TOvSpellChecker* speller_ = nullptr;
+  bool caretWasBlinking_ = false;
 };
 
 }  // namespace vellum

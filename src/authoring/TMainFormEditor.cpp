@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,6 +60,7 @@ void TMainForm::BuildEditor() {
   // Pictures and their areas: clipboard, links, areas, zoom and stacking (the items of the picture
   // dialogs come with those dialogs).
   BuildPictureMenus(*editor_, this, PictureMenuSet::Editing);
+  BuildRuler();
   setCentralWidget(editorHost_);
   // Key preview: the window sees the keys of the editor's controls first (FormKeyDown).
   qApp->installEventFilter(this);
@@ -123,6 +125,10 @@ void TMainForm::ApplyEditMode() {
     statusBar()->clearMessage();
   } else {
     editor_->FocusActiveControl();
+    // Background spelling starts with editing; the dictionary loads once the switch is on screen.
+    QTimer::singleShot(0, this, [this] {
+      if (state_.editMode && !mainClosing_) SpellChecker();
+    });
   }
 }
 

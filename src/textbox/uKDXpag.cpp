@@ -10,7 +10,11 @@
 #include "document/uKDXtesto.h"
 #include "platform/Win1252.h"
 #include "textbox/BoxCells.h"
+#include "textbox/FrameSetLink.h"
+#include "textbox/OvSpellers.h"
+#include "textbox/TKDXTextAttributes.h"
 #include "textbox/TKDXsfondo.h"
+#include "textbox/TOvSpellThread.h"
 #include "textbox/uKDXbox.h"
 
 namespace vellum {
@@ -281,12 +285,24 @@ void TKDXpage::StartSpellTimer(int32_t mode) {
 void TKDXpage::CancelSpelling() {
   spellTimer_.stop();
   spellTag_ = -1;
+  // The run is told to stop without waiting (an edit must not wait for a word being checked): it
+  // reports nothing more, and StopSpelling joins it before the page changes or goes.
+  TOvSpellThread::Retire(std::move(spellThread_), this);
   spellRun_.reset();
 }
 
 void TKDXpage::StopSpelling() {
-  // Runs make their steps on the main thread here, so nothing is left to wait for once the run is gone.
+  threadEnded_ = false;
   CancelSpelling();
+  TOvSpellThread::JoinRetired(this);
+}
+
+void TKDXpage::SetSpeller(FrameSetSpeller* speller) { speller_ = speller; }
+
+FrameSetSpeller* TKDXpage::Speller() const {
+  if (speller_) return speller_.data();
+  auto* link = dynamic_cast<FrameSetLink*>(frameSet_.data());
+  return link ? link->LinkedSpellChecker() : nullptr;
 }
 
 void TKDXpage::SpellTimerFired() {
@@ -297,12 +313,51 @@ void TKDXpage::SpellTimerFired() {
 void TKDXpage::RunSpellThread(int32_t mode) {
   if (!box_) return;
   CancelSpelling();
-  if (!AutoSpellCheck || readOnly_ || !SpellerLoaded) return;
+  auto* link = dynamic_cast<FrameSetLink*>(frameSet_.data());
+  const bool on = AutoSpellCheck || (link && link->BackgroundSpelling());
+  FrameSetSpeller* speller = Speller();
+  if (!on || readOnly_ || !speller || !speller->Loaded()) return;
   auto run = std::make_unique<TParInfoForThread>();
   run->root = std::make_unique<TKDXpar>(&box_->Paragraphs(), &box_->Objects());
   run->current = run->root.get();
   run->mode = static_cast<uint8_t>(mode);
+  run->generation = ++spellGeneration_;
+  // The texts are taken here, on the main thread; the worker only reads its own copies.
+  std::vector<TOvSpellThread::Job> jobs;
+  std::string text;
+  while (ThreadGetPar(*run, text)) {
+    jobs.push_back({static_cast<int32_t>(run->delivered.size()), text});
+    run->delivered.emplace_back(run->paragraph, text);
+  }
+  const uint32_t generation = run->generation;
   spellRun_ = std::move(run);
+  threadEnded_ = false;
+  spellThread_ = std::make_unique<TOvSpellThread>(
+      speller, std::move(jobs), this, [this, generation](int32_t id, std::vector<MisspeltSpan> spans) {
+        TParInfoForThread* s = spellRun_.get();
+        if (!s || s->generation != generation) return;
+        if (id < 0) {
+          ThreadDone();
+          return;
+        }
+        if (static_cast<size_t>(id) >= s->delivered.size()) return;
+        auto& [paragraph, checked] = s->delivered[static_cast<size_t>(id)];
+        if (paragraph->Text() != checked) return;
+        s->paragraph = paragraph;
+        for (const MisspeltSpan& span : spans) ThreadMarkError(*s, span.first, span.second);
+        ThreadParDone(*s);
+      });
+  spellThread_->start(QThread::LowestPriority);
+}
+
+void TKDXpage::ThreadDone() {
+  threadEnded_ = true;
+  if (spellRun_) {
+    spellRun_->root.reset();
+    spellRun_->current = nullptr;
+    spellRun_->paragraph = nullptr;
+    spellRun_->delivered.clear();
+  }
 }
 
 bool TKDXpage::ThreadGetPar(TParInfoForThread& s, std::string& text) {
@@ -345,6 +400,81 @@ void TKDXpage::ThreadMarkError(TParInfoForThread& s, int32_t offset, int32_t len
 void TKDXpage::ThreadParDone(TParInfoForThread& s) {
   if (!s.paragraph || !box_ || s.paragraph->Text() == " ") return;
   box_->update(QRect(0, s.paragraph->Top(), box_->width(), s.paragraph->Bottom() - s.paragraph->Top() + 1));
+}
+
+// ---------------------------------------------------------------------------------------------- spelling dialog
+
+void TKDXpage::HookSpellChecker(TOvSpellChecker& checker) {
+  checker.OnMisspelling = [this](int32_t status, int32_t length, int32_t position) {
+    SpellMisspelling(status, length, position);
+  };
+  checker.OnChangeText = [this](int32_t position, int32_t kind, const std::string& t, int32_t oldLength) {
+    SpellChangeText(position, kind, t, oldLength);
+  };
+  checker.OnGetPar = [this](std::string& text, int32_t& start) { SpellGetPar(text, start); };
+  checker.OnEnd = [this] { SpellEnd(); };
+  checker.OnOpen = nullptr;
+  checker.OnClose = nullptr;
+  // The walk starts where the frame set put the search (StartSearchAt), else at the text's start.
+  if (!root_) {
+    const bool inside = startInside_;
+    ResetSearch();
+    startInside_ = inside;
+  }
+}
+
+void TKDXpage::SpellGetPar(std::string& text, int32_t& start) {
+  text.clear();
+  start = 0;
+  spellBox_ = nullptr;
+  spellParagraph_ = -1;
+  while (NextParagraphText(hmAllText, text))
+    if (!text.empty()) break;
+  if (text.empty()) return;
+  // A word in a table cell is shown and changed in the cell's box.
+  if (box_ && lastDelivered_ >= 0) {
+    spellBox_ = lastList_ == &box_->Paragraphs() ? box_.data() : CellBoxOfParagraphs(*box_, lastList_);
+    if (spellBox_) spellParagraph_ = lastDelivered_;
+  }
+  if (startInside_) {
+    startInside_ = false;
+    // From the blank before the word that holds the start character.
+    auto k = static_cast<size_t>(std::clamp<int32_t>(startPos_.character, 0, static_cast<int32_t>(text.size())));
+    while (k > 0 && text[k - 1] != ' ') --k;
+    start = static_cast<int32_t>(k) - 1;
+  }
+}
+
+void TKDXpage::SpellMisspelling(int32_t /*status*/, int32_t length, int32_t position) {
+  if (shownBox_ && shownBox_ != spellBox_) shownBox_->ClearSelection();
+  TKDXbox* b = spellBox_.data();
+  if (!b || spellParagraph_ < 0) return;
+  b->SelectRange({spellParagraph_, position}, {spellParagraph_, position + length});
+  b->RefreshCaret();
+  if (b->isEnabled() && !b->ReadOnly()) b->setFocus();
+  shownBox_ = b;
+}
+
+void TKDXpage::SpellChangeText(int32_t position, int32_t /*kind*/, const std::string& newText, int32_t oldLength) {
+  if (changedBox_ && changedBox_ != spellBox_) changedBox_->ClearSelection();
+  TKDXbox* b = spellBox_.data();
+  if (!b || spellParagraph_ < 0 || b->ReadOnly()) return;
+  b->SelectRange({spellParagraph_, position}, {spellParagraph_, position + oldLength});
+  if (TKDXTextAttributes* a = b->GetTextAttributes()) {
+    if (newText.empty())
+      a->DeleteSelection();
+    else
+      a->ReplaceSelection(newText);
+  }
+  b->ClearSelection();
+  changedBox_ = b;
+}
+
+void TKDXpage::SpellEnd() {
+  if (shownBox_) shownBox_->ClearSelection();
+  shownBox_ = nullptr;
+  root_.reset();
+  current_ = nullptr;
 }
 
 }  // namespace vellum

@@ -17,8 +17,11 @@
 
 namespace vellum {
 
+class FrameSetSpeller;
 class TKDXbox;
 class TKDXoggetto;
+class TOvSpellChecker;
+class TOvSpellThread;
 class TKDXset;
 class TKDXtesto;
 
@@ -32,6 +35,10 @@ struct TParInfoForThread {
   int32_t index = -1;
   TKDXparag* paragraph = nullptr;
   uint8_t mode = 0;  // 0: only paragraphs without marks; else all
+  // The paragraphs handed to the spelling thread with the texts it checks; a report is taken only while
+  // the paragraph still holds that text.
+  std::vector<std::pair<TKDXparag*, std::string>> delivered;
+  uint32_t generation = 0;
 };
 
 class TKDXpage : public QScrollArea, public UndoChainLink {
@@ -100,9 +107,11 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   bool NextParagraphText(int32_t mode, std::string& text);
 
   // ---- background spelling
+  // Marking misspelt words in the background; on also when the frame set says so.
   bool AutoSpellCheck = false;
-  // Whether a speller is there and loaded; until one is linked, runs stop before they start.
-  bool SpellerLoaded = false;
+  // The checker of the page: the one set here, else the frame set's linked one.
+  void SetSpeller(FrameSetSpeller* speller);
+  FrameSetSpeller* Speller() const;
   void StartSpellTimer(int32_t mode);
   void StartSpellCheck() { StartSpellTimer(1); }
   void CancelSpelling();
@@ -113,7 +122,19 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   bool ThreadGetPar(TParInfoForThread& state, std::string& text);
   void ThreadMarkError(TParInfoForThread& state, int32_t offset, int32_t length);
   void ThreadParDone(TParInfoForThread& state);
+  void ThreadDone();
+  // Starts a background run at once (what the spelling timer does when it fires).
+  void RunSpellThread(int32_t mode);
   TParInfoForThread* SpellRun() const { return spellRun_.get(); }
+  // A background run is checking (its thread has not reported its end).
+  bool SpellThreadRunning() const { return spellThread_ && !threadEnded_; }
+
+  // ---- the spelling dialog's walk over the page (handlers of the checker's events)
+  void HookSpellChecker(TOvSpellChecker& checker);
+  void SpellGetPar(std::string& text, int32_t& start);
+  void SpellMisspelling(int32_t status, int32_t length, int32_t position);
+  void SpellChangeText(int32_t position, int32_t kind, const std::string& newText, int32_t oldLength);
+  void SpellEnd();
 
   // ---- undo chain
   UndoRole UndoChainRole() const override { return UndoRole::PageView; }
@@ -127,7 +148,6 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
 
  private:
   void SpellTimerFired();
-  void RunSpellThread(int32_t mode);
 
   TKDXset* document_;
   QPointer<QObject> frameSet_;
@@ -157,6 +177,13 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   QTimer spellTimer_;
   int32_t spellTag_ = -1;
   std::unique_ptr<TParInfoForThread> spellRun_;
+  std::unique_ptr<TOvSpellThread> spellThread_;
+  bool threadEnded_ = false;
+  uint32_t spellGeneration_ = 0;
+  QPointer<FrameSetSpeller> speller_;
+  // The dialog's paragraph and the boxes that showed and changed its words.
+  QPointer<TKDXbox> spellBox_, shownBox_, changedBox_;
+  int32_t spellParagraph_ = -1;
 };
 
 }  // namespace vellum

@@ -329,7 +329,6 @@ void TKDXCustomFrameSet::SpellCheckBox(TKDXbox* box, const ParaChar& position) {
   AutoSpellCheck = false;
   page->AutoSpellCheck = false;
   page->CancelSpelling();
-  page->SpellerLoaded = speller_->Loaded();
   page->StartSearchAt(box, position, position);
   speller_->Check(*page, false);
   AutoSpellCheck = autoCheck;
@@ -355,7 +354,6 @@ void TKDXCustomFrameSet::SpellCheckDocument() {
     if (!page) continue;
     page->AutoSpellCheck = false;
     page->CancelSpelling();
-    page->SpellerLoaded = true;
     page->ResetSearch();
     if (!speller_->Check(*page, true)) break;
   }

@@ -1,0 +1,104 @@
+// The main window's paragraph ruler above the editor, driven by the caret's paragraph, and the spell
+// checker it links to the editor.
+#include <QTimer>
+#include <cmath>
+#include <QVBoxLayout>
+
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "common/uMessages.h"
+#include "textbox/OvSpellers.h"
+#include "textbox/TKDXParaAttributes.h"
+#include "textbox/TKDXcursor.h"
+#include "textbox/uKDXbox.h"
+#include "textbox/uKDXpag.h"
+#include "views/OvRuler.h"
+#include "views/TKDXCustomFrameSet.h"
+
+namespace vellum {
+
+void TMainForm::BuildRuler() {
+  ruler_ = new TOvRuler(editorHost_);
+  ruler_->setFixedHeight(20);
+  ruler_->SetUnitOfMeasure(umMillimeters);
+  ruler_->SetShowControls(false);
+  ruler_->hide();
+  if (auto* layout = qobject_cast<QVBoxLayout*>(editorHost_->layout())) layout->insertWidget(0, ruler_);
+  ruler_->OnGetTarget = [this](TOvRuler&) -> QWidget* {
+    TKDXbox* box = ActiveBox();
+    return box && box->Page() ? static_cast<QWidget*>(box->Page()->viewport()) : box;
+  };
+  ruler_->OnMoveStart = [this](TOvRuler&) {
+    TKDXbox* box = ActiveBox();
+    caretWasBlinking_ = box && box->Caret() && box->Caret()->Blinking();
+    if (caretWasBlinking_) box->Caret()->SetBlinking(false);
+  };
+  ruler_->OnMoveStop = [this](TOvRuler&) {
+    TKDXbox* box = ActiveBox();
+    if (caretWasBlinking_ && box && box->Caret()) box->Caret()->SetBlinking(true);
+    caretWasBlinking_ = false;
+    EditorStateChanged();
+  };
+  // A finished move gives the selected paragraphs the ruler's unit, then its values cut to whole
+  // numbers, each value one undo step.
+  auto apply = [this](bool first, bool left, bool right) {
+    TKDXbox* box = ActiveBox();
+    TKDXParaAttributes* paragraphs = box && !box->ReadOnly() ? box->GetParaAttributes() : nullptr;
+    if (!paragraphs) return;
+    paragraphs->SetUnit(ruler_->UnitOfMeasure());
+    if (first) paragraphs->SetFirstIndent(std::trunc(ruler_->Indent()));
+    if (left) paragraphs->SetLeftMargin(std::trunc(ruler_->MargLeft()));
+    if (right) paragraphs->SetRightMargin(std::trunc(ruler_->MargRight()));
+  };
+  ruler_->OnIndentChangedAfterMove = [apply](TOvRuler&) { apply(true, false, false); };
+  ruler_->OnLeftChangedAfterMove = [apply](TOvRuler&) { apply(false, true, false); };
+  ruler_->OnIAndLChangedAfterMove = [apply](TOvRuler&) { apply(true, true, false); };
+  ruler_->OnRightChangedAfterMove = [apply](TOvRuler&) { apply(false, false, true); };
+  editor_->OnRulerPosChanged = [this](QObject*, QObject*) { UpdateRuler(); };
+}
+
+void TMainForm::UpdateRuler() {
+  if (!ruler_ || mainClosing_) return;
+  const bool edit = state_.editMode && !state_.helpViewerMode;
+  ruler_->setVisible(edit);
+  TKDXbox* box = edit ? ActiveBox() : nullptr;
+  if (box && box->ReadOnly()) box = nullptr;
+  ruler_->SetShowControls(box != nullptr);
+  if (!box) return;
+  for (int i = 0; i < 4; ++i)
+    if (ruler_->Marker(i).Dragging()) return;  // the values follow the mouse until the move ends
+  // The band is the box's width, from its left edge.
+  ruler_->SetWindowStartOfs(ruler_->mapFromGlobal(box->mapToGlobal(QPoint(0, 0))).x());
+  ruler_->SetWindowSize(box->width());
+  const TKDXParaAttributes* paragraphs = box->GetParaAttributes();
+  if (!paragraphs || paragraphs->NoCaretParagraph()) return;
+  const auto own = static_cast<TUnitOfMeasure>(paragraphs->GetUnit());
+  const TUnitOfMeasure unit = ruler_->UnitOfMeasure();
+  ruler_->SetMargLeft(ConvertLength(own, unit, paragraphs->GetLeftMargin()));
+  ruler_->SetIndent(ConvertLength(own, unit, paragraphs->GetFirstIndent()));
+  ruler_->SetMargRight(ConvertLength(own, unit, paragraphs->GetRightMargin()));
+}
+
+TOvSpellChecker& TMainForm::SpellChecker() {
+  if (!speller_) {
+    speller_ = new TOvSpellChecker(this);
+    editor_->SetLinkedSpellChecker(speller_);
+    editor_->AutoSpellCheck = ReadOption("orto\\auto") != "0";
+    // The page shown is checked once the dictionary is there.
+    speller_->OnOpen = [this] { editor_->RecheckSpelling(); };
+    speller_->OpenInBackground();
+  }
+  return *speller_;
+}
+
+void TMainForm::SpellCheckCommand() {
+  TOvSpellChecker& checker = SpellChecker();
+  if (checker.Loading()) return;  // the dictionary is still being read
+  if (!checker.Loaded()) {
+    ShowInfo("No spelling dictionary is installed for this language.");
+    return;
+  }
+  editor_->SpellCheckFromCaret();
+}
+
+}  // namespace vellum

@@ -1,0 +1,123 @@
+// The paragraph ruler and the spell checker in the authoring window: the ruler follows the caret's
+// paragraph, a dragged marker changes the paragraph's indents as undo steps, and the window's checker
+// marks misspelt words of the page in the background.
+#include <QTemporaryDir>
+#include <cmath>
+#include <QtTest>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/SampleEbook.h"
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "common/ProgramProfile.h"
+#include "document/TKDXundoList.h"
+#include "document/uKDXset.h"
+#include "platform/UserPrompts.h"
+#include "text/TKDXparag.h"
+#include "textbox/Langs.h"
+#include "textbox/OvSpellers.h"
+#include "textbox/TKDXTextAttributes.h"
+#include "textbox/TextBoxLayer.h"
+#include "textbox/uKDXbox.h"
+#include "textbox/uKDXpag.h"
+#include "views/FramePageView.h"
+#include "views/OvRuler.h"
+#include "views/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+namespace {
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+}  // namespace
+
+class TstAuthoringRuler : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+    SetProgramProfile(ProgramProfile::Authoring);
+    RegisterTextBoxLayer();
+    book_ = home_.path().toStdString() + "/ruler.kdx";
+    QVERIFY(WriteSampleEbook(book_));
+  }
+
+  void rulerFollowsAndSetsIndents() {
+    ScriptedPrompts prompts;
+    StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    w.Editor()->SetActiveControl(box);
+    w.RefreshCommandState();
+    TOvRuler& ruler = *w.Ruler();
+    QVERIFY(ruler.isVisible());
+    QVERIFY(ruler.ShowControls());
+    QCOMPARE(ruler.WindowSize(), box->width());
+    TKDXparag* p = box->Paragraph(box->CaretParaChar().paragraph);
+    const int startPx = p->Format().LeftMargin();
+    QCOMPARE(ruler.MargLeft(), ConvertLength(umPixel, umMillimeters, float(startPx)));
+    QCOMPARE(ruler.Marker(2).Position(), startPx);
+
+    // The box marker 38 pixels to the right: the paragraph's left margin becomes that, cut to whole
+    // millimetres, in one undo step.
+    const size_t steps = w.Document().UndoHistory().UndoSteps().size();
+    QTest::mousePress(&ruler.Marker(2), Qt::LeftButton, {}, QPoint(5, 3));
+    QMouseEvent move(QEvent::MouseMove, QPoint(5 + 38, 3), ruler.Marker(2).mapToGlobal(QPoint(5 + 38, 3)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&ruler.Marker(2), &move);
+    QVERIFY(ruler.GuideLine());  // over the page the box is on
+    QTest::mouseRelease(&ruler.Marker(2), Qt::LeftButton, {}, QPoint(5, 3));
+    const float mm = std::trunc(ConvertLength(umPixel, umMillimeters, float(startPx + 38)));
+    const auto& format = box->Paragraph(box->CaretParaChar().paragraph)->Format();
+    QCOMPARE(format.Unit(), uint8_t(umMillimeters));
+    QCOMPARE(format.LeftMargin(), int(std::lrint(ConvertLength(umMillimeters, umPixel, mm))));
+    const auto& history = w.Document().UndoHistory().UndoSteps();
+    QCOMPARE(history.size(), steps + 1);
+    QCOMPARE(history.back().caption, "Left margin " + std::to_string(int(mm)));
+    w.RefreshCommandState();
+    QCOMPARE(ruler.MargLeft(), ConvertLength(umPixel, umMillimeters, float(format.LeftMargin())));
+    // Undo gives the margin back, and the ruler shows it.
+    w.Document().UndoHistory().PopUndo();
+    QCOMPARE(box->Paragraph(box->CaretParaChar().paragraph)->Format().LeftMargin(), startPx);
+    w.RefreshCommandState();
+    QCOMPARE(ruler.Marker(2).Position(), startPx);
+    w.State().modified = false;
+  }
+
+  // The window's checker loads in the background and the page's misspelt words get their marks.
+  void windowChecksThePage() {
+    if (FindDictionary(1033).aff.empty()) QSKIP("no English dictionary installed");
+    ScriptedPrompts prompts;
+    StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TOvSpellChecker& checker = w.SpellChecker();
+    QTRY_VERIFY_WITH_TIMEOUT(checker.Loaded(), 30000);
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->SetCaret(box->MeasurePos(ParaChar{0, 0}));
+    QTest::keyClicks(box, "Wrongg ");
+    QVERIFY(box->Paragraph(0)->Marks.empty());  // edited: not checked yet
+    QTRY_VERIFY_WITH_TIMEOUT(box->Paragraph(0)->Marks.rfind("!!!!!!", 0) == 0, 30000);
+    w.State().modified = false;
+  }
+};
+
+QTEST_MAIN(TstAuthoringRuler)
+#include "tst_authoringruler.moc"
