@@ -677,13 +677,24 @@ void TKDXbox::BeginTextDrag() {
 }
 
 void TKDXbox::StartTextDrag(bool immediate) {
-  if (immediate) {
-    DragModifiers = QApplication::keyboardModifiers();
-    dragButton_ = Qt::LeftButton;
-    BeginTextDrag();
-  } else {
-    textDragging_ = true;
-  }
+  textDragging_ = true;
+  if (!immediate) return;
+  DragModifiers = QApplication::keyboardModifiers();
+  dragButton_ = Qt::LeftButton;
+  // The object view that asks is still inside its own mouse handler, and QDrag::exec runs a loop of
+  // its own: the drag starts once that event is over, unless the drag was ended in between.
+  QPointer<TKDXbox> self(this);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (!self || !self->textDragging_) return;
+        if (!self->SelExists || self->IsReadOnly()) {
+          self->textDragging_ = false;
+          return;
+        }
+        self->BeginTextDrag();
+      },
+      Qt::QueuedConnection);
 }
 
 void TKDXbox::EndTextDrag(bool) {
