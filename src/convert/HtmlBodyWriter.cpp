@@ -113,9 +113,9 @@ class HtmlBodyWriter {
   void Object(int32_t number);
   std::string LinkStart(TKDXoggetto& link);
   std::string LinkTarget(TKDXoggetto& o);
-  std::string WindowOpen(int type, TKDXoggetto& spec, bool withDescription, int32_t anchor);
+  std::string WindowOpen(int type, TKDXoggetto& specialLink, bool withDescription, int32_t anchor);
   std::string WindowClose(bool asLink, const std::string& name);
-  std::string CartCall(TKDXoggetto& spec);
+  std::string CartCall(TKDXoggetto& specialLink);
   std::string ButtonAction(TKDXoggetto& o);
   std::string CellBackground(int32_t v);
   std::string Extra(TKDXoggetto& o) { return c_.ExpandReferenceMarkers(o, features_, lists_); }
@@ -597,8 +597,8 @@ std::string HtmlBodyWriter::LinkTarget(TKDXoggetto& o) {
   return s;
 }
 
-std::string HtmlBodyWriter::WindowOpen(int type, TKDXoggetto& spec, bool withDescription, int32_t anchor) {
-  const TKDXrecord& r = spec.Record();
+std::string HtmlBodyWriter::WindowOpen(int type, TKDXoggetto& specialLink, bool withDescription, int32_t anchor) {
+  const TKDXrecord& r = specialLink.Record();
   TKDXoggetto* target = LiveNumber(doc_, r.I32(13));
   if (!target) return std::string();
   const std::string name = ScriptStringText(r.Str(19, 19));
@@ -608,7 +608,7 @@ std::string HtmlBodyWriter::WindowOpen(int type, TKDXoggetto& spec, bool withDes
   if (mode == 1 && target->Kind() == testoHtml) AddOnce(lists_.linked, target);
   const std::string url = ScriptStringText(Name(*target, mode));
   const std::string at = anchor >= 0 ? "#an" + std::to_string(anchor) : std::string();
-  const std::string features = withDescription ? TKDXtoHtml::WindowFeatures(spec.FirstMemoryStream()) : ",''";
+  const std::string features = withDescription ? TKDXtoHtml::WindowFeatures(specialLink.FirstMemoryStream()) : ",''";
   const std::string pageName = std::to_string(written_->Index());
   switch (type) {
     case 0:
@@ -634,11 +634,11 @@ std::string HtmlBodyWriter::WindowClose(bool asLink, const std::string& rawName)
          ".close( );\r\n//--></SCRIPT>\r\n";
 }
 
-std::string HtmlBodyWriter::CartCall(TKDXoggetto& spec) {
+std::string HtmlBodyWriter::CartCall(TKDXoggetto& specialLink) {
   features_ |= 32;
   std::vector<std::string> v;
-  if (spec.FirstMemoryStream()) {
-    std::string text = spec.FirstMemoryStream()->AsString();
+  if (specialLink.FirstMemoryStream()) {
+    std::string text = specialLink.FirstMemoryStream()->AsString();
     size_t s = 0;
     for (size_t e; v.size() < 4 && (e = text.find('\n', s)) != std::string::npos; s = e + 1) {
       std::string line = text.substr(s, e - s);
@@ -647,7 +647,7 @@ std::string HtmlBodyWriter::CartCall(TKDXoggetto& spec) {
     }
     if (v.size() < 4 && s < text.size()) v.push_back(text.substr(s));
   } else {
-    v = {"auto" + std::to_string(spec.Index()), "0", "$", ""};
+    v = {"auto" + std::to_string(specialLink.Index()), "0", "$", ""};
   }
   v.resize(4);
   return "javascript:MyAddAndShowCart('" + ScriptStringText(v[0]) + "','" + ScriptStringText(v[1]) + "','" +
@@ -696,11 +696,11 @@ void HtmlBodyWriter::ShortObject(TKDXoggetto& o) {
       Put(Extra(o));
       break;
     case 13: {
-      TKDXoggetto* spec = LiveNumber(doc_, r.I32(5));
-      if (!spec || spec->Kind() != speclink) break;
-      const uint8_t sub = spec->Status(), window = spec->Record().U8(18);
-      if (sub == 1) Put(WindowOpen(1, *spec, window == 2 || window == 4, -1));
-      else if (sub == 2) Put(WindowClose(false, spec->Record().Str(19, 19)));
+      TKDXoggetto* specialLink = LiveNumber(doc_, r.I32(5));
+      if (!specialLink || specialLink->Kind() != speclink) break;
+      const uint8_t sub = specialLink->Status(), window = specialLink->Record().U8(18);
+      if (sub == 1) Put(WindowOpen(1, *specialLink, window == 2 || window == 4, -1));
+      else if (sub == 2) Put(WindowClose(false, specialLink->Record().Str(19, 19)));
       break;
     }
     case 14: {

@@ -166,19 +166,19 @@ void BuildBook(Book& b, const std::string& folder) {
   b.stored->Record().SetStr(5, 79, "data.zip");
   b.stored->SetFirstStreamText("PK-bytes");
 
-  TKDXoggetto* spec = AddObject(doc, speclink);
-  spec->SetStatus(1);
-  spec->Record().SetI32(13, b.plain->Number());
-  spec->Record().SetI32(9, -1);
-  spec->Record().SetU8(17, 0);
-  spec->Record().SetU8(18, 2);
-  spec->Record().SetStr(19, 19, "win");
+  TKDXoggetto* specialLink = AddObject(doc, speclink);
+  specialLink->SetStatus(1);
+  specialLink->Record().SetI32(13, b.plain->Number());
+  specialLink->Record().SetI32(9, -1);
+  specialLink->Record().SetU8(17, 0);
+  specialLink->Record().SetU8(18, 2);
+  specialLink->Record().SetStr(19, 19, "win");
   WindowDescription wd;
   wd.width = 400;
   wd.height = 300;
   auto ws = std::make_unique<TMemoryStream>();
   wd.WriteTo(*ws);
-  spec->SetFirstStream(std::move(ws));
+  specialLink->SetFirstStream(std::move(ws));
 
   b.picture = AddPicture(doc, "Photo.PNG");
   b.placed = AddObject(doc, immagineNew);
@@ -199,7 +199,7 @@ void BuildBook(Book& b, const std::string& folder) {
       Z(heading, "Welcome") + Z(body, "Go to " + Link(b.form, "the form") + ", " + Link(web, "the web") + ", " +
                                        Link(otherDoc, "another book") + ", " + Link(script, "a script") + ", " +
                                        Link(run, "a program") + ", " + Link(b.stored, "a file") + ", " +
-                                       Link(spec, "a window") + ".") +
+                                       Link(specialLink, "a window") + ".") +
       Z(body, "a   b <Y y1 >bold<Y y3 >both<Y y0 > plain") + Z(body, "Picture: " + Ref(b.placed)) +
       Z(body, Ref(table)) + Z(body, "Cell one") + "<T>" + Z(body, "Cell two") + "<T>" + Z(body, "Cell three") + "<T>" +
       Z(body, "Cell four") + "<T>" + Z(body, "After the table") + std::string(1, '\0'));
