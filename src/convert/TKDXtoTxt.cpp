@@ -12,6 +12,7 @@
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
+#include "convert/WaitCursor.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/SafeFile.h"
@@ -34,20 +35,6 @@ namespace {
 constexpr int kMarkerSubTypeFirst = 21;
 // Texts of the reference markers by sub-type 21..28 ("!ReCP:" of 27 carries its text instead of a number).
 const char* const kMarkerTexts[8] = {"!RefI:", "!RefL:", "!RefP:", "!RefF:", "!RefX:", "!RefY:", "!ReCP:", "!ReCF:"};
-
-// The wait cursor for the time of an import, restored on every path.
-class WaitCursor {
- public:
-  WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  }
-  ~WaitCursor() {
-    if (on_) QGuiApplication::restoreOverrideCursor();
-  }
-
- private:
-  bool on_;
-};
 
 // Writes the chunks the export hands over on a thread of its own, so that the text of the next pages is
 // made while the last ones go to the file. One chunk waits at most; the buffers change hands by swapping.

@@ -7,25 +7,13 @@
 #include "convert/RtfHeader.h"
 #include "convert/RtfPage.h"
 #include "convert/TKDXtortf.h"
+#include "convert/WaitCursor.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 
 namespace vellum {
 
 namespace {
-
-class WaitCursor {
- public:
-  WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-    if (on_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-  }
-  ~WaitCursor() {
-    if (on_) QGuiApplication::restoreOverrideCursor();
-  }
-
- private:
-  bool on_;
-};
 
 void WriteEmptyClip(TStream& dest) {
   for (int32_t v : {1, 0, 0, 0, 1}) dest.WriteI32(v);
