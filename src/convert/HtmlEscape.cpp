@@ -5,7 +5,11 @@
 
 namespace vellum {
 
-std::string HtmlTextEscape(std::string_view t) {
+namespace {
+
+// Element text escapes the markup characters; attribute values also both quotes. Control characters
+// other than blanks are dropped and the blanks become spaces.
+std::string EscapeMarkup(std::string_view t, bool quotes) {
   std::string out;
   out.reserve(t.size());
   for (unsigned char c : t) {
@@ -13,6 +17,11 @@ std::string HtmlTextEscape(std::string_view t) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      case '"':
+      case '\'':
+        if (quotes) out += c == '"' ? "&quot;" : "&#39;";
+        else out += static_cast<char>(c);
+        break;
       default:
         if (c >= 32 && c != 127) out += static_cast<char>(c);
         else if (c == '\t' || c == '\n' || c == '\r') out += ' ';
@@ -21,23 +30,11 @@ std::string HtmlTextEscape(std::string_view t) {
   return out;
 }
 
-std::string HtmlAttrEscape(std::string_view t) {
-  std::string out;
-  out.reserve(t.size());
-  for (unsigned char c : t) {
-    switch (c) {
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default:
-        if (c >= 32 && c != 127) out += static_cast<char>(c);
-        else if (c == '\t' || c == '\n' || c == '\r') out += ' ';
-    }
-  }
-  return out;
-}
+}  // namespace
+
+std::string HtmlTextEscape(std::string_view t) { return EscapeMarkup(t, false); }
+
+std::string HtmlAttrEscape(std::string_view t) { return EscapeMarkup(t, true); }
 
 std::string HtmlCommentText(std::string_view t) {
   std::string out;
