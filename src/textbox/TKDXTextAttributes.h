@@ -1,6 +1,8 @@
 // The editing commands of a box: typing, new paragraphs, deleting and replacing the selection, inline
 // objects and page indexes. Each records its undo step before it changes anything.
 #pragma once
+
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,6 +94,10 @@ class TKDXTextAttributes {
   // converter the converter layer registers.
   void SaveSelectionAsRtf(TStream& out);
   void InsertRtf(TStream& in);
+  // Converts outside data into a text clip in the box's document and pastes it over the selection
+  // with the style of the selection's paragraph; says when the paste added paragraph styles.
+  void InsertConverted(bool converterPresent,
+                       const std::function<void(TMemoryStream& clip, TKDXset* document, int32_t style)>& convert);
   // The selected paragraphs as markup (first and last in part), ended by a 0 byte.
   void WriteSelectionMarkup(TStream& out) const;
 

@@ -308,34 +308,33 @@ void TKDXTextAttributes::SaveSelectionAsRtf(TStream& out) {
                          [this](int32_t ref) { return box_.InlineModel(ref); }));
 }
 
-void TKDXTextAttributes::InsertRtf(TStream& in) {
-  const auto& convert = PlainTextConverter().rtfToClip;
+void TKDXTextAttributes::InsertConverted(bool converterPresent,
+                                         const std::function<void(TMemoryStream& clip, TKDXset* document, int32_t style)>& convert) {
   TKDXset* document = box_.ClipDocument();
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
-  if (!convert || !document || s.paragraph < 0 || e.paragraph < 0) return;
+  if (!converterPresent || !document || s.paragraph < 0 || e.paragraph < 0) return;
   const int styles = document->ObjectCount(stileParagrafo);
   const TKDXparag* p = box_.Paragraph(s.paragraph);
   const int32_t style = p ? std::max(p->Format().Base().index, 0) : 0;
   TMemoryStream clip;
-  convert(in, clip, document, style);
+  convert(clip, document, style);
   clip.SetPosition(0);
   InsertTextClip(clip, "Clipboard insertion", false);
   if (document->ObjectCount(stileParagrafo) > styles) box_.StylesAdded();
 }
 
+void TKDXTextAttributes::InsertRtf(TStream& in) {
+  const auto& convert = PlainTextConverter().rtfToClip;
+  InsertConverted(static_cast<bool>(convert),
+                  [&](TMemoryStream& clip, TKDXset* document, int32_t style) { convert(in, clip, document, style); });
+}
+
 void TKDXTextAttributes::InsertPlainText(TStream& in) {
   const auto& convert = PlainTextConverter().textToClip;
-  TKDXset* document = box_.ClipDocument();
-  const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
-  if (!convert || !document || s.paragraph < 0 || e.paragraph < 0) return;
-  const int styles = document->ObjectCount(stileParagrafo);
-  const TKDXparag* p = box_.Paragraph(s.paragraph);
-  const int32_t style = p ? std::max(p->Format().Base().index, 0) : 0;
-  TMemoryStream clip;
-  convert(in, clip, document, style, box_.WrapperMode());
-  clip.SetPosition(0);
-  InsertTextClip(clip, "Clipboard insertion", false);
-  if (document->ObjectCount(stileParagrafo) > styles) box_.StylesAdded();
+  const bool wrapper = box_.WrapperMode();
+  InsertConverted(static_cast<bool>(convert), [&](TMemoryStream& clip, TKDXset* document, int32_t style) {
+    convert(in, clip, document, style, wrapper);
+  });
 }
 
 }  // namespace vellum
