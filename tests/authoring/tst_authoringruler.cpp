@@ -23,6 +23,7 @@
 #include "views/FramePageView.h"
 #include "views/OvRuler.h"
 #include "views/TKDXCustomFrameSet.h"
+#include "support/AuthoringHome.h"
 
 using namespace vellum;
 
@@ -42,12 +43,8 @@ class TstAuthoringRuler : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
-    SetProgramProfile(ProgramProfile::Authoring);
-    RegisterTextBoxLayer();
-    book_ = home_.path().toStdString() + "/ruler.kdx";
-    QVERIFY(WriteSampleEbook(book_));
+    book_ = StartAuthoringHomeWithSample(home_, "ruler.kdx");
+    QVERIFY(!book_.empty());
   }
 
   void rulerFollowsAndSetsIndents() {

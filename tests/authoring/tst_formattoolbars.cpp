@@ -23,6 +23,7 @@
 #include "textbox/uKDXbox.h"
 #include "views/FramePageView.h"
 #include "views/TKDXCustomFrameSet.h"
+#include "support/AuthoringHome.h"
 
 using namespace vellum;
 
@@ -63,12 +64,8 @@ class TstFormatToolbars : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
-    SetProgramProfile(ProgramProfile::Authoring);
-    RegisterTextBoxLayer();
-    book_ = home_.path().toStdString() + "/book.kdx";
-    QVERIFY(WriteSampleEbook(book_));
+    book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!book_.empty());
     WriteOption("LastFile", "");
   }
 

@@ -23,6 +23,7 @@
 #include "text/TKDXparag.h"
 #include "views/FramePageView.h"
 #include "views/TKDXCustomFrameSet.h"
+#include "support/AuthoringHome.h"
 
 using namespace vellum;
 
@@ -53,12 +54,8 @@ class TstMainForm : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
-    SetProgramProfile(ProgramProfile::Authoring);
-    RegisterTextBoxLayer();
-    sample_ = home_.path().toStdString() + "/sample book.kdx";
-    QVERIFY(WriteSampleEbook(sample_));
+    sample_ = StartAuthoringHomeWithSample(home_, "sample book.kdx");
+    QVERIFY(!sample_.empty());
   }
   void init() {
     for (int i = 0; i < 5; ++i) WriteSectionValue("RecentFile", std::to_string(i), "");

@@ -25,6 +25,7 @@
 #include "views/FramePageView.h"
 #include "views/TKDXCustomFrameSet.h"
 #include "views/TUndoBox.h"
+#include "support/AuthoringHome.h"
 
 using namespace vellum;
 
@@ -82,10 +83,7 @@ class TstScrivelSession : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
-    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
-    SetProgramProfile(ProgramProfile::Authoring);
-    RegisterTextBoxLayer();
+    StartAuthoringHome(home_);
   }
   void init() {
     // A name that saving keeps as it is (saving makes names safe: blanks would become "_").
