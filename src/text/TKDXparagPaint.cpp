@@ -1,5 +1,6 @@
 // Painting of a laid-out paragraph: runs of characters, numbers and bullets, selection, hatching, spelling marks.
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
@@ -100,6 +101,53 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     if (changed) takeFont();
   };
 
+  // Text of [from, to) with its cell top at top, shaped by Qt: whole when Qt's width of it is close to
+  // the laid-out width, else character by character at the laid-out positions.
+  auto drawShaped = [&](int32_t from, int32_t to, int64_t x, int64_t top) {
+    const QString run = ToUnicode(std::string_view(text_).substr(from, to - from));
+    int64_t runWidth = 0;
+    for (int32_t k = from; k < to; ++k) runWidth += records_[k].width;
+    const QFont q = m ? m->PaintFont(rf.Font()) : QFont();
+    const QFontMetricsF fm(q);
+    if (to - from == 1 || std::abs(fm.horizontalAdvance(run) - runWidth) <= 4) {
+      DrawAt(p, m, rf.Font(), x, top, run);
+    } else {
+      for (int32_t k = from; k < to; ++k) {
+        DrawAt(p, m, rf.Font(), x, top, run.mid(k - from, 1));
+        x += records_[k].width;
+      }
+    }
+  };
+  QVector<quint32> glyphs;
+  QVector<QPointF> positions;
+  // Text of [from, to) from the font's glyphs, each at its laid-out place; false (nothing drawn) when the
+  // font lacks a glyph of the run.
+  auto drawGlyphs = [&](const PaintGlyphs& g, int32_t from, int32_t to, int64_t x, int64_t top) {
+    glyphs.clear();
+    positions.clear();
+    int64_t cx = 0;
+    for (int32_t k = from; k < to; ++k) {
+      const auto c = static_cast<unsigned char>(text_[k]);
+      const quint32 glyph = g.glyph[c];
+      if (glyph) {
+        glyphs.push_back(glyph);
+        positions.push_back(QPointF(qreal(cx), 0));
+      } else if (c >= 32) {
+        return false;
+      }
+      cx += records_[k].width;
+    }
+    if (glyphs.isEmpty()) return true;
+    QGlyphRun run;
+    run.setRawFont(g.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    run.setUnderline(g.underline);
+    run.setStrikeOut(g.strikeOut);
+    p.drawGlyphRun(QPointF(C(x), C(top) + g.ascent), run);
+    return true;
+  };
+
   int32_t i = 0;
   for (const TKDXline& l : lines_) {
     const int64_t lineTop = originY + l.top;
@@ -113,12 +161,16 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     }
     for (i = l.first; i < end;) {
       step(i);
-      // A run: no format change, the same link, no object, no blanks, the same selection state.
+      const PaintGlyphs* g = m && records_[i].object < 0 ? m->Glyphs(rf.Font()) : nullptr;
+      // A run: no format change, the same link, no object, the same selection state; shaped runs also
+      // stop at blanks, so that Qt's widths of them stay close to the laid-out ones.
       int32_t j = i + 1;
-      if (records_[i].object < 0 && text_[i] != ' ') {
+      if (records_[i].object < 0 && (g || text_[i] != ' ')) {
         while (j < end) {
           const TKDXcharRec& r = records_[j];
-          if (r.format >= 0 || r.link != rf.Link() || r.object >= 0 || text_[j] == ' ' || selected(j) != selected(i)) break;
+          if (r.format >= 0 || r.link != rf.Link() || r.object >= 0 || (!g && text_[j] == ' ') ||
+              selected(j) != selected(i))
+            break;
           ++j;
         }
       }
@@ -129,16 +181,16 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
       if (records_[i].object < 0) {
         p.setPen(sel ? box_->highlightText : ColorFromRef(rf.Font().Color));
         const int64_t top = baseline + lowering - records_[i].ascent;
-        const QString run = ToUnicode(std::string_view(text_).substr(i, j - i));
-        const QFont q = m ? m->PaintFont(rf.Font()) : QFont();
-        const QFontMetricsF fm(q);
-        if (j - i == 1 || std::abs(fm.horizontalAdvance(run) - runWidth) <= 4) {
-          DrawAt(p, m, rf.Font(), x, top, run);
-        } else {
-          int64_t cx = x;
-          for (int32_t k = i; k < j; ++k) {
-            DrawAt(p, m, rf.Font(), cx, top, run.mid(k - i, 1));
-            cx += records_[k].width;
+        if (!g || !drawGlyphs(*g, i, j, x, top)) {
+          // Blank by blank, as the shaped runs go.
+          int64_t sx = x;
+          for (int32_t a = i; a < j;) {
+            int32_t b = a + 1;
+            if (text_[a] != ' ')
+              while (b < j && text_[b] != ' ') ++b;
+            drawShaped(a, b, sx, top);
+            for (int32_t k = a; k < b; ++k) sx += records_[k].width;
+            a = b;
           }
         }
       }

@@ -60,6 +60,7 @@ struct QtTextMeasurer::FontCache {
   std::array<int32_t, 256> advance{};
   std::array<qreal, 256> exact{};
   std::vector<int16_t> kerning;  // 256 x 256, kUnknown until asked
+  std::unique_ptr<PaintGlyphs> glyphs;  // made when painting first asks
 
   explicit FontCache(const QFont& f) : font(f), metrics(f), kerning(65536, kUnknown) {
     text.ascent = static_cast<int32_t>(std::lround(metrics.ascent()));
@@ -83,6 +84,29 @@ struct QtTextMeasurer::FontCache {
     return k;
   }
 };
+
+const PaintGlyphs* QtTextMeasurer::Glyphs(const TMyFont& f) {
+  if (!glyphRuns_) return nullptr;
+  SetFont(f);
+  FontCache& c = *current_;
+  if (!c.glyphs) {
+    auto g = std::make_unique<PaintGlyphs>();
+    g->raw = QRawFont::fromFont(c.font);
+    g->ascent = c.metrics.ascent();
+    g->underline = c.font.underline();
+    g->strikeOut = c.font.strikeOut();
+    if (g->raw.isValid()) {
+      for (int ch = 32; ch < 256; ++ch) {
+        const QChar u(CharToUnicode(static_cast<unsigned char>(ch)));
+        quint32 index = 0;
+        int count = 1;
+        if (g->raw.glyphIndexesForChars(&u, 1, &index, &count) && count == 1) g->glyph[static_cast<size_t>(ch)] = index;
+      }
+    }
+    c.glyphs = std::move(g);
+  }
+  return c.glyphs.get();
+}
 
 QtTextMeasurer::QtTextMeasurer() = default;
 QtTextMeasurer::~QtTextMeasurer() = default;

@@ -1,6 +1,8 @@
 // The measurement seam: text metrics and whole-pixel widths of characters in a character format.
 #pragma once
 #include <QFont>
+#include <QRawFont>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +19,15 @@ struct TextMetrics {
   int32_t descent = 0;
 };
 
+// The glyphs of the 256 Windows-1252 characters in a paint font: laid-out runs are drawn from them at the
+// widths layout gave the characters, without shaping the text a second time.
+struct PaintGlyphs {
+  QRawFont raw;
+  qreal ascent = 0;  // the paint font's ascent, where drawing puts the baseline below a cell top
+  bool underline = false, strikeOut = false;
+  std::array<quint32, 256> glyph{};  // 0: none (control characters; characters the font lacks)
+};
+
 class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
@@ -29,6 +40,9 @@ class TextMeasurer {
   int32_t Extent(std::string_view text);
   // The font that painting draws this format with (96 dpi pixel size, whole-pixel metrics).
   virtual QFont PaintFont(const TMyFont& font) const;
+  // The glyphs of the paint font of a format, when this measurer draws runs from glyphs; nullptr when
+  // painting shapes its runs through QPainter::drawText. It selects the font as SetFont does.
+  virtual const PaintGlyphs* Glyphs(const TMyFont&) { return nullptr; }
 };
 
 // Qt's metrics of the fonts at 96 dpi: advances rounded to whole pixels, pair kerning as Qt gives it.
@@ -40,6 +54,12 @@ class QtTextMeasurer : public TextMeasurer {
   void SetFont(const TMyFont& font) override;
   TextMetrics Metrics() override;
   int32_t CharWidth(unsigned char prev, unsigned char c) override;
+  const PaintGlyphs* Glyphs(const TMyFont& font) override;
+
+ protected:
+  // Painting draws runs from the fonts' glyphs (off: it shapes them). The screen keeps Qt's shaping of
+  // hinted fonts; a printer places every glyph where its unhinted width put it.
+  bool glyphRuns_ = false;
 
  private:
   struct FontCache;

@@ -7,7 +7,7 @@ namespace vellum {
 
 class PrinterTextMeasurer : public QtTextMeasurer {
  public:
-  explicit PrinterTextMeasurer(int dpi) : dpi_(dpi > 0 ? dpi : 96) {}
+  explicit PrinterTextMeasurer(int dpi) : dpi_(dpi > 0 ? dpi : 96) { glyphRuns_ = true; }
   QFont PaintFont(const TMyFont& font) const override;
   int Dpi() const { return dpi_; }
 

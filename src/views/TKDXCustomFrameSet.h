@@ -46,6 +46,16 @@ enum class TKindPopup : uint8_t {
 };
 constexpr size_t kKindPopupCount = 18;
 
+// One level of a saved caret position: a box's selection, or (kind 4) the name of the frame that shows
+// the outermost box. A box that is a table cell carries its row and column in its table.
+struct TPosListEl {
+  ParaChar start, end;
+  uint8_t kind = 0;  // 0: a position; 4: a frame name
+  int32_t row = -1, column = -1;
+  std::string frameName;
+};
+using TPosList = std::vector<TPosListEl>;
+
 // One flag for the whole program: the slide show's pause button holds timed page changes back.
 extern bool SlideShowPaused;
 
@@ -138,6 +148,18 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void FireFrameSetChanged(TKDXFrame* frame) {
     if (OnFrameSetChanged) OnFrameSetChanged(frame);
   }
+
+  // ---- caret positions across a rebuild of the shown page
+  // Replaces the list with one element per nesting level of the active control, innermost first: the
+  // selection of the box worked in, or the character of the object view or table that has the focus,
+  // then the table character of every table the box lies in; when the root frame is divided a last
+  // element names the frame of the outermost box. Empty without an active control or a shown page.
+  void SavePositions(TPosList& list);
+  // Puts a saved position back, level by level from the outermost box down through the tables' cells;
+  // the innermost box becomes the active control with its selection shown and the focus. A level that no
+  // longer exists (no frame of that name, no table at the saved paragraph, no such cell) stops the
+  // restore with the positions reached so far. The list is empty afterwards.
+  void RestorePositions(TPosList& list);
 
   // ---- printing
   // The page set-up of the window holding the frame set (its printer, margins and profiles).

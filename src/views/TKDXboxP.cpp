@@ -148,6 +148,21 @@ void TKDXboxP::PrintParagraph(size_t i) {
     anyLine = anyLine || (t >= bandTop && t < bandBottom);
   }
   QPainter& p = Job->Painter();
+  // A line is printed whole on the sheet where its top falls: one taller than a sheet (a huge font or
+  // picture) cannot fit any sheet and runs off this one, which the outcome says. Lines holding a table
+  // are not meant: tables print across sheets.
+  const int64_t sheetHeight = Job->WindowBottom() - Job->WindowTop();
+  for (const TKDXline& l : para.Lines()) {
+    const int64_t t = origin + l.top;
+    if (t < bandTop || t >= bandBottom || l.height <= sheetHeight) continue;
+    bool table = false;
+    for (int32_t k = l.first; k < l.first + l.count && !table; ++k) {
+      const TKDXcharRec& r = para.Records()[static_cast<size_t>(k)];
+      table = r.object >= 0 && r.object < static_cast<int32_t>(para.Objects().size()) &&
+              dynamic_cast<TMyyTableP*>(Job->Objects()->Printual(para.Objects()[static_cast<size_t>(r.object)]));
+    }
+    if (!table) Job->Note("printed in part: a line is taller than a sheet");
+  }
   if (anyLine) {
     Job->EnsureSheet();
     p.save();

@@ -1,6 +1,6 @@
 // The frame set's own commands: kind menus, clipboard dispatch, selection, search, spelling, keyboard
 // scrolling, anchors, showing objects in frames, independent frames' chain, link sources and slides,
-// and storing the shown pages while editing goes on.
+// storing the shown pages while editing goes on, and caret positions kept across a rebuild.
 #include <QClipboard>
 #include <QMimeData>
 #include <QScrollBar>
@@ -11,10 +11,14 @@
 
 #include "platform/UserPrompts.h"
 #include "support/FramePagesBook.h"
+#include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
 #include "textbox/TKDXTextAttributes.h"
 #include "textbox/uKDXpag.h"
 #include "views/FrameSetHooks.h"
 #include "views/PageFrameView.h"
+#include "views/ViewsLayer.h"
+#include "views/uKDXvisu.h"
 
 using namespace vellum;
 using kdxtest::AddObject;
@@ -67,6 +71,33 @@ class FakeSpeller : public FrameSetSpeller {
 };
 
 TKDXpage* PageOf(TKDXbox* box) { return box ? box->Page() : nullptr; }
+
+// A table of rows x columns at full width whose cells hold the given markup; its marker and cells.
+std::string TableMarkup(TKDXset& doc, int rows, int columns, const std::vector<std::string>& cells) {
+  TKDXoggetto* table = AddObject(doc, tabellaHtml);
+  TKDXrecord& r = table->Record();
+  r.SetU8(93, static_cast<uint8_t>(rows));
+  r.SetU8(94, static_cast<uint8_t>(columns));
+  for (int c = 0; c < columns; ++c) r.SetI16(97 + 2 * c, 1);
+  r.SetU8(55, 1);
+  r.SetU8(89, 100);
+  r.SetU8(91, 4);
+  r.SetU8(92, 1);
+  std::string s = "<$" + Hex8(table) + ">";
+  for (const std::string& cell : cells) s += cell + "<T>";
+  return s;
+}
+
+// The box of cell (row, column) of the table at paragraph i of box; nullptr when there is none.
+TKDXbox* CellIn(TKDXbox* box, int32_t i, int row, int column) {
+  CellTable* table = box ? TableOfParagraph(*box, i) : nullptr;
+  return table ? table->CellBoxAt(row, column) : nullptr;
+}
+
+std::string PosText(ParaChar a, ParaChar b) {
+  return std::to_string(a.paragraph) + ":" + std::to_string(a.character) + "-" + std::to_string(b.paragraph) + ":" +
+         std::to_string(b.character);
+}
 
 }  // namespace
 
@@ -552,6 +583,106 @@ class TstFrameSetCommands : public QObject {
     QCOMPARE(v.fs.MainPageNumber(), to);
     QCOMPARE(told, book.doc.GetObject(testoHtml, to));
     QCOMPARE(v.fs.History(), (std::vector<int>{from}));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // A selection in a cell of a table nested in a cell of a table on the page that the bottom frame shows:
+  // saved as the cell's selection, the inner table's place in the outer cell, the outer table's place
+  // on the page and the frame's name; after the page was shown anew the same cell of the new views is
+  // the active control with the same selection, the outer levels are set too, and the list is used up.
+  // Shown undivided, the page saves no frame name. A page whose table went restores what it still has.
+  void caretPositionsSurviveARebuild_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("tableRemoved");
+    QTest::newRow("divided page") << 0 << false;
+    QTest::newRow("page of its own") << 2 << false;
+    QTest::newRow("table gone meanwhile") << 2 << true;
+  }
+  void caretPositionsSurviveARebuild() {
+    QFETCH(int, page);
+    QFETCH(bool, tableRemoved);
+    RegisterViewsLayer();
+    ScriptedPrompts prompts;
+    Book book;
+    const std::string inner = TableMarkup(book.doc, 2, 2, {"<Z S0 >in one", "<Z S0 >in two", "<Z S0 >in three", "<Z S0 >in four"});
+    const std::string outer = TableMarkup(book.doc, 1, 2, {"<Z S0 >Left cell", "<Z S0 >Right cell<Z S0 >" + inner});
+    TKDXoggetto* text = book.doc.GetObject(testoHtml, 2);
+    text->SetFirstStreamText("<Z S0 >Before<Z S0 >" + outer + "<Z S0 >After" + '\0');
+    Viewer v(book.doc);
+    v.fs.SetMainPageNumber(page);
+    QCoreApplication::processEvents();
+    const size_t frame = page == 0 ? 1 : 0;
+    TKDXbox* cell = CellIn(CellIn(v.Box(frame), 1, 0, 1), 1, 1, 0);
+    QVERIFY(cell);
+    QCOMPARE(TextOf(*cell), std::string("in three"));
+    cell->setFocus();
+    cell->SelectRange({0, 3}, {0, 8});
+    v.fs.SetActiveControl(cell);
+
+    TPosList list;
+    v.fs.SavePositions(list);
+    QString saved;
+    for (const TPosListEl& el : list)
+      saved += QString::fromStdString(el.kind == 4 ? "frame " + el.frameName
+                                                   : PosText(el.start, el.end) + " " + std::to_string(el.row) + "," +
+                                                         std::to_string(el.column)) + "; ";
+    QCOMPARE(saved, QString("0:3-0:8 1,0; 1:0-1:0 0,1; 1:0-1:0 -1,-1; ") + (page == 0 ? "frame Main; " : ""));
+
+    v.fs.SetMainPageNumber(3);
+    if (tableRemoved) text->SetFirstStreamText(std::string("<Z S0 >Before<Z S0 >No table now<Z S0 >After") + '\0');
+    v.fs.SetMainPageNumber(page);
+    QCoreApplication::processEvents();
+    v.fs.RestorePositions(list);
+    QVERIFY(list.empty());
+    TKDXbox* box = v.Box(frame);
+    QVERIFY(box);
+    if (tableRemoved) {
+      QVERIFY(!dynamic_cast<CellBox*>(v.fs.ActiveControl()));
+      QCOMPARE(PosText(box->GetSelStart(), box->GetSelEnd()), std::string("1:0-1:0"));
+    } else {
+      TKDXbox* outerCell = CellIn(box, 1, 0, 1);
+      TKDXbox* now = CellIn(outerCell, 1, 1, 0);
+      QVERIFY(now && now != cell);
+      QCOMPARE(v.fs.ActiveControl(), static_cast<QWidget*>(now));
+      QCOMPARE(PosText(now->GetSelStart(), now->GetSelEnd()), std::string("0:3-0:8"));
+      QCOMPARE(PosText(outerCell->GetSelStart(), outerCell->GetSelEnd()), std::string("1:0-1:0"));
+      QCOMPARE(PosText(box->GetSelStart(), box->GetSelEnd()), std::string("1:0-1:0"));
+    }
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // No page shown: nothing is saved; an empty list restores nothing; a picture view that has the focus
+  // is saved as its character selected in the box.
+  void caretPositionsWithoutAPageAndOfAView() {
+    ScriptedPrompts prompts;
+    Book book;
+    TPosList list(2);
+    {
+      TInsiemeCornici fs;
+      fs.SetLinkedKDXset(&book.doc);
+      fs.SavePositions(list);
+      QVERIFY(list.empty());
+      fs.RestorePositions(list);
+      QCOMPARE(fs.ActiveControl(), nullptr);
+    }
+    RegisterViewsLayer();
+    TKDXoggetto* picture = AddObject(book.doc, immagineNew);
+    book.doc.GetObject(testoHtml, 2)->SetFirstStreamText("<Z S0 >Main<Z S0 >ab<$" + Hex8(picture) + ">cd" + '\0');
+    Viewer v(book.doc);
+    v.fs.SetMainPageNumber(2);
+    QCoreApplication::processEvents();
+    auto* view = v.Box(0)->findChild<TMyyVisual*>();
+    QVERIFY(view);
+    v.fs.SetActiveControl(view);
+    v.fs.SavePositions(list);
+    QCOMPARE(list.size(), size_t(1));
+    QCOMPARE(PosText(list[0].start, list[0].end), std::string("1:2-1:3"));
+    QCOMPARE(list[0].row, -1);
+    v.fs.SetMainPageNumber(3);
+    v.fs.SetMainPageNumber(2);
+    v.fs.RestorePositions(list);
+    QCOMPARE(v.fs.ActiveControl(), static_cast<QWidget*>(v.Box(0)));
+    QCOMPARE(PosText(v.Box(0)->GetSelStart(), v.Box(0)->GetSelEnd()), std::string("1:2-1:3"));
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 };

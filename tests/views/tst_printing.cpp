@@ -169,15 +169,18 @@ class TstPrinting : public QObject {
   void pagination_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("sheets");  // -1: more than one
-    QTest::newRow("one sheet") << "short" << 1;
-    QTest::newRow("a paragraph taller than a sheet") << "tall" << -1;
-    QTest::newRow("space below the last paragraph") << "spaceBelow" << 1;
-    QTest::newRow("many paragraphs") << "many" << -1;
-    QTest::newRow("margins as large as the paper") << "hugeMargins" << 0;
+    QTest::addColumn<QString>("message");  // what the outcome says; empty: nothing
+    QTest::newRow("one sheet") << "short" << 1 << "";
+    QTest::newRow("a paragraph taller than a sheet") << "tall" << -1 << "";
+    QTest::newRow("a line taller than a sheet") << "tallLine" << 1 << "a line is taller than a sheet";
+    QTest::newRow("space below the last paragraph") << "spaceBelow" << 1 << "";
+    QTest::newRow("many paragraphs") << "many" << -1 << "";
+    QTest::newRow("margins as large as the paper") << "hugeMargins" << 0 << "margins";
   }
   void pagination() {
     QFETCH(QString, kind);
     QFETCH(int, sheets);
+    QFETCH(QString, message);
     QTemporaryDir dir;
     PdfSetup p(dir);
     TKDXset doc;
@@ -190,6 +193,10 @@ class TstPrinting : public QObject {
       text = "<Z S0 >";
       for (int i = 0; i < 900; ++i) words.push_back(Numbered("w", i));
       for (const auto& w : words) text += w + " ";
+    } else if (kind == "tallLine") {
+      // 1,200 points: one line higher than the sheet's 247 mm between the margins.
+      const int style = AddStyle(doc, "Giant", 1200, 0, 0, 0);
+      text = Para(style, "G");
     } else if (kind == "spaceBelow") {
       const int style = AddStyle(doc, "Gap", 12, 0, 0, 30000);
       words = {"only", "sheet"};
@@ -208,16 +215,18 @@ class TstPrinting : public QObject {
     const PrintOutcome out = job.Riempi(page, &p.setup);
     if (sheets == 0) {
       QVERIFY(!out.printed);
-      QVERIFY(QString::fromStdString(out.message).contains("margins"));
+      QVERIFY(QString::fromStdString(out.message).contains(message));
       QVERIFY(!QFile::exists(p.pdf) || QFileInfo(p.pdf).size() == 0);
       return;
     }
     QVERIFY(out.printed);
-    QVERIFY(out.message.empty());
+    if (message.isEmpty()) QVERIFY2(out.message.empty(), out.message.c_str());
+    else QVERIFY2(QString::fromStdString(out.message).contains(message), out.message.c_str());
     const int n = SheetCount(p.pdf);
     QCOMPARE(n, out.sheets);
     if (sheets > 0) QCOMPARE(n, sheets);
     else QVERIFY(n > 1);
+    if (kind == "tallLine") return;  // the line's glyph lies below the paper's edge: nothing to read
     // Every word once, in order, over the sheets: a line is printed whole on one sheet only.
     QString all;
     for (int s = 1; s <= n; ++s) {
