@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "common/ByteFields.h"
@@ -53,7 +54,12 @@ struct HtmlObjectWork {
     std::vector<int32_t> backgrounds;  // one per cell that has its own place
     std::vector<int32_t> spannedRows;  // per column: rows still covered by a cell above
   };
-  std::vector<Table> tables;  // the open tables, innermost last
+  std::vector<Table> tables;
+  struct EndSearch {
+    bool valid = false;
+    size_t from = 0, at = 0;  // the first end tag at or after from (npos: none)
+  };
+  std::map<std::string, EndSearch> endTags;  // the open tables, innermost last
   TKDXoggetto* legacyTable = nullptr;  // made by an old marker, waiting for its TABLE tag
   int tablesMade = 0;
   int64_t cells = 0;
@@ -139,17 +145,25 @@ bool TagAt(HtmlReader& r, size_t at) {
   return r.ParseTag(at);
 }
 
-// The "<" of the element's end tag within kMaxElementText of `from`, or npos.
-size_t NearEndTag(const HtmlReader& r, std::string_view lowerName, size_t from) {
-  const size_t limit = std::min(r.length, from + kMaxElementText);
-  const std::string needle = "</" + std::string(lowerName);
-  for (size_t at = r.src.find('<', from); at != std::string::npos && at < limit; at = r.src.find('<', at + 1)) {
-    if (at + needle.size() > r.length) return std::string::npos;
-    if (!SameText1252(std::string_view(r.src).substr(at, needle.size()), needle)) continue;
-    const unsigned char after = static_cast<unsigned char>(r.src[at + needle.size()]);
-    if (after == '>' || after <= ' ') return at;
+// The "<" of the element's next end tag from `from`, or npos; an end tag further than kMaxElementText
+// away counts as none. Each search's result is kept, so a page full of elements without their end tags
+// is still read in one pass.
+size_t NearEndTag(HtmlReader& r, const std::string& lowerName, size_t from) {
+  HtmlObjectWork::EndSearch& kept = Work(r).endTags[lowerName];
+  if (!(kept.valid && from >= kept.from && (kept.at == std::string::npos || from <= kept.at))) {
+    const std::string needle = "</" + lowerName;
+    size_t found = std::string::npos;
+    for (size_t at = r.src.find('<', from); at != std::string::npos && at + needle.size() <= r.length; at = r.src.find('<', at + 1)) {
+      if (!SameText1252(std::string_view(r.src).substr(at, needle.size()), needle)) continue;
+      const unsigned char after = static_cast<unsigned char>(r.src[at + needle.size()]);
+      if (after == '>' || after <= ' ') {
+        found = at;
+        break;
+      }
+    }
+    kept = {true, from, found};
   }
-  return std::string::npos;
+  return kept.at != std::string::npos && kept.at - from <= kMaxElementText ? kept.at : std::string::npos;
 }
 
 // The text between from and to with tags left out: tabs, line breaks and characters from the blank up.

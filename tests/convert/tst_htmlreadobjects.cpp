@@ -414,6 +414,23 @@ class TestHtmlReadObjects : public QObject {
     }
   }
 
+  void tablesOfOldMarkedExports() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    // The marker makes the table with its size and columns; the TABLE tag gives its width, and each
+    // cell end counts a cell; a cell left out is added empty.
+    const std::string m = Import(doc,
+        "<!ZETTAR><!zt_t R=2 C=2 W0=40 P0=1><TABLE WIDTH=50% CELLPADDING=5><TR><TD>a</TD><TD>b</TD></TR>"
+        "<TR><TD>c</TD></TR></TABLE>after");
+    const std::vector<TKDXoggetto*> t = Referred(doc, m, tabellaHtml);
+    QCOMPARE(int(t.size()), 1);
+    const TKDXrecord& r = t[0]->Record();
+    QCOMPARE((std::vector<int>{r.U8(93), r.U8(94), r.U8(5), r.I16(97), r.U8(6), r.I16(99)}), (std::vector<int>{2, 2, 1, 40, 0, 30}));
+    QCOMPARE((std::vector<int>{r.U8(55), r.U8(89), r.U8(90), r.U8(92)}), (std::vector<int>{1, 50, 5, 1}));
+    QCOMPARE(QString::fromStdString(CellTexts(doc, m)), QString("a|b|c|"));
+    QCOMPARE(RepairTableMarkup(m, &doc), m);
+  }
+
   void tablesAreBounded() {
     ScriptedPrompts prompts;
     TKDXset doc;
