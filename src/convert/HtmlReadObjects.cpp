@@ -29,7 +29,7 @@ constexpr int kMaxTableNesting = 16;
 constexpr int kMaxTablesPerPage = 2000;
 constexpr int64_t kMaxCellsPerPage = 200000;  // rows x columns of every table of a page together
 constexpr int kMaxObjectsPerPage = 20000;     // pictures, fields and media one page makes
-constexpr int kMaxMaps = 1000;
+constexpr int kMaxMaps = 200;
 constexpr int kMaxOptions = 1000;
 constexpr size_t kMaxOptionText = 255;
 constexpr size_t kMaxElementText = 1 << 20;   // text of a TEXTAREA or EMBED, and how far its end is looked for
@@ -54,14 +54,16 @@ struct HtmlObjectWork {
     std::vector<int32_t> backgrounds;  // one per cell that has its own place
     std::vector<int32_t> spannedRows;  // per column: rows still covered by a cell above
   };
-  std::vector<Table> tables;
+  std::vector<Table> tables;  // the open tables, innermost last
   struct EndSearch {
     bool valid = false;
     size_t from = 0, at = 0;  // the first end tag at or after from (npos: none)
   };
-  std::map<std::string, EndSearch> endTags;  // the open tables, innermost last
+  std::map<std::string, EndSearch> endTags;
+  std::map<std::string, TKDXoggetto*> pictures;  // by full path: a file named again is read once
   TKDXoggetto* legacyTable = nullptr;  // made by an old marker, waiting for its TABLE tag
   int tablesMade = 0;
+  int skippedTables = 0;  // tables left out that are still open: their rows, cells and end are theirs
   int64_t cells = 0;
   int objectsMade = 0;
   bool objectLimitNoted = false, cellLimitNoted = false;
@@ -121,11 +123,17 @@ TKDXoggetto* Picture(HtmlReader& r, std::string_view name) {
   if (ec || bytes == 0 || bytes > kMaxPictureBytes) return nullptr;
   // Qt reads no metafile: the document takes those by their headers.
   const std::string ext = LowerCase1252(std::filesystem::path(file).extension().string());
-  if (ext != ".wmf" && ext != ".emf") {
+  auto& known = Work(r).pictures;
+  if (const auto k = known.find(file); k != known.end()) return k->second;
+  TKDXoggetto* picture = nullptr;
+  if (ext == ".wmf" || ext == ".emf") {
+    picture = r.AddPicture(name);
+  } else {
     const QSize size = QImageReader(QString::fromStdString(file)).size();
-    if (!size.isValid() || int64_t{size.width()} * size.height() > kMaxPicturePixels) return nullptr;
+    if (size.isValid() && int64_t{size.width()} * size.height() <= kMaxPicturePixels) picture = r.AddPicture(name);
   }
-  return r.AddPicture(name);
+  known[file] = picture;
+  return picture;
 }
 
 // A page background value from BACKGROUND (a picture: 0x3000000 + its index) or BGCOLOR; fallback
@@ -599,7 +607,7 @@ void ColumnWidth(HtmlReader& r, TKDXrecord& rec, int column) {
   int32_t width = 100;
   if (r.HasAttr("WIDTH") && w.find('%') != std::string::npos) {
     kind = 0;
-    width = std::clamp(DigitsToInt(w.substr(0, w.find('%')), 100), 1, 32767);
+    width = r.AttrInt("WIDTH", 100, 1, 32767);
   } else if (r.HasAttr("WIDTH") && w != "*") {
     kind = 1;
     width = r.AttrInt("WIDTH", 100, 1, 32767);
@@ -627,6 +635,7 @@ void HtmlReader::TableStart() {
         static_cast<int>(states.Depth()) >= kMaxDepth - 2) {
       if (w.tablesMade == kMaxTablesPerPage) Problem("Too many tables in one page: the rest were read as text");
       ++w.tablesMade;
+      ++w.skippedTables;
       return;
     }
     ++w.tablesMade;
@@ -639,7 +648,7 @@ void HtmlReader::TableStart() {
       rec.SetI16(56, static_cast<int16_t>(AttrInt("WIDTH", 100, 1, 32767)));
     } else {
       rec.SetU8(55, 1);
-      rec.SetU8(89, static_cast<uint8_t>(width.find('%') != std::string::npos ? std::clamp(DigitsToInt(width.substr(0, width.find('%')), 100), 1, 255) : 100));
+      rec.SetU8(89, static_cast<uint8_t>(width.find('%') != std::string::npos ? AttrInt("WIDTH", 100, 1, 255) : 100));
     }
     if (HasAttr("BORDER")) rec.SetU8(92, static_cast<uint8_t>(AttrInt("BORDER", 1, 0, 20)));
     rec.SetU8(93, 0);
@@ -680,7 +689,7 @@ void HtmlReader::TableStart() {
 void HtmlReader::TableRowStart() {
   pos = std::max(pos, tagEnd);
   HtmlObjectWork::Table* t = OpenTable(*this);
-  if (!t || t->marked) return;
+  if (!t || t->marked || Work(*this).skippedTables > 0) return;
   if (t->cellOpen || t->rowOpen) RowEnd(*this, *t);
   t->cellsInRow = 0;
   t->rowOpen = true;
@@ -690,7 +699,7 @@ void HtmlReader::TableRowStart() {
 void HtmlReader::TableRowEnd() {
   pos = std::max(pos, tagEnd);
   HtmlObjectWork::Table* t = OpenTable(*this);
-  if (!t || t->marked) return;
+  if (!t || t->marked || Work(*this).skippedTables > 0) return;
   // A row end with neither a row start nor a cell before it ends nothing.
   RowEnd(*this, *t);
 }
@@ -698,7 +707,7 @@ void HtmlReader::TableRowEnd() {
 void HtmlReader::TableCellStart() {
   pos = std::max(pos, tagEnd);
   HtmlObjectWork::Table* t = OpenTable(*this);
-  if (!t || t->marked) return;
+  if (!t || t->marked || Work(*this).skippedTables > 0) return;
   CellEnd(*this, *t);
   if (!t->rowOpen) {
     t->rowOpen = true;
@@ -731,8 +740,10 @@ void HtmlReader::TableCellStart() {
 void HtmlReader::TableCellEnd() {
   pos = std::max(pos, tagEnd);
   HtmlObjectWork::Table* t = OpenTable(*this);
-  if (!t) return;
+  if (!t || Work(*this).skippedTables > 0) return;
   if (t->marked) {
+    // Cells beyond those the marker announced run on in the last one.
+    if (t->expected <= 0) return;
     markup += "<T>";
     paraChars = -1;
     --t->expected;
@@ -744,6 +755,10 @@ void HtmlReader::TableCellEnd() {
 void HtmlReader::TableEnd() {
   pos = std::max(pos, tagEnd);
   HtmlObjectWork& w = Work(*this);
+  if (w.skippedTables > 0) {
+    --w.skippedTables;
+    return;
+  }
   if (w.tables.empty()) return;
   HtmlObjectWork::Table& t = w.tables.back();
   TKDXrecord& rec = t.table->Record();
@@ -791,6 +806,7 @@ void HtmlReader::LegacyTable() {
 
 void HtmlReader::CloseOpenTables() {
   if (!objectWork) return;
+  objectWork->skippedTables = 0;
   while (!objectWork->tables.empty()) TableEnd();
 }
 
