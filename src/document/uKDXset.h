@@ -145,7 +145,7 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   TKDXoggetto* ImportImageObject(const TKDXoggetto& image);
   // An equal existing image, or a new unregistered one holding the file's bytes.
   TKDXoggetto* NewImageObject(const std::string& fileName, bool transparent, int width, int height);
-  // A registered image made from a GIF, JPEG, WMF or EMF file (a BMP is converted to GIF, else JPEG);
+  // A registered image made from a GIF, PNG, JPEG, WMF or EMF file (a BMP is converted to GIF, else JPEG);
   // nullptr for a missing file, another type or a failure.
   TKDXoggetto* AddImageFile(const std::string& fileName);
   TKDXoggetto* NewLinkObject(const std::string& url);

@@ -221,7 +221,7 @@ TKDXoggetto* TKDXset::AddImageFile(const std::string& fileName) {
       converted = UniqueWorkFileName(ChangeFileExtension(fileName, newExt));
       if (!WriteBytes(converted, bytes)) return nullptr;
       source = converted;
-    } else if (ext != ".gif" && ext != ".jpeg" && ext != ".jpg" && ext != ".wmf" && ext != ".emf") {
+    } else if (ext != ".gif" && ext != ".png" && ext != ".jpeg" && ext != ".jpg" && ext != ".wmf" && ext != ".emf") {
       return nullptr;
     }
     QImageReader reader(QString::fromStdString(source));

@@ -128,7 +128,12 @@ class TstAddingObjects : public QObject {
     TKDXset doc;
     const QString png = dir.filePath("p.png");
     QVERIFY(Picture(2, 2, qRgb(1, 1, 1)).save(png, "PNG"));
-    QCOMPARE(doc.AddImageFile(png.toStdString()), nullptr);
+    // A PNG is stored as it is (pages made elsewhere use them most).
+    TKDXoggetto* p = doc.AddImageFile(png.toStdString());
+    QVERIFY(p);
+    QCOMPARE(int(p->Status()), 1);
+    QCOMPARE(int(p->Record().I16(85)), 2);
+    QCOMPARE(Content(*p).substr(1, 3), std::string("PNG"));
     QCOMPARE(doc.AddImageFile(dir.filePath("missing.gif").toStdString()), nullptr);
     // A bitmap becomes a GIF; the converted copy does not stay in the work folder.
     const QString bmp = dir.filePath("Photo.BMP");
