@@ -1,6 +1,7 @@
 // Form fields and buttons on a page in a real frame set: every field kind filled in and sent, the item
 // stream, the form of a button, the encodings by method, reset, check boxes, radio groups and lists,
 // editing mode, the questions before data leaves the program, and the icon views of special objects.
+#include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <map>
 
 #include "common/OptionStore.h"
+#include "document/TKDXundoList.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "textbox/LinkAddress.h"
@@ -188,6 +190,16 @@ void FillExample(FormPage& p) {
 }
 
 const char kItems[] = "A\nva\nn\nB\nvb\ny\nC\nvc\n\n";
+
+std::vector<uint8_t> Png(int w, int h, QRgb colour) {
+  QImage image(w, h, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
 
 }  // namespace
 
@@ -644,6 +656,70 @@ class TstFormViews : public QObject {
     QCOMPARE(p.View<TMyyButton>("long")->width(), 210);
     QCOMPARE(p.View<TMyyButton>("b")->PushButton()->text(), QString("Go"));
     for (auto* v : p.fs->findChildren<TMyyVisual*>()) QCOMPARE(v->Group()->SizeMode(), uint8_t(0));
+  }
+
+  // A picture button takes its picture's size (then resizable by the handles, one undo step) and paints
+  // it; a click on it sends its form.
+  void pictureButton() {
+    RecordingDesktop desktop;
+    TKDXoggetto* button = nullptr;
+    FormPage p([&](Maker& m) {
+      TKDXoggetto* picture = kdxtest::AddObject(m.doc, immagine);
+      picture->SetFileName("go.png");
+      picture->SetFirstStream(std::make_unique<TMemoryStream>(Png(30, 20, qRgb(0, 160, 0))));
+      button = m.Button(1, "go", "ok");
+      button->Record().SetI32(177, picture->Number());
+      return "<Z S0 >" + Marker(m.Start(1, "http://h/")) + Marker(m.Field(5, "h", "1")) + Marker(button);
+    }, false);
+    TMyyButton* v = p.View<TMyyButton>("go");
+    QVERIFY(v->IsPictureButton());
+    QCOMPARE(v->size(), QSize(30, 20));
+    QCOMPARE(v->Group()->SizeMode(), uint8_t(2));
+    QVERIFY(!v->PushButton()->isVisible());
+    QCOMPARE(v->grab().toImage().pixelColor(15, 10), QColor(0, 160, 0));
+    const size_t steps = p.doc.UndoHistory().UndoSteps().size();
+    v->MoveStart();
+    v->resize(60, 40);
+    v->MoveStop();
+    QCOMPARE(p.doc.UndoHistory().UndoSteps().size(), steps + 1);
+    QCOMPARE(p.doc.UndoHistory().UndoSteps().back().caption, std::string("Button resize"));
+    QCOMPARE(v->Model()->Record().I16(190), int16_t(60));
+    QCOMPARE(v->Model()->Record().I16(192), int16_t(40));
+    p.fs->SetReadOnly(true);
+    p.Settle();
+    v = p.View<TMyyButton>("go");
+    QCOMPARE(v->size(), QSize(60, 40));
+    Click(v);
+    QCOMPARE(desktop.opened, QStringList{"http://h/?h=1&go=ok"});
+  }
+
+  // While editing, a click selects a field instead of typing into it, a double click asks for the
+  // object's properties, and the frame set's menu of the kind is the field's menu.
+  void fieldsWhileEditing() {
+    FormPage p([](Maker& m) { return "<Z S0 >" + Marker(m.Field(1, "e")) + Marker(m.List(8, "l", kItems)) + Marker(m.Icon(inizioForm, 1)); },
+               false);
+    QMenu input, formStart;
+    p.fs->SetPopup(TKindPopup::Input, &input);
+    p.fs->SetPopup(TKindPopup::FormStart, &formStart);
+    std::vector<QObject*> asked;
+    p.fs->OnProperties = [&](QObject*, QObject* o) { asked.push_back(o); };
+    p.fs->ClosePage();
+    p.fs->SetMainPageNumber(0);  // the views take the menus when they are made
+    p.Settle();
+    TMyyEdit* edit = p.View<TMyyEdit>("e");
+    QVERIFY(edit->Edit()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(edit->Edit()->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(edit->PopupMenu.data(), &input);
+    QCOMPARE(p.View<TMyyListBox>("l")->PopupMenu.data(), &input);
+    QCOMPARE(p.First<TMyyInizioForm>()->PopupMenu.data(), &formStart);
+    QTest::mouseDClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseDClick(p.View<TMyyListBox>("l"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCOMPARE(asked, (std::vector<QObject*>{edit, p.View<TMyyListBox>("l")}));
+    p.fs->SetReadOnly(true);
+    p.Settle();
+    edit = p.View<TMyyEdit>("e");
+    QVERIFY(!edit->Edit()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(edit->Edit()->focusPolicy(), Qt::StrongFocus);
   }
 
   // ---- icon views of special objects
