@@ -7,13 +7,17 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QtTest>
 #include <map>
 
 #include "common/OptionStore.h"
+#include "common/TOvWebThread.h"
 #include "document/TKDXundoList.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackSmtpServer.h"
 #include "textbox/LinkAddress.h"
 #include "textbox/TDragBorderGroup.h"
 #include "textbox/uKDXbox.h"
@@ -32,6 +36,8 @@
 #include "views/ViewsLayer.h"
 
 using namespace vellum;
+using testnet::LoopbackHttpServer;
+using testnet::LoopbackSmtpServer;
 
 namespace {
 
@@ -348,6 +354,69 @@ class TstFormViews : public QObject {
       QCOMPARE(mail.smtpHost, std::string("mail.example.org"));
       QCOMPARE(mail.subject, std::string("Email from: (forms.kdx)"));
       QCOMPARE(mail.body, std::string("a=x y%0db=1%262%0dgo=ok%0d"));
+    }
+  }
+
+  // The page's forms over the loopback network: the address a form opens (fetched by the test's stand-in
+  // for the browser) and a post reach the HTTP server, a mail the SMTP server; a 404 reply shows its
+  // status; a mail server that cannot be reached is reported.
+  void formsReachLoopbackServers() {
+    ScriptedPrompts prompts;
+    LoopbackHttpServer http;
+    http.SetReplyFor("/missing", 404);
+    QObject browser;
+    SetDesktopOpener([&](const QUrl& u) { new TOvWebThread(u.toEncoded().toStdString(), nullptr, &browser, [](TOvWebThread*) {}); });
+    {
+      FormPage p(ExamplePage(1, http.Url("/cgi").toStdString()));
+      FillExample(p);
+      Click(p.View<TMyyButton>("go")->PushButton());
+      QVERIFY(http.WaitForRequests(1));
+      QCOMPARE(http.Requests()[0].method, QByteArray("GET"));
+      QCOMPARE(http.Requests()[0].target, QByteArray("/cgi?a=x+y&b=1%262&go=ok"));
+    }
+    SetDesktopOpener(nullptr);
+    for (const char* path : {"/post", "/missing"}) {
+      const std::string url = http.Url(path).toStdString();
+      FormPage p(ExamplePage(2, url));
+      FillExample(p);
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Click(p.View<TMyyButton>("go")->PushButton());
+      const auto status = std::string(" [") + (path == std::string("/post") ? "200" : "404") + "]";
+      QTRY_COMPARE_WITH_TIMEOUT(prompts.Texts().back(), url + status, 20000);
+      const LoopbackHttpServer::Request& r = http.Requests().back();
+      QCOMPARE(r.method, QByteArray("POST"));
+      QCOMPARE(r.body, QByteArray("a=x+y\r\nb=1%262\r\ngo=ok\r\n"));
+      QCOMPARE(r.Header("Content-Type"), QByteArray("application/octet-stream"));
+    }
+    LoopbackSmtpServer smtp;
+    WriteOption("email1", "reader@example.org");
+    WriteOption("smtp1", smtp.Host().toStdString());
+    {
+      FormPage p(ExamplePage(4, "orders@example.org"), true, false, true);
+      FillExample(p);
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Click(p.View<TMyyButton>("go")->PushButton());
+      QVERIFY(smtp.WaitForMails(1));
+      const LoopbackSmtpServer::Mail& mail = smtp.Mails()[0];
+      QCOMPARE(mail.from, QByteArray("<reader@example.org>"));
+      QCOMPARE(mail.recipients, QList<QByteArray>{"<orders@example.org>"});
+      QCOMPARE(mail.Header("Subject"), QByteArray("Email from: (forms.kdx)"));
+      QVERIFY2(mail.Body().contains("a=x y%0db=1%262%0dgo=ok%0d"), mail.Body().constData());
+    }
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    WriteOption("smtp1", "127.0.0.1:" + std::to_string(port));
+    {
+      FormPage p(ExamplePage(4, "orders@example.org"));
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      const size_t before = prompts.Texts().size();
+      Click(p.View<TMyyButton>("go")->PushButton());
+      QTRY_VERIFY_WITH_TIMEOUT(prompts.Texts().size() == before + 2, 20000);
+      const std::string report = prompts.Texts().back();
+      QVERIFY2(report.find("orders@example.org") != std::string::npos, report.c_str());
+      QCOMPARE(prompts.Records().back().box.kind, PromptKind::Error);
     }
   }
 
