@@ -762,6 +762,31 @@ class TstFormViews : public QObject {
     QCOMPARE(desktop.opened, QStringList{"http://h/?h=1&go=ok"});
   }
 
+  // A button with a link follows it when clicked while reading (before its form's own action).
+  void buttonFollowsItsLink() {
+    RecordingDesktop desktop;
+    FormPage p([](Maker& m) {
+      TKDXoggetto* link = kdxtest::AddObject(m.doc, internetLink);
+      TKDXoggetto* plain = m.Button(5, "plain", "Next");  // neither submit nor reset
+      plain->Record().SetI32(181, link->Number());
+      TKDXoggetto* submit = m.Button(1, "go", "ok");
+      submit->Record().SetI32(181, link->Number());
+      return "<Z S0 >" + Marker(m.Start(1, "http://h/")) + Marker(plain) + Marker(submit);
+    });
+    std::vector<std::pair<QObject*, TKDXoggetto*>> followed;
+    p.fs->OnDoLink = [&](QObject*, QObject* source, TKDXoggetto* link) { followed.emplace_back(source, link); };
+    TMyyButton* plain = p.View<TMyyButton>("plain");
+    QCOMPARE(plain->cursor().shape(), Qt::PointingHandCursor);
+    Click(plain->PushButton());
+    QCOMPARE(followed.size(), size_t(1));
+    QCOMPARE(followed[0].first, static_cast<QObject*>(plain));
+    QVERIFY(followed[0].second && followed[0].second->Kind() == internetLink);
+    QVERIFY(desktop.opened.isEmpty());
+    Click(p.View<TMyyButton>("go")->PushButton());
+    QCOMPARE(followed.size(), size_t(2));
+    QCOMPARE(desktop.opened, QStringList{"http://h/?go=ok"});
+  }
+
   // While editing, a click selects a field instead of typing into it, a double click asks for the
   // object's properties, and the frame set's menu of the kind is the field's menu.
   void fieldsWhileEditing() {
