@@ -1,6 +1,7 @@
 // Form buttons: their view, reset and submission.
 #include "views/TMyyButton.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPushButton>
 
@@ -201,8 +202,13 @@ void TMyyButton::Submit() {
   const std::string formAction = c.form.formStart ? c.form.formStart->Record().Str(formstartrec::Action, 59) : std::string();
   FormDelivery delivery = PlanFormDelivery(IsReadOnly(), c.form, formAction, c.text);
   WipeText(c.text);
+  if (delivery.kind == FormDelivery::Nothing) return;
   const std::string file = model_->Owner() ? FileNameOfPath(model_->Owner()->KDXFileName()) : std::string();
-  DeliverForm(std::move(delivery), c.hasPassword, file);
+  // Sending asks questions in boxes, whose event loop may follow a link posted above and so free this
+  // page, the button among it: the form is sent once this click is over, from what was collected.
+  QMetaObject::invokeMethod(
+      qApp, [d = std::move(delivery), password = c.hasPassword, file]() mutable { DeliverForm(std::move(d), password, file); },
+      Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------------------------- sending

@@ -787,6 +787,42 @@ class TstFormViews : public QObject {
     QCOMPARE(desktop.opened, QStringList{"http://h/?go=ok"});
   }
 
+  // A post button that also leads to another page: the page is left while the question is up (a box's
+  // event loop follows the link), and the form is still sent, from what was collected.
+  void pageLeftWhileTheBoxIsUp() {
+    struct BoxWithEventLoop : UserPrompts {
+      std::vector<std::string> texts;
+      PromptAnswer Message(const PromptBox& box) override {
+        texts.push_back(box.text);
+        QCoreApplication::processEvents();
+        return PromptAnswer::Yes;
+      }
+      bool InputBox(const std::string&, const std::string&, std::string&, bool) override { return false; }
+      bool ChooseFile(FileQuestion&) override { return false; }
+      bool ChooseFolder(const std::string&, std::string&) override { return false; }
+    } prompts;
+    UserPrompts* previous = &Prompts();
+    SetPrompts(&prompts);
+    RecordingSender sender;
+    {
+      FormPage p([](Maker& m) {
+        TKDXoggetto* next = kdxtest::AddObject(m.doc, testoHtml);
+        next->SetFirstStreamText(std::string("<Z S0 >Thank you") + '\0');
+        TKDXoggetto* go = m.Button(1, "go", "ok");
+        go->Record().SetI32(181, next->Number());
+        return "<Z S0 >" + Marker(m.Start(2, "https://h/p")) + Marker(m.Field(5, "h", "1")) + Marker(go);
+      });
+      QPointer<TMyyButton> button = p.View<TMyyButton>("go");
+      Click(button->PushButton());
+      QCOMPARE(p.fs->MainPageNumber(), 1);
+      QVERIFY(!button);
+    }
+    SetPrompts(previous);
+    QCOMPARE(prompts.texts.size(), size_t(1));
+    QCOMPARE(sender.posts.size(), size_t(1));
+    QCOMPARE(sender.posts[0].second, std::string("h=1\r\ngo=ok\r\n"));
+  }
+
   // While editing, a click selects a field instead of typing into it, a double click asks for the
   // object's properties, and the frame set's menu of the kind is the field's menu.
   void fieldsWhileEditing() {
