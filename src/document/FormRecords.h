@@ -38,6 +38,8 @@ constexpr int Name = 17;     // string[79]
 constexpr int Value = 97;    // string[79]
 constexpr int Picture = 177; // int32 picture number, -1 a text button
 constexpr int Link = 181;    // int32 link reference, -1 none
+constexpr int NaturalWidth = 186;   // int16 size of the picture when it was chosen
+constexpr int NaturalHeight = 188;  // int16
 constexpr int Width = 190;   // int16 shown width
 constexpr int Height = 192;  // int16 shown height
 }  // namespace buttonrec

@@ -9,6 +9,7 @@
 #include "textbox/uKDXbox.h"
 #include "views/ObjectViewFactory.h"
 #include "views/TKDXCustomFrameSet.h"
+#include "views/TMyyButton.h"
 #include "views/TMyyImage.h"
 
 namespace vellum {
@@ -20,6 +21,7 @@ void RegisterViewsLayer() {
   RegisterTextBoxLayer();
   RegisterObjectViewFactory();
   RegisterPictureViews();
+  RegisterFormViews();
   // After a style or picture came back, every page box of the frame set measures its text again.
   SetFrameRelayout([](QObject* frameSet) {
     for (TDragCustomControl* c : frameSet->findChildren<TDragCustomControl*>())

@@ -1,0 +1,45 @@
+// The view of combo lists.
+#include "views/TMyyComboBox.h"
+
+#include <QComboBox>
+
+#include "common/ProgramFlags.h"
+#include "document/FormRecords.h"
+#include "document/uKDXoggetto.h"
+#include "platform/Win1252.h"
+#include "views/FormFieldItems.h"
+#include "views/TMyyListBox.h"
+
+namespace vellum {
+
+TMyyComboBox::TMyyComboBox(QWidget* parent) : TMyyFieldView(parent), combo_(new QComboBox) {
+  UndoLabel = "Modify combo list";
+  combo_->setEditable(false);
+  SetInner(combo_);
+}
+
+void TMyyComboBox::ObjectChanged() {
+  UpdateView();
+  if (model_ && model_->Kind() == inputDin) resize(FormFieldMetrics.listWidth, height());
+  resize(width(), FormFieldMetrics.comboHeight);
+  BindKindMenu();
+}
+
+void TMyyComboBox::UpdateView() {
+  if (!model_) return;
+  if (model_->Kind() == inputStat) {
+    const int chars = model_->Record().U8(formrec::Size);
+    resize(chars ? FormFieldMetrics.charWidth * chars : FormFieldMetrics.listWidth, FormFieldMetrics.comboHeight);
+    LoadFieldItems(FieldStreamText(*model_), combo_);
+  }
+  SetHint(model_->GetDescription(OwnerPageText(this), true));
+}
+
+std::string TMyyComboBox::GetValue() const {
+  if (!model_) return std::string();
+  return FieldItemValue(FieldStreamText(*model_), combo_->currentIndex());
+}
+
+std::string TMyyComboBox::GetText() const { return FromUnicode(combo_->currentText()); }
+
+}  // namespace vellum
