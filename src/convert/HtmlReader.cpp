@@ -414,8 +414,8 @@ std::string HtmlReader::Reference(const TKDXoggetto& object) {
 }
 
 void HtmlReader::StartParagraph() {
-  // An empty paragraph just started is replaced rather than left behind.
-  if (paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) markup.resize(paraStart_);
+  // A list item's paragraph still empty is replaced (its number carries over): "<LI><P>" is one item.
+  if (itemNumbering_ != 0 && paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) markup.resize(paraStart_);
   paraStart_ = markup.size();
   const THt2State& s = states.Current();
   markup += "<Z S" + std::to_string(s.StyleNumber) + " A" + std::to_string(s.Alignment & 3);
@@ -438,6 +438,7 @@ void HtmlReader::StartCellParagraph(int32_t style) {
 }
 
 void HtmlReader::WriteCharFormatTag() {
+  if (paraChars < 0) return;  // the paragraph that starts next writes the format in force
   const bool extend = markup.size() == paraEnd_;
   const THt2State& s = states.Current();
   markup += "<Y c" + IntToHexDigits(static_cast<uint32_t>(s.Color) & 0xFFFFFF, 6) + " ";
@@ -546,7 +547,9 @@ void HtmlReader::StepHead() {
     const size_t e = DeclarationEnd(pos);
     if (e == std::string::npos) return Damaged();
     if (At(src, pos, "<!--pagezettar") || At(src, pos, "<!-- pagzettar")) markerSeen = true;
-    else if (inHead && !At(src, pos, "<!doctype")) headText += "\r\n" + src.substr(pos, e - pos);
+    else if (markerSeen && At(src, pos, "<!-- ver")) {
+      // the export's version note, written again by the next export
+    } else if (inHead && !At(src, pos, "<!doctype")) headText += "\r\n" + src.substr(pos, e - pos);
     pos = e;
     return;
   }
@@ -605,7 +608,10 @@ void HtmlReader::Meta() {
     }
     return;
   }
-  if (name == "GENERATOR") return;
+  // The generator, and what the export writes again from the page and the document (the title copy,
+  // and after the page marker the authors and copyright), are not kept.
+  if (name == "GENERATOR" || name == "TITLE") return;
+  if (markerSeen && (name == "AUTHOR" || name == "COPYRIGHT")) return;
   // The character set is the file's, which is read into Windows-1252: a kept declaration would be wrong
   // when the page is written again.
   if (HasAttr("CHARSET") || Upper(Trim(Attr("HTTP-EQUIV"))) == "CONTENT-TYPE") return;
@@ -672,7 +678,6 @@ void HtmlReader::BodyTag() {
     return;
   }
   if (!ParseTag(pos)) return Damaged();
-  lastBlank = lastBlank && paraChars > 0;
   const std::string& t = tagName;
   THt2State& s = states.Current();
   const bool heading = t.size() == 2 && t[0] == 'h' && t[1] >= '0' && t[1] <= '7';
@@ -870,7 +875,6 @@ void HtmlReader::ClassParagraph() {
   differs('r', s.RightMargin, base.RightMargin);
   differs('t', s.TopMargin, base.TopMargin);
   differs('b', s.BottomMargin, base.BottomMargin);
-  if (paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) markup.resize(paraStart_);
   paraStart_ = markup.size();
   markup += "<Z S" + std::to_string(s.StyleNumber) + " " + overrides + ">";
   paraEnd_ = markup.size();
@@ -918,7 +922,6 @@ void HtmlReader::Declaration() {
     states.Current().StyleNumber = style;
     if (doc)
       if (TKDXoggetto* st = doc->GetObject(stileParagrafo, style); st && !st->IsDeleted()) states.Current().TakeStyleRecord(st->Record().Data());
-    if (paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) markup.resize(paraStart_);
     paraStart_ = markup.size();
     markup += "<Z S" + std::to_string(style) + " >";
     paraEnd_ = markup.size();
@@ -1075,12 +1078,13 @@ void HtmlReader::ApplyCss(const std::string& css, THt2State& s, bool linkPart) c
     std::string d = css.substr(a, b - a);
     size_t k = 0;
     while (k < d.size() && IsBlank(static_cast<unsigned char>(d[k]))) ++k;
-    decls.push_back(LowerCase1252(d.substr(k)));
+    decls.push_back(d.substr(k));
     a = b + 1;
   }
+  // Names and keywords are read without regard to case; a font name keeps its own.
   auto value = [&](std::string_view name, std::string& out) {
     for (const std::string& d : decls) {
-      if (d.size() <= name.size() + 1 || d.compare(0, name.size(), name) != 0) continue;
+      if (d.size() <= name.size() + 1 || LowerAscii(d.substr(0, name.size())) != name) continue;
       const unsigned char after = static_cast<unsigned char>(d[name.size()]);
       if (!(after == ':' || IsBlank(after))) continue;
       const size_t colon = d.find(':');
@@ -1093,7 +1097,7 @@ void HtmlReader::ApplyCss(const std::string& css, THt2State& s, bool linkPart) c
       while (!v.empty() && v.back() == ' ') v.pop_back();
       if (!v.empty() && (v.back() == '"' || v.back() == '\'')) v.pop_back();
       while (!v.empty() && v.back() == ' ') v.pop_back();
-      out = v;
+      out = name == "font-family" ? v : LowerCase1252(v);
       return true;
     }
     return false;
@@ -1300,8 +1304,6 @@ void HtmlReader::LegacyStyles(size_t start, size_t end) {
 int32_t HtmlReader::MakePage() {
   if (!doc) return -1;
   CloseOpenTables();
-  // A paragraph left empty at the end is no part of the page.
-  if (paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_ && paraStart_ > 0) markup.resize(paraStart_);
   if (markup.compare(0, 4, "<Z S") != 0) markup.insert(0, "<Z S0 >");
   RepairTableMarkup(markup);
   TKDXtesto* page = conv.NewImportPage();
@@ -1309,9 +1311,12 @@ int32_t HtmlReader::MakePage() {
   conv.CurrentPageText = page;
   page->SetFirstStreamText(markup + std::string(1, '\0'));
   auto head = std::make_unique<TMemoryStream>();
-  head->WriteI32(static_cast<int32_t>(fileName.size() + 4));
-  head->WriteI32(static_cast<int32_t>(fileName.size()));
-  head->WriteBytes(fileName);
+  // The page remembers its file by full path: placeholder links name files the same way.
+  std::error_code ec;
+  const std::string importName = fs::weakly_canonical(fs::absolute(fs::path(fileName), ec), ec).string();
+  head->WriteI32(static_cast<int32_t>(importName.size() + 4));
+  head->WriteI32(static_cast<int32_t>(importName.size()));
+  head->WriteBytes(importName);
   head->WriteBytes(headText.empty() ? std::string(" ") : headText);
   page->SetSecondStream(std::move(head));
   TKDXrecord& r = page->Record();
