@@ -415,15 +415,17 @@ std::string HtmlReader::Reference(const TKDXoggetto& object) {
 
 void HtmlReader::StartParagraph() {
   // A list item's paragraph still empty is replaced (its number carries over): "<LI><P>" is one item.
-  if (itemNumbering_ != 0 && paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) markup.resize(paraStart_);
+  if (itemParagraph_ && itemNumbering_ != 0 && paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_)
+    markup.resize(paraStart_);
   paraStart_ = markup.size();
   const THt2State& s = states.Current();
   markup += "<Z S" + std::to_string(s.StyleNumber) + " A" + std::to_string(s.Alignment & 3);
   if (itemNumbering_ != 0) markup += " N" + std::to_string(itemNumbering_);
   markup += " >";
+  itemParagraph_ = itemNumbering_ != 0;
   paraEnd_ = markup.size();
-  WriteCharFormatTag();
   paraChars = 0;
+  WriteCharFormatTag();
   lastBlank = false;
   afterChar = false;
 }
@@ -441,7 +443,7 @@ void HtmlReader::WriteCharFormatTag() {
   if (paraChars < 0) return;  // the paragraph that starts next writes the format in force
   const bool extend = markup.size() == paraEnd_;
   const THt2State& s = states.Current();
-  markup += "<Y c" + IntToHexDigits(static_cast<uint32_t>(s.Color) & 0xFFFFFF, 6) + " ";
+  markup += "<Y c" + ColorToHtml(static_cast<uint32_t>(s.Color) & 0xFFFFFF) + " ";
   const std::string font = SafeFontName(s.FontName);
   if (!font.empty()) markup += "F\"" + font + "\" ";
   markup += "s" + std::to_string(std::clamp(s.Size, 1, 1000)) + " y" + std::to_string(s.Style & 15) + " p" + std::to_string(s.Position) + " >";
@@ -461,6 +463,7 @@ void HtmlReader::AppendText(std::string_view text, int chars) {
 
 void HtmlReader::AppendChar(unsigned char c) {
   EnsureParagraph();
+  nbspAt_ = std::string::npos;
   switch (c) {
     case '&': markup += "&amp;"; break;
     case '<': markup += "&lt;"; break;
@@ -626,7 +629,13 @@ void HtmlReader::StepBody() {
     if (d == 160 && afterChar) {
       // A no-break space right after a character is a blank; the next one stays.
       AppendChar(' ');
+      nbspAt_ = markup.size() - 1;
       afterChar = false;
+      return;
+    }
+    if (d == 160) {
+      AppendChar(d);
+      nbspAt_ = markup.size() - 1;
       return;
     }
     if (d == '\t') {
@@ -685,8 +694,15 @@ void HtmlReader::BodyTag() {
     pos = tagEnd;
     if (t == "p") {
       states.PopTag(ekBlock);
+      if (openParagraphs_ > 0) --openParagraphs_;
       StartParagraph();
     } else if (t == "div") {
+      // Our export ends every paragraph with a no-break space (so that an empty one keeps its height).
+      if (markerSeen && nbspAt_ != std::string::npos && nbspAt_ < markup.size() && paraChars > 0) {
+        markup.erase(nbspAt_, 1);
+        --paraChars;
+      }
+      nbspAt_ = std::string::npos;
       states.PopTag(ekBlock);
       paraChars = -1;
     } else if (heading) {
@@ -793,7 +809,8 @@ void HtmlReader::BodyTag() {
   } else if (t == "sub" || t == "sup") {
     if (Push(ekSubSup)) {
       states.Current().Position = t == "sub" ? 1 : 2;
-      if (Push(ekChar)) states.Current().Size = SmallerSize(states.Current().Size);
+      // Our own export gives sizes with FONT: there the element is the position alone.
+      if (Push(ekChar) && !markerSeen) states.Current().Size = SmallerSize(states.Current().Size);
     }
     WriteCharFormatTag();
   } else if (t == "font" || t == "span") {
@@ -1167,6 +1184,9 @@ TKDXoggetto* HtmlReader::UseStyle(const THt2State& state, const std::string& nam
   TKDXoggetto* found = doc->FindEqualStyle(*style);
   if (found && !clean.empty() && UpperCase1252(found->GetName()) != UpperCase1252(clean))
     if (TKDXoggetto* named = doc->StyleByName(clean)) found = named;
+  // A page of our own export read back: its style of the same name is the document's own even where
+  // the sheet's rounded lengths no longer match it exactly.
+  if (!found && !clean.empty()) found = doc->StyleByName(clean);
   if (found) return found;
   if (doc->ObjectCount(stileParagrafo) >= 4096) return nullptr;
   style->SetName(doc->UniqueStyleName(clean.empty() ? std::string("Imported") : clean).substr(0, 32));
@@ -1263,9 +1283,12 @@ void HtmlReader::LegacyStyles(size_t start, size_t end) {
       const size_t v = at + key.size();
       if (v >= a.size()) return false;
       char* e = nullptr;
-      const long n = std::strtol(a.c_str() + v, &e, key == "c" || key == "C" ? 16 : 10);
+      const bool colour = key == "c" || key == "C";
+      const long n = std::strtol(a.c_str() + v, &e, colour ? 16 : 10);
       if (e == a.c_str() + v) return false;
       out = static_cast<int32_t>(std::clamp<long>(n, -32000, 0xFFFFFF));
+      // Colours are written red first; the value keeps red in its low byte.
+      if (colour) out = ((out >> 16) & 0xFF) | (out & 0xFF00) | ((out & 0xFF) << 16);
       return true;
     };
     int32_t v = 0;

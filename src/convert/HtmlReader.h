@@ -167,9 +167,11 @@ class HtmlReader {
 
   size_t paraStart_ = 0, paraEnd_ = 0;  // the current paragraph's tags in markup (start, just past them)
   int itemNumbering_ = 0;               // a list item's numbering, written until its text begins
+  bool itemParagraph_ = false;          // the current paragraph is a list item's
   std::vector<int> lists_;              // numbering of the open OL (6) and UL (10) elements
   int openParagraphs_ = 0;              // P elements open (a P ends the one before)
   bool linkOpen_ = false;
+  size_t nbspAt_ = std::string::npos;   // where a no-break space was last appended, while the text ends there
   int depthOverflow_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "convert/HtmlReader.h"
+#include "convert/PageMarkers.h"
 #include "convert/TKDXtoHtml.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
@@ -48,6 +49,53 @@ std::vector<std::string> ReferredKinds(TKDXset& doc, const std::string& markup) 
     else if (o->Kind() == testoHtml) out.push_back("page:" + std::to_string(o->Index()));
     else if (o->Kind() == shortObj) out.push_back("short" + std::to_string(o->Status()));
     else out.push_back("kind" + std::to_string(o->Kind()));
+  }
+  return out;
+}
+
+// The numbering of each paragraph tag of a markup (0 when the tag gives none).
+std::vector<int> Numberings(const std::string& markup) {
+  std::vector<int> out;
+  for (size_t at = markup.find("<Z "); at != std::string::npos; at = markup.find("<Z ", at + 1)) {
+    const std::string tag = markup.substr(at, markup.find('>', at) - at);
+    const size_t n = tag.find(" N");
+    out.push_back(n == std::string::npos ? 0 : std::atoi(tag.c_str() + n + 2));
+  }
+  return out;
+}
+
+std::string PageImportNameOf(const TKDXoggetto& page) {
+  const std::string s = page.SecondStream()->AsString();
+  int32_t n = 0;
+  std::memcpy(&n, s.data() + 4, 4);
+  return s.substr(8, static_cast<size_t>(n));
+}
+
+// Flattened paragraphs with each format given before the first character other than a blank that has
+// it: the export moves a format change past the blank before it, so a blank's format is not kept.
+std::vector<std::string> FormatsOfCharacters(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) {
+    const size_t head = line.find('|', line.find('|') + 1);
+    if (head == std::string::npos) {
+      out.push_back(line);
+      continue;
+    }
+    std::string s = line.substr(0, head + 1), current, shown;
+    for (size_t i = head + 1; i < line.size(); ++i) {
+      if (line[i] == '[') {
+        const size_t close = line.find(']', i);
+        current = line.substr(i, close + 1 - i);
+        i = close;
+      } else if (line[i] == ' ') {
+        s += ' ';
+      } else {
+        if (current != shown) s += current;
+        shown = current;
+        s += line[i];
+      }
+    }
+    out.push_back(s);
   }
   return out;
 }
@@ -98,7 +146,7 @@ class TstHtmlImport : public QObject {
     row("heading", "<H1 ALIGN=center>Title</H1>text",
         "<Z S0 A2 >" + kPlain + Y("Times New Roman", 27, 1) + "Title" + kPlain + "<Z S0 A2 >" + kPlain + "text");
     row("font", "<FONT COLOR=\"#FF0000\" FACE=\"Arial, Helvetica\" SIZE=+1>x</FONT>y",
-        z + Y("Arial", 14, 0, 0, "0000FF") + "x" + kPlain + "y");
+        z + Y("Arial", 14, 0, 0, "FF0000") + "x" + kPlain + "y");
     row("font quote cannot break the markup", "<FONT FACE='A\"><Z S9'>x</FONT>",
         z + Y("AZ S9", 12, 0) + "x" + kPlain);
     row("subscript", "H<SUB>2</SUB>O", z + kPlain + "H" + Y("Times New Roman", 10, 0, 1) + "2" + kPlain + "O");
@@ -161,7 +209,7 @@ class TstHtmlImport : public QObject {
     QCOMPARE(page->Record().I32(101), 0x302010);
     QCOMPARE(page->Record().I32(89), 0);  // not a colour: the default
     QCOMPARE(page->Record().I32(93), 0xFF0000);
-    QCOMPARE(page->Record().I32(97), 0xFFFFFF);  // VLINK not given: the page keeps its own
+    QCOMPARE(page->Record().I32(97), 255);  // VLINK not given: the new page's own value
     // The same keyword in another page is the same object.
     TKDXoggetto* second = Import(doc, conv, "<HEAD><META NAME=KEYWORDS CONTENT=\"b\"></HEAD>x", "second.html");
     QCOMPARE(second->Record().I32(105), page->Record().I32(109));
@@ -298,7 +346,7 @@ class TstHtmlImport : public QObject {
     };
     for (const Case& c : std::vector<Case>{{"pics/in.gif", true}, {"pics/../pics/in.gif", true}, {rel, false},
                                            {outside.filePath("p.gif").toStdString(), false}, {"file://" + outside.filePath("p.gif").toStdString(), false},
-                                           {"link.gif", false}, {"../sub/pics/in.gif", false}}) {
+                                           {"link.gif", false}, {"../sub/pics/in.gif", true}, {"pics/%2e%2e/%2e%2e/" + rel, false}}) {
       TKDXset doc;
       doc.NewDocument();
       TKDXtoHtml conv;
@@ -387,12 +435,6 @@ class TstHtmlImport : public QObject {
     QVERIFY(PageText(*preview).size() < 5200);
     QVERIFY(PageText(*preview).size() >= 5000);
   }
-  static std::string PageImportNameOf(const TKDXoggetto& page) {
-    const std::string s = page.SecondStream()->AsString();
-    int32_t n = 0;
-    std::memcpy(&n, s.data() + 4, 4);
-    return s.substr(8, static_cast<size_t>(n));
-  }
 
   void listLinkedFiles() {
     std::filesystem::create_directories(Path("ll/sub"));
@@ -420,7 +462,7 @@ class TstHtmlImport : public QObject {
     QTest::addColumn<QString>("markup");
     QTest::newRow("styles and alignment") << "<Z S{h} >Chapter<Z S{b} A2 >centred words<Z S{n} >a note";
     QTest::newRow("bold and italic runs") << "<Z S{b} >plain <Y y1 >bold<Y y0 > and <Y y2 >italic<Y y3 >both<Y y0 > end";
-    QTest::newRow("font, size and colour") << "<Z S{b} >x <Y F\"Arial\" s16 c0000FF >big red<Y F\"Times New Roman\" s12 c000000 > y";
+    QTest::newRow("font, size and colour") << "<Z S{b} >x <Y cFF0000 F\"Arial\" s16 >big red<Y c000000 F\"Times New Roman\" s12 > y";
     QTest::newRow("sub and superscript") << "<Z S{b} >H<Y p1 >2<Y p0 >O and x<Y p2 >2<Y p0 >";
     QTest::newRow("escaped text") << "<Z S{b} >a &lt;b&gt; &amp; c \xE9";
     QTest::newRow("web link") << "<Z S{b} >see {web}the site<%> now";
@@ -461,13 +503,18 @@ class TstHtmlImport : public QObject {
     doc.ResolvePlaceholderLinks();
     QCOMPARE(doc.ObjectCount(stileParagrafo), styles);  // the style sheet finds the document's own styles
     const std::string back = PageText(*doc.GetObject(testoHtml, made));
-    QCOMPARE(Flatten(doc, back), Flatten(doc, m));
+    QCOMPARE(FormatsOfCharacters(Flatten(doc, back)), FormatsOfCharacters(Flatten(doc, m)));
+    QCOMPARE(Numberings(back), Numberings(m));
     // Links come back as the same kind of target.
     std::vector<std::string> before = ReferredKinds(doc, m), after = ReferredKinds(doc, back);
     for (std::string& k : before)
       if (k == "page:" + std::to_string(second->Index())) k = "page:" + std::to_string(made + 1);
     QCOMPARE(after, before);
     QCOMPARE(doc.GetObject(testoHtml, made)->GetName(), std::string("One"));
+    // The exported page names the page it came from.
+    const PageMarkerInfo marker = ReadPageMarker(a);
+    QVERIFY(marker.Found);
+    QCOMPARE(marker.Page, first->Index());
   }
 
   // HTML written by pandoc from Markdown: headings, bold, italic, lists and links.
@@ -508,19 +555,19 @@ class TstHtmlImport : public QObject {
   // HTML written by LibreOffice from a text document: headings, bold, italic and a list.
   void libreOfficePage() {
     if (QStandardPaths::findExecutable("soffice").isEmpty()) QSKIP("LibreOffice is not installed");
-    testfiles::WriteFile(Path("o.fodt"), R"(<?xml version="1.0" encoding="UTF-8"?>
-<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:xlink="http://www.w3.org/1999/xlink" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
-<office:automatic-styles>
-<style:style style:name="B" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
-<style:style style:name="I" style:family="text"><style:text-properties fo:font-style="italic"/></style:style>
-</office:automatic-styles>
-<office:body><office:text>
-<text:h text:outline-level="1">Office heading</text:h>
-<text:p>Plain and <text:span text:style-name="B">bold words</text:span> and <text:span text:style-name="I">italic words</text:span> and <text:a xlink:type="simple" xlink:href="https://example.org/lo">a link</text:a>.</text:p>
-<text:list><text:list-item><text:p>listed one</text:p></text:list-item><text:list-item><text:p>listed two</text:p></text:list-item></text:list>
-<text:p>Caf&#233; end.</text:p>
-</office:text></office:body></office:document>
-)");
+    testfiles::WriteFile(Path("o.fodt"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+        "<office:automatic-styles>\n"
+        "<style:style style:name=\"B\" style:family=\"text\"><style:text-properties fo:font-weight=\"bold\"/></style:style>\n"
+        "<style:style style:name=\"I\" style:family=\"text\"><style:text-properties fo:font-style=\"italic\"/></style:style>\n"
+        "</office:automatic-styles>\n"
+        "<office:body><office:text>\n"
+        "<text:h text:outline-level=\"1\">Office heading</text:h>\n"
+        "<text:p>Plain and <text:span text:style-name=\"B\">bold words</text:span> and <text:span text:style-name=\"I\">italic words</text:span> and <text:a xlink:type=\"simple\" xlink:href=\"https://example.org/lo\">a link</text:a>.</text:p>\n"
+        "<text:list><text:list-item><text:p>listed one</text:p></text:list-item><text:list-item><text:p>listed two</text:p></text:list-item></text:list>\n"
+        "<text:p>Caf&#233; end.</text:p>\n"
+        "</office:text></office:body></office:document>\n");
     QByteArray out;
     QVERIFY(Run("soffice", {"-env:UserInstallation=file://" + dir_.filePath("profile"), "--headless", "--convert-to", "html", "--outdir",
                             dir_.filePath("lo"), QString::fromStdString(Path("o.fodt"))},
