@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <cstring>
 #include <mutex>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace vellum {
 
@@ -18,6 +20,15 @@ void InitCurlOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+curl_socket_t OpenSocket(void* self, curlsocktype, curl_sockaddr* a) {
+  const int fd = ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
+  if (fd < 0) return CURL_SOCKET_BAD;
+  static_cast<RequestWorker*>(self)->TrackSocket(fd);
+  return fd;
+}
+
+int CloseSocket(void* self, curl_socket_t fd) { return static_cast<RequestWorker*>(self)->CloseTracked(fd); }
+
 }  // namespace
 
 RequestWorker::RequestWorker() {
@@ -28,6 +39,11 @@ RequestWorker::RequestWorker() {
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
     // Worker threads must not meet signals (name look-ups time out without SIGALRM).
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
+    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
   }
 }
 
@@ -89,9 +105,25 @@ void RequestWorker::Start(QObject* target, Done done, int setupCode) {
   thread_ = std::thread([this, target, done = std::move(done)]() mutable { Run(target, std::move(done)); });
 }
 
+void RequestWorker::TrackSocket(int fd) {
+  std::lock_guard<std::mutex> lock(socketsMutex_);
+  sockets_.insert(fd);
+}
+
+int RequestWorker::CloseTracked(int fd) {
+  // Under the lock, so that Stop never shuts down a number the system has meanwhile given to another file.
+  std::lock_guard<std::mutex> lock(socketsMutex_);
+  sockets_.erase(fd);
+  return ::close(fd);
+}
+
 void RequestWorker::Stop() {
   stop_.store(true);
   if (multi_) curl_multi_wakeup(multi_);
+  {
+    std::lock_guard<std::mutex> lock(socketsMutex_);
+    for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+  }
   if (thread_.joinable()) thread_.join();
 }
 

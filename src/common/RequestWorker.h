@@ -3,6 +3,8 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -19,7 +21,8 @@ namespace vellum {
 // stopped first. The destructor stops the transfer at once (the thread waits on a wakeable poll) and
 // joins the thread, so a target that owns its worker and destroys it in its own destructor can never
 // receive a call after it has gone. Whatever the transfer reads (texts, lists, the upload) is kept here
-// so it lives as long as the transfer.
+// so it lives as long as the transfer. Connections are never kept for reuse: each is closed when its
+// transfer ends.
 class RequestWorker {
  public:
   // code: libcurl's result (0: done); reply: the last reply code of the server (0: none); error:
@@ -47,6 +50,10 @@ class RequestWorker {
   // Ends the transfer without reporting; waits for the thread.
   void Stop();
 
+  // For the transfer's socket callbacks: a socket it opened, and closing one.
+  void TrackSocket(int fd);
+  int CloseTracked(int fd);
+
  private:
   void Run(QObject* target, Done done);
   static size_t ReadUpload(char* buffer, size_t size, size_t count, void* self);
@@ -56,6 +63,10 @@ class RequestWorker {
   CURLM* multi_ = nullptr;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  // The transfer's open sockets: Stop shuts them down, so that nothing can wait on a silent server (a
+  // read, or the goodbye libcurl says to an SMTP server when the handle is cleaned up).
+  std::mutex socketsMutex_;
+  std::set<int> sockets_;
   std::deque<std::string> kept_;
   std::deque<curl_slist*> lists_;
   std::string upload_;

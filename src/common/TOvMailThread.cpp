@@ -193,8 +193,8 @@ bool ParseServer(const std::string& given, SmtpServer& server, std::string& why)
   }
   curl_free(part), part = nullptr;
   curl_url_cleanup(u);
-  server.shown = hostName.empty() ? std::string("?") : hostName;
-  if (!port.empty()) server.shown += ":" + port;
+  server.shown = hostName;
+  if (!hostName.empty() && !port.empty()) server.shown += ":" + port;
   if (!ok || hostName.empty()) {
     why = "the SMTP server's address is not valid";
     return false;
@@ -214,6 +214,7 @@ TOvMailThread::TOvMailThread(std::string sender, std::string recipient, std::str
     : QObject(receiver ? receiver : QCoreApplication::instance()),
       recipient_(recipient),
       receiver_(receiver),
+      hasReceiver_(receiver != nullptr),
       completion_(std::move(completion)),
       worker_(std::make_unique<RequestWorker>()) {
   SmtpServer server;
@@ -260,10 +261,11 @@ void TOvMailThread::Ended(bool sent, const std::string& reason) {
     for (size_t at; (at = shownReason.find(password_)) != std::string::npos;) shownReason.replace(at, password_.size(), "***");
   if (!sent) {
     QPointer<TOvMailThread> alive(this);
-    ShowError("The e-mail to " + recipient_ + " could not be sent through " + shownServer_ + ": " + shownReason);
+    ShowError("The e-mail to " + recipient_ + " could not be sent" +
+              (shownServer_.empty() ? std::string() : " through " + shownServer_) + ": " + shownReason);
     if (!alive) return;  // its owner went while the box was up
   }
-  if (receiver_ && completion_) {
+  if ((receiver_ || !hasReceiver_) && completion_) {
     QPointer<TOvMailThread> alive(this);
     completion_(this);
     if (!alive) return;

@@ -20,7 +20,7 @@ class RequestWorker;
 // When the mail has been sent or has failed, in the main thread:
 // - a mail that could not be sent is reported to the user in an error box naming the recipient and
 //   the reason;
-// - the completion (when given) runs either way, while its receiver lives;
+// - the completion (when given) runs either way (when it has a receiver, only while that lives);
 // - Finished(sent, reason) is sent, and the object then deletes itself.
 //
 // Ownership as for TOvWebThread: the receiver owns the thread (without one, the application does); the
@@ -48,6 +48,7 @@ class TOvMailThread : public QObject {
   std::string password_;      // a password the server address holds: kept out of every text shown
   std::string setupReason_;   // why the mail was refused before any connection
   QPointer<QObject> receiver_;
+  bool hasReceiver_;  // a completion with an object runs only while the object lives
   Completion completion_;
   std::unique_ptr<RequestWorker> worker_;
 };

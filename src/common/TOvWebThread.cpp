@@ -40,6 +40,7 @@ TOvWebThread::TOvWebThread(std::string url, std::unique_ptr<TStream> post, QObje
       url_(std::move(url)),
       shownUrl_(shownUrl.empty() ? url_ : std::move(shownUrl)),
       receiver_(receiver),
+      hasReceiver_(receiver != nullptr),
       hasCompletion_(static_cast<bool>(completion)),
       completion_(std::move(completion)),
       worker_(std::make_unique<RequestWorker>()) {
@@ -87,7 +88,7 @@ void TOvWebThread::Ended(int status) {
       QPointer<TOvWebThread> alive(this);
       ShowInfo(shownUrl_ + " [" + std::to_string(status) + "]");
       if (!alive) return;  // its owner went while the box was up
-    } else if (status / 100 == 2 && receiver_ && completion_) {
+    } else if (status / 100 == 2 && (receiver_ || !hasReceiver_) && completion_) {
       QPointer<TOvWebThread> alive(this);
       completion_(this);
       if (!alive) return;

@@ -17,7 +17,8 @@ class RequestWorker;
 // only) and a request that takes too long ends.
 //
 // When the request has ended, in the main thread:
-// - with a completion: it runs only after a reply with a 2xx status, and only while its receiver lives;
+// - with a completion: it runs only after a reply with a 2xx status (and, when it has a receiver, only
+//   while the receiver lives);
 // - without one: once a reply arrived, the information box shows shownUrl (url when empty) + " [" +
 //   status + "]" (a caller whose url carries secrets passes a shown form without them);
 // - a request that found no reply (no server, a refused address, a time-out) ends quietly;
@@ -51,6 +52,7 @@ class TOvWebThread : public QObject {
   std::string url_;
   std::string shownUrl_;
   QPointer<QObject> receiver_;
+  bool hasReceiver_;  // a completion with an object runs only while the object lives
   bool hasCompletion_;
   Completion completion_;
   std::unique_ptr<RequestWorker> worker_;
