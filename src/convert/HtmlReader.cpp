@@ -300,8 +300,13 @@ bool HtmlReader::ParseTag(size_t at) {
         while (i < length && IsBlank(static_cast<unsigned char>(src[i]))) ++i;
         if (i < length && (src[i] == '"' || src[i] == '\'') && pass == 0) {
           const char q = src[i];
-          const size_t close = src.find(q, i + 1);
-          if (close == std::string::npos || close >= length) break;  // the quote is never closed
+          // Once a quote was found never to close, no later one of its kind is searched for again.
+          size_t& never = q == '"' ? noDoubleQuoteFrom_ : noSingleQuoteFrom_;
+          const size_t close = i + 1 >= never ? std::string::npos : src.find(q, i + 1);
+          if (close == std::string::npos || close >= length) {
+            never = std::min(never, i + 1);
+            break;  // the quote is never closed
+          }
           value = src.substr(i + 1, std::min(close - i - 1, kMaxAttributeValue));
           i = close + 1;
         } else {
@@ -530,11 +535,12 @@ void HtmlReader::Damaged() {
   stopped = true;
 }
 
-size_t HtmlReader::DeclarationEnd(size_t at) const {
+size_t HtmlReader::DeclarationEnd(size_t at) {
   // A comment ends at "-->", another declaration (or a comment without "-->") at its first ">".
-  if (At(src, at, "<!--")) {
+  if (At(src, at, "<!--") && at + 4 < noCommentEndFrom_) {
     const size_t e = src.find("-->", at + 4);
     if (e != std::string::npos && e < length) return e + 3;
+    noCommentEndFrom_ = at + 4;  // no later comment can find an end either
   }
   const size_t g = src.find('>', at);
   return g == std::string::npos || g >= length ? std::string::npos : g + 1;
@@ -924,8 +930,9 @@ void HtmlReader::Declaration() {
   }
   if (At(src, start, "<!lisnum>")) {
     // List numbers the export wrote: the paragraph's numbering makes them again.
-    const size_t close = src.find("!/lisnum>", start);
+    const size_t close = start < noListEndFrom_ ? src.find("!/lisnum>", start) : std::string::npos;
     if (close != std::string::npos && close < length) pos = close + 9;
+    else noListEndFrom_ = std::min(noListEndFrom_, start);
     return;
   }
   if (At(src, start, "<!zt_z")) {
