@@ -300,8 +300,13 @@ bool HtmlReader::ParseTag(size_t at) {
         while (i < length && IsBlank(static_cast<unsigned char>(src[i]))) ++i;
         if (i < length && (src[i] == '"' || src[i] == '\'') && pass == 0) {
           const char q = src[i];
-          const size_t close = src.find(q, i + 1);
-          if (close == std::string::npos || close >= length) break;  // the quote is never closed
+          // Once a quote was found never to close, no later one of its kind is searched for again.
+          size_t& never = q == '"' ? noDoubleQuoteFrom_ : noSingleQuoteFrom_;
+          const size_t close = i + 1 >= never ? std::string::npos : src.find(q, i + 1);
+          if (close == std::string::npos || close >= length) {
+            never = std::min(never, i + 1);
+            break;  // the quote is never closed
+          }
           value = src.substr(i + 1, std::min(close - i - 1, kMaxAttributeValue));
           i = close + 1;
         } else {
@@ -414,16 +419,18 @@ std::string HtmlReader::Reference(const TKDXoggetto& object) {
 }
 
 void HtmlReader::StartParagraph() {
-  // An empty paragraph just started is replaced rather than left behind.
-  if (paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) markup.resize(paraStart_);
+  // A list item's paragraph still empty is replaced (its number carries over): "<LI><P>" is one item.
+  if (itemParagraph_ && itemNumbering_ != 0 && paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_)
+    markup.resize(paraStart_);
   paraStart_ = markup.size();
   const THt2State& s = states.Current();
   markup += "<Z S" + std::to_string(s.StyleNumber) + " A" + std::to_string(s.Alignment & 3);
   if (itemNumbering_ != 0) markup += " N" + std::to_string(itemNumbering_);
   markup += " >";
+  itemParagraph_ = itemNumbering_ != 0;
   paraEnd_ = markup.size();
-  WriteCharFormatTag();
   paraChars = 0;
+  WriteCharFormatTag();
   lastBlank = false;
   afterChar = false;
 }
@@ -438,9 +445,10 @@ void HtmlReader::StartCellParagraph(int32_t style) {
 }
 
 void HtmlReader::WriteCharFormatTag() {
+  if (paraChars < 0) return;  // the paragraph that starts next writes the format in force
   const bool extend = markup.size() == paraEnd_;
   const THt2State& s = states.Current();
-  markup += "<Y c" + IntToHexDigits(static_cast<uint32_t>(s.Color) & 0xFFFFFF, 6) + " ";
+  markup += "<Y c" + ColorToHtml(static_cast<uint32_t>(s.Color) & 0xFFFFFF) + " ";
   const std::string font = SafeFontName(s.FontName);
   if (!font.empty()) markup += "F\"" + font + "\" ";
   markup += "s" + std::to_string(std::clamp(s.Size, 1, 1000)) + " y" + std::to_string(s.Style & 15) + " p" + std::to_string(s.Position) + " >";
@@ -460,6 +468,7 @@ void HtmlReader::AppendText(std::string_view text, int chars) {
 
 void HtmlReader::AppendChar(unsigned char c) {
   EnsureParagraph();
+  nbspAt_ = std::string::npos;
   switch (c) {
     case '&': markup += "&amp;"; break;
     case '<': markup += "&lt;"; break;
@@ -526,11 +535,12 @@ void HtmlReader::Damaged() {
   stopped = true;
 }
 
-size_t HtmlReader::DeclarationEnd(size_t at) const {
+size_t HtmlReader::DeclarationEnd(size_t at) {
   // A comment ends at "-->", another declaration (or a comment without "-->") at its first ">".
-  if (At(src, at, "<!--")) {
+  if (At(src, at, "<!--") && at + 4 < noCommentEndFrom_) {
     const size_t e = src.find("-->", at + 4);
     if (e != std::string::npos && e < length) return e + 3;
+    noCommentEndFrom_ = at + 4;  // no later comment can find an end either
   }
   const size_t g = src.find('>', at);
   return g == std::string::npos || g >= length ? std::string::npos : g + 1;
@@ -546,7 +556,9 @@ void HtmlReader::StepHead() {
     const size_t e = DeclarationEnd(pos);
     if (e == std::string::npos) return Damaged();
     if (At(src, pos, "<!--pagezettar") || At(src, pos, "<!-- pagzettar")) markerSeen = true;
-    else if (inHead && !At(src, pos, "<!doctype")) headText += "\r\n" + src.substr(pos, e - pos);
+    else if (markerSeen && At(src, pos, "<!-- ver")) {
+      // the export's version note, written again by the next export
+    } else if (inHead && !At(src, pos, "<!doctype")) headText += "\r\n" + src.substr(pos, e - pos);
     pos = e;
     return;
   }
@@ -605,7 +617,10 @@ void HtmlReader::Meta() {
     }
     return;
   }
-  if (name == "GENERATOR") return;
+  // The generator, and what the export writes again from the page and the document (the title copy,
+  // and after the page marker the authors and copyright), are not kept.
+  if (name == "GENERATOR" || name == "TITLE") return;
+  if (markerSeen && (name == "AUTHOR" || name == "COPYRIGHT")) return;
   // The character set is the file's, which is read into Windows-1252: a kept declaration would be wrong
   // when the page is written again.
   if (HasAttr("CHARSET") || Upper(Trim(Attr("HTTP-EQUIV"))) == "CONTENT-TYPE") return;
@@ -620,7 +635,13 @@ void HtmlReader::StepBody() {
     if (d == 160 && afterChar) {
       // A no-break space right after a character is a blank; the next one stays.
       AppendChar(' ');
+      nbspAt_ = markup.size() - 1;
       afterChar = false;
+      return;
+    }
+    if (d == 160) {
+      AppendChar(d);
+      nbspAt_ = markup.size() - 1;
       return;
     }
     if (d == '\t') {
@@ -672,7 +693,6 @@ void HtmlReader::BodyTag() {
     return;
   }
   if (!ParseTag(pos)) return Damaged();
-  lastBlank = lastBlank && paraChars > 0;
   const std::string& t = tagName;
   THt2State& s = states.Current();
   const bool heading = t.size() == 2 && t[0] == 'h' && t[1] >= '0' && t[1] <= '7';
@@ -680,8 +700,15 @@ void HtmlReader::BodyTag() {
     pos = tagEnd;
     if (t == "p") {
       states.PopTag(ekBlock);
+      if (openParagraphs_ > 0) --openParagraphs_;
       StartParagraph();
     } else if (t == "div") {
+      // Our export ends every paragraph with a no-break space (so that an empty one keeps its height).
+      if (markerSeen && nbspAt_ != std::string::npos && nbspAt_ < markup.size() && paraChars > 0) {
+        markup.erase(nbspAt_, 1);
+        --paraChars;
+      }
+      nbspAt_ = std::string::npos;
       states.PopTag(ekBlock);
       paraChars = -1;
     } else if (heading) {
@@ -788,7 +815,8 @@ void HtmlReader::BodyTag() {
   } else if (t == "sub" || t == "sup") {
     if (Push(ekSubSup)) {
       states.Current().Position = t == "sub" ? 1 : 2;
-      if (Push(ekChar)) states.Current().Size = SmallerSize(states.Current().Size);
+      // Our own export gives sizes with FONT: there the element is the position alone.
+      if (Push(ekChar) && !markerSeen) states.Current().Size = SmallerSize(states.Current().Size);
     }
     WriteCharFormatTag();
   } else if (t == "font" || t == "span") {
@@ -870,7 +898,6 @@ void HtmlReader::ClassParagraph() {
   differs('r', s.RightMargin, base.RightMargin);
   differs('t', s.TopMargin, base.TopMargin);
   differs('b', s.BottomMargin, base.BottomMargin);
-  if (paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) markup.resize(paraStart_);
   paraStart_ = markup.size();
   markup += "<Z S" + std::to_string(s.StyleNumber) + " " + overrides + ">";
   paraEnd_ = markup.size();
@@ -903,8 +930,9 @@ void HtmlReader::Declaration() {
   }
   if (At(src, start, "<!lisnum>")) {
     // List numbers the export wrote: the paragraph's numbering makes them again.
-    const size_t close = src.find("!/lisnum>", start);
+    const size_t close = start < noListEndFrom_ ? src.find("!/lisnum>", start) : std::string::npos;
     if (close != std::string::npos && close < length) pos = close + 9;
+    else noListEndFrom_ = std::min(noListEndFrom_, start);
     return;
   }
   if (At(src, start, "<!zt_z")) {
@@ -918,7 +946,6 @@ void HtmlReader::Declaration() {
     states.Current().StyleNumber = style;
     if (doc)
       if (TKDXoggetto* st = doc->GetObject(stileParagrafo, style); st && !st->IsDeleted()) states.Current().TakeStyleRecord(st->Record().Data());
-    if (paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) markup.resize(paraStart_);
     paraStart_ = markup.size();
     markup += "<Z S" + std::to_string(style) + " >";
     paraEnd_ = markup.size();
@@ -1075,12 +1102,13 @@ void HtmlReader::ApplyCss(const std::string& css, THt2State& s, bool linkPart) c
     std::string d = css.substr(a, b - a);
     size_t k = 0;
     while (k < d.size() && IsBlank(static_cast<unsigned char>(d[k]))) ++k;
-    decls.push_back(LowerCase1252(d.substr(k)));
+    decls.push_back(d.substr(k));
     a = b + 1;
   }
+  // Names and keywords are read without regard to case; a font name keeps its own.
   auto value = [&](std::string_view name, std::string& out) {
     for (const std::string& d : decls) {
-      if (d.size() <= name.size() + 1 || d.compare(0, name.size(), name) != 0) continue;
+      if (d.size() <= name.size() + 1 || LowerAscii(d.substr(0, name.size())) != name) continue;
       const unsigned char after = static_cast<unsigned char>(d[name.size()]);
       if (!(after == ':' || IsBlank(after))) continue;
       const size_t colon = d.find(':');
@@ -1093,7 +1121,7 @@ void HtmlReader::ApplyCss(const std::string& css, THt2State& s, bool linkPart) c
       while (!v.empty() && v.back() == ' ') v.pop_back();
       if (!v.empty() && (v.back() == '"' || v.back() == '\'')) v.pop_back();
       while (!v.empty() && v.back() == ' ') v.pop_back();
-      out = v;
+      out = name == "font-family" ? v : LowerCase1252(v);
       return true;
     }
     return false;
@@ -1163,6 +1191,9 @@ TKDXoggetto* HtmlReader::UseStyle(const THt2State& state, const std::string& nam
   TKDXoggetto* found = doc->FindEqualStyle(*style);
   if (found && !clean.empty() && UpperCase1252(found->GetName()) != UpperCase1252(clean))
     if (TKDXoggetto* named = doc->StyleByName(clean)) found = named;
+  // A page of our own export read back: its style of the same name is the document's own even where
+  // the sheet's rounded lengths no longer match it exactly.
+  if (!found && !clean.empty()) found = doc->StyleByName(clean);
   if (found) return found;
   if (doc->ObjectCount(stileParagrafo) >= 4096) return nullptr;
   style->SetName(doc->UniqueStyleName(clean.empty() ? std::string("Imported") : clean).substr(0, 32));
@@ -1259,9 +1290,12 @@ void HtmlReader::LegacyStyles(size_t start, size_t end) {
       const size_t v = at + key.size();
       if (v >= a.size()) return false;
       char* e = nullptr;
-      const long n = std::strtol(a.c_str() + v, &e, key == "c" || key == "C" ? 16 : 10);
+      const bool colour = key == "c" || key == "C";
+      const long n = std::strtol(a.c_str() + v, &e, colour ? 16 : 10);
       if (e == a.c_str() + v) return false;
       out = static_cast<int32_t>(std::clamp<long>(n, -32000, 0xFFFFFF));
+      // Colours are written red first; the value keeps red in its low byte.
+      if (colour) out = ((out >> 16) & 0xFF) | (out & 0xFF00) | ((out & 0xFF) << 16);
       return true;
     };
     int32_t v = 0;
@@ -1300,8 +1334,6 @@ void HtmlReader::LegacyStyles(size_t start, size_t end) {
 int32_t HtmlReader::MakePage() {
   if (!doc) return -1;
   CloseOpenTables();
-  // A paragraph left empty at the end is no part of the page.
-  if (paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_ && paraStart_ > 0) markup.resize(paraStart_);
   if (markup.compare(0, 4, "<Z S") != 0) markup.insert(0, "<Z S0 >");
   RepairTableMarkup(markup);
   TKDXtesto* page = conv.NewImportPage();
@@ -1309,9 +1341,12 @@ int32_t HtmlReader::MakePage() {
   conv.CurrentPageText = page;
   page->SetFirstStreamText(markup + std::string(1, '\0'));
   auto head = std::make_unique<TMemoryStream>();
-  head->WriteI32(static_cast<int32_t>(fileName.size() + 4));
-  head->WriteI32(static_cast<int32_t>(fileName.size()));
-  head->WriteBytes(fileName);
+  // The page remembers its file by full path: placeholder links name files the same way.
+  std::error_code ec;
+  const std::string importName = fs::weakly_canonical(fs::absolute(fs::path(fileName), ec), ec).string();
+  head->WriteI32(static_cast<int32_t>(importName.size() + 4));
+  head->WriteI32(static_cast<int32_t>(importName.size()));
+  head->WriteBytes(importName);
   head->WriteBytes(headText.empty() ? std::string(" ") : headText);
   page->SetSecondStream(std::move(head));
   TKDXrecord& r = page->Record();

@@ -124,8 +124,9 @@ class HtmlReader {
   TKDXoggetto* MakeRawObject(size_t start, size_t end, int subType);
 
   // ---- pictures, maps, media, forms, fields and tables (HtmlReadObjects.cpp). Each is called with the
-  // tag parsed (attributes above, cursor on "<") and leaves the cursor past what it used (at least past
-  // the tag). The table steps are not called when the converter skips tables.
+  // tag parsed (attributes above) and the cursor just past it (tagEnd); one that reads further (MAP,
+  // SELECT, TEXTAREA, EMBED) leaves the cursor past what it used. The table steps are not called when
+  // the converter skips tables.
   void ReadImage();
   void ReadMap();
   void ReadEmbed();
@@ -162,14 +163,19 @@ class HtmlReader {
   void SetAlignment();
   void SkipTag();
   void Damaged();
-  size_t DeclarationEnd(size_t at) const;
+  size_t DeclarationEnd(size_t at);
   bool Push(int kind);
 
   size_t paraStart_ = 0, paraEnd_ = 0;  // the current paragraph's tags in markup (start, just past them)
   int itemNumbering_ = 0;               // a list item's numbering, written until its text begins
+  bool itemParagraph_ = false;          // the current paragraph is a list item's
   std::vector<int> lists_;              // numbering of the open OL (6) and UL (10) elements
   int openParagraphs_ = 0;              // P elements open (a P ends the one before)
   bool linkOpen_ = false;
+  // Searches that found nothing from these positions on are not made again (no quadratic time).
+  size_t noDoubleQuoteFrom_ = std::string::npos, noSingleQuoteFrom_ = std::string::npos;
+  size_t noCommentEndFrom_ = std::string::npos, noListEndFrom_ = std::string::npos;
+  size_t nbspAt_ = std::string::npos;   // where a no-break space was last appended, while the text ends there
   int depthOverflow_ = 0;
 };
 

@@ -123,6 +123,9 @@ void TKDXtoHtml::ListLinkedFiles(const std::string& file, std::vector<std::strin
     }
     level = std::move(next);
   }
+  // What the last level found is listed without being read.
+  for (const std::string& f : level)
+    if (listed.insert(f).second) result.push_back(f);
   result.erase(std::remove(result.begin(), result.end(), start), result.end());
 }
 
