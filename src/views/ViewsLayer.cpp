@@ -10,6 +10,7 @@
 #include "views/ObjectViewFactory.h"
 #include "views/TKDXCustomFrameSet.h"
 #include "views/TMyyImage.h"
+#include "views/TMyyMultimedia.h"
 
 namespace vellum {
 
@@ -20,6 +21,7 @@ void RegisterViewsLayer() {
   RegisterTextBoxLayer();
   RegisterObjectViewFactory();
   RegisterPictureViews();
+  RegisterMediaViews();
   // After a style or picture came back, every page box of the frame set measures its text again.
   SetFrameRelayout([](QObject* frameSet) {
     for (TDragCustomControl* c : frameSet->findChildren<TDragCustomControl*>())
