@@ -57,6 +57,7 @@ void TMyyFloating::ApplySettings() {
   inner_->SetAutoJump(false);
   inner_->SetSaveOnExit(false);
   inner_->ActivePreview = outer && outer->ActivePreview;
+  inner_->PlaysMedia = !outer || outer->PlaysMedia;
   inner_->SetReadOnly(true);
 }
 

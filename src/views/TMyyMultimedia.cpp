@@ -71,10 +71,11 @@ TKDXCustomFrameSet* TMyyMultimedia::FrameSet() const {
   return dynamic_cast<TKDXCustomFrameSet*>(const_cast<TMyyMultimedia*>(this)->GetFrameSet());
 }
 
-// Dialog previews follow links by themselves (AutoJump on): media there are neither opened nor played.
+// Previews in dialogs play nothing: media there are neither opened nor played. (The main windows follow
+// page links in the frame set itself, so following links does not tell a preview.)
 bool TMyyMultimedia::PlayingAllowed() const {
   const TKDXCustomFrameSet* fs = FrameSet();
-  return fs && !fs->AutoJump();
+  return fs && fs->PlaysMedia;
 }
 
 bool TMyyMultimedia::NoControls() const { return model_ && model_->Kind() == multiMedia && model_->Record().U8(mediarec::Action) != 0; }
@@ -174,7 +175,7 @@ void TMyyMultimedia::Replay() {
   }
   player_->Notify = true;
   const TKDXCustomFrameSet* fs = FrameSet();
-  if (fs && !fs->AutoJump() && fs->ReadOnly()) player_->Play();
+  if (fs && fs->PlaysMedia && fs->ReadOnly()) player_->Play();
   player_->Notify = false;
 }
 
@@ -376,7 +377,7 @@ void TMyyMultimedia::SetReadOnly(bool on) {
   TMyyVisual::SetReadOnly(on);
   TKDXCustomFrameSet* fs = FrameSet();
   if (!player_ || !fs) return;
-  if (fs->AutoJump() || !on) {
+  if (!fs->PlaysMedia || !on) {
     player_->Stop();
   } else if (!was) {
     // Entering reading mode: a media that plays by itself starts its plays again.

@@ -40,6 +40,31 @@ std::string Wav(int milliseconds) {
   return h + data;
 }
 
+// An uncompressed AVI of frames of one colour (24-bit, 10 frames a second) with its index.
+std::string Avi(int width, int height, int frames, QRgb colour) {
+  auto u32 = [](uint32_t v) { std::string s(4, '\0'); qToLittleEndian(v, &s[0]); return s; };
+  auto u16 = [](uint16_t v) { std::string s(2, '\0'); qToLittleEndian(v, &s[0]); return s; };
+  auto chunk = [&](const std::string& id, const std::string& body) { return id + u32(uint32_t(body.size())) + body; };
+  auto list = [&](const std::string& type, const std::string& body) { return chunk("LIST", type + body); };
+  const uint32_t frameBytes = uint32_t(width * height * 3);
+  std::string pixels;
+  for (int i = 0; i < width * height; ++i) pixels += {char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour))};
+  const std::string avih = u32(100000) + u32(frameBytes * 10) + u32(0) + u32(0x10) + u32(uint32_t(frames)) + u32(0) +
+                           u32(1) + u32(frameBytes) + u32(uint32_t(width)) + u32(uint32_t(height)) + std::string(16, '\0');
+  const std::string strh = "vids" + std::string("DIB ") + u32(0) + u16(0) + u16(0) + u32(0) + u32(1) + u32(10) + u32(0) +
+                           u32(uint32_t(frames)) + u32(frameBytes) + u32(0xFFFFFFFF) + u32(0) + u16(0) + u16(0) +
+                           u16(uint16_t(width)) + u16(uint16_t(height));
+  const std::string strf = u32(40) + u32(uint32_t(width)) + u32(uint32_t(height)) + u16(1) + u16(24) + u32(0) +
+                           u32(frameBytes) + std::string(16, '\0');
+  std::string movi, index;
+  for (int i = 0; i < frames; ++i) {
+    index += "00db" + u32(0x10) + u32(uint32_t(4 + movi.size())) + u32(frameBytes);
+    movi += chunk("00db", pixels);
+  }
+  const std::string hdrl = list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf)));
+  return chunk("RIFF", "AVI " + hdrl + list("movi", movi) + chunk("idx1", index));
+}
+
 std::string Marker(const TKDXoggetto* o) {
   char b[16];
   std::snprintf(b, sizeof b, "<$%08x>", static_cast<uint32_t>(o->Number()));
@@ -104,10 +129,10 @@ struct MediaBook {
     r.SetU8(mediarec::Percent, 0);
     kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText("<Z S0 >Hear " + Marker(media) + " this" + '\0');
   }
-  // Shows page 0 read-only (the reading view) with links not followed by the frame set itself.
-  TMyyMultimedia* Show(bool autoJump = false, bool readOnly = true) {
+  // Shows page 0 read-only (the reading view), or in a dialog's preview that plays no media.
+  TMyyMultimedia* Show(bool preview = false, bool readOnly = true) {
     fs.resize(600, 400);
-    fs.SetAutoJump(autoJump);
+    fs.PlaysMedia = !preview;
     fs.SetReadOnly(readOnly);
     fs.SetLinkedKDXset(&doc);
     fs.show();
@@ -175,6 +200,25 @@ class TestMediaViews : public QObject {
     QCOMPARE(v->Player()->Mode(), MediaPlayer::Mode::Stopped);
   }
 
+  // A video with its player bar plays into the view: its pictures are drawn below the bar.
+  void videoPicturesAreDrawnBelowTheBar() {
+    ScriptedPrompts prompts;
+    RegisterQtMediaPlayer();
+    MediaBook book(3, false, 0, QSize(64, 48));
+    book.file->SetFileName("red.avi");
+    book.file->SetFirstStreamText(Avi(32, 24, 10, qRgb(255, 0, 0)));
+    TMyyMultimedia* v = book.Show();
+    QVERIFY(v && v->Player()->HasBackend());
+    QCOMPARE(v->DisplayRect, QRect(0, 30, 141, 48));
+    v->Player()->Play();
+    QTRY_VERIFY_WITH_TIMEOUT(!v->Player()->Frame().isNull(), 30000);
+    const QImage shot = v->grab().toImage();
+    const QColor middle = shot.pixelColor(v->DisplayRect.center());
+    QVERIFY2(middle.red() > 200 && middle.green() < 60 && middle.blue() < 60, qPrintable(middle.name()));
+    QTRY_COMPARE_WITH_TIMEOUT(v->Player()->PlaysEnded(), 1, 30000);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
   // ---------------------------------------------------------------- repeats and when media may play
 
   void repeatsCountPlaysToTheEnd_data() {
@@ -199,7 +243,7 @@ class TestMediaViews : public QObject {
     QCOMPARE(FakeEngine::plays, plays);
   }
 
-  // Dialog previews follow links by themselves: media there are neither opened nor played. A file the
+  // Previews in dialogs play nothing: media there are neither opened nor played. A file the
   // document names outside the work folder is never played; a player that fails says so once.
   void mediaPlayOnlyWhereTheyMay() {
     ScriptedPrompts prompts;
