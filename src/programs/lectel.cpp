@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "convert/ConvertLayer.h"
+#include "platform/media/QtMediaPlayer.h"
 #include "reader/ReaderProgram.h"
 #include "textbox/TextBoxLayer.h"
 #include "uninstall/Purgel.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vellum::RegisterTextBoxLayer();
   vellum::RegisterConvertLayer();
+  vellum::RegisterQtMediaPlayer();
   vellum::reader::StartupContext context;
   context.checkDeleteFolder = [](const std::string& folder) {
     return vellum::purgel::PurgelFolderArgument(folder, vellum::purgel::HomeFolder());

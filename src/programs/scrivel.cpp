@@ -1,4 +1,8 @@
 // Scrivel: the authoring program.
 #include "authoring/AuthoringMain.h"
+#include "platform/media/QtMediaPlayer.h"
 
-int main(int argc, char** argv) { return vellum::RunAuthoring(argc, argv); }
+int main(int argc, char** argv) {
+  vellum::RegisterQtMediaPlayer();
+  return vellum::RunAuthoring(argc, argv);
+}

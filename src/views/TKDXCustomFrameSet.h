@@ -91,6 +91,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   bool AutoJump() const { return autoJump_; }
   void SetAutoJump(bool on);
   bool ActivePreview = false;
+  // Media on the shown pages are opened and played; previews in dialogs switch it off.
+  bool PlaysMedia = true;
   bool AnchorPreview = false;
   // Marks a frame set editing an HTML wrapper: picture and area clipboard commands are refused.
   bool Wrapper = false;

@@ -11,6 +11,7 @@
 #include "views/TKDXCustomFrameSet.h"
 #include "views/TMyyButton.h"
 #include "views/TMyyImage.h"
+#include "views/TMyyMultimedia.h"
 
 namespace vellum {
 
@@ -22,6 +23,7 @@ void RegisterViewsLayer() {
   RegisterObjectViewFactory();
   RegisterPictureViews();
   RegisterFormViews();
+  RegisterMediaViews();
   // After a style or picture came back, every page box of the frame set measures its text again.
   SetFrameRelayout([](QObject* frameSet) {
     for (TDragCustomControl* c : frameSet->findChildren<TDragCustomControl*>())

@@ -1,0 +1,140 @@
+// The independent frame's view: its inner frame set, its size and the guard against endless nesting.
+#include "views/TMyyFloating.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+#include "common/ProgramProfile.h"
+#include "document/uKDXoggetto.h"
+#include "textbox/CellBox.h"
+#include "textbox/TDragBorderGroup.h"
+#include "textbox/uKDXbox.h"
+#include "textbox/uKDXpag.h"
+#include "views/MediaSizes.h"
+#include "views/TKDXCustomFrameSet.h"
+#include "views/TimBackup.h"
+
+namespace vellum {
+
+TMyyFloating::TMyyFloating(QWidget* parent) : TMyyVisual(parent) {
+  UndoLabel = "Modify independent frame";
+  HasOwnPopup = true;
+  setFocusPolicy(Qt::StrongFocus);
+  Group()->SetSizeMode(2);
+  inner_ = new TKDXCustomFrameSet(this);
+  inner_->SetReadOnly(true);
+  inner_->SetSaveOnExit(false);
+  inner_->setGeometry(rect());
+}
+
+TMyyFloating::~TMyyFloating() {
+  // The inner frame set leaves its pages before the view goes.
+  delete inner_;
+  inner_ = nullptr;
+}
+
+TKDXCustomFrameSet* TMyyFloating::OuterSet() const {
+  return dynamic_cast<TKDXCustomFrameSet*>(const_cast<TMyyFloating*>(this)->GetFrameSet());
+}
+
+int32_t TMyyFloating::PageField() const {
+  if (!model_) return -1;
+  const int32_t n = model_->Record().I32(floatrec::Page);
+  return n < 0 ? -1 : (n & 0xFFFFFF);
+}
+
+int TMyyFloating::ReferenceHeight() const {
+  TKDXbox* box = ParentBox();
+  if (!box) return 0;
+  if (dynamic_cast<CellBox*>(box)) return box->height();
+  if (TKDXpage* page = box->Page()) return page->viewport()->height();
+  return box->height();
+}
+
+void TMyyFloating::ApplySettings() {
+  TKDXCustomFrameSet* outer = OuterSet();
+  // No auto-jump byte is stored with the frame: its links go to the frame set around it.
+  inner_->SetAutoJump(false);
+  inner_->SetSaveOnExit(false);
+  inner_->ActivePreview = outer && outer->ActivePreview;
+  inner_->PlaysMedia = !outer || outer->PlaysMedia;
+  inner_->SetReadOnly(true);
+}
+
+void TMyyFloating::ObjectChanged() {
+  TKDXCustomFrameSet* outer = OuterSet();
+  if (!model_ || !outer) return;
+  QMenu* menu = outer->Popup(TKindPopup::Floating);
+  for (TKindPopup k : {TKindPopup::Image, TKindPopup::Table, TKindPopup::TableChild, TKindPopup::FrameChild,
+                       TKindPopup::Frame, TKindPopup::Floating})
+    inner_->SetPopup(k, menu);
+  OwnPopup = menu;
+  PopupMenu = menu;
+  MenuPopsUpByItself = TKDXCustomFrameSet::PopupShowsItself(TKindPopup::Floating);
+  ApplySettings();
+  if (inner_->LinkedKDXset() != outer->LinkedKDXset()) inner_->SetLinkedKDXset(outer->LinkedKDXset());
+  QPointer<TKDXCustomFrameSet> to(outer);
+  inner_->OnDoLink = [to](QObject*, QObject* source, TKDXoggetto* link) {
+    if (to && link) to->PostLinkActivation(source, link);
+  };
+  UpdateView();
+}
+
+void TMyyFloating::UpdateView() {
+  if (!model_) return;
+  const TKDXrecord& r = model_->Record();
+  if (r.U8(floatrec::Percent) == 0) resize(std::max<int>(r.I16(floatrec::Width), 1), std::max<int>(r.I16(floatrec::Height), 1));
+  ApplySettings();
+  if (!parentWidget()) return;
+  const bool nested = r.U8(floatrec::ShowNested) != 0;
+  if (inner_->ShowNested() != nested) inner_->SetShowNested(nested);
+  // A page that holds this frame (at any depth) is not built again inside it: that would never end.
+  const int32_t page = PageField();
+  refused_ = page >= 0 && inner_->PageOnOuterChain(page);
+  inner_->SetMainPageNumber(refused_ ? -1 : page);
+  inner_->setVisible(inner_->MainPageNumber() >= 0);
+  update();
+}
+
+void TMyyFloating::SetAvailableWidth(int32_t width) {
+  TMyyVisual::SetAvailableWidth(width);
+  if (!model_ || !parentWidget() || model_->Record().U8(floatrec::Percent) == 0) return;
+  const TKDXrecord& r = model_->Record();
+  resize(std::max(PercentOf(r.I16(floatrec::Width), AvailableWidth), 1),
+         std::max(PercentOf(r.I16(floatrec::Height), ReferenceHeight()), 1));
+}
+
+void TMyyFloating::MoveStart() {
+  if (CurrentProgramProfile() != ProgramProfile::Reading) RecordUndoStep<TimBackup>(this, 0, "Independent frame resize");
+  TMyyVisual::MoveStart();
+}
+
+void TMyyFloating::MoveStop() {
+  if (model_ && CurrentProgramProfile() != ProgramProfile::Reading) {
+    TKDXrecord& r = model_->Record();
+    int16_t w = int16_t(std::clamp(width(), 0, 32767)), h = int16_t(std::clamp(height(), 0, 32767));
+    if (r.U8(floatrec::Percent) != 0) {
+      // Without a reference to measure against the percentages stay as they were.
+      if (!ToPercent(width(), AvailableWidth, w)) w = r.I16(floatrec::Width);
+      if (!ToPercent(height(), ReferenceHeight(), h)) h = r.I16(floatrec::Height);
+    }
+    r.SetI16(floatrec::Width, w);
+    r.SetI16(floatrec::Height, h);
+  }
+  TMyyVisual::MoveStop();
+}
+
+void TMyyFloating::resizeEvent(QResizeEvent* e) {
+  TMyyVisual::resizeEvent(e);
+  if (inner_) inner_->setGeometry(rect());
+}
+
+// Behind the inner frame set: a frame that shows no page shows its place.
+void TMyyFloating::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), palette().base());
+  p.setPen(QPen(palette().color(QPalette::Mid), 1, Qt::DashLine));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+}  // namespace vellum
