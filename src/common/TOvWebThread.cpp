@@ -1,0 +1,101 @@
+// One HTTP request (GET, or POST of a stream) on a worker thread of its own, reported in the main thread.
+#include "common/TOvWebThread.h"
+
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+
+#include "common/RequestWorker.h"
+#include "common/uMessages.h"
+#include "platform/Streams.h"
+
+namespace vellum {
+
+namespace {
+
+constexpr long kMaxRedirects = 5;
+constexpr long kConnectSeconds = 30;
+constexpr long kRequestSeconds = 120;
+
+// The whole stream from its start; a stream that cannot be read gives what was read.
+std::string StreamBytes(TStream& s) {
+  std::string bytes;
+  try {
+    s.SetPosition(0);
+    const int64_t n = s.Remaining();
+    if (n > 0) {
+      bytes.resize(static_cast<size_t>(n));
+      bytes.resize(s.Read(bytes.data(), bytes.size()));
+    }
+  } catch (const EStreamError&) {
+  }
+  return bytes;
+}
+
+}  // namespace
+
+TOvWebThread::TOvWebThread(std::string url, std::unique_ptr<TStream> post, QObject* receiver,
+                           Completion completion, std::string shownUrl)
+    : QObject(receiver ? receiver : QCoreApplication::instance()),
+      url_(std::move(url)),
+      shownUrl_(shownUrl.empty() ? url_ : std::move(shownUrl)),
+      receiver_(receiver),
+      hasReceiver_(receiver != nullptr),
+      hasCompletion_(static_cast<bool>(completion)),
+      completion_(std::move(completion)),
+      worker_(std::make_unique<RequestWorker>()) {
+  CURL* h = worker_->Handle();
+  int setup = CURLE_FAILED_INIT;
+  if (h) {
+    curl_easy_setopt(h, CURLOPT_URL, worker_->Keep(url_).c_str());
+    // Only web addresses, also after a redirect: a redirect never reaches a file or another protocol.
+    setup = curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (setup == CURLE_OK) setup = curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestSeconds);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, "Vellumark[]");
+    worker_->DropReply();
+    if (post) {
+      const std::string& bytes = worker_->Keep(StreamBytes(*post));
+      post.reset();
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes.c_str());
+      // No "Expect: 100-continue" round before the body: servers that do not know it would stall.
+      curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+      headers = curl_slist_append(headers, "Expect:");
+      curl_easy_setopt(h, CURLOPT_HTTPHEADER, worker_->KeepList(headers));
+    } else {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    }
+  }
+  worker_->Start(this, [this](int code, long reply, const std::string&) { Ended(code == CURLE_OK ? static_cast<int>(reply) : 0); },
+                 setup);
+}
+
+TOvWebThread::~TOvWebThread() {
+  // Before the QObject part goes: the worker may be posting to this object until it is joined.
+  worker_.reset();
+}
+
+void TOvWebThread::Ended(int status) {
+  if (status > 0) {
+    if (!hasCompletion_) {
+      QPointer<TOvWebThread> alive(this);
+      ShowInfo(shownUrl_ + " [" + std::to_string(status) + "]");
+      if (!alive) return;  // its owner went while the box was up
+    } else if (status / 100 == 2 && (receiver_ || !hasReceiver_) && completion_) {
+      QPointer<TOvWebThread> alive(this);
+      completion_(this);
+      if (!alive) return;
+    }
+  }
+  Q_EMIT Finished(status);
+  deleteLater();
+}
+
+}  // namespace vellum
