@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "dialogs/wrapper/TWrapperPanel.h"
 #include "dialogs/wrapper/WrapperStream.h"
 #include "dialogs/wrapper/WrapperTemplates.h"
+#include "document/TKDXundoList.h"
 #include "document/uKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
@@ -232,6 +234,23 @@ class TstWrapperPanel : public QObject {
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
+  // Undo takes an inserted placeholder back and follows what is left to undo.
+  void undoTakesBackAPlaceholder() {
+    TWrapperPanel panel;
+    panel.show();
+    TFwrapper& f = panel.Form();
+    f.BInsImgG->click();
+    QCOMPARE(panel.Placeholders().size(), size_t(1));
+    QVERIFY(f.UndoButton->isEnabled());
+    QCOMPARE(f.KDXset1.UndoHistory().UndoSteps().back().caption, std::string("Object insertion"));
+    f.UndoButton->click();
+    QCOMPARE(panel.Placeholders().size(), size_t(0));
+    QCOMPARE(Q(panel.Text()), Q(" "));
+    // What is left is the blank of the cleared text.
+    QCOMPARE(f.KDXset1.UndoHistory().UndoSteps().back().caption, std::string("Text ins in wrapper"));
+    QVERIFY(f.UndoButton->isEnabled());
+  }
+
   // The list goes below the button, above it at the screen's bottom, and keeps to the screen's right.
   void floatingListPlace() {
     const QRect screen(0, 0, 1000, 800);
@@ -270,6 +289,18 @@ class TstWrapperPanel : public QObject {
     panel.LoadFromStream(out.get());
     panel.LoadFromStream(out.get());
     QCOMPARE(Q(panel.Text()), Q("!RefI:ffffffff" + stored));
+
+    // A placeholder given another target through its properties is a change that is stored.
+    panel.LoadFromStream(&in);
+    QVERIFY(!panel.Modified());
+    panel.OnGetRif = [](QObject*, int tipo, int32_t& tagg) {
+      QCOMPARE(tipo, 22);
+      QCOMPARE(tagg, 0x2a);
+      tagg = 7;
+    };
+    for (TKDXoggetto* o : panel.Placeholders())
+      if (o->Status() == kRefPageOrFile) panel.EditReferenceProperties(o);
+    QCOMPARE(Q(StoredText(panel)), Q("<a href=\"!RefL:00000007\">\r\n!ReCP:name! x &amp; <y>"));
 
     panel.LoadFromStream(nullptr);
     QCOMPARE(Q(panel.Text()), Q(std::string(" ")));

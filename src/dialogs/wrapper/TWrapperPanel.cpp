@@ -74,6 +74,9 @@ TWrapperPanel::TWrapperPanel(QWidget* parent) : QWidget(parent), form_(std::make
   SetCanInsObj(false);
   SetCanInsDim(false);
   SetCanInsText(false);
+  // Alt+Backspace undoes while the focus is anywhere in the editor (the text box leaves it alone).
+  form_->Annulla1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  addAction(form_->Annulla1);
   Connect();
   Clear();
   RefreshTemplates();
