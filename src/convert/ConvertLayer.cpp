@@ -12,10 +12,12 @@ void RegisterConvertLayer() {
   if (done) return;
   done = true;
   PlainTextConversion c;
-  c.markupToText = [](TMemoryStream& markup, TKDXset* document, TKDXtesto* page) {
+  c.markupToText = [](TMemoryStream& markup, TKDXset* document, TKDXtesto* page,
+                       const std::function<TKDXoggetto*(int32_t)>& inlineModel) {
     TKDXtoTxt converter;
     converter.LinkedKDXset = document;
     converter.CurrentPageText = page;
+    converter.InlineModel = inlineModel;
     converter.ClipboardMode = 1;
     TMemoryStream out;
     converter.MarkupToText(markup, out);

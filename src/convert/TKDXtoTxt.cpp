@@ -136,8 +136,9 @@ std::string TKDXtoTxt::MarkerText(uint32_t number, TableWalk& tables) {
   if (kind == kLocalReferenceKind) {
     o = CurrentPageText ? CurrentPageText->ObjectByReference(static_cast<int32_t>(number)) : nullptr;
   } else if (kind == kInlineMarkerKind) {
-    o = CurrentViewRegistry ? ModelOfRegisteredView(*CurrentViewRegistry, static_cast<int32_t>(number & 0xFFFFFF))
-                            : nullptr;
+    const int32_t index = static_cast<int32_t>(number & 0xFFFFFF);
+    if (CurrentViewRegistry) o = ModelOfRegisteredView(*CurrentViewRegistry, index);
+    else if (InlineModel) o = InlineModel(index);
   } else if (LinkedKDXset) {
     // Only tables and reference markers give text; other objects are not looked up.
     if (kind != tabellaHtml && kind != shortObj) return {};

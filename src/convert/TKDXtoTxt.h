@@ -11,6 +11,9 @@ class TKDXtoTxt : public TKDXconv {
  public:
   explicit TKDXtoTxt(QObject* owner = nullptr) : TKDXconv(owner) {}
 
+  // Finds the object of an inline-object marker when no view registry is set (a box's own objects).
+  std::function<TKDXoggetto*(int32_t)> InlineModel;
+
   // The text of the markup, then one 0 byte.
   void ExportTextToStream(TMemoryStream& source, TStream& dest) override;
   // The texts of the pages one after the other into ExportFileName, written through a temporary file

@@ -14,8 +14,11 @@ class TKDXtesto;
 class TKDXoggetto;
 
 struct PlainTextConversion {
-  // The plain text of paragraph markup (ended by a 0 byte) of the page, without a terminator.
-  std::function<std::string(TMemoryStream& markup, TKDXset* document, TKDXtesto* page)> markupToText;
+  // The plain text of paragraph markup (ended by a 0 byte) of the page, without a terminator; inlineModel
+  // finds the object of an inline-object marker (reference markers of a wrapper text become their texts).
+  std::function<std::string(TMemoryStream& markup, TKDXset* document, TKDXtesto* page,
+                            const std::function<TKDXoggetto*(int32_t)>& inlineModel)>
+      markupToText;
   // A text clip (version 1) of the plain text, one paragraph per line in the style, or in wrapper mode.
   std::function<void(TStream& text, TStream& clip, TKDXset* document, int32_t style, bool wrapper)> textToClip;
   // RTF of paragraph markup: a complete document ended by a 0 byte; inlineModel finds the object of an

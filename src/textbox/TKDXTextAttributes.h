@@ -86,10 +86,10 @@ class TKDXTextAttributes {
   void InsertTextClip(TStream& stream, const std::string& caption, bool takeStyle) {
     ReadTextClip(stream, caption, takeStyle, false);
   }
-  // The selection as plain Windows-1252 text, and plain text inserted as paragraphs ("Clipboard
-  // insertion"), through the plain-text converter the converter layer registers.
+  // The selection as plain Windows-1252 text, and plain text inserted as paragraphs (one undo step under
+  // the caption), through the plain-text converter the converter layer registers.
   void SaveSelectionAsText(TStream& out);
-  void InsertPlainText(TStream& in);
+  void InsertPlainText(TStream& in, const std::string& caption = "Clipboard insertion");
   // The selection as an RTF document, and pasted RTF inserted ("Clipboard insertion"), through the RTF
   // converter the converter layer registers.
   void SaveSelectionAsRtf(TStream& out);
@@ -97,7 +97,8 @@ class TKDXTextAttributes {
   // Converts outside data into a text clip in the box's document and pastes it over the selection
   // with the style of the selection's paragraph; says when the paste added paragraph styles.
   void InsertConverted(bool converterPresent,
-                       const std::function<void(TMemoryStream& clip, TKDXset* document, int32_t style)>& convert);
+                       const std::function<void(TMemoryStream& clip, TKDXset* document, int32_t style)>& convert,
+                       const std::string& caption = "Clipboard insertion");
   // The selected paragraphs as markup (first and last in part), ended by a 0 byte.
   void WriteSelectionMarkup(TStream& out) const;
 

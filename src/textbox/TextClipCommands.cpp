@@ -294,7 +294,8 @@ void TKDXTextAttributes::SaveSelectionAsText(TStream& out) {
   TMemoryStream markup;
   WriteSelectionMarkup(markup);
   markup.SetPosition(0);
-  out.WriteBytes(convert(markup, box_.ClipDocument(), box_.ClipPageText()));
+  out.WriteBytes(convert(markup, box_.ClipDocument(), box_.ClipPageText(),
+                         [this](int32_t ref) { return box_.InlineModel(ref); }));
 }
 
 void TKDXTextAttributes::SaveSelectionAsRtf(TStream& out) {
@@ -309,7 +310,8 @@ void TKDXTextAttributes::SaveSelectionAsRtf(TStream& out) {
 }
 
 void TKDXTextAttributes::InsertConverted(bool converterPresent,
-                                         const std::function<void(TMemoryStream& clip, TKDXset* document, int32_t style)>& convert) {
+                                         const std::function<void(TMemoryStream& clip, TKDXset* document, int32_t style)>& convert,
+                                         const std::string& caption) {
   TKDXset* document = box_.ClipDocument();
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
   if (!converterPresent || !document || s.paragraph < 0 || e.paragraph < 0) return;
@@ -319,7 +321,7 @@ void TKDXTextAttributes::InsertConverted(bool converterPresent,
   TMemoryStream clip;
   convert(clip, document, style);
   clip.SetPosition(0);
-  InsertTextClip(clip, "Clipboard insertion", false);
+  InsertTextClip(clip, caption, false);
   if (document->ObjectCount(stileParagrafo) > styles) box_.StylesAdded();
 }
 
@@ -329,12 +331,12 @@ void TKDXTextAttributes::InsertRtf(TStream& in) {
                   [&](TMemoryStream& clip, TKDXset* document, int32_t style) { convert(in, clip, document, style); });
 }
 
-void TKDXTextAttributes::InsertPlainText(TStream& in) {
+void TKDXTextAttributes::InsertPlainText(TStream& in, const std::string& caption) {
   const auto& convert = PlainTextConverter().textToClip;
   const bool wrapper = box_.WrapperMode();
-  InsertConverted(static_cast<bool>(convert), [&](TMemoryStream& clip, TKDXset* document, int32_t style) {
-    convert(in, clip, document, style, wrapper);
-  });
+  InsertConverted(
+      static_cast<bool>(convert),
+      [&](TMemoryStream& clip, TKDXset* document, int32_t style) { convert(in, clip, document, style, wrapper); }, caption);
 }
 
 }  // namespace vellum

@@ -90,7 +90,7 @@ struct SourceScene : Scene {
 // Plain text for the tests: the paragraphs' characters, and lines back as paragraphs in style 0.
 void RegisterTestPlainText() {
   PlainTextConversion c;
-  c.markupToText = [](TMemoryStream& markup, TKDXset*, TKDXtesto*) {
+  c.markupToText = [](TMemoryStream& markup, TKDXset*, TKDXtesto*, const std::function<TKDXoggetto*(int32_t)>&) {
     std::string out;
     bool inTag = false;
     for (uint8_t b : markup.Bytes()) {
