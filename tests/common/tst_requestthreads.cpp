@@ -1,5 +1,8 @@
 // The web and mail request threads against loopback HTTP and SMTP servers started by the test.
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslServer>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
@@ -34,6 +37,24 @@ std::unique_ptr<TStream> Lines(const std::string& text) {
 }
 
 std::string Std(const QString& s) { return s.toStdString(); }
+
+// A certificate for 127.0.0.1 that nobody vouches for, with its key (made by the openssl tool).
+struct Identity {
+  QSslCertificate certificate = QSslCertificate();
+  QSslKey key = QSslKey();
+  bool Valid() const { return !certificate.isNull() && !key.isNull(); }
+};
+Identity SelfSigned() {
+  QTemporaryDir dir;
+  QProcess p;
+  p.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                      "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "2", "-subj",
+                      "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return Identity();
+  QFile cert(dir.filePath("cert.pem")), key(dir.filePath("key.pem"));
+  if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) return Identity();
+  return {QSslCertificate(cert.readAll()), QSslKey(key.readAll(), QSsl::Ec)};
+}
 
 // What a completion saw.
 struct Calls {
@@ -188,6 +209,34 @@ class TestRequestThreads : public QObject {
     QCOMPARE(calls.count, 1);
   }
 
+  // The server's certificate is verified: one nobody vouches for ends the request before anything is
+  // sent, quietly as any request without a reply.
+  void untrustedWebServerGetsNothing() {
+    if (!QSslSocket::supportsSsl()) QSKIP("Qt has no TLS backend here");
+    const Identity identity = SelfSigned();
+    QVERIFY2(identity.Valid(), "openssl could not make a certificate");
+    QSslServer server;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(identity.certificate);
+    config.setPrivateKey(identity.key);
+    server.setSslConfiguration(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    int handshakes = 0, requests = 0;
+    connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
+    connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+      while (QTcpSocket* s = server.nextPendingConnection())
+        connect(s, &QTcpSocket::readyRead, this, [&requests] { ++requests; });
+    });
+    ScriptedPrompts prompts;
+    auto* t = new TOvWebThread("https://127.0.0.1:" + std::to_string(server.serverPort()) + "/form", Lines("a=1\r\n"),
+                               nullptr, nullptr);
+    QSignalSpy finished(t, &TOvWebThread::Finished);
+    QCOMPARE(WaitFinished(finished).value(0).toInt(), 0);
+    QCOMPARE(handshakes, 1);
+    QCOMPARE(requests, 0);
+    QVERIFY(prompts.Texts().empty());
+  }
+
   // A mail reaches the server with its envelope, its headers and its body (line breaks as CR LF, a
   // leading dot kept); the completion runs once in the main thread and nothing is shown.
   void mailReachesTheServer() {
@@ -297,6 +346,28 @@ class TestRequestThreads : public QObject {
     QSignalSpy finished(t, &TOvMailThread::Finished);
     QCOMPARE(WaitFinished(finished).value(0).toBool(), false);
     QVERIFY(server.Commands().contains("STARTTLS"));
+    for (const QByteArray& c : server.Commands()) QVERIFY2(!c.startsWith("MAIL"), c.constData());
+    QVERIFY(server.Mails().isEmpty());
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+  }
+
+  // After STARTTLS the server's certificate is verified: one nobody vouches for stops the mail, and
+  // the report says why.
+  void startTlsVerifiesTheCertificate() {
+    if (!QSslSocket::supportsSsl()) QSKIP("Qt has no TLS backend here");
+    const Identity identity = SelfSigned();
+    QVERIFY2(identity.Valid(), "openssl could not make a certificate");
+    ScriptedPrompts prompts;
+    LoopbackSmtpServer server;
+    server.SetOfferStartTls(true);
+    server.SetTlsIdentity(identity.certificate, identity.key);
+    auto* t = new TOvMailThread("me@example.org", "you@example.org", Std(server.Host()), "s", "secret text", nullptr,
+                                nullptr);
+    QSignalSpy finished(t, &TOvMailThread::Finished);
+    const QList<QVariant> args = WaitFinished(finished);
+    QCOMPARE(args.value(0).toBool(), false);
+    QVERIFY2(args.value(1).toString().contains("certificate"), qPrintable(args.value(1).toString()));
+    QCOMPARE(server.TlsHandshakesStarted(), 1);
     for (const QByteArray& c : server.Commands()) QVERIFY2(!c.startsWith("MAIL"), c.constData());
     QVERIFY(server.Mails().isEmpty());
     QCOMPARE(prompts.Texts().size(), size_t(1));
