@@ -1,6 +1,7 @@
 // The web and mail request threads against loopback HTTP and SMTP servers started by the test.
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QSslServer>
 #include <QTemporaryDir>
 #include <QTcpServer>
@@ -63,6 +64,16 @@ struct Calls {
   void Record() {
     ++count;
     inMainThread = inMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+  }
+};
+
+// The prompt double, also noting whether every box came up in the main thread.
+class MainThreadPrompts : public ScriptedPrompts {
+ public:
+  bool allInMainThread = true;
+  PromptAnswer Message(const PromptBox& box) override {
+    allInMainThread = allInMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    return ScriptedPrompts::Message(box);
   }
 };
 
@@ -133,7 +144,7 @@ class TestRequestThreads : public QObject {
     QFETCH(int, status);
     QFETCH(bool, withCompletion);
     QFETCH(int, completions);
-    ScriptedPrompts prompts;
+    MainThreadPrompts prompts;
     LoopbackHttpServer server;
     server.SetReply(status, "<html>reply</html>");
     Calls calls;
@@ -148,6 +159,7 @@ class TestRequestThreads : public QObject {
       QVERIFY(prompts.Texts().empty());
     else
       QCOMPARE(prompts.Texts(), std::vector<std::string>{url + " [" + std::to_string(status) + "]"});
+    QVERIFY(prompts.allInMainThread);
   }
 
   // A caller whose address carries a secret (a password field in the query) has another form shown.
@@ -310,7 +322,7 @@ class TestRequestThreads : public QObject {
     QFETCH(bool, refuse);
     QFETCH(QString, shownHost);
     QFETCH(QString, reason);
-    ScriptedPrompts prompts;
+    MainThreadPrompts prompts;
     LoopbackSmtpServer server;
     server.SetRefuseRecipients(refuse);
     const QString closed = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
@@ -331,6 +343,7 @@ class TestRequestThreads : public QObject {
     QVERIFY2(texts[0].rfind(start, 0) == 0, texts[0].c_str());
     QVERIFY2(texts[0].find(Std(reason)) != std::string::npos, texts[0].c_str());
     QCOMPARE(prompts.Records()[0].box.kind, PromptKind::Error);
+    QVERIFY(prompts.allInMainThread);
     if (!reason.isEmpty() && reason != "no SMTP server is set")
       QVERIFY(server.Commands().isEmpty());  // refused before connecting
   }
@@ -430,7 +443,43 @@ class TestRequestThreads : public QObject {
     QCOMPARE(unowned->parent(), QCoreApplication::instance());
     delete unowned;
   }
+
+  // A program that ends while its requests still wait for a server (they belong to the application)
+  // ends cleanly: the requests are cut off and their threads joined (this program again, in the role
+  // below, under the same sanitizers).
+  void programEndsWhileRequestsRun() {
+    LoopbackHttpServer server;
+    server.SetHolding(true);
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(), {"--end-while-requests-run", QString::number(server.Port())});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(server.WaitForRequests(1, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections(), 2, 30000);
+    program.write("end\n");
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+    QTRY_COMPARE(server.OpenConnections(), 0);
+  }
 };
 
-QTEST_GUILESS_MAIN(TestRequestThreads)
+// The role of programEndsWhileRequestsRun: starts a web request and a mail to the server at the given
+// port, and ends the program when a line arrives on its input.
+int EndWhileRequestsRun(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const std::string port = argv[2];
+  new TOvWebThread("http://127.0.0.1:" + port + "/slow", nullptr, nullptr, nullptr);
+  new TOvMailThread("me@example.org", "you@example.org", "127.0.0.1:" + port, "s", "t", nullptr, nullptr);
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  return app.exec();
+}
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--end-while-requests-run") return EndWhileRequestsRun(argc, argv);
+  QCoreApplication app(argc, argv);
+  TestRequestThreads test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_requestthreads.moc"
