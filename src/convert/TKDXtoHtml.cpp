@@ -70,7 +70,6 @@ std::string SplitExtension(const std::string& name, std::string& ext) {
 TKDXtoHtml::TKDXtoHtml(QObject* owner) : TKDXconv(owner) {}
 
 void TKDXtoHtml::ExportTextToStream(TMemoryStream&, TStream&) {}
-int32_t TKDXtoHtml::ImportFiles(const std::vector<std::string>&, uint8_t) { return -1; }
 void TKDXtoHtml::ImportStream(TStream&, TStream&, int32_t, uint8_t) {}
 
 // ---- names

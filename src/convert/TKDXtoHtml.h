@@ -30,7 +30,13 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   explicit TKDXtoHtml(QObject* owner = nullptr);
 
   // ---- settings
-  bool ImpPreview = false;
+  bool ImpPreview = false;    // an import stops after about 5000 characters of markup (a preview)
+  bool ImpSkipTables = false; // table tags are ignored; their cells' text runs on
+  // Files named by imported pages are read from the page's folder and below, or from this folder and
+  // below when the user chose one that holds the page.
+  std::string ImportRoot;
+  // What damaged or refused input spoiled during the last import, file by file.
+  std::vector<std::string> ImportProblems;
   bool ExpSepImage = false;   // pictures and stored files go into the folder ExpImages
   bool ExpOrigName = false;   // pictures and stored files keep their source file names
   bool ExpMetaTitle = true;
@@ -53,7 +59,13 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   // One page and its linked pages; the caller copies the files of its list. written gets each page
   // written (as page objects' indexes), once.
   void ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_t>& written, int32_t page);
-  int32_t ImportFiles(const std::vector<std::string>& files, uint8_t flag) override;  // not read here
+  // Each existing file becomes one page; the index of the first page made, -1 when none was made.
+  // Damage is listed once at the end (ImportProblems); what could be read is kept.
+  int32_t ImportFiles(const std::vector<std::string>& files, uint8_t flag) override;
+  // Fills result with the HTML and text files file links to, level by level (levels deep), each listed
+  // once, file itself left out. Only files in file's folder and below are listed or read.
+  void ListLinkedFiles(const std::string& file, std::vector<std::string>& result, int levels,
+                       const std::function<void()>& step = {});
   void ImportStream(TStream& source, TStream& dest, int32_t styleNumber, uint8_t wrapper) override;  // nothing
 
   // ---- names
