@@ -476,6 +476,9 @@ int EndWhileRequestsRun(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+  // The loopback servers are reached directly, whatever proxy the environment names.
+  qputenv("no_proxy", "127.0.0.1,localhost");
+  qputenv("NO_PROXY", "127.0.0.1,localhost");
   if (argc == 3 && std::string(argv[1]) == "--end-while-requests-run") return EndWhileRequestsRun(argc, argv);
   QCoreApplication app(argc, argv);
   TestRequestThreads test;
