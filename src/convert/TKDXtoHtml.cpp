@@ -210,6 +210,7 @@ std::string TKDXtoHtml::WriteFileSafely(const std::string& relativeName, const s
   TSafeFile file(path);
   file.Stream().WriteBytes(bytes);
   file.Commit();
+  NoteWritten(path);
   return path;
 }
 
@@ -325,6 +326,9 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   ResetNamesWhenSettingsChanged();
   names_.clear();
   claimed_.clear();
+  written_.clear();
+  helpContents_.clear();
+  helpIndex_.clear();
   try {
     WriteStyleSheet();
     std::vector<TKDXoggetto*> linked, files;
@@ -363,6 +367,7 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
       if (name.empty()) continue;
       const std::string path = ExportPath + "/" + name;
       if (!o->SaveContentToFile(path)) throw EStreamError("Cannot write " + path);
+      NoteWritten(path);
     }
   } catch (const EStreamError& e) {
     Fail(e.what());
@@ -413,7 +418,9 @@ void TKDXtoHtml::ExportPage(int32_t page) {
     for (TKDXoggetto* o : files) {
       if (!o || o->IsDeleted()) continue;
       const std::string name = TargetFileName(*o, 2);
-      if (!name.empty() && !o->SaveContentToFile(ExportPath + "/" + name)) throw EStreamError("Cannot write " + name);
+      if (name.empty()) continue;
+      if (!o->SaveContentToFile(ExportPath + "/" + name)) throw EStreamError("Cannot write " + name);
+      NoteWritten(ExportPath + "/" + name);
     }
   } catch (const EStreamError& e) {
     Fail(e.what());

@@ -97,6 +97,18 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   // The page marker of a page: a comment naming the page and the document.
   std::string PageMarker(const TKDXoggetto& page, bool leadingBreak) const;
 
+  // ---- HTML Help project (TKDXtoHtmlHelp.cpp), written after ExportPages from the same page list. They
+  // name only files that this export wrote; each gives false when its file could not be written (the
+  // user was told).
+  // The contents file (".hhc"), a sitemap of the tree of contents; nothing (and true) without a tree.
+  bool WriteHelpContents(const std::string& fileName, const std::vector<int32_t>& pages);
+  // The index file (".hhk"): keywords with their pages, and with titlesAsKeywords every page's title.
+  bool WriteHelpIndex(const std::string& fileName, const std::vector<int32_t>& pages, bool titlesAsKeywords);
+  // The project file (".hhp"): options, the page files and their context numbers.
+  bool WriteHelpProject(const std::string& fileName, const std::vector<int32_t>& pages);
+  // Whether the current export wrote the file (a name relative to ExportPath, or a full path).
+  bool Wrote(const std::string& name) const;
+
   // ---- parts shared with the tests
   // Text of the FONT/paragraph state machine for one page body (kinds: 0 text only, 1 BODY tag and text,
   // 6 BODY tag only). Nothing for a missing or deleted page.
@@ -128,6 +140,13 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   // The document's option CBindex: the cover page is exported under the values object's "index" name.
   bool CoverNameOption() const;
 
+  void NoteWritten(const std::string& path);
+  // The file of the current export's default topic: the cover page's, else the first listed page's.
+  std::string HelpDefaultTopic(const std::vector<int32_t>& pages);
+
+  // Full paths of the files the current export wrote (reset by ExportPages), and of its help files.
+  std::set<std::string> written_;
+  std::string helpContents_, helpIndex_;
   std::map<NameOwner, std::string> names_;
   std::map<std::string, NameOwner> claimed_;
   std::string namingKey_;

@@ -29,6 +29,13 @@ class TKDXtortf : public TKDXconv {
   // and the page index as 6 hexadecimal digits + ".rtf"; empty for anything but a page.
   std::string PageFileName(const TKDXoggetto* object) const;
   void AddWindowName(const std::string& name);
+  // ---- WinHelp project (TKDXtortfHelp.cpp), after ExportPages in HelpMode with the same page list
+  // The project file (".HPJ"): options, windows, context numbers of the pages, the topic file when the
+  // last export wrote it. False when it could not be written (the user was told).
+  bool WriteWinHelpProject(const std::string& fileName, const std::vector<int32_t>& pages);
+  // The contents file (".CNT") from the tree of contents, listing pages of the list and every chapter;
+  // nothing is written (and true given) when the document has no tree of contents.
+  bool WriteWinHelpContents(const std::string& fileName, const std::vector<int32_t>& pages);
   // Whether the last ExportPages wrote its file (a failure was shown to the user).
   bool LastExportWritten = false;
 
