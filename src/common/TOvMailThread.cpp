@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "common/RequestWorker.h"
 #include "common/uMessages.h"
@@ -159,9 +160,8 @@ std::string ComposeMessage(const std::string& sender, const std::string& recipie
 struct SmtpServer {
   std::string url;
   std::string shown;
-  std::string password;
+  std::vector<std::string> password;  // as written and decoded
   bool login = false;
-  bool implicitTls = false;
 };
 
 bool ParseServer(const std::string& given, SmtpServer& server, std::string& why) {
@@ -187,11 +187,13 @@ bool ParseServer(const std::string& given, SmtpServer& server, std::string& why)
   curl_free(part), part = nullptr;
   if (ok && curl_url_get(u, CURLUPART_USER, &part, 0) == CURLUE_OK) server.login = true;
   curl_free(part), part = nullptr;
-  if (ok && curl_url_get(u, CURLUPART_PASSWORD, &part, 0) == CURLUE_OK) {
-    server.password = part;
-    server.login = true;
+  for (unsigned flags : {0u, static_cast<unsigned>(CURLU_URLDECODE)}) {
+    if (ok && curl_url_get(u, CURLUPART_PASSWORD, &part, flags) == CURLUE_OK && *part) {
+      server.password.push_back(part);
+      server.login = true;
+    }
+    curl_free(part), part = nullptr;
   }
-  curl_free(part), part = nullptr;
   curl_url_cleanup(u);
   server.shown = hostName;
   if (!hostName.empty() && !port.empty()) server.shown += ":" + port;
@@ -203,7 +205,6 @@ bool ParseServer(const std::string& given, SmtpServer& server, std::string& why)
     why = "the SMTP server's address is not an smtp:// or smtps:// address";
     return false;
   }
-  server.implicitTls = schemeName == "smtps";
   return true;
 }
 
@@ -226,7 +227,7 @@ TOvMailThread::TOvMailThread(std::string sender, std::string recipient, std::str
     why = "the recipient address \"" + recipient + "\" is not valid";
   }
   shownServer_ = server.shown;
-  password_ = server.password;
+  passwords_ = server.password;
   CURL* h = worker_->Handle();
   int setup = CURLE_FAILED_INIT;
   if (!why.empty()) {
@@ -257,8 +258,8 @@ TOvMailThread::~TOvMailThread() {
 
 void TOvMailThread::Ended(bool sent, const std::string& reason) {
   std::string shownReason = reason;
-  if (!password_.empty())
-    for (size_t at; (at = shownReason.find(password_)) != std::string::npos;) shownReason.replace(at, password_.size(), "***");
+  for (const std::string& secret : passwords_)
+    for (size_t at; (at = shownReason.find(secret)) != std::string::npos;) shownReason.replace(at, secret.size(), "***");
   if (!sent) {
     QPointer<TOvMailThread> alive(this);
     ShowError("The e-mail to " + recipient_ + " could not be sent" +

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vellum {
 
@@ -45,7 +46,7 @@ class TOvMailThread : public QObject {
 
   std::string recipient_;
   std::string shownServer_;   // host and port, never a login
-  std::string password_;      // a password the server address holds: kept out of every text shown
+  std::vector<std::string> passwords_;  // a password the server address holds: kept out of every text shown
   std::string setupReason_;   // why the mail was refused before any connection
   QPointer<QObject> receiver_;
   bool hasReceiver_;  // a completion with an object runs only while the object lives

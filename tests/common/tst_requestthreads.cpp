@@ -1,5 +1,9 @@
 // The web and mail request threads against loopback HTTP and SMTP servers started by the test.
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
+#include <QSslServer>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QThread>
 #include <QtTest>
@@ -35,6 +39,24 @@ std::unique_ptr<TStream> Lines(const std::string& text) {
 
 std::string Std(const QString& s) { return s.toStdString(); }
 
+// A certificate for 127.0.0.1 that nobody vouches for, with its key (made by the openssl tool).
+struct Identity {
+  QSslCertificate certificate = QSslCertificate();
+  QSslKey key = QSslKey();
+  bool Valid() const { return !certificate.isNull() && !key.isNull(); }
+};
+Identity SelfSigned() {
+  QTemporaryDir dir;
+  QProcess p;
+  p.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                      "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem"), "-days", "2", "-subj",
+                      "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+  if (!p.waitForFinished(60000) || p.exitCode() != 0) return Identity();
+  QFile cert(dir.filePath("cert.pem")), key(dir.filePath("key.pem"));
+  if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) return Identity();
+  return {QSslCertificate(cert.readAll()), QSslKey(key.readAll(), QSsl::Ec)};
+}
+
 // What a completion saw.
 struct Calls {
   int count = 0;
@@ -42,6 +64,16 @@ struct Calls {
   void Record() {
     ++count;
     inMainThread = inMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+  }
+};
+
+// The prompt double, also noting whether every box came up in the main thread.
+class MainThreadPrompts : public ScriptedPrompts {
+ public:
+  bool allInMainThread = true;
+  PromptAnswer Message(const PromptBox& box) override {
+    allInMainThread = allInMainThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    return ScriptedPrompts::Message(box);
   }
 };
 
@@ -112,7 +144,7 @@ class TestRequestThreads : public QObject {
     QFETCH(int, status);
     QFETCH(bool, withCompletion);
     QFETCH(int, completions);
-    ScriptedPrompts prompts;
+    MainThreadPrompts prompts;
     LoopbackHttpServer server;
     server.SetReply(status, "<html>reply</html>");
     Calls calls;
@@ -127,6 +159,7 @@ class TestRequestThreads : public QObject {
       QVERIFY(prompts.Texts().empty());
     else
       QCOMPARE(prompts.Texts(), std::vector<std::string>{url + " [" + std::to_string(status) + "]"});
+    QVERIFY(prompts.allInMainThread);
   }
 
   // A caller whose address carries a secret (a password field in the query) has another form shown.
@@ -186,6 +219,34 @@ class TestRequestThreads : public QObject {
     QCOMPARE(server.Requests().size(), 2);
     QCOMPARE(server.Requests()[1].target, QByteArray("/new"));
     QCOMPARE(calls.count, 1);
+  }
+
+  // The server's certificate is verified: one nobody vouches for ends the request before anything is
+  // sent, quietly as any request without a reply.
+  void untrustedWebServerGetsNothing() {
+    if (!QSslSocket::supportsSsl()) QSKIP("Qt has no TLS backend here");
+    const Identity identity = SelfSigned();
+    QVERIFY2(identity.Valid(), "openssl could not make a certificate");
+    QSslServer server;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(identity.certificate);
+    config.setPrivateKey(identity.key);
+    server.setSslConfiguration(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    int handshakes = 0, requests = 0;
+    connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
+    connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+      while (QTcpSocket* s = server.nextPendingConnection())
+        connect(s, &QTcpSocket::readyRead, this, [&requests] { ++requests; });
+    });
+    ScriptedPrompts prompts;
+    auto* t = new TOvWebThread("https://127.0.0.1:" + std::to_string(server.serverPort()) + "/form", Lines("a=1\r\n"),
+                               nullptr, nullptr);
+    QSignalSpy finished(t, &TOvWebThread::Finished);
+    QCOMPARE(WaitFinished(finished).value(0).toInt(), 0);
+    QCOMPARE(handshakes, 1);
+    QCOMPARE(requests, 0);
+    QVERIFY(prompts.Texts().empty());
   }
 
   // A mail reaches the server with its envelope, its headers and its body (line breaks as CR LF, a
@@ -261,7 +322,7 @@ class TestRequestThreads : public QObject {
     QFETCH(bool, refuse);
     QFETCH(QString, shownHost);
     QFETCH(QString, reason);
-    ScriptedPrompts prompts;
+    MainThreadPrompts prompts;
     LoopbackSmtpServer server;
     server.SetRefuseRecipients(refuse);
     const QString closed = QStringLiteral("127.0.0.1:%1").arg(ClosedPort());
@@ -282,6 +343,7 @@ class TestRequestThreads : public QObject {
     QVERIFY2(texts[0].rfind(start, 0) == 0, texts[0].c_str());
     QVERIFY2(texts[0].find(Std(reason)) != std::string::npos, texts[0].c_str());
     QCOMPARE(prompts.Records()[0].box.kind, PromptKind::Error);
+    QVERIFY(prompts.allInMainThread);
     if (!reason.isEmpty() && reason != "no SMTP server is set")
       QVERIFY(server.Commands().isEmpty());  // refused before connecting
   }
@@ -297,6 +359,28 @@ class TestRequestThreads : public QObject {
     QSignalSpy finished(t, &TOvMailThread::Finished);
     QCOMPARE(WaitFinished(finished).value(0).toBool(), false);
     QVERIFY(server.Commands().contains("STARTTLS"));
+    for (const QByteArray& c : server.Commands()) QVERIFY2(!c.startsWith("MAIL"), c.constData());
+    QVERIFY(server.Mails().isEmpty());
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+  }
+
+  // After STARTTLS the server's certificate is verified: one nobody vouches for stops the mail, and
+  // the report says why.
+  void startTlsVerifiesTheCertificate() {
+    if (!QSslSocket::supportsSsl()) QSKIP("Qt has no TLS backend here");
+    const Identity identity = SelfSigned();
+    QVERIFY2(identity.Valid(), "openssl could not make a certificate");
+    ScriptedPrompts prompts;
+    LoopbackSmtpServer server;
+    server.SetOfferStartTls(true);
+    server.SetTlsIdentity(identity.certificate, identity.key);
+    auto* t = new TOvMailThread("me@example.org", "you@example.org", Std(server.Host()), "s", "secret text", nullptr,
+                                nullptr);
+    QSignalSpy finished(t, &TOvMailThread::Finished);
+    const QList<QVariant> args = WaitFinished(finished);
+    QCOMPARE(args.value(0).toBool(), false);
+    QVERIFY2(args.value(1).toString().contains("certificate"), qPrintable(args.value(1).toString()));
+    QCOMPARE(server.TlsHandshakesStarted(), 1);
     for (const QByteArray& c : server.Commands()) QVERIFY2(!c.startsWith("MAIL"), c.constData());
     QVERIFY(server.Mails().isEmpty());
     QCOMPARE(prompts.Texts().size(), size_t(1));
@@ -359,7 +443,46 @@ class TestRequestThreads : public QObject {
     QCOMPARE(unowned->parent(), QCoreApplication::instance());
     delete unowned;
   }
+
+  // A program that ends while its requests still wait for a server (they belong to the application)
+  // ends cleanly: the requests are cut off and their threads joined (this program again, in the role
+  // below, under the same sanitizers).
+  void programEndsWhileRequestsRun() {
+    LoopbackHttpServer server;
+    server.SetHolding(true);
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(), {"--end-while-requests-run", QString::number(server.Port())});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(server.WaitForRequests(1, 30000));
+    QTRY_COMPARE_WITH_TIMEOUT(server.OpenConnections(), 2, 30000);
+    program.write("end\n");
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+    QTRY_COMPARE(server.OpenConnections(), 0);
+  }
 };
 
-QTEST_GUILESS_MAIN(TestRequestThreads)
+// The role of programEndsWhileRequestsRun: starts a web request and a mail to the server at the given
+// port, and ends the program when a line arrives on its input.
+int EndWhileRequestsRun(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const std::string port = argv[2];
+  new TOvWebThread("http://127.0.0.1:" + port + "/slow", nullptr, nullptr, nullptr);
+  new TOvMailThread("me@example.org", "you@example.org", "127.0.0.1:" + port, "s", "t", nullptr, nullptr);
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+  return app.exec();
+}
+
+int main(int argc, char** argv) {
+  // The loopback servers are reached directly, whatever proxy the environment names.
+  qputenv("no_proxy", "127.0.0.1,localhost");
+  qputenv("NO_PROXY", "127.0.0.1,localhost");
+  if (argc == 3 && std::string(argv[1]) == "--end-while-requests-run") return EndWhileRequestsRun(argc, argv);
+  QCoreApplication app(argc, argv);
+  TestRequestThreads test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_requestthreads.moc"

@@ -3,11 +3,29 @@
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 namespace testnet {
+
+namespace {
+
+// Its connections are TLS-capable sockets, so that STARTTLS can turn them to TLS.
+class StartTlsServer : public QTcpServer {
+ protected:
+  void incomingConnection(qintptr descriptor) override {
+    auto* s = new QSslSocket(this);
+    if (!s->setSocketDescriptor(descriptor)) {
+      delete s;
+      return;
+    }
+    addPendingConnection(s);
+  }
+};
+
+}  // namespace
 
 QByteArray LoopbackSmtpServer::Mail::Header(const QByteArray& name) const {
   const qsizetype end = message.indexOf("\r\n\r\n");
@@ -30,7 +48,7 @@ QByteArray LoopbackSmtpServer::Mail::Body() const {
   return end < 0 ? QByteArray() : message.mid(end + 4);
 }
 
-LoopbackSmtpServer::LoopbackSmtpServer() : server_(std::make_unique<QTcpServer>()) {
+LoopbackSmtpServer::LoopbackSmtpServer() : server_(std::make_unique<StartTlsServer>()) {
   if (!server_->listen(QHostAddress::LocalHost, 0)) qFatal("loopback SMTP server: cannot listen");
   QObject::connect(server_.get(), &QTcpServer::newConnection, server_.get(), [this] { Accept(); });
 }
@@ -40,6 +58,11 @@ LoopbackSmtpServer::~LoopbackSmtpServer() {
     s->disconnect();
     s->abort();
   }
+}
+
+void LoopbackSmtpServer::SetTlsIdentity(const QSslCertificate& certificate, const QSslKey& key) {
+  certificate_ = certificate;
+  key_ = key;
 }
 
 quint16 LoopbackSmtpServer::Port() const { return server_->serverPort(); }
@@ -106,8 +129,17 @@ void LoopbackSmtpServer::Command(QTcpSocket* socket, Session& s, const QByteArra
     s.mail.helo = argument;
     socket->write("250 loopback\r\n");
   } else if (verb == "STARTTLS" && offerStartTls_) {
-    s.tls = true;
     socket->write("220 Go ahead\r\n");
+    if (certificate_.isNull()) {
+      s.tls = true;
+    } else {
+      auto* ssl = static_cast<QSslSocket*>(socket);
+      ssl->flush();
+      ssl->setLocalCertificate(certificate_);
+      ssl->setPrivateKey(key_);
+      ++handshakes_;
+      ssl->startServerEncryption();
+    }
   } else if (verb == "MAIL" && argument.toUpper().startsWith("FROM:")) {
     s.mail.from = argument.mid(5).trimmed();
     const qsizetype blank = s.mail.from.indexOf(' ');  // parameters such as SIZE=

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <memory>
 
@@ -35,9 +37,12 @@ class LoopbackSmtpServer {
   // "127.0.0.1:<port>", as the SMTP server setting names it.
   QString Host() const;
 
-  // Advertises STARTTLS after EHLO and answers it with 220; this server speaks no TLS, so whatever
-  // the client sends next ends the connection.
+  // Advertises STARTTLS after EHLO and answers it with 220. Without a certificate this server speaks no
+  // TLS, so whatever the client sends next ends the connection; with one (SetTlsIdentity) it starts a
+  // TLS handshake as that identity and goes on speaking SMTP inside it.
   void SetOfferStartTls(bool offer) { offerStartTls_ = offer; }
+  void SetTlsIdentity(const QSslCertificate& certificate, const QSslKey& key);
+  int TlsHandshakesStarted() const { return handshakes_; }
   // Refuses every RCPT TO with 550.
   void SetRefuseRecipients(bool refuse) { refuseRecipients_ = refuse; }
 
@@ -52,7 +57,7 @@ class LoopbackSmtpServer {
     Mail mail;
     QByteArray buffer;
     bool inData = false;
-    bool tls = false;  // after STARTTLS: nothing more is understood
+    bool tls = false;  // after STARTTLS without a certificate: nothing more is understood
   };
   void Accept();
   void Read(QTcpSocket* socket);
@@ -64,6 +69,9 @@ class LoopbackSmtpServer {
   QList<QByteArray> commands_;
   bool offerStartTls_ = false;
   bool refuseRecipients_ = false;
+  QSslCertificate certificate_;
+  QSslKey key_;
+  int handshakes_ = 0;
 };
 
 }  // namespace testnet
