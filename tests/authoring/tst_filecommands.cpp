@@ -242,6 +242,24 @@ class TstFileCommands : public QObject {
     QVERIFY(rtf.find("first page") < rtf.find("\\sect") && rtf.find("\\sect") < rtf.find("second page"));
   }
 
+  // An HTML file opens as a new document whose page holds the file's text and formats.
+  void htmlOpens() {
+    Fixture f;
+    const std::string in = f.root + "/notes.html";
+    {
+      std::ofstream(in) << "<html><head><title>Notes</title></head><body><h1>Heading</h1><p>some <b>bold</b> text</p></body></html>";
+    }
+    QCOMPARE(int(OpenByType(f.c, in, false, true)), int(OpenOutcome::Opened));
+    QCOMPARE(f.window.replaced, 1);
+    QVERIFY(f.window.caption.find("notes.html") != std::string::npos);
+    QVERIFY(f.doc.ObjectCount(testoHtml) >= 1);
+    const std::string out = f.root + "/out.txt";
+    QVERIFY(SaveAsType(f.c, out, -1, false, false));
+    std::ifstream back(out);
+    const std::string text((std::istreambuf_iterator<char>(back)), {});
+    QVERIFY2(text.find("Heading") != std::string::npos && text.find("some bold text") != std::string::npos, text.c_str());
+  }
+
   // Recent files: the same file on disk is one entry, however it is named; five at most, newest last.
   void recentFiles() {
     Fixture f;

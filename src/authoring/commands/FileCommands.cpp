@@ -8,6 +8,7 @@
 #include "authoring/RecentFiles.h"
 #include "common/NameText.h"
 #include "common/uMessages.h"
+#include "convert/TKDXtoHtml.h"
 #include "convert/TKDXtortf.h"
 #include "document/uKDXset.h"
 #include "platform/UserPrompts.h"
@@ -24,7 +25,7 @@ bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
 }
 
 const std::initializer_list<const char*> kPictures = {".gif", ".jpg", ".wmf", ".jpeg", ".bmp"};
-const std::initializer_list<const char*> kImports = {".txt", ".ini", ".asc", ".rtf", ".pas", ".c", ".cpp", ".doc", ".wri", ".htm", ".html"};
+const std::initializer_list<const char*> kImports = {".txt", ".ini", ".asc", ".rtf", ".pas", ".c", ".cpp", ".doc", ".wri"};
 
 PromptAnswer Ask3(CommandContext& c, const std::string& text) {
   return c.prompts.Message({PromptKind::Question, ProgramTitle, text, PromptButtons::YesNoCancel});
@@ -147,14 +148,21 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
     return LoadDocument(c, name, false) ? OpenOutcome::Opened : OpenOutcome::Failed;
   }
   if (OneOf(ext, kPictures)) return OpenOutcome::Nothing;
-  if (ext == ".rtf") {
-    // Imported into a new document, a page for every page or section break; the document keeps the
-    // file's name, so a later Save asks for a document name.
+  const bool html = ext == ".htm" || ext == ".html";
+  if (ext == ".rtf" || html) {
+    // Imported into a new document (RTF: a page for every page or section break; HTML: one page); the
+    // document keeps the file's name, so a later Save asks for a document name.
     if (askToSave) AskSaveChanges(c);
     c.document.NewDocument();
-    TKDXtortf rtf;
-    rtf.LinkedKDXset = &c.document;
-    rtf.ImportFiles({name}, 1);
+    if (html) {
+      TKDXtoHtml reader;
+      reader.LinkedKDXset = &c.document;
+      reader.ImportFiles({name}, 0);
+    } else {
+      TKDXtortf rtf;
+      rtf.LinkedKDXset = &c.document;
+      rtf.ImportFiles({name}, 1);
+    }
     SetDocumentCaption(c, name);
     AddRecentFile(c, name);
     SetModified(c, false);
