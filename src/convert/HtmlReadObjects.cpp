@@ -14,6 +14,7 @@
 #include "convert/HtmlReader.h"
 #include "convert/HtmlTableRepair.h"
 #include "document/FormRecords.h"
+#include "document/NewObject.h"
 #include "document/uKDXset.h"
 #include "platform/Win1252.h"
 #include "views/ImageAreas.h"
@@ -76,14 +77,7 @@ HtmlObjectWork& Work(HtmlReader& r) {
   return *r.objectWork;
 }
 
-TKDXoggetto* NewObject(TKDXset& doc, int kind) {
-  auto* o = new TKDXoggetto;
-  o->SetOwner(&doc);
-  o->SetKind(kind);
-  o->ResetToDefaults();
-  o->InitContent();
-  return o;
-}
+TKDXoggetto* NewObject(TKDXset& doc, int kind) { return NewDocumentObject(&doc, kind); }
 
 std::string Lower(std::string_view s) { return LowerCase1252(s); }
 

@@ -14,6 +14,7 @@
 #include "common/UnitOfMeasure.h"
 #include "convert/HtmlEscape.h"
 #include "convert/TKDXtoHtml.h"
+#include "document/NewObject.h"
 #include "document/uKDXset.h"
 #include "document/uKDXtesto.h"
 #include "platform/Win1252.h"
@@ -961,11 +962,7 @@ void HtmlReader::Declaration() {
   if (markedExport && At(src, start, "<!zt_c")) {
     if (!doc) return;
     const std::string text = TextToHtml(src.substr(start + 6, e - 1 - (start + 6)));
-    auto* c = new TKDXoggetto;
-    c->SetOwner(doc);
-    c->SetKind(shortObj);
-    c->ResetToDefaults();
-    c->InitContent();
+    auto* c = NewDocumentObject(doc, shortObj);
     c->Record().SetU8(4, 10);
     c->Record().SetI32(5, 1);
     c->SetFirstStreamText(text);
@@ -997,11 +994,7 @@ void HtmlReader::ProcessingInstruction() {
   if (!ParseTag(pos)) return Damaged();
   pos = tagEnd;
   if (!doc) return;
-  auto* o = new TKDXoggetto;
-  o->SetOwner(doc);
-  o->SetKind(shortObj);
-  o->ResetToDefaults();
-  o->InitContent();
+  auto* o = NewDocumentObject(doc, shortObj);
   o->Record().SetU8(4, 15);
   o->Record().SetI32(5, AttrInt("ORDER", 0, INT32_MIN, INT32_MAX));
   o->Register(-1);
@@ -1010,11 +1003,7 @@ void HtmlReader::ProcessingInstruction() {
 
 TKDXoggetto* HtmlReader::MakeRawObject(size_t start, size_t end, int subType) {
   if (!doc || end < start) return nullptr;
-  auto* o = new TKDXoggetto;
-  o->SetOwner(doc);
-  o->SetKind(shortObj);
-  o->ResetToDefaults();
-  o->InitContent();
+  auto* o = NewDocumentObject(doc, shortObj);
   o->Record().SetU8(4, static_cast<uint8_t>(subType));
   const std::string text = src.substr(start, end - start);
   if (subType == 10) {
@@ -1069,11 +1058,7 @@ TKDXoggetto* HtmlReader::MakeLink(std::string_view hrefValue, bool append) {
         decoded += path[i] == '\\' ? '/' : path[i];
       }
     const fs::path full = fs::weakly_canonical(fs::path(folder) / decoded, ec);
-    auto* l = new TKDXoggetto;
-    l->SetOwner(doc);
-    l->SetKind(speclink);
-    l->ResetToDefaults();
-    l->InitContent();
+    auto* l = NewDocumentObject(doc, speclink);
     l->SetStatus(6);
     l->Record().SetI32(13, -1);
     l->SetFirstStreamText(full.string());
@@ -1357,11 +1342,7 @@ int32_t HtmlReader::MakePage() {
   if (bgColor >= 0) r.SetI32(101, bgColor);
   if (!title.empty()) page->SetName(title.substr(0, kMaxTitle));
   for (size_t i = 0; i < keywords.size() && i < static_cast<size_t>(kMaxKeywords); ++i) {
-    auto* k = new TKDXoggetto;
-    k->SetOwner(doc);
-    k->SetKind(keyword);
-    k->ResetToDefaults();
-    k->InitContent();
+    auto* k = NewDocumentObject(doc, keyword);
     k->SetName(keywords[i]);
     TKDXoggetto* use = doc->FindEqualObject(*k);
     if (use) {

@@ -10,6 +10,7 @@
 #include "common/NameText.h"
 #include "common/uMessages.h"
 #include "document/MetafileSize.h"
+#include "document/NewObject.h"
 #include "document/PictureCodecs.h"
 #include "document/uKDXset.h"
 #include "platform/SafeFile.h"
@@ -20,14 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TKDXoggetto* NewOwned(TKDXset& doc, int kind) {
-  auto* o = new TKDXoggetto;
-  o->SetOwner(&doc);
-  o->SetKind(kind);
-  o->ResetToDefaults();
-  o->InitContent();
-  return o;
-}
+TKDXoggetto* NewOwned(TKDXset& doc, int kind) { return NewDocumentObject(&doc, kind); }
 
 bool InsideFolder(const std::string& path, const std::string& folder) {
   if (path.empty() || folder.empty()) return false;
