@@ -253,11 +253,15 @@ class TstFileCommands : public QObject {
     QCOMPARE(f.window.replaced, 1);
     QVERIFY(f.window.caption.find("notes.html") != std::string::npos);
     QVERIFY(f.doc.ObjectCount(testoHtml) >= 1);
-    const std::string out = f.root + "/out.txt";
+    // Written back out as RTF, the page holds the heading and the bold word with its format.
+    const std::string out = f.root + "/out.rtf";
     QVERIFY(SaveAsType(f.c, out, -1, false, false));
     std::ifstream back(out);
-    const std::string text((std::istreambuf_iterator<char>(back)), {});
-    QVERIFY2(text.find("Heading") != std::string::npos && text.find("some bold text") != std::string::npos, text.c_str());
+    const std::string rtf((std::istreambuf_iterator<char>(back)), {});
+    const size_t heading = rtf.find("Heading"), some = rtf.find("some"), bold = rtf.find("bold");
+    QVERIFY2(heading != std::string::npos && some != std::string::npos && bold != std::string::npos, rtf.c_str());
+    const size_t boldOn = rtf.find("\\b\\", some);  // bold switched on between "some " and "bold"
+    QVERIFY(heading < some && some < boldOn && boldOn < bold);
   }
 
   // Recent files: the same file on disk is one entry, however it is named; five at most, newest last.
