@@ -14,18 +14,17 @@ class TKDXtesto;
 class TKDXoggetto;
 
 struct PlainTextConversion {
-  // The plain text of paragraph markup (ended by a 0 byte) of the page, without a terminator; inlineModel
-  // finds the object of an inline-object marker (reference markers of a wrapper text become their texts).
-  std::function<std::string(TMemoryStream& markup, TKDXset* document, TKDXtesto* page,
-                            const std::function<TKDXoggetto*(int32_t)>& inlineModel)>
-      markupToText;
+  // Paragraph markup (ended by a 0 byte) of the page into another format; inlineModel finds the object
+  // of an inline-object marker.
+  using MarkupConverter = std::function<std::string(TMemoryStream& markup, TKDXset* document, TKDXtesto* page,
+                                                    const std::function<TKDXoggetto*(int32_t)>& inlineModel)>;
+  // The plain text of the markup, without a terminator (reference markers of a wrapper text become
+  // their texts).
+  MarkupConverter markupToText;
   // A text clip (version 1) of the plain text, one paragraph per line in the style, or in wrapper mode.
   std::function<void(TStream& text, TStream& clip, TKDXset* document, int32_t style, bool wrapper)> textToClip;
-  // RTF of paragraph markup: a complete document ended by a 0 byte; inlineModel finds the object of an
-  // inline-object marker.
-  std::function<std::string(TMemoryStream& markup, TKDXset* document, TKDXtesto* page,
-                            const std::function<TKDXoggetto*(int32_t)>& inlineModel)>
-      markupToRtf;
+  // RTF of the markup: a complete document ended by a 0 byte.
+  MarkupConverter markupToRtf;
   // A text clip (version 1) of pasted RTF; the styles and pictures it brings join the document.
   std::function<void(TStream& rtf, TStream& clip, TKDXset* document, int32_t style)> rtfToClip;
 };

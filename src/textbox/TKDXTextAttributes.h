@@ -11,6 +11,7 @@
 #include "platform/Streams.h"
 #include "text/TMyFont.h"
 #include "textbox/BoxText.h"
+#include "textbox/PlainTextConversion.h"
 
 namespace vellum {
 
@@ -142,6 +143,8 @@ class TKDXTextAttributes {
   template <typename Apply>
   void ApplyValue(Field field, const std::string& caption, bool alwaysStart, Apply apply);
   TMyFont CurrentWithPending() const;
+  // The selection's markup through a registered converter into out (nothing without a converter).
+  void SaveSelectionConverted(TStream& out, const PlainTextConversion::MarkupConverter& convert);
   // Splits paragraph i at character c: the second half becomes paragraph i + 1 (no undo step, no layout).
   void SplitParagraph(int32_t i, int32_t c);
   // Frees the characters from <= i < to of p: their inline objects go with their views.

@@ -287,8 +287,7 @@ void TKDXTextAttributes::ReadTextClip(TStream& stream, const std::string& captio
 
 // ---------------------------------------------------------------------------------------------- plain text
 
-void TKDXTextAttributes::SaveSelectionAsText(TStream& out) {
-  const auto& convert = PlainTextConverter().markupToText;
+void TKDXTextAttributes::SaveSelectionConverted(TStream& out, const PlainTextConversion::MarkupConverter& convert) {
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
   if (!convert || s.paragraph < 0 || e.paragraph < 0) return;
   TMemoryStream markup;
@@ -298,16 +297,9 @@ void TKDXTextAttributes::SaveSelectionAsText(TStream& out) {
                          [this](int32_t ref) { return box_.InlineModel(ref); }));
 }
 
-void TKDXTextAttributes::SaveSelectionAsRtf(TStream& out) {
-  const auto& convert = PlainTextConverter().markupToRtf;
-  const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
-  if (!convert || s.paragraph < 0 || e.paragraph < 0) return;
-  TMemoryStream markup;
-  WriteSelectionMarkup(markup);
-  markup.SetPosition(0);
-  out.WriteBytes(convert(markup, box_.ClipDocument(), box_.ClipPageText(),
-                         [this](int32_t ref) { return box_.InlineModel(ref); }));
-}
+void TKDXTextAttributes::SaveSelectionAsText(TStream& out) { SaveSelectionConverted(out, PlainTextConverter().markupToText); }
+
+void TKDXTextAttributes::SaveSelectionAsRtf(TStream& out) { SaveSelectionConverted(out, PlainTextConverter().markupToRtf); }
 
 void TKDXTextAttributes::InsertConverted(bool converterPresent,
                                          const std::function<void(TMemoryStream& clip, TKDXset* document, int32_t style)>& convert,
