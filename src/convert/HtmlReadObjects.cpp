@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "common/ByteFields.h"
@@ -147,6 +149,35 @@ bool TagAt(HtmlReader& r, size_t at) {
   return r.ParseTag(at);
 }
 
+// Steps to the next tag inside an element whose children are `inner` (their end tags too when
+// innerEnds): true with the cursor after that tag. False when the element's end tag was read, the file
+// ended, or any other tag comes, which is left under the cursor to be read as usual. Text is skipped.
+bool NextInnerTag(HtmlReader& r, std::string_view element, std::initializer_list<std::string_view> inner, bool innerEnds) {
+  for (;;) {
+    size_t at = r.pos;
+    while (at < r.length && r.src[at] != '<') ++at;
+    if (at >= r.length) {
+      r.pos = r.length;
+      return false;
+    }
+    if (!TagAt(r, at)) {
+      r.pos = at + 1;
+      continue;
+    }
+    if (r.tagName == element && r.endTag) {
+      r.pos = r.tagEnd;
+      return false;
+    }
+    const bool child = std::find(inner.begin(), inner.end(), std::string_view(r.tagName)) != inner.end();
+    if (!child || (r.endTag && !innerEnds)) {
+      r.pos = r.tagStart = r.tagEnd = at;
+      return false;
+    }
+    r.pos = r.tagEnd;
+    return true;
+  }
+}
+
 // The "<" of the element's next end tag from `from`, or npos; an end tag further than kMaxElementText
 // away counts as none. Each search's result is kept, so a page full of elements without their end tags
 // is still read in one pass.
@@ -242,27 +273,7 @@ void HtmlReader::ReadMap() {
   for (int k = 0; k < kMaxAreas; ++k) WriteZonaRecord(TZonaRecord{}, block.data() + k * kAreaEntryBytes);
   int slot = 0;
   // The areas run up to the end tag of the map; any other tag ends them too (it is read as usual).
-  for (;;) {
-    size_t at = pos;
-    while (at < length && src[at] != '<') ++at;
-    if (at >= length) {
-      pos = length;
-      break;
-    }
-    if (!TagAt(*this, at)) {
-      pos = at + 1;
-      continue;
-    }
-    if (tagName == "map" && endTag) {
-      pos = tagEnd;
-      break;
-    }
-    if (tagName != "area" || endTag) {
-      // The cursor is left on that tag; the next step parses it again.
-      pos = tagStart = tagEnd = at;
-      break;
-    }
-    pos = tagEnd;
+  while (NextInnerTag(*this, "map", {"area"}, false)) {
     if (slot >= kMaxAreas) continue;
     TZonaRecord z;
     z.left = static_cast<int16_t>(10 * slot);
@@ -395,26 +406,7 @@ void HtmlReader::ReadSelect() {
   std::string items;
   int count = 0;
   // The options run up to the end tag of the list; any other tag but OPTION and OPTGROUP ends them.
-  for (;;) {
-    size_t at = pos;
-    while (at < length && src[at] != '<') ++at;
-    if (at >= length) {
-      pos = length;
-      break;
-    }
-    if (!TagAt(*this, at)) {
-      pos = at + 1;
-      continue;
-    }
-    if (tagName == "select" && endTag) {
-      pos = tagEnd;
-      break;
-    }
-    if (tagName != "option" && tagName != "optgroup") {
-      pos = tagStart = tagEnd = at;
-      break;
-    }
-    pos = tagEnd;
+  while (NextInnerTag(*this, "select", {"option", "optgroup"}, true)) {
     if (tagName != "option" || endTag || count >= kMaxOptions) continue;
     const std::string value = Text(*this, "VALUE");
     const bool selected = HasAttr("SELECTED");
