@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "document/uBlowFish.h"
+#include "document/protection/TBlowFish.h"
 
 using namespace vellum;
 

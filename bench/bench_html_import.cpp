@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "convert/TKDXtoHtml.h"
-#include "document/uKDXset.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/RtfBook.h"

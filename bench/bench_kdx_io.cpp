@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TextBoxLayer.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 
 using namespace vellum;
 

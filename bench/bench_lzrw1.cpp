@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "document/uLZR.h"
-#include "document/ulzrw1.h"
+#include "document/protection/TLZR.h"
+#include "document/protection/Tlzrw1.h"
 
 using namespace vellum;
 using Bytes = std::vector<uint8_t>;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "support/DocumentObjects.h"
 
 using namespace vellum;

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "document/TKDXpicture.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/ViewsLayer.h"
 
 using namespace vellum;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "support/DocumentObjects.h"
-#include "views/PageSetup.h"
-#include "views/TKDXpageP.h"
+#include "views/print/PageSetup.h"
+#include "views/print/TKDXpageP.h"
 #include "views/ViewsLayer.h"
 
 using namespace vellum;

@@ -10,12 +10,12 @@
 #include <functional>
 
 #include "BenchSupport.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 #include "authoring/SampleEbook.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "reader/TMainForm.h"
-#include "views/FramePageView.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "convert/TKDXtoTxt.h"
-#include "convert/TKDXtortf.h"
-#include "document/uKDXset.h"
+#include "convert/text/TKDXtoTxt.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "document/TKDXset.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"

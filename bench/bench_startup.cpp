@@ -14,7 +14,7 @@
 #include "authoring/AuthoringMain.h"
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 #include "textbox/TextBoxLayer.h"
 
 using namespace vellum;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "convert/TKDXtoTxt.h"
-#include "document/uKDXset.h"
+#include "convert/text/TKDXtoTxt.h"
+#include "document/TKDXset.h"
 #include "platform/Folders.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"

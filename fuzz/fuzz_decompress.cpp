@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "document/uLZR.h"
-#include "document/ulzrw1.h"
+#include "document/protection/TLZR.h"
+#include "document/protection/Tlzrw1.h"
 #include "support/Lzrw1Reference.h"
 
 using namespace vellum;

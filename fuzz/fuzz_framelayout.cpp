@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "document/TNonVisCornice.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "support/DocumentObjects.h"
 
 using namespace vellum;

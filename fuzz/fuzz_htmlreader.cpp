@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/TKDXtoHtml.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/FuzzBoxApp.h"
 #include "support/TestFiles.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 

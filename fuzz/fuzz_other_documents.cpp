@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "document/DocumentHeader.h"
-#include "document/uKDXkinds.h"
-#include "document/uKDXset.h"
-#include "document/uPagePasswords.h"
+#include "document/storage/DocumentHeader.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXset.h"
+#include "document/protection/PagePasswords.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/Streams.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/HelpProjectText.h"
-#include "convert/PageMarkers.h"
+#include "convert/help/HelpProjectText.h"
+#include "convert/html/PageMarkers.h"
 
 using namespace vellum;
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "document/PageTextServices.h"
+#include "document/pagetext/PageTextServices.h"
 #include "document/TKDXorderedTree.h"
-#include "document/u3propLoader.h"
-#include "document/uKDXset.h"
+#include "document/TOvPropLoader.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/FuzzBoxApp.h"
-#include "textbox/InlineObjectView.h"
+#include "textbox/controls/InlineObjectView.h"
 #include "textbox/TextBoxLayer.h"
 
 using namespace vellum;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "document/uProtectedContent.h"
+#include "document/protection/ProtectedContent.h"
 
 using namespace vellum;
 

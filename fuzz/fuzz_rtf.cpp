@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/TKDXtortf.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/FuzzBoxApp.h"
 
 using namespace vellum;

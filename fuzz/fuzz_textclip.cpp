@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "document/TextClip.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/pagetext/TextClip.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/FuzzBoxApp.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TextBoxLayer.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/TKDXbox.h"
 
 using namespace vellum;
 using kdxtest::AddObject;

@@ -11,8 +11,8 @@
 #include "authoring/install/AuthoringRegistration.h"
 #include "common/OptionStore.h"
 #include "convert/ConvertLayer.h"
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
 #include "textbox/TextBoxLayer.h"
 
 namespace vellum {

@@ -1,7 +1,7 @@
 // Where the Edit menu's clipboard commands go: the editor's cut, copy and paste entry points.
 #include "authoring/EditorClipboard.h"
 
-#include "textbox/uKDXbox.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

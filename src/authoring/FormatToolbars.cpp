@@ -16,12 +16,12 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/HexText.h"
 #include "common/UnitOfMeasure.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
 #include "text/StyleRecord.h"
-#include "textbox/TKDXParaAttributes.h"
-#include "textbox/TKDXTextAttributes.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/formats/TKDXParaAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "textbox/CaretFormat.h"
+#include "textbox/formats/CaretFormat.h"
 
 class QAction;
 class QActionGroup;

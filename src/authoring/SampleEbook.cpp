@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <cstdio>
 
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "text/StyleRecord.h"
 
 namespace vellum {

@@ -13,7 +13,7 @@
 #include <QString>
 #include <vector>
 
-#include "common/FileTree.h"
+#include "common/system/FileTree.h"
 #include "platform/SafeFile.h"
 #include "platform/Folders.h"
 #include "platform/Win1252.h"

@@ -26,16 +26,16 @@
 #include "authoring/widgets/TOvToolBar97.h"
 #include "authoring/packing/TFErr.h"
 #include "common/OptionStore.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 #include "convert/ConvertLayer.h"
-#include "document/TKDXundoList.h"
-#include "document/uKDXset.h"
-#include "textbox/CaretFormat.h"
-#include "textbox/uKDXbox.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/TKDXset.h"
+#include "textbox/formats/CaretFormat.h"
+#include "textbox/TKDXbox.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
-#include "views/PageSetup.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "views/print/PageSetup.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

@@ -12,12 +12,12 @@
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "platform/Folders.h"
 #include "platform/KdxMessages.h"
 #include "platform/UserPrompts.h"
-#include "views/PageSetup.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "views/print/PageSetup.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 namespace {

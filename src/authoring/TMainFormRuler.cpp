@@ -6,14 +6,14 @@
 
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
-#include "common/uMessages.h"
-#include "textbox/OvSpellers.h"
-#include "textbox/TKDXParaAttributes.h"
+#include "common/Messages.h"
+#include "textbox/spelling/TOvSpellChecker.h"
+#include "textbox/formats/TKDXParaAttributes.h"
 #include "textbox/TKDXcursor.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/OvRuler.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/ruler/TOvRuler.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

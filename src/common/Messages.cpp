@@ -1,5 +1,5 @@
 // The program's five message boxes.
-#include "common/uMessages.h"
+#include "common/Messages.h"
 
 #include "platform/UserPrompts.h"
 

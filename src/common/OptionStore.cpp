@@ -3,8 +3,8 @@
 
 #include <charconv>
 
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"

@@ -1,5 +1,5 @@
 // Collecting a form's texts by object and property name, and applying a localisation block to them.
-#include "common/uOvLangs.h"
+#include "common/TOvLanguager.h"
 
 #include <QAbstractButton>
 #include <QAction>

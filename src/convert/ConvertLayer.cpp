@@ -1,9 +1,9 @@
 // Start-up of the converter layer.
 #include "convert/ConvertLayer.h"
 
-#include "convert/TKDXtortf.h"
-#include "convert/TKDXtoTxt.h"
-#include "textbox/PlainTextConversion.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "convert/text/TKDXtoTxt.h"
+#include "textbox/clipboard/PlainTextConversion.h"
 
 namespace vellum {
 

@@ -1,10 +1,10 @@
 // The converter framework's shared services.
-#include "convert/uKDXexp.h"
+#include "convert/TKDXconv.h"
 
 #include <QCoreApplication>
 
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Folders.h"
 
 namespace vellum {

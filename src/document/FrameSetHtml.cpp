@@ -2,7 +2,7 @@
 #include "document/FrameSetHtml.h"
 
 #include "document/TNonVisCornice.h"
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 
 namespace vellum {
 

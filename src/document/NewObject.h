@@ -1,6 +1,6 @@
 // Making a fresh object of a kind for a document: owned by it, with its kind's defaults and content.
 #pragma once
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 
 namespace vellum {
 

@@ -1,7 +1,7 @@
 // The attribute text of an object's second stream and the form data written from it.
 #include "common/ByteFields.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "common/NameText.h"
-#include "common/ProgramProfile.h"
-#include "document/StreamText.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/system/ProgramProfile.h"
+#include "document/pagetext/StreamText.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 
 namespace vellum {
 

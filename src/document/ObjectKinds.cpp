@@ -1,5 +1,5 @@
 // Stored record sizes and stream fields of the object kinds.
-#include "document/uKDXkinds.h"
+#include "document/ObjectKinds.h"
 
 namespace vellum {
 

@@ -4,11 +4,11 @@
 
 #include "common/ByteFields.h"
 #include "common/HexText.h"
-#include "common/uMessages.h"
-#include "document/u3propLoader.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/Messages.h"
+#include "document/TOvPropLoader.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 
 namespace vellum {
 namespace {

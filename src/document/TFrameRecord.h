@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "document/TKDXrecord.h"
+#include "document/storage/TKDXrecord.h"
 #include "platform/Streams.h"
 
 namespace vellum {

@@ -1,5 +1,5 @@
 // Document objects: lifecycle, content streams, reading and writing, the serialised record, copies.
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 
 #include <QImage>
 #include <algorithm>
@@ -8,15 +8,15 @@
 #include <unistd.h>
 
 #include "common/ByteFields.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 #include "document/FrameSetHtml.h"
-#include "document/TKDXpicture.h"
-#include "document/TReadAhead.h"
-#include "document/uKDXset.h"
-#include "document/uCrypto.h"
-#include "document/uKDXtesto.h"
-#include "document/uPagePasswords.h"
-#include "document/uProtectedContent.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/storage/TReadAhead.h"
+#include "document/TKDXset.h"
+#include "document/protection/TCrypto.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "document/protection/PagePasswords.h"
+#include "document/protection/ProtectedContent.h"
 #include "platform/RegularFile.h"
 #include "platform/Win1252.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "document/ObjectPool.h"
-#include "document/TKDXrecord.h"
-#include "document/uKDXkinds.h"
+#include "document/storage/ObjectPool.h"
+#include "document/storage/TKDXrecord.h"
+#include "document/ObjectKinds.h"
 #include "platform/Streams.h"
 
 namespace vellum {

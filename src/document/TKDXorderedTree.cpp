@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "common/NameText.h"
-#include "common/uMessages.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "common/Messages.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 
 namespace vellum {
 namespace {

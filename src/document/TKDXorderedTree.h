@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "document/uKDXkinds.h"
+#include "document/ObjectKinds.h"
 
 namespace vellum {
 

@@ -1,23 +1,23 @@
 // The document container: object slots, styles, special objects, image cache, work folder and links.
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 
-#include "document/TogBackup.h"
+#include "document/undo/TogBackup.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <random>
 
-#include "common/FileTree.h"
-#include "document/DocumentFileLock.h"
+#include "common/system/FileTree.h"
+#include "document/storage/DocumentFileLock.h"
 #include "common/HexText.h"
 #include "common/NameText.h"
 #include "common/OptionStore.h"
-#include "common/PathDialog.h"
-#include "common/uMessages.h"
-#include "document/PageTextServices.h"
-#include "document/TKDXundoList.h"
-#include "document/uKDXtesto.h"
+#include "common/system/TPathDialog.h"
+#include "common/Messages.h"
+#include "document/pagetext/PageTextServices.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Folders.h"
 #include "platform/Win1252.h"
 

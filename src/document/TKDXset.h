@@ -8,14 +8,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "document/DocumentHeader.h"
-#include "document/FreeSlotIndex.h"
-#include "document/TKDXpicture.h"
+#include "document/storage/DocumentHeader.h"
+#include "document/storage/FreeSlotIndex.h"
+#include "document/pictures/TKDXpicture.h"
 #include "document/TKDXsetView.h"
-#include "document/TKDXundoIndiciList.h"
-#include "document/UndoChain.h"
-#include "document/uPagePasswords.h"
-#include "document/uKDXoggetto.h"
+#include "document/undo/TKDXundoIndiciList.h"
+#include "document/undo/UndoChain.h"
+#include "document/protection/PagePasswords.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Streams.h"
 #include "text/StyleRecord.h"
 

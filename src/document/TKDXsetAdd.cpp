@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "common/ByteFields.h"
-#include "common/FileTree.h"
+#include "common/system/FileTree.h"
 #include "common/NameText.h"
-#include "common/uMessages.h"
-#include "document/MetafileSize.h"
+#include "common/Messages.h"
+#include "document/pictures/MetafileSize.h"
 #include "document/NewObject.h"
-#include "document/PictureCodecs.h"
-#include "document/uKDXset.h"
+#include "document/pictures/PictureCodecs.h"
+#include "document/TKDXset.h"
 #include "platform/SafeFile.h"
 #include "platform/Win1252.h"
 

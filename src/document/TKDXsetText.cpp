@@ -1,7 +1,7 @@
 // What the document offers the text engine: its paragraph styles, and the undo history of its views.
-#include "common/ProgramProfile.h"
-#include "document/TKDXundoList.h"
-#include "document/uKDXset.h"
+#include "common/system/ProgramProfile.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/TKDXset.h"
 
 namespace vellum {
 

@@ -2,7 +2,7 @@
 #include "document/TNonVisCornice.h"
 
 #include "common/HexText.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 
 namespace vellum {
 

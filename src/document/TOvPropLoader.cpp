@@ -1,5 +1,5 @@
 // Reading and writing the property stream of custom objects.
-#include "document/u3propLoader.h"
+#include "document/TOvPropLoader.h"
 
 #include <charconv>
 

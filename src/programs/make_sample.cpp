@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "authoring/SampleEbook.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

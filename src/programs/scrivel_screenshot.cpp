@@ -8,7 +8,7 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 #include "textbox/TextBoxLayer.h"
 
 int main(int argc, char** argv) {

@@ -11,8 +11,8 @@
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
-#include "common/ProgramProfile.h"
-#include "common/SystemFolders.h"
+#include "common/system/ProgramProfile.h"
+#include "common/system/SystemFolders.h"
 #include "platform/UserPrompts.h"
 
 namespace vellum::reader {

@@ -22,14 +22,14 @@
 #include "authoring/TFabout.h"
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
-#include "document/uKDXkinds.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
-#include "views/PageSetup.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/PictureMenus.h"
+#include "views/print/PageSetup.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/PictureMenus.h"
 
 namespace vellum::reader {
 

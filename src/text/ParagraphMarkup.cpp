@@ -8,7 +8,7 @@
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 
 namespace vellum {
 

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "text/ParagraphMarkup.h"
 #include "textbox/CellBox.h"
-#include "textbox/InlineObjectView.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

@@ -1,6 +1,6 @@
 // Giving a box the focus with its caret at one end of its own text.
 #include "textbox/BoxCells.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

@@ -1,7 +1,7 @@
 // Finding, selecting and following the inline objects of a box's text.
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

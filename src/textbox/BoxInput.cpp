@@ -14,17 +14,17 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "document/uKDXoggetto.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXoggetto.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/OvClipbrd.h"
 #include "platform/Win1252.h"
 #include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/FrameSetSpeller.h"
+#include "textbox/spelling/FrameSetSpeller.h"
 #include "textbox/LinkAddress.h"
-#include "textbox/TKDXTextAttributes.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 
 namespace vellum {
 

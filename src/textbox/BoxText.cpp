@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "text/ParagraphMarkup.h"
-#include "textbox/TKDXParaAttributes.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXParaAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 
 namespace vellum {
 

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 
 #include "textbox/BoxCells.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/TKDXpage.h"
 
 namespace vellum {
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "textbox/InlineObjectView.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 
 class QMenu;
 class QObject;

@@ -3,13 +3,13 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "common/uMessages.h"
-#include "document/uKDXkinds.h"
-#include "document/uKDXoggetto.h"
+#include "common/Messages.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXoggetto.h"
 #include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 
 namespace vellum {
 

@@ -1,24 +1,24 @@
 // The page's text box: loading and saving, background, painting, the caret's place, focus and undo
 // steps (keys, mouse, menus and drag and drop are in BoxInput.cpp).
-#include "textbox/uKDXbox.h"
+#include "textbox/TKDXbox.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
-#include "common/uMessages.h"
-#include "document/TKDXbackup.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/Messages.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 #include "text/ParagraphMarkup.h"
 #include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/TKDXTextAttributes.h"
-#include "textbox/TboBackup.h"
-#include "textbox/TcancelBackup.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/undo/TboBackup.h"
+#include "textbox/undo/TcancelBackup.h"
+#include "textbox/TKDXpage.h"
 
 namespace vellum {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "document/UndoChain.h"
+#include "document/undo/UndoChain.h"
 #include "textbox/BoxText.h"
-#include "textbox/InlineObjectView.h"
-#include "textbox/TDragCustomControl.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/controls/TDragCustomControl.h"
 #include "textbox/TKDXcursor.h"
 
 class QMimeData;

@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "common/ProgramProfile.h"
-#include "textbox/TDragCustomControl.h"
+#include "common/system/ProgramProfile.h"
+#include "textbox/controls/TDragCustomControl.h"
 
 namespace vellum {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "text/TKDXline.h"
-#include "textbox/uOvTransCustom.h"
+#include "textbox/controls/TOvTransCustomControl.h"
 
 class QPainter;
 class QTimer;

@@ -1,21 +1,21 @@
 // The page view: loading, storing and unloading a page, its background, search and background spelling.
-#include "textbox/uKDXpag.h"
+#include "textbox/TKDXpage.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 
-#include "document/TKDXundoList.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 #include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/OvSpellers.h"
-#include "textbox/TKDXTextAttributes.h"
-#include "textbox/TKDXsfondo.h"
-#include "textbox/TOvSpellThread.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/spelling/TOvSpellChecker.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/controls/TKDXsfondo.h"
+#include "textbox/spelling/TOvSpellThread.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "document/PageTextView.h"
-#include "document/UndoChain.h"
+#include "document/pagetext/PageTextView.h"
+#include "document/undo/UndoChain.h"
 #include "text/TextMeasurer.h"
 #include "textbox/BoxText.h"
 #include "textbox/TKDXpar.h"
-#include "textbox/TKDXsfondo.h"
+#include "textbox/controls/TKDXsfondo.h"
 
 namespace vellum {
 

@@ -1,8 +1,8 @@
 // The paragraph iterator of searches and spell checks.
 #include "textbox/TKDXpar.h"
 
-#include "document/uKDXoggetto.h"
-#include "textbox/InlineObjectView.h"
+#include "document/TKDXoggetto.h"
+#include "textbox/controls/InlineObjectView.h"
 
 namespace vellum {
 

@@ -1,8 +1,8 @@
 // Registering the text box layer's factories with the document model.
 #include "textbox/TextBoxLayer.h"
 
-#include "document/PageTextView.h"
-#include "textbox/uKDXbox.h"
+#include "document/pagetext/PageTextView.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

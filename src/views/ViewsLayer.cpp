@@ -3,15 +3,15 @@
 
 #include <QWidget>
 
-#include "document/TogBackup.h"
+#include "document/undo/TogBackup.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TextBoxLayer.h"
-#include "textbox/uKDXbox.h"
-#include "views/ObjectViewFactory.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TMyyButton.h"
-#include "views/TMyyImage.h"
-#include "views/TMyyMultimedia.h"
+#include "textbox/TKDXbox.h"
+#include "views/objects/ObjectViewFactory.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/forms/TMyyButton.h"
+#include "views/objects/TMyyImage.h"
+#include "views/media/TMyyMultimedia.h"
 
 namespace vellum {
 

@@ -9,7 +9,7 @@
 #include "authoring/install/KdxFileType.h"
 #include "platform/UserPrompts.h"
 #include "common/OptionStore.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 
 using namespace vellum;
 

@@ -9,8 +9,8 @@
 #include "authoring/RecentFiles.h"
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
-#include "common/ProgramProfile.h"
-#include "document/uKDXset.h"
+#include "common/system/ProgramProfile.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "authoring/SampleEbook.h"
-#include "convert/TKDXtoHtml.h"
-#include "document/uKDXset.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
 #include "support/HtmlCheck.h"
 
 using namespace vellum;

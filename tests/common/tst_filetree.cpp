@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/FileTree.h"
-#include "common/FileTypeIcons.h"
-#include "common/SystemFolders.h"
+#include "common/system/FileTree.h"
+#include "common/system/FileTypeIcons.h"
+#include "common/system/SystemFolders.h"
 #include "platform/Folders.h"
 #include "support/TestFiles.h"
 

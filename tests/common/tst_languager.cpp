@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "common/uOvLangs.h"
+#include "common/TOvLanguager.h"
 
 using namespace vellum;
 

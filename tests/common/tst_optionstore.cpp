@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "common/OptionStore.h"
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 

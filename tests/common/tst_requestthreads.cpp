@@ -9,8 +9,8 @@
 #include <QtTest>
 #include <memory>
 
-#include "common/TOvMailThread.h"
-#include "common/TOvWebThread.h"
+#include "common/requests/TOvMailThread.h"
+#include "common/requests/TOvWebThread.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "support/LoopbackHttpServer.h"

@@ -2,9 +2,9 @@
 #include <QtTest>
 
 #include "common/ColorDisplayName.h"
-#include "common/PathDialog.h"
+#include "common/system/TPathDialog.h"
 #include "common/WindowDescription.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "common/OptionStore.h"
-#include "common/ProgramRunner.h"
-#include "common/SystemResources.h"
-#include "common/TtvAPIThing.h"
+#include "common/system/ProgramRunner.h"
+#include "common/system/SystemResources.h"
+#include "common/system/TtvAPIThing.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 

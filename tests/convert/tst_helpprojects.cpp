@@ -8,10 +8,10 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "convert/HelpProjectText.h"
-#include "convert/TKDXtoHtml.h"
-#include "convert/TKDXtortf.h"
-#include "document/uKDXset.h"
+#include "convert/help/HelpProjectText.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"

@@ -7,21 +7,21 @@
 #include <filesystem>
 
 #include "common/WindowDescription.h"
-#include "convert/HtmlEscape.h"
-#include "convert/HtmlState.h"
-#include "convert/TKDXListHtmlToTx.h"
-#include "convert/TKDXtoHtml.h"
+#include "convert/html/HtmlEscape.h"
+#include "convert/html/THt2State.h"
+#include "convert/html/TKDXListHtmlToTx.h"
+#include "convert/html/TKDXtoHtml.h"
 #include "document/FormRecords.h"
 #include "document/TFrameRecord.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"
 #include "support/HtmlCheck.h"
 #include "support/TestFiles.h"
 #include "text/StyleRecord.h"
-#include "views/ImageAreas.h"
+#include "views/objects/ImageAreas.h"
 
 using namespace vellum;
 using kdxtest::AddObject;

@@ -7,11 +7,11 @@
 #include <QtTest>
 #include <filesystem>
 
-#include "convert/HtmlReader.h"
-#include "convert/PageMarkers.h"
-#include "convert/TKDXtoHtml.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "convert/html/HtmlReader.h"
+#include "convert/html/PageMarkers.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/RtfBook.h"
 #include "support/TestFiles.h"

@@ -10,15 +10,15 @@
 #include <filesystem>
 
 #include "common/ByteFields.h"
-#include "convert/HtmlReader.h"
-#include "convert/HtmlTableRepair.h"
-#include "convert/TKDXtoHtml.h"
+#include "convert/html/HtmlReader.h"
+#include "convert/html/HtmlTableRepair.h"
+#include "convert/html/TKDXtoHtml.h"
 #include "document/FormRecords.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
-#include "views/ImageAreas.h"
+#include "views/objects/ImageAreas.h"
 
 using namespace vellum;
 using kdxtest::AddObject;

@@ -2,9 +2,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "convert/PageMarkers.h"
-#include "convert/TKDXtoHtml.h"
-#include "document/uKDXset.h"
+#include "convert/html/PageMarkers.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
 

@@ -3,12 +3,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "convert/RtfHeader.h"
-#include "convert/RtfTokens.h"
-#include "convert/TKDXtortf.h"
-#include "convert/WmfPicture.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "convert/rtf/RtfHeader.h"
+#include "convert/rtf/RtfTokens.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "convert/rtf/WmfPicture.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/RtfBook.h"
 #include "support/TestFiles.h"

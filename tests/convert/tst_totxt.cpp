@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "convert/TKDXtoTxt.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "convert/text/TKDXtoTxt.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
 #include "text/StyleRecord.h"

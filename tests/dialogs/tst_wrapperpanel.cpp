@@ -12,20 +12,20 @@
 
 #include "common/HexText.h"
 #include "convert/ConvertLayer.h"
-#include "convert/TKDXtoHtml.h"
+#include "convert/html/TKDXtoHtml.h"
 #include "dialogs/wrapper/TFloatListBox.h"
 #include "dialogs/wrapper/TFwrapper.h"
 #include "dialogs/wrapper/TWrapperPanel.h"
 #include "dialogs/wrapper/WrapperStream.h"
 #include "dialogs/wrapper/WrapperTemplates.h"
-#include "document/TKDXundoList.h"
-#include "document/uKDXset.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
-#include "textbox/uKDXbox.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 using namespace vellum;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
 
 namespace kdxtest {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "document/TKDXbackup.h"
-#include "document/TKDXundoIndiciList.h"
-#include "document/TKDXundoList.h"
-#include "document/UndoChain.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/TKDXundoIndiciList.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/undo/UndoChain.h"
 
 namespace undotest {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "document/KdxTestSupport.h"
-#include "document/MetafileSize.h"
-#include "document/PictureCodecs.h"
+#include "document/pictures/MetafileSize.h"
+#include "document/pictures/PictureCodecs.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;

@@ -2,7 +2,7 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
-#include "document/uBlowFish.h"
+#include "document/protection/TBlowFish.h"
 #include "platform/Streams.h"
 
 using namespace vellum;

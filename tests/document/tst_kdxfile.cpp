@@ -10,8 +10,8 @@
 
 #include <cerrno>
 
-#include "common/uMessages.h"
-#include "common/ProgramFlags.h"
+#include "common/Messages.h"
+#include "common/system/ProgramFlags.h"
 #include "document/KdxTestSupport.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"

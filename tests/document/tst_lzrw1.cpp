@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <random>
 
-#include "document/ulzrw1.h"
+#include "document/protection/Tlzrw1.h"
 #include "support/Lzrw1Reference.h"
 
 using namespace vellum;

@@ -3,8 +3,8 @@
 #include <QtTest>
 #include <functional>
 
-#include "common/ProgramProfile.h"
-#include "document/uKDXset.h"
+#include "common/system/ProgramProfile.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "document/ObjectPool.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXtesto.h"
+#include "document/storage/ObjectPool.h"
+#include "document/TKDXoggetto.h"
+#include "document/pagetext/TKDXtesto.h"
 
 using namespace vellum;
 

@@ -4,8 +4,8 @@
 
 #include "common/HexText.h"
 #include "document/KdxTestSupport.h"
-#include "document/PageTextServices.h"
-#include "document/u3propLoader.h"
+#include "document/pagetext/PageTextServices.h"
+#include "document/TOvPropLoader.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;

@@ -3,11 +3,11 @@
 // in the reading program.
 #include <QtTest>
 
-#include "common/ProgramProfile.h"
-#include "document/TKDXundoIndiciList.h"
-#include "document/TKDXundoList.h"
-#include "document/TogBackup.h"
-#include "document/uKDXset.h"
+#include "common/system/ProgramProfile.h"
+#include "document/undo/TKDXundoIndiciList.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/undo/TogBackup.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 

@@ -3,8 +3,8 @@
 
 #include "common/HexText.h"
 #include "document/KdxTestSupport.h"
-#include "document/OldPageText.h"
-#include "document/PageTextServices.h"
+#include "document/pagetext/OldPageText.h"
+#include "document/pagetext/PageTextServices.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;

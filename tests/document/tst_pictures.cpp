@@ -9,9 +9,9 @@
 
 #include "document/GifFixture.h"
 #include "document/KdxTestSupport.h"
-#include "document/PictureCodecs.h"
-#include "document/TKDXpicture.h"
-#include "document/TKDXundoList.h"
+#include "document/pictures/PictureCodecs.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 

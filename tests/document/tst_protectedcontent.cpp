@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include "document/KdxTestSupport.h"
-#include "document/uBlowFish.h"
-#include "document/uPagePasswords.h"
+#include "document/protection/TBlowFish.h"
+#include "document/protection/PagePasswords.h"
 #include "common/NameText.h"
-#include "common/ProgramProfile.h"
-#include "document/uProtectedContent.h"
+#include "common/system/ProgramProfile.h"
+#include "document/protection/ProtectedContent.h"
 #include "platform/IniFile.h"
 #include "platform/UserPrompts.h"
 

@@ -4,10 +4,10 @@
 #include <QtTest>
 #include <sys/stat.h>
 
-#include "document/TKDXpicture.h"
-#include "document/TextClip.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/pagetext/TextClip.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"

@@ -1,9 +1,9 @@
 // Undo history: depth and order, and snapshot chains through the registries.
 #include <QtTest>
 
-#include "document/TKDXbackup.h"
-#include "document/TKDXundoIndiciList.h"
-#include "document/TKDXundoList.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/TKDXundoIndiciList.h"
+#include "document/undo/TKDXundoList.h"
 #include "document/UndoScene.h"
 #include "platform/UserPrompts.h"
 

@@ -8,7 +8,7 @@
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "reader/ReadingStartup.h"

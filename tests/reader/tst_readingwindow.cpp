@@ -8,17 +8,17 @@
 
 #include "authoring/SampleEbook.h"
 #include "common/OptionStore.h"
-#include "common/ProgramProfile.h"
-#include "document/uKDXkinds.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "common/system/ProgramProfile.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "reader/ReaderWindowState.h"
 #include "reader/TMainForm.h"
 #include "support/TestFiles.h"
-#include "views/FramePageView.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 using namespace vellum;
 using namespace vellum::reader;

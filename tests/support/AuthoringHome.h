@@ -6,7 +6,7 @@
 #include <string>
 
 #include "authoring/SampleEbook.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 #include "textbox/TextBoxLayer.h"
 
 namespace vellum {

@@ -1,7 +1,7 @@
 // Making objects of a document by kind, for tests, benchmarks and fuzz targets.
 #pragma once
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 
 namespace kdxtest {
 

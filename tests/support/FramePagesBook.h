@@ -5,14 +5,14 @@
 #include <string>
 
 #include "document/TFrameRecord.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"
 #include "text/TKDXparag.h"
-#include "textbox/uKDXbox.h"
-#include "views/FramePageView.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace kdxtest {
 

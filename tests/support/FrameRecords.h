@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "document/TFrameRecord.h"
-#include "document/uKDXkinds.h"
-#include "document/uKDXset.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXset.h"
 #include "platform/Streams.h"
 #include "support/DocumentObjects.h"
 

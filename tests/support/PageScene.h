@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "document/TKDXundoIndiciList.h"
-#include "document/TKDXundoList.h"
-#include "document/UndoChain.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/undo/TKDXundoIndiciList.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/undo/UndoChain.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/FrameSetSpeller.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/spelling/FrameSetSpeller.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 
 namespace kdxtest {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/HexText.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
 #include "text/ParagraphMarkup.h"
 #include "text/StyleRecord.h"

@@ -5,12 +5,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/PageScene.h"
 #include "textbox/TextBoxLayer.h"
 #include "textbox/LinkAddress.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 
 using namespace vellum;
 using kdxtest::Scene;

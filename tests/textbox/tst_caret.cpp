@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "common/ProgramProfile.h"
-#include "textbox/TDragCustomControl.h"
+#include "common/system/ProgramProfile.h"
+#include "textbox/controls/TDragCustomControl.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXcursor.h"
 

@@ -5,12 +5,12 @@
 #include <variant>
 
 #include "BoxFixture.h"
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "platform/UserPrompts.h"
 #include "text/ParagraphMarkup.h"
-#include "textbox/DeletionSnapshot.h"
-#include "textbox/ParagraphsSnapshot.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/undo/DeletionSnapshot.h"
+#include "textbox/undo/ParagraphsSnapshot.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 
 using namespace vellum;
 using vellum::test::BoxFixture;

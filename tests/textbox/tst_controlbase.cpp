@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "common/ProgramFlags.h"
-#include "textbox/DragOverlay.h"
+#include "common/system/ProgramFlags.h"
+#include "textbox/controls/DragOverlay.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/HandleGeometry.h"
-#include "textbox/TDragBorderGroup.h"
-#include "textbox/TDragCustomControl.h"
-#include "textbox/TOutlLabel.h"
+#include "textbox/controls/HandleGeometry.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "textbox/controls/TDragCustomControl.h"
+#include "textbox/controls/TOutlLabel.h"
 
 using namespace vellum;
 

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "common/ColorDisplayName.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/PageScene.h"
 #include "textbox/TextBoxLayer.h"
 #include "text/StyleRecord.h"
-#include "textbox/TKDXParaAttributes.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXParaAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 
 using namespace vellum;
 using kdxtest::Scene;

@@ -9,17 +9,17 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "document/TKDXbackup.h"
-#include "document/TKDXundoList.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "text/ParagraphMarkup.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TextBoxLayer.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 
 using namespace vellum;
 

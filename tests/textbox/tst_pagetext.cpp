@@ -6,17 +6,17 @@
 #include <map>
 #include <set>
 
-#include "document/TKDXbackup.h"
+#include "document/undo/TKDXbackup.h"
 
 #include "document/KdxTestSupport.h"
-#include "common/ProgramProfile.h"
-#include "document/TKDXundoList.h"
-#include "document/uProtectedContent.h"
+#include "common/system/ProgramProfile.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/protection/ProtectedContent.h"
 #include "platform/UserPrompts.h"
 #include "support/TestFiles.h"
 #include "text/StyleRecord.h"
-#include "textbox/InlineObjectView.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/TKDXbox.h"
 #include "textbox/TextBoxLayer.h"
 
 using namespace vellum;

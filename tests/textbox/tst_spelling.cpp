@@ -8,11 +8,11 @@
 #include <fstream>
 
 #include "support/PageScene.h"
-#include "textbox/Langs.h"
-#include "textbox/OvSpellers.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/spelling/Langs.h"
+#include "textbox/spelling/TOvSpellChecker.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TextBoxLayer.h"
-#include "textbox/TOvSpellerDialog.h"
+#include "textbox/spelling/TOvSpellerDialog.h"
 
 using namespace vellum;
 using kdxtest::Scene;

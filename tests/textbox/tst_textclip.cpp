@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <functional>
 
-#include "document/TKDXundoList.h"
-#include "document/TextClip.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
-#include "common/ProgramProfile.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/pagetext/TextClip.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "common/system/ProgramProfile.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
@@ -20,11 +20,11 @@
 #include "text/ParagraphMarkup.h"
 #include "text/StyleRecord.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/PlainTextConversion.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/clipboard/PlainTextConversion.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TextBoxLayer.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 
 using namespace vellum;
 using kdxtest::FrameSet;

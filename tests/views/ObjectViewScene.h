@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "document/TKDXbackup.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TextBoxLayer.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/ObjectViewFactory.h"
-#include "views/uKDXvisu.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/objects/ObjectViewFactory.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace viewtest {
 

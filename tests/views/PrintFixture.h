@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "support/DocumentObjects.h"
 #include "text/StyleRecord.h"
-#include "views/PageSetup.h"
+#include "views/print/PageSetup.h"
 
 namespace printtest {
 

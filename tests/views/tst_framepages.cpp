@@ -3,12 +3,12 @@
 #include <QtTest>
 
 #include "document/TFrameRecord.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/FramePagesBook.h"
-#include "textbox/uKDXpag.h"
-#include "views/PageFrameView.h"
+#include "textbox/TKDXpage.h"
+#include "views/frames/PageFrameView.h"
 
 using namespace vellum;
 using kdxtest::Book;

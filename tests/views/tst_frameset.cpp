@@ -3,13 +3,13 @@
 #include <QtTest>
 
 #include "document/TFrameRecord.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"
-#include "views/FramePageView.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 using namespace vellum;
 using kdxtest::AddObject;

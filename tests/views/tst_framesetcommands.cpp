@@ -13,12 +13,12 @@
 #include "support/FramePagesBook.h"
 #include "textbox/BoxCells.h"
 #include "textbox/CellBox.h"
-#include "textbox/TKDXTextAttributes.h"
-#include "textbox/uKDXpag.h"
-#include "views/FrameSetHooks.h"
-#include "views/PageFrameView.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/TKDXpage.h"
+#include "views/frames/FrameSetHooks.h"
+#include "views/frames/PageFrameView.h"
 #include "views/ViewsLayer.h"
-#include "views/uKDXvisu.h"
+#include "views/objects/TMyyVisual.h"
 
 using namespace vellum;
 using kdxtest::AddObject;

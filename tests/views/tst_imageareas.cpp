@@ -1,8 +1,8 @@
 // The area table of placed pictures and the arithmetic of pictures and areas.
 #include <QtTest>
 
-#include "document/TKDXrecord.h"
-#include "views/ImageAreas.h"
+#include "document/storage/TKDXrecord.h"
+#include "views/objects/ImageAreas.h"
 
 using namespace vellum;
 

@@ -7,18 +7,18 @@
 #include <cmath>
 
 #include "document/FormRecords.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "platform/media/QtMediaPlayer.h"
 #include "support/DocumentObjects.h"
 #include "support/FramePagesBook.h"
-#include "textbox/uKDXbox.h"
-#include "views/MediaSizes.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TMyMediaPlayer.h"
-#include "views/TMyyFloating.h"
-#include "views/TMyyMultimedia.h"
+#include "textbox/TKDXbox.h"
+#include "views/media/MediaSizes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/media/TMyMediaPlayer.h"
+#include "views/media/TMyyFloating.h"
+#include "views/media/TMyyMultimedia.h"
 
 using namespace vellum;
 

@@ -3,9 +3,9 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 #include "document/KdxTestSupport.h"
-#include "views/TKDXListView.h"
+#include "views/lists/TKDXListView.h"
 
 using namespace vellum;
 using namespace kdxtest;

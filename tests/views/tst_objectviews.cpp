@@ -4,12 +4,12 @@
 #include <QMouseEvent>
 #include <QtTest>
 
-#include "common/ProgramProfile.h"
-#include "document/TKDXundoList.h"
+#include "common/system/ProgramProfile.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "views/ObjectViewScene.h"
-#include "views/TimBackup.h"
+#include "views/objects/TimBackup.h"
 
 using namespace vellum;
 using namespace viewtest;

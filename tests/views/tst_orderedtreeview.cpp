@@ -7,8 +7,8 @@
 
 #include "document/KdxTestSupport.h"
 #include "platform/UserPrompts.h"
-#include "views/TKDXListView.h"
-#include "views/TKDXorderedTreeView.h"
+#include "views/lists/TKDXListView.h"
+#include "views/lists/TKDXorderedTreeView.h"
 
 using namespace vellum;
 using namespace kdxtest;

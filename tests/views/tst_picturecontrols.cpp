@@ -3,8 +3,8 @@
 
 #include "document/GifFixture.h"
 #include "document/KdxTestSupport.h"
-#include "document/PictureCodecs.h"
-#include "views/TKDXpictureDisplay.h"
+#include "document/pictures/PictureCodecs.h"
+#include "views/objects/TKDXpictureDisplay.h"
 
 using namespace vellum;
 using namespace kdxtest;

@@ -6,15 +6,15 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "common/ProgramProfile.h"
-#include "document/TKDXundoList.h"
+#include "common/system/ProgramProfile.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
-#include "views/PictureMenus.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TMyyImage.h"
-#include "views/TMyyZona.h"
+#include "views/objects/PictureMenus.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyZona.h"
 #include "views/ViewsLayer.h"
 
 using namespace vellum;

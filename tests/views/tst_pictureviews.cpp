@@ -2,16 +2,16 @@
 // each one undo step that restores the record byte for byte, zoom, animation and the mouse-over picture.
 #include <QtTest>
 
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 #include "document/GifFixture.h"
 #include "document/KdxTestSupport.h"
-#include "document/TKDXundoList.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/KdxMessages.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "views/ObjectViewScene.h"
-#include "views/TMyyImage.h"
-#include "views/TMyyZona.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyZona.h"
 
 using namespace vellum;
 using namespace viewtest;

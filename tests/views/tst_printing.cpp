@@ -7,14 +7,14 @@
 #include <QtTest>
 
 #include "common/OptionStore.h"
-#include "document/TKDXundoList.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
-#include "document/uKDXtesto.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "support/FramePagesBook.h"
-#include "views/PageSetup.h"
+#include "views/print/PageSetup.h"
 #include "views/PrintFixture.h"
-#include "views/TKDXpageP.h"
-#include "views/TKDXstyleView.h"
+#include "views/print/TKDXpageP.h"
+#include "views/print/TKDXstyleView.h"
 #include "views/ViewsLayer.h"
 
 using namespace vellum;

@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "platform/UserPrompts.h"
-#include "views/TOvPropList.h"
+#include "views/lists/TOvPropList.h"
 
 using namespace vellum;
 

@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QTest>
 
-#include "views/OvRuler.h"
-#include "views/TOvPanel.h"
+#include "views/ruler/TOvRuler.h"
+#include "views/frames/TOvPanel.h"
 
 using namespace vellum;
 

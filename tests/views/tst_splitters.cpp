@@ -1,9 +1,9 @@
 // Splitter bars, the striped edge bar, the caption panel and the frame size arithmetic.
 #include <QtTest>
 
-#include "views/FrameSizes.h"
-#include "views/TNoBgPaintPanel.h"
-#include "views/TWOvSplit.h"
+#include "views/frames/FrameSizes.h"
+#include "views/frames/TNoBgPaintPanel.h"
+#include "views/frames/TWOvSplit.h"
 
 using namespace vellum;
 

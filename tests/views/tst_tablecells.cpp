@@ -6,13 +6,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "document/TKDXundoList.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
 #include "textbox/BoxCells.h"
 #include "textbox/CellBox.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "views/ObjectViewScene.h"
-#include "views/uKDXtable.h"
+#include "views/objects/TMyyTable.h"
 
 using namespace vellum;
 using namespace viewtest;

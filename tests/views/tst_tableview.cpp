@@ -6,12 +6,12 @@
 #include <QtTest>
 #include <map>
 
-#include "document/TKDXundoList.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
 #include "views/ObjectViewScene.h"
-#include "views/TableLayout.h"
-#include "views/TtaBackup.h"
-#include "views/uKDXtable.h"
+#include "views/objects/TableLayout.h"
+#include "views/objects/TtaBackup.h"
+#include "views/objects/TMyyTable.h"
 
 using namespace vellum;
 using namespace viewtest;

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "document/UndoScene.h"
-#include "views/TUndoBox.h"
+#include "views/lists/TUndoBox.h"
 
 using namespace vellum;
 using namespace undotest;

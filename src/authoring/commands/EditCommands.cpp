@@ -2,8 +2,8 @@
 // document's edit password.
 #include "authoring/commands/EditCommands.h"
 
-#include "common/uMessages.h"
-#include "document/uKDXset.h"
+#include "common/Messages.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 
 namespace vellum {

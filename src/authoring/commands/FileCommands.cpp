@@ -7,10 +7,10 @@
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
 #include "common/NameText.h"
-#include "common/uMessages.h"
-#include "convert/TKDXtoHtml.h"
-#include "convert/TKDXtortf.h"
-#include "document/uKDXset.h"
+#include "common/Messages.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 
 namespace vellum {

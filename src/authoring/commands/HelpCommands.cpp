@@ -9,7 +9,7 @@
 
 #include "authoring/ProgramFolders.h"
 #include "authoring/commands/FileCommands.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 
 namespace vellum {
 namespace {

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "common/uMessages.h"
-#include "document/uKDXset.h"
-#include "views/PageSetup.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TKDXpageP.h"
+#include "common/Messages.h"
+#include "document/TKDXset.h"
+#include "views/print/PageSetup.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/print/TKDXpageP.h"
 
 namespace vellum {
 

@@ -7,7 +7,7 @@
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
-#include "common/SystemFolders.h"
+#include "common/system/SystemFolders.h"
 #include "platform/UserPrompts.h"
 
 namespace vellum::install {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "common/SystemFolders.h"
+#include "common/system/SystemFolders.h"
 #include "platform/Streams.h"
 
 namespace vellum::install {

@@ -1,5 +1,5 @@
 // The worker thread under the web and mail request threads: one libcurl transfer that can be cut off.
-#include "common/RequestWorker.h"
+#include "common/requests/RequestWorker.h"
 
 #include <curl/curl.h>
 

@@ -1,5 +1,5 @@
 // One e-mail sent through an SMTP server on a worker thread of its own, reported in the main thread.
-#include "common/TOvMailThread.h"
+#include "common/requests/TOvMailThread.h"
 
 #include <curl/curl.h>
 
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/RequestWorker.h"
-#include "common/uMessages.h"
+#include "common/requests/RequestWorker.h"
+#include "common/Messages.h"
 
 namespace vellum {
 

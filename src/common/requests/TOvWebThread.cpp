@@ -1,12 +1,12 @@
 // One HTTP request (GET, or POST of a stream) on a worker thread of its own, reported in the main thread.
-#include "common/TOvWebThread.h"
+#include "common/requests/TOvWebThread.h"
 
 #include <curl/curl.h>
 
 #include <QCoreApplication>
 
-#include "common/RequestWorker.h"
-#include "common/uMessages.h"
+#include "common/requests/RequestWorker.h"
+#include "common/Messages.h"
 #include "platform/Streams.h"
 
 namespace vellum {

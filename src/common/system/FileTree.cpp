@@ -1,5 +1,5 @@
 // Deleting and copying files and folder trees without following symbolic links.
-#include "common/FileTree.h"
+#include "common/system/FileTree.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,5 +1,5 @@
 // File-type icons from the MIME database and the icon theme.
-#include "common/FileTypeIcons.h"
+#include "common/system/FileTypeIcons.h"
 
 #include <QApplication>
 #include <QMimeDatabase>

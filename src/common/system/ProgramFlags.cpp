@@ -1,5 +1,5 @@
 // Storage of the program-wide flags.
-#include "common/ProgramFlags.h"
+#include "common/system/ProgramFlags.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The running program's profile.
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // Starting outside programs with an argument list and watching for their end.
-#include "common/ProgramRunner.h"
+#include "common/system/ProgramRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>

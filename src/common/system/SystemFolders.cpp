@@ -1,5 +1,5 @@
 // Temporary and program-menu folders on Linux.
-#include "common/SystemFolders.h"
+#include "common/system/SystemFolders.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The graphic resources check.
-#include "common/SystemResources.h"
+#include "common/system/SystemResources.h"
 
-#include "common/uMessages.h"
+#include "common/Messages.h"
 
 namespace vellum {
 

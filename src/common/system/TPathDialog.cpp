@@ -1,5 +1,5 @@
 // The folder chooser asks through the prompts in force.
-#include "common/PathDialog.h"
+#include "common/system/TPathDialog.h"
 
 #include "platform/UserPrompts.h"
 

@@ -1,5 +1,5 @@
 // What the system says about itself.
-#include "common/TtvAPIThing.h"
+#include "common/system/TtvAPIThing.h"
 
 #include <climits>
 #include <cstdio>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "common/SystemFolders.h"
+#include "common/system/SystemFolders.h"
 #include "platform/Folders.h"
 
 namespace vellum {

@@ -1,11 +1,11 @@
 // What the WinHelp and HTML Help project writers share: tree lines, one-line texts, safe writing.
-#include "convert/HelpProjectText.h"
+#include "convert/help/HelpProjectText.h"
 
 #include <charconv>
 
-#include "common/uMessages.h"
-#include "convert/TKDXtoHtml.h"
-#include "document/uKDXset.h"
+#include "common/Messages.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
 #include "platform/SafeFile.h"
 
 namespace vellum {

@@ -6,10 +6,10 @@
 
 #include "common/HexText.h"
 #include "common/NameText.h"
-#include "convert/HelpProjectText.h"
-#include "convert/HtmlEscape.h"
-#include "convert/TKDXtoHtml.h"
-#include "document/uKDXset.h"
+#include "convert/help/HelpProjectText.h"
+#include "convert/html/HtmlEscape.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

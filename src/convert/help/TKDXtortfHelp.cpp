@@ -2,9 +2,9 @@
 #include <algorithm>
 
 #include "common/NameText.h"
-#include "convert/HelpProjectText.h"
-#include "convert/TKDXtortf.h"
-#include "document/uKDXset.h"
+#include "convert/help/HelpProjectText.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "document/TKDXset.h"
 
 namespace vellum {
 

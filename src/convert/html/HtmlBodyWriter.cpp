@@ -6,15 +6,15 @@
 #include "common/NameText.h"
 #include "common/TextTables.h"
 #include "common/WindowDescription.h"
-#include "common/uMessages.h"
-#include "convert/HtmlEscape.h"
-#include "convert/TKDXtoHtml.h"
+#include "common/Messages.h"
+#include "convert/html/HtmlEscape.h"
+#include "convert/html/TKDXtoHtml.h"
 #include "document/FormRecords.h"
-#include "document/u3propLoader.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TOvPropLoader.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "text/StyleRecord.h"
-#include "views/ImageAreas.h"
+#include "views/objects/ImageAreas.h"
 
 namespace vellum {
 namespace {

@@ -1,5 +1,5 @@
 // Escaping of document texts for HTML pages, comments, scripts, file names and link addresses.
-#include "convert/HtmlEscape.h"
+#include "convert/html/HtmlEscape.h"
 
 #include "platform/Win1252.h"
 

@@ -13,13 +13,13 @@
 #include "common/ByteFields.h"
 #include "common/HtmlText.h"
 #include "common/NameText.h"
-#include "convert/HtmlReader.h"
-#include "convert/HtmlTableRepair.h"
+#include "convert/html/HtmlReader.h"
+#include "convert/html/HtmlTableRepair.h"
 #include "document/FormRecords.h"
 #include "document/NewObject.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
-#include "views/ImageAreas.h"
+#include "views/objects/ImageAreas.h"
 
 namespace vellum {
 

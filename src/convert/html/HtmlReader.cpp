@@ -1,6 +1,6 @@
 // The HTML reader's driver: character set, reading modes, HEAD, text, character and paragraph elements,
 // style sheets, the markers of exported files, links, comments, scripts and processing instructions.
-#include "convert/HtmlReader.h"
+#include "convert/html/HtmlReader.h"
 
 #include <QString>
 #include <algorithm>
@@ -12,11 +12,11 @@
 #include "common/HtmlText.h"
 #include "common/NameText.h"
 #include "common/UnitOfMeasure.h"
-#include "convert/HtmlEscape.h"
-#include "convert/TKDXtoHtml.h"
+#include "convert/html/HtmlEscape.h"
+#include "convert/html/TKDXtoHtml.h"
 #include "document/NewObject.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 #include "text/StyleRecord.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/HtmlState.h"
+#include "convert/html/THt2State.h"
 
 namespace vellum {
 

@@ -1,12 +1,12 @@
 // The last check of an imported page's markup: every table reference is followed by exactly its cells.
-#include "convert/HtmlTableRepair.h"
+#include "convert/html/HtmlTableRepair.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "common/ByteFields.h"
 #include "common/HexText.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 
 namespace vellum {
 namespace {

@@ -1,5 +1,5 @@
 // Reading back the marker comment of an exported page (the export writes it in TKDXtoHtml::PageMarker).
-#include "convert/PageMarkers.h"
+#include "convert/html/PageMarkers.h"
 
 #include <QFile>
 #include <charconv>

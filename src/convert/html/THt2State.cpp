@@ -1,5 +1,5 @@
 // The HTML formatting state, its stack and the FONT tag helpers.
-#include "convert/HtmlState.h"
+#include "convert/html/THt2State.h"
 
 #include "common/HexText.h"
 #include "platform/Win1252.h"

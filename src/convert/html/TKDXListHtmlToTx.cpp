@@ -1,5 +1,5 @@
 // The export page list: rows from the converter's document and folder, sorting, renaming in place.
-#include "convert/TKDXListHtmlToTx.h"
+#include "convert/html/TKDXListHtmlToTx.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -7,9 +7,9 @@
 #include <QMouseEvent>
 #include <algorithm>
 
-#include "common/FileTypeIcons.h"
-#include "convert/TKDXtoHtml.h"
-#include "document/uKDXset.h"
+#include "common/system/FileTypeIcons.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

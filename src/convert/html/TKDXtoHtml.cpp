@@ -1,5 +1,5 @@
 // The HTML export driver: phases, file names, the style sheet, index pages, frames and the page's HEAD.
-#include "convert/TKDXtoHtml.h"
+#include "convert/html/TKDXtoHtml.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,11 +9,11 @@
 #include "common/NameText.h"
 #include "common/TextTables.h"
 #include "common/UnitOfMeasure.h"
-#include "common/uMessages.h"
-#include "convert/HtmlEscape.h"
+#include "common/Messages.h"
+#include "convert/html/HtmlEscape.h"
 #include "document/FrameSetHtml.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
 #include "platform/Win1252.h"
 #include "text/StyleRecord.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/HtmlState.h"
-#include "convert/uKDXexp.h"
+#include "convert/html/THt2State.h"
+#include "convert/TKDXconv.h"
 #include "document/TNonVisCornice.h"
 #include "text/TMyFont.h"
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <set>
 
-#include "common/uMessages.h"
-#include "convert/HtmlEscape.h"
-#include "convert/HtmlReader.h"
-#include "convert/TKDXtoHtml.h"
+#include "common/Messages.h"
+#include "convert/html/HtmlEscape.h"
+#include "convert/html/HtmlReader.h"
+#include "convert/html/TKDXtoHtml.h"
 #include "convert/WaitCursor.h"
 #include "platform/Streams.h"
 

@@ -1,12 +1,12 @@
 // The RTF header: default font, font table, colour table and the style sheet.
-#include "convert/RtfHeader.h"
+#include "convert/rtf/RtfHeader.h"
 
 #include <algorithm>
 
-#include "common/uMessages.h"
-#include "convert/TKDXtortf.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/Messages.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

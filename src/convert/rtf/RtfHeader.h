@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "convert/RtfTokens.h"
+#include "convert/rtf/RtfTokens.h"
 
 namespace vellum {
 

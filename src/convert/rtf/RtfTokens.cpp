@@ -1,5 +1,5 @@
 // RTF reading primitives over bytes held in memory.
-#include "convert/RtfTokens.h"
+#include "convert/rtf/RtfTokens.h"
 
 #include <algorithm>
 #include <cmath>

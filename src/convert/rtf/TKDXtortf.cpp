@@ -1,5 +1,5 @@
 // The RTF writer: paragraph markup and the objects it names as RTF for the clipboard, one file or a file per page.
-#include "convert/TKDXtortf.h"
+#include "convert/rtf/TKDXtortf.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -11,12 +11,12 @@
 #include "common/HexText.h"
 #include "common/HtmlText.h"
 #include "common/UnitOfMeasure.h"
-#include "common/uMessages.h"
-#include "convert/WmfPicture.h"
-#include "document/PageTextView.h"
-#include "document/TKDXpicture.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/Messages.h"
+#include "convert/rtf/WmfPicture.h"
+#include "document/pagetext/PageTextView.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
 #include "text/TKDXParaStyle.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/uKDXexp.h"
+#include "convert/TKDXconv.h"
 #include "text/TMyFont.h"
 
 namespace vellum {

@@ -3,13 +3,13 @@
 #include <QGuiApplication>
 #include <new>
 
-#include "common/uMessages.h"
-#include "convert/RtfHeader.h"
-#include "convert/RtfPage.h"
-#include "convert/TKDXtortf.h"
+#include "common/Messages.h"
+#include "convert/rtf/RtfHeader.h"
+#include "convert/rtf/TRtfPage.h"
+#include "convert/rtf/TKDXtortf.h"
 #include "convert/WaitCursor.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 
 namespace vellum {
 

@@ -1,6 +1,6 @@
 // The RTF body reader. Outside data: group depth, table and picture sizes are bounded, and a damaged part
 // ends what it can and is reported; every loop step consumes input.
-#include "convert/RtfPage.h"
+#include "convert/rtf/TRtfPage.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -12,11 +12,11 @@
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
-#include "convert/TKDXtortf.h"
-#include "convert/WmfPicture.h"
-#include "document/PictureCodecs.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "convert/rtf/TKDXtortf.h"
+#include "convert/rtf/WmfPicture.h"
+#include "document/pictures/PictureCodecs.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/RtfHeader.h"
-#include "convert/RtfTokens.h"
+#include "convert/rtf/RtfHeader.h"
+#include "convert/rtf/RtfTokens.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // Metafiles with a device-independent bitmap: written for RTF pictures, and their bitmap read back.
-#include "convert/WmfPicture.h"
+#include "convert/rtf/WmfPicture.h"
 
 #include <QByteArray>
 #include <algorithm>

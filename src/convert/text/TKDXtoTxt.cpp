@@ -1,5 +1,5 @@
 // Plain text from and to paragraph markup.
-#include "convert/TKDXtoTxt.h"
+#include "convert/text/TKDXtoTxt.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -13,10 +13,10 @@
 #include "common/HexText.h"
 #include "common/HtmlText.h"
 #include "convert/WaitCursor.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
-#include "document/PageTextView.h"
+#include "document/pagetext/PageTextView.h"
 #include "text/StyleRecord.h"
 
 namespace vellum {

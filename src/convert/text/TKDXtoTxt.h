@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "convert/uKDXexp.h"
+#include "convert/TKDXconv.h"
 
 namespace vellum {
 

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "authoring/widgets/TOvSpinEdit.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 
 class QAction;
 class QCheckBox;

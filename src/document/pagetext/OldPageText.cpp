@@ -1,12 +1,12 @@
 // Reading page texts of text version 1 into paragraph markup.
-#include "document/OldPageText.h"
+#include "document/pagetext/OldPageText.h"
 
 #include <cctype>
 #include <vector>
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
-#include "document/uKDXkinds.h"
+#include "document/ObjectKinds.h"
 
 namespace vellum {
 namespace {

@@ -1,16 +1,16 @@
 // Services on whole page texts: old-text conversion, search, titles, style renumbering, placeholder
 // links and the browse order.
-#include "document/PageTextServices.h"
+#include "document/pagetext/PageTextServices.h"
 
 #include "common/ByteFields.h"
 #include "common/HexText.h"
 #include "common/HtmlText.h"
 #include "common/NameText.h"
-#include "common/uMessages.h"
-#include "document/OldPageText.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/Messages.h"
+#include "document/pagetext/OldPageText.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

@@ -1,5 +1,5 @@
 // The factory hook of page text boxes and finding the object behind a registered view.
-#include "document/PageTextView.h"
+#include "document/pagetext/PageTextView.h"
 
 namespace vellum {
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <cstdint>
 
-#include "document/TKDXundoIndiciList.h"
+#include "document/undo/TKDXundoIndiciList.h"
 
 namespace vellum {
 

@@ -1,16 +1,16 @@
 // Page objects: edit copies with their local and inline objects, storing them back, protected texts.
-#include "document/uKDXtesto.h"
+#include "document/pagetext/TKDXtesto.h"
 
 #include <algorithm>
 #include <functional>
 
 #include "common/HexText.h"
-#include "common/uMessages.h"
-#include "document/uCrypto.h"
-#include "document/PageTextView.h"
-#include "document/uKDXset.h"
-#include "document/uPagePasswords.h"
-#include "document/uProtectedContent.h"
+#include "common/Messages.h"
+#include "document/protection/TCrypto.h"
+#include "document/pagetext/PageTextView.h"
+#include "document/TKDXset.h"
+#include "document/protection/PagePasswords.h"
+#include "document/protection/ProtectedContent.h"
 
 namespace vellum {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 
 class QObject;
 

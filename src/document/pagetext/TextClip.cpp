@@ -1,15 +1,15 @@
 // Reading and writing text clips, and merging the objects of a clip into a document.
-#include "document/TextClip.h"
+#include "document/pagetext/TextClip.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
 #include "common/NameText.h"
-#include "common/uMessages.h"
-#include "document/TKDXpicture.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/Messages.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // Reading the stated size out of WMF and EMF headers.
-#include "document/MetafileSize.h"
+#include "document/pictures/MetafileSize.h"
 
 #include <algorithm>
 #include <cstdlib>

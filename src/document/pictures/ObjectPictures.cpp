@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "common/NameText.h"
-#include "common/uMessages.h"
-#include "document/TKDXpicture.h"
-#include "document/TextClip.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "common/Messages.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/pagetext/TextClip.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/OvClipbrd.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeFile.h"

@@ -1,5 +1,5 @@
 // Picture codecs: GIF and JPEG.
-#include "document/PictureCodecs.h"
+#include "document/pictures/PictureCodecs.h"
 
 #include <QImage>
 #include <csetjmp>

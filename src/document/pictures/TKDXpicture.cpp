@@ -1,14 +1,14 @@
 // Loading pictures: Qt's readers first, giflib for GIFs Qt cannot read, metafiles as placeholders.
-#include "document/TKDXpicture.h"
+#include "document/pictures/TKDXpicture.h"
 
-#include "document/MetafileSize.h"
+#include "document/pictures/MetafileSize.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <cstring>
 
-#include "document/PictureCodecs.h"
+#include "document/pictures/PictureCodecs.h"
 #include "platform/OvClipbrd.h"
 #include "platform/RegularFile.h"
 

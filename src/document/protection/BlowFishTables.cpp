@@ -1,5 +1,5 @@
 // The initial Blowfish tables: the hexadecimal digits of pi after the point.
-#include "document/uBlowFishTables.h"
+#include "document/protection/BlowFishTables.h"
 
 namespace vellum {
 

@@ -1,8 +1,8 @@
 // Page password lists: section "globalpasswords", key "pass" + number, written owner-only.
-#include "document/uPagePasswords.h"
+#include "document/protection/PagePasswords.h"
 
 #include "common/NameText.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 #include "platform/IniFile.h"
 #include "platform/UserPrompts.h"
 

@@ -1,11 +1,11 @@
 // The protected form of a page text: an LZRW1/KH stream padded with 1s, Blowfish ECB, then its length.
-#include "document/uProtectedContent.h"
+#include "document/protection/ProtectedContent.h"
 
 #include <cstring>
 
 #include "common/ByteFields.h"
-#include "document/uBlowFish.h"
-#include "document/ulzrw1.h"
+#include "document/protection/TBlowFish.h"
+#include "document/protection/Tlzrw1.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

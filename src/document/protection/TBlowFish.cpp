@@ -1,9 +1,9 @@
 // TBlowFish: Blowfish rounds, key schedule and a block loop for ECB.
-#include "document/uBlowFish.h"
+#include "document/protection/TBlowFish.h"
 
 #include <cstring>
 
-#include "document/uBlowFishTables.h"
+#include "document/protection/BlowFishTables.h"
 
 namespace vellum {
 

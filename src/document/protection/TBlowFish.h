@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "document/uCrypto.h"
+#include "document/protection/TCrypto.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // TCrypto: chaining modes and input kinds shared by the block ciphers.
-#include "document/uCrypto.h"
+#include "document/protection/TCrypto.h"
 
 #include <algorithm>
 #include <cstring>

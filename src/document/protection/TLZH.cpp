@@ -1,6 +1,6 @@
 // TLZH: ring buffer of 4096 bytes, 60-byte look-ahead, 314 symbols in an adaptive Huffman tree, and a
 // fixed prefix code for the upper six bits of each match position.
-#include "document/uLZH.h"
+#include "document/protection/TLZH.h"
 
 #include <cstring>
 #include <new>

@@ -1,5 +1,5 @@
 // TLZR: LZRW1/KH packing with a 4096-entry table of latest positions, and bounds-checked unpacking.
-#include "document/uLZR.h"
+#include "document/protection/TLZR.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // Tlzrw1: header, piece loop and error texts of the compressed stream format in stream and file mode.
-#include "document/ulzrw1.h"
+#include "document/protection/Tlzrw1.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "document/uLZH.h"
-#include "document/uLZR.h"
+#include "document/protection/TLZH.h"
+#include "document/protection/TLZR.h"
 #include "platform/Streams.h"
 
 namespace vellum {

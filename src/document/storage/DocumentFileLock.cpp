@@ -1,5 +1,5 @@
 // Advisory document locks: flock on a descriptor of our own, shared by the documents of this program.
-#include "document/DocumentFileLock.h"
+#include "document/storage/DocumentFileLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

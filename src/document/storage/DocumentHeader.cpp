@@ -1,5 +1,5 @@
 // New-document values of the document header.
-#include "document/DocumentHeader.h"
+#include "document/storage/DocumentHeader.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // FreeSlotIndex: a bit tree over slot numbers, answering the lowest marked slot by descending it.
-#include "document/FreeSlotIndex.h"
+#include "document/storage/FreeSlotIndex.h"
 
 #include <bit>
 

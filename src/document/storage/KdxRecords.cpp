@@ -3,11 +3,11 @@
 #include <string>
 
 #include "common/ByteFields.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 #include "common/NameText.h"
-#include "document/uKDXoggetto.h"
-#include "document/StreamText.h"
-#include "document/uKDXset.h"
+#include "document/TKDXoggetto.h"
+#include "document/pagetext/StreamText.h"
+#include "document/TKDXset.h"
 
 namespace vellum {
 

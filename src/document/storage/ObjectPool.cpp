@@ -1,5 +1,5 @@
 // ObjectPool: chunks of slots, each slot led by the address of its chunk.
-#include "document/ObjectPool.h"
+#include "document/storage/ObjectPool.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/ByteFields.h"
-#include "document/uKDXkinds.h"
+#include "document/ObjectKinds.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // TReadAhead: a read-only buffered view of a stream, filled at the position of the first read it misses.
-#include "document/TReadAhead.h"
+#include "document/storage/TReadAhead.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Undo snapshot base: recording and resolving the chain of registry indexes.
-#include "document/TKDXbackup.h"
+#include "document/undo/TKDXbackup.h"
 
-#include "common/uMessages.h"
-#include "document/TKDXundoIndiciList.h"
+#include "common/Messages.h"
+#include "document/undo/TKDXundoIndiciList.h"
 
 namespace vellum {
 

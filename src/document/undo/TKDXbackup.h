@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "document/UndoChain.h"
+#include "document/undo/UndoChain.h"
 #include "platform/Streams.h"
 
 namespace vellum {
@@ -55,7 +55,7 @@ T* RecordUndoStep(QObject* control, int32_t list, const std::string& caption, Ar
 
 }  // namespace vellum
 
-#include "document/TKDXundoList.h"
+#include "document/undo/TKDXundoList.h"
 
 namespace vellum {
 template <typename T, typename... Args>

@@ -1,5 +1,5 @@
 // Registry of controls by stable index.
-#include "document/TKDXundoIndiciList.h"
+#include "document/undo/TKDXundoIndiciList.h"
 
 #include <algorithm>
 

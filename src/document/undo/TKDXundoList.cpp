@@ -1,8 +1,8 @@
 // Undo history: pushing, trimming to the depth and taking steps back.
-#include "document/TKDXundoList.h"
+#include "document/undo/TKDXundoList.h"
 
-#include "document/TKDXbackup.h"
-#include "document/UndoChain.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/UndoChain.h"
 
 namespace vellum {
 

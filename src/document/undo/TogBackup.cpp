@@ -1,12 +1,12 @@
 // Undo step of a picture or paragraph style: the copy made before the change and putting it back.
-#include "document/TogBackup.h"
+#include "document/undo/TogBackup.h"
 
-#include "common/ProgramProfile.h"
-#include "document/TKDXundoIndiciList.h"
-#include "document/TKDXundoList.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/system/ProgramProfile.h"
+#include "document/undo/TKDXundoIndiciList.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 
 namespace vellum {
 

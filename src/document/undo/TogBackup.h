@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "document/TKDXbackup.h"
+#include "document/undo/TKDXbackup.h"
 
 namespace vellum {
 

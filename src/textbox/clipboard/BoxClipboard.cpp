@@ -2,14 +2,14 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include "document/TextClip.h"
-#include "document/uKDXoggetto.h"
+#include "document/pagetext/TextClip.h"
+#include "document/TKDXoggetto.h"
 #include "platform/OvClipbrd.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/TKDXTextAttributes.h"
-#include "textbox/uKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/TKDXbox.h"
 
-#include "document/TKDXpicture.h"
+#include "document/pictures/TKDXpicture.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The plain-text conversions the converter layer registers for the box.
-#include "textbox/PlainTextConversion.h"
+#include "textbox/clipboard/PlainTextConversion.h"
 
 namespace vellum {
 

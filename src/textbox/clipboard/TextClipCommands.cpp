@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <functional>
 
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
-#include "document/TextClip.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
+#include "document/pagetext/TextClip.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "text/ParagraphMarkup.h"
 #include "text/ParagraphObjects.h"
-#include "textbox/PlainTextConversion.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/clipboard/PlainTextConversion.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The rubber band and guide line layer.
-#include "textbox/DragOverlay.h"
+#include "textbox/controls/DragOverlay.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // Arithmetic of selection handles and outline strips.
-#include "textbox/HandleGeometry.h"
+#include "textbox/controls/HandleGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Inline-object views of a page, markup's view of its objects and links, and what paragraphs name through them.
-#include "textbox/InlineObjectView.h"
+#include "textbox/controls/InlineObjectView.h"
 
 #include <algorithm>
 
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

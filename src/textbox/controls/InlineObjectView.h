@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "document/PageTextView.h"
+#include "document/pagetext/PageTextView.h"
 #include "text/ParagraphMarkup.h"
 #include "text/TKDXparag.h"
 

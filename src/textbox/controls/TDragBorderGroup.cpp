@@ -1,13 +1,13 @@
 // The selection look of a page object: handles, outline strips and the rubber band of a move.
-#include "textbox/TDragBorderGroup.h"
+#include "textbox/controls/TDragBorderGroup.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "common/ProgramFlags.h"
-#include "textbox/DragOverlay.h"
-#include "textbox/HandleGeometry.h"
-#include "textbox/TDragCustomControl.h"
+#include "common/system/ProgramFlags.h"
+#include "textbox/controls/DragOverlay.h"
+#include "textbox/controls/HandleGeometry.h"
+#include "textbox/controls/TDragCustomControl.h"
 
 namespace vellum {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "textbox/DragOverlay.h"
-#include "textbox/uOvTransCustom.h"
+#include "textbox/controls/DragOverlay.h"
+#include "textbox/controls/TOvTransCustomControl.h"
 
 namespace vellum {
 

@@ -1,11 +1,11 @@
 // The selectable, draggable base of page objects.
-#include "textbox/TDragCustomControl.h"
+#include "textbox/controls/TDragCustomControl.h"
 
 #include <QEvent>
 #include <QFocusEvent>
 
 #include "textbox/FrameSetLink.h"
-#include "textbox/TDragBorderGroup.h"
+#include "textbox/controls/TDragBorderGroup.h"
 
 namespace vellum {
 

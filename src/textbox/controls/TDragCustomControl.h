@@ -2,7 +2,7 @@
 #pragma once
 #include <QPointer>
 
-#include "textbox/uOvTransCustom.h"
+#include "textbox/controls/TOvTransCustomControl.h"
 
 namespace vellum {
 

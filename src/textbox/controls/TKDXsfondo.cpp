@@ -1,11 +1,11 @@
 // Painting the page background: colour and tiles on the grid of the tile size.
-#include "textbox/TKDXsfondo.h"
+#include "textbox/controls/TKDXsfondo.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "document/TKDXpicture.h"
-#include "document/uKDXoggetto.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/TKDXoggetto.h"
 #include "text/TKDXparag.h"
 
 namespace vellum {

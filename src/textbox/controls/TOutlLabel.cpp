@@ -1,5 +1,5 @@
 // A caption drawn with a coloured outline.
-#include "textbox/TOutlLabel.h"
+#include "textbox/controls/TOutlLabel.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 // The see-through control base of page objects and the caret.
-#include "textbox/uOvTransCustom.h"
+#include "textbox/controls/TOvTransCustomControl.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,11 +1,11 @@
 // The format at a box's caret read through its text and paragraph commands' getters.
-#include "textbox/CaretFormat.h"
+#include "textbox/formats/CaretFormat.h"
 
-#include "document/uKDXoggetto.h"
-#include "document/uKDXtesto.h"
-#include "textbox/TKDXParaAttributes.h"
-#include "textbox/TKDXTextAttributes.h"
-#include "textbox/uKDXbox.h"
+#include "document/TKDXoggetto.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "textbox/formats/TKDXParaAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/TKDXbox.h"
 
 namespace vellum {
 

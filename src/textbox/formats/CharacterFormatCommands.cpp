@@ -4,12 +4,12 @@
 
 #include "common/ColorDisplayName.h"
 #include "common/HexText.h"
-#include "common/uMessages.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/Messages.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "text/StyleRecord.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 
 namespace vellum {
 

@@ -1,18 +1,18 @@
 // Paragraph commands over a box's selected paragraphs, their undo steps, the caret paragraph's values,
 // and paragraph styles applied and made from a paragraph.
-#include "textbox/TKDXParaAttributes.h"
+#include "textbox/formats/TKDXParaAttributes.h"
 
 #include <cstdio>
 
 #include "common/ColorDisplayName.h"
 #include "common/HexText.h"
 #include "common/UnitOfMeasure.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/Streams.h"
 #include "text/StyleRecord.h"
 #include "textbox/BoxText.h"
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 
 namespace vellum {
 

@@ -1,11 +1,11 @@
 // The editing commands of a box over its paragraphs, their undo steps, and the typing format.
-#include "textbox/TKDXTextAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 
 #include <algorithm>
 
 #include "common/UnitOfMeasure.h"
-#include "common/uMessages.h"
-#include "document/uKDXoggetto.h"
+#include "common/Messages.h"
+#include "document/TKDXoggetto.h"
 #include "text/ParagraphMarkup.h"
 
 namespace vellum {

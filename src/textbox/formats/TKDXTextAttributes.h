@@ -11,7 +11,7 @@
 #include "platform/Streams.h"
 #include "text/TMyFont.h"
 #include "textbox/BoxText.h"
-#include "textbox/PlainTextConversion.h"
+#include "textbox/clipboard/PlainTextConversion.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The table from language numbers to locale and dictionary names, and the installed dictionaries.
-#include "textbox/Langs.h"
+#include "textbox/spelling/Langs.h"
 
 #include <QLocale>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // The spell checker on hunspell: loading, the word rules, the lists and the user's dictionary.
-#include "textbox/OvSpellers.h"
+#include "textbox/spelling/TOvSpellChecker.h"
 
 #include <hunspell/hunspell.hxx>
 
@@ -13,11 +13,11 @@
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
 #include "platform/Win1252.h"
-#include "textbox/Langs.h"
-#include "textbox/TOvSpellThread.h"
-#include "textbox/TOvSpellerDialog.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
+#include "textbox/spelling/Langs.h"
+#include "textbox/spelling/TOvSpellThread.h"
+#include "textbox/spelling/TOvSpellerDialog.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 
 namespace vellum {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "textbox/FrameSetSpeller.h"
+#include "textbox/spelling/FrameSetSpeller.h"
 
 class Hunspell;
 class QThread;

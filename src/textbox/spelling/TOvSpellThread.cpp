@@ -1,5 +1,5 @@
 // The background spelling worker: checks on its own thread, reports through queued calls.
-#include "textbox/TOvSpellThread.h"
+#include "textbox/spelling/TOvSpellThread.h"
 
 #include <QMetaObject>
 #include <algorithm>

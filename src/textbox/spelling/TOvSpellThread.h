@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "textbox/FrameSetSpeller.h"
+#include "textbox/spelling/FrameSetSpeller.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The spelling dialog's layout, its check loop and its buttons.
-#include "textbox/TOvSpellerDialog.h"
+#include "textbox/spelling/TOvSpellerDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "platform/Win1252.h"
-#include "textbox/Langs.h"
-#include "textbox/OvSpellers.h"
+#include "textbox/spelling/Langs.h"
+#include "textbox/spelling/TOvSpellChecker.h"
 
 namespace vellum {
 

@@ -1,7 +1,7 @@
 // Undo step of a change in a text box: a snapshot of the box's text taken when the step is recorded,
 // put back through the box's chain of registry indexes.
 #pragma once
-#include "document/TKDXbackup.h"
+#include "document/undo/TKDXbackup.h"
 #include "textbox/BoxText.h"
 
 namespace vellum {

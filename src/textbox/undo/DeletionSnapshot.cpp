@@ -1,12 +1,12 @@
 // Undo of a deletion: the deleted paragraphs come back as they were, with the objects they held.
-#include "textbox/DeletionSnapshot.h"
+#include "textbox/undo/DeletionSnapshot.h"
 
 #include <algorithm>
 
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "text/ParagraphMarkup.h"
 #include "textbox/BoxCells.h"
-#include "textbox/InlineObjectView.h"
+#include "textbox/controls/InlineObjectView.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // Undo of paragraph changes: saving the spanned paragraphs as markup and putting them back.
-#include "textbox/ParagraphsSnapshot.h"
+#include "textbox/undo/ParagraphsSnapshot.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Undo step of a paragraph change in a text box: the spanned paragraphs and the selection.
 #pragma once
-#include "textbox/BoxTextBackup.h"
-#include "textbox/ParagraphsSnapshot.h"
+#include "textbox/undo/BoxTextBackup.h"
+#include "textbox/undo/ParagraphsSnapshot.h"
 
 namespace vellum {
 

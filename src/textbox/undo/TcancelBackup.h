@@ -1,7 +1,7 @@
 // Undo step of a deletion in a text box: the deleted text and the inline objects it held (put back once).
 #pragma once
-#include "textbox/BoxTextBackup.h"
-#include "textbox/DeletionSnapshot.h"
+#include "textbox/undo/BoxTextBackup.h"
+#include "textbox/undo/DeletionSnapshot.h"
 
 namespace vellum {
 

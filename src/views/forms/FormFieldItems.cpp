@@ -1,7 +1,7 @@
 // The item stream of list and combo fields.
-#include "views/FormFieldItems.h"
+#include "views/forms/FormFieldItems.h"
 
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Streams.h"
 
 namespace vellum {

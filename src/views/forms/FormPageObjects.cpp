@@ -1,14 +1,14 @@
 // The objects of a form view's page, in text order.
-#include "views/FormPageObjects.h"
+#include "views/forms/FormPageObjects.h"
 
 #include <string>
 #include <unordered_map>
 #include <utility>
 
-#include "textbox/InlineObjectView.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/uKDXvisu.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

@@ -1,10 +1,10 @@
 // Form posts and mails handed to the web and mail request threads.
-#include "views/FormRequests.h"
+#include "views/forms/FormRequests.h"
 
 #include <memory>
 
-#include "common/TOvMailThread.h"
-#include "common/TOvWebThread.h"
+#include "common/requests/TOvMailThread.h"
+#include "common/requests/TOvWebThread.h"
 #include "platform/Streams.h"
 
 namespace vellum {

@@ -1,12 +1,12 @@
 // The form of a button, the encoding of its fields, and where the collected text goes.
-#include "views/FormSubmission.h"
+#include "views/forms/FormSubmission.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/HtmlText.h"
 #include "document/FormRecords.h"
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 
 namespace vellum {
 

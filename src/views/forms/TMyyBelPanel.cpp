@@ -1,15 +1,15 @@
 // The icon views of special objects.
-#include "views/TMyyBelPanel.h"
+#include "views/forms/TMyyBelPanel.h"
 
 #include <QPainter>
 
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
-#include "textbox/TDragBorderGroup.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <string>
 
-#include "views/uKDXvisu.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 
-#include "views/FormSubmission.h"
-#include "views/TMyyFieldView.h"
+#include "views/forms/FormSubmission.h"
+#include "views/forms/TMyyFieldView.h"
 
 class QPushButton;
 

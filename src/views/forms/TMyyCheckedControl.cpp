@@ -1,16 +1,16 @@
 // Radio buttons and check boxes of forms.
-#include "views/TMyyCheckedControl.h"
+#include "views/forms/TMyyCheckedControl.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "document/FormRecords.h"
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Win1252.h"
-#include "textbox/TDragBorderGroup.h"
-#include "views/FormPageObjects.h"
-#include "views/FormSubmission.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "views/forms/FormPageObjects.h"
+#include "views/forms/FormSubmission.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <QString>
 
-#include "views/uKDXvisu.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

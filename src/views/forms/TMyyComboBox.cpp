@@ -1,14 +1,14 @@
 // The view of combo lists.
-#include "views/TMyyComboBox.h"
+#include "views/forms/TMyyComboBox.h"
 
 #include <QComboBox>
 
-#include "common/ProgramFlags.h"
+#include "common/system/ProgramFlags.h"
 #include "document/FormRecords.h"
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Win1252.h"
-#include "views/FormFieldItems.h"
-#include "views/TMyyListBox.h"
+#include "views/forms/FormFieldItems.h"
+#include "views/forms/TMyyListBox.h"
 
 namespace vellum {
 

@@ -1,6 +1,6 @@
 // The view of combo-list form fields.
 #pragma once
-#include "views/TMyyFieldView.h"
+#include "views/forms/TMyyFieldView.h"
 
 class QComboBox;
 

@@ -1,11 +1,11 @@
 // The view of one-line form fields.
-#include "views/TMyyEdit.h"
+#include "views/forms/TMyyEdit.h"
 
 #include <QLineEdit>
 
-#include "common/ProgramFlags.h"
+#include "common/system/ProgramFlags.h"
 #include "document/FormRecords.h"
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

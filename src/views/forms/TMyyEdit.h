@@ -1,6 +1,6 @@
 // The view of one-line form fields: edit, password and file boxes.
 #pragma once
-#include "views/TMyyFieldView.h"
+#include "views/forms/TMyyFieldView.h"
 
 class QLineEdit;
 

@@ -1,12 +1,12 @@
 // The base of form views with an inner control.
-#include "views/TMyyFieldView.h"
+#include "views/forms/TMyyFieldView.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Win1252.h"
-#include "textbox/TDragBorderGroup.h"
+#include "textbox/controls/TDragBorderGroup.h"
 
 namespace vellum {
 

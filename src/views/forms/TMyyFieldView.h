@@ -3,8 +3,8 @@
 #pragma once
 #include <QPointer>
 
-#include "views/TKDXCustomFrameSet.h"
-#include "views/uKDXvisu.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

@@ -1,14 +1,14 @@
 // The view of list fields and the filling of list controls.
-#include "views/TMyyListBox.h"
+#include "views/forms/TMyyListBox.h"
 
 #include <QComboBox>
 #include <QListWidget>
 
-#include "common/ProgramFlags.h"
+#include "common/system/ProgramFlags.h"
 #include "document/FormRecords.h"
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Win1252.h"
-#include "views/FormFieldItems.h"
+#include "views/forms/FormFieldItems.h"
 
 namespace vellum {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "views/TMyyFieldView.h"
+#include "views/forms/TMyyFieldView.h"
 
 class QComboBox;
 class QListWidget;

@@ -1,13 +1,13 @@
 // The view of text areas.
-#include "views/TMyyMemo.h"
+#include "views/forms/TMyyMemo.h"
 
 #include <QPlainTextEdit>
 
-#include "common/ProgramFlags.h"
+#include "common/system/ProgramFlags.h"
 #include "document/FormRecords.h"
-#include "document/uKDXoggetto.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Win1252.h"
-#include "views/FormFieldItems.h"
+#include "views/forms/FormFieldItems.h"
 
 namespace vellum {
 

@@ -1,6 +1,6 @@
 // The view of multi-line form fields (text areas).
 #pragma once
-#include "views/TMyyFieldView.h"
+#include "views/forms/TMyyFieldView.h"
 
 class QPlainTextEdit;
 

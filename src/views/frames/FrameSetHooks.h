@@ -3,7 +3,7 @@
 #include <QObject>
 #include <functional>
 
-#include "textbox/FrameSetSpeller.h"
+#include "textbox/spelling/FrameSetSpeller.h"
 
 class QWidget;
 

@@ -1,5 +1,5 @@
 // Frame size arithmetic.
-#include "views/FrameSizes.h"
+#include "views/frames/FrameSizes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
 // The page view of frames and the factory frames get their page views from.
-#include "views/PageFrameView.h"
+#include "views/frames/PageFrameView.h"
 
 #include <QFrame>
 #include <QScrollBar>
 
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "textbox/TextBoxLayer.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TKDXFrame.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/frames/TKDXFrame.h"
 
 namespace vellum {
 

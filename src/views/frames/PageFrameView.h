@@ -2,7 +2,7 @@
 #pragma once
 #include <QPointer>
 
-#include "views/FramePageView.h"
+#include "views/frames/FramePageView.h"
 
 namespace vellum {
 

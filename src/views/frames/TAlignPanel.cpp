@@ -1,5 +1,5 @@
 // Edge and client alignment of child panels.
-#include "views/TAlignPanel.h"
+#include "views/frames/TAlignPanel.h"
 
 #include <QResizeEvent>
 #include <algorithm>

@@ -1,14 +1,14 @@
 // The frame set: linking, page changes, the frame tree of a page, layout streams and focus.
-#include "views/TKDXCustomFrameSet.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 #include <QResizeEvent>
 
-#include "common/uMessages.h"
+#include "common/Messages.h"
 #include "document/FrameSetHtml.h"
 #include "document/TFrameRecord.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
-#include "views/FramePageView.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "views/frames/FramePageView.h"
 #include "views/ViewsLayer.h"
 
 namespace vellum {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "document/TKDXsetView.h"
-#include "document/UndoChain.h"
-#include "document/TKDXundoIndiciList.h"
+#include "document/undo/UndoChain.h"
+#include "document/undo/TKDXundoIndiciList.h"
 #include "textbox/BoxText.h"
 #include "textbox/FrameSetLink.h"
-#include "views/FrameSetHooks.h"
-#include "views/TKDXFrame.h"
-#include "views/TKDXFramePanel.h"
+#include "views/frames/FrameSetHooks.h"
+#include "views/frames/TKDXFrame.h"
+#include "views/frames/TKDXFramePanel.h"
 
 namespace vellum {
 

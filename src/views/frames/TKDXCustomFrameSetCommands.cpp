@@ -5,15 +5,15 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "document/uKDXset.h"
-#include "textbox/InlineObjectView.h"
-#include "textbox/TKDXTextAttributes.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/FramePageView.h"
-#include "views/PageFrameView.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/uKDXvisu.h"
+#include "document/TKDXset.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/PageFrameView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

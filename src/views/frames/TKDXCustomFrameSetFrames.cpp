@@ -5,10 +5,10 @@
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
-#include "views/FramePageView.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

@@ -2,12 +2,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/KdxMessages.h"
-#include "textbox/uKDXbox.h"
-#include "views/FramePageView.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

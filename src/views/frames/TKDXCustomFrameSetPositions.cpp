@@ -2,12 +2,12 @@
 // box worked in out through the tables it lies in, and put back from the outermost box down.
 #include "textbox/BoxCells.h"
 #include "textbox/CellBox.h"
-#include "textbox/uKDXbox.h"
-#include "views/FramePageView.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TKDXFrame.h"
-#include "views/uKDXtable.h"
-#include "views/uKDXvisu.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/frames/TKDXFrame.h"
+#include "views/objects/TMyyTable.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

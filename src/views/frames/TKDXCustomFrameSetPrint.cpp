@@ -1,17 +1,17 @@
 // The frame set's print command: the page of a box printed as the box shows it, after the printer dialog.
 #include <QApplication>
 
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "text/ParagraphMarkup.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/PageSetup.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TKDXpageP.h"
-#include "views/uKDXvisu.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/print/PageSetup.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/print/TKDXpageP.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

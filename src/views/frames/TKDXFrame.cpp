@@ -1,19 +1,19 @@
 // Frames: records on controls, arranging, dividing and removing, page views, record reading and writing.
-#include "views/TKDXFrame.h"
+#include "views/frames/TKDXFrame.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <algorithm>
 
 #include "common/HexText.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 #include "document/FrameSetHtml.h"
-#include "document/uKDXset.h"
+#include "document/TKDXset.h"
 #include "platform/KdxMessages.h"
 #include "text/TKDXparag.h"
-#include "views/FramePageView.h"
-#include "views/FrameSizes.h"
-#include "views/TKDXCustomFrameSet.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/FrameSizes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

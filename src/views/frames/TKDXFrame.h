@@ -5,8 +5,8 @@
 class QMenu;
 
 #include "document/TFrameRecord.h"
-#include "views/TKDXFramePanel.h"
-#include "views/TNoBgPaintPanel.h"
+#include "views/frames/TKDXFramePanel.h"
+#include "views/frames/TNoBgPaintPanel.h"
 
 namespace vellum {
 

@@ -1,10 +1,10 @@
 // Frame panel settings, edge bars and tree walks.
-#include "views/TKDXFramePanel.h"
+#include "views/frames/TKDXFramePanel.h"
 
 #include <QPainter>
 
-#include "views/FramePageView.h"
-#include "views/TKDXFrame.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXFrame.h"
 
 namespace vellum {
 

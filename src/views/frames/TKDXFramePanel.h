@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "views/TAlignPanel.h"
-#include "views/TWOvSplit.h"
+#include "views/frames/TAlignPanel.h"
+#include "views/frames/TWOvSplit.h"
 
 namespace vellum {
 

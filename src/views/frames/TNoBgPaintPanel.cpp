@@ -1,5 +1,5 @@
 // Caption panel painting, margin and click.
-#include "views/TNoBgPaintPanel.h"
+#include "views/frames/TNoBgPaintPanel.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QString>
 
-#include "views/TAlignPanel.h"
-#include "views/TWOvSplit.h"
+#include "views/frames/TAlignPanel.h"
+#include "views/frames/TWOvSplit.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The tiled background and the panel that shows only it.
-#include "views/TOvPanel.h"
+#include "views/frames/TOvPanel.h"
 
 #include <QBitmap>
 #include <QEvent>

@@ -1,5 +1,5 @@
 // Splitter bars: target bookkeeping, the drag and its size limits, the striped painting.
-#include "views/TWOvSplit.h"
+#include "views/frames/TWOvSplit.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "views/TAlignPanel.h"
+#include "views/frames/TAlignPanel.h"
 
 namespace vellum {
 

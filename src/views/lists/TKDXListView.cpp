@@ -1,5 +1,5 @@
 // The object list: filling, icons, sorting, selection and incremental find.
-#include "views/TKDXListView.h"
+#include "views/lists/TKDXListView.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/FileTypeIcons.h"
+#include "common/system/FileTypeIcons.h"
 #include "common/HexText.h"
 #include "common/NameText.h"
-#include "common/ProgramProfile.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "common/system/ProgramProfile.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

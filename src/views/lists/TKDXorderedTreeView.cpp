@@ -1,5 +1,5 @@
 // The tree of contents widget: showing the nodes, in-place editing, deleting and dragging nodes.
-#include "views/TKDXorderedTreeView.h"
+#include "views/lists/TKDXorderedTreeView.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "common/FileTypeIcons.h"
+#include "common/system/FileTypeIcons.h"
 #include "platform/Win1252.h"
-#include "views/TKDXListView.h"
+#include "views/lists/TKDXListView.h"
 
 namespace vellum {
 namespace {

@@ -1,5 +1,5 @@
 // The property list of custom objects and its editors by property kind.
-#include "views/TOvPropList.h"
+#include "views/lists/TOvPropList.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -12,7 +12,7 @@
 #include <charconv>
 
 #include "common/HexText.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

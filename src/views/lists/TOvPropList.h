@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "document/u3propLoader.h"
+#include "document/TOvPropLoader.h"
 #include "platform/Streams.h"
 
 namespace vellum {

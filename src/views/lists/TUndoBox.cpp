@@ -1,5 +1,5 @@
 // The pop-up list of undo captions, and choosing through it how many steps to take back.
-#include "views/TUndoBox.h"
+#include "views/lists/TUndoBox.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "document/TKDXundoList.h"
+#include "document/undo/TKDXundoList.h"
 
 namespace vellum {
 

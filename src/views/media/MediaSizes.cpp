@@ -1,5 +1,5 @@
 // Percent sizes, media view layouts, placeholder room and database icons.
-#include "views/MediaSizes.h"
+#include "views/media/MediaSizes.h"
 
 #include <algorithm>
 #include <limits>

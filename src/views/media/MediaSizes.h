@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/ProgramFlags.h"
+#include "common/system/ProgramFlags.h"
 
 namespace vellum {
 

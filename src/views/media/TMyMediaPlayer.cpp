@@ -1,5 +1,5 @@
 // The media view's player bar.
-#include "views/TMyMediaPlayer.h"
+#include "views/media/TMyMediaPlayer.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,18 +1,18 @@
 // The independent frame's view: its inner frame set, its size and the guard against endless nesting.
-#include "views/TMyyFloating.h"
+#include "views/media/TMyyFloating.h"
 
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "common/ProgramProfile.h"
-#include "document/uKDXoggetto.h"
+#include "common/system/ProgramProfile.h"
+#include "document/TKDXoggetto.h"
 #include "textbox/CellBox.h"
-#include "textbox/TDragBorderGroup.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/MediaSizes.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TimBackup.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/media/MediaSizes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TimBackup.h"
 
 namespace vellum {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <QPointer>
 
-#include "views/uKDXvisu.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The media view: player, placeholders, database icons, repeats and sizes.
-#include "views/TMyyMultimedia.h"
+#include "views/media/TMyyMultimedia.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,24 +12,24 @@
 #include <QScrollBar>
 #include <filesystem>
 
-#include "common/ProgramFlags.h"
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
+#include "common/system/ProgramFlags.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
 #include "document/FormRecords.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/RegularFile.h"
 #include "platform/Win1252.h"
 #include "textbox/CellBox.h"
-#include "textbox/TDragBorderGroup.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/MediaSizes.h"
-#include "views/ObjectViewFactory.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TMyMediaPlayer.h"
-#include "views/TMyyFloating.h"
-#include "views/TimBackup.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/media/MediaSizes.h"
+#include "views/objects/ObjectViewFactory.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/media/TMyMediaPlayer.h"
+#include "views/media/TMyyFloating.h"
+#include "views/objects/TimBackup.h"
 
 namespace vellum {
 

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <string>
 
-#include "document/TKDXpicture.h"
-#include "views/uKDXvisu.h"
+#include "document/pictures/TKDXpicture.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // Playing a picture's frames.
-#include "views/GifPlayer.h"
+#include "views/objects/GifPlayer.h"
 
 #include <QMovie>
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "document/TKDXpicture.h"
+#include "document/pictures/TKDXpicture.h"
 
 class QMovie;
 

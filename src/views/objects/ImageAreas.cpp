@@ -1,11 +1,11 @@
 // The arithmetic of placed pictures and their clickable areas.
-#include "views/ImageAreas.h"
+#include "views/objects/ImageAreas.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "common/ByteFields.h"
-#include "document/TKDXrecord.h"
+#include "document/storage/TKDXrecord.h"
 
 namespace vellum {
 

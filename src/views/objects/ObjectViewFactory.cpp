@@ -1,14 +1,14 @@
 // The object view factory: kind and sub-type to view class, the makers of the classes, and the view sizes.
-#include "views/ObjectViewFactory.h"
+#include "views/objects/ObjectViewFactory.h"
 
 #include <array>
 
-#include "common/uMessages.h"
-#include "document/uKDXoggetto.h"
-#include "textbox/InlineObjectView.h"
-#include "textbox/uKDXbox.h"
-#include "views/uKDXtable.h"
-#include "views/uKDXvisu.h"
+#include "common/Messages.h"
+#include "document/TKDXoggetto.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/TKDXbox.h"
+#include "views/objects/TMyyTable.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

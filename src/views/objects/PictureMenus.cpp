@@ -1,15 +1,15 @@
 // The pop-up menus of placed pictures and clickable areas, and the frame set's clipboard for them.
-#include "views/PictureMenus.h"
+#include "views/objects/PictureMenus.h"
 
 #include <QMenu>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
-#include "views/FrameSetHooks.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TMyyImage.h"
-#include "views/TMyyZona.h"
+#include "views/frames/FrameSetHooks.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyZona.h"
 
 namespace vellum {
 

@@ -1,11 +1,11 @@
 // The picture controls of the picture dialogs.
-#include "views/TKDXpictureDisplay.h"
+#include "views/objects/TKDXpictureDisplay.h"
 
 #include <QPainter>
 
-#include "document/PictureCodecs.h"
+#include "document/pictures/PictureCodecs.h"
 #include "platform/SafeFile.h"
-#include "views/GifPlayer.h"
+#include "views/objects/GifPlayer.h"
 
 namespace vellum {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "document/TKDXpicture.h"
+#include "document/pictures/TKDXpicture.h"
 
 namespace vellum {
 

@@ -1,29 +1,29 @@
 // The view of a placed picture and its clickable areas.
-#include "views/TMyyImage.h"
+#include "views/objects/TMyyImage.h"
 
 #include <QApplication>
 #include <QEnterEvent>
 #include <QPainter>
 
 #include "common/NameText.h"
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
-#include "document/TKDXbackup.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXtesto.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/TKDXoggetto.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/KdxMessages.h"
 #include "platform/OvClipbrd.h"
 #include "platform/Win1252.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/TDragBorderGroup.h"
-#include "textbox/uKDXbox.h"
-#include "views/GifPlayer.h"
-#include "views/ObjectViewFactory.h"
-#include "views/PictureMenus.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TMyyZona.h"
-#include "views/TimBackup.h"
-#include "document/PictureCodecs.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "textbox/TKDXbox.h"
+#include "views/objects/GifPlayer.h"
+#include "views/objects/ObjectViewFactory.h"
+#include "views/objects/PictureMenus.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyZona.h"
+#include "views/objects/TimBackup.h"
+#include "document/pictures/PictureCodecs.h"
 
 namespace vellum {
 

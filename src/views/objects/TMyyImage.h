@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "document/TKDXpicture.h"
-#include "views/ImageAreas.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/uKDXvisu.h"
+#include "document/pictures/TKDXpicture.h"
+#include "views/objects/ImageAreas.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

@@ -1,7 +1,7 @@
 // The table view: cell layout and painting, fitting, the column header, rows and columns, backgrounds.
-#include "views/uKDXtable.h"
+#include "views/objects/TMyyTable.h"
 
-#include "document/TKDXpicture.h"
+#include "document/pictures/TKDXpicture.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -11,15 +11,15 @@
 #include <algorithm>
 
 #include "common/ByteFields.h"
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXset.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/KdxMessages.h"
 #include "text/ParagraphMarkup.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/uKDXbox.h"
-#include "views/TtaBackup.h"
+#include "textbox/TKDXbox.h"
+#include "views/objects/TtaBackup.h"
 
 namespace vellum {
 

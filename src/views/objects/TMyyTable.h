@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "textbox/CellBox.h"
-#include "views/TableLayout.h"
-#include "views/uKDXvisu.h"
+#include "views/objects/TableLayout.h"
+#include "views/objects/TMyyVisual.h"
 
 #include <QHeaderView>
 class QStandardItemModel;

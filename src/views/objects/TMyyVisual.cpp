@@ -1,5 +1,5 @@
 // The page-object view base: mouse, keys, menus and placement shared by every object view; the icons.
-#include "views/uKDXvisu.h"
+#include "views/objects/TMyyVisual.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,14 +9,14 @@
 #include <cstdlib>
 #include <map>
 
-#include "common/ProgramProfile.h"
-#include "common/uMessages.h"
-#include "document/uKDXoggetto.h"
+#include "common/system/ProgramProfile.h"
+#include "common/Messages.h"
+#include "document/TKDXoggetto.h"
 #include "textbox/FrameSetLink.h"
-#include "textbox/TDragBorderGroup.h"
-#include "textbox/uKDXbox.h"
-#include "textbox/uKDXpag.h"
-#include "views/TimBackup.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/objects/TimBackup.h"
 
 namespace vellum {
 

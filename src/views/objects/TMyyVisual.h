@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "document/PageTextView.h"
-#include "document/UndoChain.h"
+#include "document/pagetext/PageTextView.h"
+#include "document/undo/UndoChain.h"
 #include "textbox/BoxText.h"
-#include "textbox/InlineObjectView.h"
-#include "textbox/TDragCustomControl.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/controls/TDragCustomControl.h"
 
 class QMenu;
 

@@ -1,20 +1,20 @@
 // A clickable area of a placed picture.
-#include "views/TMyyZona.h"
+#include "views/objects/TMyyZona.h"
 
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "common/uMessages.h"
-#include "document/uKDXoggetto.h"
-#include "document/uKDXtesto.h"
+#include "common/Messages.h"
+#include "document/TKDXoggetto.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/KdxMessages.h"
 #include "platform/Win1252.h"
 #include "textbox/FrameSetLink.h"
 #include "platform/OvClipbrd.h"
-#include "textbox/TDragBorderGroup.h"
-#include "views/TKDXCustomFrameSet.h"
-#include "views/TMyyImage.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyImage.h"
 
 namespace vellum {
 

@@ -3,8 +3,8 @@
 #include <QPoint>
 #include <string>
 
-#include "textbox/TDragCustomControl.h"
-#include "views/ImageAreas.h"
+#include "textbox/controls/TDragCustomControl.h"
+#include "views/objects/ImageAreas.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // Table arithmetic: share widths with their carry, the cell layout passes and header drags.
-#include "views/TableLayout.h"
+#include "views/objects/TableLayout.h"
 
 #include <algorithm>
 #include <limits>

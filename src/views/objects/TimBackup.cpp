@@ -1,12 +1,12 @@
 // Undo step of an object view: recording and putting back its object's record and streams.
-#include "views/TimBackup.h"
+#include "views/objects/TimBackup.h"
 
 #include <cstring>
 
-#include "common/ProgramProfile.h"
-#include "document/uKDXoggetto.h"
-#include "textbox/uKDXbox.h"
-#include "views/uKDXvisu.h"
+#include "common/system/ProgramProfile.h"
+#include "document/TKDXoggetto.h"
+#include "textbox/TKDXbox.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 

@@ -1,7 +1,7 @@
 // Undo step of an object view: its object's record and content streams (or, for a placed picture, the
 // record and the selected clickable area), put back into the view found again through its chain.
 #pragma once
-#include "document/TKDXbackup.h"
+#include "document/undo/TKDXbackup.h"
 
 namespace vellum {
 

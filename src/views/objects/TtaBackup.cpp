@@ -1,12 +1,12 @@
 // Undo step of a table view: the whole table (record, streams, cell texts) saved and put back.
-#include "views/TtaBackup.h"
+#include "views/objects/TtaBackup.h"
 
 #include <cstring>
 
-#include "common/ProgramProfile.h"
-#include "document/uKDXoggetto.h"
-#include "textbox/uKDXbox.h"
-#include "views/uKDXtable.h"
+#include "common/system/ProgramProfile.h"
+#include "document/TKDXoggetto.h"
+#include "textbox/TKDXbox.h"
+#include "views/objects/TMyyTable.h"
 
 namespace vellum {
 

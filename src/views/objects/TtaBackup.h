@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "document/TKDXbackup.h"
+#include "document/undo/TKDXbackup.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // Page set-up and printer settings on QPrinter, the Qt print dialogs and profiles in the option store.
-#include "views/PageSetup.h"
+#include "views/print/PageSetup.h"
 
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "common/OptionStore.h"
-#include "common/uMessages.h"
+#include "common/Messages.h"
 #include "platform/Win1252.h"
 
 namespace vellum {

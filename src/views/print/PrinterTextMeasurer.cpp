@@ -1,5 +1,5 @@
 // Text metrics on the printer: fonts sized in printer pixels.
-#include "views/PrinterTextMeasurer.h"
+#include "views/print/PrinterTextMeasurer.h"
 
 #include <algorithm>
 

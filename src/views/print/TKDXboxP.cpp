@@ -1,15 +1,15 @@
 // The printable text box and the printed table: layout in printer pixels and printing window by window.
-#include "views/TKDXboxP.h"
+#include "views/print/TKDXboxP.h"
 
 #include <QPainter>
 #include <algorithm>
 
 #include "common/ByteFields.h"
-#include "document/TKDXpicture.h"
-#include "document/uKDXset.h"
-#include "views/PrinterTextMeasurer.h"
-#include "views/TKDXpageP.h"
-#include "views/TableLayout.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/TKDXset.h"
+#include "views/print/PrinterTextMeasurer.h"
+#include "views/print/TKDXpageP.h"
+#include "views/objects/TableLayout.h"
 
 namespace vellum {
 

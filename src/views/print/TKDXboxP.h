@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "text/TKDXparag.h"
-#include "views/TPrintual.h"
+#include "views/print/TPrintual.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The print job of one page: conversions, the printable tree of the page's text and the sheets.
-#include "views/TKDXpageP.h"
+#include "views/print/TKDXpageP.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -7,12 +7,12 @@
 #include <cmath>
 
 #include "common/UnitOfMeasure.h"
-#include "common/uMessages.h"
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
-#include "views/PageSetup.h"
-#include "views/PrinterTextMeasurer.h"
-#include "views/TKDXboxP.h"
+#include "common/Messages.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "views/print/PageSetup.h"
+#include "views/print/PrinterTextMeasurer.h"
+#include "views/print/TKDXboxP.h"
 
 namespace vellum {
 

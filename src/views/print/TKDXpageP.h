@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "text/ParagraphMarkup.h"
-#include "views/TPrintual.h"
+#include "views/print/TPrintual.h"
 
 class QPainter;
 class QPrinter;

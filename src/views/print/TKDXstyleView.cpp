@@ -1,10 +1,10 @@
 // The style preview over its own hidden document.
-#include "views/TKDXstyleView.h"
+#include "views/print/TKDXstyleView.h"
 
 #include <QRandomGenerator>
 
-#include "document/uKDXset.h"
-#include "document/uKDXtesto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Streams.h"
 #include "text/StyleRecord.h"
 

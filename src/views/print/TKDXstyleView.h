@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "views/TKDXCustomFrameSet.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 

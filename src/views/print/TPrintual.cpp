@@ -1,17 +1,17 @@
 // Printables of the objects in a page's text, and how pictures reach the printer.
-#include "views/TPrintual.h"
+#include "views/print/TPrintual.h"
 
 #include <QPainter>
 #include <algorithm>
 
 #include "common/NameText.h"
-#include "document/TKDXpicture.h"
-#include "document/uKDXset.h"
-#include "document/uKDXoggetto.h"
+#include "document/pictures/TKDXpicture.h"
+#include "document/TKDXset.h"
+#include "document/TKDXoggetto.h"
 #include "platform/RegularFile.h"
-#include "views/ObjectViewFactory.h"
-#include "views/TKDXboxP.h"
-#include "views/TKDXpageP.h"
+#include "views/objects/ObjectViewFactory.h"
+#include "views/print/TKDXboxP.h"
+#include "views/print/TKDXpageP.h"
 
 namespace vellum {
 

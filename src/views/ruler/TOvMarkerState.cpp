@@ -1,5 +1,5 @@
 // The marker's placement rules: limits, the out-of-range state and the resistance of a drag.
-#include "views/OvMarkerState.h"
+#include "views/ruler/TOvMarkerState.h"
 
 namespace vellum {
 

@@ -1,5 +1,5 @@
 // The paragraph ruler: values to markers, dragging, the hint, the guide line and the painted scale.
-#include "views/OvRuler.h"
+#include "views/ruler/TOvRuler.h"
 
 #include <QEvent>
 #include <QMouseEvent>

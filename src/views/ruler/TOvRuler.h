@@ -8,10 +8,10 @@
 #include <functional>
 
 #include "common/UnitOfMeasure.h"
-#include "views/OvMarkerState.h"
-#include "views/TAlignPanel.h"
-#include "views/TWOvSplit.h"
-#include "views/TOvPanel.h"
+#include "views/ruler/TOvMarkerState.h"
+#include "views/frames/TAlignPanel.h"
+#include "views/frames/TWOvSplit.h"
+#include "views/frames/TOvPanel.h"
 
 namespace vellum {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "authoring/packing/SfxPacking.h"
-#include "common/ProgramProfile.h"
+#include "common/system/ProgramProfile.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
