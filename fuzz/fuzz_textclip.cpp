@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "document/SpecialLinkRecord.h"
 #include "document/pagetext/TextClip.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   picture->SetFirstStreamText("GIF89a target picture");
   TKDXoggetto* link = AddObject(doc, internetLink);
   link->SetName("http://example.org/");
-  AddObject(doc, speclink)->Record().SetI32(kSpecialLinkTarget, link->Number());
+  AddObject(doc, speclink)->Record().SetI32(SpecialLinkRecord::TargetAt, link->Number());
   TKDXoggetto* page = AddObject(doc, testoHtml);
   page->Record().SetI32(231, -2);
   page->Record().SetI32(235, -2);

@@ -3,6 +3,7 @@
 
 #include "common/NameText.h"
 #include "common/system/ProgramProfile.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/pagetext/StreamText.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -47,12 +48,14 @@ class Describer {
       }
       case immagine:
       case mappaClic: return n;
-      case speclink:
-        if (reading_ && r.U8(4) == 1) {
-          const TKDXoggetto* page = r.U8(18) == 6 ? nullptr : Named(r.I32(13));
+      case speclink: {
+        const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(r);
+        if (reading_ && link.subType == SpecialLinkRecord::Jump) {
+          const TKDXoggetto* page = link.targetWindow == SpecialLinkRecord::AnchorInPage ? nullptr : Named(link.target);
           return page && page != &o ? Describe(*page, depth + 1) : std::string();
         }
         return DescribeSpecialLink(o, depth) + Preview(o);
+      }
       case shortObj: return reading_ ? std::string() : DescribeSmallObject(o, depth);
       case custom: return n + "|Custom  " + n;
       case inputStat: {
@@ -125,45 +128,45 @@ class Describer {
   }
 
   std::string DescribeSpecialLink(const TKDXoggetto& o, int depth) {
-    const TKDXrecord& r = o.Record();
-    const std::string window = r.Str(19, 19);
-    switch (r.U8(4)) {
-      case 1: {
-        const uint8_t target = r.U8(18);
-        const int32_t anchor = r.I32(9);
-        const TKDXoggetto* page = Named(r.I32(13));
+    const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(o.Record());
+    const std::string& window = link.windowName;
+    switch (link.subType) {
+      case SpecialLinkRecord::Jump: {
+        const uint8_t target = link.targetWindow;
+        const int32_t anchor = link.anchor;
+        const TKDXoggetto* page = Named(link.target);
         std::string d;
-        if (target != 6 && page && page != &o) d = UpToBar(Describe(*page, depth + 1));
+        if (target != SpecialLinkRecord::AnchorInPage && page && page != &o) d = UpToBar(Describe(*page, depth + 1));
         std::string text;
-        if (target == 6) {
+        if (target == SpecialLinkRecord::AnchorInPage) {
           text = "Here we jump in current page, to anchor: ";
         } else {
           text = d + "|Here we ";
           switch (target) {
-            case 0: text += "replace current window with"; break;
-            case 1: text += "replace frame \"" + window + "\" with"; break;
-            case 2: text += "create in independent window \"" + window + "\" "; break;
-            case 3: text += "create new browser \"" + window + "\" "; break;
-            case 4: text += "create in popup \"" + window + "\" "; break;
-            case 5: text += "jump to"; break;
+            case SpecialLinkRecord::ReplaceCurrent: text += "replace current window with"; break;
+            case SpecialLinkRecord::NamedWindow: text += "replace frame \"" + window + "\" with"; break;
+            case SpecialLinkRecord::IndependentWindow: text += "create in independent window \"" + window + "\" "; break;
+            case SpecialLinkRecord::NewBrowserWindow: text += "create new browser \"" + window + "\" "; break;
+            case SpecialLinkRecord::Popup: text += "create in popup \"" + window + "\" "; break;
+            case SpecialLinkRecord::CurrentWindow: text += "jump to"; break;
             default: break;
           }
-          text += std::string(" ") + (r.U8(17) == 1 ? "the frame set" : "the page") + ": " + d;
+          text += std::string(" ") + (link.appearAs == 1 ? "the frame set" : "the page") + ": " + d;
         }
         if (anchor != -1) text += " #a" + std::to_string(anchor);
         if (page) text += " @" + std::to_string(page->Index());
         return text;
       }
-      case 2: return "Close window: " + window + "|Close window: " + window;
-      case 3: return "Keywords|Link to: keywords window";
-      case 4: return "previous page|Link to: previous page";
-      case 5: return "next page|Link to: next page";
-      case 6: {
+      case SpecialLinkRecord::CloseWindow: return "Close window: " + window + "|Close window: " + window;
+      case SpecialLinkRecord::KeywordWindow: return "Keywords|Link to: keywords window";
+      case SpecialLinkRecord::PreviousPage: return "previous page|Link to: previous page";
+      case SpecialLinkRecord::NextPage: return "next page|Link to: next page";
+      case SpecialLinkRecord::AutoImport: {
         if (!o.HasFirstStream()) return "Auto import";
         const std::string s = TextOfStream(o.FirstMemoryStream());
         return s + "|Auto import:" + s;
       }
-      case 7: {
+      case SpecialLinkRecord::CartItem: {
         if (!o.HasFirstStream()) return std::string();
         const std::string x = "Add in shopping cart: " + TextOfStream(o.FirstMemoryStream());
         return x + "|" + x;

@@ -5,6 +5,8 @@
 #include "common/ByteFields.h"
 #include "common/HexText.h"
 #include "common/Messages.h"
+#include "document/PageRecord.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TOvPropLoader.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -67,7 +69,7 @@ TKDXoggetto* Live(const TKDXset* doc, ObjectNumber n) {
 ObjectNumber Resolve(const TKDXset* doc, ObjectNumber n) {
   if (n < 0 || KindOfNumber(n) != speclink) return n;
   const TKDXoggetto* s = Live(doc, n);
-  return s && s->Status() == 1 ? s->Record().I32(13) : -1;
+  return s && s->Status() == 1 ? SpecialLinkRecord::ReadFrom(s->Record()).target : -1;
 }
 
 // The numbers of a custom object's file list that its first stream really holds.
@@ -145,15 +147,13 @@ uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
   const int nk = KindOfNumber(n);
   if (nk == keyword) {
     if (kind_ != testoHtml) return 0;
-    for (int k = 0; k < 20; ++k)
-      if (r.I32(105 + 4 * k) == IndexOfNumber(n)) return 1;
-    return 0;
+    return PageKeywords::ReadFrom(r).Holds(IndexOfNumber(n)) ? 1 : 0;
   }
   if (nk == immagine) {
     const int32_t i = IndexOfNumber(n);
     auto low24 = [](int32_t v) { return v == -1 ? -1 : (v & 0xFFFFFF); };
     switch (kind_) {
-      case testoHtml: return r.I32(85) == i ? 2 : fromMarkers();
+      case testoHtml: return PageColours::ReadFrom(r).backgroundPicture == i ? 2 : fromMarkers();
       case tabellaHtml: {
         const TMemoryStream* s = stream1_.get();
         if (!s) return 0;
@@ -173,11 +173,13 @@ uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
     }
   }
   switch (kind_) {
-    case testoHtml:
-      if (r.I32(227) == n) return 5;
-      if (r.I32(231) == n || r.I32(235) == n) return 4;
+    case testoHtml: {
+      if (TimedChange::ReadFrom(r).target == n) return 5;
+      const HeaderFooter parts = HeaderFooter::ReadFrom(r);
+      if (parts.header == n || parts.footer == n) return 4;
       return fromMarkers();
-    case speclink: return Status() == 1 && r.I32(13) == n ? 10 : 0;
+    }
+    case speclink: return Status() == 1 && SpecialLinkRecord::ReadFrom(r).target == n ? 10 : 0;
     case shortObj: return Status() == 13 && Resolve(doc, r.I32(5)) == n ? 12 : 0;
     case custom: {
       if (nk != genLink) return 0;
@@ -231,12 +233,13 @@ void TKDXoggetto::CollectReferences(std::vector<ObjectNumber>& list) const {
         const TKDXoggetto* o = Live(doc, m);
         if (o && o->Kind() != testoHtml && o != this) o->CollectReferences(list);
       }
-      for (int off : {227, 231, 235})
-        if (r.I32(off) != -1) add(r.I32(off));
+      const HeaderFooter parts = HeaderFooter::ReadFrom(r);
+      for (int32_t v : {TimedChange::ReadFrom(r).target, parts.header, parts.footer})
+        if (v != -1) add(v);
       break;
     }
     case speclink:
-      if (Status() == 1) add(r.I32(13));
+      if (Status() == 1) add(SpecialLinkRecord::ReadFrom(r).target);
       break;
     case shortObj:
       if (Status() == 13) add(r.I32(5));
@@ -281,7 +284,13 @@ void TKDXoggetto::DropReferencesTo(ObjectNumber n) {
     if (v == n) return -1;
     if (v >= 0 && KindOfNumber(v) == speclink) {
       TKDXoggetto* s = Live(doc, v);
-      if (s && s->Status() == 1 && s->Record().I32(13) == n) s->Record().SetI32(13, -1);
+      if (s && s->Status() == 1) {
+        SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(s->Record());
+        if (link.target == n) {
+          link.target = -1;
+          link.WriteTo(s->Record());
+        }
+      }
     }
     return v;
   };
@@ -342,9 +351,17 @@ void TKDXoggetto::DropReferencesTo(ObjectNumber n) {
         }
       }
       if (changed) SetFirstStreamText(text);
-      dropPictureField(85);
-      for (int off : {227, 231, 235})
-        if (r.I32(off) == n) r.SetI32(off, -1);
+      PageColours colours = PageColours::ReadFrom(r);
+      colours.backgroundPicture = dropPicture(colours.backgroundPicture);
+      colours.WriteTo(r);
+      TimedChange change = TimedChange::ReadFrom(r);
+      if (change.target == n) change.target = TimedChange::None;
+      change.WriteTo(r);
+      // A header or footer page deleted gives way to the document's own.
+      HeaderFooter parts = HeaderFooter::ReadFrom(r);
+      if (parts.header == n) parts.header = HeaderFooter::DocumentPart;
+      if (parts.footer == n) parts.footer = HeaderFooter::DocumentPart;
+      parts.WriteTo(r);
       break;
     }
     case tabellaHtml:
@@ -361,7 +378,11 @@ void TKDXoggetto::DropReferencesTo(ObjectNumber n) {
       }
       break;
     case speclink:
-      if (Status() == 1) dropField(13);
+      if (Status() == 1) {
+        SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(r);
+        link.target = drop(link.target);
+        link.WriteTo(r);
+      }
       break;
     case shortObj:
       if (Status() == 13) dropField(5);

@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <sys/stat.h>
 
+#include "document/SpecialLinkRecord.h"
 #include "document/pictures/TKDXpicture.h"
 #include "document/pagetext/TextClip.h"
 #include "document/TKDXset.h"
@@ -296,15 +297,15 @@ class TestTextClip : public QObject {
       e.kind = i < 2 ? speclink : internetLink;
       e.oldNumber = kLocalReferenceBase + 10 + i;
       e.object.reset(kdxtest::NewObject(doc, e.kind));
-      if (i < 2) e.object->Record().SetI32(kSpecialLinkTarget, kLocalReferenceBase + 10 + (1 - i));
+      if (i < 2) e.object->Record().SetI32(SpecialLinkRecord::TargetAt, kLocalReferenceBase + 10 + (1 - i));
       clip.links.push_back(std::move(e));
     }
     ClipNumbers numbers;
     MergeClipLinks(clip, *main, numbers);
     QCOMPARE(main->LocalObjects().size(), size_t(3));
     for (int i = 0; i < 3; ++i) QCOMPARE(numbers.RemapClipNumber(kLocalReferenceBase + 10 + i), kLocalReferenceBase + i);
-    QCOMPARE(main->LocalObjects()[0]->Record().I32(kSpecialLinkTarget), kLocalReferenceBase + 1);
-    QCOMPARE(main->LocalObjects()[1]->Record().I32(kSpecialLinkTarget), kLocalReferenceBase + 0);
+    QCOMPARE(main->LocalObjects()[0]->Record().I32(SpecialLinkRecord::TargetAt), kLocalReferenceBase + 1);
+    QCOMPARE(main->LocalObjects()[1]->Record().I32(SpecialLinkRecord::TargetAt), kLocalReferenceBase + 0);
     QCOMPARE(main->ObjectByReference(kLocalReferenceBase + 2)->Kind(), internetLink);
   }
 

@@ -7,6 +7,7 @@
 #include "common/HtmlText.h"
 #include "common/NameText.h"
 #include "common/Messages.h"
+#include "document/PageRecord.h"
 #include "document/pagetext/OldPageText.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -91,8 +92,9 @@ void TKDXoggetto::ConvertOldText() {
     }
     return ReadOnlyMarker(doc, old);
   };
-  const std::string text = ConvertOldPageText(stream1_->AsString(), static_cast<uint32_t>(record_.I32(89)),
-                                              static_cast<uint32_t>(record_.I32(93)), handler);
+  const PageColours colours = PageColours::ReadFrom(record_);
+  const std::string text = ConvertOldPageText(stream1_->AsString(), static_cast<uint32_t>(colours.text),
+                                              static_cast<uint32_t>(colours.link), handler);
   SetFirstStreamText(text);
   record_.SetU8(195, 2);
 }
@@ -105,8 +107,8 @@ std::string TKDXoggetto::MarkupTextForQuery() const {
   if (!CopyFirstStreamTo(bytes)) return std::string();
   if (record_.U8(195) >= 2) return bytes.AsString();
   const TKDXset* doc = owner_;
-  return ConvertOldPageText(bytes.AsString(), static_cast<uint32_t>(record_.I32(89)),
-                            static_cast<uint32_t>(record_.I32(93)),
+  const PageColours colours = PageColours::ReadFrom(record_);
+  return ConvertOldPageText(bytes.AsString(), static_cast<uint32_t>(colours.text), static_cast<uint32_t>(colours.link),
                             [doc](uint32_t old) { return ReadOnlyMarker(doc, old); });
 }
 

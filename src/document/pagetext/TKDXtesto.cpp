@@ -7,6 +7,7 @@
 #include "common/HexText.h"
 #include "common/Messages.h"
 #include "document/protection/TCrypto.h"
+#include "document/PageRecord.h"
 #include "document/pagetext/PageTextView.h"
 #include "document/TKDXset.h"
 #include "document/protection/PagePasswords.h"
@@ -181,16 +182,16 @@ std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtes
 
   TKDXset* doc = page.Owner();
   if (partFlag == 0 && doc) {
-    auto part = [&](int field, int32_t documentPage) -> std::unique_ptr<TKDXtesto> {
-      int32_t n = page.Record().I32(field);
-      if (n == -1) n = documentPage;
+    const HeaderFooter parts = HeaderFooter::ReadFrom(page.Record());
+    auto part = [&](int32_t n, int32_t documentPage) -> std::unique_ptr<TKDXtesto> {
+      if (n == HeaderFooter::DocumentPart) n = documentPage;
       if (n < 0) return nullptr;
       TKDXoggetto* p = doc->GetObject(testoHtml, n);
       if (!Live(p)) return nullptr;
       return MakeEditCopy(*p, 1, copy.get(), frameSet);
     };
-    copy->header_ = part(231, doc->Header().HeaderPage());
-    copy->footer_ = part(235, doc->Header().FooterPage());
+    copy->header_ = part(parts.header, doc->Header().HeaderPage());
+    copy->footer_ = part(parts.footer, doc->Header().FooterPage());
   }
   return copy;
 }

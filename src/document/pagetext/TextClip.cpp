@@ -8,6 +8,7 @@
 #include "common/NameText.h"
 #include "common/Messages.h"
 #include "document/pictures/TKDXpicture.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 
@@ -132,12 +133,12 @@ void CollectClipNeeds(const std::vector<TKDXoggetto*>& inlines, const TKDXtesto&
       if (!o || (o->Kind() != internetLink && o->Kind() != speclink)) continue;
       if (std::find(needs.links.begin(), needs.links.end(), o) != needs.links.end()) continue;
       needs.links.push_back(o);
-      if (o->Kind() == speclink) work.push_back(o->Record().I32(kSpecialLinkTarget));
+      if (o->Kind() == speclink) work.push_back(SpecialLinkRecord::ReadFrom(o->Record()).target);
     }
   };
   for (size_t i = 0; i < needs.links.size(); ++i) {
     TKDXoggetto* l = needs.links[i];
-    if (l->Kind() == speclink) follow(l->Record().I32(kSpecialLinkTarget));
+    if (l->Kind() == speclink) follow(SpecialLinkRecord::ReadFrom(l->Record()).target);
   }
   for (TKDXoggetto* o : inlines) {
     const TKDXrecord& r = static_cast<const TKDXoggetto*>(o)->Record();
@@ -272,8 +273,13 @@ void MergeClipLinks(TextClip& clip, TKDXtesto& mainCopy, ClipNumbers& numbers) {
   }
   // Each arrived link is renumbered once, so chains of special links end whatever their shape.
   for (TKDXoggetto* o : arrived) {
-    if (o->Kind() == speclink) RemapField(*o, numbers, kSpecialLinkTarget);
-    else if (IsLinkMarkerObject(*o)) RemapField(*o, numbers, 5);
+    if (o->Kind() == speclink) {
+      SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(o->Record());
+      link.target = RemapReference(numbers, link.target);
+      link.WriteTo(o->Record());
+    } else if (IsLinkMarkerObject(*o)) {
+      RemapField(*o, numbers, 5);
+    }
   }
 }
 

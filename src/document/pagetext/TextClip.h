@@ -17,8 +17,7 @@ class TKDXtesto;
 
 constexpr int32_t kTextClipVersion = 1;
 constexpr int32_t kPictureClipVersion = 3;
-// Record offsets of the objects a clip renumbers.
-constexpr int kSpecialLinkTarget = 13;
+// Record offsets of the placed picture's area links, which a clip renumbers.
 constexpr int kAreaReferences = 73;  // + 16 x area
 constexpr int kAreaCount = 30;
 // The paragraphs of a picture clip: one paragraph holding inline object 1.

@@ -5,6 +5,8 @@
 #include "common/ByteFields.h"
 #include "common/Messages.h"
 #include "common/NameText.h"
+#include "document/PageRecord.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/pagetext/StreamText.h"
 #include "document/TKDXset.h"
@@ -60,11 +62,13 @@ void TKDXoggetto::ResetRecordOfKind() {
       r.SetU8(4, 3);
       r.SetStr(5, 71, "Untitled " + std::to_string(gUntitledCounter++));
       const DocumentHeader* h = owner_ ? &owner_->Header() : nullptr;
-      r.SetI32(85, h ? h->BackgroundImage() : -1);
-      r.SetI32(89, h ? h->TextColour() : 0);
-      r.SetI32(93, h ? h->LinkColour() : 0xFF0000);
-      r.SetI32(97, h ? h->VisitedColour() : 255);
-      r.SetI32(101, h ? h->BackgroundColour() : 0xC0C0C0);
+      PageColours colours = PageColours::ReadFrom(r);
+      colours.backgroundPicture = h ? h->BackgroundImage() : -1;
+      colours.text = h ? h->TextColour() : 0;
+      colours.link = h ? h->LinkColour() : 0xFF0000;
+      colours.visited = h ? h->VisitedColour() : 255;
+      colours.background = h ? h->BackgroundColour() : 0xC0C0C0;
+      colours.WriteTo(r);
       r.SetU8(189, 1);
       r.SetI16(191, 1033);
       r.SetU8(195, 2);
@@ -108,10 +112,13 @@ void TKDXoggetto::ResetRecordOfKind() {
       r.SetU8(4, 1);
       r.SetStr(5, 79, "Map");
       break;
-    case speclink:
-      r.SetU8(4, 0);
-      r.SetStr(19, 19, "Ov");
+    case speclink: {
+      SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(r);
+      link.subType = 0;
+      link.windowName = "Ov";
+      link.WriteTo(r);
       break;
+    }
     case custom:
       r.SetU8(4, 0);
       r.SetStr(17, 40, "New prototype");
@@ -151,8 +158,9 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
         r.SetU8(195, 1);
         r.SetI32(196, WrapAdd(counter, -1));
         r.SetStr(200, 20, "");
-        r.SetI16(221, 5);
-        for (int off : {223, 227, 231, 235}) r.SetI32(off, -1);
+        TimedChange{5, TimedChange::None}.WriteTo(r);
+        r.SetI32(223, -1);
+        HeaderFooter{HeaderFooter::DocumentPart, HeaderFooter::DocumentPart}.WriteTo(r);
         r.SetU8(194, 0);
       }
       break;
@@ -239,17 +247,20 @@ std::string TKDXoggetto::GetName() const {
     case bottoneCGI: return r.Str(17, 79);
     case inizioForm: return r.Str(17, 255);
     case immagineNew: return r.Str(28, 32);
-    case speclink:
-      switch (r.U8(4)) {
-        case 1: return r.U8(18) == 6 ? std::string("--") : nameOf(r.I32(13));
-        case 2: return "Close window: " + r.Str(19, 19);
-        case 3: return "keywords window";
-        case 4: return "previous page";
-        case 5: return "next page";
-        case 6: return "Auto import";
-        case 7: return "Add in shopping cart: ";
+    case speclink: {
+      const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(r);
+      switch (link.subType) {
+        case SpecialLinkRecord::Jump:
+          return link.targetWindow == SpecialLinkRecord::AnchorInPage ? std::string("--") : nameOf(link.target);
+        case SpecialLinkRecord::CloseWindow: return "Close window: " + link.windowName;
+        case SpecialLinkRecord::KeywordWindow: return "keywords window";
+        case SpecialLinkRecord::PreviousPage: return "previous page";
+        case SpecialLinkRecord::NextPage: return "next page";
+        case SpecialLinkRecord::AutoImport: return "Auto import";
+        case SpecialLinkRecord::CartItem: return "Add in shopping cart: ";
         default: return std::string();
       }
+    }
     case shortObj: {
       const uint8_t sub = r.U8(4);
       const int32_t arg = r.I32(5);
@@ -344,7 +355,10 @@ TKDXoggetto* TKDXoggetto::GetPictureObject() const {
   if (!owner_) return nullptr;
   const TKDXrecord& r = record_;
   switch (kind_) {
-    case testoHtml: return r.I32(85) != -1 ? owner_->GetObject(immagine, r.I32(85)) : nullptr;
+    case testoHtml: {
+      const int32_t picture = PageColours::ReadFrom(r).backgroundPicture;
+      return picture != -1 ? owner_->GetObject(immagine, picture) : nullptr;
+    }
     case tabellaHtml:
       return (static_cast<uint32_t>(r.I32(207)) >> 24) == 3 ? owner_->GetObject(immagine, IndexOfNumber(r.I32(207)))
                                                             : nullptr;
