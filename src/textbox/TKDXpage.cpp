@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "document/undo/TKDXundoList.h"
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
@@ -133,8 +134,9 @@ void TKDXpage::CreateBackground(TKDXoggetto* page) {
   if (!page) return;
   auto* b = new TKDXsfondo(viewport());
   b->setGeometry(viewport()->rect());
-  if (document_) b->Picture = document_->GetObject(immagine, page->Record().I32(85));
-  b->Color = page->Record().I32(101);
+  const PageColours colours = PageColours::ReadFrom(page->Record());
+  if (document_) b->Picture = document_->GetObject(immagine, colours.backgroundPicture);
+  b->Color = colours.background;
   b->lower();
   b->show();
   background_ = b;

@@ -1,5 +1,5 @@
 // The frame set's own commands: kind menus, clipboard dispatch, selection, search, spelling, keyboard
-// scrolling, anchors, showing objects in frames, independent frames' chain, link sources and slides,
+// scrolling, anchors, showing objects in frames, independent frames' chain, link sources, jumps and slides,
 // storing the shown pages while editing goes on, and caret positions kept across a rebuild.
 #include <QClipboard>
 #include <QMimeData>
@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/HexText.h"
+#include "document/SpecialLinkRecord.h"
 
 #include "platform/UserPrompts.h"
 #include "support/FramePagesBook.h"
@@ -583,6 +584,45 @@ class TstFrameSetCommands : public QObject {
     QCOMPARE(v.fs.MainPageNumber(), to);
     QCOMPARE(told, book.doc.GetObject(testoHtml, to));
     QCOMPARE(v.fs.History(), (std::vector<int>{from}));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // A jump goes to the page its target names, resolved through the page holding it; page 0, objects other
+  // than pages and special links of other sub-types are left to the owner.
+  void jumpLinksShowTheirTargetPage_data() {
+    QTest::addColumn<int>("subType");
+    QTest::addColumn<int>("target");  // -2: the web link of the fixture
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("jump to page 3") << 1 << 3 << true;
+    QTest::newRow("jump to page 0") << 1 << 0 << false;
+    QTest::newRow("jump to a web link") << 1 << -2 << false;
+    QTest::newRow("jump without a target") << 1 << -1 << false;
+    QTest::newRow("close window naming page 3") << 2 << 3 << false;
+  }
+  void jumpLinksShowTheirTargetPage() {
+    QFETCH(int, subType);
+    QFETCH(int, target);
+    QFETCH(bool, followed);
+    ScriptedPrompts prompts;
+    Book book;
+    TKDXoggetto* web = AddObject(book.doc, internetLink);
+    web->SetName("http://example.org/");
+    TKDXoggetto* jump = AddObject(book.doc, speclink);
+    SpecialLinkRecord fields = SpecialLinkRecord::ReadFrom(jump->Record());
+    fields.subType = static_cast<uint8_t>(subType);
+    fields.target = target == -2 ? web->Number() : target;
+    fields.targetWindow = SpecialLinkRecord::CurrentWindow;
+    fields.WriteTo(jump->Record());
+    Viewer v(book.doc);
+    v.fs.SetReadOnly(true);
+    v.fs.SetMainPageNumber(2);
+    TKDXoggetto* told = nullptr;
+    v.fs.OnDoLink = [&](QObject*, QObject*, TKDXoggetto* l) { told = l; };
+    v.fs.PostLinkActivation(v.Box(0), jump);
+    QCoreApplication::processEvents();
+    QCOMPARE(v.fs.MainPageNumber(), followed ? target : 2);
+    QCOMPARE(told, followed ? book.doc.GetObject(testoHtml, target) : jump);
+    QCOMPARE(v.fs.History(), followed ? std::vector<int>{2} : std::vector<int>{});
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 

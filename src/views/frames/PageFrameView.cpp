@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QScrollBar>
 
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "textbox/TextBoxLayer.h"
@@ -48,10 +49,10 @@ TKDXoggetto* PageFrameView::LoadPage(TKDXoggetto* page) {
   if (TKDXbox* box = page_->Box()) {
     // The box shows the page's own background.
     if (copy) {
-      box->SetBackColor(copy->Record().I32(101));
+      const PageColours colours = PageColours::ReadFrom(copy->Record());
+      box->SetBackColor(colours.background);
       TKDXset* doc = copy->Owner();
-      const int32_t picture = copy->Record().I32(85);
-      box->SetBackPicture(doc && picture >= 0 ? doc->GetObject(immagine, picture) : nullptr);
+      box->SetBackPicture(doc && colours.backgroundPicture >= 0 ? doc->GetObject(immagine, colours.backgroundPicture) : nullptr);
     }
     box->AutoEngQuoteOn = frameSet_ && frameSet_->AutoEngQuote;
     box->show();

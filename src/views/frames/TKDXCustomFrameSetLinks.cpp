@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "document/PageRecord.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/KdxMessages.h"
@@ -12,13 +14,6 @@
 namespace vellum {
 
 namespace {
-// Page record fields of the timed page change.
-constexpr int kTimedChangeSeconds = 221;
-constexpr int kTimedChangeTarget = 227;
-// Special-link record fields.
-constexpr int kSpecialLinkSubKind = 4;
-constexpr int kSpecialLinkReference = 13;
-
 FramePageView* PageViewOf(QObject* source) {
   for (auto* w = dynamic_cast<QWidget*>(source); w; w = w->parentWidget())
     if (auto* v = dynamic_cast<FramePageView*>(w)) return v;
@@ -84,12 +79,12 @@ int TKDXCustomFrameSet::GoBack() {
 
 void TKDXCustomFrameSet::StartNextLinkTimer(TKDXoggetto* page) {
   if (!page || mainPage_ == -1 || !readOnly_ || !ActivePreview) return;
-  const int32_t target = page->Record().I32(kTimedChangeTarget);
-  if (target == -1) return;
+  const TimedChange change = TimedChange::ReadFrom(page->Record());
+  if (!change.Set()) return;
   // A timed change only ever shows a page; any other target waits for a click.
-  if (KindOfNumber(target) != testoHtml) return;
-  nextLink_ = target;
-  const int64_t ms = int64_t(page->Record().I16(kTimedChangeSeconds)) * DelayUnit;
+  if (KindOfNumber(change.target) != testoHtml) return;
+  nextLink_ = change.target;
+  const int64_t ms = int64_t(change.seconds) * DelayUnit;
   nextLinkTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(ms, 100, INT32_MAX)));
   nextLinkTimer_.start();
 }
@@ -126,18 +121,19 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
         FramePageView* view = PageViewOf(sourceControl);
         TKDXtesto* copy = view ? view->EditCopy() : nullptr;
         TKDXoggetto* shown = view ? view->PageObject() : nullptr;
-        switch (object->Record().U8(kSpecialLinkSubKind)) {
-          case 1:
+        const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(object->Record());
+        switch (link.subType) {
+          case SpecialLinkRecord::Jump:
             if (copy) {
-              TKDXoggetto* o = copy->ObjectByReference(object->Record().I32(kSpecialLinkReference));
+              TKDXoggetto* o = copy->ObjectByReference(link.target);
               if (o && o->Kind() == testoHtml) target = o->Index();
             }
             break;
           // Previous and next slide of the page holding the link (the document's page, not its copy).
-          case 4:
+          case SpecialLinkRecord::PreviousPage:
             if (shown) target = shown->PreviousSlide();
             break;
-          case 5:
+          case SpecialLinkRecord::NextPage:
             if (shown) target = shown->NextSlide();
             break;
           default: break;

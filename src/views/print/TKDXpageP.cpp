@@ -8,6 +8,7 @@
 
 #include "common/UnitOfMeasure.h"
 #include "common/Messages.h"
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "views/print/PageSetup.h"
@@ -147,9 +148,11 @@ std::unique_ptr<PrintSource> TKDXpageP::SourceOfPage(TKDXoggetto& page, std::str
   if (!text->HasFirstStream()) text->InitContent();
   auto source = std::make_unique<PageSource>(*text, std::move(copy));
   source->Document = page.Owner();
-  source->BackColor = page.Record().I32(101);
-  const int32_t picture = page.Record().I32(85);
-  source->BackPicture = source->Document && picture >= 0 ? source->Document->GetObject(immagine, picture) : nullptr;
+  const PageColours colours = PageColours::ReadFrom(page.Record());
+  source->BackColor = colours.background;
+  source->BackPicture = source->Document && colours.backgroundPicture >= 0
+                            ? source->Document->GetObject(immagine, colours.backgroundPicture)
+                            : nullptr;
   source->Title = page.GetName();
   return source;
 }
