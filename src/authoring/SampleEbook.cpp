@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cstdio>
 
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "text/StyleRecord.h"
@@ -92,8 +93,7 @@ std::string LinkTo(const TKDXoggetto* link, const std::string& text) {
 TKDXoggetto* AddPage(TKDXset& doc, const std::string& title) {
   TKDXoggetto* page = Add(doc, testoHtml);
   page->SetName(title);
-  page->Record().SetI32(231, -2);  // no header text
-  page->Record().SetI32(235, -2);  // no footer text
+  HeaderFooter{HeaderFooter::None, HeaderFooter::None}.WriteTo(page->Record());  // no header or footer text
   return Register(page);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Folders.h"
@@ -28,8 +29,10 @@ TKDXtesto* TKDXconv::NewImportPage() {
   page->InitContent();
   const int count = LinkedKDXset->ObjectCount(testoHtml);
   page->Register(count > 0 ? count : 0);
-  page->Record().SetI32(101, static_cast<int32_t>(ImportBackgroundColor));
-  page->Record().SetI32(85, ImportBackgroundImage ? ImportBackgroundImage->Index() : -1);
+  PageColours colours = PageColours::ReadFrom(page->Record());
+  colours.background = static_cast<int32_t>(ImportBackgroundColor);
+  colours.backgroundPicture = ImportBackgroundImage ? ImportBackgroundImage->Index() : -1;
+  colours.WriteTo(page->Record());
   return page;
 }
 

@@ -9,6 +9,7 @@
 #include "convert/help/HelpProjectText.h"
 #include "convert/html/HtmlEscape.h"
 #include "convert/html/TKDXtoHtml.h"
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "platform/Win1252.h"
 
@@ -155,8 +156,7 @@ bool TKDXtoHtml::WriteHelpIndex(const std::string& fileName, const std::vector<i
     for (int j = 0; j < pageCount; ++j) {
       TKDXoggetto* page = InList(pages, j) ? LivePage(doc, j) : nullptr;
       if (!page) continue;
-      bool holds = false;
-      for (int slot = 0; slot < 20 && !holds; ++slot) holds = page->Record().I32(105 + 4 * slot) == key.object->Index();
+      const bool holds = PageKeywords::ReadFrom(page->Record()).Holds(key.object->Index());
       const std::string name = holds ? TargetFileName(*page, 0) : std::string();
       if (!Wrote(name)) continue;
       lines.push_back("\t\t<param name=\"Name\" value=\"" + Attr(page->GetName()) + "\">");

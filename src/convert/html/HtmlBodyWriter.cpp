@@ -11,6 +11,8 @@
 #include "convert/html/TKDXtoHtml.h"
 #include "document/FormRecords.h"
 #include "document/TOvPropLoader.h"
+#include "document/PageRecord.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "text/StyleRecord.h"
@@ -159,19 +161,20 @@ class HtmlBodyWriter {
 // ---- BODY tag and frame breaker
 
 void HtmlBodyWriter::BodyTag() {
-  const TKDXrecord& r = page_.Record();
+  const PageColours colours = PageColours::ReadFrom(page_.Record());
   std::string s = "<BODY";
-  if (r.I32(85) >= 0 && doc_) {
-    TKDXoggetto* bg = doc_->GetObject(immagine, r.I32(85));
+  if (colours.backgroundPicture >= 0 && doc_) {
+    TKDXoggetto* bg = doc_->GetObject(immagine, colours.backgroundPicture);
     if (bg && !bg->IsDeleted()) {
       s += " BACKGROUND=\"" + HtmlAttrEscape(Name(*bg, lists_.mode)) + "\"";
       AddFile(bg);
     }
   }
-  if (r.U8(288) == 1) s += " bgproperties=\"fixed\"";
-  s += " TEXT=#" + ColorToHtml(static_cast<uint32_t>(r.I32(89))) + " LINK=#" + ColorToHtml(static_cast<uint32_t>(r.I32(93))) +
-       " VLINK=#" + ColorToHtml(static_cast<uint32_t>(r.I32(97))) + " BGCOLOR=#" + ColorToHtml(static_cast<uint32_t>(r.I32(101))) +
-       " >\r\n<BASE TARGET=\"_top\">\r\n";
+  if (colours.FixedBackground()) s += " bgproperties=\"fixed\"";
+  s += " TEXT=#" + ColorToHtml(static_cast<uint32_t>(colours.text)) +
+       " LINK=#" + ColorToHtml(static_cast<uint32_t>(colours.link)) +
+       " VLINK=#" + ColorToHtml(static_cast<uint32_t>(colours.visited)) +
+       " BGCOLOR=#" + ColorToHtml(static_cast<uint32_t>(colours.background)) + " >\r\n<BASE TARGET=\"_top\">\r\n";
   Put(s);
 }
 
@@ -562,34 +565,38 @@ std::string HtmlBodyWriter::LinkTarget(TKDXoggetto& o) {
     const std::string address = SafeLinkAddress(name, own);
     return address.empty() ? std::string() : "HREF=\"" + HtmlAttrEscape(address) + "\"";
   }
-  const TKDXrecord& r = o.Record();
-  const uint8_t sub = r.U8(4), window = r.U8(18);
-  const int32_t anchor = r.I32(9);
+  const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(o.Record());
+  const int32_t anchor = link.anchor;
   std::string s;
-  switch (sub) {
-    case 1:
-      switch (window) {
-        case 0: s = "TARGET=_self HREF=\"" + HtmlAttrEscape(WindowOpen(2, o, false, anchor)) + "\""; break;
-        case 1:
-          s = "TARGET=\"" + HtmlAttrEscape(r.Str(19, 19)) + "\" HREF=\"" + HtmlAttrEscape(WindowOpen(2, o, false, anchor)) + "\"";
+  switch (link.subType) {
+    case SpecialLinkRecord::Jump:
+      switch (link.targetWindow) {
+        case SpecialLinkRecord::ReplaceCurrent:
+          s = "TARGET=_self HREF=\"" + HtmlAttrEscape(WindowOpen(2, o, false, anchor)) + "\"";
           break;
-        case 2:
-        case 4: s = "HREF=\"" + HtmlAttrEscape(WindowOpen(0, o, true, anchor)) + "\""; break;
-        case 3: s = "HREF=\"" + HtmlAttrEscape(WindowOpen(4, o, false, anchor)) + "\" TARGET=_new "; break;
-        case 5: s = "HREF=\"" + HtmlAttrEscape(WindowOpen(2, o, false, anchor)) + "\""; break;
-        case 6: s = "HREF=\"#an" + std::to_string(anchor) + "\" TARGET=_self"; break;
+        case SpecialLinkRecord::NamedWindow:
+          s = "TARGET=\"" + HtmlAttrEscape(link.windowName) + "\" HREF=\"" +
+              HtmlAttrEscape(WindowOpen(2, o, false, anchor)) + "\"";
+          break;
+        case SpecialLinkRecord::IndependentWindow:
+        case SpecialLinkRecord::Popup: s = "HREF=\"" + HtmlAttrEscape(WindowOpen(0, o, true, anchor)) + "\""; break;
+        case SpecialLinkRecord::NewBrowserWindow:
+          s = "HREF=\"" + HtmlAttrEscape(WindowOpen(4, o, false, anchor)) + "\" TARGET=_new ";
+          break;
+        case SpecialLinkRecord::CurrentWindow: s = "HREF=\"" + HtmlAttrEscape(WindowOpen(2, o, false, anchor)) + "\""; break;
+        case SpecialLinkRecord::AnchorInPage: s = "HREF=\"#an" + std::to_string(anchor) + "\" TARGET=_self"; break;
         default: break;
       }
       break;
-    case 2: s = "HREF=\"" + HtmlAttrEscape(WindowClose(true, r.Str(19, 19))) + "\""; break;
-    case 4:
-    case 5: {
-      const int32_t slide = sub == 4 ? written_->PreviousSlide() : written_->NextSlide();
+    case SpecialLinkRecord::CloseWindow: s = "HREF=\"" + HtmlAttrEscape(WindowClose(true, link.windowName)) + "\""; break;
+    case SpecialLinkRecord::PreviousPage:
+    case SpecialLinkRecord::NextPage: {
+      const int32_t slide = link.subType == SpecialLinkRecord::PreviousPage ? written_->PreviousSlide() : written_->NextSlide();
       TKDXoggetto* target = doc_ ? doc_->GetObject(testoHtml, slide) : nullptr;
       if (target && !target->IsDeleted()) s = "HREF=\"" + HtmlAttrEscape(Name(*target, 0)) + "\"";
       break;
     }
-    case 7: s = "HREF=\"" + HtmlAttrEscape(CartCall(o)) + "\""; break;
+    case SpecialLinkRecord::CartItem: s = "HREF=\"" + HtmlAttrEscape(CartCall(o)) + "\""; break;
     default: break;
   }
   const std::string extra = Extra(o);
@@ -598,13 +605,13 @@ std::string HtmlBodyWriter::LinkTarget(TKDXoggetto& o) {
 }
 
 std::string HtmlBodyWriter::WindowOpen(int type, TKDXoggetto& specialLink, bool withDescription, int32_t anchor) {
-  const TKDXrecord& r = specialLink.Record();
-  TKDXoggetto* target = LiveNumber(doc_, r.I32(13));
+  const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(specialLink.Record());
+  TKDXoggetto* target = LiveNumber(doc_, link.target);
   if (!target) return std::string();
-  const std::string name = ScriptStringText(r.Str(19, 19));
+  const std::string name = ScriptStringText(link.windowName);
   // A page shown without its frames is exported as a linked page, unless nothing collects linked pages
   // (a linked page's own links): then the page as written for itself.
-  int mode = r.U8(17) == 1 || !lists_.linked ? 0 : 1;
+  int mode = link.appearAs == 1 || !lists_.linked ? 0 : 1;
   if (mode == 1 && target->Kind() == testoHtml) AddOnce(lists_.linked, target);
   const std::string url = ScriptStringText(Name(*target, mode));
   const std::string at = anchor >= 0 ? "#an" + std::to_string(anchor) : std::string();
@@ -662,24 +669,28 @@ std::string HtmlBodyWriter::ButtonAction(TKDXoggetto& o) {
     if (address.empty()) return std::string();
     return " onClick=\"" + HtmlAttrEscape("javascript:location='" + ScriptStringText(address) + "'") + "\" ";
   }
-  const TKDXrecord& r = o.Record();
+  const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(o.Record());
   std::string s;
-  switch (r.U8(4)) {
-    case 1:
-      switch (r.U8(18)) {
-        case 2:
-        case 4: s = " onClick=\"" + HtmlAttrEscape(WindowOpen(0, o, true, r.I32(9))) + "\""; break;
-        case 3: s = " onClick=\"" + HtmlAttrEscape(WindowOpen(3, o, false, r.I32(9))) + "\""; break;
-        case 6: s = " onClick=\"javascript:location='#an" + std::to_string(r.I32(9)) + "'\" "; break;
+  switch (link.subType) {
+    case SpecialLinkRecord::Jump:
+      switch (link.targetWindow) {
+        case SpecialLinkRecord::IndependentWindow:
+        case SpecialLinkRecord::Popup: s = " onClick=\"" + HtmlAttrEscape(WindowOpen(0, o, true, link.anchor)) + "\""; break;
+        case SpecialLinkRecord::NewBrowserWindow:
+          s = " onClick=\"" + HtmlAttrEscape(WindowOpen(3, o, false, link.anchor)) + "\"";
+          break;
+        case SpecialLinkRecord::AnchorInPage:
+          s = " onClick=\"javascript:location='#an" + std::to_string(link.anchor) + "'\" ";
+          break;
         default: {
           // The page's address, opened in this window (a bare address is no script a browser follows).
-          const std::string url = WindowOpen(2, o, false, r.I32(9));
+          const std::string url = WindowOpen(2, o, false, link.anchor);
           if (!url.empty()) s = " onClick=\"" + HtmlAttrEscape("javascript:location='" + ScriptStringText(url) + "'") + "\" ";
         }
       }
       break;
-    case 2: s = " onClick=\"" + HtmlAttrEscape(WindowClose(true, r.Str(19, 19))) + "\" "; break;
-    case 7: s = " onClick=\"" + HtmlAttrEscape(CartCall(o)) + "\" "; break;
+    case SpecialLinkRecord::CloseWindow: s = " onClick=\"" + HtmlAttrEscape(WindowClose(true, link.windowName)) + "\" "; break;
+    case SpecialLinkRecord::CartItem: s = " onClick=\"" + HtmlAttrEscape(CartCall(o)) + "\" "; break;
     default: break;
   }
   return s + " " + Extra(o);
@@ -698,9 +709,9 @@ void HtmlBodyWriter::ShortObject(TKDXoggetto& o) {
     case 13: {
       TKDXoggetto* specialLink = LiveNumber(doc_, r.I32(5));
       if (!specialLink || specialLink->Kind() != speclink) break;
-      const uint8_t sub = specialLink->Status(), window = specialLink->Record().U8(18);
-      if (sub == 1) Put(WindowOpen(1, *specialLink, window == 2 || window == 4, -1));
-      else if (sub == 2) Put(WindowClose(false, specialLink->Record().Str(19, 19)));
+      const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(specialLink->Record());
+      if (link.subType == SpecialLinkRecord::Jump) Put(WindowOpen(1, *specialLink, link.DescribesWindow(), -1));
+      else if (link.subType == SpecialLinkRecord::CloseWindow) Put(WindowClose(false, link.windowName));
       break;
     }
     case 14: {

@@ -15,6 +15,8 @@
 #include "convert/html/HtmlEscape.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "document/NewObject.h"
+#include "document/PageRecord.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
@@ -1059,8 +1061,10 @@ TKDXoggetto* HtmlReader::MakeLink(std::string_view hrefValue, bool append) {
       }
     const fs::path full = fs::weakly_canonical(fs::path(folder) / decoded, ec);
     auto* l = NewDocumentObject(doc, speclink);
-    l->SetStatus(6);
-    l->Record().SetI32(13, -1);
+    SpecialLinkRecord s = SpecialLinkRecord::ReadFrom(l->Record());
+    s.subType = SpecialLinkRecord::AutoImport;
+    s.target = -1;
+    s.WriteTo(l->Record());
     l->SetFirstStreamText(full.string());
     l->Register(-1);
     link = l;
@@ -1335,12 +1339,15 @@ int32_t HtmlReader::MakePage() {
   head->WriteBytes(headText.empty() ? std::string(" ") : headText);
   page->SetSecondStream(std::move(head));
   TKDXrecord& r = page->Record();
-  if (bgPicture) r.SetI32(85, bgPicture->Index());
-  if (textColor >= 0) r.SetI32(89, textColor);
-  if (linkColor >= 0) r.SetI32(93, linkColor);
-  if (vlinkColor >= 0) r.SetI32(97, vlinkColor);
-  if (bgColor >= 0) r.SetI32(101, bgColor);
+  PageColours colours = PageColours::ReadFrom(r);
+  if (bgPicture) colours.backgroundPicture = bgPicture->Index();
+  if (textColor >= 0) colours.text = textColor;
+  if (linkColor >= 0) colours.link = linkColor;
+  if (vlinkColor >= 0) colours.visited = vlinkColor;
+  if (bgColor >= 0) colours.background = bgColor;
+  colours.WriteTo(r);
   if (!title.empty()) page->SetName(title.substr(0, kMaxTitle));
+  PageKeywords slots = PageKeywords::ReadFrom(r);
   for (size_t i = 0; i < keywords.size() && i < static_cast<size_t>(kMaxKeywords); ++i) {
     auto* k = NewDocumentObject(doc, keyword);
     k->SetName(keywords[i]);
@@ -1351,8 +1358,9 @@ int32_t HtmlReader::MakePage() {
       k->Register(doc->ObjectCount(keyword));
       use = k;
     }
-    r.SetI32(105 + 4 * static_cast<int>(i), use->Index());
+    slots.slot[i] = use->Index();
   }
+  slots.WriteTo(r);
   return page->Index();
 }
 

@@ -12,6 +12,7 @@
 #include "common/Messages.h"
 #include "convert/html/HtmlEscape.h"
 #include "document/FrameSetHtml.h"
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
@@ -290,10 +291,13 @@ std::string TKDXtoHtml::WriteIndexPage(TKDXoggetto& page, const std::string& fol
   html += PageMarker(page, false);
   html += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"0;URL=" + HtmlAttrEscape(target) + "\">\r\n";
   html += "</HEAD>\r\n<BODY";
-  const TKDXrecord& r = page.Record();
-  if (TKDXoggetto* bg = Live(doc, immagine, r.I32(85))) html += " BACKGROUND=\"" + HtmlAttrEscape(TargetFileName(*bg, 2)) + "\"";
-  html += " TEXT=#" + ColorToHtml(static_cast<uint32_t>(r.I32(89))) + " LINK=#" + ColorToHtml(static_cast<uint32_t>(r.I32(93))) +
-          " VLINK=#" + ColorToHtml(static_cast<uint32_t>(r.I32(97))) + " BGCOLOR=#" + ColorToHtml(static_cast<uint32_t>(r.I32(101))) + ">\r\n";
+  const PageColours colours = PageColours::ReadFrom(page.Record());
+  if (TKDXoggetto* bg = Live(doc, immagine, colours.backgroundPicture))
+    html += " BACKGROUND=\"" + HtmlAttrEscape(TargetFileName(*bg, 2)) + "\"";
+  html += " TEXT=#" + ColorToHtml(static_cast<uint32_t>(colours.text)) +
+          " LINK=#" + ColorToHtml(static_cast<uint32_t>(colours.link)) +
+          " VLINK=#" + ColorToHtml(static_cast<uint32_t>(colours.visited)) +
+          " BGCOLOR=#" + ColorToHtml(static_cast<uint32_t>(colours.background)) + ">\r\n";
   html += "<p><p><p><p><center><A HREF=\"" + HtmlAttrEscape(target) + "\">Loading...</A></center>\r\n</BODY></HTML>\r\n";
   const std::string relative = folder == ExportPath ? name
                                : QDir(QString::fromStdString(ExportPath)).relativeFilePath(QString::fromStdString(folder + "/" + name)).toStdString();
@@ -441,16 +445,15 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
   if (!title.empty()) head += "<TITLE>" + HtmlTextEscape(title) + "\r\n</TITLE>\r\n";
   if (ExpMetaKey) {
     std::string keys;
-    for (int k = 0; k < 20; ++k) {
-      const int32_t index = r.I32(105 + 4 * k);
+    for (const int32_t index : PageKeywords::ReadFrom(r).slot) {
       TKDXoggetto* key = index >= 0 && doc ? doc->GetObject(keyword, index) : nullptr;
       if (key && !key->IsDeleted()) keys += key->GetName() + ",";
     }
     if (!keys.empty()) head += "<META NAME=\"keywords\" CONTENT=\"" + HtmlAttrEscape(keys) + "\">\r\n";
   }
-  if (r.I32(227) != -1 && doc) {
-    if (TKDXoggetto* target = doc->ObjectByNumber(r.I32(227)); target && !target->IsDeleted())
-      head += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"" + std::to_string(r.I16(221)) + ";URL=" +
+  if (const TimedChange change = TimedChange::ReadFrom(r); change.Set() && doc) {
+    if (TKDXoggetto* target = doc->ObjectByNumber(change.target); target && !target->IsDeleted())
+      head += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"" + std::to_string(change.seconds) + ";URL=" +
               HtmlAttrEscape(TargetFileName(*target, 0)) + "\">\r\n";
   }
   uint8_t features = 0;
@@ -479,11 +482,12 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
   }
   features = 0;
   auto part = [&](int32_t own, int32_t fallback) -> TKDXoggetto* {
-    const int32_t n = own == -1 ? fallback : own;
+    const int32_t n = own == HeaderFooter::DocumentPart ? fallback : own;
     return n < 0 ? nullptr : Live(doc, testoHtml, n);
   };
-  TKDXoggetto* header = part(r.I32(231), doc ? doc->Header().HeaderPage() : -1);
-  TKDXoggetto* footer = part(r.I32(235), doc ? doc->Header().FooterPage() : -1);
+  const HeaderFooter parts = HeaderFooter::ReadFrom(r);
+  TKDXoggetto* header = part(parts.header, doc ? doc->Header().HeaderPage() : -1);
+  TKDXoggetto* footer = part(parts.footer, doc ? doc->Header().FooterPage() : -1);
   if (header == &page) header = nullptr;
   if (footer == &page) footer = nullptr;
   expanding_.insert(&page);

@@ -15,6 +15,7 @@
 #include "convert/rtf/WmfPicture.h"
 #include "document/pagetext/PageTextView.h"
 #include "document/pictures/TKDXpicture.h"
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
@@ -457,8 +458,7 @@ std::string TKDXtortf::TopicFootnotes(TKDXoggetto& page) {
                   "}}}}{\\super ${\\footnote {\\super $}{\\field{\\fldrslt " + EscapeRtfText(title) + "}}}}";
   std::vector<std::string> words;
   bool any = false;
-  for (int i = 0; i < 20; ++i) {
-    const int32_t k = page.Record().I32(105 + 4 * i);
+  for (const int32_t k : PageKeywords::ReadFrom(page.Record()).slot) {
     if (k < 0) continue;
     any = true;
     if (LinkedKDXset)
@@ -685,13 +685,15 @@ std::string PageMarkup(TKDXoggetto& page) {
 
 std::string TKDXtortf::HeaderFooterGroups(TKDXoggetto& page, bool writeEmpty, int32_t& header, int32_t& footer) {
   std::string b;
+  const HeaderFooter parts = HeaderFooter::ReadFrom(page.Record());
   for (int part = 0; part < 2; ++part) {
-    const int32_t own = page.Record().I32(part == 0 ? 231 : 235);
+    const int32_t own = parts.Part(part);
     int32_t& current = part == 0 ? header : footer;
     // The page's own setting is compared: -1 (the document's) differs from the resolved page every time.
     if (own == current) continue;
     int32_t setting = own;
-    if (setting == -1 && LinkedKDXset) setting = part == 0 ? LinkedKDXset->Header().HeaderPage() : LinkedKDXset->Header().FooterPage();
+    if (setting == HeaderFooter::DocumentPart && LinkedKDXset)
+      setting = part == 0 ? LinkedKDXset->Header().HeaderPage() : LinkedKDXset->Header().FooterPage();
     current = setting;
     TKDXoggetto* p = setting >= 0 && LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, setting) : nullptr;
     // A page that is its own header is not written into itself.

@@ -15,6 +15,7 @@
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/rtf/WmfPicture.h"
 #include "document/pictures/PictureCodecs.h"
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
@@ -810,6 +811,7 @@ void TRtfPage::ConvertBitmapReferences() {
 }
 
 void TRtfPage::AttachKeywords(TKDXtesto* page) {
+  PageKeywords slots = PageKeywords::ReadFrom(page->Record());
   for (size_t i = 0; i < keywords_.size() && i < 200; ++i) {
     auto* k = new TKDXoggetto;
     k->SetOwner(doc_);
@@ -825,8 +827,9 @@ void TRtfPage::AttachKeywords(TKDXtesto* page) {
       conv_.ImportReportList.emplace_back(keywords_[i], 1);
       use = k;
     }
-    if (i < 20) page->Record().SetI32(105 + 4 * static_cast<int>(i), use->Index());
+    if (i < static_cast<size_t>(PageKeywords::Slots)) slots.slot[i] = use->Index();
   }
+  slots.WriteTo(page->Record());
 }
 
 int32_t TRtfPage::FinishPage() {
