@@ -122,6 +122,9 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   examplesPresent_ = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
 
   cache_.SetLimit(FormLimitFrom(ReadOption("FormLim")));
+  cache_.SetHost(this, &state_);
+  InstallDialogPackages(services_);
+  services_.SetPageViewFinder([this] { return CurrentPageView(); });
   if (ReadOption("NotSaveTool") == "0")
     restoreState(QByteArray::fromBase64(QByteArray::fromStdString(ReadRegistryValue(kToolbarKey, "state"))));
 
@@ -155,6 +158,7 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
 
 CommandContext TMainForm::Context() {
   CommandContext c{*document_, state_, recent_, Prompts(), *this, folders_, &cache_};
+  c.services = &services_;
   c.applicationTitle = request_.title;
   return c;
 }

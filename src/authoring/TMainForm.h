@@ -2,6 +2,7 @@
 // command bodies live in commands/.
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
 #include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
 
 class QAction;
 class QLabel;
@@ -24,6 +26,7 @@ namespace vellum {
 class FormatToolbars;
 class TKDXbox;
 class TKDXframeSet;
+class TKDXpage;
 class TKDXset;
 class TOvRuler;
 class TOvSpellChecker;
@@ -42,6 +45,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   TKDXset& ObjectLibrary() { return *library_; }
   RecentFiles& Recent() { return recent_; }
   DialogCache& Dialogs() { return cache_; }
+  DialogServices& Services() { return services_; }
   const ProgramFolders& Folders() const { return folders_; }
   CommandContext Context();
 
@@ -54,6 +58,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   TKDXframeSet* Editor() const { return editor_; }
   // The text box being edited (the editor's active control), or nullptr.
   TKDXbox* ActiveBox() const;
+  // The page view the user is working in: the one of the editor's active control, else the one found
+  // last while it still exists; nullptr without an active control.
+  TKDXpage* CurrentPageView();
   // The arrow beside the undo button that drops down the list of undo steps.
   QToolButton* UndoDropButton() const { return undoDrop_; }
   // The controls of the format and paragraph tool bars.
@@ -137,6 +144,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   RecentFiles recent_;
   ProgramFolders folders_;
   DialogCache cache_;
+  DialogServices services_;
+  QPointer<TKDXpage> pageView_;  // the page view found last
   bool shown_ = false;
   bool mainClosing_ = false;
   bool savedReady_ = true;

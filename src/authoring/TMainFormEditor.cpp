@@ -21,6 +21,7 @@
 #include "document/undo/TKDXundoList.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
 #include "views/print/PageSetup.h"
 #include "views/objects/PictureMenus.h"
@@ -88,6 +89,24 @@ TKDXbox* TMainForm::ActiveBox() const {
   if (auto* box = dynamic_cast<TKDXbox*>(control)) return box;
   auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
   return focused && editor_->isAncestorOf(focused) ? focused : nullptr;
+}
+
+TKDXpage* TMainForm::CurrentPageView() {
+  if (!editor_) return nullptr;
+  QWidget* control = editor_->ActiveControl();
+  if (!control) control = ActiveBox();
+  if (!control) return nullptr;
+  // A text box is on its page view; a clickable area on its picture, and every page object on its text
+  // box, so the page view is the first one up the control's parents.
+  for (QWidget* w = control; w; w = w->parentWidget()) {
+    auto* box = dynamic_cast<TKDXbox*>(w);
+    TKDXpage* page = box ? box->Page() : dynamic_cast<TKDXpage*>(w);
+    if (page) {
+      pageView_ = page;
+      break;
+    }
+  }
+  return pageView_;
 }
 
 bool TMainForm::EditorModified() const {

@@ -1,8 +1,10 @@
 // Scrivel: the authoring program.
 #include "authoring/AuthoringMain.h"
+#include "dialogs/DialogPackages.h"
 #include "platform/media/QtMediaPlayer.h"
 
 int main(int argc, char** argv) {
   vellum::RegisterQtMediaPlayer();
+  vellum::RegisterDialogPackages();
   return vellum::RunAuthoring(argc, argv);
 }

@@ -9,6 +9,7 @@ class TKDXset;
 class UserPrompts;
 class RecentFiles;
 class DialogCache;
+class DialogServices;
 struct ProgramFolders;
 
 // The window state every command follows.
@@ -67,6 +68,7 @@ struct CommandContext {
   WindowServices& window;
   const ProgramFolders& folders;
   DialogCache* dialogs = nullptr;
+  DialogServices* services = nullptr;  // the dialogs a command opens
   std::string applicationTitle = "Vellumark LITE!";
 };
 

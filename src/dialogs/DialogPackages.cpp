@@ -1,0 +1,14 @@
+// The dialog packages of the authoring program, registered with the window's dialog services at start-up.
+#include "dialogs/DialogPackages.h"
+
+#include "authoring/commands/DialogServices.h"
+
+namespace vellum {
+
+// Registered here rather than by a static object in each package's own file: the linker takes a file of
+// a static library only when something calls into it, and nothing outside a package calls its dialogs.
+void RegisterDialogPackages() {
+  // One line per package: AddDialogPackage(&Install<Package>);
+}
+
+}  // namespace vellum
