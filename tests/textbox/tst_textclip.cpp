@@ -310,6 +310,67 @@ class TstTextClip : public QObject {
     QVERIFY(target.doc.UndoHistory().UndoSteps().empty());
   }
 
+  // Clipboard data from another program may carry objects that count as deleted (a table whose status
+  // byte is 0): such a clip is refused as damaged, so no deleted object ever gets a view.
+  void aClipWithAnObjectThatCountsAsDeletedIsRefused() {
+    Scene target([](TKDXset&) { return std::string("<Z S0 >ab") + '\0'; });
+    TKDXoggetto table;
+    table.SetOwner(&target.doc);
+    table.SetKind(tabellaHtml);
+    table.ResetToDefaults();
+    table.Record().SetU8(93, 1);
+    table.Record().SetU8(94, 1);
+    table.SetFirstStreamText(std::string(4, '\xff'));
+    table.SetStatus(0);
+    QVERIFY(table.IsDeleted());
+    TMemoryStream clip;
+    WriteClipObjects(clip, kTextClipVersion, {}, {}, {{&table, 1}});
+    clip.WriteI32(1);
+    clip.WriteBytes("<Z S0 >x<$FF000001>y");
+    clip.WriteU8(0);
+    PutOnClipboard(kClipObjectsFormat, clip.AsString(), "text");
+    const std::string before = target.OwnMarkup();
+    ScriptedPrompts prompts;
+    target.Box().SelectRange({0, 1}, {0, 1});
+    target.Box().PasteFromClipboard();
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Errore leggendo dati da stream!"});
+    QCOMPARE(target.OwnMarkup(), before);
+    QVERIFY(target.InlineObjects().empty());
+  }
+
+  // A page whose tables count as deleted (a damaged file) is stored without freeing what its views
+  // hold: every object the stored text names is a distinct live object, and the views go away cleanly.
+  void storingAPageNeverFreesAnObjectItsViewsHold() {
+    Scene scene([](TKDXset& d) {
+      TKDXoggetto* first = kdxtest::AddObject(d, tabellaHtml);
+      TKDXoggetto* second = kdxtest::AddObject(d, tabellaHtml);
+      for (TKDXoggetto* t : {first, second}) {
+        t->Record().SetU8(93, 1);
+        t->Record().SetU8(94, 1);
+        t->SetFirstStreamText(std::string(4, '\xff'));
+      }
+      const std::string text = "<Z S0 >a<$" + Hex8(first->Number()) + "><Z S0 >b<$" + Hex8(second->Number()) +
+                               "><Z S0 >c" + std::string(1, '\0');
+      first->SetStatus(0);
+      second->SetStatus(0);
+      return text;
+    });
+    const int32_t slot = scene.page->Index();
+    scene.view->StorePage();
+    TKDXoggetto* stored = scene.doc.GetObject(testoHtml, slot);
+    QVERIFY(stored && stored->FirstMemoryStream());
+    std::vector<ObjectNumber> seen;
+    for (ObjectNumber n : PageTextMarkers(stored->FirstMemoryStream()->AsString())) {
+      if (KindOfNumber(n) != tabellaHtml) continue;
+      QVERIFY(std::find(seen.begin(), seen.end(), n) == seen.end());
+      seen.push_back(n);
+      TKDXoggetto* o = scene.doc.ObjectByNumber(n);
+      QVERIFY(o && !o->IsDeleted());
+    }
+    delete scene.view;
+    scene.view = nullptr;
+  }
+
   void wrapperModeCopiesAndPastesTextOnly() {
     Scene source([](TKDXset&) { return std::string("<Z S0 >words") + '\0'; });
     source.frame.wrapper = true;
