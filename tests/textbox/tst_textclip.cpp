@@ -338,35 +338,37 @@ class TstTextClip : public QObject {
     QVERIFY(target.InlineObjects().empty());
   }
 
-  // A page whose tables count as deleted (a damaged file) is stored without freeing what its views
-  // hold: every object the stored text names is a distinct live object, and the views go away cleanly.
+  // Objects shown on a page that count as deleted when the page is stored (status byte 0) are not
+  // stored: the document would count their slots free, place the next one there and free the first
+  // while its view still shows it. Every object the stored text names is a distinct live object.
   void storingAPageNeverFreesAnObjectItsViewsHold() {
     Scene scene([](TKDXset& d) {
-      TKDXoggetto* first = kdxtest::AddObject(d, tabellaHtml);
-      TKDXoggetto* second = kdxtest::AddObject(d, tabellaHtml);
-      for (TKDXoggetto* t : {first, second}) {
-        t->Record().SetU8(93, 1);
-        t->Record().SetU8(94, 1);
-        t->SetFirstStreamText(std::string(4, '\xff'));
+      TKDXoggetto* first = kdxtest::AddObject(d, immagineNew);
+      TKDXoggetto* second = kdxtest::AddObject(d, immagineNew);
+      for (TKDXoggetto* p : {first, second}) {
+        p->Record().SetI16(15, 30);
+        p->Record().SetI16(17, 20);
       }
-      const std::string text = "<Z S0 >a<$" + Hex8(first->Number()) + "><Z S0 >b<$" + Hex8(second->Number()) +
-                               "><Z S0 >c" + std::string(1, '\0');
-      first->SetStatus(0);
-      second->SetStatus(0);
-      return text;
+      return "<Z S0 >a<$" + Hex8(first->Number()) + ">b<$" + Hex8(second->Number()) + ">c" + std::string(1, '\0');
     });
+    const std::vector<TKDXoggetto*> shown = scene.InlineObjects();
+    QCOMPARE(shown.size(), size_t(2));
+    for (TKDXoggetto* o : shown) o->SetStatus(0);
     const int32_t slot = scene.page->Index();
     scene.view->StorePage();
     TKDXoggetto* stored = scene.doc.GetObject(testoHtml, slot);
     QVERIFY(stored && stored->FirstMemoryStream());
     std::vector<ObjectNumber> seen;
     for (ObjectNumber n : PageTextMarkers(stored->FirstMemoryStream()->AsString())) {
-      if (KindOfNumber(n) != tabellaHtml) continue;
+      if (KindOfNumber(n) != immagineNew) continue;
       QVERIFY(std::find(seen.begin(), seen.end(), n) == seen.end());
       seen.push_back(n);
       TKDXoggetto* o = scene.doc.ObjectByNumber(n);
       QVERIFY(o && !o->IsDeleted());
     }
+    // No object the views show went into the document's lists.
+    for (int i = 0; i < scene.doc.ObjectCount(immagineNew); ++i)
+      QVERIFY(std::find(shown.begin(), shown.end(), scene.doc.GetObject(immagineNew, i)) == shown.end());
     delete scene.view;
     scene.view = nullptr;
   }
