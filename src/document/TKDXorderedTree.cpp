@@ -13,12 +13,32 @@
 namespace vellum {
 namespace {
 
+// Every node in the order of the stored lines, with its level; without recursion, so that no depth of
+// tree can exhaust the stack.
 template <class F>
 void Walk(const std::vector<std::unique_ptr<TKDXtreeNode>>& nodes, F&& f) {
-  for (const auto& n : nodes) {
-    f(*n);
-    Walk(n->children, f);
+  struct Place {
+    const std::vector<std::unique_ptr<TKDXtreeNode>>* list;
+    size_t next;
+  };
+  std::vector<Place> stack{{&nodes, 0}};
+  while (!stack.empty()) {
+    Place& top = stack.back();
+    if (top.next >= top.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TKDXtreeNode& n = *(*top.list)[top.next++];
+    f(n, static_cast<int>(stack.size()) - 1);
+    if (!n.children.empty()) stack.push_back({&n.children, 0});
   }
+}
+
+// How many levels the subtree below node reaches (0: no children).
+int HeightBelow(const TKDXtreeNode& node) {
+  int height = 0;
+  Walk(node.children, [&](const TKDXtreeNode&, int level) { height = std::max(height, level + 1); });
+  return height;
 }
 
 int NumberOr(std::string_view s, int def) {
@@ -27,13 +47,27 @@ int NumberOr(std::string_view s, int def) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty() ? v : def;
 }
 
+// The first lines of a long list are named, then "...": a box holding thousands of numbers helps nobody.
+constexpr size_t kLinesNamed = 50;
+
 std::string LineList(const std::vector<int>& lines) {
   std::string out = lines.size() == 1 ? " (line " : " (lines ";
-  for (size_t i = 0; i < lines.size(); ++i) out += (i ? ", " : "") + std::to_string(lines[i]);
+  for (size_t i = 0; i < lines.size() && i < kLinesNamed; ++i) out += (i ? ", " : "") + std::to_string(lines[i]);
+  if (lines.size() > kLinesNamed) out += ", ...";
   return out + ")";
 }
 
 }  // namespace
+
+TKDXtreeNode::~TKDXtreeNode() {
+  std::vector<std::unique_ptr<TKDXtreeNode>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<TKDXtreeNode> n = std::move(pending.back());
+    pending.pop_back();
+    for (auto& c : n->children) pending.push_back(std::move(c));
+    n->children.clear();
+  }
+}
 
 int TKDXtreeNode::Level() const {
   int l = 0;
@@ -101,6 +135,8 @@ void TKDXorderedTree::ReadNodes(const std::string& text) {
   int level = 1, number = 1;
   std::string nodeText;
   TKDXtreeNode* previous = nullptr;
+  // The chain from a root down to the previous node: chain[l] is its ancestor at level l.
+  std::vector<TKDXtreeNode*> chain;
   size_t at = 0;
   int lineNo = 0;
   while (at < text.size()) {
@@ -125,15 +161,13 @@ void TKDXorderedTree::ReadNodes(const std::string& text) {
     }
     TKDXtreeNode* parent = nullptr;
     if (previous) {
-      const int p = previous->Level();
+      const int p = static_cast<int>(chain.size()) - 1;
       if (level == p) {
         parent = previous->parent;
-      } else if (level == p + 1) {
+      } else if (level == p + 1 && level <= kMaxTreeLevel) {
         parent = previous;
       } else if (level < p && level >= 0) {
-        TKDXtreeNode* a = previous;
-        while (a && a->Level() > level) a = a->parent;
-        parent = a ? a->parent : nullptr;
+        parent = level > 0 ? chain[static_cast<size_t>(level - 1)] : nullptr;
       } else {
         badLevel.push_back(lineNo);
         continue;
@@ -155,6 +189,9 @@ void TKDXorderedTree::ReadNodes(const std::string& text) {
       }
     }
     previous = node.get();
+    const size_t nodeLevel = parent ? static_cast<size_t>(level) : 0;
+    chain.resize(nodeLevel);
+    chain.push_back(previous);
     (parent ? parent->children : roots_).push_back(std::move(node));
   }
   std::string message;
@@ -165,8 +202,8 @@ void TKDXorderedTree::ReadNodes(const std::string& text) {
 
 std::string TKDXorderedTree::WriteNodes() const {
   std::string out;
-  Walk(roots_, [&](const TKDXtreeNode& n) {
-    out += "a" + std::to_string(n.Level()) + ",";
+  Walk(roots_, [&](const TKDXtreeNode& n, int level) {
+    out += "a" + std::to_string(level) + ",";
     switch (n.data) {
       case TKDXtreeNode::Object: out += std::to_string(n.number) + ",x"; break;
       case TKDXtreeNode::Chapter: out += "-3," + n.text; break;
@@ -180,7 +217,7 @@ std::string TKDXorderedTree::WriteNodes() const {
 
 TKDXoggetto* TKDXorderedTree::SelectNumber(ObjectNumber number) {
   TKDXtreeNode* found = nullptr;
-  Walk(roots_, [&](const TKDXtreeNode& n) {
+  Walk(roots_, [&](const TKDXtreeNode& n, int) {
     if (!found && n.data == TKDXtreeNode::Object && n.number == number) found = const_cast<TKDXtreeNode*>(&n);
   });
   if (!found) return nullptr;
@@ -189,15 +226,15 @@ TKDXoggetto* TKDXorderedTree::SelectNumber(ObjectNumber number) {
 }
 
 void TKDXorderedTree::GetObjectsInOrder(std::vector<TKDXoggetto*>& list) const {
-  Walk(roots_, [&](const TKDXtreeNode& n) {
+  Walk(roots_, [&](const TKDXtreeNode& n, int) {
     if (TKDXoggetto* o = NodeObject(n)) list.push_back(o);
   });
 }
 
 void TKDXorderedTree::GetOutline(std::vector<std::pair<std::string, TKDXoggetto*>>& list) const {
-  Walk(roots_, [&](const TKDXtreeNode& n) {
+  Walk(roots_, [&](const TKDXtreeNode& n, int level) {
     if (n.data == TKDXtreeNode::Object || n.data == TKDXtreeNode::Chapter)
-      list.emplace_back(std::to_string(n.Level()) + "." + n.text, NodeObject(n));
+      list.emplace_back(std::to_string(level) + "." + n.text, NodeObject(n));
   });
 }
 
@@ -215,7 +252,7 @@ std::vector<std::unique_ptr<TKDXtreeNode>>& TKDXorderedTree::SiblingsOf(TKDXtree
 
 TKDXtreeNode* TKDXorderedTree::Insert(std::unique_ptr<TKDXtreeNode> node, bool insert) {
   TKDXtreeNode* target = AddTarget();
-  if (!target) return nullptr;
+  if (!target || (!insert && target->Level() >= kMaxTreeLevel)) return nullptr;
   TKDXtreeNode* made = node.get();
   if (insert) {
     auto& siblings = SiblingsOf(target);
@@ -296,7 +333,9 @@ bool TKDXorderedTree::CanMoveNode(const TKDXtreeNode* node, const TKDXtreeNode* 
   if (target->data == TKDXtreeNode::None) return false;
   for (const TKDXtreeNode* p = target; p; p = p->parent)
     if (p == node) return false;
-  return true;
+  // Into a chapter or the document node one level below the target, else beside the target.
+  const bool into = target->data == TKDXtreeNode::Chapter || target->data == TKDXtreeNode::Document;
+  return target->Level() + (into ? 1 : 0) + HeightBelow(*node) <= kMaxTreeLevel;
 }
 
 bool TKDXorderedTree::MoveNode(TKDXtreeNode* node, TKDXtreeNode* target) {

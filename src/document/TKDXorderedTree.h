@@ -12,8 +12,17 @@ namespace vellum {
 class TKDXset;
 class TKDXoggetto;
 
+// The deepest level a node may have (roots are level 0): a stored line below it is damaged, and no node
+// is added or moved below it.
+constexpr int kMaxTreeLevel = 255;
+
 struct TKDXtreeNode {
   enum Data { None, Object, Chapter, Document };
+  TKDXtreeNode() = default;
+  // Frees the subtree without recursion, however deep it is.
+  ~TKDXtreeNode();
+  TKDXtreeNode(const TKDXtreeNode&) = delete;
+  TKDXtreeNode& operator=(const TKDXtreeNode&) = delete;
   Data data = None;
   ObjectNumber number = -1;  // object nodes: the object's number
   std::string text;

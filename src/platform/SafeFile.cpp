@@ -1,6 +1,7 @@
 // Safe writes: temporary file in the target's folder, fsync, mode, rename; links and read-only files respected.
 #include "platform/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,9 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <set>
 
 namespace vellum {
 
@@ -31,6 +35,37 @@ std::string RandomSuffix() {
   std::string s(8, '0');
   for (char& c : s) c = digits[QRandomGenerator::system()->bounded(36)];
   return s;
+}
+
+constexpr size_t kSuffixLength = 8;
+// A temporary file younger than this is left alone even without a lock: its writer may be between
+// making it and locking it.
+constexpr time_t kStaleAfterSeconds = 60;
+
+// The temporary files this process is writing now.
+std::mutex& LiveMutex() {
+  static std::mutex m;
+  return m;
+}
+std::set<std::string>& LiveTemporaries() {
+  static std::set<std::string> names;
+  return names;
+}
+
+bool IsSuffix(const std::string& s) {
+  if (s.size() != kSuffixLength) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  return true;
+}
+
+// Whether a process holds a write lock on the open file (this process's own locks do not show).
+bool LockedByAProcess(int fd) {
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &l) != 0) return true;  // cannot tell: kept
+  return l.l_type != F_UNLCK;
 }
 
 void SyncFolder(const std::string& folder) {
@@ -81,6 +116,7 @@ TSafeFile::TSafeFile(const std::string& target, const SafeFileOptions& options) 
   if (options.mode == SafeModeRule::KeepTarget && targetExisted_) createBits = 0600;
   const std::string folder = FolderOf(target_);
   const std::string stem = folder + "/." + NameOf(target_) + ".";
+  std::lock_guard<std::mutex> live(LiveMutex());
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp_ = stem + RandomSuffix();
@@ -97,6 +133,14 @@ TSafeFile::TSafeFile(const std::string& target, const SafeFileOptions& options) 
     temp_.clear();
     throw EStreamError("Cannot create file " + target);
   }
+  // While it is written the file holds a lock and is listed here, so that no cleaning of stale
+  // temporary files (RemoveStaleTemporaries) takes it; the lock ends when the file is closed.
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  (void)::fcntl(fd, F_SETLK, &l);
+  LiveTemporaries().insert(temp_);
+  liveName_ = temp_;
   stream_ = std::make_unique<TFileStream>(fd, temp_);
 }
 
@@ -105,6 +149,42 @@ TSafeFile::~TSafeFile() {
     stream_.reset();
     if (!temp_.empty()) ::unlink(temp_.c_str());
   }
+  std::lock_guard<std::mutex> live(LiveMutex());
+  LiveTemporaries().erase(liveName_);
+}
+
+int RemoveStaleTemporaries(const std::string& target) {
+  std::string file;
+  try {
+    file = FollowLinks(target);
+  } catch (const EStreamError&) {
+    return 0;
+  }
+  const std::string folder = FolderOf(file);
+  const std::string prefix = "." + NameOf(file) + ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  const int dirFd = ::dirfd(dir);
+  const time_t now = std::time(nullptr);
+  int removed = 0;
+  std::lock_guard<std::mutex> live(LiveMutex());
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix) != 0 ||
+        !IsSuffix(name.substr(prefix.size())))
+      continue;
+    if (LiveTemporaries().count(folder + "/" + name)) continue;
+    const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Only the user's own regular files, left alone for a while and locked by no process.
+    const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                       st.st_mtime + kStaleAfterSeconds < now && !LockedByAProcess(fd);
+    ::close(fd);
+    if (stale && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 void TSafeFile::Commit() {

@@ -60,7 +60,13 @@ class TSafeFile {
   bool targetExisted_ = false;
   unsigned targetMode_ = 0;
   bool committed_ = false;
+  std::string liveName_;
 };
+
+// Removes the temporary files that safe writes of target left behind when they were cut off (a killed
+// program): files named as this process names them, owned by the user, unchanged for a minute and
+// locked by no running writer. Answers how many went.
+int RemoveStaleTemporaries(const std::string& target);
 
 // Whether a file exists at path that must not be replaced because it is read-only (no write bit set).
 bool IsReadOnlyFile(const std::string& path);

@@ -221,6 +221,65 @@ class TestRequestThreads : public QObject {
     QCOMPARE(calls.count, 1);
   }
 
+  // A post's data goes to no other origin than the form's: a redirect elsewhere is not followed and its
+  // reply is the outcome; within the origin 307 and 308 post again, 303 fetches the new page. The box
+  // names where the data went.
+  void postsFollowRedirectsOnlyWithinTheirOrigin_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("elsewhere");
+    QTest::addColumn<QByteArray>("secondMethod");  // of the form's server, empty: no second request
+    QTest::newRow("307 to another origin") << 307 << true << QByteArray();
+    QTest::newRow("308 to another origin") << 308 << true << QByteArray();
+    QTest::newRow("302 to another origin") << 302 << true << QByteArray();
+    QTest::newRow("307 within the origin") << 307 << false << QByteArray("POST");
+    QTest::newRow("308 within the origin") << 308 << false << QByteArray("POST");
+    QTest::newRow("303 within the origin") << 303 << false << QByteArray("GET");
+  }
+  void postsFollowRedirectsOnlyWithinTheirOrigin() {
+    QFETCH(int, status);
+    QFETCH(bool, elsewhere);
+    QFETCH(QByteArray, secondMethod);
+    ScriptedPrompts prompts;
+    LoopbackHttpServer form, other;
+    const QString next = elsewhere ? other.Url("/steal") : form.Url("/next");
+    form.SetReplyFor("/form", status, {}, {{"Location", next.toUtf8()}});
+    form.SetReply(200, "thanks");
+    other.SetReply(200, "got it");
+    auto* t = new TOvWebThread(Std(form.Url("/form")), Lines("user=me\r\npassword=s3cret\r\n"), nullptr, nullptr);
+    QSignalSpy finished(t, &TOvWebThread::Finished);
+    QCOMPARE(WaitFinished(finished).value(0).toInt(), elsewhere ? status : 200);
+    QVERIFY(other.Requests().isEmpty());
+    QCOMPARE(form.Requests().size(), elsewhere ? 1 : 2);
+    QCOMPARE(form.Requests()[0].body, QByteArray("user=me\r\npassword=s3cret\r\n"));
+    if (!elsewhere) {
+      QCOMPARE(form.Requests()[1].method, secondMethod);
+      QCOMPARE(form.Requests()[1].target, QByteArray("/next"));
+      QCOMPARE(form.Requests()[1].body.isEmpty(), secondMethod == "GET");
+    }
+    const std::string wentTo = secondMethod == "POST" ? Std(form.Url("/next")) : Std(form.Url("/form"));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{wentTo + " [" + std::to_string(elsewhere ? status : 200) + "]"});
+  }
+
+  void postMayFollowOnlyWithinItsOrigin_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("follows");
+    QTest::newRow("same origin") << "https://Example.org/a" << "https://example.org:443/b?x=1" << true;
+    QTest::newRow("http default port") << "http://example.org/a" << "http://example.org:80/b" << true;
+    QTest::newRow("https to http") << "https://example.org/a" << "http://example.org/a" << false;
+    QTest::newRow("http to https") << "http://example.org/a" << "https://example.org/a" << false;
+    QTest::newRow("another host") << "https://example.org/a" << "https://example.org.evil.test/a" << false;
+    QTest::newRow("another port") << "http://127.0.0.1:8000/a" << "http://127.0.0.1:8001/a" << false;
+    QTest::newRow("not a web address") << "http://example.org/a" << "ftp://example.org/a" << false;
+    QTest::newRow("nonsense") << "http://example.org/a" << "::" << false;
+  }
+  void postMayFollowOnlyWithinItsOrigin() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, follows);
+    QCOMPARE(TOvWebThread::PostMayFollow(Std(from), Std(to)), follows);
+  }
+
   // The server's certificate is verified: one nobody vouches for ends the request before anything is
   // sent, quietly as any request without a reply.
   void untrustedWebServerGetsNothing() {

@@ -178,6 +178,56 @@ class TstSystemServices : public QObject {
     watcher.reset();
   }
 
+  // A desktop entry's Exec line becomes the argument list the entry means.
+  void execLineBecomesArguments_data() {
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<QStringList>("arguments");
+    const QString f = "/tmp/a b.txt";
+    QTest::newRow("program and file") << "gimp %U" << QStringList{"gimp", f};
+    QTest::newRow("env first") << "env GDK_BACKEND=x11 /usr/bin/gimp-2.10 %F" << QStringList{"env", "GDK_BACKEND=x11", "/usr/bin/gimp-2.10", f};
+    QTest::newRow("flatpak") << "/usr/bin/flatpak run --branch=stable --command=gimp org.gimp.GIMP @@u %U @@"
+                             << QStringList{"/usr/bin/flatpak", "run", "--branch=stable", "--command=gimp", "org.gimp.GIMP", "@@u", f, "@@"};
+    QTest::newRow("quoted program") << "\"/opt/the viewer/bin\" --open %f" << QStringList{"/opt/the viewer/bin", "--open", f};
+    QTest::newRow("escapes in quotes") << "sh -c \"echo \\\"\\$1\\\" \\\\\\\\ \\`x\\`\" %f"
+                                       << QStringList{"sh", "-c", "echo \"$1\" \\ `x`", f};
+    QTest::newRow("codes in quoted words") << "prog \"--x=%f\" \"%%d\"" << QStringList{"prog", "--x=" + f, "%d"};
+    QTest::newRow("no file code") << "viewer --new-window" << QStringList{"viewer", "--new-window", f};
+    QTest::newRow("icon, name, entry, percent") << "app %i --title=%c --from %k 100%% %d"
+                                               << QStringList{"app", "--icon", "app-icon", "--title=The App", "--from",
+                                                              "/e/app.desktop", "100%", f};
+    QTest::newRow("code inside a word") << "app --file=%f" << QStringList{"app", "--file=" + f};
+    QTest::newRow("key file blank") << "\"my\\sapp\" %f" << QStringList{"my app", f};
+  }
+  void execLineBecomesArguments() {
+    QFETCH(QString, exec);
+    QFETCH(QStringList, arguments);
+    QStringList got;
+    for (const std::string& a : ExecCommand(exec, "/tmp/a b.txt", "app-icon", "The App", "/e/app.desktop"))
+      got << QString::fromStdString(a);
+    QCOMPARE(got, arguments);
+  }
+
+  // Opening a file with the desktop's application runs the whole Exec line, not only its first word.
+  void desktopApplicationRunsItsWholeCommand() {
+    qputenv("XDG_DATA_DIRS", (dir_->path() + "/none:/usr/share").toLocal8Bit());
+    QDir(dir_->path()).mkpath("data/applications");
+    QDir(dir_->path()).mkpath("config");
+    const QString out = dir_->path() + "/opened.txt";
+    const QString file = dir_->path() + "/notes.txt";
+    WriteFile(file, "x");
+    WriteFile(dir_->path() + "/config/mimeapps.list", "[Default Applications]\ntext/plain=viewer.desktop;\n");
+    WriteFile(dir_->path() + "/data/applications/viewer.desktop",
+              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=env VELLUM_SEEN=yes /bin/sh -c "
+              "\"printf '%%s|%%s|%%s' \\\"\\\\$VELLUM_SEEN\\\" \\\"\\\\$1\\\" \\\"\\\\$0\\\" > '" +
+                  out.toStdString() + "'\" viewer %f\n");
+    ProcessInformation info;
+    bool done = false;
+    auto watcher = OpenWithProgram(file.toStdString(), info, [&] { done = true; });
+    QVERIFY(watcher);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QCOMPARE(QString::fromStdString(ReadAll(out)), "yes|" + file + "|viewer");
+  }
+
   // Which program opens a file: asked, the desktop's default application, the stored program.
   void findingTheOpeningProgram() {
     ScriptedPrompts prompts;

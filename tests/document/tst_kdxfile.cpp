@@ -2,10 +2,13 @@
 #include <QtTest>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include "document/KdxTestSupport.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
+#include "platform/SafeFile.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
@@ -1011,6 +1015,86 @@ class TstKdxFile : public QObject {
     QVERIFY(!later.FileInUse());
     QCOMPARE(prompts.Texts().size(), size_t(2));
     QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // Saves cut off midway (the program killed) leave their temporary copies beside the document: a later
+  // open or save of that document removes them, but never one a running save still writes, one only just
+  // made, or one of another document.
+  void staleTemporaryFilesOfCutOffSavesGo() {
+    ScriptedPrompts prompts;
+    const std::string book = Path("stale/book.kdx");
+    {
+      TKDXset doc;
+      QVERIFY(doc.SaveToFile(book));
+    }
+    const std::string folder = std::filesystem::path(book).parent_path().string();
+    auto temporaries = [&](const std::string& name) {
+      std::set<std::string> out;
+      for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind("." + name + ".", 0) == 0) out.insert(n);
+      }
+      return out;
+    };
+    auto age = [&](const std::string& name) {
+      const struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+      QCOMPARE(::utimensat(AT_FDCWD, (folder + "/" + name).c_str(), times, 0), 0);
+    };
+    // A save killed while it writes: a child process starts one and ends without finishing it.
+    auto cutOffSave = [&](int signalPipe) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        TSafeFile f(book);
+        f.Stream().WriteBytes(std::string(1000, 'x'));
+        f.Stream().Flush(false);
+        char c = 0;
+        if (signalPipe >= 0) {
+          (void)::write(signalPipe, &c, 1);
+          ::pause();  // killed by the test while it writes
+        }
+        ::_exit(0);  // no clean-up: as if the program had been killed
+      }
+      return child;
+    };
+    int status = 0;
+    const pid_t killed = cutOffSave(-1);
+    QCOMPARE(::waitpid(killed, &status, 0), killed);
+    QCOMPARE(temporaries("book.kdx").size(), size_t(1));
+    const std::string stale = *temporaries("book.kdx").begin();
+    age(stale);
+
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    const pid_t writing = cutOffSave(fds[1]);
+    char c = 0;
+    QCOMPARE(::read(fds[0], &c, 1), ssize_t(1));
+    std::set<std::string> now = temporaries("book.kdx");
+    now.erase(stale);
+    QCOMPARE(now.size(), size_t(1));
+    const std::string running = *now.begin();
+    age(running);
+
+    // Of the same pattern but only just made, and others' patterns.
+    for (const char* name : {".book.kdx.fresh000", ".other.kdx.abcd1234", ".book.kdx.notours", ".book.kdx.ABCD1234"}) {
+      std::ofstream(folder + "/" + name) << "x";
+      if (std::string(name) != ".book.kdx.fresh000") age(name);
+    }
+
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(book));
+    std::set<std::string> expected = {running, ".book.kdx.fresh000", ".book.kdx.notours", ".book.kdx.ABCD1234"};
+    QCOMPARE(temporaries("book.kdx"), expected);
+    QCOMPARE(temporaries("other.kdx").size(), size_t(1));
+
+    // Once its writer is gone the other one goes at the next save.
+    ::kill(writing, SIGKILL);
+    QCOMPARE(::waitpid(writing, &status, 0), writing);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    QVERIFY(doc.SaveToFile(book));
+    expected.erase(running);
+    QCOMPARE(temporaries("book.kdx"), expected);
+    QCOMPARE(prompts.Records().size(), size_t(0));
   }
 
   void viewsDuringSave() {

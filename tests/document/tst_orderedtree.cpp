@@ -90,6 +90,58 @@ class TstOrderedTree : public QObject {
     QCOMPARE(tree.WriteNodes(), std::string("a0,-2,doc\r\na0,-2,doc\r\na1,-3,c\r\na1,-3,c\r\n"));
   }
 
+  // A stored tree far deeper than any author makes (a crafted file) neither exhausts the stack nor takes
+  // long: levels below the deepest allowed are damaged lines, named in a short message, and what was
+  // read writes back, lists and goes away whole.
+  void deepStoredTree() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &doc;
+    const int depth = 60000;
+    std::string text;
+    for (int l = 0; l < depth; ++l) text += "a" + std::to_string(l) + ",-3,c\r\n";
+    tree.ReadNodes(text);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    const std::string message = prompts.Texts()[0];
+    QVERIFY2(message.rfind("error loading nodes (lines " + std::to_string(kMaxTreeLevel + 2) + ", ", 0) == 0,
+             message.c_str());
+    QVERIFY(message.size() < 1000);
+    QVERIFY(message.find(", ...)") != std::string::npos);
+    const TKDXtreeNode* deepest = tree.Roots().at(0).get();
+    while (!deepest->children.empty()) deepest = deepest->children[0].get();
+    QCOMPARE(deepest->Level(), kMaxTreeLevel);
+    std::vector<std::pair<std::string, TKDXoggetto*>> outline;
+    tree.GetOutline(outline);
+    QCOMPARE(outline.size(), size_t(kMaxTreeLevel + 1));
+    QCOMPARE(outline.back().first, std::to_string(kMaxTreeLevel) + ".c");
+    const std::string written = tree.WriteNodes();
+    QCOMPARE(written, text.substr(0, written.size()));
+
+    // Nothing is added or moved below the deepest level.
+    tree.Editable = true;
+    tree.Selected = const_cast<TKDXtreeNode*>(deepest);
+    QVERIFY(!tree.AddChapter("below", false));
+    TKDXtreeNode* beside = tree.AddChapter("beside", true);
+    QVERIFY(beside);
+    QCOMPARE(beside->Level(), kMaxTreeLevel);
+    tree.Selected = tree.Roots()[0].get();
+    TKDXtreeNode* second = tree.AddChapter("second", false);
+    QVERIFY(second);
+    QVERIFY(!tree.CanMoveNode(second, beside));  // into it: one level too deep
+    QVERIFY(tree.CanMoveNode(second, beside->parent));
+
+    // A tree built deeper in memory also goes away without recursion.
+    auto root = std::make_unique<TKDXtreeNode>();
+    TKDXtreeNode* at = root.get();
+    for (int l = 0; l < 200000; ++l) {
+      at->children.push_back(std::make_unique<TKDXtreeNode>());
+      at->children[0]->parent = at;
+      at = at->children[0].get();
+    }
+    root.reset();
+  }
+
   void editing() {
     ScriptedPrompts prompts;
     TKDXset doc;

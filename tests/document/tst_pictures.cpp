@@ -47,6 +47,28 @@ std::vector<uint8_t> PlaceableWmf(int twipsWide, int twipsHigh) {
   return b.b;
 }
 
+// 44 bytes of metafile that declare the largest picture their header can state.
+std::vector<uint8_t> HugeWmf() {
+  Bytes b(44);
+  b.i32(0, int64_t(0x9AC6CDD7u));
+  b.i16(10, 32767);
+  b.i16(12, 32767);
+  b.i16(14, 1);  // one unit an inch
+  b.i16(22, 1);
+  b.i16(24, 9);
+  return b.b;
+}
+
+// An enhanced metafile header whose frame is 10 km wide and high.
+std::vector<uint8_t> HugeEmf() {
+  Bytes b(88);
+  b.i32(0, 1);
+  b.i32(32, 1000000000);
+  b.i32(36, 1000000000);
+  b.i32(40, int64_t(0x464D4520u));
+  return b.b;
+}
+
 TKDXoggetto* PictureObject(TKDXset& doc, const std::vector<uint8_t>& bytes, const std::string& fileName) {
   TKDXoggetto* o = AddObject(doc, immagine);
   o->SetFileName(fileName);
@@ -84,6 +106,9 @@ class TstPictures : public QObject {
     QTest::newRow("placeable wmf") << qb(PlaceableWmf(1440, 720)) << int(PictureFormat::Metafile) << QSize(96, 48);
     QTest::newRow("wmf without header") << QByteArray("\x01\x00\x09\x00\x00\x03", 6) << int(PictureFormat::Metafile)
                                         << QSize(32, 32);
+    // The size limit holds for metafiles too, before their placeholder is drawn.
+    QTest::newRow("wmf declaring 32767 x 32767") << qb(HugeWmf()) << int(PictureFormat::None) << QSize();
+    QTest::newRow("emf declaring 32767 x 32767") << qb(HugeEmf()) << int(PictureFormat::None) << QSize();
     QTest::newRow("garbage") << QByteArray("not a picture at all") << int(PictureFormat::None) << QSize();
     QTest::newRow("cut gif") << qb(gif).left(12) << int(PictureFormat::None) << QSize();
     QTest::newRow("empty") << QByteArray() << int(PictureFormat::None) << QSize();

@@ -296,21 +296,25 @@ class TstSpelling : public QObject {
     }
     std::vector<std::string> many;
     for (int i = 0; i < 1000; ++i) many.push_back("Paragraf number " + std::to_string(i) + " with sum wurds to chek");
+    // What a run leaves is checked, never a moment of it: a fast build may end a run before the test
+    // looks, a slow one may still be checking.
     for (int round = 0; round < 3; ++round) {
       auto s = std::make_unique<Scene>([&](TKDXset&) { return Paragraphs(many); });
       s->view->SetSpeller(&k.c);
       s->view->AutoSpellCheck = true;
       s->view->CancelSpelling();
       s->view->StartSpellCheck();
-      QTRY_VERIFY_WITH_TIMEOUT(s->view->SpellThreadRunning(), 10000);
       if (round == 1) {
-        // Typing ends the run; nothing it found later is marked.
+        // Typing ends the run (when it still checks); nothing it found is marked afterwards.
         TKDXbox& box = s->Box();
         box.SetCaret(box.MeasurePos(ParaChar{999, 0}));
         box.GetTextAttributes()->InsertChar('x');
         QVERIFY(!s->view->SpellThreadRunning());
+        std::vector<std::string> marks;
+        for (int i = 0; i < box.Count(); ++i) marks.push_back(MarksOf(box, i));
+        QTest::qWait(50);
         QCoreApplication::processEvents();
-        QVERIFY(box.Paragraph(999)->Marks.empty());
+        for (int i = 0; i < box.Count(); ++i) QCOMPARE(MarksOf(box, i), marks[static_cast<size_t>(i)]);
       }
       if (round == 2) s->view->UnloadPage();
       s.reset();  // the page goes while its run may still be checking
@@ -324,7 +328,6 @@ class TstSpelling : public QObject {
     s->view->AutoSpellCheck = true;
     s->view->CancelSpelling();
     s->view->StartSpellCheck();
-    QTRY_VERIFY_WITH_TIMEOUT(s->view->SpellThreadRunning(), 10000);
     c.reset();
     QCoreApplication::processEvents();
     s.reset();

@@ -310,6 +310,69 @@ class TstTextClip : public QObject {
     QVERIFY(target.doc.UndoHistory().UndoSteps().empty());
   }
 
+  // Clipboard data from another program may carry objects that count as deleted (a table whose status
+  // byte is 0): such a clip is refused as damaged, so no deleted object ever gets a view.
+  void aClipWithAnObjectThatCountsAsDeletedIsRefused() {
+    Scene target([](TKDXset&) { return std::string("<Z S0 >ab") + '\0'; });
+    TKDXoggetto table;
+    table.SetOwner(&target.doc);
+    table.SetKind(tabellaHtml);
+    table.ResetToDefaults();
+    table.Record().SetU8(93, 1);
+    table.Record().SetU8(94, 1);
+    table.SetFirstStreamText(std::string(4, '\xff'));
+    table.SetStatus(0);
+    QVERIFY(table.IsDeleted());
+    TMemoryStream clip;
+    WriteClipObjects(clip, kTextClipVersion, {}, {}, {{&table, 1}});
+    clip.WriteI32(1);
+    clip.WriteBytes("<Z S0 >x<$FF000001>y");
+    clip.WriteU8(0);
+    PutOnClipboard(kClipObjectsFormat, clip.AsString(), "text");
+    const std::string before = target.OwnMarkup();
+    ScriptedPrompts prompts;
+    target.Box().SelectRange({0, 1}, {0, 1});
+    target.Box().PasteFromClipboard();
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Errore leggendo dati da stream!"});
+    QCOMPARE(target.OwnMarkup(), before);
+    QVERIFY(target.InlineObjects().empty());
+  }
+
+  // Objects shown on a page that count as deleted when the page is stored (status byte 0) are not
+  // stored: the document would count their slots free, place the next one there and free the first
+  // while its view still shows it. Every object the stored text names is a distinct live object.
+  void storingAPageNeverFreesAnObjectItsViewsHold() {
+    Scene scene([](TKDXset& d) {
+      TKDXoggetto* first = kdxtest::AddObject(d, immagineNew);
+      TKDXoggetto* second = kdxtest::AddObject(d, immagineNew);
+      for (TKDXoggetto* p : {first, second}) {
+        p->Record().SetI16(15, 30);
+        p->Record().SetI16(17, 20);
+      }
+      return "<Z S0 >a<$" + Hex8(first->Number()) + ">b<$" + Hex8(second->Number()) + ">c" + std::string(1, '\0');
+    });
+    const std::vector<TKDXoggetto*> shown = scene.InlineObjects();
+    QCOMPARE(shown.size(), size_t(2));
+    for (TKDXoggetto* o : shown) o->SetStatus(0);
+    const int32_t slot = scene.page->Index();
+    scene.view->StorePage();
+    TKDXoggetto* stored = scene.doc.GetObject(testoHtml, slot);
+    QVERIFY(stored && stored->FirstMemoryStream());
+    std::vector<ObjectNumber> seen;
+    for (ObjectNumber n : PageTextMarkers(stored->FirstMemoryStream()->AsString())) {
+      if (KindOfNumber(n) != immagineNew) continue;
+      QVERIFY(std::find(seen.begin(), seen.end(), n) == seen.end());
+      seen.push_back(n);
+      TKDXoggetto* o = scene.doc.ObjectByNumber(n);
+      QVERIFY(o && !o->IsDeleted());
+    }
+    // No object the views show went into the document's lists.
+    for (int i = 0; i < scene.doc.ObjectCount(immagineNew); ++i)
+      QVERIFY(std::find(shown.begin(), shown.end(), scene.doc.GetObject(immagineNew, i)) == shown.end());
+    delete scene.view;
+    scene.view = nullptr;
+  }
+
   void wrapperModeCopiesAndPastesTextOnly() {
     Scene source([](TKDXset&) { return std::string("<Z S0 >words") + '\0'; });
     source.frame.wrapper = true;

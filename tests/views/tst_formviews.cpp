@@ -357,6 +357,49 @@ class TstFormViews : public QObject {
     }
   }
 
+  // A "mailto:" action's query gives the mail's subject and the start of its body; the mail goes to the
+  // address alone.
+  void mailActionQueryGivesSubjectAndBody() {
+    RecordingSender sender;
+    ScriptedPrompts prompts;
+    WriteOption("email1", "reader@example.org");
+    WriteOption("smtp1", "mail.example.org");
+    FormPage p(ExamplePage(4, "mailto:o@e.org?Subject=New%20order&cc=x@y&body=Dear%2C"), true, false, true);
+    FillExample(p);
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Click(p.View<TMyyButton>("go")->PushButton());
+    QCOMPARE(prompts.Texts().back(), std::string("The form's data will be mailed to:\rmailto:o@e.org\rSend it?"));
+    QCOMPARE(sender.mails.size(), size_t(1));
+    const FormMailRequest& mail = sender.mails[0];
+    QCOMPARE(mail.recipient, std::string("mailto:o@e.org"));
+    QCOMPARE(mail.subject, std::string("New order"));
+    QCOMPARE(QByteArray::fromStdString(mail.body), QByteArray("Dear,\r\na=x y%0db=1%262%0dgo=ok%0d"));
+  }
+
+  void mailActionTakenApart_data() {
+    QTest::addColumn<QByteArray>("action");
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("plain") << QByteArray("a@b") << QByteArray("a@b") << QByteArray() << QByteArray();
+    QTest::newRow("subject only") << QByteArray("mailto:a@b?subject=Hi") << QByteArray("mailto:a@b") << QByteArray("Hi")
+                                  << QByteArray();
+    QTest::newRow("escapes and line breaks") << QByteArray("mailto:a%40b?body=one%0D%0Atwo&subject=x%3Dy")
+                                             << QByteArray("mailto:a@b") << QByteArray("x=y") << QByteArray("one\r\ntwo");
+    QTest::newRow("bad escape kept") << QByteArray("a@b?subject=100%") << QByteArray("a@b") << QByteArray("100%") << QByteArray();
+    QTest::newRow("empty query") << QByteArray("a@b?") << QByteArray("a@b") << QByteArray() << QByteArray();
+  }
+  void mailActionTakenApart() {
+    QFETCH(QByteArray, action);
+    QFETCH(QByteArray, address);
+    QFETCH(QByteArray, subject);
+    QFETCH(QByteArray, body);
+    const MailAction m = SplitMailAction(action.toStdString());
+    QCOMPARE(QByteArray::fromStdString(m.address), address);
+    QCOMPARE(QByteArray::fromStdString(m.subject), subject);
+    QCOMPARE(QByteArray::fromStdString(m.body), body);
+  }
+
   // The page's forms over the loopback network: the address a form opens (fetched by the test's stand-in
   // for the browser) and a post reach the HTTP server, a mail the SMTP server; a 404 reply shows its
   // status; a mail server that cannot be reached is reported.

@@ -126,6 +126,48 @@ class TstPropList : public QObject {
     QCOMPARE(list.item(0, 1)->data(Qt::DecorationRole).value<QColor>(), QColor(0x12, 0x34, 0x56));
   }
 
+  // A typed name becomes an identifier unique among the other rows (same names would swap values).
+  void typedNamesAreCleanedAndMadeUnique_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("kept") << "Width" << "Width";
+    QTest::newRow("blanks and signs") << "my size!" << "my_size_";
+    QTest::newRow("leading digit") << "1st" << "_st";
+    QTest::newRow("same as another row") << "NAME" << "NAME1";
+    QTest::newRow("the next number") << "title" << "title2";
+    QTest::newRow("empty") << "" << "NewProperty";
+    QTest::newRow("its own name") << "Picture" << "Picture";
+  }
+  void typedNamesAreCleanedAndMadeUnique() {
+    QFETCH(QString, typed);
+    QFETCH(QString, named);
+    TOvPropList list;
+    list.SetKind(pgPropCreate);
+    auto defs = Lines({"Picture", "7", "name", "1", "Title", "1", "title1", "1"});
+    list.LoadDefinitions(*defs);
+    QCOMPARE(list.Prop(1).Name, std::string("Picture"));
+    auto* delegate = static_cast<TOvPropDelegate*>(list.itemDelegate());
+    const QModelIndex cell = list.model()->index(1, 0);
+    std::unique_ptr<QWidget> editor(delegate->createEditor(list.viewport(), QStyleOptionViewItem(), cell));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    QVERIFY(line);
+    line->setText(typed);
+    delegate->setModelData(line, list.model(), cell);
+    QCOMPARE(QString::fromStdString(list.Prop(1).Name), named);
+    QCOMPARE(list.item(1, 0)->text(), named);
+  }
+
+  // Without a name giver, a reference shows "val." and its value.
+  void referenceValueNameWithoutAGiver() {
+    TOvPropList list;
+    auto defs = Lines({"Picture", "7", "Note", "1"});
+    list.LoadDefinitions(*defs);
+    auto values = Lines({"picture", "12", "note", "plain"});
+    list.LoadValues(*values);
+    QCOMPARE(list.item(1, 1)->text(), QString("val.12"));
+    QCOMPARE(list.item(0, 1)->text(), QString("plain"));
+  }
+
   void defineProperties() {
     ScriptedPrompts prompts;
     TOvPropList list;

@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <QMetaObject>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/socket.h>
@@ -127,40 +128,74 @@ void RequestWorker::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void RequestWorker::Run(QObject* target, Done done) {
-  CURLcode result = CURLE_OK;
+void RequestWorker::FollowRedirects(int most, RedirectRule rule) {
+  redirectsLeft_ = most;
+  redirectRule_ = std::move(rule);
+}
+
+bool RequestWorker::Transfer(int& result) {
+  result = CURLE_OK;
   if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
     result = CURLE_FAILED_INIT;
-  } else {
-    for (;;) {
-      if (stop_.load()) return;
-      int running = 0;
-      if (curl_multi_perform(multi_, &running) != CURLM_OK) {
-        result = CURLE_FAILED_INIT;
-        break;
-      }
-      if (running == 0) {
-        int left = 0;
-        result = CURLE_RECV_ERROR;
-        while (CURLMsg* m = curl_multi_info_read(multi_, &left))
-          if (m->msg == CURLMSG_DONE && m->easy_handle == easy_) result = m->data.result;
-        break;
-      }
-      // Woken at once by Stop; otherwise at least once a second so libcurl can run its timers.
-      if (curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
-        result = CURLE_FAILED_INIT;
-        break;
-      }
+    return true;
+  }
+  for (;;) {
+    if (stop_.load()) return false;
+    int running = 0;
+    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
     }
+    if (running == 0) {
+      int left = 0;
+      result = CURLE_RECV_ERROR;
+      while (CURLMsg* m = curl_multi_info_read(multi_, &left))
+        if (m->msg == CURLMSG_DONE && m->easy_handle == easy_) result = m->data.result;
+      break;
+    }
+    // Woken at once by Stop; otherwise at least once a second so libcurl can run its timers.
+    if (curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  curl_multi_remove_handle(multi_, easy_);
+  return true;
+}
+
+void RequestWorker::Run(QObject* target, Done done) {
+  int result = CURLE_OK;
+  for (;;) {
+    if (!Transfer(result)) return;
+    if (result != CURLE_OK || !redirectRule_) break;
+    long status = 0;
+    char* to = nullptr;
+    char* from = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &to);
+    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &from);
+    if (status / 100 != 3 || !to || !*to) break;
+    const RedirectStep step = redirectRule_(status, from ? std::string(from) : std::string(), to);
+    if (step == RedirectStep::Stop) break;
+    if (redirectsLeft_-- <= 0) {
+      result = CURLE_TOO_MANY_REDIRECTS;
+      std::snprintf(error_, sizeof error_, "%s", curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS));
+      break;
+    }
+    // Set from the worker thread only: the main thread is done with the handle once Start ran.
+    const std::string next = to;
+    curl_easy_setopt(easy_, CURLOPT_URL, next.c_str());
+    if (step == RedirectStep::AgainAsGet) curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
   }
   if (stop_.load()) return;
   long reply = 0;
   curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply);
   std::string why;
-  if (result != CURLE_OK) why = error_[0] ? std::string(error_) : std::string(curl_easy_strerror(result));
+  if (result != CURLE_OK)
+    why = error_[0] ? std::string(error_) : std::string(curl_easy_strerror(static_cast<CURLcode>(result)));
   // The target joins this thread before it goes, so it is alive while the call is posted; the call
   // itself is dropped by Qt if the target is destroyed before the event loop delivers it.
-  QMetaObject::invokeMethod(target, [done = std::move(done), code = static_cast<int>(result), reply, why] { done(code, reply, why); },
+  QMetaObject::invokeMethod(target, [done = std::move(done), code = result, reply, why] { done(code, reply, why); },
                             Qt::QueuedConnection);
 }
 

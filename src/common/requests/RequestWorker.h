@@ -44,6 +44,15 @@ class RequestWorker {
   // Counts and drops the bytes of a reply.
   void DropReply();
 
+  // How a redirect goes on: not at all (its reply is the outcome), with the same request to the new
+  // address, or with a GET of it.
+  enum class RedirectStep { Stop, Again, AgainAsGet };
+  // Called on the worker thread for each redirect reply (status, the address that answered, the address
+  // it names); without a rule, redirects are not looked at here. After most steps taken, a further
+  // redirect ends the transfer as libcurl's "too many redirects".
+  using RedirectRule = std::function<RedirectStep(long status, const std::string& from, const std::string& to)>;
+  void FollowRedirects(int most, RedirectRule rule);
+
   // Nothing happens after a failed set-up: Start with a code reports it as the outcome at once (in
   // target's thread, through the event loop) without a transfer.
   void Start(QObject* target, Done done, int setupCode = 0);
@@ -56,6 +65,8 @@ class RequestWorker {
 
  private:
   void Run(QObject* target, Done done);
+  // One transfer of the handle as it is set up; libcurl's result, or nothing when stopped.
+  bool Transfer(int& result);
   static size_t ReadUpload(char* buffer, size_t size, size_t count, void* self);
   static size_t Drop(char* buffer, size_t size, size_t count, void* self);
 
@@ -69,6 +80,8 @@ class RequestWorker {
   std::set<int> sockets_;
   std::deque<std::string> kept_;
   std::deque<curl_slist*> lists_;
+  int redirectsLeft_ = 0;
+  RedirectRule redirectRule_;
   std::string upload_;
   size_t uploaded_ = 0;
   char error_[256] = {};

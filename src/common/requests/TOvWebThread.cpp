@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <QCoreApplication>
+#include <cctype>
 
 #include "common/requests/RequestWorker.h"
 #include "common/Messages.h"
@@ -32,7 +33,34 @@ std::string StreamBytes(TStream& s) {
   return bytes;
 }
 
+// Scheme, host and port of a web address (the port filled in from the scheme); empty when it is none.
+std::string Origin(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return {};
+  std::string out;
+  char *scheme = nullptr, *host = nullptr, *port = nullptr;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    std::string s = scheme, h = host;
+    for (std::string* t : {&s, &h})
+      for (char& c : *t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (s == "http" || s == "https") out = s + "://" + h + ":" + port;
+  }
+  curl_free(scheme);
+  curl_free(host);
+  curl_free(port);
+  curl_url_cleanup(u);
+  return out;
+}
+
 }  // namespace
+
+bool TOvWebThread::PostMayFollow(const std::string& from, const std::string& to) {
+  const std::string origin = Origin(from);
+  return !origin.empty() && origin == Origin(to);
+}
 
 TOvWebThread::TOvWebThread(std::string url, std::unique_ptr<TStream> post, QObject* receiver,
                            Completion completion, std::string shownUrl)
@@ -51,8 +79,23 @@ TOvWebThread::TOvWebThread(std::string url, std::unique_ptr<TStream> post, QObje
     // Only web addresses, also after a redirect: a redirect never reaches a file or another protocol.
     setup = curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     if (setup == CURLE_OK) setup = curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    if (post) {
+      // The data goes to no other origin than the one the form names: redirects are looked at here.
+      worker_->FollowRedirects(static_cast<int>(kMaxRedirects), [this, posting = true](long status, const std::string& from,
+                                                                                        const std::string& to) mutable {
+        if (!PostMayFollow(from, to)) return RequestWorker::RedirectStep::Stop;
+        if (status == 307 || status == 308) {
+          if (posting) postedTo_ = to;
+          return RequestWorker::RedirectStep::Again;
+        }
+        if (status != 301 && status != 302 && status != 303) return RequestWorker::RedirectStep::Stop;
+        posting = false;  // the new address is fetched without the data
+        return RequestWorker::RedirectStep::AgainAsGet;
+      });
+    } else {
+      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+      curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    }
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
@@ -86,7 +129,7 @@ void TOvWebThread::Ended(int status) {
   if (status > 0) {
     if (!hasCompletion_) {
       QPointer<TOvWebThread> alive(this);
-      ShowInfo(shownUrl_ + " [" + std::to_string(status) + "]");
+      ShowInfo((postedTo_.empty() ? shownUrl_ : postedTo_) + " [" + std::to_string(status) + "]");
       if (!alive) return;  // its owner went while the box was up
     } else if (status / 100 == 2 && (receiver_ || !hasReceiver_) && completion_) {
       QPointer<TOvWebThread> alive(this);

@@ -14,13 +14,16 @@ class RequestWorker;
 // Starts at once: a GET of url, or with a post stream a POST of its bytes with the user agent
 // "Vellumark[]" and the content type "application/octet-stream". Only http and https addresses are
 // requested; certificates are verified, redirects are followed at most a few times (to http and https
-// only) and a request that takes too long ends.
+// only) and a request that takes too long ends. A POST follows redirects within its origin only (same
+// scheme, host and port): 307 and 308 send the data again, other redirects fetch the new address; a
+// redirect elsewhere (https to http included) is not followed and its reply is the outcome.
 //
 // When the request has ended, in the main thread:
 // - with a completion: it runs only after a reply with a 2xx status (and, when it has a receiver, only
 //   while the receiver lives);
-// - without one: once a reply arrived, the information box shows shownUrl (url when empty) + " [" +
-//   status + "]" (a caller whose url carries secrets passes a shown form without them);
+// - without one: once a reply arrived, the information box shows where the data went + " [" + status +
+//   "]": shownUrl (url when empty; a caller whose url carries secrets passes a shown form without
+//   them), or the address a redirect sent the post to;
 // - a request that found no reply (no server, a refused address, a time-out) ends quietly;
 // - Finished(status) is sent (status 0 without a reply), and the object then deletes itself.
 //
@@ -42,6 +45,9 @@ class TOvWebThread : public QObject {
 
   const std::string& Url() const { return url_; }
 
+  // Whether a post answered from `from` may follow a redirect to `to`: both web addresses of one origin.
+  static bool PostMayFollow(const std::string& from, const std::string& to);
+
  Q_SIGNALS:
   // The request has ended; status is the reply's HTTP status, 0 when no reply arrived.
   void Finished(int status);
@@ -51,6 +57,7 @@ class TOvWebThread : public QObject {
 
   std::string url_;
   std::string shownUrl_;
+  std::string postedTo_;  // the last address a redirect sent the post to (written by the worker thread)
   QPointer<QObject> receiver_;
   bool hasReceiver_;  // a completion with an object runs only while the object lives
   bool hasCompletion_;

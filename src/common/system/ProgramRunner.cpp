@@ -59,20 +59,6 @@ std::unique_ptr<TProcDoneThread> Start(const std::string& program, const QString
   return std::make_unique<TProcDoneThread>(pid, std::move(onDone));
 }
 
-// The program of a desktop entry's Exec line: its first word, quotes removed.
-std::string ExecProgram(const QString& exec) {
-  QString s = exec.trimmed(), word;
-  bool quoted = false;
-  for (int i = 0; i < s.size(); ++i) {
-    const QChar c = s[i];
-    if (c == '"') { quoted = !quoted; continue; }
-    if (c == '\\' && quoted && i + 1 < s.size()) { word += s[++i]; continue; }
-    if (c.isSpace() && !quoted) break;
-    word += c;
-  }
-  return word.toLocal8Bit().toStdString();
-}
-
 // The value of key in [section] of a desktop-style INI file (the first one); empty when absent.
 QString IniValue(const QString& path, const QString& section, const QString& key) {
   QFile f(path);
@@ -99,7 +85,134 @@ QStringList SearchFolders(const char* variable, const char* fallback) {
   return out;
 }
 
+// The desktop entry of the application that opens files of this type by default; empty when none.
+QString DesktopEntryFor(const std::string& file) {
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromLocal8Bit(file.c_str()));
+  if (!type.isValid()) return {};
+  QStringList lists;
+  const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+  lists << (configHome.startsWith('/') ? QString::fromLocal8Bit(configHome) : QDir::homePath() + "/.config") +
+               "/mimeapps.list";
+  for (const QString& d : SearchFolders("XDG_CONFIG_DIRS", "/etc/xdg")) lists << d + "/mimeapps.list";
+  QStringList dataDirs;
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  dataDirs << (dataHome.startsWith('/') ? QString::fromLocal8Bit(dataHome) : QDir::homePath() + "/.local/share");
+  dataDirs << SearchFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+  for (const QString& d : dataDirs) lists << d + "/applications/mimeapps.list" << d + "/applications/defaults.list";
+  QStringList names{type.name()};
+  names << type.parentMimeTypes();
+  for (const QString& name : names) {
+    for (const QString& list : lists) {
+      for (const QString& id : IniValue(list, "Default Applications", name).split(';', Qt::SkipEmptyParts)) {
+        // A desktop id names a file of an applications folder; it never climbs out of one.
+        if (id.contains('/')) continue;
+        for (const QString& d : dataDirs) {
+          const QString entry = d + "/applications/" + id.trimmed();
+          if (QFileInfo(entry).isFile() && !IniValue(entry, "Desktop Entry", "Exec").isEmpty()) return entry;
+        }
+      }
+    }
+  }
+  return {};
+}
+
+// The command of a desktop entry for the file, with its own path for %k.
+std::vector<std::string> DesktopCommandFor(const std::string& file) {
+  const QString entry = DesktopEntryFor(file);
+  if (entry.isEmpty()) return {};
+  return ExecCommand(IniValue(entry, "Desktop Entry", "Exec"), file, IniValue(entry, "Desktop Entry", "Icon"),
+                     IniValue(entry, "Desktop Entry", "Name"), entry);
+}
+
 }  // namespace
+
+std::vector<std::string> ExecCommand(const QString& exec, const std::string& file, const QString& icon,
+                                     const QString& name, const QString& entryPath) {
+  // The key file's own escapes come first.
+  QString value;
+  for (qsizetype i = 0; i < exec.size(); ++i) {
+    if (exec[i] == '\\' && i + 1 < exec.size()) {
+      const QChar n = exec[++i];
+      if (n == 's') value += ' ';
+      else if (n == 'n') value += '\n';
+      else if (n == 't') value += '\t';
+      else if (n == 'r') value += '\r';
+      else if (n == '\\') value += '\\';
+      else value += QString('\\') + n;
+    } else {
+      value += exec[i];
+    }
+  }
+  const QString path = QString::fromLocal8Bit(file.c_str());
+  std::vector<QString> out;
+  bool fileGiven = false;
+  // One word with its field codes: a file code standing alone gives the file (or nothing), %i two
+  // arguments; codes inside a word are replaced in place.
+  auto addWord = [&](const QString& word) {
+    if (word == "%f" || word == "%F" || word == "%u" || word == "%U") {
+      fileGiven = true;
+      if (!path.isEmpty()) out.push_back(path);
+      return;
+    }
+    if (word == "%i") {
+      if (!icon.isEmpty()) {
+        out.push_back("--icon");
+        out.push_back(icon);
+      }
+      return;
+    }
+    QString w;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+      if (word[i] != '%' || i + 1 >= word.size()) {
+        w += word[i];
+        continue;
+      }
+      const QChar code = word[++i];
+      if (code == '%') w += '%';
+      else if (code == 'f' || code == 'F' || code == 'u' || code == 'U') {
+        w += path;
+        fileGiven = true;
+      }
+      else if (code == 'c') w += name;
+      else if (code == 'k') w += entryPath;
+      // Other codes (deprecated or unknown) stand for nothing.
+    }
+    if (!w.isEmpty()) out.push_back(w);
+  };
+  QString word;
+  bool inWord = false, quoted = false;
+  auto endWord = [&] {
+    if (!inWord) return;
+    addWord(word);
+    word.clear();
+    inWord = quoted = false;
+  };
+  for (qsizetype i = 0; i < value.size(); ++i) {
+    const QChar c = value[i];
+    if (quoted) {
+      if (c == '"') {
+        quoted = false;
+      } else if (c == '\\' && i + 1 < value.size() && QString("\"`$\\").contains(value[i + 1])) {
+        word += value[++i];
+      } else {
+        word += c;
+      }
+    } else if (c == '"') {
+      inWord = quoted = true;
+    } else if (c.isSpace()) {
+      endWord();
+    } else {
+      inWord = true;
+      word += c;
+    }
+  }
+  endWord();
+  // An application whose line names no file still gets the one it is asked to open.
+  if (!fileGiven && !path.isEmpty() && !out.empty()) out.push_back(path);
+  std::vector<std::string> result;
+  for (const QString& a : out) result.push_back(a.toLocal8Bit().toStdString());
+  return result;
+}
 
 TProcDoneThread::TProcDoneThread(long long pid, std::function<void()> onDone)
     : shared_(std::make_shared<Shared>()), ended_(std::make_shared<std::atomic<bool>>(false)) {
@@ -178,57 +291,42 @@ std::string AskForProgram() {
 }
 
 std::string DesktopProgramFor(const std::string& file) {
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(QString::fromLocal8Bit(file.c_str()));
-  if (!type.isValid()) return {};
-  QStringList lists;
-  const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
-  lists << (configHome.startsWith('/') ? QString::fromLocal8Bit(configHome) : QDir::homePath() + "/.config") +
-               "/mimeapps.list";
-  for (const QString& d : SearchFolders("XDG_CONFIG_DIRS", "/etc/xdg")) lists << d + "/mimeapps.list";
-  QStringList dataDirs;
-  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-  dataDirs << (dataHome.startsWith('/') ? QString::fromLocal8Bit(dataHome) : QDir::homePath() + "/.local/share");
-  dataDirs << SearchFolders("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-  for (const QString& d : dataDirs) lists << d + "/applications/mimeapps.list" << d + "/applications/defaults.list";
-  QStringList names{type.name()};
-  names << type.parentMimeTypes();
-  for (const QString& name : names) {
-    for (const QString& list : lists) {
-      for (const QString& id : IniValue(list, "Default Applications", name).split(';', Qt::SkipEmptyParts)) {
-        // A desktop id names a file of an applications folder; it never climbs out of one.
-        if (id.contains('/')) continue;
-        for (const QString& d : dataDirs) {
-          const QString entry = d + "/applications/" + id.trimmed();
-          if (!QFileInfo(entry).isFile()) continue;
-          const std::string program = ExecProgram(IniValue(entry, "Desktop Entry", "Exec"));
-          if (!program.empty()) return program;
-        }
-      }
+  const std::vector<std::string> command = DesktopCommandFor(file);
+  return command.empty() ? std::string() : command[0];
+}
+
+std::vector<std::string> FindOpeningCommand(const std::string& file) {
+  const std::string ext = FileExtensionOf(file);  // with its dot, as the "ext" keys are named
+  std::string program;
+  switch (GetExtensionOpenMode(ext, OpenModeShell2)) {
+    case OpenModeAsk: program = AskForProgram(); break;
+    case OpenModeShell:
+    case OpenModeShell2: {
+      std::vector<std::string> command = DesktopCommandFor(file);
+      if (!command.empty()) return command;
+      program = AskForProgram();
+      break;
     }
+    case OpenModeStoredProgram: program = GetExtensionProgram(ext); break;
+    default: break;
   }
-  return {};
+  if (program.empty()) return {};
+  return {program, file};
 }
 
 std::string FindOpeningProgram(const std::string& file) {
-  const std::string ext = FileExtensionOf(file);  // with its dot, as the "ext" keys are named
-  switch (GetExtensionOpenMode(ext, OpenModeShell2)) {
-    case OpenModeAsk: return AskForProgram();
-    case OpenModeShell:
-    case OpenModeShell2: {
-      std::string program = DesktopProgramFor(file);
-      return program.empty() ? AskForProgram() : program;
-    }
-    case OpenModeStoredProgram: return GetExtensionProgram(ext);
-    default: return {};
-  }
+  const std::vector<std::string> command = FindOpeningCommand(file);
+  return command.empty() ? std::string() : command[0];
 }
 
 std::unique_ptr<TProcDoneThread> OpenWithProgram(const std::string& file, ProcessInformation& info,
                                                  std::function<void()> onDone) {
   info.pid = 0;
-  const std::string program = FindOpeningProgram(file);
-  if (program.empty()) return nullptr;
-  return Start(program, {QString::fromLocal8Bit(file.c_str())}, FolderOf(file), info, std::move(onDone));
+  const std::vector<std::string> command = FindOpeningCommand(file);
+  if (command.empty() || command[0].empty()) return nullptr;
+  QStringList arguments;
+  for (size_t i = 1; i < command.size(); ++i) arguments << QString::fromLocal8Bit(command[i].c_str());
+  return Start(command[0], arguments, FolderOf(file), info, std::move(onDone));
 }
 
 std::unique_ptr<TProcDoneThread> LaunchProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -1,5 +1,6 @@
 // Starting an outside program on a file (the picture editor) and hearing when it has ended.
 #pragma once
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -52,7 +53,18 @@ std::string AskForProgram();
 // when the type has no application.
 std::string DesktopProgramFor(const std::string& file);
 
-// Starts FindOpeningProgram(file) on the file (one argument, working folder the file's); nullptr when
+// The whole command that opens the file: the program and its arguments. A desktop's application runs
+// as its entry's Exec line says (quoting and field codes; the file is added at the end when the line
+// names none); any other program gets the file as its one argument. Empty when there is no program.
+std::vector<std::string> FindOpeningCommand(const std::string& file);
+// A desktop entry's Exec line as an argument list: the key file's escapes, then words split at blanks
+// outside double quotes (where \", \`, \$ and \\ stand for the character), then the field codes of
+// each word: %f %F %u %U the file (a word of its own gives nothing without a file), %i "--icon" and the
+// icon when there is one, %c the name, %k the entry's path, %% a "%"; other codes are dropped.
+std::vector<std::string> ExecCommand(const QString& exec, const std::string& file, const QString& icon = {},
+                                     const QString& name = {}, const QString& entryPath = {});
+
+// Starts FindOpeningCommand(file) (working folder the file's), from an argument list; nullptr when
 // there is no program or it cannot be started (info.pid is then 0).
 std::unique_ptr<TProcDoneThread> OpenWithProgram(const std::string& file, ProcessInformation& info,
                                                  std::function<void()> onDone);

@@ -314,6 +314,9 @@ class EditCopyStorer {
     const size_t pos = static_cast<uint32_t>(ref) & 0xFFFFFF;
     if (pos >= copy_.local_.size() || !copy_.local_[pos]) return -1;
     TKDXoggetto* o = copy_.local_[pos];
+    // An object that counts as deleted is not stored: its slot would be free for the next object
+    // stored, which would free it while this store still works on it.
+    if (o->IsDeleted()) return -1;
     copy_.local_[pos] = nullptr;
     if (o->Kind() == internetLink) {
       TKDXoggetto* equal = doc_->FindEqualObject(*o);
@@ -345,7 +348,9 @@ class EditCopyStorer {
       owner = &copy_.pending_[static_cast<size_t>(index)].object;
       o = owner->get();
     }
-    if (!o || o->Registered()) return -1;
+    // An object that counts as deleted stays with its view (or the pending list), which frees it: in the
+    // document its slot would count as free and the next object stored there would free it under its view.
+    if (!o || o->Registered() || o->IsDeleted()) return -1;
     table = o->Kind() == tabellaHtml;
     if (view) view->StoreViewIntoObject();
     RelinkForStore(*o);

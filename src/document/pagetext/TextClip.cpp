@@ -51,6 +51,9 @@ void ReadList(TStream& s, TKDXset* owner, std::vector<ClipEntry>& list, bool wit
     e.object->LoadFromStream(s);
     // The entry's kind and its record's kind must agree; a link marker is the only small object of links.
     if (e.object->Kind() != e.kind) throw Damaged{};
+    // An object that counts as deleted would free its slot for the next stored object while a view
+    // still shows it: no clip carries one.
+    if (e.object->IsDeleted()) throw Damaged{};
     if (linkList && e.kind == shortObj && !IsLinkMarkerObject(*e.object)) throw Damaged{};
     list.push_back(std::move(e));
   }

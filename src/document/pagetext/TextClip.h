@@ -58,8 +58,8 @@ enum class ClipReadStatus {
 
 // Reads a whole clip from the stream's position into clip; the objects get owner as their document but
 // are not entered in its lists. The bytes come from outside: every count and length is checked against
-// what is there, an entry of an unexpected kind ends the reading, and the markup must end with its 0
-// byte. Bytes after that 0 byte are not read.
+// what is there, an entry of an unexpected kind or one that counts as deleted ends the reading, and the
+// markup must end with its 0 byte. Bytes after that 0 byte are not read.
 ClipReadStatus ReadTextClip(TStream& s, TKDXset* owner, TextClip& clip, std::string& message);
 
 // Old and new numbers of the objects a clip brought in, for renumbering what refers to them.

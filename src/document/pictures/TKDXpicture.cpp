@@ -70,6 +70,8 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   if (format == PictureFormat::Metafile) {
     int w = 0, h = 0;
     if (!MetafileSize(data, size, w, h) || w <= 0 || h <= 0) w = h = 32;
+    // The placeholder is drawn at the declared size: the size is checked before it is made.
+    if (int64_t(w) * h > kMaxDeclaredPicturePixels) return false;
     image_ = MetafilePlaceholder(w, h);
     format_ = format;
     frames_ = 1;
@@ -81,8 +83,8 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   QImageReader reader(&buffer);
   reader.setAutoTransform(false);
   const QSize declared = reader.size();
-  // A header announcing an enormous picture is not decoded (a few bytes must not cost gigabytes).
-  if (declared.isValid() && int64_t(declared.width()) * declared.height() > 64LL * 1024 * 1024) return false;
+  // A header announcing an enormous picture is not decoded.
+  if (declared.isValid() && int64_t(declared.width()) * declared.height() > kMaxDeclaredPicturePixels) return false;
   const int count = reader.imageCount();
   QImage image = reader.read();
   if (image.isNull() && format == PictureFormat::Gif) image = DecodeGifFirstFrame(data, size);

@@ -11,6 +11,10 @@ namespace vellum {
 
 enum class PictureFormat { None, Gif, Jpeg, Bmp, Png, Metafile, Other };
 
+// The most pixels a picture of any kind may declare: a larger one is not loaded (a few bytes of header
+// must not cost gigabytes).
+constexpr int64_t kMaxDeclaredPicturePixels = 64LL * 1024 * 1024;
+
 // Pictures are shared: the document's cache and every view that shows one hold a reference, so a
 // picture the cache lets go stays alive while a view still paints it.
 class TKDXpicture {

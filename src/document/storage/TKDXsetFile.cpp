@@ -285,6 +285,8 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     return false;
   }
   ClearDocument();
+  // Saves of this document that were cut off left their temporary copies beside it.
+  RemoveStaleTemporaries(fileName);
   bool ok = false;
   try {
     PasswordListName = ChangeFileExtension(fileName, ".vkp");
@@ -440,6 +442,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
     }
   }
   fs::create_directories(FolderOf(fileName), ec);
+  RemoveStaleTemporaries(fileName);
 
   const DocumentHeader before = header_;
   const bool modifiedBefore = Modified;

@@ -135,6 +135,49 @@ bool IsMailtoAddress(const std::string& address) {
   return StartsNoCase(a, "mailto:") && a.size() > 7;
 }
 
+namespace {
+std::string PercentDecoded(const std::string& s) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+}  // namespace
+
+MailAction SplitMailAction(const std::string& action) {
+  MailAction m;
+  const size_t q = action.find('?');
+  m.address = PercentDecoded(Trimmed(action.substr(0, q)));
+  if (q == std::string::npos) return m;
+  const std::string query = action.substr(q + 1);
+  size_t at = 0;
+  while (at <= query.size()) {
+    const size_t end = std::min(query.find('&', at), query.size());
+    const std::string field = query.substr(at, end - at);
+    const size_t eq = field.find('=');
+    std::string name = field.substr(0, eq);
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const std::string value = eq == std::string::npos ? std::string() : PercentDecoded(field.substr(eq + 1));
+    if (name == "subject") m.subject = value;
+    else if (name == "body") m.body = value;
+    at = end + 1;
+  }
+  return m;
+}
+
 void WipeText(std::string& text) {
   volatile char* p = text.data();
   for (size_t i = 0; i < text.size(); ++i) p[i] = 0;

@@ -53,6 +53,13 @@ bool IsWebAddress(const std::string& address);
 bool IsPlainHttpAddress(const std::string& address);
 bool IsMailtoAddress(const std::string& address);
 
+// A mail form's action taken apart: the address before any "?", and from the query after it the
+// "subject" and "body" fields (names in any case, percent escapes decoded); other fields are dropped.
+struct MailAction {
+  std::string address, subject, body;
+};
+MailAction SplitMailAction(const std::string& action);
+
 // Overwrites a text that held form values (passwords among them) before it is freed.
 void WipeText(std::string& text);
 

@@ -264,14 +264,17 @@ void DeliverForm(FormDelivery d, bool hasPassword, const std::string& documentFi
         ShowError("Set up your e-mail address and mail server first; the form was not sent.");
         break;
       }
-      std::string question = "The form's data will be mailed to:\r" + d.address;
+      // A "mailto:" action may carry the mail's subject and the start of its body in its query.
+      MailAction action = SplitMailAction(d.address);
+      std::string question = "The form's data will be mailed to:\r" + action.address;
       if (hasPassword) question += kPasswordNote;
       if (!AskToSend(question + "\rSend it?")) break;
-      mail.recipient = d.address;
-      mail.subject = "Email from: (" + documentFile + ")";
-      mail.body = d.text;
+      mail.recipient = action.address;
+      mail.subject = action.subject.empty() ? "Email from: (" + documentFile + ")" : action.subject;
+      mail.body = action.body.empty() ? d.text : action.body + "\r\n" + d.text;
       FormRequests().Mail(mail);
       WipeText(mail.body);
+      WipeText(action.body);
       break;
     }
   }

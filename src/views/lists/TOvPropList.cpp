@@ -157,8 +157,37 @@ void TOvPropList::SaveDefinitions(TStream& stream) {
   WritePropertyLines(stream, lines);
 }
 
+std::string SanitizePropName(const std::string& name) {
+  std::string out = name;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && (i == 0 || !(c >= '0' && c <= '9'))) out[i] = '_';
+  }
+  return out;
+}
+
+std::string TOvPropList::UniquePropName(const std::string& name, int skipRow) const {
+  const std::string base = name.empty() ? std::string("NewProperty") : name;
+  const std::string lower = LowerCase1252(base);
+  auto taken = [&](const std::string& candidate) {
+    for (int r = 0; r < PropCount(); ++r)
+      if (r != skipRow && LowerCase1252(props_[static_cast<size_t>(r)]->Name) == candidate) return true;
+    return false;
+  };
+  int n = 0;
+  while (taken(n == 0 ? lower : lower + std::to_string(n))) ++n;
+  return n == 0 ? base : base + std::to_string(n);
+}
+
+void TOvPropList::RenameProp(int row, const std::string& text) {
+  if (row < 0 || row >= PropCount()) return;
+  Prop(row).Name = UniquePropName(SanitizePropName(text), row);
+}
+
 QString TOvPropList::GetValueName(const TProp& prop) const {
-  if (prop.Kind >= 6 && prop.Kind <= 8 && OnGetName) {
+  if (prop.Kind >= 6 && prop.Kind <= 8) {
+    if (!OnGetName) return FromText("val." + prop.Value);
     std::string shown = prop.Value;
     OnGetName(const_cast<TOvPropList&>(*this), prop.Value, shown);
     return FromText(shown);
@@ -195,7 +224,12 @@ void TOvPropList::ValueChanged(QTableWidgetItem* item) {
   if (filling_ || !item || item->row() >= PropCount()) return;
   TProp& p = Prop(item->row());
   if (item->column() == 0) {
-    if (kind_ == pgPropCreate) p.Name = ToText(item->text());
+    if (kind_ == pgPropCreate) {
+      RenameProp(item->row(), ToText(item->text()));
+      filling_ = true;
+      item->setText(FromText(p.Name));
+      filling_ = false;
+    }
   } else if (kind_ == pgPropCreate) {
     p.Kind = item->data(kKindRole).toInt();
   } else if (p.Kind < 6 || p.Kind > 8) {
@@ -278,7 +312,7 @@ void TOvPropDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, c
   if (row < 0 || row >= list_.PropCount()) return;
   TProp& p = list_.Prop(row);
   if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-    if (index.column() == 0) p.Name = FromUnicode(line->text());
+    if (index.column() == 0) list_.RenameProp(row, FromUnicode(line->text()));
     else p.Value = FromUnicode(line->text());
   } else if (auto* fonts = qobject_cast<QFontComboBox*>(editor)) {
     p.Value = FromUnicode(fonts->currentFont().family());

@@ -17,6 +17,9 @@ enum TOvPropListType { pgPropCreate = 0, pgPropEdit = 1 };
 
 // The name the kind chooser shows for a property kind (1-9); empty for others.
 QString PropertyKindName(int kind);
+// A property name as an identifier: a first character that is no letter and no "_", and later ones
+// that are no letter, digit or "_", become "_".
+std::string SanitizePropName(const std::string& name);
 
 class TOvPropList : public QTableWidget {
   Q_OBJECT
@@ -55,6 +58,12 @@ class TOvPropList : public QTableWidget {
   QString GetValueName(const TProp& prop) const;
   // Runs OnEdit for the property in row (the "..." button of reference kinds).
   void DoEdit(int row);
+  // The name a property defined in row gets when it is typed as text: cleaned (SanitizePropName) and
+  // made unique among the other rows.
+  void RenameProp(int row, const std::string& text);
+  // name, or with the lowest number appended that no row but skipRow has as its lower-case name;
+  // an empty name is "NewProperty".
+  std::string UniquePropName(const std::string& name, int skipRow = -1) const;
 
  private:
   friend class TOvPropDelegate;
