@@ -1,6 +1,8 @@
 // WinHelp and HTML Help project files: their exact lines, texts that try to add lines, files that were
 // not written, failed writes, and the HTML Help project compiled by chmcmd.
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -12,6 +14,7 @@
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "document/TKDXset.h"
+#include "document/pictures/PictureCodecs.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"
@@ -102,6 +105,8 @@ class TstHelpProjects : public QObject {
   void treeLines();
   void winHelpFiles();
   void winHelpWithoutCoverWindowsOrPages();
+  void winHelpSpecialLinksNameTheirWindows();
+  void winHelpPicturesGetFilesOfTheirOwn();
   void htmlHelpFiles();
   void htmlHelpWithoutTreeOrCover();
   void chmcmdCompilesTheProject();
@@ -190,6 +195,112 @@ void TstHelpProjects::winHelpWithoutCoverWindowsOrPages() {
   SetTree(doc, "a1,0,x\r\na1,-3,Chapter\r\n");
   QVERIFY(rtf.WriteWinHelpContents(cnt, {}));
   QCOMPARE(testfiles::ReadFile(cnt), Lines({":Base plain.hlp", ":Title Plain", "1 Chapter"}));
+}
+
+void TstHelpProjects::winHelpSpecialLinksNameTheirWindows() {
+  QTemporaryDir tmp;
+  TKDXset doc;
+  doc.NewDocument();
+  TKDXoggetto* home = AddPage(doc, "Home");
+  TKDXoggetto* target = AddPage(doc, "Target");
+  auto special = [&](uint8_t sub, uint8_t window, int32_t to, const std::string& name) {
+    TKDXoggetto* l = AddObject(doc, speclink);
+    l->Record().SetU8(4, sub);
+    l->Record().SetU8(18, window);
+    l->Record().SetI32(13, to);
+    l->Record().SetStr(19, 19, name);
+    return "<$" + IntToHexDigits(static_cast<uint32_t>(l->Number()), 8) + ">";
+  };
+  const int32_t to = target->Number();
+  home->SetFirstStreamText("<Z S0 >" + special(1, 1, to, "Side") + "in a window<%> " + special(1, 4, to, "") + "pop<%> " +
+                           special(2, 0, -1, "Side") + "close<%> " + special(1, 1, 0x7FFFFF, "Side") + "gone<%> " +
+                           special(2, 0, -1, "Other window") + "close other<%>" + std::string(1, '\0'));
+  // Both pages are in the browse sequence: the tenth place comes after the second.
+  home->Record().SetU8(189, 0);
+  home->Record().SetI16(77, 1);
+  home->Record().SetI16(79, 10);
+  target->Record().SetU8(189, 0);
+  target->Record().SetI16(77, 1);
+  target->Record().SetI16(79, 2);
+  TKDXtortf rtf;
+  rtf.LinkedKDXset = &doc;
+  rtf.ExportPath = tmp.path().toStdString();
+  rtf.ExportFileName = tmp.filePath("book.rtf").toStdString();
+  rtf.HelpMode = 1;
+  rtf.ExportPages({home->Index(), target->Index()});
+  const std::string topics = testfiles::ReadFile(rtf.ExportFileName);
+  const std::string H = "\\ul0\\uldb0{\\field{\\fldrslt {\\v ";
+  for (const std::string& part : std::vector<std::string>{"\\uldb in a window" + H + "Target_1>Side_0}}}", "\\ul pop" + H + "Target_1}}}",
+                                  "\\uldb close" + H + "!CloseWindow(\"Side_0\")}}}", std::string("\\uldb gone\\ul0\\uldb0 "),
+                                  "\\uldb close other" + H + "!CloseWindow(\"Otherwin\")}}}",
+                                  std::string("{\\super +{\\footnote {\\super +}{\\field{\\fldrslt seq00001:00010}}}}"),
+                                  std::string("{\\fldrslt seq00001:00002}")})
+    QVERIFY2(topics.find(part) != std::string::npos, (part + "\n" + topics).c_str());
+  QCOMPARE(rtf.WindowNames, (std::vector<std::string>{"Side_0", "Otherwin"}));
+  rtf.HelpMode = 0;
+  const std::string hpj = tmp.filePath("book.HPJ").toStdString();
+  QVERIFY(rtf.WriteWinHelpProject(hpj, {home->Index(), target->Index()}));
+  const std::string project = testfiles::ReadFile(hpj);
+  QVERIFY2(project.find("[WINDOWS]\r\nSide_0=\"\",(0,0,512,512),,,,2\r\nOtherwin=") != std::string::npos, project.c_str());
+  // The next export starts with no windows of its own.
+  rtf.HelpMode = 1;
+  rtf.ExportPages({target->Index()});
+  QVERIFY(rtf.WindowNames.empty());
+}
+
+void TstHelpProjects::winHelpPicturesGetFilesOfTheirOwn() {
+  QTemporaryDir tmp;
+  TKDXset doc;
+  doc.NewDocument();
+  // Two pictures whose names differ only in their extension, the first placed twice.
+  auto picture = [&](const std::string& name, int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    std::string bytes;
+    if (name.ends_with(".gif")) {
+      std::vector<uint8_t> gif;
+      if (!EncodeGif(image, gif)) return static_cast<TKDXoggetto*>(nullptr);
+      bytes.assign(gif.begin(), gif.end());
+    } else {
+      QByteArray jpeg;
+      QBuffer buffer(&jpeg);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "JPEG");
+      bytes = jpeg.toStdString();
+    }
+    TKDXoggetto* p = kdxtest::NewObject(doc, immagine);
+    p->SetFileName(name);
+    p->SetStatus(name.ends_with(".gif") ? 0 : 1);
+    p->SetFirstStreamText(bytes);
+    p->Record().SetI16(85, static_cast<int16_t>(w));
+    p->Record().SetI16(87, static_cast<int16_t>(h));
+    p->Register(doc.ObjectCount(immagine));
+    return p;
+  };
+  TKDXoggetto* a = picture("a.gif", 8, 6);
+  TKDXoggetto* b = picture("a.jpg", 5, 4);
+  QVERIFY(a && b);
+  auto place = [&](TKDXoggetto* image) {
+    TKDXoggetto* placed = doc.AddImmagineNew(image);
+    placed->Register(-1);
+    return "<$" + IntToHexDigits(static_cast<uint32_t>(placed->Number()), 8) + ">";
+  };
+  TKDXoggetto* page = AddPage(doc, "Pictures");
+  page->SetFirstStreamText("<Z S0 >" + place(a) + place(b) + place(a) + std::string(1, '\0'));
+  TKDXtortf rtf;
+  rtf.LinkedKDXset = &doc;
+  rtf.ExportPath = tmp.path().toStdString();
+  rtf.ExportFileName = tmp.filePath("pictures.rtf").toStdString();
+  rtf.HelpMode = 1;
+  rtf.ExportPages({page->Index()});
+  const std::string topics = testfiles::ReadFile(rtf.ExportFileName);
+  const size_t first = topics.find("\\{bmc "), second = topics.find("\\{bmc ", first + 1), third = topics.find("\\{bmc ", second + 1);
+  QVERIFY2(third != std::string::npos, topics.c_str());
+  auto nameAt = [&](size_t at) { return topics.substr(at + 6, topics.find("\\}", at) - at - 6); };
+  QCOMPARE(nameAt(first), nameAt(third));
+  QVERIFY(QString::fromStdString(nameAt(first)).compare(QString::fromStdString(nameAt(second)), Qt::CaseInsensitive) != 0);
+  QCOMPARE(QImage(tmp.filePath(QString::fromStdString(nameAt(first)))).size(), QSize(8, 6));
+  QCOMPARE(QImage(tmp.filePath(QString::fromStdString(nameAt(second)))).size(), QSize(5, 4));
 }
 
 void TstHelpProjects::htmlHelpFiles() {

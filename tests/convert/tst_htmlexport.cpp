@@ -351,7 +351,7 @@ void TstHtmlExport::fontTags() {
   // Bold the new font adds is left to <B>; bold it drops is written as normal weight.
   QCOMPARE(MakeFontTag(base, TMyFont{"Arial", fsBold, 0, 10, 0}, false, false), std::string());
   QCOMPARE(MakeFontTag(TMyFont{"Arial", fsBold | fsUnderline, 0, 10, 0}, base, false, false),
-           std::string("<FONT style='font-weight:normal;text-decoration:normal;'>"));
+           std::string("<FONT style='font-weight:normal;text-decoration:none;'>"));
   QVERIFY(!IsNonDefaultFont(TMyFont{"times new roman", 0, 0, 12, 0}));
   // A face name cannot leave its quotes, its attribute or its tag.
   const std::string tag = MakeFontTag(base, TMyFont{"A\"r'i<a>l;}", 0, 0, 10, 0}, false, true);

@@ -156,6 +156,9 @@ class TstHtmlImport : public QObject {
         z + kPlain + Y("Courier New", 10, 0) + "a  b" + z + Y("Courier New", 10, 0) + "c" + kPlain + z + kPlain);
     row("entities", "&eacute;&#233;&#xE9;&mdash;&#8364;&#26085; AT&T &unknown;",
         z + kPlain + "\xE9\xE9\xE9\x97\x80? AT&amp;T &amp;unknown;");
+    row("references of today's pages", "&OpenCurlyDoubleQuote;q&CloseCurlyDoubleQuote; &hellip;&lsquo;&Eacute;&NotEqualTilde;&ensp;&star;",
+        z + kPlain + "\x93q\x94 \x85\x91\xC9?" " ?");
+    row("a name of the table needs its semicolon", "&OpenCurlyDoubleQuote x &eacute x", z + kPlain + "&amp;OpenCurlyDoubleQuote x \xE9 x");
     row("no-break spaces", "a&nbsp;&nbsp;b", z + kPlain + "a \xA0" "b");
     row("less-than that begins no tag", "1 < 2 > 0", z + kPlain + "1 &lt; 2 0");
     row("doctype, list numbers of the export", "<!DOCTYPE html><!lisnum>2. <!/lisnum>x", z + kPlain + "x");

@@ -15,6 +15,7 @@
 #include "convert/html/TKDXtoHtml.h"
 #include "document/FormRecords.h"
 #include "document/TKDXset.h"
+#include "document/pictures/TKDXpicture.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
@@ -130,6 +131,24 @@ std::string CellTexts(TKDXset& doc, const std::string& m) {
   return out;
 }
 
+// The number of paragraphs in each cell of the first table of a markup without nested tables, joined by "|".
+std::string ParagraphsPerCell(TKDXset& doc, const std::string& m) {
+  const std::vector<TKDXoggetto*> tables = Referred(doc, m, tabellaHtml);
+  if (tables.empty()) return "no table";
+  const std::string ref = Ref(tables[0]);
+  size_t at = m.find(ref) + ref.size();
+  const int cells = tables[0]->Record().U8(93) * tables[0]->Record().U8(94);
+  std::string out;
+  for (int k = 0; k < cells; ++k) {
+    const size_t end = m.find("<T>", at);
+    if (end == std::string::npos) return out + "|<missing cells>";
+    int paragraphs = 0;
+    for (size_t z = m.find("<Z", at); z < end; z = m.find("<Z", z + 2)) ++paragraphs;
+    out += (k ? "|" : "") + std::to_string(paragraphs);
+    at = end + 3;
+  }
+  return out;
+}
 
 // What a page's objects are, one line each in the order of the text, and the text with "|" for every
 // cell end (blanks left out: the export ends paragraphs with a no-break space), for comparing a page
@@ -355,6 +374,25 @@ class TestHtmlReadObjects : public QObject {
     QCOMPARE(RepairTableMarkup(m, &doc), m);
   }
 
+  void cellsKeepTheirOwnParagraphs_data() {
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("paragraphs");
+    QTest::newRow("blocks, as the export writes them") << "<td><div>a</div></td><td><div>b</div></td>" << "1|1";
+    // Paragraph elements are set apart by an empty paragraph, as in the page; none follows the last.
+    QTest::newRow("paragraph elements") << "<td><p>a</p></td><td><p>b</p><p>c</p></td>" << "1|3";
+    QTest::newRow("bare text") << "<td>a</td><td>b</td>" << "1|1";
+    QTest::newRow("empty cells") << "<td></td><td><p></p></td>" << "1|1";
+  }
+  void cellsKeepTheirOwnParagraphs() {
+    QFETCH(QString, row);
+    QFETCH(QString, paragraphs);
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    const std::string m = Import(doc, "<html><body><p>before</p><table><tr>" + row.toStdString() + "</tr></table><p>after</p></body></html>");
+    QCOMPARE(QString::fromStdString(ParagraphsPerCell(doc, m)), paragraphs);
+    QCOMPARE(RepairTableMarkup(m, &doc), m);
+  }
+
   void tableAttributes() {
     ScriptedPrompts prompts;
     TKDXset doc;
@@ -510,6 +548,46 @@ class TestHtmlReadObjects : public QObject {
     QCOMPARE(int(Referred(doc, m, immagineNew).size()), taken ? 1 : 0);
     QCOMPARE(Plain(m).find("x[i] y") != std::string::npos, !taken);
     QCOMPARE(doc.ObjectCount(immagine), taken ? 1 : 0);
+  }
+
+  void picturesInTheirAddresses_data() {
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QSize>("size");  // invalid: no picture is taken
+    auto base64 = [](const std::string& bytes) { return QString::fromLatin1(QByteArray::fromStdString(bytes).toBase64()); };
+    QByteArray jpeg;
+    {
+      QImage image(5, 4, QImage::Format_RGB32);
+      image.fill(qRgb(9, 9, 9));
+      QBuffer buffer(&jpeg);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, "JPEG");
+    }
+    const QString png = base64(PngBytes(3, 2, qRgb(0, 0, 255)));
+    QTest::newRow("PNG") << "data:image/png;base64," + png << QSize(3, 2);
+    QTest::newRow("JPEG") << "data:image/jpeg;base64," + QString::fromLatin1(jpeg.toBase64()) << QSize(5, 4);
+    QTest::newRow("GIF") << "data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7" << QSize(1, 1);
+    QTest::newRow("the bytes tell the kind") << " DATA:image/gif;base64," + png + " " << QSize(3, 2);
+    QTest::newRow("not a picture") << "data:text/plain;base64,aGVsbG8=" << QSize();
+    QTest::newRow("picture type of other bytes") << "data:image/png;base64,aGVsbG8=" << QSize();
+    QTest::newRow("not base64") << "data:image/svg+xml,<svg/>" << QSize();
+    QTest::newRow("too many pixels") << "data:image/png;base64," + base64(HugePngHeader(100000, 100000)) << QSize();
+  }
+  void picturesInTheirAddresses() {
+    QFETCH(QString, src);
+    QFETCH(QSize, size);
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    const std::string m = Import(doc, "<p>x<img src=\"" + src.toStdString() + "\">y</p>");
+    const std::vector<TKDXoggetto*> placed = Referred(doc, m, immagineNew);
+    QCOMPARE(int(placed.size()), size.isValid() ? 1 : 0);
+    QCOMPARE(doc.ObjectCount(immagine), size.isValid() ? 1 : 0);
+    if (!size.isValid()) return;
+    TKDXoggetto* picture = doc.GetObject(immagine, placed[0]->Record().I32(0));
+    QVERIFY(picture);
+    QCOMPARE(QSize(picture->Record().I16(85), picture->Record().I16(87)), size);
+    PictureRef shown = picture->GetPicture();
+    QVERIFY(shown);
+    QCOMPARE(shown->Image().size(), size);
   }
 
   void pictureAttributes() {
@@ -817,17 +895,22 @@ class TestHtmlReadObjects : public QObject {
     QVERIFY(made >= 0);
     const std::string got = PageMarkup(back.GetObject(testoHtml, made));
     QCOMPARE(QString::fromStdString(Describe(back, got)), QString::fromStdString(before));
+    if (snippet.startsWith("table")) QCOMPARE(ParagraphsPerCell(back, got), ParagraphsPerCell(doc, m));
   }
 
   // ---- pages written by real peers
 
   void peersPagesGiveTheTableAndThePicture_data() {
     QTest::addColumn<QString>("peer");
-    QTest::newRow("pandoc") << "pandoc";
-    QTest::newRow("LibreOffice") << "soffice";
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("pandoc") << "pandoc" << false;
+    QTest::newRow("LibreOffice") << "soffice" << false;
+    QTest::newRow("pandoc, self-contained") << "pandoc" << true;
+    QTest::newRow("LibreOffice, embedded pictures") << "soffice" << true;
   }
   void peersPagesGiveTheTableAndThePicture() {
     QFETCH(QString, peer);
+    QFETCH(bool, embedded);
     if (QStandardPaths::findExecutable("pandoc").isEmpty() || QStandardPaths::findExecutable(peer).isEmpty())
       QSKIP("pandoc and LibreOffice are installed by scripts/setup");
     ScriptedPrompts prompts;
@@ -847,13 +930,22 @@ class TestHtmlReadObjects : public QObject {
                          "![A picture](pic.png)\n\nThe end.\n");
     std::string page;
     if (peer == "pandoc") {
-      QVERIFY(run("pandoc", {"-s", "-t", "html", "--metadata", "title=Doc", "doc.md", "-o", "doc.html"}));
+      QStringList arguments{"-s", "-t", "html", "--metadata", "title=Doc", "doc.md", "-o", "doc.html"};
+      if (embedded) arguments << "--self-contained";
+      QVERIFY(run("pandoc", arguments));
       page = folder + "/doc.html";
     } else {
       QVERIFY(run("pandoc", {"doc.md", "-o", "doc.docx"}));
-      QVERIFY(run("soffice", {"-env:UserInstallation=file://" + work.filePath("profile"), "--headless", "--convert-to", "html",
-                              "--outdir", work.filePath("office"), "doc.docx"}));
+      QVERIFY(run("soffice", {"-env:UserInstallation=file://" + work.filePath("profile"), "--headless", "--convert-to",
+                              embedded ? "html:HTML (StarWriter):EmbedImages" : "html", "--outdir", work.filePath("office"), "doc.docx"}));
       page = folder + "/office/doc.html";
+    }
+    if (embedded) {
+      // The page holds its picture in its address: no picture file is left to read.
+      QVERIFY(testfiles::ReadFile(page).find("data:image/") != std::string::npos);
+      QDir(work.path()).remove("pic.png");
+      QDir office(work.filePath("office"));
+      for (const QString& f : office.entryList({"*.png", "*.jpg", "*.gif"}, QDir::Files)) office.remove(f);
     }
     TKDXset doc;
     TKDXtoHtml conv;

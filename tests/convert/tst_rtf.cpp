@@ -360,7 +360,11 @@ class TstRtf : public QObject {
     QVERIFY(shown);
     QCOMPARE(back.ObjectCount(shortObj), 1);
     QCOMPARE(back.GetObject(shortObj, 0)->FirstMemoryStream()->AsString(), std::string("Ann\r\nmind &lt;this&gt;"));
-    QVERIFY(PageText(*shown).find("see here.") != std::string::npos);
+    // The web link returns as a link around its text.
+    QCOMPARE(back.ObjectCount(internetLink), 1);
+    QCOMPARE(back.GetObject(internetLink, 0)->GetName(), std::string("https://example.org/a{b}"));
+    QVERIFY2(PageText(*shown).find("see <$" + Hex8(back.GetObject(internetLink, 0)->Number()) + ">here<%>.") != std::string::npos,
+             PageText(*shown).c_str());
   }
 
   void clipboardCopyHasNoDocumentInformation() {
@@ -394,22 +398,56 @@ class TstRtf : public QObject {
     QCOMPARE(CountOf(rtf, "{\\pntext 4."), 0);
   }
 
-  void tableRowDefinitions() {
+  void tableRowDefinitionsGiveColumnWidthsInTwips_data() {
+    // Columns as "mode:size" (0 proportional share, 1 fixed pixels, 2 fit to content); the table as its
+    // percentage of the 9071 twips the page leaves (11905 - 2 x 1417), or "px" + its fixed width.
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("edges");
+    QTest::newRow("fixed pixels are 15 twips each") << "1:120 1:80" << "100" << "1800 3000";
+    QTest::newRow("shares divide what fixed columns leave") << "1:120 0:1 0:3" << "100" << "1800 3617 9070";
+    QTest::newRow("unset shares divide equally") << "0:0 0:0" << "100" << "4535 9070";
+    QTest::newRow("the last fit column takes the rest") << "2:40 1:120 2:40" << "100" << "600 2400 9071";
+    QTest::newRow("fit columns beside shares keep their width") << "2:40 0:1" << "100" << "600 9071";
+    QTest::newRow("percent of the width") << "0:1 0:1" << "50" << "2267 4534";
+    QTest::newRow("fixed table width") << "0:1 0:1" << "px300" << "2250 4500";
+    QTest::newRow("no room left still keeps every column") << "1:120 0:1 1:0" << "px100" << "1800 2250 2700";
+  }
+  void tableRowDefinitionsGiveColumnWidthsInTwips() {
+    QFETCH(QString, columns);
+    QFETCH(QString, table);
+    QFETCH(QString, edges);
+    TKDXset doc;
+    const QStringList cols = columns.split(' ');
+    TKDXoggetto* t = AddTable(doc, 1, static_cast<int>(cols.size()));
+    for (int i = 0; i < cols.size(); ++i) {
+      t->Record().SetU8(5 + i, static_cast<uint8_t>(cols[i].section(':', 0, 0).toInt()));
+      t->Record().SetI16(97 + 2 * i, static_cast<int16_t>(cols[i].section(':', 1, 1).toInt()));
+    }
+    if (table.startsWith("px")) {
+      t->Record().SetU8(55, 0);
+      t->Record().SetI16(56, static_cast<int16_t>(table.mid(2).toInt()));
+    } else {
+      t->Record().SetU8(55, 1);
+      t->Record().SetU8(89, static_cast<uint8_t>(table.toInt()));
+    }
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    const std::string row = conv.TableRowDefinition(*t, 0, 0, 0);
+    QStringList got;
+    for (size_t at = row.find("\\cellx"); at != std::string::npos; at = row.find("\\cellx", at + 1))
+      got << QString::number(std::atoi(row.c_str() + at + 6));
+    QCOMPARE(got.join(' '), edges);
+  }
+
+  void tableBordersAreSingleOrThick() {
     TKDXset doc;
     TKDXoggetto* t = AddTable(doc, 1, 3);
-    t->Record().SetU8(5, 0);
-    t->Record().SetI16(97, 50);
-    t->Record().SetU8(6, 1);
-    t->Record().SetI16(99, 1000);
-    t->Record().SetU8(7, 2);
     t->Record().SetU8(91, 0);
     t->Record().SetU8(92, 4);
     TKDXtortf conv;
     conv.LinkedKDXset = &doc;
-    // 11905 - 2 x 1417 leaves 9071 twips.
     const std::string row = conv.TableRowDefinition(*t, 0, 0, 0);
-    QVERIFY2(row.find("\\cellx4535") != std::string::npos && row.find("\\cellx5535") != std::string::npos &&
-                 row.find("\\cellx9071") != std::string::npos, row.c_str());
     QVERIFY(row.find("\\trbrdrt\\brdrs\\brdrw60") != std::string::npos);
     t->Record().SetU8(92, 6);
     QVERIFY(conv.TableRowDefinition(*t, 0, 0, 0).find("\\brdrth\\brdrw45") != std::string::npos);
@@ -472,11 +510,113 @@ class TstRtf : public QObject {
     TKDXtortf in;
     TKDXoggetto* shown = Import(back, in, testfiles::ReadFile(out.ExportFileName));
     QVERIFY(shown);
-    const auto got = Flatten(back, PageText(*shown)), want = Flatten(doc, PageText(*page));
+    const auto got = Flatten(back, PageText(*shown), true), want = Flatten(doc, PageText(*page), true);
     if (got != want)
       for (size_t i = 0; i < std::max(got.size(), want.size()); ++i)
         qWarning() << (i < got.size() ? got[i].c_str() : "-") << "|||" << (i < want.size() ? want[i].c_str() : "-");
     QCOMPARE(got, want);
+  }
+
+  void eachPageFileHasTablesOfItsOwn() {
+    TKDXset doc;
+    const BookStyles s = AddBookStyles(doc);
+    TKDXtesto* note = AddPage(doc, "Note", "<Z S" + std::to_string(s.note) + " >in a note");
+    TKDXtesto* body = AddPage(doc, "Body", "<Z S" + std::to_string(s.body) + " >in the body");
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("note.rtf");
+    conv.ExportPage(note->Index());
+    conv.ExportFileName = Path("body.rtf");
+    conv.ExportPage(body->Index());
+    const std::string first = testfiles::ReadFile(Path("note.rtf")), second = testfiles::ReadFile(Path("body.rtf"));
+    QVERIFY(first.find("Courier New;") != std::string::npos && first.find(" Note;}") != std::string::npos);
+    // The second file's tables hold what it uses, numbered from the start.
+    QVERIFY2(second.find("Courier New") == std::string::npos && second.find("Note;") == std::string::npos, second.c_str());
+    QVERIFY(second.find("{\\f0\\froman\\fprq2 Times New Roman;}") != std::string::npos);
+    QVERIFY(second.find("{\\s1 ") != std::string::npos && second.find("Body;}") != std::string::npos);
+  }
+
+  void linksToPagesGoToBookmarksAndWebLinksStayFields() {
+    TKDXset doc;
+    const BookStyles s = AddBookStyles(doc);
+    const std::string z = "<Z S" + std::to_string(s.body) + " >";
+    TKDXtesto* second = AddPage(doc, "Second", z + "target text");
+    TKDXtesto* outside = AddPage(doc, "Outside", z + "not exported");
+    TKDXoggetto* web = AddObject(doc, internetLink);
+    web->SetName("https://example.org/a?b=1");
+    TKDXoggetto* other = AddObject(doc, internetLink);
+    other->SetName("zettar://other.kdx|3");
+    TKDXoggetto* run = AddObject(doc, internetLink);
+    run->SetName("run:xterm");
+    TKDXtesto* first = AddPage(doc, "First", z + "go <$" + Hex8(second->Number()) + ">there<%> or <$" + Hex8(outside->Number()) +
+                                                  ">away<%>, see <$" + Hex8(web->Number()) + ">the site<%>, <$" +
+                                                  Hex8(other->Number()) + ">another book<%> and <$" + Hex8(run->Number()) +
+                                                  ">a program<%>.");
+    TKDXtortf out;
+    out.LinkedKDXset = &doc;
+    out.ExportFileName = Path("links.rtf");
+    out.ExportPages({first->Index(), second->Index()});
+    const std::string rtf = testfiles::ReadFile(out.ExportFileName);
+    const std::string mark = "page_" + std::to_string(second->Index());
+    QVERIFY2(rtf.find("{\\*\\bkmkstart " + mark + "}") != std::string::npos, rtf.c_str());
+    QVERIFY(rtf.find("HYPERLINK \\\\l \"" + mark + "\"}}{\\fldrslt there}}") != std::string::npos);
+    QVERIFY(rtf.find("HYPERLINK \"https://example.org/a?b=1\"}}{\\fldrslt the site}}") != std::string::npos);
+    // Pages outside the file, other e-books and programs give plain text.
+    QCOMPARE(CountOf(rtf, "HYPERLINK"), 2);
+    QVERIFY(rtf.find("zettar") == std::string::npos && rtf.find("xterm") == std::string::npos);
+    QVERIFY(rtf.find("away") != std::string::npos && rtf.find("another book") != std::string::npos);
+
+    // Read back, the web link is a link object around its text; the page link's text stays.
+    TKDXset back;
+    TKDXtortf in;
+    TKDXoggetto* shown = Import(back, in, rtf);
+    QVERIFY(shown);
+    const std::string m = PageText(*shown);
+    const size_t at = m.find("the site<%>");
+    QVERIFY2(at != std::string::npos && at >= 11 && m.compare(at - 11, 2, "<$") == 0, m.c_str());
+    TKDXoggetto* link = back.ObjectByNumber(static_cast<ObjectNumber>(ParseHex8(m.substr(at - 9, 8))));
+    QVERIFY(link && link->Kind() == internetLink);
+    QCOMPARE(link->GetName(), std::string("https://example.org/a?b=1"));
+    QVERIFY(m.find("there") != std::string::npos);
+  }
+
+  void hyperlinkFieldsBecomeLinks_data() {
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("address");  // empty: the text stays plain
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("pandoc") << QByteArray("{\\field{\\*\\fldinst{HYPERLINK \"https://pandoc.org/\"}}{\\fldrslt{\\ul\nthe site\n}}}")
+                            << "https://pandoc.org/" << QByteArray("the site");
+    QTest::newRow("a tip before the address")
+        << QByteArray("{\\field{\\*\\fldinst HYPERLINK \\\\o \"a tip\" \"mailto:me@example.org\"}{\\fldrslt write}}")
+        << "mailto:me@example.org" << QByteArray("write");
+    QTest::newRow("a bookmark of the file") << QByteArray("{\\field{\\*\\fldinst HYPERLINK \\\\l \"top\"}{\\fldrslt up}}") << ""
+                                            << QByteArray("up");
+    QTest::newRow("a file") << QByteArray("{\\field{\\*\\fldinst HYPERLINK \"file:///etc/passwd\"}{\\fldrslt f}}") << ""
+                            << QByteArray("f");
+    QTest::newRow("another field") << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}") << "" << QByteArray("7");
+  }
+  void hyperlinkFieldsBecomeLinks() {
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, address);
+    QFETCH(QByteArray, text);
+    TKDXset doc;
+    const std::string m = ImportMarkup(doc, "\\pard before " + rtf.toStdString() + " after\\par\\pard next\\par");
+    const std::string t = text.toStdString();
+    const size_t at = m.find(t);
+    QVERIFY2(at != std::string::npos, m.c_str());
+    if (address.isEmpty()) {
+      QCOMPARE(doc.ObjectCount(internetLink), 0);
+      QVERIFY2(m.find("<%>") == std::string::npos, m.c_str());
+      return;
+    }
+    QCOMPARE(doc.ObjectCount(internetLink), 1);
+    const TKDXoggetto* link = doc.GetObject(internetLink, 0);
+    QCOMPARE(QString::fromStdString(link->GetName()), address);
+    const std::string marker = "<$" + Hex8(link->Number()) + ">";
+    // The marker stands before the text and the link ends after it, in the same paragraph.
+    const size_t start = m.find(marker), end = m.find("<%>", at);
+    QVERIFY2(start != std::string::npos && start < at && end != std::string::npos, m.c_str());
+    QVERIFY2(m.find("<Z", start) > end && m.find("after") > end, m.c_str());
   }
 
   void damagedInputImportsWhatItCan_data() {

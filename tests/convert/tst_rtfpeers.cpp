@@ -9,6 +9,7 @@
 #include "convert/rtf/TKDXtortf.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "support/DocumentObjects.h"
 #include "support/RtfBook.h"
 #include "support/TestFiles.h"
 
@@ -77,6 +78,19 @@ std::string FlatOdt() {
          picture.toStdString() + R"(</office:binary-data></draw:image></draw:frame> after it.</text:p>
 </office:text></office:body></office:document>
 )";
+}
+
+// A flat OpenDocument text with a web link and a mail link.
+std::string LinksOdt() {
+  // Plain literals: the meta-object compiler reads "//" inside a raw string as a comment.
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "office:version=\"1.2\" office:mimetype=\"application/vnd.oasis.opendocument.text\">\n"
+         "<office:body><office:text>\n"
+         "<text:p>See <text:a xlink:type=\"simple\" xlink:href=\"https://example.org/x\">the site</text:a> or "
+         "<text:a xlink:type=\"simple\" xlink:href=\"mailto:me@example.org\">write</text:a>.</text:p>\n"
+         "</office:text></office:body></office:document>\n";
 }
 
 }  // namespace
@@ -148,6 +162,124 @@ class TstRtfPeers : public QObject {
         if (c.red() > 170 && c.green() < 70 && c.blue() < 70) ++red;
       }
     QVERIFY2(red > 400, QByteArray::number(red));
+  }
+
+  void libreOfficeKeepsColumnWidths() {
+    // A full-width table of a fixed 120-pixel column and two proportional ones of shares 1 and 3: the
+    // 9071 twips the page leaves minus 1800 divide as 1817 and 5453.
+    TKDXset doc;
+    const BookStyles s = AddBookStyles(doc);
+    // The table's paragraph has no margins of its own: the table may take the page's whole width.
+    uint8_t* body = doc.GetObject(stileParagrafo, s.body)->Record().Data();
+    stylerec::SetLeftMargin(body, 0);
+    stylerec::SetRightMargin(body, 0);
+    TKDXoggetto* table = AddTable(doc, 1, 3);
+    TKDXrecord& r = table->Record();
+    r.SetU8(55, 1);
+    r.SetU8(89, 100);
+    r.SetU8(5, 1);
+    r.SetI16(97, 120);
+    r.SetU8(6, 0);
+    r.SetI16(99, 1);
+    r.SetU8(7, 0);
+    r.SetI16(101, 3);
+    const std::string z = "<Z S" + std::to_string(s.body) + " >";
+    TKDXtesto* page = AddPage(doc, "Widths", z + "before" + z + "<$" + Hex8(table->Number()) + ">" + z + "fixed<T>" + z +
+                                                  "narrow<T>" + z + "wide<T>" + z + "after");
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("widths.rtf");
+    conv.ExportPages({page->Index()});
+    QVERIFY(Office(conv.ExportFileName, "fodt"));
+    const std::string flat = testfiles::ReadFile(Path("widths.fodt"));
+    // The widths of the table's column styles, in twips, in the order the columns name them.
+    std::vector<int> widths;
+    for (size_t at = flat.find("<table:table-column "); at != std::string::npos; at = flat.find("<table:table-column ", at + 1)) {
+      const size_t name = flat.find("table:style-name=\"", at) + 18;
+      const std::string style = flat.substr(name, flat.find('"', name) - name);
+      const size_t def = flat.find("style:name=\"" + style + "\"");
+      QVERIFY2(def != std::string::npos, style.c_str());
+      const size_t w = flat.find("style:column-width=\"", def) + 20;
+      const std::string value = flat.substr(w, flat.find('"', w) - w);
+      const double n = std::atof(value.c_str());
+      const double twips = value.ends_with("in") ? n * 1440 : value.ends_with("cm") ? n * 1440 / 2.54 : value.ends_with("mm") ? n * 144 / 2.54 : -1;
+      QVERIFY2(twips > 0, value.c_str());
+      // A table-column element may stand for several equal columns.
+      int repeated = 1;
+      const size_t tagEnd = flat.find('>', at);
+      const size_t rep = flat.find("table:number-columns-repeated=\"", at);
+      if (rep != std::string::npos && rep < tagEnd) repeated = std::atoi(flat.c_str() + rep + 31);
+      for (int k = 0; k < repeated; ++k) widths.push_back(static_cast<int>(std::lround(twips)));
+    }
+    QCOMPARE(widths.size(), size_t(3));
+    const int want[3] = {1800, 1817, 5453};
+    for (int i = 0; i < 3; ++i)
+      QVERIFY2(std::abs(widths[size_t(i)] - want[i]) <= 30, (std::to_string(i) + ": " + std::to_string(widths[size_t(i)])).c_str());
+  }
+
+  void libreOfficeFollowsTheLinks() {
+    TKDXset doc;
+    const BookStyles s = AddBookStyles(doc);
+    const std::string z = "<Z S" + std::to_string(s.body) + " >";
+    TKDXtesto* second = AddPage(doc, "Second", z + "the target");
+    TKDXoggetto* web = AddObject(doc, internetLink);
+    web->SetName("https://example.org/x");
+    TKDXtesto* first = AddPage(doc, "First", z + "go <$" + Hex8(second->Number()) + ">there<%> or to <$" + Hex8(web->Number()) +
+                                                  ">the site<%>.");
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("links.rtf");
+    conv.ExportPages({first->Index(), second->Index()});
+    QVERIFY(Office(conv.ExportFileName, "fodt"));
+    const std::string flat = testfiles::ReadFile(Path("links.fodt"));
+    const std::string mark = "page_" + std::to_string(second->Index());
+    // The page link leads to the bookmark, which stands before the target page's text.
+    const size_t local = flat.find("xlink:href=\"#" + mark + "\"");
+    QVERIFY2(local != std::string::npos, flat.c_str());
+    QVERIFY(flat.find(">there<", local) != std::string::npos);
+    const size_t bookmark = flat.find("text:name=\"" + mark + "\"");
+    QVERIFY(bookmark != std::string::npos && bookmark < flat.find("the target"));
+    const size_t site = flat.find("xlink:href=\"https://example.org/x\"");
+    QVERIFY(site != std::string::npos && flat.find(">the site<", site) != std::string::npos);
+  }
+
+  void peersLinksComeBackAsLinks_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("pandoc") << "pandoc";
+    QTest::newRow("LibreOffice") << "soffice";
+  }
+  void peersLinksComeBackAsLinks() {
+    QFETCH(QString, peer);
+    QByteArray out;
+    std::string rtf;
+    if (peer == "pandoc") {
+      testfiles::WriteFile(Path("links.md"), "See [the site](https://example.org/x) or [write](mailto:me@example.org).\n");
+      QVERIFY(Run("pandoc", {"-s", "-f", "markdown", "-t", "rtf", QString::fromStdString(Path("links.md")), "-o",
+                             QString::fromStdString(Path("links-pandoc.rtf"))},
+                  out));
+      rtf = Path("links-pandoc.rtf");
+    } else {
+      testfiles::WriteFile(Path("links-office.fodt"), LinksOdt());
+      QVERIFY(Office(Path("links-office.fodt"), "rtf"));
+      rtf = Path("links-office.rtf");
+    }
+    TKDXset doc;
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    const int32_t shown = conv.ImportFiles({rtf}, 0);
+    TKDXoggetto* page = doc.GetObject(testoHtml, shown);
+    QVERIFY(page);
+    const std::string m = PageText(*page);
+    for (const auto& [address, text] : std::vector<std::pair<std::string, std::string>>{
+             {"https://example.org/x", "the site"}, {"mailto:me@example.org", "write"}}) {
+      TKDXoggetto* link = nullptr;
+      for (int i = 0; i < doc.ObjectCount(internetLink); ++i)
+        if (doc.GetObject(internetLink, i)->GetName() == address) link = doc.GetObject(internetLink, i);
+      QVERIFY2(link, address.c_str());
+      const size_t start = m.find("<$" + Hex8(link->Number()) + ">");
+      const size_t at = m.find(text, start), end = m.find("<%>", start);
+      QVERIFY2(start != std::string::npos && at != std::string::npos && end != std::string::npos && at < end, m.c_str());
+    }
   }
 
   void libreOfficeRtfImportsIntoPages() {

@@ -132,7 +132,7 @@ class TstToTxt : public QObject {
     TKDXset doc;
     AddPage(doc, Z("first") + Z("line"));
     AddPage(doc, Z("second"));
-    AddPage(doc, Z("third"));
+    AddPage(doc, Z("th\xefrd"));
     const std::string target = Path("out.txt");
     testfiles::WriteFile(target, "old content that is longer than the export");
     TKDXtoTxt conv;
@@ -144,7 +144,7 @@ class TstToTxt : public QObject {
       progress.push_back({pag, tot, phase});
     };
     conv.ExportPages({2, 0});
-    QCOMPARE(testfiles::ReadFile(target), std::string("thirdfirst\r\nline"));
+    QCOMPARE(testfiles::ReadFile(target), std::string("th\xc3\xafrdfirst\r\nline"));  // UTF-8
     QCOMPARE(progress.size(), size_t(2));
     QCOMPARE(progress[1], (std::array<int, 3>{1, 2, 1}));
     conv.ExportPage(1);
@@ -214,7 +214,13 @@ class TstToTxt : public QObject {
     QTest::newRow("CR and LF alone") << QByteArray("a\rb\nc") << QByteArray("<Z S0 >a<Z S0 >b<Z S0 >c");
     QTest::newRow("empty lines") << QByteArray("\r\n\r\nx") << QByteArray("<Z S0 ><Z S0 ><Z S0 >x");
     QTest::newRow("zero bytes") << QByteArray("a\0b\0", 4) << QByteArray("<Z S0 >ab");
-    QTest::newRow("high bytes") << QByteArray("\xff\xfe<") << QByteArray("<Z S0 >\xff\xfe&lt;");
+    QTest::newRow("bytes that are not UTF-8 are Windows-1252") << QByteArray("\xff\xfe<") << QByteArray("<Z S0 >\xff\xfe&lt;");
+    QTest::newRow("Windows-1252") << QByteArray("Caf\xe9\r\nna\xefve") << QByteArray("<Z S0 >Caf\xe9<Z S0 >na\xefve");
+    QTest::newRow("UTF-8") << QByteArray("Caf\xc3\xa9") << QByteArray("<Z S0 >Caf\xe9");
+    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xef\xbb\xbf" "Caf\xc3\xa9") << QByteArray("<Z S0 >Caf\xe9");
+    QTest::newRow("a byte-order mark before plain letters") << QByteArray("\xef\xbb\xbf" "ab") << QByteArray("<Z S0 >ab");
+    QTest::newRow("UTF-8 beyond Windows-1252") << QByteArray("\xe2\x82\xac \xe2\x86\x92") << QByteArray("<Z S0 >\x80 ?");
+    QTest::newRow("UTF-8 cut in a character") << QByteArray("Caf\xc3") << QByteArray("<Z S0 >Caf\xc3");
     QTest::newRow("long line") << QByteArray(3 << 20, 'w') << QByteArray("<Z S0 >") + QByteArray(3 << 20, 'w');
   }
   void importReadsAnyBytes() {
@@ -246,6 +252,7 @@ class TstToTxt : public QObject {
     conv.LinkedKDXset = &doc;
     conv.ExportFileName = Path("round.txt");
     conv.ExportPage(0);
+    QCOMPARE(testfiles::ReadFile(conv.ExportFileName), std::string("Caf\xc3\xa9 & bar\r\n\r\nx<y>z\r\nlast"));
     QCOMPARE(conv.ImportFiles({conv.ExportFileName}, 0), 1);
     QCOMPARE(PageMarkup(*doc.GetObject(testoHtml, 1)), Z("Caf\xe9 &amp; bar") + Z("") + Z("x&lt;y&gt;z") + Z("last") + '\0');
   }

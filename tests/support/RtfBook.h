@@ -121,8 +121,9 @@ inline std::vector<TKDXtesto*> BuildRtfBook(TKDXset& doc, int chapters = 2) {
 }
 
 // One line per paragraph: "style|alignment|" then runs as "[font size bits colour]text"; objects as
-// "{table rows x columns}" and "{picture w x h}"; cells end with "<T>" on a line of their own.
-inline std::vector<std::string> Flatten(TKDXset& doc, std::string markup) {
+// "{table rows x columns}" (with columnWidths, each column's width in pixels after it: "{table 2x2 120 120}")
+// and "{picture w x h}"; cells end with "<T>" on a line of their own.
+inline std::vector<std::string> Flatten(TKDXset& doc, std::string markup, bool columnWidths = false) {
   // Object markers become texts the paragraph reader keeps; links vanish.
   std::string plain;
   for (size_t i = 0; i < markup.size();) {
@@ -130,8 +131,11 @@ inline std::vector<std::string> Flatten(TKDXset& doc, std::string markup) {
       const size_t end = markup.find('>', i);
       const uint32_t number = ParseHex8(markup.substr(i + 2, 8));
       TKDXoggetto* o = doc.ObjectByNumber(static_cast<ObjectNumber>(number));
-      if (o && o->Kind() == tabellaHtml)
-        plain += "{table " + std::to_string(o->Record().U8(93)) + "x" + std::to_string(o->Record().U8(94)) + "}";
+      if (o && o->Kind() == tabellaHtml) {
+        plain += "{table " + std::to_string(o->Record().U8(93)) + "x" + std::to_string(o->Record().U8(94));
+        for (int c = 0; columnWidths && c < o->Record().U8(94); ++c) plain += " " + std::to_string(o->Record().I16(97 + 2 * c));
+        plain += "}";
+      }
       else if (o && o->Kind() == immagineNew)
         plain += "{picture " + std::to_string(o->Record().I16(19)) + "x" + std::to_string(o->Record().I16(21)) + "}";
       i = end == std::string::npos ? markup.size() : end + 1;

@@ -550,7 +550,7 @@ std::string HtmlBodyWriter::LinkStart(TKDXoggetto& link) {
   if ((st.LinkStyle & fsBold) != (linkStyle_ & fsBold)) css += st.LinkStyle & fsBold ? "font-weight:bold;" : "font-weight:normal;";
   if ((st.LinkStyle & fsItalic) != (linkStyle_ & fsItalic)) css += st.LinkStyle & fsItalic ? "font-style:italic;" : "font-style:normal;";
   if ((st.LinkStyle & fsUnderline) != (linkStyle_ & fsUnderline))
-    css += st.LinkStyle & fsUnderline ? "text-decoration:underline;" : "text-decoration:normal;";
+    css += st.LinkStyle & fsUnderline ? "text-decoration:underline;" : "text-decoration:none;";
   if (!css.empty()) s += "style='" + css + "' ";
   return s + LinkTarget(link);
 }

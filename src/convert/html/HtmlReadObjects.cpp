@@ -1,4 +1,5 @@
 // The HTML reader's objects: pictures, maps and their areas, media, forms and fields, and tables.
+#include <QBuffer>
 #include <QImageReader>
 #include <QString>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "document/FormRecords.h"
 #include "document/NewObject.h"
 #include "document/TKDXset.h"
+#include "platform/Streams.h"
 #include "platform/Win1252.h"
 #include "views/objects/ImageAreas.h"
 
@@ -51,6 +53,7 @@ struct HtmlObjectWork {
     int32_t rowBackground = -1;
     int32_t pendingSpan = 0;        // empty cells to follow the open cell (its COLSPAN)
     bool cellOpen = false;
+    size_t cellStart = 0;           // where the open cell's markup begins
     bool rowOpen = false;           // a row has begun that no row end has counted yet
     bool rowTaken = false;          // the row has taken its places from the page's cells
     bool lastCellPending = false;   // the row's last place ends with the row
@@ -110,8 +113,49 @@ void AppendObject(HtmlReader& r, TKDXoggetto& o) {
 }
 
 // The picture a page names, when it lies where the page may read and is not too large to take.
+// A picture embedded in its address ("data:image/png;base64,..."): PNG, JPEG or GIF, as big as a file
+// of the page's folder may be; nullptr for anything else.
+TKDXoggetto* DataPicture(HtmlReader& r, std::string_view address) {
+  const size_t comma = address.find(',');
+  if (comma == std::string_view::npos) return nullptr;
+  const std::string head = Lower(address.substr(5, comma - 5));
+  if (head.rfind("image/", 0) != 0 || head.find(";base64") == std::string::npos) return nullptr;
+  const std::string_view data = address.substr(comma + 1);
+  if (data.size() / 4 * 3 > kMaxPictureBytes) return nullptr;
+  const QByteArray bytes = QByteArray::fromBase64(QByteArray(data.data(), static_cast<qsizetype>(data.size())));
+  if (bytes.isEmpty()) return nullptr;
+  // The bytes say what the picture is, whatever the address claims.
+  std::string ext;
+  if (bytes.startsWith("\x89PNG\r\n\x1a\n")) ext = ".png";
+  else if (bytes.startsWith("\xff\xd8\xff")) ext = ".jpg";
+  else if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) ext = ".gif";
+  else return nullptr;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  const QSize size = QImageReader(&buffer).size();
+  if (!size.isValid() || int64_t{size.width()} * size.height() > kMaxPicturePixels) return nullptr;
+  // The document takes pictures from files: the bytes pass through one of its work folder.
+  const std::string file = r.doc->UniqueWorkFileName("picture" + std::to_string(r.doc->ObjectCount(immagine) + 1) + ext);
+  TKDXoggetto* picture = nullptr;
+  try {
+    WriteFileAtomically(file, bytes.constData(), static_cast<size_t>(bytes.size()));
+    picture = r.doc->AddImageFile(file);
+  } catch (const std::exception&) {
+    picture = nullptr;
+  }
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  return picture;
+}
+
 TKDXoggetto* Picture(HtmlReader& r, std::string_view name) {
   if (!r.doc) return nullptr;
+  size_t a = 0, b = name.size();
+  while (a < b && static_cast<unsigned char>(name[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(name[b - 1]) <= ' ') --b;
+  const std::string_view address = name.substr(a, b - a);
+  if (Lower(address.substr(0, 5)) == "data:") return DataPicture(r, address);
   const std::string file = r.LocalFile(name);
   if (file.empty()) return nullptr;
   std::error_code ec;
@@ -541,7 +585,10 @@ void AddEmptyCell(HtmlReader& r, HtmlObjectWork::Table& t) {
 void CellEnd(HtmlReader& r, HtmlObjectWork::Table& t) {
   if (!t.cellOpen) return;
   t.cellOpen = false;
-  if (r.paraChars < 0) r.StartParagraph();  // a cell without any paragraph gets an empty one
+  // A cell that never had a paragraph gets an empty one; the empty paragraph a last "</P>" opened is
+  // not the cell's.
+  if (r.markup.find("<Z", t.cellStart) == std::string::npos) r.StartParagraph();
+  else r.DropEmptyParagraph(t.cellStart);
   r.states.PopTag(ekCell);
   EndPlace(r, t, CountCell(r, t));
   // The columns a cell spans beyond its own are empty cells.
@@ -712,6 +759,7 @@ void HtmlReader::TableCellStart() {
   states.PushTag(ekCell);
   StartCellParagraph(1);
   t->cellOpen = true;
+  t->cellStart = markup.size();
   // A cell over several columns is followed by empty cells; one over several rows covers its column in
   // the rows below.
   const int32_t colspan = AttrInt("COLSPAN", 1, 1, kMaxSpan);

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "common/NameText.h"
 #include "common/UnitOfMeasure.h"
 #include "convert/html/HtmlEscape.h"
+#include "convert/html/NamedReferences.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "document/NewObject.h"
 #include "document/PageRecord.h"
@@ -77,6 +79,15 @@ constexpr ExtraEntity kExtraEntities[] = {
     {"zcaron", 0x017E}, {"Yuml", 0x0178}, {"apos", 0x0027}, {"QUOT", 0x0022}, {"AMP", 0x0026},
     {"LT", 0x003C}, {"GT", 0x003E}, {"ensp", 0x0020}, {"emsp", 0x0020}, {"thinsp", 0x0020}};
 
+// A character by its Unicode value as a Windows-1252 byte, "?" when it has none.
+unsigned char CodeTo1252(uint32_t value) {
+  if (value == 0 || value > 0xFFFF) return '?';
+  if (value < 256 && !(value >= 128 && value < 160)) return static_cast<unsigned char>(value);
+  return static_cast<unsigned char>(FromUnicodeChar(static_cast<char16_t>(value)));
+}
+
+constexpr size_t kLongestReferenceName = 32;
+
 // One character reference at text[pos] == '&' as a Windows-1252 byte; pos moves past what it used.
 // Numbers are read whole (decimal or "x" hexadecimal) and mapped through Unicode ("?" when the
 // character has no code); an "&" that begins no known reference stays an "&".
@@ -103,9 +114,7 @@ unsigned char DecodeReference(std::string_view text, size_t& pos) {
     }
     pos = i;
     if (pos < text.size() && text[pos] == ';') ++pos;
-    if (value == 0 || value > 0xFFFF) return '?';
-    if (value < 256 && !(value >= 128 && value < 160)) return static_cast<unsigned char>(value);
-    return static_cast<unsigned char>(FromUnicodeChar(static_cast<char16_t>(value)));
+    return CodeTo1252(value);
   }
   for (const ExtraEntity& e : kExtraEntities) {
     const size_t n = std::strlen(e.name);
@@ -114,6 +123,15 @@ unsigned char DecodeReference(std::string_view text, size_t& pos) {
       if (pos < text.size() && text[pos] == ';') ++pos;
       return static_cast<unsigned char>(FromUnicodeChar(e.code));
     }
+  }
+  // A name of the full table is taken with its ";"; one of two characters has no single code.
+  size_t end = start + 1;
+  while (end < text.size() && end - start <= kLongestReferenceName && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+  char32_t first = 0, second = 0;
+  if (end > start + 1 && end < text.size() && text[end] == ';' &&
+      LookUpNamedReference(text.substr(start + 1, end - start - 1), first, second)) {
+    pos = end + 1;
+    return second ? '?' : CodeTo1252(first);
   }
   if (start + 1 < text.size() && IsLetter(static_cast<unsigned char>(text[start + 1]))) {
     size_t p = start;
@@ -445,6 +463,13 @@ void HtmlReader::StartCellParagraph(int32_t style) {
     if (TKDXoggetto* st = doc->GetObject(stileParagrafo, style); st && !st->IsDeleted()) s.TakeStyleRecord(st->Record().Data());
   paraChars = -1;
   lastBlank = false;
+}
+
+void HtmlReader::DropEmptyParagraph(size_t after) {
+  if (paraChars != 0 || markup.size() != paraEnd_ || paraStart_ <= after || paraStart_ >= markup.size()) return;
+  markup.resize(paraStart_);
+  paraChars = -1;
+  itemParagraph_ = false;
 }
 
 void HtmlReader::WriteCharFormatTag() {

@@ -99,6 +99,8 @@ class HtmlReader {
   // The cell form: style `style` becomes current and no paragraph is open.
   void StartCellParagraph(int32_t style);
   void WriteCharFormatTag();
+  // The current paragraph is removed when it is still empty and began after `after`, past another one.
+  void DropEmptyParagraph(size_t after);
   // A paragraph is started first when none is open.
   void EnsureParagraph();
   // Markup that belongs in the paragraph (object references, "<%>", cell ends) with the characters it

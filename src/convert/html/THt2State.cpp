@@ -226,7 +226,7 @@ std::string MakeFontTag(const TMyFont& base, const TMyFont& f, bool force, bool 
     if ((f.Style & (fsUnderline | fsStrikeOut)) != (base.Style & (fsUnderline | fsStrikeOut))) {
       if (f.Style & fsUnderline) css += "text-decoration:underline;";
       else if (f.Style & fsStrikeOut) css += "text-decoration:line-through;";
-      else css += "text-decoration:normal;";
+      else css += "text-decoration:none;";
     }
   }
   if (css.empty() && old.empty()) return std::string();

@@ -37,6 +37,7 @@ class TRtfImp {
   // Objects made while pasting: their positions are the numbers of the "<$FF" markers.
   std::vector<std::unique_ptr<TKDXoggetto>> inlineObjects;
   TKDXtesto* contentsPage = nullptr;
+  int32_t pictureCount = 0;  // pictures read so far
   std::vector<std::string> problems;
 };
 

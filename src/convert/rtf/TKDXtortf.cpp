@@ -5,6 +5,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,6 +21,7 @@
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
 #include "text/TKDXParaStyle.h"
+#include "views/objects/TableLayout.h"
 
 namespace vellum {
 
@@ -99,6 +101,55 @@ std::string FamilyOf(const std::string& name) {
       n.find("sans") != std::string::npos)
     return "\\fswiss\\fprq2";
   return "\\froman\\fprq2";
+}
+
+// The narrowest column written: the width a fit-to-content column starts from before it is measured.
+constexpr int32_t kNarrowestColumnPixels = 30;
+
+// The columns' widths in twips, as the table view lays them out: the table is its percentage of the
+// available width (or its fixed width in pixels); fixed and fit-to-content columns keep their pixels;
+// proportional columns share what they leave; without proportional columns the last fit-to-content
+// column takes the rest. Every column is written at least the narrowest width, so none collapses.
+std::vector<int32_t> ColumnTwips(const TKDXrecord& r, int columns, int32_t avail) {
+  int64_t tableWidth = avail;
+  if (r.U8(55) == 1) {
+    const int pct = r.U8(89);
+    if (pct > 0 && pct < 100) tableWidth = int64_t(avail) * pct / 100;
+  } else if (r.I16(56) > 0) {
+    tableWidth = Twips(static_cast<float>(r.I16(56)));
+  }
+  const int32_t narrowest = Twips(kNarrowestColumnPixels);
+  std::vector<int32_t> widths(static_cast<size_t>(columns), 0);
+  std::vector<int32_t> shares;
+  int64_t taken = 0;
+  int lastFit = -1;
+  bool anyShare = false;
+  for (int i = 0; i < columns; ++i) {
+    const int kind = r.U8(5 + i);
+    const int32_t size = r.I16(97 + 2 * i);
+    if (kind == colFixed || kind == colFit) {
+      widths[static_cast<size_t>(i)] = std::max(Twips(static_cast<float>(std::max(size, 0))), narrowest);
+      taken += widths[static_cast<size_t>(i)];
+      if (kind == colFit) lastFit = i;
+    } else {
+      shares.push_back(std::max(size, 0));
+      anyShare = true;
+    }
+  }
+  const int64_t free = tableWidth - taken;
+  if (anyShare) {
+    // Columns whose shares were never set divide the width equally.
+    if (std::all_of(shares.begin(), shares.end(), [](int32_t v) { return v == 0; }))
+      std::fill(shares.begin(), shares.end(), 1);
+    const std::vector<int32_t> shared = ShareWidths(shares, free);
+    size_t k = 0;
+    for (int i = 0; i < columns; ++i)
+      if (r.U8(5 + i) != colFixed && r.U8(5 + i) != colFit)
+        widths[static_cast<size_t>(i)] = std::max(shared[k++], narrowest);
+  } else if (lastFit >= 0 && free > 0) {
+    widths[static_cast<size_t>(lastFit)] += static_cast<int32_t>(std::min<int64_t>(free, 1000000));
+  }
+  return widths;
 }
 
 }  // namespace
@@ -290,31 +341,8 @@ std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int
   }
   int32_t avail = PaperWidth - MarginLeft - MarginRight - leftTwips - rightTwips;
   if (avail < 0) avail = 1000;
-  const int columns = std::clamp<int>(r.U8(94), 0, 50);
-  std::vector<int32_t> widths(static_cast<size_t>(columns), 0);
-  int32_t remainders = 0, sum = 0;
-  int rest = -1;
-  for (int i = 0; i < columns; ++i) {
-    const int kind = r.U8(5 + i);
-    const int32_t value = r.I16(97 + 2 * i);
-    int32_t wi = 0;
-    if (kind == 0) {
-      wi = static_cast<int32_t>(static_cast<int64_t>(value) * avail / 100);
-      remainders += static_cast<int32_t>(static_cast<int64_t>(value) * avail % 100);
-      if (remainders > 100) {
-        ++wi;
-        remainders -= 100;
-      }
-    } else if (kind == 1) {
-      wi = value;
-    } else {
-      wi = 30;
-      rest = i;
-    }
-    widths[static_cast<size_t>(i)] = wi;
-    sum += wi;
-  }
-  if (rest >= 0 && avail - sum + 30 > 0) widths[static_cast<size_t>(rest)] = avail - sum + 30;
+  const int columns = std::clamp<int>(r.U8(94), 0, kMaxTableColumns);
+  const std::vector<int32_t> widths = ColumnTwips(r, columns, avail);
   std::vector<int32_t> backgrounds;
   if (r.I32(81) != 0)
     if (const TMemoryStream* m = table.FirstMemoryStream()) {
@@ -350,10 +378,24 @@ std::string TKDXtortf::WritePicture(TKDXoggetto& object) {
   ProcessPendingEvents();
   if (!picture) return {};
   if (HelpMode && !ImagesInRtf) {
-    std::string name = object.GetFileName();
-    name = std::filesystem::path(name.empty() ? std::string("picture") : name).stem().string() + ".bmp";
-    if (bitmapsWritten_.insert(&object).second) object.SaveImageAsBitmap(ExportPath + "/" + name);
-    return "\\{bmc " + EscapeRtfText(name) + "\\}";
+    // One bitmap per picture of the document, wherever it is placed; pictures whose names would end
+    // up the same get numbered names, so none overwrites another.
+    const TKDXoggetto* image = &object;
+    if (object.Kind() == immagineNew && object.Record().I32(0) >= 0)
+      if (const TKDXoggetto* shown = object.GetPictureObject()) image = shown;
+    auto known = bitmapNames_.find(image);
+    if (known == bitmapNames_.end()) {
+      std::string file = image->GetFileName();
+      if (file.empty()) file = picture->ImageNameL();
+      std::string stem = std::filesystem::path(file).stem().string();
+      if (stem.empty()) stem = "picture";
+      std::string name = stem + ".bmp";
+      for (int n = 2; bitmapFiles_.count(LowerAscii(name)); ++n) name = stem + "_" + std::to_string(n) + ".bmp";
+      bitmapFiles_.insert(LowerAscii(name));
+      known = bitmapNames_.emplace(image, name).first;
+      object.SaveImageAsBitmap(ExportPath + "/" + name);
+    }
+    return "\\{bmc " + EscapeRtfText(known->second) + "\\}";
   }
   int w = 10, h = 10;
   if (object.Kind() == immagine) {
@@ -415,18 +457,56 @@ std::string TKDXtortf::LinkStart(TKDXoggetto* object) {
   if (ClipboardMode) return b;
   const int kind = object->Kind();
   if (HelpMode) {
-    if (kind == speclink && object->Record().U8(14) == 4) return b + "\\ul ";
+    if (kind == speclink && object->Record().U8(18) == 4) return b + "\\ul ";
     return b + "\\uldb ";
   }
-  if (kind == internetLink) b += "{\\field{\\*\\fldinst { HYPERLINK \"" + EscapeRtfText(object->GetName()) + "\"}}{\\fldrslt ";
+  // A page of the e-book that this file holds is reached through its bookmark; an address of the web or
+  // mail is a link of its own. Pages outside the file, other e-books and programs to run are not
+  // addresses a word processor can follow: their text stays plain.
+  const int32_t target = LocalLinkTarget(*object);
+  if (target >= 0) {
+    if (pagesInFile_.count(target)) {
+      linkField_ = true;
+      b += "{\\field{\\*\\fldinst { HYPERLINK \\\\l \"" + PageBookmark(target) + "\"}}{\\fldrslt ";
+    }
+    return b;
+  }
+  if (kind == internetLink) {
+    const std::string lower = LowerAscii(object->GetName());
+    if (lower.rfind("zettar:", 0) == 0 || lower.rfind("run:", 0) == 0 || lower.rfind("prog:", 0) == 0) return b;
+    linkField_ = true;
+    b += "{\\field{\\*\\fldinst { HYPERLINK \"" + EscapeRtfText(object->GetName()) + "\"}}{\\fldrslt ";
+  }
   return b;
+}
+
+std::string TKDXtortf::PageBookmark(int32_t page) { return "page_" + std::to_string(page); }
+
+int32_t TKDXtortf::LocalLinkTarget(TKDXoggetto& link) const {
+  if (link.Kind() == testoHtml) return link.Index();
+  if (link.Kind() != internetLink || !LinkedKDXset) return -1;
+  const std::string url = link.GetName();
+  if (url.rfind("zettar:", 0) != 0) return -1;
+  std::string file;
+  bool same = false;
+  int32_t page = 0;
+  if (!LinkedKDXset->ParseDocumentLink(url, file, same, page)) return -1;
+  const std::string own = LinkedKDXset->KDXFileName();
+  if (!same && !own.empty() && !file.empty()) {
+    std::error_code ec;
+    same = std::filesystem::weakly_canonical(file, ec) == std::filesystem::weakly_canonical(own, ec);
+  }
+  if (!same && !own.empty()) return -1;
+  return page == -2 ? LinkedKDXset->CoverPageNumber() : page;
 }
 
 std::string TKDXtortf::LinkEnd() {
   TKDXoggetto* link = openLink_;
   openLink_ = nullptr;
+  const bool field = linkField_;
+  linkField_ = false;
   if (ClipboardMode || !link) return {};
-  if (!HelpMode) return link->Kind() == internetLink ? "}}" : "";
+  if (!HelpMode) return field ? "}}" : "";
   const std::string H = "\\ul0\\uldb0{\\field{\\fldrslt {\\v ";
   const int kind = link->Kind();
   if (kind == testoHtml || kind == genLink) return H + HelpContextName(link->GetName(), link->Index()) + "}}} ";
@@ -445,7 +525,27 @@ std::string TKDXtortf::LinkEnd() {
     return {};
   }
   if (kind == speclink) {
-    const int sub = link->Record().U8(4);
+    const TKDXrecord& r = link->Record();
+    const int sub = r.U8(4);
+    const uint8_t targetWindow = r.U8(18);
+    // The window named by the link, as the project's [WINDOWS] section lists it.
+    auto window = [&] {
+      const std::string name = HelpContextName(r.Str(19, 19), 0).substr(0, 8);
+      AddWindowName(name);
+      return name;
+    };
+    if (sub == 1) {
+      TKDXoggetto* target = CurrentPageText ? CurrentPageText->ObjectByReference(r.I32(13))
+                            : LinkedKDXset && r.I32(13) >= 0 ? LinkedKDXset->ObjectByNumber(r.I32(13)) : nullptr;
+      if (target && !target->IsDeleted()) {
+        const std::string context = HelpContextName(target->GetName(), target->Index());
+        if (targetWindow >= 1 && targetWindow <= 3) return H + context + ">" + window() + "}}}";
+        if (targetWindow == 0 || targetWindow == 4) return H + context + "}}}";
+      }
+      // A jump that cannot be made still ends its hot spot's underline.
+      return "\\ul0\\uldb0 ";
+    }
+    if (sub == 2) return H + "!CloseWindow(\"" + window() + "\")}}}";
     if (sub >= 3 && sub <= 5) return H + (sub == 3 ? "!Search()}}}" : sub == 4 ? "!Prev()}}}" : "!Next()}}}");
     return "\\ul0\\uldb0 ";
   }
@@ -469,6 +569,14 @@ std::string TKDXtortf::TopicFootnotes(TKDXoggetto& page) {
     if (TitlesAsKeywords) b += EscapeRtfKeyword(title) + ";";
     for (size_t i = 0; i < words.size(); ++i) b += (i ? ";" : "") + words[i];
     b += "}}}}";
+  }
+  // A page of the browse sequence: the help compiler orders its topics by this text, so group and place
+  // are written with five digits each ("seq00001:00010" comes after "seq00001:00002").
+  const int group = page.Record().I16(77), order = page.Record().I16(79);
+  if (page.Record().U8(189) == 0 && group >= 0 && order >= 0) {
+    char sequence[24];
+    std::snprintf(sequence, sizeof sequence, "seq%05d:%05d", group, order);
+    b += "{\\super +{\\footnote {\\super +}{\\field{\\fldrslt " + EscapeRtfText(sequence) + "}}}}";
   }
   return b;
 }
@@ -713,7 +821,10 @@ std::string TKDXtortf::PageBody(int32_t index) {
   if (!page || page->IsDeleted() || !DecodifIfNeeded(*page)) return {};
   CurrentPageText = dynamic_cast<TKDXtesto*>(page);
   CurrentViewRegistry = nullptr;
-  return WriteText(PageMarkup(*page), 0);
+  // Links between the pages of the file go to a bookmark at the start of each.
+  std::string b;
+  if (!HelpMode) b = "{\\*\\bkmkstart " + PageBookmark(index) + "}{\\*\\bkmkend " + PageBookmark(index) + "}";
+  return b + WriteText(PageMarkup(*page), 0);
 }
 
 void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
@@ -722,7 +833,8 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   StyleNumbers.clear();
   ClipboardMode = 0;
   lastRunValid_ = false;
-  bitmapsWritten_.clear();
+  bitmapNames_.clear();
+  bitmapFiles_.clear();
   LastExportWritten = false;
   std::string bodyName;
   std::unique_ptr<TFileStream> body;
@@ -735,6 +847,8 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
     std::filesystem::remove(bodyName, ec);
     return;
   }
+  pagesInFile_.clear();
+  for (int32_t p : pages) pagesInFile_.insert(p);
   bool asked = false;
   int32_t header = -10, footer = -10;
   try {
@@ -779,11 +893,19 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   std::filesystem::remove(bodyName, ec);
   FontNames.clear();
   StyleNumbers.clear();
+  pagesInFile_.clear();
 }
 
 void TKDXtortf::ExportPage(int32_t index) {
+  // Each file has tables of its own: nothing of the file before is numbered in this one.
+  WindowNames.clear();
+  FontNames.clear();
+  StyleNumbers.clear();
+  bitmapNames_.clear();
+  bitmapFiles_.clear();
   ClipboardMode = 0;
   lastRunValid_ = false;
+  pagesInFile_ = {index};
   std::string b = "{";
   TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, index) : nullptr;
   if (!HelpMode && page && !page->IsDeleted()) {
@@ -793,6 +915,9 @@ void TKDXtortf::ExportPage(int32_t index) {
   b += PageBody(index);
   b += "}";
   const std::string all = WriteHeader() + b + "}";
+  FontNames.clear();
+  StyleNumbers.clear();
+  pagesInFile_.clear();
   WriteFileAtomically(ExportFileName, all.data(), all.size());
 }
 

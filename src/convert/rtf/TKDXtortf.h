@@ -1,6 +1,7 @@
 // The RTF converter: page texts and selections to RTF, RTF files and pasted RTF to pages and text clips.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -91,6 +92,9 @@ class TKDXtortf : public TKDXconv {
  private:
   std::string LinkStart(TKDXoggetto* object);
   std::string LinkEnd();
+  // The page a link leads to inside this e-book (a page, or an address of this e-book), else -1.
+  int32_t LocalLinkTarget(TKDXoggetto& link) const;
+  static std::string PageBookmark(int32_t page);
   std::string TopicFootnotes(TKDXoggetto& page);
   std::string HeaderFooterGroups(TKDXoggetto& page, bool always, int32_t& header, int32_t& footer);
   std::string PageBody(int32_t index);
@@ -100,7 +104,11 @@ class TKDXtortf : public TKDXconv {
   bool lastRunValid_ = false;
   int32_t numberCounter_ = 0;
   TKDXoggetto* openLink_ = nullptr;
-  std::set<const TKDXoggetto*> bitmapsWritten_;
+  bool linkField_ = false;          // the open link wrote a field that its end closes
+  std::set<int32_t> pagesInFile_;  // the pages the current export writes (targets of bookmark links)
+  // Bitmaps written by this export: the name of each picture's file, and the names taken (lower case).
+  std::map<const TKDXoggetto*, std::string> bitmapNames_;
+  std::set<std::string> bitmapFiles_;
 };
 
 // RTF escapes of a text: "\", "{", "}" escaped, CR as a paragraph end, codes 126-255 as "\'hh", other

@@ -80,6 +80,55 @@ std::string TRtfPage::AddInline(TKDXoggetto* o) {
   return Marker(o);
 }
 
+void TRtfPage::CloseLink() {
+  if (!linkOpen_) return;
+  markup += "<%>";
+  linkOpen_ = false;
+}
+
+TKDXoggetto* TRtfPage::FieldLink(const std::string& instruction) {
+  // Links of a file read into pages only: a pasted text and a help topic keep the text alone.
+  if (!doc_ || clipboard_ || help_) return nullptr;
+  // Words of the instruction; a quoted one runs to its closing quote, blanks and all.
+  std::vector<std::string> words;
+  for (size_t i = 0; i < instruction.size();) {
+    if (static_cast<unsigned char>(instruction[i]) <= ' ') {
+      ++i;
+    } else if (instruction[i] == '"') {
+      const size_t close = instruction.find('"', i + 1);
+      words.push_back(instruction.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1));
+      i = close == std::string::npos ? instruction.size() : close + 1;
+    } else {
+      size_t j = i;
+      while (j < instruction.size() && static_cast<unsigned char>(instruction[j]) > ' ') ++j;
+      words.push_back(instruction.substr(i, j - i));
+      i = j;
+    }
+  }
+  if (words.empty() || LowerCase1252(words[0]) != "hyperlink") return nullptr;
+  std::string address;
+  for (size_t k = 1; k < words.size() && address.empty(); ++k) {
+    // "\l" names a bookmark of the same file; "\o" a tip and "\t" a frame take a value; "\m", "\n", "\h" none.
+    if (words[k] == "\\l") return nullptr;
+    if (words[k] == "\\o" || words[k] == "\\t") ++k;
+    else if (words[k].empty() || words[k][0] != '\\') address = words[k];
+  }
+  std::string clean;
+  for (unsigned char c : address)
+    if (c >= 32 && c != 127) clean += static_cast<char>(c);
+  const std::string lower = LowerCase1252(clean);
+  if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0 && lower.rfind("mailto:", 0) != 0 &&
+      lower.rfind("ftp://", 0) != 0)
+    return nullptr;
+  TKDXoggetto* link = doc_->NewLinkObject(clean.substr(0, 127));
+  if (TKDXoggetto* same = doc_->FindEqualObject(*link)) {
+    delete link;
+    return same;
+  }
+  link->Register(-1);
+  return link;
+}
+
 void TRtfPage::EnsureParagraphStart() {
   if (markup.compare(0, 4, "<Z S") != 0) markup.insert(0, "<Z S0 >");
 }
@@ -258,6 +307,8 @@ void TRtfPage::ApplyControlWords(const RtfWords& words) {
     const std::string& n = w.name;
     const int32_t v = w.param;
     const bool on = v > 0 || v == kRtfNoParam;
+    // A link ends with its paragraph or cell.
+    if (n == "par" || n == "cell" || n == "row" || n == "page" || n == "sect") CloseLink();
     auto bit = [&](uint8_t b) {
       uint8_t bits = stylerec::FontStyle(r);
       if (on) bits |= b;
@@ -471,7 +522,7 @@ void TRtfPage::ReadDestination(RtfInput& in) {
                                            "nonshppict", "fonttbl", "colortbl", "stylesheet", "info", "listtable",
                                            "listoverridetable", "revtbl", "themedata", "colorschememapping",
                                            "datastore", "latentstyles", "generator", "rsidtbl", "xmlnstbl",
-                                           "mmathPr", "fldinst", "listtext"};
+                                           "mmathPr", "listtext"};
     bool skip = false;
     for (const char* k : kSkipped) skip = skip || w == k;
     if (skip) {
@@ -481,8 +532,23 @@ void TRtfPage::ReadDestination(RtfInput& in) {
     } else if (w == "atnauthor") {
       author_.clear();
       ReadGroupText(in, footnoteCounter_, author_);
+    } else if (w == "fldinst") {
+      std::string instruction;
+      ReadGroupText(in, footnoteCounter_, instruction);
+      fieldLink_ = FieldLink(HtmlUnescape(instruction));
     } else if (w == "field" || w == "fldrslt" || w == "shppict") {
-      // Read as ordinary text (a picture inside follows as its own group).
+      // Read as ordinary text (a picture inside follows as its own group); the result of a field that
+      // links to an address is the link's text.
+      if (w == "field") fieldLink_ = nullptr;
+      if (w == "fldrslt" && fieldLink_) {
+        CloseLink();
+        WriteFormatTag(pending_);
+        pending_ = false;
+        markup += Marker(fieldLink_);
+        linkDepth_ = states_.Depth();
+        linkOpen_ = true;
+        fieldLink_ = nullptr;
+      }
       return;
     } else if (w == "footnote") {
       ReadFootnote(in);
@@ -554,6 +620,7 @@ bool TRtfPage::ReadBody(RtfInput& in, int32_t footnoteStart) {
       if (states_.Depth() == 0) break;  // the end of the document (or of this group's reader)
       ++in.pos;
       states_.Pop();
+      if (linkOpen_ && states_.Depth() < linkDepth_) CloseLink();
     }
     ReadDestination(in);
     RtfWords words;
@@ -579,6 +646,8 @@ bool TRtfPage::ReadBody(RtfInput& in, int32_t footnoteStart) {
     SkipLineBreaks(in);
     if (in.pos == before) ++in.pos;  // a byte no step reads (a stray control symbol) is passed over
   }
+  CloseLink();
+  fieldLink_ = nullptr;
   if (!brokeOff) {
     CloseTable();
     if (table_) previousTable_ = table_;
@@ -647,7 +716,7 @@ void TRtfPage::ReadPictureGroup(RtfInput& in) {
     if (size.isValid() && static_cast<int64_t>(size.width()) * size.height() <= kMaxPictureArea) image = reader.read();
     if (!image.isNull()) {
       bytes = data;
-      fileName = HasWord("pngblip", words) ? "p.png" : "p.jpg";
+      fileName = HasWord("pngblip", words) ? ".png" : ".jpg";
     }
   } else if (metafile) {
     image = MetafileBitmap(raw, data.size(), kMaxPictureArea);
@@ -682,8 +751,8 @@ void TRtfPage::ReadPictureGroup(RtfInput& in) {
   }
   if (bytes.empty()) {
     std::vector<uint8_t> out;
-    if (EncodeGif(image, out)) fileName = "p.gif";
-    else if (EncodeJpeg(image, 90, out)) fileName = "p.jpg";
+    if (EncodeGif(image, out)) fileName = ".gif";
+    else if (EncodeJpeg(image, 90, out)) fileName = ".jpg";
     bytes.assign(out.begin(), out.end());
   }
   if (!doc_ || bytes.empty()) return;
@@ -694,8 +763,9 @@ void TRtfPage::ReadPictureGroup(RtfInput& in) {
   img->InitContent();
   const std::string name = "Img" + std::to_string(imp_.inlineObjects.size());
   img->SetName(name);
-  img->SetFileName(fileName);
-  img->SetStatus(fileName == "p.gif" ? 0 : 1);
+  // Each picture of an import is named by its place in it; the document keeps stored names apart.
+  img->SetFileName("picture" + std::to_string(++imp_.pictureCount) + fileName);
+  img->SetStatus(fileName == ".gif" ? 0 : 1);
   img->Record().SetI32(174, static_cast<int32_t>(bytes.size()));
   img->SetFirstStreamText(bytes);
   img->Record().SetI16(85, static_cast<int16_t>(image.width()));

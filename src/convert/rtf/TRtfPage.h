@@ -45,6 +45,11 @@ class TRtfPage {
   TKDXtesto* NewPageObject();
   void LinkContinuationPages(TKDXtesto* page, const std::string& back, const std::string& forward);
   void EnsureParagraphStart();
+  // The link object of a field instruction "HYPERLINK" to a web, mail or file-transfer address (an
+  // equal link of the document when there is one); nullptr for any other field.
+  TKDXoggetto* FieldLink(const std::string& instruction);
+  // Ends the open link's text ("<%>").
+  void CloseLink();
   std::string Marker(TKDXoggetto* object);
   // Registers the object (or keeps it for the clip while pasting) and answers its marker.
   std::string AddInline(TKDXoggetto* object);
@@ -78,6 +83,9 @@ class TRtfPage {
   std::string contextText_;
   std::array<uint8_t, kStyleRecordSize> paragraphImage_{};  // the values the last paragraph tag stands for
   std::string lastCharTag_;
+  TKDXoggetto* fieldLink_ = nullptr;  // the link of the field being read, until its result begins
+  bool linkOpen_ = false;              // a field result is the text of a link
+  size_t linkDepth_ = 0;               // the group depth of that result
 };
 
 // Words of a text split at any of the delimiters, blanks and control characters before each word skipped.

@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QStringDecoder>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
+#include "platform/Win1252.h"
 #include "document/pagetext/PageTextView.h"
 #include "text/StyleRecord.h"
 
@@ -109,7 +111,28 @@ size_t TagEnd(std::string_view t, size_t pos) {
   return e == std::string_view::npos ? t.size() : e + 1;
 }
 
+bool AllAscii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// Text files are written in UTF-8; page texts hold Windows-1252.
+void ToUtf8(std::string& text) {
+  if (!AllAscii(text)) text = ToUnicode(text).toUtf8().toStdString();
+}
+
 }  // namespace
+
+std::string TextFileTo1252(std::string_view bytes) {
+  std::string_view body = bytes;
+  if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+  if (AllAscii(body)) return std::string(body);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
+  if (!utf8.hasError()) return FromUnicode(text);
+  return std::string(bytes);
+}
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -289,12 +312,14 @@ void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
     for (size_t i = 0; i < pages.size(); ++i) {
       AppendPageText(pages[i], chunk);
       if (chunk.size() >= kChunk) {
+        ToUtf8(chunk);
         writer.Put(chunk);
         chunk.reserve(2 * kChunk);
       }
       Progress(static_cast<int>(i), static_cast<int>(pages.size()), 1);
       ProcessPendingEvents();
     }
+    ToUtf8(chunk);
     writer.Put(chunk);
     writer.Finish();
   }
@@ -305,6 +330,7 @@ void TKDXtoTxt::ExportPage(int32_t page) {
   ClipboardMode = 0;
   std::string text;
   AppendPageText(page, text);
+  ToUtf8(text);
   WriteFileAtomically(ExportFileName, text.data(), text.size());
 }
 
@@ -324,8 +350,8 @@ int32_t TKDXtoTxt::ImportFiles(const std::vector<std::string>& files, uint8_t) {
       continue;  // an unreadable file is skipped; the others are still imported
     }
     std::string text;
-    for (const std::string& line :
-         SplitTextLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+    const std::string decoded = TextFileTo1252(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (const std::string& line : SplitTextLines(decoded)) {
       text += "<Z S0 >";
       text += TextToHtml(line);
     }

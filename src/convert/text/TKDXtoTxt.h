@@ -16,12 +16,12 @@ class TKDXtoTxt : public TKDXconv {
 
   // The text of the markup, then one 0 byte.
   void ExportTextToStream(TMemoryStream& source, TStream& dest) override;
-  // The texts of the pages one after the other into ExportFileName, written through a temporary file
-  // that replaces the target only when complete. Throws EStreamError when it cannot be written.
+  // The texts of the pages one after the other into ExportFileName in UTF-8, written through a temporary
+  // file that replaces the target only when complete. Throws EStreamError when it cannot be written.
   void ExportPages(const std::vector<int32_t>& pages) override;
   void ExportPage(int32_t page) override;
-  // Every readable file becomes a page, one paragraph per line; unreadable files are skipped. The flag
-  // is not used. Returns the first new page's index, 0 when none was made.
+  // Every readable file becomes a page, one paragraph per line (read as TextFileTo1252 says); unreadable
+  // files are skipped. The flag is not used. Returns the first new page's index, 0 when none was made.
   int32_t ImportFiles(const std::vector<std::string>& files, uint8_t flag) override;
   // Pasted text as a text clip: one paragraph per line in the given style, or in wrapper mode in the
   // "Code" style (made when the document has none) with "!Ref..." texts turned into reference markers.
@@ -41,5 +41,8 @@ class TKDXtoTxt : public TKDXconv {
 // Lines of a text as a string list reads them: CR LF, LF and CR each end a line; a last line without
 // an end counts, an empty text has none. 0 bytes are dropped (page texts end at a 0 byte).
 std::vector<std::string> SplitTextLines(std::string_view text);
+// The bytes of a text file as page text: UTF-8 (with or without its byte-order mark) when they are valid
+// UTF-8, characters without a Windows-1252 code as "?"; any other bytes are taken as Windows-1252.
+std::string TextFileTo1252(std::string_view bytes);
 
 }  // namespace vellum
