@@ -202,8 +202,9 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
       i = j;
     }
 
-    // Spelling marks: two dotted red lines under every run of marked characters.
-    if (!Marks.empty()) {
+    // Spelling marks: two dotted red lines under every run of marked characters, while the text can be
+    // edited (a read-only box, in preview or reading, keeps its marks without showing them).
+    if (!Marks.empty() && !(box_ && box_->readOnly)) {
       int64_t mx = int64_t(l.indent) + l.alignOffset;
       for (int32_t k = l.first; k < end; ++k) {
         const int32_t w = records_[k].width;
