@@ -131,6 +131,8 @@ void BuildSampleEbook(TKDXset& doc) {
   placed->Record().SetI32(0, image->Index());
   placed->Record().SetI16(15, 160);
   placed->Record().SetI16(17, 110);
+  placed->Record().SetI16(19, 160);  // shown at its natural size
+  placed->Record().SetI16(21, 110);
   Register(placed);
 
   TKDXoggetto* table = Add(doc, tabellaHtml);

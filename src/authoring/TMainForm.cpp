@@ -337,7 +337,7 @@ void TMainForm::Run(CommandId id) {
       case CommandId::Help: Help1Click(c); break;
       case CommandId::ExamplesInEditor: OpenExamples(c); break;
       case CommandId::PrinterSetup: Impostastampante1Click(*pageSetup_, this); break;
-      case CommandId::PrintCurrentPage: editor_->PrintPage(); break;
+      case CommandId::PrintCurrentPage: Stampapaginacorrente1Click(*editor_, *document_, *pageSetup_, this); break;
       case CommandId::PrintAll: Stampatutte1Click(*editor_, *document_, *pageSetup_, this); break;
       case CommandId::SpellCheck: SpellCheckCommand(); break;
       default: break;  // the index and topic items only give the editor the focus

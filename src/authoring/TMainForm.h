@@ -73,6 +73,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   // on first use).
   TOvRuler* Ruler() const { return ruler_; }
   TOvSpellChecker& SpellChecker();
+  // The speller takes the language of the opened e-book when a dictionary of it is installed.
+  void SpellerFollowsDocument();
 
   // Runs a command as its menu item does.
   void Run(CommandId id);

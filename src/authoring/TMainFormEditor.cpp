@@ -120,6 +120,7 @@ bool TMainForm::EditorModified() const {
 void TMainForm::DocumentReplaced() {
   // A new or loaded document opens on its cover page; the mode decides whether it can be edited.
   editor_->SetReadOnly(true);
+  SpellerFollowsDocument();
   editor_->ShowCoverPage();
   ApplyEditMode();
   if (formatBars_) formatBars_->FillStyleCombo();

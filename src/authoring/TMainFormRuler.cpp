@@ -7,6 +7,8 @@
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
 #include "common/Messages.h"
+#include "document/TKDXset.h"
+#include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 #include "textbox/formats/TKDXParaAttributes.h"
 #include "textbox/TKDXcursor.h"
@@ -86,9 +88,22 @@ TOvSpellChecker& TMainForm::SpellChecker() {
     editor_->AutoSpellCheck = ReadOption("orto\\auto") != "0";
     // The page shown is checked once the dictionary is there.
     speller_->OnOpen = [this] { editor_->RecheckSpelling(); };
+    SpellerFollowsDocument();
     speller_->OpenInBackground();
   }
   return *speller_;
+}
+
+void TMainForm::SpellerFollowsDocument() {
+  if (!speller_ || state_.helpViewerMode || document_->KDXFileName().empty()) return;
+  const int32_t language = document_->Header().Language();
+  if (speller_->Language() == language) return;
+  // Without a dictionary of the document's language the speller keeps the one it has.
+  if (FindDictionary(language).aff.empty()) return;
+  const bool wasLoaded = speller_->Loaded() || speller_->Loading();
+  speller_->Close();
+  speller_->SetLanguage(language);
+  if (wasLoaded) speller_->OpenInBackground();
 }
 
 void TMainForm::SpellCheckCommand() {

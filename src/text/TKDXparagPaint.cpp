@@ -121,7 +121,9 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
   QVector<quint32> glyphs;
   QVector<QPointF> positions;
   // Text of [from, to) from the font's glyphs, each at its laid-out place; false (nothing drawn) when the
-  // font lacks a glyph of the run.
+  // font lacks a glyph of the run. A character's measured width is its own advance plus its kerning with
+  // the character before: the glyph starts that kerning away from where the character starts (a blank
+  // widened by justification keeps its extra room after its glyph).
   auto drawGlyphs = [&](const PaintGlyphs& g, int32_t from, int32_t to, int64_t x, int64_t top) {
     glyphs.clear();
     positions.clear();
@@ -129,13 +131,14 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     for (int32_t k = from; k < to; ++k) {
       const auto c = static_cast<unsigned char>(text_[k]);
       const quint32 glyph = g.glyph[c];
+      const int32_t w = records_[k].width;
       if (glyph) {
         glyphs.push_back(glyph);
-        positions.push_back(QPointF(qreal(cx), 0));
+        positions.push_back(QPointF(qreal(cx + records_[k].layoutWidth - g.advance[c]), 0));
       } else if (c >= 32) {
         return false;
       }
-      cx += records_[k].width;
+      cx += w;
     }
     if (glyphs.isEmpty()) return true;
     QGlyphRun run;
@@ -199,8 +202,9 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
       i = j;
     }
 
-    // Spelling marks: two dotted red lines under every run of marked characters.
-    if (!Marks.empty()) {
+    // Spelling marks: two dotted red lines under every run of marked characters, while the text can be
+    // edited (a read-only box, in preview or reading, keeps its marks without showing them).
+    if (!Marks.empty() && !(box_ && box_->readOnly)) {
       int64_t mx = int64_t(l.indent) + l.alignOffset;
       for (int32_t k = l.first; k < end; ++k) {
         const int32_t w = records_[k].width;

@@ -95,6 +95,7 @@ const PaintGlyphs* QtTextMeasurer::Glyphs(const TMyFont& f) {
     g->ascent = c.metrics.ascent();
     g->underline = c.font.underline();
     g->strikeOut = c.font.strikeOut();
+    g->advance = c.advance;
     if (g->raw.isValid()) {
       for (int ch = 32; ch < 256; ++ch) {
         const QChar u(CharToUnicode(static_cast<unsigned char>(ch)));

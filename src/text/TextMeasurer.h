@@ -26,6 +26,7 @@ struct PaintGlyphs {
   qreal ascent = 0;  // the paint font's ascent, where drawing puts the baseline below a cell top
   bool underline = false, strikeOut = false;
   std::array<quint32, 256> glyph{};  // 0: none (control characters; characters the font lacks)
+  std::array<int32_t, 256> advance{};  // the whole-pixel advance layout measured, without kerning
 };
 
 class TextMeasurer {

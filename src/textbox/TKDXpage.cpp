@@ -346,6 +346,9 @@ void TKDXpage::RunSpellThread(int32_t mode) {
         auto& [paragraph, checked] = s->delivered[static_cast<size_t>(id)];
         if (paragraph->Text() != checked) return;
         s->paragraph = paragraph;
+        // The paragraph's marks change only with its report: a run cancelled before it leaves them as
+        // they were, so the next run still finds the paragraphs it never checked.
+        paragraph->Marks.assign(paragraph->Text().size(), ' ');
         for (const MisspeltSpan& span : spans) ThreadMarkError(*s, span.first, span.second);
         ThreadParDone(*s);
       });
@@ -379,7 +382,6 @@ bool TKDXpage::ThreadGetPar(TParInfoForThread& s, std::string& text) {
       it->NextParagraph();
       if (!it->CurrentParagraph()) s.current = it->ParentIterator();
       if (deliver) {
-        p->Marks.assign(p->Text().size(), ' ');
         text = p->Text();
         if (!text.empty()) return true;
       }

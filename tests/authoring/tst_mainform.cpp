@@ -19,11 +19,14 @@
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TextBoxLayer.h"
+#include "textbox/spelling/Langs.h"
+#include "textbox/spelling/TOvSpellChecker.h"
 #include "textbox/TKDXbox.h"
 #include "text/TKDXparag.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
+#include "views/PrintFixture.h"
 
 using namespace vellum;
 
@@ -192,6 +195,68 @@ class TstMainForm : public QObject {
     if (interval) QCOMPARE(w.TimerSave().interval(), interval);
   }
 
+  // "Print current page" and "Print all" print a page's background alike: over the part of the sheet
+  // the page is printed in, within the 25 mm margins of the main window's page set-up.
+  void printCommandsPrintThePageBackgroundWithinTheMargins() {
+    ScriptedPrompts prompts;
+    printtest::AnsweringPrintDialogs dialogs;
+    QTemporaryDir dir;
+    const std::string grey = dir.filePath("grey.kdx").toStdString();
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(sample_));
+      doc.GetObject(testoHtml, 0)->Record().SetI32(101, 0xA0A0A0);
+      QVERIFY(doc.SaveToFile(grey));
+    }
+    TMainForm w(ParseCommandLine({grey}));
+    w.show();
+    QCOMPARE(w.Editor()->MainPageNumber(), 0);
+    const double mm = 72 / 25.4;
+    for (CommandId command : {CommandId::PrintCurrentPage, CommandId::PrintAll}) {
+      dialogs.pdf = dir.filePath(command == CommandId::PrintAll ? "all.pdf" : "current.pdf");
+      w.Action(command)->trigger();
+      QVERIFY2(QFile::exists(dialogs.pdf), qPrintable(dialogs.pdf));
+      const QImage sheet = printtest::Render(dialogs.pdf, 1, 72, dir.path());
+      QVERIFY(!sheet.isNull());
+      const QRect r = printtest::Where(sheet, QColor(0xA0, 0xA0, 0xA0));
+      const QString where = QString("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+      QVERIFY2(std::abs(r.left() - 25 * mm) <= 2 && std::abs(r.top() - 25 * mm) <= 2, qPrintable(where));
+      QVERIFY2(std::abs(sheet.width() - 1 - r.right() - 25 * mm) <= 2 && std::abs(sheet.height() - 1 - r.bottom() - 25 * mm) <= 2,
+               qPrintable(where));
+    }
+    QCOMPARE(dialogs.printerSetups, 2);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // The speller takes the language of the e-book opened: a German e-book is checked with the German
+  // dictionary, so its German words are not marked and its misspelt one is.
+  void spellerFollowsTheEbooksLanguage() {
+    if (FindDictionary(1031).aff.empty() || FindDictionary(1033).aff.empty())
+      QSKIP("the German and English dictionaries (hunspell-de-de, hunspell-en-us) are not installed");
+    QTemporaryDir dir;
+    const std::string german = dir.filePath("german.kdx").toStdString();
+    const std::string text = "Heute gehen wir mit unserem Hundd spazieren";
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(sample_));
+      doc.Header().SetI16(1744, 1031);
+      doc.GetObject(testoHtml, 0)->SetFirstStreamText("<Z S0 >" + text + std::string(1, '\0'));
+      QVERIFY(doc.SaveToFile(german));
+    }
+    TMainForm w(ParseCommandLine({german}));
+    w.show();
+    QTRY_VERIFY_WITH_TIMEOUT(w.SpellChecker().Loaded(), 30000);
+    QCOMPARE(w.SpellChecker().LoadedLanguage(), 1031);
+    const auto views = w.Editor()->FrameList();
+    auto* box = views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+    QVERIFY(box && box->Count() > 0);
+    QCOMPARE(box->Paragraph(0)->Text(), text);
+    QTRY_VERIFY_WITH_TIMEOUT(box->Paragraph(0)->Marks.size() == text.size(), 30000);
+    std::string expected(text.size(), ' ');
+    expected.replace(text.find("Hundd"), 5, "!!!!!");
+    QCOMPARE(box->Paragraph(0)->Marks, expected);
+  }
+
   // The sample holds what it shows off: styles, pages, links, a picture and a table, and reads back.
   void sampleEbook() {
     TKDXset doc;
@@ -204,6 +269,9 @@ class TstMainForm : public QObject {
     QVERIFY(placed);
     const PictureRef picture = placed->GetPicture();
     QVERIFY(picture && picture->Width() == 160);
+    // Its shown size is set, so nothing that reads it sees an unset size.
+    QCOMPARE(placed->Record().I16(19), int16_t(160));
+    QCOMPARE(placed->Record().I16(21), int16_t(110));
     QCOMPARE(doc.Header().Title(), std::string("Welcome to Vellumark"));
   }
 };

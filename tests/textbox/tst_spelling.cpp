@@ -278,6 +278,27 @@ class TstSpelling : public QObject {
     QCOMPARE(asked, 0);
   }
 
+  // Spelling underlines show while the page is edited only: they go when the box turns read-only (preview,
+  // reading) and come back, the marks kept, when it turns editable again.
+  void underlinesOnlyWhileEditing() {
+    Scene s([](TKDXset&) { return Paragraphs({"A tset here."}); });
+    TKDXbox& box = s.Box();
+    box.Paragraph(0)->Marks = "  !!!!      ";
+    auto redPixels = [&] {
+      const QImage shot = box.grab().toImage();
+      int n = 0;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) n += shot.pixel(x, y) == qRgb(255, 0, 0);
+      return n;
+    };
+    QVERIFY(redPixels() > 0);
+    s.view->SetReadOnly(true);
+    QCOMPARE(redPixels(), 0);
+    QCOMPARE(box.Paragraph(0)->Marks, std::string("  !!!!      "));
+    s.view->SetReadOnly(false);
+    QVERIFY(redPixels() > 0);
+  }
+
   // The background run marks the misspelt words of every paragraph; a run that is still checking when
   // its page goes, or when the user types, stops without touching what went.
   void backgroundMarksAndStopsCleanly() {
@@ -319,6 +340,30 @@ class TstSpelling : public QObject {
       if (round == 2) s->view->UnloadPage();
       s.reset();  // the page goes while its run may still be checking
       QCoreApplication::processEvents();
+    }
+    // A run that typing cancels leaves the paragraphs it had not reported on unmarked, not marked as
+    // checked: the next run checks them, and every paragraph ends with its misspelt words marked.
+    {
+      auto s = std::make_unique<Scene>([&](TKDXset&) { return Paragraphs(many); });
+      s->view->SetSpeller(&k.c);
+      s->view->AutoSpellCheck = true;
+      s->view->CancelSpelling();
+      s->view->StartSpellCheck();
+      QTRY_VERIFY_WITH_TIMEOUT(s->view->SpellThreadRunning(), 10000);
+      TKDXbox& box = s->Box();
+      box.SetCaret(box.MeasurePos(ParaChar{0, 0}));
+      box.GetTextAttributes()->InsertChar('x');
+      QCoreApplication::processEvents();
+      int unchecked = 0;
+      for (int i = 0; i < 1000; ++i) {
+        const std::string& marks = box.Paragraph(i)->Marks;
+        QVERIFY2(marks.empty() || marks.find('!') != std::string::npos, qPrintable(QString::number(i)));
+        unchecked += marks.empty();
+      }
+      QVERIFY(unchecked > 0);  // the run was cut short
+      QTRY_VERIFY_WITH_TIMEOUT(s->view->SpellRun() && !s->view->SpellThreadRunning(), 30000);
+      for (int i = 0; i < 1000; ++i)
+        QVERIFY2(box.Paragraph(i)->Marks.find('!') != std::string::npos, qPrintable(QString::number(i)));
     }
     // The checker going first ends the runs that use it.
     auto s = std::make_unique<Scene>([&](TKDXset&) { return Paragraphs(many); });

@@ -89,6 +89,34 @@ class TstPictureViews : public QObject {
     QVERIFY(v->Areas()[0]->LinkObject());
   }
 
+  // A picture whose shown size was never set (-1, as the bundled sample's was) is shown at its natural
+  // size, its pixels on the page.
+  void unsetShownSizeShowsTheNaturalSize() {
+    TKDXoggetto* placed = nullptr;
+    Scene scene([&](TKDXset& doc) {
+      TKDXoggetto* picture = kdxtest::AddObject(doc, immagine);
+      picture->SetFirstStream(std::make_unique<TMemoryStream>(Png(Solid(60, 40, qRgb(255, 0, 0)))));
+      picture->Record().SetI16(85, 60);
+      picture->Record().SetI16(87, 40);
+      placed = kdxtest::AddObject(doc, immagineNew);
+      TKDXrecord& r = placed->Record();
+      r.SetI32(0, picture->Index());
+      r.SetI16(15, 60);
+      r.SetI16(17, 40);
+      r.SetI16(19, -1);
+      r.SetI16(21, -1);
+      return "<Z S0 >A picture: " + Marker(placed) + " and text after it.";
+    });
+    scene.Settle();
+    auto* v = scene.ViewOf<TMyyImage>(placed);
+    QVERIFY(v);
+    QCOMPARE(v->size(), QSize(60, 40));
+    QCOMPARE(v->ShownSize(), QSize(60, 40));
+    const QImage shot = scene.frame.grab().toImage();
+    for (const QPoint& inside : {QPoint(1, 1), QPoint(30, 20), QPoint(58, 38)})
+      QCOMPARE(shot.pixel(v->mapTo(&scene.frame, inside)), qRgb(255, 0, 0));
+  }
+
   // Adding, deleting, moving by list, and pasting areas: each one undo step whose undo gives the record
   // back byte for byte.
   void areaEditingIsOneUndoStep_data() {

@@ -1,7 +1,11 @@
 // Printing: page set-up and profiles, unit conversions, pagination, pictures and tables printed to PDF
 // and read back with the poppler tools, and the frame set's print command.
 #include <QPrinter>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 #include <QtTest>
@@ -13,6 +17,7 @@
 #include "support/FramePagesBook.h"
 #include "views/print/PageSetup.h"
 #include "views/PrintFixture.h"
+#include "views/print/PrinterTextMeasurer.h"
 #include "views/print/TKDXpageP.h"
 #include "views/print/TKDXstyleView.h"
 #include "views/ViewsLayer.h"
@@ -36,6 +41,34 @@ struct PdfSetup {
     setup.UpdatePageMetrics();
   }
 };
+
+// The x positions, in printer pixels from the first glyph, of the glyphs of the first text run of a
+// PDF that Qt wrote (each glyph placed with its own text move).
+std::vector<double> PrintedGlyphXs(const QString& pdf) {
+  QFile f(pdf);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray d = f.readAll();
+  static const QRegularExpression glyph(QStringLiteral("(-?[\\d.]+) (-?[\\d.]+) Td <[0-9A-Fa-f]+> Tj"));
+  for (qsizetype at = d.indexOf("stream"); at >= 0; at = d.indexOf("stream", at)) {
+    qsizetype start = at + 6;
+    if (d.at(start) == '\r') ++start;
+    if (d.at(start) == '\n') ++start;
+    const qsizetype end = d.indexOf("endstream", start);
+    if (end < 0) break;
+    at = end + 9;
+    // A zlib stream; qUncompress wants the expected size first (a hint: it grows its buffer).
+    const QByteArray text = qUncompress(QByteArray("\x00\x00\x10\x00", 4) + d.mid(start, end - start));
+    const qsizetype bt = text.indexOf("BT\n");
+    if (bt < 0) continue;
+    const QString run = QString::fromLatin1(text.mid(bt, text.indexOf("ET", bt) - bt));
+    std::vector<double> xs;
+    double x = 0;
+    for (const QRegularExpressionMatch& m : glyph.globalMatch(run)) xs.push_back(x += m.captured(1).toDouble());
+    for (double& v : xs) v -= xs.empty() ? 0 : xs.front();
+    return xs;
+  }
+  return {};
+}
 
 std::string Numbered(const char* stem, int i) {
   char b[32];
@@ -69,10 +102,52 @@ class TstPrinting : public QObject {
     d.SetMinMarginTop(300);
     d.SetMinMarginRight(300);  // above its margin (0): refused
     QCOMPARE(d.MinMarginRight(), 0);
-    d.SetMarginLeft(300);  // equal to its minimum: refused for the left margin only
+    // At its minimum a margin is taken; below it, raised to it: every side alike.
+    d.SetMarginLeft(300);
     d.SetMarginTop(300);
-    QCOMPARE(d.MarginLeft(), 500);
+    QCOMPARE(d.MarginLeft(), 300);
     QCOMPARE(d.MarginTop(), 300);
+    d.SetMarginLeft(0);
+    d.SetMarginTop(-5);
+    d.SetMarginRight(0);
+    QCOMPARE(d.MarginLeft(), 300);
+    QCOMPARE(d.MarginTop(), 300);
+    QCOMPARE(d.MarginRight(), 0);
+  }
+
+  // The page set-up's answer: margins of 0 are taken on a printer whose minimum is 0 (a PDF file); with
+  // a minimum of 5 mm each side below it is raised to it and a box says so once.
+  void pageSetupRaisesMarginsBelowTheMinimum_data() {
+    QTest::addColumn<int>("minimum");  // hundredths of a millimetre; -1: the printer's own (0 for PDF)
+    QTest::addColumn<QMarginsF>("answer");
+    QTest::addColumn<QMarginsF>("taken");  // hundredths of a millimetre
+    QTest::addColumn<bool>("told");
+    QTest::newRow("zero on a PDF printer") << -1 << QMarginsF(0, 0, 0, 0) << QMarginsF(0, 0, 0, 0) << false;
+    QTest::newRow("all below the minimum") << 500 << QMarginsF(0, 0, 0, 0) << QMarginsF(500, 500, 500, 500) << true;
+    QTest::newRow("left and bottom below") << 500 << QMarginsF(1, 10, 20, 4.99) << QMarginsF(500, 1000, 2000, 500) << true;
+    QTest::newRow("at the minimum") << 500 << QMarginsF(5, 5, 5, 5) << QMarginsF(500, 500, 500, 500) << false;
+  }
+  void pageSetupRaisesMarginsBelowTheMinimum() {
+    QFETCH(int, minimum);
+    QFETCH(QMarginsF, answer);
+    QFETCH(QMarginsF, taken);
+    QFETCH(bool, told);
+    ScriptedPrompts prompts;
+    AnsweringPrintDialogs dialogs;
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    if (minimum >= 0) {
+      p.setup.SetOptions(poMinMargins | poMargins | poHundredthsOfMillimeters);
+      p.setup.SetMinMarginLeft(minimum);
+      p.setup.SetMinMarginTop(minimum);
+      p.setup.SetMinMarginRight(minimum);
+      p.setup.SetMinMarginBottom(minimum);
+    }
+    dialogs.margins = answer;
+    QVERIFY(p.setup.Execute());
+    QCOMPARE(dialogs.pageSetups, 1);
+    QCOMPARE(QMarginsF(p.setup.MarginLeft(), p.setup.MarginTop(), p.setup.MarginRight(), p.setup.MarginBottom()), taken);
+    QCOMPARE(prompts.Texts(), told ? std::vector<std::string>{kMarginsRaisedMessage} : std::vector<std::string>{});
   }
 
   void conversionsAtPrinterResolutions_data() {
@@ -301,6 +376,91 @@ class TstPrinting : public QObject {
 
   // ---------- refused and guarded ----------
 
+  // Printed letters stand where the font's own shaping puts them: the letter after a kerned pair ("Ve")
+  // is pulled towards the one before it, and the letters after it follow at their advances.
+  void kernedGlyphPositions() {
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    TKDXset doc;
+    const int big = AddStyle(doc, "Big", 48, 0, 0, 0);
+    const QString word = "Vellumark";
+    TKDXoggetto* page = AddPage(doc, Para(big, word.toStdString()));
+    TKDXpageP job;
+    QVERIFY(job.Riempi(page, &p.setup).printed);
+    const std::vector<double> printed = PrintedGlyphXs(p.pdf);
+    QCOMPARE(printed.size(), size_t(word.size()));
+
+    TMyFont font;
+    font.Name = "Times New Roman";
+    font.Size = 48;
+    QTextLayout layout(word, PrinterTextMeasurer(300).PaintFont(font));
+    layout.beginLayout();
+    layout.createLine().setLineWidth(100000);
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QCOMPARE(runs.size(), qsizetype(1));
+    const QList<QPointF> shaped = runs.front().positions();
+    QCOMPARE(shaped.size(), qsizetype(word.size()));
+    // The font kerns "Ve": the "e" stands nearer than the "V"'s advance.
+    const double advanceV = QFontMetricsF(PrinterTextMeasurer(300).PaintFont(font)).horizontalAdvance('V');
+    QVERIFY2(advanceV - (shaped[1].x() - shaped[0].x()) > 5, "the font has no kerning for \"Ve\"");
+    // Each step between neighbours as shaped, within the rounding of whole printer pixels.
+    for (qsizetype i = 1; i < shaped.size(); ++i) {
+      const double want = shaped[i].x() - shaped[i - 1].x(), got = printed[size_t(i)] - printed[size_t(i - 1)];
+      QVERIFY2(std::abs(want - got) <= 1.5, qPrintable(QString("%1 after %2: %3, shaped %4").arg(word[i]).arg(word[i - 1]).arg(got).arg(want)));
+    }
+  }
+
+  // A picture whose shown size was never set (-1) prints at its natural size: 40 pixels are 10 mm.
+  void pictureWithUnsetShownSizePrints() {
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    TKDXset doc;
+    TKDXoggetto* placed = AddPicture(doc, Solid(40, 40, QColor(220, 0, 0)));
+    placed->Record().SetI16(19, -1);
+    placed->Record().SetI16(21, -1);
+    TKDXoggetto* page = AddPage(doc, Para(0, Marker(placed) + " caption"));
+    TKDXpageP job;
+    QVERIFY(job.Riempi(page, &p.setup).printed);
+    const QRect r = Where(Render(p.pdf, 1, 72, dir.path()), QColor(220, 0, 0));
+    const double mm = 72 / 25.4;
+    QVERIFY2(std::abs(r.width() - 10 * mm) <= 2 && std::abs(r.height() - 10 * mm) <= 2, qPrintable(QString("%1x%2").arg(r.width()).arg(r.height())));
+  }
+
+  // A table's own background picture is tiled over the table when table backgrounds are printed, and
+  // left out when they are not.
+  void tableBackgroundPicturePrints_data() {
+    QTest::addColumn<bool>("tableBackgrounds");
+    QTest::newRow("table backgrounds") << true;
+    QTest::newRow("none") << false;
+  }
+  void tableBackgroundPicturePrints() {
+    QFETCH(bool, tableBackgrounds);
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    TKDXset doc;
+    TKDXoggetto* blue = kdxtest::NewObject(doc, immagine);
+    blue->SetFirstStreamText(PngOf(Solid(8, 8, QColor(0, 0, 220))));
+    blue->Register(-1);
+    const std::string table = AddTable(doc, 1, 2, {"Left", "Right"});
+    doc.GetObject(tabellaHtml, 0)->Record().SetI32(207, 0x3000000 + blue->Index());
+    TKDXoggetto* page = AddPage(doc, Para(0, "Above") + "<Z S0 >" + table + Para(0, "Below"));
+    TKDXpageP job;
+    job.PrintTableBackgrounds = tableBackgrounds;
+    QVERIFY(job.Riempi(page, &p.setup).printed);
+    const QImage sheet = Render(p.pdf, 1, 72, dir.path());
+    const QRect r = Where(sheet, QColor(0, 0, 220));
+    if (!tableBackgrounds) {
+      QVERIFY(r.isEmpty());
+      return;
+    }
+    const double mm = 72 / 25.4;
+    const QString where = QString("%1,%2 %3x%4").arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+    // Most of the line between the margins, below the first line, as high as a line of cells.
+    QVERIFY2(r.left() >= 25 * mm - 2 && sheet.width() - 1 - r.right() >= 25 * mm - 2 && r.width() > 140 * mm, qPrintable(where));
+    QVERIFY2(r.top() > 25 * mm + 5 && r.height() > 10 && r.bottom() < 25 * mm + 60, qPrintable(where));
+  }
+
   void protectedPageIsReportedNotPrinted() {
     QTemporaryDir dir;
     PdfSetup p(dir);
@@ -385,6 +545,45 @@ class TstPrinting : public QObject {
   }
 
   // ---------- the frame set's print command ----------
+
+  // A link whose onclick holds "print(1)" (in any case) prints the page it is on when it is clicked in
+  // reading mode; the owner still learns of the link. A link without it prints nothing.
+  void onclickPrintLinkPrintsThePage_data() {
+    QTest::addColumn<QString>("onclick");
+    QTest::addColumn<bool>("prints");
+    QTest::newRow("print(1)") << "javascript:PRINT(1);" << true;
+    QTest::newRow("another script") << "alert(1)" << false;
+  }
+  void onclickPrintLinkPrintsThePage() {
+    QFETCH(QString, onclick);
+    QFETCH(bool, prints);
+    ScriptedPrompts prompts;
+    AnsweringPrintDialogs dialogs;
+    QTemporaryDir dir;
+    dialogs.pdf = dir.filePath("clicked.pdf");
+    kdxtest::Book book;
+    TKDXoggetto* link = kdxtest::AddObject(book.doc, internetLink);
+    link->SetAttribute("onclick", onclick.toStdString());
+    book.doc.GetObject(testoHtml, 1)->SetFirstStreamText("<Z S0 >See " + Marker(link) + "there<%> now" + std::string(1, '\0'));
+    kdxtest::Viewer v(book.doc);
+    TPageSetupDialog setup;
+    v.fs.PageSetupDialog = &setup;
+    std::vector<TKDXoggetto*> told;
+    v.fs.OnDoLink = [&](QObject*, QObject*, TKDXoggetto* l) { told.push_back(l); };
+    v.fs.SetReadOnly(true);
+    v.fs.SetMainPageNumber(0);
+    TKDXbox* box = v.Box(0);
+    QVERIFY(box);
+    QCOMPARE(kdxtest::TextOf(*box), std::string("See there now"));
+    QTest::mouseClick(box, Qt::LeftButton, {}, kdxtest::PointOfChar(*box, 5));
+    QCoreApplication::processEvents();
+    // The owner is told of the link (the page copy's own copy of it).
+    QCOMPARE(told.size(), size_t(1));
+    QVERIFY(told[0] && told[0]->Kind() == internetLink);
+    QCOMPARE(dialogs.printerSetups, prints ? 1 : 0);
+    QCOMPARE(QFile::exists(dialogs.pdf), prints);
+    if (prints) QVERIFY(SheetText(dialogs.pdf, 1).contains("See there now"));
+  }
 
   void printPagePrintsTheBoxAsItStands() {
     ScriptedPrompts prompts;

@@ -30,6 +30,30 @@ void PrinterSettingsClick(TPageSetupDialog& setup, QWidget* parent) {
   if (setup.ExecutePrinterSetup(parent)) setup.SaveSettings();
 }
 
+namespace {
+bool Tell(const PrintOutcome& out) {
+  if (out.noPrinter) ShowError(std::string(kNoPrintersMessage) + " (" + out.message + ")");
+  else if (!out.message.empty()) ShowWarning(out.message);
+  return out.printed;
+}
+}  // namespace
+
+bool Stampapaginacorrente1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup,
+                                QWidget* parent, bool storeShown) {
+  if (storeShown) editor.StoreShownPages();
+  const int shown = editor.MainPageNumber();
+  TKDXoggetto* page = shown >= 0 ? document.GetObject(testoHtml, shown) : nullptr;
+  if (!page || page->IsDeleted()) return false;
+  setup.SetIniSettings("PrinterSettings1");
+  const bool ok = setup.ExecutePrinterSetup(parent);
+  setup.SaveSettings();
+  if (!ok) return false;
+  TKDXpageP job;
+  job.PrintBackgrounds = true;
+  job.PrintTableBackgrounds = false;
+  return Tell(job.Riempi(page, &setup));
+}
+
 bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup, QWidget* parent,
                        bool storeShown) {
   // What the editor shows goes into the document first, so the printed pages have the latest edits.
@@ -42,10 +66,9 @@ bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetup
   for (int i = 0; i < document.ObjectCount(testoHtml); ++i)
     if (TKDXoggetto* p = document.GetObject(testoHtml, i); p && !p->IsDeleted()) pages.push_back(p);
   TKDXpageP job;
-  const PrintOutcome out = job.RiempiAll(pages, &setup);
-  if (out.noPrinter) ShowError(std::string(kNoPrintersMessage) + " (" + out.message + ")");
-  else if (!out.message.empty()) ShowWarning(out.message);
-  return out.printed;
+  job.PrintBackgrounds = true;
+  job.PrintTableBackgrounds = true;
+  return Tell(job.RiempiAll(pages, &setup));
 }
 
 }  // namespace vellum

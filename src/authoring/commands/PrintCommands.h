@@ -13,6 +13,11 @@ class TPageSetupDialog;
 void InitMainPageSetup(TPageSetupDialog& setup);
 // "Printer setup...": the page set-up dialog on the saved profile; the choice is saved again.
 void Impostastampante1Click(TPageSetupDialog& setup, QWidget* parent);
+// "Print current page": the editor's main page as the document holds it (the shown pages are stored
+// first when it edits), after the printer dialog, with the page's background and without table
+// backgrounds.
+bool Stampapaginacorrente1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup,
+                                QWidget* parent, bool storeShown = true);
 // "Print all": every page of the document, after the printer dialog, into one print document. The
 // editor's shown pages are stored first when it edits (the reading program never stores).
 bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup, QWidget* parent,

@@ -155,11 +155,16 @@ void TOvSpellChecker::OpenInBackground() {
       // A dictionary that cannot be read leaves the checker unloaded, as a missing one does.
     }
   });
-  const int32_t language = files.language;
-  connect(loader_, &QThread::finished, this, [this, result, language] {
+  const int32_t language = files.language, asked = language_;
+  connect(loader_, &QThread::finished, this, [this, result, language, asked] {
     loader_->wait();
     delete loader_;
     loader_ = nullptr;
+    // The language changed while this one was read: the dictionary of the new one is read instead.
+    if (language_ != asked) {
+      OpenInBackground();
+      return;
+    }
     if (result->speller && !loaded_) Install(std::move(result->speller), language);
   });
   loader_->start(QThread::LowestPriority);

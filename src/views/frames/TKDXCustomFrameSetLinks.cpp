@@ -144,6 +144,12 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
           object = doc_->GetObject(testoHtml, target);
         }
       }
+      // The one script a link may carry: "print(1)" in its onclick prints the page (the source's, when
+      // the source is still there).
+      if (object) {
+        const QString onclick = QString::fromLatin1(object->GetAttribute("onclick").c_str()).toLower();
+        if (onclick.contains(QLatin1String("print(1)"))) PrintPage(qobject_cast<QWidget*>(source.data()));
+      }
     }
   } catch (const std::exception&) {
   }

@@ -47,9 +47,16 @@ void TMyyImage::RecordStep(const std::string& caption) {
 
 // ---------------------------------------------------------------------------------------------- sizes
 
+namespace {
+// A side of the shown size; one never set (-1, or 0) is the natural side, as lines lay pictures out.
+int ShownSide(const TKDXrecord& r, int shown, int natural) {
+  return r.I16(shown) > 0 ? r.I16(shown) : r.I16(natural);
+}
+}  // namespace
+
 QSize TMyyImage::ShownSize() const {
   if (!model_) return size();
-  const int w = model_->Record().I16(19), h = model_->Record().I16(21);
+  const int w = ShownSide(model_->Record(), 19, 15), h = ShownSide(model_->Record(), 21, 17);
   return QSize(w > 0 ? w : width(), h > 0 ? h : height());
 }
 
@@ -69,13 +76,13 @@ void TMyyImage::SetAvailableWidth(int32_t width) {
       m.SetI16(19, pw);
       m.SetI16(21, ph);
     }
-    w = model_->Record().I16(19);
-    h = model_->Record().I16(21);
+    w = ShownSide(model_->Record(), 19, 15);
+    h = ShownSide(model_->Record(), 21, 17);
   } else {
-    w = model_->Record().I16(19);
-    h = model_->Record().I16(21);
-    if (w == 0) w = 100;
-    if (h == 0) h = 100;
+    w = ShownSide(model_->Record(), 19, 15);
+    h = ShownSide(model_->Record(), 21, 17);
+    if (w <= 0) w = 100;
+    if (h <= 0) h = 100;
   }
   resize(std::max(w, 1), std::max(h, 1));
 }
@@ -354,12 +361,12 @@ void TMyyImage::MoveStart() {
 
 void TMyyImage::MoveStop() {
   if (model_) {
-    const QSize old = ShownSize();
+    // The areas scale from the size the picture was shown at (its natural size when never set).
+    const int oldW = ShownSide(model_->Record(), 19, 15), oldH = ShownSide(model_->Record(), 21, 17);
     std::vector<TZonaRecord> zones;
     for (TMyyZona* a : areas_) zones.push_back(a->GetAreaRecord());
-    ScaleAreas(zones, width(), height(), model_->Record().I16(19), model_->Record().I16(21));
+    ScaleAreas(zones, width(), height(), oldW > 0 ? oldW : width(), oldH > 0 ? oldH : height());
     for (size_t i = 0; i < areas_.size(); ++i) areas_[i]->SetAreaRecord(zones[i]);
-    (void)old;
     TKDXrecord& r = model_->Record();
     r.SetI16(19, int16_t(std::clamp(width(), 1, 32767)));
     r.SetI16(21, int16_t(std::clamp(height(), 1, 32767)));

@@ -21,6 +21,8 @@ const char kNoPrintersMessage[] =
     "No printers available in Windows.\rPlease exit from the application and use Control Panel in order to add "
     "printers.";
 
+const char kMarginsRaisedMessage[] = "Margins below the printer's minimum were raised to the minimum.";
+
 namespace {
 
 class QtPrintDialogs : public PrintDialogs {
@@ -93,9 +95,22 @@ uint32_t TPageSetupDialog::DialogFlags() const {
   return f;
 }
 
-void TPageSetupDialog::SetMargin(int side, int32_t v) {
-  // The left margin must lie above its minimum; the others may equal theirs.
-  if (side == 0 ? v > minMargins_[0] : v >= minMargins_[side]) margins_[side] = v;
+int32_t TPageSetupDialog::MinimumMargin(int side) const {
+  side = std::clamp(side, 0, 3);
+  QPageLayout layout = printer_->pageLayout();
+  layout.setUnits(QPageLayout::Millimeter);
+  const QMarginsF m = layout.minimumMargins();
+  const double mm = side == 0 ? m.left() : side == 1 ? m.top() : side == 2 ? m.right() : m.bottom();
+  const double unit = (options_ & poThousandthsOfInches) ? 1000.0 / 25.4 : 100.0;
+  // Rounded up: a margin at the minimum never falls short of what the printer can print.
+  const auto printer = static_cast<int32_t>(std::clamp(std::ceil(mm * unit - 1e-6), 0.0, double(INT32_MAX)));
+  return std::max(minMargins_[side], printer);
+}
+
+bool TPageSetupDialog::SetMargin(int side, int32_t v) {
+  const int32_t least = MinimumMargin(side);
+  margins_[side] = std::max(v, least);
+  return v < least;
 }
 void TPageSetupDialog::SetMarginLeft(int32_t v) { SetMargin(0, v); }
 void TPageSetupDialog::SetMarginTop(int32_t v) { SetMargin(1, v); }
@@ -157,10 +172,11 @@ bool TPageSetupDialog::Execute(QWidget* parent) {
   QMarginsF m(margins_[0] / unit, margins_[1] / unit, margins_[2] / unit, margins_[3] / unit);
   const bool ok = CurrentPrintDialogs().PageSetup(*printer_, m, parent);
   if (ok) {
-    SetMarginLeft(static_cast<int32_t>(std::lround(m.left() * unit)));
-    SetMarginTop(static_cast<int32_t>(std::lround(m.top() * unit)));
-    SetMarginRight(static_cast<int32_t>(std::lround(m.right() * unit)));
-    SetMarginBottom(static_cast<int32_t>(std::lround(m.bottom() * unit)));
+    bool raised = false;
+    const double answer[4] = {m.left(), m.top(), m.right(), m.bottom()};
+    for (int side = 0; side < 4; ++side)
+      raised = SetMargin(side, static_cast<int32_t>(std::clamp(std::round(answer[side] * unit), double(INT32_MIN), double(INT32_MAX)))) || raised;
+    if (raised) ShowInfo(kMarginsRaisedMessage);
   }
   // The printer's own margins stay 0: positions on the sheet count from the paper's corner.
   printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);

@@ -44,6 +44,8 @@ void SetPrintDialogs(PrintDialogs* d);
 extern const char kPdfDevice[];
 // The message when no printer can be had (the caller may add the reason in parentheses).
 extern const char kNoPrintersMessage[];
+// The box when the page set-up's margins lie below the minimum of the printer.
+extern const char kMarginsRaisedMessage[];
 
 class TPageSetupDialog {
  public:
@@ -63,9 +65,9 @@ class TPageSetupDialog {
   // The classic dialog flags the options stand for.
   uint32_t DialogFlags() const;
 
-  // Margins in the options' unit (hundredths of millimetres on the main windows). MarginLeft takes only
-  // values above its minimum, the other three values at least their minimum; a minimum takes only
-  // values not above its margin.
+  // Margins in the options' unit (hundredths of millimetres on the main windows). A value below the
+  // side's minimum (its own minimum, and never less than the printer's) is raised to it, the same for
+  // every side; a minimum takes only values not above its margin.
   int32_t MarginLeft() const { return margins_[0]; }
   int32_t MarginTop() const { return margins_[1]; }
   int32_t MarginRight() const { return margins_[2]; }
@@ -84,6 +86,9 @@ class TPageSetupDialog {
   void SetMinMarginBottom(int32_t v);
   // Margins in hundredths of millimetres whatever the options' unit.
   int32_t MarginHmm(int side) const;
+  // The smallest margin a side takes, in the options' unit: its own minimum, or the printer's when that
+  // is larger (0 .. 3: left, top, right, bottom).
+  int32_t MinimumMargin(int side) const;
 
   // Page metrics: the paper in hundredths of millimetres and printer pixels per hundredth of a
   // millimetre, from the printer's resolution.
@@ -101,7 +106,8 @@ class TPageSetupDialog {
   void PrintToPdf(const std::string& path);
 
   // Shows the page set-up; on OK the printer takes paper and orientation. The margins are taken from the
-  // dialog's answer in both cases (a cancelled dialog answers them unchanged).
+  // dialog's answer in both cases (a cancelled dialog answers them unchanged); margins the answer puts
+  // below their minimum are raised to it, and a box says so.
   bool Execute(QWidget* parent = nullptr);
   // The printer dialog; false when cancelled.
   bool ExecutePrinterSetup(QWidget* parent = nullptr);
@@ -114,7 +120,8 @@ class TPageSetupDialog {
   void SaveSettings();
 
  private:
-  void SetMargin(int side, int32_t v);
+  // Answers whether the value was raised to the side's minimum.
+  bool SetMargin(int side, int32_t v);
   std::string ProfileKey() const;
 
   std::unique_ptr<QPrinter> printer_;

@@ -22,6 +22,24 @@ constexpr int kModes = 5, kPercentWide = 55, kFixedWidth = 56, kPercentage = 89,
               kBorder = 92, kRows = 93, kCols = 94, kSizes = 97, kBackground = 207;
 bool IsPictureBackground(int32_t v) { return v >= 0x3000000 && v <= 0x3FFFFFF; }
 bool IsColourBackground(int32_t v) { return v >= 0 && v < 0x2000000; }
+
+// Tiles image over r (sheet coordinates) at the picture scale, the first tile at the multiple of the
+// printed tile size at or before r's corner counted from (ox, oy); nothing leaves the window's band.
+void PrintTiles(TKDXpageP& job, const QRect& r, int64_t ox, int64_t oy, const QImage& image) {
+  const int32_t tw = job.Scale().PictureScaleX() * image.width() / 100;
+  const int32_t th = job.Scale().PictureScaleY() * image.height() / 100;
+  // Tiles are placed at the printed tile size, so printed tiles meet instead of overlapping; a tile
+  // of no size paints nothing (and nothing divides by it).
+  if (tw <= 0 || th <= 0) return;
+  const int64_t x0 = ox + ((r.left() - ox) / tw - (r.left() < ox ? 1 : 0)) * int64_t(tw);
+  const int64_t y0 = oy + ((r.top() - oy) / th - (r.top() < oy ? 1 : 0)) * int64_t(th);
+  QPainter& p = job.Painter();
+  p.save();
+  p.setClipRect(r.intersected(job.SheetBand()));
+  for (int64_t y = y0; y <= r.bottom(); y += th)
+    for (int64_t x = x0; x <= r.right(); x += tw) p.drawImage(QRect(C(x), C(y), tw, th), image);
+  p.restore();
+}
 }  // namespace
 
 TKDXboxP::TKDXboxP(TKDXpageP& job, bool tableCell) {
@@ -100,19 +118,8 @@ void TKDXboxP::PaintBackground(const QRect& r, int64_t ox, int64_t oy) {
   const QImage image = shown ? OverWhite(shown->Image()) : QImage();
   const bool cell = Table != nullptr;
   if (!image.isNull()) {
-    if (shown->Image().hasAlphaChannel() && !cell) p.fillRect(r, ColorFromRef(BackColor));
-    const int32_t tw = Job->Scale().PictureScaleX() * image.width() / 100;
-    const int32_t th = Job->Scale().PictureScaleY() * image.height() / 100;
-    // Tiles are placed at the printed tile size, so printed tiles meet instead of overlapping; a tile
-    // of no size paints nothing (and nothing divides by it).
-    if (tw <= 0 || th <= 0) return;
-    const int64_t x0 = ox + ((r.left() - ox) / tw - (r.left() < ox ? 1 : 0)) * int64_t(tw);
-    const int64_t y0 = oy + ((r.top() - oy) / th - (r.top() < oy ? 1 : 0)) * int64_t(th);
-    p.save();
-    p.setClipRect(r.intersected(Job->SheetBand()));
-    for (int64_t y = y0; y <= r.bottom(); y += th)
-      for (int64_t x = x0; x <= r.right(); x += tw) p.drawImage(QRect(C(x), C(y), tw, th), image);
-    p.restore();
+    if (shown->Image().hasAlphaChannel() && !cell) p.fillRect(r.intersected(Job->SheetBand()), ColorFromRef(BackColor));
+    PrintTiles(*Job, r, ox, oy, image);
   } else if (!Transparent) {
     p.fillRect(r.intersected(Job->SheetBand()), ColorFromRef(BackColor));
   }
@@ -351,9 +358,16 @@ void TMyyTableP::Print() {
   const int64_t x = job.LeftOffset() + AbsoluteLeft(), y = job.TopOffset() - job.WindowTop() + absTop;
   // Fills and borders stay within the window's band; text lines print whole where their tops fall.
   const QRect band = job.SheetBand();
+  // The table's own background: a colour, or its picture tiled from the table's corner.
   const int32_t background = object_->Record().I32(kBackground);
-  if (job.PrintTableBackgrounds && (static_cast<uint32_t>(background) >> 24) < 2)
-    p.fillRect(QRect(C(x), C(y), width_, height_).intersected(band), ColorFromRef(background & 0xFFFFFF));
+  const QRect area(C(x), C(y), width_, height_);
+  if (job.PrintTableBackgrounds && (static_cast<uint32_t>(background) >> 24) < 2) {
+    p.fillRect(area.intersected(band), ColorFromRef(background & 0xFFFFFF));
+  } else if (job.PrintTableBackgrounds && IsPictureBackground(background) && object_->Owner()) {
+    TKDXoggetto* picture = object_->Owner()->GetObject(immagine, background & 0xFFFFFF);
+    const PictureRef shown = picture ? picture->GetPicture() : nullptr;
+    if (shown && !shown->Image().isNull()) PrintTiles(job, area, x, y, OverWhite(shown->Image()));
+  }
   const int border = job.Scale().ScreenToPrinterX(object_->Record().U8(kBorder));
   for (const auto& cell : cells_) {
     const int64_t ct = cell->AbsoluteTop();

@@ -285,7 +285,9 @@ void TKDXpageP::EnsureSheet() {
   while (sheetsStarted_ <= sheetIndex_) {
     if (sheetsStarted_ > 0) printer_->newPage();
     ++sheetsStarted_;
-    if (PrintBackgrounds && root_) root_->PaintBackground(QRect(0, 0, paperWidth_, paperHeight_), leftOffset_, topOffset_ - windowTop_);
+    // The page's background fills the part of the sheet the page is printed in, within the margins.
+    if (PrintBackgrounds && root_)
+      root_->PaintBackground(QRect(leftOffset_, topOffset_, printableWidth_, sheetHeight_), leftOffset_, topOffset_ - windowTop_);
   }
 }
 

@@ -77,6 +77,9 @@ void TMyyImageP::SetAvailableWidth(int32_t) {
       if (nativeW_ <= 0 || nativeH_ <= 0) nativeW_ = w = image.width(), nativeH_ = h = image.height();
     }
   }
+  // A shown side never set (-1) is the natural one, as on screen and in the line's layout.
+  if (w <= 0) w = nativeW_;
+  if (h <= 0) h = nativeH_;
   width_ = std::max(w, 0);
   height_ = std::max(h, 0);
 }
