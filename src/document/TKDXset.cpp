@@ -47,6 +47,13 @@ TKDXset::TKDXset() : lists_(kKindListCount), freeSlots_(kKindListCount) {
 }
 
 TKDXset::~TKDXset() {
+  // Views that outlive the document let go of it first, while its objects are all still there. Letting
+  // go may free views held by another one (a frame set inside a page), which leave the list themselves.
+  while (!views_.empty()) {
+    TKDXsetView* v = views_.front();
+    views_.erase(views_.begin());
+    v->DocumentGone();
+  }
   try {
     ClearDocument();
   } catch (...) {
@@ -81,7 +88,9 @@ void TKDXset::DeleteObjects() {
 void TKDXset::ClearDocument() {
   LeaveTempFrameSet();
   Modified = false;
-  for (TKDXsetView* v : std::vector<TKDXsetView*>(views_)) v->ClosePage();
+  // Closing one view may free others (frame sets inside its pages): only views still registered close.
+  for (TKDXsetView* v : std::vector<TKDXsetView*>(views_))
+    if (std::find(views_.begin(), views_.end(), v) != views_.end()) v->ClosePage();
   ClearImageCache();
   DeleteObjects();
   file_.reset();

@@ -11,6 +11,8 @@ class TKDXsetView {
   virtual void SetMainPageNumber(int page) = 0;
   // Empties the view: the document is about to drop its objects.
   virtual void ClosePage() = 0;
+  // The document is being destroyed: the view lets go of it and must not reach it again.
+  virtual void DocumentGone() = 0;
 };
 
 }  // namespace vellum

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "document/TKDXoggetto.h"
 
@@ -70,6 +71,9 @@ class FrameSetLink {
   virtual void RulerPosChanged(QObject* /*object*/) {}
   // Links are followed only while the frame set is enabled.
   virtual bool LinksEnabled() const { return true; }
+  // The frame of that name (ignoring case) in the frame set's tree, frames inside the frame sets on its
+  // pages included; nullptr when none.
+  virtual QWidget* FrameNamed(const std::string& /*name*/) const { return nullptr; }
 };
 
 // The frame set that shows a page view (or a control given its own frame set); nullptr when none.

@@ -36,6 +36,37 @@ void TKDXpage::RemoveAnchor(ModelView* view) { Remove(anchors_, view); }
 void TKDXpage::AddLinkMarker(ModelView* view) { AddOnce(linkMarkers_, view); }
 void TKDXpage::RemoveLinkMarker(ModelView* view) { Remove(linkMarkers_, view); }
 
+void TKDXpage::AddFloatingFrame(QWidget* frameSet) {
+  if (!frameSet) return;
+  for (const QPointer<QWidget>& f : floatingFrames_)
+    if (f == frameSet) return;
+  floatingFrames_.emplace_back(frameSet);
+}
+
+void TKDXpage::RemoveFloatingFrame(QWidget* frameSet) {
+  floatingFrames_.erase(std::remove_if(floatingFrames_.begin(), floatingFrames_.end(),
+                                       [frameSet](const QPointer<QWidget>& f) { return !f || f == frameSet; }),
+                        floatingFrames_.end());
+}
+
+std::vector<QWidget*> TKDXpage::FloatingFrames() const {
+  std::vector<QWidget*> list;
+  for (const QPointer<QWidget>& f : floatingFrames_)
+    if (f) list.push_back(f.data());
+  return list;
+}
+
+void TKDXpage::RefreshFloatingFrames() {
+  for (QWidget* f : FloatingFrames()) f->update();
+}
+
+QWidget* TKDXpage::FindFramePanel(const std::string& name) const {
+  for (QWidget* f : FloatingFrames())
+    if (auto* frameSet = dynamic_cast<FrameSetLink*>(f))
+      if (QWidget* found = frameSet->FrameNamed(name)) return found;
+  return nullptr;
+}
+
 int32_t TKDXpage::NextAnchorNumber() const {
   if (anchors_.empty()) return 0;
   int32_t highest = -1;

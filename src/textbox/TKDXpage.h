@@ -94,6 +94,14 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   bool GoToAnchor(int32_t n);
   // While the frame set previews links: asks it to activate the object of every link marker.
   void ActivateLinkMarkers();
+  // The frame sets placed on the page (independent frames), each listed once; a freed one drops out.
+  void AddFloatingFrame(QWidget* frameSet);
+  void RemoveFloatingFrame(QWidget* frameSet);
+  std::vector<QWidget*> FloatingFrames() const;
+  // Repaints every frame set on the page.
+  void RefreshFloatingFrames();
+  // The first frame of that name among the frame sets on the page; nullptr when none.
+  QWidget* FindFramePanel(const std::string& name) const;
 
   // ---- search
   uint8_t SearchOptions = 0;
@@ -166,6 +174,7 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   bool boxOption_ = false;
   std::vector<ModelView*> anchors_;
   std::vector<ModelView*> linkMarkers_;
+  std::vector<QPointer<QWidget>> floatingFrames_;
 
   std::unique_ptr<TKDXpar> root_;
   TKDXpar* current_ = nullptr;

@@ -95,6 +95,7 @@ class FakeView : public TKDXsetView {
   int MainPageNumber() const override { return page; }
   void SetMainPageNumber(int p) override { page = p; shown.push_back(p); }
   void ClosePage() override {}
+  void DocumentGone() override {}
 };
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/FramePagesBook.h"
+#include "textbox/TKDXcursor.h"
 #include "textbox/TKDXpage.h"
+#include "common/system/ProgramProfile.h"
 #include "views/frames/PageFrameView.h"
 
 using namespace vellum;
@@ -19,6 +21,8 @@ using kdxtest::Viewer;
 class TstFramePages : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  void cleanup() { SetProgramProfile(ProgramProfile::Authoring); }
+
   // Both frames of the layout hold editing page views with text boxes showing their own pages.
   void framesHoldEditingPageViews() {
     ScriptedPrompts prompts;
@@ -157,6 +161,80 @@ class TstFramePages : public QObject {
     QCOMPARE(v.fs.MainPageNumber(), 0);
     QVERIFY(v.fs.HasFrames());
     QCOMPARE(TextOf(*v.Box(0)), std::string("See there now"));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // Dragging a bar out divides the frame and dragging a splitter flat removes one again; the caret stops
+  // blinking while a bar is dragged, and the page being edited keeps the focus throughout. Removing the
+  // frame that has the focus gives it to the page that stays.
+  void dividingAndRemovingKeepTheFocus() {
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    v.fs.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&v.fs));
+    v.fs.SetMainPageNumber(3);
+    TKDXbox* box = v.Box(0);
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QTimer* blink = TKDXcursor::SharedBlinkTimer();
+    QVERIFY(blink && blink->isActive());
+    TKDXFrame* root = v.fs.RootFrame();
+    root->TopBar()->BeginSplit();
+    QVERIFY(!blink->isActive());
+    root->TopBar()->MoveSplit(0, 100);
+    root->TopBar()->EndSplit();
+    QVERIFY(v.fs.HasFrames());
+    QVERIFY(blink->isActive());
+    QCOMPARE(v.Box(1), box);  // the page goes on in the rest frame
+    QVERIFY(box->hasFocus());
+
+    auto dragFlat = [&](TKDXFrame* f) {
+      TKDXSplit* bar = f->OwnSplitter();
+      bar->BeginSplit();
+      bar->MoveSplit(0, -f->height() + 2);
+      bar->EndSplit();
+      QCoreApplication::processEvents();
+    };
+    dragFlat(root->Children().front());
+    QVERIFY(!v.fs.HasFrames());
+    QCOMPARE(v.Box(0), box);
+    QVERIFY(box->hasFocus());
+
+    root->SplitFrame(0, 100);
+    TKDXbox* added = v.Box(0);
+    QVERIFY(added && added != box);
+    added->setFocus();
+    v.fs.SetActiveControl(added);
+    QTRY_VERIFY(added->hasFocus());
+    dragFlat(root->Children().front());
+    QVERIFY(!v.fs.HasFrames());
+    QVERIFY(box->hasFocus());
+    QCOMPARE(v.fs.ActiveControl(), box);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // The reading program's frames have no border around their pages and its frame changes leave the
+  // frame set unmodified.
+  void readingProgramFrameDefaults() {
+    ScriptedPrompts prompts;
+    SetProgramProfile(ProgramProfile::Reading);
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetMainPageNumber(3);
+    TKDXFrame* root = v.fs.RootFrame();
+    QVERIFY(!root->Record().Border());
+    v.fs.Modified = false;
+    root->TopBar()->BeginSplit();
+    root->TopBar()->MoveSplit(0, 100);
+    root->TopBar()->EndSplit();
+    QVERIFY(v.fs.HasFrames());
+    QVERIFY(!v.fs.Modified);
+    for (const TKDXFrame* f : root->Children()) QVERIFY(!f->Record().Border());
+    SetProgramProfile(ProgramProfile::Authoring);
+    Viewer w(book.doc);
+    w.fs.SetMainPageNumber(2);
+    QVERIFY(w.fs.RootFrame()->Record().Border());
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 };

@@ -9,6 +9,7 @@
 #include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"
 #include "views/frames/FramePageView.h"
+#include "views/frames/FrameSizes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 using namespace vellum;
@@ -52,6 +53,37 @@ std::vector<int> Pages(const TKDXCustomFrameSet& fs) {
   std::vector<int> pages;
   for (FramePageView* v : fs.FrameList()) pages.push_back(v->PageObject() ? v->PageObject()->Index() : -1);
   return pages;
+}
+
+// Where a divided frame's children should be: side by side along the split direction, each with its
+// size rule's share of the caption area less the bars, the bars between them, across the full other
+// extent. Empty when every divided frame of the tree is so, else what differs.
+std::string TilingFaults(const TKDXFrame& f) {
+  std::string faults;
+  if (f.IsDivided()) {
+    const QRect area = f.CaptionPanel()->contentsRect();
+    const bool byWidth = f.Children().front()->SplitMode() == smTopBar;
+    const int bw = f.EffectiveBarWidth();
+    const int n = static_cast<int>(f.Children().size());
+    std::vector<FrameSizeRule> rules;
+    for (const TKDXFrame* c : f.Children())
+      rules.push_back({c->Record().SizeKind(), c->Record().Percent(), c->Record().Pixels()});
+    const auto sizes = ArrangeFrameSizes(rules, (byWidth ? area.width() : area.height()) - bw * (n - 1));
+    int pos = byWidth ? area.left() : area.top();
+    for (int i = 0; i < n; ++i) {
+      const TKDXFrame* c = f.Children()[static_cast<size_t>(i)];
+      const int s = sizes[static_cast<size_t>(i)];
+      const QRect want = byWidth ? QRect(pos, area.top(), s, area.height()) : QRect(area.left(), pos, area.width(), s);
+      if (c->geometry() != want || s <= 0 || !c->isVisible()) {
+        QString d;
+        QDebug(&d) << c->Record().Name().c_str() << c->geometry() << "wanted" << want << c->isVisible();
+        faults += d.toStdString() + "; ";
+      }
+      pos += s + bw;
+    }
+    for (const TKDXFrame* c : f.Children()) faults += TilingFaults(*c);
+  }
+  return faults;
 }
 
 }  // namespace
@@ -276,6 +308,186 @@ class TstFrameSet : public QObject {
     count(*w.fs.RootFrame(), 1);
     QCOMPARE(frames, kMaxFrameCount);
     QVERIFY(depth <= kMaxFrameDepth);
+  }
+
+  // A document destroyed before its frame sets: each lets go of it (also one blocked by a failed page
+  // change, which still shows its page), is destroyed later without reaching it, and can be linked to
+  // another document.
+  void frameSetOutlivesItsDocument() {
+    ScriptedPrompts prompts;
+    auto book = std::make_unique<Book>();
+    auto v = std::make_unique<Viewer>(book->doc);
+    auto blocked = std::make_unique<Viewer>(book->doc);
+    v->fs.SetSaveOnExit(true);
+    v->fs.SetMainPageNumber(0);
+    QVERIFY(v->fs.HasFrames());
+    blocked->fs.SetMainPageNumber(3);
+    blocked->fs.OnPageChanged = [](QObject*) { throw std::runtime_error("broken handler"); };
+    blocked->fs.SetMainPageNumber(4);
+    QVERIFY(blocked->fs.Blocked);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Unknown error. Better to save and exit. You might have to reboot."}));
+    QVERIFY(blocked->fs.RootFrame());
+    book.reset();
+    for (Viewer* w : {v.get(), blocked.get()}) {
+      QCOMPARE(w->fs.LinkedKDXset(), nullptr);
+      QCOMPARE(w->fs.RootFrame(), nullptr);
+      QCOMPARE(w->fs.MainPageNumber(), -1);
+    }
+    QTest::qWait(20);  // paints and posted events find nothing of the document
+    blocked.reset();
+    Book other;
+    v->fs.SetLinkedKDXset(&other.doc);
+    QCOMPARE(other.doc.FrameSetRegistry().GetControl(0), &v->fs);
+    v->fs.SetMainPageNumber(2);
+    QCOMPARE(Pages(v->fs), (std::vector<int>{2}));
+    v.reset();
+    QVERIFY(other.doc.Views().empty());
+  }
+
+  // A page shown with its layout inside one frame of another layout: that frame keeps its place, size
+  // and split kind, the layout's frames share its area, every other frame keeps its pixels, and all of
+  // them still share the viewer after it is resized by a pixel.
+  void layoutShownInsideAFrame_data() {
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("first row") << "Top";
+    QTest::newRow("rest row") << "Main";
+  }
+  void layoutShownInsideAFrame() {
+    QFETCH(QString, frame);
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetReadOnly(true);
+    v.fs.SetMainPageNumber(0);
+    QTest::qWait(20);
+    TKDXFrame* root = v.fs.RootFrame();
+    TKDXFrame* host = v.fs.FindFrameByName(frame.toStdString());
+    QVERIFY(host);
+    std::vector<std::pair<TKDXFrame*, QRect>> before;
+    for (TKDXFrame* f : {root, root->Children()[0], root->Children()[1]}) before.push_back({f, f->geometry()});
+    const uint8_t kind = host->Record().SplitKind(), mode = host->SplitMode(), sizeKind = host->Record().SizeKind();
+    QVERIFY(v.fs.ShowInFrame(host, book.Page(0), -1, 1));
+    QCOMPARE(v.fs.RootFrame(), root);
+    for (const auto& [f, g] : before) QCOMPARE(f->geometry(), g);
+    QCOMPARE(host->Record().SplitKind(), kind);
+    QCOMPARE(host->SplitMode(), mode);
+    QCOMPARE(host->Record().SizeKind(), sizeKind);
+    QCOMPARE(host->Children().size(), size_t(2));
+    QCOMPARE(TilingFaults(*root), std::string());
+    QCOMPARE(Pages(v.fs), (frame == "Top" ? std::vector<int>{1, 2, 2} : std::vector<int>{1, 1, 2}));
+
+    auto colourIn = [&](const TKDXFrame* f) {
+      QCoreApplication::processEvents();
+      const QImage img = v.fs.grab().toImage();
+      return img.pixelColor(f->mapTo(&v.fs, QPoint(f->width() / 2, f->height() / 2)));
+    };
+    for (int grow : {0, 1}) {
+      if (grow) {
+        v.fs.resize(v.fs.width(), v.fs.height() + 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(root->geometry(), v.fs.contentsRect());
+        QCOMPARE(TilingFaults(*root), std::string());
+      }
+      QCOMPARE(colourIn(host->Children()[0]), Qc(kColours[1]));
+      QCOMPARE(colourIn(host->Children()[1]), Qc(kColours[2]));
+      const TKDXFrame* other = root->Children()[host == root->Children()[0] ? 1 : 0];
+      QCOMPARE(colourIn(other), Qc(kColours[other == root->Children()[0] ? 1 : 2]));
+    }
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // Frames made anew (a page shown, a layout loaded) keep the frame set's margin flag: in the
+  // frames-only display each frame is a named box with a margin, and the clicked frame is marked.
+  void frameMarginSurvivesRebuilds() {
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetShowFramesOnly(true);
+    v.fs.SetFrameMargin(true);
+    v.fs.SetMainPageNumber(0);
+    std::function<int(const TKDXFrame&)> withoutMargin = [&](const TKDXFrame& f) {
+      int n = f.CaptionPanel()->contentsMargins() == QMargins(10, 10, 10, 10) ? 0 : 1;
+      for (const TKDXFrame* c : f.Children()) n += withoutMargin(*c);
+      return n;
+    };
+    QVERIFY(v.fs.HasFrames());
+    QCOMPARE(withoutMargin(*v.fs.RootFrame()), 0);
+    QVERIFY(v.fs.SelectFrameByName("Main"));
+    QCoreApplication::processEvents();
+    const QImage img = v.fs.grab().toImage();
+    auto at = [&](const TKDXFrame* f, QPoint p) { return img.pixel(f->CaptionPanel()->mapTo(&v.fs, p)); };
+    const TKDXFrame* top = v.fs.FindFrameByName("Top");
+    const TKDXFrame* main = v.fs.FindFrameByName("Main");
+    QCOMPARE(at(main, QPoint(4, 4)), v.fs.palette().color(QPalette::Dark).rgb());
+    QCOMPARE(at(top, QPoint(4, 4)), v.fs.palette().color(QPalette::Button).rgb());
+    // The name is written in the middle of the box.
+    const QRect caption = top->CaptionPanel()->rect();
+    int dark = 0;
+    for (int x = caption.center().x() - 30; x < caption.center().x() + 30; ++x)
+      for (int y = caption.center().y() - 8; y < caption.center().y() + 8; ++y)
+        if (qGray(at(top, QPoint(x, y))) < 80) ++dark;
+    QVERIFY(dark > 5);
+
+    TMemoryStream layout;
+    v.fs.SaveFramesToStream(layout, 0);
+    v.fs.LoadFramesFromStream(layout, 0);
+    QVERIFY(v.fs.HasFrames());
+    QCOMPARE(withoutMargin(*v.fs.RootFrame()), 0);
+    v.fs.SetFrameMargin(false);
+    QCOMPARE(withoutMargin(*v.fs.RootFrame()), 3);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // Linking a frame set to another document while it edits a divided page with SaveOnExit: the new
+  // frame's page and the layout are stored into the document the page belongs to; the other document
+  // gains nothing.
+  void relinkingStoresIntoTheOldDocument() {
+    ScriptedPrompts prompts;
+    Book first, second;
+    const int32_t secondMap = second.Page(3)->Record().I32(81);
+    Viewer v(first.doc);
+    v.fs.SetSaveOnExit(true);
+    v.fs.SetMainPageNumber(3);
+    v.fs.RootFrame()->SplitFrame(0, 120);
+    v.fs.SetLinkedKDXset(&second.doc);
+    QCOMPARE(v.fs.MainPageNumber(), -1);
+    QCOMPARE(second.doc.ObjectCount(testoHtml), 5);
+    QCOMPARE(second.doc.ObjectCount(mappaFrame), 1);
+    QCOMPARE(second.Page(3)->Record().I32(81), secondMap);
+    QCOMPARE(first.doc.ObjectCount(testoHtml), 6);
+    QVERIFY(first.Page(3)->Record().I32(81) >= 0);
+    Viewer w(first.doc);
+    w.fs.SetMainPageNumber(3);
+    QCOMPARE(Pages(w.fs), (std::vector<int>{5, 3}));
+    v.fs.SetMainPageNumber(3);
+    QVERIFY(!v.fs.HasFrames());
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // Ending a temporary view that is not shown changes nothing: the frame set stays editable on its page.
+  void endingATemporaryViewNotShown() {
+    ScriptedPrompts prompts;
+    Book book;
+    Viewer v(book.doc);
+    v.fs.SetSaveOnExit(true);
+    v.fs.SetMainPageNumber(0);
+    const TKDXFrame* root = v.fs.RootFrame();
+    v.fs.SetTmpFrameSetMode(false);
+    QVERIFY(!v.fs.IsShowingTmpFrameSet());
+    QVERIFY(!v.fs.ReadOnly());
+    QVERIFY(v.fs.SaveOnExit());
+    QCOMPARE(v.fs.MainPageNumber(), 0);
+    QCOMPARE(v.fs.RootFrame(), root);
+    QCOMPARE(Pages(v.fs), (std::vector<int>{1, 2}));
+    // A view that is shown is ended as before.
+    v.fs.SetTmpFrameSetMode(true);
+    QVERIFY(v.fs.IsShowingTmpFrameSet());
+    QVERIFY(v.fs.ReadOnly());
+    v.fs.SetTmpFrameSetMode(false);
+    QVERIFY(!v.fs.IsShowingTmpFrameSet());
+    QVERIFY(!v.fs.ReadOnly());
+    QCOMPARE(Pages(v.fs), (std::vector<int>{1, 2}));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
   void pageNumbersAndBlocking() {

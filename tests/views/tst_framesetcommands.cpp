@@ -14,6 +14,7 @@
 #include "support/FramePagesBook.h"
 #include "textbox/BoxCells.h"
 #include "textbox/CellBox.h"
+#include "textbox/formats/TKDXParaAttributes.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TKDXpage.h"
 #include "views/frames/FrameSetHooks.h"
@@ -224,6 +225,7 @@ class TstFrameSetCommands : public QObject {
     QVERIFY(box->SelExists);
     QCOMPARE(box->TextAttributes().GetSelText(), std::string("Main text"));
     QCOMPARE(v.fs.TextAttributes(), &box->TextAttributes());
+    QCOMPARE(v.fs.ParaAttributes(), &box->ParaAttributes());
     // Without handlers of its own a box uses its own clipboard.
     QGuiApplication::clipboard()->clear();
     v.fs.CopyToClipboard();
@@ -241,6 +243,7 @@ class TstFrameSetCommands : public QObject {
     v.fs.SetActiveControl(&elsewhere);
     QVERIFY(!v.fs.SelectAll());
     QCOMPARE(v.fs.TextAttributes(), static_cast<TKDXTextAttributes*>(nullptr));
+    QCOMPARE(v.fs.ParaAttributes(), static_cast<TKDXParaAttributes*>(nullptr));
     // The active box is found from a control inside a box.
     auto* inner = new QWidget(box);
     v.fs.SetActiveControl(inner);
@@ -434,7 +437,13 @@ class TstFrameSetCommands : public QObject {
     QVERIFY(!v.fs.ShowInNamedFrame("nowhere", book.doc.GetObject(testoHtml, 3), -1, 0));
     TKDXFrame* main = v.fs.FindFrameByName("MAIN");
     QVERIFY(main);
-    QVERIFY(v.fs.ShowInFrame(main, book.doc.GetObject(testoHtml, 3), -1, 0));
+    auto* mainView = dynamic_cast<PageFrameView*>(v.fs.FrameList()[1]);
+    QVERIFY(mainView);
+    QCOMPARE(OwnerFrame(mainView->Page()), main);
+    QCOMPARE(OwnerFrame(mainView), main);
+    QWidget loose;
+    QCOMPARE(OwnerFrame(&loose), static_cast<TKDXFrame*>(nullptr));
+    QVERIFY(v.fs.ShowInPageFrame(mainView->Page(), book.doc.GetObject(testoHtml, 3), -1, 0));
     QVERIFY(v.fs.IsShowingTmpFrameSet());
     QVERIFY(v.fs.ReadOnly());
     QCOMPARE(TextOf(*v.Box(0)), std::string("See there now"));
@@ -658,6 +667,7 @@ class TstFrameSetCommands : public QObject {
     cell->setFocus();
     cell->SelectRange({0, 3}, {0, 8});
     v.fs.SetActiveControl(cell);
+    const QPointer<TKDXbox> oldCell(cell);
 
     TPosList list;
     v.fs.SavePositions(list);
@@ -682,7 +692,8 @@ class TstFrameSetCommands : public QObject {
     } else {
       TKDXbox* outerCell = CellIn(box, 1, 0, 1);
       TKDXbox* now = CellIn(outerCell, 1, 1, 0);
-      QVERIFY(now && now != cell);
+      QVERIFY(now);
+      QVERIFY(!oldCell);  // a new cell: the old one went with the page (its address may be reused)
       QCOMPARE(v.fs.ActiveControl(), static_cast<QWidget*>(now));
       QCOMPARE(PosText(now->GetSelStart(), now->GetSelEnd()), std::string("0:3-0:8"));
       QCOMPARE(PosText(outerCell->GetSelStart(), outerCell->GetSelEnd()), std::string("1:0-1:0"));

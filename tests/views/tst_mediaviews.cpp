@@ -14,6 +14,7 @@
 #include "support/DocumentObjects.h"
 #include "support/FramePagesBook.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/media/MediaSizes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/media/TMyMediaPlayer.h"
@@ -486,6 +487,41 @@ class TestMediaViews : public QObject {
     TMyyFloating* nested = floatingOf(*f->Inner());
     QVERIFY(nested && nested->Refused());
     QVERIFY(nested->Inner()->FrameList().empty());
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // The page lists the frame set of its independent frame; a frame is found by name inside it, the
+  // frame set's own frame by the object's name, and can show another page there.
+  void framesInsideAnIndependentFrameAreFoundByName() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    TKDXoggetto* f = kdxtest::AddObject(doc, inputStat);
+    f->SetStatus(18);
+    f->SetName("Side");
+    f->Record().SetI32(floatrec::Page, 1);
+    f->Record().SetI16(floatrec::Width, 300);
+    f->Record().SetI16(floatrec::Height, 120);
+    f->Record().SetU8(floatrec::Percent, 0);
+    kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText("<Z S0 >Outer " + Marker(f) + '\0');
+    kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Inside") + '\0');
+    kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Target") + '\0');
+    TInsiemeCornici fs;
+    fs.resize(640, 480);
+    fs.SetReadOnly(true);
+    fs.SetLinkedKDXset(&doc);
+    fs.show();
+    fs.SetMainPageNumber(0);
+    auto* box = dynamic_cast<TKDXbox*>(fs.FrameList().at(0)->MainBox());
+    box->PlaceInlineControls();
+    auto* view = box->findChild<TMyyFloating*>();
+    QVERIFY(view);
+    QCOMPARE(box->Page()->FloatingFrames(), (std::vector<QWidget*>{view->Inner()}));
+    QCOMPARE(fs.FindFrameByName("SIDE"), view->Inner()->RootFrame());
+    QVERIFY(!fs.FindFrameByName("Elsewhere"));
+    QVERIFY(fs.ShowInNamedFrame("side", doc.GetObject(testoHtml, 2), -1, 0));
+    QCOMPARE(kdxtest::TextOf(*dynamic_cast<TKDXbox*>(view->Inner()->FrameList().at(0)->MainBox())), std::string("Target"));
+    fs.SetMainPageNumber(1);
+    QVERIFY(!fs.FindFrameByName("side"));
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 

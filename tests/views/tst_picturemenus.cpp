@@ -196,6 +196,28 @@ class TstPictureMenus : public QObject {
   }
 
   // "Follow link" follows the picture's link (page 1) or the area's (page 2), and is off without one.
+  // A single left click on an area follows its link (not the picture's) in reading mode only; while
+  // editing it selects the area.
+  void singleClickOnAnArea_data() {
+    QTest::addColumn<bool>("reading");
+    QTest::addColumn<int>("page");
+    QTest::newRow("reading") << true << 2;
+    QTest::newRow("editing") << false << 0;
+  }
+  void singleClickOnAnArea() {
+    QFETCH(bool, reading);
+    QFETCH(int, page);
+    ScriptedPrompts prompts;
+    Book b(reading ? PictureMenuSet::Reading : PictureMenuSet::Editing);
+    QCOMPARE(b.fs->ReadOnly(), reading);
+    TMyyZona* area = b.View()->Areas().front();
+    QVERIFY(area->isVisible());
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, QPoint(area->width() / 2, area->height() / 2));
+    QCoreApplication::processEvents();
+    QCOMPARE(b.fs->MainPageNumber(), page);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
   void followLinkFromTheMenus() {
     ScriptedPrompts prompts;
     Book b;

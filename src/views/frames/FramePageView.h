@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace vellum {
 
@@ -41,6 +42,8 @@ class FramePageView : public QWidget {
   virtual QWidget* MainBox() const = 0;
   // The edit copy shown; its local objects are the page's links.
   virtual TKDXtesto* EditCopy() const = 0;
+  // The first frame of that name in the frame sets placed on the page; nullptr when none.
+  virtual QWidget* FindFramePanel(const std::string& /*name*/) const { return nullptr; }
 };
 
 using FramePageViewFactory = std::function<FramePageView*(TKDXFrame& owner, TKDXCustomFrameSet* frameSet)>;

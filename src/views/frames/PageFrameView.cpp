@@ -129,6 +129,8 @@ QWidget* PageFrameView::MainBox() const { return page_->Box(); }
 
 TKDXtesto* PageFrameView::EditCopy() const { return page_->EditCopy(); }
 
+QWidget* PageFrameView::FindFramePanel(const std::string& name) const { return page_->FindFramePanel(name); }
+
 void PageFrameView::resizeEvent(QResizeEvent*) { page_->setGeometry(rect()); }
 
 }  // namespace vellum

@@ -31,6 +31,7 @@ class PageFrameView : public FramePageView {
   bool GoToAnchor(int32_t anchor) override;
   QWidget* MainBox() const override;
   TKDXtesto* EditCopy() const override;
+  QWidget* FindFramePanel(const std::string& name) const override;
 
   TKDXpage* Page() const { return page_; }
 

@@ -57,6 +57,18 @@ void TKDXCustomFrameSet::resizeEvent(QResizeEvent* e) {
 
 void TKDXCustomFrameSet::SetLinkedKDXset(TKDXset* doc) {
   if (!doc) lastFocused_ = nullptr;
+  if (doc_ && doc != doc_) {
+    // The page shown is left while its document is still the linked one: its pages and frame layout are
+    // stored there (with SaveOnExit), never into the next document.
+    SetMainPageNumber(-1);
+    if (root_) {  // a blocked frame set changes no page: its tree is dropped unstored
+      DetachAllPages();
+      RemoveTree();
+      shownNested_ = false;
+      frameMap_ = nullptr;
+      mainPage_ = -1;
+    }
+  }
   if (doc_) {
     if (registration_ >= 0) doc_->FrameSetRegistry().PutControl(nullptr, registration_);
     doc_->UnregisterView(this);
@@ -69,6 +81,25 @@ void TKDXCustomFrameSet::SetLinkedKDXset(TKDXset* doc) {
     registration_ = doc_->FrameSetRegistry().Register(this);
     doc_->RegisterView(this);
   }
+}
+
+void TKDXCustomFrameSet::DocumentGone() {
+  nextLinkTimer_.stop();
+  // Nothing is stored into a document that is going; the pages are dropped while it is still there.
+  if (root_) DetachAllPages();
+  RemoveTree();
+  pageViews_ = std::make_unique<TKDXundoIndiciList>();
+  doc_ = nullptr;
+  registration_ = -1;
+  frameMap_ = nullptr;
+  shownNested_ = false;
+  mainPage_ = -1;
+  active_ = nullptr;
+  lastFocused_ = nullptr;
+  history_.clear();
+  nextLink_ = -1;
+  ClickedLink = nullptr;
+  update();
 }
 
 UndoDocument* TKDXCustomFrameSet::UndoLinkedDocument() const { return doc_; }
@@ -342,7 +373,8 @@ void TKDXCustomFrameSet::SetIsShowingTmpFrameSet(bool on) {
 void TKDXCustomFrameSet::SetTmpFrameSetMode(bool on) {
   tmpMode_ = on;
   if (!on) {
-    SetIsShowingTmpFrameSet(false);
+    // Only a temporary view is ended; a frame set not showing one stays as it is.
+    if (tmpShowing_) SetIsShowingTmpFrameSet(false);
   } else if (tmpShowing_) {
     ShowInfo("Error: this property must be set true with IsShowingTmpFrameSet false");
   } else {

@@ -26,6 +26,7 @@ class TKDXbox;
 class TKDXoggetto;
 class TKDXpage;
 class TKDXset;
+class TKDXParaAttributes;
 class TKDXTextAttributes;
 class TPageSetupDialog;
 
@@ -71,6 +72,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   int MainPageNumber() const override { return mainPage_; }
   void SetMainPageNumber(int page) override;
   void ClosePage() override;
+  // The linked document is being destroyed: the tree goes and the frame set is left unlinked.
+  void DocumentGone() override;
   bool ShowPage(int page);
   int ShowCoverPage();
   int ShowSummaryPage();
@@ -176,7 +179,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // anchor; 1: the page with its frame layout; a non-page object through a placeholder page linking to
   // it). False without a frame or when the frame is gone after the view was rebuilt.
   bool ShowInFrame(TKDXFrame* frame, TKDXoggetto* object, int32_t anchor, uint8_t mode);
-  bool ShowInPageFrame(FramePageView* view, TKDXoggetto* object, int32_t anchor, uint8_t mode);
+  // The same in the frame holding the page view.
+  bool ShowInPageFrame(QWidget* pageView, TKDXoggetto* object, int32_t anchor, uint8_t mode);
   bool ShowInNamedFrame(const std::string& name, TKDXoggetto* object, int32_t anchor, uint8_t mode);
   // In frames-only display the frame found is marked clicked.
   bool SelectFrameByName(const std::string& name);
@@ -198,7 +202,10 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void PasteFromClipboard();
   bool SelectAll();
   bool Deselect();
+  // The active text box's character / paragraph commands; nullptr for another control or while the
+  // tree is being rebuilt.
   TKDXTextAttributes* TextAttributes() const;
+  TKDXParaAttributes* ParaAttributes() const;
   void CaretToTop();
   bool FindFirst(const std::string& text);
   bool FindFirstInMainPage(const std::string& text);
@@ -261,6 +268,10 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void DropFiles(const QStringList& files, QWidget* box) override { DoDropFile(files, box); }
   void RulerPosChanged(QObject* object) override { DoRulerPosChanged(object); }
   bool LinksEnabled() const override { return isEnabled(); }
+  QWidget* FrameNamed(const std::string& name) const override;
+  // Set by the independent frame holding the frame set: the name its root frame takes before a search
+  // by name, so that the frame is found by its object's name.
+  std::function<std::string()> RootNameFromOwner;
   // The link a box's link menu was last opened on (valid while the page that holds it is shown).
   TKDXoggetto* ClickedLink = nullptr;
 
@@ -272,6 +283,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
 
  protected:
   std::vector<TKDXFrame*> TreeBelow() const override;
+  void BeforeSearchByName() const override;
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   // Page Up/Down, arrows: scroll the page view of the last focused box.

@@ -7,6 +7,7 @@
 
 #include "document/TKDXset.h"
 #include "textbox/controls/InlineObjectView.h"
+#include "textbox/formats/TKDXParaAttributes.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
@@ -264,6 +265,12 @@ TKDXTextAttributes* TKDXCustomFrameSet::TextAttributes() const {
   if (switching_) return nullptr;
   auto* box = dynamic_cast<TKDXbox*>(active_.data());
   return box ? &box->TextAttributes() : nullptr;
+}
+
+TKDXParaAttributes* TKDXCustomFrameSet::ParaAttributes() const {
+  if (switching_) return nullptr;
+  auto* box = dynamic_cast<TKDXbox*>(active_.data());
+  return box ? &box->ParaAttributes() : nullptr;
 }
 
 void TKDXCustomFrameSet::CaretToTop() {

@@ -70,6 +70,12 @@ bool TKDXCustomFrameSet::PageOnOuterChain(int page) const {
 
 // ---- frames by name
 
+void TKDXCustomFrameSet::BeforeSearchByName() const {
+  if (root_ && RootNameFromOwner) root_->Record().SetName(RootNameFromOwner());
+}
+
+QWidget* TKDXCustomFrameSet::FrameNamed(const std::string& name) const { return FindFrameByName(name); }
+
 bool TKDXCustomFrameSet::SelectFrameByName(const std::string& name) {
   TKDXFrame* f = FindFrameByName(name);
   if (!f) return false;
@@ -82,10 +88,9 @@ bool TKDXCustomFrameSet::ShowInNamedFrame(const std::string& name, TKDXoggetto* 
   return f && ShowInFrame(f, object, anchor, mode);
 }
 
-bool TKDXCustomFrameSet::ShowInPageFrame(FramePageView* view, TKDXoggetto* object, int32_t anchor, uint8_t mode) {
-  for (QWidget* w = view; w; w = w->parentWidget())
-    if (auto* f = dynamic_cast<TKDXFrame*>(w)) return ShowInFrame(f, object, anchor, mode);
-  return false;
+bool TKDXCustomFrameSet::ShowInPageFrame(QWidget* view, TKDXoggetto* object, int32_t anchor, uint8_t mode) {
+  TKDXFrame* f = OwnerFrame(view);
+  return f && ShowInFrame(f, object, anchor, mode);
 }
 
 bool TKDXCustomFrameSet::ShowInFrame(TKDXFrame* frame, TKDXoggetto* object, int32_t anchor, uint8_t mode) {

@@ -3,14 +3,17 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTimer>
 #include <algorithm>
 
 #include "common/HexText.h"
 #include "common/Messages.h"
+#include "common/system/ProgramProfile.h"
 #include "document/FrameSetHtml.h"
 #include "document/TKDXset.h"
 #include "platform/KdxMessages.h"
 #include "text/TKDXparag.h"
+#include "textbox/TKDXcursor.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/FrameSizes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -28,6 +31,8 @@ TKDXFrame::TKDXFrame(QWidget* parent, TKDXCustomFrameSet* frameSet)
     : TKDXFramePanel(parent), identity_(NextIdentity()), frameSet_(frameSet) {
   record_.SetOwnId(identity_);
   record_.SetName("Frame" + IntToHexDigits(static_cast<uint32_t>(identity_), 6));
+  // The reading program shows its frames without a border around the page.
+  if (CurrentProgramProfile() == ProgramProfile::Reading) record_.SetBorder(false);
   caption_ = new TNoBgPaintPanel(this);
   caption_->SetAlign(TAlign::alClient);
   caption_->OnResize = [this](QWidget*) {
@@ -196,17 +201,17 @@ bool TKDXFrame::ReadRecords(FrameRecordReader& reader, int depth) {
   TFrameRecord read = record_;
   if (!reader.ReadOver(read)) return false;
   if (parentFrame_ && read.ParentId() == -1) {
-    // A layout shown inside a frame of another layout: the frame keeps its place and look.
-    record_.SetSplitKind(read.SplitKind());
+    // A layout shown inside a frame of another layout: the frame keeps its place, size and look among
+    // its siblings (its split kind, split mode, alignment and size rule); it takes the layout's
+    // identity, so that the layout's children find it, and the layout's bars.
     record_.SetOwnId(read.OwnId());
     record_.SetDivided(read.Divided());
-    record_.SetSizeKind(read.SizeKind());
     record_.SetPage(read.Page());
     record_.SetBarWidth(read.BarWidth());
   } else {
     record_ = read;
+    AlignFromSplitKind();
   }
-  AlignFromSplitKind();
   scrollMode_ = record_.Scroll() ? 3 : 0;
   ApplySettings();
   if (!parentFrame_) {
@@ -405,8 +410,20 @@ void TKDXFrame::TakePageView(TKDXFrame& from) {
   }
 }
 
+namespace {
+// The focused control of the window holding the widget.
+QWidget* WindowFocus(const QWidget* w) {
+  QWidget* window = w ? w->window() : nullptr;
+  return window ? window->focusWidget() : nullptr;
+}
+bool CanTakeFocus(const QWidget* w) { return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; }
+}  // namespace
+
 void TKDXFrame::SplitFrame(int direction, int size) {
   constructing_ = true;
+  // The control that had the focus has it again afterwards (the page moving into the new rest frame
+  // loses it on the way).
+  QPointer<QWidget> remembered = WindowFocus(this);
   auto make = [&](bool first) {
     auto* f = new TKDXFrame(caption_, frameSet_);
     PlaceChild(f, 0, size, 0);
@@ -423,6 +440,8 @@ void TKDXFrame::SplitFrame(int direction, int size) {
     return f;
   };
   if (!IsDivided()) {
+    if (!framesOnly_ && page_)
+      if (QWidget* box = page_->MainBox(); CanTakeFocus(box)) box->setFocus();
     if (SplitMode() == smBothBars) {
       SetSplitMode(direction == 0 ? smTopBar : smLeftBar);
       record_.SetSplitKind(direction == 0 ? skColFirst : skRowFirst);
@@ -451,7 +470,12 @@ void TKDXFrame::SplitFrame(int direction, int size) {
     ArrangeChildren();
     for (TKDXFrame* c : children_) c->ComputeSizePercent();
   }
-  if (framesOnly_ && frameSet_) frameSet_->ClickFrame(this);
+  if (framesOnly_) {
+    if (frameSet_) frameSet_->ClickFrame(this);
+  } else {
+    if (CanTakeFocus(remembered)) remembered->setFocus();
+    if (frameSet_) frameSet_->FocusActiveControl();
+  }
   constructing_ = false;
 }
 
@@ -460,9 +484,10 @@ void TKDXFrame::TopSplitDone() {
   if (dragged > 4 * barWidth_) SplitFrame(0, dragged);
   hiddenTop_->resize(hiddenTop_->width(), 0);
   if (frameSet_) {
-    frameSet_->Modified = true;
+    if (CurrentProgramProfile() != ProgramProfile::Reading) frameSet_->Modified = true;
     frameSet_->FireFrameSetChanged(this);
   }
+  ResumeBlinkTimer();
 }
 
 void TKDXFrame::LeftSplitDone() {
@@ -470,18 +495,30 @@ void TKDXFrame::LeftSplitDone() {
   if (dragged > 4 * barWidth_) SplitFrame(1, dragged);
   hiddenLeft_->resize(0, hiddenLeft_->height());
   if (frameSet_) {
-    frameSet_->Modified = true;
+    if (CurrentProgramProfile() != ProgramProfile::Reading) frameSet_->Modified = true;
     frameSet_->FireFrameSetChanged(this);
   }
+  ResumeBlinkTimer();
 }
 
-void TKDXFrame::SplitStart() {}
+void TKDXFrame::SplitStart() {
+  // The caret would draw over the drag line: it stops blinking while a bar is dragged.
+  QTimer* blink = TKDXcursor::SharedBlinkTimer();
+  blinkWasOn_ = blink && blink->isActive();
+  if (blink) blink->stop();
+}
+
+void TKDXFrame::ResumeBlinkTimer() {
+  QTimer* blink = TKDXcursor::SharedBlinkTimer();
+  if (blink && blinkWasOn_ && frameSet_ && !frameSet_->ReadOnly()) blink->start();
+  blinkWasOn_ = false;
+}
 
 void TKDXFrame::SplitterMoved(TWOvSplit* splitter) {
   auto* t = dynamic_cast<TKDXFrame*>(splitter ? splitter->TargetControl() : nullptr);
   if (!t) return;
   if (t->width() >= barWidth_ && t->height() >= barWidth_) {
-    if (frameSet_) frameSet_->Modified = true;
+    if (frameSet_ && CurrentProgramProfile() != ProgramProfile::Reading) frameSet_->Modified = true;
     if (children_.empty()) return;
     const bool byWidth = children_.front()->SplitMode() == smTopBar;
     auto extent = [&](TKDXFrame* f) { return byWidth ? f->width() : f->height(); };
@@ -498,6 +535,7 @@ void TKDXFrame::SplitterMoved(TWOvSplit* splitter) {
       }
     }
     for (TKDXFrame* c : children_) c->ComputeSizePercent();
+    ResumeBlinkTimer();
     if (frameSet_) frameSet_->FireFrameSetChanged(this);
   } else {
     if (!readOnly_ || framesOnly_) PostKdxMessage(this, MSG_KDX_REMOVEFRAME, 0, 0, t);
@@ -530,8 +568,15 @@ void TKDXFrame::RemoveChildFrame(TKDXFrame* child) {
     return;
   }
   constructing_ = true;
-  if (frameSet_ && frameSet_->ActiveControl() && child->isAncestorOf(frameSet_->ActiveControl()))
-    frameSet_->SetActiveControl(nullptr);
+  QPointer<QWidget> remembered = WindowFocus(this);
+  if (!framesOnly_) {
+    if (child->page_)
+      if (QWidget* box = child->page_->MainBox(); CanTakeFocus(box)) box->setFocus();
+    // Nothing inside the child keeps the commands or the focus once it is gone.
+    if (frameSet_ && frameSet_->ActiveControl() && child->isAncestorOf(frameSet_->ActiveControl()))
+      frameSet_->SetActiveControl(nullptr);
+    if (remembered && child->isAncestorOf(remembered)) remembered = nullptr;
+  }
   if (children_.size() == 2) {
     TKDXFrame* other = children_[0] == child ? children_[1] : children_[0];
     if (other->IsDivided()) {
@@ -549,7 +594,10 @@ void TKDXFrame::RemoveChildFrame(TKDXFrame* child) {
       SetSplitMode(smBothBars);
       TKDXset* doc = frameSet_ ? frameSet_->LinkedKDXset() : nullptr;
       TKDXoggetto* main = doc && frameSet_ ? doc->GetObject(testoHtml, frameSet_->MainPageNumber()) : nullptr;
-      if (!page_ || page_->PageObject() != main) ShowPageObject(main);
+      if (!page_ || page_->PageObject() != main) {
+        ShowPageObject(main);
+        remembered = nullptr;
+      }
     }
     ApplySettings();
   } else {
@@ -569,7 +617,16 @@ void TKDXFrame::RemoveChildFrame(TKDXFrame* child) {
     ArrangeChildren();
     for (TKDXFrame* c : children_) c->ComputeSizePercent();
   }
-  if (framesOnly_ && frameSet_) frameSet_->ClickFrame(this);
+  if (framesOnly_) {
+    if (frameSet_) frameSet_->ClickFrame(this);
+  } else if (!remembered) {
+    if (frameSet_) {
+      frameSet_->SetActiveControl(nullptr);
+      frameSet_->FocusActiveControl();
+    }
+  } else if (CanTakeFocus(remembered) && !remembered->hasFocus()) {
+    remembered->setFocus();
+  }
   constructing_ = false;
 }
 
@@ -584,6 +641,14 @@ bool TKDXFrame::event(QEvent* e) {
     return true;
   }
   return TKDXFramePanel::event(e);
+}
+
+TKDXFrame* OwnerFrame(const QWidget* pageView) {
+  for (QWidget* w = pageView ? pageView->parentWidget() : nullptr; w; w = w->parentWidget()) {
+    if (auto* frame = dynamic_cast<TKDXFrame*>(w)) return frame;
+    if (dynamic_cast<TKDXCustomFrameSet*>(w)) break;
+  }
+  return nullptr;
 }
 
 }  // namespace vellum

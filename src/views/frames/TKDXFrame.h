@@ -78,6 +78,8 @@ class TKDXFrame : public TKDXFramePanel {
   void PlaceChild(TKDXFrame* child, int left, int size, int top);
   void NewSplitter(TKDXFrame* child);
   void SplitterMoved(TWOvSplit* splitter);
+  // After a drag of a bar: the caret blinks again when it did before the drag and the frame set edits.
+  void ResumeBlinkTimer();
 
  protected:
   std::vector<TKDXFrame*> TreeBelow() const override { return children_; }
@@ -104,6 +106,11 @@ class TKDXFrame : public TKDXFramePanel {
   QPointer<TKDXSplit> neighbourSplitter_;
   int scrollMode_ = 3;
   bool constructing_ = false;
+  bool blinkWasOn_ = false;  // the caret blinked when the drag began
 };
+
+// The frame holding a page view (the editing page view or the frame's view around it); nullptr for a
+// page view that no frame holds.
+TKDXFrame* OwnerFrame(const QWidget* pageView);
 
 }  // namespace vellum

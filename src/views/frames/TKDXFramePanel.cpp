@@ -115,7 +115,8 @@ void TKDXFramePanel::CopySettings(const TKDXFramePanel& source) {
   readOnly_ = source.readOnly_;
   animated_ = source.animated_;
   framesOnly_ = source.framesOnly_;
-  margin_ = source.margin_;
+  // Through the setter: a frame puts the margin on its caption panel too.
+  SetFrameMargin(source.margin_);
   lineStep_ = source.lineStep_;
   topBar_->SetLineStep(lineStep_);
   leftBar_->SetLineStep(lineStep_);
@@ -127,10 +128,14 @@ void TKDXFramePanel::CopySettings(const TKDXFramePanel& source) {
 }
 
 TKDXFrame* TKDXFramePanel::FindFrameByName(const std::string& name) const {
+  BeforeSearchByName();
   const std::string want = Lower(name);
   for (TKDXFrame* f : TreeBelow()) {
     if (Lower(f->Record().Name()) == want) return f;
     if (TKDXFrame* inner = f->FindFrameByName(name)) return inner;
+    // An undivided frame: the frame sets placed on its page.
+    if (!f->IsDivided() && f->PageView())
+      if (auto* inner = dynamic_cast<TKDXFrame*>(f->PageView()->FindFramePanel(name))) return inner;
   }
   return nullptr;
 }

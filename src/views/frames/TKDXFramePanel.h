@@ -62,6 +62,8 @@ class TKDXFramePanel : public TAlignPanel {
  protected:
   // The frames directly below: the children of a frame, the root of a frame set.
   virtual std::vector<TKDXFrame*> TreeBelow() const { return children_; }
+  // Runs before a search by name starts here (a frame set inside an independent frame names its root).
+  virtual void BeforeSearchByName() const {}
   virtual void TopSplitDone() {}
   virtual void LeftSplitDone() {}
   virtual void SplitStart() {}

@@ -25,9 +25,12 @@ TMyyFloating::TMyyFloating(QWidget* parent) : TMyyVisual(parent) {
   inner_->SetReadOnly(true);
   inner_->SetSaveOnExit(false);
   inner_->setGeometry(rect());
+  // Found by the name of its object.
+  inner_->RootNameFromOwner = [this] { return model_ ? model_->GetName() : std::string(); };
 }
 
 TMyyFloating::~TMyyFloating() {
+  if (page_) page_->RemoveFloatingFrame(inner_);
   // The inner frame set leaves its pages before the view goes.
   delete inner_;
   inner_ = nullptr;
@@ -72,6 +75,13 @@ void TMyyFloating::ObjectChanged() {
   PopupMenu = menu;
   MenuPopsUpByItself = TKDXCustomFrameSet::PopupShowsItself(TKindPopup::Floating);
   ApplySettings();
+  // The page lists the frame sets placed on it (frames are found by name inside them).
+  TKDXbox* box = ParentBox();
+  if (TKDXpage* page = box ? box->Page() : nullptr; page != page_) {
+    if (page_) page_->RemoveFloatingFrame(inner_);
+    page_ = page;
+    if (page_) page_->AddFloatingFrame(inner_);
+  }
   if (inner_->LinkedKDXset() != outer->LinkedKDXset()) inner_->SetLinkedKDXset(outer->LinkedKDXset());
   QPointer<TKDXCustomFrameSet> to(outer);
   inner_->OnDoLink = [to](QObject*, QObject* source, TKDXoggetto* link) {

@@ -8,6 +8,7 @@
 namespace vellum {
 
 class TKDXCustomFrameSet;
+class TKDXpage;
 
 class TMyyFloating : public TMyyVisual {
   Q_OBJECT
@@ -38,6 +39,7 @@ class TMyyFloating : public TMyyVisual {
   void ApplySettings();
 
   TKDXCustomFrameSet* inner_ = nullptr;
+  QPointer<TKDXpage> page_;  // the page listing the inner frame set
   bool refused_ = false;
 };
 

@@ -177,7 +177,10 @@ void TMyyZona::mouseReleaseEvent(QMouseEvent* e) {
   }
   const bool wasPressed = pressed_;
   pressed_ = false;
-  if (e->button() == Qt::LeftButton && (wasPressed || moved)) Click();
+  if (e->button() == Qt::LeftButton) {
+    if (wasPressed || moved) Click();
+    else TDragCustomControl::mouseReleaseEvent(e);  // a press the base took (reading mode) clicks there
+  }
   if (!moved && IsSelected() && picture_) {
     if (FrameSetLink* fs = picture_->GetFrameSet()) fs->SetActiveControl(this);
   } else if (moved && !hasFocus()) {
