@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <cstdlib>
+#include <filesystem>
 
 #include "authoring/TMainForm.h"
 #include "authoring/install/AuthoringRegistration.h"
@@ -47,7 +48,9 @@ StartRequest ParseCommandLine(const std::vector<std::string>& args) {
   if (r.isDeinstSwitch) return r;  // no window: no document either
 
   const bool slash = !first.empty() && first[0] == '/';
-  const bool path = slash && first.find('/', 1) != std::string::npos;
+  // An absolute path is no switch: "/tmp/print" names a folder, "/book.kdx" a file (no switch word
+  // holds a "." or a second "/").
+  const bool path = slash && first.find_first_of("/.", 1) != std::string::npos;
   if (!slash || path) {
     r.document = JoinArguments(args, 0);
     return r;
@@ -73,6 +76,12 @@ StartRequest ParseCommandLine(const std::vector<std::string>& args) {
     r.document = second;  // an unknown switch
   }
   return r;
+}
+
+void MakeDocumentAbsolute(StartRequest& request, const std::string& currentFolder) {
+  const std::string& d = request.document;
+  if (d.empty() || d[0] == '/' || currentFolder.empty()) return;
+  request.document = currentFolder + (currentFolder.back() == '/' ? "" : "/") + d;
 }
 
 ExitAction& CurrentExitAction() {
@@ -114,7 +123,10 @@ int RunAuthoring(int argc, char** argv) {
   RegisterTextBoxLayer();
   RegisterConvertLayer();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const StartRequest request = ParseCommandLine(args);
+  StartRequest request = ParseCommandLine(args);
+  // A name given relative to where the program was started means nothing once it is remembered.
+  std::error_code ec;
+  MakeDocumentAbsolute(request, std::filesystem::current_path(ec).string());
   if (!AuthoringStartup(request)) return 1;
   if (request.isDeinstSwitch) {
     RunExitAction();

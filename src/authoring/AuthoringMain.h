@@ -39,6 +39,8 @@ std::string JoinArguments(const std::vector<std::string>& args, size_t k);
 // with "/" and is no switch word counts as an unknown switch (the document is argument 2) unless it
 // holds a further "/": then it is an absolute path and names the document like any other file.
 StartRequest ParseCommandLine(const std::vector<std::string>& args);
+// A relative document name made absolute against the folder the program was started in.
+void MakeDocumentAbsolute(StartRequest& request, const std::string& currentFolder);
 
 // The program run after the main loop; set only by the removal of the registration.
 struct ExitAction {

@@ -2,6 +2,8 @@
 // services the commands use, and the dispatch of menu items to command bodies.
 #include "authoring/TMainForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -251,8 +253,10 @@ void TMainForm::ReadProgramOptions() {
   if (ReadOption("PromemSave") != "1") {
     timerSave_.stop();
   } else {
+    // Bounded to a day: minutes * 60000 must fit the timer's int.
     int minutes = QString::fromStdString(ReadOption("TimeSave")).toInt(&ok);
     if (!ok || minutes <= 0) minutes = 5;
+    minutes = std::min(minutes, 1440);
     timerSave_.setInterval(minutes * 60000);
     timerSave_.start();
   }

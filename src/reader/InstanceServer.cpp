@@ -53,8 +53,11 @@ bool IsShowableLink(const std::string& link) {
   const std::string rest = link.substr(prefix.size());
   const std::string file = rest.substr(0, rest.find('|'));
   if (file.empty()) return true;
+  // A NUL or another control character would make the name that is checked differ from the one opened.
+  if (std::any_of(link.begin(), link.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; })) return false;
   const std::string lower = Lower(file);
-  if (lower.find(':') != std::string::npos) return false;  // "run:", "prog:", "http:" and the like
+  // "run:", "prog:", "http:" and the like; an absolute path may hold ":" in its names.
+  if (lower[0] != '/' && lower.find(':') != std::string::npos) return false;
   return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".kdx") == 0;
 }
 
@@ -106,10 +109,12 @@ void InstanceServer::Read(QLocalSocket* s) {
     return;
   }
   const QByteArray line = s->readLine(kMaxMacroBytes);
-  s->write("OK\n");
-  s->disconnectFromServer();
+  // The sender hears "OK" only for a link that is shown; for any other it shows the document itself.
   const auto link = ParseShowMacro(line.toStdString());
-  if (link && IsShowableLink(*link)) Q_EMIT ShowLink(QString::fromStdString(*link));
+  const bool shown = link && IsShowableLink(*link);
+  s->write(shown ? "OK\n" : "NO\n");
+  s->disconnectFromServer();
+  if (shown) Q_EMIT ShowLink(QString::fromStdString(*link));
 }
 
 bool SendToRunningInstance(const std::string& macro, const QString& socketPath, int timeoutMs) {

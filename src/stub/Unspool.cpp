@@ -161,23 +161,7 @@ TUnspool::TUnspool(const ArchiveSource& source, int64_t archiveOffset, StubQuest
                    StubLauncher& launcher)
     : source_(source), archiveOffset_(archiveOffset), questions_(questions), launcher_(launcher) {}
 
-TUnspool::~TUnspool() {
-  if (!privateFolder_.empty()) {
-    std::error_code ec;
-    fs::remove_all(privateFolder_, ec);
-  }
-}
-
-bool TUnspool::MakePrivateFolder() {
-  if (!privateFolder_.empty()) return true;
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/unspool-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (!::mkdtemp(buf.data())) return false;
-  privateFolder_ = buf.data();
-  return true;
-}
+TUnspool::~TUnspool() = default;
 
 bool TUnspool::AnyMarked() const { return std::find(marked_.begin(), marked_.end(), true) != marked_.end(); }
 
@@ -245,18 +229,22 @@ void TUnspool::ListPass() {
     if (ReadEntry(pos, e) != Walk::Entry) break;
     names_.push_back(e.shownName);
     marked_.push_back(true);
-    // The licence text is read from a private temporary folder; only its first entry counts.
+    // Only the first licence entry counts, and only as much of it as is shown is ever read.
     const std::string bare = FileNamePart(e.name);
     if (licenceRead_ || e.encrypted || LowerAscii(bare).rfind("!!licen", 0) != 0 ||
         bare.find('\0') != std::string::npos)
       continue;
-    if (!MakePrivateFolder()) {
-      questions_.Message("Error Changing Dir", "temporary folder");
+    if (e.header.method != 0 && e.header.method != 8) {
+      questions_.Message("Error", "Unsupported compression method");
       break;
     }
-    const std::string target = privateFolder_ + "/" + bare;
-    if (ExtractEntry(e.header, e.dataStart, target, false) == EntryResult::Unsupported) break;
-    ReadLicenceCommand(target);
+    std::string bytes;
+    InflateEntry(e.header, e.dataStart, false, [&](const uint8_t* data, size_t n) {
+      const size_t take = std::min(n, kLicenceReadLimit - bytes.size());
+      bytes.append(reinterpret_cast<const char*>(data), take);
+      return bytes.size() < kLicenceReadLimit;
+    });
+    ReadLicenceCommand(bytes);
     licenceRead_ = true;
   }
   if (names_.empty()) questions_.Message("Error", "Can't read archive header");
@@ -324,7 +312,9 @@ bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
     return true;
   }
   // A marker from the archive would let the uninstaller delete a folder that held the user's files.
-  if (std::find(parts.begin(), parts.end(), kInstallMarker) != parts.end()) {
+  // Compared without regard to case: on a case-folding file system ".VELLUM-INSTALL" is the marker.
+  const std::string marker = LowerAscii(kInstallMarker);
+  if (std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return LowerAscii(p) == marker; })) {
     report_.reserved.push_back(e.shownName);
     marked_[index] = false;
     return true;
@@ -404,28 +394,15 @@ bool TUnspool::EnsureTargetFolder(const std::string& base, const std::vector<std
   return true;
 }
 
-TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target,
-                                             bool encrypted) {
-  if (h.method != 0 && h.method != 8) {
-    questions_.Message("Error", "Unsupported compression method");
-    return EntryResult::Unsupported;
-  }
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    questions_.Message("Couldn't open...", target);
-    return EntryResult::NotWritten;
-  }
-  questions_.Status("Extracting: " + target);
-
+TUnspool::Inflated TUnspool::InflateEntry(const LocalHeader& h, int64_t dataStart, bool encrypted,
+                                          const std::function<bool(const uint8_t*, size_t)>& sink) {
+  Inflated out;
   const int64_t skip = encrypted ? 12 : 0;
   int64_t readPos = dataStart + skip;
   uint64_t remaining = h.compressedSize > skip ? h.compressedSize - static_cast<uint64_t>(skip) : 0;
-  // Output beyond the size the header declares is not written: the entry is then damaged anyway.
+  // Output beyond the size the header declares is not handed on: the entry is then damaged anyway.
   uint64_t allowed = h.uncompressedSize;
   uLong crc = crc32(0L, Z_NULL, 0);
-  bool tooLong = false;
-  bool writeFailed = false;
-  bool complete = false;
   bool shortRead = false;
   std::vector<uint8_t> in(kInputBlock);
 
@@ -440,68 +417,77 @@ TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataS
   };
   auto emit = [&](const uint8_t* data, size_t n) {
     if (n > allowed) {
-      tooLong = true;
+      out.tooLong = true;
       return;
     }
     allowed -= n;
     crc = crc32(crc, data, static_cast<uInt>(n));
-    if (!WriteAll(fd, data, n)) writeFailed = true;
+    if (!sink(data, n)) out.stopped = true;
   };
-  const auto writing = [&] { return !tooLong && !writeFailed; };
+  const auto going = [&] { return !out.tooLong && !out.stopped; };
 
   if (h.method == 0) {
-    while (writing()) {
+    while (going()) {
       const size_t got = fill(in.size());
       if (got == 0) break;
       emit(in.data(), got);
     }
-    complete = !shortRead;
+    out.complete = !shortRead && !out.stopped;
   } else {
-    std::vector<uint8_t> out(kOutputBlock);
+    std::vector<uint8_t> buffer(kOutputBlock);
     z_stream z{};
     if (inflateInit2(&z, -MAX_WBITS) == Z_OK) {
       int r = Z_OK;
-      while (writing()) {
+      while (going()) {
         if (z.avail_in == 0) {
           z.next_in = in.data();
           z.avail_in = static_cast<uInt>(fill(in.size()));
         }
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
+        z.next_out = buffer.data();
+        z.avail_out = static_cast<uInt>(buffer.size());
         r = inflate(&z, Z_NO_FLUSH);
-        const size_t produced = out.size() - z.avail_out;
-        if (produced) emit(out.data(), produced);
+        const size_t produced = buffer.size() - z.avail_out;
+        if (produced) emit(buffer.data(), produced);
         if (r == Z_STREAM_END) {
-          complete = true;
+          out.complete = !out.stopped;
           break;
         }
-        if (r != Z_OK) break;                                 // damaged data or nothing left to read
+        if (r != Z_OK) break;  // damaged data or nothing left to read
         if (produced == 0 && z.avail_in == 0 && remaining == 0) break;
       }
       inflateEnd(&z);
     }
   }
+  out.crcMatches = static_cast<uint32_t>(crc) == h.crc;
+  return out;
+}
+
+TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target,
+                                             bool encrypted) {
+  if (h.method != 0 && h.method != 8) {
+    questions_.Message("Error", "Unsupported compression method");
+    return EntryResult::Unsupported;
+  }
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    questions_.Message("Couldn't open...", target);
+    return EntryResult::NotWritten;
+  }
+  // Whatever is written here is this installation's own, even when it turns out damaged.
+  written_.insert(target);
+  questions_.Status("Extracting: " + target);
+  const Inflated r =
+      InflateEntry(h, dataStart, encrypted, [&](const uint8_t* data, size_t n) { return WriteAll(fd, data, n); });
+  bool writeFailed = r.stopped;
   if (::close(fd) != 0) {
     questions_.Message("Error Closing...", target);
     writeFailed = true;
   }
   if (writeFailed) return EntryResult::NotWritten;
-  return complete && !tooLong && static_cast<uint32_t>(crc) == h.crc ? EntryResult::Written : EntryResult::Damaged;
+  return r.complete && !r.tooLong && r.crcMatches ? EntryResult::Written : EntryResult::Damaged;
 }
 
-void TUnspool::ReadLicenceCommand(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  std::string bytes(kLicenceReadLimit, '\0');
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t r = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    done += static_cast<size_t>(r);
-  }
-  ::close(fd);
-  bytes.resize(done);
+void TUnspool::ReadLicenceCommand(const std::string& bytes) {
   const LicenceLine line = ParseLicenceText(bytes);
   if (line.hasCommand) command_ = ParseCommandLine(ArchiveTextToUtf8(line.command));
   questions_.ShowLicence(ArchiveTextToUtf8(line.text));
@@ -516,6 +502,7 @@ std::string TUnspool::Install(const std::string& folder) {
   folderFailed_ = false;
   report_ = TExtractReport();
   commandOutcome_ = CommandOutcome::NotSet;
+  written_.clear();
   // Whether the folder becomes one the uninstaller may delete is decided before anything is written
   // into it: only a folder this installation makes, finds empty, or finds marked already.
   const std::string marker = dest + "/" + kInstallMarker;
@@ -574,6 +561,14 @@ void TUnspool::RunCommand() {
     commandOutcome_ = CommandOutcome::Outside;
     return;
   }
+  // Only a file this installation wrote itself is made executable and started: a file of the same
+  // name that was already in the folder (kept, or never in the archive) is the user's own.
+  const bool ours = std::any_of(written_.begin(), written_.end(), [&](const std::string& w) {
+    std::error_code wec;
+    const fs::path p = fs::canonical(w, wec);
+    return !wec && p == program;
+  });
+  if (!ours) return;
   struct stat st {};
   if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const mode_t readBits = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);

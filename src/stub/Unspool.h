@@ -3,6 +3,8 @@
 // the command afterwards. No widgets: questions go through StubQuestions, programs through StubLauncher.
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,8 +154,6 @@ class TUnspool {
   bool CommandStarted() const { return commandOutcome_ == CommandOutcome::Started; }
   CommandOutcome LastCommandOutcome() const { return commandOutcome_; }
   const TExtractReport& Report() const { return report_; }
-  // The folder that holds the extracted licence text (private, removed with this object).
-  const std::string& PrivateFolder() const { return privateFolder_; }
 
  private:
   // One local header with its name, as the walk meets it.
@@ -167,6 +167,13 @@ class TUnspool {
   };
   enum class Walk { Entry, End, EmptyName };
   enum class EntryResult { Written, Damaged, NotWritten, Unsupported };
+  // What inflating one entry came to.
+  struct Inflated {
+    bool complete = false;    // the data ended where it should
+    bool tooLong = false;     // more came than the header declares
+    bool stopped = false;     // the sink asked to stop
+    bool crcMatches = false;  // the CRC of what was handed on is the header's
+  };
 
   void ListPass();
   void ExtractPass();
@@ -178,13 +185,16 @@ class TUnspool {
   bool ExtractListedEntry(const ArchiveEntry& e, size_t index);
   // The password step of an encrypted entry: the remembered password, then up to three questions.
   bool PasswordStep(const ArchiveEntry& e);
+  // Inflates (or copies) one entry's data into sink, which returns false to stop.
+  Inflated InflateEntry(const LocalHeader& h, int64_t dataStart, bool encrypted,
+                        const std::function<bool(const uint8_t*, size_t)>& sink);
   EntryResult ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target, bool encrypted);
   // Makes the folders of parts below base: all of them when wholePath, else all but the last.
   bool EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts, bool wholePath);
-  void ReadLicenceCommand(const std::string& path);
+  // The licence line and text from the first bytes of the licence entry.
+  void ReadLicenceCommand(const std::string& bytes);
   void RunCommand();
   std::string ReportText() const;
-  bool MakePrivateFolder();
 
   const ArchiveSource& source_;
   int64_t archiveOffset_;
@@ -196,7 +206,7 @@ class TUnspool {
   bool licenceRead_ = false;
   std::vector<std::string> names_;
   std::vector<bool> marked_;
-  std::string privateFolder_;
+  std::set<std::string> written_;  // the files this object wrote, as paths below the destination
   bool passOk_ = false;
   bool folderFailed_ = false;
   CommandOutcome commandOutcome_ = CommandOutcome::NotSet;

@@ -52,6 +52,23 @@ void PurgeAt(int parentFd, const char* name) {
   ::unlinkat(parentFd, name, AT_REMOVEDIR);
 }
 
+// The folder holds our marker under its exact name, as a regular file. The name is looked for in the
+// folder's listing: on a case-folding file system a lookup by name would also accept ".VELLUM-INSTALL",
+// which an archive could have placed there.
+bool HoldsInstallMarker(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, kInstallMarker) != 0) continue;
+    struct stat st {};
+    found = ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    break;
+  }
+  ::closedir(dir);
+  return found;
+}
+
 // Opens the folder at an absolute path one component at a time without following any symbolic
 // link, so that a link put in place after the path was checked cannot redirect the purge.
 int OpenFolderNoFollow(const std::string& path) {
@@ -93,8 +110,7 @@ std::string PurgelFolderArgument(const std::string& argument, const std::string&
   const std::string homeCanonical = home.empty() ? std::string() : Canonical(home);
   if (home.empty()) return {};
   if (IsSameOrBelow(homeCanonical.empty() ? home : homeCanonical, canonical)) return {};
-  const std::string marker = canonical + "/" + kInstallMarker;
-  if (::lstat(marker.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (!HoldsInstallMarker(canonical)) return {};
   return canonical;
 }
 

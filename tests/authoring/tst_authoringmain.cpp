@@ -44,7 +44,23 @@ class TstAuthoringMain : public QObject {
     QTest::newRow("unknown switch") << V{"/QUIET", "b.kdx", "x"} << "b.kdx" << 0 << "a" << "Vellumark LITE!";
     QTest::newRow("absolute path is no switch") << V{"/tmp/print", "me.kdx"} << "/tmp/print me.kdx" << 0 << "a"
                                                 << "Vellumark LITE!";
+    QTest::newRow("file at the root is no switch") << V{"/book.kdx"} << "/book.kdx" << 0 << "a" << "Vellumark LITE!";
   }
+  void relativeDocumentBecomesAbsolute_data() {
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("relative") << "books/a.kdx" << "/home/u/work/books/a.kdx";
+    QTest::newRow("absolute") << "/srv/b.kdx" << "/srv/b.kdx";
+    QTest::newRow("none") << "" << "";
+  }
+  void relativeDocumentBecomesAbsolute() {
+    QFETCH(QString, document);
+    QFETCH(QString, stored);
+    StartRequest r = ParseCommandLine({document.toStdString()});
+    MakeDocumentAbsolute(r, "/home/u/work");
+    QCOMPARE(QString::fromStdString(r.document), stored);
+  }
+
   void commandLine() {
     QFETCH(std::vector<std::string>, args);
     QFETCH(QString, document);

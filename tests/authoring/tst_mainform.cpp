@@ -183,6 +183,8 @@ class TstMainForm : public QObject {
     QTest::newRow("off") << "" << "3" << 0;
     QTest::newRow("default five minutes") << "1" << "" << 300000;
     QTest::newRow("two minutes") << "1" << "2" << 120000;
+    QTest::newRow("more than a day is a day") << "1" << "50000" << 1440 * 60000;
+    QTest::newRow("past the int range") << "1" << "99999999999" << 300000;
   }
   void saveReminder() {
     QFETCH(QString, promem);

@@ -11,6 +11,12 @@
 
 using namespace vellum::reader;
 
+namespace {
+// A literal's bytes, NULs included.
+template <size_t N>
+std::string Bytes(const char (&text)[N]) { return std::string(text, N - 1); }
+}  // namespace
+
 class TestInstanceServer : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
@@ -43,11 +49,21 @@ class TestInstanceServer : public QObject {
     QTest::newRow("other file") << "zettar:///home/u/script.sh|1" << false;
     QTest::newRow("web page") << "http://example.org/a.kdx" << false;
     QTest::newRow("drive prefix") << "zettar://c:evil.kdx" << false;
+    QTest::newRow("colon in an absolute path") << "zettar:///home/u/10:30 notes.kdx|2" << true;
+    QTest::newRow("colon in an absolute path, not an e-book") << "zettar:///home/u/10:30 notes.sh" << false;
+    QTest::newRow("tab in the name") << "zettar:///home/u/a\tb.kdx" << false;
+    QTest::newRow("line feed after the name") << "zettar:///home/u/b.kdx\n" << false;
   }
   void showableLinks() {
     QFETCH(QString, link);
     QFETCH(bool, showable);
     QCOMPARE(IsShowableLink(link.toStdString()), showable);
+  }
+
+  void nulInLinkIsRefused() {
+    // The name checked would end in ".kdx", the name opened would end at the NUL.
+    QVERIFY(!IsShowableLink(Bytes("zettar:///home/u/notes.sh\0.kdx")));
+    QVERIFY(!IsShowableLink(Bytes("zettar:///home/u/a.kdx|\0x")));
   }
 
   void secondInstanceHandsItsLinkOver() {
@@ -66,14 +82,15 @@ class TestInstanceServer : public QObject {
     std::atomic<bool> done{false};
     std::thread client([&] {
       delivered = SendToRunningInstance("SHOW /books/Guide.kdx|Chapter 2", path, 5000);
-      refusedDelivered = SendToRunningInstance("SHOW run:xterm", path, 5000);
+      refusedDelivered = SendToRunningInstance("SHOW run:xterm", path, 5000) ||
+                         SendToRunningInstance(Bytes("SHOW /books/x.sh\0.kdx"), path, 5000);
       done = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(done, 15000);  // the server answers from this thread's event loop
     client.join();
     QTest::qWait(50);
     QVERIFY(delivered);
-    QVERIFY(refusedDelivered);  // it reached the server, which shows nothing for it
+    QVERIFY(!refusedDelivered);  // the server says it will not show them, so the sender knows
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).at(0).toString(), QString("zettar:///books/Guide.kdx|Chapter 2"));
   }

@@ -439,6 +439,61 @@ class TstUnspool : public QObject {
     QVERIFY2(Has(f->Reports()[0], reserved), f->Reports()[0].c_str());
   }
 
+  // On a case-folding file system any spelling of the marker's name is the marker.
+  void markerInAnyCaseIsReserved() {
+    auto f = Fixture::Of({{".VELLUM-INSTALL", "forged"}, {"docs/.Vellum-Install", "forged"}, {"Book.kdx", "book"}});
+    fs::create_directories(f->Dest());
+    WriteFile(f->Dest() + "/mine.txt", "mine");
+    f->Install();
+    QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), std::string("book"));
+    QVERIFY(!fs::exists(f->Dest() + "/.VELLUM-INSTALL"));
+    QVERIFY(!fs::exists(f->Dest() + "/docs/.Vellum-Install"));
+    QVERIFY(!fs::exists(f->Dest() + "/" + kInstallMarker));
+    QCOMPARE(f->core->Report().reserved, (std::vector<std::string>{".VELLUM-INSTALL", "docs/.Vellum-Install"}));
+  }
+
+  // The licence command starts only a program this installation wrote: a file of that name that the
+  // user already had is neither made executable nor run.
+  void onlyExtractedProgramsRun_data() {
+    QTest::addColumn<bool>("inArchive");
+    QTest::newRow("program not in the archive") << false;
+    QTest::newRow("program in the archive, existing copy kept") << true;
+  }
+  void onlyExtractedProgramsRun() {
+    QFETCH(bool, inArchive);
+    Entries entries{{"!!licenseE.txt", "a=notes.sh\r\nRead me.\r\n"}, {"Book.kdx", "book"}};
+    if (inArchive) entries.push_back({"notes.sh", "#!/bin/sh\necho packed\n"});
+    auto f = Fixture::Of(entries);
+    fs::create_directories(f->Dest());
+    const std::string mine = f->Dest() + "/notes.sh";
+    WriteFile(mine, "#!/bin/sh\necho mine\n");
+    fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write);
+    f->core->overwriteMode = TUnspool::SkipExisting;
+    f->Install();
+    QVERIFY(f->launcher.calls.empty());
+    QCOMPARE(fs::status(mine).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    QCOMPARE(ReadFile(mine), std::string("#!/bin/sh\necho mine\n"));
+    QCOMPARE(f->core->LastCommandOutcome(), TUnspool::CommandOutcome::NotExtracted);
+  }
+
+  // The list pass reads only the shown part of the licence, straight from the archive: a licence
+  // that inflates to megabytes writes nothing to the temporary folder.
+  void licenceIsReadOnlyAsFarAsShown() {
+    const std::string text = "a=Lectel.exe /INIT Book.kdx\r\n" + std::string(3000000, 'L');
+    auto f = Fixture::Of({{"!!licenseE.txt", text, true}, {"Lectel.exe", "prog"}});
+    QTemporaryDir tmp;
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tmp.path().toLocal8Bit());
+    f->core->ExtractArchive(TUnspool::Pass::List);
+    const bool tmpEmpty = fs::is_empty(tmp.path().toStdString());
+    qputenv("TMPDIR", oldTmp);
+    QVERIFY(tmpEmpty);
+    QCOMPARE(f->core->Command().program, std::string("Lectel.exe"));
+    QVERIFY(!f->questions.licence.empty());
+    QVERIFY(f->questions.licence.size() < 20000);
+    QCOMPARE(f->questions.licence, std::string(f->questions.licence.size(), 'L'));
+  }
+
   void textConversion() {
     QCOMPARE(Win1252ToUtf8("B\xfc" "ch \x80"), std::string("B\xc3\xbc" "ch \xe2\x82\xac"));
     QCOMPARE(Utf8ToWin1252("B\xc3\xbc" "ch \xe2\x82\xac \xe4\xb8\xad"), std::string("B\xfc" "ch \x80 ?"));

@@ -27,6 +27,8 @@ class TstPurgel : public QObject {
     fs::create_directories(home_ + "/apps/book");
     Touch(home_ + "/apps/book/.vellum-install");
     fs::create_directories(home_ + "/apps/plain");  // no marker
+    fs::create_directories(home_ + "/apps/shouting");  // only a marker in other capitals
+    Touch(home_ + "/apps/shouting/.VELLUM-INSTALL");
     fs::create_directories(root_ + "/opt/book");
     Touch(root_ + "/opt/book/.vellum-install");
     fs::create_directory_symlink(home_ + "/apps/book", root_ + "/linked");
@@ -49,6 +51,7 @@ class TstPurgel : public QObject {
     QTest::newRow("relative") << "apps/book" << "";
     QTest::newRow("windows style") << "c:\\" << "";
     QTest::newRow("no marker") << h + "/apps/plain" << "";
+    QTest::newRow("marker in other capitals") << h + "/apps/shouting" << "";
     QTest::newRow("home") << h << "";
     QTest::newRow("home with slash") << h + "/" << "";
     QTest::newRow("above home") << r + "/home" << "";
