@@ -17,6 +17,7 @@
 #include "document/pagetext/PageTextView.h"
 #include "document/pictures/TKDXpicture.h"
 #include "document/PageRecord.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
@@ -457,7 +458,8 @@ std::string TKDXtortf::LinkStart(TKDXoggetto* object) {
   if (ClipboardMode) return b;
   const int kind = object->Kind();
   if (HelpMode) {
-    if (kind == speclink && object->Record().U8(18) == 4) return b + "\\ul ";
+    if (kind == speclink && SpecialLinkRecord::ReadFrom(object->Record()).targetWindow == SpecialLinkRecord::Popup)
+      return b + "\\ul ";
     return b + "\\uldb ";
   }
   // A page of the e-book that this file holds is reached through its bookmark; an address of the web or
@@ -525,18 +527,19 @@ std::string TKDXtortf::LinkEnd() {
     return {};
   }
   if (kind == speclink) {
-    const TKDXrecord& r = link->Record();
-    const int sub = r.U8(4);
-    const uint8_t targetWindow = r.U8(18);
+    const SpecialLinkRecord fields = SpecialLinkRecord::ReadFrom(link->Record());
+    const int sub = fields.subType;
+    const uint8_t targetWindow = fields.targetWindow;
     // The window named by the link, as the project's [WINDOWS] section lists it.
     auto window = [&] {
-      const std::string name = HelpContextName(r.Str(19, 19), 0).substr(0, 8);
+      const std::string name = HelpContextName(fields.windowName, 0).substr(0, 8);
       AddWindowName(name);
       return name;
     };
-    if (sub == 1) {
-      TKDXoggetto* target = CurrentPageText ? CurrentPageText->ObjectByReference(r.I32(13))
-                            : LinkedKDXset && r.I32(13) >= 0 ? LinkedKDXset->ObjectByNumber(r.I32(13)) : nullptr;
+    if (sub == SpecialLinkRecord::Jump) {
+      TKDXoggetto* target = nullptr;
+      if (CurrentPageText) target = CurrentPageText->ObjectByReference(fields.target);
+      else if (LinkedKDXset && fields.target >= 0) target = LinkedKDXset->ObjectByNumber(fields.target);
       if (target && !target->IsDeleted()) {
         const std::string context = HelpContextName(target->GetName(), target->Index());
         if (targetWindow >= 1 && targetWindow <= 3) return H + context + ">" + window() + "}}}";
@@ -545,8 +548,10 @@ std::string TKDXtortf::LinkEnd() {
       // A jump that cannot be made still ends its hot spot's underline.
       return "\\ul0\\uldb0 ";
     }
-    if (sub == 2) return H + "!CloseWindow(\"" + window() + "\")}}}";
-    if (sub >= 3 && sub <= 5) return H + (sub == 3 ? "!Search()}}}" : sub == 4 ? "!Prev()}}}" : "!Next()}}}");
+    if (sub == SpecialLinkRecord::CloseWindow) return H + "!CloseWindow(\"" + window() + "\")}}}";
+    if (sub == SpecialLinkRecord::KeywordWindow) return H + "!Search()}}}";
+    if (sub == SpecialLinkRecord::PreviousPage) return H + "!Prev()}}}";
+    if (sub == SpecialLinkRecord::NextPage) return H + "!Next()}}}";
     return "\\ul0\\uldb0 ";
   }
   return {};
