@@ -16,6 +16,7 @@
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "document/TKDXset.h"
+#include "document/storage/DocumentHeader.h"
 #include "platform/UserPrompts.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
@@ -304,6 +305,26 @@ class TstCommands : public QObject {
     item->trigger();
     QCOMPARE(seen, opened);
     QCOMPARE(w.PopupTarget(), static_cast<QWidget*>(nullptr));
+    w.State().modified = false;
+  }
+
+  // The cover and contents items and buttons show those pages of the document.
+  void coverAndContents() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    TKDXset& doc = w.Document();
+    QVERIFY(doc.ObjectCount(testoHtml) >= 3);
+    doc.Header().SetSummaryPage(2);
+    w.Editor()->SetMainPageNumber(1);
+    QAction* cover = ItemOf(MenuByPath(w, "Hyper&text"), "&Cover");
+    QAction* contents = ItemOf(MenuByPath(w, "Hyper&text"), "C&ontents");
+    QVERIFY(cover && contents);
+    QVERIFY(w.Toolbar(ToolbarId::File)->actions().contains(cover));
+    contents->trigger();
+    QCOMPARE(w.Editor()->MainPageNumber(), 2);
+    cover->trigger();
+    QCOMPARE(w.Editor()->MainPageNumber(), doc.CoverPageNumber());
+    QVERIFY(w.State().ready);
     w.State().modified = false;
   }
 
