@@ -1,8 +1,11 @@
-// From the window's state to what each command and menu shows: enabled, visible, checked. Pure.
+// From the window's state to what each command and menu shows: enabled, visible, checked. Pure: the
+// command table says when an item is shown, the registered rules when it is enabled and checked.
 #pragma once
 #include "authoring/CommandIds.h"
 
 namespace vellum {
+
+class CommandRegistry;
 
 struct CommandStateInput {
   bool helpViewerMode = false;
@@ -20,10 +23,9 @@ struct CommandStatus {
   bool checked = false;
 };
 
-// Commands whose work needs the editor, the converters, the printing or a dialog that this build does
-// not have yet stand in the menus disabled.
-bool CommandAvailable(CommandId id);
-
+// A command without a registered handler stands disabled; a hidden one is disabled too.
+CommandStatus StateOf(const CommandRegistry& registry, CommandId id, const CommandStateInput& in);
+// The same with the authoring program's registry.
 CommandStatus StateOf(CommandId id, const CommandStateInput& in);
 bool MenuVisible(MenuId menu, const CommandStateInput& in);
 

@@ -27,12 +27,10 @@ namespace vellum {
 
 namespace {
 
-QAction* Button(QToolBar* bar, const char* name, const QString& text, const QString& hint, bool checkable) {
-  QAction* a = bar->addAction(text);
-  a->setObjectName(name);
-  a->setToolTip(hint);
-  a->setStatusTip(hint);
-  a->setCheckable(checkable);
+// A button of the bars as the window made it, with the glyph it shows on these bars.
+QAction* Button(const FormatToolbars::Hooks& hooks, CommandId id, const QString& glyph) {
+  QAction* a = hooks.action(id);
+  a->setText(glyph);
   return a;
 }
 
@@ -70,43 +68,41 @@ FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hook
   // Narrow enough that both tool bars fit beside each other in a window of the default width.
   fontName_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   fontName_->setMinimumContentsLength(9);
-  format->addWidget(fontName_);
   fontSize_ = new TOvSpinEdit(format);
   fontSize_->setObjectName("FontSize");
   fontSize_->setToolTip("Font size");
   fontSize_->SetMinValue(1);
   fontSize_->SetMaxValue(999);
   fontSize_->setFixedWidth(52);
-  format->addWidget(fontSize_);
   fontColor_ = new TFColorComboBox(format);
   fontColor_->setObjectName("FontColor");
   fontColor_->setToolTip("Font color");
-  format->addWidget(fontColor_);
-  bold_ = Button(format, "BoldButton", "B", "Bold", true);
+  // The boxes stand before the bar's buttons.
+  QAction* firstButton = format->actions().value(0);
+  format->insertWidget(firstButton, fontName_);
+  format->insertWidget(firstButton, fontSize_);
+  format->insertWidget(firstButton, fontColor_);
+  bold_ = Button(hooks_, CommandId::BoldButton, "B");
   bold_->setFont(Styled(bold_->font(), fsBold));
-  italic_ = Button(format, "ItalicButton", "I", "Italic", true);
+  italic_ = Button(hooks_, CommandId::ItalicButton, "I");
   italic_->setFont(Styled(italic_->font(), fsItalic));
 
   auto* alignGroup = new QActionGroup(this);
-  const char* alignNames[] = {"LeftAlign", "RightAlign", "CenterAlign", "Justify"};
-  const char* alignHints[] = {"Align left", "Align right", "Center", "Justify"};
-  const char* alignIcons[] = {"format-justify-left", "format-justify-right", "format-justify-center", "format-justify-fill"};
+  const CommandId alignIds[] = {CommandId::AlignLeft, CommandId::AlignRight, CommandId::AlignCenter, CommandId::Justify};
   const char* alignTexts[] = {"L", "R", "C", "J"};
-  // Left, centre, right, justify on the bar; the tags stay the alignment values.
-  for (int tag : {0, 2, 1, 3}) {
-    QAction* a = Button(paragraph, alignNames[tag], alignTexts[tag], alignHints[tag], true);
+  const char* alignIcons[] = {"format-justify-left", "format-justify-right", "format-justify-center", "format-justify-fill"};
+  // The tags are the alignment values.
+  for (int tag = 0; tag < 4; ++tag) {
+    QAction* a = Button(hooks_, alignIds[tag], alignTexts[tag]);
     if (QIcon::hasThemeIcon(alignIcons[tag])) a->setIcon(QIcon::fromTheme(alignIcons[tag]));
     a->setProperty("Tag", tag);
     alignGroup->addAction(a);
     align_[tag] = a;
-    connect(a, &QAction::triggered, this, [this, tag] { AlignButtonClick(static_cast<uint8_t>(tag)); });
   }
-  paragraph->addSeparator();
-  bullets_ = Button(paragraph, "BulletsButton", QString(QChar(0x2022)), "Bullets", true);
-  numbers_ = Button(paragraph, "NumberButton", "1.", "Numbering", true);
-  reduce_ = Button(paragraph, "RiduciRientroButton", QString(QChar(0x2190)), "Reduce indent", false);
-  increase_ = Button(paragraph, "AumentaRientroButton", QString(QChar(0x2192)), "Increase indent", false);
-  paragraph->addSeparator();
+  bullets_ = Button(hooks_, CommandId::Bullets, QString(QChar(0x2022)));
+  numbers_ = Button(hooks_, CommandId::Numbering, "1.");
+  Button(hooks_, CommandId::ReduceIndent, QString(QChar(0x2190)));
+  Button(hooks_, CommandId::IncreaseIndent, QString(QChar(0x2192)));
   parStyle_ = new QComboBox(paragraph);
   parStyle_->setObjectName("ParStyle");
   parStyle_->setToolTip("Paragraph style");
@@ -121,19 +117,6 @@ FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hook
   connect(fontColor_, &TFColorComboBox::Changed, this, [this] { FontColorClick(); });
   connect(fontSize_, &TOvSpinEdit::BtnClick, this, [this] { ApplyFontSize(); });
   connect(fontSize_, &TOvSpinEdit::Return, this, [this] { ApplyFontSize(); });
-  connect(bold_, &QAction::triggered, this, [this] { BoldButtonClick(); });
-  connect(italic_, &QAction::triggered, this, [this] { ItalicButtonClick(); });
-  // Bullets and numbers: at most one down, both may be up.
-  connect(bullets_, &QAction::triggered, this, [this] {
-    if (bullets_->isChecked()) numbers_->setChecked(false);
-    BulletsButtonClick();
-  });
-  connect(numbers_, &QAction::triggered, this, [this] {
-    if (numbers_->isChecked()) bullets_->setChecked(false);
-    BulletsButtonClick();
-  });
-  connect(reduce_, &QAction::triggered, this, [this] { RiduciRientroButtonClick(); });
-  connect(increase_, &QAction::triggered, this, [this] { AumentaRientroButtonClick(); });
   connect(parStyle_, &QComboBox::activated, this, [this] { StyleComboChosen(); });
   parStyle_->lineEdit()->installEventFilter(new EnterFilter(this, [this] {
     TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
@@ -235,6 +218,16 @@ void FormatToolbars::ApplyPosition(uint8_t position) {
 }
 
 // ---------------------------------------------------------------------------------------------- paragraphs
+
+void FormatToolbars::BulletsClicked() {
+  if (bullets_->isChecked()) numbers_->setChecked(false);
+  BulletsButtonClick();
+}
+
+void FormatToolbars::NumbersClicked() {
+  if (numbers_->isChecked()) bullets_->setChecked(false);
+  BulletsButtonClick();
+}
 
 void FormatToolbars::AlignButtonClick(uint8_t alignment) {
   if (updating_) return;

@@ -1,11 +1,13 @@
-// The main window's format and paragraph tool bars: font name, size and colour, bold and italic, the
-// alignment and list buttons, the indent commands and the paragraph style box, applied to the text box
-// being edited and refreshed from the format at its caret.
+// The main window's format and paragraph tool bars: the font name, size and colour boxes and the
+// paragraph style box, and what the bars' buttons (the window's actions of bold, italic, the
+// alignments, the lists and the indents) do to the text box being edited; the buttons and boxes show
+// the format at its caret.
 #pragma once
 #include <QObject>
 #include <functional>
 #include <string>
 
+#include "authoring/CommandIds.h"
 #include "textbox/formats/CaretFormat.h"
 
 class QAction;
@@ -27,6 +29,7 @@ class FormatToolbars : public QObject, public FormatToolbarView {
     std::function<TKDXbox*()> activeBox;  // the text box being edited, or nullptr
     std::function<TKDXset*()> document;   // the document whose styles the style box lists
     std::function<void()> changed;        // after a command: focus back to the box, refresh the window
+    std::function<QAction*(CommandId)> action;  // the window's action of a button on the bars
   };
   FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hooks, QObject* parent = nullptr);
 
@@ -41,6 +44,9 @@ class FormatToolbars : public QObject, public FormatToolbarView {
   void BoldButtonClick();
   void ItalicButtonClick();
   void AlignButtonClick(uint8_t alignment);
+  // The bullets or the numbering button was clicked: at most one of them stays down.
+  void BulletsClicked();
+  void NumbersClicked();
   void BulletsButtonClick();
   void RiduciRientroButtonClick();
   void AumentaRientroButtonClick();
@@ -72,7 +78,7 @@ class FormatToolbars : public QObject, public FormatToolbarView {
   TFColorComboBox* fontColor_;
   QAction *bold_, *italic_;
   QAction* align_[4];
-  QAction *bullets_, *numbers_, *reduce_, *increase_;
+  QAction *bullets_, *numbers_;
   QComboBox* parStyle_;
 };
 

@@ -1,5 +1,5 @@
-// The authoring main window: creation, the menus and tool bars built from the command table, the
-// services the commands use, and the dispatch of menu items to command bodies.
+// The authoring main window: creation, the services the commands use, the command state of the menus
+// and tool bars, and running a command through the registry.
 #include "authoring/TMainForm.h"
 
 #include <algorithm>
@@ -7,12 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
-#include <QIconEngine>
-#include <QPainter>
 #include <QLabel>
-#include <QMenuBar>
+#include <QMenu>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
@@ -22,11 +19,8 @@
 #include "authoring/FormatToolbars.h"
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
-#include "authoring/commands/HelpCommands.h"
-#include "authoring/commands/PrintCommands.h"
 #include "authoring/widgets/TFlistErr.h"
 #include "authoring/widgets/TOvToolBar97.h"
-#include "authoring/packing/TFErr.h"
 #include "common/OptionStore.h"
 #include "common/Messages.h"
 #include "convert/ConvertLayer.h"
@@ -34,7 +28,6 @@
 #include "document/TKDXset.h"
 #include "textbox/formats/CaretFormat.h"
 #include "textbox/TKDXbox.h"
-#include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -44,60 +37,6 @@ namespace vellum {
 namespace {
 
 const char* kToolbarKey = "\\SOFTWARE\\BR\\Vellumark_E\\toolbar";
-
-// Tool-bar pictures: the desktop theme's icon of that name, else the style's picture. An icon is made
-// when it is first painted, so menus never opened and tool bars never shown cost nothing at start-up;
-// the style's single pixmap (kept in the pixmap cache) is much cheaper than its full set of sizes.
-class LazyIconEngine : public QIconEngine {
- public:
-  LazyIconEngine(const char* themeName, QStyle::StandardPixmap fallback) : themeName_(themeName), fallback_(fallback) {}
-  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
-    Icon().paint(p, r, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().pixmap(size, mode, state); }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().actualSize(size, mode, state); }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    return Icon().pixmap(size, scale, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Icon().availableSizes(mode, state); }
-  bool isNull() override { return false; }
-  QIconEngine* clone() const override { return new LazyIconEngine(*this); }
-
- private:
-  const QIcon& Icon() {
-    if (icon_.isNull()) {
-      if (themeName_ && QIcon::hasThemeIcon(themeName_)) icon_ = QIcon::fromTheme(themeName_);
-      else icon_ = QIcon(QApplication::style()->standardPixmap(fallback_));
-    }
-    return icon_;
-  }
-  const char* themeName_;
-  QStyle::StandardPixmap fallback_;
-  QIcon icon_;
-};
-
-QIcon Lazy(const char* themeName, QStyle::StandardPixmap fallback) { return QIcon(new LazyIconEngine(themeName, fallback)); }
-
-QIcon IconOf(CommandId id) {
-  switch (id) {
-    case CommandId::FileNew: return Lazy("document-new", QStyle::SP_FileIcon);
-    case CommandId::FileOpen: return Lazy("document-open", QStyle::SP_DialogOpenButton);
-    case CommandId::FileSave: return Lazy("document-save", QStyle::SP_DialogSaveButton);
-    case CommandId::FilePrint: return Lazy("document-print", QStyle::SP_FileDialogDetailedView);
-    case CommandId::EditUndo: return Lazy("edit-undo", QStyle::SP_ArrowBack);
-    case CommandId::EditCut: return Lazy("edit-cut", QStyle::SP_DialogDiscardButton);
-    case CommandId::EditCopy: return Lazy("edit-copy", QStyle::SP_FileDialogContentsView);
-    case CommandId::EditPaste: return Lazy("edit-paste", QStyle::SP_DialogApplyButton);
-    case CommandId::ReadOnly: return Lazy("document-edit", QStyle::SP_FileDialogListView);
-    case CommandId::NewPage: return Lazy(nullptr, QStyle::SP_FileDialogNewFolder);
-    case CommandId::InsertPicture: return Lazy("insert-image", QStyle::SP_DirIcon);
-    case CommandId::InsertTable: return Lazy("insert-table", QStyle::SP_FileDialogDetailedView);
-    case CommandId::InsertLink: return Lazy("insert-link", QStyle::SP_DirLinkIcon);
-    case CommandId::FormatFont: return Lazy("format-text-bold", QStyle::SP_FileDialogInfoView);
-    case CommandId::FormatParagraph: return Lazy("format-justify-left", QStyle::SP_FileDialogListView);
-    default: return {};
-  }
-}
 
 }  // namespace
 
@@ -112,14 +51,16 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   ProgramTitle = "Vellumark";
   state_.ready = false;
   resize(1000, 720);
+  RegisterAuthoringCommands(commands_);
 
   BuildEditor();
 
   BuildMenus();
+  BuildPopups();
   BuildToolbars();
   BuildFormatToolbars();
-  BuildUndoDrop();
   BuildStatusBar();
+  ConnectEditorHooks();
   std::error_code ec;
   examplesPresent_ = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
 
@@ -162,55 +103,8 @@ CommandContext TMainForm::Context() {
   CommandContext c{*document_, state_, recent_, Prompts(), *this, folders_, &cache_};
   c.services = &services_;
   c.applicationTitle = request_.title;
+  c.editor = editor_;
   return c;
-}
-
-void TMainForm::BuildMenus() {
-  for (int m = 0; m < 7; ++m) {
-    menus_[size_t(m)] = menuBar()->addMenu(tr(MenuCaption(static_cast<MenuId>(m))));
-    menus_[size_t(m)]->setObjectName(MenuCaption(static_cast<MenuId>(m)));
-  }
-  for (const CommandInfo& info : CommandTable()) {
-    QMenu* menu = Menu(info.menu);
-    if (info.separatorBefore) menu->addSeparator();
-    QAction* a = menu->addAction(IconOf(info.id), tr(info.caption));
-    a->setObjectName(info.name);
-    if (*info.shortcut) a->setShortcut(QKeySequence(info.shortcut));
-    a->setStatusTip(info.hint);
-    a->setToolTip(QString(info.hint));
-    if (info.id == CommandId::ReadOnly) a->setCheckable(true);
-    const CommandId id = info.id;
-    connect(a, &QAction::triggered, this, [this, id] { Run(id); });
-    actions_[static_cast<size_t>(info.id)] = a;
-  }
-  recentSeparator_ = Menu(MenuId::File)->addSeparator();
-  recentSeparator_->setObjectName("Nrecent");
-  recentSeparator_->setVisible(false);
-}
-
-void TMainForm::BuildToolbars() {
-  for (int b = 0; b < 9; ++b) {
-    const auto bar = static_cast<ToolbarId>(b);
-    auto* t = new TOvToolBar97(tr(ToolbarTitle(bar)), this);
-    t->setObjectName(ToolbarName(bar));
-    t->setIconSize(QSize(20, 20));
-    addToolBar(Qt::TopToolBarArea, t);
-    toolbars_[size_t(b)] = t;
-  }
-  for (const CommandInfo& info : CommandTable())
-    if (info.toolbar != ToolbarId::None) Toolbar(info.toolbar)->addAction(Action(info.id));
-}
-
-void TMainForm::BuildFormatToolbars() {
-  FormatToolbars::Hooks hooks;
-  hooks.activeBox = [this]() -> TKDXbox* { return state_.editMode && !state_.helpViewerMode ? ActiveBox() : nullptr; };
-  hooks.document = [this] { return document_.get(); };
-  hooks.changed = [this] {
-    if (state_.editMode) editor_->FocusActiveControl();
-    EditorStateChanged();
-  };
-  formatBars_ = new FormatToolbars(Toolbar(ToolbarId::Format), Toolbar(ToolbarId::Paragraph), std::move(hooks), this);
-  editor_->OnAddStyle = [this](QObject*) { formatBars_->FillStyleCombo(); };
 }
 
 void TMainForm::BuildStatusBar() {
@@ -274,7 +168,7 @@ void TMainForm::HideObjectToolbars() {
   }
 }
 
-void TMainForm::RefreshCommandState() {
+CommandStateInput TMainForm::StateInput() const {
   CommandStateInput in;
   in.helpViewerMode = state_.helpViewerMode;
   in.editMode = state_.editMode;
@@ -287,23 +181,37 @@ void TMainForm::RefreshCommandState() {
   in.canCut = bool(clipboard.cut);
   in.canCopy = bool(clipboard.copy);
   in.canPaste = bool(clipboard.paste);
+  return in;
+}
+
+void TMainForm::RefreshCommandState() {
+  const CommandStateInput in = StateInput();
   for (const CommandInfo& info : CommandTable()) {
-    const CommandStatus s = StateOf(info.id, in);
     QAction* a = Action(info.id);
+    if (!a) continue;
+    const CommandStatus s = StateOf(commands_, info.id, in);
     a->setVisible(s.visible);
     a->setEnabled(s.enabled);
-    if (a->isCheckable()) a->setChecked(s.checked);
+    if (a->isCheckable() && commands_.Of(info.id).checked) a->setChecked(s.checked);
   }
-  for (int m = 0; m < 7; ++m) menus_[size_t(m)]->menuAction()->setVisible(MenuVisible(static_cast<MenuId>(m), in));
-  undoDrop_->setEnabled(Action(CommandId::EditUndo)->isEnabled());
-  if (QAction* drop = Toolbar(ToolbarId::File)->findChild<QAction*>("UndoDropAction")) drop->setVisible(Action(CommandId::EditUndo)->isVisible());
+  for (const MenuInfo& m : MenuTable()) Menu(m.id)->menuAction()->setVisible(MenuVisible(m.id, in));
+  const bool editing = state_.editMode && !state_.helpViewerMode;
+  for (const PopupEntry& item : popupItems_) {
+    const CommandStatus s = StateOf(commands_, item.id, in);
+    const bool visible = s.visible && !(item.flags & kItemHidden) && (editing || !(item.flags & kItemEditModeOnly));
+    item.action->setVisible(visible);
+    item.action->setEnabled(visible && s.enabled);
+  }
+  const CommandStatus drop = StateOf(commands_, CommandId::UndoDrop, in);
+  undoDrop_->setEnabled(drop.enabled);
+  if (QAction* dropAction = Toolbar(ToolbarId::File)->findChild<QAction*>("UndoDropAction")) dropAction->setVisible(drop.visible);
   // The format tool bars follow the text box being edited and show the format at its caret.
   if (state_.editMode && !state_.helpViewerMode) {
     for (ToolbarId bar : {ToolbarId::Format, ToolbarId::Paragraph}) {
       Toolbar(bar)->setVisible(true);
       Toolbar(bar)->setEnabled(in.textActive);
     }
-    if (in.textActive) formatBars_->ShowCaretFormat(ReadCaretFormat(const_cast<TKDXbox*>(box)));
+    if (in.textActive) formatBars_->ShowCaretFormat(ReadCaretFormat(ActiveBox()));
   }
   // "HY modified": the document has changes; "P modified": the page shown has edits not yet stored.
   const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
@@ -312,43 +220,18 @@ void TMainForm::RefreshCommandState() {
   UpdateRuler();
 }
 
-void TMainForm::Run(CommandId id) {
-  if (!CommandAvailable(id)) return;
+bool TMainForm::Dispatch(CommandId id) {
   CommandContext c = Context();
-  RunCommand([&] {
-    switch (id) {
-      case CommandId::FileNew: FileNew(c); break;
-      case CommandId::FileOpen: FileOpen(c); break;
-      case CommandId::FileSave: FileSave(c); break;
-      case CommandId::FileSaveAs: FileSaveAs(c); break;
-      case CommandId::SaveSfxEbook:
-        // The packed e-book holds the saved document: an untitled one goes through Save As first.
-        FileSave(c);
-        if (c.state.saveSucceeded && c.state.documentFileName != "Untitled") packing::SaveSFXebook(c.state.documentFileName, this);
-        break;
-      case CommandId::SaveAsTemplate: Salvacomemodello1Click(c); break;
-      case CommandId::FileExit: close(); break;
-      case CommandId::ReadOnly: EditButtonClick(c, !Action(CommandId::ReadOnly)->isChecked()); break;
-      case CommandId::EditUndo: UndoButtonClick(); break;
-      case CommandId::EditCut:
-      case CommandId::EditCopy:
-      case CommandId::EditPaste: ClipboardCommand(id); break;
-      case CommandId::FormatNormal: formatBars_->ApplyPosition(0); break;
-      case CommandId::FormatSuperscript: formatBars_->ApplyPosition(2); break;
-      case CommandId::FormatSubscript: formatBars_->ApplyPosition(1); break;
-      case CommandId::Reformat: formatBars_->ApplyComboStyle(); break;
-      case CommandId::HelpHowToUse: HelpHowToUse(c); break;
-      case CommandId::Help: Help1Click(c); break;
-      case CommandId::ExamplesInEditor: OpenExamples(c); break;
-      case CommandId::PrinterSetup: Impostastampante1Click(*pageSetup_, this); break;
-      case CommandId::PrintCurrentPage: Stampapaginacorrente1Click(*editor_, *document_, *pageSetup_, this); break;
-      case CommandId::PrintAll: Stampatutte1Click(*editor_, *document_, *pageSetup_, this); break;
-      case CommandId::SpellCheck: SpellCheckCommand(); break;
-      default: break;  // the index and topic items only give the editor the focus
-    }
-  });
-  RefreshCommandState();
-  if (state_.editMode && id != CommandId::EditUndo) editor_->FocusActiveControl();
+  bool ran = false;
+  RunCommand([&] { ran = commands_.Run(id, c); });
+  if (ran) RefreshCommandState();
+  return ran;
+}
+
+void TMainForm::Run(CommandId id) {
+  if (!Dispatch(id)) return;
+  // Undo puts the focus where its step says.
+  if (state_.editMode && id != CommandId::EditUndo && id != CommandId::UndoDrop) editor_->FocusActiveControl();
 }
 
 void TMainForm::AppShowHint(const QString& hint) {

@@ -1,15 +1,19 @@
-// The authoring main window: owns the document, the editor area, the menus, tool bars and timers; the
-// command bodies live in commands/.
+// The authoring main window: owns the document, the editor area, the menus, tool bars and timers. It
+// builds its menus and tool bars from the command table and runs their commands through the registry;
+// the command bodies live in commands/, the editor's events are connected in TMainFormHooks.cpp.
 #pragma once
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/CommandIds.h"
+#include "authoring/CommandPopups.h"
 #include "authoring/CommandState.h"
+#include "authoring/CommandTable.h"
 #include "authoring/DialogCache.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
@@ -17,6 +21,7 @@
 #include "authoring/commands/DialogServices.h"
 
 class QAction;
+class QComboBox;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -31,7 +36,9 @@ class TKDXset;
 class TOvRuler;
 class TOvSpellChecker;
 class TOvToolBar97;
+class TOvSpinEdit;
 class TPageSetupDialog;
+struct PictureMenuHooks;
 
 class TMainForm : public QMainWindow, public WindowServices {
   Q_OBJECT
@@ -52,6 +59,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   // ---- the window's parts
   QAction* Action(CommandId id) const { return actions_[static_cast<size_t>(id)]; }
   QMenu* Menu(MenuId menu) const { return menus_[static_cast<size_t>(menu)]; }
+  // The pop-up menus the editor shows on its frames, objects and links.
+  QMenu* Popup(PopupId popup) const { return popups_[static_cast<size_t>(popup)]; }
+  // The handlers and rules the window's commands run by (the authoring program's areas).
+  CommandRegistry& Commands() { return commands_; }
   TOvToolBar97* Toolbar(ToolbarId bar) const { return toolbars_[static_cast<size_t>(bar)]; }
   // The panel the frame-set editor fills, and the editor.
   QWidget* EditorHost() const { return editorHost_; }
@@ -64,7 +75,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   // The arrow beside the undo button that drops down the list of undo steps.
   QToolButton* UndoDropButton() const { return undoDrop_; }
   // The controls of the format and paragraph tool bars.
-  FormatToolbars* FormatBars() const { return formatBars_; }
+  FormatToolbars* FormatBars() const override { return formatBars_; }
   QTimer& TimerNextAction() { return timerNextAction_; }
   QTimer& TimerSave() { return timerSave_; }
   QTimer& TimerRuler() { return timerRuler_; }
@@ -76,8 +87,11 @@ class TMainForm : public QMainWindow, public WindowServices {
   // The speller takes the language of the opened e-book when a dictionary of it is installed.
   void SpellerFollowsDocument();
 
-  // Runs a command as its menu item does.
+  // Runs a command as its menu item does: its handler, then the command state, then the focus back to
+  // the editor in edit mode. Nothing for a command without a handler.
   void Run(CommandId id);
+  // The window's state as the command rules read it.
+  CommandStateInput StateInput() const;
   // Applies the program options (also after the options dialog).
   void ReadProgramOptions();
   // Enabled, visible and checked states of every command and menu from the window's state.
@@ -96,6 +110,11 @@ class TMainForm : public QMainWindow, public WindowServices {
   void OpenWithDesktop(const std::string& path) override;
   void RestartSaveTimer() override;
   void CloseWindow() override;
+  QWidget* DialogParent() override { return this; }
+  TPageSetupDialog* PageSetup() override { return pageSetup_.get(); }
+  TOvSpellChecker* Speller() override { return &SpellChecker(); }
+  QWidget* PopupTarget() override { return popupTarget_; }
+  QWidget* ControlOf(CommandId id) override;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -107,8 +126,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  // Creation steps (TMainFormStartup.cpp)
+  // Creation steps: menus and tool bars from the command table (TMainFormMenus.cpp)
   void BuildMenus();
+  void BuildPopups();
   void BuildToolbars();
   void BuildFormatToolbars();
   void BuildStatusBar();
@@ -123,21 +143,21 @@ class TMainForm : public QMainWindow, public WindowServices {
   void TimerSaveTimer();
   void AppActivate();
   void AppDeActivate();
-  // The editor and the Edit menu's commands on it (TMainFormEditor.cpp)
+  // The editor, edit mode and preview, the key preview (TMainFormEditor.cpp)
   void BuildEditor();
-  void BuildUndoDrop();
   void ApplyEditMode();
   void EditorStateChanged();
   bool FormKeyDown(QKeyEvent* e);
-  void UndoButtonClick();
-  void UndoDropClick();
-  void UpdateUndoState(QObject* toFocus, QWidget* previous);
-  void ClipboardCommand(CommandId id);
   void JoinClipboardViewers();
-  // The ruler and the spelling command (TMainFormRuler.cpp)
+  // Runs a command's handler and refreshes the command state; false without a handler.
+  bool Dispatch(CommandId id);
+  // The editor's events and the object menus' hooks, connected to the command areas (TMainFormHooks.cpp)
+  void ConnectEditorHooks();
+  void DisconnectEditorHooks();
+  PictureMenuHooks PictureHooks();
+  // The ruler (TMainFormRuler.cpp)
   void BuildRuler();
   void UpdateRuler();
-  void SpellCheckCommand();
 
   StartRequest request_;
   WindowState state_;
@@ -152,8 +172,17 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool mainClosing_ = false;
   bool savedReady_ = true;
 
+  CommandRegistry commands_;
   std::array<QAction*, static_cast<size_t>(CommandId::Count)> actions_{};
-  std::array<QMenu*, 7> menus_{};
+  std::array<QMenu*, static_cast<size_t>(MenuId::None)> menus_{};
+  struct PopupEntry {
+    QAction* action;
+    CommandId id;
+    uint8_t flags;
+  };
+  std::array<QMenu*, static_cast<size_t>(PopupId::Count)> popups_{};
+  std::array<QPointer<QWidget>, static_cast<size_t>(PopupId::Count)> popupOpenedOn_{};
+  std::vector<PopupEntry> popupItems_;
   std::array<TOvToolBar97*, 9> toolbars_{};
   QList<QAction*> recentActions_;
   QAction* recentSeparator_ = nullptr;
@@ -161,6 +190,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   TKDXframeSet* editor_ = nullptr;
   std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands
   QToolButton* undoDrop_ = nullptr;
+  QComboBox* historyCombo_ = nullptr;  // the pages shown, on the history tool bar
+  TOvSpinEdit* pageNumber_ = nullptr;  // the page number box of the page tool bar
+  QPointer<QWidget> popupTarget_;      // the control a pop-up menu's command runs on
   FormatToolbars* formatBars_ = nullptr;
   bool examplesPresent_ = false;
   QLabel* modifiedPanel_ = nullptr;

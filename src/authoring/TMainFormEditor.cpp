@@ -1,32 +1,22 @@
 // The main window's editor: the frame set showing the document's pages, edit mode and preview, the
-// window's modified state, and the Edit menu's commands on the editor (undo and its drop-down list,
-// cut, copy, paste and the keys that go with them).
-#include <QAction>
+// window's modified state, and the window's key preview that runs the Edit menu's keys.
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "authoring/EditorClipboard.h"
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
-#include "authoring/commands/FileCommands.h"
+#include "authoring/commands/EditCommands.h"
 #include "authoring/commands/PrintCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
-#include "document/undo/TKDXbackup.h"
-#include "document/undo/TKDXundoList.h"
-#include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
 #include "views/print/PageSetup.h"
-#include "views/objects/PictureMenus.h"
 #include "views/frames/TKDXCustomFrameSet.h"
-#include "views/lists/TUndoBox.h"
 
 namespace vellum {
 
@@ -34,8 +24,6 @@ namespace {
 
 // Keys that, in a read-only editor, bring the focus into it.
 bool IsScrollKey(int key) { return key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down; }
-
-bool CanTakeFocus(const QWidget* w) { return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; }
 
 }  // namespace
 
@@ -55,41 +43,13 @@ void TMainForm::BuildEditor() {
   InitMainPageSetup(*pageSetup_);
   editor_->PageSetupDialog = pageSetup_.get();
   layout->addWidget(editor_);
-  editor_->OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
-  editor_->OnPageChanged = [this](QObject*) { EditorStateChanged(); };
-  editor_->OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };
-  // Pictures and their areas: clipboard, links, areas, zoom and stacking (the items of the picture
-  // dialogs come with those dialogs).
-  BuildPictureMenus(*editor_, this, PictureMenuSet::Editing);
   BuildRuler();
   setCentralWidget(editorHost_);
   // Key preview: the window sees the keys of the editor's controls first (FormKeyDown).
   qApp->installEventFilter(this);
 }
 
-void TMainForm::BuildUndoDrop() {
-  TOvToolBar97* bar = Toolbar(ToolbarId::File);
-  undoDrop_ = new QToolButton(bar);
-  undoDrop_->setObjectName("UndoDrop");
-  undoDrop_->setArrowType(Qt::DownArrow);
-  undoDrop_->setAutoRaise(true);
-  undoDrop_->setFixedWidth(14);
-  undoDrop_->setToolTip("Undo several steps");
-  connect(undoDrop_, &QToolButton::clicked, this, [this] {
-    UndoDropClick();
-    RefreshCommandState();
-  });
-  bar->insertWidget(Action(CommandId::EditCut), undoDrop_)->setObjectName("UndoDropAction");
-}
-
-TKDXbox* TMainForm::ActiveBox() const {
-  if (!editor_) return nullptr;
-  QWidget* control = editor_->ActiveControl();
-  if (!control) control = editor_->LastFocusedBox();
-  if (auto* box = dynamic_cast<TKDXbox*>(control)) return box;
-  auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
-  return focused && editor_->isAncestorOf(focused) ? focused : nullptr;
-}
+TKDXbox* TMainForm::ActiveBox() const { return editor_ ? ActiveTextBox(*editor_) : nullptr; }
 
 TKDXpage* TMainForm::CurrentPageView() {
   if (!editor_) return nullptr;
@@ -184,62 +144,13 @@ bool TMainForm::FormKeyDown(QKeyEvent* e) {
   if ((e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != Qt::ControlModifier)
     return false;
   switch (e->key()) {
-    case Qt::Key_Z:
-      UndoButtonClick();
-      break;
-    case Qt::Key_C:
-      ClipboardCommand(CommandId::EditCopy);
-      break;
-    case Qt::Key_V:
-      ClipboardCommand(CommandId::EditPaste);
-      break;
-    case Qt::Key_X:
-      ClipboardCommand(CommandId::EditCut);
-      break;
-    default:
-      return false;
+    case Qt::Key_Z: Dispatch(CommandId::EditUndo); break;
+    case Qt::Key_C: Dispatch(CommandId::EditCopy); break;
+    case Qt::Key_V: Dispatch(CommandId::EditPaste); break;
+    case Qt::Key_X: Dispatch(CommandId::EditCut); break;
+    default: return false;
   }
-  RefreshCommandState();
   return true;
-}
-
-void TMainForm::UndoButtonClick() {
-  if (state_.helpViewerMode) return;
-  ReadyGuard ready(state_);
-  QPointer<QWidget> previous = editor_->ActiveControl();
-  if (!previous) previous = ActiveBox();
-  if (previous) {
-    if (auto* box = dynamic_cast<TKDXbox*>(previous.data())) box->ClearSelection();
-    setFocus();
-  }
-  editor_->SetActiveControl(nullptr);
-  QObject* toFocus = document_->UndoHistory().Undo();
-  UpdateUndoState(toFocus, previous);
-}
-
-void TMainForm::UndoDropClick() {
-  if (state_.helpViewerMode || document_->UndoHistory().Busy()) return;
-  ReadyGuard ready(state_);
-  QPointer<QWidget> previous = editor_->ActiveControl();
-  if (!previous) previous = ActiveBox();
-  // The list drops down under the arrow, which it disables when it closes; the undo state below enables
-  // it again while steps remain.
-  QObject* toFocus = TUndoBox::ChooseSteps(document_->UndoHistory(), 0, undoDrop_);
-  UpdateUndoState(toFocus, previous);
-}
-
-void TMainForm::UpdateUndoState(QObject* toFocus, QWidget* previous) {
-  const bool canUndo = document_->UndoHistory().CanUndo() && !state_.helpViewerMode;
-  Action(CommandId::EditUndo)->setEnabled(canUndo);
-  undoDrop_->setEnabled(canUndo);
-  // A step that names no control of its own leaves the caret where the user was.
-  auto* control = toFocus == UndoNothingToSelect() ? nullptr : qobject_cast<QWidget*>(toFocus);
-  if (control && !editor_->isAncestorOf(control)) control = nullptr;
-  QWidget* target = CanTakeFocus(control) ? control : CanTakeFocus(previous) ? previous : nullptr;
-  if (!target) return;
-  target->setFocus();
-  editor_->SetActiveControl(target);
-  if (auto* box = dynamic_cast<TKDXbox*>(target)) box->SetCaretBlinking(true);
 }
 
 // A change of the clipboard refreshes the paste commands (they are enabled whatever it holds, once the
@@ -248,22 +159,6 @@ void TMainForm::JoinClipboardViewers() {
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
     if (!mainClosing_) RefreshCommandState();
   });
-}
-
-void TMainForm::ClipboardCommand(CommandId id) {
-  const EditorClipboard& clipboard = CurrentEditorClipboard();
-  if (id != CommandId::EditCopy && state_.helpViewerMode) return;
-  if (id != CommandId::EditCopy && editor_->ReadOnly()) return;
-  QWidget* active = editor_->ActiveControl();
-  if (!active) active = ActiveBox();
-  if (!active) return;
-  ReadyGuard ready(state_);
-  bool done = false;
-  if (id == CommandId::EditCut && clipboard.cut) done = clipboard.cut(active);
-  else if (id == CommandId::EditCopy && clipboard.copy) done = clipboard.copy(active);
-  else if (id == CommandId::EditPaste && clipboard.paste) done = clipboard.paste(active);
-  if (done && id != CommandId::EditCopy && state_.editMode) state_.modified = true;
-  if (CanTakeFocus(active)) active->setFocus();
 }
 
 }  // namespace vellum

@@ -11,6 +11,7 @@
 
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
+#include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "document/TKDXset.h"
 #include "platform/Folders.h"
@@ -43,6 +44,7 @@ void TMainForm::FormShow() {
   state_.nextAction = request_.nextAction;
   if (request_.helpViewerMode) {
     state_.helpViewerMode = true;
+    Toolbar(ToolbarId::History)->hide();
     if (isMaximized()) {
       showNormal();
       move(pos() + QPoint(20, 20));
@@ -207,9 +209,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 TMainForm::~TMainForm() {
   state_.ready = false;
   qApp->removeEventFilter(this);
-  editor_->OnSelectionChange = nullptr;
-  editor_->OnPageChanged = nullptr;
-  editor_->OnFrameSetChanged = nullptr;
+  DisconnectEditorHooks();
   editor_->SetLinkedKDXset(nullptr);
   delete takeCentralWidget();  // the pages shown hold pointers into the document
   editorHost_ = nullptr;

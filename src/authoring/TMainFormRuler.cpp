@@ -1,5 +1,5 @@
 // The main window's paragraph ruler above the editor, driven by the caret's paragraph, and the spell
-// checker it links to the editor.
+// checker the window links to the editor.
 #include <QTimer>
 #include <cmath>
 #include <QVBoxLayout>
@@ -56,7 +56,6 @@ void TMainForm::BuildRuler() {
   ruler_->OnLeftChangedAfterMove = [apply](TOvRuler&) { apply(false, true, false); };
   ruler_->OnIAndLChangedAfterMove = [apply](TOvRuler&) { apply(true, true, false); };
   ruler_->OnRightChangedAfterMove = [apply](TOvRuler&) { apply(false, false, true); };
-  editor_->OnRulerPosChanged = [this](QObject*, QObject*) { UpdateRuler(); };
 }
 
 void TMainForm::UpdateRuler() {
@@ -104,16 +103,6 @@ void TMainForm::SpellerFollowsDocument() {
   speller_->Close();
   speller_->SetLanguage(language);
   if (wasLoaded) speller_->OpenInBackground();
-}
-
-void TMainForm::SpellCheckCommand() {
-  TOvSpellChecker& checker = SpellChecker();
-  if (checker.Loading()) return;  // the dictionary is still being read
-  if (!checker.Loaded()) {
-    ShowInfo("No spelling dictionary is installed for this language.");
-    return;
-  }
-  editor_->SpellCheckFromCaret();
 }
 
 }  // namespace vellum

@@ -67,27 +67,48 @@ class TstMainForm : public QObject {
 
   void commandState_data() {
     QTest::addColumn<int>("id");
-    QTest::addColumn<bool>("help");
-    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("state");     // h help viewer, e edit mode, t a text box edited, s a selection, u undo steps, x examples
     QTest::addColumn<QString>("expected");  // e enabled, v visible, c checked
-    const int save = int(CommandId::FileSave), print = int(CommandId::FilePrint), ro = int(CommandId::ReadOnly),
-              undo = int(CommandId::EditUndo), open = int(CommandId::FileOpen);
-    QTest::newRow("save in edit mode") << save << false << true << "ev";
-    QTest::newRow("save hidden in preview") << save << false << false << "";
-    QTest::newRow("save hidden for help viewer") << save << true << true << "";
-    QTest::newRow("print stands disabled") << print << false << true << "v";
-    QTest::newRow("preview switch checked in preview") << ro << false << false << "evc";
-    QTest::newRow("no undo steps") << undo << false << true << "v";
-    QTest::newRow("open in help viewer") << open << true << false << "ev";
+    using C = CommandId;
+    const auto row = [](const char* name, C id, const char* state, const char* expected) {
+      QTest::newRow(name) << int(id) << QString(state) << QString(expected);
+    };
+    row("save in edit mode", C::FileSave, "e", "ev");
+    row("save hidden in preview", C::FileSave, "", "");
+    row("save hidden for help viewer", C::FileSave, "he", "");
+    row("print stands disabled", C::FilePrint, "e", "v");
+    row("preview switch checked in preview", C::ReadOnly, "", "evc");
+    row("edit button down in edit mode", C::EditButton, "e", "evc");
+    row("no undo steps", C::EditUndo, "e", "v");
+    row("undo steps", C::EditUndo, "eu", "ev");
+    row("undo hidden in preview", C::EditUndo, "u", "");
+    row("open in help viewer", C::FileOpen, "h", "ev");
+    row("cut needs a selection", C::EditCut, "et", "v");
+    row("cut a selection", C::EditCut, "ets", "ev");
+    row("copy in preview", C::EditCopy, "ts", "ev");
+    row("paste needs a text box", C::EditPaste, "e", "v");
+    row("superscript on text", C::FormatSuperscript, "et", "ev");
+    row("superscript without text", C::FormatSuperscript, "e", "v");
+    row("keywords without a handler", C::Keywords, "e", "v");
+    row("redo kept hidden", C::EditRedo, "eu", "");
+    row("reload shown in preview", C::ReloadPage, "", "v");
+    row("reload hidden in edit mode", C::ReloadPage, "e", "");
+    row("skin checked from the start", C::Skin, "e", "vc");
+    row("examples without the file", C::ExamplesInEditor, "", "");
+    row("examples with the file", C::ExamplesInEditor, "x", "ev");
   }
   void commandState() {
     QFETCH(int, id);
-    QFETCH(bool, help);
-    QFETCH(bool, edit);
+    QFETCH(QString, state);
     QFETCH(QString, expected);
     CommandStateInput in;
-    in.helpViewerMode = help;
-    in.editMode = edit;
+    in.helpViewerMode = state.contains('h');
+    in.editMode = state.contains('e');
+    in.textActive = state.contains('t');
+    in.hasSelection = state.contains('s');
+    in.canUndo = state.contains('u');
+    in.examplesPresent = state.contains('x');
+    in.canCut = in.canCopy = in.canPaste = true;
     const CommandStatus s = StateOf(static_cast<CommandId>(id), in);
     QCOMPARE(s.enabled, expected.contains('e'));
     QCOMPARE(s.visible, expected.contains('v'));
@@ -98,8 +119,13 @@ class TstMainForm : public QObject {
     CommandStateInput in;
     in.editMode = true;
     QVERIFY(MenuVisible(MenuId::Insert, in) && MenuVisible(MenuId::Edit, in));
+    QVERIFY(MenuVisible(MenuId::QuickSpecialLink, in) && MenuVisible(MenuId::GoToPage, in));
+    QVERIFY(!MenuVisible(MenuId::InsertHtml, in) && !MenuVisible(MenuId::Image, in));
     in.editMode = false;
     QVERIFY(!MenuVisible(MenuId::Insert, in) && MenuVisible(MenuId::Edit, in));
+    // A submenu goes with its menu.
+    QVERIFY(!MenuVisible(MenuId::QuickSpecialLink, in) && !MenuVisible(MenuId::GoToPage, in));
+    QVERIFY(MenuVisible(MenuId::PageFunctions, in));
     in.helpViewerMode = true;
     QVERIFY(!MenuVisible(MenuId::Edit, in) && !MenuVisible(MenuId::Hypertext, in) && MenuVisible(MenuId::File, in));
   }

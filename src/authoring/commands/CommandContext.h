@@ -1,11 +1,20 @@
-// What a command may touch: the document, the window's shared state, the prompts, the window's services.
+// What a command may touch: the document, the editor, the window's shared state, the prompts, the
+// window's services.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "authoring/CommandIds.h"
+
+class QWidget;
+
 namespace vellum {
 
+class FormatToolbars;
+class TKDXCustomFrameSet;
 class TKDXset;
+class TOvSpellChecker;
+class TPageSetupDialog;
 class UserPrompts;
 class RecentFiles;
 class DialogCache;
@@ -45,6 +54,17 @@ class WindowServices {
   virtual void OpenWithDesktop(const std::string& path) = 0;
   virtual void RestartSaveTimer() = 0;
   virtual void CloseWindow() = 0;
+
+  // The window's parts that some commands work on; a window without them (a test's) answers nullptr.
+  virtual QWidget* DialogParent() { return nullptr; }
+  virtual FormatToolbars* FormatBars() const { return nullptr; }
+  virtual TPageSetupDialog* PageSetup() { return nullptr; }
+  // The spell checker linked to the editor, made and loaded on first use.
+  virtual TOvSpellChecker* Speller() { return nullptr; }
+  // The control a pop-up menu of the editor was opened on while that menu's command runs (PopupTarget).
+  virtual QWidget* PopupTarget() { return nullptr; }
+  // The tool-bar control of a command (what drops down under it is placed there).
+  virtual QWidget* ControlOf(CommandId) { return nullptr; }
 };
 
 // Sets Ready off while a command runs and back to what it was afterwards, also after an error.
@@ -70,6 +90,7 @@ struct CommandContext {
   DialogCache* dialogs = nullptr;
   DialogServices* services = nullptr;  // the dialogs a command opens
   std::string applicationTitle = "Vellumark LITE!";
+  TKDXCustomFrameSet* editor = nullptr;  // the frame set showing the document; none without a window
 };
 
 }  // namespace vellum

@@ -1,12 +1,71 @@
-// The Edit menu's commands that need no text box: the switch between edit mode and preview with the
-// document's edit password.
+// The Edit menu's commands: undo and its drop-down list, cut, copy and paste on the editor, and the
+// switch between edit mode and preview with the document's edit password.
 #include "authoring/commands/EditCommands.h"
 
+#include <QApplication>
+#include <QPointer>
+
+#include "authoring/CommandState.h"
+#include "authoring/CommandTable.h"
+#include "authoring/EditorClipboard.h"
+#include "authoring/commands/CommandAreas.h"
 #include "common/Messages.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TUndoBox.h"
 
 namespace vellum {
+namespace {
+
+bool CanTakeFocus(const QWidget* w) { return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; }
+
+// After undo steps: the control the step names takes the focus when it can, else the one the user
+// was in; a step that names no control of its own leaves the caret where the user was.
+void FocusAfterUndo(TKDXCustomFrameSet& editor, QObject* toFocus, QWidget* previous) {
+  auto* control = toFocus == UndoNothingToSelect() ? nullptr : qobject_cast<QWidget*>(toFocus);
+  if (control && !editor.isAncestorOf(control)) control = nullptr;
+  QWidget* target = CanTakeFocus(control) ? control : CanTakeFocus(previous) ? previous : nullptr;
+  if (!target) return;
+  target->setFocus();
+  editor.SetActiveControl(target);
+  if (auto* box = dynamic_cast<TKDXbox*>(target)) box->SetCaretBlinking(true);
+}
+
+QWidget* ActiveControlOf(const TKDXCustomFrameSet& editor) {
+  QWidget* active = editor.ActiveControl();
+  return active ? active : ActiveTextBox(editor);
+}
+
+enum class ClipboardEntry { Cut, Copy, Paste };
+
+void RunClipboardEntry(CommandContext& c, ClipboardEntry entry) {
+  if (!c.editor) return;
+  const EditorClipboard& clipboard = CurrentEditorClipboard();
+  if (entry != ClipboardEntry::Copy && (c.state.helpViewerMode || c.editor->ReadOnly())) return;
+  QWidget* active = ActiveControlOf(*c.editor);
+  if (!active) return;
+  ReadyGuard ready(c.state);
+  bool done = false;
+  if (entry == ClipboardEntry::Cut && clipboard.cut) done = clipboard.cut(active);
+  else if (entry == ClipboardEntry::Copy && clipboard.copy) done = clipboard.copy(active);
+  else if (entry == ClipboardEntry::Paste && clipboard.paste) done = clipboard.paste(active);
+  if (done && entry != ClipboardEntry::Copy && c.state.editMode) c.state.modified = true;
+  if (CanTakeFocus(active)) active->setFocus();
+}
+
+bool UndoEnabled(const CommandStateInput& in) { return in.canUndo && !in.helpViewerMode; }
+// Cut and copy need a selection; paste a text box to paste into (whatever the clipboard holds).
+bool CutEnabled(const CommandStateInput& in) { return in.canCut && in.textActive && in.hasSelection; }
+bool CopyEnabled(const CommandStateInput& in) { return in.canCopy && in.textActive && in.hasSelection; }
+bool PasteEnabled(const CommandStateInput& in) { return in.canPaste && in.textActive; }
+bool InPreview(const CommandStateInput& in) { return !in.editMode; }
+bool InEditMode(const CommandStateInput& in) { return in.editMode; }
+
+}  // namespace
 
 bool EditButtonClick(CommandContext& c, bool wantEdit) {
   if (c.state.helpViewerMode) return false;
@@ -27,6 +86,58 @@ bool EditButtonClick(CommandContext& c, bool wantEdit) {
   c.state.editMode = wantEdit;
   c.window.EditModeChanged();
   return wantEdit;
+}
+
+void ToggleEditMode(CommandContext& c) { EditButtonClick(c, !c.state.editMode); }
+
+TKDXbox* ActiveTextBox(const TKDXCustomFrameSet& editor) {
+  QWidget* control = editor.ActiveControl();
+  if (!control) control = editor.LastFocusedBox();
+  if (auto* box = dynamic_cast<TKDXbox*>(control)) return box;
+  auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+  return focused && editor.isAncestorOf(focused) ? focused : nullptr;
+}
+
+void UndoButtonClick(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.editor) return;
+  ReadyGuard ready(c.state);
+  TKDXCustomFrameSet& editor = *c.editor;
+  QPointer<QWidget> previous = ActiveControlOf(editor);
+  if (previous) {
+    if (auto* box = dynamic_cast<TKDXbox*>(previous.data())) box->ClearSelection();
+    // The window takes the focus away from the control while the step is undone.
+    if (QWidget* window = editor.window()) window->setFocus();
+  }
+  editor.SetActiveControl(nullptr);
+  QObject* toFocus = c.document.UndoHistory().Undo();
+  FocusAfterUndo(editor, toFocus, previous);
+}
+
+void UndoDropClick(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.editor || c.document.UndoHistory().Busy()) return;
+  ReadyGuard ready(c.state);
+  QPointer<QWidget> previous = ActiveControlOf(*c.editor);
+  // The list drops down under the arrow, which it disables when it closes; the command state enables
+  // it again while steps remain.
+  QObject* toFocus = TUndoBox::ChooseSteps(c.document.UndoHistory(), 0, c.window.ControlOf(CommandId::UndoDrop));
+  FocusAfterUndo(*c.editor, toFocus, previous);
+}
+
+void EditCut(CommandContext& c) { RunClipboardEntry(c, ClipboardEntry::Cut); }
+void EditCopy(CommandContext& c) { RunClipboardEntry(c, ClipboardEntry::Copy); }
+void EditPaste(CommandContext& c) { RunClipboardEntry(c, ClipboardEntry::Paste); }
+
+// The symbol dialog comes with its dialog; redo has no effect in this system and stays hidden.
+void RegisterEditCommands(CommandRegistry& r) {
+  using C = CommandId;
+  r.Register(C::EditUndo, UndoButtonClick, UndoEnabled);
+  r.Register(C::UndoDrop, UndoDropClick, UndoEnabled);
+  r.Register(C::EditCut, EditCut, CutEnabled);
+  r.Register(C::EditCopy, EditCopy, CopyEnabled);
+  r.Register(C::EditPaste, EditPaste, PasteEnabled);
+  // "Read only" is checked in preview, the edit button is down in edit mode.
+  r.Register(C::ReadOnly, ToggleEditMode, nullptr, InPreview);
+  r.Register(C::EditButton, ToggleEditMode, nullptr, InEditMode);
 }
 
 }  // namespace vellum

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
+#include "authoring/commands/CommandAreas.h"
+#include "authoring/packing/TFErr.h"
 #include "common/NameText.h"
 #include "common/Messages.h"
 #include "convert/html/TKDXtoHtml.h"
@@ -99,9 +102,10 @@ void NewEmptyDocument(CommandContext& c) {
   ReadyGuard ready(c.state);
   SetDocumentCaption(c, "Untitled");
   c.document.NewDocument();
-  SetModified(c, false);
   c.state.editMode = !c.state.helpViewerMode;
   c.window.DocumentReplaced();
+  // Showing the cover page makes the empty document its first page: that is no change of the user's.
+  SetModified(c, false);
 }
 
 void AddRecentFile(CommandContext& c, const std::string& name) {
@@ -301,6 +305,26 @@ void EditorDropFile(CommandContext& c, const std::vector<std::string>& names) {
     LoadDocument(c, first, false);
   }
   // Pictures and other formats are inserted through the image and import dialogs, not in this build.
+}
+
+void SaveSFXebook1Click(CommandContext& c) {
+  // The packed e-book holds the saved document: an untitled one goes through Save As first.
+  FileSave(c);
+  if (c.state.saveSucceeded && c.state.documentFileName != "Untitled") packing::SaveSFXebook(c.state.documentFileName, c.window.DialogParent());
+}
+
+void FileExit(CommandContext& c) { c.window.CloseWindow(); }
+
+// Searching files, new from a template and the import and export items belong to their dialogs' areas.
+void RegisterFileCommands(CommandRegistry& r) {
+  using C = CommandId;
+  r.Register({C::FileNew, C::NewButton}, FileNew);
+  r.Register(C::FileOpen, FileOpen);
+  r.Register(C::FileSave, FileSave);
+  r.Register(C::FileSaveAs, [](CommandContext& c) { FileSaveAs(c); });
+  r.Register(C::SaveAsTemplate, Salvacomemodello1Click);
+  r.Register(C::SaveSfxEbook, SaveSFXebook1Click);
+  r.Register(C::FileExit, FileExit);
 }
 
 }  // namespace vellum

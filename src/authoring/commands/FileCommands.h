@@ -47,7 +47,11 @@ void Salvacomemodello1Click(CommandContext& c);  // save as template
 void FileNew(CommandContext& c);
 void FileOpen(CommandContext& c);
 void OpenRecentFile(CommandContext& c, const std::string& name);
+// The editor's drop event and the window's drop: a document is opened.
 void EditorDropFile(CommandContext& c, const std::vector<std::string>& names);
+// "Save SFX .exe ebook": the saved document packed with the reading program into one program file.
+void SaveSFXebook1Click(CommandContext& c);
+void FileExit(CommandContext& c);
 
 // Runs a command body, ending it silently when the save question was cancelled.
 template <typename F>

@@ -7,9 +7,12 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
+#include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/Messages.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 namespace {
@@ -47,6 +50,19 @@ void OpenExamples(CommandContext& c) {
     return;
   }
   OpenByType(c, index, true, true);
+}
+
+void HelpContents(CommandContext& c) {
+  if (c.editor) c.editor->FocusActiveControl();
+}
+
+// The about box, the demonstration and the maker's pages come with their windows.
+void RegisterHelpCommands(CommandRegistry& r) {
+  using C = CommandId;
+  r.Register({C::HelpContents, C::HelpSearch}, HelpContents);
+  r.Register(C::HelpHowToUse, HelpHowToUse);
+  r.Register(C::Help, Help1Click);
+  r.Register(C::ExamplesInEditor, OpenExamples);
 }
 
 }  // namespace vellum

@@ -13,6 +13,8 @@ void HelpHowToUse(CommandContext& c);
 void Help1Click(CommandContext& c);
 // Opens the examples document in this window, with the save question.
 void OpenExamples(CommandContext& c);
+// "Index" and "Help on...": only the editor's active control gets the focus.
+void HelpContents(CommandContext& c);
 
 inline constexpr const char* kMissingExamples =
     "Can't find examples directory. You may need to run setup to correct this problem. (";

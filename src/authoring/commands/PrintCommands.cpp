@@ -3,6 +3,9 @@
 
 #include <vector>
 
+#include "authoring/CommandTable.h"
+#include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/CommandContext.h"
 #include "common/Messages.h"
 #include "document/TKDXset.h"
 #include "views/print/PageSetup.h"
@@ -69,6 +72,32 @@ bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetup
   job.PrintBackgrounds = true;
   job.PrintTableBackgrounds = true;
   return Tell(job.RiempiAll(pages, &setup));
+}
+
+namespace {
+
+void Impostastampante1Click(CommandContext& c) {
+  if (TPageSetupDialog* setup = c.window.PageSetup()) vellum::Impostastampante1Click(*setup, c.window.DialogParent());
+}
+
+void Stampapaginacorrente1Click(CommandContext& c) {
+  TPageSetupDialog* setup = c.window.PageSetup();
+  if (c.editor && setup) vellum::Stampapaginacorrente1Click(*c.editor, c.document, *setup, c.window.DialogParent());
+}
+
+void Stampatutte1Click(CommandContext& c) {
+  TPageSetupDialog* setup = c.window.PageSetup();
+  if (c.editor && setup) vellum::Stampatutte1Click(*c.editor, c.document, *setup, c.window.DialogParent());
+}
+
+}  // namespace
+
+// The print dialog, the margins and the page order come with the print dialog.
+void RegisterPrintCommands(CommandRegistry& r) {
+  // The context's handlers beside the shared ones of the same names.
+  r.Register(CommandId::PrinterSetup, [](CommandContext& c) { Impostastampante1Click(c); });
+  r.Register(CommandId::PrintCurrentPage, [](CommandContext& c) { Stampapaginacorrente1Click(c); });
+  r.Register(CommandId::PrintAll, [](CommandContext& c) { Stampatutte1Click(c); });
 }
 
 }  // namespace vellum

@@ -1,0 +1,197 @@
+// The main window's menus and tool bars, built from the command table: one action per command, in its
+// menu and on its tool bar, each running its command through the registry.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QIconEngine>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QStyle>
+#include <QToolButton>
+
+#include "authoring/CommandTable.h"
+#include "authoring/FormatToolbars.h"
+#include "authoring/TMainForm.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "authoring/widgets/TOvToolBar97.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+namespace vellum {
+
+namespace {
+
+// Pictures of the items and buttons: the desktop theme's icon of that name, else the style's picture
+// (none without one). An icon is made when it is first painted, so menus never opened and tool bars
+// never shown cost nothing at start-up; the style's single pixmap (kept in the pixmap cache) is much
+// cheaper than its full set of sizes.
+class LazyIconEngine : public QIconEngine {
+ public:
+  LazyIconEngine(const char* themeName, int fallback) : themeName_(themeName), fallback_(fallback) {}
+  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(p, r, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().pixmap(size, mode, state); }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().actualSize(size, mode, state); }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Icon().availableSizes(mode, state); }
+  bool isNull() override { return false; }
+  QIconEngine* clone() const override { return new LazyIconEngine(*this); }
+
+ private:
+  const QIcon& Icon() {
+    if (icon_.isNull()) {
+      if (QIcon::hasThemeIcon(themeName_)) icon_ = QIcon::fromTheme(themeName_);
+      else if (fallback_ >= 0) icon_ = QIcon(QApplication::style()->standardPixmap(static_cast<QStyle::StandardPixmap>(fallback_)));
+    }
+    return icon_;
+  }
+  const char* themeName_;
+  int fallback_;
+  QIcon icon_;
+};
+
+// A command without an icon name has none: its button shows its text.
+QIcon CommandIcon(const CommandInfo& info) { return info.icon ? QIcon(new LazyIconEngine(info.icon, info.fallbackIcon)) : QIcon(); }
+
+QString HintOf(const CommandInfo& info) {
+  if (info.hint) return QString(info.hint);
+  QString text = QString(info.caption).remove('&');
+  if (text.endsWith("...")) text.chop(3);
+  return text;
+}
+
+}  // namespace
+
+void TMainForm::BuildMenus() {
+  for (const MenuInfo& m : MenuTable()) {
+    QMenu* menu = m.parent == MenuId::None ? menuBar()->addMenu(m.caption) : new QMenu(m.caption, this);
+    menu->setObjectName(m.name);
+    menus_[static_cast<size_t>(m.id)] = menu;
+  }
+  for (const CommandInfo& info : CommandTable()) {
+    bool onBar = false;
+    for (int b = 0; b < static_cast<int>(ToolbarId::None) && !onBar; ++b)
+      for (CommandId id : ToolbarLayout(static_cast<ToolbarId>(b))) onBar = onBar || id == info.id;
+    // The undo arrow is a control of its own; the items of the views' pop-up menus are theirs.
+    if (info.id == CommandId::UndoDrop || (info.menu == MenuId::None && !onBar)) continue;
+    auto* a = new QAction(CommandIcon(info), info.caption, this);
+    a->setObjectName(info.name);
+    if (*info.shortcut) a->setShortcut(QKeySequence(info.shortcut));
+    const QString hint = HintOf(info);
+    a->setStatusTip(hint);
+    a->setToolTip(hint);
+    a->setCheckable(info.flags & kCheckable);
+    a->setChecked(info.flags & kCheckedAtStart);
+    connect(a, &QAction::triggered, this, [this, id = info.id] { Run(id); });
+    actions_[static_cast<size_t>(info.id)] = a;
+    if (info.menu == MenuId::None) continue;
+    QMenu* menu = Menu(info.menu);
+    if (info.flags & kSeparatorBefore) menu->addSeparator();
+    menu->addAction(a);
+  }
+  // A submenu stands before its item together with that item's separator.
+  for (const MenuInfo& m : MenuTable()) {
+    if (m.parent == MenuId::None) continue;
+    QMenu* parent = Menu(m.parent);
+    const CommandId before = SubmenuBefore(m.id);
+    QAction* at = before == CommandId::Count ? nullptr : Action(before);
+    const QList<QAction*> items = parent->actions();
+    const qsizetype i = items.indexOf(at);
+    if (i > 0 && items[i - 1]->isSeparator()) at = items[i - 1];
+    parent->insertMenu(at, Menu(m.id));
+  }
+  recentSeparator_ = Menu(MenuId::File)->addSeparator();
+  recentSeparator_->setObjectName("Nrecent");
+  recentSeparator_->setVisible(false);
+}
+
+void TMainForm::BuildPopups() {
+  for (const PopupInfo& p : PopupTable()) {
+    const auto index = static_cast<size_t>(p.id);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(p.name);
+    // The control opening the menu names itself just before; it is kept while it lives.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, index] {
+      popupOpenedOn_[index] = qobject_cast<QWidget*>(menu->property("popupComponent").value<QObject*>());
+    });
+    for (const PopupItem& item : p.items) {
+      if (item.flags & kItemSeparatorBefore) menu->addSeparator();
+      QAction* a = menu->addAction(item.caption ? item.caption : CommandInfoOf(item.id).caption);
+      a->setObjectName(item.name);
+      connect(a, &QAction::triggered, this, [this, index, id = item.id] {
+        popupTarget_ = popupOpenedOn_[index];
+        Run(id);
+        popupTarget_ = nullptr;
+      });
+      popupItems_.push_back({a, item.id, item.flags});
+    }
+    popups_[index] = menu;
+  }
+}
+
+void TMainForm::BuildToolbars() {
+  for (int b = 0; b < static_cast<int>(ToolbarId::None); ++b) {
+    const auto bar = static_cast<ToolbarId>(b);
+    auto* t = new TOvToolBar97(ToolbarTitle(bar), this);
+    t->setObjectName(ToolbarName(bar));
+    t->setIconSize(QSize(20, 20));
+    addToolBar(Qt::TopToolBarArea, t);
+    toolbars_[static_cast<size_t>(b)] = t;
+    for (CommandId id : ToolbarLayout(bar)) {
+      if (id == kToolbarSeparator) {
+        t->addSeparator();
+      } else if (id == CommandId::UndoDrop) {
+        undoDrop_ = new QToolButton(t);
+        undoDrop_->setObjectName(CommandInfoOf(id).name);
+        undoDrop_->setArrowType(Qt::DownArrow);
+        undoDrop_->setAutoRaise(true);
+        undoDrop_->setFixedWidth(14);
+        undoDrop_->setToolTip(CommandInfoOf(id).hint);
+        connect(undoDrop_, &QToolButton::clicked, this, [this] { Run(CommandId::UndoDrop); });
+        t->addWidget(undoDrop_)->setObjectName("UndoDropAction");
+      } else {
+        t->addAction(Action(id));
+      }
+    }
+  }
+  // The boxes of the history and page tool bars follow the page history and the page number box's
+  // commands; they stand disabled until those are there.
+  historyCombo_ = new QComboBox(Toolbar(ToolbarId::History));
+  historyCombo_->setObjectName("HistoryCombo");
+  historyCombo_->setToolTip("URL");
+  historyCombo_->setEditable(true);
+  historyCombo_->setMinimumContentsLength(24);
+  historyCombo_->setEnabled(false);
+  Toolbar(ToolbarId::History)->addWidget(historyCombo_);
+  pageNumber_ = new TOvSpinEdit(Toolbar(ToolbarId::Edit));
+  pageNumber_->setObjectName("PageNumber");
+  pageNumber_->setToolTip("Page number");
+  pageNumber_->setFixedWidth(60);
+  pageNumber_->setEnabled(false);
+  Toolbar(ToolbarId::Edit)->insertWidget(Action(CommandId::PageProperties), pageNumber_);
+}
+
+void TMainForm::BuildFormatToolbars() {
+  FormatToolbars::Hooks hooks;
+  hooks.activeBox = [this]() -> TKDXbox* { return state_.editMode && !state_.helpViewerMode ? ActiveBox() : nullptr; };
+  hooks.document = [this] { return document_.get(); };
+  hooks.changed = [this] {
+    if (state_.editMode) editor_->FocusActiveControl();
+    EditorStateChanged();
+  };
+  hooks.action = [this](CommandId id) { return Action(id); };
+  formatBars_ = new FormatToolbars(Toolbar(ToolbarId::Format), Toolbar(ToolbarId::Paragraph), std::move(hooks), this);
+}
+
+QWidget* TMainForm::ControlOf(CommandId id) {
+  if (id == CommandId::UndoDrop) return undoDrop_;
+  QAction* a = Action(id);
+  for (TOvToolBar97* bar : toolbars_)
+    if (QWidget* w = a && bar ? bar->widgetForAction(a) : nullptr) return w;
+  return nullptr;
+}
+
+}  // namespace vellum

@@ -1,0 +1,15 @@
+// Following the links the editor activates, and the commands that make and edit links.
+#pragma once
+#include "authoring/commands/CommandContext.h"
+
+class QObject;
+
+namespace vellum {
+
+class TKDXoggetto;
+
+// The editor's link event: a link was activated in a text, picture, clickable area, button or page of
+// the editor (sender), from the control source.
+void EditorDoLink(CommandContext& c, QObject* sender, QObject* source, TKDXoggetto* link);
+
+}  // namespace vellum

@@ -1,0 +1,16 @@
+// The commands on placed pictures and their clickable areas.
+#pragma once
+#include "authoring/commands/CommandContext.h"
+
+class QObject;
+
+namespace vellum {
+
+class TKDXoggetto;
+
+// The editor's picture-from-clipboard event: a picture on the clipboard is being pasted into a text box
+// (control); object is the placed picture to fill in, nullptr for a new placement, and stays nullptr
+// when nothing is to be pasted.
+void EditorImageFromClip(CommandContext& c, QObject* control, TKDXoggetto*& object);
+
+}  // namespace vellum

@@ -1,0 +1,344 @@
+// The main window's commands through its menus and tool bars: every command stands in its place with
+// its caption and key, a command runs only by a registered handler and stands disabled without one,
+// the registered rules drive enabled and checked states, and the editor's events reach their areas.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <map>
+#include <memory>
+
+#include "authoring/CommandPopups.h"
+#include "authoring/CommandState.h"
+#include "authoring/CommandTable.h"
+#include "authoring/TMainForm.h"
+#include "authoring/widgets/TOvToolBar97.h"
+#include "common/OptionStore.h"
+#include "document/TKDXset.h"
+#include "document/storage/DocumentHeader.h"
+#include "platform/UserPrompts.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "support/AuthoringHome.h"
+
+using namespace vellum;
+
+namespace {
+
+// The menu of the menu bar with that caption, or a submenu of it ("Hyper&text/&Go to page").
+QMenu* MenuByPath(const TMainForm& w, const QString& path) {
+  const QStringList parts = path.split('/');
+  QList<QAction*> items = w.menuBar()->actions();
+  QMenu* menu = nullptr;
+  for (const QString& part : parts) {
+    menu = nullptr;
+    for (QAction* a : items)
+      if (a->text() == part && a->menu()) menu = a->menu();
+    if (!menu) return nullptr;
+    items = menu->actions();
+  }
+  return menu;
+}
+
+QAction* ItemOf(const QMenu* menu, const QString& caption) {
+  for (QAction* a : menu->actions())
+    if (a->text() == caption) return a;
+  return nullptr;
+}
+
+bool Counts(const CommandStateInput&) { return true; }
+bool Never(const CommandStateInput&) { return false; }
+bool EditMode(const CommandStateInput& in) { return in.editMode; }
+
+}  // namespace
+
+class TstCommands : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string sample_;
+  std::unique_ptr<TMainForm> shown_;  // one window in edit mode on the sample for the table of items
+
+ private Q_SLOTS:
+  void initTestCase() {
+    sample_ = StartAuthoringHomeWithSample(home_, "commands.kdx");
+    QVERIFY(!sample_.empty());
+  }
+  void init() { WriteOption("LastFile", ""); }
+  void cleanupTestCase() { shown_.reset(); }
+
+  // A registry of its own: what its rules say, a handler for each command at most once.
+  void registryRules() {
+    CommandRegistry r;
+    int runs = 0;
+    r.Register(CommandId::Keywords, [&](CommandContext&) { ++runs; }, EditMode);
+    r.Register(CommandId::Skin, [&](CommandContext&) {}, nullptr, Never);
+    r.Register(CommandId::EditRedo, [&](CommandContext&) {});
+    QVERIFY_THROWS_EXCEPTION(std::logic_error, r.Register(CommandId::Keywords, [](CommandContext&) {}));
+    CommandStateInput in;
+    in.editMode = true;
+    QVERIFY(StateOf(r, CommandId::Keywords, in).enabled);
+    in.editMode = false;
+    // Shown only in edit mode, and the rule says no.
+    QVERIFY(!StateOf(r, CommandId::Keywords, in).enabled);
+    QVERIFY(!StateOf(r, CommandId::Keywords, in).visible);
+    // Checked by its rule, not by the check it starts with.
+    QVERIFY(!StateOf(r, CommandId::Skin, in).checked);
+    QVERIFY(StateOf(CommandId::Skin, in).checked);
+    // A handler does not show an item kept hidden.
+    QVERIFY(!StateOf(r, CommandId::EditRedo, in).enabled);
+    // Without a handler: disabled, whatever the state.
+    in.editMode = true;
+    QVERIFY(StateOf(r, CommandId::Album, in).visible);
+    QVERIFY(!StateOf(r, CommandId::Album, in).enabled);
+    r.Register(CommandId::Album, [](CommandContext&) {}, Counts);
+    QVERIFY(StateOf(r, CommandId::Album, in).enabled);
+  }
+
+  // Every command of a menu or a tool bar is one action there, with its caption and key; without a
+  // handler it stands disabled.
+  void everyCommandInItsPlace() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(w.State().editMode);
+    std::map<CommandId, std::vector<ToolbarId>> bars;
+    for (int b = 0; b < int(ToolbarId::None); ++b)
+      for (CommandId id : ToolbarLayout(ToolbarId(b)))
+        if (id != kToolbarSeparator) bars[id].push_back(ToolbarId(b));
+    int placed = 0;
+    for (const CommandInfo& info : CommandTable()) {
+      if (info.id == CommandId::UndoDrop) continue;  // the arrow is a button of its own
+      QAction* a = w.Action(info.id);
+      if (info.menu == MenuId::None && !bars.count(info.id)) {
+        QVERIFY2(!a, info.name);  // an item of the views' pop-up menus
+        continue;
+      }
+      QVERIFY2(a, info.name);
+      ++placed;
+      QCOMPARE(w.findChildren<QAction*>(info.name).size(), qsizetype(1));
+      QCOMPARE(a->objectName(), QString(info.name));
+      if (info.menu != MenuId::None) {
+        QCOMPARE(a->text(), QString(info.caption));
+        QVERIFY2(w.Menu(info.menu)->actions().contains(a), info.name);
+      }
+      QCOMPARE(a->shortcut(), QKeySequence(info.shortcut));
+      for (ToolbarId bar : bars[info.id]) QVERIFY2(w.Toolbar(bar)->actions().contains(a), info.name);
+      if (!w.Commands().Registered(info.id)) QVERIFY2(!a->isEnabled(), info.name);
+    }
+    QVERIFY(placed > 150);
+    // Every submenu hangs in its parent.
+    for (const MenuInfo& m : MenuTable())
+      if (m.parent != MenuId::None) QVERIFY2(w.Menu(m.parent)->actions().contains(w.Menu(m.id)->menuAction()), m.name);
+  }
+
+  // The items as the user finds them: menu, caption, key, and whether they work yet.
+  void itemsInTheMenus_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("save") << "&File" << "&Save ebook" << "Ctrl+S" << true;
+    QTest::newRow("export") << "&File" << "Save other formats / e&xport pages..." << "Ctrl+E" << false;
+    QTest::newRow("import") << "&File" << "&Import pages..." << "" << false;
+    QTest::newRow("export html") << "&File" << "Export &Html..." << "" << false;
+    QTest::newRow("new page from file menu") << "&File" << "Add new page..." << "" << false;
+    QTest::newRow("search") << "&Edit" << "&Search..." << "Ctrl+F" << false;
+    QTest::newRow("replace") << "&Edit" << "Search / &Replace..." << "Ctrl+R" << false;
+    QTest::newRow("search again") << "&Edit" << "Search &again in page" << "F3" << false;
+    QTest::newRow("keyword search") << "&Edit" << "Search by &keyword..." << "Ctrl+F3" << false;
+    QTest::newRow("paste page") << "&Edit" << "Paste pa&ge from..." << "Shift+Ctrl+F4" << false;
+    QTest::newRow("select all") << "&Edit" << "&Select all" << "Ctrl+F2" << false;
+    QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << false;
+    QTest::newRow("image") << "&Insert" << "&Image/map..." << "Ctrl+I" << false;
+    QTest::newRow("table") << "&Insert" << "&Table..." << "Ctrl+T" << false;
+    QTest::newRow("link") << "&Insert" << "&Link..." << "Ctrl+F5" << false;
+    QTest::newRow("special link") << "&Insert" << "&Special link..." << "F5" << false;
+    QTest::newRow("autoreferenced link") << "&Insert" << "Autore&ferenced link" << "Shift+F6" << false;
+    QTest::newRow("anchor") << "&Insert" << "Anc&hor" << "Shift+F5" << false;
+    QTest::newRow("new page") << "&Insert" << "&New page..." << "Shift+Ctrl+N" << false;
+    QTest::newRow("quick link to the cover") << "&Insert/&Quick special link to" << "Cover" << "" << false;
+    QTest::newRow("reformat the edited text") << "Fo&rmat" << "&Reformat" << "Ctrl+F6" << true;
+    QTest::newRow("paragraph style") << "Fo&rmat" << "Paragraph s&tyle..." << "" << false;
+    QTest::newRow("follow link") << "Fo&rmat" << "Follow lin&k (double click)" << "F9" << false;
+    QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << false;
+    QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << false;
+    QTest::newRow("album") << "Hyper&text" << "&Images - files - link archive and erase..." << "F12" << false;
+    QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << false;
+    QTest::newRow("page +1") << "Hyper&text" << "Page +1" << "Ctrl+=" << false;
+    QTest::newRow("page -1") << "Hyper&text" << "Page -1" << "Ctrl+-" << false;
+    QTest::newRow("page order") << "Hyper&text" << "Predefined page &order - TOC..." << "" << false;
+    QTest::newRow("choose a page") << "Hyper&text/&Go to page" << "&Select page from preview..." << "" << false;
+    QTest::newRow("slides of the page") << "Hyper&text/&Page functions" << "&Slides..." << "" << false;
+    QTest::newRow("page spell check") << "&Tools" << "&Page spell check..." << "F7" << true;
+    QTest::newRow("document spell check") << "&Tools" << "&Hypertext spell check..." << "Ctrl+F7" << false;
+    QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << false;
+    QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << false;
+    QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << false;
+    QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << false;
+    QTest::newRow("help") << "&Help" << "&Help..." << "F1" << true;
+  }
+  void itemsInTheMenus() {
+    QFETCH(QString, menu);
+    QFETCH(QString, caption);
+    QFETCH(QString, key);
+    QFETCH(bool, enabled);
+    if (!shown_) {
+      shown_ = std::make_unique<TMainForm>(ParseCommandLine({sample_}));
+      shown_->show();
+    }
+    TMainForm& w = *shown_;
+    QVERIFY(w.State().editMode);
+    const QMenu* m = MenuByPath(w, menu);
+    QVERIFY(m);
+    const QAction* a = ItemOf(m, caption);
+    QVERIFY(a);
+    QVERIFY(a->isVisible());
+    QCOMPARE(a->shortcut(), QKeySequence(key));
+    QCOMPARE(a->isEnabled(), enabled);
+  }
+
+  // One key starts at most one command: a key given to two actions would start neither.
+  void noTwoCommandsShareAKey() {
+    TMainForm w(ParseCommandLine({}));
+    std::map<QString, QString> owner;
+    for (QAction* a : w.findChildren<QAction*>()) {
+      if (a->shortcut().isEmpty()) continue;
+      const QString key = a->shortcut().toString();
+      QVERIFY2(!owner.count(key), qPrintable(key + ": " + owner[key] + ", " + a->objectName()));
+      owner[key] = a->objectName();
+    }
+    QCOMPARE(owner[QKeySequence("Ctrl+F12").toString()], QString("FileOpenItem"));
+  }
+
+  // A command that no area answers yet stands disabled; once a handler is registered, its menu item
+  // runs it with the window's context.
+  void registeredHandlerRunsFromItsItem() {
+    TMainForm w(ParseCommandLine({}));
+    const CommandInfo* target = nullptr;
+    for (const CommandInfo& info : CommandTable())
+      if (info.menu == MenuId::Help && info.shown == Shown::Always && !w.Commands().Registered(info.id)) target = &info;
+    QVERIFY(target);
+    QAction* item = ItemOf(MenuByPath(w, "&Help"), target->caption);
+    QVERIFY(item);
+    QVERIFY(!item->isEnabled());
+    item->trigger();  // a disabled item does nothing
+    int runs = 0;
+    TKDXset* document = nullptr;
+    w.Commands().Register(target->id, [&](CommandContext& c) {
+      ++runs;
+      document = &c.document;
+    });
+    w.RefreshCommandState();
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    QCOMPARE(runs, 1);
+    QCOMPARE(document, &w.Document());
+  }
+
+  // The switch between edit mode and preview from either of its controls; what is shown only in one
+  // mode follows, and both check marks follow the mode.
+  void editModeSwitchFollowsTheRules() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QAction* readOnly = w.Action(CommandId::ReadOnly);
+    QAction* button = w.Action(CommandId::EditButton);
+    QVERIFY(w.State().editMode);
+    QVERIFY(!readOnly->isChecked() && button->isChecked());
+    QVERIFY(w.Action(CommandId::FileSave)->isVisible() && !w.Action(CommandId::ReloadPage)->isVisible());
+    button->trigger();
+    QVERIFY(!w.State().editMode);
+    QVERIFY(readOnly->isChecked() && !button->isChecked());
+    QVERIFY(!w.Action(CommandId::FileSave)->isVisible() && !w.Action(CommandId::EditPaste)->isEnabled());
+    QVERIFY(w.Action(CommandId::ReloadPage)->isVisible());
+    QVERIFY(!w.Menu(MenuId::Insert)->menuAction()->isVisible());
+    readOnly->trigger();
+    QVERIFY(w.State().editMode);
+    QVERIFY(!readOnly->isChecked() && button->isChecked());
+    QVERIFY(w.Menu(MenuId::Insert)->menuAction()->isVisible());
+    // The object menus wait for the object being edited.
+    QVERIFY(!w.Menu(MenuId::Image)->menuAction()->isVisible());
+    w.State().modified = false;
+  }
+
+  // The editor's pop-up menus: every item in its menu with its caption, disabled without a handler,
+  // the edit-mode items gone in preview; an item's handler runs on the control the menu was opened on.
+  void popupMenus() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QCOMPARE(w.Editor()->Popup(TKindPopup::Frame), w.Popup(PopupId::Frame));
+    QCOMPARE(w.Editor()->Popup(TKindPopup::Din), w.Popup(PopupId::Input));
+    QCOMPARE(w.Editor()->Popup(TKindPopup::GenLink), w.Popup(PopupId::StoredFileLink));
+    for (const PopupInfo& p : PopupTable()) {
+      const QMenu* menu = w.Popup(p.id);
+      QCOMPARE(menu->objectName(), QString(p.name));
+      for (const PopupItem& item : p.items) {
+        const QAction* a = menu->findChild<QAction*>(item.name);
+        QVERIFY2(a, item.name);
+        QCOMPARE(a->text(), QString(item.caption ? item.caption : CommandInfoOf(item.id).caption));
+        if (!w.Commands().Registered(item.id)) QVERIFY2(!a->isEnabled(), item.name);
+      }
+    }
+    QMenu* frame = w.Popup(PopupId::FrameChild);
+    const QAction* paste = frame->findChild<QAction*>("Incolla1");
+    const QAction* copy = frame->findChild<QAction*>("Copia1");
+    const QAction* page = frame->findChild<QAction*>("Proprietpagina1");
+    QVERIFY(paste->isVisible() && copy->isVisible() && page->isVisible());
+    w.Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(!w.State().editMode);
+    QVERIFY(!paste->isVisible() && copy->isVisible() && !page->isVisible());
+    w.Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(w.State().editMode);
+
+    const PopupItem* spare = nullptr;
+    for (const PopupInfo& p : PopupTable())
+      if (p.id == PopupId::FrameChild)
+        for (const PopupItem& item : p.items)
+          if (!w.Commands().Registered(item.id) && CommandInfoOf(item.id).shown == Shown::EditMode) spare = &item;
+    QVERIFY(spare);
+    QWidget* seen = nullptr;
+    w.Commands().Register(spare->id, [&](CommandContext& c) { seen = c.window.PopupTarget(); });
+    w.RefreshCommandState();
+    QWidget* opened = w.Editor();
+    frame->setProperty("popupComponent", QVariant::fromValue<QObject*>(opened));
+    Q_EMIT frame->aboutToShow();
+    QAction* item = frame->findChild<QAction*>(spare->name);
+    QVERIFY(item->isEnabled());
+    item->trigger();
+    QCOMPARE(seen, opened);
+    QCOMPARE(w.PopupTarget(), static_cast<QWidget*>(nullptr));
+    w.State().modified = false;
+  }
+
+  // The cover and contents items and buttons show those pages of the document.
+  void coverAndContents() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    TKDXset& doc = w.Document();
+    QVERIFY(doc.ObjectCount(testoHtml) >= 3);
+    doc.Header().SetSummaryPage(2);
+    w.Editor()->SetMainPageNumber(1);
+    QAction* cover = ItemOf(MenuByPath(w, "Hyper&text"), "&Cover");
+    QAction* contents = ItemOf(MenuByPath(w, "Hyper&text"), "C&ontents");
+    QVERIFY(cover && contents);
+    QVERIFY(w.Toolbar(ToolbarId::File)->actions().contains(cover));
+    contents->trigger();
+    QCOMPARE(w.Editor()->MainPageNumber(), 2);
+    cover->trigger();
+    QCOMPARE(w.Editor()->MainPageNumber(), doc.CoverPageNumber());
+    QVERIFY(w.State().ready);
+    w.State().modified = false;
+  }
+
+  // A document dropped on the editor's page is opened like one dropped on the window; the new document
+  // it replaces was not touched, so nothing asks to save it.
+  void documentDroppedOnTheEditorOpens() {
+    TMainForm w(ParseCommandLine({}));
+    w.show();
+    QCOMPARE(w.State().documentFileName, std::string("Untitled"));
+    w.Editor()->DoDropFile({QString::fromStdString(sample_)}, nullptr);
+    QCOMPARE(w.State().documentFileName, sample_);
+    QCOMPARE(w.Document().Header().Title(), std::string("Welcome to Vellumark"));
+  }
+};
+
+QTEST_MAIN(TstCommands)
+#include "tst_commands.moc"
