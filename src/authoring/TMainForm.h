@@ -24,6 +24,7 @@ namespace vellum {
 class FormatToolbars;
 class TKDXbox;
 class TKDXframeSet;
+class TKDXoggetto;
 class TKDXset;
 class TOvRuler;
 class TOvSpellChecker;
@@ -125,6 +126,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   void UpdateUndoState(QObject* toFocus, QWidget* previous);
   void ClipboardCommand(CommandId id);
   void JoinClipboardViewers();
+  // A link activated in the editor (a click in preview, Ctrl+click or F2 while editing): a document link
+  // to a page of the open document shows that page; a web address opens in preview.
+  void EditorDoLink(TKDXoggetto* link);
   // The ruler and the spelling command (TMainFormRuler.cpp)
   void BuildRuler();
   void UpdateRuler();

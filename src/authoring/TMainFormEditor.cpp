@@ -20,6 +20,7 @@
 #include "document/undo/TKDXbackup.h"
 #include "document/undo/TKDXundoList.h"
 #include "document/TKDXset.h"
+#include "textbox/LinkAddress.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
 #include "views/print/PageSetup.h"
@@ -57,6 +58,7 @@ void TMainForm::BuildEditor() {
   editor_->OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
   editor_->OnPageChanged = [this](QObject*) { EditorStateChanged(); };
   editor_->OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };
+  editor_->OnDoLink = [this](QObject*, QObject*, TKDXoggetto* link) { EditorDoLink(link); };
   // Pictures and their areas: clipboard, links, areas, zoom and stacking (the items of the picture
   // dialogs come with those dialogs).
   BuildPictureMenus(*editor_, this, PictureMenuSet::Editing);
@@ -139,6 +141,32 @@ void TMainForm::EditorStateChanged() {
   if (mainClosing_ || state_.helpViewerMode) return;
   if (state_.editMode && EditorModified()) state_.modified = true;
   RefreshCommandState();
+}
+
+void TMainForm::EditorDoLink(TKDXoggetto* link) {
+  if (mainClosing_ || !link || link->Kind() != internetLink || editor_->MainPageNumber() < 0) return;
+  const std::string text = link->GetName();
+  if (text.rfind("zettar:", 0) != 0) {
+    // While editing, the box itself opens a web address (F2); in preview the click opens it here.
+    if (editor_->ReadOnly()) OpenLinkAddress(text);
+    return;
+  }
+  std::string file;
+  bool same = false;
+  int32_t page = -1;
+  if (!document_->ParseDocumentLink(text, file, same, page)) return;
+  // Another document is not opened from a link here.
+  if (!same && !file.empty() && file != document_->KDXFileName()) return;
+  if (page == -2) {
+    editor_->ShowCoverPage();
+  } else {
+    // Only a page the document has: showing any other number would add an empty page to it.
+    TKDXoggetto* target = page >= 0 ? document_->GetObject(testoHtml, page) : nullptr;
+    if (!target || target->IsDeleted() || page == editor_->MainPageNumber()) return;
+    editor_->SetMainPageNumber(page);
+  }
+  if (!state_.helpViewerMode) RefreshCommandState();
+  if (!editor_->ReadOnly()) editor_->FocusActiveControl();
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
