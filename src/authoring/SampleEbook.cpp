@@ -138,6 +138,12 @@ void BuildSampleEbook(TKDXset& doc) {
   TKDXoggetto* table = Add(doc, tabellaHtml);
   table->Record().SetU8(93, 3);  // rows
   table->Record().SetU8(94, 2);  // columns
+  // Two columns sharing the page's width half and half (a new table's columns are fixed ones of no
+  // width, as narrow as their longest word).
+  for (int c = 0; c < 2; ++c) {
+    table->Record().SetU8(5 + c, 0);
+    table->Record().SetI16(97 + 2 * c, 50);
+  }
   Register(table);
 
   cover->SetFirstStreamText(

@@ -31,6 +31,7 @@ namespace vellum {
 class FormatToolbars;
 class TKDXbox;
 class TKDXframeSet;
+class TKDXoggetto;
 class TKDXpage;
 class TKDXset;
 class TOvRuler;

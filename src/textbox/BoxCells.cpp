@@ -68,6 +68,8 @@ CellTable* TableOfCell(const TKDXbox& box) {
   return cell ? &cell->Table() : nullptr;
 }
 
+bool TKDXbox::IsTableCell() const { return TableOfCell(*this) != nullptr; }
+
 CellTable* TableOfParagraph(TKDXbox& box, int32_t i) {
   if (!box.IsTableParagraph(i)) return nullptr;
   return TableOfView(box.Objects().View(box.InlineObjectAt(i, 0)));

@@ -5,6 +5,11 @@
 
 namespace vellum {
 
+void TKDXbox::FocusInlineOnPlacement(int32_t ref) {
+  InlineObjectView* view = objects_.View(ref);
+  if (auto* control = dynamic_cast<InlineControl*>(view ? view->Control() : nullptr)) control->FocusAfterPlacement();
+}
+
 // The views of inline objects are not placed widgets, so the object is found by walking the text; an
 // object stands at one character of one paragraph, inside the own text or a shared one.
 ParaChar TKDXbox::FindInlineObject(const ModelView* view, const TKDXoggetto* object) const {

@@ -102,47 +102,28 @@ TKDXtextPos BoxText::PosFromPoint(int32_t mode, int32_t x, int32_t y) const {
     return r;
   }
   if (n <= 0) return r;
+  // Each line owns the band from its top down to the next line's top: the gap below a paragraph and the
+  // space above the next one belong to the paragraph's last line, so a click anywhere on a line's glyphs
+  // lands on that line whatever the line heights and paragraph spacing. A point above the text takes the
+  // first paragraph; one below it the last.
   auto bandTop = [&](int32_t e) {
     const TKDXparag& p = *Paragraph(base + e);
     return int64_t(p.Top()) + p.Format().SpaceAbove();
   };
-  auto bandBottom = [&](int32_t e) {
-    const TKDXparag& p = *Paragraph(base + e);
-    return int64_t(p.Bottom()) + p.Format().SpaceAbove();
-  };
-  // Binary search over the bands; a point above or below the whole text takes the first or last one.
-  int32_t e = n / 2, f = n / 2, found = -1;
-  bool movedByOne = false;
-  while (found < 0) {
-    f = std::max((f + 1) / 2, 1);
-    if (y >= bandTop(e) && y <= bandBottom(e)) {
-      found = e;
-      break;
-    }
-    int32_t t = y < bandTop(e) ? e - f : e + f;
-    if (t >= n + f / 2) {
-      found = n - 1;
-      break;
-    }
-    t = std::min(t, n - 1);
-    if (t < 0) {
-      found = 0;
-      break;
-    }
-    if (movedByOne) {
-      found = t;
-      break;
-    }
-    e = t;
-    if (f == 1) movedByOne = true;
+  int32_t lo = 0, hi = n - 1;  // the last paragraph whose first line starts at or above y
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo + 1) / 2;
+    if (bandTop(mid) <= y) lo = mid;
+    else hi = mid - 1;
   }
+  const int32_t found = lo;
   const int32_t pi = base + found;
   const TKDXparag& p = *Paragraph(pi);
   if (p.Lines().empty()) return r;
   const int64_t yIn = int64_t(y) - p.Top() - p.Format().SpaceAbove();
   int32_t li = 0;
   for (int32_t l = 0; l < LineCount(p); ++l)
-    if (p.Lines()[static_cast<size_t>(l)].top < yIn) li = l;
+    if (p.Lines()[static_cast<size_t>(l)].top <= yIn) li = l;
   const TKDXline& line = p.Lines()[static_cast<size_t>(li)];
   const bool lastLine = li == LineCount(p) - 1;
   const int32_t limit = line.first + line.count;

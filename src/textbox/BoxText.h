@@ -197,6 +197,8 @@ class BoxText {
   virtual void FreeInlineObject(int32_t /*ref*/) {}
   // Gives a new inline object its view; answers its registry index (-1: none).
   virtual int32_t CreateInlineView(std::unique_ptr<class TKDXoggetto> /*object*/, int32_t /*ref*/ = -1) { return -1; }
+  // The view of ref takes the focus once, when the box next places it.
+  virtual void FocusInlineOnPlacement(int32_t /*ref*/) {}
   virtual bool AutoEngQuote() const { return false; }
   // The link id a page index entry gets for its page: mode 0 the page's object number, 1 and 2 a
   // special link of the page text (2 opening the named window).

@@ -25,8 +25,12 @@ CellBox::CellBox(TKDXbox& holder, InlineObjectView::Cell& cell, CellTable& table
   if (cell.registryIndex >= 0) registry.PutControl(this, cell.registryIndex);
   else cell.registryIndex = registry.Register(this);
   RegistryIndex = cell.registryIndex;
-  if (holder.ReadOnly()) SetReadOnly(true);
-  if (holder.Inactive()) SetInactive(true);
+  // The cell is as locked as its table is now (a table of a shared header text is inactive while the
+  // page's box is not), whatever state the cell's text was read in: a page read in preview and then
+  // edited has cells laid out as read-only.
+  const auto* view = dynamic_cast<const TDragCustomControl*>(tableControl);
+  SetReadOnly(view ? view->IsReadOnly() : holder.ReadOnly());
+  SetInactive(view ? view->IsInactive() : holder.Inactive());
 }
 
 void CellBox::RangesChanged() {

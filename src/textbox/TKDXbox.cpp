@@ -136,10 +136,36 @@ void TKDXbox::LoadPageText(TKDXtesto& page) {
   read(*text, poOwnText);
   TrailingCount = trailing ? read(*trailing, poTrailingShared) : 0;
   LayoutAll();
+  LockSharedTables();
   MoveCaretToStart();
   SetCaretBlinking(false);
   if (page_) page_->Modified = false;
   loaded_ = true;
+}
+
+namespace {
+// The tables of a shared text's paragraph: their cells' paragraphs take its origin (at every depth) and
+// the tables turn inactive, so their cells take no caret.
+void LockTablesOf(PageMarkupObjects& objects, const TKDXparag& paragraph, uint8_t origin, int depth) {
+  if (depth > 64) return;
+  for (const int32_t ref : paragraph.Objects()) {
+    InlineObjectView* view = objects.View(ref);
+    if (!view || !view->ViewModel() || view->ViewModel()->Kind() != tabellaHtml) continue;
+    if (auto* control = dynamic_cast<TDragCustomControl*>(view->Control())) control->SetInactive(true);
+    for (const auto& cell : view->Cells())
+      for (const auto& p : cell->paragraphs) {
+        p->Origin = origin;
+        LockTablesOf(objects, *p, origin, depth + 1);
+      }
+  }
+}
+}  // namespace
+
+// The header and footer texts belong to the pages they come from: what lies in tables there can be
+// neither found nor edited from this page, as their own paragraphs cannot.
+void TKDXbox::LockSharedTables() {
+  for (const auto& p : paragraphs_)
+    if (p->Origin != poOwnText) LockTablesOf(objects_, *p, p->Origin, 0);
 }
 
 void TKDXbox::WriteOwnParagraphs(TStream& stream) const {
@@ -404,6 +430,7 @@ void TKDXbox::SetReadOnly(bool on) {
   if (IsReadOnly() != on) {
     TDragCustomControl::SetReadOnly(on);
     box_.readOnly = on;
+    cellTemplate_.readOnly = on;  // cells made from now on
     if (on) ClearSelection();
     for (int32_t i = 0; i < site_.Registry().Count(); ++i)
       if (InlineObjectView* v = objects_.View(i); v && v->Control() && v->Control()->parentWidget() == this)

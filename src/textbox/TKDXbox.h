@@ -176,6 +176,9 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   TKDXoggetto* InlineModel(int32_t ref) const override;
   void FreeInlineObject(int32_t ref) override;
   int32_t CreateInlineView(std::unique_ptr<TKDXoggetto> object, int32_t ref) override;
+  void FocusInlineOnPlacement(int32_t ref) override;
+  // Whether this box is the text of a table cell.
+  bool IsTableCell() const;
   bool AutoEngQuote() const override { return AutoEngQuoteOn; }
   void SetModified() override;
   void ParagraphFormatApplied() override;
@@ -210,6 +213,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
 
  private:
   void PaintBackground(QPainter& p, const QRect& r);
+  void LockSharedTables();
   void Repaint(const QRect& r);
   // ---- input steps (BoxInput.cpp)
   void KeyDownReadOnly(QKeyEvent* e);

@@ -11,6 +11,7 @@
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 #include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 #include "textbox/formats/TKDXTextAttributes.h"
@@ -190,14 +191,31 @@ bool TKDXpage::ResetSearch() {
 }
 
 void TKDXpage::StartSearchAt(TKDXbox* box, ParaChar start, ParaChar second) {
+  if (!root_) ResetSearch();  // before the start is noted: a reset forgets it
   startPos_ = start;
   secondPos_ = second;
   startInside_ = true;
-  if (box && box == box_.data()) {
-    if (!root_) ResetSearch();
-    root_->Index = start.paragraph;
-    current_ = root_.get();
+  if (!box || !box_ || !root_) return;
+  if (TKDXpar* it = IteratorOfBox(box, 0)) {
+    it->MoveTo(start.paragraph);
+    current_ = it;
   }
+}
+
+TKDXpar* TKDXpage::IteratorOfBox(TKDXbox* box, int depth) {
+  if (box == box_.data()) return root_.get();
+  CellTable* table = box && depth < 64 ? TableOfCell(*box) : nullptr;
+  TKDXbox* holder = table ? table->HoldingBox() : nullptr;
+  TKDXpar* outer = holder ? IteratorOfBox(holder, depth + 1) : nullptr;
+  const int32_t at = outer ? ParagraphOfTable(*holder, table->TableObject()) : -1;
+  if (at < 0) return nullptr;
+  // The cells of the table's paragraph are handed out up to this box's cell: the walk takes the cells
+  // after it, then the paragraph, as it would have coming from above.
+  outer->MoveTo(at);
+  if (!outer->PrepareCells()) return nullptr;
+  while (TKDXpar* cell = outer->NextCell())
+    if (cell->Paragraphs() == &box->Paragraphs()) return cell;
+  return nullptr;
 }
 
 bool TKDXpage::NextParagraphText(int32_t mode, std::string& text) {

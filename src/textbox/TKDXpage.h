@@ -106,7 +106,8 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   // ---- search
   uint8_t SearchOptions = 0;
   bool ResetSearch();
-  // Continues a search inside the box from after the second position's character.
+  // Continues a search inside the box from after the second position's character; a box of a table cell
+  // (at any depth) is reached through the tables that hold it, and the walk goes on from there.
   void StartSearchAt(TKDXbox* box, ParaChar start, ParaChar second);
   bool FindNext(const std::string& text);
   // 1-based place of what in text from start on, 0 when not there.
@@ -156,6 +157,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
 
  private:
   void SpellTimerFired();
+  // The walk's iterator over the box's paragraphs, positioned through the tables that hold a cell box;
+  // nullptr for a box this page does not hold.
+  TKDXpar* IteratorOfBox(TKDXbox* box, int depth);
 
   TKDXset* document_;
   QPointer<QObject> frameSet_;

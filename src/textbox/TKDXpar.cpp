@@ -18,6 +18,12 @@ TKDXparag* TKDXpar::NextParagraph() {
   return CurrentParagraph();
 }
 
+void TKDXpar::MoveTo(int32_t index) {
+  Index = index;
+  children_.clear();
+  next_ = 0;
+}
+
 bool TKDXpar::PrepareCells() {
   if (!children_.empty()) return true;
   const TKDXparag* p = CurrentParagraph();

@@ -22,6 +22,8 @@ class TKDXpar {
   TKDXparag* CurrentParagraph() const;
   // The next paragraph (nullptr past the end); the cells of the previous one are dropped.
   TKDXparag* NextParagraph();
+  // Goes to paragraph index; the cells of the paragraph left are dropped.
+  void MoveTo(int32_t index);
   // Makes one child iterator per cell of every table in the current paragraph; true when there are any.
   bool PrepareCells();
   // The next cell's iterator, or nullptr when all were handed out.

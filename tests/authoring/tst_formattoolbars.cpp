@@ -135,6 +135,48 @@ class TstFormatToolbars : public QObject {
     QCOMPARE(OwnMarkup(*FirstBox(w)), original);
     w.State().modified = false;
   }
+
+  // With only the caret (no selection), the bars show the format of the text where a click put it: the
+  // title's large bold type, then the body's plain one.
+  void barsFollowTheCaret() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    FormatToolbars& bars = *w.FormatBars();
+    auto clickInto = [&](int32_t paragraph, int32_t character) {
+      const TKDXtextPos at = box->MeasurePos(ParaChar{paragraph, character});
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(at.x + 1, at.y + at.lineHeight / 2));
+      QCOMPARE(box->CaretParaChar(), (ParaChar{paragraph, character}));
+      QVERIFY(!box->SelExists);
+    };
+    const int32_t title = box->LeadingCount, body = box->LeadingCount + 1;
+    QCOMPARE(box->Paragraph(title)->Format().Size(), 28);
+    // As the window opens, the caret stands at the start of the title.
+    QCoreApplication::processEvents();
+    QCOMPARE(box->CaretParaChar(), (ParaChar{title, 0}));
+    QCOMPARE(bars.FontSize()->Value(), 28);
+    QVERIFY(bars.Bold()->isChecked());
+    clickInto(title, 4);
+    QCOMPARE(bars.FontSize()->Value(), 28);
+    QVERIFY(bars.Bold()->isChecked());
+    QCOMPARE(bars.ParStyle()->currentText(), QString("Title"));
+    clickInto(body, 3);
+    QCOMPARE(bars.FontSize()->Value(), 12);
+    QVERIFY(!bars.Bold()->isChecked());
+    QCOMPARE(bars.ParStyle()->currentText(), QString("Body"));
+    // Keys move the caret back into the title: the bars follow.
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(box->CaretParaChar().paragraph, title);
+    QCOMPARE(bars.FontSize()->Value(), 28);
+    QVERIFY(bars.Bold()->isChecked());
+    w.State().modified = false;
+  }
 };
 
 QTEST_MAIN(TstFormatToolbars)

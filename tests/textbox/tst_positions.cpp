@@ -56,7 +56,9 @@ class TstPositions : public QObject {
     QTest::newRow("right of the last line: after the text") << 0 << 0 << 200 << 25 << 0 << 11 << 80 << 80 << 20;
     QTest::newRow("left indent of the second line") << 0 << 0 << 0 << 25 << 0 << 4 << 10 << 20 << 20;
     QTest::newRow("bottom row of a paragraph") << 0 << 0 << 15 << 31 << 0 << 4 << 10 << 20 << 20;
-    QTest::newRow("gap made by space above") << 0 << 0 << 15 << 35 << 1 << 0 << 10 << 20 << 38;
+    QTest::newRow("top row of a wrapped line") << 0 << 0 << 15 << 20 << 0 << 4 << 10 << 20 << 20;
+    QTest::newRow("space above the next paragraph: the line above") << 0 << 0 << 15 << 35 << 0 << 4 << 10 << 20 << 20;
+    QTest::newRow("top row after space above") << 0 << 0 << 15 << 38 << 1 << 0 << 10 << 20 << 38;
     QTest::newRow("second cell of a line") << 0 << 0 << 20 << 38 << 1 << 1 << 20 << 30 << 38;
     QTest::newRow("above the text") << 0 << 0 << 15 << -50 << 0 << 0 << 10 << 20 << 8;
     QTest::newRow("below the text") << 0 << 0 << 15 << 1000 << 2 << 0 << 10 << 20 << 50;
@@ -85,6 +87,34 @@ class TstPositions : public QObject {
     QTEST(p.y, "lineY");
     QCOMPARE(p.lineHeight, 12);
     QCOMPARE(p.paragraph, t.Paragraph(p.paragraphIndex));
+  }
+
+  // Every row of every line, whatever its height and the spacing around it, hits that line: a line owns
+  // the band from its top to the next line's top.
+  void hitBandsOfLinesOfDifferentHeights() {
+    BoxFixture f;
+    RecordingText t;
+    f.Fill(t, {{"aaa bbb ccc", 0}, {"#", 0}, {"dd", 9}, {"#", 5}, {"ee ff", 3}});
+    QVERIFY(t.Paragraph(1)->Lines()[0].height > t.Paragraph(0)->Lines()[0].height);
+    struct Band {
+      int32_t para, line, top, height;
+    };
+    std::vector<Band> bands;
+    for (int32_t i = 0; i < t.Count(); ++i) {
+      const TKDXparag& p = *t.Paragraph(i);
+      for (int32_t l = 0; l < static_cast<int32_t>(p.Lines().size()); ++l)
+        bands.push_back({i, l, p.Top() + p.Format().SpaceAbove() + p.Lines()[size_t(l)].top, p.Lines()[size_t(l)].height});
+    }
+    for (size_t b = 0; b + 1 < bands.size(); ++b) {
+      for (int32_t y = bands[b].top; y < bands[b + 1].top; ++y) {
+        const TKDXtextPos p = t.PosFromPoint(hmAllText, 11, y);
+        QVERIFY2(p.paragraphIndex == bands[b].para && p.lineIndex == bands[b].line,
+                 qPrintable(QStringLiteral("y %1: paragraph %2 line %3, expected %4 line %5")
+                                .arg(y).arg(p.paragraphIndex).arg(p.lineIndex).arg(bands[b].para).arg(bands[b].line)));
+        QCOMPARE(p.y, bands[b].top);
+        QCOMPARE(p.lineHeight, bands[b].height);
+      }
+    }
   }
 
   void movement_data() {

@@ -17,6 +17,7 @@
 #include "textbox/formats/TKDXParaAttributes.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TKDXpage.h"
+#include "textbox/spelling/TOvSpellChecker.h"
 #include "views/frames/FrameSetHooks.h"
 #include "views/frames/PageFrameView.h"
 #include "views/ViewsLayer.h"
@@ -280,6 +281,99 @@ class TstFrameSetCommands : public QObject {
     v.fs.SetActiveControl(nullptr);
     QVERIFY(v.fs.FindFirstInMainPage("one"));
     QCOMPARE(v.Box(0)->GetSelStart(), (ParaChar{0, 0}));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // Find next from a table cell goes on after the match in that cell: through the next cell and out of
+  // the table into the text after it, each match once; a spelling check started in a cell starts there.
+  void searchAndSpellingGoOnFromACell() {
+    ScriptedPrompts prompts;
+    Book book;
+    TKDXoggetto* page = book.doc.GetObject(testoHtml, 2);
+    page->SetFirstStreamText("<Z S0 >Before the table<Z S0 >" +
+                             TableMarkup(book.doc, 1, 2, {"<Z S0 >a cat", "<Z S0 >none<Z S0 >cat here"}) +
+                             "<Z S0 >After cat" + '\0');
+    Viewer v(book.doc);
+    QApplication::setActiveWindow(&v.fs);
+    QVERIFY(QTest::qWaitForWindowExposed(&v.fs));
+    v.fs.SetMainPageNumber(2);
+    TKDXbox* main = v.Box(0);
+    QVERIFY(main);
+    TKDXbox* first = CellIn(main, 1, 0, 0);
+    TKDXbox* second = CellIn(main, 1, 0, 1);
+    QVERIFY(first && second);
+    // Where each match is selected: the box that shows it (the focused one) and the selection there.
+    auto found = [&]() -> std::string {
+      auto* box = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+      const std::string where = box == first ? "cell 0" : box == second ? "cell 1" : box == main ? "main" : "?";
+      return box ? where + " " + PosText(box->GetSelStart(), box->GetSelEnd()) : "nothing";
+    };
+    v.fs.SetActiveControl(main);
+    main->setFocus();
+    QVERIFY(v.fs.FindFirst("cat"));
+    QCOMPARE(QString::fromStdString(found()), QString("cell 0 0:2-0:5"));
+    v.fs.SetActiveControl(QApplication::focusWidget());
+    QVERIFY(v.fs.FindNext("cat"));
+    QCOMPARE(QString::fromStdString(found()), QString("cell 1 1:0-1:3"));
+    v.fs.SetActiveControl(QApplication::focusWidget());
+    QVERIFY(v.fs.FindNext("cat"));
+    QCOMPARE(QString::fromStdString(found()), QString("main 2:6-2:9"));
+    v.fs.SetActiveControl(QApplication::focusWidget());
+    QVERIFY(!v.fs.FindNext("cat"));
+
+    // Spelling from the caret in the second cell: the first text the checker gets is that cell's.
+    struct FirstText : FrameSetSpeller {
+      std::string text;
+      bool Loaded() const override { return true; }
+      bool Check(TKDXpage& page, bool) override {
+        int32_t start = -1;
+        page.HookSpellChecker(checker);
+        checker.OnGetPar(text, start);
+        page.SpellEnd();
+        return true;
+      }
+      TOvSpellChecker checker;
+    } speller;
+    v.fs.SetLinkedSpellChecker(&speller);
+    second->setFocus();
+    second->SelectRange({1, 4}, {1, 4});
+    v.fs.SetActiveControl(second);
+    v.fs.SpellCheckFromCaret();
+    QCOMPARE(speller.text, std::string("cat here"));
+    v.fs.SetLinkedSpellChecker(nullptr);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // A table in the shared header text belongs to the header's page: a search from the page does not find
+  // its cells' text, and its cells take neither the caret nor keys.
+  void tablesOfSharedTextsAreLocked() {
+    ScriptedPrompts prompts;
+    Book book;
+    book.doc.GetObject(testoHtml, 3)->SetFirstStreamText("<Z S0 >Head<Z S0 >" +
+                                                          TableMarkup(book.doc, 1, 2, {"<Z S0 >secret", "<Z S0 >x"}) + '\0');
+    book.doc.GetObject(testoHtml, 2)->Record().SetI32(231, 3);
+    Viewer v(book.doc);
+    v.fs.SetMainPageNumber(2);
+    TKDXbox* main = v.Box(0);
+    QVERIFY(main);
+    QCOMPARE(main->LeadingCount, 2);
+    QCOMPARE(TextOf(*main).find("Main text") != std::string::npos, true);
+    v.fs.SetActiveControl(main);
+    QVERIFY(!v.fs.FindFirst("secret"));
+    QVERIFY(v.fs.FindFirst("Main"));
+
+    CellTable* table = TableOfParagraph(*main, 1);
+    QVERIFY(table);
+    auto* control = dynamic_cast<QWidget*>(table);
+    QVERIFY(control);
+    // A click on the first cell and typing there change nothing.
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(8, 8));
+    if (QWidget* focus = QApplication::focusWidget()) QTest::keyClicks(focus, "zz");
+    TKDXbox* cell = table->CellBoxAt(0, 0);
+    QVERIFY(cell);
+    QVERIFY(cell->Inactive());
+    QCOMPARE(TextOf(*cell), std::string("secret"));
+    QVERIFY(QApplication::focusWidget() != cell);
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 

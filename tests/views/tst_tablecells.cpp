@@ -346,6 +346,46 @@ class TstTableCells : public QObject {
     QVERIFY(!t.View()->Cell(1, 1)->editor);
   }
 
+  // A table inserted at the caret with the focus flag: its first cell has the focus once the table is
+  // placed, and each of its cells takes typed text, also one clicked into.
+  void insertedTableTakesTheFocusAndText() {
+    ScriptedPrompts prompts;
+    Scene scene([](TKDXset&) { return std::string("<Z S0 >Some text"); });
+    scene.Settle();
+    QApplication::setActiveWindow(&scene.frame);
+    TKDXbox& box = scene.Box();
+    box.setFocus();
+    box.SelectRange({0, 4}, {0, 4});
+    TKDXoggetto* table = kdxtest::NewObject(scene.doc, tabellaHtml);
+    table->Record().SetU8(93, 2);
+    table->Record().SetU8(94, 2);
+    for (int c = 0; c < 2; ++c) {
+      table->Record().SetU8(5 + c, 0);
+      table->Record().SetI16(97 + 2 * c, 1);
+    }
+    QVERIFY(box.TextAttributes().InsertObject(std::unique_ptr<TKDXoggetto>(table), true));
+    scene.Settle();
+    auto* view = box.findChild<TMyyTable*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(view);
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) QVERIFY(view->Cell(r, c) && !view->Cell(r, c)->paragraphs.empty());
+    auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    int r = -1, c = -1;
+    QVERIFY(focused && view->CellPosition(focused, r, c));
+    QCOMPARE(QPoint(r, c), QPoint(0, 0));
+    QTest::keyClicks(focused, "ab");
+    const QRect last = view->CellRect(1, 1);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(last.left() + 6, last.top() + 6));
+    QTest::keyClicks(QApplication::focusWidget(), "cd");
+    auto text = [&](int row, int column) {
+      std::string t;
+      for (const auto& p : view->Cell(row, column)->paragraphs) t += p->Text();
+      return t;
+    };
+    QCOMPARE(text(0, 0), std::string("ab"));
+    QCOMPARE(text(1, 1), std::string("cd"));
+  }
+
   // The cell index block: a block for a table of another shape is passed over, and a matching one gives
   // the cells their indexes and boxes back.
   void cellIndexBlock() {

@@ -31,6 +31,8 @@ class InlineControl {
   virtual void Placed() {}
   // A control that asked to be placed again (it stands off the page until then).
   virtual bool PlacementPending() const { return false; }
+  // The control takes the focus once, when the box next places it.
+  virtual void FocusAfterPlacement() {}
 };
 
 // Makes the control of an inline object, a child of the box; nullptr when the object has none. The

@@ -386,7 +386,6 @@ void TKDXTextAttributes::ReplaceSelection(const std::string& text) {
 // ---------------------------------------------------------------------------------------------- objects
 
 bool TKDXTextAttributes::InsertObject(std::unique_ptr<TKDXoggetto> object, bool focus) {
-  (void)focus;
   typingRun_ = deletionRun_ = false;
   ClearPendingFormat();
   if (!object) return true;
@@ -439,6 +438,7 @@ bool TKDXTextAttributes::InsertObject(std::unique_ptr<TKDXoggetto> object, bool 
   rec.object = static_cast<int32_t>(p->Objects().size()) - 1;
   p->InsertChar(c, ' ', rec);
   box_.RelayoutParagraphsAndCaret(pc.paragraph, pc.paragraph);
+  if (focus) box_.FocusInlineOnPlacement(ref);
   return true;
 }
 

@@ -169,6 +169,7 @@ TKDXbox* TMyyTable::CellBoxAt(int row, int column) {
   TKDXbox* holder = ParentBox();
   if (!cell || !holder) return nullptr;
   if (!cell->editor) {
+    if (cell->paragraphs.empty()) InitCell(*cell);  // cell text read again since the cells were made
     auto* box = new CellBox(*holder, *cell, *this, this);
     box->setGeometry(CellRect(row, column));
     box->show();
@@ -282,7 +283,12 @@ void TMyyTable::EnsureCells() {
   TKDXbox* box = ParentBox();
   if (!record || !box || !box->Objects().CellTemplate) return;
   const size_t n = static_cast<size_t>(RowCount()) * static_cast<size_t>(ColumnCount());
-  for (size_t i = 0; i < n; ++i) record->TableCell(static_cast<int32_t>(i), *box->Objects().CellTemplate);
+  // Every cell holds at least one paragraph, however its table was made (inserted, read from a page
+  // whose cell was only "<T>", converted from another format): a cell without one takes no caret.
+  for (size_t i = 0; i < n; ++i)
+    if (InlineObjectView::Cell* cell = record->TableCell(static_cast<int32_t>(i), *box->Objects().CellTemplate);
+        cell && cell->paragraphs.empty())
+      InitCell(*cell);
   // Cells beyond the record's count (a damaged text) are never shown.
   if (record->Cells().size() > n) record->Cells().resize(n);
   places_.assign(n, QRect());
@@ -366,8 +372,13 @@ void TMyyTable::FitToWidth(int32_t available) {
   if (lastAvailable_ != -1) {
     // A fixed-width table has the width its record keeps (a resize by the handles stores it there).
     int32_t w;
-    if (model_->Record().U8(kPercentWide) == 1)
-      w = static_cast<int32_t>(int64_t(available) * model_->Record().U8(kPercentage) / 100);
+    const int percentage = model_->Record().U8(kPercentage);
+    const TKDXbox* box = ParentBox();
+    // In a table cell a table never grows past the cell's width.
+    if (model_->Record().U8(kPercentWide) == 1 && percentage > 100 && box && box->IsTableCell())
+      w = available;
+    else if (model_->Record().U8(kPercentWide) == 1)
+      w = static_cast<int32_t>(int64_t(available) * percentage / 100);
     else
       w = model_->Record().I16(kFixedWidth);
     LayoutCells(w, true);
@@ -384,6 +395,8 @@ InlineSize TMyyTable::ControlSize(int32_t availableWidth, bool) {
   s.height = height();
   return s;
 }
+
+void TMyyTable::TakePlacementFocus() { RefocusCell(0, 0); }
 
 bool TMyyTable::IsActiveContainer() const {
   const QWidget* focus = QApplication::focusWidget();

@@ -68,6 +68,8 @@ class TMyyTable : public TMyyVisual, public CellTable {
   void RelayoutParentBox();
   void RelayoutAllCells();
   InlineSize ControlSize(int32_t availableWidth, bool readOnly) override;
+  // A table promised the focus gives it to its first cell.
+  void TakePlacementFocus() override;
   int32_t LastTableWidth() const { return lastTableWidth_; }
   int32_t LastAvailableWidth() const { return lastAvailable_; }
   void SetLastAvailableWidth(int32_t w) { lastAvailable_ = w; }

@@ -68,9 +68,16 @@ void TMyyVisual::Placed() {
   placementPending_ = false;
   if (focusAfterPlacement_) {
     focusAfterPlacement_ = false;
-    if (!IsReadOnly() && !IsInactive()) setFocus(Qt::OtherFocusReason);
+    if (!IsReadOnly() && !IsInactive()) TakePlacementFocus();
   }
 }
+
+void TMyyVisual::FocusAfterPlacement() {
+  focusAfterPlacement_ = true;
+  placementPending_ = true;  // the next placement reports itself
+}
+
+void TMyyVisual::TakePlacementFocus() { setFocus(Qt::OtherFocusReason); }
 
 void TMyyVisual::SetAvailableWidth(int32_t width) {
   if (width != 0) AvailableWidth = width;

@@ -56,6 +56,8 @@ class TMyyVisual : public TDragCustomControl, public ModelView, public UndoChain
   virtual void ClickAction() {}
   // A double click on an inner control counts as one on the view.
   virtual void DoDblClick();
+  // How the view takes the focus it was promised at its placement.
+  virtual void TakePlacementFocus();
   // Selects the object's character in its box and copies the box's selection.
   virtual void CopyToClipboard();
   virtual bool AcceptsClipboardFormat(int /*format*/) const { return false; }
@@ -80,6 +82,7 @@ class TMyyVisual : public TDragCustomControl, public ModelView, public UndoChain
   InlineSize ControlSize(int32_t availableWidth, bool readOnly) override;
   void Placed() override;
   bool PlacementPending() const override { return placementPending_; }
+  void FocusAfterPlacement() override;
   UndoRole UndoChainRole() const override { return UndoRole::ObjectView; }
   int32_t UndoChainIndex() const override { return RegistryIndex; }
 

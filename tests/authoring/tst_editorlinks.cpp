@@ -1,0 +1,129 @@
+// Following links in the authoring window on the sample e-book, as a new user tries it: a click on a link
+// in preview, Ctrl+click and F2 while editing each show the page the link leads to.
+#include <QAction>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/SampleEbook.h"
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
+#include "textbox/TKDXbox.h"
+#include "text/TKDXparag.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "support/AuthoringHome.h"
+
+using namespace vellum;
+
+namespace {
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+// The first linked character of the box's text ("writing an ebook" on the cover).
+ParaChar FirstLinkedChar(const TKDXbox& box) {
+  for (int32_t p = 0; p < box.Count(); ++p) {
+    const auto& records = box.Paragraph(p)->Records();
+    for (size_t c = 0; c + 1 < records.size(); ++c)
+      if (records[c].link >= 0) return {p, static_cast<int32_t>(c)};
+  }
+  return {-1, -1};
+}
+
+// A point on the top rows of the second character of the link: the line above ends just above it.
+QPoint OnLinkTop(const TKDXbox& box, ParaChar at) {
+  const TKDXtextPos pos = box.MeasurePos(ParaChar{at.paragraph, at.character + 1});
+  return QPoint(pos.x + 2, pos.y + 2);
+}
+
+}  // namespace
+
+class TstEditorLinks : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  int writingPage_ = -1;
+
+  struct Window {
+    ScriptedPrompts prompts;
+    StartRequest request;
+    std::unique_ptr<TMainForm> w;
+    explicit Window(const std::string& book) : request(ParseCommandLine({book})) {
+      AuthoringStartup(request);
+      w = std::make_unique<TMainForm>(request);
+      w->show();
+      w->activateWindow();
+    }
+    ~Window() {
+      if (w) w->State().modified = false;
+    }
+  };
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "index.kdx");  // its links name index.kdx
+    QVERIFY(!book_.empty());
+    WriteOption("LastFile", "");
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(book_));
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+      if (doc.GetObject(testoHtml, i)->GetName() == "Writing an ebook") writingPage_ = i;
+    QVERIFY(writingPage_ > 0);
+  }
+
+  void clickInPreviewFollowsTheLink() {
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(!w.State().editMode);
+    const int cover = w.Editor()->MainPageNumber();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box && box->ReadOnly());
+    const ParaChar link = FirstLinkedChar(*box);
+    QVERIFY(link.paragraph > 0);
+    QTest::mouseClick(box, Qt::LeftButton, {}, OnLinkTop(*box, link));
+    QTRY_COMPARE(w.Editor()->MainPageNumber(), writingPage_);
+    QVERIFY(cover != writingPage_);
+  }
+
+  void ctrlClickWhileEditingFollowsTheLink() {
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box && !box->ReadOnly());
+    const ParaChar link = FirstLinkedChar(*box);
+    QVERIFY(link.paragraph > 0);
+    // A plain click places the caret on the link's line and follows nothing.
+    QTest::mouseClick(box, Qt::LeftButton, {}, OnLinkTop(*box, link));
+    QCoreApplication::processEvents();
+    QCOMPARE(box->CaretParaChar().paragraph, link.paragraph);
+    QVERIFY(w.Editor()->MainPageNumber() != writingPage_);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, OnLinkTop(*box, link));
+    QTRY_COMPARE(w.Editor()->MainPageNumber(), writingPage_);
+  }
+
+  void f2WhileEditingFollowsTheLink() {
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box && !box->ReadOnly());
+    const ParaChar link = FirstLinkedChar(*box);
+    QVERIFY(link.paragraph > 0);
+    box->setFocus();
+    box->SelectRange({link.paragraph, link.character + 1}, {link.paragraph, link.character + 1});
+    QTest::keyClick(box, Qt::Key_F2);
+    QTRY_COMPARE(w.Editor()->MainPageNumber(), writingPage_);
+  }
+};
+
+QTEST_MAIN(TstEditorLinks)
+#include "tst_editorlinks.moc"
