@@ -229,8 +229,16 @@ class TstDialogServices : public QObject {
     auto* table = box->findChild<TMyyTable*>();
     QVERIFY(picture && table);
     for (QWidget* object : {static_cast<QWidget*>(picture), static_cast<QWidget*>(table)}) {
+      // The user is in the page's text before clicking the object.
       w.Editor()->SetActiveControl(nullptr);
-      QTest::mouseClick(object, Qt::LeftButton, {}, QPoint(5, 5));
+      box->setFocus(Qt::MouseFocusReason);
+      QCoreApplication::processEvents();
+      // A point of the object itself, not of a clickable area on it (an area's click follows its link).
+      QPoint at(5, 5);
+      for (int y = 2; y < object->height() && object->childAt(at); y += 4)
+        for (int x = 2; x < object->width() && object->childAt(at); x += 4) at = QPoint(x, y);
+      QVERIFY(!object->childAt(at));
+      QTest::mouseClick(object, Qt::LeftButton, {}, at);
       QVERIFY2(w.Editor()->ActiveControl() && box->isAncestorOf(w.Editor()->ActiveControl()), object->metaObject()->className());
       QCOMPARE(c.services->CurrentPageView(), box->Page());
       QCOMPARE(c.services->CurrentPageText()->GetName(), std::string("Pictures and tables"));

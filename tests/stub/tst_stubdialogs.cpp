@@ -137,7 +137,7 @@ class TstStubDialogs : public QObject {
     // Install and Exit pressed during the pass change nothing: one pass, one start of the command.
     QCOMPARE(std::count_if(setup.statuses.begin(), setup.statuses.end(),
                            [](const std::string& s) { return s.rfind("Extracting: ", 0) == 0; }),
-             4);  // the licence in the list pass, then three entries
+             3);  // the three entries (the licence is read straight from the archive, not extracted)
     QCOMPARE(launcher.calls.size(), size_t(1));
   }
 
