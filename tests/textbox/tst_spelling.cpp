@@ -349,7 +349,7 @@ class TstSpelling : public QObject {
       s->view->AutoSpellCheck = true;
       s->view->CancelSpelling();
       s->view->StartSpellCheck();
-      QTRY_VERIFY_WITH_TIMEOUT(s->view->SpellThreadRunning(), 10000);
+      // Typed at once, before the event loop has taken any report of the run, however fast it checks.
       TKDXbox& box = s->Box();
       box.SetCaret(box.MeasurePos(ParaChar{0, 0}));
       box.GetTextAttributes()->InsertChar('x');
