@@ -25,6 +25,17 @@ using namespace vellum;
 
 namespace {
 
+// An independent frame of 300 x 120 px showing page 1.
+TKDXoggetto* AddIndependentFrame(TKDXset& doc) {
+  TKDXoggetto* f = kdxtest::AddObject(doc, inputStat);
+  f->SetStatus(18);
+  f->Record().SetI32(floatrec::Page, 1);
+  f->Record().SetI16(floatrec::Width, 300);
+  f->Record().SetI16(floatrec::Height, 120);
+  f->Record().SetU8(floatrec::Percent, 0);
+  return f;
+}
+
 // A mono 16-bit PCM WAV of a 440 Hz tone.
 std::string Wav(int milliseconds) {
   const int rate = 8000, samples = rate * milliseconds / 1000;
@@ -495,13 +506,8 @@ class TestMediaViews : public QObject {
   void framesInsideAnIndependentFrameAreFoundByName() {
     ScriptedPrompts prompts;
     TKDXset doc;
-    TKDXoggetto* f = kdxtest::AddObject(doc, inputStat);
-    f->SetStatus(18);
+    TKDXoggetto* f = AddIndependentFrame(doc);
     f->SetName("Side");
-    f->Record().SetI32(floatrec::Page, 1);
-    f->Record().SetI16(floatrec::Width, 300);
-    f->Record().SetI16(floatrec::Height, 120);
-    f->Record().SetU8(floatrec::Percent, 0);
     kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText("<Z S0 >Outer " + Marker(f) + '\0');
     kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Inside") + '\0');
     kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Target") + '\0');
@@ -529,12 +535,7 @@ class TestMediaViews : public QObject {
   void linksInAFrameGoToTheFrameSetAround() {
     ScriptedPrompts prompts;
     TKDXset doc;
-    TKDXoggetto* f = kdxtest::AddObject(doc, inputStat);
-    f->SetStatus(18);
-    f->Record().SetI32(floatrec::Page, 1);
-    f->Record().SetI16(floatrec::Width, 300);
-    f->Record().SetI16(floatrec::Height, 120);
-    f->Record().SetU8(floatrec::Percent, 0);
+    TKDXoggetto* f = AddIndependentFrame(doc);
     kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText("<Z S0 >Outer " + Marker(f) + '\0');
     kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Go <$00000002>there<%>") + '\0');
     kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Target") + '\0');

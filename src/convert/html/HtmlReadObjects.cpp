@@ -112,7 +112,6 @@ void AppendObject(HtmlReader& r, TKDXoggetto& o) {
   r.lastBlank = false;
 }
 
-// The picture a page names, when it lies where the page may read and is not too large to take.
 // A picture embedded in its address ("data:image/png;base64,..."): PNG, JPEG or GIF, as big as a file
 // of the page's folder may be; nullptr for anything else.
 TKDXoggetto* DataPicture(HtmlReader& r, std::string_view address) {
@@ -149,6 +148,7 @@ TKDXoggetto* DataPicture(HtmlReader& r, std::string_view address) {
   return picture;
 }
 
+// The picture a page names, when it lies where the page may read and is not too large to take.
 TKDXoggetto* Picture(HtmlReader& r, std::string_view name) {
   if (!r.doc) return nullptr;
   size_t a = 0, b = name.size();
