@@ -114,8 +114,9 @@ std::vector<TKDXoggetto*> Referred(TKDXset& doc, const std::string& m, int kind 
   return out;
 }
 
-// The cells' texts of the first table of a markup without nested tables, joined by "|".
-std::string CellTexts(TKDXset& doc, const std::string& m) {
+// Each cell of the first table of a markup without nested tables, read by f and joined by "|".
+template <typename F>
+std::string PerCell(TKDXset& doc, const std::string& m, F f) {
   const std::vector<TKDXoggetto*> tables = Referred(doc, m, tabellaHtml);
   if (tables.empty()) return "no table";
   const std::string ref = Ref(tables[0]);
@@ -125,29 +126,21 @@ std::string CellTexts(TKDXset& doc, const std::string& m) {
   for (int k = 0; k < cells; ++k) {
     const size_t end = m.find("<T>", at);
     if (end == std::string::npos) return out + "|<missing cells>";
-    out += (k ? "|" : "") + Plain(m.substr(at, end - at));
+    out += (k ? "|" : "") + f(m.substr(at, end - at));
     at = end + 3;
   }
   return out;
 }
 
-// The number of paragraphs in each cell of the first table of a markup without nested tables, joined by "|".
+std::string CellTexts(TKDXset& doc, const std::string& m) { return PerCell(doc, m, Plain); }
+
+// The number of paragraphs in each cell.
 std::string ParagraphsPerCell(TKDXset& doc, const std::string& m) {
-  const std::vector<TKDXoggetto*> tables = Referred(doc, m, tabellaHtml);
-  if (tables.empty()) return "no table";
-  const std::string ref = Ref(tables[0]);
-  size_t at = m.find(ref) + ref.size();
-  const int cells = tables[0]->Record().U8(93) * tables[0]->Record().U8(94);
-  std::string out;
-  for (int k = 0; k < cells; ++k) {
-    const size_t end = m.find("<T>", at);
-    if (end == std::string::npos) return out + "|<missing cells>";
+  return PerCell(doc, m, [](const std::string& cell) {
     int paragraphs = 0;
-    for (size_t z = m.find("<Z", at); z < end; z = m.find("<Z", z + 2)) ++paragraphs;
-    out += (k ? "|" : "") + std::to_string(paragraphs);
-    at = end + 3;
-  }
-  return out;
+    for (size_t z = cell.find("<Z"); z != std::string::npos; z = cell.find("<Z", z + 2)) ++paragraphs;
+    return std::to_string(paragraphs);
+  });
 }
 
 // What a page's objects are, one line each in the order of the text, and the text with "|" for every
