@@ -39,17 +39,31 @@ class AnsweringDialogs {
       readyWhileAsked.push_back(c.state.ready);
       searchTabs.push_back(tab);
     });
+    services.SetFileFinder([this](CommandContext& c, const FindFileRequest& r) {
+      findRequests.push_back(r);
+      readyWhileAsked.push_back(c.state.ready);
+      return Next(findAnswers, "find-files dialog");
+    });
+    services.SetNewHypertext([this](CommandContext& c, const NewHypertextRequest& r) {
+      newHypertextRequests.push_back(r);
+      readyWhileAsked.push_back(c.state.ready);
+      return Next(newHypertextAnswers, "new ebook dialog");
+    });
   }
 
   std::deque<LinkEditorResult> linkAnswers;
   std::deque<ImageChoiceResult> imageAnswers;
   std::deque<PageChoiceResult> pageAnswers;
+  std::deque<FindFileResult> findAnswers;
+  std::deque<NewHypertextResult> newHypertextAnswers;
 
   std::vector<LinkEditorRequest> linkRequests;
   std::vector<ImageChoiceRequest> imageRequests;
   int pageChoosers = 0;
   std::vector<std::vector<TKDXoggetto*>> deletions;
   std::vector<SearchTab> searchTabs;
+  std::vector<FindFileRequest> findRequests;
+  std::vector<NewHypertextRequest> newHypertextRequests;
   std::vector<bool> readyWhileAsked;  // the window's Ready at each question, in order
 
  private:

@@ -32,6 +32,8 @@ DialogServices::DialogServices() {
   SetObjectDeletion(nullptr);
   SetSearchWindow(nullptr);
   SetPageViewFinder(nullptr);
+  SetFileFinder(nullptr);
+  SetNewHypertext(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -67,6 +69,20 @@ void DialogServices::SetPageViewFinder(PageViewFinder f) {
   pageView_ = f ? std::move(f) : [] { return static_cast<TKDXpage*>(nullptr); };
 }
 
+void DialogServices::SetFileFinder(FileFinder f) {
+  fileFinder_ = f ? std::move(f) : [](CommandContext& c, const FindFileRequest&) {
+    NotYet(c, kNoFileFinder);
+    return FindFileResult{};
+  };
+}
+
+void DialogServices::SetNewHypertext(NewHypertext f) {
+  newHypertext_ = f ? std::move(f) : [](CommandContext& c, const NewHypertextRequest&) {
+    NotYet(c, kNoNewHypertext);
+    return NewHypertextResult{};
+  };
+}
+
 LinkEditorResult DialogServices::OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const {
   return linkEditor_(c, request);
 }
@@ -78,6 +94,14 @@ ImageChoiceResult DialogServices::ChooseImages(CommandContext& c, const ImageCho
 PageChoiceResult DialogServices::ChoosePages(CommandContext& c) const { return pageChooser_(c); }
 
 void DialogServices::ShowSearch(CommandContext& c, SearchTab tab) const { searchWindow_(c, tab); }
+
+FindFileResult DialogServices::FindFile(CommandContext& c, const FindFileRequest& request) const {
+  return fileFinder_(c, request);
+}
+
+NewHypertextResult DialogServices::ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const {
+  return newHypertext_(c, request);
+}
 
 void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code, int32_t& number) const {
   if (c.state.helpViewerMode) return;

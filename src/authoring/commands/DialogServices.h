@@ -58,6 +58,26 @@ struct PageChoiceResult {
   std::vector<ObjectNumber> pages;
 };
 
+// The find-files dialog in a mode (0 e-books, 1 pictures, 2 object libraries, 3 HTML pages), searching
+// for name when one is given.
+struct FindFileRequest {
+  uint8_t mode = 0;
+  std::string name;
+};
+struct FindFileResult {
+  bool ok = false;
+  std::string file;  // the chosen file's full name
+};
+
+// The new-e-book dialog, starting from a document when chosenFile names one.
+struct NewHypertextRequest {
+  std::string chosenFile;
+};
+struct NewHypertextResult {
+  bool ok = false;
+  std::string chosenFile;  // the template or document to start from; empty for an empty document
+};
+
 // The tabs the search window opens on: pages for a keyword, a word, replace.
 enum class SearchTab { Keyword, Word, Replace };
 
@@ -75,6 +95,8 @@ class DialogServices {
   using ObjectDeletion = std::function<void(CommandContext&, const std::vector<TKDXoggetto*>&)>;
   using SearchWindow = std::function<void(CommandContext&, SearchTab)>;
   using PageViewFinder = std::function<TKDXpage*()>;
+  using FileFinder = std::function<FindFileResult(CommandContext&, const FindFileRequest&)>;
+  using NewHypertext = std::function<NewHypertextResult(CommandContext&, const NewHypertextRequest&)>;
 
   DialogServices();
 
@@ -88,12 +110,16 @@ class DialogServices {
   void SetSearchWindow(SearchWindow f);
   // The page view the user is working in (the main window sets it); without one there is none.
   void SetPageViewFinder(PageViewFinder f);
+  void SetFileFinder(FileFinder f);
+  void SetNewHypertext(NewHypertext f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
   ImageChoiceResult ChooseImages(CommandContext& c, const ImageChoiceRequest& request) const;
   PageChoiceResult ChoosePages(CommandContext& c) const;
   void ShowSearch(CommandContext& c, SearchTab tab) const;
+  FindFileResult FindFile(CommandContext& c, const FindFileRequest& request) const;
+  NewHypertextResult ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -115,6 +141,8 @@ class DialogServices {
   ObjectDeletion objectDeletion_;
   SearchWindow searchWindow_;
   PageViewFinder pageView_;
+  FileFinder fileFinder_;
+  NewHypertext newHypertext_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -129,5 +157,7 @@ inline constexpr const char* kNoImageChooser = "The image chooser is not in this
 inline constexpr const char* kNoPageChooser = "The page chooser is not in this version yet.";
 inline constexpr const char* kNoObjectDeletion = "Deleting objects from the internal archives is not in this version yet.";
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
+inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
+inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";
 
 }  // namespace vellum

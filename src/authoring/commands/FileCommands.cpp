@@ -8,6 +8,7 @@
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/DialogServices.h"
 #include "authoring/packing/TFErr.h"
 #include "common/NameText.h"
 #include "common/Messages.h"
@@ -315,7 +316,26 @@ void SaveSFXebook1Click(CommandContext& c) {
 
 void FileExit(CommandContext& c) { c.window.CloseWindow(); }
 
-// Searching files, new from a template and the import and export items belong to their dialogs' areas.
+void Trovafile1Click(CommandContext& c) {
+  if (!c.services) return;
+  ReadyGuard ready(c.state);
+  const FindFileResult found = c.services->FindFile(c, FindFileRequest{});
+  if (!found.ok || found.file.empty()) return;
+  AskSaveChanges(c);
+  OpenByType(c, found.file, false, true);
+}
+
+void Nuovoda1Click(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services) return;
+  ReadyGuard ready(c.state);
+  const NewHypertextResult chosen = c.services->ChooseNewHypertext(c, NewHypertextRequest{});
+  if (!chosen.ok) return;
+  AskSaveChanges(c);
+  if (chosen.chosenFile.empty()) NewEmptyDocument(c);
+  else LoadDocument(c, chosen.chosenFile, true);
+}
+
+// The import and export items belong to their dialogs' area.
 void RegisterFileCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register({C::FileNew, C::NewButton}, FileNew);
@@ -325,6 +345,8 @@ void RegisterFileCommands(CommandRegistry& r) {
   r.Register(C::SaveAsTemplate, Salvacomemodello1Click);
   r.Register(C::SaveSfxEbook, SaveSFXebook1Click);
   r.Register(C::FileExit, FileExit);
+  r.Register(C::SearchFile, Trovafile1Click);
+  r.Register(C::NewFrom, Nuovoda1Click);
 }
 
 }  // namespace vellum
