@@ -22,6 +22,7 @@
 #include "authoring/TFabout.h"
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
+#include "common/system/RecentDocuments.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -297,6 +298,7 @@ void TMainForm::OpenEbook(const std::string& name) {
   } else {
     SetEbookCaption(file);
     UpdateRecentFiles(file);
+    AddToRecentDocuments(file);
   }
   editor_->SetReadOnly(true);
   editor_->ShowCoverPage();

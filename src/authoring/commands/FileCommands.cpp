@@ -12,6 +12,7 @@
 #include "authoring/packing/TFErr.h"
 #include "common/NameText.h"
 #include "common/Messages.h"
+#include "common/system/RecentDocuments.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "document/TKDXset.h"
@@ -137,6 +138,7 @@ bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
     SetDocumentCaption(c, name);
     c.state.currentFileName = name;  // also for the document opened at start, before the list is enabled
     AddRecentFile(c, name);
+    AddToRecentDocuments(name);
   }
   SetModified(c, false);
   // A document with an edit password opens in preview; the edit switch asks for the password.
@@ -224,6 +226,7 @@ bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool 
   SetDocumentCaption(c, name);
   SetModified(c, false);
   AddRecentFile(c, name);
+  AddToRecentDocuments(name);
   c.window.RestartSaveTimer();
   return true;
 }
