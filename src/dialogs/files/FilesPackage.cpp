@@ -3,6 +3,8 @@
 
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
+#include "authoring/ProgramFolders.h"
+#include "dialogs/files/TFNewHyp.h"
 #include "dialogs/files/TFTrovaFile.h"
 
 namespace vellum {
@@ -15,6 +17,19 @@ void InstallFileDialogs(DialogServices& services) {
     FindFileResult result;
     result.ok = dialog.exec() == 1 && !dialog.FoundFile().empty();
     if (result.ok) result.file = dialog.FoundFile();
+    return result;
+  });
+  services.SetNewHypertext([](CommandContext& c, const NewHypertextRequest& request) {
+    TFNewHyp dialog(c.window.DialogParent());
+    dialog.SetTemplateFolders(c.folders.hypTemplates, c.folders.userHypTemplates);
+    dialog.FindFile = [&c] {
+      const FindFileResult found = c.services ? c.services->FindFile(c, FindFileRequest{}) : FindFileResult{};
+      return found.ok ? found.file : std::string();
+    };
+    dialog.SetChosenFile(request.chosenFile);
+    NewHypertextResult result;
+    result.ok = dialog.exec() == 1;
+    if (result.ok) result.chosenFile = dialog.ChosenFile();
     return result;
   });
 }

@@ -50,6 +50,11 @@ class FileListProxy : public QSortFilterProxyModel {
     }
     return QSortFilterProxyModel::data(index, role);
   }
+  // Nothing is listed before the view has a folder (the model's top would show the file system's root).
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    if (!parent.isValid() && view_->Directory().empty()) return false;
+    return QSortFilterProxyModel::filterAcceptsRow(row, parent);
+  }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (index.column() != 0 || role != Qt::EditRole) return false;
     return view_->RenameEntry(S(model_->filePath(mapToSource(index))), S(value.toString()));
@@ -107,6 +112,7 @@ TOvFileListView::TOvFileListView(QWidget* parent)
   });
   connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) { Activate(i); });
   connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+    read_.insert(S(path));
     if (S(path) != directory_) return;
     loaded_ = true;
     if (!pendingFolder_.empty()) {
@@ -145,10 +151,20 @@ void TOvFileListView::SetDirectory(const std::string& folder) {
   std::string f = folder;
   while (f.size() > 1 && f.back() == '/') f.pop_back();
   if (!IsFolder(f) || f == directory_) return;
+  const bool first = directory_.empty();
   directory_ = f;
   loaded_ = false;
+  if (first) proxy_->invalidate();
   const QModelIndex root = model_->setRootPath(Q(f));
   setRootIndex(proxy_->mapFromSource(root));
+  if (selectionModel()) selectionModel()->clear();
+  // A folder the model has read before is not read again: its entries are there at once.
+  if (read_.count(f))
+    QMetaObject::invokeMethod(this, [this, f] {
+      if (directory_ != f || loaded_) return;
+      loaded_ = true;
+      Q_EMIT DirectoryLoaded();
+    }, Qt::QueuedConnection);
   if (combo_) combo_->Refresh();
   Q_EMIT DirectoryChanged(Q(f));
 }

@@ -2,6 +2,7 @@
 // with the desktop's icons, sorting, renaming in place and new folders; the path box follows it.
 #pragma once
 #include <QTreeView>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,7 @@ class TOvFileListView : public QTreeView {
   std::string directory_;
   std::string mask_ = "*.*;";
   std::string pendingFolder_;
+  std::set<std::string> read_;  // folders the model has read (it keeps them up to date)
   TFileSortType sortType_ = TFileSortType::fsType;
   bool folders_ = true, files_ = true, hidden_ = false, loaded_ = false;
 };
