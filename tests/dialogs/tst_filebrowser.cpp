@@ -11,6 +11,10 @@
 #include "dialogs/files/FileListRules.h"
 #include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
+#include "dialogs/files/TOvDirTree.h"
+#include "dialogs/files/TFTrovaFile.h"
+#include <QComboBox>
+#include <QPushButton>
 
 using namespace vellum;
 namespace fs = std::filesystem;
@@ -171,6 +175,36 @@ class TstFileBrowser : public QObject {
     fs::remove(root + "/zfolder");
     list.GoUp();
     QCOMPARE(list.Directory(), root);
+  }
+
+  // The folder chooser: it starts on the folder given, "New folder" makes a numbered one below the
+  // selected folder and selects it, Ok returns it. The find-files dialog's "..." takes its answer.
+  void folderChooser() {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    fs::create_directory(root + "/New folder");
+    TFolderChooser chooser;
+    chooser.SetDirectory(root);
+    QCOMPARE(chooser.Tree->SelectedPath(), root);
+    QVERIFY(chooser.BOk->isEnabled());
+    chooser.NewFolderButton->click();
+    QVERIFY(fs::is_directory(root + "/New folder (1)"));
+    QCOMPARE(chooser.Tree->SelectedPath(), root + "/New folder (1)");
+    chooser.BOk->click();
+    QCOMPARE(chooser.result(), 1);
+    QCOMPARE(chooser.Directory(), root + "/New folder (1)");
+    QVERIFY(!chooser.Tree->SelectPath(root + "/missing"));
+
+    TFTrovaFile find;
+    std::string asked;
+    find.ChooseFolder = [&](const std::string& start) {
+      asked = start;
+      return root;
+    };
+    find.SetSearchFolder("/");
+    find.BFolder->click();
+    QCOMPARE(asked, std::string("/"));
+    QCOMPARE(find.SearchFolder(), root);
   }
 
   // Opening or saving a document puts it on the desktop's list of recent files: one entry per file,

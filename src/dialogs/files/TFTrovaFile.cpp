@@ -21,6 +21,7 @@
 
 #include "common/system/TFindFile.h"
 #include "dialogs/files/MountPoints.h"
+#include "dialogs/files/TOvDirTree.h"
 #include "document/TKDXset.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -91,6 +92,9 @@ TFTrovaFile::TFTrovaFile(QWidget* parent)
   settings->addWidget(Edit1, 1, 1);
   settings->addWidget(new QLabel("Search in:", this), 2, 0);
   settings->addWidget(DriveComboBox1, 2, 1);
+  BFolder = new QPushButton("...", this);
+  BFolder->setToolTip("Choose the folder to search in");
+  settings->addWidget(BFolder, 2, 2);
   settings->addWidget(CheckBox1, 3, 0, 1, 2);
   settings->addWidget(BCerca, 0, 2);
   settings->setColumnStretch(1, 1);
@@ -134,6 +138,16 @@ TFTrovaFile::TFTrovaFile(QWidget* parent)
   connect(Edit1, &QLineEdit::editingFinished, this, [this] { TakeOverFilter(); });
   connect(RBtutti, &QRadioButton::toggled, this, [this] { TakeOverFilter(); });
   connect(BCerca, &QPushButton::clicked, this, [this] { SearchClick(); });
+  ChooseFolder = [this](const std::string& start) {
+    TFolderChooser chooser(this);
+    chooser.SetStatusText("Search in:");
+    chooser.SetDirectory(start);
+    return chooser.exec() == 1 ? chooser.Directory() : std::string();
+  };
+  connect(BFolder, &QPushButton::clicked, this, [this] {
+    const std::string folder = ChooseFolder ? ChooseFolder(SearchFolder()) : std::string();
+    if (!folder.empty()) SetSearchFolder(folder);
+  });
   connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { SelectionStep(); });
   connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { OpenClick(); });
   connect(BApri, &QPushButton::clicked, this, [this] { OpenClick(); });

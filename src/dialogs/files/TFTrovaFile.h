@@ -2,6 +2,7 @@
 // finds, previews the selected e-book or picture and returns the chosen file.
 #pragma once
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ class TFTrovaFile : public QDialog {
   QPushButton* BApri = nullptr;
   QPushButton* BChiudi = nullptr;
   QLabel* Image1 = nullptr;
+  QPushButton* BFolder = nullptr;
+  // "..." beside "Search in:": the folder chooser, starting at the folder given; "" when cancelled.
+  std::function<std::string(const std::string&)> ChooseFolder;
 
  protected:
   void showEvent(QShowEvent* e) override;
