@@ -109,7 +109,7 @@ int TFindFile::Start() {
     SearchFiles(query, stop_, [&](const std::string& path) {
       batch.push_back(QFile::decodeName(QByteArray::fromStdString(path)));
       // The first name goes at once; later ones in groups, at least every 50 ms.
-      if (first || batch.size() >= 256 || Clock::now() - last >= std::chrono::milliseconds(50)) flush();
+      if (first || batch.size() >= 2048 || Clock::now() - last >= std::chrono::milliseconds(50)) flush();
       first = false;
     });
     flush();

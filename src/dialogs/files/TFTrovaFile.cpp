@@ -101,6 +101,7 @@ TFTrovaFile::TFTrovaFile(QWidget* parent)
 
   ListBox1 = new QListWidget(this);
   ListBox1->setItemDelegate(new ShortenedDelegate(ListBox1));
+  ListBox1->setUniformItemSizes(true);  // long result lists fill without measuring every line
   preview_ = new QStackedWidget(this);
   preview_->addWidget(new QWidget(preview_));
   viewer_ = new TInsiemeCornici(preview_);
