@@ -137,6 +137,8 @@ class TstCommands : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("save") << "&File" << "&Save ebook" << "Ctrl+S" << true;
+    QTest::newRow("search file") << "&File" << "Search &file..." << "Ctrl+F10" << true;
+    QTest::newRow("new from") << "&File" << "Ne&w from..." << "" << true;
     QTest::newRow("export") << "&File" << "Save other formats / e&xport pages..." << "Ctrl+E" << false;
     QTest::newRow("import") << "&File" << "&Import pages..." << "" << false;
     QTest::newRow("export html") << "&File" << "Export &Html..." << "" << false;

@@ -145,7 +145,7 @@ class TstFindFiles : public QObject {
     // Stopped before the window has heard of any name: what the worker found still arrives and stays.
     d.BCerca->click();
     QVERIFY(d.Results().isEmpty());
-    QThread::msleep(50);
+    QThread::msleep(200);
     d.BCerca->click();
     QVERIFY(!d.Searching());
     QCOMPARE(d.BCerca->text(), QString("&Cerca"));
