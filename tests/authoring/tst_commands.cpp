@@ -171,8 +171,8 @@ class TstCommands : public QObject {
     QTest::newRow("page spell check") << "&Tools" << "&Page spell check..." << "F7" << true;
     QTest::newRow("document spell check") << "&Tools" << "&Hypertext spell check..." << "Ctrl+F7" << false;
     QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << false;
-    QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << false;
-    QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << false;
+    QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << true;
+    QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << true;
     QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << false;
     QTest::newRow("help") << "&Help" << "&Help..." << "F1" << true;
   }
