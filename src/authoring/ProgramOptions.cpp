@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/OptionStore.h"
+#include "textbox/controls/PointerSet.h"
 #include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 
@@ -134,6 +135,11 @@ SpellerOptionValues SpellerValuesOf(const TOvSpellChecker& checker, bool autoChe
   v.autoCheck = autoCheck;
   v.showProgress = checker.ShowProgressWin;
   return v;
+}
+
+void LoadPointerSet() {
+  const std::string set = ReadOption("Cursors");
+  SetPointerSet(set == "1" ? 1 : set == "2" ? 2 : set == "3" ? 3 : 0);
 }
 
 void ApplySpellerOptions(TOvSpellChecker& checker) {

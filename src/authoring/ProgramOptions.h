@@ -67,6 +67,8 @@ void WriteProgramOptionValues(const ProgramOptionValues& values);
 void WriteSpellerOptionValues(const SpellerOptionValues& values, bool writeLanguage);
 // The speller part as a checker shows it (languages from the installed dictionaries).
 SpellerOptionValues SpellerValuesOf(const TOvSpellChecker& checker, bool autoCheck);
+// LoadPointerSet: the pointer set of the option "Cursors" ("1", "2", "3"; anything else the first set).
+void LoadPointerSet();
 // The stored "orto" options applied to a checker: option bits, progress window, and the language while
 // it has no dictionary loaded.
 void ApplySpellerOptions(TOvSpellChecker& checker);

@@ -164,6 +164,7 @@ void TMainForm::ReadProgramOptions() {
     document_->AltFromName = ReadOption("Alt") == "1";
     document_->MakeBackup = ReadOption("Bak") != "0";
   }
+  LoadPointerSet();
 }
 
 void TMainForm::HideObjectToolbars() {

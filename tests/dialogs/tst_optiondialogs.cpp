@@ -29,6 +29,7 @@
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/LoopbackSmtpServer.h"
+#include "textbox/controls/PointerSet.h"
 #include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 #include "views/forms/FormSubmission.h"
@@ -200,6 +201,42 @@ class TstOptionDialogs : public QObject {
     w->Action(CommandId::ProgramOptions)->trigger();
     QCOMPARE(ReadOption("TimeSave"), std::string("1440"));
     QCOMPARE(w->TimerSave().interval(), 1440 * 60000);
+  }
+
+  // The pointer set of the stored option at start, and the one chosen in the dialog at once: the plain
+  // set keeps the system's I-beam over text, the others draw their own, small or large.
+  void pointerSets_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("size");  // 0: the system's I-beam
+    QTest::newRow("absent") << "" << 0;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("not a set") << "7" << 0;
+    QTest::newRow("small solid") << "1" << 16;
+    QTest::newRow("large see-through") << "2" << 32;
+    QTest::newRow("large solid") << "3" << 32;
+  }
+  void pointerSets() {
+    QFETCH(QString, stored);
+    QFETCH(int, size);
+    WriteOption("Cursors", stored.toStdString());
+    auto w = Window();
+    const QCursor text = TextCursor();
+    if (size == 0) {
+      QCOMPARE(text.shape(), Qt::IBeamCursor);
+      QCOMPARE(ProgramCursor(2).shape(), Qt::PointingHandCursor);
+    } else {
+      QCOMPARE(text.shape(), Qt::BitmapCursor);
+      QCOMPARE(text.pixmap().size(), QSize(size, size));
+      QCOMPARE(ProgramCursor(4).pixmap().size(), QSize(size, size));
+      QVERIFY(ProgramCursor(2).pixmap().toImage() != ProgramCursor(4).pixmap().toImage());
+    }
+    User<TFopzProg> user;
+    user.act = [](TFopzProg& d) { d.RGcursors->button(3)->click(); };
+    w->Action(CommandId::ProgramOptions)->trigger();
+    QCOMPARE(TextCursor().pixmap().size(), QSize(32, 32));
+    WriteOption("Cursors", "0");
+    w->ReadProgramOptions();
+    QCOMPARE(TextCursor().shape(), Qt::IBeamCursor);
   }
 
   // Cancel leaves every stored value as it was, also after an extension was deleted in the list.
