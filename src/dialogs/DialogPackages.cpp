@@ -3,6 +3,7 @@
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/options/OptionDialogs.h"
+#include "dialogs/styles/TFInsSym.h"
 
 namespace vellum {
 
@@ -11,6 +12,7 @@ namespace vellum {
 void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
   AddDialogPackage(&InstallOptionDialogs);
+  AddDialogPackage(&InstallSymbolDialog);
 }
 
 }  // namespace vellum

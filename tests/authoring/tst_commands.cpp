@@ -147,7 +147,7 @@ class TstCommands : public QObject {
     QTest::newRow("keyword search") << "&Edit" << "Search by &keyword..." << "Ctrl+F3" << false;
     QTest::newRow("paste page") << "&Edit" << "Paste pa&ge from..." << "Shift+Ctrl+F4" << false;
     QTest::newRow("select all") << "&Edit" << "&Select all" << "Ctrl+F2" << false;
-    QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << false;
+    QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << true;
     QTest::newRow("image") << "&Insert" << "&Image/map..." << "Ctrl+I" << false;
     QTest::newRow("table") << "&Insert" << "&Table..." << "Ctrl+T" << false;
     QTest::newRow("link") << "&Insert" << "&Link..." << "Ctrl+F5" << false;
