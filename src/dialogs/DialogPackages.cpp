@@ -4,6 +4,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/options/OptionDialogs.h"
 #include "dialogs/styles/TFInsSym.h"
+#include "dialogs/viewer/ViewDialogs.h"
 
 namespace vellum {
 
@@ -13,6 +14,7 @@ void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
   AddDialogPackage(&InstallOptionDialogs);
   AddDialogPackage(&InstallSymbolDialog);
+  AddDialogPackage(&InstallViewDialogs);
 }
 
 }  // namespace vellum

@@ -169,8 +169,8 @@ class TstCommands : public QObject {
     QTest::newRow("choose a page") << "Hyper&text/&Go to page" << "&Select page from preview..." << "" << false;
     QTest::newRow("slides of the page") << "Hyper&text/&Page functions" << "&Slides..." << "" << false;
     QTest::newRow("page spell check") << "&Tools" << "&Page spell check..." << "F7" << true;
-    QTest::newRow("document spell check") << "&Tools" << "&Hypertext spell check..." << "Ctrl+F7" << false;
-    QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << false;
+    QTest::newRow("document spell check") << "&Tools" << "&Hypertext spell check..." << "Ctrl+F7" << true;
+    QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << true;
     QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << true;
     QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << true;
     QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << false;
