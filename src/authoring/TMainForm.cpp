@@ -161,6 +161,7 @@ void TMainForm::ReadProgramOptions() {
   if (!state_.helpViewerMode && speller_) ApplySpellerOptions(*speller_);
   if (!state_.helpViewerMode) {
     editor_->AutoSpellCheck = ReadSectionValue("orto", "auto") != "0";
+    editor_->AutoEngQuote = ReadOption("Virgolette") == "1";
     document_->AltFromName = ReadOption("Alt") == "1";
     document_->MakeBackup = ReadOption("Bak") != "0";
   }

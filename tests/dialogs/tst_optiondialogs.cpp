@@ -154,6 +154,7 @@ class TstOptionDialogs : public QObject {
         d.CBpromem->setChecked(true);
         d.EditTime->setValue(3);
         d.CBbak->setChecked(false);
+        d.CBVirgolette->setChecked(true);
         d.RGcursors->button(3)->click();
       };
       w->Action(CommandId::ProgramOptions)->trigger();
@@ -164,6 +165,7 @@ class TstOptionDialogs : public QObject {
     QCOMPARE(w->TimerSave().interval(), 3 * 60000);
     QCOMPARE(w->Dialogs().Limit(), 6);
     QVERIFY(!w->Document().MakeBackup);
+    QVERIFY(w->Editor()->AutoEngQuote);
     User<TFopzProg> again;
     again.ok = false;
     again.act = [](TFopzProg& d) {
@@ -343,6 +345,14 @@ class TstOptionDialogs : public QObject {
     QCOMPARE(ReadSectionValue("orto", "repeat"), std::string("1"));
     QCOMPARE(ReadSectionValue("orto", "auto"), std::string("0"));
     QCOMPARE(ReadSectionValue("orto", "lang"), std::string());  // the language did not change
+    if (!FindDictionary(1031).aff.empty()) {
+      User<TFopzProg> german;
+      german.act = [](TFopzProg& d) { d.CBlang->setCurrentIndex(d.CBlang->findData(1031)); };
+      w->Action(CommandId::ProgramOptions)->trigger();
+      QCOMPARE(checker.LoadedLanguage(), 1031);
+      QCOMPARE(ReadSectionValue("orto", "lang"), std::string("1031"));
+      QVERIFY(!w->Editor()->ReadOnly());
+    }
 
     // No dictionary at all.
     DeleteSection("orto");

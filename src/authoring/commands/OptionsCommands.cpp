@@ -13,6 +13,7 @@
 #include "common/Messages.h"
 #include "common/requests/MailSettings.h"
 #include "platform/KdxMessages.h"
+#include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -51,10 +52,16 @@ void OpenProgramOptions(CommandContext& c, ProgramOptionsTab tab) {
   ProgramOptionValues v = ReadProgramOptionValues(c.dialogs ? c.dialogs->Limit() : ProgramOptionValues::kFormLimMin);
   TOvSpellChecker* checker = c.state.helpViewerMode ? nullptr : c.window.Speller();
   if (checker) {
-    // The speller's part shows only with a dictionary: one not yet read is read now.
+    // The speller's part shows only with a dictionary: one not yet read is read now, of the first
+    // installed language when there is none of the speller's own.
     if (!checker->Loaded() && !checker->Loading()) {
+      const std::vector<int32_t> installed = GetSpellerLanguages();
       try {
         checker->Open();
+        if (!checker->Loaded() && !installed.empty()) {
+          checker->SetLanguage(installed.front());
+          checker->Open();
+        }
       } catch (const ESpellError&) {
       }
     }
