@@ -272,9 +272,14 @@ class TstOptionDialogs : public QObject {
     StoreExtension(".odt", "3");
     StoreExtension(".mp3", "0");
     auto w = Window();
+    ScriptedPrompts prompts;
+    prompts.QueueFile(true, "/usr/bin/evince");
     User<TFopzProg> user;
     user.act = [](TFopzProg& d) {
       QCOMPARE(d.ListViewExt->count(), 3);
+      d.ListViewExt->setCurrentItem(d.ListViewExt->findItems(".pdf", Qt::MatchExactly).value(0));
+      d.Bbrowse->click();  // the program chosen from the disk
+      QCOMPARE(d.EappPath->text(), QString("/usr/bin/evince"));
       QList<QListWidgetItem*> odt = d.ListViewExt->findItems(".odt", Qt::MatchExactly);
       QCOMPARE(odt.size(), 1);
       d.ListViewExt->setCurrentItem(odt[0]);
@@ -299,7 +304,8 @@ class TstOptionDialogs : public QObject {
     QCOMPARE(ReadSectionValue("ext\\.epubx", "nam"), std::string("books"));
     QCOMPARE(GetExtensionOpenMode(".epubx", -1), 1);
     QCOMPARE(GetExtensionOpenMode(".pdf", -1), 1);
-    QCOMPARE(GetExtensionProgram(".pdf"), std::string("/usr/bin/viewer.pdf"));
+    QCOMPARE(GetExtensionProgram(".pdf"), std::string("/usr/bin/evince"));
+    QCOMPARE(prompts.Records().size(), size_t(1));
   }
 
   // Two browsers stored and the count lowered elsewhere: only the counted ones are written back, the
