@@ -3,6 +3,9 @@
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/files/FilesPackage.h"
+#include "dialogs/options/OptionDialogs.h"
+#include "dialogs/styles/TFInsSym.h"
+#include "dialogs/viewer/ViewDialogs.h"
 
 namespace vellum {
 
@@ -11,6 +14,9 @@ namespace vellum {
 void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
   AddDialogPackage(&InstallFileDialogs);
+  AddDialogPackage(&InstallOptionDialogs);
+  AddDialogPackage(&InstallSymbolDialog);
+  AddDialogPackage(&InstallViewDialogs);
 }
 
 }  // namespace vellum

@@ -34,6 +34,11 @@ DialogServices::DialogServices() {
   SetPageViewFinder(nullptr);
   SetFileFinder(nullptr);
   SetNewHypertext(nullptr);
+  SetProgramOptionsDialog(nullptr);
+  SetEmailSetupDialog(nullptr);
+  SetSymbolChooser(nullptr);
+  SetWindowsDialog(nullptr);
+  SetToolbarsDialog(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -101,6 +106,51 @@ FindFileResult DialogServices::FindFile(CommandContext& c, const FindFileRequest
 
 NewHypertextResult DialogServices::ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const {
   return newHypertext_(c, request);
+}
+
+void DialogServices::SetProgramOptionsDialog(ProgramOptionsDialog f) {
+  programOptions_ = f ? std::move(f) : [](CommandContext& c, ProgramOptionsTab, ProgramOptionValues&) {
+    NotYet(c, kNoProgramOptions);
+    return false;
+  };
+}
+
+void DialogServices::SetEmailSetupDialog(EmailSetupDialog f) {
+  emailSetup_ = f ? std::move(f) : [](CommandContext& c, EmailSetupValues&) {
+    NotYet(c, kNoEmailSetup);
+    return false;
+  };
+}
+
+void DialogServices::SetSymbolChooser(SymbolChooser f) {
+  symbolChooser_ = f ? std::move(f) : [](CommandContext& c, const std::string&, unsigned char&) {
+    NotYet(c, kNoSymbolChooser);
+    return false;
+  };
+}
+
+void DialogServices::SetWindowsDialog(WindowsDialog f) {
+  windowsDialog_ = f ? std::move(f) : [](CommandContext& c, const std::vector<QWidget*>&) { NotYet(c, kNoWindowsDialog); };
+}
+
+void DialogServices::SetToolbarsDialog(ToolbarsDialog f) {
+  toolbarsDialog_ = f ? std::move(f) : [](CommandContext& c, const std::vector<TOvToolBar97*>&) { NotYet(c, kNoToolbarsDialog); };
+}
+
+bool DialogServices::EditProgramOptions(CommandContext& c, ProgramOptionsTab tab, ProgramOptionValues& values) const {
+  return programOptions_(c, tab, values);
+}
+
+bool DialogServices::EditEmailSetup(CommandContext& c, EmailSetupValues& values) const { return emailSetup_(c, values); }
+
+bool DialogServices::ChooseSymbol(CommandContext& c, const std::string& font, unsigned char& chosen) const {
+  return symbolChooser_(c, font, chosen);
+}
+
+void DialogServices::ShowWindowList(CommandContext& c, const std::vector<QWidget*>& windows) const { windowsDialog_(c, windows); }
+
+void DialogServices::ShowToolbarModes(CommandContext& c, const std::vector<TOvToolBar97*>& bars) const {
+  toolbarsDialog_(c, bars);
 }
 
 void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code, int32_t& number) const {
