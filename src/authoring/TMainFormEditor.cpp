@@ -2,6 +2,7 @@
 // window's modified state, and the window's key preview that runs the Edit menu's keys.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QStatusBar>
 #include <QTimer>
@@ -11,7 +12,10 @@
 #include "authoring/TMainForm.h"
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/PrintCommands.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
@@ -80,10 +84,49 @@ bool TMainForm::EditorModified() const {
 void TMainForm::DocumentReplaced() {
   // A new or loaded document opens on its cover page; the mode decides whether it can be edited.
   editor_->SetReadOnly(true);
+  history_.Clear();
+  if (historyCombo_) historyCombo_->clear();
   SpellerFollowsDocument();
   editor_->ShowCoverPage();
   ApplyEditMode();
   if (formatBars_) formatBars_->FillStyleCombo();
+  RefreshCommandState();
+}
+
+void TMainForm::EditorPageChanged() {
+  if (mainClosing_) return;
+  const int page = editor_->MainPageNumber();
+  if (page < 0) return;
+  if (pageNumber_) {
+    pageNumber_->SetValue(page);
+  }
+  if (showingHistory_) return;
+  const std::string link = HistoryLink(document_->KDXFileName(), page);
+  const int before = history_.Selected();
+  if (history_.Record(link)) {
+    historyCombo_->insertItem(before + 1, QString::fromStdString(link));
+    const QSignalBlocker block(historyCombo_);
+    historyCombo_->setCurrentIndex(history_.Selected());
+  }
+}
+
+void TMainForm::GoToHistoryEntry(int index) {
+  if (!history_.Select(index)) return;
+  ReadyGuard ready(state_);
+  showingHistory_ = true;
+  std::string file;
+  bool same = false;
+  int32_t page = -1;
+  const std::string& link = history_.Items()[static_cast<size_t>(index)];
+  // Pages of the open e-book are shown here; a page of a file opened before is not opened again.
+  if (document_->ParseDocumentLink(link, file, same, page) && (same || file == document_->KDXFileName()) &&
+      document_->GetObject(testoHtml, page) && page != editor_->MainPageNumber())
+    editor_->SetMainPageNumber(page);
+  showingHistory_ = false;
+  {
+    const QSignalBlocker block(historyCombo_);
+    historyCombo_->setCurrentIndex(index);
+  }
   RefreshCommandState();
 }
 

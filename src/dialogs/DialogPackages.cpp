@@ -2,6 +2,8 @@
 #include "dialogs/DialogPackages.h"
 
 #include "authoring/commands/DialogServices.h"
+#include "dialogs/links/TFCollega.h"
+#include "dialogs/links/TFLinkSpec.h"
 
 namespace vellum {
 
@@ -9,6 +11,8 @@ namespace vellum {
 // a static library only when something calls into it, and nothing outside a package calls its dialogs.
 void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
+  AddDialogPackage(&InstallLinkDialogs);
+  AddDialogPackage(&InstallSpecialLinkDialog);
 }
 
 }  // namespace vellum

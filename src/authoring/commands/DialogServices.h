@@ -10,6 +10,7 @@
 #include "document/ObjectKinds.h"
 
 class QObject;
+class QWidget;
 
 namespace vellum {
 
@@ -34,6 +35,14 @@ struct LinkEditorResult {
   TKDXoggetto* chosenObject = nullptr;  // the page, new page, link object or stored file chosen
   bool jumpAfterOk = false;             // false after "Ok, but don't jump now"
   int32_t anchor = -1;                  // the anchor chosen (modes 1 to 3)
+};
+
+// The special-link dialog: mode 0 a new special link, 2 the link given, 5 a new shopping-cart item.
+struct SpecialLinkRequest {
+  uint8_t mode = 0;
+  TKDXoggetto* editedLink = nullptr;  // mode 2
+  // The text box (its selection) or clickable area a new link is for; nullptr: the editor's active control.
+  QWidget* target = nullptr;
 };
 
 // The image chooser opened in a mode: 0 every source; 1 the document's own images; 2 a new image (disk
@@ -75,6 +84,8 @@ class DialogServices {
   using ObjectDeletion = std::function<void(CommandContext&, const std::vector<TKDXoggetto*>&)>;
   using SearchWindow = std::function<void(CommandContext&, SearchTab)>;
   using PageViewFinder = std::function<TKDXpage*()>;
+  // True when the dialog ended with OK.
+  using SpecialLinkDialog = std::function<bool(CommandContext&, const SpecialLinkRequest&)>;
 
   DialogServices();
 
@@ -88,12 +99,14 @@ class DialogServices {
   void SetSearchWindow(SearchWindow f);
   // The page view the user is working in (the main window sets it); without one there is none.
   void SetPageViewFinder(PageViewFinder f);
+  void SetSpecialLinkDialog(SpecialLinkDialog f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
   ImageChoiceResult ChooseImages(CommandContext& c, const ImageChoiceRequest& request) const;
   PageChoiceResult ChoosePages(CommandContext& c) const;
   void ShowSearch(CommandContext& c, SearchTab tab) const;
+  bool EditSpecialLink(CommandContext& c, const SpecialLinkRequest& request) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -115,6 +128,7 @@ class DialogServices {
   ObjectDeletion objectDeletion_;
   SearchWindow searchWindow_;
   PageViewFinder pageView_;
+  SpecialLinkDialog specialLink_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -129,5 +143,6 @@ inline constexpr const char* kNoImageChooser = "The image chooser is not in this
 inline constexpr const char* kNoPageChooser = "The page chooser is not in this version yet.";
 inline constexpr const char* kNoObjectDeletion = "Deleting objects from the internal archives is not in this version yet.";
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
+inline constexpr const char* kNoSpecialLinkDialog = "The special links dialog is not in this version yet.";
 
 }  // namespace vellum
