@@ -54,10 +54,10 @@ TDatiFinPanel::TDatiFinPanel(QWidget* parent) : QWidget(parent) {
   int r = 1;
   for (const Row& row : rows) {
     g->addWidget(new QLabel(row.caption, this), r, 0);
-    g->addWidget(row.a, r, 1);
-    g->addWidget(new QLabel(row.first, this), r, 2);
-    g->addWidget(row.b, r, 3);
-    g->addWidget(new QLabel(row.second, this), r, 4);
+    g->addWidget(new QLabel(row.first, this), r, 1);
+    g->addWidget(row.a, r, 2);
+    g->addWidget(new QLabel(row.second, this), r, 3);
+    g->addWidget(row.b, r, 4);
     g->addWidget(row.include, r, 5);
     ++r;
   }
@@ -71,7 +71,7 @@ TDatiFinPanel::TDatiFinPanel(QWidget* parent) : QWidget(parent) {
   CBtoolb = new QCheckBox("buttons toolbar", this);
   int i = 0;
   for (QCheckBox* b : {CBdepen, CBfulls, CBlocat, CBmenub, CBresiz, CBscroll, CBstatu, CBtoolb}) {
-    g->addWidget(b, r + i / 4, 1 + (i % 4) * 1, 1, 1);
+    g->addWidget(b, r + i / 4, 1 + (i % 4) * 1 + (i % 4 > 0 ? 1 : 0), 1, 1);
     ++i;
   }
   g->setColumnStretch(6, 1);

@@ -78,7 +78,7 @@ bool AddressRunsProgram(const std::string& address) {
 TFCollega::TFCollega(QWidget* parent) : QDialog(parent) {
   setObjectName("FCollega");
   setWindowTitle("Link to...");
-  resize(760, 560);
+  resize(980, 600);
   auto* top = new QVBoxLayout(this);
   PanelTopp = new QWidget(this);
   auto* toppRow = new QHBoxLayout(PanelTopp);

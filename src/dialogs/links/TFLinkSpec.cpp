@@ -62,7 +62,7 @@ std::string SafeWindowName(const std::string& text) { return ToSafeName(text).su
 TFLinkSpec::TFLinkSpec(QWidget* parent) : QDialog(parent) {
   setObjectName("FLinkSpec");
   setWindowTitle("Special links:");
-  resize(640, 480);
+  resize(820, 500);
   auto* top = new QVBoxLayout(this);
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName("PageControl1");
