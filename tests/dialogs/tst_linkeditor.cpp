@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -31,6 +32,8 @@
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyZona.h"
 
 using namespace vellum;
 
@@ -68,6 +71,16 @@ bool PlainWord(const TKDXbox& box, ParaChar& from, ParaChar& to) {
     }
   }
   return false;
+}
+
+// Answers the link editor the command opens.
+template <typename F>
+void AnswerModal(F f) {
+  QTimer::singleShot(0, [f] {
+    auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget());
+    QVERIFY(d);
+    f(*d);
+  });
 }
 
 }  // namespace
@@ -335,6 +348,40 @@ class TstLinkEditor : public QObject {
       QCOMPARE(doc.ObjectCount(testoHtml), pages);
       QVERIFY(FirstBox(*win.w)->Count() > paragraphs);
     }
+  }
+
+  // A clickable area of a picture gets its link through the area's menu ("Define link...").
+  void areaGetsALinkThroughItsMenu() {
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXset& doc = w.Document();
+    int picturesPage = -1;
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+      if (doc.GetObject(testoHtml, i)->GetName() == "Pictures and tables") picturesPage = i;
+    QVERIFY(picturesPage >= 0);
+    QVERIFY(w.Editor()->ShowPage(picturesPage));
+    TKDXbox* box = FirstBox(w);
+    auto* picture = box ? box->findChild<TMyyImage*>() : nullptr;
+    QVERIFY(picture);
+    if (!picture->findChild<TMyyZona*>()) picture->AddArea();
+    auto* area = picture->findChild<TMyyZona*>();
+    QVERIFY(area);
+    auto* menu = w.findChild<QMenu*>("PopupMenuZona");
+    QVERIFY(menu);
+    menu->setProperty("popupComponent", QVariant::fromValue<QObject*>(area));
+    Q_EMIT menu->aboutToShow();
+    QAction* define = menu->findChild<QAction*>("DefCollZone");
+    QVERIFY(define && define->isEnabled());
+    const int target = picturesPage == 0 ? 1 : 0;
+    AnswerModal([target](TFCollega& d) {
+      QCOMPARE(d.Mode(), 0);
+      d.KDXListViewPag->SelectNumber(MakeObjectNumber(testoHtml, target));
+      d.BokNotChange->click();
+    });
+    define->trigger();
+    QVERIFY(area->LinkObject());
+    QCOMPARE(area->LinkObject(), doc.GetObject(testoHtml, target));
   }
 
   // In the real window: a word selected, Insert > Link..., page 2 chosen, OK; the word is a link, and
