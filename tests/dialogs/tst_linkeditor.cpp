@@ -190,6 +190,46 @@ class TstLinkEditor : public QObject {
     }
   }
 
+  // The page open in the editor with edits not yet stored is previewed as the editor shows it, on a
+  // copy of the dialog's own: the e-book, its undo list and the editor's caret stay as they were.
+  void editedPageIsPreviewedLive() {
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    w.Editor()->SetActiveControl(box);
+    box->SelectRange({1, 0}, {1, 0});
+    QTest::keyClicks(box, "Zebra");
+    TKDXset& doc = w.Document();
+    const size_t steps = doc.UndoHistory().UndoSteps().size();
+    const int pages = doc.ObjectCount(testoHtml);
+    const ParaChar caret = box->CaretParaChar();
+    TFCollega d(&w);
+    d.Prepare(win.c, LinkEditorRequest{});
+    d.show();
+    d.KDXListViewPag->SelectNumber(MakeObjectNumber(testoHtml, w.Editor()->MainPageNumber()));
+    QVERIFY(d.PreviewTmp->isVisible());
+    QVERIFY(!d.Preview->isVisible());
+    QVERIFY(d.LabelSame->isVisible());
+    const auto views = d.PreviewTmp->FrameList();
+    auto* copy = views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+    QVERIFY(copy && copy->Count() > 1);
+    QVERIFY(QString::fromStdString(copy->Paragraph(1)->Text()).startsWith("Zebra"));
+    QVERIFY(copy->ReadOnly());
+    // Another page: the plain preview again.
+    d.KDXListViewPag->SelectNumber(MakeObjectNumber(testoHtml, w.Editor()->MainPageNumber() == 1 ? 2 : 1));
+    QVERIFY(d.Preview->isVisible() && !d.PreviewTmp->isVisible() && !d.LabelSame->isVisible());
+    d.BAnnulla->click();
+    QVERIFY(!d.Finish().ok);
+    QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
+    QCOMPARE(doc.ObjectCount(testoHtml), pages);
+    QCOMPARE(box->CaretParaChar().paragraph, caret.paragraph);
+    QCOMPARE(box->CaretParaChar().character, caret.character);
+    QVERIFY(!box->SelExists);
+  }
+
   // Another e-book: its pages are listed, the link text names it relative to the open e-book, and OK
   // answers a new link object with that text that the e-book does not hold yet.
   void otherEbookGivesADocumentLink() {

@@ -1,6 +1,7 @@
 // The link editor's tabs, modes, previews and OK.
 #include "dialogs/links/TFCollega.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -191,6 +192,15 @@ void TFCollega::BuildPageTab() {
   Preview = MakePreview(PanelPag);
   Preview->setObjectName("Preview");
   right->addWidget(Preview, 1);
+  PreviewTmp = MakePreview(PanelPag);
+  PreviewTmp->setObjectName("PreviewTmp");
+  PreviewTmp->SetLinkedKDXset(&KDXsetTmp);
+  PreviewTmp->hide();
+  right->addWidget(PreviewTmp, 1);
+  LabelSame = new QLabel("Preview updated from editor", PanelPag);
+  LabelSame->setObjectName("LabelSame");
+  LabelSame->hide();
+  right->addWidget(LabelSame);
   row->addLayout(right, 3);
   tabPages_[TSlinkInterno]->layout()->addWidget(PanelPag);
 
@@ -504,6 +514,7 @@ void TFCollega::Prepare(CommandContext& c, const LinkEditorRequest& request) {
   mode_ = request.mode;
   result_ = LinkEditorResult{};
   typedLinkAI_ = false;
+  previewedPage_ = -1;
   htmlSourceFile_.clear();
   htmlSourcePage_ = -1;
   changingTab_ = true;
@@ -741,7 +752,7 @@ void TFCollega::UpdateOkButton() {
     case TSlinkInterno:
     case TSlinkInternoC:
       ok = KDXListViewPag->SelectedObject() != nullptr;
-      if (mode_ == 3) ok = Preview->MainPageNumber() >= 0 && EditAncor->Value() >= 0;
+      if (mode_ == 3) ok = previewedPage_ >= 0 && EditAncor->Value() >= 0;
       break;
     case TSaltroIpertesto:
       ok = KDXListViewAI->SelectedObject() != nullptr || (typedLinkAI_ && !ElinkAI->text().trimmed().isEmpty());
@@ -782,11 +793,69 @@ bool TFCollega::OkEnabled() const { return BOk->isEnabled(); }
 // ------------------------------------------------------------------------------------------ previews
 
 void TFCollega::ShowPagePreview(int32_t page) {
-  if (page < 0 || Preview->MainPageNumber() == page) return;
-  // The preview shows its own copy of the page, read-only: nothing it does reaches the document or the
-  // undo list of the open e-book.
-  Preview->SetMainPageNumber(page);
+  if (page < 0 || previewedPage_ == page) return;
+  previewedPage_ = page;
+  if (ShowEditedPagePreview(page)) return;
+  // The preview shows its own copy of the stored page, read-only: nothing it does reaches the document
+  // or the undo list of the open e-book.
+  LabelSame->hide();
+  PreviewTmp->ClosePage();
+  PreviewTmp->hide();
+  KDXsetTmp.NewDocument();
+  Preview->show();
+  if (Preview->MainPageNumber() != page) Preview->SetMainPageNumber(page);
 }
+
+bool TFCollega::ShowEditedPagePreview(int32_t page) {
+  if (!c_ || !c_->editor) return false;
+  FramePageView* shown = nullptr;
+  for (FramePageView* v : c_->editor->FrameList())
+    if (v->PageObject() && v->PageObject()->Index() == page && v->PageModified()) shown = v;
+  auto* box = shown ? dynamic_cast<TKDXbox*>(shown->MainBox()) : nullptr;
+  if (!box) return false;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  bool done = false;
+  TMemoryStream selection, background, clip;
+  WriteBoxSelection(*box, selection);
+  try {
+    // The edited text as a full clip (its styles, pictures and links with it), then the selection back.
+    box->SelectAll();
+    WriteBoxBackground(*box, background);
+    box->TextAttributes().WriteTextClip(clip, 0);
+    selection.SetPosition(0);
+    ReadBoxSelection(*box, selection);
+    PreviewTmp->ClosePage();
+    KDXsetTmp.NewDocument();
+    PreviewTmp->SetMainPageNumber(KDXsetTmp.ObjectCount(testoHtml) + 10);
+    if (TKDXbox* to = MainBoxOf(PreviewTmp)) {
+      PreviewTmp->SetReadOnly(false);
+      if (clip.Size() > 1) {
+        clip.SetPosition(0);
+        to->TextAttributes().InsertTextClip(clip, "", true);  // no undo step
+      }
+      background.SetPosition(0);
+      to->ReadBackground(background);
+      to->ClearSelection();
+      PreviewTmp->SetReadOnly(true);
+      done = true;
+    }
+  } catch (const std::exception&) {
+    done = false;
+  }
+  if (done) {
+    Preview->hide();
+    PreviewTmp->show();
+    LabelSame->show();
+  } else {
+    PreviewTmp->ClosePage();
+    PreviewTmp->hide();
+    LabelSame->hide();
+  }
+  QApplication::restoreOverrideCursor();
+  return done;
+}
+
+TKDXframeSet* TFCollega::PagePreview() const { return PreviewTmp->isVisibleTo(PanelPag) ? PreviewTmp : Preview; }
 
 std::string TFCollega::ChosenOtherFile() const {
   const QString name = EditFileAI->text().trimmed();
@@ -1071,7 +1140,8 @@ void TFCollega::ApplyChoice(bool jump) {
       if (mode_ != 10) result_.chosenObject = MakeNewPage();
       break;
     case TSlinkInternoC:
-      if (!CopyPageFrom(Preview, true)) return;
+      // The live copy lives in the dialog's own document: it goes as a full clip.
+      if (!CopyPageFrom(PagePreview(), PagePreview() == Preview)) return;
       break;
     case TSaltroIpertestoC:
       if (!CopyPageFrom(PreviewAI, false)) return;
@@ -1095,7 +1165,7 @@ void TFCollega::ApplyChoice(bool jump) {
     case TSlinkInterno: {
       if (mode_ != 0 && mode_ != 9) jump = false;
       TKDXoggetto* page = KDXListViewPag->SelectedObject();
-      if (mode_ == 3) page = c_->document.GetObject(testoHtml, Preview->MainPageNumber());
+      if (mode_ == 3) page = c_->document.GetObject(testoHtml, previewedPage_);
       if (!page) return;
       Choose(page);
       if (jump && c_->editor) c_->editor->SetMainPageNumber(page->Index());
@@ -1149,6 +1219,12 @@ LinkEditorResult TFCollega::Finish() {
   request_ = LinkEditorRequest{};
   Preview->ClosePage();
   Preview->SetLinkedKDXset(nullptr);
+  PreviewTmp->ClosePage();
+  PreviewTmp->hide();
+  Preview->show();
+  LabelSame->hide();
+  KDXsetTmp.NewDocument();
+  previewedPage_ = -1;
   PreviewAI->ClosePage();
   PreviewMod->ClosePage();
   PreviewHtml->ClosePage();
@@ -1180,7 +1256,7 @@ void TFCollega::keyPressEvent(QKeyEvent* e) {
     TKDXframeSet* p = nullptr;
     switch (ActiveTab()) {
       case TSlinkInterno:
-      case TSlinkInternoC: p = Preview; break;
+      case TSlinkInternoC: p = PagePreview(); break;
       case TSaltroIpertesto:
       case TSaltroIpertestoC: p = PreviewAI; break;
       case TSmodelli: p = PreviewMod; break;

@@ -90,6 +90,11 @@ class TFCollega : public QDialog {
   QLabel *LabelNum, *LabelCopia;
   QPushButton *BIndietro, *BCopertina, *BSommario, *BCorrente;
   TKDXframeSet* Preview;
+  // A page open in the editor with edits not yet stored is previewed as the editor shows it: a copy of
+  // its text in a private document of the dialog (never the open e-book or its undo list).
+  TKDXframeSet* PreviewTmp;
+  TKDXset KDXsetTmp;
+  QLabel* LabelSame;
   // another e-book
   QWidget* PanelAI;  // moves between the other-e-book tab and its copy tab
   QLineEdit *EditFileAI, *ElinkAI, *EditAI;
@@ -141,6 +146,9 @@ class TFCollega : public QDialog {
   void UpdateOkButton();
   void PreselectEditedObject();
   void ShowPagePreview(int32_t page);
+  bool ShowEditedPagePreview(int32_t page);
+  // The page preview on screen: the live copy while it shows, else the plain one.
+  TKDXframeSet* PagePreview() const;
   void RefreshOtherDocument(int32_t page);
   void RefreshTemplate();
   void RefreshHtmlFile();
@@ -174,6 +182,7 @@ class TFCollega : public QDialog {
   std::vector<QWidget*> tabPages_;
   QTimer anchorTimer_;
   int anchorBlinks_ = 0;
+  int32_t previewedPage_ = -1;
 };
 
 // Puts the link editor into the window's services (the LinkEditor slot), cached in the window's dialogs.
