@@ -19,6 +19,7 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
 #include "dialogs/links/TFCollega.h"
 #include "document/TKDXoggetto.h"
@@ -388,6 +389,26 @@ class TstLinkEditor : public QObject {
       QCOMPARE(doc.ObjectCount(testoHtml), pages);
       QVERIFY(FirstBox(*win.w)->Count() > paragraphs);
     }
+  }
+
+  // Shift+Ctrl+N: the link editor's "New..." tabs; OK on the empty page adds a page and shows it.
+  void newPageFromItsKey() {
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QAction* item = w.Action(CommandId::InsertNewPage);
+    QCOMPARE(item->shortcut(), QKeySequence("Shift+Ctrl+N"));
+    QVERIFY(item->isEnabled());
+    const int pages = w.Document().ObjectCount(testoHtml);
+    AnswerModal([](TFCollega& d) {
+      QCOMPARE(d.windowTitle(), QString("New..."));
+      QCOMPARE(d.ActiveTab(), TFCollega::TSvuota);
+      d.BOk->click();
+    });
+    item->trigger();
+    QCOMPARE(w.Document().ObjectCount(testoHtml), pages + 1);
+    QCOMPARE(w.Editor()->MainPageNumber(), pages);
+    QCOMPARE(w.PageNumberBox()->Value(), pages);
   }
 
   // A clickable area of a picture gets its link through the area's menu ("Define link...").
