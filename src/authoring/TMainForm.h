@@ -120,6 +120,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   TOvSpinEdit* PageNumberBox() override { return pageNumber_; }
   BrowseHistory* PageHistory() override { return &history_; }
   void GoToHistoryEntry(int index) override;
+  void AddQuickLinkTargets(int page) override;
+  void ClearQuickLinkTargets();
   QComboBox* HistoryCombo() const { return historyCombo_; }
 
  protected:

@@ -3,6 +3,7 @@
 // shown that the window shares with the reading program (a new page goes in after the selected entry).
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -133,6 +134,20 @@ class TstPageNavigation : public QObject {
     Q_EMIT box->Return();
     QVERIFY(!box->styleSheet().contains("255,0,0"));
     QCOMPARE(editor->MainPageNumber(), start);
+    // The pages shown stand in the go-to-page menu; an item shows its page again.
+    QList<QAction*> pageItems;
+    for (QAction* a : w.Menu(MenuId::GoToPage)->actions())
+      if (a->property("quickPage").isValid()) pageItems << a;
+    QVERIFY(pageItems.size() >= 3);
+    const TKDXoggetto* next = w.Document().GetObject(testoHtml, start + 1);
+    QAction* item = nullptr;
+    for (QAction* a : pageItems)
+      if (a->property("quickPage").toInt() == start + 1) item = a;
+    QVERIFY(item);
+    QCOMPARE(item->text(), QString::fromStdString(next->GetName()) + QString(" (@%1)").arg(start + 1));
+    item->trigger();
+    QCOMPARE(editor->MainPageNumber(), start + 1);
+    QCOMPARE(box->Value(), start + 1);
     w.State().modified = false;
   }
 };

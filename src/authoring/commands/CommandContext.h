@@ -74,6 +74,8 @@ class WindowServices {
   virtual BrowseHistory* PageHistory() { return nullptr; }
   // Shows the history's entry and selects it in the history box.
   virtual void GoToHistoryEntry(int) {}
+  // The page joins the go-to-page and quick-special-link menus (the newest first).
+  virtual void AddQuickLinkTargets(int) {}
 };
 
 // Sets Ready off while a command runs and back to what it was afterwards, also after an error.

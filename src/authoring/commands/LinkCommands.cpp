@@ -91,6 +91,7 @@ void SetLinkOfSelection(CommandContext& c, TKDXoggetto* object, TMyyZona* area) 
   } else if (auto* zone = dynamic_cast<TMyyZona*>(c.editor->ActiveControl())) {
     zone->SetLinkObject(object);
   }
+  if (object && object->Kind() == testoHtml) c.window.AddQuickLinkTargets(object->Index());
   c.state.modified = true;
 }
 
@@ -283,8 +284,8 @@ void AreaLinkToLastAnchorClick(CommandContext& c) {
   c.state.modified = true;
 }
 
-// A quick special link to a page (the cover from its own item): the selection, or the area edited,
-// shows the page in the current window.
+}  // namespace
+
 void QuickSpecialLinkTo(CommandContext& c, int32_t page) {
   if (c.state.helpViewerMode || !c.editor || !c.editor->ActiveControl()) return;
   QWidget* control = c.editor->ActiveControl();
@@ -312,6 +313,8 @@ void QuickSpecialLinkTo(CommandContext& c, int32_t page) {
   SetLinkOfSelection(c, link, nullptr);
   Focus(c);
 }
+
+namespace {
 
 bool SelectionInText(const CommandStateInput& in) { return in.textActive && in.hasSelection && !in.helpViewerMode; }
 bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
