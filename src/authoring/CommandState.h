@@ -15,6 +15,8 @@ struct CommandStateInput {
   bool textActive = false;       // a text box of the editor is the control being edited
   bool hasSelection = false;     // that box has a selection
   bool canCut = false, canCopy = false, canPaste = false;  // the editor's clipboard entries are there
+  bool historyBack = false, historyForward = false;
+  bool lastAnchorKnown = false;  // an anchor was inserted (its number is remembered)  // the page history has an entry before / after the shown one
 };
 
 struct CommandStatus {

@@ -189,6 +189,9 @@ CommandStateInput TMainForm::StateInput() const {
   in.canCut = bool(clipboard.cut);
   in.canCopy = bool(clipboard.copy);
   in.canPaste = bool(clipboard.paste);
+  in.historyBack = history_.HasPrevious();
+  in.historyForward = history_.HasNext();
+  in.lastAnchorKnown = state_.lastAnchorNumber != -1;
   return in;
 }
 

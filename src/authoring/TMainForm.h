@@ -19,6 +19,7 @@
 #include "authoring/RecentFiles.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
+#include "common/BrowseHistory.h"
 
 class QAction;
 class QComboBox;
@@ -116,6 +117,12 @@ class TMainForm : public QMainWindow, public WindowServices {
   TOvSpellChecker* Speller() override { return &SpellChecker(); }
   QWidget* PopupTarget() override { return popupTarget_; }
   QWidget* ControlOf(CommandId id) override;
+  TOvSpinEdit* PageNumberBox() override { return pageNumber_; }
+  BrowseHistory* PageHistory() override { return &history_; }
+  void GoToHistoryEntry(int index) override;
+  void AddQuickLinkTargets(int page) override;
+  void ClearQuickLinkTargets();
+  QComboBox* HistoryCombo() const { return historyCombo_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -148,6 +155,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   void BuildEditor();
   void ApplyEditMode();
   void EditorStateChanged();
+  // A page is shown: the page-number box shows it and the page history records it.
+  void EditorPageChanged();
   bool FormKeyDown(QKeyEvent* e);
   void JoinClipboardViewers();
   // Runs a command's handler and refreshes the command state; false without a handler.
@@ -192,6 +201,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands
   QToolButton* undoDrop_ = nullptr;
   QComboBox* historyCombo_ = nullptr;  // the pages shown, on the history tool bar
+  BrowseHistory history_;
+  bool showingHistory_ = false;        // a history entry is being shown: it is not recorded again
   TOvSpinEdit* pageNumber_ = nullptr;  // the page number box of the page tool bar
   QPointer<QWidget> popupTarget_;      // the control a pop-up menu's command runs on
   FormatToolbars* formatBars_ = nullptr;

@@ -2,7 +2,9 @@
 // window's modified state, and the window's key preview that runs the Edit menu's keys.
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -10,8 +12,12 @@
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/EditCommands.h"
+#include "authoring/commands/LinkCommands.h"
 #include "authoring/commands/PrintCommands.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
@@ -80,10 +86,102 @@ bool TMainForm::EditorModified() const {
 void TMainForm::DocumentReplaced() {
   // A new or loaded document opens on its cover page; the mode decides whether it can be edited.
   editor_->SetReadOnly(true);
+  history_.Clear();
+  if (historyCombo_) historyCombo_->clear();
+  ClearQuickLinkTargets();
   SpellerFollowsDocument();
   editor_->ShowCoverPage();
   ApplyEditMode();
   if (formatBars_) formatBars_->FillStyleCombo();
+  RefreshCommandState();
+}
+
+void TMainForm::EditorPageChanged() {
+  if (mainClosing_) return;
+  const int page = editor_->MainPageNumber();
+  if (page < 0) return;
+  if (pageNumber_) {
+    pageNumber_->SetValue(page);
+  }
+  if (showingHistory_) return;
+  const std::string link = HistoryLink(document_->KDXFileName(), page);
+  const int before = history_.Selected();
+  if (history_.Record(link)) {
+    AddQuickLinkTargets(page);
+    historyCombo_->insertItem(before + 1, QString::fromStdString(link));
+    const QSignalBlocker block(historyCombo_);
+    historyCombo_->setCurrentIndex(history_.Selected());
+  }
+}
+
+// The go-to-page menu and the quick-special-link menu list the pages used last after their own items,
+// the newest first: at most 17 items in all, the oldest page going when a new one comes.
+void TMainForm::AddQuickLinkTargets(int page) {
+  const TKDXoggetto* o = document_->GetObject(testoHtml, page);
+  if (!o || o->IsDeleted()) return;
+  const QString caption = QString::fromStdString(o->GetName()) + " (@" + QString::number(page) + ")";
+  for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink}) {
+    QMenu* menu = Menu(id);
+    QAction* separator = menu->findChild<QAction*>(id == MenuId::GoToPage ? "N37" : "N38", Qt::FindDirectChildrenOnly);
+    if (!separator) {
+      separator = menu->addSeparator();
+      separator->setParent(menu);
+      separator->setObjectName(id == MenuId::GoToPage ? "N37" : "N38");
+    }
+    separator->setVisible(true);
+    QAction* found = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->property("quickPage").isValid() && a->property("quickPage").toInt() == page) found = a;
+    if (found) {
+      found->setText(caption);
+      continue;
+    }
+    QList<QAction*> items = menu->actions();
+    if (items.size() > 16 && items[16]->property("quickPage").isValid()) delete items[16];
+    items = menu->actions();
+    const qsizetype at = items.indexOf(separator);
+    auto* a = new QAction(caption, menu);
+    a->setProperty("quickPage", page);
+    menu->insertAction(at + 1 < items.size() ? items[at + 1] : nullptr, a);
+    const bool goTo = id == MenuId::GoToPage;
+    connect(a, &QAction::triggered, this, [this, page, goTo] {
+      CommandContext c = Context();
+      if (goTo) {
+        if (editor_->AutoLinkPending) return;
+        ReadyGuard ready(state_);
+        pageNumber_->SetValue(page);
+        editor_->SetMainPageNumber(page);
+      } else {
+        QuickSpecialLinkTo(c, page);
+      }
+      RefreshCommandState();
+    });
+  }
+}
+
+void TMainForm::ClearQuickLinkTargets() {
+  for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink})
+    for (QAction* a : Menu(id)->actions())
+      if (a->property("quickPage").isValid()) delete a;
+}
+
+void TMainForm::GoToHistoryEntry(int index) {
+  if (!history_.Select(index)) return;
+  ReadyGuard ready(state_);
+  showingHistory_ = true;
+  std::string file;
+  bool same = false;
+  int32_t page = -1;
+  const std::string& link = history_.Items()[static_cast<size_t>(index)];
+  // Pages of the open e-book are shown here; a page of a file opened before is not opened again.
+  if (document_->ParseDocumentLink(link, file, same, page) && (same || file == document_->KDXFileName()) &&
+      document_->GetObject(testoHtml, page) && page != editor_->MainPageNumber())
+    editor_->SetMainPageNumber(page);
+  showingHistory_ = false;
+  {
+    const QSignalBlocker block(historyCombo_);
+    historyCombo_->setCurrentIndex(index);
+  }
   RefreshCommandState();
 }
 

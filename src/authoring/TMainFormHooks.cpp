@@ -27,7 +27,10 @@ void TMainForm::ConnectEditorHooks() {
   TKDXCustomFrameSet& e = *editor_;
   // What the window shows follows every change the editor reports.
   e.OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
-  e.OnPageChanged = [this](QObject*) { EditorStateChanged(); };
+  e.OnPageChanged = [this](QObject*) {
+    EditorPageChanged();
+    EditorStateChanged();
+  };
   e.OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };
   e.OnRulerPosChanged = [this](QObject*, QObject*) { UpdateRuler(); };
 

@@ -13,6 +13,7 @@
 #include "authoring/CommandTable.h"
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/PageNavigationCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -157,21 +158,39 @@ void TMainForm::BuildToolbars() {
       }
     }
   }
-  // The boxes of the history and page tool bars follow the page history and the page number box's
-  // commands; they stand disabled until those are there.
+  // The history box lists the pages shown; choosing one (or Enter) shows it again. The page-number box
+  // shows the page; Enter or its arrows go to the page typed.
   historyCombo_ = new QComboBox(Toolbar(ToolbarId::History));
   historyCombo_->setObjectName("HistoryCombo");
   historyCombo_->setToolTip("URL");
   historyCombo_->setEditable(true);
   historyCombo_->setMinimumContentsLength(24);
-  historyCombo_->setEnabled(false);
+  historyCombo_->setInsertPolicy(QComboBox::NoInsert);
   Toolbar(ToolbarId::History)->addWidget(historyCombo_);
+  connect(historyCombo_, &QComboBox::activated, this, [this](int i) {
+    if (state_.ready) GoToHistoryEntry(i);
+  });
   pageNumber_ = new TOvSpinEdit(Toolbar(ToolbarId::Edit));
   pageNumber_->setObjectName("PageNumber");
   pageNumber_->setToolTip("Page number");
   pageNumber_->setFixedWidth(60);
-  pageNumber_->setEnabled(false);
+  pageNumber_->SetMinValue(0);
+  pageNumber_->SetMaxValue(0xFFFFFF);
   Toolbar(ToolbarId::Edit)->insertWidget(Action(CommandId::PageProperties), pageNumber_);
+  auto goToPage = [this] {
+    CommandContext c = Context();
+    GoToPageNumber(c);
+    RefreshCommandState();
+  };
+  connect(pageNumber_, &TOvSpinEdit::Return, this, [goToPage, this] {
+    if (!editor_->AutoLinkPending) goToPage();
+  });
+  connect(pageNumber_, &TOvSpinEdit::BtnClick, this, [goToPage, this] {
+    if (editor_->ReadOnly()) return;
+    pageNumber_->setEnabled(false);
+    goToPage();
+    pageNumber_->setEnabled(true);
+  });
 }
 
 void TMainForm::BuildFormatToolbars() {

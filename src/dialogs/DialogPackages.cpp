@@ -6,6 +6,8 @@
 #include "dialogs/options/OptionDialogs.h"
 #include "dialogs/styles/TFInsSym.h"
 #include "dialogs/viewer/ViewDialogs.h"
+#include "dialogs/links/TFCollega.h"
+#include "dialogs/links/TFLinkSpec.h"
 
 namespace vellum {
 
@@ -17,6 +19,8 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallOptionDialogs);
   AddDialogPackage(&InstallSymbolDialog);
   AddDialogPackage(&InstallViewDialogs);
+  AddDialogPackage(&InstallLinkDialogs);
+  AddDialogPackage(&InstallSpecialLinkDialog);
 }
 
 }  // namespace vellum

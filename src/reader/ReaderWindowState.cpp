@@ -46,19 +46,6 @@ std::optional<QPoint> RestoredPosition(const std::string& left, const std::strin
   return std::nullopt;
 }
 
-bool BrowseHistory::Record(const std::string& entry) {
-  if (selected_ >= 0 && items_[selected_] == entry) return false;
-  items_.insert(items_.begin() + (selected_ + 1), entry);
-  ++selected_;
-  return true;
-}
-
-bool BrowseHistory::Select(int i) {
-  if (i < 0 || i >= static_cast<int>(items_.size())) return false;
-  selected_ = i;
-  return true;
-}
-
 bool RecentFiles::Use(const std::string& file) {
   const auto it = std::find(files_.begin(), files_.end(), file);
   if (it != files_.end()) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/BrowseHistory.h"
 #include "reader/StartRequest.h"
 
 namespace vellum::reader {
@@ -43,22 +44,7 @@ class RecentFiles {
   std::vector<std::string> files_;
 };
 
-// The browsed pages: links "zettar://" + file + "|" + page; the selected item is the place shown.
-class BrowseHistory {
- public:
-  // A place other than the selected one goes in after it and becomes the selected item (later items
-  // stay); true when it was added.
-  bool Record(const std::string& entry);
-  // Selects item i; false when there is none.
-  bool Select(int i);
-  int Selected() const { return selected_; }
-  const std::vector<std::string>& Items() const { return items_; }
-  bool HasPrevious() const { return selected_ > 0; }
-  bool HasNext() const { return selected_ >= 0 && selected_ + 1 < static_cast<int>(items_.size()); }
-
- private:
-  std::vector<std::string> items_;
-  int selected_ = -1;
-};
+// The browsed pages, shared with the authoring window.
+using BrowseHistory = vellum::BrowseHistory;
 
 }  // namespace vellum::reader

@@ -64,6 +64,7 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
     NewPage = true;
   }
   editCopy_ = ownedCopy_.get();
+  editable_ = !readOnly_;
   site_->ClientWidth = viewport()->width();
   site_->ClientHeight = viewport()->height();
   site_->ReadOnly = readOnly_;
@@ -126,7 +127,10 @@ void TKDXpage::UnloadPage() {
   if (editCopy_ && editCopy_->Registered()) editCopy_->ReleaseSharedTexts();
   ownedCopy_.reset();
   editCopy_ = nullptr;
-  if (document_) document_->UndoHistory().Clear();
+  // The undo steps recorded on the page go with it. A page only ever shown read-only recorded none: it
+  // leaves the list alone (a preview beside the editor must not take the editor's steps away).
+  if (document_ && editable_) document_->UndoHistory().Clear();
+  editable_ = false;
   source_ = nullptr;
 }
 
@@ -146,6 +150,7 @@ void TKDXpage::CreateBackground(TKDXoggetto* page) {
 void TKDXpage::SetReadOnly(bool on) {
   if (readOnly_ == on) return;
   readOnly_ = on;
+  if (!on && editCopy_) editable_ = true;
   if (box_) box_->SetReadOnly(on);
   const int32_t mode = scrollMode_;
   scrollMode_ = -1;

@@ -173,6 +173,7 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   QPointer<TKDXsfondo> background_;
   int32_t pageNumber_ = -1;
   bool readOnly_ = false;
+  bool editable_ = false;  // the page shown was writable at some time: it may have recorded undo steps
   int32_t scrollMode_ = 3;
   bool showFramesOnly_ = false;
   bool boxOption_ = false;

@@ -160,6 +160,12 @@ class TstDialogServices : public QObject {
     c.services->ChooseObjectReference(c, nullptr, code, number);
     QCOMPARE(dialogs.linkRequests[1].editedObject, nullptr);
     QCOMPARE(number, -1);
+    // A link the editor made new (an address) joins the e-book, so that its number leads to it.
+    TKDXoggetto* address = w.Document().NewLinkObject("http://example.org/");
+    dialogs.linkAnswers.push_back({true, address, true, -1});
+    c.services->ChooseObjectReference(c, nullptr, code, number);
+    QVERIFY(address->Registered());
+    QCOMPARE(w.Document().ObjectByNumber(number), address);
   }
 
   // The user's route: the image-reference button of a wrapper editor asks through the panel's reference

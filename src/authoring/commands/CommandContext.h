@@ -1,6 +1,7 @@
 // What a command may touch: the document, the editor, the window's shared state, the prompts, the
 // window's services.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@ class QWidget;
 
 namespace vellum {
 
+class BrowseHistory;
 class FormatToolbars;
+class TOvSpinEdit;
 class TKDXCustomFrameSet;
 class TKDXset;
 class TOvSpellChecker;
@@ -31,6 +34,7 @@ struct WindowState {
   bool recentEnabled = false;   // the first show has enabled the recent files
   bool saveSucceeded = false;   // result of the last save
   int nextAction = 7;
+  int32_t lastAnchorNumber = -1;  // the anchor inserted last; -1 none
   std::string documentFileName = "Untitled";  // shown in the caption and the save question
   std::string currentFileName;  // file last opened or saved
 };
@@ -67,6 +71,13 @@ class WindowServices {
   virtual QWidget* ControlOf(CommandId) { return nullptr; }
   // Applies the program options as stored (after the options dialog's OK).
   virtual void ReadProgramOptions() {}
+  // The page-number box of the page tool bar, and the history of the pages shown with its box.
+  virtual TOvSpinEdit* PageNumberBox() { return nullptr; }
+  virtual BrowseHistory* PageHistory() { return nullptr; }
+  // Shows the history's entry and selects it in the history box.
+  virtual void GoToHistoryEntry(int) {}
+  // The page joins the go-to-page and quick-special-link menus (the newest first).
+  virtual void AddQuickLinkTargets(int) {}
 };
 
 // Sets Ready off while a command runs and back to what it was afterwards, also after an error.

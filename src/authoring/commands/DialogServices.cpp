@@ -39,6 +39,18 @@ DialogServices::DialogServices() {
   SetSymbolChooser(nullptr);
   SetWindowsDialog(nullptr);
   SetToolbarsDialog(nullptr);
+  SetSpecialLinkDialog(nullptr);
+}
+
+void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
+  specialLink_ = f ? std::move(f) : [](CommandContext& c, const SpecialLinkRequest&) {
+    NotYet(c, kNoSpecialLinkDialog);
+    return false;
+  };
+}
+
+bool DialogServices::EditSpecialLink(CommandContext& c, const SpecialLinkRequest& request) const {
+  return specialLink_(c, request);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -169,7 +181,10 @@ void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code
     request.mode = 4;
     request.editedObject = c.document.ObjectByNumber(number);
     const LinkEditorResult answer = OpenLinkEditor(c, request);
-    if (answer.ok && answer.chosenObject) number = answer.chosenObject->Number();
+    if (!answer.ok || !answer.chosenObject) return;
+    // A link the editor made new (another e-book, an address) has no number until it is in the e-book.
+    if (!answer.chosenObject->Registered()) answer.chosenObject->Register(-1);
+    number = answer.chosenObject->Number();
   }
 }
 

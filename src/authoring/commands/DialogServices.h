@@ -40,6 +40,14 @@ struct LinkEditorResult {
   int32_t anchor = -1;                  // the anchor chosen (modes 1 to 3)
 };
 
+// The special-link dialog: mode 0 a new special link, 2 the link given, 5 a new shopping-cart item.
+struct SpecialLinkRequest {
+  uint8_t mode = 0;
+  TKDXoggetto* editedLink = nullptr;  // mode 2
+  // The text box (its selection) or clickable area a new link is for; nullptr: the editor's active control.
+  QWidget* target = nullptr;
+};
+
 // The image chooser opened in a mode: 0 every source; 1 the document's own images; 2 a new image (disk
 // or another document); 3 disk only, initialFile searched at once; 4 several images at once.
 struct ImageChoiceRequest {
@@ -116,6 +124,8 @@ class DialogServices {
   using SymbolChooser = std::function<bool(CommandContext&, const std::string& font, unsigned char& chosen)>;
   using WindowsDialog = std::function<void(CommandContext&, const std::vector<QWidget*>& windows)>;
   using ToolbarsDialog = std::function<void(CommandContext&, const std::vector<TOvToolBar97*>& bars)>;
+  // True when the dialog ended with OK.
+  using SpecialLinkDialog = std::function<bool(CommandContext&, const SpecialLinkRequest&)>;
 
   DialogServices();
 
@@ -139,6 +149,7 @@ class DialogServices {
   // The list of the program's other windows, and the tool bars' visibility modes: both act at once.
   void SetWindowsDialog(WindowsDialog f);
   void SetToolbarsDialog(ToolbarsDialog f);
+  void SetSpecialLinkDialog(SpecialLinkDialog f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -152,6 +163,7 @@ class DialogServices {
   bool ChooseSymbol(CommandContext& c, const std::string& font, unsigned char& chosen) const;
   void ShowWindowList(CommandContext& c, const std::vector<QWidget*>& windows) const;
   void ShowToolbarModes(CommandContext& c, const std::vector<TOvToolBar97*>& bars) const;
+  bool EditSpecialLink(CommandContext& c, const SpecialLinkRequest& request) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -180,6 +192,7 @@ class DialogServices {
   SymbolChooser symbolChooser_;
   WindowsDialog windowsDialog_;
   ToolbarsDialog toolbarsDialog_;
+  SpecialLinkDialog specialLink_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -201,5 +214,6 @@ inline constexpr const char* kNoEmailSetup = "The e-mail set-up is not in this v
 inline constexpr const char* kNoSymbolChooser = "The symbol dialog is not in this version yet.";
 inline constexpr const char* kNoWindowsDialog = "The windows dialog is not in this version yet.";
 inline constexpr const char* kNoToolbarsDialog = "The toolbars dialog is not in this version yet.";
+inline constexpr const char* kNoSpecialLinkDialog = "The special links dialog is not in this version yet.";
 
 }  // namespace vellum

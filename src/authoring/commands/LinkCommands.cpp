@@ -8,21 +8,42 @@
 //   (LinkImmagine), AreaLink (LinkZone), AreaSpecialLink (DefCollSpecZone), AreaLinkToLastAnchor.
 #include "authoring/commands/LinkCommands.h"
 
+#include <QPointer>
+
+#include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "document/NewObject.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "platform/UserPrompts.h"
 #include "textbox/LinkAddress.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyZona.h"
 
 namespace vellum {
 
 void EditorDoLink(CommandContext& c, QObject*, QObject*, TKDXoggetto* link) {
-  // A link activated in the editor (a click in preview, Ctrl+click or F2 while editing): a document link
-  // to a page of the open document shows that page; a web address opens in preview. Other documents,
+  // A link activated in the editor (a click in preview, Ctrl+click or F2 while editing): a page, or a
+  // document link to a page of the open document, shows that page; a web address opens in preview. Other documents,
   // programs, stored files and separate windows come with the window's link dispatcher.
   TKDXCustomFrameSet* editor = c.editor;
-  if (!editor || !link || link->Kind() != internetLink || editor->MainPageNumber() < 0) return;
+  if (!editor || !link || editor->MainPageNumber() < 0) return;
+  // A link straight to a page of the open document (as the link editor's page tab makes it).
+  if (link->Kind() == testoHtml) {
+    if (link->Owner() != &c.document || link->IsDeleted() || link->Index() == editor->MainPageNumber()) return;
+    editor->SetMainPageNumber(link->Index());
+    if (!editor->ReadOnly()) editor->FocusActiveControl();
+    return;
+  }
+  if (link->Kind() != internetLink) return;
   const std::string text = link->GetName();
   if (text.rfind("zettar:", 0) != 0) {
     // While editing, the box itself opens a web address (F2); in preview the click opens it here.
@@ -45,6 +66,276 @@ void EditorDoLink(CommandContext& c, QObject*, QObject*, TKDXoggetto* link) {
   if (!editor->ReadOnly()) editor->FocusActiveControl();
 }
 
-void RegisterLinkCommands(CommandRegistry&) {}
+namespace {
+
+constexpr const char* kSelectFirst = "Select a text block or image first!";
+
+// The text box being edited when it has a selection.
+TKDXbox* BoxWithSelection(CommandContext& c) {
+  auto* box = c.editor ? dynamic_cast<TKDXbox*>(c.editor->ActiveControl()) : nullptr;
+  return box && box->SelExists ? box : nullptr;
+}
+
+void Focus(CommandContext& c) {
+  if (c.editor && !c.editor->ReadOnly()) c.editor->FocusActiveControl();
+}
+
+// The link dialog's answer: the box's selection, or the area, becomes a link to the object (nullptr
+// removes the selection's links).
+void SetLinkOfSelection(CommandContext& c, TKDXoggetto* object, TMyyZona* area) {
+  if (c.state.helpViewerMode || !c.editor) return;
+  if (area) {
+    area->SetLinkObject(object);
+  } else if (TKDXbox* box = BoxWithSelection(c)) {
+    box->TextAttributes().InsertLink(object);
+  } else if (auto* zone = dynamic_cast<TMyyZona*>(c.editor->ActiveControl())) {
+    zone->SetLinkObject(object);
+  }
+  if (object && object->Kind() == testoHtml) c.window.AddQuickLinkTargets(object->Index());
+  c.state.modified = true;
+}
+
+// Links the selection: a selection that already is a link loses it; otherwise the link editor chooses
+// the target. True when something was done.
+bool LinkSelection(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services) return false;
+  TKDXbox* box = BoxWithSelection(c);
+  if (!box) {
+    c.prompts.Message({PromptKind::Information, "Information", kSelectFirst, PromptButtons::Ok});
+    return false;
+  }
+  if (box->TextAttributes().GetLink()) {
+    SetLinkOfSelection(c, nullptr, nullptr);
+    Focus(c);
+    return true;
+  }
+  LinkEditorRequest request;
+  request.mode = 0;
+  CommandContext* context = &c;
+  request.onChoose = [context](TKDXoggetto* object) { SetLinkOfSelection(*context, object, nullptr); };
+  const LinkEditorResult answer = c.services->OpenLinkEditor(c, request);
+  Focus(c);
+  return answer.ok;
+}
+
+void InsertLinkClick(CommandContext& c) {
+  ReadyGuard ready(c.state);
+  LinkSelection(c);
+}
+
+// The picture the command works on: the view its menu was opened on, else the editor's active control;
+// an area stands for its picture.
+TMyyImage* TargetPicture(CommandContext& c) {
+  QWidget* control = c.window.PopupTarget();
+  if (!control && c.editor) control = c.editor->ActiveControl();
+  if (auto* zone = dynamic_cast<TMyyZona*>(control)) return zone->Picture();
+  return dynamic_cast<TMyyImage*>(control);
+}
+
+TMyyZona* TargetArea(CommandContext& c) {
+  QWidget* control = c.window.PopupTarget();
+  if (!control && c.editor) control = c.editor->ActiveControl();
+  return dynamic_cast<TMyyZona*>(control);
+}
+
+// The whole picture becomes the selection (one character of its box), then it is linked as a selection.
+void PictureLinkClick(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.editor) return;
+  ReadyGuard ready(c.state);
+  const int page = c.editor->MainPageNumber();
+  TMyyImage* picture = TargetPicture(c);
+  TKDXbox* box = picture ? picture->ParentBox() : nullptr;
+  if (!box || !box->SelectInlineObject(picture)) return;
+  c.editor->SetActiveControl(box);
+  LinkSelection(c);
+  if (c.editor->MainPageNumber() == page) Focus(c);
+}
+
+// A clickable area's link: the link editor starts from the area's link unless that is a special link.
+void AreaLinkClick(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services) return;
+  QPointer<TMyyZona> area = TargetArea(c);
+  if (!area) return;
+  ReadyGuard ready(c.state);
+  LinkEditorRequest request;
+  request.mode = 0;
+  TKDXoggetto* link = area->LinkObject();
+  request.editedObject = link && link->Kind() != speclink ? link : nullptr;
+  CommandContext* context = &c;
+  request.onChoose = [context, area](TKDXoggetto* object) {
+    if (area) SetLinkOfSelection(*context, object, area);
+  };
+  c.services->OpenLinkEditor(c, request);
+  Focus(c);
+}
+
+// The selected text becomes a link to the address it spells.
+void AutoreferencedLinkClick(CommandContext& c) {
+  if (c.state.helpViewerMode) return;
+  TKDXbox* box = BoxWithSelection(c);
+  if (!box) return;
+  ReadyGuard ready(c.state);
+  try {
+    std::string text = box->TextAttributes().GetSelText();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) return;
+    TKDXoggetto* link = c.document.NewLinkObject(text);
+    link->Register(-1);
+    box->TextAttributes().InsertLink(link);
+    c.state.modified = true;
+  } catch (const std::exception&) {
+  }
+  Focus(c);
+}
+
+// A special link for the selection: a selection that already is a link loses it; otherwise the
+// special-links dialog makes one (a shopping-cart item from its own menu item).
+void SpecialLinkSelection(CommandContext& c, bool cart) {
+  if (c.state.helpViewerMode || !c.services) return;
+  TKDXbox* box = BoxWithSelection(c);
+  if (!box) {
+    c.prompts.Message({PromptKind::Information, "Information", kSelectFirst, PromptButtons::Ok});
+    return;
+  }
+  ReadyGuard ready(c.state);
+  if (box->TextAttributes().GetLink()) {
+    SetLinkOfSelection(c, nullptr, nullptr);
+  } else {
+    SpecialLinkRequest request;
+    request.mode = cart ? 5 : 0;
+    request.target = box;
+    c.services->EditSpecialLink(c, request);
+  }
+  Focus(c);
+}
+
+// The properties of a special link: the one at the caret, or the one the link menu was opened on.
+void EditSpecialLinkObject(CommandContext& c, TKDXoggetto* link) {
+  if (c.state.helpViewerMode || !c.services || !link || link->Kind() != speclink) return;
+  ReadyGuard ready(c.state);
+  SpecialLinkRequest request;
+  request.mode = 2;
+  request.editedLink = link;
+  c.services->EditSpecialLink(c, request);
+  Focus(c);
+}
+
+void LinkPropertiesClick(CommandContext& c) {
+  auto* box = c.editor ? dynamic_cast<TKDXbox*>(c.editor->ActiveControl()) : nullptr;
+  if (box) EditSpecialLinkObject(c, box->TextAttributes().GetLink());
+}
+
+void PictureSpecialLinkClick(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services) return;
+  TMyyImage* picture = TargetPicture(c);
+  TKDXbox* box = picture ? picture->ParentBox() : nullptr;
+  if (!box) return;
+  ReadyGuard ready(c.state);
+  TKDXoggetto* link = picture->FindLinkAndHint();
+  if (!box->SelectInlineObject(picture)) return;
+  c.editor->SetActiveControl(box);
+  SpecialLinkRequest request;
+  if (link && link->Kind() == speclink) {
+    request.mode = 2;
+    request.editedLink = link;
+  } else {
+    request.target = box;
+  }
+  c.services->EditSpecialLink(c, request);
+  Focus(c);
+}
+
+void AreaSpecialLinkClick(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services) return;
+  TMyyZona* area = TargetArea(c);
+  if (!area) {
+    c.prompts.Message({PromptKind::Information, "Information", "Problem detected #2. (DefCollSpecZoneClick)", PromptButtons::Ok});
+    return;
+  }
+  ReadyGuard ready(c.state);
+  SpecialLinkRequest request;
+  TKDXoggetto* link = area->LinkObject();
+  if (link && link->Kind() == speclink) {
+    request.mode = 2;
+    request.editedLink = link;
+  } else {
+    request.target = area;
+  }
+  c.services->EditSpecialLink(c, request);
+  Focus(c);
+}
+
+// A special link to the anchor inserted last, on the page that holds the area.
+void AreaLinkToLastAnchorClick(CommandContext& c) {
+  if (c.state.helpViewerMode) return;
+  TMyyZona* area = TargetArea(c);
+  if (!area) {
+    c.prompts.Message({PromptKind::Information, "Information", "Problem detected #3. (Definiscicollancora1)", PromptButtons::Ok});
+    return;
+  }
+  TKDXoggetto* link = NewDocumentObject(&c.document, speclink);
+  SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+  r.subType = SpecialLinkRecord::Jump;
+  r.targetWindow = SpecialLinkRecord::AnchorInPage;
+  r.anchor = c.state.lastAnchorNumber;
+  r.target = -1;
+  r.WriteTo(link->Record());
+  area->SetLinkObject(link);
+  c.state.modified = true;
+}
+
+}  // namespace
+
+void QuickSpecialLinkTo(CommandContext& c, int32_t page) {
+  if (c.state.helpViewerMode || !c.editor || !c.editor->ActiveControl()) return;
+  QWidget* control = c.editor->ActiveControl();
+  if (auto* view = dynamic_cast<TMyyImage*>(control)) {
+    TKDXbox* box = view->ParentBox();
+    if (!box || !box->SelectInlineObject(view)) return;
+    c.editor->SetActiveControl(box);
+  }
+  TKDXoggetto* target = c.document.GetObject(testoHtml, page);
+  if (!target || target->IsDeleted()) return;
+  TKDXoggetto* link = NewDocumentObject(&c.document, speclink);
+  SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+  r.subType = SpecialLinkRecord::Jump;
+  r.targetWindow = SpecialLinkRecord::ReplaceCurrent;
+  r.anchor = -1;
+  r.appearAs = 0;
+  r.windowName.clear();
+  TKDXtesto* pageText = c.services ? c.services->CurrentPageText() : nullptr;
+  r.target = pageText ? ReferenceFrom(*target, pageText) : target->Number();
+  r.WriteTo(link->Record());
+  if (!BoxWithSelection(c) && !dynamic_cast<TMyyZona*>(c.editor->ActiveControl())) {
+    delete link;
+    return;
+  }
+  SetLinkOfSelection(c, link, nullptr);
+  Focus(c);
+}
+
+namespace {
+
+bool SelectionInText(const CommandStateInput& in) { return in.textActive && in.hasSelection && !in.helpViewerMode; }
+bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
+
+}  // namespace
+
+void RegisterLinkCommands(CommandRegistry& r) {
+  using C = CommandId;
+  r.Register({C::InsertLink, C::LinkButton}, InsertLinkClick, SelectionInText);
+  r.Register({C::DefineImageLink, C::ImageLinkButton}, PictureLinkClick, NotInHelp);
+  r.Register(C::AreaLink, AreaLinkClick, NotInHelp);
+  r.Register(C::AutoreferencedLink, AutoreferencedLinkClick, SelectionInText);
+  r.Register(C::InsertSpecialLink, [](CommandContext& c) { SpecialLinkSelection(c, false); }, SelectionInText);
+  r.Register(C::LinkToShoppingCart, [](CommandContext& c) { SpecialLinkSelection(c, true); }, SelectionInText);
+  r.Register(C::LinkProperties, LinkPropertiesClick, [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
+  r.Register(C::SpecialLinkProperties, [](CommandContext& c) { EditSpecialLinkObject(c, c.editor ? c.editor->ClickedLink : nullptr); });
+  r.Register(C::DefineImageSpecialLink, PictureSpecialLinkClick, NotInHelp);
+  r.Register(C::AreaSpecialLink, AreaSpecialLinkClick, NotInHelp);
+  r.Register(C::AreaLinkToLastAnchor, AreaLinkToLastAnchorClick,
+             [](const CommandStateInput& in) { return in.lastAnchorKnown && !in.helpViewerMode; });
+  r.Register(C::QuickLinkCover, [](CommandContext& c) { QuickSpecialLinkTo(c, c.document.CoverPageNumber()); }, SelectionInText);
+}
 
 }  // namespace vellum

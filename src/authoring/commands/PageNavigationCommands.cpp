@@ -3,13 +3,107 @@
 // page history and the link dialog:
 //   HistoryBack (Indietro1, BPrecedente), HistoryForward (Avanti1, Bseguente), PagePlus, PageMinus,
 //   SelectPageFromPreview, AllHypertextPages.
+#include "authoring/commands/PageNavigationCommands.h"
+
+#include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "common/BrowseHistory.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
+
 namespace {
+
+bool DeletedSlot(const TKDXset& doc, int page) {
+  const TKDXoggetto* o = doc.GetObject(testoHtml, page);
+  return o && o->IsDeleted();
+}
+
+bool HasPage(const TKDXset& doc, int page) { return page >= 0 && doc.GetObject(testoHtml, page) != nullptr; }
+
+}  // namespace
+
+PageBoxTarget PageNumberTarget(const TKDXset& doc, int typed, int mainPage) {
+  const int n = doc.ObjectCount(testoHtml);
+  PageBoxTarget t;
+  int b = typed < 0 ? 0 : typed;
+  if (b < n) {
+    const int d = b - mainPage;
+    bool deleted = false;
+    do {
+      deleted = DeletedSlot(doc, b);
+      if (deleted && b + d >= 0 && b + d < n) b += d;
+    } while (deleted && b + d >= 0 && b + d < n && b != 0 && d != 0);
+  } else {
+    t.beyond = true;
+  }
+  t.page = HasPage(doc, b) ? b : n;
+  return t;
+}
+
+PageBoxTarget PageStepTarget(const TKDXset& doc, int shown, int step) {
+  const int n = doc.ObjectCount(testoHtml);
+  PageBoxTarget t;
+  int a = shown + step;
+  if (a < n) {
+    if (a < 0) {
+      a = 0;
+    } else {
+      bool deleted = false;
+      do {
+        deleted = DeletedSlot(doc, a);
+        if (deleted && a + step >= 0 && a + step < n) a += step;
+      } while (deleted && a + step >= 0 && a + step < n && a != 0);
+    }
+  } else {
+    t.beyond = true;
+  }
+  t.page = HasPage(doc, a) ? a : n;
+  return t;
+}
+
+namespace {
+
+void ShowBoxTarget(CommandContext& c, TOvSpinEdit* box, const PageBoxTarget& t) {
+  if (box) {
+    box->setStyleSheet(t.beyond ? "color: rgb(255,0,0);" : "");
+    box->SetValue(t.page);
+  }
+  if (c.editor && c.editor->MainPageNumber() != t.page) c.editor->SetMainPageNumber(t.page);
+}
+
+void PageStep(CommandContext& c, int step) {
+  if (!c.editor || c.editor->ReadOnly()) return;
+  ReadyGuard ready(c.state);
+  TOvSpinEdit* box = c.window.PageNumberBox();
+  const int shown = box ? box->Value() : c.editor->MainPageNumber();
+  ShowBoxTarget(c, box, PageStepTarget(c.document, shown < 0 ? 0 : shown, step));
+}
+
+// The link editor's "Show..." list of the e-book's pages; OK shows the page chosen.
+void SelectPageFromPreviewClick(CommandContext& c) {
+  if (!c.services || !c.editor) return;
+  ReadyGuard ready(c.state);
+  LinkEditorRequest request;
+  request.mode = 6;
+  request.editedObject = c.document.GetObject(testoHtml, c.editor->MainPageNumber());
+  const LinkEditorResult answer = c.services->OpenLinkEditor(c, request);
+  if (answer.ok && answer.chosenObject && answer.chosenObject->Kind() == testoHtml)
+    c.editor->SetMainPageNumber(answer.chosenObject->Index());
+}
+
+void HistoryStep(CommandContext& c, int step) {
+  BrowseHistory* history = c.window.PageHistory();
+  if (!history || history->Selected() < 0) return;
+  const int i = history->Selected() + step;
+  if (i >= 0 && i < static_cast<int>(history->Items().size())) c.window.GoToHistoryEntry(i);
+}
 
 // The editor shows the document's cover page as its main page.
 void CoverButtonClick(CommandContext& c) {
@@ -27,7 +121,23 @@ void SummaryButtonClick(CommandContext& c) {
 
 }  // namespace
 
+void GoToPageNumber(CommandContext& c) {
+  if (!c.editor) return;
+  TOvSpinEdit* box = c.window.PageNumberBox();
+  if (!box) return;
+  ReadyGuard ready(c.state);
+  ShowBoxTarget(c, box, PageNumberTarget(c.document, box->Value(), c.editor->MainPageNumber()));
+}
+
 void RegisterPageNavigationCommands(CommandRegistry& r) {
+  using C = CommandId;
+  r.Register(C::PagePlus, [](CommandContext& c) { PageStep(c, 1); });
+  r.Register(C::PageMinus, [](CommandContext& c) { PageStep(c, -1); });
+  r.Register({C::SelectPageFromPreview, C::AllHypertextPages}, SelectPageFromPreviewClick);
+  r.Register(C::HistoryBack, [](CommandContext& c) { HistoryStep(c, -1); },
+             [](const CommandStateInput& in) { return in.historyBack; });
+  r.Register(C::HistoryForward, [](CommandContext& c) { HistoryStep(c, 1); },
+             [](const CommandStateInput& in) { return in.historyForward; });
   r.Register(CommandId::Cover, CoverButtonClick);        // Copertina1, CoverButton
   r.Register(CommandId::Contents, SummaryButtonClick);   // Sommario1, SummaryButton
 }

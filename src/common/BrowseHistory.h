@@ -1,0 +1,30 @@
+// The pages a window has shown, for its Previous and Next buttons and its history box: links
+// "zettar://" + file + "|" + page; the selected item is the place shown. Both programs keep one.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vellum {
+
+class BrowseHistory {
+ public:
+  // A place other than the selected one goes in after it and becomes the selected item (later items
+  // stay); true when it was added.
+  bool Record(const std::string& entry);
+  // Selects item i; false when there is none.
+  bool Select(int i);
+  void Clear();
+  int Selected() const { return selected_; }
+  const std::vector<std::string>& Items() const { return items_; }
+  bool HasPrevious() const { return selected_ > 0; }
+  bool HasNext() const { return selected_ >= 0 && selected_ + 1 < static_cast<int>(items_.size()); }
+
+ private:
+  std::vector<std::string> items_;
+  int selected_ = -1;
+};
+
+// The history's link of a page of a document file.
+std::string HistoryLink(const std::string& file, int page);
+
+}  // namespace vellum

@@ -1,0 +1,156 @@
+// Moving between pages in the authoring window: the page-number box's rules (deleted slots skipped in
+// the direction of travel, red at or above the page count), Page +1 / -1, and the history of the pages
+// shown that the window shares with the reading program (a new page goes in after the selected entry).
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/TMainForm.h"
+#include "authoring/commands/PageNavigationCommands.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "common/BrowseHistory.h"
+#include "common/OptionStore.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+class TstPageNavigation : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+
+  // Pages 0 to 9; 3, 6 and 7 are deleted slots.
+  static void TenPagesWithGaps(TKDXset& doc) {
+    for (int i = 0; i < 10; ++i) kdxtest::AddObject(doc, testoHtml);
+    for (int i : {3, 6, 7}) doc.GetObject(testoHtml, i)->SetStatus(3);
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!book_.empty());
+    WriteOption("LastFile", "");
+  }
+
+  void pageNumberBoxRules_data() {
+    QTest::addColumn<int>("typed");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("a live page") << 4 << 0 << 4 << false;
+    QTest::newRow("forward over one deleted slot") << 3 << 2 << 4 << false;
+    QTest::newRow("forward over two deleted slots") << 6 << 5 << 8 << false;
+    QTest::newRow("backward over two deleted slots") << 7 << 8 << 5 << false;
+    QTest::newRow("below zero counts as zero") << -4 << 5 << 0 << false;
+    QTest::newRow("at the page count: red, the first free number") << 10 << 2 << 10 << true;
+    QTest::newRow("far above: red, the first free number") << 57 << 2 << 10 << true;
+  }
+  void pageNumberBoxRules() {
+    QFETCH(int, typed);
+    QFETCH(int, shown);
+    QFETCH(int, page);
+    QFETCH(bool, red);
+    TKDXset doc;
+    TenPagesWithGaps(doc);
+    const PageBoxTarget t = PageNumberTarget(doc, typed, shown);
+    QCOMPARE(t.page, page);
+    QCOMPARE(t.beyond, red);
+  }
+
+  void pageSteps_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("page");
+    QTest::newRow("+1") << 0 << 1 << 1;
+    QTest::newRow("+1 over a deleted slot") << 2 << 1 << 4;
+    QTest::newRow("+1 over two") << 5 << 1 << 8;
+    QTest::newRow("-1 over two") << 8 << -1 << 5;
+    QTest::newRow("-1 on page 0 stays") << 0 << -1 << 0;
+    QTest::newRow("+1 on the last page: the first free number") << 9 << 1 << 10;
+  }
+  void pageSteps() {
+    QFETCH(int, shown);
+    QFETCH(int, step);
+    QFETCH(int, page);
+    TKDXset doc;
+    TenPagesWithGaps(doc);
+    QCOMPARE(PageStepTarget(doc, shown, step).page, page);
+  }
+
+  // The history both windows keep: a page shown after going back goes in after the selected entry and
+  // the later entries stay; showing the selected place again adds nothing.
+  void historyInsertsAfterTheSelectedEntry() {
+    BrowseHistory h;
+    for (const char* e : {"a", "b", "c"}) QVERIFY(h.Record(e));
+    QVERIFY(!h.Record("c"));
+    QVERIFY(h.Select(0));
+    QVERIFY(h.HasNext() && !h.HasPrevious());
+    QVERIFY(h.Record("x"));
+    QCOMPARE(h.Items(), (std::vector<std::string>{"a", "x", "b", "c"}));
+    QCOMPARE(h.Selected(), 1);
+    QVERIFY(!h.Select(4));
+  }
+
+  // In the window: the box follows the page shown; typing a number at or above the page count turns it
+  // red; Page +1 and the history's Previous and Next move as the user expects.
+  void windowBoxAndHistory() {
+    ScriptedPrompts prompts;
+    TMainForm w(ParseCommandLine({book_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXCustomFrameSet* editor = w.Editor();
+    TOvSpinEdit* box = w.PageNumberBox();
+    QVERIFY(box);
+    const int cover = editor->MainPageNumber();
+    QCOMPARE(box->Value(), cover);
+    const int start = cover == 1 ? 2 : 1;
+    editor->SetMainPageNumber(start);
+    QCOMPARE(box->Value(), start);
+    w.Action(CommandId::PagePlus)->trigger();
+    QCOMPARE(editor->MainPageNumber(), start + 1);
+    QCOMPARE(box->Value(), start + 1);
+    QVERIFY(w.Action(CommandId::HistoryBack)->isEnabled());
+    QVERIFY(!w.Action(CommandId::HistoryForward)->isEnabled());
+    w.Action(CommandId::HistoryBack)->trigger();
+    QCOMPARE(editor->MainPageNumber(), start);
+    QVERIFY(w.Action(CommandId::HistoryForward)->isEnabled());
+    QCOMPARE(w.HistoryCombo()->count(), static_cast<int>(w.PageHistory()->Items().size()));
+    w.Action(CommandId::HistoryForward)->trigger();
+    QCOMPARE(editor->MainPageNumber(), start + 1);
+    // A number at or above the page count: red.
+    const int count = w.Document().ObjectCount(testoHtml);
+    box->setText(QString::number(count + 5));
+    Q_EMIT box->Return();
+    QVERIFY(box->styleSheet().contains("255,0,0"));
+    box->setText(QString::number(start));
+    Q_EMIT box->Return();
+    QVERIFY(!box->styleSheet().contains("255,0,0"));
+    QCOMPARE(editor->MainPageNumber(), start);
+    // The pages shown stand in the go-to-page menu; an item shows its page again.
+    QList<QAction*> pageItems;
+    for (QAction* a : w.Menu(MenuId::GoToPage)->actions())
+      if (a->property("quickPage").isValid()) pageItems << a;
+    QVERIFY(pageItems.size() >= 3);
+    const TKDXoggetto* next = w.Document().GetObject(testoHtml, start + 1);
+    QAction* item = nullptr;
+    for (QAction* a : pageItems)
+      if (a->property("quickPage").toInt() == start + 1) item = a;
+    QVERIFY(item);
+    QCOMPARE(item->text(), QString::fromStdString(next->GetName()) + QString(" (@%1)").arg(start + 1));
+    item->trigger();
+    QCOMPARE(editor->MainPageNumber(), start + 1);
+    QCOMPARE(box->Value(), start + 1);
+    w.State().modified = false;
+  }
+};
+
+QTEST_MAIN(TstPageNavigation)
+#include "tst_pagenavigation.moc"

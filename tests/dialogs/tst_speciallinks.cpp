@@ -1,0 +1,333 @@
+// Special links: the window description panel's record, the record each tab writes, "main" closing
+// the main window, the window names made safe, the name prompt and the link editor ending the dialog on
+// Cancel, editing an automatic-import link; and in the real window the special link (F5), the
+// autoreferenced link (Shift+F6), removing a link with the link button and inserting anchors (Shift+F5).
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cctype>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/TMainForm.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "common/OptionStore.h"
+#include "dialogs/links/TDatiFinPanel.h"
+#include "dialogs/links/TFCollega.h"
+#include "dialogs/links/TFLinkSpec.h"
+#include "document/NewObject.h"
+#include "document/SpecialLinkRecord.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
+#include "support/AnsweringDialogs.h"
+#include "support/AuthoringHome.h"
+#include "text/TKDXparag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+namespace {
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+// A word of at least five letters without a link.
+bool SelectPlainWord(TKDXbox& box, std::string* word = nullptr) {
+  for (int32_t p = 0; p < box.Count(); ++p) {
+    const auto& records = box.Paragraph(p)->Records();
+    const std::string& text = box.Paragraph(p)->Text();
+    int32_t start = -1;
+    for (size_t c = 0; c + 1 < records.size() && c < text.size(); ++c) {
+      const bool letter = std::isalpha(static_cast<unsigned char>(text[c])) && records[c].link < 0;
+      if (letter && start < 0) start = static_cast<int32_t>(c);
+      if (!letter && start >= 0) {
+        if (static_cast<int32_t>(c) - start >= 5) {
+          box.setFocus();
+          box.SelectRange({p, start}, {p, static_cast<int32_t>(c)});
+          if (word) *word = text.substr(static_cast<size_t>(start), c - static_cast<size_t>(start));
+          return true;
+        }
+        start = -1;
+      }
+    }
+  }
+  return false;
+}
+
+// Answers the next modal dialog with f.
+template <typename D, typename F>
+void AnswerModal(F f) {
+  QTimer::singleShot(0, [f] {
+    auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+    QVERIFY(d);
+    f(*d);
+  });
+}
+
+}  // namespace
+
+class TstSpecialLinks : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+
+  struct Window {
+    ScriptedPrompts prompts;
+    std::unique_ptr<TMainForm> w;
+    explicit Window(const std::string& book) : w(std::make_unique<TMainForm>(ParseCommandLine({book}))) {
+      InstallLinkDialogs(w->Services());
+      InstallSpecialLinkDialog(w->Services());
+      w->show();
+    }
+    ~Window() { w->State().modified = false; }
+    // A selected word in the page's text, being edited.
+    TKDXbox* SelectWord(std::string* word = nullptr) {
+      if (!QTest::qWaitForWindowExposed(w.get())) return nullptr;
+      TKDXbox* box = FirstBox(*w);
+      if (!box || !SelectPlainWord(*box, word)) return nullptr;
+      w->Editor()->SetActiveControl(box);
+      w->RefreshCommandState();
+      return box;
+    }
+  };
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!book_.empty());
+    WriteOption("LastFile", "");
+  }
+
+  // A new description with nothing changed; a stored one without a size keeps the size edits as they were.
+  void windowDescriptionPanel() {
+    TDatiFinPanel panel;
+    TMemoryStream s;
+    QCOMPARE(panel.SaveToStream(s), WindowDescription::RecordSize);
+    WindowDescription d;
+    QVERIFY(d.ReadFrom(s));
+    QCOMPARE(d.left, int16_t(-20000));
+    QCOMPARE(d.top, int16_t(0));
+    QCOMPARE(d.width, int16_t(400));
+    QCOMPARE(d.height, int16_t(300));
+    QCOMPARE(d.screenX, int16_t(-20000));
+    QCOMPARE(d.screenY, int16_t(0));
+    QVERIFY(!d.dependent && !d.fullScreen && !d.locationBar && !d.menuBar && !d.resizable && !d.scrollBars && !d.statusBar &&
+            !d.toolBar);
+    WindowDescription stored = TDatiFinPanel::Defaults();
+    stored.width = WindowDescription::NotGiven;
+    stored.left = 10;
+    stored.top = 20;
+    stored.menuBar = true;
+    stored.WriteTo(s);
+    panel.Ewidth->SetValue(123);
+    panel.LoadFromStream(&s);
+    QVERIFY(!panel.CBwh->isChecked());
+    QCOMPARE(panel.Ewidth->Value(), 123);
+    QVERIFY(panel.CBlt->isChecked());
+    QCOMPARE(panel.Etop->Value(), 20);
+    QVERIFY(panel.CBmenub->isChecked());
+    panel.SetNome("my window<1>");
+    QCOMPARE(panel.Nome(), std::string("my_window_1_"));
+  }
+
+  void tabsWriteTheirRecord_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("subType");
+    QTest::addColumn<int>("targetWindow");
+    QTest::addColumn<int>("anchor");
+    using T = TFLinkSpec;
+    QTest::newRow("anchor") << int(T::TSancora) << 0 << 1 << 6 << -1;
+    QTest::newRow("normal, current window") << int(T::TSnormal) << 0 << 1 << 5 << -1;
+    QTest::newRow("normal, replaces caller") << int(T::TSnormal) << 1 << 1 << 0 << -1;
+    QTest::newRow("normal, new browser window") << int(T::TSnormal) << 2 << 1 << 3 << -1;
+    QTest::newRow("independent window") << int(T::TSfinestra) << 0 << 1 << 2 << -1;
+    QTest::newRow("popup") << int(T::TSfinestra) << 1 << 1 << 4 << -1;
+    QTest::newRow("frame") << int(T::TScornice) << 0 << 1 << 1 << -1;
+    QTest::newRow("close a window") << int(T::TSchiudiFinestra) << 0 << 2 << 0 << -1;
+    QTest::newRow("close the main window") << int(T::TSchiudiFinestra) << 1 << 2 << 0 << -2;
+    QTest::newRow("keyword search") << int(T::TSvarie) << 0 << 3 << 0 << -1;
+    QTest::newRow("page <<") << int(T::TSvarie) << 1 << 4 << 0 << -1;
+    QTest::newRow("page >>") << int(T::TSvarie) << 2 << 5 << 0 << -1;
+    QTest::newRow("auto import") << int(T::TSht) << 0 << 6 << 0 << -1;
+    QTest::newRow("cart") << int(T::TSCarrello) << 0 << 7 << 0 << -1;
+  }
+  void tabsWriteTheirRecord() {
+    QFETCH(int, tab);
+    QFETCH(int, choice);
+    QFETCH(int, subType);
+    QFETCH(int, targetWindow);
+    QFETCH(int, anchor);
+    SpecialLinkRecord r;
+    TFLinkSpec::TabRecord(static_cast<TFLinkSpec::Tab>(tab), choice, r);
+    QCOMPARE(int(r.subType), subType);
+    QCOMPARE(int(r.targetWindow), targetWindow);
+    QCOMPARE(r.anchor, anchor);
+  }
+
+  // F5 on a selected word, "Close window" with "main": the word links to a new special link that closes
+  // the main window too, named by a safe identifier of at most 19 characters.
+  void closeWindowLinkFromTheMenu() {
+    Window win(book_);
+    TKDXbox* box = win.SelectWord();
+    QVERIFY(box);
+    QVERIFY(win.w->Action(CommandId::InsertSpecialLink)->isEnabled());
+    win.prompts.QueueAnswer(PromptAnswer::Yes);  // the name is not an identifier: kept anyway
+    AnswerModal<TFLinkSpec>([](TFLinkSpec& d) {
+      d.ActivateTab(TFLinkSpec::TSchiudiFinestra);
+      d.Echiudif->setEditText("a window with a very long name");
+      d.CBchiudi->setChecked(true);
+      d.BOk->click();
+    });
+    win.w->Action(CommandId::InsertSpecialLink)->trigger();
+    TKDXoggetto* link = box->TextAttributes().GetLink();
+    QVERIFY(link);
+    QCOMPARE(link->Kind(), speclink);
+    const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+    QCOMPARE(int(r.subType), int(SpecialLinkRecord::CloseWindow));
+    QCOMPARE(r.anchor, SpecialLinkRecord::CloseMainWindow);
+    QCOMPARE(r.windowName, std::string("a_window_with_a_ver"));
+    QCOMPARE(win.prompts.Texts().size(), size_t(1));
+    win.prompts.Clear();
+  }
+
+  // A new jump asks the link editor for its target: its Cancel cancels the special link, and the
+  // window-name prompt's Cancel does too. Nothing is linked either way.
+  void cancelsLeaveTheTextAlone() {
+    for (bool atNamePrompt : {false, true}) {
+      Window win(book_);
+      AnsweringDialogs answers(win.w->Services());
+      InstallSpecialLinkDialog(win.w->Services());
+      TKDXbox* box = win.SelectWord();
+      QVERIFY(box);
+      bool ended = false;
+      if (atNamePrompt) {
+        win.prompts.QueueInput(false, "");
+      } else {
+        answers.linkAnswers.push_back(LinkEditorResult{});
+      }
+      AnswerModal<TFLinkSpec>([&, atNamePrompt](TFLinkSpec& d) {
+        if (atNamePrompt) {
+          d.ActivateTab(TFLinkSpec::TSfinestra);  // an independent window needs a name
+        } else {
+          d.ActivateTab(TFLinkSpec::TSnormal);
+        }
+        d.BOk->click();
+        ended = d.result() == 2;
+      });
+      win.w->Action(CommandId::InsertSpecialLink)->trigger();
+      QVERIFY(ended);
+      QVERIFY(!box->TextAttributes().GetLink());
+      QCOMPARE(answers.linkRequests.size(), atNamePrompt ? size_t(0) : size_t(1));
+      if (atNamePrompt) {
+        QCOMPARE(win.prompts.Records().size(), size_t(1));
+        QCOMPARE(win.prompts.Records()[0].what, ScriptedPrompts::Record::Input);
+        QCOMPARE(win.prompts.Records()[0].box.text, std::string("Insert a name for the window"));
+      }
+      if (!atNamePrompt) QCOMPARE(int(answers.linkRequests[0].mode), 1);
+      win.prompts.Clear();
+    }
+  }
+
+  // A jump to a page: the link editor's page becomes the special link's target.
+  void jumpTakesTheLinkEditorsPage() {
+    Window win(book_);
+    AnsweringDialogs answers(win.w->Services());
+    InstallSpecialLinkDialog(win.w->Services());
+    TKDXbox* box = win.SelectWord();
+    QVERIFY(box);
+    TKDXoggetto* page = win.w->Document().GetObject(testoHtml, 2);
+    LinkEditorResult chosen;
+    chosen.ok = true;
+    chosen.chosenObject = page;
+    answers.linkAnswers.push_back(chosen);
+    AnswerModal<TFLinkSpec>([](TFLinkSpec& d) {
+      d.ActivateTab(TFLinkSpec::TSnormal);
+      d.BOk->click();
+    });
+    win.w->Action(CommandId::InsertSpecialLink)->trigger();
+    TKDXoggetto* link = box->TextAttributes().GetLink();
+    QVERIFY(link && link->Kind() == speclink);
+    const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+    QCOMPARE(int(r.targetWindow), int(SpecialLinkRecord::CurrentWindow));
+    QCOMPARE(r.target, page->Number());
+  }
+
+  // Editing an automatic-import link shows its path; OK writes the edited path back, no terminator.
+  void autoImportLinkIsEdited() {
+    Window win(book_);
+    TKDXset& doc = win.w->Document();
+    std::unique_ptr<TKDXoggetto> link(NewDocumentObject(&doc, speclink));
+    SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+    r.subType = SpecialLinkRecord::AutoImport;
+    r.WriteTo(link->Record());
+    link->SetFirstStreamText("c:/old/path");
+    CommandContext c = win.w->Context();
+    TFLinkSpec d(win.w.get());
+    SpecialLinkRequest request;
+    request.mode = 2;
+    request.editedLink = link.get();
+    d.Prepare(c, request);
+    QVERIFY(d.TabShown(TFLinkSpec::TSht));
+    QCOMPARE(d.ActiveTab(), TFLinkSpec::TSht);
+    QCOMPARE(d.EditHt->text(), QString("c:/old/path"));
+    d.EditHt->setText("/new/path");
+    d.OkClick();
+    QCOMPARE(d.result(), 1);
+    TMemoryStream* s = link->FirstMemoryStream();
+    QVERIFY(s);
+    QCOMPARE(s->Size(), int64_t(9));
+    QCOMPARE(int(SpecialLinkRecord::ReadFrom(link->Record()).subType), int(SpecialLinkRecord::AutoImport));
+  }
+
+  // Shift+F6 makes the selected text a link to the address it spells; the link button then takes the
+  // link away again without a dialog.
+  void autoreferencedLinkAndRemoval() {
+    Window win(book_);
+    std::string word;
+    TKDXbox* box = win.SelectWord(&word);
+    QVERIFY(box);
+    const int links = win.w->Document().ObjectCount(internetLink);
+    win.w->Action(CommandId::AutoreferencedLink)->trigger();
+    TKDXoggetto* link = box->TextAttributes().GetLink();
+    QVERIFY(link);
+    QCOMPARE(link->GetName(), word);
+    QCOMPARE(win.w->Document().ObjectCount(internetLink), links + 1);
+    win.w->Editor()->SetActiveControl(box);
+    win.w->RefreshCommandState();
+    win.w->Action(CommandId::LinkButton)->trigger();
+    QVERIFY(!box->TextAttributes().GetLink());
+  }
+
+  // Shift+F5 inserts anchors numbered one above the page's highest; the last one is remembered.
+  void anchorsAreNumbered() {
+    Window win(book_);
+    TKDXbox* box = win.SelectWord();
+    QVERIFY(box);
+    box->ClearSelection();
+    win.w->RefreshCommandState();
+    QVERIFY(win.w->Action(CommandId::InsertAnchor)->isEnabled());
+    const int first = win.w->State().lastAnchorNumber;
+    QCOMPARE(first, -1);
+    win.w->Action(CommandId::InsertAnchor)->trigger();
+    const int a = win.w->State().lastAnchorNumber;
+    QVERIFY(a >= 0);
+    win.w->Editor()->SetActiveControl(box);
+    win.w->Action(CommandId::InsertAnchor)->trigger();
+    QCOMPARE(win.w->State().lastAnchorNumber, a + 1);
+  }
+};
+
+QTEST_MAIN(TstSpecialLinks)
+#include "tst_speciallinks.moc"
