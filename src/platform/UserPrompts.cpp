@@ -1,6 +1,8 @@
 // The prompt seam: Qt dialogs, and the scripted double for tests.
 #include "platform/UserPrompts.h"
 
+#include <algorithm>
+
 #include "platform/Win1252.h"
 
 #include <QApplication>
@@ -82,11 +84,14 @@ bool QtPrompts::InputBox(const std::string& caption, const std::string& prompt, 
 bool QtPrompts::ChooseFile(FileQuestion& q) {
   QString start = ToUnicode(q.initialFolder);
   if (!q.fileName.empty()) start = start.isEmpty() ? ToUnicode(q.fileName) : start + QLatin1Char('/') + ToUnicode(q.fileName);
+  const QString filters = QtFilter(q.filter);
+  QString chosenFilter;
   const QString name = q.mode == FileQuestion::Open
-      ? QFileDialog::getOpenFileName(QApplication::activeWindow(), Shown(q.caption), start, QtFilter(q.filter))
-      : QFileDialog::getSaveFileName(QApplication::activeWindow(), Shown(q.caption), start, QtFilter(q.filter));
+      ? QFileDialog::getOpenFileName(QApplication::activeWindow(), Shown(q.caption), start, filters, &chosenFilter)
+      : QFileDialog::getSaveFileName(QApplication::activeWindow(), Shown(q.caption), start, filters, &chosenFilter);
   if (name.isEmpty()) return false;
   q.fileName = name.toStdString();
+  q.filterIndex = std::max(0, static_cast<int>(filters.split(QLatin1String(";;")).indexOf(chosenFilter)));
   if (q.mode == FileQuestion::Save && !q.defaultExtension.empty() && !name.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
     q.fileName += "." + q.defaultExtension;
   return true;
@@ -219,10 +224,13 @@ bool ScriptedPrompts::ChooseFile(FileQuestion& q) {
     return false;
   }
   Add(r);
-  auto [ok, v] = files_.front();
+  const FileAnswer a = files_.front();
   files_.pop_front();
-  if (ok) q.fileName = v;
-  return ok;
+  if (a.ok) {
+    q.fileName = a.path;
+    q.filterIndex = a.filterIndex;
+  }
+  return a.ok;
 }
 
 bool ScriptedPrompts::ChooseFolder(const std::string& title, std::string& folder) {

@@ -25,6 +25,7 @@ struct FileQuestion {
   std::string initialFolder;
   std::string fileName;       // in: proposed name; out: chosen path
   std::string defaultExtension;
+  int filterIndex = 0;        // out: the filter the user had chosen, counted from 0
 };
 
 class UserPrompts {
@@ -82,7 +83,7 @@ class ScriptedPrompts : public UserPrompts {
 
   void QueueAnswer(PromptAnswer a) { answers_.push_back(a); }
   void QueueInput(bool ok, const std::string& value) { inputs_.push_back({ok, value}); }
-  void QueueFile(bool ok, const std::string& path) { files_.push_back({ok, path}); }
+  void QueueFile(bool ok, const std::string& path, int filterIndex = 0) { files_.push_back({ok, path, filterIndex}); }
   void QueueFolder(bool ok, const std::string& path) { folders_.push_back({ok, path}); }
 
   const std::vector<Record>& Records() const;
@@ -105,7 +106,13 @@ class ScriptedPrompts : public UserPrompts {
   std::vector<Record> records_;
   mutable std::vector<bool> seen_;  // per record: the test has looked at it
   std::deque<PromptAnswer> answers_;
-  std::deque<std::pair<bool, std::string>> inputs_, files_, folders_;
+  struct FileAnswer {
+    bool ok;
+    std::string path;
+    int filterIndex;
+  };
+  std::deque<std::pair<bool, std::string>> inputs_, folders_;
+  std::deque<FileAnswer> files_;
 };
 
 }  // namespace vellum

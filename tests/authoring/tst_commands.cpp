@@ -2,6 +2,7 @@
 // its caption and key, a command runs only by a registered handler and stands disabled without one,
 // the registered rules drive enabled and checked states, and the editor's events reach their areas.
 #include <QAction>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -18,7 +19,9 @@
 #include "document/TKDXset.h"
 #include "document/storage/DocumentHeader.h"
 #include "platform/UserPrompts.h"
+#include "authoring/TFabout.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/print/PageSetup.h"
 #include "support/AuthoringHome.h"
 
 using namespace vellum;
@@ -45,6 +48,15 @@ QAction* ItemOf(const QMenu* menu, const QString& caption) {
     if (a->text() == caption) return a;
   return nullptr;
 }
+
+// Counts which of the printing dialogs was asked, and cancels it.
+struct CountingPrintDialogs : PrintDialogs {
+  int pageSetups = 0, printerSetups = 0;
+  CountingPrintDialogs() { SetPrintDialogs(this); }
+  ~CountingPrintDialogs() override { SetPrintDialogs(nullptr); }
+  bool PageSetup(QPrinter&, QMarginsF&, QWidget*) override { return ++pageSetups, false; }
+  bool PrinterSetup(QPrinter&, QWidget*) override { return ++printerSetups, false; }
+};
 
 bool Counts(const CommandStateInput&) { return true; }
 bool Never(const CommandStateInput&) { return false; }
@@ -175,6 +187,9 @@ class TstCommands : public QObject {
     QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << false;
     QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << false;
     QTest::newRow("help") << "&Help" << "&Help..." << "F1" << true;
+    QTest::newRow("info") << "&Help" << "&Info..." << "" << true;
+    QTest::newRow("printer setup") << "&File" << "Printer se&tup..." << "" << true;
+    QTest::newRow("margins setup") << "&File" << "&Margins setup..." << "" << true;
   }
   void itemsInTheMenus() {
     QFETCH(QString, menu);
@@ -196,6 +211,27 @@ class TstCommands : public QObject {
     QCOMPARE(a->isEnabled(), enabled);
   }
 
+  // "Printer setup..." asks for the printer, "Margins setup..." for paper and margins; "Info..." shows
+  // the about box with its OK button.
+  void setupItemsAndInfo() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    CountingPrintDialogs dialogs;
+    ItemOf(MenuByPath(w, "&File"), "Printer se&tup...")->trigger();
+    QCOMPARE(dialogs.printerSetups, 1);
+    QCOMPARE(dialogs.pageSetups, 0);
+    ItemOf(MenuByPath(w, "&File"), "&Margins setup...")->trigger();
+    QCOMPARE(dialogs.printerSetups, 1);
+    QCOMPARE(dialogs.pageSetups, 1);
+    ItemOf(MenuByPath(w, "&Help"), "&Info...")->trigger();
+    TFabout* about = w.findChild<TFabout*>();
+    QVERIFY(about);
+    QVERIFY(about->isVisible());
+    QVERIFY(about->OkButton()->isVisible());
+    QTest::mouseClick(about->OkButton(), Qt::LeftButton);
+    QTRY_VERIFY(!w.findChild<TFabout*>());
+  }
+
   // One key starts at most one command: a key given to two actions would start neither.
   void noTwoCommandsShareAKey() {
     TMainForm w(ParseCommandLine({}));
@@ -215,9 +251,11 @@ class TstCommands : public QObject {
     TMainForm w(ParseCommandLine({}));
     const CommandInfo* target = nullptr;
     for (const CommandInfo& info : CommandTable())
-      if (info.menu == MenuId::Help && info.shown == Shown::Always && !w.Commands().Registered(info.id)) target = &info;
+      if (info.menu != MenuId::None && MenuInfoOf(info.menu).parent == MenuId::None &&
+          MenuInfoOf(info.menu).shown == Shown::Always && info.shown == Shown::Always && !w.Commands().Registered(info.id))
+        target = &info;
     QVERIFY(target);
-    QAction* item = ItemOf(MenuByPath(w, "&Help"), target->caption);
+    QAction* item = ItemOf(MenuByPath(w, MenuInfoOf(target->menu).caption), target->caption);
     QVERIFY(item);
     QVERIFY(!item->isEnabled());
     item->trigger();  // a disabled item does nothing

@@ -97,8 +97,17 @@ class TstWidgets : public QObject {
     if (!editorEnabled) {
       QTest::keyClick(&e, Qt::Key_Backspace);
       QCOMPARE(e.text(), shown);
+      e.setCursorPosition(0);
+      QTest::keyClick(&e, Qt::Key_Delete);
+      QCOMPARE(e.text(), shown);
       e.UpClick();  // the buttons still step
       QCOMPARE(e.Value(), 1);
+    } else {
+      // Delete as X11 delivers it: the key with the text 0x7F.
+      e.setCursorPosition(0);
+      QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+      QApplication::sendEvent(&e, &del);
+      QCOMPARE(e.text(), shown.mid(1));
     }
   }
 

@@ -76,8 +76,14 @@ bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetup
 
 namespace {
 
-void Impostastampante1Click(CommandContext& c) {
+// "Margins setup...": the page set-up dialog with the margins.
+void Impostamargini1Click(CommandContext& c) {
   if (TPageSetupDialog* setup = c.window.PageSetup()) vellum::Impostastampante1Click(*setup, c.window.DialogParent());
+}
+
+// "Printer setup...": the printer dialog.
+void Impostastampante1Click(CommandContext& c) {
+  if (TPageSetupDialog* setup = c.window.PageSetup()) PrinterSettingsClick(*setup, c.window.DialogParent());
 }
 
 void Stampapaginacorrente1Click(CommandContext& c) {
@@ -96,6 +102,7 @@ void Stampatutte1Click(CommandContext& c) {
 void RegisterPrintCommands(CommandRegistry& r) {
   // The context's handlers beside the shared ones of the same names.
   r.Register(CommandId::PrinterSetup, [](CommandContext& c) { Impostastampante1Click(c); });
+  r.Register(CommandId::MarginsSetup, [](CommandContext& c) { Impostamargini1Click(c); });
   r.Register(CommandId::PrintCurrentPage, [](CommandContext& c) { Stampapaginacorrente1Click(c); });
   r.Register(CommandId::PrintAll, [](CommandContext& c) { Stampatutte1Click(c); });
 }
