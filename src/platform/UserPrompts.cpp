@@ -6,6 +6,7 @@
 #include "platform/Win1252.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -97,6 +98,14 @@ bool QtPrompts::ChooseFile(FileQuestion& q) {
   return true;
 }
 
+bool QtPrompts::ChooseColor(uint32_t& color) {
+  const QColor start(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+  const QColor chosen = QColorDialog::getColor(start, QApplication::activeWindow());
+  if (!chosen.isValid()) return false;
+  color = uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
+  return true;
+}
+
 bool QtPrompts::ChooseFolder(const std::string& title, std::string& folder) {
   const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Shown(title),
                                                         QString::fromStdString(folder));
@@ -116,6 +125,7 @@ const char* WhatName(ScriptedPrompts::Record::What w) {
     case ScriptedPrompts::Record::Input: return "input box";
     case ScriptedPrompts::Record::File: return "file question";
     case ScriptedPrompts::Record::Folder: return "folder question";
+    case ScriptedPrompts::Record::Color: return "colour question";
   }
   return "box";
 }
@@ -144,7 +154,7 @@ void ScriptedPrompts::ReportUnchecked() {
                         : "A " + std::string(WhatName(r.what)) + " appeared that the test never looked at: \"";
     why += r.box.caption + "\" / \"" + r.box.text + "\"\n";
   }
-  const size_t left = answers_.size() + inputs_.size() + files_.size() + folders_.size();
+  const size_t left = answers_.size() + inputs_.size() + files_.size() + folders_.size() + colors_.size();
   if (left) why += std::to_string(left) + " queued answer(s) found no question to answer\n";
   if (!why.empty()) gFailureHandler(why);
 }
@@ -231,6 +241,20 @@ bool ScriptedPrompts::ChooseFile(FileQuestion& q) {
     q.filterIndex = a.filterIndex;
   }
   return a.ok;
+}
+
+bool ScriptedPrompts::ChooseColor(uint32_t& color) {
+  Record r{Record::Color, PromptBox{PromptKind::Question, "Color", std::to_string(color), PromptButtons::OkCancel}};
+  if (colors_.empty()) {
+    r.unexpected = true;
+    Add(r);
+    return false;
+  }
+  Add(r);
+  const auto [ok, v] = colors_.front();
+  colors_.pop_front();
+  if (ok) color = v;
+  return ok;
 }
 
 bool ScriptedPrompts::ChooseFolder(const std::string& title, std::string& folder) {
