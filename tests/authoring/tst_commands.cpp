@@ -14,6 +14,7 @@
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "document/TKDXset.h"
@@ -230,6 +231,26 @@ class TstCommands : public QObject {
     QVERIFY(about->OkButton()->isVisible());
     QTest::mouseClick(about->OkButton(), Qt::LeftButton);
     QTRY_VERIFY(!w.findChild<TFabout*>());
+  }
+
+  // Printing reads the e-book and changes nothing: "Print all" and "Print current page", cancelled in
+  // the printer dialog, leave an untouched e-book unmodified (no save question afterwards).
+  void printingLeavesTheEbookUnmodified() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    auto modified = [&w] {
+      CommandContext c = w.Context();
+      return WindowModified(c);
+    };
+    QVERIFY(!modified());
+    CountingPrintDialogs dialogs;
+    w.Action(CommandId::PrintAll)->trigger();
+    w.Action(CommandId::PrintCurrentPage)->trigger();
+    QCOMPARE(dialogs.printerSetups, 2);
+    QVERIFY(!modified());
+    QVERIFY(!w.Document().Modified);
   }
 
   // One key starts at most one command: a key given to two actions would start neither.
