@@ -161,6 +161,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // After a load that failed: true when the file was refused before the open document was let go (it is
   // still open, unchanged); false when the failure came later and left an empty document.
   bool LastLoadKeptDocument() const { return lastLoadKeptDocument_; }
+  // A document opened only to be viewed (the help viewer) never writes its file: it neither takes the
+  // document lock nor minds another program's.
+  bool ViewOnly = false;
   // Its size when it was opened (nobody writes to it while it is open).
   int64_t DocumentFileSize() const { return fileSize_; }
   // Another program had the file open when it was loaded: this document only reads it, and saving over

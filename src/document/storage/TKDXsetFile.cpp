@@ -452,7 +452,7 @@ void TKDXset::LockDocumentFile() {
   lock_.reset();
   fileInUse_ = false;
   // The reading program never writes a document: it neither takes the lock nor minds it.
-  if (!file_ || CurrentProgramProfile() == ProgramProfile::Reading) return;
+  if (!file_ || ViewOnly || CurrentProgramProfile() == ProgramProfile::Reading) return;
   lock_ = DocumentFileLock::Take(file_->Descriptor());
   if (lock_) return;
   fileInUse_ = true;
