@@ -178,7 +178,7 @@ class TstMainForm : public QObject {
     // Another program holds the document (an authoring window on the sample): the help viewer only
     // reads it, so it opens without a word about the lock (a box here would fail the test).
     QProcess holder;
-    holder.start("flock", {"--exclusive", QString::fromStdString(sample_), "sleep", "30"});
+    holder.start("flock", {"--no-fork", "--exclusive", QString::fromStdString(sample_), "sleep", "30"});
     QVERIFY(holder.waitForStarted());
     QTest::qWait(200);
     TMainForm w(ParseCommandLine({"/HELP", sample_}));
