@@ -233,6 +233,15 @@ class TstCommands : public QObject {
     QTRY_VERIFY(!w.findChild<TFabout*>());
   }
 
+  // "How to use help" without its page says that page is missing (not the examples).
+  void howToUseHelpWithoutItsPage() {
+    TMainForm w(ParseCommandLine({}));
+    ScriptedPrompts prompts;
+    w.Action(CommandId::HelpHowToUse)->trigger();
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].rfind("Can't find the page on how to use help.", 0) == 0, prompts.Texts()[0].c_str());
+  }
+
   // Printing reads the e-book and changes nothing: "Print all" and "Print current page", cancelled in
   // the printer dialog, leave an untouched e-book unmodified (no save question afterwards).
   void printingLeavesTheEbookUnmodified() {

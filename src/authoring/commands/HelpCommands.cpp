@@ -28,7 +28,7 @@ bool IsFile(const std::string& p) {
 void HelpHowToUse(CommandContext& c) {
   const std::string page = c.folders.program + "/help/index.html";
   if (!IsFile(page)) {
-    ShowInfo(std::string(kMissingExamples) + page + ")");
+    ShowInfo(std::string(kMissingHelpPage) + page + ")");
     return;
   }
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(page.c_str())));
