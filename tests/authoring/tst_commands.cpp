@@ -23,6 +23,10 @@
 #include "authoring/TFabout.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/print/PageSetup.h"
+#include "views/frames/FramePageView.h"
+#include "views/objects/TMyyImage.h"
+#include "textbox/TKDXbox.h"
+#include <QClipboard>
 #include "support/AuthoringHome.h"
 
 using namespace vellum;
@@ -58,6 +62,17 @@ struct CountingPrintDialogs : PrintDialogs {
   bool PageSetup(QPrinter&, QMarginsF&, QWidget*) override { return ++pageSetups, false; }
   bool PrinterSetup(QPrinter&, QWidget*) override { return ++printerSetups, false; }
 };
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+TKDXoggetto* PageNamed(TKDXset& doc, const std::string& name) {
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* page = doc.GetObject(testoHtml, i); page && page->GetName() == name) return page;
+  return nullptr;
+}
 
 bool Counts(const CommandStateInput&) { return true; }
 bool Never(const CommandStateInput&) { return false; }
@@ -231,6 +246,52 @@ class TstCommands : public QObject {
     QVERIFY(about->OkButton()->isVisible());
     QTest::mouseClick(about->OkButton(), Qt::LeftButton);
     QTRY_VERIFY(!w.findChild<TFabout*>());
+  }
+
+  // Edit's Cut, Copy and Paste act on what is selected: a picture goes through the editor's own object
+  // commands; text selected in preview is copied (the other two stay off there).
+  void clipboardItemsFollowTheSelection() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.Editor()->ShowPage(PageNamed(w.Document(), "Pictures and tables")->Index()));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    auto* picture = box->findChild<TMyyImage*>();
+    QVERIFY(picture);
+    w.Editor()->SetActiveControl(nullptr);
+    box->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QPoint at(5, 5);
+    for (int y = 2; y < picture->height() && picture->childAt(at); y += 4)
+      for (int x = 2; x < picture->width() && picture->childAt(at); x += 4) at = QPoint(x, y);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, at);
+    w.RefreshCommandState();
+    QVERIFY(w.Action(CommandId::EditCopy)->isEnabled());
+    QVERIFY(w.Action(CommandId::EditCut)->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    w.Action(CommandId::EditCopy)->trigger();
+    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+
+    // Preview: the cover's title selected with the mouse is copied; cut and paste stay off.
+    w.Action(CommandId::EditButton)->trigger();
+    QVERIFY(!w.State().editMode);
+    w.Action(CommandId::Cover)->trigger();
+    box = FirstBox(w);
+    QVERIFY(box);
+    // A drag across the box at the height of the first line (found by trying from the top).
+    for (int y = 4; y < box->height() / 2 && !box->SelExists; y += 6) {
+      QTest::mousePress(box, Qt::LeftButton, {}, QPoint(2, y));
+      for (int x = 10; x < box->width() - 2; x += 10) QTest::mouseMove(box, QPoint(x, y));
+      QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(box->width() - 3, y));
+    }
+    QVERIFY(box->SelExists);
+    w.RefreshCommandState();
+    QVERIFY(w.Action(CommandId::EditCopy)->isEnabled());
+    QVERIFY(!w.Action(CommandId::EditCut)->isEnabled());
+    QVERIFY(!w.Action(CommandId::EditPaste)->isEnabled());
+    w.Action(CommandId::EditCopy)->trigger();
+    QVERIFY2(QGuiApplication::clipboard()->text().contains("Welcome"), qPrintable(QGuiApplication::clipboard()->text()));
   }
 
   // "How to use help" without its page says that page is missing (not the examples).
