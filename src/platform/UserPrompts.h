@@ -37,8 +37,9 @@ class UserPrompts {
   virtual bool ChooseFile(FileQuestion& question) = 0;
   // title shown above the folder list; folder holds the start folder and the answer.
   virtual bool ChooseFolder(const std::string& title, std::string& folder) = 0;
-  // A colour (0x00BBGGRR) starting from color; false when cancelled (color then stays).
-  virtual bool ChooseColor(uint32_t& color) = 0;
+  // A colour (0x00BBGGRR) starting from color; false when cancelled (color then stays). Prompts that
+  // ask no colours answer Cancel.
+  virtual bool ChooseColor(uint32_t& color) { return (void)color, false; }
 };
 
 // The prompts in force: Qt dialogs unless a test installed its own.
