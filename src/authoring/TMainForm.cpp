@@ -182,9 +182,12 @@ CommandStateInput TMainForm::StateInput() const {
   in.editMode = state_.editMode;
   in.canUndo = document_->UndoHistory().CanUndo();
   in.examplesPresent = examplesPresent_;
-  const TKDXbox* box = state_.editMode ? ActiveBox() : nullptr;
-  in.textActive = box && !box->ReadOnly();
+  const TKDXbox* box = ActiveBox();
+  in.textActive = state_.editMode && box && !box->ReadOnly();
+  // Text selected in preview or in the help viewer can be copied too.
   in.hasSelection = box && box->SelExists;
+  QWidget* active = editor_ ? editor_->ActiveControl() : nullptr;
+  in.objectActive = active && !dynamic_cast<TKDXbox*>(active) && editor_->isAncestorOf(active);
   const EditorClipboard& clipboard = CurrentEditorClipboard();
   in.canCut = bool(clipboard.cut);
   in.canCopy = bool(clipboard.copy);

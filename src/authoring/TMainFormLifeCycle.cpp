@@ -45,6 +45,7 @@ void TMainForm::FormShow() {
   state_.nextAction = request_.nextAction;
   if (request_.helpViewerMode) {
     state_.helpViewerMode = true;
+    document_->ViewOnly = true;
     Toolbar(ToolbarId::History)->hide();
     if (isMaximized()) {
       showNormal();

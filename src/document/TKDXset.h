@@ -158,6 +158,12 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // ---- the open document file, read by objects whose content stays in it
   TStream* DocumentFile() const { return file_.get(); }
   uint64_t FileGeneration() const { return fileGeneration_; }
+  // After a load that failed: true when the file was refused before the open document was let go (it is
+  // still open, unchanged); false when the failure came later and left an empty document.
+  bool LastLoadKeptDocument() const { return lastLoadKeptDocument_; }
+  // A document opened only to be viewed (the help viewer) never writes its file: it neither takes the
+  // document lock nor minds another program's.
+  bool ViewOnly = false;
   // Its size when it was opened (nobody writes to it while it is open).
   int64_t DocumentFileSize() const { return fileSize_; }
   // Another program had the file open when it was loaded: this document only reads it, and saving over
@@ -207,6 +213,7 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   std::unique_ptr<DocumentFileLock> lock_;
   bool fileInUse_ = false;
   uint64_t fileGeneration_ = 0;
+  bool lastLoadKeptDocument_ = false;
   int64_t fileSize_ = 0;
   std::string fileName_;
   int64_t variableDataStart_ = 0;

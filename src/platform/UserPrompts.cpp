@@ -1,9 +1,12 @@
 // The prompt seam: Qt dialogs, and the scripted double for tests.
 #include "platform/UserPrompts.h"
 
+#include <algorithm>
+
 #include "platform/Win1252.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -82,13 +85,24 @@ bool QtPrompts::InputBox(const std::string& caption, const std::string& prompt, 
 bool QtPrompts::ChooseFile(FileQuestion& q) {
   QString start = ToUnicode(q.initialFolder);
   if (!q.fileName.empty()) start = start.isEmpty() ? ToUnicode(q.fileName) : start + QLatin1Char('/') + ToUnicode(q.fileName);
+  const QString filters = QtFilter(q.filter);
+  QString chosenFilter;
   const QString name = q.mode == FileQuestion::Open
-      ? QFileDialog::getOpenFileName(QApplication::activeWindow(), Shown(q.caption), start, QtFilter(q.filter))
-      : QFileDialog::getSaveFileName(QApplication::activeWindow(), Shown(q.caption), start, QtFilter(q.filter));
+      ? QFileDialog::getOpenFileName(QApplication::activeWindow(), Shown(q.caption), start, filters, &chosenFilter)
+      : QFileDialog::getSaveFileName(QApplication::activeWindow(), Shown(q.caption), start, filters, &chosenFilter);
   if (name.isEmpty()) return false;
   q.fileName = name.toStdString();
+  q.filterIndex = std::max(0, static_cast<int>(filters.split(QLatin1String(";;")).indexOf(chosenFilter)));
   if (q.mode == FileQuestion::Save && !q.defaultExtension.empty() && !name.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
     q.fileName += "." + q.defaultExtension;
+  return true;
+}
+
+bool QtPrompts::ChooseColor(uint32_t& color) {
+  const QColor start(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+  const QColor chosen = QColorDialog::getColor(start, QApplication::activeWindow());
+  if (!chosen.isValid()) return false;
+  color = uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
   return true;
 }
 
@@ -111,6 +125,7 @@ const char* WhatName(ScriptedPrompts::Record::What w) {
     case ScriptedPrompts::Record::Input: return "input box";
     case ScriptedPrompts::Record::File: return "file question";
     case ScriptedPrompts::Record::Folder: return "folder question";
+    case ScriptedPrompts::Record::Color: return "colour question";
   }
   return "box";
 }
@@ -139,7 +154,7 @@ void ScriptedPrompts::ReportUnchecked() {
                         : "A " + std::string(WhatName(r.what)) + " appeared that the test never looked at: \"";
     why += r.box.caption + "\" / \"" + r.box.text + "\"\n";
   }
-  const size_t left = answers_.size() + inputs_.size() + files_.size() + folders_.size();
+  const size_t left = answers_.size() + inputs_.size() + files_.size() + folders_.size() + colors_.size();
   if (left) why += std::to_string(left) + " queued answer(s) found no question to answer\n";
   if (!why.empty()) gFailureHandler(why);
 }
@@ -219,9 +234,26 @@ bool ScriptedPrompts::ChooseFile(FileQuestion& q) {
     return false;
   }
   Add(r);
-  auto [ok, v] = files_.front();
+  const FileAnswer a = files_.front();
   files_.pop_front();
-  if (ok) q.fileName = v;
+  if (a.ok) {
+    q.fileName = a.path;
+    q.filterIndex = a.filterIndex;
+  }
+  return a.ok;
+}
+
+bool ScriptedPrompts::ChooseColor(uint32_t& color) {
+  Record r{Record::Color, PromptBox{PromptKind::Question, "Color", std::to_string(color), PromptButtons::OkCancel}};
+  if (colors_.empty()) {
+    r.unexpected = true;
+    Add(r);
+    return false;
+  }
+  Add(r);
+  const auto [ok, v] = colors_.front();
+  colors_.pop_front();
+  if (ok) color = v;
   return ok;
 }
 

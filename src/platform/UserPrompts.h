@@ -25,6 +25,7 @@ struct FileQuestion {
   std::string initialFolder;
   std::string fileName;       // in: proposed name; out: chosen path
   std::string defaultExtension;
+  int filterIndex = 0;        // out: the filter the user had chosen, counted from 0
 };
 
 class UserPrompts {
@@ -36,6 +37,9 @@ class UserPrompts {
   virtual bool ChooseFile(FileQuestion& question) = 0;
   // title shown above the folder list; folder holds the start folder and the answer.
   virtual bool ChooseFolder(const std::string& title, std::string& folder) = 0;
+  // A colour (0x00BBGGRR) starting from color; false when cancelled (color then stays). Prompts that
+  // ask no colours answer Cancel.
+  virtual bool ChooseColor(uint32_t& color) { return (void)color, false; }
 };
 
 // The prompts in force: Qt dialogs unless a test installed its own.
@@ -50,6 +54,7 @@ class QtPrompts : public UserPrompts {
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value, bool masked) override;
   bool ChooseFile(FileQuestion& question) override;
   bool ChooseFolder(const std::string& title, std::string& folder) override;
+  bool ChooseColor(uint32_t& color) override;
 };
 
 // For tests: records every question and answers from queues; a question with nothing queued for it is
@@ -64,7 +69,7 @@ class QtPrompts : public UserPrompts {
 class ScriptedPrompts : public UserPrompts {
  public:
   struct Record {
-    enum What { Box, Input, File, Folder } what;
+    enum What { Box, Input, File, Folder, Color } what;
     PromptBox box;        // for Box; caption/text also filled for Input (prompt in text)
     bool masked = false;  // for Input
     bool unexpected = false;
@@ -82,13 +87,14 @@ class ScriptedPrompts : public UserPrompts {
 
   void QueueAnswer(PromptAnswer a) { answers_.push_back(a); }
   void QueueInput(bool ok, const std::string& value) { inputs_.push_back({ok, value}); }
-  void QueueFile(bool ok, const std::string& path) { files_.push_back({ok, path}); }
+  void QueueFile(bool ok, const std::string& path, int filterIndex = 0) { files_.push_back({ok, path, filterIndex}); }
   void QueueFolder(bool ok, const std::string& path) { folders_.push_back({ok, path}); }
+  void QueueColor(bool ok, uint32_t color) { colors_.push_back({ok, color}); }
 
   const std::vector<Record>& Records() const;
   std::vector<std::string> Texts() const;  // texts of every box in order
   int UnexpectedCount() const;
-  bool AllAnswersUsed() const { return answers_.empty() && inputs_.empty() && files_.empty() && folders_.empty(); }
+  bool AllAnswersUsed() const { return answers_.empty() && inputs_.empty() && files_.empty() && folders_.empty() && colors_.empty(); }
   // Reports what was left unchecked, then forgets every record and queued answer.
   void Clear();
 
@@ -96,6 +102,7 @@ class ScriptedPrompts : public UserPrompts {
   bool InputBox(const std::string& caption, const std::string& prompt, std::string& value, bool masked) override;
   bool ChooseFile(FileQuestion& question) override;
   bool ChooseFolder(const std::string& title, std::string& folder) override;
+  bool ChooseColor(uint32_t& color) override;
 
  private:
   void Add(const Record& r);
@@ -105,7 +112,14 @@ class ScriptedPrompts : public UserPrompts {
   std::vector<Record> records_;
   mutable std::vector<bool> seen_;  // per record: the test has looked at it
   std::deque<PromptAnswer> answers_;
-  std::deque<std::pair<bool, std::string>> inputs_, files_, folders_;
+  struct FileAnswer {
+    bool ok;
+    std::string path;
+    int filterIndex;
+  };
+  std::deque<std::pair<bool, std::string>> inputs_, folders_;
+  std::deque<FileAnswer> files_;
+  std::deque<std::pair<bool, uint32_t>> colors_;
 };
 
 }  // namespace vellum

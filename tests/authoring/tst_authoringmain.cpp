@@ -140,6 +140,9 @@ class TstAuthoringMain : public QObject {
     QVERIFY(purgel.open(QIODevice::WriteOnly) && purgel.write("#!/bin/sh\n") > 0);
     purgel.close();
     const std::string program = (install + "/bin/scrivel").toStdString();
+    QFile programFile(QString::fromStdString(program));  // the installed program (the type's handler) is there
+    QVERIFY(programFile.open(QIODevice::WriteOnly) && programFile.write("#!/bin/sh\n") > 0);
+    programFile.close();
     const std::string entry = install::DesktopEntryPath(install::DesktopFileId(program, install::kAuthoringItemName));
     const std::string uninstallEntry =
         install::DesktopEntryPath(install::DesktopFileId(program, std::string("Uninstall ") + install::kAuthoringItemName));

@@ -2,6 +2,7 @@
 // its caption and key, a command runs only by a registered handler and stands disabled without one,
 // the registered rules drive enabled and checked states, and the editor's events reach their areas.
 #include <QAction>
+#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -13,12 +14,19 @@
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "document/TKDXset.h"
 #include "document/storage/DocumentHeader.h"
 #include "platform/UserPrompts.h"
+#include "authoring/TFabout.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/print/PageSetup.h"
+#include "views/frames/FramePageView.h"
+#include "views/objects/TMyyImage.h"
+#include "textbox/TKDXbox.h"
+#include <QClipboard>
 #include "support/AuthoringHome.h"
 
 using namespace vellum;
@@ -43,6 +51,26 @@ QMenu* MenuByPath(const TMainForm& w, const QString& path) {
 QAction* ItemOf(const QMenu* menu, const QString& caption) {
   for (QAction* a : menu->actions())
     if (a->text() == caption) return a;
+  return nullptr;
+}
+
+// Counts which of the printing dialogs was asked, and cancels it.
+struct CountingPrintDialogs : PrintDialogs {
+  int pageSetups = 0, printerSetups = 0;
+  CountingPrintDialogs() { SetPrintDialogs(this); }
+  ~CountingPrintDialogs() override { SetPrintDialogs(nullptr); }
+  bool PageSetup(QPrinter&, QMarginsF&, QWidget*) override { return ++pageSetups, false; }
+  bool PrinterSetup(QPrinter&, QWidget*) override { return ++printerSetups, false; }
+};
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+TKDXoggetto* PageNamed(TKDXset& doc, const std::string& name) {
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* page = doc.GetObject(testoHtml, i); page && page->GetName() == name) return page;
   return nullptr;
 }
 
@@ -177,6 +205,9 @@ class TstCommands : public QObject {
     QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << true;
     QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << false;
     QTest::newRow("help") << "&Help" << "&Help..." << "F1" << true;
+    QTest::newRow("info") << "&Help" << "&Info..." << "" << true;
+    QTest::newRow("printer setup") << "&File" << "Printer se&tup..." << "" << true;
+    QTest::newRow("margins setup") << "&File" << "&Margins setup..." << "" << true;
   }
   void itemsInTheMenus() {
     QFETCH(QString, menu);
@@ -198,6 +229,102 @@ class TstCommands : public QObject {
     QCOMPARE(a->isEnabled(), enabled);
   }
 
+  // "Printer setup..." asks for the printer, "Margins setup..." for paper and margins; "Info..." shows
+  // the about box with its OK button.
+  void setupItemsAndInfo() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    CountingPrintDialogs dialogs;
+    ItemOf(MenuByPath(w, "&File"), "Printer se&tup...")->trigger();
+    QCOMPARE(dialogs.printerSetups, 1);
+    QCOMPARE(dialogs.pageSetups, 0);
+    ItemOf(MenuByPath(w, "&File"), "&Margins setup...")->trigger();
+    QCOMPARE(dialogs.printerSetups, 1);
+    QCOMPARE(dialogs.pageSetups, 1);
+    ItemOf(MenuByPath(w, "&Help"), "&Info...")->trigger();
+    TFabout* about = w.findChild<TFabout*>();
+    QVERIFY(about);
+    QVERIFY(about->isVisible());
+    QVERIFY(about->OkButton()->isVisible());
+    QTest::mouseClick(about->OkButton(), Qt::LeftButton);
+    QTRY_VERIFY(!w.findChild<TFabout*>());
+  }
+
+  // Edit's Cut, Copy and Paste act on what is selected: a picture goes through the editor's own object
+  // commands; text selected in preview is copied (the other two stay off there).
+  void clipboardItemsFollowTheSelection() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.Editor()->ShowPage(PageNamed(w.Document(), "Pictures and tables")->Index()));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    auto* picture = box->findChild<TMyyImage*>();
+    QVERIFY(picture);
+    w.Editor()->SetActiveControl(nullptr);
+    box->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    QPoint at(5, 5);
+    for (int y = 2; y < picture->height() && picture->childAt(at); y += 4)
+      for (int x = 2; x < picture->width() && picture->childAt(at); x += 4) at = QPoint(x, y);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, at);
+    w.RefreshCommandState();
+    QVERIFY(w.Action(CommandId::EditCopy)->isEnabled());
+    QVERIFY(w.Action(CommandId::EditCut)->isEnabled());
+    QGuiApplication::clipboard()->clear();
+    w.Action(CommandId::EditCopy)->trigger();
+    QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+
+    // Preview: the cover's title selected with the mouse is copied; cut and paste stay off.
+    w.Action(CommandId::EditButton)->trigger();
+    QVERIFY(!w.State().editMode);
+    w.Action(CommandId::Cover)->trigger();
+    box = FirstBox(w);
+    QVERIFY(box);
+    // A drag across the box at the height of the first line (found by trying from the top).
+    for (int y = 4; y < box->height() / 2 && !box->SelExists; y += 6) {
+      QTest::mousePress(box, Qt::LeftButton, {}, QPoint(2, y));
+      for (int x = 10; x < box->width() - 2; x += 10) QTest::mouseMove(box, QPoint(x, y));
+      QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(box->width() - 3, y));
+    }
+    QVERIFY(box->SelExists);
+    w.RefreshCommandState();
+    QVERIFY(w.Action(CommandId::EditCopy)->isEnabled());
+    QVERIFY(!w.Action(CommandId::EditCut)->isEnabled());
+    QVERIFY(!w.Action(CommandId::EditPaste)->isEnabled());
+    w.Action(CommandId::EditCopy)->trigger();
+    QVERIFY2(QGuiApplication::clipboard()->text().contains("Welcome"), qPrintable(QGuiApplication::clipboard()->text()));
+  }
+
+  // "How to use help" without its page says that page is missing (not the examples).
+  void howToUseHelpWithoutItsPage() {
+    TMainForm w(ParseCommandLine({}));
+    ScriptedPrompts prompts;
+    w.Action(CommandId::HelpHowToUse)->trigger();
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].rfind("Can't find the page on how to use help.", 0) == 0, prompts.Texts()[0].c_str());
+  }
+
+  // Printing reads the e-book and changes nothing: "Print all" and "Print current page", cancelled in
+  // the printer dialog, leave an untouched e-book unmodified (no save question afterwards).
+  void printingLeavesTheEbookUnmodified() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    auto modified = [&w] {
+      CommandContext c = w.Context();
+      return WindowModified(c);
+    };
+    QVERIFY(!modified());
+    CountingPrintDialogs dialogs;
+    w.Action(CommandId::PrintAll)->trigger();
+    w.Action(CommandId::PrintCurrentPage)->trigger();
+    QCOMPARE(dialogs.printerSetups, 2);
+    QVERIFY(!modified());
+    QVERIFY(!w.Document().Modified);
+  }
+
   // One key starts at most one command: a key given to two actions would start neither.
   void noTwoCommandsShareAKey() {
     TMainForm w(ParseCommandLine({}));
@@ -217,9 +344,11 @@ class TstCommands : public QObject {
     TMainForm w(ParseCommandLine({}));
     const CommandInfo* target = nullptr;
     for (const CommandInfo& info : CommandTable())
-      if (info.menu == MenuId::Help && info.shown == Shown::Always && !w.Commands().Registered(info.id)) target = &info;
+      if (info.menu != MenuId::None && MenuInfoOf(info.menu).parent == MenuId::None &&
+          MenuInfoOf(info.menu).shown == Shown::Always && info.shown == Shown::Always && !w.Commands().Registered(info.id))
+        target = &info;
     QVERIFY(target);
-    QAction* item = ItemOf(MenuByPath(w, "&Help"), target->caption);
+    QAction* item = ItemOf(MenuByPath(w, MenuInfoOf(target->menu).caption), target->caption);
     QVERIFY(item);
     QVERIFY(!item->isEnabled());
     item->trigger();  // a disabled item does nothing

@@ -127,30 +127,53 @@ class TestDesktopEntry : public QObject {
     fs::create_directories(fs::path(list).parent_path());
     testfiles::WriteFile(list, "[Default Applications]\ntext/html=browser.desktop;\n\n[Added Associations]\nimage/png=viewer.desktop;\n");
     QVERIFY(RegisteredKdxHandler().empty());
-    QVERIFY(RegisterKdxType("Zettar hypertext/ebook", "/opt/e/Lectel.exe"));
-    const std::string id = KdxHandlerFileId("/opt/e/Lectel.exe");
+    const std::string program = dir_.path().toStdString() + "/opt/Lectel.exe";
+    fs::create_directories(dir_.path().toStdString() + "/opt");
+    testfiles::WriteFile(program, "#!/bin/sh\n");
+    QVERIFY(RegisterKdxType("Zettar hypertext/ebook", program));
+    const std::string id = KdxHandlerFileId(program);
     QCOMPARE(RegisteredKdxHandler(), id);
     const std::string text = testfiles::ReadFile(list);
     QVERIFY2(text.find("text/html=browser.desktop;") != std::string::npos, text.c_str());
     QVERIFY(text.find("image/png=viewer.desktop;") != std::string::npos);
     const std::string handler = testfiles::ReadFile(dir_.path().toStdString() + "/data/applications/" + id);
-    QCOMPARE(Line(handler, "Exec"), std::string("/opt/e/Lectel.exe %f"));
+    QCOMPARE(Line(handler, "Exec"), program + " %f");
     QCOMPARE(Line(handler, "MimeType"), std::string("application/x-kdx;"));
     const std::string package = testfiles::ReadFile(dir_.path().toStdString() + "/data/mime/packages/vellum-kdx.xml");
     QVERIFY(package.find("<glob pattern=\"*.kdx\"/>") != std::string::npos);
     QVERIFY(package.find("<comment>Zettar hypertext/ebook</comment>") != std::string::npos);
 
-    UnregisterKdxType("/opt/e/Lectel.exe");
+    UnregisterKdxType(program);
     QVERIFY(RegisteredKdxHandler().empty());
     QVERIFY(testfiles::ReadFile(list).find("text/html=browser.desktop;") != std::string::npos);
     QVERIFY(!fs::exists(dir_.path().toStdString() + "/data/mime/packages/vellum-kdx.xml"));
   }
 
+  // A handler counts while its program is there: a program file, or a name found on the PATH; an entry
+  // whose program was removed (or that has no entry at all) leaves the type free.
+  void systemHandlerCounts_data() {
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<bool>("writeEntry");
+    QTest::addColumn<bool>("counts");
+    QTest::newRow("program file") << "%1/bin/viewer %f" << true << true;
+    QTest::newRow("program on the path") << "sh -c true" << true << true;
+    QTest::newRow("program removed") << "%1/bin/gone %f" << true << false;
+    QTest::newRow("no entry") << "" << false << false;
+  }
   void systemHandlerCounts() {
-    const std::string cache = dir_.path().toStdString() + "/system/applications/mimeinfo.cache";
+    QFETCH(QString, exec);
+    QFETCH(bool, writeEntry);
+    QFETCH(bool, counts);
+    const std::string root = dir_.path().toStdString();
+    const std::string cache = root + "/system/applications/mimeinfo.cache";
     fs::create_directories(fs::path(cache).parent_path());
+    fs::create_directories(root + "/bin");
+    testfiles::WriteFile(root + "/bin/viewer", "#!/bin/sh\n");
     testfiles::WriteFile(cache, "[MIME Cache]\napplication/x-kdx=someviewer.desktop;\n");
-    QCOMPARE(RegisteredKdxHandler(), std::string("someviewer.desktop"));
+    if (writeEntry)
+      testfiles::WriteFile(root + "/system/applications/someviewer.desktop",
+                           "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + exec.arg(dir_.path()).toStdString() + "\n");
+    QCOMPARE(RegisteredKdxHandler(), counts ? std::string("someviewer.desktop") : std::string());
   }
 };
 

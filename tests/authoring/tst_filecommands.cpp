@@ -168,6 +168,21 @@ class TstFileCommands : public QObject {
     QCOMPARE(QString::fromStdString(texts[0]), question);
   }
 
+  // A cancelled "Save as template" changes nothing: the next Save still asks for a name.
+  void cancelledSaveAsTemplateKeepsTheName() {
+    Fixture f;
+    SetModified(f.c, true);
+    f.prompts.QueueFile(false, "");
+    Salvacomemodello1Click(f.c);
+    QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+    QCOMPARE(f.prompts.Records().back().box.text, std::string("Untitled1.kdx"));  // still proposed
+    f.prompts.QueueFile(false, "");
+    FileSave(f.c);
+    QCOMPARE(f.prompts.Records().size(), size_t(2));  // Save asked for a name instead of writing Untitled1.kdx
+    QVERIFY(!Exists("Untitled1.kdx"));
+    QVERIFY(WindowModified(f.c));
+  }
+
   void saveAsTemplateGoesToUserTemplates() {
     Fixture f;
     f.prompts.QueueFile(true, f.root + "/user/HypTemplates/Untitled1.kdx");
@@ -177,7 +192,84 @@ class TstFileCommands : public QObject {
     QVERIFY(f.state.saveSucceeded);
   }
 
-  // A failed load leaves an empty document called Untitled and drops the name from the recent files.
+  // Every command that asks "Save modifications to ...?" stops when the user answered Yes but the save
+  // did not happen (here its file dialog was cancelled): the modified document stays, unsaved work and all.
+  void unsavedWorkStaysWhenTheSaveFails_data() {
+    QTest::addColumn<int>("route");
+    QTest::newRow("new") << 0;
+    QTest::newRow("open") << 1;
+    QTest::newRow("open recent") << 2;
+    QTest::newRow("drop") << 3;
+    QTest::newRow("open by type") << 4;
+  }
+  void unsavedWorkStaysWhenTheSaveFails() {
+    QFETCH(int, route);
+    Fixture f;
+    const std::string other = f.MakeDocument("other.kdx");
+    const int pages = f.doc.ObjectCount(testoHtml);
+    f.doc.Header().SetTitle("my unsaved work");
+    SetModified(f.c, true);
+    f.prompts.QueueAnswer(PromptAnswer::Yes);
+    f.prompts.QueueFile(false, "");
+    RunCommand([&] {
+      switch (route) {
+        case 0: FileNew(f.c); break;
+        case 1: FileOpen(f.c); break;
+        case 2: OpenRecentFile(f.c, other); break;
+        case 3: EditorDropFile(f.c, {other}); break;
+        default: OpenByType(f.c, other, true, true); break;
+      }
+    });
+    QCOMPARE(f.prompts.Records().size(), size_t(2));  // the question and the save's file dialog, no more
+    QCOMPARE(f.prompts.Records()[0].box.text, std::string("Save modifications to Untitled?"));
+    QCOMPARE(int(f.prompts.Records()[1].what), int(ScriptedPrompts::Record::File));
+    QCOMPARE(f.prompts.UnexpectedCount(), 0);  // Open asked no file after the failed save
+    QVERIFY(f.prompts.AllAnswersUsed());
+    QVERIFY(WindowModified(f.c));
+    QCOMPARE(f.doc.Header().Title(), std::string("my unsaved work"));
+    QCOMPARE(f.doc.ObjectCount(testoHtml), pages);
+    QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+    QCOMPARE(f.window.replaced, 0);
+    QVERIFY(f.state.ready);
+  }
+
+  // A file that is no e-book (or a folder) leaves the open e-book as it was, modified or not; the name
+  // leaves the recent files.
+  void failedOpenKeepsTheOpenEbook_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("not a document") << "broken.kdx";
+    QTest::newRow("a folder") << "folder.kdx";
+  }
+  void failedOpenKeepsTheOpenEbook() {
+    QFETCH(QString, what);
+    Fixture f;
+    const std::string open = f.MakeDocument("open.kdx");
+    QVERIFY(LoadDocument(f.c, open, false));
+    f.doc.Header().SetTitle("edited");
+    SetModified(f.c, true);
+    const std::string bad = f.root + "/" + what.toStdString();
+    if (what == "folder.kdx") {
+      std::filesystem::create_directory(bad);
+    } else {
+      std::ofstream(bad) << std::string(4000, 'x');
+    }
+    f.recent.Add(bad);
+    QCOMPARE(int(OpenByType(f.c, bad, false, true)), int(OpenOutcome::Failed));
+    QVERIFY(f.prompts.Texts().back().find(bad) != std::string::npos);  // said, not silent
+    QCOMPARE(f.state.documentFileName, open);
+    QCOMPARE(f.doc.KDXFileName(), open);
+    QCOMPARE(f.doc.Header().Title(), std::string("edited"));
+    QVERIFY(WindowModified(f.c));
+    QCOMPARE(f.recent.Names(), std::vector<std::string>{open});
+    // The kept e-book is still its file's: saving writes it, and it reads back with the edit.
+    FileSave(f.c);
+    QVERIFY(f.state.saveSucceeded);
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(open));
+    QCOMPARE(back.Header().Title(), std::string("edited"));
+  }
+
+  // A failed load of an untitled document leaves it untitled and drops the name from the recent files.
   void failedLoadRemovesRecent() {
     Fixture f;
     const std::string bad = f.root + "/broken.kdx";
@@ -206,7 +298,7 @@ class TstFileCommands : public QObject {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<int>("boxes");
     QTest::newRow("picture") << "a.JPG" << true << int(OpenOutcome::Nothing) << 0;
-    QTest::newRow("text import") << "notes.TXT" << true << int(OpenOutcome::NotAvailable) << 1;
+    QTest::newRow("word import") << "notes.DOC" << true << int(OpenOutcome::NotAvailable) << 1;
     QTest::newRow("unknown, user's choice") << "song.ogg" << true << int(OpenOutcome::Desktop) << 0;
     QTest::newRow("unknown, not the user's") << "run.sh" << false << int(OpenOutcome::Nothing) << 0;
   }
@@ -240,6 +332,36 @@ class TstFileCommands : public QObject {
     const std::string rtf((std::istreambuf_iterator<char>(back)), {});
     QVERIFY(rtf.rfind("{\\rtf1", 0) == 0);
     QVERIFY(rtf.find("first page") < rtf.find("\\sect") && rtf.find("\\sect") < rtf.find("second page"));
+  }
+
+  // A text file opens as a page of its lines (UTF-8); Save As writes the format chosen in the dialog's
+  // type list, or the one the typed name ends in, never "x.rtf.kdx".
+  void textAndSaveAsTypes() {
+    Fixture f;
+    const std::string in = f.root + "/notes.txt";
+    std::ofstream(in) << "caf\xc3\xa9 first line\nsecond line\n";
+    QCOMPARE(int(OpenByType(f.c, in, false, true)), int(OpenOutcome::Opened));
+    QCOMPARE(f.doc.ObjectCount(testoHtml), 1);
+    QCOMPARE(f.prompts.Records().size(), size_t(0));
+    auto read = [](const std::string& path) {
+      std::ifstream back(path, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(back)), {});
+    };
+    f.prompts.QueueFile(true, f.root + "/plain", 2);  // "Text (*.txt)" chosen, no extension typed
+    QVERIFY(FileSaveAs(f.c));
+    const std::string text = read(f.root + "/plain.txt");
+    QVERIFY2(text.find("caf\xc3\xa9 first line") != std::string::npos && text.find("second line") != std::string::npos, text.c_str());
+    f.prompts.QueueFile(true, f.root + "/x.rtf", 0);  // typed with its extension under the first type
+    QVERIFY(FileSaveAs(f.c));
+    QVERIFY(read(f.root + "/x.rtf").rfind("{\\rtf1", 0) == 0);
+    QVERIFY(!Exists(f.root + "/x.rtf.kdx"));
+    f.prompts.QueueFile(true, f.root + "/book", 0);
+    QVERIFY(FileSaveAs(f.c));
+    QCOMPARE(f.prompts.Records().size(), size_t(3));
+    QCOMPARE(f.prompts.Records()[0].box.text, std::string("notes"));  // the open file's name proposed
+    QCOMPARE(f.state.documentFileName, f.root + "/book.kdx");
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(f.root + "/book.kdx"));
   }
 
   // An HTML file opens as a new document whose page holds the file's text and formats.

@@ -108,6 +108,16 @@ class TstFormatToolbars : public QObject {
     bars.FontColor()->SetColorValue(0x0000FF);
     bars.FontColorClick();
     QCOMPARE(FontAt(*box, 0, 0).Color, 0x0000FF);
+    // "Custom" in the colour box, by key: the colour dialog's Cancel leaves the text as it was; a
+    // picked colour colours the selection.
+    prompts.QueueColor(false, 0);
+    QTest::keyClick(bars.FontColor(), Qt::Key_End);
+    QCOMPARE(FontAt(*box, 0, 0).Color, 0x0000FF);
+    QCOMPARE(FontAt(*box, 0, 7).Color == 0x0000FF, false);
+    prompts.QueueColor(true, 0x336699);
+    QTest::keyClick(bars.FontColor(), Qt::Key_End);
+    QCOMPARE(FontAt(*box, 0, 0).Color, 0x336699);
+    QCOMPARE(int(prompts.Records().back().what), int(ScriptedPrompts::Record::Color));
 
     w.Action(CommandId::FormatSuperscript)->trigger();
     QCOMPARE(LastCaption(w), std::string("Apply font Superscript"));
@@ -129,8 +139,9 @@ class TstFormatToolbars : public QObject {
     QCOMPARE(LastCaption(w), std::string("Style Heading"));
     QCOMPARE(box->Paragraph(0)->Format().Base().index, w.Document().StyleIndexByName("Heading"));
 
-    // Undone step by step through the window, the page's text is as it was.
-    QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), size_t(8));
+    // Undone step by step through the window (the picked custom colour is one step of its own), the
+    // page's text is as it was.
+    QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), size_t(9));
     while (w.Document().UndoHistory().CanUndo()) w.Action(CommandId::EditUndo)->trigger();
     QCOMPARE(OwnMarkup(*FirstBox(w)), original);
     w.State().modified = false;

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QtTest>
 
 #include "authoring/CommandState.h"
@@ -174,14 +175,23 @@ class TstMainForm : public QObject {
 
   void helpViewerMode() {
     WriteSectionValue("RecentFile", "0", sample_);
+    // Another program holds the document (an authoring window on the sample): the help viewer only
+    // reads it, so it opens without a word about the lock (a box here would fail the test).
+    QProcess holder;
+    holder.start("flock", {"--no-fork", "--exclusive", QString::fromStdString(sample_), "sleep", "30"});
+    QVERIFY(holder.waitForStarted());
+    QTest::qWait(200);
     TMainForm w(ParseCommandLine({"/HELP", sample_}));
     w.show();
+    QVERIFY(!w.Document().FileInUse());
     QVERIFY(w.State().helpViewerMode);
     QVERIFY(!w.Menu(MenuId::Edit)->menuAction()->isVisible());
     QVERIFY(!w.Menu(MenuId::Tools)->menuAction()->isVisible());
     QVERIFY(w.RecentFileActions().isEmpty());
     QCOMPARE(w.windowTitle(), QString("Welcome to Vellumark - (Vellumark LITE!)"));
     QVERIFY(!w.State().editMode);
+    holder.kill();
+    holder.waitForFinished();
   }
 
   void closeAsksWhenModified() {

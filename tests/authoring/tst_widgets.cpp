@@ -17,6 +17,7 @@
 #include "authoring/widgets/TOvSpinButton.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "platform/UserPrompts.h"
 
 using namespace vellum;
 
@@ -97,8 +98,17 @@ class TstWidgets : public QObject {
     if (!editorEnabled) {
       QTest::keyClick(&e, Qt::Key_Backspace);
       QCOMPARE(e.text(), shown);
+      e.setCursorPosition(0);
+      QTest::keyClick(&e, Qt::Key_Delete);
+      QCOMPARE(e.text(), shown);
       e.UpClick();  // the buttons still step
       QCOMPARE(e.Value(), 1);
+    } else {
+      // Delete as X11 delivers it: the key with the text 0x7F.
+      e.setCursorPosition(0);
+      QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+      QApplication::sendEvent(&e, &del);
+      QCOMPARE(e.text(), shown.mid(1));
     }
   }
 
@@ -193,10 +203,24 @@ class TstWidgets : public QObject {
     QCOMPARE(changed.count(), 2);
     box.SetColorValue(0x123456);
     QCOMPARE(changed.count(), 2);
+    // "Custom" asks for a colour: Cancel changes nothing, a picked colour is taken.
+    ScriptedPrompts prompts;
     QSignalSpy custom(&box, &TFColorComboBox::CustomColor);
+    box.SetColorValue(0x0000FF);
+    prompts.QueueColor(false, 0);
     box.setCurrentIndex(16);
     Q_EMIT box.activated(16);
     QCOMPARE(custom.count(), 1);
+    QCOMPARE(box.ColorValue(), 0x0000FFu);
+    QCOMPARE(box.currentIndex(), 9);
+    QCOMPARE(changed.count(), 3);
+    prompts.QueueColor(true, 0x00AA00);
+    box.setCurrentIndex(16);
+    Q_EMIT box.activated(16);
+    QCOMPARE(box.ColorValue(), 0x00AA00u);
+    QCOMPARE(box.EntryColor(16), 0x00AA00u);
+    QCOMPARE(changed.count(), 4);
+    QCOMPARE(prompts.Records().size(), size_t(2));
   }
 
   void listDialogs() {

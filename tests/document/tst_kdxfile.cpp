@@ -602,10 +602,16 @@ class TstKdxFile : public QObject {
                QString(messages[i]).replace("%1", QString::fromStdString(path)));
       QCOMPARE(QString::fromStdString(prompts.Records()[size_t(i)].box.caption), captions[i]);
     }
-    // A new empty document, bound to no file.
+    QCOMPARE(doc.KDXFileName(), std::string());
+    if (doc.LastLoadKeptDocument()) {
+      // Refused by its header or kind table: the open document is untouched.
+      QCOMPARE(doc.ObjectCount(testoHtml), 1);
+      QCOMPARE(doc.GetObject(testoHtml, 0), page);
+      return;
+    }
+    // Damaged further in: a new empty document, bound to no file.
     QCOMPARE(doc.ObjectCount(testoHtml), 0);
     QCOMPARE(doc.ObjectCount(stileParagrafo), 2);
-    QCOMPARE(doc.KDXFileName(), std::string());
     QCOMPARE(doc.Header().Title(), std::string("Untitled"));
     QVERIFY(!doc.Modified);
   }

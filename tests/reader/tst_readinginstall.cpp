@@ -79,14 +79,33 @@ class TestReadingInstall : public QObject {
     QCOMPARE(ReadOption("inst"), std::string("2"));
   }
 
+  // The type stays with another program while that program is installed; once it is gone (its entry
+  // left behind, as after uninstalling the authoring program), the reading program takes the type.
+  void typeOfAnotherProgramIsLeftAlone_data() {
+    QTest::addColumn<bool>("otherInstalled");
+    QTest::newRow("other program installed") << true;
+    QTest::newRow("other program removed") << false;
+  }
   void typeOfAnotherProgramIsLeftAlone() {
-    fs::create_directories(home_.path().toStdString() + "/config");
-    testfiles::WriteFile(home_.path().toStdString() + "/config/mimeapps.list",
+    QFETCH(bool, otherInstalled);
+    const std::string h = home_.path().toStdString();
+    fs::create_directories(h + "/config");
+    testfiles::WriteFile(h + "/config/mimeapps.list",
                          "[Added Associations]\ntext/plain=ed.desktop;\n[Default Applications]\napplication/x-kdx=other.desktop;\n");
+    fs::create_directories(h + "/data/applications");
+    fs::create_directories(h + "/opt");
+    fs::remove(h + "/opt/Scrivel");
+    testfiles::WriteFile(h + "/data/applications/other.desktop",
+                         "[Desktop Entry]\nType=Application\nName=Other\nExec=" + h + "/opt/Scrivel %f\n");
+    if (otherInstalled) testfiles::WriteFile(h + "/opt/Scrivel", "#!/bin/sh\n");
     StartupContext c = Context();
     Run({"/INIT", "First_book.kdx"}, c);
-    QCOMPARE(install::RegisteredKdxHandler(), std::string("other.desktop"));
-    QVERIFY(!fs::exists(Apps() + "/" + install::KdxHandlerFileId(program_)));
+    if (otherInstalled) {
+      QCOMPARE(install::RegisteredKdxHandler(), std::string("other.desktop"));
+      QVERIFY(!fs::exists(Apps() + "/" + install::KdxHandlerFileId(program_)));
+    } else {
+      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program_));
+    }
     QVERIFY(!EntryText("First book").empty());
   }
 

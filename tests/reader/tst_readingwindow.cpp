@@ -299,6 +299,17 @@ class TestReadingWindow : public QObject {
       form.OpenEbook(dir_.path().toStdString() + "/gone.kdx");
       QCOMPARE(prompts.Texts(), std::vector<std::string>{"File not found: " + dir_.path().toStdString() + "/gone.kdx"});
       QCOMPARE(form.CurrentFile(), plain);
+      // A file that is no e-book is said so, and the open e-book stays with its caption.
+      const std::string broken = dir_.path().toStdString() + "/broken.kdx";
+      {
+        QFile f(QString::fromStdString(broken));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4000, 'x'));
+      }
+      form.OpenEbook(broken);
+      QCOMPARE(prompts.Texts().back(), "Error reading file: " + broken);
+      QCOMPARE(form.CurrentFile(), plain);
+      QCOMPARE(form.windowTitle().left(17), QString("Plain book.kdx - "));
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
       const QImage shot = form.grab().toImage();

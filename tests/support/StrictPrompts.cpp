@@ -35,6 +35,10 @@ class NoPromptsExpected : public UserPrompts {
     Fail("folder question", title);
     return false;
   }
+  bool ChooseColor(uint32_t&) override {
+    Fail("colour question", "Color");
+    return false;
+  }
 
  private:
   static void Fail(const char* what, const std::string& shown) {

@@ -55,6 +55,14 @@ void RunClipboardEntry(CommandContext& c, ClipboardEntry entry) {
   if (!active) return;
   ReadyGuard ready(c.state);
   bool done = false;
+  if (!dynamic_cast<TKDXbox*>(active) && active == c.editor->ActiveControl()) {
+    // A picture, an area or another object: the editor's own commands act on its selected control.
+    if (entry == ClipboardEntry::Cut) c.editor->CutToClipboard();
+    else if (entry == ClipboardEntry::Copy) c.editor->CopyToClipboard();
+    else c.editor->PasteFromClipboard();
+    if (entry != ClipboardEntry::Copy && c.state.editMode) c.state.modified = true;
+    return;
+  }
   if (entry == ClipboardEntry::Cut && clipboard.cut) done = clipboard.cut(active);
   else if (entry == ClipboardEntry::Copy && clipboard.copy) done = clipboard.copy(active);
   else if (entry == ClipboardEntry::Paste && clipboard.paste) done = clipboard.paste(active);
@@ -63,10 +71,13 @@ void RunClipboardEntry(CommandContext& c, ClipboardEntry entry) {
 }
 
 bool UndoEnabled(const CommandStateInput& in) { return in.canUndo && !in.helpViewerMode; }
-// Cut and copy need a selection; paste a text box to paste into (whatever the clipboard holds).
-bool CutEnabled(const CommandStateInput& in) { return in.canCut && in.textActive && in.hasSelection; }
-bool CopyEnabled(const CommandStateInput& in) { return in.canCopy && in.textActive && in.hasSelection; }
-bool PasteEnabled(const CommandStateInput& in) { return in.canPaste && in.textActive; }
+// A selected picture or area is cut, copied and pasted over by the editor's own commands; text is
+// copied in every mode, cut and pasted in edit mode.
+bool CutEnabled(const CommandStateInput& in) {
+  return in.canCut && in.editMode && ((in.textActive && in.hasSelection) || in.objectActive);
+}
+bool CopyEnabled(const CommandStateInput& in) { return in.canCopy && (in.hasSelection || in.objectActive); }
+bool PasteEnabled(const CommandStateInput& in) { return in.canPaste && (in.textActive || (in.editMode && in.objectActive)); }
 bool SymbolEnabled(const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; }
 bool InPreview(const CommandStateInput& in) { return !in.editMode; }
 bool InEditMode(const CommandStateInput& in) { return in.editMode; }

@@ -15,6 +15,7 @@
 #include "common/system/RecentDocuments.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
+#include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 
@@ -31,6 +32,8 @@ bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
 
 const std::initializer_list<const char*> kPictures = {".gif", ".jpg", ".wmf", ".jpeg", ".bmp"};
 const std::initializer_list<const char*> kImports = {".txt", ".ini", ".asc", ".rtf", ".pas", ".c", ".cpp", ".doc", ".wri"};
+// Plain-text files: opened as pages of their lines and written by the text converter.
+const std::initializer_list<const char*> kTextFiles = {".txt", ".ini", ".asc", ".pas", ".c", ".cpp"};
 
 PromptAnswer Ask3(CommandContext& c, const std::string& text) {
   return c.prompts.Message({PromptKind::Question, ProgramTitle, text, PromptButtons::YesNoCancel});
@@ -56,6 +59,23 @@ std::string PrefixOf(const std::string& name) {
 // A name chosen in the save dialog: the document format is the only one this build writes.
 std::string WithDocumentExtension(const std::string& name) {
   return LowerExtension(name) == ".kdx" ? name : name + ".kdx";
+}
+
+// A name chosen in the Save As dialog: a name that ends in one of the written formats' extensions keeps
+// it; any other gets the extension of the format chosen in the dialog's type list.
+std::string WithChosenExtension(const std::string& name, int filterIndex) {
+  const std::string ext = LowerExtension(name);
+  if (ext == ".kdx" || ext == ".rtf" || ext == ".txt") return name;
+  static const char* const kByFilter[] = {".kdx", ".rtf", ".txt"};
+  return name + kByFilter[filterIndex >= 0 && filterIndex < 3 ? filterIndex : 0];
+}
+
+// Every live page in document order.
+std::vector<int32_t> LivePages(TKDXset& document) {
+  std::vector<int32_t> pages;
+  for (int i = 0; i < document.ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* p = document.GetObject(testoHtml, i); p && !p->IsDeleted()) pages.push_back(i);
+  return pages;
 }
 
 bool MakeFolder(const std::string& folder) {
@@ -125,9 +145,16 @@ void RemoveRecentFile(CommandContext& c, const std::string& name) {
 
 bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
   ReadyGuard ready(c.state);
-  c.document.NewDocument();
+  const bool wasModified = WindowModified(c);
   c.document.SetKDXFileName(name);
   const bool loaded = !c.document.KDXFileName().empty() && RecentFiles::SameFile(c.document.KDXFileName(), name);
+  if (!loaded && c.document.LastLoadKeptDocument()) {
+    // The file was refused before the open e-book was let go: it stays, as it was.
+    RemoveRecentFile(c, name);
+    c.window.DocumentReplaced();
+    if (wasModified) SetModified(c, true);
+    return false;
+  }
   if (!loaded) {
     RemoveRecentFile(c, name);
     c.document.NewDocument();
@@ -151,7 +178,7 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
   ReadyGuard ready(c.state);
   const std::string ext = LowerExtension(name);
   if (ext == ".kdx") {
-    if (askToSave) AskSaveChanges(c);
+    if (askToSave && !AskSaveChanges(c)) return OpenOutcome::Nothing;
     return LoadDocument(c, name, false) ? OpenOutcome::Opened : OpenOutcome::Failed;
   }
   if (OneOf(ext, kPictures)) return OpenOutcome::Nothing;
@@ -159,7 +186,7 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
   if (ext == ".rtf" || html) {
     // Imported into a new document (RTF: a page for every page or section break; HTML: one page); the
     // document keeps the file's name, so a later Save asks for a document name.
-    if (askToSave) AskSaveChanges(c);
+    if (askToSave && !AskSaveChanges(c)) return OpenOutcome::Nothing;
     c.document.NewDocument();
     if (html) {
       TKDXtoHtml reader;
@@ -170,6 +197,20 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
       rtf.LinkedKDXset = &c.document;
       rtf.ImportFiles({name}, 1);
     }
+    SetDocumentCaption(c, name);
+    AddRecentFile(c, name);
+    SetModified(c, false);
+    c.state.editMode = !c.state.helpViewerMode;
+    c.window.DocumentReplaced();
+    return OpenOutcome::Opened;
+  }
+  if (OneOf(ext, kTextFiles)) {
+    // One page of the file's lines; the document keeps the file's name, as an imported RTF file does.
+    if (askToSave && !AskSaveChanges(c)) return OpenOutcome::Nothing;
+    c.document.NewDocument();
+    TKDXtoTxt text;
+    text.LinkedKDXset = &c.document;
+    text.ImportFiles({name}, 0);
     SetDocumentCaption(c, name);
     AddRecentFile(c, name);
     SetModified(c, false);
@@ -198,11 +239,20 @@ bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool 
     TKDXtortf rtf;
     rtf.LinkedKDXset = &c.document;
     rtf.ExportFileName = requested;
-    std::vector<int32_t> pages;
-    for (int i = 0; i < c.document.ObjectCount(testoHtml); ++i)
-      if (TKDXoggetto* p = c.document.GetObject(testoHtml, i); p && !p->IsDeleted()) pages.push_back(i);
-    rtf.ExportPages(pages);
+    rtf.ExportPages(LivePages(c.document));
     return rtf.LastExportWritten;
+  }
+  if (type == 5) {
+    TKDXtoTxt text;
+    text.LinkedKDXset = &c.document;
+    text.ExportFileName = requested;
+    try {
+      text.ExportPages(LivePages(c.document));
+    } catch (const std::exception&) {
+      ShowError("Cannot write " + requested);
+      return false;
+    }
+    return true;
   }
   if (type != 1) {
     ShowInfo("Saving as " + FileNameOfPath(requested) + " needs the export converters, which this version does not have yet.");
@@ -248,13 +298,14 @@ bool FileSaveAs(CommandContext& c) {
   c.state.saveSucceeded = false;
   FileQuestion q;
   q.mode = FileQuestion::Save;
-  q.filter = kSaveFilter;
-  q.defaultExtension = "kdx";
+  q.filter = kSaveAsFilter;
   if (c.state.documentFileName != "Untitled") q.initialFolder = FolderOf(c.state.documentFileName);
   const std::string file = FileNameOfPath(c.state.documentFileName);
   q.fileName = file.substr(0, file.size() - FileExtensionOf(file).size());
   if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return false;
-  const std::string chosen = WithDocumentExtension(q.fileName);
+  const std::string chosen = WithChosenExtension(q.fileName, q.filterIndex);
+  const std::string ext = LowerExtension(chosen);
+  if (ext != ".kdx") return SaveAsType(c, chosen, ext == ".rtf" ? 2 : 5, false, false);
   c.document.SetExpPrefix(PrefixOf(chosen));
   return SaveAsType(c, chosen, 1, false, false);
 }
@@ -270,8 +321,8 @@ void Salvacomemodello1Click(CommandContext& c) {
   // Templates the user saves go to the user's own folder; the one beside the program is read-only.
   MakeFolder(c.folders.userHypTemplates);
   q.initialFolder = c.folders.userHypTemplates;
-  if (c.state.documentFileName == "Untitled") c.state.documentFileName = "Untitled1.kdx";
-  q.fileName = FileNameOfPath(c.state.documentFileName);
+  // An untitled document is proposed as "Untitled1.kdx"; its own name changes only with a save.
+  q.fileName = c.state.documentFileName == "Untitled" ? "Untitled1.kdx" : FileNameOfPath(c.state.documentFileName);
   if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return;
   const std::string chosen = WithDocumentExtension(q.fileName);
   c.document.SetExpPrefix(PrefixOf(chosen));
@@ -280,13 +331,13 @@ void Salvacomemodello1Click(CommandContext& c) {
 
 void FileNew(CommandContext& c) {
   ReadyGuard ready(c.state);
-  AskSaveChanges(c);
+  if (!AskSaveChanges(c)) return;
   NewEmptyDocument(c);
 }
 
 void FileOpen(CommandContext& c) {
   ReadyGuard ready(c.state);
-  AskSaveChanges(c);
+  if (!AskSaveChanges(c)) return;
   FileQuestion q;
   q.mode = FileQuestion::Open;
   q.filter = std::string(kOpenFilter) + "|All files (*)|*";
@@ -296,7 +347,7 @@ void FileOpen(CommandContext& c) {
 }
 
 void OpenRecentFile(CommandContext& c, const std::string& name) {
-  AskSaveChanges(c);
+  if (!AskSaveChanges(c)) return;
   OpenByType(c, name, false, true);
 }
 
@@ -305,7 +356,7 @@ void EditorDropFile(CommandContext& c, const std::vector<std::string>& names) {
   ReadyGuard ready(c.state);
   const std::string& first = names.front();
   if (LowerExtension(first) == ".kdx") {
-    AskSaveChanges(c);
+    if (!AskSaveChanges(c)) return;
     LoadDocument(c, first, false);
   }
   // Pictures and other formats are inserted through the image and import dialogs, not in this build.

@@ -9,6 +9,7 @@
 
 #include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
+#include "authoring/TFabout.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/Messages.h"
@@ -27,7 +28,7 @@ bool IsFile(const std::string& p) {
 void HelpHowToUse(CommandContext& c) {
   const std::string page = c.folders.program + "/help/index.html";
   if (!IsFile(page)) {
-    ShowInfo(std::string(kMissingExamples) + page + ")");
+    ShowInfo(std::string(kMissingHelpPage) + page + ")");
     return;
   }
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(page.c_str())));
@@ -57,11 +58,19 @@ void HelpContents(CommandContext& c) {
 }
 
 // The about box, the demonstration and the maker's pages come with their windows.
+// "Info...": the about box with its OK button, over the window; it frees itself when closed.
+void HelpAbout(CommandContext& c) {
+  auto* about = new TFabout(true, c.window.DialogParent());
+  about->setAttribute(Qt::WA_DeleteOnClose);
+  about->open();
+}
+
 void RegisterHelpCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register({C::HelpContents, C::HelpSearch}, HelpContents);
   r.Register(C::HelpHowToUse, HelpHowToUse);
   r.Register(C::Help, Help1Click);
+  r.Register(C::HelpAbout, HelpAbout);
   r.Register(C::ExamplesInEditor, OpenExamples);
 }
 

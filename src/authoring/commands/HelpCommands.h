@@ -18,5 +18,6 @@ void HelpContents(CommandContext& c);
 
 inline constexpr const char* kMissingExamples =
     "Can't find examples directory. You may need to run setup to correct this problem. (";
+inline constexpr const char* kMissingHelpPage = "Can't find the page on how to use help. You may need to run setup to correct this problem. (";
 
 }  // namespace vellum

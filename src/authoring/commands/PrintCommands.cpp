@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "document/TKDXset.h"
 #include "views/print/PageSetup.h"
+#include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/print/TKDXpageP.h"
 
@@ -34,6 +35,15 @@ void PrinterSettingsClick(TPageSetupDialog& setup, QWidget* parent) {
 }
 
 namespace {
+// Whether the editor shows edits the document does not hold yet: only those are stored before a print,
+// so printing an untouched e-book leaves it unmodified.
+bool ShownEdits(TKDXCustomFrameSet& editor) {
+  if (editor.Modified) return true;
+  for (FramePageView* view : editor.FrameList())
+    if (view->PageModified()) return true;
+  return false;
+}
+
 bool Tell(const PrintOutcome& out) {
   if (out.noPrinter) ShowError(std::string(kNoPrintersMessage) + " (" + out.message + ")");
   else if (!out.message.empty()) ShowWarning(out.message);
@@ -43,7 +53,7 @@ bool Tell(const PrintOutcome& out) {
 
 bool Stampapaginacorrente1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup,
                                 QWidget* parent, bool storeShown) {
-  if (storeShown) editor.StoreShownPages();
+  if (storeShown && ShownEdits(editor)) editor.StoreShownPages();
   const int shown = editor.MainPageNumber();
   TKDXoggetto* page = shown >= 0 ? document.GetObject(testoHtml, shown) : nullptr;
   if (!page || page->IsDeleted()) return false;
@@ -60,7 +70,7 @@ bool Stampapaginacorrente1Click(TKDXCustomFrameSet& editor, TKDXset& document, T
 bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup, QWidget* parent,
                        bool storeShown) {
   // What the editor shows goes into the document first, so the printed pages have the latest edits.
-  if (storeShown) editor.StoreShownPages();
+  if (storeShown && ShownEdits(editor)) editor.StoreShownPages();
   setup.SetIniSettings("PrinterSettings1");
   const bool ok = setup.ExecutePrinterSetup(parent);
   setup.SaveSettings();
@@ -76,8 +86,14 @@ bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetup
 
 namespace {
 
-void Impostastampante1Click(CommandContext& c) {
+// "Margins setup...": the page set-up dialog with the margins.
+void Impostamargini1Click(CommandContext& c) {
   if (TPageSetupDialog* setup = c.window.PageSetup()) vellum::Impostastampante1Click(*setup, c.window.DialogParent());
+}
+
+// "Printer setup...": the printer dialog.
+void Impostastampante1Click(CommandContext& c) {
+  if (TPageSetupDialog* setup = c.window.PageSetup()) PrinterSettingsClick(*setup, c.window.DialogParent());
 }
 
 void Stampapaginacorrente1Click(CommandContext& c) {
@@ -96,6 +112,7 @@ void Stampatutte1Click(CommandContext& c) {
 void RegisterPrintCommands(CommandRegistry& r) {
   // The context's handlers beside the shared ones of the same names.
   r.Register(CommandId::PrinterSetup, [](CommandContext& c) { Impostastampante1Click(c); });
+  r.Register(CommandId::MarginsSetup, [](CommandContext& c) { Impostamargini1Click(c); });
   r.Register(CommandId::PrintCurrentPage, [](CommandContext& c) { Stampapaginacorrente1Click(c); });
   r.Register(CommandId::PrintAll, [](CommandContext& c) { Stampatutte1Click(c); });
 }

@@ -11,7 +11,8 @@ class TPageSetupDialog;
 
 // The page set-up of a main window: margins of 25 mm and the profile "PrinterSettings1".
 void InitMainPageSetup(TPageSetupDialog& setup);
-// "Printer setup...": the page set-up dialog on the saved profile; the choice is saved again.
+// The page set-up dialog with the margins ("Margins setup..." here, "Margin settings..." in the reading
+// program) on the saved profile; the choice is saved again.
 void Impostastampante1Click(TPageSetupDialog& setup, QWidget* parent);
 // "Print current page": the editor's main page as the document holds it (the shown pages are stored
 // first when it edits), after the printer dialog, with the page's background and without table
@@ -22,7 +23,7 @@ bool Stampapaginacorrente1Click(TKDXCustomFrameSet& editor, TKDXset& document, T
 // editor's shown pages are stored first when it edits (the reading program never stores).
 bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup, QWidget* parent,
                        bool storeShown = true);
-// "Printer settings...": the printer dialog on the saved profile; the choice is saved again.
+// "Printer setup..." ("Printer settings..." in the reading program): the printer dialog on the saved profile; the choice is saved again.
 void PrinterSettingsClick(TPageSetupDialog& setup, QWidget* parent);
 
 }  // namespace vellum

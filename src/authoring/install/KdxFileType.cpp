@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "authoring/install/DesktopEntry.h"
+#include "common/system/ProgramRunner.h"
 #include "platform/Folders.h"
 #include "platform/Streams.h"
 
@@ -130,6 +131,44 @@ std::string XmlEscape(const std::string& s) {
   return out;
 }
 
+// The ids of a ";"-separated list, in order.
+std::vector<std::string> Ids(const std::string& list) {
+  std::vector<std::string> ids;
+  std::stringstream in(list);
+  for (std::string id; std::getline(in, id, ';');)
+    if (!id.empty()) ids.push_back(id);
+  return ids;
+}
+
+// A handler counts only while its program is there: the entry exists in the user's or the system's
+// applications and the program of its TryExec (or of its Exec line) is a file, or is found on the PATH.
+// An entry left behind by an uninstalled program does not hold the type.
+bool HandlerProgramExists(const std::string& id) {
+  std::vector<std::string> folders{DataHome()};
+  for (const auto& d : SearchList("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) folders.push_back(d);
+  for (const auto& folder : folders) {
+    const std::string entry = folder + "/applications/" + id;
+    std::error_code ec;
+    if (!fs::is_regular_file(entry, ec)) continue;
+    std::string program = IniValue(entry, "[Desktop Entry]", "TryExec");
+    if (program.empty()) {
+      const std::vector<std::string> command = ExecCommand(QString::fromStdString(IniValue(entry, "[Desktop Entry]", "Exec")), {});
+      if (!command.empty()) program = command.front();
+    }
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return fs::is_regular_file(program, ec);
+    return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
+  }
+  return false;
+}
+
+// The first handler of the list whose program is there.
+std::string FirstLiveId(const std::string& list) {
+  for (const std::string& id : Ids(list))
+    if (HandlerProgramExists(id)) return id;
+  return {};
+}
+
 }  // namespace
 
 std::string RegisteredKdxHandler() {
@@ -140,12 +179,12 @@ std::string RegisteredKdxHandler() {
     lists.push_back(d + "/applications/defaults.list");
   }
   for (const auto& path : lists) {
-    const std::string id = FirstId(IniValue(path, kDefaultsSection, kKdxMimeType));
+    const std::string id = FirstLiveId(IniValue(path, kDefaultsSection, kKdxMimeType));
     if (!id.empty()) return id;
   }
   // A program that only announces the type counts as a handler too.
   for (const auto& d : SearchList("XDG_DATA_DIRS", "/usr/local/share:/usr/share")) {
-    const std::string id = FirstId(IniValue(d + "/applications/mimeinfo.cache", "[MIME Cache]", kKdxMimeType));
+    const std::string id = FirstLiveId(IniValue(d + "/applications/mimeinfo.cache", "[MIME Cache]", kKdxMimeType));
     if (!id.empty()) return id;
   }
   return {};

@@ -7,7 +7,8 @@ namespace vellum::install {
 inline constexpr const char* kKdxMimeType = "application/x-kdx";
 
 // The desktop file id of the default handler of .kdx documents named in the user's or the system's
-// mimeapps.list files, or listed in an applications cache; empty when nothing opens them.
+// mimeapps.list files, or listed in an applications cache, whose program is still there (an entry left
+// behind by an uninstalled program does not count); empty when nothing opens them.
 std::string RegisteredKdxHandler();
 
 // Desktop file id of the handler entry made for programPath.

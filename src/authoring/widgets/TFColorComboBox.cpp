@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "common/ColorDisplayName.h"
+#include "platform/UserPrompts.h"
 
 namespace vellum {
 namespace {
@@ -92,8 +93,41 @@ void TFColorComboBox::SetDisplayNames(bool on) {
 }
 
 void TFColorComboBox::ClickEntry(int index) {
-  if (index == count() - 1) Q_EMIT CustomColor();
+  if (index == count() - 1) {
+    // "Custom" asks for the colour; only a colour the user picked is taken. Cancel puts the box back on
+    // the colour it showed, and nothing changes.
+    Q_EMIT CustomColor();
+    uint32_t chosen = color_;
+    if (Prompts().ChooseColor(chosen)) {
+      ForceColorValue(chosen);
+    } else {
+      ShowColor(color_);
+    }
+    return;
+  }
   if (currentIndex() >= 0) SetColorValue(EntryColor(currentIndex()));
+}
+
+void TFColorComboBox::ShowColor(uint32_t c) {
+  const int last = count() - 1;
+  int at = last;
+  for (int i = 0; i < last; ++i)
+    if (EntryColor(i) == c) {
+      at = i;
+      break;
+    }
+  if (at == last) {
+    setItemData(last, c, kColorRole);
+    setItemIcon(last, SwatchIcon(c));
+  }
+  setCurrentIndex(at);
+  update();
+}
+
+void TFColorComboBox::ForceColorValue(uint32_t c) {
+  color_ = c;
+  ShowColor(c);
+  Q_EMIT Changed();
 }
 
 }  // namespace vellum

@@ -22,10 +22,12 @@ class TFColorComboBox : public QComboBox {
 
  Q_SIGNALS:
   void Changed();
-  void CustomColor();  // the "Custom" entry was clicked, before its colour is taken
+  void CustomColor();  // the "Custom" entry was clicked, before the colour dialog asks for its colour
 
  private:
   void ClickEntry(int index);
+  void ShowColor(uint32_t color);        // the entry of that colour selected; no signal
+  void ForceColorValue(uint32_t color);  // takes the colour and signals Changed even when it is the same
   uint32_t color_ = 0;
   bool displayNames_ = true;
 };

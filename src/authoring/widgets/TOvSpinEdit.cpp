@@ -56,9 +56,11 @@ void TOvSpinEdit::UpClick() { Step(increment_); }
 void TOvSpinEdit::DownClick() { Step(-int64_t(increment_)); }
 
 bool TOvSpinEdit::IsValidChar(QChar c) const {
-  const bool control = c.unicode() < 32;
+  // Delete comes with the text 0x7F on X11: an editing key like Backspace, not a character.
+  const bool erase = c.unicode() == 8 || c.unicode() == 0x7F;
+  const bool control = c.unicode() < 32 || erase;
   const bool allowed = c == '+' || c == '-' || (c >= '0' && c <= '9') || c == QLocale().decimalPoint().front() || control;
-  if (!editorEnabled_ && allowed && (!control || c.unicode() == 8)) return false;
+  if (!editorEnabled_ && allowed && (!control || erase)) return false;
   return allowed;
 }
 
@@ -76,6 +78,7 @@ void TOvSpinEdit::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (key == Qt::Key_Backspace && !IsValidChar(QChar(8))) return QApplication::beep();
+  if (key == Qt::Key_Delete && !IsValidChar(QChar(0x7F))) return QApplication::beep();
   const QString typed = e->text();
   if (!typed.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
     for (QChar c : typed)

@@ -280,29 +280,66 @@ void TKDXset::ConvertOldPageTexts() {
 }
 
 bool TKDXset::LoadFromFile(const std::string& fileName) {
+  lastLoadKeptDocument_ = true;
   if (!FileExists(fileName)) {
     ShowWarning(fileName + " doesn't exist");
     return false;
   }
-  ClearDocument();
+  // The header and the kind table are read before the open document is let go: a file that is no
+  // document (or a folder, or one that cannot be read) leaves the open document as it was.
+  std::unique_ptr<TFileStream> incoming;
+  int64_t fileSize = 0;
+  std::vector<KindTableEntry> table;
+  bool headerRead = false;
+  {
+    const DocumentHeader openHeader = header_;
+    const std::string openName = fileName_;
+    const int64_t openStart = variableDataStart_;
+    try {
+      incoming = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
+      fileSize = incoming->Size();
+      fileName_ = fileName;
+      headerRead = ReadDocumentHeader(*incoming, fileSize, table);
+    } catch (const std::exception&) {
+      incoming.reset();
+      headerRead = false;
+    }
+    fileName_ = openName;
+    if (!headerRead && !(incoming && fileSize == 0)) {
+      header_ = openHeader;
+      variableDataStart_ = openStart;
+      ShowInfo("Error reading file: " + fileName);
+      return false;
+    }
+    if (headerRead) {
+      // ClearDocument does not touch the header: the one just read stays for the objects below.
+      const DocumentHeader readHeader = header_;
+      const int64_t readStart = variableDataStart_;
+      ClearDocument();
+      header_ = readHeader;
+      variableDataStart_ = readStart;
+    } else {
+      ClearDocument();
+    }
+  }
+  lastLoadKeptDocument_ = false;
   // Saves of this document that were cut off left their temporary copies beside it.
   RemoveStaleTemporaries(fileName);
   bool ok = false;
   try {
     PasswordListName = ChangeFileExtension(fileName, ".vkp");
-    file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
+    file_ = std::move(incoming);
     ++fileGeneration_;
     fileName_ = fileName;
-    const int64_t fileSize = file_->Size();
     fileSize_ = fileSize;
-    std::vector<KindTableEntry> table;
-    if (ReadDocumentHeader(*file_, fileSize, table)) {
+    if (headerRead) {
       oldNumbers_.clear();
       newNumbers_.clear();
       ok = ReadObjects(*file_, fileSize, table);
       if (ok && header_.Version() == 1) ConvertVersion1();
       if (ok) ConvertOldPageTexts();
-    } else if (fileSize == 0) {
+    } else {
+      // An empty file is a new document that keeps the file's name.
       NewDocument();
       header_.SetExpPrefix(ExportPrefixOf(fileName, 8));
       file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
@@ -415,7 +452,7 @@ void TKDXset::LockDocumentFile() {
   lock_.reset();
   fileInUse_ = false;
   // The reading program never writes a document: it neither takes the lock nor minds it.
-  if (!file_ || CurrentProgramProfile() == ProgramProfile::Reading) return;
+  if (!file_ || ViewOnly || CurrentProgramProfile() == ProgramProfile::Reading) return;
   lock_ = DocumentFileLock::Take(file_->Descriptor());
   if (lock_) return;
   fileInUse_ = true;
