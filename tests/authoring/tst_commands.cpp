@@ -137,9 +137,9 @@ class TstCommands : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("save") << "&File" << "&Save ebook" << "Ctrl+S" << true;
-    QTest::newRow("export") << "&File" << "Save other formats / e&xport pages..." << "Ctrl+E" << false;
-    QTest::newRow("import") << "&File" << "&Import pages..." << "" << false;
-    QTest::newRow("export html") << "&File" << "Export &Html..." << "" << false;
+    QTest::newRow("export") << "&File" << "Save other formats / e&xport pages..." << "Ctrl+E" << true;
+    QTest::newRow("import") << "&File" << "&Import pages..." << "" << true;
+    QTest::newRow("export html") << "&File" << "Export &Html..." << "" << true;
     QTest::newRow("new page from file menu") << "&File" << "Add new page..." << "" << false;
     QTest::newRow("search") << "&Edit" << "&Search..." << "Ctrl+F" << false;
     QTest::newRow("replace") << "&Edit" << "Search / &Replace..." << "Ctrl+R" << false;

@@ -11,6 +11,7 @@
 #include "authoring/packing/TFErr.h"
 #include "common/NameText.h"
 #include "common/Messages.h"
+#include "authoring/commands/ExchangeCommands.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "document/TKDXset.h"
@@ -153,6 +154,10 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
   }
   if (OneOf(ext, kPictures)) return OpenOutcome::Nothing;
   const bool html = ext == ".htm" || ext == ".html";
+  if (html) {
+    // A page exported from a document offers that document (its page marker names it).
+    if (const OpenOutcome o = OpenExportedPage(c, name, askToSave); o != OpenOutcome::Nothing) return o;
+  }
   if (ext == ".rtf" || html) {
     // Imported into a new document (RTF: a page for every page or section break; HTML: one page); the
     // document keeps the file's name, so a later Save asks for a document name.
