@@ -165,7 +165,7 @@ class TstCommands : public QObject {
     QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << false;
     QTest::newRow("page +1") << "Hyper&text" << "Page +1" << "Ctrl+=" << false;
     QTest::newRow("page -1") << "Hyper&text" << "Page -1" << "Ctrl+-" << false;
-    QTest::newRow("page order") << "Hyper&text" << "Predefined page &order - TOC..." << "" << false;
+    QTest::newRow("page order") << "Hyper&text" << "Predefined page &order - TOC..." << "" << true;
     QTest::newRow("choose a page") << "Hyper&text/&Go to page" << "&Select page from preview..." << "" << false;
     QTest::newRow("slides of the page") << "Hyper&text/&Page functions" << "&Slides..." << "" << false;
     QTest::newRow("page spell check") << "&Tools" << "&Page spell check..." << "F7" << true;

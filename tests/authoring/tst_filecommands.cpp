@@ -206,7 +206,6 @@ class TstFileCommands : public QObject {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<int>("boxes");
     QTest::newRow("picture") << "a.JPG" << true << int(OpenOutcome::Nothing) << 0;
-    QTest::newRow("text import") << "notes.TXT" << true << int(OpenOutcome::NotAvailable) << 1;
     QTest::newRow("unknown, user's choice") << "song.ogg" << true << int(OpenOutcome::Desktop) << 0;
     QTest::newRow("unknown, not the user's") << "run.sh" << false << int(OpenOutcome::Nothing) << 0;
   }

@@ -21,6 +21,7 @@
 #include "dialogs/exchange/TFexp.h"
 #include "document/TKDXset.h"
 #include "document/TKDXoggetto.h"
+#include "common/OptionStore.h"
 #include "platform/UserPrompts.h"
 #include "support/AnsweringDialogs.h"
 #include "support/AuthoringHome.h"
@@ -87,6 +88,7 @@ class TstExportDialog : public QObject {
   void initTestCase() {
     book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
     QVERIFY(!book_.empty());
+    WriteOption("LastDetWordN", "0");  // the DOC formats are tested with LibreOffice in tst_officelink
     for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"})
       std::filesystem::create_directories(home_.path().toStdString() + f);
     folders_ = std::make_unique<ProgramFolders>(

@@ -23,6 +23,7 @@
 #include "dialogs/exchange/TFimp.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "common/OptionStore.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 
@@ -104,6 +105,7 @@ class TstImportDialog : public QObject {
   void initTestCase() {
     book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
     QVERIFY(!book_.empty());
+    WriteOption("LastDetWordN", "0");  // the DOC formats are tested with LibreOffice in tst_officelink
     for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"})
       std::filesystem::create_directories(home_.path().toStdString() + f);
     folders_ = std::make_unique<ProgramFolders>(
@@ -260,6 +262,18 @@ class TstImportDialog : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(!seen);
     QCOMPARE(LivePages(*doc_), 1);
+  }
+
+  // Opening a text file makes a new document of it that keeps the file's name.
+  void openingATextFileMakesADocumentOfIt() {
+    Write(In("Notes.txt"), "First line\r\nSecond line\r\n");
+    QCOMPARE(OpenByType(*c_, In("Notes.txt"), false, true), OpenOutcome::Opened);
+    QCOMPARE(state_.documentFileName, In("Notes.txt"));
+    QVERIFY(!state_.modified);
+    std::string all;
+    for (int i = 0; i < doc_->ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* p = doc_->GetObject(testoHtml, i); p && !p->IsDeleted()) all += TKDXtoHtml::ReadObjectText(*p);
+    QVERIFY2(all.find("First line") != std::string::npos && all.find("Second line") != std::string::npos, all.c_str());
   }
 
   // The choice itself: without a marker the three HTML items; with a missing e-book "Search..." and a

@@ -9,8 +9,10 @@
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/FileCommands.h"
+#include "common/Messages.h"
 #include "common/NameText.h"
 #include "authoring/commands/FormatCommands.h"
+#include "authoring/word/OfficeLink.h"
 #include "convert/html/PageMarkers.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
@@ -24,6 +26,32 @@
 namespace vellum {
 
 namespace {
+
+// The DOC formats are offered when the office program is there (probed once, then remembered).
+ImportDialogValues ImportValues(CommandContext& c) {
+  ImportDialogValues v;
+  v.docAvailable = DetectOffice(c.state.helpViewerMode);
+  v.docToRtf = [](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& message) {
+    return ConvertWithOffice(files, targets, "rtf", message);
+  };
+  return v;
+}
+
+ExportDialogValues ExportValues(CommandContext& c) {
+  ExportDialogValues v;
+  v.documentFileName = c.state.documentFileName;
+  v.docAvailable = DetectOffice(c.state.helpViewerMode);
+  v.rtfToDoc = [](const std::string& from, const std::string& to, const std::vector<std::string>& names,
+                  std::string& message) {
+    std::vector<std::string> files, targets;
+    for (const std::string& n : names) {
+      files.push_back(from + "/" + n);
+      targets.push_back(to + "/" + ChangeFileExtension(n, ".doc"));
+    }
+    return ConvertWithOffice(files, targets, "doc", message);
+  };
+  return v;
+}
 
 bool AskSaveFirst(CommandContext& c) {
   PromptBox box;
@@ -47,9 +75,7 @@ bool ExportDocument(CommandContext& c, const std::string& fileName, int format) 
   }
   if (WindowModified(c) && !AskSaveFirst(c)) return false;
   ReadyGuard ready(c.state);
-  ExportDialogValues values;
-  values.documentFileName = c.state.documentFileName;
-  TFexp dialog(c.document, values, &c, c.window.DialogParent());
+  TFexp dialog(c.document, ExportValues(c), &c, c.window.DialogParent());
   dialog.SetExportFileName(fileName);
   if (format >= 0) dialog.SelectFormat(static_cast<uint8_t>(format));
   return dialog.exec() == QDialog::Accepted;
@@ -175,11 +201,37 @@ void ApplyHtmlChoice(CommandContext& c, const std::string& file, const std::stri
   }
 }
 
+OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bool askToSave) {
+  // The office program is asked for only when a DOC file needs it.
+  const bool plain = ImportFormatForFile(ListedImportFormats(false), name) >= 0;
+  ImportDialogValues values = plain ? ImportDialogValues{} : ImportValues(c);
+  if (ImportFormatForFile(ListedImportFormats(values.docAvailable), name) < 0) {
+    ShowInfo("Importing " + FileNameOfPath(name) + " needs LibreOffice, which was not found.");
+    return OpenOutcome::NotAvailable;
+  }
+  if (askToSave) AskSaveChanges(c);
+  c.document.NewDocument();
+  // The document keeps the file's name, so a later Save writes the page back in that format.
+  SetDocumentCaption(c, name);
+  AddRecentFile(c, name);
+  SetModified(c, false);
+  c.state.editMode = !c.state.helpViewerMode;
+  c.window.DocumentReplaced();
+  const int styles = c.document.ObjectCount(stileParagrafo);
+  TFimp dialog(c.document, values, c.window.DialogParent());
+  dialog.ShowPathTab();
+  dialog.AddFile(name);
+  const ImportOutcome result = dialog.DoImport();
+  if (result.ok) ShowPage(c, result.page);
+  if (c.document.ObjectCount(stileParagrafo) > styles) EditorAddStyle(c);
+  return OpenOutcome::Opened;
+}
+
 void Importa1Click(CommandContext& c) {
   if (c.state.helpViewerMode) return;
   ReadyGuard ready(c.state);
   const int styles = c.document.ObjectCount(stileParagrafo);
-  TFimp dialog(c.document, ImportDialogValues{}, c.window.DialogParent());
+  TFimp dialog(c.document, ImportValues(c), c.window.DialogParent());
   dialog.ShowPathTab();
   if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
 }

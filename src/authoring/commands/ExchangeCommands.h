@@ -15,6 +15,9 @@ struct CommandContext;
 // exported.
 bool ExportDocument(CommandContext& c, const std::string& fileName, int format = -1);
 
+// Opening a text or DOC file: a new document made of it through the import (the document keeps the
+// file's name). NotAvailable when no import format takes the file (DOC without LibreOffice).
+OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bool askToSave);
 // File > Import...: the import dialog on its path tab; the first page made is shown.
 void Importa1Click(CommandContext& c);
 

@@ -179,10 +179,7 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
     c.window.DocumentReplaced();
     return OpenOutcome::Opened;
   }
-  if (OneOf(ext, kImports)) {
-    ShowInfo("Importing " + FileNameOfPath(name) + " needs the import converters, which this version does not have yet.");
-    return OpenOutcome::NotAvailable;
-  }
+  if (OneOf(ext, kImports)) return ImportIntoNewDocument(c, name, askToSave);
   if (!userAction) return OpenOutcome::Nothing;
   c.window.OpenWithDesktop(name);
   return OpenOutcome::Desktop;
