@@ -24,6 +24,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QToolButton;
 
 namespace vellum {
@@ -33,6 +34,7 @@ class TKDXbox;
 class TKDXframeSet;
 class TKDXoggetto;
 class TKDXpage;
+class TKDXorderedTreeView;
 class TKDXset;
 class TOvRuler;
 class TOvSpellChecker;
@@ -116,6 +118,11 @@ class TMainForm : public QMainWindow, public WindowServices {
   TOvSpellChecker* Speller() override { return &SpellChecker(); }
   QWidget* PopupTarget() override { return popupTarget_; }
   QWidget* ControlOf(CommandId id) override;
+  // The contents tree on the left of the editor, hidden until "See TOC tree" is checked; shown, it is
+  // reloaded from the document with its first node expanded and selected.
+  void SetContentsTreeVisible(bool on) override;
+  bool ContentsTreeVisible() const override;
+  TKDXorderedTreeView* ContentsTree() const { return contentsTree_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -146,6 +153,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   void AppDeActivate();
   // The editor, edit mode and preview, the key preview (TMainFormEditor.cpp)
   void BuildEditor();
+  // A click or key in the contents tree shows its page through the pending-action timer.
+  void ShowTreePageLater();
+  void ShowTreePage();
   void ApplyEditMode();
   void EditorStateChanged();
   bool FormKeyDown(QKeyEvent* e);
@@ -188,6 +198,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   QList<QAction*> recentActions_;
   QAction* recentSeparator_ = nullptr;
   QWidget* editorHost_ = nullptr;
+  QSplitter* treeSplit_ = nullptr;
+  TKDXorderedTreeView* contentsTree_ = nullptr;
   TKDXframeSet* editor_ = nullptr;
   std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands
   QToolButton* undoDrop_ = nullptr;

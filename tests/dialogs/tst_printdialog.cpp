@@ -214,6 +214,43 @@ class TstPrintDialog : public QObject {
     w.State().modified = false;
   }
 
+  // "See TOC tree" shows the tree of contents beside the editor in the stored order; clicking a page
+  // shows it in the editor; the command hides it again.
+  void contentsTreeBesideTheEditor() {
+    TMainForm w(ParseCommandLine({book_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.ContentsTreeVisible());
+    {
+      TKDXorderedTree tree;
+      tree.LinkedKDXset = &w.Document();
+      tree.Editable = true;
+      tree.Reload();
+      tree.SelectNumber(Page(0));
+      tree.MoveDown();
+      tree.StoreTree();
+    }
+    w.Action(CommandId::SeeTocTree)->trigger();
+    QVERIFY(w.ContentsTreeVisible());
+    QVERIFY(w.Action(CommandId::SeeTocTree)->isChecked());
+    TKDXorderedTreeView& tree = *w.ContentsTree();
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    QVERIFY(root && root->isExpanded());
+    QCOMPARE(root->childCount(), 3);
+    QCOMPARE(root->child(0)->text(0), QString("Writing an ebook"));
+    QCOMPARE(root->child(1)->text(0), QString("Cover"));
+    QCOMPARE(w.Editor()->MainPageNumber(), 0);
+    QTreeWidgetItem* pictures = root->child(2);
+    tree.scrollToItem(pictures);
+    QTest::qWait(100);  // the tree is laid out beside the editor
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(pictures).center());
+    QTRY_COMPARE(w.Editor()->MainPageNumber(), 2);
+    w.Action(CommandId::SeeTocTree)->trigger();
+    QVERIFY(!w.ContentsTreeVisible());
+    w.State().modified = false;
+    w.Document().Modified = false;
+  }
+
   // The page chooser: a page added twice is listed once; with browsing on, pages reached in the preview
   // join in the order visited; the installed service answers the chosen pages, Cancel nothing.
   void pageChooser() {

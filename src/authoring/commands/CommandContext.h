@@ -65,6 +65,9 @@ class WindowServices {
   virtual QWidget* PopupTarget() { return nullptr; }
   // The tool-bar control of a command (what drops down under it is placed there).
   virtual QWidget* ControlOf(CommandId) { return nullptr; }
+  // The contents tree beside the editor ("See TOC tree"); a window without one answers false.
+  virtual void SetContentsTreeVisible(bool) {}
+  virtual bool ContentsTreeVisible() const { return false; }
 };
 
 // Sets Ready off while a command runs and back to what it was afterwards, also after an error.
