@@ -17,6 +17,7 @@
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXoggetto.h"
+#include "dialogs/print/PageOrder.h"
 #include "document/TKDXset.h"
 #include "platform/Streams.h"
 
@@ -213,7 +214,7 @@ class Run {
 
   void HtmlHelp() {
     if (!NeedMainName()) return;
-    TKDXoggetto* tree = doc_.PageTreeObject();
+    TKDXoggetto* tree = ExistingPageTree(doc_);
     if (!tree || TKDXtoHtml::ReadObjectText(*tree).empty())
       ShowInfo("You should use \"Hypertext >Predefined page order - TOC\" to define the Table of contents!");
     if (!SiteFiles()) return;

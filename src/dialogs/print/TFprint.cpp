@@ -47,30 +47,13 @@ TInsiemeCornici* MakePreview(TKDXset& doc, int page, const char* name) {
 
 }  // namespace
 
-std::vector<TKDXoggetto*> PagesInDefaultOrder(TKDXset& doc) {
-  std::vector<TKDXoggetto*> pages;
-  TKDXoggetto* stored = doc.PageTreeObject();
-  if (stored && stored->HasFirstStream()) {
-    TKDXorderedTree tree;
-    tree.LinkedKDXset = &doc;
-    tree.Reload();
-    std::vector<TKDXoggetto*> inOrder;
-    tree.GetObjectsInOrder(inOrder);
-    for (TKDXoggetto* o : inOrder)
-      if (o && !o->IsDeleted() && o->Kind() == testoHtml) pages.push_back(o);
-    return pages;
-  }
-  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
-    if (TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) pages.push_back(p);
-  return pages;
-}
-
 TFprint::TFprint(TKDXset& doc, const PrintDialogValues& values, QWidget* parent)
     : QDialog(parent), doc_(doc), values_(values) {
   setObjectName("Fprint");
   setWindowTitle(values_.orderOnly ? "Predefined page order; Chapters;" : "Print");
   // Cancel puts back the stored tree of contents as it was when the dialog opened.
-  if (TKDXoggetto* t = doc_.PageTreeObject(); t && t->HasFirstStream()) {
+  documentModified_ = doc_.Modified;
+  if (TKDXoggetto* t = ExistingPageTree(doc_); t && t->HasFirstStream()) {
     hadTree_ = true;
     TMemoryStream text;
     t->CopyFirstStreamTo(text);
@@ -200,7 +183,8 @@ void TFprint::BuildOrderTab() {
   tree_->SetLinkedKDXset(&doc_);
   tree_->SetObjects(testoHtml);
   tree_->SetEditable(true);
-  tree_->Reload();
+  // The reading program has no page order: its e-book stays as it was read.
+  if (!values_.readingProgram) tree_->Reload();
   if (QTreeWidgetItem* first = tree_->topLevelItem(0)) {
     first->setExpanded(true);
     tree_->setCurrentItem(first);
@@ -268,6 +252,12 @@ void TFprint::BuildOptionsTab() {
   l->addWidget(tableBackground_);
   l->addStretch(1);
   tabs_->addTab(page, "        Options");
+}
+
+bool TFprint::HasOrderTab() const {
+  for (int i = 0; i < tabs_->count(); ++i)
+    if (tabs_->tabText(i).trimmed() == "Put in order hypertext") return true;
+  return false;
 }
 
 // ---- the print tab
@@ -412,10 +402,11 @@ void TFprint::OkOrder() {
 void TFprint::reject() {
   // The stored tree goes back to what it was ("Delete and list all pages" and a first Reload store).
   if (!values_.readingProgram && !treeStored_) {
-    if (TKDXoggetto* t = doc_.PageTreeObject()) {
+    if (TKDXoggetto* t = ExistingPageTree(doc_)) {
       if (hadTree_) t->SetFirstStreamText(treeBefore_);
       else t->SetFirstStream(nullptr);
     }
+    doc_.Modified = documentModified_;
   }
   QDialog::reject();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "authoring/commands/DialogServices.h"
+#include "dialogs/print/PageOrder.h"
 #include "views/print/TKDXpageP.h"
 
 class QCheckBox;
@@ -56,6 +57,9 @@ class TFprint : public QDialog {
   // pages were printed (the dialog then closes with OK); a failure is told and the dialog stays open.
   bool Print();
   const PrintOutcome& LastOutcome() const { return outcome_; }
+  TPageSetupDialog* PageSetup() const { return values_.setup; }
+  // The page order tab is there (not in the reading program's form).
+  bool HasOrderTab() const;
   // The tree of contents went into the document (the opener marks it modified).
   bool TreeStored() const { return treeStored_; }
 
@@ -87,6 +91,7 @@ class TFprint : public QDialog {
   PrintOutcome outcome_;
   bool treeStored_ = false;
   bool hadTree_ = false;
+  bool documentModified_ = false;
   std::string treeBefore_;
 
   QTabWidget* tabs_ = nullptr;
@@ -104,9 +109,5 @@ class TFprint : public QDialog {
   QPushButton* printButton_ = nullptr;
   std::vector<QPushButton*> chapterCommands_, pageCommands_;
 };
-
-// The pages "Print all" prints: those of the stored tree of contents in its order, else every live page
-// by number.
-std::vector<TKDXoggetto*> PagesInDefaultOrder(TKDXset& doc);
 
 }  // namespace vellum
