@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -358,6 +359,10 @@ class TstExportDialog : public QObject {
     QVERIFY2(got.ok, got.message.c_str());
     QVERIFY(QFileInfo::exists(Out("hlp/sample.rtf")));
     QVERIFY(QFileInfo::exists(Out("hlp/sample.HPJ")));
+    // Pictures go beside the topics as bitmaps under plain names.
+    for (const QString& f : QDir(Out("hlp")).entryList(QDir::Files))
+      QVERIFY2(QRegularExpression("^[A-Za-z0-9_.-]+$").match(f).hasMatch(), qPrintable(f));
+    QVERIFY(!FilesIn(Out("hlp"), {"*.bmp"}).isEmpty());
     QCOMPARE(prompts.Texts(), (std::vector<std::string>{kHelpCompilerMissing}));
   }
 };
