@@ -276,6 +276,25 @@ class TstImportDialog : public QObject {
     QVERIFY2(all.find("First line") != std::string::npos && all.find("Second line") != std::string::npos, all.c_str());
   }
 
+  // Files dropped on the editor: the import dialog with the first file and the others its format takes.
+  void droppedFilesGoToTheImportDialog() {
+    Write(In("drop/one.txt"), "One\r\n");
+    Write(In("drop/two.TXT"), "Two\r\n");
+    Write(In("drop/pic.rtf"), "{\\rtf1 x}");
+    std::vector<std::string> chosen;
+    int format = -1;
+    const int pages = LivePages(*doc_);
+    WhenShown<TFimp>([&](TFimp& d) {
+      chosen = d.ChosenFiles();
+      format = d.ImportFormat();
+      d.DoImport();
+    });
+    EditorDropFile(*c_, {In("drop/one.txt"), In("drop/pic.rtf"), In("drop/two.TXT")});
+    QCOMPARE(format, int(kImportText));
+    QCOMPARE(chosen, (std::vector<std::string>{In("drop/one.txt"), In("drop/two.TXT")}));
+    QCOMPARE(LivePages(*doc_), pages + 2);
+  }
+
   // The choice itself: without a marker the three HTML items; with a missing e-book "Search..." and a
   // question before the native choices, whose No keeps the dialog open.
   void openChoiceItems() {

@@ -21,6 +21,7 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 
 #include <QFileInfo>
+#include <cctype>
 #include <filesystem>
 
 namespace vellum {
@@ -82,6 +83,11 @@ bool ExportDocument(CommandContext& c, const std::string& fileName, int format) 
 }
 
 namespace {
+
+std::string LowerAscii(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
 
 void ShowPage(CommandContext& c, int32_t page) {
   if (c.editor && page >= 0) c.editor->SetMainPageNumber(page);
@@ -225,6 +231,30 @@ OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bo
   if (result.ok) ShowPage(c, result.page);
   if (c.document.ObjectCount(stileParagrafo) > styles) EditorAddStyle(c);
   return OpenOutcome::Opened;
+}
+
+void ImportDroppedFiles(CommandContext& c, const std::vector<std::string>& names) {
+  if (names.empty() || c.state.helpViewerMode) return;
+  const std::string& first = names.front();
+  const std::string ext = LowerAscii(FileExtensionOf(FileNameOfPath(first)));
+  if (ext == ".htm" || ext == ".html") {
+    // An exported page whose e-book is there: that e-book's page, pasted through the link editor.
+    const PageMarkerInfo marker = ReadPageMarker(first);
+    const std::string source = MarkedSourceDocument(first, marker.DocumentFile);
+    std::error_code ec;
+    if (!source.empty() && std::filesystem::is_regular_file(source, ec)) {
+      PastePageFrom(c, source, marker.Found ? marker.Page : -1);
+      return;
+    }
+  }
+  const int styles = c.document.ObjectCount(stileParagrafo);
+  const bool plain = ImportFormatForFile(ListedImportFormats(false), first) >= 0;
+  TFimp dialog(c.document, plain ? ImportDialogValues{} : ImportValues(c), c.window.DialogParent());
+  dialog.ShowPathTab();
+  dialog.AddFile(first);
+  for (size_t i = 1; i < names.size(); ++i)
+    if (dialog.AcceptsFileType(names[i])) dialog.AddChosenFile(names[i]);
+  if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
 }
 
 void Importa1Click(CommandContext& c) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "authoring/commands/FileCommands.h"
 
@@ -18,6 +19,9 @@ bool ExportDocument(CommandContext& c, const std::string& fileName, int format =
 // Opening a text or DOC file: a new document made of it through the import (the document keeps the
 // file's name). NotAvailable when no import format takes the file (DOC without LibreOffice).
 OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bool askToSave);
+// Files dropped on the editor: the import dialog with the first file and every further one its format
+// takes; an exported HTML page whose e-book is there offers that e-book's page through the link editor.
+void ImportDroppedFiles(CommandContext& c, const std::vector<std::string>& names);
 // File > Import...: the import dialog on its path tab; the first page made is shown.
 void Importa1Click(CommandContext& c);
 

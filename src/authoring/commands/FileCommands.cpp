@@ -302,11 +302,14 @@ void EditorDropFile(CommandContext& c, const std::vector<std::string>& names) {
   if (names.empty()) return;
   ReadyGuard ready(c.state);
   const std::string& first = names.front();
-  if (LowerExtension(first) == ".kdx") {
+  const std::string ext = LowerExtension(first);
+  if (ext == ".kdx") {
     AskSaveChanges(c);
     LoadDocument(c, first, false);
+  } else if (OneOf(ext, kImports) || ext == ".htm" || ext == ".html") {
+    ImportDroppedFiles(c, names);
   }
-  // Pictures and other formats are inserted through the image and import dialogs, not in this build.
+  // Pictures are inserted through the image dialogs, not in this build.
 }
 
 void SaveSFXebook1Click(CommandContext& c) {

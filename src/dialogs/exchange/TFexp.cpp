@@ -362,11 +362,14 @@ void TFexp::BrowsePages() {
 QString TFexp::StatusText() const { return status_->text(); }
 
 void TFexp::ExportProgress(int pag, int tot, int phase) {
+  if (OnProgress) OnProgress(pag, tot, phase);
+  // The label changes only with the percentage; a long export repaints it a hundred times per phase.
+  const QString text = Q(ExportProgressText(pag, tot, phase));
+  if (text == status_->text()) return;
   const int percent = ProgressPercent(pag, tot);
-  status_->setText(Q(ExportProgressText(pag, tot, phase)));
+  status_->setText(text);
   status_->repaint();
   progress_->setValue(std::clamp(percent, 0, 100));
-  if (OnProgress) OnProgress(pag, tot, phase);
   if (percent % 20 == 0 && QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 

@@ -278,12 +278,16 @@ void TFimp::SetFolder(const std::string& folder) {
 
 bool TFimp::AcceptsFileType(const std::string& fileName) const { return ImportFormatAccepts(format_, fileName); }
 
+void TFimp::AddChosenFile(const std::string& fileName) {
+  const std::string full = QFileInfo(Q(fileName)).absoluteFilePath().toStdString();
+  for (const std::string& f : ChosenFiles())
+    if (f.rfind(full, 0) == 0) return;
+  new QTreeWidgetItem(chosen_, QStringList{Q(full)});
+}
+
 void TFimp::AddFile(const std::string& fileName) {
   const std::string full = QFileInfo(Q(fileName)).absoluteFilePath().toStdString();
-  bool listed = false;
-  for (const std::string& f : ChosenFiles())
-    if (f.rfind(full, 0) == 0) listed = true;
-  if (!listed) new QTreeWidgetItem(chosen_, QStringList{Q(full)});
+  AddChosenFile(full);
   const int id = ImportFormatForFile(listed_, full);
   if (id >= 0) SelectFormat(static_cast<uint8_t>(id));
   SetFolder(QFileInfo(Q(full)).absolutePath().toStdString());

@@ -37,6 +37,8 @@ class TFimp : public QDialog {
   // Adds a file to the chosen files (once; an entry that begins with the same text counts as listed),
   // moves the browser to its folder and selects the first format that takes its extension.
   void AddFile(const std::string& fileName);
+  // Adds a file to the chosen files as it is (once), the format unchanged.
+  void AddChosenFile(const std::string& fileName);
   bool AcceptsFileType(const std::string& fileName) const;
   std::vector<std::string> ChosenFiles() const;
   void RemoveChosen(int row);
