@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dialogs/exchange/ExportRun.h"
@@ -26,6 +27,8 @@ class TKDXtoHtml;
 
 // What the opener gives the dialog.
 struct ExportDialogValues {
+  ExportDialogValues() = default;
+  explicit ExportDialogValues(std::string file) : documentFileName(std::move(file)) {}
   std::string documentFileName;  // the open document's file, for the proposed main file
   bool docAvailable = false;     // the office converter is there: the DOC formats are listed
   RtfToDocFn rtfToDoc;           // its conversion
