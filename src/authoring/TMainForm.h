@@ -25,6 +25,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QSplitter;
 class QToolButton;
 
 namespace vellum {
@@ -34,6 +35,7 @@ class TKDXbox;
 class TKDXframeSet;
 class TKDXoggetto;
 class TKDXpage;
+class TKDXorderedTreeView;
 class TKDXset;
 class TOvRuler;
 class TOvSpellChecker;
@@ -123,6 +125,11 @@ class TMainForm : public QMainWindow, public WindowServices {
   void AddQuickLinkTargets(int page) override;
   void ClearQuickLinkTargets();
   QComboBox* HistoryCombo() const { return historyCombo_; }
+  // The contents tree on the left of the editor, hidden until "See TOC tree" is checked; shown, it is
+  // reloaded from the document with its first node expanded and selected.
+  void SetContentsTreeVisible(bool on) override;
+  bool ContentsTreeVisible() const override;
+  TKDXorderedTreeView* ContentsTree() const { return contentsTree_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -153,6 +160,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   void AppDeActivate();
   // The editor, edit mode and preview, the key preview (TMainFormEditor.cpp)
   void BuildEditor();
+  // A click or key in the contents tree shows its page through the pending-action timer.
+  void ShowTreePageLater();
+  void ShowTreePage();
   void ApplyEditMode();
   void EditorStateChanged();
   // A page is shown: the page-number box shows it and the page history records it.
@@ -197,6 +207,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   QList<QAction*> recentActions_;
   QAction* recentSeparator_ = nullptr;
   QWidget* editorHost_ = nullptr;
+  QSplitter* treeSplit_ = nullptr;
+  TKDXorderedTreeView* contentsTree_ = nullptr;
   TKDXframeSet* editor_ = nullptr;
   std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands
   QToolButton* undoDrop_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "authoring/FormatToolbars.h"
@@ -23,6 +24,8 @@
 #include "views/frames/FramePageView.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TKDXorderedTreeView.h"
+#include "document/TKDXoggetto.h"
 
 namespace vellum {
 
@@ -50,9 +53,59 @@ void TMainForm::BuildEditor() {
   editor_->PageSetupDialog = pageSetup_.get();
   layout->addWidget(editor_);
   BuildRuler();
-  setCentralWidget(editorHost_);
+  // The contents tree lies hidden on the left of the editor, behind a 3-pixel splitter.
+  treeSplit_ = new QSplitter(Qt::Horizontal, this);
+  treeSplit_->setObjectName("SplitterTree");
+  treeSplit_->setHandleWidth(3);
+  treeSplit_->setChildrenCollapsible(false);
+  contentsTree_ = new TKDXorderedTreeView(treeSplit_);
+  contentsTree_->setObjectName("ContentsTree");
+  contentsTree_->SetLinkedKDXset(document_.get());
+  contentsTree_->SetObjects(testoHtml);
+  contentsTree_->SetEditable(false);
+  contentsTree_->setDragEnabled(false);
+  contentsTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  contentsTree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  contentsTree_->hide();
+  treeSplit_->addWidget(contentsTree_);
+  treeSplit_->addWidget(editorHost_);
+  treeSplit_->setStretchFactor(1, 1);
+  connect(contentsTree_, &QTreeWidget::itemClicked, this, [this] { ShowTreePageLater(); });
+  connect(contentsTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item && contentsTree_->hasFocus()) ShowTreePageLater();  // keys move the selection
+  });
+  setCentralWidget(treeSplit_);
   // Key preview: the window sees the keys of the editor's controls first (FormKeyDown).
   qApp->installEventFilter(this);
+}
+
+void TMainForm::SetContentsTreeVisible(bool on) {
+  if (!contentsTree_) return;
+  if (on) {
+    contentsTree_->SetLinkedKDXset(document_.get());
+    contentsTree_->Reload();
+    if (QTreeWidgetItem* first = contentsTree_->topLevelItem(0)) {
+      first->setExpanded(true);
+      contentsTree_->setCurrentItem(first);
+    }
+    treeSplit_->setSizes({220, std::max(200, treeSplit_->width() - 220)});
+  }
+  contentsTree_->setVisible(on);
+  if (QAction* a = Action(CommandId::SeeTocTree)) a->setChecked(on);
+}
+
+bool TMainForm::ContentsTreeVisible() const { return contentsTree_ && !contentsTree_->isHidden(); }
+
+void TMainForm::ShowTreePageLater() {
+  state_.nextAction = naShowTreePage;
+  timerNextAction_.start();
+}
+
+void TMainForm::ShowTreePage() {
+  QTreeWidgetItem* item = contentsTree_ ? contentsTree_->currentItem() : nullptr;
+  TKDXtreeNode* node = item ? contentsTree_->ItemNode(item) : nullptr;
+  TKDXoggetto* page = node ? contentsTree_->Tree.NodeObject(*node) : nullptr;
+  if (page && !page->IsDeleted() && page->Kind() == testoHtml) editor_->SetMainPageNumber(page->Index());
 }
 
 TKDXbox* TMainForm::ActiveBox() const { return editor_ ? ActiveTextBox(*editor_) : nullptr; }
@@ -91,6 +144,7 @@ void TMainForm::DocumentReplaced() {
   ClearQuickLinkTargets();
   SpellerFollowsDocument();
   editor_->ShowCoverPage();
+  if (ContentsTreeVisible()) SetContentsTreeVisible(true);
   ApplyEditMode();
   if (formatBars_) formatBars_->FillStyleCombo();
   RefreshCommandState();

@@ -106,6 +106,9 @@ void TMainForm::TimerNextActionTimer() {
     case naPrint:
       editor_->PrintPage();
       break;
+    case naShowTreePage:
+      ShowTreePage();
+      break;
     default:
       // The Word probe and publishing are not in this build.
       break;

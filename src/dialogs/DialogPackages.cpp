@@ -8,6 +8,7 @@
 #include "dialogs/viewer/ViewDialogs.h"
 #include "dialogs/links/TFCollega.h"
 #include "dialogs/links/TFLinkSpec.h"
+#include "dialogs/pages/TFscegliPag.h"
 
 namespace vellum {
 
@@ -21,6 +22,7 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallViewDialogs);
   AddDialogPackage(&InstallLinkDialogs);
   AddDialogPackage(&InstallSpecialLinkDialog);
+  AddDialogPackage(&InstallPageChooser);
 }
 
 }  // namespace vellum

@@ -23,6 +23,7 @@
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
 #include "common/system/RecentDocuments.h"
+#include "dialogs/print/TFprint.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -143,7 +144,18 @@ void TMainForm::BuildMenus() {
   fileMenu_->addAction("Printer se&ttings...", this, [this] { PrinterSettingsClick(*pageSetup_, this); });
   fileMenu_->addAction("&Margin settings...", this, [this] { Impostastampante1Click(*pageSetup_, this); });
   fileMenu_->addSeparator();
-  QAction* print = fileMenu_->addAction("&Print...", this, [this] { editor_->PrintPage(); });
+  QAction* print = fileMenu_->addAction("&Print...", this, [this] {
+    TKDXset* doc = editor_->LinkedKDXset();
+    if (!doc) return;
+    pageSetup_->SetIniSettings("PrinterSettings1");
+    PrintDialogValues values;
+    values.editorPage = editor_->MainPageNumber();
+    values.setup = pageSetup_.get();
+    values.readingProgram = true;
+    TFprint dialog(*doc, values, this);
+    dialog.exec();
+    editor_->FocusActiveControl();
+  });
   fileMenu_->addAction("Print &current", this, [this] { editor_->PrintPage(); });
   fileMenu_->addAction("Print all", this, [this] {
     if (TKDXset* doc = editor_->LinkedKDXset()) Stampatutte1Click(*editor_, *doc, *pageSetup_, this, false);

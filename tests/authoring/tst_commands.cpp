@@ -167,9 +167,9 @@ class TstCommands : public QObject {
     QTest::newRow("save") << "&File" << "&Save ebook" << "Ctrl+S" << true;
     QTest::newRow("search file") << "&File" << "Search &file..." << "Ctrl+F10" << true;
     QTest::newRow("new from") << "&File" << "Ne&w from..." << "" << true;
-    QTest::newRow("export") << "&File" << "Save other formats / e&xport pages..." << "Ctrl+E" << false;
-    QTest::newRow("import") << "&File" << "&Import pages..." << "" << false;
-    QTest::newRow("export html") << "&File" << "Export &Html..." << "" << false;
+    QTest::newRow("export") << "&File" << "Save other formats / e&xport pages..." << "Ctrl+E" << true;
+    QTest::newRow("import") << "&File" << "&Import pages..." << "" << true;
+    QTest::newRow("export html") << "&File" << "Export &Html..." << "" << true;
     QTest::newRow("new page from file menu") << "&File" << "Add new page..." << "" << true;
     QTest::newRow("search") << "&Edit" << "&Search..." << "Ctrl+F" << false;
     QTest::newRow("replace") << "&Edit" << "Search / &Replace..." << "Ctrl+R" << false;
@@ -195,7 +195,7 @@ class TstCommands : public QObject {
     QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << false;
     QTest::newRow("page +1") << "Hyper&text" << "Page +1" << "Ctrl+=" << true;
     QTest::newRow("page -1") << "Hyper&text" << "Page -1" << "Ctrl+-" << true;
-    QTest::newRow("page order") << "Hyper&text" << "Predefined page &order - TOC..." << "" << false;
+    QTest::newRow("page order") << "Hyper&text" << "Predefined page &order - TOC..." << "" << true;
     QTest::newRow("choose a page") << "Hyper&text/&Go to page" << "&Select page from preview..." << "" << true;
     QTest::newRow("slides of the page") << "Hyper&text/&Page functions" << "&Slides..." << "" << false;
     QTest::newRow("page spell check") << "&Tools" << "&Page spell check..." << "F7" << true;

@@ -298,7 +298,6 @@ class TstFileCommands : public QObject {
     QTest::addColumn<int>("outcome");
     QTest::addColumn<int>("boxes");
     QTest::newRow("picture") << "a.JPG" << true << int(OpenOutcome::Nothing) << 0;
-    QTest::newRow("word import") << "notes.DOC" << true << int(OpenOutcome::NotAvailable) << 1;
     QTest::newRow("unknown, user's choice") << "song.ogg" << true << int(OpenOutcome::Desktop) << 0;
     QTest::newRow("unknown, not the user's") << "run.sh" << false << int(OpenOutcome::Nothing) << 0;
   }

@@ -77,7 +77,7 @@ class TstMainForm : public QObject {
     row("save in edit mode", C::FileSave, "e", "ev");
     row("save hidden in preview", C::FileSave, "", "");
     row("save hidden for help viewer", C::FileSave, "he", "");
-    row("print stands disabled", C::FilePrint, "e", "v");
+    row("print in edit mode", C::FilePrint, "e", "ev");
     row("preview switch checked in preview", C::ReadOnly, "", "evc");
     row("edit button down in edit mode", C::EditButton, "e", "evc");
     row("no undo steps", C::EditUndo, "e", "v");
@@ -138,7 +138,7 @@ class TstMainForm : public QObject {
       QVERIFY2(w.findChild<TOvToolBar97*>(bar)->isHidden(), bar);
     QCOMPARE(w.Action(CommandId::FileSave)->shortcut(), QKeySequence("Ctrl+S"));
     QCOMPARE(w.Action(CommandId::FileExit)->text(), QString("&Exit"));
-    QVERIFY(!w.Action(CommandId::FilePrint)->isEnabled());
+    QVERIFY(w.Action(CommandId::FilePrint)->isEnabled());
     QCOMPARE(w.windowTitle(), QString("Untitled - Vellumark LITE!"));
     QStatusTipEvent tip("Save ebook");
     QApplication::sendEvent(&w, &tip);

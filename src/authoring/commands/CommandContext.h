@@ -78,6 +78,9 @@ class WindowServices {
   virtual void GoToHistoryEntry(int) {}
   // The page joins the go-to-page and quick-special-link menus (the newest first).
   virtual void AddQuickLinkTargets(int) {}
+  // The contents tree beside the editor ("See TOC tree"); a window without one answers false.
+  virtual void SetContentsTreeVisible(bool) {}
+  virtual bool ContentsTreeVisible() const { return false; }
 };
 
 // Sets Ready off while a command runs and back to what it was afterwards, also after an error.

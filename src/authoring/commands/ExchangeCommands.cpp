@@ -1,12 +1,283 @@
 // The export and import commands: the export dialog preselected by a file extension, and the import
-// dialog. They come with those dialogs; until then they stand disabled.
+// dialog.
 //   Export (Esporta1, BFileExport), ExportPages, ExportHtml, ExportWinHelp, ExportHtmlHelp,
 //   Import (Importa1), ImportTextFiles (Filesditesto1), ImportButton (BfileImport).
+#include "authoring/commands/ExchangeCommands.h"
+
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/FileCommands.h"
+#include "common/Messages.h"
+#include "common/NameText.h"
+#include "authoring/commands/FormatCommands.h"
+#include "authoring/word/OfficeLink.h"
+#include "convert/html/PageMarkers.h"
+#include "dialogs/exchange/TFexp.h"
+#include "dialogs/exchange/TFimp.h"
+#include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+#include <QFileInfo>
+#include <cctype>
+#include <filesystem>
 
 namespace vellum {
 
-void RegisterExchangeCommands(CommandRegistry&) {}
+namespace {
+
+// The DOC formats are offered when the office program is there (probed once, then remembered).
+ImportDialogValues ImportValues(CommandContext& c) {
+  ImportDialogValues v;
+  v.docAvailable = DetectOffice(c.state.helpViewerMode);
+  v.docToRtf = [](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& message) {
+    return ConvertWithOffice(files, targets, "rtf", message);
+  };
+  return v;
+}
+
+ExportDialogValues ExportValues(CommandContext& c) {
+  ExportDialogValues v;
+  v.documentFileName = c.state.documentFileName;
+  v.docAvailable = DetectOffice(c.state.helpViewerMode);
+  v.rtfToDoc = [](const std::string& from, const std::string& to, const std::vector<std::string>& names,
+                  std::string& message) {
+    std::vector<std::string> files, targets;
+    for (const std::string& n : names) {
+      files.push_back(from + "/" + n);
+      targets.push_back(to + "/" + ChangeFileExtension(n, ".doc"));
+    }
+    return ConvertWithOffice(files, targets, "doc", message);
+  };
+  return v;
+}
+
+bool AskSaveFirst(CommandContext& c) {
+  PromptBox box;
+  box.kind = PromptKind::Question;
+  box.caption = c.applicationTitle;
+  box.text = "You must save the file locally first.";
+  box.buttons = PromptButtons::YesNo;
+  if (c.prompts.Message(box) != PromptAnswer::Yes) return false;
+  FileSave(c);
+  return true;
+}
+
+}  // namespace
+
+bool ExportDocument(CommandContext& c, const std::string& fileName, int format) {
+  if (c.state.helpViewerMode) return false;
+  {
+    ReadyGuard ready(c.state);
+    // What the editor shows goes into the document first.
+    if (c.editor && c.window.EditorModified()) c.editor->StoreShownPages();
+  }
+  if (WindowModified(c) && !AskSaveFirst(c)) return false;
+  ReadyGuard ready(c.state);
+  TFexp dialog(c.document, ExportValues(c), &c, c.window.DialogParent());
+  dialog.SetExportFileName(fileName);
+  if (format >= 0) dialog.SelectFormat(static_cast<uint8_t>(format));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+namespace {
+
+std::string LowerAscii(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+void ShowPage(CommandContext& c, int32_t page) {
+  if (c.editor && page >= 0) c.editor->SetMainPageNumber(page);
+}
+
+// After an import: the page made is shown, the window counts as modified and a grown style list is
+// reloaded.
+void AfterImport(CommandContext& c, const ImportOutcome& result, int stylesBefore) {
+  if (result.ok) {
+    SetModified(c, true);
+    ShowPage(c, result.page);
+  }
+  if (c.document.ObjectCount(stileParagrafo) > stylesBefore) EditorAddStyle(c);
+}
+
+// A new document for an HTML choice: the old one saved when asked to; false (nothing done) when that
+// save did not happen.
+bool NewDocumentForHtml(CommandContext& c, bool askToSave) {
+  if (askToSave && !AskSaveChanges(c)) return false;
+  c.document.NewDocument();
+  SetDocumentCaption(c, "Untitled");
+  c.state.editMode = !c.state.helpViewerMode;
+  c.window.DocumentReplaced();
+  return true;
+}
+
+// The import of one HTML file at once (choices 0 and 1).
+void ImportHtmlNow(CommandContext& c, const std::string& file) {
+  const int styles = c.document.ObjectCount(stileParagrafo);
+  TFimp dialog(c.document, ImportDialogValues{}, c.window.DialogParent());
+  dialog.AddFile(file);
+  dialog.SelectFormat(kImportHtml);
+  AfterImport(c, dialog.DoImport(), styles);
+}
+
+// The pages linked from file, listed and shown for the user to import (choice 2).
+void ImportLinkedHtml(CommandContext& c, const std::string& file) {
+  const int styles = c.document.ObjectCount(stileParagrafo);
+  TFimp dialog(c.document, ImportDialogValues{}, c.window.DialogParent());
+  dialog.AddFile(file);
+  dialog.SelectFormat(kImportHtml);
+  dialog.SetStartFile(file);
+  dialog.ShowLinkTab();
+  dialog.DoList();
+  if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
+  else ShowPage(c, c.document.CoverPageNumber());
+}
+
+// The page of the source document pasted through the link editor's page-paste mode (choices 5 and 6).
+void PastePageFrom(CommandContext& c, const std::string& source, int32_t page) {
+  if (!c.services) return;
+  LinkEditorRequest request;
+  request.mode = 10;
+  request.pasteFile = source;
+  request.pastePage = page;
+  c.services->OpenLinkEditor(c, request);
+}
+
+}  // namespace
+
+std::string MarkedSourceDocument(const std::string& htmlFile, const std::string& named) {
+  if (named.empty()) return {};
+  const std::string native = BackslashesToSlashes(named);
+  if (!native.empty() && native[0] == '/') return native;
+  // A name written on another system is looked for beside the page.
+  const std::string bare = BareFileName(named);
+  if (bare.empty()) return {};
+  return QFileInfo(QString::fromStdString(htmlFile)).absolutePath().toStdString() + "/" + bare;
+}
+
+OpenOutcome OpenExportedPage(CommandContext& c, const std::string& file, bool askToSave) {
+  const PageMarkerInfo marker = ReadPageMarker(file);
+  const std::string source = MarkedSourceDocument(file, marker.DocumentFile);
+  if (source.empty()) return OpenOutcome::Nothing;
+  TFScegliApriHtml choice(source, c.window.DialogParent());
+  if (choice.exec() != QDialog::Accepted) return OpenOutcome::Failed;
+  ApplyHtmlChoice(c, file, choice.SourceDocument(), marker.Found ? marker.Page : -1, choice.Choice(), askToSave);
+  return OpenOutcome::Opened;
+}
+
+void ApplyHtmlChoice(CommandContext& c, const std::string& file, const std::string& source, int32_t page, int choice,
+                     bool askToSave) {
+  std::error_code ec;
+  const bool found = !source.empty() && std::filesystem::is_regular_file(source, ec);
+  if (!found) {
+    // Without the source document the choices fall back on importing the HTML.
+    if (choice == 3 || choice == 4) choice = 2;
+    else if (choice == 5) choice = 1;
+    else if (choice == 6) choice = 0;
+  }
+  switch (choice) {
+    case 0: ImportHtmlNow(c, file); break;
+    case 1:
+      if (!NewDocumentForHtml(c, askToSave)) return;
+      ImportHtmlNow(c, file);
+      break;
+    case 2:
+      if (!NewDocumentForHtml(c, askToSave)) return;
+      ImportLinkedHtml(c, file);
+      break;
+    case 3:
+      if (OpenByType(c, source, false) == OpenOutcome::Opened && page >= 0) ShowPage(c, page);
+      return;
+    case 4:
+      if (askToSave && !AskSaveChanges(c)) return;
+      LoadDocument(c, source, true);
+      break;
+    case 5:
+      if (!NewDocumentForHtml(c, askToSave)) return;
+      ShowPage(c, c.document.CoverPageNumber());
+      PastePageFrom(c, source, page);
+      break;
+    case 6: PastePageFrom(c, source, page); return;
+    default: return;
+  }
+  if (choice >= 1 && choice <= 5) {
+    SetModified(c, true);
+    c.state.editMode = !c.state.helpViewerMode;
+  }
+}
+
+OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bool askToSave) {
+  // The office program is asked for only when a DOC file needs it.
+  const bool plain = ImportFormatForFile(ListedImportFormats(false), name) >= 0;
+  ImportDialogValues values = plain ? ImportDialogValues{} : ImportValues(c);
+  if (ImportFormatForFile(ListedImportFormats(values.docAvailable), name) < 0) {
+    ShowInfo("Importing " + FileNameOfPath(name) + " needs LibreOffice, which was not found.");
+    return OpenOutcome::NotAvailable;
+  }
+  if (askToSave && !AskSaveChanges(c)) return OpenOutcome::Nothing;
+  c.document.NewDocument();
+  // The document keeps the file's name, so a later Save writes the page back in that format.
+  SetDocumentCaption(c, name);
+  AddRecentFile(c, name);
+  SetModified(c, false);
+  c.state.editMode = !c.state.helpViewerMode;
+  c.window.DocumentReplaced();
+  const int styles = c.document.ObjectCount(stileParagrafo);
+  TFimp dialog(c.document, values, c.window.DialogParent());
+  dialog.ShowPathTab();
+  dialog.AddFile(name);
+  const ImportOutcome result = dialog.DoImport();
+  if (result.ok) ShowPage(c, result.page);
+  if (c.document.ObjectCount(stileParagrafo) > styles) EditorAddStyle(c);
+  return OpenOutcome::Opened;
+}
+
+void ImportDroppedFiles(CommandContext& c, const std::vector<std::string>& names) {
+  if (names.empty() || c.state.helpViewerMode) return;
+  const std::string& first = names.front();
+  const std::string ext = LowerAscii(FileExtensionOf(FileNameOfPath(first)));
+  if (ext == ".htm" || ext == ".html") {
+    // An exported page whose e-book is there: that e-book's page, pasted through the link editor.
+    const PageMarkerInfo marker = ReadPageMarker(first);
+    const std::string source = MarkedSourceDocument(first, marker.DocumentFile);
+    std::error_code ec;
+    if (!source.empty() && std::filesystem::is_regular_file(source, ec)) {
+      PastePageFrom(c, source, marker.Found ? marker.Page : -1);
+      return;
+    }
+  }
+  const int styles = c.document.ObjectCount(stileParagrafo);
+  const bool plain = ImportFormatForFile(ListedImportFormats(false), first) >= 0;
+  TFimp dialog(c.document, plain ? ImportDialogValues{} : ImportValues(c), c.window.DialogParent());
+  dialog.ShowPathTab();
+  dialog.AddFile(first);
+  for (size_t i = 1; i < names.size(); ++i)
+    if (dialog.AcceptsFileType(names[i])) dialog.AddChosenFile(names[i]);
+  if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
+}
+
+void Importa1Click(CommandContext& c) {
+  if (c.state.helpViewerMode) return;
+  ReadyGuard ready(c.state);
+  const int styles = c.document.ObjectCount(stileParagrafo);
+  TFimp dialog(c.document, ImportValues(c), c.window.DialogParent());
+  dialog.ShowPathTab();
+  if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
+}
+
+void RegisterExchangeCommands(CommandRegistry& r) {
+  r.Register({CommandId::Import, CommandId::ImportTextFiles, CommandId::ImportButton}, Importa1Click);
+  auto proposed = [](CommandContext& c, const char* ext) { return ChangeFileExtension(c.state.documentFileName, ext); };
+  r.Register({CommandId::Export, CommandId::ExportPages},
+             [proposed](CommandContext& c) { ExportDocument(c, proposed(c, ".htm")); });
+  r.Register(CommandId::ExportHtml, [proposed](CommandContext& c) { ExportDocument(c, proposed(c, ".htm"), kExportSite); });
+  r.Register(CommandId::ExportWinHelp,
+             [proposed](CommandContext& c) { ExportDocument(c, proposed(c, ".rtf"), kExportWinHelp); });
+  r.Register(CommandId::ExportHtmlHelp,
+             [proposed](CommandContext& c) { ExportDocument(c, proposed(c, ".hhp"), kExportHtmlHelp); });
+}
 
 }  // namespace vellum

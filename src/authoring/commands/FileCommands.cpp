@@ -13,6 +13,7 @@
 #include "common/NameText.h"
 #include "common/Messages.h"
 #include "common/system/RecentDocuments.h"
+#include "authoring/commands/ExchangeCommands.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
@@ -32,8 +33,6 @@ bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
 
 const std::initializer_list<const char*> kPictures = {".gif", ".jpg", ".wmf", ".jpeg", ".bmp"};
 const std::initializer_list<const char*> kImports = {".txt", ".ini", ".asc", ".rtf", ".pas", ".c", ".cpp", ".doc", ".wri"};
-// Plain-text files: opened as pages of their lines and written by the text converter.
-const std::initializer_list<const char*> kTextFiles = {".txt", ".ini", ".asc", ".pas", ".c", ".cpp"};
 
 PromptAnswer Ask3(CommandContext& c, const std::string& text) {
   return c.prompts.Message({PromptKind::Question, ProgramTitle, text, PromptButtons::YesNoCancel});
@@ -183,6 +182,10 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
   }
   if (OneOf(ext, kPictures)) return OpenOutcome::Nothing;
   const bool html = ext == ".htm" || ext == ".html";
+  if (html) {
+    // A page exported from a document offers that document (its page marker names it).
+    if (const OpenOutcome o = OpenExportedPage(c, name, askToSave); o != OpenOutcome::Nothing) return o;
+  }
   if (ext == ".rtf" || html) {
     // Imported into a new document (RTF: a page for every page or section break; HTML: one page); the
     // document keeps the file's name, so a later Save asks for a document name.
@@ -204,24 +207,7 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
     c.window.DocumentReplaced();
     return OpenOutcome::Opened;
   }
-  if (OneOf(ext, kTextFiles)) {
-    // One page of the file's lines; the document keeps the file's name, as an imported RTF file does.
-    if (askToSave && !AskSaveChanges(c)) return OpenOutcome::Nothing;
-    c.document.NewDocument();
-    TKDXtoTxt text;
-    text.LinkedKDXset = &c.document;
-    text.ImportFiles({name}, 0);
-    SetDocumentCaption(c, name);
-    AddRecentFile(c, name);
-    SetModified(c, false);
-    c.state.editMode = !c.state.helpViewerMode;
-    c.window.DocumentReplaced();
-    return OpenOutcome::Opened;
-  }
-  if (OneOf(ext, kImports)) {
-    ShowInfo("Importing " + FileNameOfPath(name) + " needs the import converters, which this version does not have yet.");
-    return OpenOutcome::NotAvailable;
-  }
+  if (OneOf(ext, kImports)) return ImportIntoNewDocument(c, name, askToSave);
   if (!userAction) return OpenOutcome::Nothing;
   c.window.OpenWithDesktop(name);
   return OpenOutcome::Desktop;
@@ -355,11 +341,14 @@ void EditorDropFile(CommandContext& c, const std::vector<std::string>& names) {
   if (names.empty()) return;
   ReadyGuard ready(c.state);
   const std::string& first = names.front();
-  if (LowerExtension(first) == ".kdx") {
+  const std::string ext = LowerExtension(first);
+  if (ext == ".kdx") {
     if (!AskSaveChanges(c)) return;
     LoadDocument(c, first, false);
+  } else if (OneOf(ext, kImports) || ext == ".htm" || ext == ".html") {
+    ImportDroppedFiles(c, names);
   }
-  // Pictures and other formats are inserted through the image and import dialogs, not in this build.
+  // Pictures are inserted through the image dialogs, not in this build.
 }
 
 void SaveSFXebook1Click(CommandContext& c) {
@@ -375,7 +364,7 @@ void Trovafile1Click(CommandContext& c) {
   ReadyGuard ready(c.state);
   const FindFileResult found = c.services->FindFile(c, FindFileRequest{});
   if (!found.ok || found.file.empty()) return;
-  AskSaveChanges(c);
+  if (!AskSaveChanges(c)) return;
   OpenByType(c, found.file, false, true);
 }
 
@@ -384,7 +373,7 @@ void Nuovoda1Click(CommandContext& c) {
   ReadyGuard ready(c.state);
   const NewHypertextResult chosen = c.services->ChooseNewHypertext(c, NewHypertextRequest{});
   if (!chosen.ok) return;
-  AskSaveChanges(c);
+  if (!AskSaveChanges(c)) return;
   if (chosen.chosenFile.empty()) NewEmptyDocument(c);
   else LoadDocument(c, chosen.chosenFile, true);
 }

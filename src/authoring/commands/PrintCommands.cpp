@@ -6,7 +6,10 @@
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/FileCommands.h"
 #include "common/Messages.h"
+#include "dialogs/print/TFprint.h"
 #include "document/TKDXset.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/FramePageView.h"
@@ -75,9 +78,8 @@ bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetup
   const bool ok = setup.ExecutePrinterSetup(parent);
   setup.SaveSettings();
   if (!ok) return false;
-  std::vector<TKDXoggetto*> pages;
-  for (int i = 0; i < document.ObjectCount(testoHtml); ++i)
-    if (TKDXoggetto* p = document.GetObject(testoHtml, i); p && !p->IsDeleted()) pages.push_back(p);
+  // In the document's predefined page order when it has one.
+  const std::vector<TKDXoggetto*> pages = PagesInDefaultOrder(document);
   TKDXpageP job;
   job.PrintBackgrounds = true;
   job.PrintTableBackgrounds = true;
@@ -108,8 +110,26 @@ void Stampatutte1Click(CommandContext& c) {
 
 }  // namespace
 
-// The print dialog, the margins and the page order come with the print dialog.
+void FilePrintClick(CommandContext& c, int orderOnly) {
+  if (orderOnly && c.state.helpViewerMode) return;
+  ReadyGuard ready(c.state);
+  // What the editor shows goes into the document first.
+  if (c.editor && c.window.EditorModified()) c.editor->StoreShownPages();
+  TPageSetupDialog* setup = c.window.PageSetup();
+  if (setup) setup->SetIniSettings("PrinterSettings1");
+  PrintDialogValues values;
+  values.orderOnly = orderOnly;
+  values.editorPage = c.editor ? c.editor->MainPageNumber() : c.document.CoverPageNumber();
+  values.setup = setup;
+  values.choosePages = [&c] { return c.services ? c.services->ChoosePages(c) : PageChoiceResult{}; };
+  TFprint dialog(c.document, values, c.window.DialogParent());
+  dialog.exec();
+  if (dialog.TreeStored()) SetModified(c, true);
+}
+
 void RegisterPrintCommands(CommandRegistry& r) {
+  r.Register(CommandId::FilePrint, [](CommandContext& c) { FilePrintClick(c, 0); });
+  r.Register(CommandId::PageOrder, [](CommandContext& c) { FilePrintClick(c, 1); });
   // The context's handlers beside the shared ones of the same names.
   r.Register(CommandId::PrinterSetup, [](CommandContext& c) { Impostastampante1Click(c); });
   r.Register(CommandId::MarginsSetup, [](CommandContext& c) { Impostamargini1Click(c); });

@@ -19,11 +19,17 @@ void Impostastampante1Click(TPageSetupDialog& setup, QWidget* parent);
 // backgrounds.
 bool Stampapaginacorrente1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup,
                                 QWidget* parent, bool storeShown = true);
-// "Print all": every page of the document, after the printer dialog, into one print document. The
-// editor's shown pages are stored first when it edits (the reading program never stores).
+// "Print all": every page of the document in its predefined page order (else by number), after the
+// printer dialog, into one print document. The editor's shown edits are stored first (the reading
+// program never stores).
 bool Stampatutte1Click(TKDXCustomFrameSet& editor, TKDXset& document, TPageSetupDialog& setup, QWidget* parent,
                        bool storeShown = true);
-// "Printer setup..." ("Printer settings..." in the reading program): the printer dialog on the saved profile; the choice is saved again.
+// "&Print..." (orderOnly 0) and "Predefined page order - TOC..." (1): the print dialog on the editor's
+// page; a stored tree of contents marks the document modified.
+struct CommandContext;
+void FilePrintClick(CommandContext& c, int orderOnly);
+// "Printer setup..." ("Printer settings..." in the reading program): the printer dialog on the saved
+// profile; the choice is saved again.
 void PrinterSettingsClick(TPageSetupDialog& setup, QWidget* parent);
 
 }  // namespace vellum

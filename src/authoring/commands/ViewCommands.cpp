@@ -6,6 +6,7 @@
 
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/CommandContext.h"
 
 namespace vellum {
 
@@ -14,6 +15,9 @@ void EditorEditStop(CommandContext&, QObject*) {}
 void EditorClickFrame(CommandContext&, QObject*) {}
 void EditorGetHint(CommandContext&, TKDXoggetto*, QString&) {}
 
-void RegisterViewCommands(CommandRegistry&) {}
+// "See TOC tree": the contents tree beside the editor, shown or hidden.
+void Seetree1Click(CommandContext& c) { c.window.SetContentsTreeVisible(!c.window.ContentsTreeVisible()); }
+
+void RegisterViewCommands(CommandRegistry& r) { r.Register(CommandId::SeeTocTree, Seetree1Click); }
 
 }  // namespace vellum

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
+#include "common/NameText.h"
 #include "common/UnitOfMeasure.h"
 #include "common/Messages.h"
 #include "convert/rtf/WmfPicture.h"
@@ -388,8 +390,15 @@ std::string TKDXtortf::WritePicture(TKDXoggetto& object) {
     if (known == bitmapNames_.end()) {
       std::string file = image->GetFileName();
       if (file.empty()) file = picture->ImageNameL();
-      std::string stem = std::filesystem::path(file).stem().string();
-      if (stem.empty()) stem = "picture";
+      std::string stem = std::filesystem::path(BackslashesToSlashes(file)).stem().string();
+      // The bitmap's name is a plain one: a stored name of other characters (or of none) gives "picture".
+      bool letters = false;
+      for (char& ch : stem) {
+        const bool plain = std::isalnum(static_cast<unsigned char>(ch)) && static_cast<unsigned char>(ch) < 128;
+        letters = letters || plain;
+        if (!plain && ch != '-' && ch != '_') ch = '_';
+      }
+      if (!letters) stem = "picture";
       std::string name = stem + ".bmp";
       for (int n = 2; bitmapFiles_.count(LowerAscii(name)); ++n) name = stem + "_" + std::to_string(n) + ".bmp";
       bitmapFiles_.insert(LowerAscii(name));

@@ -18,8 +18,8 @@ namespace vellum {
 
 const char kPdfDevice[] = "PDF";
 const char kNoPrintersMessage[] =
-    "No printers available in Windows.\rPlease exit from the application and use Control Panel in order to add "
-    "printers.";
+    "No printers available.\rPlease add a printer in the system's printer settings (CUPS), or choose printing to a "
+    "PDF file in the printer settings.";
 
 const char kMarginsRaisedMessage[] = "Margins below the printer's minimum were raised to the minimum.";
 

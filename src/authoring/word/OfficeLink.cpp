@@ -1,0 +1,160 @@
+// DOC files through LibreOffice.
+#include "authoring/word/OfficeLink.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "common/NameText.h"
+#include "common/OptionStore.h"
+#include "platform/Folders.h"
+
+namespace vellum {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QString FileUrl(const std::string& path) { return "file://" + Q(path); }
+
+// The office program's own profile, in the private temp folder: it never meets the user's running
+// office session or a profile another process is writing.
+QStringList OfficeArguments(const std::string& work) {
+  return {"-env:UserInstallation=" + FileUrl(work + "/profile"), "--headless", "--norestore", "--nologo"};
+}
+
+
+// Runs the office program with arguments, waiting at most timeoutMs; the process is killed when it does
+// not end in time. False with the reason.
+bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message, const std::function<void()>& idle) {
+  const std::string program = OfficeProgram();
+  if (program.empty()) {
+    message = "LibreOffice (soffice) is not installed.";
+    return false;
+  }
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(Q(program), arguments);
+  if (!p.waitForStarted(10000)) {
+    message = "LibreOffice could not be started.";
+    return false;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  while (!p.waitForFinished(50)) {
+    if (p.state() == QProcess::NotRunning) break;
+    if (idle) idle();
+    if (clock.elapsed() > timeoutMs) {
+      p.kill();
+      p.waitForFinished(5000);
+      message = "LibreOffice did not answer within " + std::to_string(timeoutMs / 1000) + " seconds.";
+      return false;
+    }
+  }
+  if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    message = "LibreOffice ended with code " + std::to_string(p.exitCode()) + ".";
+    return false;
+  }
+  return true;
+}
+
+void KeepEventsGoing() {
+  if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+}
+
+}  // namespace
+
+std::string OfficeProgram() { return QStandardPaths::findExecutable("soffice").toStdString(); }
+
+int ProbeOffice(int timeoutMs) {
+  if (OfficeProgram().empty()) return kOfficeAbsent;
+  const std::string work = MakePrivateWorkFolder("office");
+  if (work.empty()) return kOfficeAbsent;
+  const std::string text = work + "/testHP123.txt";
+  std::ofstream(text, std::ios::binary) << "test\r\n";
+  // The probe runs in a thread of its own; the caller's events go on while it waits.
+  auto result = std::make_shared<std::atomic<int>>(-1);
+  QThread* thread = QThread::create([work, text, timeoutMs, result] {
+    std::string why;
+    const bool ran = RunOffice(OfficeArguments(work) << "--convert-to" << "rtf" << "--outdir" << Q(work) << Q(text),
+                               timeoutMs, why, {});
+    const bool made = ran && QFileInfo(Q(work + "/testHP123.rtf")).size() > 0;
+    result->store(made ? kOfficePresent : kOfficeAbsent);
+  });
+  thread->start();
+  while (!thread->wait(20)) KeepEventsGoing();
+  delete thread;
+  RemoveFolderTree(work);
+  return result->load() == kOfficePresent ? kOfficePresent : kOfficeAbsent;
+}
+
+bool DetectOffice(bool helpViewerMode, int timeoutMs) {
+  const std::string stored = ReadOption("LastDetWordN");
+  int kind = kOfficeNotProbed;
+  if (!stored.empty()) kind = std::atoi(stored.c_str());
+  if (helpViewerMode || kind != kOfficeNotProbed) return kind > 0;
+  kind = ProbeOffice(timeoutMs);
+  WriteOption("LastDetWordN", std::to_string(kind));
+  return kind > 0;
+}
+
+void ForgetOfficeProbe() { WriteOption("LastDetWordN", std::to_string(kOfficeNotProbed)); }
+
+bool ConvertWithOffice(const std::vector<std::string>& files, const std::vector<std::string>& targets,
+                       const std::string& format, std::string& message, int timeoutMs) {
+  if (files.size() != targets.size()) {
+    message = "Nothing to convert.";
+    return false;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string work = MakePrivateWorkFolder("convert");
+    if (work.empty()) {
+      message = "No temporary folder for the conversion.";
+      return false;
+    }
+    // A copy under a plain name: the office program names its output after its input.
+    const std::string source = work + "/in" + FileExtensionOf(FileNameOfPath(files[i]));
+    std::error_code ec;
+    std::filesystem::copy_file(files[i], source, ec);
+    std::string why;
+    bool ok = !ec && RunOffice(OfficeArguments(work) << "--convert-to" << Q(format) << "--outdir" << Q(work + "/out") << Q(source),
+                               timeoutMs, why, KeepEventsGoing);
+    if (ec) why = "cannot read " + files[i];
+    const std::string made = work + "/out/in." + format;
+    if (ok && QFileInfo(Q(made)).size() <= 0) {
+      ok = false;
+      why = "no file was written.";
+    }
+    if (ok) {
+      // The target is replaced only by the complete file.
+      const std::string temp = targets[i] + ".part";
+      std::filesystem::copy_file(made, temp, std::filesystem::copy_options::overwrite_existing, ec);
+      if (!ec) std::filesystem::rename(temp, targets[i], ec);
+      if (ec) {
+        std::filesystem::remove(temp, ec);
+        ok = false;
+        why = "cannot write " + targets[i];
+      }
+    }
+    RemoveFolderTree(work);
+    if (!ok) {
+      message = std::string(kOfficeFailed) + " (" + FileNameOfPath(files[i]) + ": " + why + ")";
+      ForgetOfficeProbe();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vellum

@@ -1,0 +1,38 @@
+// DOC files through LibreOffice: the probe of "soffice --headless" (its result kept as the option
+// LastDetWordN), and the conversions DOC to RTF (import) and RTF to DOC (export).
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vellum {
+
+// The probe's results: -10 not probed yet, -9 probing skipped, 0 no usable office program, 2 present.
+inline constexpr int kOfficeNotProbed = -10;
+inline constexpr int kOfficeAbsent = 0;
+inline constexpr int kOfficePresent = 2;
+
+// The message when a conversion fails; the next use probes again.
+inline constexpr const char* kOfficeFailed = "LibreOffice not installed, or it could not convert the file.";
+
+// The office program on the path ("soffice"), or "" when there is none.
+std::string OfficeProgram();
+
+// Runs the probe in a thread of its own and waits for it at most timeoutMs while the caller's events go
+// on: "soffice --headless" converts a small text file to RTF in the private temp folder. Answers
+// kOfficePresent or kOfficeAbsent (also when it hangs past the time-out, after it was stopped).
+int ProbeOffice(int timeoutMs = 90000);
+
+// The stored result when there is one (LastDetWordN), else the probe, whose result is stored. True when
+// the office program is there. In help-viewer mode nothing is probed.
+bool DetectOffice(bool helpViewerMode = false, int timeoutMs = 90000);
+// Forgets the stored result, so that the next DetectOffice probes again.
+void ForgetOfficeProbe();
+
+// Converts each file into target format ("rtf", "doc") under the name of the same index in targets;
+// every file goes through a private folder of its own, so files of one name never meet, and the target
+// is replaced only by a complete file. False with a message at the first failure (the rest are left);
+// a failure also forgets the probe.
+bool ConvertWithOffice(const std::vector<std::string>& files, const std::vector<std::string>& targets,
+                       const std::string& format, std::string& message, int timeoutMs = 120000);
+
+}  // namespace vellum

@@ -1,0 +1,436 @@
+// The export dialog.
+#include "dialogs/exchange/TFexp.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "common/Messages.h"
+#include "common/NameText.h"
+#include "common/OptionStore.h"
+#include "convert/html/TKDXListHtmlToTx.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
+
+namespace vellum {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string WithSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+bool IsFolder(const std::string& f) {
+  std::error_code ec;
+  return !f.empty() && std::filesystem::is_directory(f, ec);
+}
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
+// The six page values the options keep for every format; nothing shows or uses them.
+constexpr const char* kPageValues[6][2] = {{"largh", "210"}, {"lungh", "297"}, {"top", "15"},
+                                           {"bottom", "15"}, {"sx", "15"},    {"dx", "15"}};
+
+}  // namespace
+
+TFexp::TFexp(TKDXset& doc, const ExportDialogValues& values, CommandContext* c, QWidget* parent)
+    : QDialog(parent), doc_(doc), values_(values), context_(c), html_(std::make_unique<TKDXtoHtml>()) {
+  setObjectName("FExp");
+  setWindowTitle("Export");
+  setMinimumSize(520, 300);
+  html_->LinkedKDXset = &doc_;
+  listed_ = ListedExportFormats(values_.docAvailable);
+  BuildUi();
+  updating_ = true;
+  for (uint8_t id : listed_) formatBox_->addItem(ExportFormatOf(id)->caption, id);
+  formatBox_->setCurrentIndex(0);
+  updating_ = false;
+  format_ = listed_.front();
+  LoadOptions();
+}
+
+TFexp::~TFexp() {
+  if (!running_) SaveOptions();
+}
+
+void TFexp::BuildUi() {
+  auto* top = new QVBoxLayout(this);
+  auto* formatRow = new QHBoxLayout;
+  formatRow->addWidget(new QLabel("Format:"));
+  formatBox_ = new QComboBox;
+  formatBox_->setObjectName("CBformato");
+  formatRow->addWidget(formatBox_, 1);
+  top->addLayout(formatRow);
+  connect(formatBox_, &QComboBox::currentIndexChanged, this, [this](int i) { FormatChosen(i); });
+
+  tabs_ = new QTabWidget;
+  top->addWidget(tabs_, 1);
+
+  // Pages to export.
+  auto* pages = new QWidget;
+  auto* pagesLayout = new QVBoxLayout(pages);
+  list_ = new TKDXListHtmlToTx;
+  list_->setObjectName("KDXListHtmlToTx1");
+  list_->SetLinkedKDXtoHtml(html_.get());
+  list_->setRootIsDecorated(false);
+  pagesLayout->addWidget(list_, 1);
+  auto* pageButtons = new QHBoxLayout;
+  allButton_ = new QPushButton("All");
+  allButton_->setObjectName("BscegliTutte");
+  browseButton_ = new QPushButton("Browse...");
+  browseButton_->setObjectName("Bscegli");
+  pageButtons->addWidget(allButton_);
+  pageButtons->addWidget(browseButton_);
+  pageButtons->addStretch(1);
+  for (const char* view : {"Big icons", "Small icons", "List"}) {
+    auto* b = new QPushButton(view);
+    pageButtons->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, view] {
+      // The list is a report; the icon views show it without its detail columns.
+      const bool report = std::string(view) == "List";
+      for (int col = 1; col < list_->columnCount(); ++col) list_->setColumnHidden(col, !report);
+      list_->setIconSize(std::string(view) == "Big icons" ? QSize(32, 32) : QSize(16, 16));
+    });
+  }
+  pagesLayout->addLayout(pageButtons);
+  tabs_->addTab(pages, "        Pages to export");
+  connect(allButton_, &QPushButton::clicked, this, [this] { ToggleAll(); });
+  connect(browseButton_, &QPushButton::clicked, this, [this] { BrowsePages(); });
+
+  // Path.
+  auto* path = new QWidget;
+  auto* pathForm = new QFormLayout(path);
+  auto* folderRow = new QHBoxLayout;
+  folderEdit_ = new QLineEdit;
+  folderEdit_->setObjectName("Edit1");
+  auto* folderButton = new QPushButton("...");
+  folderButton->setToolTip("Choose the folder");
+  folderRow->addWidget(folderEdit_, 1);
+  folderRow->addWidget(folderButton);
+  pathForm->addRow("Folder:", folderRow);
+  mainLabel_ = new QLabel("Main file name:");
+  mainEdit_ = new QLineEdit;
+  mainEdit_->setObjectName("Eprinc");
+  pathForm->addRow(mainLabel_, mainEdit_);
+  tabs_->addTab(path, "        Path");
+  connect(folderButton, &QPushButton::clicked, this, [this] {
+    std::string f = Folder();
+    if (Prompts().ChooseFolder("Export folder", f)) SetFolder(f);
+  });
+
+  // Options: the help compiler.
+  optionsPage_ = new QWidget;
+  auto* opt = new QVBoxLayout(optionsPage_);
+  runHcp_ = new QCheckBox("Start help compiler at the end of export");
+  titKey_ = new QCheckBox("Set page titles as keywords");
+  images_ = new QCheckBox("images in RTF");
+  useReg_ = new QRadioButton("Use the program registered for .HPJ in Windows");
+  usePath_ = new QRadioButton("Path of help compiler RTF->WinHelp:");
+  auto* group = new QButtonGroup(this);
+  group->addButton(useReg_);
+  group->addButton(usePath_);
+  hcpPath_ = new QLineEdit;
+  hcpPath_->setMaxLength(127);
+  auto* hcpButton = new QPushButton("...");
+  auto* hcpRow = new QHBoxLayout;
+  hcpRow->addWidget(hcpPath_, 1);
+  hcpRow->addWidget(hcpButton);
+  for (QWidget* w : std::initializer_list<QWidget*>{runHcp_, titKey_, images_, useReg_, usePath_}) opt->addWidget(w);
+  opt->addLayout(hcpRow);
+  opt->addStretch(1);
+  tabs_->addTab(optionsPage_, "        Options");
+  connect(hcpButton, &QPushButton::clicked, this, [this] {
+    FileQuestion q;
+    q.caption = "Help compiler";
+    q.filter = "Executable files (*.exe,*.com)|*.EXE;*.COM;All files (*.*)|*.*";
+    q.fileName = hcpPath_->text().toStdString();
+    if (Prompts().ChooseFile(q)) hcpPath_->setText(Q(q.fileName));
+  });
+  // Tabs show their caption without the leading blanks as their tip.
+  for (int i = 0; i < tabs_->count(); ++i) tabs_->setTabToolTip(i, tabs_->tabText(i).trimmed());
+
+  status_ = new QLabel;
+  status_->setObjectName("LabelStatus");
+  progress_ = new QProgressBar;
+  progress_->setRange(0, 100);
+  progress_->hide();
+  top->addWidget(status_);
+  top->addWidget(progress_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  okButton_ = new QPushButton("&Export");
+  okButton_->setObjectName("BOk");
+  okButton_->setDefault(true);
+  cancelButton_ = new QPushButton("&Cancel");
+  cancelButton_->setObjectName("BAnnulla");
+  buttons->addWidget(okButton_);
+  buttons->addWidget(cancelButton_);
+  top->addLayout(buttons);
+  connect(okButton_, &QPushButton::clicked, this, [this] { DoExport(); });
+  connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+  resize(640, 460);
+}
+
+std::string TFexp::DefaultFolder() {
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return WithSlash((QFileInfo(docs).isDir() ? docs : QDir::homePath()).toStdString());
+}
+
+std::string TFexp::Section() const { return "exp\\" + std::to_string(format_); }
+
+void TFexp::LoadOptions() {
+  updating_ = true;
+  const std::string sec = Section();
+  hcpPath_->setText(Q(ReadOption("HcpPath")));
+  std::string folder = ReadSectionValue(sec, "expPathInWindow");
+  if (!IsFolder(folder)) folder = DefaultFolder();
+  folderEdit_->setText(Q(folder));
+  auto flag = [&](const char* name, const char* def) {
+    const std::string v = ReadSectionValue(sec, name);
+    return (v.empty() ? std::string(def) : v) == "1";
+  };
+  runHcp_->setChecked(flag("runHcp", "1"));
+  titKey_->setChecked(flag("runTitKey", "0"));
+  images_->setChecked(flag("runImg", "0"));
+  (flag("runDefaultHcp", "1") ? useReg_ : usePath_)->setChecked(true);
+  LayoutForFormat();
+  const ExportFormatInfo* f = ExportFormatOf(format_);
+  if (f && !f->folderOnly && *f->defaultExtension)
+    mainEdit_->setText(Q(ChangeFileExtension(FileNameOfPath(values_.documentFileName), f->defaultExtension)));
+  mainEdit_->setText(Q(FileNameOfPath(mainEdit_->text().toStdString())));
+  ReloadList();
+  updating_ = false;
+}
+
+void TFexp::SaveOptions() {
+  const std::string sec = Section();
+  WriteSectionValue(sec, "expPathInWindow", WithSlash(Folder()));
+  for (const auto& v : kPageValues) {
+    const std::string old = ReadSectionValue(sec, v[0]);
+    WriteSectionValue(sec, v[0], old.empty() ? v[1] : old);
+  }
+  WriteSectionValue(sec, "runHcp", Flag(runHcp_->isChecked()));
+  WriteSectionValue(sec, "runTitKey", Flag(titKey_->isChecked()));
+  WriteSectionValue(sec, "runImg", Flag(images_->isChecked()));
+  WriteSectionValue(sec, "runDefaultHcp", Flag(useReg_->isChecked()));
+  WriteOption("HcpPath", hcpPath_->text().toStdString());
+}
+
+void TFexp::LayoutForFormat() {
+  const ExportFormatInfo* f = ExportFormatOf(format_);
+  const bool file = f && !f->folderOnly;
+  mainLabel_->setVisible(file);
+  mainEdit_->setVisible(file);
+  const bool help = format_ == kExportHtmlHelp || format_ == kExportWinHelp;
+  tabs_->setTabVisible(tabs_->indexOf(optionsPage_), help);
+  titKey_->setEnabled(help);
+  images_->setVisible(format_ == kExportWinHelp);
+  useReg_->setVisible(format_ == kExportWinHelp);
+  usePath_->setVisible(format_ == kExportWinHelp);
+  hcpPath_->setVisible(format_ == kExportWinHelp);
+  if (f) list_->SetListType(f->listType);
+}
+
+void TFexp::ReloadList() {
+  toggleTag_ = 0;
+  allButton_->setText("All");
+  html_->ExportPath = Folder();
+  list_->Reload();
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list_->topLevelItem(i);
+    const size_t row = item->data(0, Qt::UserRole).toULongLong();
+    if (row < list_->Model().Rows.size() && list_->Model().Rows[row].page >= 0) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(0, Qt::Unchecked);
+    } else {
+      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);  // the style sheet goes with the pages
+    }
+  }
+  if (format_ != kExportRtfPerPage && format_ != kExportDocPerPage) ToggleAll();
+}
+
+void TFexp::FormatChosen(int index) {
+  if (updating_ || index < 0) return;
+  SaveOptions();
+  format_ = static_cast<uint8_t>(formatBox_->itemData(index).toInt());
+  LoadOptions();
+}
+
+bool TFexp::SelectFormat(uint8_t id) {
+  const int index = formatBox_->findData(id);
+  if (index < 0) return false;
+  if (index == formatBox_->currentIndex()) {
+    format_ = id;
+    LoadOptions();
+  } else {
+    formatBox_->setCurrentIndex(index);  // saves the old format's options, loads the new one's
+  }
+  return true;
+}
+
+void TFexp::SetExportFileName(const std::string& fullName) {
+  const int id = ExportFormatForFile(listed_, fullName);
+  if (id < 0) return;
+  SelectFormat(static_cast<uint8_t>(id));
+  mainEdit_->setText(Q(FileNameOfPath(fullName)));
+  // A document never saved has no folder: the stored folder stays.
+  if (fullName.find('/') != std::string::npos)
+    SetFolder(WithSlash(QFileInfo(Q(fullName)).absolutePath().toStdString()));
+}
+
+std::string TFexp::Folder() const { return folderEdit_->text().trimmed().toStdString(); }
+void TFexp::SetFolder(const std::string& folder) { folderEdit_->setText(Q(folder)); }
+std::string TFexp::MainFile() const { return mainEdit_->text().trimmed().toStdString(); }
+void TFexp::SetMainFile(const std::string& name) { mainEdit_->setText(Q(name)); }
+bool TFexp::MainFileShown() const { return !mainEdit_->isHidden(); }
+void TFexp::SetRunCompiler(bool on) { runHcp_->setChecked(on); }
+void TFexp::SetTitlesAsKeywords(bool on) { titKey_->setChecked(on); }
+
+std::vector<int32_t> TFexp::ListedPages() const {
+  std::vector<int32_t> pages;
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    const size_t row = list_->topLevelItem(i)->data(0, Qt::UserRole).toULongLong();
+    if (row < list_->Model().Rows.size() && list_->Model().Rows[row].page >= 0)
+      pages.push_back(list_->Model().Rows[row].page);
+  }
+  return pages;
+}
+
+std::vector<int32_t> TFexp::CheckedPages() const {
+  std::vector<int32_t> pages;
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list_->topLevelItem(i);
+    const size_t row = item->data(0, Qt::UserRole).toULongLong();
+    if (row >= list_->Model().Rows.size() || item->checkState(0) != Qt::Checked) continue;
+    const int32_t page = list_->Model().Rows[row].page;
+    // Only rows whose page still exists are exported.
+    if (TKDXoggetto* p = page >= 0 ? doc_.GetObject(testoHtml, page) : nullptr; p && !p->IsDeleted())
+      pages.push_back(page);
+  }
+  return pages;
+}
+
+void TFexp::SetPageChecked(int32_t page, bool checked) {
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list_->topLevelItem(i);
+    const size_t row = item->data(0, Qt::UserRole).toULongLong();
+    if (row < list_->Model().Rows.size() && list_->Model().Rows[row].page == page && page >= 0)
+      item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+void TFexp::ToggleAll() {
+  toggleTag_ = toggleTag_ ? 0 : 1;
+  allButton_->setText(toggleTag_ ? "None" : "All");
+  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list_->topLevelItem(i);
+    if (item->flags() & Qt::ItemIsUserCheckable) item->setCheckState(0, toggleTag_ ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+QString TFexp::ToggleAllCaption() const { return allButton_->text(); }
+
+void TFexp::BrowsePages() {
+  if (!context_ || !context_->services) return;
+  const PageChoiceResult chosen = context_->services->ChoosePages(*context_);
+  if (!chosen.ok) return;
+  for (ObjectNumber n : chosen.pages)
+    if (KindOfNumber(n) == testoHtml) SetPageChecked(IndexOfNumber(n), true);
+}
+
+QString TFexp::StatusText() const { return status_->text(); }
+
+void TFexp::ExportProgress(int pag, int tot, int phase) {
+  if (OnProgress) OnProgress(pag, tot, phase);
+  // The label changes only with the percentage; a long export repaints it a hundred times per phase.
+  const QString text = Q(ExportProgressText(pag, tot, phase));
+  if (text == status_->text()) return;
+  const int percent = ProgressPercent(pag, tot);
+  status_->setText(text);
+  status_->repaint();
+  progress_->setValue(std::clamp(percent, 0, 100));
+  if (percent % 20 == 0 && QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+ExportOutcome TFexp::DoExport() {
+  if (running_) return outcome_;
+  SaveOptions();
+  ExportSettings s;
+  s.format = format_;
+  s.folder = Folder();
+  s.mainFile = MainFile();
+  s.pages = CheckedPages();
+  s.titlesAsKeywords = titKey_->isChecked();
+  s.imagesInRtf = images_->isChecked();
+  s.runCompiler = runHcp_->isChecked();
+  s.useRegisteredCompiler = format_ != kExportWinHelp || useReg_->isChecked();
+  s.compilerPath = hcpPath_->text().toStdString();
+  running_ = true;
+  stop_ = false;
+  okButton_->setEnabled(false);
+  formatBox_->setEnabled(false);
+  tabs_->setEnabled(false);
+  cancelButton_->setText("&Stop");
+  progress_->setValue(0);
+  progress_->show();
+  if (QApplication::instance()) QApplication::setOverrideCursor(Qt::WaitCursor);
+  outcome_ = RunExport(doc_, *html_, s,
+                       [this](int pag, int tot, int phase) {
+                         ExportProgress(pag, tot, phase);
+                         return !stop_;
+                       },
+                       values_.rtfToDoc);
+  if (QApplication::instance()) QApplication::restoreOverrideCursor();
+  running_ = false;
+  progress_->hide();
+  okButton_->setEnabled(true);
+  formatBox_->setEnabled(true);
+  tabs_->setEnabled(true);
+  cancelButton_->setText("&Cancel");
+  if (outcome_.cancelled) {
+    status_->setText(Q(outcome_.message));
+  } else if (!outcome_.ok) {
+    status_->setText("Export failed.");
+    if (!outcome_.message.empty()) ShowError(outcome_.message);
+  } else {
+    status_->setText("Export done.");
+    accept();
+  }
+  return outcome_;
+}
+
+void TFexp::reject() {
+  if (running_) {
+    stop_ = true;
+    return;
+  }
+  QDialog::reject();
+}
+
+void TFexp::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  tabs_->setCurrentIndex(0);
+}
+
+}  // namespace vellum

@@ -1,0 +1,264 @@
+// DOC through LibreOffice: the probe with a stand-in "soffice" that converts, hangs or fails, the stored
+// result, the conversions' argument lists, private folders and distinct names; then the real LibreOffice
+// writing a DOC through File > Export... and the import dialog reading it back with its table.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "authoring/CommandTable.h"
+#include "authoring/ProgramFolders.h"
+#include "authoring/RecentFiles.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/ExchangeCommands.h"
+#include "authoring/word/OfficeLink.h"
+#include "common/OptionStore.h"
+#include "dialogs/exchange/TFexp.h"
+#include "dialogs/exchange/TFimp.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/Folders.h"
+#include "platform/Streams.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+
+using namespace vellum;
+
+namespace {
+
+// A stand-in office program: logs its arguments; by FAKE_OFFICE_MODE converts (writing the input after a
+// first line naming the format), hangs or fails.
+const char* kFakeOffice = R"SH(#!/bin/sh
+printf '%s\n' "$*" >> "$FAKE_OFFICE_LOG"
+case "$FAKE_OFFICE_MODE" in
+  hang) exec sleep 30 ;;
+  fail) exit 1 ;;
+esac
+fmt=""; out=""; last=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --convert-to) fmt="$2"; shift ;;
+    --outdir) out="$2"; shift ;;
+    *) last="$1" ;;
+  esac
+  shift
+done
+base=$(basename "$last"); base="${base%.*}"
+mkdir -p "$out"
+{ echo "converted to $fmt"; cat "$last"; } > "$out/$base.$fmt"
+)SH";
+
+struct FakeWindow : WindowServices {
+  void SetCaption(const std::string&) override {}
+  void RecentFilesChanged() override {}
+  void DocumentReplaced() override {}
+  void ShowSaveErrors(const std::vector<std::string>&) override {}
+  void OpenWithDesktop(const std::string&) override {}
+  void RestartSaveTimer() override {}
+  void CloseWindow() override {}
+};
+
+template <typename T>
+void WhenShown(std::function<void(T&)> f) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, f] {
+    auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
+    if (!d) return;
+    timer->stop();
+    timer->deleteLater();
+    f(*d);
+    if (d->isVisible()) d->reject();
+  });
+  timer->start();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+}  // namespace
+
+class TstOfficeLink : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  QByteArray realPath_;
+  QString log_;
+
+  void UseFake(const char* mode) {
+    qputenv("FAKE_OFFICE_MODE", mode);
+    qputenv("PATH", QFile::encodeName(home_.filePath("fakebin")) + ":" + realPath_);
+  }
+  QStringList Calls() {
+    QFile f(log_);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
+    QVERIFY(!book_.empty());
+    realPath_ = qgetenv("PATH");
+    std::filesystem::create_directories(home_.filePath("fakebin").toStdString());
+    const std::string fake = home_.filePath("fakebin/soffice").toStdString();
+    std::ofstream(fake) << kFakeOffice;
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    log_ = home_.filePath("office.log");
+    qputenv("FAKE_OFFICE_LOG", QFile::encodeName(log_));
+  }
+  void init() {
+    QFile::remove(log_);
+    ForgetOfficeProbe();
+  }
+  void cleanupTestCase() { qputenv("PATH", realPath_); }
+
+  // The probe finds a converting office program, and not one that fails; the result is stored and read
+  // back without a second probe; a hanging one is stopped at the time-out while the events go on.
+  void probeWithAStandIn() {
+    UseFake("ok");
+    QCOMPARE(ProbeOffice(20000), kOfficePresent);
+    const QStringList calls = Calls();
+    QCOMPARE(calls.size(), 1);
+    QVERIFY2(calls[0].contains("--headless") && calls[0].contains("--convert-to rtf"), qPrintable(calls[0]));
+    // Its profile and files are in the program's private temporary folder.
+    QVERIFY2(calls[0].contains("-env:UserInstallation=file://" + QString::fromStdString(PrivateTempFolder())),
+             qPrintable(calls[0]));
+
+    QVERIFY(DetectOffice(false, 20000));
+    QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));
+    QVERIFY(DetectOffice(false, 20000));
+    QCOMPARE(Calls().size(), 2);  // the stored answer: no third run
+
+    UseFake("fail");
+    ForgetOfficeProbe();
+    QVERIFY(!DetectOffice(false, 20000));
+    QCOMPARE(ReadOption("LastDetWordN"), std::string("0"));
+    QVERIFY(!DetectOffice(false, 20000));
+    QCOMPARE(Calls().size(), 3);
+
+    UseFake("hang");
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(50);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(ProbeOffice(1500), kOfficeAbsent);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));  // the window's events went on meanwhile
+
+    // No office program at all.
+    qputenv("PATH", home_.filePath("nobin").toUtf8());
+    QCOMPARE(ProbeOffice(1500), kOfficeAbsent);
+    qputenv("PATH", realPath_);
+  }
+
+  // Two DOC files of one name convert into distinct files; a failure says so and forgets the probe.
+  void conversionsKeepNamesApart() {
+    UseFake("ok");
+    const std::string a = home_.filePath("a/Report.doc").toStdString(), b = home_.filePath("b/Report.doc").toStdString();
+    std::filesystem::create_directories(home_.filePath("a").toStdString());
+    std::filesystem::create_directories(home_.filePath("b").toStdString());
+    std::ofstream(a) << "first";
+    std::ofstream(b) << "second";
+    const std::vector<std::string> targets = TemporaryRtfNames(home_.filePath("tmp").toStdString(), {a, b});
+    std::filesystem::create_directories(home_.filePath("tmp").toStdString());
+    std::string message;
+    QVERIFY2(ConvertWithOffice({a, b}, targets, "rtf", message), message.c_str());
+    QVERIFY(targets[0] != targets[1]);
+    QCOMPARE(ReadAll(targets[0]), std::string("converted to rtf\nfirst"));
+    QCOMPARE(ReadAll(targets[1]), std::string("converted to rtf\nsecond"));
+
+    WriteOption("LastDetWordN", "2");
+    UseFake("fail");
+    QVERIFY(!ConvertWithOffice({a}, {home_.filePath("tmp/x.rtf").toStdString()}, "rtf", message));
+    QVERIFY2(message.rfind(kOfficeFailed, 0) == 0, message.c_str());
+    QCOMPARE(ReadOption("LastDetWordN"), std::string("-10"));
+    QVERIFY(!std::filesystem::exists(home_.filePath("tmp/x.rtf").toStdString()));
+  }
+
+  // The real LibreOffice: found by the probe; File > Export... writes a DOC that it reads, and the
+  // import dialog brings the DOC back as pages with the table.
+  void realOfficeWritesAndReadsDoc() {
+    qputenv("PATH", realPath_);
+    if (OfficeProgram().empty()) QSKIP("LibreOffice is not installed");
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(book_));
+    WindowState state;
+    state.documentFileName = book_;
+    RecentFiles recent;
+    FakeWindow window;
+    for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"})
+      std::filesystem::create_directories(home_.path().toStdString() + f);
+    const ProgramFolders folders =
+        ProgramFolders::For(home_.path().toStdString() + "/prog", home_.path().toStdString() + "/user");
+    CommandContext c{doc, state, recent, Prompts(), window, folders};
+
+    ExportOutcome got;
+    bool listed = false;
+    WhenShown<TFexp>([&](TFexp& d) {
+      listed = d.SelectFormat(kExportDocOneFile);
+      d.SetFolder(home_.filePath("doc").toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(ExportDocument(c, home_.filePath("sample.doc").toStdString()));
+    QVERIFY(listed);
+    QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));
+    QVERIFY2(got.ok, got.message.c_str());
+    const QString docFile = home_.filePath("doc/sample.doc");
+    QVERIFY(QFile::exists(docFile));
+    QProcess soffice;
+    soffice.start("soffice", {"-env:UserInstallation=file://" + home_.filePath("lo"), "--headless", "--convert-to",
+                              "txt:Text (encoded):UTF8", "--outdir", home_.filePath("doc-back"), docFile});
+    QVERIFY(soffice.waitForFinished(120000));
+    QFile text(home_.filePath("doc-back/sample.txt"));
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    const QString back = QString::fromUtf8(text.readAll());
+    QVERIFY2(back.contains("This ebook was written with Vellumark."), qPrintable(back));
+    QVERIFY2(back.contains("stored inside the ebook"), qPrintable(back));  // a cell of the table
+
+    // A DOC that LibreOffice made from a pandoc document with a table comes back as a page with the table.
+    const QString md = home_.filePath("t.md"), odt = home_.filePath("t.odt");
+    std::ofstream(md.toStdString()) << "Intro\n\n| Name | Value |\n|------|-------|\n| one | 1 |\n| two | 2 |\n\nAfter.\n";
+    if (QStandardPaths::findExecutable("pandoc").isEmpty()) QSKIP("pandoc is not installed");
+    QProcess pandoc;
+    pandoc.start("pandoc", {"-o", odt, md});
+    QVERIFY(pandoc.waitForFinished(60000));
+    std::string message;
+    const std::string madeDoc = home_.filePath("Table.doc").toStdString();
+    QVERIFY2(ConvertWithOffice({odt.toStdString()}, {madeDoc}, "doc", message), message.c_str());
+
+    TKDXset into;
+    into.NewDocument();
+    const int tablesBefore = into.ObjectCount(tabellaHtml);
+    ImportDialogValues values;
+    values.docAvailable = true;
+    values.docToRtf = [](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& m) {
+      return ConvertWithOffice(files, targets, "rtf", m);
+    };
+    TFimp imp(into, values);
+    imp.AddFile(madeDoc);
+    QCOMPARE(int(imp.ImportFormat()), int(kImportDocPages));
+    const ImportOutcome in = imp.DoImport();
+    QVERIFY2(in.ok, in.message.c_str());
+    QCOMPARE(into.ObjectCount(tabellaHtml), tablesBefore + 1);
+    TMemoryStream page;
+    into.GetObject(testoHtml, in.page)->CopyFirstStreamTo(page);
+    QVERIFY2(page.AsString().find("Intro") != std::string::npos, page.AsString().c_str());
+    // The temporary RTF files are gone from the work folder.
+    QVERIFY(std::filesystem::is_empty(into.GetWorkFolder() + "/rtftmpI"));
+  }
+};
+
+QTEST_MAIN(TstOfficeLink)
+#include "tst_officelink.moc"

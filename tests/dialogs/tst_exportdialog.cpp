@@ -1,0 +1,371 @@
+// The export dialog through the File menu's commands: each format written from the sample e-book and read
+// back by its peer (LibreOffice, xmllint, chmcmd), the save-first question, stopping a long export, a
+// failed export, names kept inside the export folder, and the options each format remembers.
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "authoring/ProgramFolders.h"
+#include "authoring/RecentFiles.h"
+#include "authoring/CommandTable.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "dialogs/exchange/ExportRun.h"
+#include "dialogs/exchange/TFexp.h"
+#include "document/TKDXset.h"
+#include "document/TKDXoggetto.h"
+#include "common/OptionStore.h"
+#include "platform/UserPrompts.h"
+#include "support/AnsweringDialogs.h"
+#include "support/AuthoringHome.h"
+
+using namespace vellum;
+
+namespace {
+
+struct FakeWindow : WindowServices {
+  void SetCaption(const std::string&) override {}
+  void RecentFilesChanged() override {}
+  void DocumentReplaced() override {}
+  void ShowSaveErrors(const std::vector<std::string>&) override {}
+  void OpenWithDesktop(const std::string&) override {}
+  void RestartSaveTimer() override {}
+  void CloseWindow() override {}
+};
+
+// Runs f on the export dialog once it is shown modally; f closes it (or the test fails on a time-out).
+void WhenExportShown(std::function<void(TFexp&)> f) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, f] {
+    auto* d = dynamic_cast<TFexp*>(QApplication::activeModalWidget());
+    if (!d) return;
+    timer->stop();
+    timer->deleteLater();
+    f(*d);
+    if (d->isVisible()) d->reject();
+  });
+  timer->start();
+}
+
+QStringList FilesIn(const QString& folder, const QStringList& patterns) {
+  return QDir(folder).entryList(patterns, QDir::Files, QDir::Name);
+}
+
+QString Run(const QString& program, const QStringList& args, int* code = nullptr, int timeoutMs = 120000) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(timeoutMs)) return "(did not end)";
+  if (code) *code = p.exitCode();
+  return QString::fromUtf8(p.readAll());
+}
+
+}  // namespace
+
+class TstExportDialog : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  std::unique_ptr<TKDXset> doc_;
+  WindowState state_;
+  RecentFiles recent_;
+  FakeWindow window_;
+  std::unique_ptr<ProgramFolders> folders_;
+  DialogServices services_;
+  std::unique_ptr<CommandContext> c_;
+
+  QString Out(const QString& name) { return home_.filePath("out/" + name); }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
+    QVERIFY(!book_.empty());
+    WriteOption("LastDetWordN", "0");  // the DOC formats are tested with LibreOffice in tst_officelink
+    for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"})
+      std::filesystem::create_directories(home_.path().toStdString() + f);
+    folders_ = std::make_unique<ProgramFolders>(
+        ProgramFolders::For(home_.path().toStdString() + "/prog", home_.path().toStdString() + "/user"));
+  }
+
+  void init() {
+    doc_ = std::make_unique<TKDXset>();
+    QVERIFY(doc_->LoadFromFile(book_));
+    state_ = WindowState{};
+    state_.documentFileName = book_;
+    state_.editMode = true;
+    c_ = std::make_unique<CommandContext>(CommandContext{*doc_, state_, recent_, Prompts(), window_, *folders_});
+    c_->services = &services_;
+  }
+  void cleanup() {
+    c_.reset();
+    doc_.reset();
+  }
+
+  void formatsAndNames_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("doc");
+    QTest::addColumn<int>("format");
+    QTest::newRow("web site") << "/a/b/book.htm" << false << int(kExportSite);
+    QTest::newRow("upper-case html") << "BOOK.HTML" << false << int(kExportSite);
+    QTest::newRow("help project") << "book.hhp" << false << int(kExportHtmlHelp);
+    QTest::newRow("rtf: one file, the first listed") << "book.rtf" << false << int(kExportRtfOneFile);
+    QTest::newRow("text") << "notes.ini" << false << int(kExportText);
+    QTest::newRow("doc without the office converter") << "book.doc" << false << -1;
+    QTest::newRow("doc with it") << "book.doc" << true << int(kExportDocOneFile);
+    QTest::newRow("no extension") << "book" << false << -1;
+    QTest::newRow("unknown") << "book.pdf" << false << -1;
+  }
+  void formatsAndNames() {
+    QFETCH(QString, file);
+    QFETCH(bool, doc);
+    QFETCH(int, format);
+    QCOMPARE(ExportFormatForFile(ListedExportFormats(doc), file.toStdString()), format);
+  }
+
+  void progressAndBareNames() {
+    QCOMPARE(ExportProgressText(3, 0, 10), std::string("Exporting, phase 10: 0%"));
+    QCOMPARE(ExportProgressText(2, 5, 1), std::string("Exporting, phase 1: 40%"));
+    QCOMPARE(ProgressPercent(2000000000, 2100000000), 95);
+    QCOMPARE(BareExportName("../../etc/passwd"), std::string("passwd"));
+    QCOMPARE(BareExportName("c:\\temp\\x.rtf"), std::string("x.rtf"));
+    QCOMPARE(BareExportName(".."), std::string());
+    QCOMPARE(BareExportName("dir/"), std::string());
+    QCOMPARE(BareExportName("a<b>.rtf"), std::string("a_b_.rtf"));
+  }
+
+  // File > Export Html... writes the site into the chosen folder; xmllint's HTML parser finds no error in
+  // its pages, and the page list checked every page.
+  void exportHtmlWritesASiteThatXmllintReads() {
+    ExportOutcome got;
+    std::vector<int32_t> checked;
+    WhenExportShown([&](TFexp& d) {
+      QCOMPARE(int(d.ExportFormat()), int(kExportSite));
+      QVERIFY(!d.MainFileShown());
+      QCOMPARE(d.ToggleAllCaption(), QString("None"));
+      checked = d.CheckedPages();
+      d.SetFolder(Out("site").toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QCOMPARE(checked.size(), size_t(3));
+    const QStringList pages = FilesIn(Out("site"), {"*.htm", "*.html"});
+    QVERIFY2(pages.size() >= 3, qPrintable(pages.join(",")));
+    QVERIFY(!FilesIn(Out("site"), {"*.css"}).isEmpty());
+    if (QStandardPaths::findExecutable("xmllint").isEmpty()) QSKIP("xmllint is not installed");
+    QStringList args{"--html", "--noout"};
+    for (const QString& p : pages) args << Out("site/" + p);
+    const QString lint = Run("xmllint", args);
+    for (const QString& line : lint.split('\n')) {
+      if (!line.contains("error")) continue;
+      QVERIFY2(line.contains("Tag ") && line.contains("invalid"), qPrintable(line));
+    }
+  }
+
+  // File > Export... on RTF, one file: LibreOffice opens it and finds the pages' text and the table.
+  void rtfOneFileIsReadByLibreOffice() {
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      QVERIFY(d.SelectFormat(kExportRtfOneFile));
+      QCOMPARE(d.MainFile(), std::string("sample.rtf"));
+      d.SetFolder(Out("rtf").toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QVERIFY(QFileInfo::exists(Out("rtf/sample.rtf")));
+    if (QStandardPaths::findExecutable("soffice").isEmpty()) QSKIP("LibreOffice is not installed");
+    int code = -1;
+    const QString log = Run("soffice", {"-env:UserInstallation=file://" + home_.filePath("lo-profile"), "--headless",
+                                        "--convert-to", "txt:Text (encoded):UTF8", "--outdir", Out("rtf-back"),
+                                        Out("rtf/sample.rtf")},
+                            &code);
+    QCOMPARE(code, 0);
+    QFile back(Out("rtf-back/sample.txt"));
+    QVERIFY2(back.open(QIODevice::ReadOnly), qPrintable(log));
+    const QString text = QString::fromUtf8(back.readAll());
+    QVERIFY2(text.contains("This ebook was written with Vellumark."), qPrintable(text));
+    QVERIFY2(text.contains("Type on a page as in any word processor."), qPrintable(text));
+  }
+
+  // RTF a file per page: no page starts checked; "All" checks them; one file per page, inside the folder.
+  void rtfPerPageStartsUncheckedAndWritesOneFileEach() {
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      QVERIFY(d.SelectFormat(kExportRtfPerPage));
+      QVERIFY(d.CheckedPages().empty());
+      QCOMPARE(d.ToggleAllCaption(), QString("All"));
+      d.ToggleAll();
+      QCOMPARE(d.CheckedPages().size(), d.ListedPages().size());
+      d.SetFolder(Out("perpage").toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QCOMPARE(FilesIn(Out("perpage"), {"*.rtf"}).size(), 3);
+    for (const std::string& f : got.written) QVERIFY(f.rfind(Out("perpage").toStdString() + "/", 0) == 0);
+  }
+
+  // Text: only the checked pages; a main file name naming another folder stays inside the export folder.
+  void textKeepsTheMainFileInsideTheFolder() {
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      QVERIFY(d.SelectFormat(kExportText));
+      d.SetFolder(Out("text").toStdString());
+      d.SetMainFile("../escaped.txt");
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QVERIFY(QFileInfo::exists(Out("text/escaped.txt")));
+    QVERIFY(!QFileInfo::exists(Out("escaped.txt")));
+  }
+
+  // A modified document: No to "You must save the file locally first." exports nothing; Yes saves first.
+  void modifiedDocumentAsksToSaveFirst() {
+    ScriptedPrompts prompts;
+    c_ = std::make_unique<CommandContext>(CommandContext{*doc_, state_, recent_, prompts, window_, *folders_});
+    c_->services = &services_;
+    state_.modified = true;
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"You must save the file locally first."}));
+    QVERIFY(!QFileInfo::exists(Out("unsaved")));
+    prompts.Clear();
+
+    bool shown = false;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    WhenExportShown([&](TFexp&) { shown = true; });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"You must save the file locally first."}));
+    QVERIFY(shown);
+    QVERIFY(!state_.modified);
+  }
+
+  // Stopping a running export ends it at the next page; the dialog stays open and says so.
+  void stoppingALongExport() {
+    ExportOutcome got;
+    bool open = false;
+    int reports = 0;
+    WhenExportShown([&](TFexp& d) {
+      d.SetFolder(Out("stopped").toStdString());
+      d.OnProgress = [&](int, int, int) {
+        if (++reports == 1) d.RequestStop();
+      };
+      got = d.DoExport();
+      open = d.isVisible();
+      QVERIFY(d.StatusText().contains("cancelled"));
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QVERIFY(got.cancelled);
+    QVERIFY(!got.ok);
+    QVERIFY(open);
+    QCOMPARE(reports, 1);
+  }
+
+  // A folder that cannot be made: the error says so, no success, and the dialog stays open.
+  void failedExportSaysSo() {
+    ScriptedPrompts prompts;
+    QDir().mkpath(Out(""));
+    std::ofstream(Out("blocker").toStdString()) << "x";
+    ExportOutcome got;
+    bool open = false;
+    WhenExportShown([&](TFexp& d) {
+      d.SetFolder(Out("blocker/site").toStdString());
+      got = d.DoExport();
+      open = d.isVisible();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QVERIFY(!got.ok);
+    QVERIFY(open);
+    const std::vector<std::string> texts = prompts.Texts();
+    QCOMPARE(texts.size(), size_t(1));
+    QVERIFY2(texts[0].find("Error creating directory") != std::string::npos, texts[0].c_str());
+  }
+
+  // Each format keeps its own folder; switching saves the old one's and loads the new one's.
+  void eachFormatRemembersItsFolder() {
+    {
+      TFexp d(*doc_, ExportDialogValues{book_}, c_.get());
+      QVERIFY(d.SelectFormat(kExportText));
+      d.SetFolder(Out("t1/").toStdString());
+      QDir().mkpath(Out("t1"));
+      QVERIFY(d.SelectFormat(kExportRtfOneFile));
+      d.SetFolder(Out("r1/").toStdString());
+      QDir().mkpath(Out("r1"));
+      QVERIFY(d.SelectFormat(kExportText));
+      QCOMPARE(d.Folder(), Out("t1/").toStdString());
+      QCOMPARE(d.MainFile(), std::string("sample.txt"));
+    }
+    TFexp again(*doc_, ExportDialogValues{book_}, c_.get());
+    QCOMPARE(again.Folder(), Out("r1/").toStdString());
+    // A stored folder that is gone gives the default one.
+    QDir(Out("r1")).removeRecursively();
+    TFexp gone(*doc_, ExportDialogValues{book_}, c_.get());
+    QCOMPARE(gone.Folder(), TFexp::DefaultFolder());
+  }
+
+  // "Browse..." checks the pages the page chooser returns and leaves the others as they were.
+  void browseChecksTheChosenPages() {
+    AnsweringDialogs answers(services_);
+    TFexp d(*doc_, ExportDialogValues{book_}, c_.get());
+    QVERIFY(d.SelectFormat(kExportRtfPerPage));
+    answers.pageAnswers.push_back({true, {MakeObjectNumber(testoHtml, 2)}});
+    d.BrowsePages();
+    QCOMPARE(d.CheckedPages(), std::vector<int32_t>{2});
+    answers.pageAnswers.push_back({false, {MakeObjectNumber(testoHtml, 0)}});
+    d.BrowsePages();
+    QCOMPARE(d.CheckedPages(), std::vector<int32_t>{2});
+  }
+
+  // File > Export Html Help...: the project is written and chmcmd compiles it.
+  void htmlHelpIsCompiledByChmcmd() {
+    if (HtmlHelpCompiler().empty()) QSKIP("chmcmd is not installed");
+    ScriptedPrompts prompts;
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      QCOMPARE(int(d.ExportFormat()), int(kExportHtmlHelp));
+      d.SetFolder(Out("chm").toStdString());
+      d.SetRunCompiler(true);
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtmlHelp, *c_));
+    for (const std::string& t : prompts.Texts()) QVERIFY2(t.find("Table of contents") != std::string::npos, t.c_str());
+    QVERIFY2(got.ok, got.message.c_str());
+    QVERIFY(QFileInfo::exists(Out("chm/sample.hhp")));
+    QVERIFY(QFileInfo(Out("chm/sample.chm")).size() > 0);
+  }
+
+  // File > Export WinHelp...: topic file, contents and project written; no compiler here, and that is said.
+  void winHelpWritesTheProject() {
+    ScriptedPrompts prompts;
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      QCOMPARE(int(d.ExportFormat()), int(kExportWinHelp));
+      d.SetFolder(Out("hlp").toStdString());
+      d.SetRunCompiler(true);
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportWinHelp, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QVERIFY(QFileInfo::exists(Out("hlp/sample.rtf")));
+    QVERIFY(QFileInfo::exists(Out("hlp/sample.HPJ")));
+    // Pictures go beside the topics as bitmaps under plain names.
+    for (const QString& f : QDir(Out("hlp")).entryList(QDir::Files))
+      QVERIFY2(QRegularExpression("^[A-Za-z0-9_.-]+$").match(f).hasMatch(), qPrintable(f));
+    QVERIFY(!FilesIn(Out("hlp"), {"*.bmp"}).isEmpty());
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{kHelpCompilerMissing}));
+  }
+};
+
+QTEST_MAIN(TstExportDialog)
+#include "tst_exportdialog.moc"

@@ -1,0 +1,342 @@
+// The import dialog through File > Import...: pandoc-made HTML and RTF with tables become pages, links are
+// followed only under the start page's folder, the format follows the file, and an empty choice is told;
+// the open choice of an exported page with and without its page marker.
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "authoring/CommandTable.h"
+#include "authoring/ProgramFolders.h"
+#include "authoring/RecentFiles.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/ExchangeCommands.h"
+#include "authoring/commands/FileCommands.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "dialogs/exchange/TFimp.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "common/OptionStore.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+
+using namespace vellum;
+
+namespace {
+
+struct FakeWindow : WindowServices {
+  int replaced = 0;
+  void SetCaption(const std::string&) override {}
+  void RecentFilesChanged() override {}
+  void DocumentReplaced() override { ++replaced; }
+  void ShowSaveErrors(const std::vector<std::string>&) override {}
+  void OpenWithDesktop(const std::string&) override {}
+  void RestartSaveTimer() override {}
+  void CloseWindow() override {}
+};
+
+// Runs f on the first modal dialog of type T once it shows; the dialog is closed afterwards if f left it open.
+template <typename T>
+void WhenShown(std::function<void(T&)> f, bool* seen = nullptr) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, f, seen] {
+    auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
+    if (!d) return;
+    timer->stop();
+    timer->deleteLater();
+    if (seen) *seen = true;
+    f(*d);
+    if (d->isVisible()) d->reject();
+  });
+  timer->start();
+}
+
+void Write(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+bool Tool(const QString& program, const QStringList& args) {
+  if (QStandardPaths::findExecutable(program).isEmpty()) return false;
+  QProcess p;
+  p.start(program, args);
+  return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+int LivePages(const TKDXset& doc) {
+  int n = 0;
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) ++n;
+  return n;
+}
+
+int LiveTables(const TKDXset& doc) {
+  int n = 0;
+  for (int i = 0; i < doc.ObjectCount(tabellaHtml); ++i)
+    if (TKDXoggetto* p = doc.GetObject(tabellaHtml, i); p && !p->IsDeleted()) ++n;
+  return n;
+}
+
+}  // namespace
+
+class TstImportDialog : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  std::unique_ptr<TKDXset> doc_;
+  WindowState state_;
+  RecentFiles recent_;
+  FakeWindow window_;
+  std::unique_ptr<ProgramFolders> folders_;
+  DialogServices services_;
+  std::unique_ptr<CommandContext> c_;
+
+  std::string In(const std::string& name) { return home_.path().toStdString() + "/in/" + name; }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
+    QVERIFY(!book_.empty());
+    WriteOption("LastDetWordN", "0");  // the DOC formats are tested with LibreOffice in tst_officelink
+    for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"})
+      std::filesystem::create_directories(home_.path().toStdString() + f);
+    folders_ = std::make_unique<ProgramFolders>(
+        ProgramFolders::For(home_.path().toStdString() + "/prog", home_.path().toStdString() + "/user"));
+  }
+  void init() {
+    doc_ = std::make_unique<TKDXset>();
+    doc_->NewDocument();
+    state_ = WindowState{};
+    state_.editMode = true;
+    c_ = std::make_unique<CommandContext>(CommandContext{*doc_, state_, recent_, Prompts(), window_, *folders_});
+    c_->services = &services_;
+  }
+  void cleanup() {
+    c_.reset();
+    doc_.reset();
+  }
+
+  // Adding a file picks the first format that takes its extension; an entry that begins with the same
+  // name counts as listed; the link tab is there for HTML only.
+  void formatFollowsTheFile() {
+    TFimp d(*doc_, ImportDialogValues{});
+    d.AddFile(In("notes.TXT"));
+    QCOMPARE(int(d.ImportFormat()), int(kImportText));
+    QVERIFY(!d.LinkTabAvailable());
+    d.AddFile(In("report.rtf"));
+    QCOMPARE(int(d.ImportFormat()), int(kImportRtfPages));
+    d.AddFile(In("page.html"));
+    QCOMPARE(int(d.ImportFormat()), int(kImportHtml));
+    QVERIFY(d.LinkTabAvailable());
+    d.AddFile(In("page.htm"));  // "page.html" begins with it
+    QCOMPARE(d.ChosenFiles(), (std::vector<std::string>{In("notes.TXT"), In("report.rtf"), In("page.html")}));
+    QVERIFY(d.AcceptsFileType("x.HTM"));
+    QVERIFY(!d.AcceptsFileType("x.rtf"));
+    QCOMPARE(ImportProgressText(1, 0, 10), std::string("Importing, phase 10: 0%"));
+    QCOMPARE(TemporaryRtfNames("/t", {"/a/x.doc", "/b/x.doc", "/c/X.DOC"}),
+             (std::vector<std::string>{"/t/x.rtf", "/t/x_2.rtf", "/t/X_3.rtf"}));
+  }
+
+  // File > Import... with pandoc-made HTML holding a table: a new page with the table, shown.
+  void pandocHtmlWithATable() {
+    Write(In("table.md"), "Intro text\n\n| Name | Value |\n|------|-------|\n| one | 1 |\n| two | 2 |\n\nAfter.\n");
+    if (!Tool("pandoc", {"-s", "-f", "markdown", "-t", "html", "--metadata", "title=T", "-o",
+                         QString::fromStdString(In("Table.html")), QString::fromStdString(In("table.md"))}))
+      QSKIP("pandoc is not installed");
+    const int pages = LivePages(*doc_), tables = LiveTables(*doc_);
+    ImportOutcome got;
+    WhenShown<TFimp>([&](TFimp& d) {
+      d.AddFile(In("Table.html"));  // the name keeps its case
+      got = d.DoImport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QCOMPARE(LivePages(*doc_), pages + 1);
+    QCOMPARE(LiveTables(*doc_), tables + 1);
+    QVERIFY(state_.modified);
+  }
+
+  // The same through RTF that pandoc wrote.
+  void pandocRtfWithATable() {
+    Write(In("rtf.md"), "Heading\n=======\n\n| A | B |\n|---|---|\n| x | y |\n\nEnd.\n");
+    if (!Tool("pandoc", {"-s", "-f", "markdown", "-t", "rtf", "-o", QString::fromStdString(In("Doc.rtf")),
+                         QString::fromStdString(In("rtf.md"))}))
+      QSKIP("pandoc is not installed");
+    const int pages = LivePages(*doc_), tables = LiveTables(*doc_);
+    ImportOutcome got;
+    WhenShown<TFimp>([&](TFimp& d) {
+      d.AddFile(In("Doc.rtf"));
+      QCOMPARE(int(d.ImportFormat()), int(kImportRtfPages));
+      got = d.DoImport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QVERIFY(LivePages(*doc_) > pages);
+    QCOMPARE(LiveTables(*doc_), tables + 1);
+  }
+
+  // Following links lists the start page and what it links to under its folder, never a file above it.
+  void followingLinksStaysUnderTheStartFolder() {
+    Write(In("site/index.html"), "<html><body><a href=\"a.html\">A</a> <a href=\"sub/b.html\">B</a> "
+                                 "<a href=\"../outside.html\">out</a></body></html>");
+    Write(In("site/a.html"), "<html><body><p>Page A</p></body></html>");
+    Write(In("site/sub/b.html"), "<html><body><p>Page B</p></body></html>");
+    Write(In("outside.html"), "<html><body><p>Outside</p></body></html>");
+    const int pages = LivePages(*doc_);
+    ImportOutcome got;
+    std::vector<std::string> listed;
+    WhenShown<TFimp>([&](TFimp& d) {
+      d.AddFile(In("site/index.html"));
+      d.ShowLinkTab();
+      d.SetStartFile(In("site/index.html"));
+      d.DoList();
+      listed = d.LinkedFiles();
+      got = d.DoImport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QCOMPARE(listed.size(), size_t(3));
+    QCOMPARE(listed.front(), In("site/index.html"));
+    for (const std::string& f : listed) QVERIFY2(f.find("outside") == std::string::npos, f.c_str());
+    QVERIFY2(got.ok, got.message.c_str());
+    QCOMPARE(LivePages(*doc_), pages + 3);
+  }
+
+  // Import with nothing chosen: "You should choose one file at least", and the dialog stays open.
+  void nothingChosenIsTold() {
+    ScriptedPrompts prompts;
+    bool open = false;
+    WhenShown<TFimp>([&](TFimp& d) {
+      d.SetFolder(home_.path().toStdString() + "/empty-nowhere");
+      d.DoImport();
+      open = d.isVisible();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QVERIFY(open);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"You should choose one file at least"}));
+  }
+
+  // An exported page opened again offers its e-book; "edit this page in his own hypertext" opens it.
+  void exportedPageOffersItsEbook() {
+    TKDXset source;
+    QVERIFY(source.LoadFromFile(book_));
+    TKDXtoHtml html;
+    html.LinkedKDXset = &source;
+    html.ExportPath = home_.path().toStdString() + "/site";
+    html.ExportPages({0, 1, 2});
+    const std::string page = html.ExportPath + "/" + html.TargetFileName(*source.GetObject(testoHtml, 1), 0);
+    QVERIFY(std::filesystem::exists(page));
+
+    QString label;
+    bool search = true, seen = false;
+    WhenShown<TFScegliApriHtml>(
+        [&](TFScegliApriHtml& d) {
+          label = d.LabelText();
+          search = d.SearchShown();
+          d.SetItem(0);
+          d.Confirm();
+        },
+        &seen);
+    QCOMPARE(OpenByType(*c_, page, false, true), OpenOutcome::Opened);
+    QVERIFY(seen);
+    QVERIFY2(label.startsWith("This html page comes from the hypertext  \"" + QString::fromStdString(book_) + "\""),
+             qPrintable(label));
+    QVERIFY(!search);
+    QCOMPARE(state_.documentFileName, book_);
+    QCOMPARE(LivePages(*doc_), 3);
+  }
+
+  // A page without a marker opens as a new document at once; the choice is not asked.
+  void plainPageOpensAsANewDocument() {
+    Write(In("plain.html"), "<html><body><p>Plain page</p></body></html>");
+    bool seen = false;
+    WhenShown<TFScegliApriHtml>([&](TFScegliApriHtml&) {}, &seen);
+    QCOMPARE(OpenByType(*c_, In("plain.html"), false, true), OpenOutcome::Opened);
+    QCoreApplication::processEvents();
+    QVERIFY(!seen);
+    QCOMPARE(LivePages(*doc_), 1);
+  }
+
+  // Opening a text file makes a new document of it that keeps the file's name.
+  void openingATextFileMakesADocumentOfIt() {
+    Write(In("Notes.txt"), "First line\r\nSecond line\r\n");
+    QCOMPARE(OpenByType(*c_, In("Notes.txt"), false, true), OpenOutcome::Opened);
+    QCOMPARE(state_.documentFileName, In("Notes.txt"));
+    QVERIFY(!state_.modified);
+    std::string all;
+    for (int i = 0; i < doc_->ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* p = doc_->GetObject(testoHtml, i); p && !p->IsDeleted()) all += TKDXtoHtml::ReadObjectText(*p);
+    QVERIFY2(all.find("First line") != std::string::npos && all.find("Second line") != std::string::npos, all.c_str());
+  }
+
+  // Files dropped on the editor: the import dialog with the first file and the others its format takes.
+  void droppedFilesGoToTheImportDialog() {
+    Write(In("drop/one.txt"), "One\r\n");
+    Write(In("drop/two.TXT"), "Two\r\n");
+    Write(In("drop/pic.rtf"), "{\\rtf1 x}");
+    std::vector<std::string> chosen;
+    int format = -1;
+    const int pages = LivePages(*doc_);
+    WhenShown<TFimp>([&](TFimp& d) {
+      chosen = d.ChosenFiles();
+      format = d.ImportFormat();
+      d.DoImport();
+    });
+    EditorDropFile(*c_, {In("drop/one.txt"), In("drop/pic.rtf"), In("drop/two.TXT")});
+    QCOMPARE(format, int(kImportText));
+    QCOMPARE(chosen, (std::vector<std::string>{In("drop/one.txt"), In("drop/two.TXT")}));
+    QCOMPARE(LivePages(*doc_), pages + 2);
+  }
+
+  // The choice itself: without a marker the three HTML items; with a missing e-book "Search..." and a
+  // question before the native choices, whose No keeps the dialog open.
+  void openChoiceItems() {
+    TFScegliApriHtml plain("");
+    QVERIFY(plain.LabelText().isEmpty());
+    QVERIFY(!plain.SearchShown());
+    plain.SetItem(2);
+    QVERIFY(plain.Confirm());
+    QCOMPARE(plain.Choice(), 2);
+
+    ScriptedPrompts prompts;
+    TFScegliApriHtml missing("/nowhere/book.kdx");
+    QVERIFY(missing.SearchShown());
+    QVERIFY(missing.LabelText().contains("can't find it"));
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(!missing.Confirm());
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    QVERIFY(missing.Confirm());
+    QCOMPARE(missing.Choice(), 3);
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    // Inserting a copy of the page needs no question.
+    TFScegliApriHtml copy("/nowhere/book.kdx");
+    copy.SetItem(3);
+    QVERIFY(copy.Confirm());
+    QCOMPARE(copy.Choice(), 6);
+    // "Search..." takes the file the user names.
+    prompts.QueueFile(true, book_);
+    missing.Search();
+    QCOMPARE(missing.SourceDocument(), book_);
+    QVERIFY(!missing.SearchShown());
+    QCOMPARE(prompts.Records().back().what, ScriptedPrompts::Record::File);
+  }
+
+  // A marker naming a path of another system is looked for beside the page.
+  void markedNamesOfOtherSystems() {
+    QCOMPARE(MarkedSourceDocument("/w/site/p.html", "c:\\books\\My.kdx"), std::string("/w/site/My.kdx"));
+    QCOMPARE(MarkedSourceDocument("/w/site/p.html", "/abs/b.kdx"), std::string("/abs/b.kdx"));
+    QCOMPARE(MarkedSourceDocument("/w/site/p.html", ""), std::string());
+    QCOMPARE(MarkedSourceDocument("/w/site/p.html", "..\\.."), std::string());
+  }
+};
+
+QTEST_MAIN(TstImportDialog)
+#include "tst_importdialog.moc"

@@ -1,0 +1,292 @@
+// The print dialog printing to PDF: the list of pages (each once, the previewed page when empty, in the
+// list's order), "All, with default order" and "Print all" following the tree of contents, Cancel keeping
+// the stored tree, a failed print told as failed; File > Print... and the page order command in the
+// authoring window; the page chooser.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/TMainForm.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/PrintCommands.h"
+#include "dialogs/pages/TFscegliPag.h"
+#include "dialogs/print/TFprint.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXorderedTree.h"
+#include "document/TKDXset.h"
+#include "platform/Streams.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+#include "views/PrintFixture.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TKDXorderedTreeView.h"
+#include "views/print/PageSetup.h"
+
+using namespace vellum;
+
+namespace {
+
+template <typename T>
+void WhenShown(std::function<void(T&)> f, bool* seen = nullptr) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, f, seen] {
+    auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
+    if (!d) return;
+    timer->stop();
+    timer->deleteLater();
+    if (seen) *seen = true;
+    f(*d);
+    if (d->isVisible()) d->reject();
+  });
+  timer->start();
+}
+
+ObjectNumber Page(int i) { return MakeObjectNumber(testoHtml, i); }
+
+std::string StoredTree(TKDXset& doc) {
+  TKDXoggetto* t = doc.PageTreeObject();
+  if (!t || !t->HasFirstStream()) return "(none)";
+  TMemoryStream s;
+  t->CopyFirstStreamTo(s);
+  return s.AsString();
+}
+
+// The sample's pages are 0 "Cover", 1 "Writing an ebook", 2 "Pictures and tables"; a text of each.
+const char* kCoverText = "This ebook was written";
+const char* kWritingText = "Type on a page";
+
+}  // namespace
+
+class TstPrintDialog : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  std::unique_ptr<TKDXset> doc_;
+  std::unique_ptr<TPageSetupDialog> setup_;
+
+  QString Pdf(const QString& name) { return home_.filePath(name); }
+  PrintDialogValues Values(int editorPage = 0) {
+    PrintDialogValues v;
+    v.editorPage = editorPage;
+    v.setup = setup_.get();
+    return v;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
+    QVERIFY(!book_.empty());
+    if (!printtest::HavePoppler()) QSKIP("poppler-utils are needed to read the PDF back");
+  }
+  void init() {
+    doc_ = std::make_unique<TKDXset>();
+    QVERIFY(doc_->LoadFromFile(book_));
+    setup_ = std::make_unique<TPageSetupDialog>();
+  }
+
+  // A page is listed once; numbers that are no page are refused; the list prints in its order.
+  void listedPagesPrintOnceInOrder() {
+    TFprint d(*doc_, Values());
+    for (ObjectNumber n : {Page(1), Page(0), Page(1), ObjectNumber(-1), Page(99), MakeObjectNumber(immagine, 0)})
+      d.AddPageToList(n);
+    QCOMPARE(d.ListedPages(), (std::vector<ObjectNumber>{Page(1), Page(0)}));
+    setup_->PrintToPdf(Pdf("two.pdf").toStdString());
+    QVERIFY(d.Print());
+    QCOMPARE(d.result(), int(QDialog::Accepted));
+    QCOMPARE(printtest::SheetCount(Pdf("two.pdf")), 2);
+    QVERIFY(printtest::SheetText(Pdf("two.pdf"), 1).contains(kWritingText));
+    QVERIFY(printtest::SheetText(Pdf("two.pdf"), 2).contains(kCoverText));
+    // Moving the second up puts it first.
+    d.SelectListRow(1);
+    d.MoveSelected(-1);
+    QCOMPARE(d.ListedPages(), (std::vector<ObjectNumber>{Page(0), Page(1)}));
+    d.SelectListRow(0);
+    d.DeleteSelected();
+    QCOMPARE(d.ListedPages(), (std::vector<ObjectNumber>{Page(1)}));
+  }
+
+  // An empty list prints the page the preview shows.
+  void emptyListPrintsThePreviewedPage() {
+    TFprint d(*doc_, Values(1));
+    QCOMPARE(d.PreviewPageIndex(), 1);
+    setup_->PrintToPdf(Pdf("preview.pdf").toStdString());
+    QVERIFY(d.Print());
+    QCOMPARE(d.ListedPages(), (std::vector<ObjectNumber>{Page(1)}));
+    QCOMPARE(printtest::SheetCount(Pdf("preview.pdf")), 1);
+    QVERIFY(printtest::SheetText(Pdf("preview.pdf"), 1).contains(kWritingText));
+  }
+
+  // "All, with default order" and "Print all" take the tree of contents' order; "All" the numbers' order.
+  void defaultOrderFollowsTheTree() {
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = doc_.get();
+    tree.Editable = true;
+    tree.Reload();
+    tree.SelectNumber(Page(0));
+    tree.MoveDown();
+    tree.MoveDown();
+    tree.StoreTree();
+    std::vector<ObjectNumber> order;
+    for (TKDXoggetto* p : PagesInDefaultOrder(*doc_)) order.push_back(p->Number());
+    QCOMPARE(order, (std::vector<ObjectNumber>{Page(1), Page(2), Page(0)}));
+    TFprint d(*doc_, Values());
+    d.AllDefaultOrder();
+    QCOMPARE(d.ListedPages(), order);
+    d.AllByNumber();
+    QCOMPARE(d.ListedPages(), (std::vector<ObjectNumber>{Page(0), Page(1), Page(2)}));
+  }
+
+  // Cancel after editing the order leaves the stored tree as it was, also after "Delete and list all".
+  void cancelKeepsTheTree() {
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = doc_.get();
+    tree.Editable = true;
+    tree.Reload();
+    tree.SelectNumber(Page(0));
+    tree.MoveDown();
+    tree.StoreTree();
+    const std::string before = StoredTree(*doc_);
+    ScriptedPrompts prompts;
+    TFprint d(*doc_, Values());
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    d.DeleteAndListAll();
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    d.AddChapter(false);
+    d.reject();
+    QVERIFY(!d.TreeStored());
+    QCOMPARE(StoredTree(*doc_), before);
+    // A document without a stored tree keeps none.
+    TKDXset fresh;
+    QVERIFY(fresh.LoadFromFile(book_));
+    {
+      TFprint e(fresh, Values());
+      e.reject();
+    }
+    QCOMPARE(StoredTree(fresh), std::string("(none)"));
+  }
+
+  // A print that cannot be written is told as failed, and the dialog stays open.
+  void failedPrintIsTold() {
+    ScriptedPrompts prompts;
+    TFprint d(*doc_, Values());
+    setup_->PrintToPdf(home_.filePath("no/such/folder/x.pdf").toStdString());
+    QVERIFY(!d.Print());
+    QVERIFY(d.result() != QDialog::Accepted);
+    QVERIFY(!d.LastOutcome().printed);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QCOMPARE(prompts.Records()[0].box.kind, PromptKind::Error);
+  }
+
+  // File > Print... in the authoring window: the dialog on the editor's page prints the chosen pages; the
+  // stored tree of contents marks the document modified. Predefined page order: a chapter added and kept.
+  void printAndPageOrderFromTheWindow() {
+    TMainForm w(ParseCommandLine({book_}));
+    w.show();
+    QCOMPARE(w.Editor()->MainPageNumber(), 0);
+    const QString pdf = Pdf("window.pdf");
+    WhenShown<TFprint>([&](TFprint& d) {
+      QCOMPARE(d.PreviewPageIndex(), 0);
+      d.AllDefaultOrder();
+      w.PageSetup()->PrintToPdf(pdf.toStdString());
+      QVERIFY(d.Print());
+    });
+    w.Action(CommandId::FilePrint)->trigger();
+    QCOMPARE(printtest::SheetCount(pdf), 3);
+    QVERIFY(w.State().modified);
+
+    bool seen = false;
+    WhenShown<TFprint>(
+        [&](TFprint& d) {
+          QCOMPARE(d.windowTitle(), QString("Predefined page order; Chapters;"));
+          d.OrderTree().setCurrentItem(d.OrderTree().topLevelItem(0));
+          d.AddChapter(false);
+          d.OkOrder();
+        },
+        &seen);
+    w.Action(CommandId::PageOrder)->trigger();
+    QVERIFY(seen);
+    QVERIFY2(StoredTree(w.Document()).find("New chapter") != std::string::npos, StoredTree(w.Document()).c_str());
+    w.State().modified = false;
+  }
+
+  // "See TOC tree" shows the tree of contents beside the editor in the stored order; clicking a page
+  // shows it in the editor; the command hides it again.
+  void contentsTreeBesideTheEditor() {
+    TMainForm w(ParseCommandLine({book_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(!w.ContentsTreeVisible());
+    {
+      TKDXorderedTree tree;
+      tree.LinkedKDXset = &w.Document();
+      tree.Editable = true;
+      tree.Reload();
+      tree.SelectNumber(Page(0));
+      tree.MoveDown();
+      tree.StoreTree();
+    }
+    w.Action(CommandId::SeeTocTree)->trigger();
+    QVERIFY(w.ContentsTreeVisible());
+    QVERIFY(w.Action(CommandId::SeeTocTree)->isChecked());
+    TKDXorderedTreeView& tree = *w.ContentsTree();
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    QVERIFY(root && root->isExpanded());
+    QCOMPARE(root->childCount(), 3);
+    QCOMPARE(root->child(0)->text(0), QString("Writing an ebook"));
+    QCOMPARE(root->child(1)->text(0), QString("Cover"));
+    QCOMPARE(w.Editor()->MainPageNumber(), 0);
+    QTreeWidgetItem* pictures = root->child(2);
+    tree.scrollToItem(pictures);
+    QTest::qWait(100);  // the tree is laid out beside the editor
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(pictures).center());
+    QTRY_COMPARE(w.Editor()->MainPageNumber(), 2);
+    w.Action(CommandId::SeeTocTree)->trigger();
+    QVERIFY(!w.ContentsTreeVisible());
+    w.State().modified = false;
+    w.Document().Modified = false;
+  }
+
+  // The page chooser: a page added twice is listed once; with browsing on, pages reached in the preview
+  // join in the order visited; the installed service answers the chosen pages, Cancel nothing.
+  void pageChooser() {
+    TFscegliPag d(*doc_, 0);
+    d.SelectPage(2);
+    QCOMPARE(d.PreviewPage(), 2);
+    d.AddCurrentPage();
+    d.AddCurrentPage();
+    QCOMPARE(d.PagScelte(), std::vector<ObjectNumber>{Page(2)});
+    d.SetAddBrowsed(true);
+    d.Preview().SetMainPageNumber(1);
+    d.Preview().SetMainPageNumber(0);
+    QCOMPARE(d.PagScelte(), (std::vector<ObjectNumber>{Page(2), Page(1), Page(0)}));
+    QCOMPARE(d.SelectedPage(), 0);
+
+    TMainForm w(ParseCommandLine({book_}));
+    w.show();
+    DialogServices services;
+    InstallPageChooser(services);
+    CommandContext c = w.Context();
+    WhenShown<TFscegliPag>([&](TFscegliPag& p) {
+      p.SelectPage(1);
+      p.AddCurrentPage();
+      p.accept();
+    });
+    const PageChoiceResult chosen = services.ChoosePages(c);
+    QVERIFY(chosen.ok);
+    QCOMPARE(chosen.pages, std::vector<ObjectNumber>{Page(1)});
+    WhenShown<TFscegliPag>([&](TFscegliPag& p) {
+      p.SelectPage(1);
+      p.AddCurrentPage();
+      p.reject();
+    });
+    QVERIFY(!services.ChoosePages(c).ok);
+  }
+};
+
+QTEST_MAIN(TstPrintDialog)
+#include "tst_printdialog.moc"
