@@ -83,6 +83,7 @@ void TMainForm::DocumentReplaced() {
   SpellerFollowsDocument();
   editor_->ShowCoverPage();
   ApplyEditMode();
+  if (QWidget* search = cache_.Find(kSearchFormClass)) QMetaObject::invokeMethod(search, "ClearResults");
   if (formatBars_) formatBars_->FillStyleCombo();
   RefreshCommandState();
 }

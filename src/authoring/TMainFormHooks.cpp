@@ -27,7 +27,11 @@ void TMainForm::ConnectEditorHooks() {
   TKDXCustomFrameSet& e = *editor_;
   // What the window shows follows every change the editor reports.
   e.OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
-  e.OnPageChanged = [this](QObject*) { EditorStateChanged(); };
+  e.OnPageChanged = [this](QObject*) {
+    // The search window (when there is one) starts its page search over on the new page.
+    if (QWidget* search = cache_.Find(kSearchFormClass)) QMetaObject::invokeMethod(search, "EnablePageSearch");
+    EditorStateChanged();
+  };
   e.OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };
   e.OnRulerPosChanged = [this](QObject*, QObject*) { UpdateRuler(); };
 

@@ -141,10 +141,10 @@ class TstCommands : public QObject {
     QTest::newRow("import") << "&File" << "&Import pages..." << "" << false;
     QTest::newRow("export html") << "&File" << "Export &Html..." << "" << false;
     QTest::newRow("new page from file menu") << "&File" << "Add new page..." << "" << false;
-    QTest::newRow("search") << "&Edit" << "&Search..." << "Ctrl+F" << false;
-    QTest::newRow("replace") << "&Edit" << "Search / &Replace..." << "Ctrl+R" << false;
-    QTest::newRow("search again") << "&Edit" << "Search &again in page" << "F3" << false;
-    QTest::newRow("keyword search") << "&Edit" << "Search by &keyword..." << "Ctrl+F3" << false;
+    QTest::newRow("search") << "&Edit" << "&Search..." << "Ctrl+F" << true;
+    QTest::newRow("replace") << "&Edit" << "Search / &Replace..." << "Ctrl+R" << true;
+    QTest::newRow("search again") << "&Edit" << "Search &again in page" << "F3" << true;
+    QTest::newRow("keyword search") << "&Edit" << "Search by &keyword..." << "Ctrl+F3" << true;
     QTest::newRow("paste page") << "&Edit" << "Paste pa&ge from..." << "Shift+Ctrl+F4" << false;
     QTest::newRow("select all") << "&Edit" << "&Select all" << "Ctrl+F2" << false;
     QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << false;

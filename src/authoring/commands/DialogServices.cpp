@@ -60,7 +60,7 @@ void DialogServices::SetObjectDeletion(ObjectDeletion f) {
 }
 
 void DialogServices::SetSearchWindow(SearchWindow f) {
-  searchWindow_ = f ? std::move(f) : [](CommandContext& c, SearchTab) { NotYet(c, kNoSearchWindow); };
+  searchWindow_ = f ? std::move(f) : [](CommandContext& c, SearchTab, SearchStep) { NotYet(c, kNoSearchWindow); };
 }
 
 void DialogServices::SetPageViewFinder(PageViewFinder f) {
@@ -77,7 +77,7 @@ ImageChoiceResult DialogServices::ChooseImages(CommandContext& c, const ImageCho
 
 PageChoiceResult DialogServices::ChoosePages(CommandContext& c) const { return pageChooser_(c); }
 
-void DialogServices::ShowSearch(CommandContext& c, SearchTab tab) const { searchWindow_(c, tab); }
+void DialogServices::ShowSearch(CommandContext& c, SearchTab tab, SearchStep step) const { searchWindow_(c, tab, step); }
 
 void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code, int32_t& number) const {
   if (c.state.helpViewerMode) return;

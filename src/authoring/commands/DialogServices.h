@@ -60,6 +60,9 @@ struct PageChoiceResult {
 
 // The tabs the search window opens on: pages for a keyword, a word, replace.
 enum class SearchTab { Keyword, Word, Replace };
+// What the search window does once shown: nothing more, or search again in the page (F3) or in the
+// following pages (F4) on the tab it shows.
+enum class SearchStep { Show, AgainInPage, AgainInEbook };
 
 // The request codes of the property panels' reference event: a picture, or a link target (22 to 24).
 enum ReferenceRequest : int { RefPicture = 21, RefLinkFirst = 22, RefLinkLast = 24 };
@@ -73,7 +76,7 @@ class DialogServices {
   using ImageChooser = std::function<ImageChoiceResult(CommandContext&, const ImageChoiceRequest&)>;
   using PageChooser = std::function<PageChoiceResult(CommandContext&)>;
   using ObjectDeletion = std::function<void(CommandContext&, const std::vector<TKDXoggetto*>&)>;
-  using SearchWindow = std::function<void(CommandContext&, SearchTab)>;
+  using SearchWindow = std::function<void(CommandContext&, SearchTab, SearchStep)>;
   using PageViewFinder = std::function<TKDXpage*()>;
 
   DialogServices();
@@ -84,7 +87,7 @@ class DialogServices {
   void SetPageChooser(PageChooser f);
   // The deletion dialog for objects of the album: lists where each is used; OK deletes them.
   void SetObjectDeletion(ObjectDeletion f);
-  // Shows the modeless search window on a tab.
+  // Shows the modeless search window on a tab, or repeats its search (F3, F4).
   void SetSearchWindow(SearchWindow f);
   // The page view the user is working in (the main window sets it); without one there is none.
   void SetPageViewFinder(PageViewFinder f);
@@ -93,7 +96,7 @@ class DialogServices {
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
   ImageChoiceResult ChooseImages(CommandContext& c, const ImageChoiceRequest& request) const;
   PageChoiceResult ChoosePages(CommandContext& c) const;
-  void ShowSearch(CommandContext& c, SearchTab tab) const;
+  void ShowSearch(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the

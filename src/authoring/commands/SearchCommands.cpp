@@ -1,12 +1,35 @@
 // The search commands: the search form on its word, keyword or replace tab, and searching again in the
-// page or the following pages. They come with the search form; until then they stand disabled.
+// page or the following pages.
 //   Search (Cercasostituisci1), SearchReplace (CercaSostituisci2), SearchAgainInPage, SearchAgainInEbook,
 //   SearchByKeyword (Cercaperparolachiave1), SearchButton (CercaKeyButton), BooleanSearch.
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "document/TKDXset.h"
 
 namespace vellum {
+namespace {
 
-void RegisterSearchCommands(CommandRegistry&) {}
+void Show(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) {
+  if (c.services) c.services->ShowSearch(c, tab, step);
+}
+
+// The key button opens the word tab when the document has no keywords; the menu item always the
+// keyword tab.
+void CercaKeyButtonClick(CommandContext& c) {
+  Show(c, c.document.ObjectCount(keyword) > 0 ? SearchTab::Keyword : SearchTab::Word);
+}
+
+}  // namespace
+
+void RegisterSearchCommands(CommandRegistry& r) {
+  r.Register({CommandId::Search, CommandId::BooleanSearch}, [](CommandContext& c) { Show(c, SearchTab::Word); });
+  r.Register(CommandId::SearchReplace, [](CommandContext& c) { Show(c, SearchTab::Replace); });
+  r.Register(CommandId::SearchByKeyword, [](CommandContext& c) { Show(c, SearchTab::Keyword); });
+  r.Register(CommandId::SearchButton, CercaKeyButtonClick);
+  r.Register(CommandId::SearchAgainInPage, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInPage); });
+  r.Register(CommandId::SearchAgainInEbook, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInEbook); });
+}
 
 }  // namespace vellum
