@@ -83,6 +83,7 @@ class TMainForm : public QMainWindow {
   void Selezionabrano1Click();
   void CopiaSfondoincartellaappuntiClick();
   void ShowStatusText(const QString& text);
+  QString StatusText() const;
   // Runs the pending action of Timer1 now (tests call it instead of waiting).
   void Timer1Timer();
   int PendingTimerTag() const { return timerTag_; }

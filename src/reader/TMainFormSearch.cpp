@@ -35,6 +35,8 @@ class ReaderSearchHost : public SearchHost {
 
 void TMainForm::ShowStatusText(const QString& text) { statusText_->setText(text); }
 
+QString TMainForm::StatusText() const { return statusText_->text(); }
+
 void TMainForm::ShowSearch(SearchTab tab) {
   if (!searchForm_) searchForm_ = new TFcerca(std::make_unique<ReaderSearchHost>(*this), this);
   searchForm_->ShowOn(tab);
