@@ -84,6 +84,7 @@ void TMainForm::DocumentReplaced() {
   editor_->ShowCoverPage();
   ApplyEditMode();
   if (QWidget* search = cache_.Find(kSearchFormClass)) QMetaObject::invokeMethod(search, "ClearResults");
+  if (QWidget* keywords = cache_.Find(kKeywordsFormClass)) QMetaObject::invokeMethod(keywords, "Refresh");
   if (formatBars_) formatBars_->FillStyleCombo();
   RefreshCommandState();
 }

@@ -30,6 +30,9 @@ void TMainForm::ConnectEditorHooks() {
   e.OnPageChanged = [this](QObject*) {
     // The search window (when there is one) starts its page search over on the new page.
     if (QWidget* search = cache_.Find(kSearchFormClass)) QMetaObject::invokeMethod(search, "EnablePageSearch");
+    // A keywords window on the screen shows the new page's keywords.
+    if (QWidget* keywords = cache_.Find(kKeywordsFormClass); keywords && keywords->isVisible())
+      QMetaObject::invokeMethod(keywords, "Refresh");
     EditorStateChanged();
   };
   e.OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };

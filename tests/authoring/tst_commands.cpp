@@ -160,7 +160,7 @@ class TstCommands : public QObject {
     QTest::newRow("paragraph style") << "Fo&rmat" << "Paragraph s&tyle..." << "" << false;
     QTest::newRow("follow link") << "Fo&rmat" << "Follow lin&k (double click)" << "F9" << false;
     QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << false;
-    QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << false;
+    QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << true;
     QTest::newRow("album") << "Hyper&text" << "&Images - files - link archive and erase..." << "F12" << false;
     QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << false;
     QTest::newRow("page +1") << "Hyper&text" << "Page +1" << "Ctrl+=" << false;

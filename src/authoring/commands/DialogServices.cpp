@@ -32,6 +32,7 @@ DialogServices::DialogServices() {
   SetObjectDeletion(nullptr);
   SetSearchWindow(nullptr);
   SetPageViewFinder(nullptr);
+  SetKeywordsWindow(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -63,6 +64,10 @@ void DialogServices::SetSearchWindow(SearchWindow f) {
   searchWindow_ = f ? std::move(f) : [](CommandContext& c, SearchTab, SearchStep) { NotYet(c, kNoSearchWindow); };
 }
 
+void DialogServices::SetKeywordsWindow(KeywordsWindow f) {
+  keywordsWindow_ = f ? std::move(f) : [](CommandContext& c) { NotYet(c, kNoKeywordsWindow); };
+}
+
 void DialogServices::SetPageViewFinder(PageViewFinder f) {
   pageView_ = f ? std::move(f) : [] { return static_cast<TKDXpage*>(nullptr); };
 }
@@ -78,6 +83,8 @@ ImageChoiceResult DialogServices::ChooseImages(CommandContext& c, const ImageCho
 PageChoiceResult DialogServices::ChoosePages(CommandContext& c) const { return pageChooser_(c); }
 
 void DialogServices::ShowSearch(CommandContext& c, SearchTab tab, SearchStep step) const { searchWindow_(c, tab, step); }
+
+void DialogServices::ShowKeywords(CommandContext& c) const { keywordsWindow_(c); }
 
 void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code, int32_t& number) const {
   if (c.state.helpViewerMode) return;

@@ -78,6 +78,7 @@ class DialogServices {
   using ObjectDeletion = std::function<void(CommandContext&, const std::vector<TKDXoggetto*>&)>;
   using SearchWindow = std::function<void(CommandContext&, SearchTab, SearchStep)>;
   using PageViewFinder = std::function<TKDXpage*()>;
+  using KeywordsWindow = std::function<void(CommandContext&)>;
 
   DialogServices();
 
@@ -91,12 +92,15 @@ class DialogServices {
   void SetSearchWindow(SearchWindow f);
   // The page view the user is working in (the main window sets it); without one there is none.
   void SetPageViewFinder(PageViewFinder f);
+  // Shows the modeless keywords window on the page being edited.
+  void SetKeywordsWindow(KeywordsWindow f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
   ImageChoiceResult ChooseImages(CommandContext& c, const ImageChoiceRequest& request) const;
   PageChoiceResult ChoosePages(CommandContext& c) const;
   void ShowSearch(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) const;
+  void ShowKeywords(CommandContext& c) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -118,6 +122,7 @@ class DialogServices {
   ObjectDeletion objectDeletion_;
   SearchWindow searchWindow_;
   PageViewFinder pageView_;
+  KeywordsWindow keywordsWindow_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -132,5 +137,6 @@ inline constexpr const char* kNoImageChooser = "The image chooser is not in this
 inline constexpr const char* kNoPageChooser = "The page chooser is not in this version yet.";
 inline constexpr const char* kNoObjectDeletion = "Deleting objects from the internal archives is not in this version yet.";
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
+inline constexpr const char* kNoKeywordsWindow = "The keywords window is not in this version yet.";
 
 }  // namespace vellum

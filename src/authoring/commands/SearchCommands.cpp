@@ -1,7 +1,8 @@
 // The search commands: the search form on its word, keyword or replace tab, and searching again in the
 // page or the following pages.
 //   Search (Cercasostituisci1), SearchReplace (CercaSostituisci2), SearchAgainInPage, SearchAgainInEbook,
-//   SearchByKeyword (Cercaperparolachiave1), SearchButton (CercaKeyButton), BooleanSearch.
+//   SearchByKeyword (Cercaperparolachiave1), SearchButton (CercaKeyButton), BooleanSearch; and the
+//   keywords window the keyword search reads: Keywords (Parolechiave1, KeyPageButton).
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
@@ -30,6 +31,9 @@ void RegisterSearchCommands(CommandRegistry& r) {
   r.Register(CommandId::SearchButton, CercaKeyButtonClick);
   r.Register(CommandId::SearchAgainInPage, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInPage); });
   r.Register(CommandId::SearchAgainInEbook, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInEbook); });
+  r.Register(CommandId::Keywords, [](CommandContext& c) {
+    if (c.services && !c.state.helpViewerMode) c.services->ShowKeywords(c);
+  });
 }
 
 }  // namespace vellum

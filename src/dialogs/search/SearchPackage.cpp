@@ -10,7 +10,11 @@
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/search/SearchHost.h"
+#include "dialogs/search/TFKeywords.h"
 #include "dialogs/search/TFcerca.h"
+#include "document/TKDXset.h"
+#include "textbox/TKDXbox.h"  // the page view's header uses the box whole
+#include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -66,8 +70,45 @@ void ShowSearchWindow(CommandContext& c, SearchTab tab, SearchStep step) {
   }
 }
 
+KeywordsLinks LinksOf(CommandContext& c) {
+  KeywordsLinks links;
+  links.document = &c.document;
+  DialogServices* services = c.services;
+  WindowState* state = &c.state;
+  TKDXset* doc = &c.document;
+  TKDXCustomFrameSet* editor = c.editor;
+  links.shownPageText = [services] { return services ? services->CurrentPageText() : nullptr; };
+  links.pageModified = [services] {
+    if (TKDXpage* view = services ? services->CurrentPageView() : nullptr) view->Modified = true;
+  };
+  links.documentModified = [state, doc] {
+    state->modified = true;
+    doc->Modified = true;
+  };
+  links.showPage = [editor](int page) {
+    if (editor) editor->SetMainPageNumber(page);
+  };
+  return links;
+}
+
+// Keywords (Ctrl+K) and the page keywords button: the cached window, given the page being edited.
+void ShowKeywordsWindow(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.dialogs) return;
+  auto make = [&c]() -> TFKeywords* { return new TFKeywords(LinksOf(c), c.window.DialogParent()); };
+  TFKeywords* form = c.dialogs->GetCachedDialog<TFKeywords>(kKeywordsFormClass, make);
+  if (!form) return;
+  form->SetLinks(LinksOf(c));
+  if (c.services && c.services->CurrentPageText()) form->SetPageText(c.services->CurrentPageText());
+  form->show();
+  form->raise();
+  form->activateWindow();
+}
+
 }  // namespace
 
-void InstallSearchPackage(DialogServices& services) { services.SetSearchWindow(ShowSearchWindow); }
+void InstallSearchPackage(DialogServices& services) {
+  services.SetSearchWindow(ShowSearchWindow);
+  services.SetKeywordsWindow(ShowKeywordsWindow);
+}
 
 }  // namespace vellum
