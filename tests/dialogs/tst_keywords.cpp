@@ -1,5 +1,6 @@
 // The keywords window through Keywords (Ctrl+K): the page's keywords and the global ones, pages holding
-// a keyword, adding to the page up to twenty, and deleting a global keyword from every page.
+// a keyword, adding to the page up to twenty, and deleting a global keyword from every page. The summary
+// dialog's entries, and the summary the Insert menu puts at the caret.
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
@@ -11,9 +12,16 @@
 #include "common/OptionStore.h"
 #include "dialogs/search/SearchPackage.h"
 #include "dialogs/search/TFKeywords.h"
+#include "dialogs/search/TFindice.h"
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include "text/TKDXparag.h"
+#include "views/lists/TKDXorderedTreeView.h"
 #include "document/PageKeywordSlots.h"
 #include "document/PageRecord.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
@@ -149,6 +157,84 @@ class TstKeywords : public QObject {
     QVERIFY(f->KeyList()->count() == 0);
     QVERIFY(!SlotsOf(f->PageText()).Holds(beta->Index()));
     QVERIFY(!beta->IsDeleted());
+    w.State().modified = false;
+    doc.Modified = false;
+    w.Editor()->Modified = false;
+  }
+
+  // The summary dialog: the linear list whole or its selected pages only, the outline of the tree of
+  // contents, the click mode and frame.
+  void summaryDialog() {
+    TKDXset doc;
+    doc.NewDocument();
+    std::vector<TKDXoggetto*> pages;
+    for (int i = 0; i < 3; ++i) pages.push_back(kdxtest::AddObject(doc, testoHtml));
+    TFindice d(&doc);
+    d.Tabs()->setCurrentIndex(1);
+    d.SelectedOnly()->setChecked(true);
+    d.BOkClick();
+    QCOMPARE(d.result(), 1);
+    QVERIFY(d.Result().ok && d.Result().entries.empty());  // nothing selected
+    QCOMPARE(d.Result().clickMode, 1);
+    TKDXListView* list = d.PageList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->ItemObject(list->topLevelItem(i)) != pages[1]) list->topLevelItem(i)->setSelected(true);
+    d.ClickMode(2)->setChecked(true);
+    d.Frame()->setText("main");
+    d.BOkClick();
+    QCOMPARE(d.Result().entries.size(), size_t(list->topLevelItemCount() - 1));
+    for (const auto& [line, page] : d.Result().entries) {
+      QCOMPARE(line, std::string("1."));
+      QVERIFY(page && page != pages[1]);
+    }
+    QCOMPARE(d.Result().clickMode, 2);
+    QCOMPARE(d.Result().frame, std::string("main"));
+    d.SelectedOnly()->setChecked(false);
+    d.BOkClick();
+    QCOMPARE(int(d.Result().entries.size()), list->topLevelItemCount());
+    // The predefined order: the outline of the tree of contents, chapters and pages.
+    TKDXorderedTreeView* tree = d.OrderTree();
+    tree->AddChapter("zyxchapter", false);
+    d.Tabs()->setCurrentIndex(0);
+    d.BOkClick();
+    bool chapter = false;
+    for (const auto& [line, page] : d.Result().entries) chapter = chapter || (line.find("zyxchapter") != std::string::npos && !page);
+    QVERIFY(chapter);
+  }
+
+  // Insert > Contents...: the chosen entries become the summary's paragraphs at the caret, one undo step.
+  void summaryInsertedAtTheCaret() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    TKDXset& doc = w.Document();
+    TKDXoggetto* a = kdxtest::AddObject(doc, testoHtml);
+    a->SetName("zyxfirst");
+    TKDXoggetto* b = kdxtest::AddObject(doc, testoHtml);
+    b->SetName("zyxsecond");
+    TKDXoggetto* host = kdxtest::AddObject(doc, testoHtml);
+    host->SetFirstStreamText(std::string("<Z S0 >top") + '\0');
+    w.Editor()->SetMainPageNumber(host->Index());
+    w.Editor()->FocusActiveControl();
+    QVERIFY(w.Editor()->TextAttributes());
+    int asked = 0;
+    w.Services().SetPageIndexChooser([&](CommandContext& c) {
+      ++asked;
+      PageIndexChoice choice;
+      choice.ok = !c.state.ready;  // Ready is off while the dialog is up
+      choice.entries = {{"1.", a}, {"1.", b}};
+      choice.clickMode = 0;
+      return choice;
+    });
+    QVERIFY(w.Action(CommandId::InsertContents)->isEnabled());
+    const size_t steps = doc.UndoHistory().UndoSteps().size();
+    w.Action(CommandId::InsertContents)->trigger();
+    QCOMPARE(asked, 1);
+    TKDXbox* box = w.Editor()->ActiveBox();
+    QStringList texts;
+    for (int i = 0; i < box->Count(); ++i) texts << QString::fromStdString(box->Paragraph(i)->Text());
+    QVERIFY2(texts.contains("zyxfirst") && texts.contains("zyxsecond"), qPrintable(texts.join("|")));
+    QVERIFY(doc.UndoHistory().UndoSteps().size() > steps);
+    QVERIFY(w.State().ready);
     w.State().modified = false;
     doc.Modified = false;
     w.Editor()->Modified = false;

@@ -33,6 +33,7 @@ DialogServices::DialogServices() {
   SetSearchWindow(nullptr);
   SetPageViewFinder(nullptr);
   SetKeywordsWindow(nullptr);
+  SetPageIndexChooser(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -68,6 +69,13 @@ void DialogServices::SetKeywordsWindow(KeywordsWindow f) {
   keywordsWindow_ = f ? std::move(f) : [](CommandContext& c) { NotYet(c, kNoKeywordsWindow); };
 }
 
+void DialogServices::SetPageIndexChooser(PageIndexChooser f) {
+  pageIndexChooser_ = f ? std::move(f) : [](CommandContext& c) {
+    NotYet(c, kNoPageIndexChooser);
+    return PageIndexChoice{};
+  };
+}
+
 void DialogServices::SetPageViewFinder(PageViewFinder f) {
   pageView_ = f ? std::move(f) : [] { return static_cast<TKDXpage*>(nullptr); };
 }
@@ -85,6 +93,8 @@ PageChoiceResult DialogServices::ChoosePages(CommandContext& c) const { return p
 void DialogServices::ShowSearch(CommandContext& c, SearchTab tab, SearchStep step) const { searchWindow_(c, tab, step); }
 
 void DialogServices::ShowKeywords(CommandContext& c) const { keywordsWindow_(c); }
+
+PageIndexChoice DialogServices::ChoosePageIndex(CommandContext& c) const { return pageIndexChooser_(c); }
 
 void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code, int32_t& number) const {
   if (c.state.helpViewerMode) return;

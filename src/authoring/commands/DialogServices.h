@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/ObjectKinds.h"
@@ -58,6 +59,15 @@ struct PageChoiceResult {
   std::vector<ObjectNumber> pages;
 };
 
+// The summary of pages to insert at the caret: entries "level.text" with their page (nullptr for a
+// chapter), the click mode (0 the whole page, 1 the current frame, 2 the frame named) and that frame.
+struct PageIndexChoice {
+  bool ok = false;
+  std::vector<std::pair<std::string, TKDXoggetto*>> entries;
+  int32_t clickMode = 1;
+  std::string frame;
+};
+
 // The tabs the search window opens on: pages for a keyword, a word, replace.
 enum class SearchTab { Keyword, Word, Replace };
 // What the search window does once shown: nothing more, or search again in the page (F3) or in the
@@ -79,6 +89,7 @@ class DialogServices {
   using SearchWindow = std::function<void(CommandContext&, SearchTab, SearchStep)>;
   using PageViewFinder = std::function<TKDXpage*()>;
   using KeywordsWindow = std::function<void(CommandContext&)>;
+  using PageIndexChooser = std::function<PageIndexChoice(CommandContext&)>;
 
   DialogServices();
 
@@ -94,6 +105,8 @@ class DialogServices {
   void SetPageViewFinder(PageViewFinder f);
   // Shows the modeless keywords window on the page being edited.
   void SetKeywordsWindow(KeywordsWindow f);
+  // The summary dialog: which pages, in which order, a click replacing what.
+  void SetPageIndexChooser(PageIndexChooser f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -101,6 +114,7 @@ class DialogServices {
   PageChoiceResult ChoosePages(CommandContext& c) const;
   void ShowSearch(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) const;
   void ShowKeywords(CommandContext& c) const;
+  PageIndexChoice ChoosePageIndex(CommandContext& c) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -123,6 +137,7 @@ class DialogServices {
   SearchWindow searchWindow_;
   PageViewFinder pageView_;
   KeywordsWindow keywordsWindow_;
+  PageIndexChooser pageIndexChooser_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -138,5 +153,6 @@ inline constexpr const char* kNoPageChooser = "The page chooser is not in this v
 inline constexpr const char* kNoObjectDeletion = "Deleting objects from the internal archives is not in this version yet.";
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
 inline constexpr const char* kNoKeywordsWindow = "The keywords window is not in this version yet.";
+inline constexpr const char* kNoPageIndexChooser = "The summary dialog is not in this version yet.";
 
 }  // namespace vellum

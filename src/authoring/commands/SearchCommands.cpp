@@ -2,12 +2,15 @@
 // page or the following pages.
 //   Search (Cercasostituisci1), SearchReplace (CercaSostituisci2), SearchAgainInPage, SearchAgainInEbook,
 //   SearchByKeyword (Cercaperparolachiave1), SearchButton (CercaKeyButton), BooleanSearch; and the
-//   keywords window the keyword search reads: Keywords (Parolechiave1, KeyPageButton).
+//   keywords window the keyword search reads: Keywords (Parolechiave1, KeyPageButton); and the summary
+//   of pages from the same dialogs: InsertContents (Indice1).
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "document/TKDXset.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 namespace {
@@ -22,6 +25,18 @@ void CercaKeyButtonClick(CommandContext& c) {
   Show(c, c.document.ObjectCount(keyword) > 0 ? SearchTab::Keyword : SearchTab::Word);
 }
 
+// A summary of pages at the caret of the box being edited: the dialog's entries, click mode and frame.
+void Indice1Click(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.editor || !c.services || !c.editor->TextAttributes()) return;
+  ReadyGuard ready(c.state);
+  const PageIndexChoice choice = c.services->ChoosePageIndex(c);
+  TKDXTextAttributes* text = c.editor->TextAttributes();
+  if (!choice.ok || !text) return;
+  std::vector<PageIndexEntry> entries;
+  for (const auto& [line, page] : choice.entries) entries.push_back({line, page});
+  text->InsertPageIndex(entries, choice.clickMode, choice.frame);
+}
+
 }  // namespace
 
 void RegisterSearchCommands(CommandRegistry& r) {
@@ -31,6 +46,7 @@ void RegisterSearchCommands(CommandRegistry& r) {
   r.Register(CommandId::SearchButton, CercaKeyButtonClick);
   r.Register(CommandId::SearchAgainInPage, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInPage); });
   r.Register(CommandId::SearchAgainInEbook, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInEbook); });
+  r.Register(CommandId::InsertContents, Indice1Click);
   r.Register(CommandId::Keywords, [](CommandContext& c) {
     if (c.services && !c.state.helpViewerMode) c.services->ShowKeywords(c);
   });

@@ -11,6 +11,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/search/SearchHost.h"
 #include "dialogs/search/TFKeywords.h"
+#include "dialogs/search/TFindice.h"
 #include "dialogs/search/TFcerca.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"  // the page view's header uses the box whole
@@ -104,9 +105,17 @@ void ShowKeywordsWindow(CommandContext& c) {
   form->activateWindow();
 }
 
+// The summary dialog, modal, made for each use.
+PageIndexChoice ChoosePageIndex(CommandContext& c) {
+  TFindice dialog(&c.document, c.window.DialogParent());
+  if (dialog.exec() != 1) return PageIndexChoice{};
+  return dialog.Result();
+}
+
 }  // namespace
 
 void InstallSearchPackage(DialogServices& services) {
+  services.SetPageIndexChooser(ChoosePageIndex);
   services.SetSearchWindow(ShowSearchWindow);
   services.SetKeywordsWindow(ShowKeywordsWindow);
 }
