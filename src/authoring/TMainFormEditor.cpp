@@ -85,6 +85,8 @@ void TMainForm::DocumentReplaced() {
   ApplyEditMode();
   if (QWidget* search = cache_.Find(kSearchFormClass)) QMetaObject::invokeMethod(search, "ClearResults");
   if (QWidget* keywords = cache_.Find(kKeywordsFormClass)) QMetaObject::invokeMethod(keywords, "Refresh");
+  if (QWidget* explorer = findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly))
+    QMetaObject::invokeMethod(explorer, "MarkOutdated");
   if (formatBars_) formatBars_->FillStyleCombo();
   RefreshCommandState();
 }

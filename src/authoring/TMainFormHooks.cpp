@@ -33,6 +33,8 @@ void TMainForm::ConnectEditorHooks() {
     // A keywords window on the screen shows the new page's keywords.
     if (QWidget* keywords = cache_.Find(kKeywordsFormClass); keywords && keywords->isVisible())
       QMetaObject::invokeMethod(keywords, "Refresh");
+    if (QWidget* explorer = findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly))
+      QMetaObject::invokeMethod(explorer, "MarkOutdated");
     EditorStateChanged();
   };
   e.OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };

@@ -34,6 +34,7 @@ DialogServices::DialogServices() {
   SetPageViewFinder(nullptr);
   SetKeywordsWindow(nullptr);
   SetPageIndexChooser(nullptr);
+  SetLinkExplorer(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -76,6 +77,10 @@ void DialogServices::SetPageIndexChooser(PageIndexChooser f) {
   };
 }
 
+void DialogServices::SetLinkExplorer(LinkExplorer f) {
+  linkExplorer_ = f ? std::move(f) : [](CommandContext& c, int) { NotYet(c, kNoLinkExplorer); };
+}
+
 void DialogServices::SetPageViewFinder(PageViewFinder f) {
   pageView_ = f ? std::move(f) : [] { return static_cast<TKDXpage*>(nullptr); };
 }
@@ -95,6 +100,8 @@ void DialogServices::ShowSearch(CommandContext& c, SearchTab tab, SearchStep ste
 void DialogServices::ShowKeywords(CommandContext& c) const { keywordsWindow_(c); }
 
 PageIndexChoice DialogServices::ChoosePageIndex(CommandContext& c) const { return pageIndexChooser_(c); }
+
+void DialogServices::ShowLinkExplorer(CommandContext& c, int tab) const { linkExplorer_(c, tab); }
 
 void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code, int32_t& number) const {
   if (c.state.helpViewerMode) return;

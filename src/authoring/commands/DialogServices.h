@@ -90,6 +90,7 @@ class DialogServices {
   using PageViewFinder = std::function<TKDXpage*()>;
   using KeywordsWindow = std::function<void(CommandContext&)>;
   using PageIndexChooser = std::function<PageIndexChoice(CommandContext&)>;
+  using LinkExplorer = std::function<void(CommandContext&, int tab)>;
 
   DialogServices();
 
@@ -107,6 +108,8 @@ class DialogServices {
   void SetKeywordsWindow(KeywordsWindow f);
   // The summary dialog: which pages, in which order, a click replacing what.
   void SetPageIndexChooser(PageIndexChooser f);
+  // The link explorer, made once and kept while it is open, on a tab (0 search, 1 links of the page).
+  void SetLinkExplorer(LinkExplorer f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -115,6 +118,7 @@ class DialogServices {
   void ShowSearch(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) const;
   void ShowKeywords(CommandContext& c) const;
   PageIndexChoice ChoosePageIndex(CommandContext& c) const;
+  void ShowLinkExplorer(CommandContext& c, int tab) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -138,6 +142,7 @@ class DialogServices {
   PageViewFinder pageView_;
   KeywordsWindow keywordsWindow_;
   PageIndexChooser pageIndexChooser_;
+  LinkExplorer linkExplorer_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -154,5 +159,6 @@ inline constexpr const char* kNoObjectDeletion = "Deleting objects from the inte
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
 inline constexpr const char* kNoKeywordsWindow = "The keywords window is not in this version yet.";
 inline constexpr const char* kNoPageIndexChooser = "The summary dialog is not in this version yet.";
+inline constexpr const char* kNoLinkExplorer = "The link explorer is not in this version yet.";
 
 }  // namespace vellum

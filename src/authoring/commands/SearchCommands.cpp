@@ -3,7 +3,8 @@
 //   Search (Cercasostituisci1), SearchReplace (CercaSostituisci2), SearchAgainInPage, SearchAgainInEbook,
 //   SearchByKeyword (Cercaperparolachiave1), SearchButton (CercaKeyButton), BooleanSearch; and the
 //   keywords window the keyword search reads: Keywords (Parolechiave1, KeyPageButton); and the summary
-//   of pages from the same dialogs: InsertContents (Indice1).
+//   of pages from the same dialogs: InsertContents (Indice1); and the link explorer: HypertextSearch
+//   (Ricercheipertestualiecancellazioni1), LinkDiagram (Diagrammadeicollegamenti1).
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
@@ -47,6 +48,12 @@ void RegisterSearchCommands(CommandRegistry& r) {
   r.Register(CommandId::SearchAgainInPage, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInPage); });
   r.Register(CommandId::SearchAgainInEbook, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInEbook); });
   r.Register(CommandId::InsertContents, Indice1Click);
+  r.Register(CommandId::HypertextSearch, [](CommandContext& c) {
+    if (c.services) c.services->ShowLinkExplorer(c, 0);
+  });
+  r.Register(CommandId::LinkDiagram, [](CommandContext& c) {
+    if (c.services) c.services->ShowLinkExplorer(c, 1);
+  });
   r.Register(CommandId::Keywords, [](CommandContext& c) {
     if (c.services && !c.state.helpViewerMode) c.services->ShowKeywords(c);
   });

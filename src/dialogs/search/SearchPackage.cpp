@@ -12,6 +12,8 @@
 #include "dialogs/search/SearchHost.h"
 #include "dialogs/search/TFKeywords.h"
 #include "dialogs/search/TFindice.h"
+#include "dialogs/search/TFricerca.h"
+#include "common/OptionStore.h"
 #include "dialogs/search/TFcerca.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"  // the page view's header uses the box whole
@@ -112,9 +114,22 @@ PageIndexChoice ChoosePageIndex(CommandContext& c) {
   return dialog.Result();
 }
 
+// Hypertext search (tab 0) and Link diagram (tab 1): one explorer per window, kept until it closes.
+void ShowLinkExplorer(CommandContext& c, int tab) {
+  if (c.state.helpViewerMode) return;
+  QWidget* window = c.window.DialogParent();
+  auto* form = window ? window->findChild<TFricerca*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly) : nullptr;
+  if (!form) {
+    form = new TFricerca(&c.document, c.editor, window);
+    if (tab == 0) SetStayOnTop(form, ReadOption("CercaTop") == "1");
+  }
+  form->ShowTab(tab);
+}
+
 }  // namespace
 
 void InstallSearchPackage(DialogServices& services) {
+  services.SetLinkExplorer(ShowLinkExplorer);
   services.SetPageIndexChooser(ChoosePageIndex);
   services.SetSearchWindow(ShowSearchWindow);
   services.SetKeywordsWindow(ShowKeywordsWindow);
