@@ -1,11 +1,16 @@
 // From the window's state to what each command and menu shows: enabled, visible, checked. Pure: the
 // command table says when an item is shown, the registered rules when it is enabled and checked.
 #pragma once
+#include <cstdint>
+
 #include "authoring/CommandIds.h"
 
 namespace vellum {
 
 class CommandRegistry;
+
+// The kind of control being edited, as the object tool bars and menus follow it.
+enum class EditedObject : uint8_t { None, Text, TableCell, Picture, Table, FloatingFrame, Button, OtherObject };
 
 struct CommandStateInput {
   bool helpViewerMode = false;
@@ -15,6 +20,7 @@ struct CommandStateInput {
   bool textActive = false;       // a text box of the editor is the control being edited
   bool hasSelection = false;     // that box has a selection
   bool canCut = false, canCopy = false, canPaste = false;  // the editor's clipboard entries are there
+  EditedObject edited = EditedObject::None;  // the control being edited (in edit mode)
 };
 
 struct CommandStatus {
@@ -28,5 +34,10 @@ CommandStatus StateOf(const CommandRegistry& registry, CommandId id, const Comma
 // The same with the authoring program's registry.
 CommandStatus StateOf(CommandId id, const CommandStateInput& in);
 bool MenuVisible(MenuId menu, const CommandStateInput& in);
+// The one object menu shown for the control being edited (MenuId::None: none of them).
+MenuId ObjectMenuOf(EditedObject edited);
+// Whether an object tool bar (format, paragraph, insertions, table, images, floating frames) is enabled
+// for the control being edited; other tool bars answer true.
+bool ObjectToolbarEnabled(ToolbarId bar, EditedObject edited);
 
 }  // namespace vellum

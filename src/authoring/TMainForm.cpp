@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "authoring/CommandTable.h"
+#include "authoring/EditedObject.h"
 #include "authoring/EditorClipboard.h"
 #include "authoring/FormatToolbars.h"
 #include "authoring/commands/EditCommands.h"
@@ -175,7 +176,9 @@ CommandStateInput TMainForm::StateInput() const {
   in.canUndo = document_->UndoHistory().CanUndo();
   in.examplesPresent = examplesPresent_;
   const TKDXbox* box = state_.editMode ? ActiveBox() : nullptr;
-  in.textActive = box && !box->ReadOnly();
+  in.edited = state_.editMode && !state_.helpViewerMode ? EditedObjectOf(editor_->ActiveControl()) : EditedObject::None;
+  const bool objectEdited = in.edited != EditedObject::None && !ObjectToolbarEnabled(ToolbarId::Format, in.edited);
+  in.textActive = box && !box->ReadOnly() && !objectEdited;
   in.hasSelection = box && box->SelExists;
   const EditorClipboard& clipboard = CurrentEditorClipboard();
   in.canCut = bool(clipboard.cut);
@@ -210,6 +213,11 @@ void TMainForm::RefreshCommandState() {
     for (ToolbarId bar : {ToolbarId::Format, ToolbarId::Paragraph}) {
       Toolbar(bar)->setVisible(true);
       Toolbar(bar)->setEnabled(in.textActive);
+    }
+    // The object tool bars: enabled for the kind of control being edited.
+    for (ToolbarId bar : {ToolbarId::Insertions, ToolbarId::Table, ToolbarId::Image, ToolbarId::Floating}) {
+      Toolbar(bar)->setVisible(true);
+      Toolbar(bar)->setEnabled(in.edited != EditedObject::None && ObjectToolbarEnabled(bar, in.edited));
     }
     if (in.textActive) formatBars_->ShowCaretFormat(ReadCaretFormat(ActiveBox()));
   }
