@@ -214,10 +214,11 @@ void TMainForm::RefreshCommandState() {
       Toolbar(bar)->setVisible(true);
       Toolbar(bar)->setEnabled(in.textActive);
     }
-    // The object tool bars: enabled for the kind of control being edited.
-    for (ToolbarId bar : {ToolbarId::Insertions, ToolbarId::Table, ToolbarId::Image, ToolbarId::Floating}) {
-      Toolbar(bar)->setVisible(true);
-      Toolbar(bar)->setEnabled(in.edited != EditedObject::None && ObjectToolbarEnabled(bar, in.edited));
+    // The object tool bars: there, and enabled, for the kind of control being edited.
+    for (ToolbarId bar : {ToolbarId::Table, ToolbarId::Image, ToolbarId::Floating}) {
+      const bool on = in.edited != EditedObject::None && ObjectToolbarEnabled(bar, in.edited);
+      Toolbar(bar)->setVisible(on);
+      Toolbar(bar)->setEnabled(on);
     }
     if (in.textActive) formatBars_->ShowCaretFormat(ReadCaretFormat(ActiveBox()));
   }

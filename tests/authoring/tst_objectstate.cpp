@@ -88,7 +88,8 @@ class TstObjectState : public QObject {
     w.RefreshCommandState();
     QCOMPARE(EditedObjectOf(editor.ActiveControl()), E::Picture);
     QVERIFY(shown(MenuId::Image) && !shown(MenuId::Table) && !shown(MenuId::Insert));
-    QVERIFY(on(ToolbarId::Image) && !on(ToolbarId::Table) && !on(ToolbarId::Format) && !on(ToolbarId::Insertions));
+    QVERIFY(on(ToolbarId::Image) && !on(ToolbarId::Table) && !on(ToolbarId::Format));
+    QVERIFY(w.Toolbar(ToolbarId::Image)->isVisible() && !w.Toolbar(ToolbarId::Table)->isVisible());
 
     editor.SetActiveControl(cell);
     w.RefreshCommandState();
@@ -98,7 +99,7 @@ class TstObjectState : public QObject {
     editor.SetActiveControl(main);
     w.RefreshCommandState();
     QVERIFY(!shown(MenuId::Table) && !shown(MenuId::Image) && shown(MenuId::Insert));
-    QVERIFY(!on(ToolbarId::Table) && on(ToolbarId::Format) && on(ToolbarId::Insertions));
+    QVERIFY(!on(ToolbarId::Table) && on(ToolbarId::Format) && !w.Toolbar(ToolbarId::Image)->isVisible());
     w.State().modified = false;
   }
 };
