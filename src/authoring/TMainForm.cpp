@@ -18,6 +18,7 @@
 #include "authoring/EditedObject.h"
 #include "authoring/EditorClipboard.h"
 #include "authoring/FormatToolbars.h"
+#include "authoring/ProgramOptions.h"
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TFlistErr.h"
@@ -30,6 +31,7 @@
 #include "textbox/formats/CaretFormat.h"
 #include "textbox/TKDXbox.h"
 #include "platform/UserPrompts.h"
+#include "views/forms/FormRequests.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -68,6 +70,8 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   cache_.SetLimit(FormLimitFrom(ReadOption("FormLim")));
   cache_.SetHost(this, &state_);
   InstallDialogPackages(services_);
+  // A form that mails before the user's address is known asks for it through this window's set-up.
+  SetFormMailSetup([this] { Run(CommandId::EmailOptions); });
   services_.SetPageViewFinder([this] { return CurrentPageView(); });
   if (ReadOption("NotSaveTool") == "0")
     restoreState(QByteArray::fromBase64(QByteArray::fromStdString(ReadRegistryValue(kToolbarKey, "state"))));
@@ -155,10 +159,14 @@ void TMainForm::ReadProgramOptions() {
     timerSave_.setInterval(minutes * 60000);
     timerSave_.start();
   }
+  if (!state_.helpViewerMode && speller_) ApplySpellerOptions(*speller_);
   if (!state_.helpViewerMode) {
+    editor_->AutoSpellCheck = ReadSectionValue("orto", "auto") != "0";
+    editor_->AutoEngQuote = ReadOption("Virgolette") == "1";
     document_->AltFromName = ReadOption("Alt") == "1";
     document_->MakeBackup = ReadOption("Bak") != "0";
   }
+  LoadPointerSet();
 }
 
 void TMainForm::HideObjectToolbars() {

@@ -94,7 +94,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   // The window's state as the command rules read it.
   CommandStateInput StateInput() const;
   // Applies the program options (also after the options dialog).
-  void ReadProgramOptions();
+  void ReadProgramOptions() override;
   // Enabled, visible and checked states of every command and menu from the window's state.
   void RefreshCommandState();
   void HideObjectToolbars();

@@ -17,6 +17,7 @@
 #include "platform/Folders.h"
 #include "platform/KdxMessages.h"
 #include "platform/UserPrompts.h"
+#include "views/forms/FormRequests.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -209,6 +210,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 TMainForm::~TMainForm() {
   state_.ready = false;
   qApp->removeEventFilter(this);
+  SetFormMailSetup(nullptr);  // the set-up ran through this window
   DisconnectEditorHooks();
   editor_->SetLinkedKDXset(nullptr);
   delete takeCentralWidget();  // the pages shown hold pointers into the document

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "authoring/TMainForm.h"
+#include "authoring/ProgramOptions.h"
 #include "common/OptionStore.h"
 #include "common/Messages.h"
 #include "document/TKDXset.h"
@@ -84,7 +85,8 @@ TOvSpellChecker& TMainForm::SpellChecker() {
   if (!speller_) {
     speller_ = new TOvSpellChecker(this);
     editor_->SetLinkedSpellChecker(speller_);
-    editor_->AutoSpellCheck = ReadOption("orto\\auto") != "0";
+    editor_->AutoSpellCheck = ReadSectionValue("orto", "auto") != "0";
+    ApplySpellerOptions(*speller_);
     // The page shown is checked once the dictionary is there.
     speller_->OnOpen = [this] { editor_->RecheckSpelling(); };
     SpellerFollowsDocument();

@@ -3,6 +3,10 @@
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/search/SearchPackage.h"
+#include "dialogs/files/FilesPackage.h"
+#include "dialogs/options/OptionDialogs.h"
+#include "dialogs/styles/TFInsSym.h"
+#include "dialogs/viewer/ViewDialogs.h"
 
 namespace vellum {
 
@@ -11,6 +15,10 @@ namespace vellum {
 void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
   AddDialogPackage(&InstallSearchPackage);
+  AddDialogPackage(&InstallFileDialogs);
+  AddDialogPackage(&InstallOptionDialogs);
+  AddDialogPackage(&InstallSymbolDialog);
+  AddDialogPackage(&InstallViewDialogs);
 }
 
 }  // namespace vellum

@@ -23,6 +23,7 @@
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
 #include "dialogs/search/TFcerca.h"
+#include "common/system/RecentDocuments.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -294,6 +295,7 @@ void TMainForm::OpenEbook(const std::string& name) {
   } else {
     SetEbookCaption(file);
     UpdateRecentFiles(file);
+    AddToRecentDocuments(file);
   }
   editor_->SetReadOnly(true);
   editor_->ShowCoverPage();

@@ -19,6 +19,7 @@
 #include "platform/OvClipbrd.h"
 #include "platform/Win1252.h"
 #include "textbox/BoxCells.h"
+#include "textbox/controls/PointerSet.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/spelling/FrameSetSpeller.h"
 #include "textbox/LinkAddress.h"
@@ -397,10 +398,10 @@ void TKDXbox::mouseMoveEvent(QMouseEvent* e) {
 void TKDXbox::HoverAt(const TKDXtextPos& b, QPoint pt) {
   const int32_t id = LinkUnderPoint(b, pt);
   const bool overSelection = SelExists && CharUnderPoint(b, pt) >= 0 && PosInSelection(b);
-  if (id >= 0) setCursor(Qt::PointingHandCursor);
+  if (id >= 0) setCursor(ProgramCursor(IsReadOnly() || IsInactive() ? 2 : 4));
   else if (overSelection && !IsReadOnly()) setCursor(Qt::DragMoveCursor);
   else if (IsReadOnly() || IsInactive() || b.paragraph->Origin != poOwnText) setCursor(Qt::ArrowCursor);
-  else setCursor(Qt::IBeamCursor);
+  else setCursor(TextCursor());
   if (id >= 0 && (id != hintLink_ || toolTip().isEmpty())) {
     hintLink_ = id;
     TKDXoggetto* link = mainCopy_ ? mainCopy_->ObjectByReference(id) : nullptr;

@@ -14,6 +14,7 @@
 #include "platform/Win1252.h"
 #include "text/ParagraphMarkup.h"
 #include "textbox/BoxCells.h"
+#include "textbox/controls/PointerSet.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/undo/TboBackup.h"
@@ -50,7 +51,7 @@ TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document, QWi
   objects_.CellTemplate = &cellTemplate_;
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  setCursor(Qt::IBeamCursor);
+  setCursor(TextCursor());
   setMouseTracking(true);  // the pointer's shape and the hint follow links while no button is down
   setAcceptDrops(true);
   if (site.ReadOnly) SetReadOnly(true);
@@ -65,7 +66,7 @@ TKDXbox::TKDXbox(PageViewSite& site, TKDXtesto* mainCopy, TKDXset* document,
   cellTemplate_ = box_;
   objects_.CellTemplate = &cellTemplate_;
   setFocusPolicy(Qt::StrongFocus);
-  setCursor(Qt::IBeamCursor);
+  setCursor(TextCursor());
   setMouseTracking(true);
   setAcceptDrops(true);
   loaded_ = true;

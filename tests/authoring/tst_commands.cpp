@@ -137,6 +137,8 @@ class TstCommands : public QObject {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("enabled");
     QTest::newRow("save") << "&File" << "&Save ebook" << "Ctrl+S" << true;
+    QTest::newRow("search file") << "&File" << "Search &file..." << "Ctrl+F10" << true;
+    QTest::newRow("new from") << "&File" << "Ne&w from..." << "" << true;
     QTest::newRow("export") << "&File" << "Save other formats / e&xport pages..." << "Ctrl+E" << false;
     QTest::newRow("import") << "&File" << "&Import pages..." << "" << false;
     QTest::newRow("export html") << "&File" << "Export &Html..." << "" << false;
@@ -147,7 +149,7 @@ class TstCommands : public QObject {
     QTest::newRow("keyword search") << "&Edit" << "Search by &keyword..." << "Ctrl+F3" << true;
     QTest::newRow("paste page") << "&Edit" << "Paste pa&ge from..." << "Shift+Ctrl+F4" << false;
     QTest::newRow("select all") << "&Edit" << "&Select all" << "Ctrl+F2" << false;
-    QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << false;
+    QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << true;
     QTest::newRow("image") << "&Insert" << "&Image/map..." << "Ctrl+I" << false;
     QTest::newRow("table") << "&Insert" << "&Table..." << "Ctrl+T" << false;
     QTest::newRow("link") << "&Insert" << "&Link..." << "Ctrl+F5" << false;
@@ -169,10 +171,10 @@ class TstCommands : public QObject {
     QTest::newRow("choose a page") << "Hyper&text/&Go to page" << "&Select page from preview..." << "" << false;
     QTest::newRow("slides of the page") << "Hyper&text/&Page functions" << "&Slides..." << "" << false;
     QTest::newRow("page spell check") << "&Tools" << "&Page spell check..." << "F7" << true;
-    QTest::newRow("document spell check") << "&Tools" << "&Hypertext spell check..." << "Ctrl+F7" << false;
-    QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << false;
-    QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << false;
-    QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << false;
+    QTest::newRow("document spell check") << "&Tools" << "&Hypertext spell check..." << "Ctrl+F7" << true;
+    QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << true;
+    QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << true;
+    QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << true;
     QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << false;
     QTest::newRow("help") << "&Help" << "&Help..." << "F1" << true;
   }

@@ -93,7 +93,7 @@ class TstMainForm : public QObject {
     row("redo kept hidden", C::EditRedo, "eu", "");
     row("reload shown in preview", C::ReloadPage, "", "v");
     row("reload hidden in edit mode", C::ReloadPage, "e", "");
-    row("skin checked from the start", C::Skin, "e", "vc");
+    row("skin checked from the start", C::Skin, "e", "evc");
     row("examples without the file", C::ExamplesInEditor, "", "");
     row("examples with the file", C::ExamplesInEditor, "x", "ev");
   }

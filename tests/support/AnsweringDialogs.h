@@ -40,11 +40,23 @@ class AnsweringDialogs {
       searchTabs.push_back(tab);
       searchSteps.push_back(step);
     });
+    services.SetFileFinder([this](CommandContext& c, const FindFileRequest& r) {
+      findRequests.push_back(r);
+      readyWhileAsked.push_back(c.state.ready);
+      return Next(findAnswers, "find-files dialog");
+    });
+    services.SetNewHypertext([this](CommandContext& c, const NewHypertextRequest& r) {
+      newHypertextRequests.push_back(r);
+      readyWhileAsked.push_back(c.state.ready);
+      return Next(newHypertextAnswers, "new ebook dialog");
+    });
   }
 
   std::deque<LinkEditorResult> linkAnswers;
   std::deque<ImageChoiceResult> imageAnswers;
   std::deque<PageChoiceResult> pageAnswers;
+  std::deque<FindFileResult> findAnswers;
+  std::deque<NewHypertextResult> newHypertextAnswers;
 
   std::vector<LinkEditorRequest> linkRequests;
   std::vector<ImageChoiceRequest> imageRequests;
@@ -52,6 +64,8 @@ class AnsweringDialogs {
   std::vector<std::vector<TKDXoggetto*>> deletions;
   std::vector<SearchTab> searchTabs;
   std::vector<SearchStep> searchSteps;
+  std::vector<FindFileRequest> findRequests;
+  std::vector<NewHypertextRequest> newHypertextRequests;
   std::vector<bool> readyWhileAsked;  // the window's Ready at each question, in order
 
  private:

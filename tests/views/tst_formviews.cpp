@@ -351,7 +351,7 @@ class TstFormViews : public QObject {
       const FormMailRequest& mail = sender.mails[0];
       QCOMPARE(mail.sender, std::string("reader@example.org"));
       QCOMPARE(mail.recipient, std::string("orders@example.org"));
-      QCOMPARE(mail.smtpHost, std::string("mail.example.org"));
+      QCOMPARE(mail.smtpHost, std::string("smtp://mail.example.org"));
       QCOMPARE(mail.subject, std::string("Email from: (forms.kdx)"));
       QCOMPARE(mail.body, std::string("a=x y%0db=1%262%0dgo=ok%0d"));
     }

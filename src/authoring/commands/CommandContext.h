@@ -65,6 +65,8 @@ class WindowServices {
   virtual QWidget* PopupTarget() { return nullptr; }
   // The tool-bar control of a command (what drops down under it is placed there).
   virtual QWidget* ControlOf(CommandId) { return nullptr; }
+  // Applies the program options as stored (after the options dialog's OK).
+  virtual void ReadProgramOptions() {}
 };
 
 // Sets Ready off while a command runs and back to what it was afterwards, also after an error.

@@ -35,6 +35,13 @@ DialogServices::DialogServices() {
   SetKeywordsWindow(nullptr);
   SetPageIndexChooser(nullptr);
   SetLinkExplorer(nullptr);
+  SetFileFinder(nullptr);
+  SetNewHypertext(nullptr);
+  SetProgramOptionsDialog(nullptr);
+  SetEmailSetupDialog(nullptr);
+  SetSymbolChooser(nullptr);
+  SetWindowsDialog(nullptr);
+  SetToolbarsDialog(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -85,6 +92,20 @@ void DialogServices::SetPageViewFinder(PageViewFinder f) {
   pageView_ = f ? std::move(f) : [] { return static_cast<TKDXpage*>(nullptr); };
 }
 
+void DialogServices::SetFileFinder(FileFinder f) {
+  fileFinder_ = f ? std::move(f) : [](CommandContext& c, const FindFileRequest&) {
+    NotYet(c, kNoFileFinder);
+    return FindFileResult{};
+  };
+}
+
+void DialogServices::SetNewHypertext(NewHypertext f) {
+  newHypertext_ = f ? std::move(f) : [](CommandContext& c, const NewHypertextRequest&) {
+    NotYet(c, kNoNewHypertext);
+    return NewHypertextResult{};
+  };
+}
+
 LinkEditorResult DialogServices::OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const {
   return linkEditor_(c, request);
 }
@@ -102,6 +123,59 @@ void DialogServices::ShowKeywords(CommandContext& c) const { keywordsWindow_(c);
 PageIndexChoice DialogServices::ChoosePageIndex(CommandContext& c) const { return pageIndexChooser_(c); }
 
 void DialogServices::ShowLinkExplorer(CommandContext& c, int tab) const { linkExplorer_(c, tab); }
+
+FindFileResult DialogServices::FindFile(CommandContext& c, const FindFileRequest& request) const {
+  return fileFinder_(c, request);
+}
+
+NewHypertextResult DialogServices::ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const {
+  return newHypertext_(c, request);
+}
+
+void DialogServices::SetProgramOptionsDialog(ProgramOptionsDialog f) {
+  programOptions_ = f ? std::move(f) : [](CommandContext& c, ProgramOptionsTab, ProgramOptionValues&) {
+    NotYet(c, kNoProgramOptions);
+    return false;
+  };
+}
+
+void DialogServices::SetEmailSetupDialog(EmailSetupDialog f) {
+  emailSetup_ = f ? std::move(f) : [](CommandContext& c, EmailSetupValues&) {
+    NotYet(c, kNoEmailSetup);
+    return false;
+  };
+}
+
+void DialogServices::SetSymbolChooser(SymbolChooser f) {
+  symbolChooser_ = f ? std::move(f) : [](CommandContext& c, const std::string&, unsigned char&) {
+    NotYet(c, kNoSymbolChooser);
+    return false;
+  };
+}
+
+void DialogServices::SetWindowsDialog(WindowsDialog f) {
+  windowsDialog_ = f ? std::move(f) : [](CommandContext& c, const std::vector<QWidget*>&) { NotYet(c, kNoWindowsDialog); };
+}
+
+void DialogServices::SetToolbarsDialog(ToolbarsDialog f) {
+  toolbarsDialog_ = f ? std::move(f) : [](CommandContext& c, const std::vector<TOvToolBar97*>&) { NotYet(c, kNoToolbarsDialog); };
+}
+
+bool DialogServices::EditProgramOptions(CommandContext& c, ProgramOptionsTab tab, ProgramOptionValues& values) const {
+  return programOptions_(c, tab, values);
+}
+
+bool DialogServices::EditEmailSetup(CommandContext& c, EmailSetupValues& values) const { return emailSetup_(c, values); }
+
+bool DialogServices::ChooseSymbol(CommandContext& c, const std::string& font, unsigned char& chosen) const {
+  return symbolChooser_(c, font, chosen);
+}
+
+void DialogServices::ShowWindowList(CommandContext& c, const std::vector<QWidget*>& windows) const { windowsDialog_(c, windows); }
+
+void DialogServices::ShowToolbarModes(CommandContext& c, const std::vector<TOvToolBar97*>& bars) const {
+  toolbarsDialog_(c, bars);
+}
 
 void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code, int32_t& number) const {
   if (c.state.helpViewerMode) return;

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/requests/MailSettings.h"
 #include "document/ObjectKinds.h"
 
 class QObject;
+class QWidget;
 
 namespace vellum {
 
@@ -18,6 +20,8 @@ struct CommandContext;
 class TKDXoggetto;
 class TKDXpage;
 class TKDXtesto;
+class TOvToolBar97;
+struct ProgramOptionValues;
 
 // The link editor opened in a mode: 0 to 11 choose its tabs, caption and buttons.
 struct LinkEditorRequest {
@@ -68,6 +72,26 @@ struct PageIndexChoice {
   std::string frame;
 };
 
+// The find-files dialog in a mode (0 e-books, 1 pictures, 2 object libraries, 3 HTML pages), searching
+// for name when one is given.
+struct FindFileRequest {
+  uint8_t mode = 0;
+  std::string name;
+};
+struct FindFileResult {
+  bool ok = false;
+  std::string file;  // the chosen file's full name
+};
+
+// The new-e-book dialog, starting from a document when chosenFile names one.
+struct NewHypertextRequest {
+  std::string chosenFile;
+};
+struct NewHypertextResult {
+  bool ok = false;
+  std::string chosenFile;  // the template or document to start from; empty for an empty document
+};
+
 // The tabs the search window opens on: pages for a keyword, a word, replace.
 enum class SearchTab { Keyword, Word, Replace };
 // What the search window does once shown: nothing more, or search again in the page (F3) or in the
@@ -76,6 +100,16 @@ enum class SearchStep { Show, AgainInPage, AgainInEbook };
 
 // The request codes of the property panels' reference event: a picture, or a link target (22 to 24).
 enum ReferenceRequest : int { RefPicture = 21, RefLinkFirst = 22, RefLinkLast = 24 };
+
+// The program options open on their editor tab, or on the browsers' tab.
+enum class ProgramOptionsTab { Editor, Browsers };
+
+// The e-mail set-up's values: the password comes back only when the user typed a new one.
+struct EmailSetupValues {
+  MailSettings settings;         // in: the password empty (it is never shown)
+  bool passwordStored = false;   // in: a password is stored
+  bool passwordChanged = false;  // out: settings.password replaces the stored one (empty: forget it)
+};
 
 // One object per main window. Each slot starts with a stand-in that says plainly, in an information
 // box, that its dialog is not in this version yet, and answers "cancelled"; a dialog package replaces
@@ -91,6 +125,13 @@ class DialogServices {
   using KeywordsWindow = std::function<void(CommandContext&)>;
   using PageIndexChooser = std::function<PageIndexChoice(CommandContext&)>;
   using LinkExplorer = std::function<void(CommandContext&, int tab)>;
+  using FileFinder = std::function<FindFileResult(CommandContext&, const FindFileRequest&)>;
+  using NewHypertext = std::function<NewHypertextResult(CommandContext&, const NewHypertextRequest&)>;
+  using ProgramOptionsDialog = std::function<bool(CommandContext&, ProgramOptionsTab, ProgramOptionValues&)>;
+  using EmailSetupDialog = std::function<bool(CommandContext&, EmailSetupValues&)>;
+  using SymbolChooser = std::function<bool(CommandContext&, const std::string& font, unsigned char& chosen)>;
+  using WindowsDialog = std::function<void(CommandContext&, const std::vector<QWidget*>& windows)>;
+  using ToolbarsDialog = std::function<void(CommandContext&, const std::vector<TOvToolBar97*>& bars)>;
 
   DialogServices();
 
@@ -110,6 +151,16 @@ class DialogServices {
   void SetPageIndexChooser(PageIndexChooser f);
   // The link explorer, made once and kept while it is open, on a tab (0 search, 1 links of the page).
   void SetLinkExplorer(LinkExplorer f);
+  void SetFileFinder(FileFinder f);
+  void SetNewHypertext(NewHypertext f);
+  // The program options and the e-mail set-up: true on OK, the values then hold the user's answer.
+  void SetProgramOptionsDialog(ProgramOptionsDialog f);
+  void SetEmailSetupDialog(EmailSetupDialog f);
+  // The symbol grid in a font: true on OK with the chosen code (32 to 255).
+  void SetSymbolChooser(SymbolChooser f);
+  // The list of the program's other windows, and the tool bars' visibility modes: both act at once.
+  void SetWindowsDialog(WindowsDialog f);
+  void SetToolbarsDialog(ToolbarsDialog f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -119,6 +170,13 @@ class DialogServices {
   void ShowKeywords(CommandContext& c) const;
   PageIndexChoice ChoosePageIndex(CommandContext& c) const;
   void ShowLinkExplorer(CommandContext& c, int tab) const;
+  FindFileResult FindFile(CommandContext& c, const FindFileRequest& request) const;
+  NewHypertextResult ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const;
+  bool EditProgramOptions(CommandContext& c, ProgramOptionsTab tab, ProgramOptionValues& values) const;
+  bool EditEmailSetup(CommandContext& c, EmailSetupValues& values) const;
+  bool ChooseSymbol(CommandContext& c, const std::string& font, unsigned char& chosen) const;
+  void ShowWindowList(CommandContext& c, const std::vector<QWidget*>& windows) const;
+  void ShowToolbarModes(CommandContext& c, const std::vector<TOvToolBar97*>& bars) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -143,6 +201,13 @@ class DialogServices {
   KeywordsWindow keywordsWindow_;
   PageIndexChooser pageIndexChooser_;
   LinkExplorer linkExplorer_;
+  FileFinder fileFinder_;
+  NewHypertext newHypertext_;
+  ProgramOptionsDialog programOptions_;
+  EmailSetupDialog emailSetup_;
+  SymbolChooser symbolChooser_;
+  WindowsDialog windowsDialog_;
+  ToolbarsDialog toolbarsDialog_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -160,5 +225,12 @@ inline constexpr const char* kNoSearchWindow = "The search window is not in this
 inline constexpr const char* kNoKeywordsWindow = "The keywords window is not in this version yet.";
 inline constexpr const char* kNoPageIndexChooser = "The summary dialog is not in this version yet.";
 inline constexpr const char* kNoLinkExplorer = "The link explorer is not in this version yet.";
+inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
+inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";
+inline constexpr const char* kNoProgramOptions = "The program options are not in this version yet.";
+inline constexpr const char* kNoEmailSetup = "The e-mail set-up is not in this version yet.";
+inline constexpr const char* kNoSymbolChooser = "The symbol dialog is not in this version yet.";
+inline constexpr const char* kNoWindowsDialog = "The windows dialog is not in this version yet.";
+inline constexpr const char* kNoToolbarsDialog = "The toolbars dialog is not in this version yet.";
 
 }  // namespace vellum

@@ -8,12 +8,17 @@
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/EditorClipboard.h"
+#include "authoring/FormatToolbars.h"
+#include "authoring/widgets/TFFontComboBox.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/DialogServices.h"
 #include "common/Messages.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXbackup.h"
 #include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TUndoBox.h"
@@ -62,8 +67,28 @@ bool UndoEnabled(const CommandStateInput& in) { return in.canUndo && !in.helpVie
 bool CutEnabled(const CommandStateInput& in) { return in.canCut && in.textActive && in.hasSelection; }
 bool CopyEnabled(const CommandStateInput& in) { return in.canCopy && in.textActive && in.hasSelection; }
 bool PasteEnabled(const CommandStateInput& in) { return in.canPaste && in.textActive; }
+bool SymbolEnabled(const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; }
 bool InPreview(const CommandStateInput& in) { return !in.editMode; }
 bool InEditMode(const CommandStateInput& in) { return in.editMode; }
+
+// Edit > Symbol...: the chosen character goes in at the caret of the text box being edited, which keeps
+// the focus; the symbol grid shows the font of the format tool bar.
+void Simbolo1Click(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.editor || !c.services) return;
+  ReadyGuard ready(c.state);
+  TKDXbox* box = ActiveTextBox(*c.editor);
+  if (!box || box->ReadOnly()) return;
+  std::string font = "Times New Roman";
+  if (FormatToolbars* bars = c.window.FormatBars(); bars && !bars->FontName()->FontName().isEmpty())
+    font = FromUnicode(bars->FontName()->FontName());
+  unsigned char chosen = 0;
+  if (!c.services->ChooseSymbol(c, font, chosen)) return;
+  if (TKDXTextAttributes* ta = box->GetTextAttributes(); ta && ta->InsertChar(chosen)) box->MoveCaretRight();
+  box->Anchor = box->End = box->CaretPos();
+  box->ShiftExtend = false;
+  c.editor->SetActiveControl(box);
+  box->setFocus();
+}
 
 }  // namespace
 
@@ -135,6 +160,7 @@ void RegisterEditCommands(CommandRegistry& r) {
   r.Register(C::EditCut, EditCut, CutEnabled);
   r.Register(C::EditCopy, EditCopy, CopyEnabled);
   r.Register(C::EditPaste, EditPaste, PasteEnabled);
+  r.Register(C::Symbol, Simbolo1Click, SymbolEnabled);
   // "Read only" is checked in preview, the edit button is down in edit mode.
   r.Register(C::ReadOnly, ToggleEditMode, nullptr, InPreview);
   r.Register(C::EditButton, ToggleEditMode, nullptr, InEditMode);

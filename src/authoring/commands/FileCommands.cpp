@@ -8,9 +8,11 @@
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/DialogServices.h"
 #include "authoring/packing/TFErr.h"
 #include "common/NameText.h"
 #include "common/Messages.h"
+#include "common/system/RecentDocuments.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "document/TKDXset.h"
@@ -136,6 +138,7 @@ bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
     SetDocumentCaption(c, name);
     c.state.currentFileName = name;  // also for the document opened at start, before the list is enabled
     AddRecentFile(c, name);
+    AddToRecentDocuments(name);
   }
   SetModified(c, false);
   // A document with an edit password opens in preview; the edit switch asks for the password.
@@ -223,6 +226,7 @@ bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool 
   SetDocumentCaption(c, name);
   SetModified(c, false);
   AddRecentFile(c, name);
+  AddToRecentDocuments(name);
   c.window.RestartSaveTimer();
   return true;
 }
@@ -315,7 +319,26 @@ void SaveSFXebook1Click(CommandContext& c) {
 
 void FileExit(CommandContext& c) { c.window.CloseWindow(); }
 
-// Searching files, new from a template and the import and export items belong to their dialogs' areas.
+void Trovafile1Click(CommandContext& c) {
+  if (!c.services) return;
+  ReadyGuard ready(c.state);
+  const FindFileResult found = c.services->FindFile(c, FindFileRequest{});
+  if (!found.ok || found.file.empty()) return;
+  AskSaveChanges(c);
+  OpenByType(c, found.file, false, true);
+}
+
+void Nuovoda1Click(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services) return;
+  ReadyGuard ready(c.state);
+  const NewHypertextResult chosen = c.services->ChooseNewHypertext(c, NewHypertextRequest{});
+  if (!chosen.ok) return;
+  AskSaveChanges(c);
+  if (chosen.chosenFile.empty()) NewEmptyDocument(c);
+  else LoadDocument(c, chosen.chosenFile, true);
+}
+
+// The import and export items belong to their dialogs' area.
 void RegisterFileCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register({C::FileNew, C::NewButton}, FileNew);
@@ -325,6 +348,8 @@ void RegisterFileCommands(CommandRegistry& r) {
   r.Register(C::SaveAsTemplate, Salvacomemodello1Click);
   r.Register(C::SaveSfxEbook, SaveSFXebook1Click);
   r.Register(C::FileExit, FileExit);
+  r.Register(C::SearchFile, Trovafile1Click);
+  r.Register(C::NewFrom, Nuovoda1Click);
 }
 
 }  // namespace vellum

@@ -52,6 +52,10 @@ void EditorDropFile(CommandContext& c, const std::vector<std::string>& names);
 // "Save SFX .exe ebook": the saved document packed with the reading program into one program file.
 void SaveSFXebook1Click(CommandContext& c);
 void FileExit(CommandContext& c);
+// "Search file...": the file chosen in the find-files dialog is opened by its type.
+void Trovafile1Click(CommandContext& c);
+// "New from...": the new-e-book dialog's template or document opened as an untitled copy, or an empty one.
+void Nuovoda1Click(CommandContext& c);
 
 // Runs a command body, ending it silently when the save question was cancelled.
 template <typename F>

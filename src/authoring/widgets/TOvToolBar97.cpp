@@ -13,25 +13,18 @@ void TOvToolBar97::SetVisibleMode(TVisibleMode mode) {
 void TOvToolBar97::SetDisabled(bool disabled) {
   if (disabled == disabled_) return;
   disabled_ = disabled;
+  // Always shown or always hidden bars grey out when disabled; automatic bars disappear instead.
+  if (mode_ != vmAuto) setEnabled(!disabled_);
   Apply();
 }
 
-// Always shown or always hidden bars grey out when disabled; automatic bars disappear instead.
+void TOvToolBar97::setVisible(bool visible) {
+  wanted_ = visible;
+  Apply();
+}
+
 void TOvToolBar97::Apply() {
-  switch (mode_) {
-    case vmEverInvisible:
-      setVisible(false);
-      setEnabled(!disabled_);
-      break;
-    case vmEverVisible:
-      setVisible(true);
-      setEnabled(!disabled_);
-      break;
-    case vmAuto:
-      setVisible(!disabled_);
-      setEnabled(true);
-      break;
-  }
+  QToolBar::setVisible(mode_ == vmEverVisible || (mode_ == vmAuto && wanted_ && !disabled_));
 }
 
 }  // namespace vellum

@@ -1,4 +1,6 @@
-// A tool bar with a visibility mode and a disabled state of its own.
+// A tool bar with a visibility mode and a disabled state of its own. The window shows and hides its bars
+// as it needs them; a bar set to "always shown" or "always hidden" keeps to that instead, and an
+// automatic one follows the window while it is not disabled.
 #pragma once
 #include <QToolBar>
 
@@ -15,11 +17,13 @@ class TOvToolBar97 : public QToolBar {
   void SetVisibleMode(TVisibleMode mode);
   bool Disabled() const { return disabled_; }
   void SetDisabled(bool disabled);
+  void setVisible(bool visible) override;
 
  private:
   void Apply();
   TVisibleMode mode_ = vmAuto;
   bool disabled_ = false;
+  bool wanted_ = true;  // what the window asked for last
 };
 
 }  // namespace vellum

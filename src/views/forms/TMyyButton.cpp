@@ -7,6 +7,7 @@
 
 #include "common/NameText.h"
 #include "common/OptionStore.h"
+#include "common/requests/MailSettings.h"
 #include "common/system/ProgramProfile.h"
 #include "common/system/ProgramFlags.h"
 #include "common/Messages.h"
@@ -258,8 +259,10 @@ void DeliverForm(FormDelivery d, bool hasPassword, const std::string& documentFi
     case FormDelivery::Mail: {
       if (ReadOption("email1").empty()) RunFormMailSetup();
       FormMailRequest mail;
-      mail.sender = ReadOption("email1");
-      mail.smtpHost = ReadOption("smtp1");
+      MailSettings settings = ReadMailSettings();
+      mail.sender = settings.sender;
+      mail.smtpHost = MailServerAddress(settings);
+      WipeText(settings.password);
       if (mail.sender.empty() || mail.smtpHost.empty()) {
         ShowError("Set up your e-mail address and mail server first; the form was not sent.");
         break;
@@ -273,6 +276,7 @@ void DeliverForm(FormDelivery d, bool hasPassword, const std::string& documentFi
       mail.subject = action.subject.empty() ? "Email from: (" + documentFile + ")" : action.subject;
       mail.body = action.body.empty() ? d.text : action.body + "\r\n" + d.text;
       FormRequests().Mail(mail);
+      WipeText(mail.smtpHost);  // it may hold the login's password
       WipeText(mail.body);
       WipeText(action.body);
       break;

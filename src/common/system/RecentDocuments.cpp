@@ -1,0 +1,109 @@
+// The desktop's list of recently used documents (recently-used.xbel in the user's data folder).
+#include "common/system/RecentDocuments.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <filesystem>
+
+#include "platform/SafeFile.h"
+#include "platform/Streams.h"
+
+namespace vellum {
+
+namespace {
+
+QByteArray Escaped(const QString& text) { return text.toHtmlEscaped().toUtf8(); }
+
+// The bookmark of href in the list, from its "<bookmark " to the end of its "</bookmark>"; -1 when none.
+std::pair<qsizetype, qsizetype> BookmarkOf(const QByteArray& list, const QByteArray& href) {
+  const QByteArray key = "href=\"" + href + "\"";
+  qsizetype from = 0;
+  while ((from = list.indexOf("<bookmark ", from)) >= 0) {
+    const qsizetype tagEnd = list.indexOf('>', from);
+    if (tagEnd < 0) break;
+    if (list.mid(from, tagEnd - from).contains(key)) {
+      const qsizetype end = list.indexOf("</bookmark>", tagEnd);
+      if (end < 0) break;
+      return {from, end + qsizetype(sizeof("</bookmark>") - 1)};
+    }
+    from = tagEnd;
+  }
+  return {-1, -1};
+}
+
+}  // namespace
+
+std::string RecentDocumentsFile() {
+  QString base = qEnvironmentVariable("XDG_DATA_HOME");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + "/.local/share";
+  return QFile::encodeName(base + "/recently-used.xbel").toStdString();
+}
+
+bool AddToRecentDocuments(const std::string& path, const std::string& mimeType) {
+  if (path.empty()) return false;
+  const QString file = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+  const QByteArray href = Escaped(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+  const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
+  const QByteArray app = Escaped(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("vellum")
+                                                                               : QCoreApplication::applicationName());
+  const std::string listName = RecentDocumentsFile();
+  QByteArray list;
+  {
+    QFile in(QFile::decodeName(listName.c_str()));
+    if (in.exists()) {
+      if (!in.open(QIODevice::ReadOnly)) return false;
+      list = in.readAll();
+    }
+  }
+  // A list that is not an XBEL list is not ours to replace.
+  if (!list.isEmpty() && (!list.contains("<xbel") || !list.contains("</xbel>"))) return false;
+  if (list.isEmpty())
+    list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
+           "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
+           "      xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\"\n>\n</xbel>\n";
+  QByteArray added = now;
+  int count = 0;
+  const auto [from, to] = BookmarkOf(list, href);
+  if (from >= 0) {
+    // The entry is brought up to date: it keeps when it was first added and counts this use.
+    const QByteArray old = list.mid(from, to - from);
+    const qsizetype a = old.indexOf("added=\"");
+    if (a >= 0) added = old.mid(a + 7, old.indexOf('"', a + 7) - a - 7);
+    const qsizetype c = old.indexOf("name=\"" + app + "\"");
+    if (c >= 0) {
+      const qsizetype n = old.indexOf("count=\"", c);
+      if (n >= 0) count = old.mid(n + 7, old.indexOf('"', n + 7) - n - 7).toInt();
+    }
+    list.remove(from, to - from + (list.mid(to, 1) == "\n" ? 1 : 0));
+  }
+  const QByteArray bookmark =
+      "  <bookmark href=\"" + href + "\" added=\"" + added + "\" modified=\"" + now + "\" visited=\"" + now + "\">\n"
+      "    <info>\n"
+      "      <metadata owner=\"http://freedesktop.org\">\n"
+      "        <mime:mime-type type=\"" + Escaped(QString::fromStdString(mimeType)) + "\"/>\n"
+      "        <bookmark:applications>\n"
+      "          <bookmark:application name=\"" + app + "\" exec=\"&apos;" + app + " %u&apos;\" modified=\"" + now +
+      "\" count=\"" + QByteArray::number(count + 1) + "\"/>\n"
+      "        </bookmark:applications>\n"
+      "      </metadata>\n"
+      "    </info>\n"
+      "  </bookmark>\n";
+  list.insert(list.lastIndexOf("</xbel>"), bookmark);
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(listName).parent_path(), ec);
+    TSafeFile out(listName);
+    out.Stream().WriteBuffer(list.constData(), size_t(list.size()));
+    out.Commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace vellum

@@ -1,0 +1,90 @@
+// The file list of the file-browser controls: a folder's sub-folders and the files matching its masks,
+// with the desktop's icons, sorting, renaming in place and new folders; the path box follows it.
+#pragma once
+#include <QTreeView>
+#include <set>
+#include <string>
+#include <vector>
+
+class QFileSystemModel;
+class QFileIconProvider;
+
+namespace vellum {
+
+class FileListProxy;
+class TOvFileComboBox;
+
+enum class TFileSortType { fsName, fsSize, fsType, fsDate };
+
+class TOvFileListView : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit TOvFileListView(QWidget* parent = nullptr);
+  ~TOvFileListView() override;
+
+  // The folder shown. Setting it to a folder that does not exist is ignored.
+  const std::string& Directory() const { return directory_; }
+  void SetDirectory(const std::string& folder);
+  // "*.kdx;" and the like (FileListMasks); at creation every file.
+  const std::string& Mask() const { return mask_; }
+  void SetMask(const std::string& mask);
+  TFileSortType FileSortType() const { return sortType_; }
+  void SetFileSortType(TFileSortType type);
+  // Folders are listed (with "Previous directory" going up); files are listed.
+  void SetShowFolders(bool on);
+  void SetShowFiles(bool on);
+  void SetShowHidden(bool on);
+
+  // One level up; a parent that no longer exists is skipped upwards.
+  void GoUp();
+  // The full path of a row of the view, "" for none.
+  std::string ItemFileName(const QModelIndex& index) const;
+  std::string SelectedFileName() const;
+  bool SelectedIsFolder() const;
+  // The entries shown, in their order: full paths.
+  std::vector<std::string> Entries() const;
+  // Selects the entry with that full path; false when it is not listed (yet).
+  bool SelectFile(const std::string& path);
+  // Selects the first entry; false when there is none.
+  bool SelectFirst();
+  // The next entry after the selected one whose name starts with text (without regard to case),
+  // searching round; false when none matches.
+  bool IncrementalFind(const std::string& text);
+  // Makes "name", else "name (1)"... in the folder shown and starts renaming it once it is listed; its
+  // path, "" without a folder.
+  std::string NewFolder(const std::string& name);
+  // Renames a listed entry in its folder (RenameInFolder); the caption stays on refusal.
+  bool RenameEntry(const std::string& path, const std::string& newName);
+  // The folder is read: its entries are listed.
+  bool Loaded() const { return loaded_; }
+
+  void SetLinkedCombo(TOvFileComboBox* combo) { combo_ = combo; }
+
+ Q_SIGNALS:
+  void DirectoryChanged(const QString& folder);
+  // The folder shown has been read (after a change of folder, and after changes on the disk).
+  void DirectoryLoaded();
+  void SelectionChanged();
+  // Enter or a double click on a file.
+  void FileActivated(const QString& path);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  void Activate(const QModelIndex& index);
+  void ApplyFilters();
+
+  QFileSystemModel* model_;
+  FileListProxy* proxy_;
+  QFileIconProvider* icons_;
+  TOvFileComboBox* combo_ = nullptr;
+  std::string directory_;
+  std::string mask_ = "*.*;";
+  std::string pendingFolder_;
+  std::set<std::string> read_;  // folders the model has read (it keeps them up to date)
+  TFileSortType sortType_ = TFileSortType::fsType;
+  bool folders_ = true, files_ = true, hidden_ = false, loaded_ = false;
+};
+
+}  // namespace vellum

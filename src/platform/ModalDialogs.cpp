@@ -1,0 +1,29 @@
+// The seam for a dialog shown modally.
+#include "platform/ModalDialogs.h"
+
+#include <QDialog>
+#include <utility>
+
+namespace vellum {
+
+namespace {
+
+ModalAnswerer& Answerer() {
+  static ModalAnswerer answerer;
+  return answerer;
+}
+
+}  // namespace
+
+int ExecModal(QDialog& dialog) {
+  if (!Answerer()) return dialog.exec();
+  dialog.setResult(QDialog::Rejected);
+  const ModalAnswerer answerer = Answerer();  // the dialog may install another one meanwhile
+  answerer(dialog);
+  if (dialog.isVisible()) dialog.hide();
+  return dialog.result();
+}
+
+ModalAnswerer SetModalAnswerer(ModalAnswerer answerer) { return std::exchange(Answerer(), std::move(answerer)); }
+
+}  // namespace vellum

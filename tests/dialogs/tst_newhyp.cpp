@@ -1,0 +1,162 @@
+// The new-e-book dialog: the templates written at build time, the choice from a template, from an
+// existing document and of an empty one, the live preview, and "New from..." applying the choice.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/HypTemplates.h"
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "dialogs/files/TFNewHyp.h"
+#include "dialogs/files/TOvFileListView.h"
+#include "document/TKDXset.h"
+#include "support/AnsweringDialogs.h"
+#include "support/AuthoringHome.h"
+
+using namespace vellum;
+namespace fs = std::filesystem;
+
+class TstNewHyp : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string root_, templates_, mine_, books_, sample_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    sample_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
+    QVERIFY(!sample_.empty());
+    root_ = home_.path().toStdString();
+    templates_ = root_ + "/prog/HypTemplates";
+    mine_ = root_ + "/user/HypTemplates";
+    books_ = root_ + "/books";
+    QVERIFY(WriteHypTemplates(templates_));
+    fs::create_directories(mine_);
+    fs::create_directories(books_);
+    fs::copy_file(sample_, mine_ + "/Mine.kdx");
+    fs::copy_file(sample_, books_ + "/Old BOOK.KDX");
+    std::ofstream(books_ + "/notes.txt") << "x";
+  }
+
+  // Every template is a document of its own with a cover and pages it links to.
+  void templatesWritten() {
+    QCOMPARE(HypTemplateNames().size(), size_t(3));
+    for (const std::string& name : HypTemplateNames()) {
+      TKDXset doc;
+      doc.NewDocument();
+      doc.SetKDXFileName(templates_ + "/" + name);
+      QCOMPARE(doc.KDXFileName(), templates_ + "/" + name);
+      QVERIFY2(doc.ObjectCount(testoHtml) >= 4, name.c_str());
+      QVERIFY(!doc.Header().Title().empty());
+    }
+  }
+
+  // From a template: the first is selected and previewed; choosing it again does not load it again; the
+  // user's own templates are listed beside the program's; Enter in the search field searches.
+  void fromTemplate() {
+    TFNewHyp d;
+    d.SetTemplateFolders(templates_, mine_);
+    d.SetChosenFile("");
+    QCOMPARE(d.Tabs->currentIndex(), int(TFNewHyp::FromTemplate));
+    QTRY_COMPARE(d.PreviewedFile(), templates_ + "/Book.kdx");
+    QVERIFY(d.BOk->isEnabled());
+    QCOMPARE(d.PreviewDocument().KDXFileName(), templates_ + "/Book.kdx");
+    const int loads = d.PreviewLoads();
+    QVERIFY(d.ModelliList->SelectFile(templates_ + "/Book.kdx"));
+    QCOMPARE(d.PreviewLoads(), loads);
+
+    d.EditMod->setText("pres");
+    QTest::keyClick(d.EditMod, Qt::Key_Return);
+    QCOMPARE(d.result(), 0);
+    QCOMPARE(d.PreviewedFile(), templates_ + "/Presentation.kdx");
+    QCOMPARE(d.PreviewLoads(), loads + 1);
+
+    QCOMPARE(d.TemplateFolders->count(), 2);
+    d.TemplateFolders->setCurrentIndex(1);
+    QTRY_COMPARE(d.PreviewedFile(), mine_ + "/Mine.kdx");
+    d.OkClick();
+    QCOMPARE(d.result(), 1);
+    QCOMPARE(d.ChosenFile(), mine_ + "/Mine.kdx");
+  }
+
+  // From an existing document: a given file is searched at once (its capital extension accepted);
+  // files that are no documents are not listed; "..." takes the file the find-files dialog found.
+  void fromExisting() {
+    TFNewHyp d;
+    d.SetTemplateFolders(templates_, mine_);
+    const std::string book = books_ + "/Old BOOK.KDX";
+    d.SetChosenFile(book);
+    QCOMPARE(d.Tabs->currentIndex(), int(TFNewHyp::FromExisting));
+    QTRY_COMPARE(d.PreviewedFile(), book);
+    QCOMPARE(d.FileListAI->Directory(), books_);
+    for (const std::string& e : d.FileListAI->Entries()) QVERIFY(e != books_ + "/notes.txt");
+    // A search that finds nothing leaves the selection.
+    d.EditFileAI->setText("nothing");
+    d.Search(TFNewHyp::FromExisting);
+    QCOMPARE(d.FileListAI->SelectedFileName(), book);
+
+    d.FindFile = [&] { return sample_; };
+    d.FindButton->click();
+    QTRY_COMPARE(d.PreviewedFile(), sample_);
+    QCOMPARE(d.FileListAI->Directory(), root_);
+    d.OkClick();
+    QCOMPARE(d.result(), 1);
+    QCOMPARE(d.ChosenFile(), sample_);
+  }
+
+  // "New": Ok at once, with no file. Without any templates folder the list is empty and Ok does nothing.
+  void newAndNoTemplates() {
+    TFNewHyp d;
+    d.SetTemplateFolders(root_ + "/none", root_ + "/none either");
+    d.SetChosenFile("");
+    QTest::qWait(100);
+    QVERIFY(d.ModelliList->Entries().empty());
+    QVERIFY(!d.BOk->isEnabled());
+    d.OkClick();
+    QCOMPARE(d.result(), 0);
+    d.Tabs->setCurrentIndex(TFNewHyp::NewEmpty);
+    QVERIFY(d.BOk->isEnabled());
+    d.OkClick();
+    QCOMPARE(d.result(), 1);
+    QVERIFY(d.ChosenFile().empty());
+  }
+
+  // "New from..." in the window: a template opens as an untitled copy, kept off the recent files; no
+  // file makes an empty document; Cancel changes nothing.
+  void newFromAppliesTheChoice() {
+    WriteOption("LastFile", "");
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    AnsweringDialogs dialogs(w.Services());
+    QAction* item = w.Action(CommandId::NewFrom);
+    QVERIFY(item && item->isEnabled());
+    QCOMPARE(item->text(), QString("Ne&w from..."));
+
+    dialogs.newHypertextAnswers.push_back({});
+    item->trigger();
+    QCOMPARE(w.State().documentFileName, sample_);
+
+    dialogs.newHypertextAnswers.push_back({true, templates_ + "/Manual.kdx"});
+    item->trigger();
+    QCOMPARE(w.State().documentFileName, std::string("Untitled"));
+    QCOMPARE(w.Document().Header().Title(), std::string("Product manual"));
+    QVERIFY(!w.State().modified);
+
+    dialogs.newHypertextAnswers.push_back({true, ""});
+    item->trigger();
+    QCOMPARE(w.State().documentFileName, std::string("Untitled"));
+    QVERIFY(w.Document().Header().Title() != "Product manual");
+    QCOMPARE(dialogs.newHypertextRequests.size(), size_t(3));
+    QVERIFY(dialogs.newHypertextRequests.back().chosenFile.empty());
+    w.State().modified = false;
+  }
+};
+
+QTEST_MAIN(TstNewHyp)
+#include "tst_newhyp.moc"
