@@ -20,8 +20,39 @@ bool IsShown(Shown shown, const CommandStateInput& in) {
 
 }  // namespace
 
+MenuId ObjectMenuOf(EditedObject edited) {
+  switch (edited) {
+    case EditedObject::Picture: return MenuId::Image;
+    case EditedObject::Table:
+    case EditedObject::TableCell: return MenuId::Table;
+    case EditedObject::FloatingFrame: return MenuId::FloatingFrame;
+    case EditedObject::Button: return MenuId::Button;
+    default: return MenuId::None;
+  }
+}
+
+bool ObjectToolbarEnabled(ToolbarId bar, EditedObject edited) {
+  using E = EditedObject;
+  const bool text = edited == E::Text || edited == E::TableCell || edited == E::Table;
+  switch (bar) {
+    case ToolbarId::Format:
+    case ToolbarId::Paragraph:
+    case ToolbarId::Insertions: return text;
+    case ToolbarId::Table: return edited == E::TableCell || edited == E::Table;
+    case ToolbarId::Image: return edited == E::Picture;
+    case ToolbarId::Floating: return edited == E::FloatingFrame;
+    default: return true;
+  }
+}
+
 bool MenuVisible(MenuId menu, const CommandStateInput& in) {
   if (menu == MenuId::None) return true;
+  // The object menus: at most one, for the control being edited.
+  if (menu == MenuId::Image || menu == MenuId::Table || menu == MenuId::FloatingFrame || menu == MenuId::Button)
+    return in.editMode && !in.helpViewerMode && ObjectMenuOf(in.edited) == menu;
+  // The Insert menu is there for text only.
+  if (menu == MenuId::Insert && in.edited != EditedObject::None && !ObjectToolbarEnabled(ToolbarId::Insertions, in.edited))
+    return false;
   const MenuInfo& info = MenuInfoOf(menu);
   return IsShown(info.shown, in) && MenuVisible(info.parent, in);
 }

@@ -1,11 +1,16 @@
 // From the window's state to what each command and menu shows: enabled, visible, checked. Pure: the
 // command table says when an item is shown, the registered rules when it is enabled and checked.
 #pragma once
+#include <cstdint>
+
 #include "authoring/CommandIds.h"
 
 namespace vellum {
 
 class CommandRegistry;
+
+// The kind of control being edited, as the object tool bars and menus follow it.
+enum class EditedObject : uint8_t { None, Text, TableCell, Picture, Table, FloatingFrame, Button, OtherObject };
 
 struct CommandStateInput {
   bool helpViewerMode = false;
@@ -16,8 +21,9 @@ struct CommandStateInput {
   bool hasSelection = false;     // the editor's text box has a selection (also a read-only one, in preview)
   bool objectActive = false;     // a picture, clickable area or other object view of the page is selected
   bool canCut = false, canCopy = false, canPaste = false;  // the editor's clipboard entries are there
-  bool historyBack = false, historyForward = false;
-  bool lastAnchorKnown = false;  // an anchor was inserted (its number is remembered)  // the page history has an entry before / after the shown one
+  bool historyBack = false, historyForward = false;  // the page history has an entry before / after the shown one
+  bool lastAnchorKnown = false;  // an anchor was inserted (its number is remembered)
+  EditedObject edited = EditedObject::None;  // the control being edited (in edit mode)
 };
 
 struct CommandStatus {
@@ -31,5 +37,10 @@ CommandStatus StateOf(const CommandRegistry& registry, CommandId id, const Comma
 // The same with the authoring program's registry.
 CommandStatus StateOf(CommandId id, const CommandStateInput& in);
 bool MenuVisible(MenuId menu, const CommandStateInput& in);
+// The one object menu shown for the control being edited (MenuId::None: none of them).
+MenuId ObjectMenuOf(EditedObject edited);
+// Whether an object tool bar (format, paragraph, insertions, table, images, floating frames) is enabled
+// for the control being edited; other tool bars answer true.
+bool ObjectToolbarEnabled(ToolbarId bar, EditedObject edited);
 
 }  // namespace vellum

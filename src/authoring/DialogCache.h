@@ -12,6 +12,10 @@ struct WindowState;
 
 // The class name of the search form, which the option "CercaTop" keeps on top.
 inline constexpr const char* kSearchFormClass = "TFcerca";
+// The keywords window, told of page and document changes while it is alive.
+inline constexpr const char* kKeywordsFormClass = "TFKeywords";
+// The link explorer is no cached dialog: the window keeps it while it is open and is told of changes.
+inline constexpr const char* kLinkExplorerClass = "TFricerca";
 
 // One entry per dialog class, oldest first. A dialog pushed out of the cache is deleted; its class is
 // created anew on its next use. Closing a cached dialog only hides it.

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "authoring/CommandTable.h"
+#include "authoring/EditedObject.h"
 #include "authoring/EditorClipboard.h"
 #include "authoring/FormatToolbars.h"
 #include "authoring/ProgramOptions.h"
@@ -183,7 +184,9 @@ CommandStateInput TMainForm::StateInput() const {
   in.canUndo = document_->UndoHistory().CanUndo();
   in.examplesPresent = examplesPresent_;
   const TKDXbox* box = ActiveBox();
-  in.textActive = state_.editMode && box && !box->ReadOnly();
+  in.edited = state_.editMode && !state_.helpViewerMode ? EditedObjectOf(editor_->ActiveControl()) : EditedObject::None;
+  const bool objectEdited = in.edited != EditedObject::None && !ObjectToolbarEnabled(ToolbarId::Format, in.edited);
+  in.textActive = state_.editMode && box && !box->ReadOnly() && !objectEdited;
   // Text selected in preview or in the help viewer can be copied too.
   in.hasSelection = box && box->SelExists;
   QWidget* active = editor_ ? editor_->ActiveControl() : nullptr;
@@ -224,6 +227,12 @@ void TMainForm::RefreshCommandState() {
     for (ToolbarId bar : {ToolbarId::Format, ToolbarId::Paragraph}) {
       Toolbar(bar)->setVisible(true);
       Toolbar(bar)->setEnabled(in.textActive);
+    }
+    // The object tool bars: there, and enabled, for the kind of control being edited.
+    for (ToolbarId bar : {ToolbarId::Table, ToolbarId::Image, ToolbarId::Floating}) {
+      const bool on = in.edited != EditedObject::None && ObjectToolbarEnabled(bar, in.edited);
+      Toolbar(bar)->setVisible(on);
+      Toolbar(bar)->setEnabled(on);
     }
     if (in.textActive) formatBars_->ShowCaretFormat(ReadCaretFormat(ActiveBox()));
   }

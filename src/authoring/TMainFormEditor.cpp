@@ -146,6 +146,10 @@ void TMainForm::DocumentReplaced() {
   editor_->ShowCoverPage();
   if (ContentsTreeVisible()) SetContentsTreeVisible(true);
   ApplyEditMode();
+  if (QWidget* search = cache_.Find(kSearchFormClass)) QMetaObject::invokeMethod(search, "ClearResults");
+  if (QWidget* keywords = cache_.Find(kKeywordsFormClass)) QMetaObject::invokeMethod(keywords, "Refresh");
+  if (QWidget* explorer = findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly))
+    QMetaObject::invokeMethod(explorer, "MarkOutdated");
   if (formatBars_) formatBars_->FillStyleCombo();
   RefreshCommandState();
 }

@@ -29,6 +29,13 @@ void TMainForm::ConnectEditorHooks() {
   e.OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
   e.OnPageChanged = [this](QObject*) {
     EditorPageChanged();
+    // The search window (when there is one) starts its page search over on the new page.
+    if (QWidget* search = cache_.Find(kSearchFormClass)) QMetaObject::invokeMethod(search, "EnablePageSearch");
+    // A keywords window on the screen shows the new page's keywords.
+    if (QWidget* keywords = cache_.Find(kKeywordsFormClass); keywords && keywords->isVisible())
+      QMetaObject::invokeMethod(keywords, "Refresh");
+    if (QWidget* explorer = findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly))
+      QMetaObject::invokeMethod(explorer, "MarkOutdated");
     EditorStateChanged();
   };
   e.OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };

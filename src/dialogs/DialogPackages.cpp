@@ -2,6 +2,7 @@
 #include "dialogs/DialogPackages.h"
 
 #include "authoring/commands/DialogServices.h"
+#include "dialogs/search/SearchPackage.h"
 #include "dialogs/files/FilesPackage.h"
 #include "dialogs/options/OptionDialogs.h"
 #include "dialogs/styles/TFInsSym.h"
@@ -16,6 +17,7 @@ namespace vellum {
 // a static library only when something calls into it, and nothing outside a package calls its dialogs.
 void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
+  AddDialogPackage(&InstallSearchPackage);
   AddDialogPackage(&InstallFileDialogs);
   AddDialogPackage(&InstallOptionDialogs);
   AddDialogPackage(&InstallSymbolDialog);

@@ -6,6 +6,7 @@
 #include "common/HexText.h"
 #include "common/Messages.h"
 #include "document/PageRecord.h"
+#include "document/ReferenceSnapshot.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TOvPropLoader.h"
 #include "document/TKDXoggetto.h"
@@ -437,6 +438,70 @@ void TKDXoggetto::DropReferencesTo(ObjectNumber n) {
       break;
     default: break;
   }
+}
+
+}  // namespace vellum
+
+namespace vellum {
+
+// ---- a copy for workers
+
+ReferenceSnapshot TakeReferenceSnapshot(TKDXset& doc) {
+  ReferenceSnapshot s;
+  for (int kind = 0; kind < kKindListCount; ++kind) {
+    for (int i = 0, n = doc.ObjectCount(kind); i < n; ++i) {
+      TKDXoggetto* o = doc.GetObject(kind, i);
+      if (!o || o->IsDeleted() || o->Kind() != kind) continue;
+      const ObjectNumber number = o->Number();
+      if (kind == testoHtml) {
+        ReferenceSnapshot::Page page;
+        page.number = number;
+        if (!Unreadable(*o)) {
+          page.markup = o->MarkupTextForQuery();
+          if (o->SecondStream()) page.attributes = SecondText(*o);
+          const HeaderFooter parts = HeaderFooter::ReadFrom(o->Record());
+          for (int32_t v : {TimedChange::ReadFrom(o->Record()).target, parts.header, parts.footer})
+            if (v != -1) page.fields.push_back(v);
+        }
+        s.pages.push_back(std::move(page));
+      } else {
+        std::vector<ObjectNumber> refs;
+        o->CollectReferences(refs);
+        if (!refs.empty()) s.objectReferences.emplace(number, std::move(refs));
+      }
+      // What naming this object adds to a list: itself resolved, when that is a live page, link or file.
+      const ObjectNumber r = Resolve(&doc, number);
+      const TKDXoggetto* target = Live(&doc, r);
+      if (target && (target->Kind() == testoHtml || target->Kind() == internetLink || target->Kind() == genLink))
+        s.leadsTo.emplace(number, r);
+    }
+  }
+  return s;
+}
+
+std::vector<ObjectNumber> PageReferences(const ReferenceSnapshot& s, const ReferenceSnapshot::Page& page) {
+  std::vector<ObjectNumber> list;
+  auto addOne = [&](ObjectNumber r) {
+    if (std::find(list.begin(), list.end(), r) == list.end()) list.push_back(r);
+  };
+  auto add = [&](ObjectNumber v) {
+    const auto it = s.leadsTo.find(v);
+    if (it != s.leadsTo.end()) addOne(it->second);
+  };
+  const std::string& text = page.attributes;
+  for (const char* m : {"!RefL:", "!RefP:", "!RefF:"})
+    for (size_t at = text.find(m); at != std::string::npos; at = text.find(m, at + 6))
+      if (at + 14 <= text.size()) add(static_cast<ObjectNumber>(ParseHex8(std::string_view(text).substr(at + 6))));
+  for (const auto& [at, m] : Markers(page.markup)) {
+    (void)at;
+    add(m);
+    if (m == page.number || KindOfNumber(m) == testoHtml) continue;
+    const auto it = s.objectReferences.find(m);
+    if (it != s.objectReferences.end())
+      for (ObjectNumber r : it->second) addOne(r);
+  }
+  for (ObjectNumber v : page.fields) add(v);
+  return list;
 }
 
 }  // namespace vellum

@@ -22,6 +22,7 @@
 #include "authoring/TFabout.h"
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
+#include "dialogs/search/TFcerca.h"
 #include "common/system/RecentDocuments.h"
 #include "dialogs/print/TFprint.h"
 #include "document/ObjectKinds.h"
@@ -133,10 +134,6 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::BuildMenus() {
-  auto disabled = [](QAction* a) {
-    a->setEnabled(false);  // printing, searching and copying come with their own commands
-    return a;
-  };
   fileMenu_ = menuBar()->addMenu("&File");
   QAction* open = fileMenu_->addAction("&Open...", this, &TMainForm::FileOpen);
   open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
@@ -165,20 +162,18 @@ void TMainForm::BuildMenus() {
   exit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
   nrecent_ = fileMenu_->addSeparator();
 
-  // The copy commands come with the reading window's clipboard work; the menu stays off until then.
   copyMenu_ = menuBar()->addMenu("C&opy");
-  disabled(copyMenu_->addAction("&Copy"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
-  disabled(copyMenu_->addAction("&Select all"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
-  copyMenu_->setEnabled(false);
+  copyMenu_->addAction("&Copy", this, &TMainForm::EditCopy)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  copyMenu_->addAction("&Select all", this, &TMainForm::Selezionabrano1Click)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
+  copyMenu_->addAction("Copy &background in clipboard", this, &TMainForm::CopiaSfondoincartellaappuntiClick);
 
   QMenu* search = menuBar()->addMenu("&Search");
-  QAction* find = disabled(search->addAction("&Search..."));
-  find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  disabled(search->addAction("&Search again in page"))->setShortcut(QKeySequence(Qt::Key_F3));
-  disabled(search->addAction("Search again in the ebook..."))->setShortcut(QKeySequence(Qt::Key_F4));
-  QAction* byKey = disabled(search->addAction("Search by keyword..."));
+  search->addAction("&Search...", this, [this] { ShowSearch(SearchTab::Word); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  search->addAction("&Search again in page", this, &TMainForm::Ripetiultimaricerca1Click)->setShortcut(QKeySequence(Qt::Key_F3));
+  search->addAction("Search again in the ebook...", this, &TMainForm::Ripetinellipertesto1Click)->setShortcut(QKeySequence(Qt::Key_F4));
+  QAction* byKey = search->addAction("Search by keyword...", this, [this] { CercaKeyButtonClick(false); });
   byKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
-  disabled(search->addAction("&Boolean search..."));
+  search->addAction("&Boolean search...", this, [this] { ShowSearch(SearchTab::Word); });
 
   QMenu* ebook = menuBar()->addMenu("&Ebook");
   QAction* cover = coverAction_ = ebook->addAction("&Cover", this, &TMainForm::CoverButtonClick);
@@ -220,7 +215,9 @@ void TMainForm::BuildMenus() {
     QAction* b = toolbarFile_->addAction(hint);
     b->setToolTip(hint);
     b->setEnabled(a->isEnabled());
-    connect(b, &QAction::triggered, a, &QAction::trigger);
+    // The key button goes to the word tab in an e-book without keywords; the menu item never does.
+    if (a == byKey) connect(b, &QAction::triggered, this, [this] { CercaKeyButtonClick(true); });
+    else connect(b, &QAction::triggered, a, &QAction::trigger);
     toolButtons_.emplace_back(b, a);
   }
   // Down: pages show their frames; up: only the page itself.
@@ -369,6 +366,7 @@ void TMainForm::BseguenteClick() {
 
 void TMainForm::EditorPageChanged() {
   navigating_ = true;
+  if (searchForm_) searchForm_->EnablePageSearch();
   const int page = editor_->MainPageNumber();
   if (page >= 0 && !mainKDXset_->KDXFileName().empty()) {
     const std::string entry = "zettar://" + mainKDXset_->KDXFileName() + "|" + std::to_string(page);

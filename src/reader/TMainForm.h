@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogs/search/TFcerca.h"
 #include "reader/ReaderWindowState.h"
 #include "reader/StartRequest.h"
 
@@ -70,6 +71,19 @@ class TMainForm : public QMainWindow {
   const BrowseHistory& History() const { return history_; }
   QComboBox* HistoryCombo() const { return historyCombo_; }
   QAction* NestedButton() const { return nestedAction_; }
+  // Search menu and key button (TMainFormSearch.cpp): the search window, made on first use and kept,
+  // on a tab; F3 and F4 search again (without a window they open it as "&Search..." does).
+  void ShowSearch(SearchTab tab);
+  void CercaKeyButtonClick(bool fromButton);
+  void Ripetiultimaricerca1Click();
+  void Ripetinellipertesto1Click();
+  TFcerca* SearchForm() const { return searchForm_.data(); }
+  // Copy menu: the selection to the clipboard, the whole text of the box, the page's background picture.
+  void EditCopy();
+  void Selezionabrano1Click();
+  void CopiaSfondoincartellaappuntiClick();
+  void ShowStatusText(const QString& text);
+  QString StatusText() const;
   // Runs the pending action of Timer1 now (tests call it instead of waiting).
   void Timer1Timer();
   int PendingTimerTag() const { return timerTag_; }
@@ -112,6 +126,7 @@ class TMainForm : public QMainWindow {
   QTimer timer1_;
   QTimer splashTimer_;
   QPointer<QWidget> splash_;
+  QPointer<TFcerca> searchForm_;
   TKDXframeSet* editor_;
   std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands
   QMenu* copyMenu_;

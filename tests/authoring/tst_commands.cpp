@@ -171,10 +171,10 @@ class TstCommands : public QObject {
     QTest::newRow("import") << "&File" << "&Import pages..." << "" << true;
     QTest::newRow("export html") << "&File" << "Export &Html..." << "" << true;
     QTest::newRow("new page from file menu") << "&File" << "Add new page..." << "" << true;
-    QTest::newRow("search") << "&Edit" << "&Search..." << "Ctrl+F" << false;
-    QTest::newRow("replace") << "&Edit" << "Search / &Replace..." << "Ctrl+R" << false;
-    QTest::newRow("search again") << "&Edit" << "Search &again in page" << "F3" << false;
-    QTest::newRow("keyword search") << "&Edit" << "Search by &keyword..." << "Ctrl+F3" << false;
+    QTest::newRow("search") << "&Edit" << "&Search..." << "Ctrl+F" << true;
+    QTest::newRow("replace") << "&Edit" << "Search / &Replace..." << "Ctrl+R" << true;
+    QTest::newRow("search again") << "&Edit" << "Search &again in page" << "F3" << true;
+    QTest::newRow("keyword search") << "&Edit" << "Search by &keyword..." << "Ctrl+F3" << true;
     QTest::newRow("paste page") << "&Edit" << "Paste pa&ge from..." << "Shift+Ctrl+F4" << true;
     QTest::newRow("select all") << "&Edit" << "&Select all" << "Ctrl+F2" << true;
     QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << true;
@@ -190,7 +190,7 @@ class TstCommands : public QObject {
     QTest::newRow("paragraph style") << "Fo&rmat" << "Paragraph s&tyle..." << "" << false;
     QTest::newRow("follow link") << "Fo&rmat" << "Follow lin&k (double click)" << "F9" << false;
     QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << false;
-    QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << false;
+    QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << true;
     QTest::newRow("album") << "Hyper&text" << "&Images - files - link archive and erase..." << "F12" << false;
     QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << false;
     QTest::newRow("page +1") << "Hyper&text" << "Page +1" << "Ctrl+=" << true;

@@ -44,7 +44,7 @@ TKDXoggetto* PageNamed(TKDXset& doc, const std::string& name) {
 std::vector<SearchTab> packageSearches;
 
 void InstallSearchPackage(DialogServices& services) {
-  services.SetSearchWindow([](CommandContext&, SearchTab tab) { packageSearches.push_back(tab); });
+  services.SetSearchWindow([](CommandContext&, SearchTab tab, SearchStep) { packageSearches.push_back(tab); });
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ class TstMainForm : public QObject {
     row("paste needs a text box", C::EditPaste, "e", "v");
     row("superscript on text", C::FormatSuperscript, "et", "ev");
     row("superscript without text", C::FormatSuperscript, "e", "v");
-    row("keywords without a handler", C::Keywords, "e", "v");
+    row("keywords in edit mode", C::Keywords, "e", "ev");
     row("redo kept hidden", C::EditRedo, "eu", "");
     row("reload shown in preview", C::ReloadPage, "", "v");
     row("reload hidden in edit mode", C::ReloadPage, "e", "");

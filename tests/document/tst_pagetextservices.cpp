@@ -120,6 +120,7 @@ class TstPageTextServices : public QObject {
     QTest::newRow("B pair when A fails") << "gamma" << "" << "" << "beta" << 0 << "beta";
     QTest::newRow("B pair takes A's place") << "" << "" << "" << "beta" << 0 << "beta";
     QTest::newRow("only A2") << "" << "beta" << "" << "" << 0 << "beta";
+    QTest::newRow("only B2") << "" << "" << "beta" << "" << 0 << "beta";
     QTest::newRow("only B2 becomes B1") << "gamma" << "" << "beta" << "" << 0 << "beta";
     QTest::newRow("data blocks are not text") << "hidden" << "" << "" << "" << 0 << "";
     QTest::newRow("tags are not text") << "times" << "" << "" << "" << 0 << "";

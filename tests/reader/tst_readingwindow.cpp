@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabWidget>
 
 #include <filesystem>
 
@@ -16,6 +19,11 @@
 #include "platform/UserPrompts.h"
 #include "reader/ReaderWindowState.h"
 #include "reader/TMainForm.h"
+#include "dialogs/search/TFcerca.h"
+#include "support/DocumentObjects.h"
+#include "convert/ConvertLayer.h"
+#include "textbox/TextBoxLayer.h"
+#include "textbox/TKDXbox.h"
 #include "support/TestFiles.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -218,6 +226,80 @@ class TestReadingWindow : public QObject {
     QVERIFY(!editor->ShowNested());
     QCOMPARE(editor->MainPageNumber(), doc.CoverPageNumber());
     QVERIFY(!editor->FrameList().empty());
+    form.close();
+  }
+
+  // The Search menu and button: the search window without its replace tab; F3 in the page, F4 through
+  // the following pages and back to page 0. The Copy menu: Select all, then Copy.
+  void searchAndCopy() {
+    RegisterTextBoxLayer();  // the clipboard's text comes through the converters, as in the program
+    RegisterConvertLayer();
+    const std::string path = dir_.path().toStdString() + "/owls.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      for (const char* t : {"<Z S0 >no bird", "<Z S0 >an zyxowl and a zyxowl", "<Z S0 >plain", "<Z S0 >last zyxowl"}) {
+        TKDXoggetto* p = kdxtest::AddObject(doc, testoHtml);
+        p->SetFirstStreamText(std::string(t) + '\0');
+        p->Record().SetU8(195, 2);
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TKDXframeSet* editor = form.Editor();
+    const int first = form.Document().ObjectCount(testoHtml) - 4;
+    auto item = [&](const char* menu, const char* caption) -> QAction* {
+      for (QAction* m : form.menuBar()->actions())
+        if (m->text() == menu && m->menu())
+          for (QAction* a : m->menu()->actions())
+            if (a->text() == caption) return a;
+      return nullptr;
+    };
+    QAction* searchAgain = item("&Search", "&Search again in page");
+    QAction* inEbook = item("&Search", "Search again in the ebook...");
+    QVERIFY(searchAgain && inEbook && item("&Search", "&Search...")->isEnabled());
+    QCOMPARE(searchAgain->shortcut(), QKeySequence(Qt::Key_F3));
+    // The key button in an e-book without keywords: the word tab; the menu item: the keyword tab.
+    for (QAction* b : form.findChildren<QToolBar*>("ToolbarFile").front()->actions())
+      if (b->text() == "Search") b->trigger();
+    TFcerca* f = form.SearchForm();
+    QVERIFY(f && f->isVisible());
+    QCOMPARE(f->ActiveTab(), SearchTab::Word);
+    item("&Search", "Search by keyword...")->trigger();
+    QCOMPARE(f->ActiveTab(), SearchTab::Keyword);
+    item("&Search", "&Search...")->trigger();
+    QCOMPARE(f->ActiveTab(), SearchTab::Word);
+    QCOMPARE(f->Tabs()->indexOf(f->findChild<QWidget*>("TSsost")), -1);
+    f->ShowOn(SearchTab::Replace);
+    QCOMPARE(f->ActiveTab(), SearchTab::Word);
+
+    f->Edit2()->setCurrentText("zyxowl");
+    inEbook->trigger();
+    QCOMPARE(editor->MainPageNumber(), first + 1);
+    TKDXbox* box = editor->ActiveBox();
+    QVERIFY(box && box->SelExists);
+    QCOMPARE(box->GetSelStart().character, 3);
+    searchAgain->trigger();
+    QCOMPARE(editor->ActiveBox()->GetSelStart().character, 16);
+    inEbook->trigger();
+    QCOMPARE(editor->MainPageNumber(), first + 3);
+    inEbook->trigger();
+    QCOMPARE(editor->MainPageNumber(), 0);
+    QCOMPARE(form.StatusText(), QString("Hypertext search complete"));
+    inEbook->trigger();
+    QCOMPARE(editor->MainPageNumber(), first + 1);
+
+    // Select all and Copy.
+    editor->SetActiveControl(editor->ActiveBox());
+    item("C&opy", "&Select all")->trigger();
+    box = editor->ActiveBox();
+    QCOMPARE(box->GetSelStart().character, 0);
+    QCOMPARE(box->GetSelEnd().character, 22);
+    QGuiApplication::clipboard()->clear();
+    item("C&opy", "&Copy")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), QString("an zyxowl and a zyxowl"));
     form.close();
   }
 

@@ -35,9 +35,10 @@ class AnsweringDialogs {
       readyWhileAsked.push_back(c.state.ready);
       deletions.push_back(objects);
     });
-    services.SetSearchWindow([this](CommandContext& c, SearchTab tab) {
+    services.SetSearchWindow([this](CommandContext& c, SearchTab tab, SearchStep step) {
       readyWhileAsked.push_back(c.state.ready);
       searchTabs.push_back(tab);
+      searchSteps.push_back(step);
     });
     services.SetFileFinder([this](CommandContext& c, const FindFileRequest& r) {
       findRequests.push_back(r);
@@ -62,6 +63,7 @@ class AnsweringDialogs {
   int pageChoosers = 0;
   std::vector<std::vector<TKDXoggetto*>> deletions;
   std::vector<SearchTab> searchTabs;
+  std::vector<SearchStep> searchSteps;
   std::vector<FindFileRequest> findRequests;
   std::vector<NewHypertextRequest> newHypertextRequests;
   std::vector<bool> readyWhileAsked;  // the window's Ready at each question, in order

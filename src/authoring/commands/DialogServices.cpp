@@ -32,6 +32,9 @@ DialogServices::DialogServices() {
   SetObjectDeletion(nullptr);
   SetSearchWindow(nullptr);
   SetPageViewFinder(nullptr);
+  SetKeywordsWindow(nullptr);
+  SetPageIndexChooser(nullptr);
+  SetLinkExplorer(nullptr);
   SetFileFinder(nullptr);
   SetNewHypertext(nullptr);
   SetProgramOptionsDialog(nullptr);
@@ -79,7 +82,22 @@ void DialogServices::SetObjectDeletion(ObjectDeletion f) {
 }
 
 void DialogServices::SetSearchWindow(SearchWindow f) {
-  searchWindow_ = f ? std::move(f) : [](CommandContext& c, SearchTab) { NotYet(c, kNoSearchWindow); };
+  searchWindow_ = f ? std::move(f) : [](CommandContext& c, SearchTab, SearchStep) { NotYet(c, kNoSearchWindow); };
+}
+
+void DialogServices::SetKeywordsWindow(KeywordsWindow f) {
+  keywordsWindow_ = f ? std::move(f) : [](CommandContext& c) { NotYet(c, kNoKeywordsWindow); };
+}
+
+void DialogServices::SetPageIndexChooser(PageIndexChooser f) {
+  pageIndexChooser_ = f ? std::move(f) : [](CommandContext& c) {
+    NotYet(c, kNoPageIndexChooser);
+    return PageIndexChoice{};
+  };
+}
+
+void DialogServices::SetLinkExplorer(LinkExplorer f) {
+  linkExplorer_ = f ? std::move(f) : [](CommandContext& c, int) { NotYet(c, kNoLinkExplorer); };
 }
 
 void DialogServices::SetPageViewFinder(PageViewFinder f) {
@@ -110,7 +128,13 @@ ImageChoiceResult DialogServices::ChooseImages(CommandContext& c, const ImageCho
 
 PageChoiceResult DialogServices::ChoosePages(CommandContext& c) const { return pageChooser_(c); }
 
-void DialogServices::ShowSearch(CommandContext& c, SearchTab tab) const { searchWindow_(c, tab); }
+void DialogServices::ShowSearch(CommandContext& c, SearchTab tab, SearchStep step) const { searchWindow_(c, tab, step); }
+
+void DialogServices::ShowKeywords(CommandContext& c) const { keywordsWindow_(c); }
+
+PageIndexChoice DialogServices::ChoosePageIndex(CommandContext& c) const { return pageIndexChooser_(c); }
+
+void DialogServices::ShowLinkExplorer(CommandContext& c, int tab) const { linkExplorer_(c, tab); }
 
 FindFileResult DialogServices::FindFile(CommandContext& c, const FindFileRequest& request) const {
   return fileFinder_(c, request);

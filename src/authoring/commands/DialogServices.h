@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/requests/MailSettings.h"
@@ -70,6 +71,15 @@ struct PageChoiceResult {
   std::vector<ObjectNumber> pages;
 };
 
+// The summary of pages to insert at the caret: entries "level.text" with their page (nullptr for a
+// chapter), the click mode (0 the whole page, 1 the current frame, 2 the frame named) and that frame.
+struct PageIndexChoice {
+  bool ok = false;
+  std::vector<std::pair<std::string, TKDXoggetto*>> entries;
+  int32_t clickMode = 1;
+  std::string frame;
+};
+
 // The find-files dialog in a mode (0 e-books, 1 pictures, 2 object libraries, 3 HTML pages), searching
 // for name when one is given.
 struct FindFileRequest {
@@ -92,6 +102,9 @@ struct NewHypertextResult {
 
 // The tabs the search window opens on: pages for a keyword, a word, replace.
 enum class SearchTab { Keyword, Word, Replace };
+// What the search window does once shown: nothing more, or search again in the page (F3) or in the
+// following pages (F4) on the tab it shows.
+enum class SearchStep { Show, AgainInPage, AgainInEbook };
 
 // The request codes of the property panels' reference event: a picture, or a link target (22 to 24).
 enum ReferenceRequest : int { RefPicture = 21, RefLinkFirst = 22, RefLinkLast = 24 };
@@ -115,8 +128,11 @@ class DialogServices {
   using ImageChooser = std::function<ImageChoiceResult(CommandContext&, const ImageChoiceRequest&)>;
   using PageChooser = std::function<PageChoiceResult(CommandContext&)>;
   using ObjectDeletion = std::function<void(CommandContext&, const std::vector<TKDXoggetto*>&)>;
-  using SearchWindow = std::function<void(CommandContext&, SearchTab)>;
+  using SearchWindow = std::function<void(CommandContext&, SearchTab, SearchStep)>;
   using PageViewFinder = std::function<TKDXpage*()>;
+  using KeywordsWindow = std::function<void(CommandContext&)>;
+  using PageIndexChooser = std::function<PageIndexChoice(CommandContext&)>;
+  using LinkExplorer = std::function<void(CommandContext&, int tab)>;
   using FileFinder = std::function<FindFileResult(CommandContext&, const FindFileRequest&)>;
   using NewHypertext = std::function<NewHypertextResult(CommandContext&, const NewHypertextRequest&)>;
   using ProgramOptionsDialog = std::function<bool(CommandContext&, ProgramOptionsTab, ProgramOptionValues&)>;
@@ -135,10 +151,16 @@ class DialogServices {
   void SetPageChooser(PageChooser f);
   // The deletion dialog for objects of the album: lists where each is used; OK deletes them.
   void SetObjectDeletion(ObjectDeletion f);
-  // Shows the modeless search window on a tab.
+  // Shows the modeless search window on a tab, or repeats its search (F3, F4).
   void SetSearchWindow(SearchWindow f);
   // The page view the user is working in (the main window sets it); without one there is none.
   void SetPageViewFinder(PageViewFinder f);
+  // Shows the modeless keywords window on the page being edited.
+  void SetKeywordsWindow(KeywordsWindow f);
+  // The summary dialog: which pages, in which order, a click replacing what.
+  void SetPageIndexChooser(PageIndexChooser f);
+  // The link explorer, made once and kept while it is open, on a tab (0 search, 1 links of the page).
+  void SetLinkExplorer(LinkExplorer f);
   void SetFileFinder(FileFinder f);
   void SetNewHypertext(NewHypertext f);
   // The program options and the e-mail set-up: true on OK, the values then hold the user's answer.
@@ -155,7 +177,10 @@ class DialogServices {
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
   ImageChoiceResult ChooseImages(CommandContext& c, const ImageChoiceRequest& request) const;
   PageChoiceResult ChoosePages(CommandContext& c) const;
-  void ShowSearch(CommandContext& c, SearchTab tab) const;
+  void ShowSearch(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) const;
+  void ShowKeywords(CommandContext& c) const;
+  PageIndexChoice ChoosePageIndex(CommandContext& c) const;
+  void ShowLinkExplorer(CommandContext& c, int tab) const;
   FindFileResult FindFile(CommandContext& c, const FindFileRequest& request) const;
   NewHypertextResult ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const;
   bool EditProgramOptions(CommandContext& c, ProgramOptionsTab tab, ProgramOptionValues& values) const;
@@ -185,6 +210,9 @@ class DialogServices {
   ObjectDeletion objectDeletion_;
   SearchWindow searchWindow_;
   PageViewFinder pageView_;
+  KeywordsWindow keywordsWindow_;
+  PageIndexChooser pageIndexChooser_;
+  LinkExplorer linkExplorer_;
   FileFinder fileFinder_;
   NewHypertext newHypertext_;
   ProgramOptionsDialog programOptions_;
@@ -207,6 +235,9 @@ inline constexpr const char* kNoImageChooser = "The image chooser is not in this
 inline constexpr const char* kNoPageChooser = "The page chooser is not in this version yet.";
 inline constexpr const char* kNoObjectDeletion = "Deleting objects from the internal archives is not in this version yet.";
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
+inline constexpr const char* kNoKeywordsWindow = "The keywords window is not in this version yet.";
+inline constexpr const char* kNoPageIndexChooser = "The summary dialog is not in this version yet.";
+inline constexpr const char* kNoLinkExplorer = "The link explorer is not in this version yet.";
 inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
 inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";
 inline constexpr const char* kNoProgramOptions = "The program options are not in this version yet.";

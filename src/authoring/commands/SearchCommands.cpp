@@ -1,12 +1,62 @@
 // The search commands: the search form on its word, keyword or replace tab, and searching again in the
-// page or the following pages. They come with the search form; until then they stand disabled.
+// page or the following pages.
 //   Search (Cercasostituisci1), SearchReplace (CercaSostituisci2), SearchAgainInPage, SearchAgainInEbook,
-//   SearchByKeyword (Cercaperparolachiave1), SearchButton (CercaKeyButton), BooleanSearch.
+//   SearchByKeyword (Cercaperparolachiave1), SearchButton (CercaKeyButton), BooleanSearch; and the
+//   keywords window the keyword search reads: Keywords (Parolechiave1, KeyPageButton); and the summary
+//   of pages from the same dialogs: InsertContents (Indice1); and the link explorer: HypertextSearch
+//   (Ricercheipertestualiecancellazioni1), LinkDiagram (Diagrammadeicollegamenti1).
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "document/TKDXset.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
+namespace {
 
-void RegisterSearchCommands(CommandRegistry&) {}
+void Show(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) {
+  if (c.services) c.services->ShowSearch(c, tab, step);
+}
+
+// The key button opens the word tab when the document has no keywords; the menu item always the
+// keyword tab.
+void CercaKeyButtonClick(CommandContext& c) {
+  Show(c, c.document.ObjectCount(keyword) > 0 ? SearchTab::Keyword : SearchTab::Word);
+}
+
+// A summary of pages at the caret of the box being edited: the dialog's entries, click mode and frame.
+void Indice1Click(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.editor || !c.services || !c.editor->TextAttributes()) return;
+  ReadyGuard ready(c.state);
+  const PageIndexChoice choice = c.services->ChoosePageIndex(c);
+  TKDXTextAttributes* text = c.editor->TextAttributes();
+  if (!choice.ok || !text) return;
+  std::vector<PageIndexEntry> entries;
+  for (const auto& [line, page] : choice.entries) entries.push_back({line, page});
+  text->InsertPageIndex(entries, choice.clickMode, choice.frame);
+}
+
+}  // namespace
+
+void RegisterSearchCommands(CommandRegistry& r) {
+  r.Register({CommandId::Search, CommandId::BooleanSearch}, [](CommandContext& c) { Show(c, SearchTab::Word); });
+  r.Register(CommandId::SearchReplace, [](CommandContext& c) { Show(c, SearchTab::Replace); });
+  r.Register(CommandId::SearchByKeyword, [](CommandContext& c) { Show(c, SearchTab::Keyword); });
+  r.Register(CommandId::SearchButton, CercaKeyButtonClick);
+  r.Register(CommandId::SearchAgainInPage, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInPage); });
+  r.Register(CommandId::SearchAgainInEbook, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInEbook); });
+  r.Register(CommandId::InsertContents, Indice1Click);
+  r.Register(CommandId::HypertextSearch, [](CommandContext& c) {
+    if (c.services) c.services->ShowLinkExplorer(c, 0);
+  });
+  r.Register(CommandId::LinkDiagram, [](CommandContext& c) {
+    if (c.services) c.services->ShowLinkExplorer(c, 1);
+  });
+  r.Register(CommandId::Keywords, [](CommandContext& c) {
+    if (c.services && !c.state.helpViewerMode) c.services->ShowKeywords(c);
+  });
+}
 
 }  // namespace vellum

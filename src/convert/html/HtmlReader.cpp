@@ -17,6 +17,7 @@
 #include "convert/html/NamedReferences.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "document/NewObject.h"
+#include "document/PageKeywordSlots.h"
 #include "document/PageRecord.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
@@ -1372,20 +1373,8 @@ int32_t HtmlReader::MakePage() {
   if (bgColor >= 0) colours.background = bgColor;
   colours.WriteTo(r);
   if (!title.empty()) page->SetName(title.substr(0, kMaxTitle));
-  PageKeywords slots = PageKeywords::ReadFrom(r);
-  for (size_t i = 0; i < keywords.size() && i < static_cast<size_t>(kMaxKeywords); ++i) {
-    auto* k = NewDocumentObject(doc, keyword);
-    k->SetName(keywords[i]);
-    TKDXoggetto* use = doc->FindEqualObject(*k);
-    if (use) {
-      delete k;
-    } else {
-      k->Register(doc->ObjectCount(keyword));
-      use = k;
-    }
-    slots.slot[i] = use->Index();
-  }
-  slots.WriteTo(r);
+  for (size_t i = 0; i < keywords.size() && i < static_cast<size_t>(kMaxKeywords); ++i)
+    if (TKDXoggetto* use = FindOrAddKeyword(*doc, keywords[i])) AddKeywordToPage(*page, use->Index());
   return page->Index();
 }
 

@@ -15,6 +15,7 @@
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/rtf/WmfPicture.h"
 #include "document/pictures/PictureCodecs.h"
+#include "document/PageKeywordSlots.h"
 #include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -881,25 +882,15 @@ void TRtfPage::ConvertBitmapReferences() {
 }
 
 void TRtfPage::AttachKeywords(TKDXtesto* page) {
-  PageKeywords slots = PageKeywords::ReadFrom(page->Record());
+  if (!doc_) return;
   for (size_t i = 0; i < keywords_.size() && i < 200; ++i) {
-    auto* k = new TKDXoggetto;
-    k->SetOwner(doc_);
-    k->SetKind(keyword);
-    k->ResetToDefaults();
-    k->InitContent();
-    k->SetName(keywords_[i]);
-    TKDXoggetto* use = doc_->FindEqualObject(*k);
-    if (use) {
-      delete k;
-    } else {
-      k->Register(doc_->ObjectCount(keyword));
-      conv_.ImportReportList.emplace_back(keywords_[i], 1);
-      use = k;
-    }
-    if (i < static_cast<size_t>(PageKeywords::Slots)) slots.slot[i] = use->Index();
+    bool added = false;
+    TKDXoggetto* use = FindOrAddKeyword(*doc_, keywords_[i], &added);
+    if (!use) continue;
+    if (added) conv_.ImportReportList.emplace_back(keywords_[i], 1);
+    // Words beyond the twentieth are made but not attached.
+    if (i < static_cast<size_t>(PageKeywords::Slots)) AddKeywordToPage(*page, use->Index());
   }
-  slots.WriteTo(page->Record());
 }
 
 int32_t TRtfPage::FinishPage() {

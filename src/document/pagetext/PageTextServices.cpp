@@ -161,7 +161,9 @@ std::string TKDXoggetto::MatchesSearch(std::string a1, std::string a2, int optio
     a2 = b2;
     b1.clear();
     b2.clear();
-  } else if (a1.empty()) {
+  }
+  // Within the pair too, so that a second pair's lone second word ends up first.
+  if (a1.empty()) {
     a1 = a2;
     a2.clear();
   }

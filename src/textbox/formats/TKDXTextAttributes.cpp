@@ -326,7 +326,7 @@ void TKDXTextAttributes::DeleteParagraphs(int32_t first, int32_t last, bool keep
   }
 }
 
-void TKDXTextAttributes::ReplaceSelection(const std::string& text) {
+void TKDXTextAttributes::ReplaceSelection(const std::string& text, bool recordStep) {
   UpdateLock lock(box_);
   typingRun_ = false;
   ClearPendingFormat();
@@ -339,7 +339,8 @@ void TKDXTextAttributes::ReplaceSelection(const std::string& text) {
   }
   TKDXparag* p = box_.Paragraph(s.paragraph);
   if (!p || text.empty() || s.character == e.character) return;  // nothing changes: no undo step
-  MakeUndoStep("Replace selection with: " + text);
+  if (recordStep) MakeUndoStep("Replace selection with: " + text);
+  else box_.SetModified();
   const int32_t n = static_cast<int32_t>(text.size());
   const int32_t st = s.character;
   int32_t en = std::min(e.character, TextLength(*p));

@@ -66,7 +66,8 @@ class TKDXTextAttributes {
   bool InsertChar(unsigned char ch);
   void InsertParagraph();
   void DeleteSelection();
-  void ReplaceSelection(const std::string& text);
+  // One undo step, or none when the caller recorded one step for a run of replacements.
+  void ReplaceSelection(const std::string& text, bool recordStep = true);
   // Places a new inline object at the caret; the box gives it its view.
   bool InsertObject(std::unique_ptr<TKDXoggetto> object, bool focus);
   // Link modes: 0 the entry's object number, 1 and 2 a special link (2 names a window).

@@ -1,0 +1,268 @@
+// The keywords window: global keywords, the keywords of the page being edited, the pages holding one.
+#include "dialogs/search/TFKeywords.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "document/NewObject.h"
+#include "document/PageKeywordSlots.h"
+#include "document/PageRecord.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
+#include "views/lists/TKDXListView.h"
+
+namespace vellum {
+
+namespace {
+
+bool FromObjectList(const QMimeData* data) { return !TKDXListView::DraggedNumbers(data).empty(); }
+
+}  // namespace
+
+void KeywordDropList::dragEnterEvent(QDragEnterEvent* e) {
+  if (FromObjectList(e->mimeData())) e->acceptProposedAction();
+  else e->ignore();
+}
+
+void KeywordDropList::dragMoveEvent(QDragMoveEvent* e) {
+  if (FromObjectList(e->mimeData())) e->acceptProposedAction();
+  else e->ignore();
+}
+
+void KeywordDropList::dropEvent(QDropEvent* e) {
+  const std::vector<ObjectNumber> numbers = TKDXListView::DraggedNumbers(e->mimeData());
+  if (numbers.empty()) return e->ignore();
+  e->acceptProposedAction();
+  if (OnDropKeyword) OnDropKeyword(numbers.front());
+}
+
+TFKeywords::TFKeywords(KeywordsLinks links, QWidget* parent) : QWidget(parent, Qt::Window), links_(std::move(links)) {
+  setObjectName("TFKeywords");
+  setWindowTitle("Keywords");
+  keyList_ = new KeywordDropList(this);
+  keyList_->setObjectName("KeyList");
+  keyList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  keyList_->setAcceptDrops(true);
+  keyList_->setDropIndicatorShown(true);
+  global_ = new TKDXListView(this);
+  global_->setObjectName("KDXListViewKW");
+  global_->Objects = keyword;
+  global_->setDragEnabled(true);
+  global_->setDragDropMode(QAbstractItemView::DragOnly);
+  pages_ = new TKDXListView(this);
+  pages_->setObjectName("KDXListViewPag");
+  pages_->Objects = testoHtml;
+  pages_->OnFilter = [this](TKDXListView&, TKDXoggetto& page, bool& accept) {
+    accept = accept && chosen_ >= 0 && PageKeywords::ReadFrom(page.Record()).Holds(chosen_);
+  };
+  listPages_ = new QCheckBox("Pages containing", this);
+  listPages_->setObjectName("CBListaPag");
+  listPages_->setChecked(true);
+
+  auto button = [this](const char* caption, const char* name) {
+    auto* b = new QPushButton(caption, this);
+    b->setObjectName(name);
+    return b;
+  };
+  QPushButton* deletePageKey = button("Delete selected keyword", "CancellaParolaChiave");
+  QPushButton* newGlobal = button("New global keyword", "NuovaParolaGlobale");
+  QPushButton* addToPage = button("Add keyword to page", "AddKeyGloToPage");
+  QPushButton* deleteGlobal = button("Delete global keyword", "CancellaKeyGlob");
+  QPushButton* search = button("Search", "CercaKey");
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Keywords of current page:", this));
+  layout->addWidget(keyList_);
+  auto* pageRow = new QHBoxLayout;
+  pageRow->addWidget(deletePageKey);
+  pageRow->addWidget(addToPage);
+  pageRow->addStretch();
+  layout->addLayout(pageRow);
+  layout->addWidget(new QLabel("Global keywords:", this));
+  layout->addWidget(global_);
+  auto* globalRow = new QHBoxLayout;
+  globalRow->addWidget(newGlobal);
+  globalRow->addWidget(deleteGlobal);
+  globalRow->addWidget(search);
+  globalRow->addStretch();
+  layout->addLayout(globalRow);
+  layout->addWidget(listPages_);
+  layout->addWidget(pages_, 1);
+
+  connect(deletePageKey, &QPushButton::clicked, this, &TFKeywords::CancellaParolaChiaveClick);
+  connect(newGlobal, &QPushButton::clicked, this, &TFKeywords::NuovaParolaGlobaleClick);
+  connect(addToPage, &QPushButton::clicked, this, &TFKeywords::AddKeyGloToPageClick);
+  connect(deleteGlobal, &QPushButton::clicked, this, &TFKeywords::CancellaKeyGlobClick);
+  connect(search, &QPushButton::clicked, this, &TFKeywords::CercaKeyClick);
+  connect(keyList_, &QListWidget::itemClicked, this, &TFKeywords::PageKeywordClicked);
+  connect(keyList_, &QListWidget::currentItemChanged, this, &TFKeywords::PageKeywordClicked);
+  connect(global_, &QTreeWidget::itemSelectionChanged, this, &TFKeywords::GlobalClicked);
+  connect(listPages_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) GlobalClicked();
+    else pages_->clear();
+  });
+  auto showPage = [this] {
+    TKDXoggetto* page = pages_->SelectedObject();
+    if (page && links_.showPage) links_.showPage(page->Index());
+  };
+  connect(pages_, &QTreeWidget::itemClicked, this, showPage);
+  connect(pages_, &QTreeWidget::itemActivated, this, showPage);
+  // Delete without Shift, Ctrl or Alt in the page's list; the global list's own delete key.
+  auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), keyList_, nullptr, nullptr, Qt::WidgetShortcut);
+  connect(del, &QShortcut::activated, this, &TFKeywords::CancellaParolaChiaveClick);
+  global_->OnDel = [this](TKDXListView&, QTreeWidgetItem&, bool& allow) {
+    allow = false;
+    CancellaKeyGlobClick();
+  };
+  SetLinks(links_);
+  resize(420, 560);
+}
+
+void TFKeywords::SetLinks(KeywordsLinks links) {
+  links_ = std::move(links);
+  global_->LinkedKDXset = links_.document;
+  pages_->LinkedKDXset = links_.document;
+}
+
+void TFKeywords::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  global_->Reload();
+}
+
+void TFKeywords::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  // The global list and the page's list each take a quarter of the height.
+  keyList_->setFixedHeight(height() / 4);
+  global_->setFixedHeight(height() / 4);
+}
+
+void TFKeywords::Clear() {
+  keyList_->clear();
+  pages_->clear();
+  page_ = nullptr;
+  chosen_ = -2;
+}
+
+void TFKeywords::Refresh() {
+  Clear();
+  global_->Reload();
+  SetPageText(links_.shownPageText ? links_.shownPageText() : nullptr);
+}
+
+void TFKeywords::SetPageText(TKDXtesto* page) {
+  page_ = page;
+  ShowPageKeywords();
+}
+
+void TFKeywords::ShowPageKeywords() {
+  if (!page_) return;
+  keyList_->setUpdatesEnabled(false);
+  keyList_->clear();
+  const PageKeywords slots = PageKeywords::ReadFrom(page_->Record());
+  for (int i = 0; i < PageKeywords::Slots; ++i) {
+    const int32_t k = slots.slot[size_t(i)];
+    TKDXoggetto* o = k >= 0 && links_.document ? links_.document->GetObject(keyword, k) : nullptr;
+    if (!o || o->IsDeleted()) continue;
+    auto* item = new QListWidgetItem(ToUnicode(o->GetName()), keyList_);
+    item->setData(Qt::UserRole, i);
+  }
+  keyList_->setUpdatesEnabled(true);
+}
+
+void TFKeywords::MarkPageModified() {
+  if (links_.pageModified) links_.pageModified();
+}
+
+void TFKeywords::ChooseGlobal(int32_t index) {
+  global_->SelectNumber(MakeObjectNumber(keyword, index));
+  GlobalClicked();
+}
+
+void TFKeywords::PageKeywordClicked() {
+  QListWidgetItem* item = keyList_->currentItem();
+  if (!item || !page_) return;
+  const int slot = item->data(Qt::UserRole).toInt();
+  ChooseGlobal(PageKeywords::ReadFrom(page_->Record()).slot[size_t(slot)]);
+}
+
+void TFKeywords::GlobalClicked() {
+  TKDXoggetto* k = global_->SelectedObject();
+  if (!k) return;
+  listPages_->setText("Pages containing \"" + ToUnicode(k->GetName()) + "\"");
+  chosen_ = k->Index();
+  if (listPages_->isChecked()) pages_->Reload();
+}
+
+void TFKeywords::CancellaParolaChiaveClick() {
+  const QList<QListWidgetItem*> selected = keyList_->selectedItems();
+  if (selected.isEmpty() || !page_) return;
+  PageKeywords slots = PageKeywords::ReadFrom(page_->Record());
+  for (QListWidgetItem* item : selected) slots.slot[size_t(item->data(Qt::UserRole).toInt())] = PageKeywords::Empty;
+  slots.WriteTo(page_->Record());
+  ShowPageKeywords();
+  MarkPageModified();
+}
+
+void TFKeywords::NuovaParolaGlobaleClick() {
+  if (!links_.document) return;
+  keyList_->clearSelection();
+  TKDXoggetto* k = NewDocumentObject(links_.document, keyword);
+  k->SetName("New keyword");
+  k->Register(-1);
+  global_->Reload();
+  global_->SelectNumber(k->Number());
+  if (QTreeWidgetItem* item = global_->currentItem()) global_->editItem(item, 0);
+  if (links_.documentModified) links_.documentModified();
+}
+
+void TFKeywords::AddKeyGloToPageClick() {
+  TKDXoggetto* k = global_->SelectedObject();
+  if (!k || !page_) return;
+  if (!AddKeywordToPage(*page_, k->Index())) return;  // there already, or all twenty slots taken
+  ShowPageKeywords();
+  MarkPageModified();
+}
+
+void TFKeywords::CancellaKeyGlobClick() {
+  TKDXoggetto* k = global_->SelectedObject();
+  if (!k || !links_.document) return;
+  if (Prompts().Message({PromptKind::Question, "Confirm",
+                         "This will delete the selected global key and remove it from all pages. Are you sure?",
+                         PromptButtons::YesNo}) != PromptAnswer::Yes)
+    return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const int32_t index = k->Index();
+  // Every slot of every page that holds it, the page being edited too: a slot left behind would name
+  // whatever keyword takes the freed place later.
+  RemoveKeywordFromPages(*links_.document, index);
+  if (page_ && RemoveKeywordFromPage(*page_, index) > 0) MarkPageModified();
+  k->ResetToDefaults();
+  global_->Reload();
+  pages_->clear();
+  chosen_ = -2;
+  ShowPageKeywords();
+  if (links_.documentModified) links_.documentModified();
+  QApplication::restoreOverrideCursor();
+}
+
+void TFKeywords::CercaKeyClick() {
+  std::string text;
+  if (!Prompts().InputBox("Global keywords", "Insert global keyword to search:", text, false) || text.empty()) return;
+  keyList_->clearSelection();
+  ListViewIncrementalFind(*global_, ToUnicode(text));
+  GlobalClicked();
+}
+
+}  // namespace vellum

@@ -1,0 +1,643 @@
+// The search window: its tabs, its option boxes kept under "finds", and its searches and replacements on
+// the host's editor.
+#include "dialogs/search/TFcerca.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/OptionStore.h"
+#include "dialogs/search/SearchHost.h"
+#include "document/PageRecord.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TKDXListView.h"
+
+namespace vellum {
+
+namespace {
+
+constexpr const char* kFinds = "finds";
+constexpr const char* kPageSearchCaption = "&Search in page  F3";
+constexpr const char* kEbookCaption = "In the Ebook  F4";
+
+std::string TextOf(const QComboBox* box) { return FromUnicode(box->currentText()); }
+
+// A searched text goes once into its field's drop-down list.
+void AddToHistory(QComboBox* box) {
+  const QString text = box->currentText();
+  if (text.isEmpty() || box->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) return;
+  box->addItem(text);
+  box->setCurrentText(text);
+}
+
+QComboBox* HistoryField(QWidget* parent, const char* name) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(name);
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setMinimumWidth(160);
+  return box;
+}
+
+// "1" checks, "0" clears, anything else keeps the box as it is.
+void ReadBox(const char* name, std::initializer_list<QCheckBox*> boxes) {
+  const std::string v = ReadSectionValue(kFinds, name);
+  if (v != "1" && v != "0") return;
+  for (QCheckBox* b : boxes) b->setChecked(v == "1");
+}
+
+// The two boxes of an option always show one state.
+void Twin(QCheckBox* a, QCheckBox* b) {
+  QObject::connect(a, &QCheckBox::toggled, b, [b](bool on) { b->setChecked(on); });
+  QObject::connect(b, &QCheckBox::toggled, a, [a](bool on) { a->setChecked(on); });
+}
+
+TKDXListView* PageList(QWidget* parent, const char* name) {
+  auto* list = new TKDXListView(parent);
+  list->setObjectName(name);
+  list->Objects = testoHtml;
+  list->setMinimumHeight(90);
+  return list;
+}
+
+}  // namespace
+
+bool PageMeetsCriterion(TKDXoggetto& page, const SearchTerms& t, bool matchCase) {
+  return !page.MatchesSearch(t.first, t.second, matchCase ? stMatchCase : 0, t.fourth, t.third).empty();
+}
+
+TFcerca::TFcerca(std::unique_ptr<SearchHost> host, QWidget* parent) : QWidget(parent, Qt::Window), host_(std::move(host)) {
+  setObjectName("TFcerca");
+  setWindowTitle("Search:");
+  tabs_ = new QTabWidget(this);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(tabs_);
+  BuildKeywordTab();
+  BuildWordTab();
+  BuildReplaceTab();
+  // Page tabs carry eight leading blanks; the tip shows the caption without them.
+  for (int i = 0; i < tabs_->count(); ++i) {
+    tabs_->setTabToolTip(i, tabs_->tabText(i));
+    tabs_->setTabText(i, QString(8, ' ') + tabs_->tabText(i));
+  }
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    const SearchTab t = ActiveTab();
+    if (t == SearchTab::Keyword) edit1_->setFocus();
+    else if (t == SearchTab::Word) edit2_->setFocus();
+    else esostSrc_->setFocus();
+  });
+  // F3 and F4 on the word and replace tabs; nothing on the keyword tab.
+  auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(f3, &QShortcut::activated, this, [this] {
+    if (ActiveTab() == SearchTab::Word) BCNellaPaginaClick();
+    else if (ActiveTab() == SearchTab::Replace) BsostClick();
+  });
+  auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(f4, &QShortcut::activated, this, [this] {
+    if (ActiveTab() == SearchTab::Word) BContinuaNellIpertestoClick();
+    else if (ActiveTab() == SearchTab::Replace) BSostTutteIpertestoClick();
+  });
+  resize(520, 420);
+}
+
+TFcerca::~TFcerca() = default;
+
+// ---------------------------------------------------------------------------------------------- building
+
+void TFcerca::BuildKeywordTab() {
+  tsKey_ = new QWidget;
+  tsKey_->setObjectName("TSkey");
+  auto* g = new QGridLayout(tsKey_);
+  edit1_ = new QLineEdit(tsKey_);
+  edit1_->setObjectName("Edit1");
+  auto* search = new QPushButton("Search", tsKey_);
+  search->setObjectName("BCerca");
+  keywords_ = new TKDXListView(tsKey_);
+  keywords_->setObjectName("KDXListViewKW");
+  keywords_->Objects = keyword;
+  keywords_->LinkedKDXset = host_->Document();
+  // The reading program only reads the keywords.
+  if (host_->ReadingProgram()) keywords_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  label3_ = new QLabel(tsKey_);
+  label3_->setObjectName("Label3");
+  keywordPages_ = PageList(tsKey_, "KDXListViewPag");
+  keywordPages_->OnFilter = [this](TKDXListView&, TKDXoggetto& page, bool& accept) {
+    accept = accept && chosenKeyword_ >= 0 && PageKeywords::ReadFrom(page.Record()).Holds(chosenKeyword_);
+  };
+  g->addWidget(new QLabel("Keyword:", tsKey_), 0, 0);
+  g->addWidget(edit1_, 0, 1);
+  g->addWidget(search, 0, 2);
+  g->addWidget(keywords_, 1, 0, 1, 3);
+  g->addWidget(label3_, 2, 0, 1, 3);
+  g->addWidget(keywordPages_, 3, 0, 1, 3);
+  connect(search, &QPushButton::clicked, this, &TFcerca::BCercaClick);
+  connect(edit1_, &QLineEdit::returnPressed, this, &TFcerca::BCercaClick);
+  connect(keywords_, &QTreeWidget::itemSelectionChanged, this, &TFcerca::KeywordChosen);
+  connect(keywordPages_, &QTreeWidget::itemClicked, this, [this] { ShowPageOfList(keywordPages_, false); });
+  connect(keywordPages_, &QTreeWidget::itemActivated, this, [this] { ShowPageOfList(keywordPages_, false); });
+  tabs_->addTab(tsKey_, "Page for keyword");
+}
+
+void TFcerca::BuildWordTab() {
+  tsParola_ = new QWidget;
+  tsParola_->setObjectName("TSparola");
+  auto* g = new QGridLayout(tsParola_);
+  edit2_ = HistoryField(tsParola_, "Edit2");
+  edit3_ = HistoryField(tsParola_, "Edit3");
+  edit5_ = HistoryField(tsParola_, "Edit5");
+  edit6_ = HistoryField(tsParola_, "Edit6");
+  auto* reset = new QToolButton(tsParola_);
+  reset->setObjectName("Bcancel");
+  reset->setText("<");
+  reset->setToolTip("Reset");
+  g->addWidget(new QLabel("Word:", tsParola_), 0, 0);
+  g->addWidget(edit2_, 0, 1);
+  g->addWidget(new QLabel("and:", tsParola_), 0, 2);
+  g->addWidget(edit3_, 0, 3);
+  g->addWidget(reset, 0, 4);
+  g->addWidget(new QLabel("Or:", tsParola_), 1, 0);
+  g->addWidget(edit5_, 1, 1);
+  g->addWidget(new QLabel("and:", tsParola_), 1, 2);
+  g->addWidget(edit6_, 1, 3);
+  cbComp1_ = new QCheckBox("Whole word", tsParola_);
+  cbComp1_->setObjectName("CBcomp1");
+  cbCaps1_ = new QCheckBox("Ignore case", tsParola_);
+  cbCaps1_->setObjectName("CBcaps1");
+  cbCaps1_->setChecked(true);
+  g->addWidget(cbComp1_, 2, 1);
+  g->addWidget(cbCaps1_, 2, 3);
+  bcNellaPagina_ = new QPushButton(kPageSearchCaption, tsParola_);
+  bcNellaPagina_->setObjectName("BCNellaPagina");
+  bContinua_ = new QPushButton(kEbookCaption, tsParola_);
+  bContinua_->setObjectName("BContinuaNellIpertesto");
+  auto* all = new QPushButton("All pages that meet criteria", tsParola_);
+  all->setObjectName("SpeedButton1");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(bcNellaPagina_);
+  buttons->addWidget(bContinua_);
+  buttons->addWidget(all);
+  g->addLayout(buttons, 3, 0, 1, 5);
+  criterionPages_ = PageList(tsParola_, "KDXListViewPagPar");
+  g->addWidget(criterionPages_, 4, 0, 1, 5);
+  criterionPages_->OnFilter = [this](TKDXListView&, TKDXoggetto& page, bool& accept) {
+    TKDXCustomFrameSet* e = host_->Editor();
+    accept = accept && PageMeetsCriterion(page, Terms(), e && (e->SearchOptions & stMatchCase));
+  };
+  connect(bcNellaPagina_, &QPushButton::clicked, this, &TFcerca::BCNellaPaginaClick);
+  connect(bContinua_, &QPushButton::clicked, this, &TFcerca::BContinuaNellIpertestoClick);
+  connect(all, &QPushButton::clicked, this, &TFcerca::SpeedButton1Click);
+  connect(reset, &QToolButton::clicked, this, &TFcerca::BcancelClick);
+  connect(edit2_->lineEdit(), &QLineEdit::returnPressed, this, &TFcerca::BCNellaPaginaClick);
+  connect(edit2_, &QComboBox::editTextChanged, this, [this] { bcNellaPagina_->setEnabled(true); });
+  for (QComboBox* term : {edit3_, edit5_, edit6_})
+    connect(term, &QComboBox::editTextChanged, this, [this, term] { MoveTermUp(term); });
+  connect(criterionPages_, &QTreeWidget::itemClicked, this, [this] { ShowPageOfList(criterionPages_, true); });
+  connect(criterionPages_, &QTreeWidget::itemActivated, this, [this] { ShowPageOfList(criterionPages_, true); });
+  tabs_->addTab(tsParola_, "Word");
+}
+
+void TFcerca::BuildReplaceTab() {
+  tsSost_ = new QWidget;
+  tsSost_->setObjectName("TSsost");
+  auto* g = new QGridLayout(tsSost_);
+  esostSrc_ = HistoryField(tsSost_, "EsostSrc");
+  esostDest_ = HistoryField(tsSost_, "EsostDest");
+  g->addWidget(new QLabel("Search:", tsSost_), 0, 0);
+  g->addWidget(esostSrc_, 0, 1);
+  g->addWidget(new QLabel("Replace with:", tsSost_), 1, 0);
+  g->addWidget(esostDest_, 1, 1);
+  cbComp_ = new QCheckBox("Whole word", tsSost_);
+  cbComp_->setObjectName("CBcomp");
+  cbCaps_ = new QCheckBox("Ignore case", tsSost_);
+  cbCaps_->setObjectName("CBcaps");
+  cbCaps_->setChecked(true);
+  cbConferma_ = new QCheckBox("ask confirmation to replace one", tsSost_);
+  cbConferma_->setObjectName("CBconferma");
+  cbConfT_ = new QCheckBox("ask confirmation to replace all", tsSost_);
+  cbConfT_->setObjectName("CBconfT");
+  cbConfT_->setChecked(true);
+  Twin(cbComp1_, cbComp_);
+  Twin(cbCaps1_, cbCaps_);
+  auto* options = new QVBoxLayout;
+  for (QCheckBox* b : {cbComp_, cbCaps_, cbConferma_, cbConfT_}) options->addWidget(b);
+  g->addLayout(options, 2, 0, 1, 2);
+  auto* from = new QGroupBox("Start from:", tsSost_);
+  from->setObjectName("RGparti");
+  page0_ = new QRadioButton("Page 0", from);
+  presentPage_ = new QRadioButton("present page", from);
+  presentPage_->setChecked(true);
+  auto* fl = new QVBoxLayout(from);
+  fl->addWidget(page0_);
+  fl->addWidget(presentPage_);
+  g->addWidget(from, 0, 2, 3, 1);
+  auto* bsost = new QPushButton("Search/&Replace  F3", tsSost_);
+  bsost->setObjectName("Bsost");
+  auto* bcerca2 = new QPushButton("&Search", tsSost_);
+  bcerca2->setObjectName("Bcerca2");
+  auto* page = new QPushButton("Replace &all in page", tsSost_);
+  page->setObjectName("BsostTutte");
+  auto* all = new QPushButton("All in &hypertext", tsSost_);
+  all->setObjectName("BSostTutteIpertesto");
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {bsost, bcerca2, page, all}) buttons->addWidget(b);
+  g->addLayout(buttons, 3, 0, 1, 3);
+  g->setRowStretch(4, 1);
+  connect(bsost, &QPushButton::clicked, this, &TFcerca::BsostClick);
+  connect(bcerca2, &QPushButton::clicked, this, &TFcerca::Bcerca2Click);
+  connect(page, &QPushButton::clicked, this, [this] { BsostTutteClick(); });
+  connect(all, &QPushButton::clicked, this, &TFcerca::BSostTutteIpertestoClick);
+  connect(esostDest_->lineEdit(), &QLineEdit::returnPressed, this, &TFcerca::BsostClick);
+  connect(esostSrc_->lineEdit(), &QLineEdit::returnPressed, this, [this] { esostDest_->setFocus(); });
+  tabs_->addTab(tsSost_, "Replace");
+}
+
+// ---------------------------------------------------------------------------------------------- showing
+
+SearchTab TFcerca::ActiveTab() const {
+  QWidget* w = tabs_->currentWidget();
+  return w == tsKey_ ? SearchTab::Keyword : w == tsSost_ ? SearchTab::Replace : SearchTab::Word;
+}
+
+bool TFcerca::ReadOnly() const {
+  TKDXCustomFrameSet* e = host_->Editor();
+  return host_->ReadingProgram() || !e || e->ReadOnly();
+}
+
+void TFcerca::ShowReplaceTab(bool shown) {
+  const int at = tabs_->indexOf(tsSost_);
+  if (shown && at < 0) {
+    tabs_->addTab(tsSost_, QString(8, ' ') + "Replace");
+    tabs_->setTabToolTip(tabs_->indexOf(tsSost_), "Replace");
+  } else if (!shown && at >= 0) {
+    if (tabs_->currentWidget() == tsSost_) tabs_->setCurrentWidget(tsParola_);
+    tabs_->removeTab(at);
+  }
+}
+
+void TFcerca::ShowOn(SearchTab tab) {
+  ShowReplaceTab(!ReadOnly());
+  if (tab == SearchTab::Keyword) tabs_->setCurrentWidget(tsKey_);
+  else if (tab == SearchTab::Replace && !ReadOnly()) tabs_->setCurrentWidget(tsSost_);
+  else tabs_->setCurrentWidget(tsParola_);
+  show();
+  raise();
+  activateWindow();
+}
+
+void TFcerca::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (ActiveTab() == SearchTab::Keyword) edit1_->setFocus();
+  else edit2_->setFocus();
+  keywords_->LinkedKDXset = host_->Document();
+  keywordPages_->LinkedKDXset = host_->Document();
+  criterionPages_->LinkedKDXset = host_->Document();
+  keywords_->Reload();
+  LoadSettings();
+}
+
+void TFcerca::closeEvent(QCloseEvent* e) {
+  SaveSettings();
+  QWidget::closeEvent(e);
+}
+
+void TFcerca::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::ActivationChange) return;
+  // On activation and on leaving: the replace tab follows the editor, the page button starts over.
+  if (isActiveWindow()) ShowReplaceTab(!ReadOnly());
+  ResetPageButton();
+}
+
+void TFcerca::ResetPageButton() {
+  bcNellaPagina_->setText(kPageSearchCaption);
+  bcNellaPagina_->setEnabled(true);
+}
+
+void TFcerca::EnablePageSearch() {
+  ResetPageButton();
+  ShowReplaceTab(!ReadOnly());
+}
+
+void TFcerca::ClearResults() {
+  keywords_->LinkedKDXset = host_->Document();
+  keywordPages_->LinkedKDXset = host_->Document();
+  criterionPages_->LinkedKDXset = host_->Document();
+  keywords_->Reload();
+  chosenKeyword_ = -1;
+  keywordPages_->clear();
+}
+
+void TFcerca::RepeatInPage() {
+  if (ActiveTab() != SearchTab::Replace) BCNellaPaginaClick();
+  else if (!ReadOnly()) BsostClick();
+}
+
+void TFcerca::RepeatInEbook() {
+  if (ActiveTab() != SearchTab::Replace) {
+    BContinuaNellIpertestoClick();
+  } else if (ReadOnly()) {
+    tabs_->setCurrentWidget(tsParola_);
+    show();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------- options
+
+void TFcerca::ApplySearchOptions() {
+  TKDXCustomFrameSet* e = host_->Editor();
+  if (!e) return;
+  e->SearchOptions = 0;
+  if (cbComp_->isChecked()) e->SearchOptions |= stWholeWord;
+  if (!cbCaps_->isChecked()) e->SearchOptions |= stMatchCase;
+}
+
+void TFcerca::SaveSettings() {
+  WriteSectionValue(kFinds, "startFrom", page0_->isChecked() ? "0" : "1");
+  WriteSectionValue(kFinds, "wholeword", cbComp_->isChecked() ? "1" : "0");
+  WriteSectionValue(kFinds, "ignorecaps", cbCaps_->isChecked() ? "1" : "0");
+  WriteSectionValue(kFinds, "conf1", cbConferma_->isChecked() ? "1" : "0");
+  WriteSectionValue(kFinds, "confAll", cbConfT_->isChecked() ? "1" : "0");
+}
+
+void TFcerca::LoadSettings() {
+  bool ok = false;
+  const int from = QString::fromStdString(ReadSectionValue(kFinds, "startFrom")).toInt(&ok);
+  if (ok && (from == 0 || from == 1)) (from == 0 ? page0_ : presentPage_)->setChecked(true);
+  ReadBox("wholeword", {cbComp_, cbComp1_});
+  ReadBox("ignorecaps", {cbCaps_, cbCaps1_});
+  ReadBox("conf1", {cbConferma_});
+  ReadBox("confAll", {cbConfT_});
+}
+
+// ---------------------------------------------------------------------------------------------- keywords
+
+void TFcerca::BCercaClick() {
+  const QString text = edit1_->text();
+  if (text.isEmpty()) return;
+  if (keywords_->topLevelItemCount() == 0) keywords_->Reload();
+  if (keywords_->topLevelItemCount() == 0) {
+    const char* message = host_->ReadingProgram()
+                              ? "No keywords defined."
+                              : "No keywords defined. Please use \"Hypertext >Keywords\" to define keywords.";
+    Prompts().Message({PromptKind::Information, "Information", message, PromptButtons::Ok});
+    return;
+  }
+  // From the item after the selected one, wrapping round.
+  const int n = keywords_->topLevelItemCount();
+  QTreeWidgetItem* current = keywords_->currentItem();
+  const int start = current ? keywords_->indexOfTopLevelItem(current) + 1 : 0;
+  for (int k = 0; k < n; ++k) {
+    QTreeWidgetItem* item = keywords_->topLevelItem((start + k) % n);
+    if (item->text(0).compare(text, Qt::CaseInsensitive) != 0) continue;
+    keywords_->clearSelection();
+    keywords_->setCurrentItem(item);
+    item->setSelected(true);
+    keywords_->scrollToItem(item);
+    KeywordChosen();
+    return;
+  }
+}
+
+void TFcerca::KeywordChosen() {
+  TKDXoggetto* k = keywords_->SelectedObject();
+  if (!k) return;
+  label3_->setText("Pages containing \"" + ToUnicode(k->GetName()) + "\"");
+  chosenKeyword_ = k->Index();
+  keywordPages_->Reload();
+}
+
+void TFcerca::ShowPageOfList(TKDXListView* list, bool selectWord) {
+  TKDXoggetto* page = list->SelectedObject();
+  TKDXCustomFrameSet* e = host_->Editor();
+  if (!page || !e) return;
+  e->SetMainPageNumber(page->Index());
+  if (!selectWord) return;
+  if (!e->FindNext(TextOf(edit2_)) && !TextOf(edit5_).empty()) e->FindNext(TextOf(edit5_));
+}
+
+// ---------------------------------------------------------------------------------------------- words
+
+SearchTerms TFcerca::Terms() const { return {TextOf(edit2_), TextOf(edit3_), TextOf(edit5_), TextOf(edit6_)}; }
+
+void TFcerca::MoveTermUp(QComboBox* from) {
+  if (moving_ || from->currentText().isEmpty() || from->view()->isVisible()) return;
+  QComboBox* to = nullptr;
+  if (edit2_->currentText().isEmpty()) to = edit2_;
+  else if (from == edit6_ && edit5_->currentText().isEmpty()) to = edit5_;
+  if (!to) return;
+  moving_ = true;
+  to->setCurrentText(from->currentText());
+  from->setCurrentText(QString());
+  moving_ = false;
+  to->setFocus();
+  to->lineEdit()->end(false);
+}
+
+void TFcerca::BcancelClick() {
+  for (QComboBox* term : {edit2_, edit3_, edit5_, edit6_}) term->setCurrentText(QString());
+}
+
+void TFcerca::BCNellaPaginaClick() {
+  TKDXCustomFrameSet* e = host_->Editor();
+  const std::string word = TextOf(edit2_);
+  if (!e || word.empty()) return;
+  host_->SetReady(false);
+  bcNellaPagina_->setEnabled(false);
+  ApplySearchOptions();
+  AddToHistory(edit2_);
+  if (e->FindNext(word)) {
+    bcNellaPagina_->setText("&Continue in page  F3");
+  } else {
+    e->CaretToTop();
+    host_->ShowStatus("Page search complete");
+    bcNellaPagina_->setText("Page search complete");
+  }
+  bcNellaPagina_->setEnabled(true);
+  host_->SetReady(true);
+}
+
+bool TFcerca::SearchFollowingPages() {
+  TKDXCustomFrameSet* e = host_->Editor();
+  TKDXset* doc = host_->Document();
+  const SearchTerms terms = Terms();
+  const bool matchCase = e->SearchOptions & stMatchCase;
+  for (int i = std::max(e->MainPageNumber() + 1, 0), n = doc->ObjectCount(testoHtml); i < n; ++i) {
+    TKDXoggetto* page = doc->GetObject(testoHtml, i);
+    if (!page || page->IsDeleted() || !PageMeetsCriterion(*page, terms, matchCase)) continue;
+    e->SetMainPageNumber(i);
+    // The word that met the criterion (lower case when case is ignored, as the editor's search is then).
+    const std::string find = page->MatchesSearch(terms.first, terms.second, matchCase ? stMatchCase : 0, terms.fourth, terms.third);
+    if (!e->FindFirstInMainPage(find)) {
+      // The word is in a nested frame: the frames are shown no more and the word is looked for again.
+      host_->HideNestedFrames();
+      e->FindFirst(find);
+    }
+    return true;
+  }
+  e->SetMainPageNumber(0);
+  host_->ShowStatus("Hypertext search complete");
+  return false;
+}
+
+void TFcerca::BContinuaNellIpertestoClick() {
+  TKDXCustomFrameSet* e = host_->Editor();
+  if (!e || !host_->Document() || (Terms().first.empty() && Terms().third.empty())) return;
+  bContinua_->setEnabled(false);
+  host_->SetReady(false);
+  ApplySearchOptions();
+  for (QComboBox* term : {edit2_, edit3_, edit5_, edit6_}) AddToHistory(term);
+  SearchFollowingPages();
+  bContinua_->setEnabled(true);
+  host_->SetReady(true);
+  bcNellaPagina_->setText(kPageSearchCaption);
+}
+
+void TFcerca::SpeedButton1Click() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ApplySearchOptions();
+  criterionPages_->LinkedKDXset = host_->Document();
+  criterionPages_->Reload();
+  QApplication::restoreOverrideCursor();
+}
+
+// ---------------------------------------------------------------------------------------------- replace
+
+void TFcerca::ReplaceFound(bool runStep) {
+  TKDXCustomFrameSet* e = host_->Editor();
+  auto* box = e ? e->ActiveBox() : nullptr;
+  if (!box || !box->SelExists) return;
+  const std::string with = TextOf(esostDest_);
+  if (!runStep || box == runBox_) {
+    box->TextAttributes().ReplaceSelection(with, !runStep);
+    return;
+  }
+  // The first replacement of a run in this box: one undo step holding every paragraph of the box.
+  const ParaChar s = box->GetSelStart(), en = box->GetSelEnd();
+  const int32_t last = box->Count() - 1;
+  TKDXparag* p = box->Paragraph(last);
+  box->SetSelectionPositions({0, 0}, {last, p ? static_cast<int32_t>(p->Text().size()) : 0});
+  box->TextAttributes().MakeUndoStep("Replace all: " + with);
+  box->SetSelectionPositions(s, en);
+  runBox_ = box;
+  box->TextAttributes().ReplaceSelection(with, false);
+}
+
+void TFcerca::TextChanged() {
+  // The editor reports the change as it does for typing: the window's commands and marks follow.
+  TKDXCustomFrameSet* e = host_->Editor();
+  if (e && e->OnSelectionChange) e->OnSelectionChange(e, e->ActiveBox());
+}
+
+void TFcerca::BsostClick() {
+  TKDXCustomFrameSet* e = host_->Editor();
+  if (ReadOnly() || esostSrc_->currentText().isEmpty() || esostDest_->currentText().isEmpty()) return;
+  host_->SetReady(false);
+  AddToHistory(esostSrc_);
+  AddToHistory(esostDest_);
+  ApplySearchOptions();
+  const std::string word = TextOf(esostSrc_);
+  if (!e->FindNext(word)) {
+    host_->ShowStatus("Page replace complete");
+  } else if (!cbConferma_->isChecked() ||
+             Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNo}) == PromptAnswer::Yes) {
+    ReplaceFound(false);
+  }
+  host_->SetReady(true);
+  TextChanged();
+}
+
+void TFcerca::Bcerca2Click() {
+  TKDXCustomFrameSet* e = host_->Editor();
+  const std::string word = TextOf(esostSrc_);
+  if (ReadOnly() || word.empty()) return;
+  host_->SetReady(false);
+  ApplySearchOptions();
+  if (e->FindNext(word) &&
+      Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNo}) == PromptAnswer::Yes) {
+    if (esostDest_->currentText().isEmpty()) {
+      if (TKDXbox* box = e->ActiveBox()) box->TextAttributes().DeleteSelection();
+    } else {
+      ReplaceFound(false);
+    }
+  }
+  host_->SetReady(true);
+  TextChanged();
+}
+
+bool TFcerca::BsostTutteClick() {
+  TKDXCustomFrameSet* e = host_->Editor();
+  const std::string word = TextOf(esostSrc_);
+  if (ReadOnly() || word.empty() || esostDest_->currentText().isEmpty()) return true;
+  host_->SetReady(false);
+  ApplySearchOptions();
+  runBox_ = nullptr;
+  bool cancelled = false;
+  // Each search goes on after the selection, which a replacement leaves on the new text: a replacement
+  // that holds the word is not searched again.
+  while (e->FindNext(word)) {
+    if (cbConfT_->isChecked()) {
+      const PromptAnswer a = Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNoCancel});
+      if (a == PromptAnswer::Cancel) {
+        cancelled = true;
+        break;
+      }
+      if (a != PromptAnswer::Yes) continue;
+    }
+    ReplaceFound(true);
+  }
+  runBox_ = nullptr;
+  if (!cancelled) host_->ShowStatus("Page replace complete");
+  host_->SetReady(true);
+  TextChanged();
+  return !cancelled;
+}
+
+void TFcerca::BSostTutteIpertestoClick() {
+  TKDXCustomFrameSet* e = host_->Editor();
+  TKDXset* doc = host_->Document();
+  const std::string word = TextOf(esostSrc_);
+  if (ReadOnly() || !doc || word.empty() || esostDest_->currentText().isEmpty()) return;
+  host_->SetReady(false);
+  if (page0_->isChecked()) e->SetMainPageNumber(0);
+  bool cancelled = false;
+  for (;;) {
+    if (!BsostTutteClick()) {
+      cancelled = true;
+      break;
+    }
+    host_->SetReady(false);
+    const bool matchCase = e->SearchOptions & stMatchCase;
+    int next = -1;
+    for (int i = std::max(e->MainPageNumber() + 1, 0), n = doc->ObjectCount(testoHtml); i < n && next < 0; ++i) {
+      TKDXoggetto* page = doc->GetObject(testoHtml, i);
+      if (page && !page->IsDeleted() && PageMeetsCriterion(*page, {word, "", "", ""}, matchCase)) next = i;
+    }
+    if (next < 0) break;
+    e->SetMainPageNumber(next);
+    if (e->MainPageNumber() != next) break;  // the page could not be shown
+  }
+  if (!cancelled) host_->ShowStatus("Hypertext replace complete");
+  host_->SetReady(true);
+}
+
+}  // namespace vellum

@@ -1,0 +1,130 @@
+// The search window of both programs ("Search:"): pages for a keyword, a word in the page or in the
+// following pages, every page meeting a criterion of up to four words, and replacing in the page or in
+// the whole e-book. It works on its host's editor; the reading program never shows the replace tab.
+#pragma once
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "authoring/commands/DialogServices.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace vellum {
+
+class SearchHost;
+class TKDXListView;
+class TKDXbox;
+class TKDXoggetto;
+
+// The four terms of a word criterion: (first and second) or (third and fourth); an empty second word of
+// a pair counts as met.
+struct SearchTerms {
+  std::string first, second, third, fourth;
+};
+// Whether the page's text meets the criterion (case is ignored unless matchCase).
+bool PageMeetsCriterion(TKDXoggetto& page, const SearchTerms& terms, bool matchCase);
+
+class TFcerca : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFcerca(std::unique_ptr<SearchHost> host, QWidget* parent = nullptr);
+  ~TFcerca() override;
+
+  SearchHost& Host() { return *host_; }
+  // Shows the window on the tab (the replace tab falls back to the word tab where it is hidden).
+  void ShowOn(SearchTab tab);
+  SearchTab ActiveTab() const;
+  // The main window's F3 and F4: the page search or the search in the following pages on the word tab,
+  // replace (F3) on the replace tab; F4 on the replace tab with a read-only editor goes to the word tab.
+  void RepeatInPage();
+  void RepeatInEbook();
+
+  // ---- what the host calls
+  // The editor moved to another page (the window's hooks call these by name).
+  Q_INVOKABLE void EnablePageSearch();
+  // The document changed: the keyword list again, no keyword chosen, no pages listed.
+  Q_INVOKABLE void ClearResults();
+
+  // ---- the buttons
+  void BCercaClick();                    // keyword tab "Search"
+  void BCNellaPaginaClick();             // "&Search in page  F3"
+  void BContinuaNellIpertestoClick();    // "In the Ebook  F4"
+  void SpeedButton1Click();              // "All pages that meet criteria"
+  void BcancelClick();                   // "<": the four terms emptied
+  void BsostClick();                     // "Search/&Replace  F3"
+  void Bcerca2Click();                   // "&Search" (asks before each replacement)
+  bool BsostTutteClick();                // "Replace &all in page"; false when cancelled
+  void BSostTutteIpertestoClick();       // "All in &hypertext"
+
+  // The option boxes become the editor's search options.
+  void ApplySearchOptions();
+  // The options under "finds": written on close, read on every show.
+  void SaveSettings();
+  void LoadSettings();
+
+  int ChosenKeyword() const { return chosenKeyword_; }
+  // The fields, for the host's tests and the keys.
+  QLineEdit* Edit1() const { return edit1_; }
+  QComboBox* Edit2() const { return edit2_; }
+  QComboBox* Edit3() const { return edit3_; }
+  QComboBox* Edit5() const { return edit5_; }
+  QComboBox* Edit6() const { return edit6_; }
+  QComboBox* EsostSrc() const { return esostSrc_; }
+  QComboBox* EsostDest() const { return esostDest_; }
+  QCheckBox* WholeWordBox(bool replaceTab) const { return replaceTab ? cbComp_ : cbComp1_; }
+  QCheckBox* IgnoreCaseBox(bool replaceTab) const { return replaceTab ? cbCaps_ : cbCaps1_; }
+  QCheckBox* ConfirmOne() const { return cbConferma_; }
+  QCheckBox* ConfirmAll() const { return cbConfT_; }
+  QRadioButton* StartFromPage0() const { return page0_; }
+  QPushButton* PageSearchButton() const { return bcNellaPagina_; }
+  TKDXListView* KeywordList() const { return keywords_; }
+  TKDXListView* KeywordPages() const { return keywordPages_; }
+  TKDXListView* CriterionPages() const { return criterionPages_; }
+  QTabWidget* Tabs() const { return tabs_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void BuildKeywordTab();
+  void BuildWordTab();
+  void BuildReplaceTab();
+  void KeywordChosen();
+  void ShowPageOfList(TKDXListView* list, bool selectWord);
+  void ShowReplaceTab(bool shown);
+  bool ReadOnly() const;
+  bool SearchFollowingPages();
+  // Replaces the selection found by the last search; one undo step per box for a run (runStep).
+  void ReplaceFound(bool runStep);
+  void TextChanged();
+  SearchTerms Terms() const;
+  void MoveTermUp(QComboBox* from);
+  void ResetPageButton();
+
+  std::unique_ptr<SearchHost> host_;
+  int chosenKeyword_ = -2;
+  TKDXbox* runBox_ = nullptr;  // the box of the current replace run that has its undo step
+  QTabWidget* tabs_ = nullptr;
+  QWidget *tsKey_ = nullptr, *tsParola_ = nullptr, *tsSost_ = nullptr;
+  QLineEdit* edit1_ = nullptr;
+  QLabel* label3_ = nullptr;
+  TKDXListView *keywords_ = nullptr, *keywordPages_ = nullptr, *criterionPages_ = nullptr;
+  QComboBox *edit2_ = nullptr, *edit3_ = nullptr, *edit5_ = nullptr, *edit6_ = nullptr;
+  QComboBox *esostSrc_ = nullptr, *esostDest_ = nullptr;
+  QCheckBox *cbComp1_ = nullptr, *cbCaps1_ = nullptr, *cbComp_ = nullptr, *cbCaps_ = nullptr;
+  QCheckBox *cbConferma_ = nullptr, *cbConfT_ = nullptr;
+  QRadioButton *page0_ = nullptr, *presentPage_ = nullptr;
+  QPushButton *bcNellaPagina_ = nullptr, *bContinua_ = nullptr;
+  bool moving_ = false;
+};
+
+}  // namespace vellum

@@ -1,0 +1,317 @@
+// The search window of the authoring program as the user reaches it: through the Edit menu's commands
+// and keys, with its fields and buttons: the criterion of up to four words over all pages, the page
+// search with its options, F4 through the following pages and round to page 0, replacing in the page
+// and in the whole e-book (one undo step per page, a replacement that holds the word ends), and the
+// options kept under "finds".
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "dialogs/search/SearchPackage.h"
+#include "dialogs/search/TFcerca.h"
+#include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "text/TKDXparag.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TKDXListView.h"
+
+using namespace vellum;
+
+namespace {
+
+// A window in edit mode on the sample e-book, the search window in its services, and pages of our own
+// appended (their words are found in no page of the sample).
+struct Scene {
+  std::unique_ptr<TMainForm> w;
+  std::vector<int> pages;
+
+  Scene(const std::string& sample, const std::vector<std::string>& texts) {
+    w = std::make_unique<TMainForm>(ParseCommandLine({sample}));
+    InstallSearchPackage(w->Services());
+    w->show();
+    for (const std::string& t : texts) {
+      TKDXoggetto* p = kdxtest::AddObject(w->Document(), testoHtml);
+      p->SetFirstStreamText(t + '\0');
+      p->Record().SetU8(195, 2);
+      pages.push_back(p->Index());
+    }
+    w->Editor()->SetMainPageNumber(0);
+  }
+  ~Scene() {
+    w->State().modified = false;
+    w->Editor()->Modified = false;
+  }
+  TFcerca* Form() const { return static_cast<TFcerca*>(w->Dialogs().Find(kSearchFormClass)); }
+  void Run(CommandId id) { w->Action(id)->trigger(); }
+  int Page() const { return w->Editor()->MainPageNumber(); }
+  TKDXbox* Box() const { return w->Editor()->ActiveBox(); }
+  std::string Selected() const {
+    TKDXbox* b = Box();
+    if (!b || !b->SelExists) return std::string();
+    const ParaChar s = b->GetSelStart(), e = b->GetSelEnd();
+    return b->Paragraph(s.paragraph)->Text().substr(size_t(s.character), size_t(e.character - s.character));
+  }
+  std::string Paragraph(int i) const { return Box()->Paragraph(i)->Text(); }
+  QString Status() const { return w->statusBar()->currentMessage(); }
+  // The pages of ours that the criterion list holds, as indexes into pages.
+  QList<int> Listed() const {
+    QList<int> out;
+    TKDXListView* list = Form()->CriterionPages();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      for (size_t k = 0; k < pages.size(); ++k)
+        if (list->ItemObject(list->topLevelItem(i))->Index() == pages[k]) out.push_back(int(k));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+void Type(QComboBox* box, const char* text) { box->setCurrentText(QString::fromLatin1(text)); }
+
+}  // namespace
+
+class TstSearchWindow : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string sample_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    sample_ = StartAuthoringHomeWithSample(home_, "search.kdx");
+    QVERIFY(!sample_.empty());
+  }
+  void init() {
+    WriteOption("LastFile", "");
+    DeleteSection("finds");
+  }
+
+  // Which commands open the window on which tab; F3 with no window opens it on the word tab.
+  void commandsOpenTheirTabs() {
+    Scene s(sample_, {"<Z S0 >plain"});
+    QVERIFY(!s.Form());
+    s.Run(CommandId::SearchAgainInPage);
+    QVERIFY(s.Form() && s.Form()->isVisible());
+    QCOMPARE(s.Form()->ActiveTab(), SearchTab::Word);
+    s.Run(CommandId::SearchReplace);
+    QCOMPARE(s.Form()->ActiveTab(), SearchTab::Replace);
+    s.Run(CommandId::SearchByKeyword);
+    QCOMPARE(s.Form()->ActiveTab(), SearchTab::Keyword);
+    // The key button goes to the word tab while the document has no keywords, else to the keywords.
+    const bool keywords = s.w->Document().ObjectCount(keyword) > 0;
+    s.Run(CommandId::SearchButton);
+    QCOMPARE(s.Form()->ActiveTab(), keywords ? SearchTab::Keyword : SearchTab::Word);
+    kdxtest::AddObject(s.w->Document(), keyword)->SetName("zyxkey");
+    s.Run(CommandId::Search);
+    QCOMPARE(s.Form()->ActiveTab(), SearchTab::Word);
+    s.Run(CommandId::SearchButton);
+    QCOMPARE(s.Form()->ActiveTab(), SearchTab::Keyword);
+    // In preview the replace tab is gone, and asking for it shows the word tab.
+    s.w->Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(!s.w->State().editMode);
+    s.Run(CommandId::Search);
+    QCOMPARE(s.Form()->Tabs()->indexOf(s.Form()->Tabs()->findChild<QWidget*>("TSsost")), -1);
+    s.Form()->ShowOn(SearchTab::Replace);
+    QCOMPARE(s.Form()->ActiveTab(), SearchTab::Word);
+    s.w->Action(CommandId::ReadOnly)->trigger();
+  }
+
+  // "All pages that meet criteria": (first and second) or (third and fourth), case ignored or not.
+  void criterionTable_data() {
+    QTest::addColumn<QStringList>("terms");
+    QTest::addColumn<bool>("ignoreCase");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("a word, case ignored") << QStringList{"zyxcat", "", "", ""} << true << QList<int>{0, 1, 3};
+    QTest::newRow("a word, case kept") << QStringList{"Zyxcat", "", "", ""} << false << QList<int>{1};
+    QTest::newRow("two words") << QStringList{"zyxcat", "zyxdog", "", ""} << true << QList<int>{0};
+    QTest::newRow("only the third term") << QStringList{"", "", "zyxbird", ""} << true << QList<int>{2};
+    QTest::newRow("only the fourth term") << QStringList{"", "", "", "zyxbird"} << true << QList<int>{2};
+    QTest::newRow("four terms") << QStringList{"zyxcat", "zyxdog", "zyxbird", "zyxfish"} << true << QList<int>{0, 2};
+    QTest::newRow("second pair unmet") << QStringList{"zyxcat", "zyxdog", "zyxbird", "zyxnone"} << true << QList<int>{0};
+    QTest::newRow("nothing found") << QStringList{"zyxnone", "", "", ""} << true << QList<int>{};
+  }
+  void criterionTable() {
+    QFETCH(QStringList, terms);
+    QFETCH(bool, ignoreCase);
+    QFETCH(QList<int>, pages);
+    Scene s(sample_, {"<Z S0 >a zyxcat and a zyxdog", "<Z S0 >the Zyxcat alone", "<Z S0 >zyxbird<Z S0 >with zyxfish",
+                      "<Z S0 >ZYXCAT <Z S0 >zyxdo g"});
+    s.Run(CommandId::Search);
+    TFcerca* f = s.Form();
+    QComboBox* fields[] = {f->Edit2(), f->Edit3(), f->Edit5(), f->Edit6()};
+    f->BcancelClick();
+    // Put in place as they stand (typing would move a term up into an empty field before it).
+    for (int i = 0; i < 4; ++i) {
+      const QSignalBlocker quiet(fields[i]);
+      fields[i]->setCurrentText(terms[i]);
+    }
+    for (int i = 0; i < 4; ++i) QCOMPARE(fields[i]->currentText(), terms[i]);
+    f->IgnoreCaseBox(false)->setChecked(ignoreCase);
+    QCOMPARE(f->IgnoreCaseBox(true)->isChecked(), ignoreCase);  // the twin follows
+    f->findChild<QPushButton*>("SpeedButton1")->click();
+    QCOMPARE(s.Listed(), pages);
+    QCOMPARE(bool(s.w->Editor()->SearchOptions & stMatchCase), !ignoreCase);
+  }
+
+  // A term typed into a later field while the search word is empty moves up into it.
+  void termsMoveUp() {
+    Scene s(sample_, {});
+    s.Run(CommandId::Search);
+    TFcerca* f = s.Form();
+    Type(f->Edit6(), "x");
+    QCOMPARE(f->Edit2()->currentText(), QString("x"));
+    QVERIFY(f->Edit6()->currentText().isEmpty());
+    Type(f->Edit6(), "y");
+    QCOMPARE(f->Edit5()->currentText(), QString("y"));
+    Type(f->Edit3(), "z");
+    QCOMPARE(f->Edit3()->currentText(), QString("z"));
+  }
+
+  // F3 finds the next occurrence in the page, with the whole-word and case options, and says when the
+  // page holds no more.
+  void pageSearchWithOptions() {
+    Scene s(sample_, {"<Z S0 >zyxcats Zyxcat zyxcat"});
+    s.w->Editor()->SetMainPageNumber(s.pages[0]);
+    s.Run(CommandId::Search);
+    TFcerca* f = s.Form();
+    Type(f->Edit2(), "zyxcat");
+    s.Run(CommandId::SearchAgainInPage);
+    QCOMPARE(s.Selected(), std::string("zyxcat"));  // within "zyxcats"
+    QCOMPARE(s.Box()->GetSelStart().character, 0);
+    QCOMPARE(f->PageSearchButton()->text(), QString("&Continue in page  F3"));
+    // Whole words, case kept: only the last one.
+    s.Box()->SetSelectionPositions({0, 0}, {0, 0});
+    f->WholeWordBox(false)->setChecked(true);
+    f->IgnoreCaseBox(false)->setChecked(false);
+    s.Run(CommandId::SearchAgainInPage);
+    QCOMPARE(s.Box()->GetSelStart().character, 15);
+    s.Run(CommandId::SearchAgainInPage);
+    QCOMPARE(s.Status(), QString("Page search complete"));
+    QCOMPARE(f->PageSearchButton()->text(), QString("Page search complete"));
+    QVERIFY(s.w->State().ready);
+    QCOMPARE(f->Edit2()->count(), 1);  // searched once or thrice, kept once
+  }
+
+  // F4 shows the next page meeting the criterion with the word selected; after the last one page 0,
+  // and the next F4 starts over from there.
+  void ebookSearchWrapsToTheStart() {
+    Scene s(sample_, {"<Z S0 >no match here", "<Z S0 >first zyxowl", "<Z S0 >nothing", "<Z S0 >a ZYXOWL again"});
+    s.Run(CommandId::Search);
+    Type(s.Form()->Edit2(), "zyxowl");
+    s.Run(CommandId::SearchAgainInEbook);
+    QCOMPARE(s.Page(), s.pages[1]);
+    QCOMPARE(s.Selected(), std::string("zyxowl"));
+    s.Run(CommandId::SearchAgainInEbook);
+    QCOMPARE(s.Page(), s.pages[3]);
+    QCOMPARE(s.Selected(), std::string("ZYXOWL"));
+    s.Run(CommandId::SearchAgainInEbook);
+    QCOMPARE(s.Page(), 0);
+    QCOMPARE(s.Status(), QString("Hypertext search complete"));
+    s.Run(CommandId::SearchAgainInEbook);
+    QCOMPARE(s.Page(), s.pages[1]);
+    QVERIFY(s.w->State().ready);
+  }
+
+  // Replace all in the page: a replacement that holds the word does not start over on itself; the
+  // page's replacements are one step to undo.
+  void replaceAllInPage() {
+    ScriptedPrompts prompts;
+    Scene s(sample_, {"<Z S0 >zyxcat and zyxcat<Z S0 >one more zyxcat"});
+    s.w->Editor()->SetMainPageNumber(s.pages[0]);
+    s.Run(CommandId::SearchReplace);
+    TFcerca* f = s.Form();
+    Type(f->EsostSrc(), "zyxcat");
+    Type(f->EsostDest(), "big zyxcat");
+    f->ConfirmAll()->setChecked(false);
+    const size_t steps = s.w->Document().UndoHistory().UndoSteps().size();
+    f->findChild<QPushButton*>("BsostTutte")->click();
+    QCOMPARE(s.Paragraph(0), std::string("big zyxcat and big zyxcat"));
+    QCOMPARE(s.Paragraph(1), std::string("one more big zyxcat"));
+    QCOMPARE(s.Status(), QString("Page replace complete"));
+    QCOMPARE(s.w->Document().UndoHistory().UndoSteps().size(), steps + 1);
+    QVERIFY(s.w->State().modified);
+    s.Run(CommandId::EditUndo);
+    QCOMPARE(s.Paragraph(0), std::string("zyxcat and zyxcat"));
+    QCOMPARE(s.Paragraph(1), std::string("one more zyxcat"));
+    QVERIFY(prompts.Records().empty());
+  }
+
+  // With confirmation: yes replaces, no skips, cancel ends without the closing status.
+  void replaceAllAsks() {
+    ScriptedPrompts prompts;
+    Scene s(sample_, {"<Z S0 >zyxa zyxa zyxa zyxa"});
+    s.w->Editor()->SetMainPageNumber(s.pages[0]);
+    s.Run(CommandId::SearchReplace);
+    TFcerca* f = s.Form();
+    Type(f->EsostSrc(), "zyxa");
+    Type(f->EsostDest(), "B");
+    QVERIFY(f->ConfirmAll()->isChecked());
+    s.w->statusBar()->clearMessage();
+    for (PromptAnswer a : {PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::Yes, PromptAnswer::Cancel}) prompts.QueueAnswer(a);
+    QVERIFY(!f->BsostTutteClick());
+    QCOMPARE(s.Paragraph(0), std::string("B zyxa B zyxa"));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>(4, "Replace zyxa?"));
+    QVERIFY(s.Status().isEmpty());
+  }
+
+  // F4 on the replace tab of the window replaces in every page from page 0; the pages keep the new
+  // text once the editor stores them.
+  void replaceInTheWholeEbook() {
+    ScriptedPrompts prompts;
+    Scene s(sample_, {"<Z S0 >one zyxfox", "<Z S0 >none", "<Z S0 >two zyxfox zyxfox"});
+    s.w->Editor()->SetMainPageNumber(s.pages[2]);
+    s.Run(CommandId::SearchReplace);
+    TFcerca* f = s.Form();
+    Type(f->EsostSrc(), "zyxfox");
+    Type(f->EsostDest(), "hen");
+    f->ConfirmAll()->setChecked(false);
+    f->StartFromPage0()->setChecked(true);
+    f->BSostTutteIpertestoClick();
+    QCOMPARE(s.Status(), QString("Hypertext replace complete"));
+    s.w->Editor()->StoreShownPages();
+    TKDXset& doc = s.w->Document();
+    for (int i = 0; i < 3; ++i) QVERIFY(doc.GetObject(testoHtml, s.pages[i])->MatchesSearch("zyxfox", "", 0, "", "").empty());
+    QVERIFY(!doc.GetObject(testoHtml, s.pages[0])->MatchesSearch("one hen", "", 0, "", "").empty());
+    QVERIFY(!doc.GetObject(testoHtml, s.pages[2])->MatchesSearch("two hen hen", "", 0, "", "").empty());
+  }
+
+  // The options are written under "finds" on close and read on every show.
+  void optionsKeptUnderFinds() {
+    Scene s(sample_, {});
+    s.Run(CommandId::Search);
+    TFcerca* f = s.Form();
+    QVERIFY(f->IgnoreCaseBox(true)->isChecked() && !f->WholeWordBox(true)->isChecked());
+    QVERIFY(!f->ConfirmOne()->isChecked() && f->ConfirmAll()->isChecked() && !f->StartFromPage0()->isChecked());
+    f->WholeWordBox(false)->setChecked(true);
+    f->StartFromPage0()->setChecked(true);
+    f->close();
+    QCOMPARE(ReadSectionValue("finds", "wholeword"), std::string("1"));
+    QCOMPARE(ReadSectionValue("finds", "ignorecaps"), std::string("1"));
+    QCOMPARE(ReadSectionValue("finds", "startFrom"), std::string("0"));
+    QCOMPARE(ReadSectionValue("finds", "confAll"), std::string("1"));
+    WriteSectionValue("finds", "wholeword", "0");
+    WriteSectionValue("finds", "conf1", "1");
+    WriteSectionValue("finds", "ignorecaps", "maybe");  // neither: the box stays
+    WriteSectionValue("finds", "startFrom", "x");
+    s.Run(CommandId::Search);
+    QVERIFY(!f->WholeWordBox(false)->isChecked() && !f->WholeWordBox(true)->isChecked());
+    QVERIFY(f->ConfirmOne()->isChecked());
+    QVERIFY(f->IgnoreCaseBox(true)->isChecked());
+    QVERIFY(f->StartFromPage0()->isChecked());
+  }
+};
+
+QTEST_MAIN(TstSearchWindow)
+#include "tst_searchwindow.moc"
