@@ -3,6 +3,7 @@
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/files/FilesPackage.h"
+#include "dialogs/tables/TablesPackage.h"
 
 namespace vellum {
 
@@ -11,6 +12,7 @@ namespace vellum {
 void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
   AddDialogPackage(&InstallFileDialogs);
+  AddDialogPackage(&InstallTableDialogs);
 }
 
 }  // namespace vellum

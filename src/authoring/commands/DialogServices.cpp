@@ -34,6 +34,30 @@ DialogServices::DialogServices() {
   SetPageViewFinder(nullptr);
   SetFileFinder(nullptr);
   SetNewHypertext(nullptr);
+  SetNewTable(nullptr);
+  SetTableProperties(nullptr);
+  SetAddInTable(nullptr);
+}
+
+void DialogServices::SetNewTable(NewTable f) {
+  newTable_ = f ? std::move(f) : [](CommandContext& c) {
+    NotYet(c, kNoTableDialogs);
+    return NewTableResult{};
+  };
+}
+
+void DialogServices::SetTableProperties(TableProperties f) {
+  tableProperties_ = f ? std::move(f) : [](CommandContext& c, TablePropertiesValues&) {
+    NotYet(c, kNoTableDialogs);
+    return false;
+  };
+}
+
+void DialogServices::SetAddInTable(AddInTable f) {
+  addInTable_ = f ? std::move(f) : [](CommandContext& c) {
+    NotYet(c, kNoTableDialogs);
+    return AddInTableResult{};
+  };
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/ObjectKinds.h"
+#include "views/objects/TableRecords.h"
 
 class QObject;
 
@@ -78,6 +79,22 @@ struct NewHypertextResult {
   std::string chosenFile;  // the template or document to start from; empty for an empty document
 };
 
+// The new-table dialog's answer: the table's values and the picture chosen for its layout (not yet
+// registered when new: the opener registers it when it keeps it and deletes it otherwise).
+struct NewTableResult {
+  bool ok = false;
+  NewTableValues values;
+  TKDXoggetto* image = nullptr;
+};
+
+// The add-rows/columns dialog's answer: count rows (or columns) before (0) or after (1) the cell.
+struct AddInTableResult {
+  bool ok = false;
+  bool columns = false;
+  int position = 0;
+  int count = 1;
+};
+
 // The tabs the search window opens on: pages for a keyword, a word, replace.
 enum class SearchTab { Keyword, Word, Replace };
 
@@ -97,6 +114,10 @@ class DialogServices {
   using PageViewFinder = std::function<TKDXpage*()>;
   using FileFinder = std::function<FindFileResult(CommandContext&, const FindFileRequest&)>;
   using NewHypertext = std::function<NewHypertextResult(CommandContext&, const NewHypertextRequest&)>;
+  using NewTable = std::function<NewTableResult(CommandContext&)>;
+  // Shows the values (hasCell says whether the cell page is there) and leaves the edited ones on OK.
+  using TableProperties = std::function<bool(CommandContext&, TablePropertiesValues&)>;
+  using AddInTable = std::function<AddInTableResult(CommandContext&)>;
 
   DialogServices();
 
@@ -112,6 +133,10 @@ class DialogServices {
   void SetPageViewFinder(PageViewFinder f);
   void SetFileFinder(FileFinder f);
   void SetNewHypertext(NewHypertext f);
+  // The table dialogs.
+  void SetNewTable(NewTable f);
+  void SetTableProperties(TableProperties f);
+  void SetAddInTable(AddInTable f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -120,6 +145,9 @@ class DialogServices {
   void ShowSearch(CommandContext& c, SearchTab tab) const;
   FindFileResult FindFile(CommandContext& c, const FindFileRequest& request) const;
   NewHypertextResult ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const;
+  NewTableResult AskNewTable(CommandContext& c) const { return newTable_(c); }
+  bool EditTableProperties(CommandContext& c, TablePropertiesValues& values) const { return tableProperties_(c, values); }
+  AddInTableResult AskAddInTable(CommandContext& c) const { return addInTable_(c); }
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -143,6 +171,9 @@ class DialogServices {
   PageViewFinder pageView_;
   FileFinder fileFinder_;
   NewHypertext newHypertext_;
+  NewTable newTable_;
+  TableProperties tableProperties_;
+  AddInTable addInTable_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -159,5 +190,6 @@ inline constexpr const char* kNoObjectDeletion = "Deleting objects from the inte
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
 inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
 inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";
+inline constexpr const char* kNoTableDialogs = "The table dialogs are not in this version yet.";
 
 }  // namespace vellum
