@@ -3,6 +3,7 @@
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/files/FilesPackage.h"
+#include "dialogs/objects/ObjectsPackage.h"
 #include "dialogs/tables/TablesPackage.h"
 
 namespace vellum {
@@ -13,6 +14,7 @@ void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
   AddDialogPackage(&InstallFileDialogs);
   AddDialogPackage(&InstallTableDialogs);
+  AddDialogPackage(&InstallObjectDialogs);
 }
 
 }  // namespace vellum

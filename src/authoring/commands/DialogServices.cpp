@@ -37,6 +37,22 @@ DialogServices::DialogServices() {
   SetNewTable(nullptr);
   SetTableProperties(nullptr);
   SetAddInTable(nullptr);
+  SetAnnotationEditor(nullptr);
+  SetMediaEditor(nullptr);
+}
+
+void DialogServices::SetAnnotationEditor(AnnotationEditor f) {
+  annotation_ = f ? std::move(f) : [](CommandContext& c, AnnotationValues&, bool) {
+    NotYet(c, kNoObjectDialogs);
+    return false;
+  };
+}
+
+void DialogServices::SetMediaEditor(MediaEditor f) {
+  media_ = f ? std::move(f) : [](CommandContext& c, MediaValues&, const std::string&, bool) {
+    NotYet(c, kNoObjectDialogs);
+    return 2;
+  };
 }
 
 void DialogServices::SetNewTable(NewTable f) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/InlineObjectRecords.h"
 #include "document/ObjectKinds.h"
 #include "views/objects/TableRecords.h"
 
@@ -118,6 +119,11 @@ class DialogServices {
   // Shows the values (hasCell says whether the cell page is there) and leaves the edited ones on OK.
   using TableProperties = std::function<bool(CommandContext&, TablePropertiesValues&)>;
   using AddInTable = std::function<AddInTableResult(CommandContext&)>;
+  // The insert-object dialog on an annotation (existing: one of the page); true on OK.
+  using AnnotationEditor = std::function<bool(CommandContext&, AnnotationValues&, bool existing)>;
+  // The multimedia dialog on a media object and its file's name: 1 OK, 2 Cancel, 3 the user chose a GIF
+  // (the picture command is to run instead).
+  using MediaEditor = std::function<int(CommandContext&, MediaValues&, const std::string& fileName, bool existing)>;
 
   DialogServices();
 
@@ -137,6 +143,9 @@ class DialogServices {
   void SetNewTable(NewTable f);
   void SetTableProperties(TableProperties f);
   void SetAddInTable(AddInTable f);
+  // The insert-object and multimedia dialogs.
+  void SetAnnotationEditor(AnnotationEditor f);
+  void SetMediaEditor(MediaEditor f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -148,6 +157,10 @@ class DialogServices {
   NewTableResult AskNewTable(CommandContext& c) const { return newTable_(c); }
   bool EditTableProperties(CommandContext& c, TablePropertiesValues& values) const { return tableProperties_(c, values); }
   AddInTableResult AskAddInTable(CommandContext& c) const { return addInTable_(c); }
+  bool EditAnnotation(CommandContext& c, AnnotationValues& v, bool existing) const { return annotation_(c, v, existing); }
+  int EditMedia(CommandContext& c, MediaValues& v, const std::string& fileName, bool existing) const {
+    return media_(c, v, fileName, existing);
+  }
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -174,6 +187,8 @@ class DialogServices {
   NewTable newTable_;
   TableProperties tableProperties_;
   AddInTable addInTable_;
+  AnnotationEditor annotation_;
+  MediaEditor media_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -190,6 +205,7 @@ inline constexpr const char* kNoObjectDeletion = "Deleting objects from the inte
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
 inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
 inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";
+inline constexpr const char* kNoObjectDialogs = "The insert-object dialogs are not in this version yet.";
 inline constexpr const char* kNoTableDialogs = "The table dialogs are not in this version yet.";
 
 }  // namespace vellum

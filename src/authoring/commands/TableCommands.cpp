@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <QPointer>
+
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
@@ -87,8 +89,11 @@ void ProprietaTabellaClick(CommandContext& c) {
     TablePropertiesValues values = ReadTableProperties(*t.view, t.cell);
     const TKDXoggetto* tableImage = values.image;
     const TKDXoggetto* cellImage = values.cellImage;
+    QPointer<TMyyTable> view = t.view;
+    QPointer<TKDXbox> cell = t.cell;
     const bool ok = c.services->EditTableProperties(c, values);
-    if (ok) {
+    // The table (or its cell) may have gone while the dialog was open: checked again before OK applies.
+    if (ok && view && (!t.cell || cell)) {
       ApplyTableProperties(*t.view, t.cell, values);
       Modified(c);
     }
