@@ -3,6 +3,7 @@
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/files/FilesPackage.h"
+#include "dialogs/frames/FramesPackage.h"
 #include "dialogs/objects/ObjectsPackage.h"
 #include "dialogs/tables/TablesPackage.h"
 
@@ -15,6 +16,7 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallFileDialogs);
   AddDialogPackage(&InstallTableDialogs);
   AddDialogPackage(&InstallObjectDialogs);
+  AddDialogPackage(&InstallFrameDialogs);
 }
 
 }  // namespace vellum

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "common/HtmlText.h"
 #include "document/FormRecords.h"
 #include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Streams.h"
 
 namespace vellum {
@@ -87,6 +91,65 @@ bool IsVideoFile(const std::string& name) {
   const std::string lower = Lower(name);
   auto ends = [&](const char* ext) { return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ext) == 0; };
   return !(ends(".wav") || ends(".mid"));
+}
+
+namespace {
+constexpr int kFloatName = 17, kFloatScroll = 97, kFloatMarginH = 98, kFloatMarginW = 99, kFloatMarginColour = 100,
+              kFloatHost = 104, kFloatPage = 108, kFloatNested = 116, kFloatPercent = 178, kFloatHeight = 180,
+              kFloatWidth = 182;
+}  // namespace
+
+void ReadFloating(const TKDXoggetto& object, FloatingValues& v) {
+  const TKDXrecord& r = object.Record();
+  v.name = r.Str(kFloatName, 79);
+  v.scrolling = r.U8(kFloatScroll) != 0;
+  v.marginHeight = r.U8(kFloatMarginH);
+  v.marginWidth = r.U8(kFloatMarginW);
+  v.marginColour = static_cast<uint32_t>(r.I32(kFloatMarginColour)) & 0xFFFFFF;
+  v.page = r.I32(kFloatPage);
+  v.showFrames = r.U8(kFloatNested) != 0;
+  v.percent = r.U8(kFloatPercent) == 1;
+  v.height = r.I16(kFloatHeight);
+  v.width = r.I16(kFloatWidth);
+}
+
+void WriteFloating(TKDXoggetto& object, const FloatingValues& v, int32_t hostPage) {
+  TKDXrecord& r = object.Record();
+  r.SetU8(4, kIndependentFrame);
+  r.SetStr(kFloatName, 79, v.name.substr(0, 79));
+  r.SetU8(kFloatScroll, v.scrolling ? 1 : 0);
+  r.SetU8(kFloatMarginH, static_cast<uint8_t>(std::clamp(v.marginHeight, 0, 100)));
+  r.SetU8(kFloatMarginW, static_cast<uint8_t>(std::clamp(v.marginWidth, 0, 100)));
+  r.SetI32(kFloatMarginColour, static_cast<int32_t>(v.marginColour & 0xFFFFFF));
+  r.SetI32(kFloatHost, hostPage);
+  r.SetI32(kFloatPage, v.page);
+  r.SetU8(kFloatNested, v.showFrames ? 1 : 0);
+  for (int i = 117; i <= 177; ++i) r.SetU8(i, 0);
+  r.SetU8(kFloatPercent, v.percent ? 1 : 0);
+  r.SetI16(kFloatHeight, static_cast<int16_t>(std::clamp(v.height, 0, 32767)));
+  r.SetI16(kFloatWidth, static_cast<int16_t>(std::clamp(v.width, 0, 32767)));
+}
+
+bool PageWouldHoldItself(const TKDXset& doc, int32_t page, int32_t hostPage) {
+  std::set<int32_t> seen;
+  std::vector<int32_t> todo{page};
+  while (!todo.empty()) {
+    const int32_t p = todo.back();
+    todo.pop_back();
+    if (p < 0) continue;
+    if (p == hostPage) return true;
+    if (!seen.insert(p).second) continue;
+    TKDXoggetto* text = doc.GetObject(testoHtml, p);
+    if (!text || text->IsDeleted()) continue;
+    for (ObjectNumber m : PageTextMarkers(text->MarkupTextForQuery())) {
+      const TKDXoggetto* o = doc.ObjectByNumber(m);
+      if (o && o->Kind() == inputStat && o->Status() == kIndependentFrame) {
+        const int32_t shown = o->Record().I32(kFloatPage);
+        if (shown >= 0 && shown < 0x1000000) todo.push_back(shown);
+      }
+    }
+  }
+  return false;
 }
 
 }  // namespace vellum

@@ -8,6 +8,7 @@
 namespace vellum {
 
 class TKDXoggetto;
+class TKDXset;
 
 inline constexpr uint8_t kAnnotationObject = 10;
 inline constexpr uint8_t kHtmlObject = 11;
@@ -46,5 +47,23 @@ void ReadMedia(const TKDXoggetto& object, MediaValues& values);
 void WriteMedia(TKDXoggetto& object, const MediaValues& values);
 // The media kind a stored file's extension gives: ".wav" and ".mid" audio, anything else video.
 bool IsVideoFile(const std::string& name);
+
+// An independent frame (kind inputStat, sub-type 18): a frame in a page that shows another page.
+inline constexpr uint8_t kIndependentFrame = 18;
+struct FloatingValues {
+  std::string name;
+  bool scrolling = false;
+  int32_t marginHeight = 2, marginWidth = 2;  // 0..100
+  uint32_t marginColour = 0xFFFFFF;
+  int32_t page = -1;                          // the page shown, -1 none
+  bool showFrames = false;
+  bool percent = true;
+  int32_t width = 70, height = 70;
+};
+void ReadFloating(const TKDXoggetto& object, FloatingValues& values);
+void WriteFloating(TKDXoggetto& object, const FloatingValues& values, int32_t hostPage);
+// Whether an independent frame of hostPage showing page would show hostPage again: page is hostPage,
+// or page (or a page its independent frames show, at any depth) holds a frame showing hostPage.
+bool PageWouldHoldItself(const TKDXset& document, int32_t page, int32_t hostPage);
 
 }  // namespace vellum

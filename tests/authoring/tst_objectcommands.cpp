@@ -2,6 +2,8 @@
 // dialogs' objects at the caret; a double click on an annotation opens its dialog on its values and
 // the edit is one undo step.
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "dialogs/frames/FramesPackage.h"
+#include "dialogs/frames/TFFloat.h"
 #include "views/objects/TMyyVisual.h"
 #include "support/AuthoringHome.h"
 
@@ -133,6 +137,53 @@ class TstObjectCommands : public QObject {
     QVERIFY(view);
     QCOMPARE(int(view->Model()->Record().U8(4)), 1);
     QCOMPARE(int(view->Model()->Record().I16(mediarec::Repeats)), -1);
+    w.State().modified = false;
+  }
+
+  // The real independent-frame dialog: its own page is refused with a warning and, cancelled then,
+  // nothing is made; a frame showing no page yet goes in at the caret.
+  void floatingFrameRefusesItsOwnPage() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    CommandContext c = w.Context();
+    QVERIFY(OpenByType(c, page_, false, true) == OpenOutcome::Opened);
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    w.RefreshCommandState();
+    InstallFrameDialogs(w.Services());
+    const size_t steps = w.Document().UndoHistory().UndoSteps().size();
+    bool refusedSeen = false;
+    auto drive = [&](int32_t page, bool thenCancel) {
+      QTimer::singleShot(0, [&, page, thenCancel] {
+        auto* dialog = qobject_cast<TFFloat*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->SetPage(page);
+        dialog->OkClick();
+        refusedSeen = refusedSeen || dialog->isVisible();
+        if (thenCancel) dialog->BCancel->click();
+      });
+    };
+    drive(0, true);
+    w.Action(CommandId::InsertFloatingFrame)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(refusedSeen);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{kPageInSelf});
+    QVERIFY(!ViewOfKind(*box, inputStat));
+    QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), steps);
+
+    drive(-1, false);
+    w.Action(CommandId::InsertFloatingFrame)->trigger();
+    QCoreApplication::processEvents();
+    TMyyVisual* frame = ViewOfKind(*box, inputStat);
+    QVERIFY(frame);
+    QCOMPARE(int(frame->Model()->Status()), int(kIndependentFrame));
     w.State().modified = false;
   }
 };

@@ -39,6 +39,14 @@ DialogServices::DialogServices() {
   SetAddInTable(nullptr);
   SetAnnotationEditor(nullptr);
   SetMediaEditor(nullptr);
+  SetFloatingEditor(nullptr);
+}
+
+void DialogServices::SetFloatingEditor(FloatingEditor f) {
+  floating_ = f ? std::move(f) : [](CommandContext& c, FloatingValues&, int32_t, bool) {
+    NotYet(c, kNoFrameDialogs);
+    return false;
+  };
 }
 
 void DialogServices::SetAnnotationEditor(AnnotationEditor f) {

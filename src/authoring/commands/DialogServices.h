@@ -123,6 +123,9 @@ class DialogServices {
   using AnnotationEditor = std::function<bool(CommandContext&, AnnotationValues&, bool existing)>;
   // The multimedia dialog on a media object and its file's name: 1 OK, 2 Cancel, 3 the user chose a GIF
   // (the picture command is to run instead).
+  // The independent-frame dialog for a frame of hostPage; true on OK (never with a page that would show
+  // hostPage again).
+  using FloatingEditor = std::function<bool(CommandContext&, FloatingValues&, int32_t hostPage, bool existing)>;
   using MediaEditor = std::function<int(CommandContext&, MediaValues&, const std::string& fileName, bool existing)>;
 
   DialogServices();
@@ -146,6 +149,7 @@ class DialogServices {
   // The insert-object and multimedia dialogs.
   void SetAnnotationEditor(AnnotationEditor f);
   void SetMediaEditor(MediaEditor f);
+  void SetFloatingEditor(FloatingEditor f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -158,6 +162,9 @@ class DialogServices {
   bool EditTableProperties(CommandContext& c, TablePropertiesValues& values) const { return tableProperties_(c, values); }
   AddInTableResult AskAddInTable(CommandContext& c) const { return addInTable_(c); }
   bool EditAnnotation(CommandContext& c, AnnotationValues& v, bool existing) const { return annotation_(c, v, existing); }
+  bool EditFloating(CommandContext& c, FloatingValues& v, int32_t hostPage, bool existing) const {
+    return floating_(c, v, hostPage, existing);
+  }
   int EditMedia(CommandContext& c, MediaValues& v, const std::string& fileName, bool existing) const {
     return media_(c, v, fileName, existing);
   }
@@ -189,6 +196,7 @@ class DialogServices {
   AddInTable addInTable_;
   AnnotationEditor annotation_;
   MediaEditor media_;
+  FloatingEditor floating_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -206,6 +214,7 @@ inline constexpr const char* kNoSearchWindow = "The search window is not in this
 inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
 inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";
 inline constexpr const char* kNoObjectDialogs = "The insert-object dialogs are not in this version yet.";
+inline constexpr const char* kNoFrameDialogs = "The frame dialogs are not in this version yet.";
 inline constexpr const char* kNoTableDialogs = "The table dialogs are not in this version yet.";
 
 }  // namespace vellum
