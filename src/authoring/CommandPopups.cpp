@@ -78,6 +78,21 @@ constexpr PopupItem kStoredFileLink[] = {
     {C::EditStoredFile, "Editafile1", nullptr},
 };
 
+constexpr PopupItem kTablePopup[] = {
+    {C::EditCut, "Taglia5", nullptr},
+    {C::EditCopy, "Copia5", nullptr},
+    {C::EditPaste, "Incolla5", nullptr},
+    {C::SelectAllInBox, "Selezionatutto5", "&Select text in cell"},
+    {C::TableProperties, "ProprietaTabella1", "&Table/cell properties", Sep | EditOnly},
+    {C::SelectTable, "Selezionatabella1", nullptr, EditOnly},
+    {C::AddRow, "Aggiungiriga2", nullptr, Sep | EditOnly},
+    {C::AddColumn, "Aggiungicolonna2", nullptr, EditOnly},
+    {C::DeleteRow, "Eliminariga2", nullptr, EditOnly},
+    {C::DeleteColumn, "Eliminacolonna2", nullptr, EditOnly},
+    {C::AddRowsColumns, "Aggiungi2", nullptr, EditOnly},
+    {C::CopyBackground, "CopiaSfondoincartellaappunti3", nullptr, Sep},
+};
+
 constexpr PopupInfo kPopups[] = {
     {PopupId::FrameChild, "PopupMenuCorniceFiglia", kFrameChild},
     {PopupId::Frame, "PopupMenuCorniceUnica", kFrame},
@@ -87,6 +102,7 @@ constexpr PopupInfo kPopups[] = {
     {PopupId::Simple, "PopupMenuSemplice", kSimple},
     {PopupId::SpecialLink, "PopupSpecLink", kSpecialLink},
     {PopupId::StoredFileLink, "PopupGenLink", kStoredFileLink},
+    {PopupId::Table, "PopupMenuTabella", kTablePopup},
 };
 
 static_assert(std::size(kPopups) == static_cast<size_t>(PopupId::Count), "one row per pop-up menu");

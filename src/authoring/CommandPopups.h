@@ -18,6 +18,7 @@ enum class PopupId : uint8_t {
   Simple,          // PopupMenuSemplice: media and the icons of special objects
   SpecialLink,     // PopupSpecLink: a special link in a text
   StoredFileLink,  // PopupGenLink: a link to a stored file in a text
+  Table,           // PopupMenuTabella: a table and its cells
   Count
 };
 

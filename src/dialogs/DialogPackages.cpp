@@ -10,6 +10,9 @@
 #include "dialogs/links/TFCollega.h"
 #include "dialogs/links/TFLinkSpec.h"
 #include "dialogs/pages/TFscegliPag.h"
+#include "dialogs/frames/FramesPackage.h"
+#include "dialogs/objects/ObjectsPackage.h"
+#include "dialogs/tables/TablesPackage.h"
 
 namespace vellum {
 
@@ -25,6 +28,9 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallLinkDialogs);
   AddDialogPackage(&InstallSpecialLinkDialog);
   AddDialogPackage(&InstallPageChooser);
+  AddDialogPackage(&InstallTableDialogs);
+  AddDialogPackage(&InstallObjectDialogs);
+  AddDialogPackage(&InstallFrameDialogs);
 }
 
 }  // namespace vellum

@@ -179,7 +179,7 @@ class TstCommands : public QObject {
     QTest::newRow("select all") << "&Edit" << "&Select all" << "Ctrl+F2" << true;
     QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << true;
     QTest::newRow("image") << "&Insert" << "&Image/map..." << "Ctrl+I" << false;
-    QTest::newRow("table") << "&Insert" << "&Table..." << "Ctrl+T" << false;
+    QTest::newRow("table") << "&Insert" << "&Table..." << "Ctrl+T" << true;
     QTest::newRow("link") << "&Insert" << "&Link..." << "Ctrl+F5" << false;
     QTest::newRow("special link") << "&Insert" << "&Special link..." << "F5" << false;
     QTest::newRow("autoreferenced link") << "&Insert" << "Autore&ferenced link" << "Shift+F6" << false;

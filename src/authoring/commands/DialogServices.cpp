@@ -43,6 +43,12 @@ DialogServices::DialogServices() {
   SetWindowsDialog(nullptr);
   SetToolbarsDialog(nullptr);
   SetSpecialLinkDialog(nullptr);
+  SetNewTable(nullptr);
+  SetTableProperties(nullptr);
+  SetAddInTable(nullptr);
+  SetAnnotationEditor(nullptr);
+  SetMediaEditor(nullptr);
+  SetFloatingEditor(nullptr);
 }
 
 void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
@@ -52,8 +58,50 @@ void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
   };
 }
 
+void DialogServices::SetFloatingEditor(FloatingEditor f) {
+  floating_ = f ? std::move(f) : [](CommandContext& c, FloatingValues&, int32_t, bool) {
+    NotYet(c, kNoFrameDialogs);
+    return false;
+  };
+}
+
 bool DialogServices::EditSpecialLink(CommandContext& c, const SpecialLinkRequest& request) const {
   return specialLink_(c, request);
+}
+
+void DialogServices::SetAnnotationEditor(AnnotationEditor f) {
+  annotation_ = f ? std::move(f) : [](CommandContext& c, AnnotationValues&, bool) {
+    NotYet(c, kNoObjectDialogs);
+    return false;
+  };
+}
+
+void DialogServices::SetMediaEditor(MediaEditor f) {
+  media_ = f ? std::move(f) : [](CommandContext& c, MediaValues&, const std::string&, bool) {
+    NotYet(c, kNoObjectDialogs);
+    return 2;
+  };
+}
+
+void DialogServices::SetNewTable(NewTable f) {
+  newTable_ = f ? std::move(f) : [](CommandContext& c) {
+    NotYet(c, kNoTableDialogs);
+    return NewTableResult{};
+  };
+}
+
+void DialogServices::SetTableProperties(TableProperties f) {
+  tableProperties_ = f ? std::move(f) : [](CommandContext& c, TablePropertiesValues&) {
+    NotYet(c, kNoTableDialogs);
+    return false;
+  };
+}
+
+void DialogServices::SetAddInTable(AddInTable f) {
+  addInTable_ = f ? std::move(f) : [](CommandContext& c) {
+    NotYet(c, kNoTableDialogs);
+    return AddInTableResult{};
+  };
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "common/requests/MailSettings.h"
+#include "document/InlineObjectRecords.h"
 #include "document/ObjectKinds.h"
+#include "views/objects/TableRecords.h"
 
 class QObject;
 class QWidget;
@@ -100,6 +102,22 @@ struct NewHypertextResult {
   std::string chosenFile;  // the template or document to start from; empty for an empty document
 };
 
+// The new-table dialog's answer: the table's values and the picture chosen for its layout (not yet
+// registered when new: the opener registers it when it keeps it and deletes it otherwise).
+struct NewTableResult {
+  bool ok = false;
+  NewTableValues values;
+  TKDXoggetto* image = nullptr;
+};
+
+// The add-rows/columns dialog's answer: count rows (or columns) before (0) or after (1) the cell.
+struct AddInTableResult {
+  bool ok = false;
+  bool columns = false;
+  int position = 0;
+  int count = 1;
+};
+
 // The tabs the search window opens on: pages for a keyword, a word, replace.
 enum class SearchTab { Keyword, Word, Replace };
 // What the search window does once shown: nothing more, or search again in the page (F3) or in the
@@ -142,6 +160,18 @@ class DialogServices {
   using ToolbarsDialog = std::function<void(CommandContext&, const std::vector<TOvToolBar97*>& bars)>;
   // True when the dialog ended with OK.
   using SpecialLinkDialog = std::function<bool(CommandContext&, const SpecialLinkRequest&)>;
+  using NewTable = std::function<NewTableResult(CommandContext&)>;
+  // Shows the values (hasCell says whether the cell page is there) and leaves the edited ones on OK.
+  using TableProperties = std::function<bool(CommandContext&, TablePropertiesValues&)>;
+  using AddInTable = std::function<AddInTableResult(CommandContext&)>;
+  // The insert-object dialog on an annotation (existing: one of the page); true on OK.
+  using AnnotationEditor = std::function<bool(CommandContext&, AnnotationValues&, bool existing)>;
+  // The multimedia dialog on a media object and its file's name: 1 OK, 2 Cancel, 3 the user chose a GIF
+  // (the picture command is to run instead).
+  // The independent-frame dialog for a frame of hostPage; true on OK (never with a page that would show
+  // hostPage again).
+  using FloatingEditor = std::function<bool(CommandContext&, FloatingValues&, int32_t hostPage, bool existing)>;
+  using MediaEditor = std::function<int(CommandContext&, MediaValues&, const std::string& fileName, bool existing)>;
 
   DialogServices();
 
@@ -172,6 +202,14 @@ class DialogServices {
   void SetWindowsDialog(WindowsDialog f);
   void SetToolbarsDialog(ToolbarsDialog f);
   void SetSpecialLinkDialog(SpecialLinkDialog f);
+  // The table dialogs.
+  void SetNewTable(NewTable f);
+  void SetTableProperties(TableProperties f);
+  void SetAddInTable(AddInTable f);
+  // The insert-object and multimedia dialogs.
+  void SetAnnotationEditor(AnnotationEditor f);
+  void SetMediaEditor(MediaEditor f);
+  void SetFloatingEditor(FloatingEditor f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -189,6 +227,16 @@ class DialogServices {
   void ShowWindowList(CommandContext& c, const std::vector<QWidget*>& windows) const;
   void ShowToolbarModes(CommandContext& c, const std::vector<TOvToolBar97*>& bars) const;
   bool EditSpecialLink(CommandContext& c, const SpecialLinkRequest& request) const;
+  NewTableResult AskNewTable(CommandContext& c) const { return newTable_(c); }
+  bool EditTableProperties(CommandContext& c, TablePropertiesValues& values) const { return tableProperties_(c, values); }
+  AddInTableResult AskAddInTable(CommandContext& c) const { return addInTable_(c); }
+  bool EditAnnotation(CommandContext& c, AnnotationValues& v, bool existing) const { return annotation_(c, v, existing); }
+  bool EditFloating(CommandContext& c, FloatingValues& v, int32_t hostPage, bool existing) const {
+    return floating_(c, v, hostPage, existing);
+  }
+  int EditMedia(CommandContext& c, MediaValues& v, const std::string& fileName, bool existing) const {
+    return media_(c, v, fileName, existing);
+  }
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -221,6 +269,12 @@ class DialogServices {
   WindowsDialog windowsDialog_;
   ToolbarsDialog toolbarsDialog_;
   SpecialLinkDialog specialLink_;
+  NewTable newTable_;
+  TableProperties tableProperties_;
+  AddInTable addInTable_;
+  AnnotationEditor annotation_;
+  MediaEditor media_;
+  FloatingEditor floating_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -246,5 +300,8 @@ inline constexpr const char* kNoSymbolChooser = "The symbol dialog is not in thi
 inline constexpr const char* kNoWindowsDialog = "The windows dialog is not in this version yet.";
 inline constexpr const char* kNoToolbarsDialog = "The toolbars dialog is not in this version yet.";
 inline constexpr const char* kNoSpecialLinkDialog = "The special links dialog is not in this version yet.";
+inline constexpr const char* kNoObjectDialogs = "The insert-object dialogs are not in this version yet.";
+inline constexpr const char* kNoFrameDialogs = "The frame dialogs are not in this version yet.";
+inline constexpr const char* kNoTableDialogs = "The table dialogs are not in this version yet.";
 
 }  // namespace vellum

@@ -1,17 +1,141 @@
-// The properties of the page objects other than pictures and tables, and the Button menu. They come
-// with the object dialogs; until then they stand disabled.
-//   ButtonProperties, FollowButtonLink.
+// The properties of the page objects other than pictures and tables: annotations, media and local
+// database objects by double click and from the simple and input pop-up menus, and the insertion of
+// annotations and media at the caret.
+//   InsertAnnotation, InsertMultimedia, SimpleObjectProperties, InputProperties.
 #include "authoring/commands/ObjectCommands.h"
 
+#include <QPointer>
+#include <memory>
+
+#include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/EditCommands.h"
+#include "document/InlineObjectRecords.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/Folders.h"
+#include "platform/UserPrompts.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
+namespace {
 
-void EditorProperties(CommandContext&, QObject*) {
-  // The object dialogs are not built yet: a double click on an object opens nothing.
+bool Editing(const CommandContext& c) { return c.editor && !c.state.helpViewerMode && !c.editor->ReadOnly(); }
+
+std::unique_ptr<TKDXoggetto> NewObjectOf(CommandContext& c, int kind) {
+  auto o = std::make_unique<TKDXoggetto>();
+  o->SetOwner(&c.document);
+  o->SetKind(kind);
+  o->ResetToDefaults();
+  o->InitContent();
+  return o;
 }
 
-void RegisterObjectCommands(CommandRegistry&) {}
+bool InsertAtCaret(CommandContext& c, std::unique_ptr<TKDXoggetto> object) {
+  TKDXbox* box = c.editor ? ActiveTextBox(*c.editor) : nullptr;
+  if (!box || box->ReadOnly()) return false;
+  box->setFocus();
+  if (!box->TextAttributes().InsertObject(std::move(object), true)) return false;
+  if (c.state.editMode) c.state.modified = true;
+  return true;
+}
+
+// The view a pop-up menu was opened on, or one that holds that control; else the active control's view.
+TMyyVisual* PopupView(CommandContext& c) {
+  for (QWidget* w = c.window.PopupTarget(); w; w = w->parentWidget())
+    if (auto* view = dynamic_cast<TMyyVisual*>(w)) return view;
+  return c.editor ? dynamic_cast<TMyyVisual*>(c.editor->ActiveControl()) : nullptr;
+}
+
+void EditAnnotation(CommandContext& c, TKDXoggetto& object, TMyyVisual* view) {
+  AnnotationValues values;
+  values.author = UserName();
+  ReadAnnotation(object, values);
+  QPointer<TMyyVisual> guard = view;
+  if (!c.services->EditAnnotation(c, values, true)) return;
+  if (view && !guard) return;  // the object's view went while the dialog was open
+  if (view) view->CreateUndoEntry();
+  WriteAnnotation(object, values);
+  if (view) view->UpdateView();
+  if (c.state.editMode) c.state.modified = true;
+}
+
+void EditMedia(CommandContext& c, TKDXoggetto& object, TMyyVisual* view) {
+  MediaValues values;
+  ReadMedia(object, values);
+  std::string fileName;
+  if (TKDXoggetto* file = object.GetPictureObject()) fileName = file->GetFileName();
+  QPointer<TMyyVisual> guard = view;
+  if (c.services->EditMedia(c, values, fileName, true) != 1) return;
+  if (view && !guard) return;
+  if (view) view->CreateUndoEntry();
+  WriteMedia(object, values);
+  if (view) {
+    view->UpdateView();
+    view->RequestPlacement(false);
+  }
+  if (c.state.editMode) c.state.modified = true;
+}
+
+void InsertAnnotation(CommandContext& c) {
+  if (!Editing(c) || !c.services || !ActiveTextBox(*c.editor)) return;
+  ReadyGuard ready(c.state);
+  AnnotationValues values;
+  values.author = UserName();
+  if (!c.services->EditAnnotation(c, values, false)) return;
+  std::unique_ptr<TKDXoggetto> object = NewObjectOf(c, shortObj);
+  WriteAnnotation(*object, values);
+  InsertAtCaret(c, std::move(object));
+}
+
+void InsertMultimedia(CommandContext& c) {
+  if (!Editing(c) || !c.services || !ActiveTextBox(*c.editor)) return;
+  int result = 0;
+  {
+    ReadyGuard ready(c.state);
+    MediaValues values;
+    result = c.services->EditMedia(c, values, "", false);
+    if (result == 1) {
+      std::unique_ptr<TKDXoggetto> object = NewObjectOf(c, multiMedia);
+      WriteMedia(*object, values);
+      InsertAtCaret(c, std::move(object));
+    }
+  }
+  // A GIF chosen as media file: the picture command runs next.
+  if (result == 3) AuthoringCommands().Run(CommandId::InsertImage, c);
+}
+
+}  // namespace
+
+void EditObjectProperties(CommandContext& c, TKDXoggetto* object, TMyyVisual* view) {
+  if (!object || c.state.helpViewerMode || !c.services) return;
+  ReadyGuard ready(c.state);
+  const uint8_t sub = object->Status();
+  if (object->Kind() == shortObj && sub == kAnnotationObject) EditAnnotation(c, *object, view);
+  else if (object->Kind() == multiMedia && sub >= 1 && sub <= 3) EditMedia(c, *object, view);
+  else if (object->Kind() == dbloc) c.prompts.Message({PromptKind::Information, "Information", "Local DB components unsupported in this release.", PromptButtons::Ok});
+  if (c.editor) c.editor->setFocus();
+}
+
+void EditorProperties(CommandContext& c, QObject* object) {
+  if (!c.editor || c.editor->ReadOnly()) return;
+  auto* view = dynamic_cast<TMyyVisual*>(object);
+  if (view) EditObjectProperties(c, view->Model(), view);
+}
+
+void RegisterObjectCommands(CommandRegistry& r) {
+  using C = CommandId;
+  r.Register(C::InsertAnnotation, InsertAnnotation, [](const CommandStateInput& in) { return in.textActive; });
+  r.Register(C::InsertMultimedia, InsertMultimedia, [](const CommandStateInput& in) { return in.textActive; });
+  r.Register({C::SimpleObjectProperties, C::InputProperties}, [](CommandContext& c) {
+    TMyyVisual* view = PopupView(c);
+    if (view && Editing(c)) EditObjectProperties(c, view->Model(), view);
+  });
+}
 
 }  // namespace vellum

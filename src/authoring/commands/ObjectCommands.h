@@ -7,7 +7,13 @@ class QObject;
 
 namespace vellum {
 
+class TKDXoggetto;
+class TMyyVisual;
+
 // The editor's properties event: an object of the page was double-clicked.
 void EditorProperties(CommandContext& c, QObject* object);
+// The dialog of an object by its kind (annotations, media; local database objects are refused with a
+// message); view, when given, records the undo step and is rebuilt.
+void EditObjectProperties(CommandContext& c, TKDXoggetto* object, TMyyVisual* view);
 
 }  // namespace vellum

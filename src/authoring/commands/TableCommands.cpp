@@ -1,11 +1,144 @@
 // The Table menu's and the table tool bar's commands on the table being edited (the table view, or
-// the table of the cell being edited). They come with the table dialogs; until then they stand disabled.
-//   TableProperties, SelectTable, AddColumn, AddRow, DeleteColumn, DeleteRow, AddRowsColumns.
+// the table of the cell being edited), and Insert > Table.
+//   InsertTable, TableProperties, SelectTable, AddColumn, AddRow, DeleteColumn, DeleteRow, AddRowsColumns.
+#include "authoring/commands/TableCommands.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <QPointer>
+
+#include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/EditCommands.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "textbox/CellBox.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyTable.h"
 
 namespace vellum {
+namespace {
 
-void RegisterTableCommands(CommandRegistry&) {}
+bool TargetOf(QWidget* control, TargetTable& target) {
+  if (auto* view = dynamic_cast<TMyyTable*>(control)) {
+    target = {view, nullptr};
+    return true;
+  }
+  if (auto* cell = dynamic_cast<CellBox*>(control))
+    if (auto* view = dynamic_cast<TMyyTable*>(&cell->Table())) {
+      target = {view, cell};
+      return true;
+    }
+  return false;
+}
+
+bool Editing(const CommandContext& c) { return c.editor && !c.state.helpViewerMode && !c.editor->ReadOnly(); }
+
+void WithTable(CommandContext& c, void (*action)(CommandContext&, const TargetTable&)) {
+  if (!Editing(c)) return;
+  TargetTable t;
+  if (!FindTargetTable(c, t)) return;
+  ReadyGuard ready(c.state);
+  action(c, t);
+}
+
+void Modified(CommandContext& c) {
+  if (c.state.editMode) c.state.modified = true;
+}
+
+}  // namespace
+
+bool FindTargetTable(CommandContext& c, TargetTable& target) {
+  if (c.editor) {
+    QWidget* active = c.editor->ActiveControl();
+    if (TargetOf(active, target)) return true;
+    if (!active || dynamic_cast<TKDXbox*>(active)) {
+      if (TargetOf(ActiveTextBox(*c.editor), target)) return true;
+    }
+  }
+  return TargetOf(c.window.PopupTarget(), target);
+}
+
+void TableButtonClick(CommandContext& c) {
+  if (!Editing(c) || !c.services) return;
+  TKDXbox* box = ActiveTextBox(*c.editor);
+  if (!box || box->ReadOnly()) return;
+  ReadyGuard ready(c.state);
+  NewTableResult answer = c.services->AskNewTable(c);
+  std::unique_ptr<TKDXoggetto> image(answer.image && !answer.image->Registered() ? answer.image : nullptr);
+  if (!answer.ok) return;
+  int32_t imageIndex = -1;
+  if (answer.image && answer.values.useImage && answer.values.layout >= 1) {
+    if (!answer.image->Registered()) answer.image->Register(-1);
+    image.release();
+    imageIndex = answer.image->Index();
+  }
+  std::unique_ptr<TKDXoggetto> table = BuildNewTable(c.document, answer.values, imageIndex);
+  box->setFocus();
+  if (box->TextAttributes().InsertObject(std::move(table), true)) Modified(c);
+}
+
+void ProprietaTabellaClick(CommandContext& c) {
+  WithTable(c, [](CommandContext& c, const TargetTable& t) {
+    if (!c.services) return;
+    TablePropertiesValues values = ReadTableProperties(*t.view, t.cell);
+    const TKDXoggetto* tableImage = values.image;
+    const TKDXoggetto* cellImage = values.cellImage;
+    QPointer<TMyyTable> view = t.view;
+    QPointer<TKDXbox> cell = t.cell;
+    const bool ok = c.services->EditTableProperties(c, values);
+    // The table (or its cell) may have gone while the dialog was open: checked again before OK applies.
+    if (ok && view && (!t.cell || cell)) {
+      ApplyTableProperties(*t.view, t.cell, values);
+      Modified(c);
+    }
+    // Pictures chosen in the dialog and not kept by the table go.
+    if (values.image && values.image != tableImage && !values.image->Registered()) delete values.image;
+    if (values.cellImage && values.cellImage != cellImage && !values.cellImage->Registered()) delete values.cellImage;
+  });
+}
+
+void RegisterTableCommands(CommandRegistry& r) {
+  using C = CommandId;
+  r.Register(C::InsertTable, TableButtonClick, [](const CommandStateInput& in) { return in.textActive; });
+  r.Register(C::TableProperties, ProprietaTabellaClick);
+  r.Register(C::SelectTable, [](CommandContext& c) {
+    TargetTable t;
+    if (c.editor && FindTargetTable(c, t)) SelectViewInBox(t.view);
+  });
+  auto atCell = [](bool (TMyyTable::*op)(const TKDXbox*)) {
+    return [op](CommandContext& c) {
+      if (!Editing(c)) return;
+      TargetTable t;
+      if (!FindTargetTable(c, t) || !t.cell) return;
+      ReadyGuard ready(c.state);
+      if ((t.view->*op)(t.cell)) Modified(c);
+    };
+  };
+  r.Register(C::AddColumn, atCell(&TMyyTable::InsertColumnAtCell));
+  r.Register(C::AddRow, atCell(&TMyyTable::InsertRowAtCell));
+  r.Register(C::DeleteColumn, atCell(&TMyyTable::DeleteColumnOfCell));
+  r.Register(C::DeleteRow, atCell(&TMyyTable::DeleteRowOfCell));
+  r.Register(C::AddRowsColumns, [](CommandContext& c) {
+    WithTable(c, [](CommandContext& c, const TargetTable& t) {
+      // The insertion counts from the cell's row or column: the table itself gives no place.
+      if (!c.services || !t.cell) return;
+      const AddInTableResult answer = c.services->AskAddInTable(c);
+      if (!answer.ok) return;
+      int row = -1, column = -1;
+      if (!t.view->CellPosition(t.cell, row, column)) return;
+      const int count = std::clamp(answer.count, 1, 20);
+      const int after = answer.position == 1 ? 1 : 0;
+      if (answer.columns) t.view->AddColumns(column + after, count);
+      else t.view->AddRows(row + after, count);
+      Modified(c);
+    });
+  });
+}
 
 }  // namespace vellum

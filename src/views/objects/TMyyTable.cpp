@@ -19,6 +19,7 @@
 #include "text/ParagraphMarkup.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXbox.h"
+#include "views/frames/TKDXFrame.h"
 #include "views/objects/TtaBackup.h"
 
 namespace vellum {
@@ -171,6 +172,8 @@ TKDXbox* TMyyTable::CellBoxAt(int row, int column) {
   if (!cell->editor) {
     if (cell->paragraphs.empty()) InitCell(*cell);  // cell text read again since the cells were made
     auto* box = new CellBox(*holder, *cell, *this, this);
+    if (!PopupMenu) PopupMenu = TableMenu();
+    box->PopupMenu = PopupMenu;
     box->setGeometry(CellRect(row, column));
     box->show();
     cell->editor = box;
@@ -271,7 +274,15 @@ void TMyyTable::mouseReleaseEvent(QMouseEvent* e) {
 
 void TMyyTable::SetTableObject(TKDXoggetto* table) { SetObject(table); }
 
+// The table's pop-up menu: the one of a table inside a frame of a frame set, or of a page's only frame.
+QMenu* TMyyTable::TableMenu() const {
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if (auto* frame = dynamic_cast<TKDXFrame*>(w)) return frame->TablePopup();
+  return nullptr;
+}
+
 void TMyyTable::ObjectChanged() {
+  PopupMenu = TableMenu();
   EnsureCells();
   LoadCellBackgrounds();
   BuildHeader();
@@ -595,6 +606,31 @@ void TMyyTable::DeleteRows(int first, int last) {
   AfterChange(false);
   // A focused cell that went passes the focus to the cell below the range (above it at the end).
   if (focused && focusRow >= first && focusRow <= last) RefocusCell(last + 1 < rows ? first : first - 1, focusColumn);
+}
+
+bool TMyyTable::InsertRowAtCell(const TKDXbox* cell) {
+  int row = -1, column = -1;
+  if (!CellPosition(cell, row, column) || RowCount() >= kMaxRows) return false;
+  AddRows(row, 1);
+  return true;
+}
+
+bool TMyyTable::InsertColumnAtCell(const TKDXbox* cell) {
+  int row = -1, column = -1;
+  if (!CellPosition(cell, row, column)) return false;
+  const int before = ColumnCount();
+  AddColumns(column, 1);
+  return ColumnCount() > before;
+}
+
+bool TMyyTable::DeleteRowOfCell(const TKDXbox* cell) {
+  int row = -1, column = -1;
+  return CellPosition(cell, row, column) && DeleteRowsDeferred(row, row);
+}
+
+bool TMyyTable::DeleteColumnOfCell(const TKDXbox* cell) {
+  int row = -1, column = -1;
+  return CellPosition(cell, row, column) && DeleteColumnsDeferred(column, column);
 }
 
 void TMyyTable::AfterChange(bool columnsChanged) {

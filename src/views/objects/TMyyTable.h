@@ -92,6 +92,14 @@ class TMyyTable : public TMyyVisual, public CellTable {
   bool DeleteRowsDeferred(int first, int last);
   void DeleteColumns(int first, int last);
   void DeleteRows(int first, int last);
+  // One row or column inserted at the cell's row or column (before it), one undo step; false for a box
+  // that is no cell of this table.
+  bool InsertRowAtCell(const TKDXbox* cell);
+  bool InsertColumnAtCell(const TKDXbox* cell);
+  // The cell's row or column deleted after the command (deferred), one undo step; refused for a box that
+  // is no cell of this table and for the last row or column.
+  bool DeleteRowOfCell(const TKDXbox* cell);
+  bool DeleteColumnOfCell(const TKDXbox* cell);
 
   // ---- backgrounds and undo
   void StoreCellBackgrounds();
@@ -129,6 +137,7 @@ class TMyyTable : public TMyyVisual, public CellTable {
 
  private:
   InlineObjectView* Record() const;
+  QMenu* TableMenu() const;
   void EnsureCells();
   void PlaceHeader();
   void InsertCellAt(size_t at);

@@ -1,0 +1,9 @@
+// The frames package: the independent-frame dialog in the window's dialog services.
+#pragma once
+
+namespace vellum {
+
+class DialogServices;
+void InstallFrameDialogs(DialogServices& services);
+
+}  // namespace vellum

@@ -1,0 +1,155 @@
+#include "document/InlineObjectRecords.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "common/HtmlText.h"
+#include "document/FormRecords.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "platform/Streams.h"
+
+namespace vellum {
+namespace {
+
+constexpr int kInHtml = 17;
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+}  // namespace
+
+void SplitAnnotation(const std::string& plain, AnnotationValues& values) {
+  const size_t scan = std::min<size_t>(plain.size(), kAnnotationAuthorScan);
+  const size_t cr = plain.find('\r');
+  if (cr == std::string::npos || cr >= scan) {
+    values.text = plain;
+    return;
+  }
+  values.author = plain.substr(0, cr);
+  size_t rest = cr + 1;
+  if (rest < plain.size() && plain[rest] == '\n') ++rest;
+  values.text = plain.substr(rest);
+}
+
+void ReadAnnotation(const TKDXoggetto& object, AnnotationValues& values) {
+  values.inHtml = object.Record().U8(kInHtml) == 1;
+  TMemoryStream s;
+  if (!object.CopyFirstStreamTo(s)) return;
+  UnescapeHtmlStream(s);
+  std::string plain = s.AsString();
+  if (const size_t zero = plain.find('\0'); zero != std::string::npos) plain.resize(zero);
+  SplitAnnotation(plain, values);
+}
+
+void WriteAnnotation(TKDXoggetto& object, const AnnotationValues& values) {
+  object.SetStatus(kAnnotationObject);
+  std::string author = values.author.substr(0, kAnnotationAuthorMax);
+  author.erase(std::remove_if(author.begin(), author.end(), [](char c) { return c == '\r' || c == '\n'; }), author.end());
+  const std::string plain = author + "\r\n" + values.text;
+  auto s = std::make_unique<TMemoryStream>();
+  s->WriteBuffer(plain.data(), plain.size());
+  EscapeHtmlStream(*s);
+  s->SetPosition(0);
+  object.SetFirstStream(std::move(s));
+  object.Record().SetU8(kInHtml, values.inHtml ? 1 : 0);
+}
+
+void ReadMedia(const TKDXoggetto& object, MediaValues& v) {
+  const TKDXrecord& r = object.Record();
+  const uint8_t sub = r.U8(4);
+  v.video = !(sub == 1 || sub == 2);
+  v.loop = r.U8(mediarec::Action) != 0;
+  v.loops = r.I16(mediarec::Repeats);
+  v.infinite = v.loops == -1;
+  v.width = r.I16(mediarec::Width);
+  v.height = r.I16(mediarec::Height);
+  v.percent = r.U8(mediarec::Percent) == 1;
+  v.mediaFile = r.I32(mediarec::Source);
+}
+
+void WriteMedia(TKDXoggetto& object, const MediaValues& v) {
+  TKDXrecord& r = object.Record();
+  r.SetU8(4, v.video ? 3 : 1);
+  r.SetU8(mediarec::Action, v.loop ? 1 : 0);
+  const int32_t loops = v.infinite || !v.loop ? -1 : std::clamp<int32_t>(v.loops, 0, 32767);
+  r.SetI16(mediarec::Repeats, static_cast<int16_t>(loops));
+  r.SetI16(mediarec::Width, static_cast<int16_t>(std::clamp<int32_t>(v.width, 0, 32767)));
+  r.SetI16(mediarec::Height, static_cast<int16_t>(std::clamp<int32_t>(v.height, 0, 32767)));
+  r.SetU8(mediarec::Percent, v.percent ? 1 : 0);
+  if (v.mediaFile != -1) r.SetI32(mediarec::Source, v.mediaFile);
+  r.SetI32(mediarec::Picture, -1);
+  object.SetSecondStream(nullptr);
+}
+
+bool IsVideoFile(const std::string& name) {
+  const std::string lower = Lower(name);
+  auto ends = [&](const char* ext) { return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ext) == 0; };
+  return !(ends(".wav") || ends(".mid"));
+}
+
+namespace {
+constexpr int kFloatName = 17, kFloatScroll = 97, kFloatMarginH = 98, kFloatMarginW = 99, kFloatMarginColour = 100,
+              kFloatHost = 104, kFloatPage = 108, kFloatNested = 116, kFloatPercent = 178, kFloatHeight = 180,
+              kFloatWidth = 182;
+}  // namespace
+
+void ReadFloating(const TKDXoggetto& object, FloatingValues& v) {
+  const TKDXrecord& r = object.Record();
+  v.name = r.Str(kFloatName, 79);
+  v.scrolling = r.U8(kFloatScroll) != 0;
+  v.marginHeight = r.U8(kFloatMarginH);
+  v.marginWidth = r.U8(kFloatMarginW);
+  v.marginColour = static_cast<uint32_t>(r.I32(kFloatMarginColour)) & 0xFFFFFF;
+  v.page = r.I32(kFloatPage);
+  v.showFrames = r.U8(kFloatNested) != 0;
+  v.percent = r.U8(kFloatPercent) == 1;
+  v.height = r.I16(kFloatHeight);
+  v.width = r.I16(kFloatWidth);
+}
+
+void WriteFloating(TKDXoggetto& object, const FloatingValues& v, int32_t hostPage) {
+  TKDXrecord& r = object.Record();
+  r.SetU8(4, kIndependentFrame);
+  r.SetStr(kFloatName, 79, v.name.substr(0, 79));
+  r.SetU8(kFloatScroll, v.scrolling ? 1 : 0);
+  r.SetU8(kFloatMarginH, static_cast<uint8_t>(std::clamp(v.marginHeight, 0, 100)));
+  r.SetU8(kFloatMarginW, static_cast<uint8_t>(std::clamp(v.marginWidth, 0, 100)));
+  r.SetI32(kFloatMarginColour, static_cast<int32_t>(v.marginColour & 0xFFFFFF));
+  r.SetI32(kFloatHost, hostPage);
+  r.SetI32(kFloatPage, v.page);
+  r.SetU8(kFloatNested, v.showFrames ? 1 : 0);
+  for (int i = 117; i <= 177; ++i) r.SetU8(i, 0);
+  r.SetU8(kFloatPercent, v.percent ? 1 : 0);
+  r.SetI16(kFloatHeight, static_cast<int16_t>(std::clamp(v.height, 0, 32767)));
+  r.SetI16(kFloatWidth, static_cast<int16_t>(std::clamp(v.width, 0, 32767)));
+}
+
+bool PageWouldHoldItself(const TKDXset& doc, int32_t page, int32_t hostPage) {
+  std::set<int32_t> seen;
+  std::vector<int32_t> todo{page};
+  while (!todo.empty()) {
+    const int32_t p = todo.back();
+    todo.pop_back();
+    if (p < 0) continue;
+    if (p == hostPage) return true;
+    if (!seen.insert(p).second) continue;
+    TKDXoggetto* text = doc.GetObject(testoHtml, p);
+    if (!text || text->IsDeleted()) continue;
+    for (ObjectNumber m : PageTextMarkers(text->MarkupTextForQuery())) {
+      const TKDXoggetto* o = doc.ObjectByNumber(m);
+      if (o && o->Kind() == inputStat && o->Status() == kIndependentFrame) {
+        const int32_t shown = o->Record().I32(kFloatPage);
+        if (shown >= 0 && shown < 0x1000000) todo.push_back(shown);
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace vellum

@@ -1,0 +1,69 @@
+// The records of the inline objects made by the insert-object and multimedia dialogs: annotations
+// (objects of kind shortObj, sub-type 10) and media objects (kind multiMedia, audio or video), read into
+// the values the dialogs show and written back from them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vellum {
+
+class TKDXoggetto;
+class TKDXset;
+
+inline constexpr uint8_t kAnnotationObject = 10;
+inline constexpr uint8_t kHtmlObject = 11;
+inline constexpr uint8_t kProgramObject = 12;
+inline constexpr uint8_t kWindowObject = 13;
+inline constexpr int kAnnotationAuthorScan = 50;  // an author line ends within the first 50 bytes
+inline constexpr int kAnnotationAuthorMax = 47;
+
+struct AnnotationValues {
+  std::string author;
+  std::string text;
+  bool inHtml = false;
+};
+
+// An annotation's plain text (unescaped): when a CR stands within its first 50 bytes, the text before
+// it is the author and the rest after CR LF the annotation; otherwise the whole is the annotation and
+// author stays as it was.
+void SplitAnnotation(const std::string& plain, AnnotationValues& values);
+void ReadAnnotation(const TKDXoggetto& object, AnnotationValues& values);
+// Sub-type 10; stream 1 := author, CR LF, text, HTML-escaped; byte 17 the "insert in HTML" flag.
+void WriteAnnotation(TKDXoggetto& object, const AnnotationValues& values);
+
+struct MediaValues {
+  bool video = false;
+  bool loop = false;      // action "Loop"; false: "Show controls"
+  int32_t loops = -1;
+  bool infinite = true;
+  int32_t width = 100, height = 100;
+  bool percent = false;
+  int32_t mediaFile = -1;  // object number of the stored file, -1 none
+};
+
+void ReadMedia(const TKDXoggetto& object, MediaValues& values);
+// Sub-type 3 video or 1 audio; loops -1 when infinite or showing controls; the media file's number when
+// one was chosen; stream 2 (a generic object's code) removed.
+void WriteMedia(TKDXoggetto& object, const MediaValues& values);
+// The media kind a stored file's extension gives: ".wav" and ".mid" audio, anything else video.
+bool IsVideoFile(const std::string& name);
+
+// An independent frame (kind inputStat, sub-type 18): a frame in a page that shows another page.
+inline constexpr uint8_t kIndependentFrame = 18;
+struct FloatingValues {
+  std::string name;
+  bool scrolling = false;
+  int32_t marginHeight = 2, marginWidth = 2;  // 0..100
+  uint32_t marginColour = 0xFFFFFF;
+  int32_t page = -1;                          // the page shown, -1 none
+  bool showFrames = false;
+  bool percent = true;
+  int32_t width = 70, height = 70;
+};
+void ReadFloating(const TKDXoggetto& object, FloatingValues& values);
+void WriteFloating(TKDXoggetto& object, const FloatingValues& values, int32_t hostPage);
+// Whether an independent frame of hostPage showing page would show hostPage again: page is hostPage,
+// or page (or a page its independent frames show, at any depth) holds a frame showing hostPage.
+bool PageWouldHoldItself(const TKDXset& document, int32_t page, int32_t hostPage);
+
+}  // namespace vellum

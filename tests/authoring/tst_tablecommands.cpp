@@ -1,0 +1,224 @@
+// The table commands in the authoring window: Insert > Table... (Ctrl+T) puts the new-table dialog's
+// table at the caret; the table's pop-up menu adds and deletes rows and columns at the cell the menu was
+// opened on, one undo step each; its properties dialog's values go back into the table.
+#include <QApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <fstream>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/CommandPopups.h"
+#include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
+#include "common/OptionStore.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
+#include "platform/UserPrompts.h"
+#include "textbox/BoxCells.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyTable.h"
+#include "support/AuthoringHome.h"
+
+using namespace vellum;
+
+namespace {
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+TMyyTable* FirstTable(TKDXbox& box) {
+  for (int32_t i = 0; i < box.Count(); ++i)
+    if (auto* t = dynamic_cast<TMyyTable*>(TableOfParagraph(box, i))) return t;
+  return nullptr;
+}
+
+std::string CellText(TMyyTable& t, int r, int c) {
+  std::string s;
+  if (auto* cell = t.Cell(r, c))
+    for (const auto& p : cell->paragraphs) s += p->Text();
+  return s;
+}
+
+// A right click on a control opens its pop-up menu, whose item is then clicked.
+void RunPopupItem(TMainForm& w, PopupId id, QWidget* on, const char* item) {
+  QVERIFY(on);
+  QTest::mouseClick(on, Qt::RightButton, {}, QPoint(4, 4));
+  QMenu* menu = w.Popup(id);
+  QVERIFY(menu);
+  QTRY_VERIFY(menu->isVisible());
+  QCOMPARE(menu->property("popupComponent").value<QObject*>(), static_cast<QObject*>(on));
+  QAction* action = menu->findChild<QAction*>(item);
+  QVERIFY2(action, item);
+  QVERIFY2(action->isVisible() && action->isEnabled(), item);
+  action->trigger();
+  menu->hide();
+  QCoreApplication::processEvents();  // deferred deletions arrive
+}
+
+}  // namespace
+
+class TstTableCommands : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string page_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(!StartAuthoringHomeWithSample(home_, "book.kdx").empty());
+    WriteOption("LastFile", "");
+    page_ = home_.path().toStdString() + "/page.html";
+    std::ofstream(page_) << "<html><body><p>before</p></body></html>";
+  }
+
+  void insertTableThenRowsAndColumnsAtACell() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.resize(900, 700);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    CommandContext c = w.Context();
+    QVERIFY(OpenByType(c, page_, false, true) == OpenOutcome::Opened);
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    box->SelectRange({0, 6}, {0, 6});
+    w.RefreshCommandState();
+
+    int asked = 0;
+    w.Services().SetNewTable([&](CommandContext&) {
+      ++asked;
+      NewTableResult r;
+      r.ok = true;
+      r.values.rows = 2;
+      r.values.columns = 3;
+      r.values.layout = 2;  // "Alternate color rows"
+      r.values.fill = 0x0000FF;
+      r.values.second = 0x00FF00;
+      return r;
+    });
+    QAction* insert = w.Action(CommandId::InsertTable);
+    QCOMPARE(insert->shortcut(), QKeySequence("Ctrl+T"));
+    QVERIFY(insert->isEnabled());
+    insert->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(asked, 1);
+    TMyyTable* table = FirstTable(*box);
+    QVERIFY(table);
+    QCOMPARE(table->RowCount(), 2);
+    QCOMPARE(table->ColumnCount(), 3);
+    QCOMPARE(table->CellBackground(0, 1), int32_t(0x0000FF));
+    QCOMPARE(table->CellBackground(1, 2), int32_t(0x00FF00));
+    QVERIFY(w.State().modified);
+
+    // Typing goes into the first cell, which has the focus.
+    auto* cell = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    QVERIFY(cell);
+    int r = -1, col = -1;
+    QVERIFY(table->CellPosition(cell, r, col));
+    QTest::keyClicks(cell, "ab");
+    QCOMPARE(CellText(*table, 0, 0), std::string("ab"));
+
+    // Row, column, their deletion, each one step of the undo list, at the cell of the pop-up menu.
+    TKDXundoList& undo = w.Document().UndoHistory();
+    TKDXbox* second = table->CellBoxAt(1, 1);
+    QVERIFY(second);
+    struct Step {
+      const char* item;
+      int rows, columns;
+    };
+    const Step steps[] = {{"Aggiungiriga2", 3, 3}, {"Aggiungicolonna2", 3, 4}, {"Eliminariga2", 2, 4}, {"Eliminacolonna2", 2, 3}};
+    for (const Step& s : steps) {
+      TKDXbox* at = table->CellBoxAt(1, 1);
+      const int before = static_cast<int>(undo.UndoSteps().size());
+      RunPopupItem(w, PopupId::Table, at, s.item);
+      QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), QPoint(s.rows, s.columns));
+      QCOMPARE(static_cast<int>(undo.UndoSteps().size()), before + 1);
+    }
+    QCOMPARE(CellText(*table, 0, 0), std::string("ab"));
+    // The last step undone brings the deleted column back.
+    w.Action(CommandId::EditUndo)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(table->ColumnCount(), 4);
+
+    // The properties from the menu: the dialog sees the table's values and its edits go into the table.
+    int propertiesAsked = 0;
+    bool sawCell = false;
+    w.Services().SetTableProperties([&](CommandContext&, TablePropertiesValues& v) -> bool {
+      ++propertiesAsked;
+      sawCell = v.hasCell;
+      v.borderOn = false;
+      v.border = 7;
+      v.spacing = 4;
+      v.cellPageActive = true;
+      v.cellBackground = BackgroundChoice::Colour;
+      v.cellColour = 0x123456;
+      v.applyTo = ApplyTo::Row;
+      return true;
+    });
+    const int before = static_cast<int>(undo.UndoSteps().size());
+    RunPopupItem(w, PopupId::Table, table->CellBoxAt(1, 0), "ProprietaTabella1");
+    QCOMPARE(propertiesAsked, 1);
+    QVERIFY(sawCell);
+    QCOMPARE(static_cast<int>(undo.UndoSteps().size()), before + 1);
+    QCOMPARE(table->TableObject()->Record().U8(92), uint8_t(0));
+    QCOMPARE(table->TableObject()->Record().U8(91), uint8_t(4));
+    for (int k = 0; k < table->ColumnCount(); ++k) QCOMPARE(table->CellBackground(1, k), int32_t(0x123456));
+    QCOMPARE(table->CellBackground(0, 0), int32_t(0x0000FF));
+    w.State().modified = false;
+  }
+
+  // "Add..." counts from the cell: two columns after the cell of column 0 go in at 1 and 2.
+  void addSeveralAfterTheCell() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    CommandContext c = w.Context();
+    QVERIFY(OpenByType(c, page_, false, true) == OpenOutcome::Opened);
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    w.RefreshCommandState();
+    w.Services().SetNewTable([](CommandContext&) {
+      NewTableResult r;
+      r.ok = true;
+      r.values.rows = 1;
+      r.values.columns = 2;
+      return r;
+    });
+    w.Action(CommandId::InsertTable)->trigger();
+    TMyyTable* table = FirstTable(*box);
+    QVERIFY(table);
+    QTest::keyClicks(table->CellBoxAt(0, 1), "B");
+    w.Services().SetAddInTable([](CommandContext&) {
+      AddInTableResult r;
+      r.ok = true;
+      r.columns = true;
+      r.position = 1;
+      r.count = 2;
+      return r;
+    });
+    RunPopupItem(w, PopupId::Table, table->CellBoxAt(0, 0), "Aggiungi2");
+
+    QCOMPARE(table->ColumnCount(), 4);
+    QCOMPARE(CellText(*table, 0, 3), std::string("B"));
+    w.State().modified = false;
+  }
+};
+
+QTEST_MAIN(TstTableCommands)
+#include "tst_tablecommands.moc"

@@ -1,0 +1,110 @@
+// The insert-object and multimedia dialogs' values and the records written from them: the author line
+// of an annotation, the loops of a media object, a GIF chosen as media file.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "dialogs/objects/TFcommenti.h"
+#include "dialogs/objects/TFmultimedia.h"
+#include "document/FormRecords.h"
+#include "document/InlineObjectRecords.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "support/DocumentObjects.h"
+
+using namespace vellum;
+
+class TstObjectDialogs : public QObject {
+  Q_OBJECT
+
+ private Q_SLOTS:
+  // The author line ends with a CR within the first 50 bytes; a longer first line is all annotation
+  // and the author stays what it was.
+  void annotationAuthorSplit_data() {
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("author");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("author") << QByteArray("Ann\r\nsee page 2") << QByteArray("Ann") << QByteArray("see page 2");
+    QTest::newRow("49 bytes") << QByteArray(49, 'a') + "\r\nx" << QByteArray(49, 'a') << QByteArray("x");
+    QTest::newRow("50 bytes") << QByteArray(50, 'a') + "\r\nx" << QByteArray("user") << QByteArray(50, 'a') + "\r\nx";
+    QTest::newRow("no cr") << QByteArray("only text") << QByteArray("user") << QByteArray("only text");
+  }
+  void annotationAuthorSplit() {
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, author);
+    QFETCH(QByteArray, text);
+    AnnotationValues v;
+    v.author = "user";
+    SplitAnnotation(plain.toStdString(), v);
+    QCOMPARE(QByteArray::fromStdString(v.author), author);
+    QCOMPARE(QByteArray::fromStdString(v.text), text);
+  }
+
+  // What the dialog shows is stored escaped and read back the same; the caption says which it is.
+  void annotationThroughTheDialog() {
+    TKDXset doc;
+    std::unique_ptr<TKDXoggetto> o(kdxtest::NewObject(doc, shortObj));
+    TFcommenti dialog;
+    dialog.SetAnnotation({"me", "", false}, false);
+    QCOMPARE(dialog.windowTitle(), QString("Insert object"));
+    dialog.Eannot->setText("Bo <b>");
+    dialog.MemoAnn->setPlainText("one & two\nthree");
+    WriteAnnotation(*o, dialog.Annotation());
+    QCOMPARE(o->Status(), kAnnotationObject);
+    AnnotationValues back;
+    ReadAnnotation(*o, back);
+    QCOMPARE(back.author, std::string("Bo <b>"));
+    QCOMPARE(back.text, std::string("one & two\r\nthree"));
+    dialog.SetAnnotation(back, true);
+    QCOMPARE(dialog.windowTitle(), QString("Modify annotation"));
+    QCOMPARE(dialog.MemoAnn->toPlainText(), QString("one & two\nthree"));
+  }
+
+  // "Show controls" stores loops -1 whatever the spin shows; "Loop" its count unless infinite.
+  void mediaLoops_data() {
+    QTest::addColumn<bool>("loop");
+    QTest::addColumn<bool>("infinite");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("show controls") << false << false << -1;
+    QTest::newRow("loop 5") << true << false << 5;
+    QTest::newRow("loop infinite") << true << true << -1;
+  }
+  void mediaLoops() {
+    QFETCH(bool, loop);
+    QFETCH(bool, infinite);
+    QFETCH(int, stored);
+    TKDXset doc;
+    std::unique_ptr<TKDXoggetto> o(kdxtest::NewObject(doc, multiMedia));
+    TFmultimedia dialog;
+    (loop ? dialog.RBloop : dialog.RBcontrols)->setChecked(true);
+    dialog.Eloop->SetValue(5);
+    dialog.CInfiniti->setChecked(infinite);
+    WriteMedia(*o, dialog.Media());
+    QCOMPARE(int(o->Record().I16(mediarec::Repeats)), stored);
+    QCOMPARE(int(o->Record().U8(mediarec::Action)), loop ? 1 : 0);
+  }
+
+  // A stored sound sets the kind to audio and is named on the button; a GIF ends the dialog with 3.
+  void mediaFileChoice() {
+    TFmultimedia dialog;
+    dialog.RBvideo->setChecked(true);
+    dialog.ChooseFile = [] { return ChosenMediaFile{0x5000003, "bell.WAV"}; };
+    dialog.Bname->click();
+    QVERIFY(dialog.RBaudio->isChecked());
+    QCOMPARE(dialog.Bname->text(), QString("bell.WAV"));
+    QCOMPARE(dialog.Media().mediaFile, 0x5000003);
+    std::vector<std::string> told;
+    dialog.Inform = [&](const char* t) { told.push_back(t); };
+    dialog.ChooseFile = [] { return ChosenMediaFile{0x5000004, "anim.gif"}; };
+    dialog.ChooseFileClick();
+    QCOMPARE(dialog.result(), int(TFmultimedia::UseImageInstead));
+    QCOMPARE(told, std::vector<std::string>{kUseInsertImageForGif});
+  }
+};
+
+QTEST_MAIN(TstObjectDialogs)
+#include "tst_objectdialogs.moc"
