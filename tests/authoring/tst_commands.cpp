@@ -343,12 +343,19 @@ class TstCommands : public QObject {
   void registeredHandlerRunsFromItsItem() {
     TMainForm w(ParseCommandLine({}));
     const CommandInfo* target = nullptr;
-    for (const CommandInfo& info : CommandTable())
-      if (info.menu != MenuId::None && MenuInfoOf(info.menu).parent == MenuId::None &&
-          MenuInfoOf(info.menu).shown == Shown::Always && info.shown == Shown::Always && !w.Commands().Registered(info.id))
-        target = &info;
+    // The menu path of a command in a menu of the menu bar or in one of its submenus.
+    auto pathOf = [](MenuId menu) {
+      const MenuInfo& m = MenuInfoOf(menu);
+      return m.parent == MenuId::None ? QString(m.caption) : QString(MenuInfoOf(m.parent).caption) + "/" + m.caption;
+    };
+    for (const CommandInfo& info : CommandTable()) {
+      if (info.menu == MenuId::None || w.Commands().Registered(info.id)) continue;
+      const QMenu* menu = MenuByPath(w, pathOf(info.menu));
+      const QAction* a = menu ? ItemOf(menu, info.caption) : nullptr;
+      if (a && a->isVisible() && menu->menuAction()->isVisible()) target = &info;
+    }
     QVERIFY(target);
-    QAction* item = ItemOf(MenuByPath(w, MenuInfoOf(target->menu).caption), target->caption);
+    QAction* item = ItemOf(MenuByPath(w, pathOf(target->menu)), target->caption);
     QVERIFY(item);
     QVERIFY(!item->isEnabled());
     item->trigger();  // a disabled item does nothing
