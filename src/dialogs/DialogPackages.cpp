@@ -5,6 +5,7 @@
 #include "dialogs/files/FilesPackage.h"
 #include "dialogs/options/OptionDialogs.h"
 #include "dialogs/styles/TFInsSym.h"
+#include "dialogs/styles/TFstili.h"
 #include "dialogs/viewer/ViewDialogs.h"
 
 namespace vellum {
@@ -16,6 +17,7 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallFileDialogs);
   AddDialogPackage(&InstallOptionDialogs);
   AddDialogPackage(&InstallSymbolDialog);
+  AddDialogPackage(&InstallStyleDialogs);
   AddDialogPackage(&InstallViewDialogs);
 }
 

@@ -39,6 +39,9 @@ DialogServices::DialogServices() {
   SetSymbolChooser(nullptr);
   SetWindowsDialog(nullptr);
   SetToolbarsDialog(nullptr);
+  SetStyleDialog(nullptr);
+  SetStyleQuestion(nullptr);
+  SetFontChooser(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -136,6 +139,37 @@ void DialogServices::SetWindowsDialog(WindowsDialog f) {
 void DialogServices::SetToolbarsDialog(ToolbarsDialog f) {
   toolbarsDialog_ = f ? std::move(f) : [](CommandContext& c, const std::vector<TOvToolBar97*>&) { NotYet(c, kNoToolbarsDialog); };
 }
+
+void DialogServices::SetStyleDialog(StyleDialog f) {
+  styleDialog_ = f ? std::move(f) : [](CommandContext& c, const StyleDialogRequest&) {
+    NotYet(c, kNoStyleDialog);
+    return StyleDialogResult{};
+  };
+}
+
+void DialogServices::SetStyleQuestion(StyleQuestion f) {
+  styleQuestion_ = f ? std::move(f) : [](CommandContext& c, const std::string&) {
+    NotYet(c, kNoStyleDialog);
+    return int(StyleCancelled);
+  };
+}
+
+void DialogServices::SetFontChooser(FontChooser f) {
+  fontChooser_ = f ? std::move(f) : [](CommandContext& c, TMyFont&) {
+    NotYet(c, kNoFontChooser);
+    return false;
+  };
+}
+
+StyleDialogResult DialogServices::EditStyles(CommandContext& c, const StyleDialogRequest& request) const {
+  return styleDialog_(c, request);
+}
+
+int DialogServices::AskStyleQuestion(CommandContext& c, const std::string& styleName) const {
+  return styleQuestion_(c, styleName);
+}
+
+bool DialogServices::ChooseFont(CommandContext& c, TMyFont& font) const { return fontChooser_(c, font); }
 
 bool DialogServices::EditProgramOptions(CommandContext& c, ProgramOptionsTab tab, ProgramOptionValues& values) const {
   return programOptions_(c, tab, values);

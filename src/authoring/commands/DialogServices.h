@@ -9,6 +9,7 @@
 
 #include "common/requests/MailSettings.h"
 #include "document/ObjectKinds.h"
+#include "text/TMyFont.h"
 
 class QObject;
 class QWidget;
@@ -98,6 +99,22 @@ struct EmailSetupValues {
   bool passwordChanged = false;  // out: settings.password replaces the stored one (empty: forget it)
 };
 
+// The style dialog in a mode: 0 the list of the document's styles, 1 one style changed (currentStyle
+// required), 2 a new style. exampleStyle, when given, is what the edited copy starts from (an unregistered
+// object the opener keeps).
+struct StyleDialogRequest {
+  uint8_t mode = 0;
+  TKDXoggetto* currentStyle = nullptr;
+  const TKDXoggetto* exampleStyle = nullptr;
+};
+struct StyleDialogResult {
+  bool ok = false;
+  TKDXoggetto* currentStyle = nullptr;  // the style stored last (a new one is registered)
+};
+
+// The answers of the two-way style question.
+enum StyleQuestionAnswer : int { StyleRedefine = 1, StyleCancelled = 2, StyleReformat = 3 };
+
 // One object per main window. Each slot starts with a stand-in that says plainly, in an information
 // box, that its dialog is not in this version yet, and answers "cancelled"; a dialog package replaces
 // the stand-in with its dialog (see AddDialogPackage).
@@ -116,6 +133,9 @@ class DialogServices {
   using SymbolChooser = std::function<bool(CommandContext&, const std::string& font, unsigned char& chosen)>;
   using WindowsDialog = std::function<void(CommandContext&, const std::vector<QWidget*>& windows)>;
   using ToolbarsDialog = std::function<void(CommandContext&, const std::vector<TOvToolBar97*>& bars)>;
+  using StyleDialog = std::function<StyleDialogResult(CommandContext&, const StyleDialogRequest&)>;
+  using StyleQuestion = std::function<int(CommandContext&, const std::string& styleName)>;
+  using FontChooser = std::function<bool(CommandContext&, TMyFont&)>;
 
   DialogServices();
 
@@ -139,6 +159,12 @@ class DialogServices {
   // The list of the program's other windows, and the tool bars' visibility modes: both act at once.
   void SetWindowsDialog(WindowsDialog f);
   void SetToolbarsDialog(ToolbarsDialog f);
+  // The paragraph style dialogs: the list and editor of styles, and the question whether the text picked
+  // again in the style box redefines its style or is reformatted by it (a StyleQuestionAnswer).
+  void SetStyleDialog(StyleDialog f);
+  void SetStyleQuestion(StyleQuestion f);
+  // The font dialog: true on OK with the font changed.
+  void SetFontChooser(FontChooser f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -152,6 +178,9 @@ class DialogServices {
   bool ChooseSymbol(CommandContext& c, const std::string& font, unsigned char& chosen) const;
   void ShowWindowList(CommandContext& c, const std::vector<QWidget*>& windows) const;
   void ShowToolbarModes(CommandContext& c, const std::vector<TOvToolBar97*>& bars) const;
+  StyleDialogResult EditStyles(CommandContext& c, const StyleDialogRequest& request) const;
+  int AskStyleQuestion(CommandContext& c, const std::string& styleName) const;
+  bool ChooseFont(CommandContext& c, TMyFont& font) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -180,6 +209,9 @@ class DialogServices {
   SymbolChooser symbolChooser_;
   WindowsDialog windowsDialog_;
   ToolbarsDialog toolbarsDialog_;
+  StyleDialog styleDialog_;
+  StyleQuestion styleQuestion_;
+  FontChooser fontChooser_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -201,5 +233,7 @@ inline constexpr const char* kNoEmailSetup = "The e-mail set-up is not in this v
 inline constexpr const char* kNoSymbolChooser = "The symbol dialog is not in this version yet.";
 inline constexpr const char* kNoWindowsDialog = "The windows dialog is not in this version yet.";
 inline constexpr const char* kNoToolbarsDialog = "The toolbars dialog is not in this version yet.";
+inline constexpr const char* kNoStyleDialog = "The style dialog is not in this version yet.";
+inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
 
 }  // namespace vellum
