@@ -159,7 +159,8 @@ class TstCommands : public QObject {
     QTest::newRow("new page") << "&Insert" << "&New page..." << "Shift+Ctrl+N" << false;
     QTest::newRow("quick link to the cover") << "&Insert/&Quick special link to" << "Cover" << "" << false;
     QTest::newRow("reformat the edited text") << "Fo&rmat" << "&Reformat" << "Ctrl+F6" << true;
-    QTest::newRow("paragraph style") << "Fo&rmat" << "Paragraph s&tyle..." << "" << false;
+    QTest::newRow("paragraph style") << "Fo&rmat" << "Paragraph s&tyle..." << "" << true;
+    QTest::newRow("styles") << "Fo&rmat" << "&Styles..." << "" << true;
     QTest::newRow("follow link") << "Fo&rmat" << "Follow lin&k (double click)" << "F9" << false;
     QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << false;
     QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << false;
