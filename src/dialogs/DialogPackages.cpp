@@ -4,6 +4,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/files/FilesPackage.h"
 #include "dialogs/options/OptionDialogs.h"
+#include "dialogs/pages/TFpropTesto.h"
 #include "dialogs/styles/TFInsSym.h"
 #include "dialogs/styles/TFstili.h"
 #include "dialogs/viewer/ViewDialogs.h"
@@ -18,6 +19,7 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallOptionDialogs);
   AddDialogPackage(&InstallSymbolDialog);
   AddDialogPackage(&InstallStyleDialogs);
+  AddDialogPackage(&InstallPageDialogs);
   AddDialogPackage(&InstallViewDialogs);
 }
 

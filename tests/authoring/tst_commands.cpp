@@ -165,12 +165,12 @@ class TstCommands : public QObject {
     QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << false;
     QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << false;
     QTest::newRow("album") << "Hyper&text" << "&Images - files - link archive and erase..." << "F12" << false;
-    QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << false;
+    QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << true;
     QTest::newRow("page +1") << "Hyper&text" << "Page +1" << "Ctrl+=" << false;
     QTest::newRow("page -1") << "Hyper&text" << "Page -1" << "Ctrl+-" << false;
     QTest::newRow("page order") << "Hyper&text" << "Predefined page &order - TOC..." << "" << false;
     QTest::newRow("choose a page") << "Hyper&text/&Go to page" << "&Select page from preview..." << "" << false;
-    QTest::newRow("slides of the page") << "Hyper&text/&Page functions" << "&Slides..." << "" << false;
+    QTest::newRow("slides of the page") << "Hyper&text/&Page functions" << "&Slides..." << "" << true;
     QTest::newRow("page spell check") << "&Tools" << "&Page spell check..." << "F7" << true;
     QTest::newRow("document spell check") << "&Tools" << "&Hypertext spell check..." << "Ctrl+F7" << true;
     QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << true;

@@ -42,6 +42,7 @@ DialogServices::DialogServices() {
   SetStyleDialog(nullptr);
   SetStyleQuestion(nullptr);
   SetFontChooser(nullptr);
+  SetPagePropertiesDialog(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -159,6 +160,17 @@ void DialogServices::SetFontChooser(FontChooser f) {
     NotYet(c, kNoFontChooser);
     return false;
   };
+}
+
+void DialogServices::SetPagePropertiesDialog(PagePropertiesDialog f) {
+  pageProperties_ = f ? std::move(f) : [](CommandContext& c, const PagePropertiesRequest&) {
+    NotYet(c, kNoPageProperties);
+    return false;
+  };
+}
+
+bool DialogServices::EditPageProperties(CommandContext& c, const PagePropertiesRequest& request) const {
+  return pageProperties_(c, request);
 }
 
 StyleDialogResult DialogServices::EditStyles(CommandContext& c, const StyleDialogRequest& request) const {

@@ -115,6 +115,13 @@ struct StyleDialogResult {
 // The answers of the two-way style question.
 enum StyleQuestionAnswer : int { StyleRedefine = 1, StyleCancelled = 2, StyleReformat = 3 };
 
+// The page properties of the page a page view shows, opened on a tab: 0 script and meta, 1 frame, 2 header
+// and footer, 3 text properties, 4 more functions.
+struct PagePropertiesRequest {
+  TKDXpage* view = nullptr;
+  uint8_t startTab = 3;
+};
+
 // One object per main window. Each slot starts with a stand-in that says plainly, in an information
 // box, that its dialog is not in this version yet, and answers "cancelled"; a dialog package replaces
 // the stand-in with its dialog (see AddDialogPackage).
@@ -136,6 +143,7 @@ class DialogServices {
   using StyleDialog = std::function<StyleDialogResult(CommandContext&, const StyleDialogRequest&)>;
   using StyleQuestion = std::function<int(CommandContext&, const std::string& styleName)>;
   using FontChooser = std::function<bool(CommandContext&, TMyFont&)>;
+  using PagePropertiesDialog = std::function<bool(CommandContext&, const PagePropertiesRequest&)>;
 
   DialogServices();
 
@@ -165,6 +173,8 @@ class DialogServices {
   void SetStyleQuestion(StyleQuestion f);
   // The font dialog: true on OK with the font changed.
   void SetFontChooser(FontChooser f);
+  // The page properties: true when OK stored them into the page.
+  void SetPagePropertiesDialog(PagePropertiesDialog f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -181,6 +191,7 @@ class DialogServices {
   StyleDialogResult EditStyles(CommandContext& c, const StyleDialogRequest& request) const;
   int AskStyleQuestion(CommandContext& c, const std::string& styleName) const;
   bool ChooseFont(CommandContext& c, TMyFont& font) const;
+  bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -212,6 +223,7 @@ class DialogServices {
   StyleDialog styleDialog_;
   StyleQuestion styleQuestion_;
   FontChooser fontChooser_;
+  PagePropertiesDialog pageProperties_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -234,6 +246,7 @@ inline constexpr const char* kNoSymbolChooser = "The symbol dialog is not in thi
 inline constexpr const char* kNoWindowsDialog = "The windows dialog is not in this version yet.";
 inline constexpr const char* kNoToolbarsDialog = "The toolbars dialog is not in this version yet.";
 inline constexpr const char* kNoStyleDialog = "The style dialog is not in this version yet.";
+inline constexpr const char* kNoPageProperties = "The page properties are not in this version yet.";
 inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
 
 }  // namespace vellum

@@ -5,11 +5,38 @@
 //   PageProperties (BpropPagina), HeaderAndFooter, ChoosePageInFrame, PageSlides, NoHeader, NoFooter,
 //   Keywords (Parolechiave1, KeyPageButton), HypertextProperties, Passwords, Album, DeletePages,
 //   Slides, HypertextSearch, LinkDiagram, ReloadPage, SelectAll.
+#include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/EditCommands.h"
+#include "textbox/TKDXbox.h"  // the page view's header uses the box whole
+#include "textbox/TKDXpage.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 
-void RegisterPageCommands(CommandRegistry&) {}
+namespace {
+
+bool PageEdited(const CommandStateInput& in) { return in.textActive && in.editMode && !in.helpViewerMode; }
+
+// The page properties of the page being edited, opened on a tab.
+void DiPagina1Click(CommandContext& c, uint8_t tab) {
+  if (c.state.helpViewerMode || !c.services || !c.editor || !ActiveTextBox(*c.editor)) return;
+  TKDXpage* view = c.services->CurrentPageView();
+  if (!view) return;
+  ReadyGuard ready(c.state);
+  c.services->EditPageProperties(c, {view, tab});
+  c.editor->FocusActiveControl();
+}
+
+}  // namespace
+
+void RegisterPageCommands(CommandRegistry& r) {
+  using C = CommandId;
+  r.Register(C::PageProperties, [](CommandContext& c) { DiPagina1Click(c, 3); }, PageEdited);
+  r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);
+  r.Register(C::PageSlides, [](CommandContext& c) { DiPagina1Click(c, 4); }, PageEdited);
+}
 
 }  // namespace vellum
