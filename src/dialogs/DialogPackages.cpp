@@ -5,6 +5,7 @@
 #include "dialogs/files/FilesPackage.h"
 #include "dialogs/options/OptionDialogs.h"
 #include "dialogs/pages/TFpropTesto.h"
+#include "dialogs/pages/TFslides.h"
 #include "dialogs/styles/TFInsSym.h"
 #include "dialogs/styles/TFstili.h"
 #include "dialogs/viewer/ViewDialogs.h"
@@ -20,6 +21,7 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallSymbolDialog);
   AddDialogPackage(&InstallStyleDialogs);
   AddDialogPackage(&InstallPageDialogs);
+  AddDialogPackage(&InstallSlidesDialog);
   AddDialogPackage(&InstallViewDialogs);
 }
 

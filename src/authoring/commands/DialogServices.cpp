@@ -43,6 +43,7 @@ DialogServices::DialogServices() {
   SetStyleQuestion(nullptr);
   SetFontChooser(nullptr);
   SetPagePropertiesDialog(nullptr);
+  SetSlidesDialog(nullptr);
 }
 
 void DialogServices::SetLinkEditor(LinkEditor f) {
@@ -168,6 +169,15 @@ void DialogServices::SetPagePropertiesDialog(PagePropertiesDialog f) {
     return false;
   };
 }
+
+void DialogServices::SetSlidesDialog(SlidesDialog f) {
+  slidesDialog_ = f ? std::move(f) : [](CommandContext& c, TKDXoggetto*) {
+    NotYet(c, kNoSlidesDialog);
+    return false;
+  };
+}
+
+bool DialogServices::EditSlides(CommandContext& c, TKDXoggetto* startPage) const { return slidesDialog_(c, startPage); }
 
 bool DialogServices::EditPageProperties(CommandContext& c, const PagePropertiesRequest& request) const {
   return pageProperties_(c, request);

@@ -144,6 +144,7 @@ class DialogServices {
   using StyleQuestion = std::function<int(CommandContext&, const std::string& styleName)>;
   using FontChooser = std::function<bool(CommandContext&, TMyFont&)>;
   using PagePropertiesDialog = std::function<bool(CommandContext&, const PagePropertiesRequest&)>;
+  using SlidesDialog = std::function<bool(CommandContext&, TKDXoggetto* startPage)>;
 
   DialogServices();
 
@@ -175,6 +176,8 @@ class DialogServices {
   void SetFontChooser(FontChooser f);
   // The page properties: true when OK stored them into the page.
   void SetPagePropertiesDialog(PagePropertiesDialog f);
+  // The slides starting at a page of the document: true when OK wrote the chain back.
+  void SetSlidesDialog(SlidesDialog f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -192,6 +195,7 @@ class DialogServices {
   int AskStyleQuestion(CommandContext& c, const std::string& styleName) const;
   bool ChooseFont(CommandContext& c, TMyFont& font) const;
   bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request) const;
+  bool EditSlides(CommandContext& c, TKDXoggetto* startPage) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -224,6 +228,7 @@ class DialogServices {
   StyleQuestion styleQuestion_;
   FontChooser fontChooser_;
   PagePropertiesDialog pageProperties_;
+  SlidesDialog slidesDialog_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -247,6 +252,7 @@ inline constexpr const char* kNoWindowsDialog = "The windows dialog is not in th
 inline constexpr const char* kNoToolbarsDialog = "The toolbars dialog is not in this version yet.";
 inline constexpr const char* kNoStyleDialog = "The style dialog is not in this version yet.";
 inline constexpr const char* kNoPageProperties = "The page properties are not in this version yet.";
+inline constexpr const char* kNoSlidesDialog = "The slides dialog is not in this version yet.";
 inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
 
 }  // namespace vellum

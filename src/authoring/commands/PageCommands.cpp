@@ -10,6 +10,7 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/EditCommands.h"
+#include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"  // the page view's header uses the box whole
 #include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -30,6 +31,20 @@ void DiPagina1Click(CommandContext& c, uint8_t tab) {
   c.editor->FocusActiveControl();
 }
 
+// Hypertext > Slides...: the editor leaves its page (its record is written back), the slides starting
+// there are edited, and the page is shown again.
+void Slides1Click(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services || !c.editor) return;
+  const int page = c.editor->MainPageNumber();
+  if (page < 0) return;
+  ReadyGuard ready(c.state);
+  // Leaving the page stores it, which may put a new object in its place: the page is looked up after.
+  c.editor->SetMainPageNumber(-1);
+  if (TKDXoggetto* start = c.document.GetObject(testoHtml, page); start && !start->IsDeleted())
+    c.services->EditSlides(c, start);
+  c.editor->SetMainPageNumber(page);
+}
+
 }  // namespace
 
 void RegisterPageCommands(CommandRegistry& r) {
@@ -37,6 +52,7 @@ void RegisterPageCommands(CommandRegistry& r) {
   r.Register(C::PageProperties, [](CommandContext& c) { DiPagina1Click(c, 3); }, PageEdited);
   r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);
   r.Register(C::PageSlides, [](CommandContext& c) { DiPagina1Click(c, 4); }, PageEdited);
+  r.Register(C::Slides, Slides1Click, [](const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; });
 }
 
 }  // namespace vellum
