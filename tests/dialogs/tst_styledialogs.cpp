@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,6 +17,7 @@
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
+#include "dialogs/styles/TFimpStili.h"
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstileRif.h"
 #include "dialogs/styles/TFstili.h"
@@ -324,6 +326,62 @@ class TstStyleDialogs : public QObject {
     QCOMPARE(met, 1);
     QCOMPARE(ta->GetSize(), 1638);
     QCOMPARE(bool(ta->GetStyleBits() & fsItalic), !(bits & fsItalic));
+  }
+
+  // "Import styles..." in the style list: checked styles of another e-book come in, one equal to a style
+  // already there is not copied, one whose name is taken gets a unique name; a damaged e-book is refused
+  // with a message and lists nothing.
+  void importStyles() {
+    const std::string other = home_.path().toStdString() + "/other.kdx";
+    {
+      TKDXset source;
+      source.NewDocument();
+      BuildSampleEbook(source);
+      stylerec::SetFontSize(source.StyleByName("Heading")->Record().Data(), 40);
+      source.MakeBackup = false;
+      QVERIFY(source.SaveToFile(other, 2, 0));
+    }
+    const std::string damaged = home_.path().toStdString() + "/damaged.kdx";
+    {
+      QFile f(QString::fromStdString(damaged));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(700, 'x'));
+    }
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    const int styles = doc.ObjectCount(stileParagrafo);
+    ScriptedPrompts prompts;
+    int rowsBefore = 0, rowsAfter = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      if (auto* imp = qobject_cast<TFimpStili*>(&dialog)) {
+        imp->EditFileAI->setText(QString::fromStdString(damaged));
+        imp->ShowSource();
+        QCOMPARE(imp->KDXListViewAI->count(), 0);
+        QVERIFY(!imp->BOk->isEnabled());
+        imp->EditFileAI->setText(QString::fromStdString(other));
+        imp->ShowSource();
+        QVERIFY(imp->KDXListViewAI->count() >= 4);
+        imp->Btutti->click();
+        QVERIFY(imp->BOk->isEnabled());
+        imp->BOk->click();
+        return;
+      }
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      rowsBefore = d->KDXstili->count();
+      d->BImport->click();
+      rowsAfter = d->KDXstili->count();
+      d->BCancel->click();
+    });
+    win.w.Action(CommandId::FormatStyles)->trigger();
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY(prompts.Texts()[0].find("damaged.kdx") != std::string::npos);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
+    const TKDXoggetto* imported = doc.StyleByName("Heading 1");
+    QVERIFY(imported);
+    QCOMPARE(int(stylerec::FontSize(Rec(imported))), 40);
+    QCOMPARE(rowsAfter, rowsBefore + 1);
+    QVERIFY(win.w.State().modified);
   }
 
   // Mode 1 without a style refuses with its error box and stores nothing.

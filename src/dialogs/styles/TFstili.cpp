@@ -26,6 +26,7 @@
 #include "authoring/widgets/TFFontComboBox.h"
 #include "common/TextTables.h"
 #include "common/UnitOfMeasure.h"
+#include "dialogs/styles/TFimpStili.h"
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstileRif.h"
 #include "document/TKDXoggetto.h"
@@ -191,6 +192,8 @@ TFstili::TFstili(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   BCanc = new QPushButton("Delete", this);
   buttons->addWidget(BCanc);
+  BImport = new QPushButton("Import styles...", this);
+  buttons->addWidget(BImport);
   buttons->addStretch();
   BOk = new QPushButton("&Ok", this);
   BOk->setDefault(true);
@@ -220,6 +223,7 @@ TFstili::TFstili(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   connect(BOk, &QPushButton::clicked, this, [this] { BOkClick(); });
   connect(BCancel, &QPushButton::clicked, this, [this] { done(2); });
   connect(BCanc, &QPushButton::clicked, this, [this] { BCancClick(); });
+  connect(BImport, &QPushButton::clicked, this, [this] { BImportClick(); });
 }
 
 TFstili::~TFstili() = default;
@@ -254,6 +258,7 @@ bool TFstili::FormShow() {
     KDXstili->show();
     NamePanel->hide();
     BCanc->show();
+    BImport->show();
     ExampleStyle = nullptr;
     FillList();
     int row = -1;
@@ -270,6 +275,7 @@ bool TFstili::FormShow() {
     setWindowTitle("Modify style");
     KDXstili->hide();
     BCanc->hide();
+    BImport->hide();
     NamePanel->show();
     Hint->hide();
     if (!CurrentStyle) {
@@ -284,6 +290,7 @@ bool TFstili::FormShow() {
     CurrentStyle = nullptr;
     KDXstili->hide();
     BCanc->hide();
+    BImport->hide();
     NamePanel->show();
     Hint->show();
     if (ExampleStyle) {
@@ -518,6 +525,17 @@ void TFstili::BCancClick() {
   }
 }
 
+void TFstili::BImportClick() {
+  if (Mode != 0) return;
+  TFimpStili import(doc_, prompts_, this);
+  if (ExecModal(import) != 1) return;
+  Imported = true;
+  if (CurrentStyle && Changed) StoreCurrent();
+  CurrentStyle = nullptr;
+  FillList();
+  if (KDXstili->count() > 0) SelectRow(0);
+}
+
 // ---------------------------------------------------------------------------------------------- services
 
 namespace {
@@ -540,7 +558,7 @@ StyleDialogResult EditStyles(CommandContext& c, const StyleDialogRequest& reques
   StyleDialogResult result;
   if (!d.FormShow()) return result;
   result.ok = ExecModal(d) == 1;
-  if (result.ok || d.Deleted) c.state.modified = true;
+  if (result.ok || d.Deleted || d.Imported) c.state.modified = true;
   result.currentStyle = d.CurrentStyle;
   return result;
 }

@@ -43,7 +43,8 @@ class TFstili : public QDialog {
   TKDXoggetto* CurrentStyle = nullptr;
   const TKDXoggetto* ExampleStyle = nullptr;  // what the edited copy starts from (not kept)
   bool Changed = false;
-  bool Deleted = false;  // a style was deleted (the document changed even after Cancel)
+  bool Deleted = false;   // a style was deleted (the document changed even after Cancel)
+  bool Imported = false;  // styles were imported (likewise)
   // Around replacing a deleted style in every page (the window's editor leaves its page meanwhile).
   std::function<void()> BeforeReplace, AfterReplace;
 
@@ -55,6 +56,8 @@ class TFstili : public QDialog {
   void BOkClick();
   // Delete the style of the current row: asks, asks for the replacement, replaces it in every page.
   void BCancClick();
+  // "Import styles...": the import dialog; after its OK the list shows the styles again.
+  void BImportClick();
 
   // The style the list row shows.
   TKDXoggetto* StyleOfRow(int row) const;
@@ -77,7 +80,7 @@ class TFstili : public QDialog {
   QComboBox* RGmis = nullptr;
   QCheckBox *BoldLink = nullptr, *ItalicLink = nullptr, *UndLink = nullptr;
   TFColorComboBox* LinkColor = nullptr;
-  QPushButton *BOk = nullptr, *BCancel = nullptr, *BCanc = nullptr;
+  QPushButton *BOk = nullptr, *BCancel = nullptr, *BCanc = nullptr, *BImport = nullptr;
   TKDXstyleView* KDXstyleView1 = nullptr;
 
  private:
