@@ -10,12 +10,14 @@
 #include <QStyle>
 #include <QToolBar>
 #include <cmath>
+#include <memory>
 
 #include "authoring/widgets/TFColorComboBox.h"
 #include "authoring/widgets/TFFontComboBox.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/HexText.h"
 #include "common/UnitOfMeasure.h"
+#include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/Win1252.h"
 #include "text/StyleRecord.h"
@@ -120,7 +122,11 @@ FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hook
   connect(parStyle_, &QComboBox::activated, this, [this] { StyleComboChosen(); });
   parStyle_->lineEdit()->installEventFilter(new EnterFilter(this, [this] {
     TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
-    if (doc && doc->StyleByName(FromUnicode(parStyle_->currentText()))) StyleComboChosen();
+    TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+    if (!doc || !box) return;
+    const std::string name = FromUnicode(parStyle_->currentText());
+    if (doc->StyleByName(name)) StyleComboChosen();
+    else if (!name.empty()) NewStyleDialog(name, true);
   }));
 }
 
@@ -279,12 +285,108 @@ void FormatToolbars::StyleComboChosen() {
   TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr;
   if (!pa || !ta) return;
   const std::string name = FromUnicode(parStyle_->currentText());
-  // The same style again: only a format that has drifted from it is reformatted.
-  if (pa->GetStyleName() == name && !ta->DiffersFromStyle(name)) {
+  if (pa->GetStyleName() != name) {
+    ApplyComboStyle();
+    return;
+  }
+  if (!ta->DiffersFromStyle(name)) {
     Done();
     return;
   }
-  ApplyComboStyle();
+  // The same style again over a format that differs from it: the user says which of the two changes.
+  const int answer = hooks_.askStyle ? hooks_.askStyle(name) : int(StyleCancelled);
+  TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
+  if (answer == StyleRedefine && doc && hooks_.editStyle) {
+    std::unique_ptr<TKDXoggetto> example = pa->CreateStyleFromParagraph();
+    if (example) ta->CopyFontToStyle(*example);
+    StyleDialogRequest request;
+    request.mode = 1;
+    request.currentStyle = doc->StyleByName(name);
+    request.exampleStyle = example.get();
+    if (request.currentStyle && hooks_.editStyle(request).ok && hooks_.relayout) hooks_.relayout();
+    Done();
+  } else if (answer == StyleReformat) {
+    ApplyComboStyle();
+  } else {
+    Done();
+  }
+}
+
+void FormatToolbars::NewStyleDialog(const std::string& name, bool apply) {
+  TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
+  if (!doc || !hooks_.editStyle) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr;
+  std::unique_ptr<TKDXoggetto> example = pa ? pa->CreateStyleFromParagraph() : nullptr;
+  if (example && ta) {
+    ta->CopyFontToStyle(*example);
+  } else {
+    example = std::make_unique<TKDXoggetto>();
+    example->SetOwner(doc);
+    example->SetKind(stileParagrafo);
+    example->ResetToDefaults();
+    example->InitContent();
+  }
+  example->SetName(name);
+  StyleDialogRequest request;
+  request.mode = 2;
+  request.exampleStyle = example.get();
+  const StyleDialogResult result = hooks_.editStyle(request);
+  if (result.ok) {
+    ShowDialogStyleInCombo(result.currentStyle);
+    if (apply) ApplyComboStyle();
+  }
+  Done();
+}
+
+void FormatToolbars::NewStyleCommand() {
+  TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
+  if (!doc) return;
+  int n = 0;
+  while (doc->StyleByName("New style " + std::to_string(n))) ++n;
+  NewStyleDialog("New style " + std::to_string(n), false);
+}
+
+void FormatToolbars::StylesCommand() {
+  TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
+  if (!doc || !hooks_.editStyle) return;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  StyleDialogRequest request;
+  request.mode = 0;
+  request.currentStyle = pa ? doc->StyleByName(pa->GetStyleName()) : nullptr;
+  const StyleDialogResult result = hooks_.editStyle(request);
+  // Styles stored or deleted before Cancel count too: the pages and the box show them.
+  if (hooks_.relayout) hooks_.relayout();
+  if (result.ok) FillStyleCombo();
+  Done();
+}
+
+void FormatToolbars::ParagraphStyleCommand() {
+  TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
+  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
+  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  if (!doc || !pa || !hooks_.editStyle) return;
+  StyleDialogRequest request;
+  request.mode = 1;
+  request.currentStyle = doc->StyleByName(pa->GetStyleName());
+  // Without a style there is nothing to change: the dialog does not open.
+  if (!request.currentStyle) return;
+  const StyleDialogResult result = hooks_.editStyle(request);
+  if (result.ok) {
+    ShowDialogStyleInCombo(result.currentStyle);
+    if (hooks_.relayout) hooks_.relayout();
+  }
+  Done();
+}
+
+void FormatToolbars::ShowDialogStyleInCombo(const TKDXoggetto* style) {
+  FillStyleCombo();
+  if (!style) return;
+  updating_ = true;
+  parStyle_->setEditText(ToUnicode(style->GetName()));
+  updating_ = false;
 }
 
 }  // namespace vellum

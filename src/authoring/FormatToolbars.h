@@ -8,6 +8,7 @@
 #include <string>
 
 #include "authoring/CommandIds.h"
+#include "authoring/commands/DialogServices.h"
 #include "textbox/formats/CaretFormat.h"
 
 class QAction;
@@ -21,6 +22,7 @@ class TFColorComboBox;
 class TFFontComboBox;
 class TKDXbox;
 class TKDXset;
+class TKDXoggetto;
 class TOvSpinEdit;
 
 class FormatToolbars : public QObject, public FormatToolbarView {
@@ -30,6 +32,11 @@ class FormatToolbars : public QObject, public FormatToolbarView {
     std::function<TKDXset*()> document;   // the document whose styles the style box lists
     std::function<void()> changed;        // after a command: focus back to the box, refresh the window
     std::function<QAction*(CommandId)> action;  // the window's action of a button on the bars
+    // The style dialog and the two-way style question (a StyleQuestionAnswer); without them the style
+    // box applies nothing it would have to ask about.
+    std::function<StyleDialogResult(const StyleDialogRequest&)> editStyle;
+    std::function<int(const std::string& styleName)> askStyle;
+    std::function<void()> relayout;  // the editor lays its pages out again (a style changed)
   };
   FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hooks, QObject* parent = nullptr);
 
@@ -54,6 +61,17 @@ class FormatToolbars : public QObject, public FormatToolbarView {
   // paragraphs when their format differs from it.
   void StyleComboChosen();
   void ApplyComboStyle();
+  // The style dialog for a new style named name, prefilled from the caret paragraph; on OK the style box
+  // shows it and, when apply is set, the selected paragraphs take it.
+  void NewStyleDialog(const std::string& name, bool apply);
+  // Format > New style...: "New style " and the smallest free number.
+  void NewStyleCommand();
+  // Format > Styles...: the style list on the caret paragraph's style.
+  void StylesCommand();
+  // Format > Paragraph style...: the caret paragraph's style alone.
+  void ParagraphStyleCommand();
+  // The style box lists the styles again and shows the style the dialog stored last.
+  void ShowDialogStyleInCombo(const TKDXoggetto* style);
   void ApplyPosition(uint8_t position);
 
   // ---- the controls, for the window and for tests

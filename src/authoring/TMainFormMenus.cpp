@@ -202,6 +202,15 @@ void TMainForm::BuildFormatToolbars() {
     EditorStateChanged();
   };
   hooks.action = [this](CommandId id) { return Action(id); };
+  hooks.editStyle = [this](const StyleDialogRequest& request) {
+    CommandContext c = Context();
+    return services_.EditStyles(c, request);
+  };
+  hooks.askStyle = [this](const std::string& name) {
+    CommandContext c = Context();
+    return services_.AskStyleQuestion(c, name);
+  };
+  hooks.relayout = [this] { editor_->RelayoutFrames(); };
   formatBars_ = new FormatToolbars(Toolbar(ToolbarId::Format), Toolbar(ToolbarId::Paragraph), std::move(hooks), this);
 }
 

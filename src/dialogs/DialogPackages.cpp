@@ -5,7 +5,10 @@
 #include "dialogs/search/SearchPackage.h"
 #include "dialogs/files/FilesPackage.h"
 #include "dialogs/options/OptionDialogs.h"
+#include "dialogs/pages/TFpropTesto.h"
+#include "dialogs/pages/TFslides.h"
 #include "dialogs/styles/TFInsSym.h"
+#include "dialogs/styles/TFstili.h"
 #include "dialogs/viewer/ViewDialogs.h"
 #include "dialogs/links/TFCollega.h"
 #include "dialogs/links/TFLinkSpec.h"
@@ -24,6 +27,9 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallFileDialogs);
   AddDialogPackage(&InstallOptionDialogs);
   AddDialogPackage(&InstallSymbolDialog);
+  AddDialogPackage(&InstallStyleDialogs);
+  AddDialogPackage(&InstallPageDialogs);
+  AddDialogPackage(&InstallSlidesDialog);
   AddDialogPackage(&InstallViewDialogs);
   AddDialogPackage(&InstallLinkDialogs);
   AddDialogPackage(&InstallSpecialLinkDialog);

@@ -49,6 +49,11 @@ DialogServices::DialogServices() {
   SetAnnotationEditor(nullptr);
   SetMediaEditor(nullptr);
   SetFloatingEditor(nullptr);
+  SetStyleDialog(nullptr);
+  SetStyleQuestion(nullptr);
+  SetFontChooser(nullptr);
+  SetPagePropertiesDialog(nullptr);
+  SetSlidesDialog(nullptr);
 }
 
 void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
@@ -220,6 +225,57 @@ void DialogServices::SetWindowsDialog(WindowsDialog f) {
 void DialogServices::SetToolbarsDialog(ToolbarsDialog f) {
   toolbarsDialog_ = f ? std::move(f) : [](CommandContext& c, const std::vector<TOvToolBar97*>&) { NotYet(c, kNoToolbarsDialog); };
 }
+
+void DialogServices::SetStyleDialog(StyleDialog f) {
+  styleDialog_ = f ? std::move(f) : [](CommandContext& c, const StyleDialogRequest&) {
+    NotYet(c, kNoStyleDialog);
+    return StyleDialogResult{};
+  };
+}
+
+void DialogServices::SetStyleQuestion(StyleQuestion f) {
+  styleQuestion_ = f ? std::move(f) : [](CommandContext& c, const std::string&) {
+    NotYet(c, kNoStyleDialog);
+    return int(StyleCancelled);
+  };
+}
+
+void DialogServices::SetFontChooser(FontChooser f) {
+  fontChooser_ = f ? std::move(f) : [](CommandContext& c, TMyFont&) {
+    NotYet(c, kNoFontChooser);
+    return false;
+  };
+}
+
+void DialogServices::SetPagePropertiesDialog(PagePropertiesDialog f) {
+  pageProperties_ = f ? std::move(f) : [](CommandContext& c, const PagePropertiesRequest&) {
+    NotYet(c, kNoPageProperties);
+    return false;
+  };
+}
+
+void DialogServices::SetSlidesDialog(SlidesDialog f) {
+  slidesDialog_ = f ? std::move(f) : [](CommandContext& c, TKDXoggetto*) {
+    NotYet(c, kNoSlidesDialog);
+    return false;
+  };
+}
+
+bool DialogServices::EditSlides(CommandContext& c, TKDXoggetto* startPage) const { return slidesDialog_(c, startPage); }
+
+bool DialogServices::EditPageProperties(CommandContext& c, const PagePropertiesRequest& request) const {
+  return pageProperties_(c, request);
+}
+
+StyleDialogResult DialogServices::EditStyles(CommandContext& c, const StyleDialogRequest& request) const {
+  return styleDialog_(c, request);
+}
+
+int DialogServices::AskStyleQuestion(CommandContext& c, const std::string& styleName) const {
+  return styleQuestion_(c, styleName);
+}
+
+bool DialogServices::ChooseFont(CommandContext& c, TMyFont& font) const { return fontChooser_(c, font); }
 
 bool DialogServices::EditProgramOptions(CommandContext& c, ProgramOptionsTab tab, ProgramOptionValues& values) const {
   return programOptions_(c, tab, values);

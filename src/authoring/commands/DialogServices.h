@@ -12,6 +12,7 @@
 #include "document/InlineObjectRecords.h"
 #include "document/ObjectKinds.h"
 #include "views/objects/TableRecords.h"
+#include "text/TMyFont.h"
 
 class QObject;
 class QWidget;
@@ -137,6 +138,29 @@ struct EmailSetupValues {
   bool passwordChanged = false;  // out: settings.password replaces the stored one (empty: forget it)
 };
 
+// The style dialog in a mode: 0 the list of the document's styles, 1 one style changed (currentStyle
+// required), 2 a new style. exampleStyle, when given, is what the edited copy starts from (an unregistered
+// object the opener keeps).
+struct StyleDialogRequest {
+  uint8_t mode = 0;
+  TKDXoggetto* currentStyle = nullptr;
+  const TKDXoggetto* exampleStyle = nullptr;
+};
+struct StyleDialogResult {
+  bool ok = false;
+  TKDXoggetto* currentStyle = nullptr;  // the style stored last (a new one is registered)
+};
+
+// The answers of the two-way style question.
+enum StyleQuestionAnswer : int { StyleRedefine = 1, StyleCancelled = 2, StyleReformat = 3 };
+
+// The page properties of the page a page view shows, opened on a tab: 0 script and meta, 1 frame, 2 header
+// and footer, 3 text properties, 4 more functions.
+struct PagePropertiesRequest {
+  TKDXpage* view = nullptr;
+  uint8_t startTab = 3;
+};
+
 // One object per main window. Each slot starts with a stand-in that says plainly, in an information
 // box, that its dialog is not in this version yet, and answers "cancelled"; a dialog package replaces
 // the stand-in with its dialog (see AddDialogPackage).
@@ -172,6 +196,11 @@ class DialogServices {
   // hostPage again).
   using FloatingEditor = std::function<bool(CommandContext&, FloatingValues&, int32_t hostPage, bool existing)>;
   using MediaEditor = std::function<int(CommandContext&, MediaValues&, const std::string& fileName, bool existing)>;
+  using StyleDialog = std::function<StyleDialogResult(CommandContext&, const StyleDialogRequest&)>;
+  using StyleQuestion = std::function<int(CommandContext&, const std::string& styleName)>;
+  using FontChooser = std::function<bool(CommandContext&, TMyFont&)>;
+  using PagePropertiesDialog = std::function<bool(CommandContext&, const PagePropertiesRequest&)>;
+  using SlidesDialog = std::function<bool(CommandContext&, TKDXoggetto* startPage)>;
 
   DialogServices();
 
@@ -210,6 +239,16 @@ class DialogServices {
   void SetAnnotationEditor(AnnotationEditor f);
   void SetMediaEditor(MediaEditor f);
   void SetFloatingEditor(FloatingEditor f);
+  // The paragraph style dialogs: the list and editor of styles, and the question whether the text picked
+  // again in the style box redefines its style or is reformatted by it (a StyleQuestionAnswer).
+  void SetStyleDialog(StyleDialog f);
+  void SetStyleQuestion(StyleQuestion f);
+  // The font dialog: true on OK with the font changed.
+  void SetFontChooser(FontChooser f);
+  // The page properties: true when OK stored them into the page.
+  void SetPagePropertiesDialog(PagePropertiesDialog f);
+  // The slides starting at a page of the document: true when OK wrote the chain back.
+  void SetSlidesDialog(SlidesDialog f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -237,6 +276,11 @@ class DialogServices {
   int EditMedia(CommandContext& c, MediaValues& v, const std::string& fileName, bool existing) const {
     return media_(c, v, fileName, existing);
   }
+  StyleDialogResult EditStyles(CommandContext& c, const StyleDialogRequest& request) const;
+  int AskStyleQuestion(CommandContext& c, const std::string& styleName) const;
+  bool ChooseFont(CommandContext& c, TMyFont& font) const;
+  bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request) const;
+  bool EditSlides(CommandContext& c, TKDXoggetto* startPage) const;
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -275,6 +319,11 @@ class DialogServices {
   AnnotationEditor annotation_;
   MediaEditor media_;
   FloatingEditor floating_;
+  StyleDialog styleDialog_;
+  StyleQuestion styleQuestion_;
+  FontChooser fontChooser_;
+  PagePropertiesDialog pageProperties_;
+  SlidesDialog slidesDialog_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -303,5 +352,9 @@ inline constexpr const char* kNoSpecialLinkDialog = "The special links dialog is
 inline constexpr const char* kNoObjectDialogs = "The insert-object dialogs are not in this version yet.";
 inline constexpr const char* kNoFrameDialogs = "The frame dialogs are not in this version yet.";
 inline constexpr const char* kNoTableDialogs = "The table dialogs are not in this version yet.";
+inline constexpr const char* kNoStyleDialog = "The style dialog is not in this version yet.";
+inline constexpr const char* kNoPageProperties = "The page properties are not in this version yet.";
+inline constexpr const char* kNoSlidesDialog = "The slides dialog is not in this version yet.";
+inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
 
 }  // namespace vellum

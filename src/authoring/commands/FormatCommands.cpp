@@ -7,6 +7,11 @@
 #include "authoring/CommandTable.h"
 #include "authoring/FormatToolbars.h"
 #include "authoring/commands/CommandAreas.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/EditCommands.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 namespace {
@@ -22,6 +27,26 @@ CommandHandler OnBars(F f) {
 // Character and paragraph commands of the menu: only while a text box is edited.
 bool TextEdited(const CommandStateInput& in) { return in.textActive && in.editMode && !in.helpViewerMode; }
 
+// The style list and a new style: while editing.
+bool Editing(const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; }
+
+// Format > Font...: the font dialog starts with the format at the caret; on OK the selection takes its
+// name, size, colour and style bits.
+void SelectFont(CommandContext& c) {
+  if (!c.editor || !c.services) return;
+  TKDXbox* box = ActiveTextBox(*c.editor);
+  TKDXTextAttributes* ta = box && !box->ReadOnly() ? box->GetTextAttributes() : nullptr;
+  if (!ta) return;
+  ReadyGuard ready(c.state);
+  TMyFont font;
+  ta->AssignTo(font);
+  if (c.services->ChooseFont(c, font)) {
+    ta->Assign(font, false);
+    c.state.modified = true;
+  }
+  c.editor->FocusActiveControl();
+}
+
 }  // namespace
 
 void EditorAddStyle(CommandContext& c) {
@@ -34,6 +59,10 @@ void RegisterFormatCommands(CommandRegistry& r) {
   r.Register(C::FormatSuperscript, OnBars([](FormatToolbars& b) { b.ApplyPosition(2); }), TextEdited);
   r.Register(C::FormatSubscript, OnBars([](FormatToolbars& b) { b.ApplyPosition(1); }), TextEdited);
   r.Register(C::Reformat, OnBars([](FormatToolbars& b) { b.ApplyComboStyle(); }), TextEdited);
+  r.Register(C::FormatFont, SelectFont, TextEdited);
+  r.Register(C::FormatStyles, OnBars([](FormatToolbars& b) { b.StylesCommand(); }), Editing);
+  r.Register(C::NewStyle, OnBars([](FormatToolbars& b) { b.NewStyleCommand(); }), Editing);
+  r.Register(C::ParagraphStyle, OnBars([](FormatToolbars& b) { b.ParagraphStyleCommand(); }), TextEdited);
   // The buttons act on the box being edited; the bars are enabled only while there is one.
   r.Register(C::BoldButton, OnBars([](FormatToolbars& b) { b.BoldButtonClick(); }));
   r.Register(C::ItalicButton, OnBars([](FormatToolbars& b) { b.ItalicButtonClick(); }));

@@ -10,7 +10,10 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
+#include "authoring/commands/EditCommands.h"
+#include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -49,6 +52,32 @@ void SelectAllClick(CommandContext& c) {
 
 bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
 
+bool PageEdited(const CommandStateInput& in) { return in.textActive && in.editMode && !in.helpViewerMode; }
+
+// The page properties of the page being edited, opened on a tab.
+void DiPagina1Click(CommandContext& c, uint8_t tab) {
+  if (c.state.helpViewerMode || !c.services || !c.editor || !ActiveTextBox(*c.editor)) return;
+  TKDXpage* view = c.services->CurrentPageView();
+  if (!view) return;
+  ReadyGuard ready(c.state);
+  c.services->EditPageProperties(c, {view, tab});
+  c.editor->FocusActiveControl();
+}
+
+// Hypertext > Slides...: the editor leaves its page (its record is written back), the slides starting
+// there are edited, and the page is shown again.
+void Slides1Click(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services || !c.editor) return;
+  const int page = c.editor->MainPageNumber();
+  if (page < 0) return;
+  ReadyGuard ready(c.state);
+  // Leaving the page stores it, which may put a new object in its place: the page is looked up after.
+  c.editor->SetMainPageNumber(-1);
+  if (TKDXoggetto* start = c.document.GetObject(testoHtml, page); start && !start->IsDeleted())
+    c.services->EditSlides(c, start);
+  c.editor->SetMainPageNumber(page);
+}
+
 }  // namespace
 
 void RegisterPageCommands(CommandRegistry& r) {
@@ -56,6 +85,10 @@ void RegisterPageCommands(CommandRegistry& r) {
   r.Register({C::AddNewPage, C::InsertNewPage}, NewPageClick, NotInHelp);
   r.Register(C::PastePageFrom, PastePageFromClick, [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
   r.Register(C::SelectAll, SelectAllClick);
+  r.Register(C::PageProperties, [](CommandContext& c) { DiPagina1Click(c, 3); }, PageEdited);
+  r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);
+  r.Register(C::PageSlides, [](CommandContext& c) { DiPagina1Click(c, 4); }, PageEdited);
+  r.Register(C::Slides, Slides1Click, [](const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; });
 }
 
 }  // namespace vellum

@@ -1,0 +1,105 @@
+// The page properties: title, background colour and picture, header and footer pages, the timed change
+// to another page and the HTML of the page head, of the page a page view shows. The dialog edits the
+// view's copy of the page; OK stores them only while that view still shows that page.
+#pragma once
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace vellum {
+
+class TFColorComboBox;
+class TKDXoggetto;
+class TKDXset;
+class TWrapperPanel;
+class UserPrompts;
+
+class TFpropTesto : public QDialog {
+  Q_OBJECT
+ public:
+  enum Tab { TabScript = 0, TabFrame = 1, TabHeader = 2, TabText = 3, TabMore = 4 };
+  // The header and footer settings, by radio button.
+  enum Part { PartNone = 0, PartGlobal = 1, PartHere = 2 };
+
+  TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* parent = nullptr);
+  ~TFpropTesto() override;
+
+  // Set by the opener before FormShow.
+  TKDXoggetto* EditedPage = nullptr;
+  uint8_t StartTab = TabText;
+  // Whether the page edited is still where the dialog found it (checked by OK).
+  std::function<bool()> PageStillThere;
+  // Choosing: an image (true with the image, which may be unregistered) and a page (true with it).
+  std::function<bool(TKDXoggetto* current, TKDXoggetto*& chosen)> ChooseImage;
+  std::function<bool(TKDXoggetto* current, TKDXoggetto*& chosen)> ChoosePage;
+
+  // Fills the controls from the page; false (with "OggettoTesto NIL") without a page.
+  bool FormShow();
+  // OK: checks, stores into the page and closes with 1; a refused OK leaves the dialog open.
+  void BOkClick();
+  bool HeaderFooterChanged() const { return headerFooterChanged_; }
+
+  // The chosen pages and image, for tests.
+  TKDXoggetto* HeaderPage() const { return part_[0]; }
+  TKDXoggetto* FooterPage() const { return part_[1]; }
+  TKDXoggetto* NextPage() const { return next_; }
+  TKDXoggetto* BackgroundImage() const { return image_; }
+  void ChoosePart(int part);     // "browse page..." of the header (0) or footer (1)
+  void ChooseNextPage();         // "browse page..." of the timed change
+  void ChooseBackground();       // "Background image"
+  void GlobalBackground();       // "Global"
+
+  QTabWidget* PageControl1 = nullptr;
+  QLineEdit* EditTit = nullptr;
+  TFColorComboBox* SColSfondo2 = nullptr;
+  QCheckBox* CBsfondo = nullptr;
+  QPushButton* BVisImmagine = nullptr;
+  QLabel* DisplaySf = nullptr;
+  QCheckBox* CBfixed = nullptr;
+  QPushButton* FromHypSf = nullptr;
+  QLabel* EhypVer = nullptr;
+  QLabel* PassLabel = nullptr;
+  QRadioButton* RGhead[3] = {};
+  QRadioButton* RGfoot[3] = {};
+  QPushButton *Bhead = nullptr, *Bfoot = nullptr;
+  QLabel *HeadLabel = nullptr, *FootLabel = nullptr;
+  QCheckBox* CBchangepage = nullptr;
+  QSpinBox* Ecambia = nullptr;
+  QPushButton* BscegliPagC = nullptr;
+  QLabel* Label8 = nullptr;
+  TWrapperPanel* WrapperPanel1 = nullptr;
+  QPushButton *BOk = nullptr, *BAnnulla = nullptr;
+
+ private:
+  void ShowPart(int part);
+  void ShowNext();
+  void ShowBackground();
+  int PartChoice(int part) const;
+  std::string PageText(const TKDXoggetto* page) const;
+
+  TKDXset& doc_;
+  UserPrompts& prompts_;
+  TKDXoggetto* part_[2] = {nullptr, nullptr};
+  TKDXoggetto* next_ = nullptr;
+  TKDXoggetto* image_ = nullptr;
+  std::unique_ptr<TKDXoggetto> unregisteredImage_;  // an image chosen from outside, freed unless kept
+  bool moreShown_ = false;
+  bool headerFooterChanged_ = false;
+  bool loading_ = false;
+};
+
+// Puts the page properties into a window's dialog services.
+void InstallPageDialogs(class DialogServices& services);
+
+}  // namespace vellum

@@ -1,0 +1,294 @@
+#include "dialogs/pages/TFslides.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "document/PageRecord.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
+#include "platform/Win1252.h"
+
+namespace vellum {
+
+TFslides::TFslides(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(document) {
+  setObjectName("TFslides");
+  setWindowTitle("Slides");
+  auto* grid = new QGridLayout(this);
+  LpagCorr = new QLabel(this);
+  LpagCorr->setTextFormat(Qt::PlainText);
+  grid->addWidget(LpagCorr, 0, 0, 1, 2);
+  grid->addWidget(new QLabel("Slides starting from current page:", this), 1, 0);
+  ListView1 = new QTreeWidget(this);
+  ListView1->setColumnCount(3);
+  ListView1->setHeaderLabels({"Name", "Time", "N."});
+  ListView1->setRootIsDecorated(false);
+  ListView1->header()->resizeSection(0, 200);
+  ListView1->setToolTip("Use Ctrl+^ v to move items");
+  ListView1->installEventFilter(this);
+  grid->addWidget(ListView1, 2, 0);
+  auto* timeRow = new QHBoxLayout;
+  timeRow->addWidget(new QLabel("Time of the slide:", this));
+  EtempoCorr = new QSpinBox(this);
+  EtempoCorr->setRange(-1, 10000);
+  timeRow->addWidget(EtempoCorr);
+  timeRow->addWidget(new QLabel("s.", this));
+  timeRow->addStretch();
+  grid->addLayout(timeRow, 3, 0);
+
+  auto* pagesColumn = new QVBoxLayout;
+  KDXListViewPag = new QListWidget(this);
+  pagesColumn->addWidget(KDXListViewPag);
+  auto* addRow = new QHBoxLayout;
+  BAddPage = new QPushButton("Add selected page", this);
+  addRow->addWidget(BAddPage);
+  addRow->addWidget(new QLabel("show for:", this));
+  Etempo = new QSpinBox(this);
+  Etempo->setRange(0, 10000);
+  Etempo->setValue(5);
+  addRow->addWidget(Etempo);
+  addRow->addWidget(new QLabel("s.", this));
+  pagesColumn->addLayout(addRow);
+  auto* allRow = new QHBoxLayout;
+  Btutte = new QPushButton("All (0,1..)", this);
+  SpeedButton4 = new QPushButton("All (A,B..)", this);
+  allRow->addWidget(Btutte);
+  allRow->addWidget(SpeedButton4);
+  pagesColumn->addLayout(allRow);
+  grid->addLayout(pagesColumn, 1, 1, 3, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  BOk = new QPushButton("&Ok", this);
+  BOk->setDefault(true);
+  BCancel = new QPushButton("&Cancel", this);
+  buttons->addWidget(BOk);
+  buttons->addWidget(BCancel);
+  grid->addLayout(buttons, 4, 0, 1, 2);
+  resize(720, 420);
+
+  connect(BAddPage, &QPushButton::clicked, this, [this] { AddSelectedPage(); });
+  connect(Btutte, &QPushButton::clicked, this, [this] { AllByNumber(); });
+  connect(SpeedButton4, &QPushButton::clicked, this, [this] { AllByList(); });
+  connect(BOk, &QPushButton::clicked, this, [this] { BOkClick(); });
+  connect(BCancel, &QPushButton::clicked, this, [this] { done(2); });
+  connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (!item) return;
+    loading_ = true;
+    bool ok = false;
+    const int t = item->text(1).toInt(&ok);
+    EtempoCorr->setValue(ok ? t : 1);
+    loading_ = false;
+  });
+  connect(EtempoCorr, &QSpinBox::valueChanged, this, [this](int v) {
+    if (QTreeWidgetItem* item = ListView1->currentItem(); item && !loading_) item->setText(1, QString::number(v));
+  });
+}
+
+TKDXoggetto* TFslides::PageByNumber(ObjectNumber n) const {
+  if (n < 0) return nullptr;
+  TKDXoggetto* p = doc_.ObjectByNumber(n);
+  return p && p->Kind() == testoHtml && !p->IsDeleted() ? p : nullptr;
+}
+
+TKDXoggetto* TFslides::PageOf(const QTreeWidgetItem* item) const {
+  return item ? PageByNumber(item->data(0, Qt::UserRole).toInt()) : nullptr;
+}
+
+void TFslides::FillPageList() {
+  KDXListViewPag->clear();
+  for (int i = 0; i < doc_.ObjectCount(testoHtml); ++i) {
+    const TKDXoggetto* p = doc_.GetObject(testoHtml, i);
+    if (!p || p->IsDeleted()) continue;
+    auto* item = new QListWidgetItem(ToUnicode(p->GetName()), KDXListViewPag);
+    item->setData(Qt::UserRole, p->Number());
+  }
+}
+
+bool TFslides::FormShow() {
+  FillPageList();
+  ListView1->clear();
+  shownAtStart_.clear();
+  if (!StartPage) return false;
+  LpagCorr->setText(ToUnicode(StartPage->GetName()));
+  // The walk ends at a page without a timed change, without a next page, or at any page met before:
+  // a chain that runs in a circle is listed once.
+  std::set<const TKDXoggetto*> seen{StartPage};
+  TKDXoggetto* p = StartPage;
+  while (p) {
+    const TimedChange t = TimedChange::ReadFrom(p->Record());
+    if (t.seconds < 0) {
+      if (p != StartPage) AddSlide(p, 0, false);
+      break;
+    }
+    if (p != StartPage) AddSlide(p, t.Set() ? t.seconds : 0, false);
+    TKDXoggetto* next = PageByNumber(t.target);
+    if (!next || seen.count(next)) break;
+    seen.insert(next);
+    p = next;
+  }
+  shownAtStart_ = SlideNumbers();
+  return true;
+}
+
+void TFslides::AddSlide(TKDXoggetto* page, int seconds, bool atSelection) {
+  if (!page) return;
+  if (page == StartPage && ListView1->topLevelItemCount() == 0) return;
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListView1->topLevelItem(i);
+    if (PageOf(item) == page) {
+      ListView1->setCurrentItem(item);
+      ListView1->scrollToItem(item);
+      return;
+    }
+  }
+  auto* item = new QTreeWidgetItem({ToUnicode(page->GetName()), QString::number(seconds), QString::number(page->Number())});
+  item->setData(0, Qt::UserRole, page->Number());
+  QTreeWidgetItem* selected = ListView1->currentItem();
+  if (atSelection && selected) ListView1->insertTopLevelItem(ListView1->indexOfTopLevelItem(selected), item);
+  else ListView1->addTopLevelItem(item);
+  if (atSelection) {
+    ListView1->setCurrentItem(item);
+    ListView1->scrollToItem(item);
+  }
+}
+
+void TFslides::AddSelectedPage() {
+  const QListWidgetItem* item = KDXListViewPag->currentItem();
+  if (item) AddSlide(PageByNumber(item->data(Qt::UserRole).toInt()), Etempo->value(), true);
+}
+
+void TFslides::AllByNumber() {
+  ListView1->clear();
+  if (!StartPage) return;
+  for (int i = static_cast<int>(StartPage->Index()) + 1; i < doc_.ObjectCount(testoHtml); ++i) {
+    TKDXoggetto* p = doc_.GetObject(testoHtml, i);
+    if (p && !p->IsDeleted()) AddSlide(p, Etempo->value(), false);
+  }
+}
+
+void TFslides::AllByList() {
+  ListView1->clear();
+  for (int r = 0; r < KDXListViewPag->count(); ++r)
+    AddSlide(PageByNumber(KDXListViewPag->item(r)->data(Qt::UserRole).toInt()), Etempo->value(), false);
+}
+
+void TFslides::DeleteSelected() {
+  QTreeWidgetItem* item = ListView1->currentItem();
+  if (!item) return;
+  const int row = ListView1->indexOfTopLevelItem(item);
+  delete ListView1->takeTopLevelItem(row);
+  const int count = ListView1->topLevelItemCount();
+  if (count > 0) ListView1->setCurrentItem(ListView1->topLevelItem(std::min(row, count - 1)));
+}
+
+void TFslides::MoveSelected(int by) {
+  QTreeWidgetItem* item = ListView1->currentItem();
+  if (!item) return;
+  const int row = ListView1->indexOfTopLevelItem(item);
+  const int to = row + by;
+  if (to < 0 || to >= ListView1->topLevelItemCount()) return;
+  ListView1->takeTopLevelItem(row);
+  ListView1->insertTopLevelItem(to, item);
+  ListView1->setCurrentItem(item);
+}
+
+bool TFslides::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == ListView1 && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (k->key() == Qt::Key_Delete && mods == Qt::NoModifier) {
+      DeleteSelected();
+      return true;
+    }
+    if (mods == Qt::ControlModifier && (k->key() == Qt::Key_Q || k->key() == Qt::Key_A)) {
+      MoveSelected(k->key() == Qt::Key_Q ? -1 : 1);
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, e);
+}
+
+std::vector<ObjectNumber> TFslides::SlideNumbers() const {
+  std::vector<ObjectNumber> out;
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+    out.push_back(ListView1->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+  return out;
+}
+
+std::vector<int> TFslides::SlideTimes() const {
+  std::vector<int> out;
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    bool ok = false;
+    const int t = ListView1->topLevelItem(i)->text(1).toInt(&ok);
+    out.push_back(ok ? t : 1);
+  }
+  return out;
+}
+
+void TFslides::BOkClick() {
+  if (!StartPage) return;
+  const std::vector<ObjectNumber> numbers = SlideNumbers();
+  const std::vector<int> times = SlideTimes();
+  const auto listed = [&](ObjectNumber n) { return std::find(numbers.begin(), numbers.end(), n) != numbers.end(); };
+  // Slides taken out of the chain lose their link to the next page.
+  for (ObjectNumber n : shownAtStart_) {
+    TKDXoggetto* p = PageByNumber(n);
+    if (!p || listed(n) || p == StartPage) continue;
+    TimedChange t = TimedChange::ReadFrom(p->Record());
+    t.target = TimedChange::None;
+    t.WriteTo(p->Record());
+  }
+  TKDXoggetto* p = StartPage;
+  for (size_t i = 0; i < numbers.size(); ++i) {
+    TKDXoggetto* slide = PageByNumber(numbers[i]);
+    if (!slide) continue;
+    TimedChange t = TimedChange::ReadFrom(p->Record());
+    if (i > 0) t.seconds = static_cast<int16_t>(times[i - 1]);
+    t.target = slide->Number();
+    t.WriteTo(p->Record());
+    p = slide;
+  }
+  // The last slide keeps its time and next page, unless that page was taken out of the chain.
+  if (p != StartPage) {
+    TimedChange t = TimedChange::ReadFrom(p->Record());
+    const bool removed = std::find(shownAtStart_.begin(), shownAtStart_.end(), t.target) != shownAtStart_.end() &&
+                         !listed(t.target);
+    if (removed) {
+      t.target = TimedChange::None;
+      t.WriteTo(p->Record());
+    }
+  }
+  done(1);
+}
+
+// ---------------------------------------------------------------------------------------------- services
+
+namespace {
+
+bool EditSlides(CommandContext& c, TKDXoggetto* startPage) {
+  TFslides d(c.document, c.window.DialogParent());
+  d.StartPage = startPage;
+  if (!d.FormShow()) return false;
+  if (ExecModal(d) != 1) return false;
+  c.state.modified = true;
+  return true;
+}
+
+}  // namespace
+
+void InstallSlidesDialog(DialogServices& services) { services.SetSlidesDialog(&EditSlides); }
+
+}  // namespace vellum

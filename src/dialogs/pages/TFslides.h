@@ -1,0 +1,67 @@
+// The slides: the chain of timed page changes that starts at a page, listed, changed (pages added,
+// removed, reordered, their times) and written back into the page records on OK.
+#pragma once
+#include <QDialog>
+#include <cstdint>
+#include <vector>
+
+#include "document/ObjectKinds.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vellum {
+
+class TKDXoggetto;
+class TKDXset;
+
+class TFslides : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFslides(TKDXset& document, QWidget* parent = nullptr);
+
+  TKDXoggetto* StartPage = nullptr;
+
+  // Lists the chain from StartPage; false without one.
+  bool FormShow();
+  // Adds a page with a time: appended, or before the selected slide (and selected) when atSelection.
+  // A page already listed is selected instead, and the start page is not added to an empty list.
+  void AddSlide(TKDXoggetto* page, int seconds, bool atSelection);
+  void AddSelectedPage();  // "Add selected page"
+  void AllByNumber();      // "All (0,1..)"
+  void AllByList();        // "All (A,B..)"
+  void DeleteSelected();   // Delete
+  void MoveSelected(int by);  // Ctrl+Q up (-1), Ctrl+A down (+1)
+  void BOkClick();
+
+  // The listed slides in order: object numbers and times.
+  std::vector<ObjectNumber> SlideNumbers() const;
+  std::vector<int> SlideTimes() const;
+
+  QLabel* LpagCorr = nullptr;
+  QTreeWidget* ListView1 = nullptr;
+  QSpinBox* Etempo = nullptr;
+  QSpinBox* EtempoCorr = nullptr;
+  QListWidget* KDXListViewPag = nullptr;
+  QPushButton *BAddPage = nullptr, *Btutte = nullptr, *SpeedButton4 = nullptr;
+  QPushButton *BOk = nullptr, *BCancel = nullptr;
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  TKDXoggetto* PageOf(const QTreeWidgetItem* item) const;
+  TKDXoggetto* PageByNumber(ObjectNumber n) const;
+  void FillPageList();
+
+  TKDXset& doc_;
+  std::vector<ObjectNumber> shownAtStart_;  // the chain as it was, for the slides removed meanwhile
+  bool loading_ = false;
+};
+
+// Puts the slides dialog into a window's dialog services.
+void InstallSlidesDialog(class DialogServices& services);
+
+}  // namespace vellum

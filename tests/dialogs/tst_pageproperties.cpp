@@ -1,0 +1,224 @@
+// The page properties (Ctrl+F11): every field stored and shown again, the page refreshed only when its
+// header or footer changed, "defined here" without a page refused, and OK after the page went away.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/TMainForm.h"
+#include "authoring/widgets/TFColorComboBox.h"
+#include "common/OptionStore.h"
+#include "dialogs/pages/TFpropTesto.h"
+#include "document/PageRecord.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "platform/KdxMessages.h"
+#include "platform/ModalDialogs.h"
+#include "platform/UserPrompts.h"
+#include "support/AnsweringDialogs.h"
+#include "support/AuthoringHome.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+namespace {
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+// Counts the page refreshes posted to the editor.
+struct RefreshCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (KdxMessageEvent::IsKdxMessage(e) && static_cast<KdxMessageEvent*>(e)->id == MSG_KDX_SHOWPAGE) ++count;
+    return false;
+  }
+};
+
+struct Window {
+  TMainForm w;
+  AnsweringDialogs answers;
+  RefreshCounter refreshes;
+  explicit Window(const std::string& book) : w(ParseCommandLine({book})), answers(w.Services()) {
+    InstallPageDialogs(w.Services());
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(FirstBox(w));
+    FirstBox(w)->setFocus();
+    w.Editor()->installEventFilter(&refreshes);
+  }
+  // Ctrl+F11 in the page; the posted messages are handled afterwards.
+  void Open() {
+    QTest::keyClick(FirstBox(w), Qt::Key_F11, Qt::ControlModifier);
+    QTest::qWait(20);
+  }
+  TKDXoggetto* Page(int i) { return w.Document().GetObject(testoHtml, i); }
+};
+
+}  // namespace
+
+class TstPageProperties : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!book_.empty());
+    WriteOption("LastFile", "");
+  }
+  void cleanup() { SetModalAnswerer(nullptr); }
+
+  // Every field the dialog edits is stored on OK and shown again the next time; the page is shown
+  // again because its header and footer changed, and its view takes the new background at once.
+  void everyFieldRoundTrip() {
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    TKDXoggetto* image = doc.GetObject(immagine, 0);
+    QVERIFY(image);
+    win.answers.imageAnswers.push_back({true, image, {}});
+    win.answers.linkAnswers.push_back({true, win.Page(1), true, -1});  // header
+    win.answers.linkAnswers.push_back({true, win.Page(2), true, -1});  // footer
+    win.answers.linkAnswers.push_back({true, win.Page(2), true, -1});  // next page
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      QCOMPARE(d->PageControl1->currentIndex(), int(TFpropTesto::TabText));
+      d->EditTit->setText("Renamed cover");
+      d->SColSfondo2->SetColorValue(0x00336699);
+      d->BVisImmagine->click();
+      d->CBfixed->setChecked(true);
+      d->Bhead->click();
+      d->RGfoot[TFpropTesto::PartHere]->click();  // no footer page yet: the choice opens at once
+      d->PageControl1->setCurrentIndex(TFpropTesto::TabMore);
+      d->CBchangepage->setChecked(true);
+      d->BscegliPagC->click();
+      d->Ecambia->setValue(7);
+      d->BOk->click();
+    });
+    win.Open();
+    QCOMPARE(win.answers.linkRequests.size(), size_t(3));
+    QCOMPARE(int(win.answers.linkRequests[0].mode), 5);
+    QCOMPARE(win.refreshes.count, 1);
+    TKDXpage* view = win.w.Services().CurrentPageView();
+    QVERIFY(view);
+    const TKDXrecord& r = view->EditCopy()->Record();
+    QCOMPARE(r.Str(5, 71), std::string("Renamed cover"));
+    const PageColours colours = PageColours::ReadFrom(r);
+    QCOMPARE(colours.background, 0x00336699);
+    QCOMPARE(colours.backgroundPicture, int32_t(image->Index()));
+    QVERIFY(colours.FixedBackground());
+    QCOMPARE(HeaderFooter::ReadFrom(r), (HeaderFooter{win.Page(1)->Number(), win.Page(2)->Number()}));
+    QCOMPARE(TimedChange::ReadFrom(r), (TimedChange{7, win.Page(2)->Number()}));
+
+    // Shown again as stored; Cancel keeps it.
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      QCOMPARE(d->EditTit->text(), QString("Renamed cover"));
+      QCOMPARE(d->SColSfondo2->ColorValue(), 0x00336699u);
+      QVERIFY(d->CBsfondo->isChecked());
+      QCOMPARE(d->BackgroundImage(), image);
+      QVERIFY(d->CBfixed->isChecked());
+      QCOMPARE(d->HeaderPage(), win.Page(1));
+      QCOMPARE(d->FooterPage(), win.Page(2));
+      QVERIFY(d->RGhead[TFpropTesto::PartHere]->isChecked());
+      QVERIFY(d->CBchangepage->isChecked());
+      QCOMPARE(d->NextPage(), win.Page(2));
+      QCOMPARE(d->Ecambia->value(), 7);
+      QCOMPARE(d->PassLabel->text(), QString("Pass: [none]"));
+      d->EditTit->setText("Not stored");
+      d->BAnnulla->click();
+    });
+    win.Open();
+    QCOMPARE(win.w.Services().CurrentPageView()->EditCopy()->Record().Str(5, 71), std::string("Renamed cover"));
+  }
+
+  // Only a change of the header or footer shows the page again: the footer alone does, the title
+  // alone does not. A timed change is kept as stored when "More functions" was never shown.
+  void refreshOnlyForHeaderOrFooter_data() {
+    QTest::addColumn<bool>("footer");
+    QTest::addColumn<int>("refreshes");
+    QTest::newRow("footer only") << true << 1;
+    QTest::newRow("title only") << false << 0;
+  }
+  void refreshOnlyForHeaderOrFooter() {
+    QFETCH(bool, footer);
+    QFETCH(int, refreshes);
+    Window win(book_);
+    TKDXrecord& r = win.w.Services().CurrentPageView()->EditCopy()->Record();
+    TimedChange{5, win.Page(1)->Number()}.WriteTo(r);
+    const int32_t was = HeaderFooter::ReadFrom(r).footer;
+    const int32_t footerAfter = !footer ? was : was == HeaderFooter::None ? HeaderFooter::DocumentPart : HeaderFooter::None;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      if (footer) d->RGfoot[footerAfter == HeaderFooter::None ? TFpropTesto::PartNone : TFpropTesto::PartGlobal]->click();
+      else d->EditTit->setText("Only the title");
+      d->BOk->click();
+    });
+    win.Open();
+    QCOMPARE(win.refreshes.count, refreshes);
+    const TKDXrecord& after = win.w.Services().CurrentPageView()->EditCopy()->Record();
+    QCOMPARE(TimedChange::ReadFrom(after), (TimedChange{5, win.Page(1)->Number()}));
+    QCOMPARE(HeaderFooter::ReadFrom(after).footer, footerAfter);
+  }
+
+  // "defined here" without a page: the page choice opens; cancelled, OK is refused with a message and
+  // the dialog stays open.
+  void definedHereWithoutPageRefused() {
+    Window win(book_);
+    ScriptedPrompts prompts;
+    win.answers.linkAnswers.push_back({});  // the page choice cancelled
+    int okResult = -1;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      d->PageControl1->setCurrentIndex(TFpropTesto::TabHeader);
+      d->RGhead[TFpropTesto::PartHere]->click();
+      QVERIFY(!d->HeaderPage());
+      d->BOk->click();
+      okResult = d->result();
+      d->BAnnulla->click();
+    });
+    const HeaderFooter before = HeaderFooter::ReadFrom(win.w.Services().CurrentPageView()->EditCopy()->Record());
+    win.Open();
+    QCOMPARE(okResult, 0);  // still open
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Choose the header page, or another header."});
+    QCOMPARE(HeaderFooter::ReadFrom(win.w.Services().CurrentPageView()->EditCopy()->Record()), before);
+  }
+
+  // The page left while the dialog was open: OK stores nothing and says so.
+  void pageGoneBeforeOk() {
+    Window win(book_);
+    ScriptedPrompts prompts;
+    TKDXoggetto* cover = win.Page(0);
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      d->EditTit->setText("Lost");
+      win.w.Editor()->SetMainPageNumber(1);
+      d->BOk->click();
+    });
+    win.Open();
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"The page is no longer shown: its properties were not stored."});
+    QVERIFY(cover->Record().Str(5, 71) != "Lost");
+    QCOMPARE(win.w.Editor()->MainPageNumber(), 1);
+  }
+};
+
+QTEST_MAIN(TstPageProperties)
+#include "tst_pageproperties.moc"

@@ -1,0 +1,160 @@
+// The slides: the chain of timed page changes from the edited page, listed once even when it runs in a
+// circle, and written back after slides are removed, added, moved and timed.
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "dialogs/pages/TFslides.h"
+#include "document/PageRecord.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
+#include "support/AuthoringHome.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+class TstSlides : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  std::unique_ptr<TMainForm> w_;
+  // The pages A, B, C, looked up each time: storing the edited page puts a new object in its place.
+  TKDXoggetto* Page(int i) const { return w_->Document().GetObject(testoHtml, i); }
+
+  static TimedChange Timed(const TKDXoggetto* p) { return TimedChange::ReadFrom(p->Record()); }
+  static void SetTimed(TKDXoggetto* p, int16_t seconds, const TKDXoggetto* next) {
+    TimedChange{seconds, next ? next->Number() : TimedChange::None}.WriteTo(p->Record());
+  }
+  // The editor leaves its page so the chain can be set in the document's own pages.
+  void Chain(int16_t sa, int na, int16_t sb, int nb, int16_t sc, int nc) {
+    w_->Editor()->SetMainPageNumber(-1);
+    SetTimed(Page(0), sa, na < 0 ? nullptr : Page(na));
+    SetTimed(Page(1), sb, nb < 0 ? nullptr : Page(nb));
+    SetTimed(Page(2), sc, nc < 0 ? nullptr : Page(nc));
+  }
+  // Hypertext > Slides... on the cover page A, the dialog played by answer.
+  void RunFromMenu(const std::function<void(TFslides&)>& answer) {
+    w_->Editor()->SetMainPageNumber(0);
+    int met = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFslides*>(&dialog);
+      QVERIFY(d);
+      ++met;
+      answer(*d);
+    });
+    w_->Action(CommandId::Slides)->trigger();
+    SetModalAnswerer(nullptr);
+    QCOMPARE(met, 1);
+    QCOMPARE(w_->Editor()->MainPageNumber(), 0);
+    w_->Editor()->SetMainPageNumber(-1);
+  }
+  std::vector<ObjectNumber> Numbers(std::initializer_list<const TKDXoggetto*> pages) {
+    std::vector<ObjectNumber> out;
+    for (const TKDXoggetto* p : pages) out.push_back(p->Number());
+    return out;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!book_.empty());
+    WriteOption("LastFile", "");
+    w_ = std::make_unique<TMainForm>(ParseCommandLine({book_}));
+    InstallSlidesDialog(w_->Services());
+    w_->show();
+    QVERIFY(Page(0) && Page(1) && Page(2));
+  }
+  void cleanupTestCase() { w_.reset(); }
+
+  // A -> B -> C -> B: the walk ends at B met again, each page listed once; OK writes the same chain.
+  void circleEnds() {
+    Chain(2, 1, 3, 2, 4, 1);
+    std::vector<ObjectNumber> listed;
+    std::vector<int> times;
+    RunFromMenu([&](TFslides& d) {
+      listed = d.SlideNumbers();
+      times = d.SlideTimes();
+      d.BOk->click();
+    });
+    QCOMPARE(listed, Numbers({Page(1), Page(2)}));
+    QCOMPARE(times, (std::vector<int>{3, 4}));
+    QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(1)->Number()}));
+    QCOMPARE(Timed(Page(1)), (TimedChange{3, Page(2)->Number()}));
+    QCOMPARE(Timed(Page(2)), (TimedChange{4, Page(1)->Number()}));
+  }
+
+  // A page without a timed change ends the list with time 0.
+  void pageWithoutTimeEndsTheList() {
+    Chain(2, 2, -1, -1, -1, -1);
+    std::vector<int> times;
+    RunFromMenu([&](TFslides& d) {
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(2)}));
+      times = d.SlideTimes();
+      d.BCancel->click();
+    });
+    QCOMPARE(times, std::vector<int>{0});
+  }
+
+  // B deleted with the Delete key: A goes to C, B loses its next page, and C, now last, no longer
+  // leads to the removed B. Cancel writes nothing.
+  void removedSlidesLoseTheirLinks_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("ok") << true;
+    QTest::newRow("cancel") << false;
+  }
+  void removedSlidesLoseTheirLinks() {
+    QFETCH(bool, ok);
+    Chain(2, 1, 3, 2, 4, 1);
+    RunFromMenu([&](TFslides& d) {
+      d.ListView1->setCurrentItem(d.ListView1->topLevelItem(0));
+      QTest::keyClick(d.ListView1, Qt::Key_Delete);
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(2)}));
+      (ok ? d.BOk : d.BCancel)->click();
+    });
+    if (ok) {
+      QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(2)->Number()}));
+      QCOMPARE(Timed(Page(1)).target, TimedChange::None);
+      QCOMPARE(Timed(Page(2)), (TimedChange{4, TimedChange::None}));
+    } else {
+      QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(1)->Number()}));
+      QCOMPARE(Timed(Page(1)), (TimedChange{3, Page(2)->Number()}));
+      QCOMPARE(Timed(Page(2)), (TimedChange{4, Page(1)->Number()}));
+    }
+  }
+
+  // A page added before the selected slide, moved down with Ctrl+A and timed: the chain follows the
+  // list's order with each slide's time; a page already listed is only selected.
+  void addMoveAndTime() {
+    Chain(2, 1, -1, -1, -1, -1);
+    RunFromMenu([&](TFslides& d) {
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(1)}));
+      d.ListView1->setCurrentItem(d.ListView1->topLevelItem(0));
+      for (int r = 0; r < d.KDXListViewPag->count(); ++r)
+        if (d.KDXListViewPag->item(r)->data(Qt::UserRole).toInt() == Page(2)->Number()) d.KDXListViewPag->setCurrentRow(r);
+      d.Etempo->setValue(6);
+      d.BAddPage->click();
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(2), Page(1)}));
+      d.BAddPage->click();  // already listed
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(2), Page(1)}));
+      QTest::keyClick(d.ListView1, Qt::Key_A, Qt::ControlModifier);
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(1), Page(2)}));
+      d.ListView1->setCurrentItem(d.ListView1->topLevelItem(0));
+      d.EtempoCorr->setValue(9);
+      QCOMPARE(d.SlideTimes(), (std::vector<int>{9, 6}));
+      d.BOk->click();
+    });
+    QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(1)->Number()}));
+    QCOMPARE(Timed(Page(1)), (TimedChange{9, Page(2)->Number()}));
+    QCOMPARE(Timed(Page(2)), (TimedChange{-1, TimedChange::None}));
+  }
+};
+
+QTEST_MAIN(TstSlides)
+#include "tst_slides.moc"

@@ -1,0 +1,400 @@
+// The paragraph style dialogs: a style made and applied from the style box, the style list storing each
+// changed style with one undo step, deleting used and unused styles, the two-way question of the style
+// box, and Format > Font....
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/FormatToolbars.h"
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "dialogs/styles/TFimpStili.h"
+#include "dialogs/styles/TFontDialog.h"
+#include "dialogs/styles/TFstileRif.h"
+#include "dialogs/styles/TFstili.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
+#include "platform/ModalDialogs.h"
+#include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
+#include "support/AuthoringHome.h"
+#include "text/StyleRecord.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXParaAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+namespace {
+
+TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+// The main window on the sample e-book with the style dialogs, the caret in the first paragraph.
+struct Window {
+  TMainForm w;
+  explicit Window(const std::string& book) : w(ParseCommandLine({book})) {
+    InstallStyleDialogs(w.Services());
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(Box());
+    Box()->setFocus();
+    QTest::keyClick(Box(), Qt::Key_Home, Qt::ControlModifier);
+  }
+  TKDXbox* Box() const { return FirstBox(w); }
+  std::string CaretStyle() const { return Box()->GetParaAttributes()->GetStyleName(); }
+  // Picks a style in the style box as the user does.
+  void PickInCombo(const std::string& name) {
+    QComboBox* combo = w.FormatBars()->ParStyle();
+    const int i = combo->findText(ToUnicode(name));
+    QVERIFY(i >= 0);
+    combo->setCurrentIndex(i);
+    Q_EMIT combo->activated(i);
+  }
+  // The caret paragraph's text selected and underlined, so its format differs from its style.
+  void UnderlineCaretParagraph() {
+    QTest::keyClick(Box(), Qt::Key_Home);
+    QTest::keyClick(Box(), Qt::Key_End, Qt::ShiftModifier);
+    TKDXTextAttributes* ta = Box()->GetTextAttributes();
+    ta->ApplyFontStyle(fsUnderline, 0);
+    QVERIFY(ta->DiffersFromStyle(CaretStyle()));
+  }
+};
+
+const uint8_t* Rec(const TKDXoggetto* style) { return style->Record().Data(); }
+
+}  // namespace
+
+class TstStyleDialogs : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!book_.empty());
+    WriteOption("LastFile", "");
+  }
+  void cleanup() { SetModalAnswerer(nullptr); }
+
+  // A new name typed into the style box and Enter: the style dialog opens on a new style prefilled
+  // from the paragraph and named as typed; OK makes the style and the paragraph takes it.
+  void styleMadeAndAppliedFromTheStyleBox() {
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    const int styles = doc.ObjectCount(stileParagrafo);
+    const std::string before = win.CaretStyle();
+    const int16_t beforeAlignment = stylerec::Alignment(Rec(doc.StyleByName(before)));
+    int met = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      ++met;
+      QCOMPARE(d->windowTitle(), QString("Create style"));
+      QCOMPARE(d->Enome->text(), QString("Headline"));
+      QVERIFY(d->AlignButton[beforeAlignment]->isChecked());
+      d->FontSize->setValue(5000);  // bounded
+      d->Bold->setChecked(true);
+      d->BOk->click();
+    });
+    QLineEdit* edit = win.w.FormatBars()->ParStyle()->lineEdit();
+    edit->setText("Headline");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(met, 1);
+    const TKDXoggetto* made = doc.StyleByName("Headline");
+    QVERIFY(made);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
+    QCOMPARE(int(stylerec::FontSize(Rec(made))), TFstili::kMaxFontSize);
+    QVERIFY(stylerec::FontStyle(Rec(made)) & fsBold);
+    QCOMPARE(win.CaretStyle(), std::string("Headline"));
+    QVERIFY(win.w.State().modified);
+
+    // Format > New style... proposes the first free "New style " number; Cancel makes nothing.
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      ++met;
+      QCOMPARE(d->Enome->text(), QString("New style 0"));
+      d->BCancel->click();
+    });
+    win.w.Action(CommandId::NewStyle)->trigger();
+    QCOMPARE(met, 2);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
+  }
+
+  // Format > Styles...: the list opens on the caret paragraph's style; a changed style is stored when
+  // another row is chosen and at OK, one undo step each, and a row left unchanged records nothing.
+  // Changing the unit shows the lengths again without changing them; unchecking "Interline" stores
+  // -32000 and disables the field.
+  void eachStoredStyleIsOneUndoStep() {
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    const auto& undo = doc.UndoHistory().UndoSteps();
+    const size_t steps = undo.size();
+    TKDXoggetto* first = doc.StyleByName(win.CaretStyle());
+    QVERIFY(first);
+    const int16_t left = stylerec::LeftMargin(Rec(first));
+    std::vector<std::string> captions;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      QCOMPARE(d->windowTitle(), QString("Styles properties"));
+      QCOMPARE(d->CurrentStyle, first);
+      QVERIFY(!d->KDXstili->isHidden());
+      d->FontSize->setValue(31);
+      d->RGmis->setCurrentIndex(umInches);
+      d->CBint->setChecked(true);
+      d->CBint->setChecked(false);
+      QVERIFY(!d->SElineh->isEnabled());
+      const int firstRow = d->KDXstili->currentRow();
+      const int other = firstRow == 0 ? 1 : 0;
+      d->KDXstili->setCurrentRow(other);  // stores the first style
+      captions.push_back(undo.back().caption);
+      QCOMPARE(undo.size(), steps + 1);
+      d->KDXstili->setCurrentRow(firstRow);  // nothing changed: nothing stored
+      QCOMPARE(undo.size(), steps + 1);
+      d->KDXstili->setCurrentRow(other);
+      d->Italic->setChecked(!d->Italic->isChecked());
+      d->BOk->click();
+      captions.push_back(undo.back().caption);
+    });
+    win.w.Action(CommandId::FormatStyles)->trigger();
+    QCOMPARE(undo.size(), steps + 2);
+    QCOMPARE(captions.front(), "Modify style: " + first->GetName());
+    QCOMPARE(int(stylerec::FontSize(Rec(first))), 31);
+    QCOMPARE(int(stylerec::Unit(Rec(first))), int(umInches));
+    QCOMPARE(stylerec::LeftMargin(Rec(first)), left);
+    QCOMPARE(int(stylerec::LineHeight(Rec(first))), -32000);
+    // The undo step puts the style back as it was.
+    win.w.Action(CommandId::EditUndo)->trigger();
+    win.w.Action(CommandId::EditUndo)->trigger();
+    QVERIFY(stylerec::FontSize(Rec(doc.StyleByName(win.CaretStyle()))) != 31);
+  }
+
+  // Deleting a used style moves its paragraphs to the replacement and removes its row; an unused style
+  // is reset and keeps its row; an unknown replacement deletes nothing.
+  void deletingStyles() {
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    const std::string used = win.CaretStyle();
+    QVERIFY(doc.StyleIndexByName(used) > 1);
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    prompts.QueueInput(true, "No such style");
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    prompts.QueueInput(true, "Note");
+    int rowsBefore = 0, rowsAfter = 0;
+    QString shownAfter;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      rowsBefore = d->KDXstili->count();
+      QCOMPARE(FromUnicode(d->KDXstili->currentItem()->text()), used);
+      d->BCanc->click();  // unknown replacement
+      QCOMPARE(d->KDXstili->count(), rowsBefore);
+      d->BCanc->click();
+      rowsAfter = d->KDXstili->count();
+      shownAfter = d->KDXstili->currentItem()->text();
+      d->BCancel->click();
+    });
+    win.w.Action(CommandId::FormatStyles)->trigger();
+    const std::vector<std::string> texts = prompts.Texts();
+    QCOMPARE(texts.size(), size_t(5));
+    QCOMPARE(texts[1], std::string("Replace with style (insert name):"));
+    QCOMPARE(texts[2], std::string("This style name doesn't exist"));
+    QCOMPARE(rowsAfter, rowsBefore - 1);
+    QCOMPARE(FromUnicode(shownAfter), doc.GetObject(stileParagrafo, 0)->GetName());
+    QVERIFY(!doc.StyleByName(used));
+    QCOMPARE(win.CaretStyle(), std::string("Note"));
+    QVERIFY(win.w.State().modified);
+
+    // An unused style is deleted as well; style 0 cannot be deleted and keeps its row.
+    TKDXoggetto* spare = new TKDXoggetto;
+    spare->SetOwner(&doc);
+    spare->SetKind(stileParagrafo);
+    spare->ResetToDefaults();
+    spare->InitContent();
+    spare->SetStatus(kStyleStatusLive);
+    spare->SetName("Spare");
+    spare->Register(-1);
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    prompts.QueueInput(true, "");
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    prompts.QueueInput(true, "Note");
+    int rowsAtEnd = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      rowsBefore = d->KDXstili->count();
+      for (int r = 0; r < d->KDXstili->count(); ++r)
+        if (d->StyleOfRow(r) == spare) d->KDXstili->setCurrentRow(r);
+      QCOMPARE(d->CurrentStyle, spare);
+      d->BCanc->click();
+      rowsAfter = d->KDXstili->count();
+      QCOMPARE(d->CurrentStyle, doc.GetObject(stileParagrafo, 0));
+      d->BCanc->click();  // style 0 into "Note": nothing happens
+      rowsAtEnd = d->KDXstili->count();
+      d->BCancel->click();
+    });
+    win.w.Action(CommandId::FormatStyles)->trigger();
+    QCOMPARE(prompts.Texts().size(), size_t(9));
+    QCOMPARE(rowsAfter, rowsBefore - 1);
+    QCOMPARE(rowsAtEnd, rowsAfter);
+    QVERIFY(spare->IsDeleted());
+    QVERIFY(!doc.GetObject(stileParagrafo, 0)->IsDeleted());
+  }
+
+  // The caret paragraph's own style picked again over a format that differs from it: the two-way
+  // question. Redefining stores the paragraph's format into the style (through the style dialog);
+  // reformatting drops the local format; Cancel changes nothing.
+  void twoWayQuestion_data() {
+    QTest::addColumn<bool>("redefine");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("modify style by the text") << true << false;
+    QTest::newRow("reformat the selection") << false << false;
+    QTest::newRow("cancel") << false << true;
+  }
+  void twoWayQuestion() {
+    QFETCH(bool, redefine);
+    QFETCH(bool, cancel);
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    const std::string name = win.CaretStyle();
+    const uint8_t styleBits = stylerec::FontStyle(Rec(doc.StyleByName(name)));
+    QVERIFY(!(styleBits & fsUnderline));
+    win.UnderlineCaretParagraph();
+    QStringList shown;
+    SetModalAnswerer([&](QDialog& dialog) {
+      if (auto* q = qobject_cast<TFstileRif*>(&dialog)) {
+        shown << q->Label1->text();
+        QVERIFY(q->RadioButton1->isChecked());
+        (redefine ? q->RadioButton1 : q->RadioButton2)->setChecked(true);
+        (cancel ? q->BCancel : q->BOk)->click();
+      } else if (auto* d = qobject_cast<TFstili*>(&dialog)) {
+        shown << d->windowTitle();
+        QVERIFY(d->Underline->isChecked());  // the example is the paragraph's format
+        d->BOk->click();
+      }
+    });
+    win.PickInCombo(name);
+    QStringList expected{ToUnicode("Style \"" + name + "\"")};
+    if (redefine && !cancel) expected << "Modify style";
+    QCOMPARE(shown, expected);
+    const bool underlinedStyle = stylerec::FontStyle(Rec(doc.StyleByName(name))) & fsUnderline;
+    QCOMPARE(underlinedStyle, redefine && !cancel);
+    QCOMPARE(win.Box()->GetTextAttributes()->DiffersFromStyle(name), cancel);
+    QCOMPARE(win.CaretStyle(), name);
+  }
+
+  // Format > Font...: the dialog starts with the caret's format; OK gives the selection its values, the
+  // size bounded to 1 .. 1638 points.
+  void fontDialog() {
+    Window win(book_);
+    QTest::keyClick(win.Box(), Qt::Key_End, Qt::ShiftModifier);
+    TKDXTextAttributes* ta = win.Box()->GetTextAttributes();
+    const int32_t size = ta->GetSize();
+    int met = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFontDialog*>(&dialog);
+      QVERIFY(d);
+      ++met;
+      QCOMPARE(d->FontSize->value(), size);
+      d->FontSize->setValue(0);
+      QCOMPARE(d->FontSize->value(), 1);
+      d->FontSize->setValue(99999);
+      d->Italic->setChecked(!(ta->GetStyleBits() & fsItalic));
+      d->accept();
+    });
+    const uint8_t bits = ta->GetStyleBits();
+    win.w.Action(CommandId::FormatFont)->trigger();
+    QCOMPARE(met, 1);
+    QCOMPARE(ta->GetSize(), 1638);
+    QCOMPARE(bool(ta->GetStyleBits() & fsItalic), !(bits & fsItalic));
+  }
+
+  // "Import styles..." in the style list: checked styles of another e-book come in, one equal to a style
+  // already there is not copied, one whose name is taken gets a unique name; a damaged e-book is refused
+  // with a message and lists nothing.
+  void importStyles() {
+    const std::string other = home_.path().toStdString() + "/other.kdx";
+    {
+      TKDXset source;
+      source.NewDocument();
+      BuildSampleEbook(source);
+      stylerec::SetFontSize(source.StyleByName("Heading")->Record().Data(), 40);
+      source.MakeBackup = false;
+      QVERIFY(source.SaveToFile(other, 2, 0));
+    }
+    const std::string damaged = home_.path().toStdString() + "/damaged.kdx";
+    {
+      QFile f(QString::fromStdString(damaged));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(QByteArray(700, 'x'));
+    }
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    const int styles = doc.ObjectCount(stileParagrafo);
+    ScriptedPrompts prompts;
+    int rowsBefore = 0, rowsAfter = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      if (auto* imp = qobject_cast<TFimpStili*>(&dialog)) {
+        imp->EditFileAI->setText(QString::fromStdString(damaged));
+        imp->ShowSource();
+        QCOMPARE(imp->KDXListViewAI->count(), 0);
+        QVERIFY(!imp->BOk->isEnabled());
+        imp->EditFileAI->setText(QString::fromStdString(other));
+        imp->ShowSource();
+        QVERIFY(imp->KDXListViewAI->count() >= 4);
+        imp->Btutti->click();
+        QVERIFY(imp->BOk->isEnabled());
+        imp->BOk->click();
+        return;
+      }
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      rowsBefore = d->KDXstili->count();
+      d->BImport->click();
+      rowsAfter = d->KDXstili->count();
+      d->BCancel->click();
+    });
+    win.w.Action(CommandId::FormatStyles)->trigger();
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY(prompts.Texts()[0].find("damaged.kdx") != std::string::npos);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
+    const TKDXoggetto* imported = doc.StyleByName("Heading 1");
+    QVERIFY(imported);
+    QCOMPARE(int(stylerec::FontSize(Rec(imported))), 40);
+    QCOMPARE(rowsAfter, rowsBefore + 1);
+    QVERIFY(win.w.State().modified);
+  }
+
+  // Mode 1 without a style refuses with its error box and stores nothing.
+  void modifyWithoutStyleRefused() {
+    Window win(book_);
+    ScriptedPrompts prompts;
+    TFstili d(win.w.Document(), prompts);
+    d.Mode = 1;
+    QVERIFY(!d.FormShow());
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"StileDaMod must not be undef"});
+    QVERIFY(!d.BOk->isEnabled());
+  }
+};
+
+QTEST_MAIN(TstStyleDialogs)
+#include "tst_styledialogs.moc"
