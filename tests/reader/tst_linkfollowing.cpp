@@ -3,6 +3,7 @@
 // links that close them.
 #include <QFile>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -334,6 +335,37 @@ class TstLinkFollowing : public QObject {
     QCOMPARE(prompts.Texts(), std::vector<std::string>{});
   }
 
+  // A link in a separate window shows its page there (entered in its history); a link in a pop-up goes
+  // to the main window and the pop-up closes.
+  void linksInsideSeparateWindows() {
+    ScriptedPrompts prompts;
+    ProgramWindow w(false, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    const int shown = w.Viewer()->MainPageNumber();
+    w.Follow(w.Link(speclink, NamedNotes));
+    TFseparato* notes = TFseparato::All().front();
+    auto follow = [](TFseparato* s, TKDXoggetto* link) {
+      const auto views = s->Viewer()->FrameList();
+      QVERIFY(!views.empty());
+      s->Viewer()->PostLinkActivation(views.front()->MainBox(), link);
+      QCoreApplication::processEvents();
+    };
+    follow(notes, notes->Document().GetObject(testoHtml, 3));
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 3);
+    QCOMPARE(w.Viewer()->MainPageNumber(), shown);
+    QCOMPARE(notes->History().size(), size_t(2));
+    notes->GoBack();
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 2);
+
+    w.Follow(w.Link(speclink, PopupWindow));
+    QCOMPARE(TFseparato::All().size(), size_t(2));
+    QPointer<TFseparato> pop = TFseparato::All().back();
+    follow(pop, pop->Document().GetObject(testoHtml, 3));
+    QCOMPARE(w.Viewer()->MainPageNumber(), 3);
+    QTRY_VERIFY(pop.isNull());
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 2);
+  }
+
   // The pop-up goes when another window takes the focus.
   void popupClosesOnDeactivation() {
     ScriptedPrompts prompts;
@@ -363,6 +395,7 @@ class TstLinkFollowing : public QObject {
     QCOMPARE(fixed->minimumSize(), fixed->maximumSize());
     QCOMPARE(fixed->pos(), QPoint(30, 40));
     QVERIFY(fixed->ToolBar()->isVisibleTo(fixed));
+    QVERIFY(!fixed->MenuBar()->isVisibleTo(fixed));  // the description asks for no menu bar
     QCOMPARE(fixed->Viewer()->MainPageNumber(), 3);
 
     auto* other = new TFseparato();

@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -67,20 +68,28 @@ TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<T
   layout->setSpacing(0);
   toolBar_ = new QToolBar(this);
   menu_ = new QMenu(this);
-  back_ = new QAction("&Back", this);
-  forward_ = new QAction("&Forward", this);
+  back_ = new QAction("&Previous", this);
+  forward_ = new QAction("&Next", this);
   auto* cover = new QAction("&Cover", this);
-  auto* contents = new QAction("C&ontents", this);
-  auto* close = new QAction("&Close", this);
+  auto* contents = new QAction("&Contents", this);
+  auto* close = new QAction("&Exit", this);
   connect(cover, &QAction::triggered, this, [this] { viewer_->ShowCoverPage(); });
   connect(contents, &QAction::triggered, this, [this] { viewer_->ShowSummaryPage(); });
   connect(back_, &QAction::triggered, this, &TFseparato::GoBack);
   connect(forward_, &QAction::triggered, this, &TFseparato::GoForward);
   connect(close, &QAction::triggered, this, &QWidget::close);
-  for (QAction* a : {back_, forward_, cover, contents, close}) {
+  for (QAction* a : {back_, forward_, cover, contents}) {
     toolBar_->addAction(a);
     menu_->addAction(a);
   }
+  menu_->addSeparator();
+  menu_->addAction(close);
+  menuBar_ = new QMenuBar(this);
+  QMenu* file = menuBar_->addMenu("&File");
+  file->addAction(close);
+  QMenu* hypertext = menuBar_->addMenu("Hyper&text");
+  for (QAction* a : {cover, contents, back_, forward_}) hypertext->addAction(a);
+  layout->setMenuBar(menuBar_);
   layout->addWidget(toolBar_);
   viewer_ = new TKDXframeSet(this);
   viewer_->setObjectName("Viewer");
@@ -136,6 +145,7 @@ void TFseparato::ApplyWindowDescription(const WindowDescription& d) {
   // Without "resizable" the window keeps the size it was given.
   if (d.width != none && !d.resizable) setFixedSize(size());
   toolBar_->setVisible(d.toolBar || d.width == none);
+  menuBar_->setVisible(d.menuBar || d.width == none);
 }
 
 bool TFseparato::FindTarget(const std::string& name) const {
@@ -193,6 +203,7 @@ bool TFseparato::ShowLink(TKDXoggetto* target, int32_t anchor, uint8_t appearAs,
   if (kind == PopupWindow) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     toolBar_->hide();
+    menuBar_->hide();
   }
   if (!LoadDocumentOf(target)) return false;
   TKDXoggetto* own = doc_->GetObject(testoHtml, target->Index());

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QMenuBar;
 class QToolBar;
 
 namespace vellum {
@@ -57,7 +58,8 @@ class TFseparato : public QWidget {
   TKDXframeSet* Viewer() const { return viewer_; }
   TKDXset& Document() const { return *doc_; }
   QToolBar* ToolBar() const { return toolBar_; }
-  QMenu* Menu() const { return menu_; }
+  QMenu* Menu() const { return menu_; }  // the pop-up menu of the window
+  QMenuBar* MenuBar() const { return menuBar_; }
   WindowKind Kind() const { return kind_; }
   // Pages shown, as "zettar://file|page"; the oldest go beyond kHistoryLimit.
   const std::deque<std::string>& History() const { return history_; }
@@ -87,6 +89,7 @@ class TFseparato : public QWidget {
   TKDXframeSet* viewer_ = nullptr;
   QToolBar* toolBar_ = nullptr;
   QMenu* menu_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
   QAction* back_ = nullptr;
   QAction* forward_ = nullptr;
   std::string name_;
