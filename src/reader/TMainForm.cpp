@@ -21,6 +21,7 @@
 
 #include "authoring/TFabout.h"
 #include "authoring/LinkDispatcher.h"
+#include "dialogs/viewer/TFdemo.h"
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
 #include "common/system/RecentDocuments.h"
@@ -178,6 +179,7 @@ void TMainForm::BuildMenus() {
 
   QMenu* help = menuBar()->addMenu("&?");
   help->addAction("&Info...", this, &TMainForm::Info1Click);
+  help->addAction("Show &demo...", this, [this] { ShowQuickPresentation(programFolder_, this); })->setObjectName("Mostrademo1");
   help->addAction("&Reset passwords", this, &TMainForm::Resetpasswords1Click);
 
   QAction* resize = new QAction("&Resize", this);

@@ -9,9 +9,12 @@
 
 #include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
+#include "authoring/TFabout.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/Messages.h"
+#include "dialogs/viewer/TFdemo.h"
+#include "platform/ModalDialogs.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -56,13 +59,29 @@ void HelpContents(CommandContext& c) {
   if (c.editor) c.editor->FocusActiveControl();
 }
 
-// The about box, the demonstration and the maker's pages come with their windows.
+// "&Info...": the about box with its OK button.
+void HelpAbout(CommandContext& c) {
+  ReadyGuard ready(c.state);
+  TFabout about(true, c.window.DialogParent());
+  ExecModal(about);
+  if (c.editor) c.editor->FocusActiveControl();
+}
+
+// "Show &demo...": the demonstration e-book in the presentation player.
+void Mostrademo1Click(CommandContext& c) {
+  ReadyGuard ready(c.state);
+  ShowQuickPresentation(c.folders.program, c.window.DialogParent());
+}
+
+// The maker's pages come with their windows.
 void RegisterHelpCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register({C::HelpContents, C::HelpSearch}, HelpContents);
   r.Register(C::HelpHowToUse, HelpHowToUse);
   r.Register(C::Help, Help1Click);
   r.Register(C::ExamplesInEditor, OpenExamples);
+  r.Register(C::HelpAbout, HelpAbout);
+  r.Register(C::ShowDemo, Mostrademo1Click);
 }
 
 }  // namespace vellum
