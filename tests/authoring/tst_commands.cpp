@@ -175,7 +175,7 @@ class TstCommands : public QObject {
     QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << true;
     QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << true;
     QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << true;
-    QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << false;
+    QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << true;
     QTest::newRow("help") << "&Help" << "&Help..." << "F1" << true;
   }
   void itemsInTheMenus() {
@@ -217,7 +217,9 @@ class TstCommands : public QObject {
     TMainForm w(ParseCommandLine({}));
     const CommandInfo* target = nullptr;
     for (const CommandInfo& info : CommandTable())
-      if (info.menu == MenuId::Help && info.shown == Shown::Always && !w.Commands().Registered(info.id)) target = &info;
+      if (info.menu == MenuId::Help && (info.shown == Shown::Always || info.shown == Shown::NotInHelp) &&
+          !w.Commands().Registered(info.id))
+        target = &info;
     QVERIFY(target);
     QAction* item = ItemOf(MenuByPath(w, "&Help"), target->caption);
     QVERIFY(item);
