@@ -2,6 +2,7 @@
 // and "Show demo..." in both programs.
 #include <QAction>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +11,7 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/SampleEbook.h"
+#include "authoring/TFabout.h"
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
@@ -141,7 +143,7 @@ class TstPresentation : public QObject {
   }
 
   // In the authoring program "Show demo..." without the e-book says which file is missing, and the
-  // demonstration counts as shown.
+  // demonstration counts as shown; "Info..." shows the about box.
   void showDemoWithoutTheFile() {
     ScriptedPrompts prompts;
     SetProgramProfile(ProgramProfile::Authoring);
@@ -158,6 +160,18 @@ class TstPresentation : public QObject {
     item->trigger();
     QCOMPARE(prompts.Texts(), std::vector<std::string>{"File not found: " + missing});
     QCOMPARE(ReadOption("demoShown"), std::string("1"));
+
+    // "Info..." shows the about box with its OK button.
+    bool withOk = false;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* about = qobject_cast<TFabout*>(&d);
+      QVERIFY(about);
+      withOk = about->OkButton()->isVisibleTo(about);
+      about->OkButton()->click();
+    });
+    w.Action(CommandId::HelpAbout)->trigger();
+    SetModalAnswerer({});
+    QVERIFY(withOk);
     w.State().modified = false;
   }
 };
