@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
+#include <vector>
 
 #include "document/PageRecord.h"
 #include "document/TKDXset.h"
@@ -181,6 +182,40 @@ bool WriteSampleEbook(const std::string& path) {
   doc.NewDocument();
   BuildSampleEbook(doc);
   doc.MakeBackup = false;  // the sample is written anew on every build
+  return doc.SaveToFile(path, 2, 0);
+}
+
+void BuildDemoEbook(TKDXset& doc) {
+  doc.Header().SetTitle("Vellumark in a minute");
+  const int title = AddStyle(doc, {"Title", "Arial", 28, 1, 0x804000, alCenter, 24, 12});
+  const int body = AddStyle(doc, {"Body", "Arial", 16, 0, 0x000000, alCenter, 6, 6});
+  struct Slide {
+    const char* heading;
+    const char* text;
+  };
+  const Slide slides[] = {
+      {"Vellumark in a minute", "Hypertext e-books, written and read on your desktop."},
+      {"Pages and links", "Write pages, link words, pictures and areas to other pages or to the web."},
+      {"Frames and windows", "Show pages side by side in frames, or in windows of their own."},
+      {"Publish", "Pack your e-book with the reader into one file and give it away."},
+  };
+  std::vector<TKDXoggetto*> pages;
+  for (const Slide& s : slides) {
+    TKDXoggetto* page = AddPage(doc, s.heading);
+    page->SetFirstStreamText(Para(title, s.heading) + Para(body, s.text) + std::string(1, '\0'));
+    pages.push_back(page);
+  }
+  // Each page moves on to the next by itself; the last one stays.
+  for (size_t i = 0; i + 1 < pages.size(); ++i)
+    TimedChange{kDemoPageSeconds, pages[i + 1]->Number()}.WriteTo(pages[i]->Record());
+  doc.Header().SetCoverPage(pages.front()->Index());
+}
+
+bool WriteDemoEbook(const std::string& path) {
+  TKDXset doc;
+  doc.NewDocument();
+  BuildDemoEbook(doc);
+  doc.MakeBackup = false;
   return doc.SaveToFile(path, 2, 0);
 }
 

@@ -1,5 +1,6 @@
 // The sample e-book installed beside the authoring program as es_kdx/index.kdx, made by our own code.
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace vellum {
@@ -11,5 +12,11 @@ class TKDXset;
 void BuildSampleEbook(TKDXset& document);
 // Builds the sample into a new document and saves it under path; false when it could not be written.
 bool WriteSampleEbook(const std::string& path);
+
+// The demonstration e-book of "Show demo..." (es_kdx/demoQRN.kdx): a few pages, each moving on to the
+// next after kDemoPageSeconds delay units.
+inline constexpr int16_t kDemoPageSeconds = 2;
+void BuildDemoEbook(TKDXset& document);
+bool WriteDemoEbook(const std::string& path);
 
 }  // namespace vellum

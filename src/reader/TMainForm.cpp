@@ -20,6 +20,8 @@
 #include <filesystem>
 
 #include "authoring/TFabout.h"
+#include "authoring/LinkDispatcher.h"
+#include "dialogs/viewer/TFdemo.h"
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
 #include "dialogs/search/TFcerca.h"
@@ -88,7 +90,7 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   InitMainPageSetup(*pageSetup_);
   editor_->PageSetupDialog = pageSetup_.get();
   editor_->OnPageChanged = [this](QObject*) { EditorPageChanged(); };
-  editor_->OnDoLink = [this](QObject*, QObject*, TKDXoggetto* link) { EditorDoLink(link); };
+  editor_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) { EditorDoLink(sender, source, link); };
   setCentralWidget(editor_);
   BuildMenus();
   UpdatePageCommands();
@@ -184,6 +186,7 @@ void TMainForm::BuildMenus() {
 
   QMenu* help = menuBar()->addMenu("&?");
   help->addAction("&Info...", this, &TMainForm::Info1Click);
+  help->addAction("Show &demo...", this, [this] { ShowQuickPresentation(programFolder_, this); })->setObjectName("Mostrademo1");
   help->addAction("&Reset passwords", this, &TMainForm::Resetpasswords1Click);
 
   QAction* resize = new QAction("&Resize", this);
@@ -412,10 +415,31 @@ void TMainForm::FollowZettarLink(const std::string& link) {
   if (target && !target->IsDeleted()) editor_->SetMainPageNumber(page);
 }
 
-void TMainForm::EditorDoLink(TKDXoggetto* link) {
-  if (!link || link->Kind() != internetLink) return;
-  const std::string text = link->GetName();
-  if (text.rfind("zettar:", 0) == 0) FollowZettarLink(text);
+namespace {
+
+// The reading window as the link dispatcher sees it: nothing is ever modified here.
+class ReadingLinkHost : public LinkHost {
+ public:
+  explicit ReadingLinkHost(TMainForm& w) : w_(w) {}
+  TKDXset& LinkDocument() override { return w_.Document(); }
+  TKDXCustomFrameSet* LinkViewer() override { return w_.Editor(); }
+  QWidget* LinkWindow() override { return &w_; }
+  bool EnsureDocumentOpen(const std::string& file) override {
+    if (file == w_.Document().KDXFileName()) return true;
+    w_.OpenEbook(file);
+    return false;
+  }
+  void OpenLinkedDocument(const std::string& link) override { w_.FollowZettarLink(link); }
+
+ private:
+  TMainForm& w_;
+};
+
+}  // namespace
+
+void TMainForm::EditorDoLink(QObject* sender, QObject* source, TKDXoggetto* link) {
+  ReadingLinkHost host(*this);
+  DispatchLink(host, sender, source, link);
 }
 
 void TMainForm::SetEbookCaption(const std::string& file) {

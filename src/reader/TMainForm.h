@@ -66,8 +66,8 @@ class TMainForm : public QMainWindow {
   // Shows a place given as a "zettar:" link: its document (opened when it is not the open one) at the
   // page it names, or at the cover page when it names none.
   void FollowZettarLink(const std::string& link);
-  // A link of the viewer that the viewer does not follow itself.
-  void EditorDoLink(TKDXoggetto* link);
+  // A link of the viewer that the viewer does not follow itself (sender: the frame set, source: the control).
+  void EditorDoLink(QObject* sender, QObject* source, TKDXoggetto* link);
   const BrowseHistory& History() const { return history_; }
   QComboBox* HistoryCombo() const { return historyCombo_; }
   QAction* NestedButton() const { return nestedAction_; }

@@ -21,6 +21,7 @@
 #include "document/storage/DocumentHeader.h"
 #include "platform/UserPrompts.h"
 #include "authoring/TFabout.h"
+#include "platform/ModalDialogs.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/FramePageView.h"
@@ -204,7 +205,7 @@ class TstCommands : public QObject {
     QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << true;
     QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << true;
     QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << true;
-    QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << false;
+    QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << true;
     QTest::newRow("help") << "&Help" << "&Help..." << "F1" << true;
     QTest::newRow("info") << "&Help" << "&Info..." << "" << true;
     QTest::newRow("printer setup") << "&File" << "Printer se&tup..." << "" << true;
@@ -242,13 +243,17 @@ class TstCommands : public QObject {
     ItemOf(MenuByPath(w, "&File"), "&Margins setup...")->trigger();
     QCOMPARE(dialogs.printerSetups, 1);
     QCOMPARE(dialogs.pageSetups, 1);
+    // The about box, as the user sees it, closed with its OK button.
+    bool aboutShown = false;
+    const ModalAnswerer previous = SetModalAnswerer([&aboutShown](QDialog& d) {
+      auto* about = qobject_cast<TFabout*>(&d);
+      if (!about) return;
+      aboutShown = !about->OkButton()->isHidden();
+      about->OkButton()->click();
+    });
     ItemOf(MenuByPath(w, "&Help"), "&Info...")->trigger();
-    TFabout* about = w.findChild<TFabout*>();
-    QVERIFY(about);
-    QVERIFY(about->isVisible());
-    QVERIFY(about->OkButton()->isVisible());
-    QTest::mouseClick(about->OkButton(), Qt::LeftButton);
-    QTRY_VERIFY(!w.findChild<TFabout*>());
+    SetModalAnswerer(previous);
+    QVERIFY(aboutShown);
   }
 
   // Edit's Cut, Copy and Paste act on what is selected: a picture goes through the editor's own object

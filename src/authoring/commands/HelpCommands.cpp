@@ -13,6 +13,8 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/Messages.h"
+#include "dialogs/viewer/TFdemo.h"
+#include "platform/ModalDialogs.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -57,14 +59,21 @@ void HelpContents(CommandContext& c) {
   if (c.editor) c.editor->FocusActiveControl();
 }
 
-// The about box, the demonstration and the maker's pages come with their windows.
-// "Info...": the about box with its OK button, over the window; it frees itself when closed.
+// "&Info...": the about box with its OK button.
 void HelpAbout(CommandContext& c) {
-  auto* about = new TFabout(true, c.window.DialogParent());
-  about->setAttribute(Qt::WA_DeleteOnClose);
-  about->open();
+  ReadyGuard ready(c.state);
+  TFabout about(true, c.window.DialogParent());
+  ExecModal(about);
+  if (c.editor) c.editor->FocusActiveControl();
 }
 
+// "Show &demo...": the demonstration e-book in the presentation player.
+void Mostrademo1Click(CommandContext& c) {
+  ReadyGuard ready(c.state);
+  ShowQuickPresentation(c.folders.program, c.window.DialogParent());
+}
+
+// The maker's pages come with their windows.
 void RegisterHelpCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register({C::HelpContents, C::HelpSearch}, HelpContents);
@@ -72,6 +81,7 @@ void RegisterHelpCommands(CommandRegistry& r) {
   r.Register(C::Help, Help1Click);
   r.Register(C::HelpAbout, HelpAbout);
   r.Register(C::ExamplesInEditor, OpenExamples);
+  r.Register(C::ShowDemo, Mostrademo1Click);
 }
 
 }  // namespace vellum

@@ -11,7 +11,13 @@
 #include <QPointer>
 
 #include "authoring/CommandState.h"
+#include <filesystem>
+
 #include "authoring/CommandTable.h"
+#include "authoring/LinkDispatcher.h"
+#include "authoring/commands/FileCommands.h"
+#include "authoring/commands/OptionsCommands.h"
+#include "dialogs/links/TFFiles.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
@@ -20,6 +26,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "common/NameText.h"
 #include "platform/UserPrompts.h"
 #include "textbox/LinkAddress.h"
 #include "textbox/TKDXbox.h"
@@ -30,40 +37,78 @@
 
 namespace vellum {
 
-void EditorDoLink(CommandContext& c, QObject*, QObject*, TKDXoggetto* link) {
-  // A link activated in the editor (a click in preview, Ctrl+click or F2 while editing): a page, or a
-  // document link to a page of the open document, shows that page; a web address opens in preview. Other documents,
-  // programs, stored files and separate windows come with the window's link dispatcher.
-  TKDXCustomFrameSet* editor = c.editor;
-  if (!editor || !link || editor->MainPageNumber() < 0) return;
-  // A link straight to a page of the open document (as the link editor's page tab makes it).
-  if (link->Kind() == testoHtml) {
-    if (link->Owner() != &c.document || link->IsDeleted() || link->Index() == editor->MainPageNumber()) return;
-    editor->SetMainPageNumber(link->Index());
-    if (!editor->ReadOnly()) editor->FocusActiveControl();
-    return;
+namespace {
+
+// The authoring window as the link dispatcher sees it.
+class AuthoringLinkHost : public LinkHost {
+ public:
+  explicit AuthoringLinkHost(CommandContext& c) : c_(c) {}
+  TKDXset& LinkDocument() override { return c_.document; }
+  TKDXCustomFrameSet* LinkViewer() override { return c_.editor; }
+  QWidget* LinkWindow() override { return c_.window.DialogParent(); }
+
+  bool EnsureDocumentOpen(const std::string& file) override {
+    if (file == c_.document.KDXFileName()) return true;
+    if (AskSaveChanges(c_)) LoadDocument(c_, file, false);
+    return false;
   }
-  if (link->Kind() != internetLink) return;
-  const std::string text = link->GetName();
-  if (text.rfind("zettar:", 0) != 0) {
-    // While editing, the box itself opens a web address (F2); in preview the click opens it here.
-    if (editor->ReadOnly()) OpenLinkAddress(text);
-    return;
-  }
-  std::string file;
-  bool same = false;
-  int32_t page = -1;
-  if (!c.document.ParseDocumentLink(text, file, same, page)) return;
-  if (!same && !file.empty() && file != c.document.KDXFileName()) return;
-  if (page == -2) {
-    editor->ShowCoverPage();
-  } else {
+
+  void OpenLinkedDocument(const std::string& link) override {
+    TKDXCustomFrameSet* editor = c_.editor;
+    std::string file;
+    bool same = false;
+    int32_t page = -1;
+    if (!editor || !c_.document.ParseDocumentLink(link, file, same, page)) return;
+    if (!same && !file.empty() && file != c_.document.KDXFileName()) {
+      if (!std::filesystem::exists(file) || FileNameOfPath(file) == "Untitled") return;
+      if (!c_.state.helpViewerMode && WindowModified(c_)) {
+        PromptBox box;
+        box.kind = PromptKind::Question;
+        box.text = "I will load a new file. \rDo you want to save current one?";
+        box.buttons = PromptButtons::YesNoCancel;
+        const PromptAnswer a = c_.prompts.Message(box);
+        if (a == PromptAnswer::Cancel) return;
+        if (a == PromptAnswer::Yes) FileSave(c_);
+      }
+      SetModified(c_, false);
+      if (!LoadDocument(c_, file, false)) return;
+    }
+    if (page == -2) {
+      editor->ShowCoverPage();
+      return;
+    }
     // Only a page the document has: showing any other number would add an empty page to it.
-    TKDXoggetto* target = page >= 0 ? c.document.GetObject(testoHtml, page) : nullptr;
-    if (!target || target->IsDeleted() || page == editor->MainPageNumber()) return;
-    editor->SetMainPageNumber(page);
+    TKDXoggetto* target = page >= 0 ? c_.document.GetObject(testoHtml, page) : nullptr;
+    if (target && !target->IsDeleted() && page != editor->MainPageNumber()) editor->SetMainPageNumber(page);
   }
-  if (!editor->ReadOnly()) editor->FocusActiveControl();
+
+  void OpenPackedFileLink(TKDXoggetto& link) override {
+    CommandContext& c = c_;
+    OpenStoredFile(link, c_.window.DialogParent(), [&c] { OpenProgramOptionsOn(c, ProgramOptionsTab::Extensions); });
+  }
+
+  bool HoldLinkForEdits() override {
+    if (!c_.editor || !c_.window.EditorModified()) return false;
+    PromptBox box;
+    box.kind = PromptKind::Question;
+    box.text = "Save modifications to current page?";
+    box.buttons = PromptButtons::YesNo;
+    if (c_.prompts.Message(box) != PromptAnswer::Yes) return false;
+    c_.editor->StoreShownPages();
+    return true;
+  }
+
+ private:
+  CommandContext& c_;
+};
+
+}  // namespace
+
+void EditorDoLink(CommandContext& c, QObject* sender, QObject* source, TKDXoggetto* link) {
+  // A link activated in the editor (a click in preview, Ctrl+click or F2 while editing).
+  if (!c.editor) return;
+  AuthoringLinkHost host(c);
+  DispatchLink(host, sender, source, link);
 }
 
 namespace {

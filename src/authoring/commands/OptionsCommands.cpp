@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "authoring/commands/OptionsCommands.h"
 #include "authoring/CommandTable.h"
 #include "authoring/DialogCache.h"
 #include "authoring/ProgramOptions.h"
@@ -107,5 +108,7 @@ void RegisterOptionsCommands(CommandRegistry& r) {
   r.Register(CommandId::BrowserOptions, Opzioni2Click);
   r.Register(CommandId::EmailOptions, Emailoptions1Click);
 }
+
+void OpenProgramOptionsOn(CommandContext& c, ProgramOptionsTab tab) { OpenProgramOptions(c, tab); }
 
 }  // namespace vellum

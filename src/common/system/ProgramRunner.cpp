@@ -329,6 +329,16 @@ std::unique_ptr<TProcDoneThread> OpenWithProgram(const std::string& file, Proces
   return Start(command[0], arguments, FolderOf(file), info, std::move(onDone));
 }
 
+std::vector<std::string> DesktopOpeningCommand(const std::string& file) { return DesktopCommandFor(file); }
+
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+  if (program.empty()) return false;
+  QStringList list;
+  for (const std::string& a : arguments) list << QString::fromLocal8Bit(a.c_str());
+  qint64 pid = 0;
+  return QProcess::startDetached(QString::fromLocal8Bit(program.c_str()), list, QString(), &pid) && pid > 0;
+}
+
 std::unique_ptr<TProcDoneThread> LaunchProgram(const std::string& program, const std::vector<std::string>& arguments,
                                                const std::string& file, ProcessInformation& info,
                                                std::function<void()> onDone) {

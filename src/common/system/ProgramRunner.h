@@ -74,6 +74,12 @@ std::unique_ptr<TProcDoneThread> OpenWithProgram(const std::string& file, Proces
 std::unique_ptr<TProcDoneThread> LaunchProgram(const std::string& program, const std::vector<std::string>& arguments,
                                                const std::string& file, ProcessInformation& info,
                                                std::function<void()> onDone);
+// The command of the desktop's default application for the file's type (as FindOpeningCommand gives
+// it), without asking; empty when the type has none.
+std::vector<std::string> DesktopOpeningCommand(const std::string& file);
+// Starts program with the arguments, from an argument list (never through a shell), in the working
+// folder the running program has (it is not changed); false when it cannot be started.
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 // Stops the watcher (when given). True without a started process; else whether the process can still
 // be asked about (it has not been reaped by the system yet). The program itself is never ended.
 bool StopProgramWatch(const ProcessInformation& info, TProcDoneThread* watcher);

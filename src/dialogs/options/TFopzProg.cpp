@@ -225,7 +225,7 @@ void TFopzProg::SetValues(const ProgramOptionValues& v, ProgramOptionsTab tab) {
   CBrepeat->setChecked(s.findRepeatedWords);
   loading_ = false;
   ShowSelectedExtension();
-  QWidget* current = tab == ProgramOptionsTab::Browsers ? TSbrowse : TSeditor;
+  QWidget* current = tab == ProgramOptionsTab::Browsers ? TSbrowse : tab == ProgramOptionsTab::Extensions ? TSext : TSeditor;
   PageControl1->setCurrentWidget(PageControl1->isTabVisible(PageControl1->indexOf(current)) ? current : TSeditor);
 }
 

@@ -123,8 +123,10 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
         TKDXoggetto* shown = view ? view->PageObject() : nullptr;
         const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(object->Record());
         switch (link.subType) {
+          // A jump into a named, separate, new or pop-up window leaves this page where it is.
           case SpecialLinkRecord::Jump:
-            if (copy) {
+            if (copy && (link.targetWindow == SpecialLinkRecord::ReplaceCurrent ||
+                         link.targetWindow == SpecialLinkRecord::CurrentWindow)) {
               TKDXoggetto* o = copy->ObjectByReference(link.target);
               if (o && o->Kind() == testoHtml) target = o->Index();
             }

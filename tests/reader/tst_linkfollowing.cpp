@@ -1,0 +1,531 @@
+// Following links in both programs' windows through their viewer's link event: programs started only
+// after the question, pages, other e-books, web addresses, separate, new and pop-up windows and the
+// links that close them.
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "common/WindowDescription.h"
+#include "common/system/ProgramProfile.h"
+#include "dialogs/viewer/TFseparato.h"
+#include "document/SpecialLinkRecord.h"
+#include "document/TKDXset.h"
+#include "dialogs/links/TFFiles.h"
+#include "platform/ModalDialogs.h"
+#include "platform/RegistryStore.h"
+#include "platform/Streams.h"
+#include "platform/UserPrompts.h"
+#include "reader/TMainForm.h"
+#include "support/DocumentObjects.h"
+#include "textbox/LinkAddress.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TextBoxLayer.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+namespace fs = std::filesystem;
+
+namespace {
+
+// One of the two programs' main windows on a document.
+struct ProgramWindow {
+  std::unique_ptr<vellum::TMainForm> authoring;
+  std::unique_ptr<reader::TMainForm> reading;
+
+  ProgramWindow(bool author, const std::string& book) {
+    if (author) {
+      SetProgramProfile(ProgramProfile::Authoring);
+      const StartRequest request = ParseCommandLine({book});
+      AuthoringStartup(request);
+      authoring = std::make_unique<vellum::TMainForm>(request);
+      authoring->show();
+      authoring->Action(CommandId::ReadOnly)->trigger();  // links are followed in preview
+    } else {
+      SetProgramProfile(ProgramProfile::Reading);
+      reading = std::make_unique<reader::TMainForm>(reader::ParseReadingCommandLine({book}), "/nowhere");
+      reading->show();
+    }
+  }
+  ~ProgramWindow() {
+    if (authoring) authoring->State().modified = false;
+  }
+  QWidget* Window() const { return authoring ? static_cast<QWidget*>(authoring.get()) : reading.get(); }
+  TKDXCustomFrameSet* Viewer() const {
+    return authoring ? static_cast<TKDXCustomFrameSet*>(authoring->Editor()) : reading->Editor();
+  }
+  TKDXset& Document() const { return *Viewer()->LinkedKDXset(); }
+  // The link object of the kind, in the order the fixture made them.
+  TKDXoggetto* Link(int kind, int index) const { return Document().GetObject(kind, index); }
+  // Follows the link as a click on it in the first box of the page does.
+  void Follow(TKDXoggetto* link) const {
+    TKDXCustomFrameSet* v = Viewer();
+    const auto views = v->FrameList();
+    QObject* source = views.empty() ? static_cast<QObject*>(v) : views.front()->MainBox();
+    v->PostLinkActivation(source, link);
+    QCoreApplication::processEvents();
+  }
+};
+
+// Internet links of the fixture, by index.
+enum Web { RunScript, ProgOption, ProgMissing, RunMissing, WebAddress, SamePage, OtherBook };
+// Special links of the fixture, by index.
+enum Special { NamedNotes, NewWindow, PopupWindow, CloseNotes, CloseMain, FixedWindow };
+
+void CloseSeparateWindows() {
+  for (TFseparato* w : TFseparato::All()) w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+class TstLinkFollowing : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::string book_, other_, script_, marker_;
+
+  std::string Path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
+
+  void AddWeb(TKDXset& doc, const std::string& text) { kdxtest::AddObject(doc, internetLink)->SetName(text); }
+  void AddSpecial(TKDXset& doc, uint8_t subType, uint8_t window, int32_t target, int32_t anchor, const std::string& name,
+                  const WindowDescription* d = nullptr) {
+    TKDXoggetto* o = kdxtest::AddObject(doc, speclink);
+    SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(o->Record());
+    r.subType = subType;
+    r.targetWindow = window;
+    r.target = target;
+    r.anchor = anchor;
+    r.windowName = name;
+    r.WriteTo(o->Record());
+    if (d) {
+      auto s = std::make_unique<TMemoryStream>();
+      d->WriteTo(*s);
+      o->SetFirstStream(std::move(s));
+    }
+  }
+
+  bool Marked() const { return fs::exists(marker_); }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
+    RegistryStore::ResetAll();
+    RegisterTextBoxLayer();
+    marker_ = Path("ran.txt");
+    script_ = Path("tool.sh");
+    {
+      std::ofstream s(script_);
+      s << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker_ << "'\n";
+    }
+    fs::permissions(script_, fs::perms::owner_all);
+    book_ = Path("book.kdx");
+    other_ = Path("other.kdx");
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      QVERIFY(doc.SaveToFile(other_));
+    }
+    TKDXset doc;
+    doc.NewDocument();
+    while (doc.ObjectCount(testoHtml) < 4) kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Text") + '\0');
+    for (int p = 0; p < 4; ++p) doc.GetObject(testoHtml, p)->SetName("Page " + std::to_string(p));
+    AddWeb(doc, "run:tool.sh");  // relative to the e-book's folder
+    AddWeb(doc, "prog:\\Tools\\linker?--from-link");
+    AddWeb(doc, "prog:\\Tools\\nothing");
+    AddWeb(doc, "run:missing.sh");
+    AddWeb(doc, "http://example.org/");
+    AddWeb(doc, "zettar://" + book_ + "|2");
+    AddWeb(doc, "zettar://" + other_);
+    AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NamedWindow, 2, -1, "Notes");
+    AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NewBrowserWindow, 3, -1, "");
+    WindowDescription pop;
+    pop.width = 200;
+    pop.height = 150;
+    AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::Popup, 1, -1, "", &pop);
+    AddSpecial(doc, SpecialLinkRecord::CloseWindow, 0, -1, -1, "Notes");
+    AddSpecial(doc, SpecialLinkRecord::CloseWindow, 0, -1, SpecialLinkRecord::CloseMainWindow, "");
+    WindowDescription fixed;
+    fixed.left = 30;
+    fixed.top = 40;
+    fixed.width = 320;
+    fixed.height = 240;
+    fixed.toolBar = true;
+    AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::IndependentWindow, 3, -1, "Fixed", &fixed);
+    for (const char* name : {"notes.txt", "notes.vlmtest"}) {
+      std::ofstream(Path(name)) << "stored words";
+      QVERIFY(doc.AddFileObject(Path(name)));
+      fs::remove(Path(name));
+    }
+    QVERIFY(doc.SaveToFile(book_));
+  }
+
+  void init() {
+    fs::remove(marker_);
+    WriteRegistryValue("\\Tools\\", "linker", script_);
+  }
+  void cleanup() { CloseSeparateWindows(); }
+
+  // "run:" and "prog:" links in both programs: the question names the program and its arguments; only
+  // Yes starts it (the program writes its arguments to the marker file).
+  void programLinksAskFirst_data() {
+    QTest::addColumn<bool>("authoring");
+    QTest::addColumn<int>("link");
+    QTest::addColumn<bool>("yes");
+    for (bool author : {true, false})
+      for (int link : {int(RunScript), int(ProgOption)})
+        for (bool yes : {true, false})
+          QTest::addRow("%s %s %s", author ? "authoring" : "reading", link == RunScript ? "run:" : "prog:", yes ? "Yes" : "No")
+              << author << link << yes;
+  }
+  void programLinksAskFirst() {
+    QFETCH(bool, authoring);
+    QFETCH(int, link);
+    QFETCH(bool, yes);
+    ScriptedPrompts prompts;
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    const fs::path cwd = fs::current_path();
+    prompts.QueueAnswer(yes ? PromptAnswer::Yes : PromptAnswer::No);
+    w.Follow(w.Link(internetLink, link));
+    const auto texts = prompts.Texts();
+    QCOMPARE(texts.size(), size_t(1));
+    QVERIFY2(texts[0].find(script_) != std::string::npos, texts[0].c_str());
+    if (link == ProgOption) {
+      QVERIFY(texts[0].find("\"--from-link\"") != std::string::npos);
+      QVERIFY(texts[0].find("params") != std::string::npos);
+    } else {
+      QVERIFY(texts[0].find("(none)") != std::string::npos);
+    }
+    if (yes) {
+      QTRY_VERIFY(Marked());
+      if (link == ProgOption) {
+        std::ifstream in(marker_);
+        std::string first, second;
+        std::getline(in, first);
+        std::getline(in, second);
+        QCOMPARE(first, std::string("--from-link"));
+        QVERIFY(fs::exists(second));  // the link's field list
+      }
+    } else {
+      QTest::qWait(300);
+      QVERIFY(!Marked());
+    }
+    QCOMPARE(fs::current_path(), cwd);
+  }
+
+  // A "prog:" option that holds nothing and a "run:" file that is not there start nothing and say so.
+  void missingProgramsAreReported_data() {
+    QTest::addColumn<bool>("authoring");
+    QTest::addColumn<int>("link");
+    QTest::addColumn<QString>("message");
+    for (bool author : {true, false}) {
+      QTest::addRow("%s empty option", author ? "authoring" : "reading")
+          << author << int(ProgMissing) << "The registry key is empty! (\\Tools\\nothing)";
+      QTest::addRow("%s missing file", author ? "authoring" : "reading")
+          << author << int(RunMissing) << "Error in file opening: missing.sh";
+    }
+  }
+  void missingProgramsAreReported() {
+    QFETCH(bool, authoring);
+    QFETCH(int, link);
+    QFETCH(QString, message);
+    ScriptedPrompts prompts;
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    w.Follow(w.Link(internetLink, link));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{message.toStdString()});
+    QVERIFY(!Marked());
+  }
+
+  // A program that cannot start is reported after the Yes.
+  void aFailedStartIsReported() {
+    ScriptedPrompts prompts;
+    WriteRegistryValue("\\Tools\\", "linker", Path("not-a-program"));
+    ProgramWindow w(false, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    w.Follow(w.Link(internetLink, ProgOption));
+    const auto texts = prompts.Texts();
+    QCOMPARE(texts.size(), size_t(2));
+    QCOMPARE(texts[1], "Cannot start the program " + Path("not-a-program"));
+  }
+
+  // Pages of this e-book, another e-book at its cover, and web addresses (opened without a question).
+  void documentAndWebLinks_data() {
+    QTest::addColumn<bool>("authoring");
+    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+  }
+  void documentAndWebLinks() {
+    QFETCH(bool, authoring);
+    ScriptedPrompts prompts;
+    std::vector<QUrl> opened;
+    SetDesktopOpener([&](const QUrl& u) { opened.push_back(u); });
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    w.Follow(w.Link(internetLink, SamePage));
+    QCOMPARE(w.Viewer()->MainPageNumber(), 2);
+    w.Follow(w.Link(internetLink, WebAddress));
+    QCOMPARE(opened, std::vector<QUrl>{QUrl("http://example.org/")});
+    // The authoring program asks about its own changes first (No: not saved, the other e-book opens).
+    if (authoring) {
+      w.authoring->State().modified = true;
+      prompts.QueueAnswer(PromptAnswer::No);
+    }
+    w.Follow(w.Link(internetLink, OtherBook));
+    QCOMPARE(w.Document().KDXFileName(), other_);
+    QCOMPARE(w.Viewer()->MainPageNumber(), 0);  // its cover
+    SetDesktopOpener(nullptr);
+    QCOMPARE(prompts.Texts(), authoring ? std::vector<std::string>{"I will load a new file. \rDo you want to save current one?"}
+                                        : std::vector<std::string>{});
+  }
+
+  // Named windows are found by their exact name, "<<<new" always makes another, the close link closes
+  // the named one; the main window hides only while a separate window shows.
+  void separateWindows_data() {
+    QTest::addColumn<bool>("authoring");
+    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+  }
+  void separateWindows() {
+    QFETCH(bool, authoring);
+    ScriptedPrompts prompts;
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    const int shown = w.Viewer()->MainPageNumber();
+    // Alone, the close-main link leaves the main window showing.
+    w.Follow(w.Link(speclink, CloseMain));
+    QVERIFY(w.Window()->isVisible());
+
+    w.Follow(w.Link(speclink, NamedNotes));
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    TFseparato* notes = TFseparato::All().front();
+    QCOMPARE(notes->WindowName(), std::string("Notes"));
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 2);
+    QVERIFY(notes->isVisible());
+    QCOMPARE(w.Viewer()->MainPageNumber(), shown);  // the main window stays where it was
+    w.Follow(w.Link(speclink, NamedNotes));
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QCOMPARE(SeparateWindowFor("notes") == notes, false);  // names are compared exactly
+    QCOMPARE(TFseparato::All().size(), size_t(2));
+    delete TFseparato::All().back();
+
+    w.Follow(w.Link(speclink, NewWindow));
+    w.Follow(w.Link(speclink, NewWindow));
+    QCOMPARE(TFseparato::All().size(), size_t(3));
+    QCOMPARE(TFseparato::All().back()->Viewer()->MainPageNumber(), 3);
+
+    w.Follow(w.Link(speclink, CloseNotes));
+    QCOMPARE(TFseparato::All().size(), size_t(2));
+    for (TFseparato* s : TFseparato::All()) QVERIFY(s->WindowName() != "Notes");
+
+    // With separate windows showing, the close-main link hides the main window.
+    w.Follow(w.Link(speclink, CloseMain));
+    QVERIFY(!w.Window()->isVisible());
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+  }
+
+  // A link in a separate window shows its page there (entered in its history); a link in a pop-up goes
+  // to the main window and the pop-up closes.
+  void linksInsideSeparateWindows() {
+    ScriptedPrompts prompts;
+    ProgramWindow w(false, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    const int shown = w.Viewer()->MainPageNumber();
+    w.Follow(w.Link(speclink, NamedNotes));
+    TFseparato* notes = TFseparato::All().front();
+    auto follow = [](TFseparato* s, TKDXoggetto* link) {
+      const auto views = s->Viewer()->FrameList();
+      QVERIFY(!views.empty());
+      s->Viewer()->PostLinkActivation(views.front()->MainBox(), link);
+      QCoreApplication::processEvents();
+    };
+    follow(notes, notes->Document().GetObject(testoHtml, 3));
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 3);
+    QCOMPARE(w.Viewer()->MainPageNumber(), shown);
+    QCOMPARE(notes->History().size(), size_t(2));
+    notes->GoBack();
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 2);
+
+    w.Follow(w.Link(speclink, PopupWindow));
+    QCOMPARE(TFseparato::All().size(), size_t(2));
+    QPointer<TFseparato> pop = TFseparato::All().back();
+    follow(pop, pop->Document().GetObject(testoHtml, 3));
+    QCOMPARE(w.Viewer()->MainPageNumber(), 3);
+    QTRY_VERIFY(pop.isNull());
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 2);
+  }
+
+  // The pop-up goes when another window takes the focus.
+  void popupClosesOnDeactivation() {
+    ScriptedPrompts prompts;
+    ProgramWindow w(false, book_);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window()));
+    w.Follow(w.Link(speclink, PopupWindow));
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QPointer<TFseparato> pop = TFseparato::All().front();
+    QCOMPARE(pop->Kind(), TFseparato::PopupWindow);
+    QVERIFY(pop->windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(pop->size(), QSize(200, 150));
+    QVERIFY(QTest::qWaitForWindowActive(pop.data()));
+    w.Window()->activateWindow();
+    QTRY_VERIFY(pop.isNull());
+  }
+
+  // Window descriptions: position, fixed size and tool bar; -20000 leaves position and size alone; a
+  // description shorter than 22 bytes is refused.
+  void windowDescriptions() {
+    ScriptedPrompts prompts;
+    ProgramWindow w(false, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    w.Follow(w.Link(speclink, FixedWindow));
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    TFseparato* fixed = TFseparato::All().front();
+    QCOMPARE(fixed->size(), QSize(320, 240));
+    QCOMPARE(fixed->minimumSize(), fixed->maximumSize());
+    QCOMPARE(fixed->pos(), QPoint(30, 40));
+    QVERIFY(fixed->ToolBar()->isVisibleTo(fixed));
+    QVERIFY(!fixed->MenuBar()->isVisibleTo(fixed));  // the description asks for no menu bar
+    QCOMPARE(fixed->Viewer()->MainPageNumber(), 3);
+
+    auto* other = new TFseparato();
+    other->resize(300, 200);
+    other->move(50, 60);
+    WindowDescription none;  // every value -20000
+    TMemoryStream s;
+    none.WriteTo(s);
+    QVERIFY(other->ApplyWindowDescription(&s, "x"));
+    QCOMPARE(other->size(), QSize(300, 200));
+    QCOMPARE(other->pos(), QPoint(50, 60));
+    QVERIFY(other->maximumWidth() > 300);
+    TMemoryStream shortOne;
+    shortOne.Write("0123456789", 10);
+    QVERIFY(!other->ApplyWindowDescription(&shortOne, "y"));
+    QCOMPARE(other->Description().width, WindowDescription::NotGiven);
+    delete other;
+  }
+
+  // A stored file by its extension's action: 1 saves, 3 runs the program set for it after the question,
+  // 0 asks with the dialog (Save, Cancel); an extension without an application goes to the desktop only
+  // after the address question. The reading program's dialog has no "Advanced..." button.
+  void storedFiles_data() {
+    QTest::addColumn<bool>("authoring");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("press");   // the dialog's button (mode 0) or the question's answer
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<bool>("ran");
+    for (bool author : {true, false}) {
+      const char* p = author ? "authoring" : "reading";
+      QTest::addRow("%s save", p) << author << 1 << "" << true << false;
+      QTest::addRow("%s program Yes", p) << author << 3 << "Yes" << false << true;
+      QTest::addRow("%s program No", p) << author << 3 << "No" << false << false;
+      QTest::addRow("%s ask Save", p) << author << 0 << "Save" << true << false;
+      QTest::addRow("%s ask Cancel", p) << author << 0 << "Cancel" << false << false;
+    }
+  }
+  void storedFiles() {
+    QFETCH(bool, authoring);
+    QFETCH(int, mode);
+    QFETCH(QString, press);
+    QFETCH(bool, saved);
+    QFETCH(bool, ran);
+    ScriptedPrompts prompts;
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    WriteSectionValue("ext\\.txt", "comp", std::to_string(mode));
+    WriteSectionValue("ext\\.txt", "appPath", script_);
+    const std::string target = Path("saved.txt");
+    fs::remove(target);
+    bool advancedShown = false;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* f = qobject_cast<TFFiles*>(&d);
+      QVERIFY(f);
+      QCOMPARE(f->LabelFile->text(), QString("notes.txt"));
+      advancedShown = f->Bavanzate->isVisibleTo(f);
+      (press == "Save" ? f->Bsalva : f->Bannulla)->click();
+    });
+    if (saved) prompts.QueueFile(true, target);
+    if (mode == 3) prompts.QueueAnswer(press == "Yes" ? PromptAnswer::Yes : PromptAnswer::No);
+    w.Follow(w.Link(genLink, 0));
+    SetModalAnswerer({});
+    if (mode == 0) QCOMPARE(advancedShown, authoring);
+    int fileQuestions = 0;
+    for (const auto& r : prompts.Records()) fileQuestions += r.what == ScriptedPrompts::Record::File;
+    QCOMPARE(fileQuestions, saved ? 1 : 0);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
+    QVERIFY(prompts.AllAnswersUsed());
+    if (mode == 3) QVERIFY(prompts.Texts().front().find(script_) != std::string::npos);
+    QCOMPARE(fs::exists(target), saved);
+    if (saved) {
+      std::ifstream in(target);
+      std::string text;
+      std::getline(in, text);
+      QCOMPARE(text, std::string("stored words"));
+    }
+    if (ran) {
+      QTRY_VERIFY(Marked());
+      std::ifstream in(marker_);
+      std::string arg;
+      std::getline(in, arg);
+      QVERIFY(arg.find("notes") != std::string::npos);  // the extracted copy
+    } else {
+      QTest::qWait(200);
+      QVERIFY(!Marked());
+    }
+  }
+
+  void storedFileWithoutApplicationAsksFirst() {
+    ScriptedPrompts prompts;
+    std::vector<QUrl> opened;
+    SetDesktopOpener([&](const QUrl& u) { opened.push_back(u); });
+    ProgramWindow w(false, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    WriteSectionValue("ext\\.vlmtest", "comp", "2");
+    prompts.QueueAnswer(PromptAnswer::No);
+    w.Follow(w.Link(genLink, 1));
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY(opened.empty());
+    SetDesktopOpener(nullptr);
+  }
+
+  // A window's history keeps the last hundred pages.
+  void historyIsBounded() {
+    ScriptedPrompts prompts;
+    ProgramWindow w(false, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    auto* s = SeparateWindowFor(TFseparato::kNewName);
+    for (int i = 0; i < 130; ++i) QVERIFY(s->ShowLink(w.Document().GetObject(testoHtml, 1 + i % 3), -1, 0, TFseparato::NewWindow));
+    QCOMPARE(s->History().size(), TFseparato::kHistoryLimit);
+    QCOMPARE(s->Viewer()->MainPageNumber(), 1 + 129 % 3);
+    s->GoBack();
+    QCOMPARE(s->Viewer()->MainPageNumber(), 1 + 128 % 3);
+    s->GoForward();
+    QCOMPARE(s->Viewer()->MainPageNumber(), 1 + 129 % 3);
+  }
+
+  // A window whose document cannot be loaded says so and closes.
+  void unreadableDocumentClosesTheWindow() {
+    ScriptedPrompts prompts;
+    fs::copy_file(book_, Path("gone.kdx"), fs::copy_options::overwrite_existing);
+    TKDXset gone;
+    QVERIFY(gone.LoadFromFile(Path("gone.kdx")));
+    fs::remove(Path("gone.kdx"));
+    QPointer<TFseparato> s = SeparateWindowFor(TFseparato::kNewName);
+    QVERIFY(!s->ShowLink(gone.GetObject(testoHtml, 1), -1, 0, TFseparato::NewWindow));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{Path("gone.kdx") + " doesn't exist"});
+    QTRY_VERIFY(s.isNull());
+  }
+};
+
+QTEST_MAIN(TstLinkFollowing)
+#include "tst_linkfollowing.moc"
