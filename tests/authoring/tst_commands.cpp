@@ -29,6 +29,7 @@
 #include "textbox/TKDXbox.h"
 #include <QClipboard>
 #include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
@@ -63,17 +64,6 @@ struct CountingPrintDialogs : PrintDialogs {
   bool PageSetup(QPrinter&, QMarginsF&, QWidget*) override { return ++pageSetups, false; }
   bool PrinterSetup(QPrinter&, QWidget*) override { return ++printerSetups, false; }
 };
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
-
-TKDXoggetto* PageNamed(TKDXset& doc, const std::string& name) {
-  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
-    if (TKDXoggetto* page = doc.GetObject(testoHtml, i); page && page->GetName() == name) return page;
-  return nullptr;
-}
 
 bool Counts(const CommandStateInput&) { return true; }
 bool Never(const CommandStateInput&) { return false; }

@@ -24,21 +24,11 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
-
-TKDXoggetto* PageNamed(TKDXset& doc, const std::string& name) {
-  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
-    if (TKDXoggetto* page = doc.GetObject(testoHtml, i); page && page->GetName() == name) return page;
-  return nullptr;
-}
 
 // What a package registered at start-up was asked for.
 std::vector<SearchTab> packageSearches;

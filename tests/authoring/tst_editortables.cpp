@@ -21,15 +21,11 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyTable.h"
 #include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
 
 TMyyTable* FirstTable(TKDXbox& box) {
   for (int32_t i = 0; i < box.Count(); ++i)

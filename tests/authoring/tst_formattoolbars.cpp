@@ -24,15 +24,11 @@
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
 
 std::string LastCaption(TMainForm& w) {
   const auto& steps = w.Document().UndoHistory().UndoSteps();

@@ -25,15 +25,11 @@
 #include "dialogs/frames/TFFloat.h"
 #include "views/objects/TMyyVisual.h"
 #include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
 
 TMyyVisual* ViewOfKind(TKDXbox& box, int kind) {
   for (auto* v : box.findChildren<TMyyVisual*>())

@@ -26,15 +26,11 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TUndoBox.h"
 #include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
 
 // The texts of the status bar's panels.
 QStringList Panels(const TMainForm& w) {

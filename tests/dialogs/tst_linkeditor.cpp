@@ -35,15 +35,11 @@
 #include "views/lists/TKDXListView.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyZona.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
 
 int LiveCount(const TKDXset& doc, int kind) {
   int n = 0;

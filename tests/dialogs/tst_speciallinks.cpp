@@ -32,15 +32,11 @@
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
 
 // A word of at least five letters without a link.
 bool SelectPlainWord(TKDXbox& box, std::string* word = nullptr) {

@@ -34,15 +34,11 @@
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
 
 // The main window on the sample e-book with the style dialogs, the caret in the first paragraph.
 struct Window {

@@ -21,15 +21,11 @@
 #include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
 namespace {
-
-TKDXbox* FirstBox(const TMainForm& w) {
-  const auto views = w.Editor()->FrameList();
-  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
-}
 
 // The text of the paragraph the caret is in, up to the caret.
 std::string BeforeCaret(const TKDXbox& box) {

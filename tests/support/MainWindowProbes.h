@@ -1,0 +1,26 @@
+// For tests: what a test looks for in the authoring main window and its document.
+#pragma once
+#include <string>
+
+#include "authoring/TMainForm.h"
+#include "document/TKDXset.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+namespace vellum {
+
+// The text box of the editor's first frame (the main page's box), or nullptr.
+inline TKDXbox* FirstBox(const TMainForm& w) {
+  const auto views = w.Editor()->FrameList();
+  return views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+}
+
+// The document's page of that name, or nullptr.
+inline TKDXoggetto* PageNamed(TKDXset& doc, const std::string& name) {
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* page = doc.GetObject(testoHtml, i); page && page->GetName() == name) return page;
+  return nullptr;
+}
+
+}  // namespace vellum
