@@ -77,13 +77,8 @@ class TstTableCommands : public QObject {
     const StartRequest request = ParseCommandLine({});
     AuthoringStartup(request);
     TMainForm w(request);
-    w.resize(900, 700);
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(ShowWindowOnFile(w, page_));
     CommandContext c = w.Context();
-    QVERIFY(OpenByType(c, page_, false, true) == OpenOutcome::Opened);
-    QCoreApplication::processEvents();
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
     box->setFocus();

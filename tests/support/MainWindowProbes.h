@@ -2,7 +2,11 @@
 #pragma once
 #include <string>
 
+#include <QApplication>
+#include <QtTest>
+
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
@@ -21,6 +25,19 @@ inline TKDXoggetto* PageNamed(TKDXset& doc, const std::string& name) {
   for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
     if (TKDXoggetto* page = doc.GetObject(testoHtml, i); page && page->GetName() == name) return page;
   return nullptr;
+}
+
+// Shows the window at a working size, active, and opens file in it as the user's choice would; false when
+// the window was not shown or the file did not open.
+inline bool ShowWindowOnFile(TMainForm& w, const std::string& file) {
+  w.resize(900, 700);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  if (!QTest::qWaitForWindowExposed(&w)) return false;
+  CommandContext c = w.Context();
+  const bool opened = OpenByType(c, file, false, true) == OpenOutcome::Opened;
+  QCoreApplication::processEvents();
+  return opened;
 }
 
 }  // namespace vellum
