@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QTemporaryDir>
+#include <QFile>
 #include <QtTest>
 
 #include "authoring/AuthoringMain.h"
@@ -19,6 +20,8 @@
 #include "platform/UserPrompts.h"
 #include "text/StyleRecord.h"
 #include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
 #include "textbox/TextBoxLayer.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
@@ -182,6 +185,76 @@ class TstFormatToolbars : public QObject {
     QCOMPARE(box->CaretParaChar().paragraph, title);
     QCOMPARE(bars.FontSize()->Value(), 28);
     QVERIFY(bars.Bold()->isChecked());
+    w.State().modified = false;
+  }
+
+  // A heading whose look is its own character format (an opened HTML page's h1, over a plain paragraph
+  // style): the bars show it wherever the caret stands in it, also at its start where the window puts
+  // the caret, and text typed there takes the heading's look; in a table cell alike.
+  void barsFollowTheCaretIntoFormattedText() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    const QString html = home_.filePath("heading.htm");
+    {
+      QFile f(html);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("<html><body><h1>Big title</h1><p>plain text</p>"
+              "<table border=1><tr><td><b>bold cell</b></td><td>plain</td></tr></table></body></html>");
+    }
+    QVERIFY(ShowWindowOnFile(w, html.toStdString()));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    FormatToolbars& bars = *w.FormatBars();
+    QCOMPARE(box->Paragraph(0)->Text(), std::string("Big title"));
+    QCOMPARE(box->Paragraph(0)->Format().Size(), 12);
+    const int32_t heading = FontAt(*box, 0, 0).Size;
+    QVERIFY(heading > 20);
+    auto shows = [&](int32_t size, bool bold) {
+      QCoreApplication::processEvents();
+      return bars.FontSize()->Value() == size && bars.Bold()->isChecked() == bold;
+    };
+    QCOMPARE(box->CaretParaChar(), (ParaChar{0, 0}));
+    QVERIFY(shows(heading, true));
+    // Keys: down into the plain paragraph, back up and Home to the heading's start, right into it.
+    QTest::keyClick(box, Qt::Key_Down);
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->CaretParaChar().paragraph, 2);
+    QVERIFY(shows(12, false));
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QVERIFY(shows(heading, true));
+    QTest::keyClick(box, Qt::Key_Right);
+    QVERIFY(shows(heading, true));
+    QTest::keyClick(box, Qt::Key_Home);
+    // Typed at the start, a letter takes the heading's look, and so does the text after it.
+    QTest::keyClicks(box, "A");
+    QCOMPARE(box->Paragraph(0)->Text(), std::string("ABig title"));
+    QCOMPARE(FontAt(*box, 0, 0).Size, heading);
+    QVERIFY(FontAt(*box, 0, 0).Style & fsBold);
+    QCOMPARE(FontAt(*box, 0, 1).Size, heading);
+    QVERIFY(shows(heading, true));
+    w.Action(CommandId::EditUndo)->trigger();
+    QCOMPARE(FirstBox(w)->Paragraph(0)->Text(), std::string("Big title"));
+    // A click at the start of the first cell's bold text, then Tab to the plain cell and back.
+    box = FirstBox(w);
+    int32_t tableAt = -1;
+    for (int32_t i = 0; i < box->Count() && tableAt < 0; ++i)
+      if (box->IsTableParagraph(i)) tableAt = i;
+    QVERIFY(tableAt > 0);
+    CellTable* table = TableOfParagraph(*box, tableAt);
+    QVERIFY(table);
+    TKDXbox* cell = table->CellBoxAt(0, 0);
+    QVERIFY(cell);
+    const TKDXtextPos start = cell->MeasurePos(ParaChar{0, 0});
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(start.x + 1, start.y + start.lineHeight / 2));
+    QCOMPARE(cell->CaretParaChar(), (ParaChar{0, 0}));
+    QVERIFY(shows(12, true));
+    QTest::keyClick(cell, Qt::Key_Tab);
+    QVERIFY(shows(12, false));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), cell);
+    QVERIFY(shows(12, true));
     w.State().modified = false;
   }
 };

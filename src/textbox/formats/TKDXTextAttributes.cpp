@@ -70,8 +70,13 @@ TKDXparag* TKDXTextAttributes::FormatAt(TMyFont& working, int32_t& link, int32_t
 }
 
 TKDXparag* TKDXTextAttributes::CurrentFormat(TMyFont& working, int32_t& link) const {
-  return FormatAt(working, link, box_.SelExists ? fcSelStart : fcBeforeCaret);
+  if (box_.SelExists) return FormatAt(working, link, fcSelStart);
+  return FormatAt(working, link, TypingCode());
 }
+
+// Where typed text takes its format from: the character before the caret, or, at a paragraph's start
+// where there is none, the character the caret stands before (a formatted heading stays formatted).
+int32_t TKDXTextAttributes::TypingCode() const { return box_.CaretParaChar().character > 0 ? fcBeforeCaret : fcAtCaret; }
 
 std::string TKDXTextAttributes::GetSelText() const {
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
@@ -169,17 +174,21 @@ bool TKDXTextAttributes::InsertChar(unsigned char ch) {
   if (newStep) MakeUndoStep("Text insertion");
   UpdateLock lock(box_);
   int32_t link = -1;
-  TKDXparag* p = FormatAt(working_, link, fcBeforeCaret);
+  TKDXparag* p = FormatAt(working_, link, TypingCode());
   if (!p) return true;
   const int32_t c = std::clamp(pc.character, 0, TextLength(*p));
   TKDXcharRec rec;
+  TKDXcharRec& r1 = p->Records()[static_cast<size_t>(c)];
   if (Pending.Any()) {
     const TMyFont former = working_;
     Pending.ApplyTo(working_);
     rec.format = p->AddFormat(StyleFrom(*p, working_));
-    TKDXcharRec& r1 = p->Records()[static_cast<size_t>(c)];
     if (!ValidFormat(*p, r1.format)) r1.format = p->AddFormat(StyleFrom(*p, former));
     ClearPendingFormat();
+  } else if (c == 0 && ValidFormat(*p, r1.format)) {
+    // At the start, the new character takes over the format run of the one it now precedes.
+    rec.format = r1.format;
+    r1.format = -1;
   }
   rec.link = p->Records()[static_cast<size_t>(std::max(c - 1, 0))].link;
   rec.object = -1;

@@ -61,6 +61,9 @@ class TKDXTextAttributes {
   // paragraph, nullptr for an unknown code or a position outside the text.
   TKDXparag* FormatAt(TMyFont& working, int32_t& link, int32_t code) const;
   TKDXparag* CurrentFormat(TMyFont& working, int32_t& link) const;
+  // The position code typed text and the caret's shown format come from: the character before the
+  // caret, or at a paragraph's start the one after it.
+  int32_t TypingCode() const;
   std::string GetSelText() const;
 
   bool InsertChar(unsigned char ch);
