@@ -31,6 +31,14 @@ CellBox::CellBox(TKDXbox& holder, InlineObjectView::Cell& cell, CellTable& table
   const auto* view = dynamic_cast<const TDragCustomControl*>(tableControl);
   SetReadOnly(view ? view->IsReadOnly() : holder.ReadOnly());
   SetInactive(view ? view->IsInactive() : holder.Inactive());
+  // The views of the objects in the cell's text (a table, a picture) were made in the page's box: they
+  // stand in this box, which places and shows them, and they fit the cell's width.
+  for (const auto& p : cell.paragraphs)
+    for (int32_t ref : p->Objects())
+      if (InlineObjectView* v = Objects().View(ref); v && v->Control() && v->Control()->parentWidget() != this) {
+        v->Control()->setParent(this);
+        v->Control()->hide();
+      }
 }
 
 void CellBox::RangesChanged() {

@@ -209,6 +209,53 @@ class TstTableView : public QObject {
       }
   }
 
+  // A table inside a cell, asked to be 150 % wide, is no wider than its cell: its view stands in the
+  // cell's box as soon as the page shows, and its cells hold their text.
+  void nestedTableFitsItsCell() {
+    ScriptedPrompts prompts;
+    auto table = [](TKDXset& doc, int cols, int percentage) {
+      TKDXoggetto* t = kdxtest::AddObject(doc, tabellaHtml);
+      TKDXrecord& r = t->Record();
+      r.SetU8(93, 1);
+      r.SetU8(94, uint8_t(cols));
+      for (int c = 0; c < cols; ++c) {
+        r.SetU8(5 + c, 0);
+        r.SetI16(97 + 2 * c, 1);
+      }
+      r.SetU8(55, 1);
+      r.SetU8(89, uint8_t(percentage));
+      r.SetU8(92, 1);
+      return t;
+    };
+    Scene scene([&](TKDXset& doc) {
+      TKDXoggetto* outer = table(doc, 2, 100);
+      TKDXoggetto* inner = table(doc, 2, 150);
+      return "<Z S0 >" + Marker(outer) + "<Z S0 >" + Marker(inner) + Cell("left inner") + Cell("right inner") + "<T>" +
+             Cell("outer right") + "<Z S0 >After";
+    });
+    scene.Settle();
+    auto* outer = scene.Box().findChild<TMyyTable*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(outer);
+    TMyyTable* inner = nullptr;
+    for (TMyyTable* t : outer->findChildren<TMyyTable*>())
+      if (t != outer) inner = t;
+    QVERIFY2(inner, "the table in the cell has no view");
+    const QRect cell = outer->CellRect(0, 0);
+    QVERIFY(inner->width() > 20);
+    QVERIFY2(inner->width() <= cell.width(), qPrintable(QString("%1 > %2").arg(inner->width()).arg(cell.width())));
+    QVERIFY(inner->CellRect(0, 1).right() < cell.width());
+    QVERIFY(outer->width() <= scene.Box().width());
+    QVERIFY(inner->isVisible());
+    const QImage img = scene.frame.grab().toImage();
+    for (int c = 0; c < 2; ++c) {
+      const QRect r = inner->CellRect(0, c).translated(inner->mapTo(&scene.frame, QPoint(0, 0)));
+      bool ink = false;
+      for (int y = r.top() + 2; y < r.bottom() - 1 && !ink; ++y)
+        for (int x = r.left() + 2; x < r.right() - 1 && !ink; ++x) ink = qGray(img.pixel(x, y)) < 100;
+      QVERIFY2(ink, qPrintable(QString("no text in inner cell %1").arg(c)));
+    }
+  }
+
   // Columns added before column 1 are empty share columns of 10; one undo step puts the table back byte
   // for byte. 49 + 2 columns is refused without a step; 49 + 1 is not.
   void addingColumnsAndUndo() {

@@ -39,6 +39,13 @@ bool IsPictureBackground(int32_t v) { return v >= 0x3000000 && v <= 0x3FFFFFF; }
 bool IsColourBackground(int32_t v) { return v >= 0 && v < 0x2000000; }
 
 // Lays a cell's paragraphs out at width w; answers its size (at least w wide).
+bool HoldsInlineObjects(const InlineObjectView::Cell& cell) {
+  for (const auto& p : cell.paragraphs)
+    for (int32_t o : p->Objects())
+      if (o >= 0) return true;
+  return false;
+}
+
 QSize LayCell(InlineObjectView::Cell& cell, int32_t w, int32_t padding) {
   cell.box.width = std::max(w, 0);
   cell.box.cellPadding = padding;
@@ -341,6 +348,11 @@ void TMyyTable::ColumnsIntoRecord(const TableColumns& c, int cols) {
 void TMyyTable::LayoutCells(int32_t tableWidth, bool updateHeader) {
   if (!model_) return;
   lastTableWidth_ = tableWidth;
+  // A cell whose text holds inline objects (a table, a picture) gets its box before it is laid out: the
+  // objects' views stand in that box, and without them they would neither be measured nor shown.
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColumnCount(); ++c)
+      if (InlineObjectView::Cell* cell = Cell(r, c); cell && !cell->editor && HoldsInlineObjects(*cell)) CellBoxAt(r, c);
   TableColumns columns = ColumnsFromRecord();
   const TableColumns before = columns;
   CellLayout cells(*this, model_->Record().U8(kPadding));
@@ -742,7 +754,8 @@ TKDXbackup* TMyyTable::CreateUndoEntry() { return RecordModifyUndo(); }
 void TMyyTable::SetSelected(bool on) {
   if (on != IsSelected() && header_) {
     if (on) {
-      if (!header_->parentWidget() && parentWidget()) header_->setParent(parentWidget());
+      // The header stands in the box that holds the table (a cell's box for a table in a cell).
+      if (parentWidget() && header_->parentWidget() != parentWidget()) header_->setParent(parentWidget());
       header_->show();
       PlaceHeader();
       header_->raise();
