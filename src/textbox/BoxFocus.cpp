@@ -1,8 +1,27 @@
 // Giving a box the focus with its caret at one end of its own text.
 #include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
 #include "textbox/TKDXbox.h"
 
 namespace vellum {
+
+void TKDXbox::MoveCaretToStart() {
+  BoxText::MoveCaretToStart();
+  const int32_t first = StartOfText().paragraphIndex;
+  if (!IsTableParagraph(first)) return;
+  CellTable* table = TableOfParagraph(*this, first);
+  if (TKDXbox* cell = table ? table->CellBoxAt(0, 0) : nullptr) cell->MoveCaretToStart();
+}
+
+void TKDXbox::RebuildAllParagraphs() {
+  {
+    UpdateLock lock(*this);
+    ReloadParagraphs(0, Count() - 1);
+    for (int32_t i = 0; i < Count(); ++i)
+      if (CellTable* table = IsTableParagraph(i) ? TableOfParagraph(*this, i) : nullptr) table->RelayoutAllCells();
+  }
+  RelayoutParagraphsAndCaret(0, Count() - 1);
+}
 
 void TKDXbox::FocusAtStart() {
   ClearSelection();

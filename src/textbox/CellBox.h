@@ -24,6 +24,8 @@ class CellTable {
   virtual void CellRangesChanged(TKDXbox* cell) = 0;
   // Activating a cell selects the table view; deactivating it deselects it.
   virtual void CellActivated(bool on) = 0;
+  // Every cell reads its paragraphs again from their markup and the table is laid out again.
+  virtual void RelayoutAllCells() = 0;
 
   // The cell reached from row, column by a move (1 left, 2 right, 3 up, 4 down, 5 the last cell, 6 and 8
   // the first cell, 7 the first cell of the last row); nullptr when there is none.

@@ -138,7 +138,7 @@ void TKDXbox::LoadPageText(TKDXtesto& page) {
   TrailingCount = trailing ? read(*trailing, poTrailingShared) : 0;
   LayoutAll();
   LockSharedTables();
-  MoveCaretToStart();
+  BoxText::MoveCaretToStart();  // the cells of a leading table are not laid out yet
   SetCaretBlinking(false);
   if (page_) page_->Modified = false;
   loaded_ = true;

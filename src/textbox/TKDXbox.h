@@ -154,6 +154,12 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // as plain text.
   QMimeData* SelectionMimeData();
 
+  // Caret, anchor and end to the start of the own text; when the text starts with a table, the caret
+  // goes on to the start of its first cell.
+  void MoveCaretToStart();
+  // Every paragraph read again from its markup, the cells of its tables too, and laid out again.
+  void RebuildAllParagraphs();
+
   // ---- focus
   // Takes the focus when it can and puts the caret at the start of the own text; the caret runs only
   // when this call gave the box the focus.

@@ -8,6 +8,7 @@
 
 #include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
+#include "text/StyleRecord.h"
 #include "views/ObjectViewScene.h"
 #include "views/objects/TableLayout.h"
 #include "views/objects/TtaBackup.h"
@@ -254,6 +255,55 @@ class TstTableView : public QObject {
         for (int x = r.left() + 2; x < r.right() - 1 && !ink; ++x) ink = qGray(img.pixel(x, y)) < 100;
       QVERIFY2(ink, qPrintable(QString("no text in inner cell %1").arg(c)));
     }
+  }
+
+  // A style made larger: rebuilding the page's text measures the cells' text again too, and the table
+  // grows with it.
+  void rebuildingThePageRereadsTheCells() {
+    ScriptedPrompts prompts;
+    TablePage t;
+    TKDXbox& box = t.scene->Box();
+    const int32_t lineBefore = t.View()->Cell(1, 1)->paragraphs.front()->Lines().front().height;
+    const int tableBefore = t.View()->height();
+    t.View()->CellBoxAt(0, 0);  // one cell with its box, the others without
+    TKDXoggetto* style = t.scene->doc.GetObject(stileParagrafo, 0);
+    QVERIFY(style);
+    stylerec::SetFontSize(style->Record().Data(), int16_t(stylerec::FontSize(style->Record().Data()) * 3));
+    box.RebuildAllParagraphs();
+    for (int c : {0, 1}) {
+      const int32_t line = t.View()->Cell(1, c)->paragraphs.front()->Lines().front().height;
+      QVERIFY2(line > lineBefore * 2, qPrintable(QString("cell 1,%1: %2 high, was %3").arg(c).arg(line).arg(lineBefore)));
+    }
+    auto* first = dynamic_cast<TKDXbox*>(t.View()->Cell(0, 0)->editor.data());
+    QVERIFY(first);
+    QVERIFY(first->Paragraph(0)->Lines().front().height > lineBefore * 2);
+    QVERIFY(t.View()->height() > tableBefore * 2);
+    QVERIFY(box.Paragraph(2)->Top() >= t.View()->y() + t.View()->height());
+  }
+
+  // A page whose text starts with a table: shown, its caret stands at the start of the first cell.
+  void caretStartsInALeadingTable() {
+    ScriptedPrompts prompts;
+    Scene scene([](TKDXset& doc) {
+      TKDXoggetto* table = kdxtest::AddObject(doc, tabellaHtml);
+      table->Record().SetU8(93, 1);
+      table->Record().SetU8(94, 2);
+      table->Record().SetU8(55, 1);
+      table->Record().SetU8(89, 100);
+      return "<Z S0 >" + Marker(table) + Cell("first cell") + Cell("second") + "<Z S0 >After";
+    });
+    scene.Settle();
+    auto* table = scene.Box().findChild<TMyyTable*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(table);
+    auto* cell = dynamic_cast<TKDXbox*>(table->Cell(0, 0)->editor.data());
+    QVERIFY2(cell, "the first cell has no box");
+    QCOMPARE(cell->CaretParaChar(), (ParaChar{0, 0}));
+    // Moved away and back by the same step.
+    cell->SetSelectionPositions({0, 5}, {0, 10});
+    scene.Box().MoveCaretToStart();
+    QCOMPARE(cell->CaretParaChar(), (ParaChar{0, 0}));
+    QVERIFY(!cell->SelExists);
+    QCOMPARE(scene.Box().CaretParaChar(), (ParaChar{0, 0}));
   }
 
   // Columns added before column 1 are empty share columns of 10; one undo step puts the table back byte

@@ -438,7 +438,26 @@ void TMyyTable::RelayoutParentBox() {
 
 void TMyyTable::RelayoutAllCells() {
   if (InlineObjectView* record = Record())
-    for (auto& c : record->Cells()) c->box.width = -1;  // no cell keeps its old layout
+    for (auto& c : record->Cells()) {
+      // Every cell reads its paragraphs again from their markup, so that changed styles take effect.
+      if (auto* box = dynamic_cast<TKDXbox*>(c->editor.data())) {
+        box->RebuildAllParagraphs();
+      } else if (!c->paragraphs.empty()) {
+        TMemoryStream s;
+        for (const auto& p : c->paragraphs) WriteParagraph(*p, s, mmInPlace);
+        const uint8_t zero = 0;
+        s.Write(&zero, 1);
+        s.Seek(0, SeekOrigin::Begin);
+        for (auto& p : c->paragraphs) {
+          p->Objects().clear();  // the objects belong to the page's registry and are named again
+          auto fresh = std::make_unique<TKDXparag>(&c->box);
+          fresh->Origin = p->Origin;
+          fresh->LoadFromStream(s, mmInPlace);
+          p = std::move(fresh);
+        }
+      }
+      c->box.width = -1;  // no cell keeps its old layout
+    }
   Relayout();
 }
 

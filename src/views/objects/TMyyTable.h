@@ -66,7 +66,7 @@ class TMyyTable : public TMyyVisual, public CellTable {
   // Lays the table out for the width its line offers (the paragraph layout asks through ControlSize).
   void FitToWidth(int32_t available);
   void RelayoutParentBox();
-  void RelayoutAllCells();
+  void RelayoutAllCells() override;
   InlineSize ControlSize(int32_t availableWidth, bool readOnly) override;
   // A table promised the focus gives it to its first cell.
   void TakePlacementFocus() override;
