@@ -40,6 +40,8 @@ struct FrameSet : QWidget, UndoChainLink, FrameSetLink {
   void DoEditStart(QWidget*) override {}
   void DoEditStop(QWidget*) override {}
   void SetActiveControl(QWidget* c) override { activeControls.push_back(c); }
+  std::vector<TKDXoggetto*> linksPosted;
+  void PostLinkActivation(TKDXoggetto* link) override { linksPosted.push_back(link); }
   QMenu* PopupInactive() const override { return const_cast<QMenu*>(&inactiveMenu); }
 };
 

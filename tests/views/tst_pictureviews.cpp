@@ -272,6 +272,26 @@ class TstPictureViews : public QObject {
     }
   }
 
+  // A new area leads where an area stored without a link of its own leads (the first page), before the
+  // page is stored: a double click follows it.
+  void newAreaFollowsItsLinkAtOnce() {
+    PicturePage p;
+    TMyyImage* v = p.View();
+    QVERIFY(v);
+    TMyyZona* stored = v->Areas().front();
+    QTest::mouseDClick(stored, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(p.scene->frame.linksPosted.size(), size_t(1));
+    TKDXoggetto* firstPage = p.scene->frame.linksPosted.front();
+    QVERIFY(firstPage);
+    v->AddArea();
+    TMyyZona* added = v->Areas().front();
+    QVERIFY(added != stored);
+    QTest::mouseDClick(added, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(p.scene->frame.linksPosted.size(), size_t(2));
+    QCOMPARE(p.scene->frame.linksPosted.back(), firstPage);
+    QVERIFY(!added->toolTip().isEmpty());
+  }
+
   // The reading program neither adds areas nor zooms nor records steps.
   void readingProgramDoesNotEdit() {
     PicturePage p;

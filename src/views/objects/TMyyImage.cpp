@@ -189,7 +189,8 @@ void TMyyImage::AddArea() {
   zone.top = int16_t(y);
   zone.width = zone.height = 30;
   auto* area = new TMyyZona(this);
-  area->SetBounds(x, y, 30, 30);
+  // Its link is the one a stored area without a link of its own has, from the start.
+  area->SetAreaRecord(zone);
   ShowNewArea(area);
 }
 
