@@ -15,6 +15,7 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
 #include "common/HexText.h"
 #include "common/OptionStore.h"
 #include "dialogs/DialogPackages.h"
@@ -305,6 +306,12 @@ class TstLinkFollowing : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
     w.Follow(w.Link(internetLink, SamePage));
     QCOMPARE(w.Viewer()->MainPageNumber(), 2);
+    // Pages shown in preview, here or in a separate window, leave the e-book unmodified.
+    if (authoring) {
+      w.Follow(w.Link(speclink, NamedNotes));
+      QVERIFY(!WindowModified(w.authoring->Context()));
+      CloseSeparateWindows();
+    }
     w.Follow(w.Link(internetLink, WebAddress));
     QCOMPARE(opened, std::vector<QUrl>{QUrl("http://example.org/")});
     // The authoring program asks about its own changes first (No: not saved, the other e-book opens).
