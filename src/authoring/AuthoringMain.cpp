@@ -3,12 +3,17 @@
 #include "authoring/AuthoringMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QStringList>
 #include <cstdlib>
 #include <filesystem>
 
+#include "authoring/TFabout.h"
 #include "authoring/TMainForm.h"
+#include "authoring/TTipForm.h"
 #include "authoring/install/AuthoringRegistration.h"
 #include "common/OptionStore.h"
 #include "convert/ConvertLayer.h"
@@ -117,6 +122,27 @@ void RunExitAction() {
   QProcess::startDetached(QString::fromLocal8Bit(action.file.c_str()), arguments);
 }
 
+StartWindows ShowStartWindow(const StartRequest& request) {
+  StartWindows shown;
+  if (request.hasArguments) return shown;
+  const std::string tips = ReadOption("TipOfTheDay");
+  if (tips == "1" || tips.empty()) {
+    auto* tip = new TTipForm();
+    tip->setWindowTitle("Loading in progress");
+    tip->Header()->setText("Welcome to Vellumark!");
+    tip->ShowAtStart()->setChecked(true);
+    tip->show();
+    tip->repaint();
+    shown.tip = tip;
+  } else {
+    auto* about = new TFabout(false);
+    about->show();
+    about->repaint();
+    shown.splash = about;
+  }
+  return shown;
+}
+
 int RunAuthoring(int argc, char** argv) {
   SetProgramProfile(ProgramProfile::Authoring);
   QApplication app(argc, argv);
@@ -134,9 +160,14 @@ int RunAuthoring(int argc, char** argv) {
   }
   int code = 0;
   {
+    const StartWindows start = ShowStartWindow(request);
+    QPointer<QWidget> tip = start.tip, splash = start.splash;
     TMainForm form(request);
+    form.SetStartWindows(tip, splash);
     form.show();
     code = app.exec();
+    delete tip.data();
+    delete splash.data();
   }
   RunExitAction();
   return code;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace vellum {
 
 // Pending actions of the main window's one-shot timer.
@@ -61,6 +63,14 @@ void RunExitAction();
 // The crash-guard step alone: a previous run that did not end through the exit action left TryRun "1";
 // then a Word probe that was never made or whose state is unreadable is not tried again.
 void ApplyCrashGuard();
+
+// The window shown while the main window is built, only when the program has no arguments: the tip
+// window when option TipOfTheDay is "1" or empty, else the about box. Both are nullptr otherwise.
+struct StartWindows {
+  QWidget* tip = nullptr;
+  QWidget* splash = nullptr;
+};
+StartWindows ShowStartWindow(const StartRequest& request);
 
 // The program block; returns the exit code.
 int RunAuthoring(int argc, char** argv);

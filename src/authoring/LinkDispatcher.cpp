@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QToolBar>
 #include <QWidget>
 
@@ -86,6 +87,31 @@ void StartAfterQuestion(const std::string& program, const std::vector<std::strin
 }
 
 }  // namespace
+
+namespace {
+struct RegisteredCommands {
+  QPointer<QObject> owner;
+  MainWindowCommands commands;
+};
+RegisteredCommands& Registered() {
+  static RegisteredCommands r;
+  return r;
+}
+}  // namespace
+
+void SetMainWindowCommands(QObject* owner, MainWindowCommands commands) {
+  Registered() = {owner, owner ? std::move(commands) : MainWindowCommands{}};
+}
+
+MainWindowCommands MainCommands() {
+  RegisteredCommands& r = Registered();
+  if (r.owner.isNull()) return {};
+  return r.commands;
+}
+
+void LinkHost::ShowLinkSearch() {
+  if (const auto search = MainCommands().keywordSearch) search();
+}
 
 void LinkHost::OpenPackedFileLink(TKDXoggetto& link) { OpenStoredFile(link, LinkWindow(), {}); }
 void LinkHost::CloseForLink() { HideMainWindowForLink(LinkWindow()); }

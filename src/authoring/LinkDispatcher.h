@@ -3,6 +3,7 @@
 // markers. The window supplies what differs between the programs through LinkHost.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,8 @@ class LinkHost {
   virtual void OpenLinkedDocument(const std::string& link) = 0;
   // An ordinary web or mail address activated while editing (the authoring window's own way).
   virtual void ShowAddressWhileEditing(const std::string& /*address*/) {}
-  // The keyword search of a special link.
-  virtual void ShowLinkSearch() {}
+  // The keyword search of a special link: the main window's, as from its search button.
+  virtual void ShowLinkSearch();
   // A placeholder link of a local file that no page holds yet (edit mode).
   virtual void ImportLinkedFile(TKDXoggetto& /*link*/) {}
   // True when the shown page holds edits and the link must wait (the window asked about them).
@@ -43,6 +44,18 @@ class LinkHost {
   // A file stored in the document.
   virtual void OpenPackedFileLink(TKDXoggetto& link);
 };
+
+// What the program's main window does for its separate windows and the player: the keyword search (as
+// from its search button) and the printer and margins set-up on its saved printer profile.
+struct MainWindowCommands {
+  std::function<void()> keywordSearch;
+  std::function<void()> printerSetup;
+  std::function<void()> marginsSetup;
+};
+// The main window registers its commands; they are forgotten once owner is destroyed or registers none.
+void SetMainWindowCommands(QObject* owner, MainWindowCommands commands);
+// The registered commands; empty while no main window lives.
+MainWindowCommands MainCommands();
 
 // The link event of a window's viewer: sender is the frame set that raised it, source the control.
 void DispatchLink(LinkHost& host, QObject* sender, QObject* source, TKDXoggetto* link);

@@ -35,7 +35,7 @@ void ParseProgramVersion(const std::string& text, unsigned (&parts)[4]) {
   }
 }
 
-TFabout::TFabout(bool withOk, QWidget* parent) : QDialog(parent) {
+TFabout::TFabout(bool withOk, QWidget* parent) : QDialog(parent), withOk_(withOk) {
   setObjectName("Fabout");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setFixedSize(420, 250);
@@ -53,6 +53,77 @@ TFabout::TFabout(bool withOk, QWidget* parent) : QDialog(parent) {
   bOk_->setGeometry(320, 206, 80, 28);
   bOk_->setVisible(withOk);
   connect(bOk_, &QPushButton::clicked, this, &QDialog::accept);
+  image4_ = QRect(24, 176, 280, 60);
+  imageZettar_ = new QPushButton("Credits...", this);
+  imageZettar_->setObjectName("ImageZettar");
+  imageZettar_->setFlat(true);
+  imageZettar_->setCursor(Qt::PointingHandCursor);
+  imageZettar_->setPalette(light);
+  imageZettar_->setGeometry(18, 210, 90, 24);
+  connect(imageZettar_, &QPushButton::clicked, this, &TFabout::ImageZettarClick);
+  const std::string name = QApplication::applicationName().toStdString();
+  credits_ = {name + " " + ProgramVersionText,
+              "",
+              "Written and read with the same engine:",
+              "pages, frames, pictures, tables, forms",
+              "and links that open windows of their own.",
+              "",
+              "Built on Qt, libcurl, libjpeg, giflib,",
+              "zlib, libzip and hunspell.",
+              "",
+              "Thanks to everyone who wrote",
+              "the first e-books with it.",
+              "",
+              ""};
+  timer1_.setInterval(kCreditsInterval);
+  connect(&timer1_, &QTimer::timeout, this, &TFabout::Timer1Timer);
+}
+
+void TFabout::ImageZettarClick() {
+  // A splash has nothing to show: the click closes it.
+  if (!withOk_) {
+    accept();
+    return;
+  }
+  if (timer1_.isActive()) return;
+  imageZettar_->hide();
+  strip_ = QImage(image4_.size(), QImage::Format_RGB32);
+  strip_.fill(Qt::white);
+  tick_ = 0;
+  ticks_ = static_cast<int>(credits_.size()) * (kCreditsLine / kCreditsStep);
+  timer1_.start();
+}
+
+void TFabout::Timer1Timer() {
+  const int perLine = kCreditsLine / kCreditsStep;
+  if (++tick_ > ticks_) {
+    StopCredits();
+    return;
+  }
+  strip_.fill(Qt::white);
+  QPainter p(&strip_);
+  p.setFont(QFont("Arial", 8));
+  p.setPen(Qt::black);
+  const int first = tick_ / perLine;
+  for (int line = first; line < first + 10 && line < static_cast<int>(credits_.size()); ++line) {
+    const int y = (line - first) * kCreditsLine - (tick_ % perLine) * kCreditsStep;
+    p.drawText(QRect(4, y, strip_.width() - 8, kCreditsLine), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::fromStdString(credits_[static_cast<size_t>(line)]));
+  }
+  p.end();
+  update(image4_);
+}
+
+void TFabout::StopCredits() {
+  timer1_.stop();
+  strip_ = QImage();
+  imageZettar_->show();
+  update();
+}
+
+void TFabout::closeEvent(QCloseEvent* e) {
+  StopCredits();
+  QDialog::closeEvent(e);
 }
 
 void TFabout::showEvent(QShowEvent* e) {
@@ -87,11 +158,15 @@ void TFabout::paintEvent(QPaintEvent*) {
   QFont small("Arial", 9);
   p.setFont(small);
   p.drawText(QRect(24, 110, 240, 30), Qt::AlignLeft | Qt::AlignVCenter, "Hypertext e-books");
+  if (!strip_.isNull()) p.drawImage(image4_.topLeft(), strip_);
   p.setPen(QPen(QColor(0x8a, 0xa4, 0xcc), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void TFabout::mousePressEvent(QMouseEvent*) { accept(); }
+void TFabout::mousePressEvent(QMouseEvent*) {
+  StopCredits();
+  accept();
+}
 
 }  // namespace vellum

@@ -18,6 +18,7 @@
 #include "authoring/EditedObject.h"
 #include "authoring/EditorClipboard.h"
 #include "authoring/FormatToolbars.h"
+#include "authoring/LinkDispatcher.h"
 #include "authoring/ProgramOptions.h"
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
@@ -72,6 +73,9 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   InstallDialogPackages(services_);
   // A form that mails before the user's address is known asks for it through this window's set-up.
   SetFormMailSetup([this] { Run(CommandId::EmailOptions); });
+  // Separate windows and the player search and set up the printer through this window.
+  SetMainWindowCommands(this, {[this] { Run(CommandId::SearchButton); }, [this] { Run(CommandId::PrinterSetup); },
+                               [this] { Run(CommandId::MarginsSetup); }});
   services_.SetPageViewFinder([this] { return CurrentPageView(); });
   if (ReadOption("NotSaveTool") == "0")
     restoreState(QByteArray::fromBase64(QByteArray::fromStdString(ReadRegistryValue(kToolbarKey, "state"))));

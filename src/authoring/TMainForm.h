@@ -58,6 +58,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   DialogCache& Dialogs() { return cache_; }
   DialogServices& Services() { return services_; }
   const ProgramFolders& Folders() const { return folders_; }
+  // The start window shown while this window was built: the tip window stays at the first show (as
+  // "Tips") unless a switch action is pending or option AutoHideTip is "1"; the about box goes 1500 ms
+  // after this call.
+  void SetStartWindows(QWidget* tip, QWidget* splash);
   CommandContext Context();
 
   // ---- the window's parts
@@ -222,6 +226,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   QLabel* modifiedPanel_ = nullptr;
   QLabel* pageModifiedPanel_ = nullptr;
   QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
+  QPointer<QWidget> tipWindow_, splashWindow_;
   TOvRuler* ruler_ = nullptr;
   TOvSpellChecker* speller_ = nullptr;
   bool caretWasBlinking_ = false;

@@ -40,9 +40,25 @@ void TMainForm::showEvent(QShowEvent* e) {
   FormShow();
 }
 
+void TMainForm::SetStartWindows(QWidget* tip, QWidget* splash) {
+  tipWindow_ = tip;
+  splashWindow_ = splash;
+  if (!splash) return;
+  splashTimer_.disconnect(this);
+  connect(&splashTimer_, &QTimer::timeout, this, [this] { delete splashWindow_.data(); });
+  splashTimer_.start();
+}
+
 void TMainForm::FormShow() {
   ReadyGuard ready(state_);
   state_.nextAction = request_.nextAction;
+  // The tip window goes when a switch asked for printing or publishing, or when it hides by itself.
+  if (tipWindow_) {
+    const bool pending = request_.nextAction == naPrint || request_.nextAction == naPublishServer ||
+                         request_.nextAction == naPublishFtp;
+    if (pending || (!request_.helpViewerMode && ReadOption("AutoHideTip") == "1")) delete tipWindow_.data();
+    else tipWindow_->setWindowTitle("Tips");
+  }
   if (request_.helpViewerMode) {
     state_.helpViewerMode = true;
     document_->ViewOnly = true;

@@ -93,6 +93,10 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   editor_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) { EditorDoLink(sender, source, link); };
   setCentralWidget(editor_);
   BuildMenus();
+  // Separate windows and the player search and set up the printer through this window.
+  SetMainWindowCommands(this, {[this] { CercaKeyButtonClick(true); },
+                               [this] { PrinterSettingsClick(*pageSetup_, this); },
+                               [this] { Impostastampante1Click(*pageSetup_, this); }});
   UpdatePageCommands();
   connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu popup(this);

@@ -102,7 +102,11 @@ void TKDXpage::StorePage() {
     if (source_->Registered()) target = sourceIndex_;
   }
   // The store-back resets the old page before the copy takes its slot; the document owns the copy then.
+  // A page only looked at (read-only, unchanged) leaves the document as unmodified as it found it.
+  const bool onlyShown = readOnly_ && !Modified && document_;
+  const bool documentWasModified = document_ && document_->Modified;
   if (ownedCopy_ && StorePageText(ownedCopy_, target, Modified)) editCopy_ = nullptr;
+  if (onlyShown) document_->Modified = documentWasModified;
   source_ = nullptr;
 }
 

@@ -15,9 +15,15 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
+#include "common/HexText.h"
 #include "common/OptionStore.h"
+#include "dialogs/DialogPackages.h"
+#include "dialogs/exchange/TFimp.h"
 #include "common/WindowDescription.h"
 #include "common/system/ProgramProfile.h"
+#include "dialogs/search/TFcerca.h"
+#include "dialogs/viewer/TFdemo.h"
 #include "dialogs/viewer/TFseparato.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
@@ -28,6 +34,7 @@
 #include "platform/UserPrompts.h"
 #include "reader/TMainForm.h"
 #include "support/DocumentObjects.h"
+#include "views/PrintFixture.h"
 #include "textbox/LinkAddress.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TextBoxLayer.h"
@@ -81,7 +88,27 @@ struct ProgramWindow {
 // Internet links of the fixture, by index.
 enum Web { RunScript, ProgOption, ProgMissing, RunMissing, WebAddress, SamePage, OtherBook };
 // Special links of the fixture, by index.
-enum Special { NamedNotes, NewWindow, PopupWindow, CloseNotes, CloseMain, FixedWindow };
+enum Special { NamedNotes, NewWindow, PopupWindow, CloseNotes, CloseMain, FixedWindow, KeywordSearch, DemoWindowLink };
+
+// Follows the link as a click on it in the window's page does.
+void FollowIn(TFseparato* s, TKDXoggetto* link) {
+  const auto views = s->Viewer()->FrameList();
+  QVERIFY(!views.empty());
+  s->Viewer()->PostLinkActivation(views.front()->MainBox(), link);
+  QCoreApplication::processEvents();
+}
+
+TFcerca* SearchForm() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* f = qobject_cast<TFcerca*>(w); f && f->isVisible()) return f;
+  return nullptr;
+}
+
+QAction* MenuItem(QWidget* window, const char* name) {
+  auto* a = window->findChild<QAction*>(name);
+  if (!a) qWarning("no menu item %s", name);
+  return a;
+}
 
 void CloseSeparateWindows() {
   for (TFseparato* w : TFseparato::All()) w->close();
@@ -123,6 +150,7 @@ class TstLinkFollowing : public QObject {
     qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
     RegistryStore::ResetAll();
     RegisterTextBoxLayer();
+    RegisterDialogPackages();  // the authoring window's search form
     marker_ = Path("ran.txt");
     script_ = Path("tool.sh");
     {
@@ -163,6 +191,8 @@ class TstLinkFollowing : public QObject {
     fixed.height = 240;
     fixed.toolBar = true;
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::IndependentWindow, 3, -1, "Fixed", &fixed);
+    AddSpecial(doc, SpecialLinkRecord::KeywordWindow, 0, -1, -1, "");
+    AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NamedWindow, 1, -1, TFdemo::kWindowName);
     for (const char* name : {"notes.txt", "notes.vlmtest"}) {
       std::ofstream(Path(name)) << "stored words";
       QVERIFY(doc.AddFileObject(Path(name)));
@@ -276,6 +306,12 @@ class TstLinkFollowing : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
     w.Follow(w.Link(internetLink, SamePage));
     QCOMPARE(w.Viewer()->MainPageNumber(), 2);
+    // Pages shown in preview, here or in a separate window, leave the e-book unmodified.
+    if (authoring) {
+      w.Follow(w.Link(speclink, NamedNotes));
+      QVERIFY(!WindowModified(w.authoring->Context()));
+      CloseSeparateWindows();
+    }
     w.Follow(w.Link(internetLink, WebAddress));
     QCOMPARE(opened, std::vector<QUrl>{QUrl("http://example.org/")});
     // The authoring program asks about its own changes first (No: not saved, the other e-book opens).
@@ -496,6 +532,200 @@ class TstLinkFollowing : public QObject {
     QCOMPARE(prompts.Texts().size(), size_t(1));
     QVERIFY(opened.empty());
     SetDesktopOpener(nullptr);
+  }
+
+  // The keyword-search link opens the main window's search form as its search button does (this e-book
+  // has no keywords: the word tab), from the main window and from a separate window's link and menu.
+  void keywordSearchLinks_data() {
+    QTest::addColumn<bool>("authoring");
+    QTest::addColumn<QString>("from");
+    for (bool author : {true, false})
+      for (const char* from : {"main", "separate link", "separate menu"})
+        QTest::addRow("%s %s", author ? "authoring" : "reading", from) << author << QString(from);
+  }
+  void keywordSearchLinks() {
+    QFETCH(bool, authoring);
+    QFETCH(QString, from);
+    ScriptedPrompts prompts;
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    QVERIFY(!SearchForm());
+    if (from == "main") {
+      w.Follow(w.Link(speclink, KeywordSearch));
+    } else {
+      w.Follow(w.Link(speclink, NamedNotes));
+      QCOMPARE(TFseparato::All().size(), size_t(1));
+      TFseparato* notes = TFseparato::All().front();
+      if (from == "separate link") FollowIn(notes, notes->Document().GetObject(speclink, KeywordSearch));
+      else MenuItem(notes, "CercaKeyItem")->trigger();
+    }
+    TFcerca* search = SearchForm();
+    QVERIFY(search);
+    QCOMPARE(search->ActiveTab(), SearchTab::Word);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+    search->close();
+  }
+
+  // A separate window keeps its page and its history when the main window opens another e-book.
+  void separateWindowOutlivesTheMainDocument_data() {
+    QTest::addColumn<bool>("authoring");
+    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+  }
+  void separateWindowOutlivesTheMainDocument() {
+    QFETCH(bool, authoring);
+    ScriptedPrompts prompts;
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    w.Follow(w.Link(speclink, NamedNotes));
+    TFseparato* notes = TFseparato::All().front();
+    FollowIn(notes, notes->Document().GetObject(testoHtml, 3));
+    w.Follow(w.Link(internetLink, OtherBook));
+    QCOMPARE(w.Document().KDXFileName(), other_);
+    QCOMPARE(TFseparato::All(), std::vector<TFseparato*>{notes});
+    QCOMPARE(notes->Document().KDXFileName(), book_);
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 3);
+    notes->GoBack();
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 2);
+    // A link into the window's own e-book still works there.
+    FollowIn(notes, notes->Document().GetObject(testoHtml, 1));
+    QCOMPARE(notes->Viewer()->MainPageNumber(), 1);
+    QCOMPARE(w.Document().KDXFileName(), other_);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+  }
+
+  // A link to the window "DemoWindow" goes to the presentation player while it shows (its e-book loaded
+  // there), else to a separate window of that name.
+  void demoWindowLinksGoToThePlayer_data() {
+    QTest::addColumn<bool>("authoring");
+    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+  }
+  void demoWindowLinksGoToThePlayer() {
+    QFETCH(bool, authoring);
+    ScriptedPrompts prompts;
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    const int shown = w.Viewer()->MainPageNumber();
+    {
+      TFdemo demo;
+      QVERIFY(demo.LoadDocument(other_));
+      demo.show();
+      w.Follow(w.Link(speclink, DemoWindowLink));
+      QCOMPARE(demo.Document().KDXFileName(), book_);
+      QCOMPARE(demo.Preview()->MainPageNumber(), 1);
+      QVERIFY(TFseparato::All().empty());
+      QCOMPARE(w.Viewer()->MainPageNumber(), shown);
+    }
+    w.Follow(w.Link(speclink, DemoWindowLink));
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QCOMPARE(TFseparato::All().front()->WindowName(), std::string(TFdemo::kWindowName));
+    QCOMPARE(TFseparato::All().front()->Viewer()->MainPageNumber(), 1);
+  }
+
+  // A separate window's printer and margins set-up are the main window's: the choice lands in the
+  // printer profile the main window prints with.
+  void separateWindowPrinterSetup_data() {
+    QTest::addColumn<bool>("authoring");
+    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+  }
+  void separateWindowPrinterSetup() {
+    QFETCH(bool, authoring);
+    ScriptedPrompts prompts;
+    printtest::AnsweringPrintDialogs dialogs;
+    dialogs.margins = QMarginsF(11, 12, 13, 14);
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    w.Follow(w.Link(speclink, NamedNotes));
+    TFseparato* notes = TFseparato::All().front();
+    MenuItem(notes, "Impostamargini1")->trigger();
+    QCOMPARE(dialogs.pageSetups, 1);
+    const std::string profile = "\\Software\\BR\\printerProfiles\\PrnSettings_PrinterSettings1";
+    QCOMPARE(ReadRegistryValue(profile, "Left"), std::string("1100"));
+    QCOMPARE(ReadRegistryValue(profile, "Bottom"), std::string("1400"));
+    MenuItem(notes, "Impostastampante1")->trigger();
+    QCOMPARE(dialogs.printerSetups, 1);
+  }
+
+  // An HTML page opened in the authoring program: its link to its own file leads to its page; a link to
+  // another local page, followed while editing, imports that file through the import dialog and then
+  // leads to the page made of it; a file that is not there may be replaced by one the user picks.
+  void placeholderLinksOfOpenedHtml() {
+    ScriptedPrompts prompts;
+    const std::string site = Path("site");
+    fs::create_directories(site);
+    std::ofstream(site + "/a.html") << "<html><head><title>Start</title></head><body><p><a href=\"a.html\">self</a> "
+                                       "<a href=\"b.html\">next</a> <a href=\"gone.html\">gone</a></p></body></html>";
+    std::ofstream(site + "/b.html") << "<html><head><title>Second</title></head><body><p>Second page</p></body></html>";
+    std::ofstream(site + "/c.html") << "<html><head><title>Third</title></head><body><p>Third page</p></body></html>";
+    ProgramWindow w(true, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    prompts.QueueFile(true, site + "/a.html");
+    w.authoring->Action(CommandId::FileOpen)->trigger();
+    TKDXset& doc = w.Document();
+    QVERIFY(!w.Viewer()->ReadOnly());
+    TKDXoggetto* start = doc.GetObject(testoHtml, w.Viewer()->MainPageNumber());
+    QVERIFY(start);
+    QCOMPARE(start->GetName(), std::string("Start"));
+    auto placeholder = [&](const std::string& file) -> TKDXoggetto* {
+      for (int i = 0; i < doc.ObjectCount(speclink); ++i) {
+        TKDXoggetto* o = doc.GetObject(speclink, i);
+        const TMemoryStream* named = o ? o->FirstMemoryStream() : nullptr;
+        if (named && o->Status() == SpecialLinkRecord::AutoImport && named->AsString().find(file) != std::string::npos) return o;
+      }
+      return nullptr;
+    };
+    TKDXoggetto* self = placeholder("/a.html");
+    TKDXoggetto* next = placeholder("/b.html");
+    TKDXoggetto* gone = placeholder("/gone.html");
+    QVERIFY(self && next && gone);
+    // The page's text names the page itself where it named the placeholder of its own file.
+    const std::string text = start->FirstMemoryStream()->AsString();
+    QVERIFY(text.find(IntToHexDigits(uint32_t(self->Number()), 8)) == std::string::npos);
+    QVERIFY(text.find(IntToHexDigits(uint32_t(start->Number()), 8)) != std::string::npos);
+    QVERIFY(text.find(IntToHexDigits(uint32_t(next->Number()), 8)) != std::string::npos);
+
+    std::vector<std::string> chosen;
+    int dialogs = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      ++dialogs;
+      auto* imp = dynamic_cast<TFimp*>(&d);
+      QVERIFY(imp);
+      chosen = imp->ChosenFiles();
+      imp->DoImport();
+    });
+    w.Follow(next);
+    QCOMPARE(chosen, std::vector<std::string>{site + "/b.html"});
+    TKDXoggetto* second = doc.GetObject(testoHtml, w.Viewer()->MainPageNumber());
+    QCOMPARE(second->GetName(), std::string("Second"));
+    QVERIFY(w.authoring->State().modified);
+    // The start page's text now links to the page made, no longer to a placeholder of its file (the
+    // placeholders are looked up again: storing the page may have made its objects anew).
+    const std::string linked = doc.GetObject(testoHtml, start->Index())->FirstMemoryStream()->AsString();
+    QVERIFY(linked.find(IntToHexDigits(uint32_t(second->Number()), 8)) != std::string::npos);
+    if (TKDXoggetto* still = placeholder("/b.html"))
+      QVERIFY(linked.find(IntToHexDigits(uint32_t(still->Number()), 8)) == std::string::npos);
+
+    // A missing file: No does nothing; Yes asks for another file, which is imported.
+    const std::string question = "The link refers to file \"" + site + "/gone.html\", not found. Do you want to suggest another file name?";
+    w.Viewer()->SetMainPageNumber(start->Index());
+    gone = placeholder("/gone.html");
+    QVERIFY(gone);
+    prompts.QueueAnswer(PromptAnswer::No);
+    w.Follow(gone);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(w.Viewer()->MainPageNumber(), start->Index());
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    prompts.QueueFile(true, site + "/c.html");
+    w.Follow(gone);
+    SetModalAnswerer({});
+    QCOMPARE(dialogs, 2);
+    QCOMPARE(chosen, std::vector<std::string>{site + "/c.html"});
+    QCOMPARE(doc.GetObject(testoHtml, w.Viewer()->MainPageNumber())->GetName(), std::string("Third"));
+    std::vector<std::string> boxes;
+    for (const auto& r : prompts.Records())
+      if (r.what == ScriptedPrompts::Record::Box) boxes.push_back(r.box.text);
+    QCOMPARE(boxes, (std::vector<std::string>{question, question}));
+    QVERIFY(prompts.AllAnswersUsed());
+    w.authoring->State().modified = false;
   }
 
   // A window's history keeps the last hundred pages.

@@ -1,6 +1,8 @@
 // The presentation player on the demonstration e-book: it plays to its end, its speed, its own pause,
 // and "Show demo..." in both programs.
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
@@ -13,6 +15,7 @@
 #include "authoring/SampleEbook.h"
 #include "authoring/TFabout.h"
 #include "authoring/TMainForm.h"
+#include "authoring/TTipForm.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "dialogs/viewer/TFdemo.h"
@@ -173,6 +176,144 @@ class TstPresentation : public QObject {
     SetModalAnswerer({});
     QVERIFY(withOk);
     w.State().modified = false;
+  }
+
+  // The start window follows the option and the command line: the tip window ("1" or unset), the about
+  // box as a splash ("0"), nothing when the program has arguments.
+  void startWindow_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("arguments");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("unset") << "" << false << "tip";
+    QTest::newRow("on") << "1" << false << "tip";
+    QTest::newRow("off") << "0" << false << "about";
+    QTest::newRow("with a document") << "1" << true << "none";
+    QTest::newRow("off with a document") << "0" << true << "none";
+  }
+  void startWindow() {
+    QFETCH(QString, option);
+    QFETCH(bool, arguments);
+    QFETCH(QString, shown);
+    WriteOption("TipOfTheDay", option.toStdString());
+    const StartWindows start = ShowStartWindow(ParseCommandLine(arguments ? std::vector<std::string>{"book.kdx"} : std::vector<std::string>{}));
+    QCOMPARE(start.tip != nullptr, shown == "tip");
+    QCOMPARE(start.splash != nullptr, shown == "about");
+    if (auto* tip = qobject_cast<TTipForm*>(start.tip)) {
+      QVERIFY(tip->isVisible());
+      QCOMPARE(tip->windowTitle(), QString("Loading in progress"));
+      QCOMPARE(tip->Header()->text(), QString("Welcome to Vellumark!"));
+      QVERIFY(tip->ShowAtStart()->isChecked());
+      QVERIFY(!tip->TipText()->text().isEmpty());
+    }
+    if (auto* about = qobject_cast<TFabout*>(start.splash)) {
+      QVERIFY(about->isVisible());
+      QVERIFY(!about->OkButton()->isVisibleTo(about));
+    }
+    delete start.tip;
+    delete start.splash;
+  }
+
+  // At the main window's first show the tip window stays as "Tips" unless it hides by itself or a
+  // switch action is pending; the about box goes 1500 ms after the main window was made.
+  void startWindowsAtFirstShow_data() {
+    QTest::addColumn<QString>("autoHide");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("kept") << "0" << "" << true;
+    QTest::newRow("hides by itself") << "1" << "" << false;
+    QTest::newRow("publishing switch") << "0" << "/PZETTAR" << false;
+  }
+  void startWindowsAtFirstShow() {
+    QFETCH(QString, autoHide);
+    QFETCH(QString, argument);
+    QFETCH(bool, kept);
+    ScriptedPrompts prompts;
+    SetProgramProfile(ProgramProfile::Authoring);
+    WriteOption("AutoHideTip", autoHide.toStdString());
+    const StartRequest request = ParseCommandLine(argument.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{argument.toStdString()});
+    AuthoringStartup(request);
+    QPointer<TTipForm> tip = new TTipForm();
+    tip->show();
+    QPointer<TFabout> splash = new TFabout(false);
+    splash->show();
+    {
+      vellum::TMainForm w(request);
+      w.SetStartWindows(tip, splash);
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QCOMPARE(!tip.isNull(), kept);
+      if (kept) QCOMPARE(tip->windowTitle(), QString("Tips"));
+      QTest::qWait(800);
+      QVERIFY(!splash.isNull());
+      QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);
+      w.State().modified = false;
+      w.State().nextAction = naIdle;
+    }
+    delete tip.data();
+  }
+
+  // The tip window's buttons: Close writes whether it shows at the next start, the title bar's close
+  // writes nothing; one tip disables Next, none shows "No tips available !".
+  void tipWindowButtons() {
+    WriteOption("TipOfTheDay", "");
+    {
+      TTipForm tip;
+      tip.show();
+      QVERIFY(tip.Next()->isEnabled());
+      tip.ShowAtStart()->setChecked(false);
+      tip.close();
+      QCOMPARE(ReadOption("TipOfTheDay"), std::string());
+      tip.show();
+      tip.CloseBtn()->click();
+      QCOMPARE(ReadOption("TipOfTheDay"), std::string("0"));
+      QCOMPARE(tip.result(), int(QDialog::Accepted));
+      tip.ShowAtStart()->setChecked(true);
+      tip.show();
+      tip.CloseBtn()->click();
+      QCOMPARE(ReadOption("TipOfTheDay"), std::string("1"));
+    }
+    TTipForm one;
+    one.SetTips("Only this one.");
+    one.show();
+    QVERIFY(!one.Next()->isEnabled());
+    QCOMPARE(one.TipText()->text(), QString("Only this one."));
+    TTipForm none;
+    none.SetTips("");
+    none.show();
+    QCOMPARE(none.TipText()->text(), QString("No tips available !"));
+    // The program's tips are single lines.
+    TTipForm all;
+    QVERIFY(all.Tips().size() > 10);
+    for (const std::string& t : all.Tips()) QVERIFY2(t.find_first_of("\r\n") == std::string::npos, t.c_str());
+  }
+
+  // The credits scroll through their strip and stop, giving their button back; a splash closes instead.
+  void creditsScroll() {
+    TFabout about(true);
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QTest::mouseClick(about.CreditsButton(), Qt::LeftButton);
+    QVERIFY(about.CreditsRunning());
+    QVERIFY(!about.CreditsButton()->isVisible());
+    // Text is drawn into the strip: some pixel of it is dark.
+    QTRY_VERIFY([&] {
+      const QImage& strip = about.CreditsStrip();
+      for (int y = 0; y < strip.height(); ++y)
+        for (int x = 0; x < strip.width(); ++x)
+          if (qGray(strip.pixel(x, y)) < 100) return true;
+      return false;
+    }());
+    const int ticks = int(about.Credits().size()) * (TFabout::kCreditsLine / TFabout::kCreditsStep);
+    QTRY_VERIFY_WITH_TIMEOUT(!about.CreditsRunning(), ticks * TFabout::kCreditsInterval * 4 + 2000);
+    QVERIFY(about.CreditsButton()->isVisible());
+    QVERIFY(about.isVisible());
+
+    TFabout splash(false);
+    splash.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&splash));
+    QTest::mouseClick(splash.CreditsButton(), Qt::LeftButton);
+    QVERIFY(!splash.isVisible());
+    QVERIFY(!splash.CreditsRunning());
   }
 };
 

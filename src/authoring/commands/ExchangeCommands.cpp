@@ -17,6 +17,7 @@
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
 #include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -257,6 +258,45 @@ void ImportDroppedFiles(CommandContext& c, const std::vector<std::string>& names
   for (size_t i = 1; i < names.size(); ++i)
     if (dialog.AcceptsFileType(names[i])) dialog.AddChosenFile(names[i]);
   if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
+}
+
+void ImportLinkedFile(CommandContext& c, const std::string& named) {
+  if (c.state.helpViewerMode) return;
+  ReadyGuard ready(c.state);
+  std::string file = named;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    PromptBox box;
+    box.kind = PromptKind::Question;
+    box.caption = c.applicationTitle;
+    box.text = "The link refers to file \"" + file + "\", not found. Do you want to suggest another file name?";
+    box.buttons = PromptButtons::YesNo;
+    if (c.prompts.Message(box) != PromptAnswer::Yes) return;
+    FileQuestion q;
+    q.filter = "Html files (*.htm,*.html)|*.htm;*.html|All files (*.*)|*.*";
+    q.initialFolder = std::filesystem::path(file).parent_path().string();
+    q.fileName = FileNameOfPath(file);
+    if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return;
+    file = q.fileName;
+  }
+  // The page shown goes into the document first, so that its links are resolved with the others.
+  if (c.editor) c.editor->StoreShownPages();
+  const int styles = c.document.ObjectCount(stileParagrafo);
+  const bool plain = ImportFormatForFile(ListedImportFormats(false), file) >= 0;
+  TFimp dialog(c.document, plain ? ImportDialogValues{} : ImportValues(c), c.window.DialogParent());
+  dialog.ShowPathTab();
+  dialog.AddFile(file);
+  if (ExecModal(dialog) != QDialog::Accepted) return;
+  const ImportOutcome result = dialog.Result();
+  if (result.ok) {
+    // The link that asked, and every other naming the file, now leads to the page made of it; the pages
+    // shown are read again so that their copies do not bring the placeholders back.
+    const int32_t shown = c.editor ? c.editor->MainPageNumber() : -1;
+    if (c.editor) c.editor->ClosePage();
+    c.document.ResolvePlaceholderLinks();
+    if (c.editor && result.page < 0 && shown >= 0) c.editor->SetMainPageNumber(shown);
+  }
+  AfterImport(c, result, styles);
 }
 
 void Importa1Click(CommandContext& c) {

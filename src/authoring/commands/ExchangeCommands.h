@@ -22,6 +22,10 @@ OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bo
 // Files dropped on the editor: the import dialog with the first file and every further one its format
 // takes; an exported HTML page whose e-book is there offers that e-book's page through the link editor.
 void ImportDroppedFiles(CommandContext& c, const std::vector<std::string>& names);
+// A placeholder link whose file no page holds yet: the import dialog with that file on its path tab. A
+// file that is not there may be replaced by another the user picks (or nothing happens). Placeholders of
+// the document that name the imported file become links to its page.
+void ImportLinkedFile(CommandContext& c, const std::string& file);
 // File > Import...: the import dialog on its path tab; the first page made is shown.
 void Importa1Click(CommandContext& c);
 

@@ -195,6 +195,9 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
       TKDXtoHtml reader;
       reader.LinkedKDXset = &c.document;
       reader.ImportFiles({name}, 0);
+      // Links within the page (to its own file) lead to it; links to other local pages stay placeholders
+      // that import their file when followed while editing.
+      c.document.ResolvePlaceholderLinks();
     } else {
       TKDXtortf rtf;
       rtf.LinkedKDXset = &c.document;

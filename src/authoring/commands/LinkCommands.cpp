@@ -15,6 +15,7 @@
 
 #include "authoring/CommandTable.h"
 #include "authoring/LinkDispatcher.h"
+#include "authoring/commands/ExchangeCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/commands/OptionsCommands.h"
 #include "dialogs/links/TFFiles.h"
@@ -27,6 +28,7 @@
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "common/NameText.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "textbox/LinkAddress.h"
 #include "textbox/TKDXbox.h"
@@ -85,6 +87,13 @@ class AuthoringLinkHost : public LinkHost {
   void OpenPackedFileLink(TKDXoggetto& link) override {
     CommandContext& c = c_;
     OpenStoredFile(link, c_.window.DialogParent(), [&c] { OpenProgramOptionsOn(c, ProgramOptionsTab::Extensions); });
+  }
+
+  void ImportLinkedFile(TKDXoggetto& link) override {
+    const TMemoryStream* named = link.FirstMemoryStream();
+    std::string file = named ? named->AsString() : std::string();
+    file = file.substr(0, file.find('\0'));
+    if (!file.empty()) vellum::ImportLinkedFile(c_, file);
   }
 
   bool HoldLinkForEdits() override {

@@ -3,12 +3,14 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "authoring/LinkDispatcher.h"
+#include "authoring/TFabout.h"
 #include "common/OptionStore.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -49,6 +51,46 @@ class TFdemo::LinkHostImpl : public LinkHost {
   TFdemo& d_;
 };
 
+namespace {
+QPointer<TFdemo>& PlayingNow() {
+  static QPointer<TFdemo> playing;
+  return playing;
+}
+}  // namespace
+
+TFdemo* TFdemo::Playing() { return PlayingNow().data(); }
+
+void TFdemo::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  PlayingNow() = this;
+}
+
+void TFdemo::hideEvent(QHideEvent* e) {
+  if (PlayingNow() == this) PlayingNow() = nullptr;
+  QDialog::hideEvent(e);
+}
+
+bool TFdemo::FindTarget(const std::string& name) const {
+  if (name.empty()) return false;
+  return name == kWindowName || preview_->FrameNamed(name) != nullptr;
+}
+
+bool TFdemo::ShowLink(TKDXoggetto* target, int32_t anchor, uint8_t appearAs, const std::string& name) {
+  if (!target || target->Kind() != testoHtml || !target->Owner()) return false;
+  if (!LoadDocument(target->Owner()->KDXFileName())) return false;
+  TKDXoggetto* own = doc_->GetObject(testoHtml, target->Index());
+  if (!own || own->IsDeleted()) return false;
+  if (name != kWindowName && preview_->ShowInNamedFrame(name, own, anchor, appearAs)) {
+    raise();
+    return true;
+  }
+  if (preview_->MainPageNumber() != own->Index()) preview_->SetMainPageNumber(own->Index());
+  if (anchor >= 0) preview_->GoToAnchor(anchor);
+  if (isVisible()) raise();
+  else show();
+  return true;
+}
+
 TFdemo::TFdemo(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKDXset>()) {
   setObjectName("TFdemo");
   setWindowTitle("Demo");
@@ -74,6 +116,11 @@ TFdemo::TFdemo(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKDXset
   speed_->setMaximumWidth(160);
   connect(speed_, &QSlider::valueChanged, this, &TFdemo::TrackBar1Change);
   toolBar_->addWidget(speed_);
+  toolBar_->addSeparator();
+  toolBar_->addAction("&Info...", this, [this] {
+    TFabout about(true, this);
+    ExecModal(about);
+  });
   layout->addWidget(toolBar_);
   preview_ = new TKDXframeSet(this);
   preview_->setObjectName("Preview");
@@ -101,6 +148,7 @@ TFdemo::TFdemo(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKDXset
 }
 
 TFdemo::~TFdemo() {
+  if (PlayingNow() == this) PlayingNow() = nullptr;
   preview_->OnDoLink = nullptr;
   preview_->OnPageChanged = nullptr;
   preview_->SetLinkedKDXset(nullptr);

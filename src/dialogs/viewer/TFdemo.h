@@ -14,6 +14,7 @@ class QToolBar;
 namespace vellum {
 
 class TKDXframeSet;
+class TKDXoggetto;
 class TKDXset;
 
 class TFdemo : public QDialog {
@@ -27,6 +28,13 @@ class TFdemo : public QDialog {
 
   // Loads the e-book and shows its cover; false (reported by the load) when it cannot be read.
   bool LoadDocument(const std::string& file);
+  // The player on the screen, or nullptr: links to "DemoWindow" or to one of its frames go there.
+  static TFdemo* Playing();
+  // Whether the player answers for the window name: "DemoWindow" or a frame of its preview (exact).
+  bool FindTarget(const std::string& name) const;
+  // Shows the page target in the frame of that name when the preview has one, else as its page; its
+  // e-book is loaded into the player when it is another.
+  bool ShowLink(TKDXoggetto* target, int32_t anchor, uint8_t appearAs, const std::string& name);
   // Milliseconds per second of a page's delay for a speed position: 4250 - position.
   static int DelayUnitFor(int position) { return 4250 - position; }
 
@@ -42,6 +50,10 @@ class TFdemo : public QDialog {
   QAction* PauseButton() const { return pause_; }
   QSlider* TrackBar1() const { return speed_; }
   QToolBar* ToolbarFile() const { return toolBar_; }
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
  private:
   class LinkHostImpl;

@@ -13,6 +13,9 @@
 #include <QVBoxLayout>
 
 #include "authoring/LinkDispatcher.h"
+#include "authoring/TFabout.h"
+#include "dialogs/viewer/TFdemo.h"
+#include "platform/ModalDialogs.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/Streams.h"
@@ -86,9 +89,24 @@ TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<T
   menu_->addAction(close);
   menuBar_ = new QMenuBar(this);
   QMenu* file = menuBar_->addMenu("&File");
+  // The printer and margins set-up are the main window's (its printer profile).
+  file->addAction("Printer se&tup...", this, [] {
+    if (const auto f = MainCommands().printerSetup) f();
+  })->setObjectName("Impostastampante1");
+  file->addAction("Printer &margins setup...", this, [] {
+    if (const auto f = MainCommands().marginsSetup) f();
+  })->setObjectName("Impostamargini1");
+  file->addSeparator();
   file->addAction(close);
   QMenu* hypertext = menuBar_->addMenu("Hyper&text");
   for (QAction* a : {cover, contents, back_, forward_}) hypertext->addAction(a);
+  menuBar_->addAction("Search by keyword...", this, [] {
+    if (const auto f = MainCommands().keywordSearch) f();
+  })->setObjectName("CercaKeyItem");
+  menuBar_->addAction("&Info...", this, [this] {
+    TFabout about(true, this);
+    ExecModal(about);
+  })->setObjectName("HelpAboutItem");
   layout->setMenuBar(menuBar_);
   layout->addWidget(toolBar_);
   viewer_ = new TKDXframeSet(this);
@@ -312,6 +330,11 @@ void ShowInSeparateWindow(TKDXCustomFrameSet* viewer, const std::string& name, T
   for (TFseparato* w : TFseparato::All()) {
     if (!w->FindTarget(name)) continue;
     w->ShowLink(target, anchor, appearAs, TFseparato::FoundWindow, w->WindowName() == name ? std::string() : name);
+    return;
+  }
+  // The presentation player answers for "DemoWindow" and its own frames.
+  if (TFdemo* demo = TFdemo::Playing(); demo && demo->FindTarget(name)) {
+    demo->ShowLink(target, anchor, appearAs, name);
     return;
   }
   auto* w = new TFseparato();
