@@ -47,6 +47,9 @@ class AuthoringSearchHost : public SearchHost {
     if (button && button->isChecked()) button->trigger();
     if (editor_ && editor_->ShowNested()) editor_->SetShowNested(false);
   }
+  void RestoreWindowSize() override {
+    if (window_ && (window_->isMaximized() || window_->isMinimized())) window_->showNormal();
+  }
 
  private:
   TKDXset* document_ = nullptr;
@@ -123,7 +126,14 @@ void ShowLinkExplorer(CommandContext& c, int tab) {
     form = new TFricerca(&c.document, c.editor, window);
     if (tab == 0) SetStayOnTop(form, ReadOption("CercaTop") == "1");
   }
+  form->OnDeleteObjects = [c](const std::vector<TKDXoggetto*>& objects) mutable {
+    if (c.services) c.services->DeleteAlbumObjects(c, objects);
+  };
   form->ShowTab(tab);
+  // The search tab of a window that does not stay on top is not left behind a maximised main window.
+  if (tab == 0 && window && !form->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+      (window->isMaximized() || window->isMinimized()))
+    window->showNormal();
 }
 
 }  // namespace
