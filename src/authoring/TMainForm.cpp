@@ -1,6 +1,7 @@
 // The authoring main window: creation, the services the commands use, the command state of the menus
 // and tool bars, and running a command through the registry.
 #include "authoring/TMainForm.h"
+#include "authoring/StatusPanels.h"
 
 #include <algorithm>
 
@@ -86,6 +87,7 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   connect(&timerSave_, &QTimer::timeout, this, &TMainForm::TimerSaveTimer);
   timerRuler_.setSingleShot(true);
   timerRuler_.setInterval(100);
+  connect(&timerRuler_, &QTimer::timeout, this, &TMainForm::TimerRulerTimer);
   splashTimer_.setSingleShot(true);
   splashTimer_.setInterval(1500);
   connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -113,12 +115,20 @@ CommandContext TMainForm::Context() {
 }
 
 void TMainForm::BuildStatusBar() {
+  positionPanel_ = new QLabel(this);
+  positionPanel_->setObjectName("StatusPanel0");
+  positionPanel_->setMinimumWidth(70);
+  statusBar()->addPermanentWidget(positionPanel_);
   modifiedPanel_ = new QLabel(this);
   modifiedPanel_->setMinimumWidth(90);
   statusBar()->addPermanentWidget(modifiedPanel_);
   pageModifiedPanel_ = new QLabel(this);
   pageModifiedPanel_->setMinimumWidth(80);
   statusBar()->addPermanentWidget(pageModifiedPanel_);
+  descriptionPanel_ = new QLabel(this);
+  descriptionPanel_->setObjectName("StatusPanel3");
+  descriptionPanel_->setMinimumWidth(200);
+  statusBar()->addPermanentWidget(descriptionPanel_);
   connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString&) {});
 }
 
@@ -165,6 +175,13 @@ void TMainForm::ReadProgramOptions() {
     editor_->AutoEngQuote = ReadOption("Virgolette") == "1";
     document_->AltFromName = ReadOption("Alt") == "1";
     document_->MakeBackup = ReadOption("Bak") != "0";
+  }
+  // The search window is taken off the screen; it and the link explorer stay on top as the option says.
+  const bool onTop = ReadOption("CercaTop") == "1";
+  if (QWidget* search = cache_.Find(kSearchFormClass)) {
+    search->hide();
+    SetStayOnTop(search, onTop);
+    SetStayOnTop(findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly), onTop);
   }
   LoadPointerSet();
 }
@@ -240,6 +257,21 @@ void TMainForm::RefreshCommandState() {
   const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
   modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
   pageModifiedPanel_->setText(writable && EditorModified() ? "P modified" : QString());
+  // Panels 0 and 3 belong to edit mode; in preview a text box shows its page as the simple text.
+  if (!state_.helpViewerMode) {
+    const StatusPanels panels = DescribeEditedControl(editor_->ActiveControl(), *document_, editing);
+    if (!editing) {
+      positionPanel_->clear();
+      descriptionPanel_->clear();
+      // A message of its own (a search's end, a hint) stays until it goes.
+      const QString shown = statusBar()->currentMessage();
+      if (!panels.simpleText.isEmpty() && (shown.isEmpty() || shown.startsWith("Text: ")))
+        statusBar()->showMessage(panels.simpleText);
+    } else if (panels.known) {
+      positionPanel_->setText(panels.position);
+      descriptionPanel_->setText(panels.description);
+    }
+  }
   UpdateRuler();
 }
 
