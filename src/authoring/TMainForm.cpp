@@ -31,6 +31,12 @@
 #include "document/TKDXset.h"
 #include "textbox/formats/CaretFormat.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
+#include "textbox/TKDXpage.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "platform/Win1252.h"
 #include "platform/UserPrompts.h"
 #include "views/forms/FormRequests.h"
 #include "views/print/PageSetup.h"
@@ -215,6 +221,13 @@ CommandStateInput TMainForm::StateInput() const {
   in.historyBack = history_.HasPrevious();
   in.historyForward = history_.HasNext();
   in.lastAnchorKnown = state_.lastAnchorNumber != -1;
+  if (box && !state_.helpViewerMode) {
+    if (const TKDXoggetto* link = box->TextAttributes().GetLink()) in.caretLink = link->Kind() == speclink ? 2 : 1;
+    if (const CellTable* table = in.textActive ? TableOfCell(*box) : nullptr) {
+      in.tableColumns = table->CellColumns();
+      in.tableRows = table->CellRows();
+    }
+  }
   return in;
 }
 
@@ -235,6 +248,14 @@ void TMainForm::RefreshCommandState() {
     const bool visible = s.visible && !(item.flags & kItemHidden) && (editing || !(item.flags & kItemEditModeOnly));
     item.action->setVisible(visible);
     item.action->setEnabled(visible && s.enabled);
+  }
+  // The link button's hint says where the link at the caret leads.
+  if (QAction* link = Action(CommandId::LinkButton)) {
+    const TKDXbox* box = ActiveBox();
+    const TKDXoggetto* target = box && in.caretLink ? box->TextAttributes().GetLink() : nullptr;
+    const TKDXpage* view = box ? box->Page() : nullptr;
+    link->setToolTip(target ? "Link to: " + ToUnicode(target->GetDescription(view ? view->EditCopy() : nullptr))
+                            : QString("Link"));
   }
   const CommandStatus drop = StateOf(commands_, CommandId::UndoDrop, in);
   undoDrop_->setEnabled(drop.enabled);

@@ -16,6 +16,8 @@
 #include "support/MainWindowProbes.h"
 #include "textbox/BoxCells.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "document/TKDXset.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyImage.h"
@@ -155,6 +157,66 @@ class TstObjectState : public QObject {
     w.RefreshCommandState();
     QVERIFY(w.PositionPanel()->text().isEmpty() && w.DescriptionPanel()->text().isEmpty());
     QCOMPARE(w.statusBar()->currentMessage(), "Text: \"" + QString::fromStdString(page->GetName()) + "\" ");
+    w.State().modified = false;
+    editor.Modified = false;
+  }
+
+  // The commands' enabled states follow the caret: the link button is down and names where the link
+  // leads while the caret stands in a link, "Follow link" is enabled there and "Link properties" only
+  // for a special link; in a table cell "Delete column" stays enabled while the table has more than one
+  // column.
+  void buttonStatesFollowTheCaret() {
+    WriteOption("LastFile", "");
+    TMainForm w(ParseCommandLine({sample_}));
+    w.resize(900, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXCustomFrameSet& editor = *w.Editor();
+    QAction* linkButton = w.Action(CommandId::LinkButton);
+    QAction* follow = w.Action(CommandId::FollowLinkAtCaret);
+    QAction* properties = w.Action(CommandId::LinkProperties);
+
+    // A page of the sample with a link in its text; the caret walks to it with the arrow key.
+    TKDXbox* box = nullptr;
+    for (int page = 0; page < w.Document().ObjectCount(testoHtml) && !box; ++page) {
+      editor.SetMainPageNumber(page);
+      TKDXbox* main = FirstBox(w);
+      if (!main) continue;
+      main->setFocus();
+      editor.SetActiveControl(main);
+      QTest::keyClick(main, Qt::Key_Home, Qt::ControlModifier);
+      QVERIFY(!main->TextAttributes().GetLink());
+      QCOMPARE(linkButton->isChecked(), false);
+      QCOMPARE(linkButton->toolTip(), QString("Link"));
+      QVERIFY(!follow->isEnabled() && !properties->isEnabled());
+      for (int i = 0; i < 3000 && !main->TextAttributes().GetLink(); ++i) QTest::keyClick(main, Qt::Key_Right);
+      if (main->TextAttributes().GetLink()) box = main;
+    }
+    QVERIFY(box);
+    const TKDXoggetto* link = box->TextAttributes().GetLink();
+    QVERIFY(linkButton->isChecked());
+    QVERIFY2(linkButton->toolTip().startsWith("Link to: ") && linkButton->toolTip().size() > 9, qPrintable(linkButton->toolTip()));
+    QVERIFY(follow->isEnabled());
+    QCOMPARE(properties->isEnabled(), link->Kind() == speclink);
+
+    editor.SetMainPageNumber(2);
+    TMyyTable* table = FirstBox(w)->findChildren<TMyyTable*>().value(0);
+    QVERIFY(table && table->ColumnCount() > 1);
+    TKDXbox* cell = table->CellBoxAt(0, 0);
+    cell->setFocus();
+    editor.SetActiveControl(cell);
+    w.RefreshCommandState();
+    QAction* deleteColumn = w.Action(CommandId::DeleteColumn);
+    for (int guard = 0; deleteColumn->isEnabled() && guard < 50; ++guard) {
+      const int before = table->ColumnCount();
+      deleteColumn->trigger();
+      QTRY_COMPARE(table->ColumnCount(), before - 1);  // the table deletes it once the command is done
+      cell = table->CellBoxAt(0, 0);
+      editor.SetActiveControl(cell);
+      w.RefreshCommandState();
+    }
+    QCOMPARE(table->ColumnCount(), 1);
+    QVERIFY(!deleteColumn->isEnabled());
     w.State().modified = false;
     editor.Modified = false;
   }
