@@ -66,7 +66,8 @@ void ShowSearchWindow(CommandContext& c, SearchTab tab, SearchStep step) {
     tab = SearchTab::Word;
   }
   auto make = [&c]() -> TFcerca* { return new TFcerca(std::make_unique<AuthoringSearchHost>(), c.window.DialogParent()); };
-  if (!form) form = c.dialogs ? c.dialogs->GetCachedDialog<TFcerca>(kSearchFormClass, make) : nullptr;
+  // Showing takes the window from the cache each time, which sets whether it stays on top.
+  if (!form || step == SearchStep::Show) form = c.dialogs ? c.dialogs->GetCachedDialog<TFcerca>(kSearchFormClass, make) : nullptr;
   if (!form) return;
   static_cast<AuthoringSearchHost&>(form->Host()).Take(c);
   switch (step) {
