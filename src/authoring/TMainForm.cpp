@@ -1,6 +1,7 @@
 // The authoring main window: creation, the services the commands use, the command state of the menus
 // and tool bars, and running a command through the registry.
 #include "authoring/TMainForm.h"
+#include "authoring/StatusPanels.h"
 
 #include <algorithm>
 
@@ -31,6 +32,12 @@
 #include "document/TKDXset.h"
 #include "textbox/formats/CaretFormat.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
+#include "textbox/TKDXpage.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "platform/Win1252.h"
 #include "platform/UserPrompts.h"
 #include "views/forms/FormRequests.h"
 #include "views/print/PageSetup.h"
@@ -90,6 +97,7 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   connect(&timerSave_, &QTimer::timeout, this, &TMainForm::TimerSaveTimer);
   timerRuler_.setSingleShot(true);
   timerRuler_.setInterval(100);
+  connect(&timerRuler_, &QTimer::timeout, this, &TMainForm::TimerRulerTimer);
   splashTimer_.setSingleShot(true);
   splashTimer_.setInterval(1500);
   connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
@@ -117,12 +125,20 @@ CommandContext TMainForm::Context() {
 }
 
 void TMainForm::BuildStatusBar() {
+  positionPanel_ = new QLabel(this);
+  positionPanel_->setObjectName("StatusPanel0");
+  positionPanel_->setMinimumWidth(70);
+  statusBar()->addPermanentWidget(positionPanel_);
   modifiedPanel_ = new QLabel(this);
   modifiedPanel_->setMinimumWidth(90);
   statusBar()->addPermanentWidget(modifiedPanel_);
   pageModifiedPanel_ = new QLabel(this);
   pageModifiedPanel_->setMinimumWidth(80);
   statusBar()->addPermanentWidget(pageModifiedPanel_);
+  descriptionPanel_ = new QLabel(this);
+  descriptionPanel_->setObjectName("StatusPanel3");
+  descriptionPanel_->setMinimumWidth(200);
+  statusBar()->addPermanentWidget(descriptionPanel_);
   connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString&) {});
 }
 
@@ -170,6 +186,13 @@ void TMainForm::ReadProgramOptions() {
     document_->AltFromName = ReadOption("Alt") == "1";
     document_->MakeBackup = ReadOption("Bak") != "0";
   }
+  // The search window is taken off the screen; it and the link explorer stay on top as the option says.
+  const bool onTop = ReadOption("CercaTop") == "1";
+  if (QWidget* search = cache_.Find(kSearchFormClass)) {
+    search->hide();
+    SetStayOnTop(search, onTop);
+    SetStayOnTop(findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly), onTop);
+  }
   LoadPointerSet();
 }
 
@@ -202,6 +225,13 @@ CommandStateInput TMainForm::StateInput() const {
   in.historyBack = history_.HasPrevious();
   in.historyForward = history_.HasNext();
   in.lastAnchorKnown = state_.lastAnchorNumber != -1;
+  if (box && !state_.helpViewerMode) {
+    if (const TKDXoggetto* link = box->TextAttributes().GetLink()) in.caretLink = link->Kind() == speclink ? 2 : 1;
+    if (const CellTable* table = in.textActive ? TableOfCell(*box) : nullptr) {
+      in.tableColumns = table->CellColumns();
+      in.tableRows = table->CellRows();
+    }
+  }
   return in;
 }
 
@@ -222,6 +252,14 @@ void TMainForm::RefreshCommandState() {
     const bool visible = s.visible && !(item.flags & kItemHidden) && (editing || !(item.flags & kItemEditModeOnly));
     item.action->setVisible(visible);
     item.action->setEnabled(visible && s.enabled);
+  }
+  // The link button's hint says where the link at the caret leads.
+  if (QAction* link = Action(CommandId::LinkButton)) {
+    const TKDXbox* box = ActiveBox();
+    const TKDXoggetto* target = box && in.caretLink ? box->TextAttributes().GetLink() : nullptr;
+    const TKDXpage* view = box ? box->Page() : nullptr;
+    link->setToolTip(target ? "Link to: " + ToUnicode(target->GetDescription(view ? view->EditCopy() : nullptr))
+                            : QString("Link"));
   }
   const CommandStatus drop = StateOf(commands_, CommandId::UndoDrop, in);
   undoDrop_->setEnabled(drop.enabled);
@@ -244,6 +282,21 @@ void TMainForm::RefreshCommandState() {
   const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
   modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
   pageModifiedPanel_->setText(writable && EditorModified() ? "P modified" : QString());
+  // Panels 0 and 3 belong to edit mode; in preview a text box shows its page as the simple text.
+  if (!state_.helpViewerMode) {
+    const StatusPanels panels = DescribeEditedControl(editor_->ActiveControl(), *document_, editing);
+    if (!editing) {
+      positionPanel_->clear();
+      descriptionPanel_->clear();
+      // A message of its own (a search's end, a hint) stays until it goes.
+      const QString shown = statusBar()->currentMessage();
+      if (!panels.simpleText.isEmpty() && (shown.isEmpty() || shown.startsWith("Text: ")))
+        statusBar()->showMessage(panels.simpleText);
+    } else if (panels.known) {
+      positionPanel_->setText(panels.position);
+      descriptionPanel_->setText(panels.description);
+    }
+  }
   UpdateRuler();
 }
 

@@ -87,6 +87,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   QTimer& TimerNextAction() { return timerNextAction_; }
   QTimer& TimerSave() { return timerSave_; }
   QTimer& TimerRuler() { return timerRuler_; }
+  // How often the ruler timer tries again for a box that is not laid out before it gives up.
+  static constexpr int kRulerTries = 20;
   QList<QAction*> RecentFileActions() const { return recentActions_; }
   // The paragraph ruler above the editor, and the spell checker linked to the editor (made and loaded
   // on first use).
@@ -128,7 +130,14 @@ class TMainForm : public QMainWindow, public WindowServices {
   void GoToHistoryEntry(int index) override;
   void AddQuickLinkTargets(int page) override;
   void ClearQuickLinkTargets();
+  // The first pages (at most 15) join the quick-link menus; the go-to-page items are named after their
+  // pages again (when the Hypertext menu opens).
+  void AddFirstPagesToQuickLinks();
+  void RenameQuickLinkItems();
   QComboBox* HistoryCombo() const { return historyCombo_; }
+  // The status bar's panels 0 (caret place or object size) and 3 (the edited object).
+  QLabel* PositionPanel() const { return positionPanel_; }
+  QLabel* DescriptionPanel() const { return descriptionPanel_; }
   // The contents tree on the left of the editor, hidden until "See TOC tree" is checked; shown, it is
   // reloaded from the document with its first node expanded and selected.
   void SetContentsTreeVisible(bool on) override;
@@ -182,6 +191,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   // The ruler (TMainFormRuler.cpp)
   void BuildRuler();
   void UpdateRuler();
+  // The editor moved a text box: the ruler follows it once the box is laid out, trying again on the
+  // ruler timer a bounded number of times while it is not.
+  void EditorRulerPosChanged(QObject* box);
+  void TimerRulerTimer();
 
   StartRequest request_;
   WindowState state_;
@@ -223,11 +236,15 @@ class TMainForm : public QMainWindow, public WindowServices {
   QPointer<QWidget> popupTarget_;      // the control a pop-up menu's command runs on
   FormatToolbars* formatBars_ = nullptr;
   bool examplesPresent_ = false;
+  QLabel* positionPanel_ = nullptr;     // panel 0: the caret's place or the object's size
   QLabel* modifiedPanel_ = nullptr;
   QLabel* pageModifiedPanel_ = nullptr;
+  QLabel* descriptionPanel_ = nullptr;  // panel 3: what the edited object is
   QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
   QPointer<QWidget> tipWindow_, splashWindow_;
   TOvRuler* ruler_ = nullptr;
+  QPointer<QWidget> rulerBox_;  // the box the ruler timer tries again for
+  int rulerTries_ = 0;
   TOvSpellChecker* speller_ = nullptr;
   bool caretWasBlinking_ = false;
 };

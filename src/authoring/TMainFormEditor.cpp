@@ -142,6 +142,8 @@ void TMainForm::DocumentReplaced() {
   history_.Clear();
   if (historyCombo_) historyCombo_->clear();
   ClearQuickLinkTargets();
+  // A document read from a file offers its first pages in the quick-link menus.
+  if (!document_->KDXFileName().empty()) AddFirstPagesToQuickLinks();
   SpellerFollowsDocument();
   editor_->ShowCoverPage();
   if (ContentsTreeVisible()) SetContentsTreeVisible(true);
@@ -221,6 +223,21 @@ void TMainForm::ClearQuickLinkTargets() {
   for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink})
     for (QAction* a : Menu(id)->actions())
       if (a->property("quickPage").isValid()) delete a;
+  if (QAction* separator = Menu(MenuId::GoToPage)->findChild<QAction*>("N37", Qt::FindDirectChildrenOnly))
+    separator->setVisible(false);
+}
+
+void TMainForm::AddFirstPagesToQuickLinks() {
+  const int pages = std::min(document_->ObjectCount(testoHtml), 15);
+  for (int page = 0; page < pages; ++page) AddQuickLinkTargets(page);
+}
+
+void TMainForm::RenameQuickLinkItems() {
+  for (QAction* a : Menu(MenuId::GoToPage)->actions()) {
+    if (!a->property("quickPage").isValid()) continue;
+    if (const TKDXoggetto* o = document_->GetObject(testoHtml, a->property("quickPage").toInt()); o && !o->IsDeleted())
+      a->setText(QString::fromStdString(o->GetName()));
+  }
 }
 
 void TMainForm::GoToHistoryEntry(int index) {

@@ -39,7 +39,7 @@ void TMainForm::ConnectEditorHooks() {
     EditorStateChanged();
   };
   e.OnFrameSetChanged = [this](QObject*) { EditorStateChanged(); };
-  e.OnRulerPosChanged = [this](QObject*, QObject*) { UpdateRuler(); };
+  e.OnRulerPosChanged = [this](QObject*, QObject* box) { EditorRulerPosChanged(box); };
 
   // Links, properties, pictures pasted, files dropped, styles added.
   e.OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) {

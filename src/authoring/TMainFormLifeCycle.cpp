@@ -136,6 +136,10 @@ void TMainForm::TimerNextActionTimer() {
 
 void TMainForm::TimerSaveTimer() {
   if (state_.helpViewerMode || !state_.ready) return;
+  // No reminder while the link explorer looks for the pages referring to an object.
+  if (QWidget* explorer = findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly);
+      explorer && explorer->property("SearchRunning").toBool())
+    return;
   timerSave_.stop();
   CommandContext c = Context();
   if (WindowModified(c) &&

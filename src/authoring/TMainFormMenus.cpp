@@ -104,6 +104,8 @@ void TMainForm::BuildMenus() {
     if (i > 0 && items[i - 1]->isSeparator()) at = items[i - 1];
     parent->insertMenu(at, Menu(m.id));
   }
+  // Opening the Hypertext menu names the go-to-page items after their pages as they are now.
+  connect(Menu(MenuId::Hypertext), &QMenu::aboutToShow, this, &TMainForm::RenameQuickLinkItems);
   recentSeparator_ = Menu(MenuId::File)->addSeparator();
   recentSeparator_->setObjectName("Nrecent");
   recentSeparator_->setVisible(false);

@@ -81,6 +81,27 @@ void TMainForm::UpdateRuler() {
   ruler_->SetMargRight(ConvertLength(own, unit, paragraphs->GetRightMargin()));
 }
 
+void TMainForm::EditorRulerPosChanged(QObject* object) {
+  timerRuler_.stop();
+  rulerTries_ = 0;
+  if (state_.helpViewerMode || mainClosing_) return;
+  rulerBox_ = qobject_cast<QWidget*>(object);
+  TimerRulerTimer();
+}
+
+void TMainForm::TimerRulerTimer() {
+  timerRuler_.stop();
+  auto* box = dynamic_cast<TKDXbox*>(rulerBox_.data());
+  if (!box || mainClosing_) return;
+  // A box not laid out yet has no place to measure: the timer tries again, a bounded number of times.
+  if (!isVisible() || !box->isVisible() || box->width() <= 0) {
+    if (++rulerTries_ <= kRulerTries) timerRuler_.start();
+    return;
+  }
+  rulerTries_ = 0;
+  UpdateRuler();
+}
+
 TOvSpellChecker& TMainForm::SpellChecker() {
   if (!speller_) {
     speller_ = new TOvSpellChecker(this);

@@ -92,6 +92,39 @@ class TstAuthoringRuler : public QObject {
   }
 
   // The window's checker loads in the background and the page's misspelt words get their marks.
+  // The editor reports a moved box while the window is not laid out: the ruler timer tries again until
+  // it is, then the ruler takes the box's width; a window that never comes back stops the tries.
+  void rulerWaitsForTheLayout() {
+    ScriptedPrompts prompts;
+    StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    w.Editor()->SetActiveControl(box);
+    TOvRuler& ruler = *w.Ruler();
+
+    w.hide();
+    ruler.SetWindowSize(1);
+    w.Editor()->RulerPosChanged(box);
+    QVERIFY(w.TimerRuler().isActive());
+    QCOMPARE(ruler.WindowSize(), 1);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(!w.TimerRuler().isActive());
+    QCOMPARE(ruler.WindowSize(), box->width());
+
+    w.hide();
+    w.Editor()->RulerPosChanged(box);
+    QVERIFY(w.TimerRuler().isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!w.TimerRuler().isActive(), (TMainForm::kRulerTries + 10) * 100);
+    QTest::qWait(300);
+    QVERIFY(!w.TimerRuler().isActive());
+    w.State().modified = false;
+  }
+
   void windowChecksThePage() {
     if (FindDictionary(1033).aff.empty()) QSKIP("no English dictionary installed");
     ScriptedPrompts prompts;

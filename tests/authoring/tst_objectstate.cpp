@@ -1,7 +1,9 @@
 // The tool bars and object menus follow the control being edited: a picture, a table's cell, a plain
 // text box, nothing.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -11,8 +13,11 @@
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
 #include "textbox/BoxCells.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "document/TKDXset.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyImage.h"
@@ -101,6 +106,119 @@ class TstObjectState : public QObject {
     QVERIFY(!shown(MenuId::Table) && !shown(MenuId::Image) && shown(MenuId::Insert));
     QVERIFY(!on(ToolbarId::Table) && on(ToolbarId::Format) && !w.Toolbar(ToolbarId::Image)->isVisible());
     w.State().modified = false;
+  }
+
+  // The status bar in edit mode: panel 3 names the page and frame of the text box or says what the
+  // object is, panel 0 the caret's paragraph and character or the object's size (with the picture's
+  // own size when it is shown at another); in preview the page's name is the simple text.
+  void statusPanelsFollowTheEditedControl() {
+    WriteOption("LastFile", "");
+    TMainForm w(ParseCommandLine({sample_}));
+    w.resize(900, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    TKDXCustomFrameSet& editor = *w.Editor();
+    editor.SetMainPageNumber(2);
+    TKDXbox* main = FirstBox(w);
+    QVERIFY(main);
+    const TKDXoggetto* page = w.Document().GetObject(testoHtml, 2);
+    const QString last = QString::number(w.Document().ObjectCount(testoHtml) - 1);
+
+    main->setFocus();
+    editor.SetActiveControl(main);
+    QTest::keyClick(main, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(main, Qt::Key_Right);
+    QCOMPARE(w.PositionPanel()->text(), QString("0: 3"));
+    const QString text = w.DescriptionPanel()->text();
+    const QString head = "Text: \"" + QString::fromStdString(page->GetName()) + "\" @2/" + last + "; Frame: \"";
+    QVERIFY2(text.startsWith(head) && text.endsWith('"'), qPrintable(text));
+    QTest::keyClick(main, Qt::Key_Down);
+    QVERIFY2(w.PositionPanel()->text().startsWith("1: "), qPrintable(w.PositionPanel()->text()));
+
+    TMyyImage* picture = main->findChildren<TMyyImage*>().value(0);
+    QVERIFY(picture);
+    const QSize natural = picture->ShownSize();
+    editor.SetActiveControl(picture);
+    w.RefreshCommandState();
+    QCOMPARE(w.DescriptionPanel()->text(), QString("Image "));
+    QCOMPARE(w.PositionPanel()->text(), QString("%1x%2").arg(natural.width()).arg(natural.height()));
+    picture->SetZoom(50);
+    w.RefreshCommandState();
+    const QSize half = picture->ShownSize();
+    QVERIFY(half != natural);
+    QCOMPARE(w.PositionPanel()->text(), QString("%1x%2 (%3x%4)").arg(half.width()).arg(half.height()).arg(natural.width()).arg(natural.height()));
+
+    // Preview: the panels are empty and the simple text names the page.
+    editor.SetActiveControl(main);
+    w.Action(CommandId::EditButton)->trigger();
+    QVERIFY(!w.State().editMode);
+    editor.SetActiveControl(FirstBox(w));
+    w.RefreshCommandState();
+    QVERIFY(w.PositionPanel()->text().isEmpty() && w.DescriptionPanel()->text().isEmpty());
+    QCOMPARE(w.statusBar()->currentMessage(), "Text: \"" + QString::fromStdString(page->GetName()) + "\" ");
+    w.State().modified = false;
+    editor.Modified = false;
+  }
+
+  // The commands' enabled states follow the caret: the link button is down and names where the link
+  // leads while the caret stands in a link, "Follow link" is enabled there and "Link properties" only
+  // for a special link; in a table cell "Delete column" stays enabled while the table has more than one
+  // column.
+  void buttonStatesFollowTheCaret() {
+    WriteOption("LastFile", "");
+    TMainForm w(ParseCommandLine({sample_}));
+    w.resize(900, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXCustomFrameSet& editor = *w.Editor();
+    QAction* linkButton = w.Action(CommandId::LinkButton);
+    QAction* follow = w.Action(CommandId::FollowLinkAtCaret);
+    QAction* properties = w.Action(CommandId::LinkProperties);
+
+    // A page of the sample with a link in its text; the caret walks to it with the arrow key.
+    TKDXbox* box = nullptr;
+    for (int page = 0; page < w.Document().ObjectCount(testoHtml) && !box; ++page) {
+      editor.SetMainPageNumber(page);
+      TKDXbox* main = FirstBox(w);
+      if (!main) continue;
+      main->setFocus();
+      editor.SetActiveControl(main);
+      QTest::keyClick(main, Qt::Key_Home, Qt::ControlModifier);
+      QVERIFY(!main->TextAttributes().GetLink());
+      QCOMPARE(linkButton->isChecked(), false);
+      QCOMPARE(linkButton->toolTip(), QString("Link"));
+      QVERIFY(!follow->isEnabled() && !properties->isEnabled());
+      for (int i = 0; i < 3000 && !main->TextAttributes().GetLink(); ++i) QTest::keyClick(main, Qt::Key_Right);
+      if (main->TextAttributes().GetLink()) box = main;
+    }
+    QVERIFY(box);
+    const TKDXoggetto* link = box->TextAttributes().GetLink();
+    QVERIFY(linkButton->isChecked());
+    QVERIFY2(linkButton->toolTip().startsWith("Link to: ") && linkButton->toolTip().size() > 9, qPrintable(linkButton->toolTip()));
+    QVERIFY(follow->isEnabled());
+    QCOMPARE(properties->isEnabled(), link->Kind() == speclink);
+
+    editor.SetMainPageNumber(2);
+    TMyyTable* table = FirstBox(w)->findChildren<TMyyTable*>().value(0);
+    QVERIFY(table && table->ColumnCount() > 1);
+    TKDXbox* cell = table->CellBoxAt(0, 0);
+    cell->setFocus();
+    editor.SetActiveControl(cell);
+    w.RefreshCommandState();
+    QAction* deleteColumn = w.Action(CommandId::DeleteColumn);
+    for (int guard = 0; deleteColumn->isEnabled() && guard < 50; ++guard) {
+      const int before = table->ColumnCount();
+      deleteColumn->trigger();
+      QTRY_COMPARE(table->ColumnCount(), before - 1);  // the table deletes it once the command is done
+      cell = table->CellBoxAt(0, 0);
+      editor.SetActiveControl(cell);
+      w.RefreshCommandState();
+    }
+    QCOMPARE(table->ColumnCount(), 1);
+    QVERIFY(!deleteColumn->isEnabled());
+    w.State().modified = false;
+    editor.Modified = false;
   }
 };
 

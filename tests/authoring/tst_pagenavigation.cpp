@@ -150,6 +150,51 @@ class TstPageNavigation : public QObject {
     QCOMPARE(box->Value(), start + 1);
     w.State().modified = false;
   }
+
+  // The go-to-page menu after an open holds the first pages (newest first, never more than 17 items);
+  // opening the Hypertext menu names them after their pages as they are now; a new e-book leaves only
+  // its cover.
+  void quickLinkMenusFollowTheDocument() {
+    ScriptedPrompts prompts;
+    TMainForm w(ParseCommandLine({book_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QMenu* menu = w.Menu(MenuId::GoToPage);
+    auto pageItems = [menu] {
+      QList<QAction*> out;
+      for (QAction* a : menu->actions())
+        if (a->property("quickPage").isValid()) out << a;
+      return out;
+    };
+    auto fixedItems = [&] { return menu->actions().size() - pageItems().size() - 1; };
+    const int pages = w.Document().ObjectCount(testoHtml);
+    const int expected = std::min<int>(std::min(pages, 15), 17 - int(fixedItems()) - 1);
+    QVERIFY(expected >= 3);
+    QList<int> tags;
+    for (QAction* a : pageItems()) tags << a->property("quickPage").toInt();
+    QList<int> first;
+    for (int i = expected - 1; i >= 0; --i) first << i;
+    QCOMPARE(tags, first);
+    QVERIFY(menu->actions().size() <= 17);
+    QAction* separator = menu->findChild<QAction*>("N37", Qt::FindDirectChildrenOnly);
+    QVERIFY(separator && separator->isVisible());
+
+    TKDXoggetto* renamed = w.Document().GetObject(testoHtml, 1);
+    renamed->SetName("Renamed page");
+    QAction* item = pageItems()[expected - 2];
+    QCOMPARE(item->property("quickPage").toInt(), 1);
+    QVERIFY(item->text().endsWith(" (@1)"));
+    Q_EMIT w.Menu(MenuId::Hypertext)->aboutToShow();
+    QCOMPARE(item->text(), QString("Renamed page"));
+
+    w.State().modified = false;
+    w.Document().Modified = false;
+    w.Action(CommandId::FileNew)->trigger();
+    tags.clear();
+    for (QAction* a : pageItems()) tags << a->property("quickPage").toInt();
+    QCOMPARE(tags, QList<int>{w.Editor()->MainPageNumber()});
+    w.State().modified = false;
+  }
 };
 
 QTEST_MAIN(TstPageNavigation)

@@ -5,12 +5,15 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/DialogServices.h"
 #include "common/HexText.h"
 #include "common/OptionStore.h"
 #include "dialogs/search/SearchPackage.h"
@@ -146,6 +149,96 @@ class TstLinkExplorer : public QObject {
     const int expected = 2;
     QVERIFY(expected > 0);
     QCOMPARE(f->Found()->topLevelItemCount(), expected);
+    f->close();
+    w.State().modified = false;
+  }
+
+  // The reference search looks at the pages between the window's events: "&Stop" and the progress bar
+  // are there while it runs, a new choice in the object list leaves its finds alone, and "&Stop" ends it
+  // with the finds made so far; run to its end it finds every referring page.
+  void referenceSearchStopsOnStop() {
+    Explorer e(12000, 3);  // pages 3, 6, ... name page 0
+    TFricerca& f = *e.window;
+    f.SetSearchKind(0);
+    f.Objects()->SelectNumber(MakeObjectNumber(testoHtml, 0));
+    auto* search = f.findChild<QPushButton*>("IniziaRicerca");
+    search->click();
+    QVERIFY(f.SearchRunning());
+    QVERIFY(!f.StopButton()->isHidden() && !f.Progress()->isHidden());
+    QVERIFY(f.Progress()->value() < f.Progress()->maximum());
+    f.Objects()->SelectNumber(MakeObjectNumber(testoHtml, 5));  // not while the search runs
+    QTRY_VERIFY(f.Found()->topLevelItemCount() > 0);
+    f.StopButton()->click();
+    QVERIFY(!f.SearchRunning());
+    QVERIFY(f.StopButton()->isHidden() && f.Progress()->isHidden());
+    const int found = f.Found()->topLevelItemCount();
+    QVERIFY2(found > 0 && found < 3999, qPrintable(QString::number(found)));
+    for (int i = 0; i < found; ++i) QCOMPARE(f.Found()->ItemObject(f.Found()->topLevelItem(i))->Index() % 3, 0);
+    QTest::qWait(30);
+    QCOMPARE(f.Found()->topLevelItemCount(), found);  // nothing more comes after the stop
+    // After the search a choice in the list empties the results again.
+    f.Objects()->SelectNumber(MakeObjectNumber(testoHtml, 0));
+    QCOMPARE(f.Found()->topLevelItemCount(), 0);
+
+    search->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.SearchRunning(), 60000);
+    QCOMPARE(f.Found()->topLevelItemCount(), 3999);
+    QVERIFY(f.StopButton()->isHidden() && f.Progress()->isHidden());
+  }
+
+  // "Delete selection" and the Delete key of the object list hand the selected objects to the window's
+  // deletion dialog; the list then shows what the document holds afterwards.
+  void deleteSelectionGoesToTheDeletionDialog() {
+    const std::string book = home_.path().toStdString() + "/delete.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    TMainForm w(ParseCommandLine({book}));
+    InstallSearchPackage(w.Services());
+    std::vector<std::vector<ObjectNumber>> asked;
+    w.Services().SetObjectDeletion([&](CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
+      QVERIFY(!c.state.ready);
+      asked.emplace_back();
+      for (TKDXoggetto* o : objects) {
+        asked.back().push_back(o->Number());
+        o->SetStatus(3);  // what the dialog's OK leaves: the object is gone
+      }
+    });
+    w.show();
+    for (int i = 0; i < 3; ++i) kdxtest::AddObject(w.Document(), testoHtml)->SetFirstStreamText(std::string("<Z S0 >more") + '\0');
+    w.Action(CommandId::HypertextSearch)->trigger();
+    auto* f = w.findChild<TFricerca*>("TFricerca");
+    QVERIFY(f);
+    f->SetSearchKind(0);
+    const int pages = f->Objects()->topLevelItemCount();
+    QVERIFY(pages >= 5);
+    // Two pages other than the cover (object 0, which the list never gives for deletion).
+    std::vector<QTreeWidgetItem*> items;
+    for (int i = 0; i < pages && items.size() < 2; ++i)
+      if (f->Objects()->ItemObject(f->Objects()->topLevelItem(i))->Number() != 0) items.push_back(f->Objects()->topLevelItem(i));
+    const ObjectNumber a = f->Objects()->ItemObject(items[0])->Number();
+    const ObjectNumber b = f->Objects()->ItemObject(items[1])->Number();
+    for (QTreeWidgetItem* item : items) item->setSelected(true);
+    f->findChild<QPushButton*>("Bcanc")->click();
+    QCOMPARE(asked.size(), size_t(1));
+    std::vector<ObjectNumber> expected{a, b};
+    std::sort(asked[0].begin(), asked[0].end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(asked[0], expected);
+    QCOMPARE(f->Objects()->topLevelItemCount(), pages - 2);
+    QVERIFY(w.State().ready);
+
+    f->Objects()->clearSelection();
+    for (int i = 0; i < f->Objects()->topLevelItemCount(); ++i)
+      if (f->Objects()->ItemObject(f->Objects()->topLevelItem(i))->Number() != 0) {
+        f->Objects()->setCurrentItem(f->Objects()->topLevelItem(i));
+        break;
+      }
+    const ObjectNumber c = f->Objects()->SelectedNumber();
+    QVERIFY(c > 0);
+    f->Objects()->setFocus();
+    QTest::keyClick(f->Objects(), Qt::Key_Delete);
+    QCOMPARE(asked.size(), size_t(2));
+    QCOMPARE(asked[1], std::vector<ObjectNumber>{c});
+    QCOMPARE(f->Objects()->topLevelItemCount(), pages - 3);
     f->close();
     w.State().modified = false;
   }

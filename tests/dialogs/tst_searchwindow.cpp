@@ -128,6 +128,53 @@ class TstSearchWindow : public QObject {
     s.w->Action(CommandId::ReadOnly)->trigger();
   }
 
+  // Which window stays on top: Search... keeps the search window above a maximised main window only; the
+  // other commands follow "CercaTop"; applying the options hides the window and sets it and the link
+  // explorer by "CercaTop". A window that does not stay on top brings a maximised main window back to
+  // its normal size where it would hide behind it: F4 on the replace tab in preview, Hypertext search.
+  void stayOnTopRules() {
+    auto onTop = [](QWidget* w) { return w->windowFlags().testFlag(Qt::WindowStaysOnTopHint); };
+    Scene s(sample_, {"<Z S0 >plain"});
+    WriteOption("CercaTop", "1");
+    s.Run(CommandId::Search);
+    QVERIFY(!onTop(s.Form()));
+    s.Run(CommandId::SearchByKeyword);
+    QVERIFY(onTop(s.Form()));
+    s.w->showMaximized();
+    s.Run(CommandId::Search);
+    QVERIFY(onTop(s.Form()));
+    WriteOption("CercaTop", "0");
+    s.Run(CommandId::SearchReplace);
+    QVERIFY(!onTop(s.Form()));
+
+    s.w->Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(!s.w->State().editMode);
+    QCOMPARE(s.Form()->ActiveTab(), SearchTab::Replace);
+    QVERIFY(s.w->isMaximized());
+    s.Run(CommandId::SearchAgainInEbook);
+    QCOMPARE(s.Form()->ActiveTab(), SearchTab::Word);
+    QVERIFY(s.Form()->isVisible());
+    QVERIFY(!s.w->isMaximized());
+    s.w->Action(CommandId::ReadOnly)->trigger();
+
+    s.w->showMaximized();
+    s.Run(CommandId::HypertextSearch);
+    QWidget* explorer = s.w->findChild<QWidget*>(kLinkExplorerClass);
+    QVERIFY(explorer && !onTop(explorer));
+    QVERIFY(!s.w->isMaximized());
+
+    WriteOption("CercaTop", "1");
+    s.Run(CommandId::Search);
+    QVERIFY(s.Form()->isVisible());
+    s.w->ReadProgramOptions();
+    QVERIFY(!s.Form()->isVisible());
+    QVERIFY(onTop(s.Form()) && onTop(explorer));
+    WriteOption("CercaTop", "0");
+    s.w->ReadProgramOptions();
+    QVERIFY(!onTop(s.Form()) && !onTop(explorer));
+    explorer->close();
+  }
+
   // "All pages that meet criteria": (first and second) or (third and fourth), case ignored or not.
   void criterionTable_data() {
     QTest::addColumn<QStringList>("terms");

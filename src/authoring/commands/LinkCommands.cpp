@@ -279,6 +279,13 @@ void LinkPropertiesClick(CommandContext& c) {
   if (box) EditSpecialLinkObject(c, box->TextAttributes().GetLink());
 }
 
+// "Follow link (double click)": the link at the caret of the box being edited, as a click on it goes.
+void FollowLinkAtCaretClick(CommandContext& c) {
+  auto* box = c.editor ? dynamic_cast<TKDXbox*>(c.editor->ActiveControl()) : nullptr;
+  TKDXoggetto* link = box ? box->TextAttributes().GetLink() : nullptr;
+  if (link) EditorDoLink(c, c.editor, box, link);
+}
+
 void PictureSpecialLinkClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.services) return;
   TMyyImage* picture = TargetPicture(c);
@@ -377,13 +384,17 @@ bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
 
 void RegisterLinkCommands(CommandRegistry& r) {
   using C = CommandId;
-  r.Register({C::InsertLink, C::LinkButton}, InsertLinkClick, SelectionInText);
+  r.Register(C::InsertLink, InsertLinkClick, SelectionInText);
+  // The link button is down while the caret stands in a link.
+  r.Register(C::LinkButton, InsertLinkClick, SelectionInText, [](const CommandStateInput& in) { return in.caretLink != 0; });
   r.Register({C::DefineImageLink, C::ImageLinkButton}, PictureLinkClick, NotInHelp);
   r.Register(C::AreaLink, AreaLinkClick, NotInHelp);
   r.Register(C::AutoreferencedLink, AutoreferencedLinkClick, SelectionInText);
   r.Register(C::InsertSpecialLink, [](CommandContext& c) { SpecialLinkSelection(c, false); }, SelectionInText);
   r.Register(C::LinkToShoppingCart, [](CommandContext& c) { SpecialLinkSelection(c, true); }, SelectionInText);
-  r.Register(C::LinkProperties, LinkPropertiesClick, [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
+  r.Register(C::LinkProperties, LinkPropertiesClick,
+             [](const CommandStateInput& in) { return in.textActive && in.caretLink == 2 && !in.helpViewerMode; });
+  r.Register(C::FollowLinkAtCaret, FollowLinkAtCaretClick, [](const CommandStateInput& in) { return in.caretLink != 0 && !in.helpViewerMode; });
   r.Register(C::SpecialLinkProperties, [](CommandContext& c) { EditSpecialLinkObject(c, c.editor ? c.editor->ClickedLink : nullptr); });
   r.Register(C::DefineImageSpecialLink, PictureSpecialLinkClick, NotInHelp);
   r.Register(C::AreaSpecialLink, AreaSpecialLinkClick, NotInHelp);

@@ -5,7 +5,10 @@
 //   keywords window the keyword search reads: Keywords (Parolechiave1, KeyPageButton); and the summary
 //   of pages from the same dialogs: InsertContents (Indice1); and the link explorer: HypertextSearch
 //   (Ricercheipertestualiecancellazioni1), LinkDiagram (Diagrammadeicollegamenti1).
+#include <QWidget>
+
 #include "authoring/CommandTable.h"
+#include "authoring/DialogCache.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
@@ -18,6 +21,24 @@ namespace {
 
 void Show(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) {
   if (c.services) c.services->ShowSearch(c, tab, step);
+}
+
+// Search...: the window stays above the main window exactly while that is maximised. F3 and F4 open the
+// window as Search... does when there is none yet.
+void KeepAboveWhenMaximised(CommandContext& c) {
+  QWidget* window = c.window.DialogParent();
+  if (c.dialogs && window) SetStayOnTop(c.dialogs->Find(kSearchFormClass), window->isMaximized());
+}
+
+void Cercasostituisci1Click(CommandContext& c) {
+  Show(c, SearchTab::Word);
+  KeepAboveWhenMaximised(c);
+}
+
+void Repeat(CommandContext& c, SearchStep step) {
+  const bool opened = c.dialogs && c.dialogs->Find(kSearchFormClass);
+  Show(c, SearchTab::Word, step);
+  if (!opened) KeepAboveWhenMaximised(c);
 }
 
 // The key button opens the word tab when the document has no keywords; the menu item always the
@@ -41,12 +62,13 @@ void Indice1Click(CommandContext& c) {
 }  // namespace
 
 void RegisterSearchCommands(CommandRegistry& r) {
-  r.Register({CommandId::Search, CommandId::BooleanSearch}, [](CommandContext& c) { Show(c, SearchTab::Word); });
+  r.Register(CommandId::Search, Cercasostituisci1Click);
+  r.Register(CommandId::BooleanSearch, [](CommandContext& c) { Show(c, SearchTab::Word); });
   r.Register(CommandId::SearchReplace, [](CommandContext& c) { Show(c, SearchTab::Replace); });
   r.Register(CommandId::SearchByKeyword, [](CommandContext& c) { Show(c, SearchTab::Keyword); });
   r.Register(CommandId::SearchButton, CercaKeyButtonClick);
-  r.Register(CommandId::SearchAgainInPage, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInPage); });
-  r.Register(CommandId::SearchAgainInEbook, [](CommandContext& c) { Show(c, SearchTab::Word, SearchStep::AgainInEbook); });
+  r.Register(CommandId::SearchAgainInPage, [](CommandContext& c) { Repeat(c, SearchStep::AgainInPage); });
+  r.Register(CommandId::SearchAgainInEbook, [](CommandContext& c) { Repeat(c, SearchStep::AgainInEbook); });
   r.Register(CommandId::InsertContents, Indice1Click);
   r.Register(CommandId::HypertextSearch, [](CommandContext& c) {
     if (c.services) c.services->ShowLinkExplorer(c, 0);

@@ -122,8 +122,9 @@ void RegisterTableCommands(CommandRegistry& r) {
   };
   r.Register(C::AddColumn, atCell(&TMyyTable::InsertColumnAtCell));
   r.Register(C::AddRow, atCell(&TMyyTable::InsertRowAtCell));
-  r.Register(C::DeleteColumn, atCell(&TMyyTable::DeleteColumnOfCell));
-  r.Register(C::DeleteRow, atCell(&TMyyTable::DeleteRowOfCell));
+  // A table keeps at least one column and one row.
+  r.Register(C::DeleteColumn, atCell(&TMyyTable::DeleteColumnOfCell), [](const CommandStateInput& in) { return in.tableColumns > 1; });
+  r.Register(C::DeleteRow, atCell(&TMyyTable::DeleteRowOfCell), [](const CommandStateInput& in) { return in.tableRows > 1; });
   r.Register(C::AddRowsColumns, [](CommandContext& c) {
     WithTable(c, [](CommandContext& c, const TargetTable& t) {
       // The insertion counts from the cell's row or column: the table itself gives no place.

@@ -21,6 +21,9 @@ class SearchHost {
   virtual bool ReadingProgram() const { return false; }
   // Switches the display of nested frames off, as the window's nested-frames button does.
   virtual void HideNestedFrames() = 0;
+  // The program's main window back to its normal size, so that a search window that does not stay on
+  // top is not hidden behind it.
+  virtual void RestoreWindowSize() {}
 };
 
 }  // namespace vellum

@@ -47,6 +47,9 @@ class AuthoringSearchHost : public SearchHost {
     if (button && button->isChecked()) button->trigger();
     if (editor_ && editor_->ShowNested()) editor_->SetShowNested(false);
   }
+  void RestoreWindowSize() override {
+    if (window_ && (window_->isMaximized() || window_->isMinimized())) window_->showNormal();
+  }
 
  private:
   TKDXset* document_ = nullptr;
@@ -63,7 +66,8 @@ void ShowSearchWindow(CommandContext& c, SearchTab tab, SearchStep step) {
     tab = SearchTab::Word;
   }
   auto make = [&c]() -> TFcerca* { return new TFcerca(std::make_unique<AuthoringSearchHost>(), c.window.DialogParent()); };
-  if (!form) form = c.dialogs ? c.dialogs->GetCachedDialog<TFcerca>(kSearchFormClass, make) : nullptr;
+  // Showing takes the window from the cache each time, which sets whether it stays on top.
+  if (!form || step == SearchStep::Show) form = c.dialogs ? c.dialogs->GetCachedDialog<TFcerca>(kSearchFormClass, make) : nullptr;
   if (!form) return;
   static_cast<AuthoringSearchHost&>(form->Host()).Take(c);
   switch (step) {
@@ -123,7 +127,14 @@ void ShowLinkExplorer(CommandContext& c, int tab) {
     form = new TFricerca(&c.document, c.editor, window);
     if (tab == 0) SetStayOnTop(form, ReadOption("CercaTop") == "1");
   }
+  form->OnDeleteObjects = [c](const std::vector<TKDXoggetto*>& objects) mutable {
+    if (c.services) c.services->DeleteAlbumObjects(c, objects);
+  };
   form->ShowTab(tab);
+  // The search tab of a window that does not stay on top is not left behind a maximised main window.
+  if (tab == 0 && window && !form->windowFlags().testFlag(Qt::WindowStaysOnTopHint) &&
+      (window->isMaximized() || window->isMinimized()))
+    window->showNormal();
 }
 
 }  // namespace

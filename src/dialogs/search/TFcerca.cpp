@@ -358,6 +358,7 @@ void TFcerca::RepeatInEbook() {
   } else if (ReadOnly()) {
     tabs_->setCurrentWidget(tsParola_);
     show();
+    if (!windowFlags().testFlag(Qt::WindowStaysOnTopHint)) host_->RestoreWindowSize();
   }
 }
 

@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -57,24 +59,37 @@ TFricerca::TFricerca(TKDXset* document, TKDXCustomFrameSet* editor, QWidget* par
   kind_->setObjectName("CBtipoRic");
   for (const SearchKindItem& k : kKinds) kind_->addItem(k.text);
   objects_ = List(search, "KDXListViewOgg", testoHtml, doc_);
+  objects_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   found_ = List(search, "KDXListViewTrov", testoHtml, doc_);
-  found_->OnFilter = [this](TKDXListView&, TKDXoggetto& page, bool& accept) {
-    accept = accept && searching_ && target_ >= 0 && page.RefersTo(target_) != 0;
-  };
   auto* start = new QPushButton("Search", search);
   start->setObjectName("IniziaRicerca");
   showPage_ = new QPushButton("Show page in editor", search);
   showPage_->setObjectName("BVaiAPag");
+  auto* remove = new QPushButton("Delete selection", search);
+  remove->setObjectName("Bcanc");
   auto* update = new QPushButton("Update", search);
+  progress_ = new QProgressBar(search);
+  progress_->setObjectName("ProgressBar1");
+  progress_->setTextVisible(false);
+  progress_->hide();
+  stopButton_ = new QPushButton("&Stop", search);
+  stopButton_->setObjectName("BInterrompi");
+  stopButton_->hide();
   auto* sl = new QGridLayout(search);
-  sl->addWidget(new QLabel("Search for page containing...", search), 0, 0);
-  sl->addWidget(kind_, 1, 0, 1, 3);
-  sl->addWidget(objects_, 2, 0, 1, 3);
+  sl->addWidget(new QLabel("Search for page containing...", search), 0, 0, 1, 2);
+  sl->addWidget(kind_, 1, 0, 1, 4);
+  sl->addWidget(objects_, 2, 0, 1, 4);
   sl->addWidget(start, 3, 0);
   sl->addWidget(showPage_, 3, 1);
-  sl->addWidget(update, 3, 2);
+  sl->addWidget(remove, 3, 2);
+  sl->addWidget(update, 3, 3);
   sl->addWidget(new QLabel("Pages found:", search), 4, 0);
-  sl->addWidget(found_, 5, 0, 1, 3);
+  sl->addWidget(progress_, 4, 1, 1, 2);
+  sl->addWidget(stopButton_, 4, 3);
+  sl->addWidget(found_, 5, 0, 1, 4);
+  searchTurn_.setSingleShot(true);
+  searchTurn_.setInterval(0);
+  connect(&searchTurn_, &QTimer::timeout, this, &TFricerca::SearchSomePages);
   tabs_->addTab(search, "Search for page containing...");
 
   auto* explore = new QWidget;
@@ -99,6 +114,12 @@ TFricerca::TFricerca(TKDXset* document, TKDXCustomFrameSet* editor, QWidget* par
 
   connect(kind_, &QComboBox::activated, this, &TFricerca::SetSearchKind);
   connect(start, &QPushButton::clicked, this, &TFricerca::IniziaRicercaClick);
+  connect(stopButton_, &QPushButton::clicked, this, &TFricerca::BInterrompiClick);
+  connect(remove, &QPushButton::clicked, this, &TFricerca::BcancClick);
+  objects_->OnDel = [this](TKDXListView&, QTreeWidgetItem&, bool& allow) {
+    allow = false;  // the list is reloaded from the document once the dialog has done its work
+    BcancClick();
+  };
   connect(objects_, &QTreeWidget::itemDoubleClicked, this, &TFricerca::IniziaRicercaClick);
   connect(objects_, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (!searching_) found_->clear();
@@ -139,6 +160,7 @@ void TFricerca::changeEvent(QEvent* e) {
 
 void TFricerca::closeEvent(QCloseEvent* e) {
   StopThreads();
+  BInterrompiClick();
   QWidget::closeEvent(e);
 }
 
@@ -236,18 +258,60 @@ void TFricerca::SetSearchKind(int item) {
   objects_->Objects = kKinds[item].kind;
   showPage_->setVisible(kKinds[item].kind == testoHtml);
   objects_->Reload();
-  found_->clear();
+  if (!searching_) found_->clear();
 }
 
 void TFricerca::IniziaRicercaClick() {
   TKDXoggetto* chosen = objects_->SelectedObject();
-  if (!chosen) return;
+  if (!chosen || !doc_) return;
+  BInterrompiClick();  // a search still running gives way to the new one
   target_ = chosen->Number();
   searching_ = true;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  found_->Reload();
-  QApplication::restoreOverrideCursor();
+  nextPage_ = 0;
+  found_->clear();
+  progress_->setRange(0, std::max(1, doc_->ObjectCount(testoHtml)));
+  progress_->setValue(0);
+  progress_->show();
+  stopButton_->show();
+  SearchSomePages();
+}
+
+void TFricerca::SearchSomePages() {
+  if (!searching_) return;
+  // A slice of the window's time, then its events; the pages are taken by slot each time, so edits
+  // made meanwhile (pages deleted or added) are seen as they are.
+  QElapsedTimer slice;
+  slice.start();
+  while (nextPage_ < doc_->ObjectCount(testoHtml) && slice.elapsed() < 20) {
+    TKDXoggetto* page = doc_->GetObject(testoHtml, nextPage_++);
+    if (page && !page->IsDeleted() && !page->IsDocumentLink() && page->RefersTo(target_) != 0) found_->AddObject(page);
+  }
+  progress_->setValue(std::min(nextPage_, progress_->maximum()));
+  if (nextPage_ < doc_->ObjectCount(testoHtml)) searchTurn_.start();
+  else EndSearch();
+}
+
+void TFricerca::BInterrompiClick() {
+  if (searching_) EndSearch();
+}
+
+void TFricerca::EndSearch() {
+  searchTurn_.stop();
   searching_ = false;
+  found_->SortByColumn(1);
+  stopButton_->hide();
+  progress_->hide();
+}
+
+void TFricerca::BcancClick() {
+  std::vector<TKDXoggetto*> chosen;
+  objects_->GetSelectedObjects(chosen);
+  if (chosen.empty() || !OnDeleteObjects) return;
+  BInterrompiClick();
+  OnDeleteObjects(chosen);
+  objects_->Reload();
+  found_->clear();
+  outdated_[1] = true;
 }
 
 }  // namespace vellum

@@ -3,8 +3,10 @@
 // on two workers over a copy of the document taken on the main thread; their finds come back as queued
 // calls to this window, and stopping (a restart, a move, closing) joins them.
 #pragma once
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
@@ -25,6 +28,8 @@ class TKDXset;
 
 class TFricerca : public QWidget {
   Q_OBJECT
+  // Read by the main window's save reminder, which keeps quiet while a reference search runs.
+  Q_PROPERTY(bool SearchRunning READ SearchRunning)
  public:
   TFricerca(TKDXset* document, TKDXCustomFrameSet* editor, QWidget* parent = nullptr);
   ~TFricerca() override;  // stops and joins the workers
@@ -46,7 +51,17 @@ class TFricerca : public QWidget {
 
   // ---- reference search
   void SetSearchKind(int item);  // an item of CBtipoRic
-  void IniziaRicercaClick();     // "Search": the pages referring to the selected object
+  // "Search": the pages referring to the selected object. The pages are looked at a few at a time
+  // between the window's events, so "&Stop" and the rest of the window answer meanwhile.
+  void IniziaRicercaClick();
+  // "&Stop": the pages not yet looked at are left out.
+  void BInterrompiClick();
+  bool SearchRunning() const { return searching_; }
+  // "Delete selection" (also the Delete key in the object list): the selected objects go to the
+  // deletion dialog, then the list is reloaded.
+  void BcancClick();
+  // The main window's deletion dialog for objects of the document.
+  std::function<void(const std::vector<TKDXoggetto*>&)> OnDeleteObjects;
 
   TKDXListView* Objects() const { return objects_; }
   TKDXListView* Found() const { return found_; }
@@ -54,6 +69,8 @@ class TFricerca : public QWidget {
   TKDXListView* LinkedObjects() const { return to_; }
   QComboBox* SearchKind() const { return kind_; }
   QLabel* Current() const { return current_; }
+  QPushButton* StopButton() const { return stopButton_; }
+  QProgressBar* Progress() const { return progress_; }
 
  protected:
   void changeEvent(QEvent* e) override;
@@ -63,12 +80,16 @@ class TFricerca : public QWidget {
   void Reload(int tab);
   void TakeLinkingPages(int run, const std::vector<ObjectNumber>& pages);
   void TakeLinkedObjects(int run, const std::vector<ObjectNumber>& objects);
+  void SearchSomePages();
+  void EndSearch();
 
   TKDXset* doc_;
   TKDXCustomFrameSet* editor_;
   bool outdated_[2] = {true, true};
   ObjectNumber target_ = -1;
   bool searching_ = false;
+  int nextPage_ = 0;       // the next page slot the reference search looks at
+  QTimer searchTurn_;      // the reference search's next few pages
   int run_ = 0;
   int handOvers_ = 0;
   std::shared_ptr<std::atomic<bool>> stop_;
@@ -76,6 +97,8 @@ class TFricerca : public QWidget {
   QTabWidget* tabs_ = nullptr;
   QComboBox* kind_ = nullptr;
   QPushButton* showPage_ = nullptr;
+  QPushButton* stopButton_ = nullptr;
+  QProgressBar* progress_ = nullptr;
   QLabel* current_ = nullptr;
   TKDXListView *objects_ = nullptr, *found_ = nullptr, *from_ = nullptr, *to_ = nullptr;
 };
