@@ -165,6 +165,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   void ShowTreePage();
   void ApplyEditMode();
   void EditorStateChanged();
+  // A control started (now) or stopped being edited: the command state follows, at once or queued.
+  void EditedControlChanged(bool now);
   // A page is shown: the page-number box shows it and the page history records it.
   void EditorPageChanged();
   bool FormKeyDown(QKeyEvent* e);
@@ -191,6 +193,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool shown_ = false;
   bool mainClosing_ = false;
   bool savedReady_ = true;
+  bool editedRefreshQueued_ = false;
 
   CommandRegistry commands_;
   std::array<QAction*, static_cast<size_t>(CommandId::Count)> actions_{};
