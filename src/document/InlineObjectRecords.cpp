@@ -7,6 +7,8 @@
 
 #include "common/HtmlText.h"
 #include "document/FormRecords.h"
+#include "document/NewObject.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -58,6 +60,138 @@ void WriteAnnotation(TKDXoggetto& object, const AnnotationValues& values) {
   s->SetPosition(0);
   object.SetFirstStream(std::move(s));
   object.Record().SetU8(kInHtml, values.inHtml ? 1 : 0);
+}
+
+namespace {
+
+constexpr int kWindowLinkAt = 5;   // a window object's reference to its special link
+constexpr int kCloseMainAt = 9;    // its link, closing: 1 = the main window too
+
+std::string StreamText(const TMemoryStream* s) {
+  if (!s) return {};
+  return s->AsString();
+}
+
+TKDXoggetto* WindowLink(const TKDXoggetto& object, const TKDXtesto* pageText) {
+  const int32_t ref = object.Record().I32(kWindowLinkAt);
+  if (ref < 0) return nullptr;
+  TKDXoggetto* link = nullptr;
+  if (pageText) link = pageText->ObjectByReference(ref);
+  else if (TKDXset* doc = object.Owner(); doc && ref < kLocalReferenceBase) link = doc->ObjectByNumber(ref);
+  return link && link->Kind() == speclink ? link : nullptr;
+}
+
+bool OpensWindow(const SpecialLinkRecord& r) {
+  return r.subType == SpecialLinkRecord::Jump &&
+         (r.targetWindow == SpecialLinkRecord::IndependentWindow || r.targetWindow == SpecialLinkRecord::Popup);
+}
+
+}  // namespace
+
+void ReadInsertObject(const TKDXoggetto& object, const TKDXtesto* pageText, InsertObjectValues& v) {
+  v.subType = object.Status();
+  switch (v.subType) {
+    case kAnnotationObject: ReadAnnotation(object, v.annotation); break;
+    case kHtmlObject: v.html = StreamText(object.SecondStream()); break;
+    case kProgramObject: {
+      TMemoryStream s;
+      if (object.CopyFirstStreamTo(s)) v.program = s.AsString();
+      break;
+    }
+    case kWindowObject: {
+      const TKDXoggetto* link = WindowLink(object, pageText);
+      if (!link) break;
+      const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+      WindowObjectValues& w = v.window;
+      w.appearAs = r.appearAs;
+      w.name = r.windowName;
+      w.close = r.subType == SpecialLinkRecord::CloseWindow;
+      w.closeMain = w.close && link->Record().I32(kCloseMainAt) == 1;
+      w.independent = r.targetWindow == SpecialLinkRecord::IndependentWindow || r.targetWindow == SpecialLinkRecord::Popup;
+      w.page = r.target;
+      if (w.independent) {
+        TMemoryStream s;
+        if (link->CopyFirstStreamTo(s)) w.description.ReadFrom(s);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void WriteInsertObject(TKDXoggetto& object, const InsertObjectValues& v, TKDXset& document, TKDXtesto* pageText) {
+  switch (v.subType) {
+    case kAnnotationObject: WriteAnnotation(object, v.annotation); return;
+    case kHtmlObject: {
+      object.SetStatus(kHtmlObject);
+      object.SetFirstStream(nullptr);
+      if (v.htmlChanged) {
+        auto s = std::make_unique<TMemoryStream>();
+        s->WriteBuffer(v.html.data(), v.html.size());
+        s->SetPosition(0);
+        object.SetSecondStream(std::move(s));
+      }
+      return;
+    }
+    case kProgramObject: {
+      object.SetStatus(kProgramObject);
+      auto s = std::make_unique<TMemoryStream>();
+      s->WriteBuffer(v.program.data(), v.program.size());
+      s->SetPosition(0);
+      object.SetFirstStream(std::move(s));
+      return;
+    }
+    case kWindowObject: break;
+    default: return;
+  }
+  object.SetStatus(kWindowObject);
+  const WindowObjectValues& w = v.window;
+  TKDXoggetto* link = WindowLink(object, pageText);
+  std::unique_ptr<TKDXoggetto> made;
+  if (!link) {
+    made.reset(NewDocumentObject(&document, speclink));
+    link = made.get();
+  }
+  SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+  r.subType = w.close ? SpecialLinkRecord::CloseWindow : SpecialLinkRecord::Jump;
+  r.targetWindow = w.independent ? SpecialLinkRecord::IndependentWindow : SpecialLinkRecord::NamedWindow;
+  r.appearAs = w.appearAs;
+  r.windowName = w.name.substr(0, kWindowNameMax);
+  r.target = w.page;
+  r.WriteTo(link->Record());
+  if (w.close) link->Record().SetI32(kCloseMainAt, w.closeMain ? 1 : 0);
+  link->SetFirstStream(nullptr);
+  if (OpensWindow(r)) {
+    auto s = std::make_unique<TMemoryStream>();
+    w.description.WriteTo(*s);
+    s->SetPosition(0);
+    link->SetFirstStream(std::move(s));
+  }
+  if (made) {
+    // The page's edit copy takes the new link as one of its own objects.
+    const int32_t ref = pageText ? ReferenceFrom(*made, pageText) : -1;
+    if (ref >= 0) made.release();
+    object.Record().SetI32(kWindowLinkAt, ref);
+  }
+}
+
+std::vector<std::string> OpenedWindowNames(const TKDXset& document) {
+  std::set<std::string> names;
+  for (int i = 0; i < document.ObjectCount(speclink); ++i) {
+    const TKDXoggetto* link = document.GetObject(speclink, i);
+    if (!link || link->IsDeleted()) continue;
+    const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+    if (OpensWindow(r) && !r.windowName.empty()) names.insert(r.windowName);
+  }
+  for (int i = 0; i < document.ObjectCount(shortObj); ++i) {
+    const TKDXoggetto* o = document.GetObject(shortObj, i);
+    if (!o || o->IsDeleted() || o->Status() != kWindowObject) continue;
+    if (const TKDXoggetto* link = WindowLink(*o, nullptr)) {
+      const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+      if (OpensWindow(r) && !r.windowName.empty()) names.insert(r.windowName);
+    }
+  }
+  return {names.begin(), names.end()};
 }
 
 void ReadMedia(const TKDXoggetto& object, MediaValues& v) {

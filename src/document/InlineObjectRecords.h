@@ -4,11 +4,15 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "common/WindowDescription.h"
 
 namespace vellum {
 
 class TKDXoggetto;
 class TKDXset;
+class TKDXtesto;
 
 inline constexpr uint8_t kAnnotationObject = 10;
 inline constexpr uint8_t kHtmlObject = 11;
@@ -30,6 +34,40 @@ void SplitAnnotation(const std::string& plain, AnnotationValues& values);
 void ReadAnnotation(const TKDXoggetto& object, AnnotationValues& values);
 // Sub-type 10; stream 1 := author, CR LF, text, HTML-escaped; byte 17 the "insert in HTML" flag.
 void WriteAnnotation(TKDXoggetto& object, const AnnotationValues& values);
+
+// The other objects of the insert-object dialog: raw HTML or script (sub-type 11, its wrapper stream in
+// stream 2), a program run on the web server (12, its lines in stream 1), and a window object (13, whose
+// offset 5 refers to a special link that opens or closes a window).
+struct WindowObjectValues {
+  bool close = false;        // "Close window" (link kind 2); else "Open-change window" (kind 1)
+  bool closeMain = false;    // closing: the main window too
+  bool independent = true;   // "independent window" (target 2, description kept); else "replace frame with same name" (1)
+  uint8_t appearAs = 0;      // 0 single page, 1 as frame set
+  std::string name;          // at most 19 characters
+  int32_t page = -1;         // number of the page shown, -1 none
+  WindowDescription description;
+};
+inline constexpr int kWindowNameMax = 19;
+
+struct InsertObjectValues {
+  uint8_t subType = kAnnotationObject;  // the dialog's page: 10 annotation, 11 HTML, 12 program, 13 window
+  AnnotationValues annotation;
+  std::string html;           // the wrapper stream; written only when htmlChanged
+  bool htmlChanged = false;
+  std::string program;        // the program lines, CR LF between them
+  WindowObjectValues window;
+};
+
+// What the dialog shows for an object of sub-type 10 to 13. A window object's link is found through the
+// page text its reference belongs to (without one, the reference is taken as an object number).
+void ReadInsertObject(const TKDXoggetto& object, const TKDXtesto* pageText, InsertObjectValues& values);
+// Writes the values into the object (its sub-type from the values). A window object without its link
+// gets a new special link, which the page text being edited takes as one of its objects and offset 5
+// then refers to (without a page text the object refers to none).
+void WriteInsertObject(TKDXoggetto& object, const InsertObjectValues& values, TKDXset& document, TKDXtesto* pageText);
+// The names of the windows that the document's jump links and window objects open (an independent or
+// pop-up window), sorted, each once.
+std::vector<std::string> OpenedWindowNames(const TKDXset& document);
 
 struct MediaValues {
   bool video = false;

@@ -1,6 +1,8 @@
 // The insert-object and multimedia dialogs' values and the records written from them: the author line
 // of an annotation, the loops of a media object, a GIF chosen as media file.
 #include <QCheckBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 
 using namespace vellum;
@@ -103,6 +106,78 @@ class TstObjectDialogs : public QObject {
     dialog.ChooseFileClick();
     QCOMPARE(dialog.result(), int(TFmultimedia::UseImageInstead));
     QCOMPARE(told, std::vector<std::string>{kUseInsertImageForGif});
+  }
+  // OK on the window page with no name asks "Insert a name for the window" until one is given; Cancel
+  // on that prompt leaves the dialog open with nothing given back. Per page: the name box asked.
+  void windowNamePrompt_data() {
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("frame");
+    QTest::newRow("independent window") << false << false;
+    QTest::newRow("frame of that name") << false << true;
+    QTest::newRow("close window") << true << false;
+  }
+  void windowNamePrompt() {
+    QFETCH(bool, close);
+    QFETCH(bool, frame);
+    ScriptedPrompts prompts;
+    TFcommenti dialog;
+    dialog.Prompts = &prompts;
+    dialog.SetValues({}, false, TFcommenti::WindowPage);
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TSlancia);
+    dialog.PageWindow->setCurrentIndex(close ? 1 : 0);
+    (frame ? dialog.RBframe : dialog.RBindependent)->setChecked(true);
+    QCOMPARE(dialog.EditN->isVisibleTo(&dialog), frame);
+
+    prompts.QueueInput(false, "");
+    dialog.BOk->click();
+    QCOMPARE(dialog.result(), 0);  // still open
+    QCOMPARE(prompts.Records().back().box.text, std::string("Insert a name for the window"));
+
+    prompts.QueueInput(true, "");
+    prompts.QueueInput(true, "info");
+    dialog.BOk->click();
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(prompts.Records().size(), size_t(3));  // asked again after an empty answer
+    QVERIFY(prompts.AllAnswersUsed());
+    const InsertObjectValues v = dialog.Values();
+    QCOMPARE(v.subType, kWindowObject);
+    QCOMPARE(v.window.name, std::string("info"));
+    QCOMPARE(v.window.close, close);
+    QCOMPARE(v.window.independent, !frame);
+  }
+
+  // An existing object shows only its own page, captioned for it; "Ok, Edit" only for a window, and only
+  // when it shows a page. A new object never offers the server-program page.
+  void existingObjectsShowTheirPage() {
+    TFcommenti dialog;
+    InsertObjectValues v;
+    v.subType = kProgramObject;
+    v.program = "cgi-bin/run\r\nsecond";
+    dialog.SetValues(v, true, TFcommenti::AnnotationPage);
+    QCOMPARE(dialog.windowTitle(), QString("Modify program"));
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TSProgramma);
+    for (int i = 0; i < dialog.PageControl1->count(); ++i)
+      QCOMPARE(dialog.PageControl1->isTabVisible(i), dialog.PageControl1->widget(i) == dialog.TSProgramma);
+    QCOMPARE(dialog.Values().program, v.program);
+    QVERIFY(!dialog.Bedita->isVisibleTo(&dialog));
+
+    v.subType = kWindowObject;
+    v.window.page = 4;
+    v.window.name = "side";
+    dialog.SetValues(v, true, TFcommenti::AnnotationPage, "Index");
+    QCOMPARE(dialog.windowTitle(), QString("Modify show window"));
+    QCOMPARE(dialog.LabelPag->text(), QString("(Index)"));
+    QVERIFY(dialog.Bedita->isVisibleTo(&dialog) && dialog.Bedita->isEnabled());
+    dialog.Bedita->click();
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(dialog.EditPageAfter());
+    QCOMPARE(dialog.Values().window.page, 4);
+
+    dialog.SetValues({}, false, TFcommenti::HtmlPage);
+    QCOMPARE(dialog.windowTitle(), QString("Insert object"));
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TShtml);
+    QVERIFY(!dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TSProgramma)));
+    QVERIFY(dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TSannotazione)));
   }
 };
 
