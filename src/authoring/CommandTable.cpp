@@ -67,7 +67,7 @@ constexpr CommandInfo kTable[] = {
     {C::InsertTable, "InsertTable", "&Table...", "Ctrl+T", M::Insert, "Insert table", S::Always, "insert-table", SP(QStyle::SP_FileDialogDetailedView)},
     {C::InsertMultimedia, "InsertMultimedia", "&Animation/sound...", "", M::Insert, "Insert multimedia", S::Always, "media-playback-start", SP(QStyle::SP_MediaPlay)},
     {C::InsertFloatingFrame, "InsertFloatingFrame", "&Floating frame...", "", M::Insert, "Insert floating frame", S::Always, "window-new", SP(QStyle::SP_TitleBarNormalButton)},
-    {C::InsertCustomComponent, "Componentepersonalizzato1", "&Custom component...", "", M::Insert, nullptr, S::Never},
+    {C::InsertCustomComponent, "Componentepersonalizzato1", "&Custom component...", "", M::Insert, nullptr, S::Always},
     {C::InsertLink, "Collegamento1", "&Link...", "Ctrl+F5", M::Insert, "Link", S::Always, nullptr, -1, Sep},
     {C::InsertSpecialLink, "Collegamentospeciale1", "&Special link...", "F5", M::Insert},
     {C::LinkToShoppingCart, "Linktoshoppingcart1", "Lin&k to shopping cart...", "", M::Insert, nullptr, S::Never},

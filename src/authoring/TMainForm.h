@@ -54,6 +54,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   WindowState& State() { return state_; }
   TKDXset& Document() { return *document_; }
   TKDXset& ObjectLibrary() { return *library_; }
+  TKDXset* PrototypeLibrary() override { return library_.get(); }
   RecentFiles& Recent() { return recent_; }
   DialogCache& Dialogs() { return cache_; }
   DialogServices& Services() { return services_; }

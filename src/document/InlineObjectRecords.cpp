@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "common/ByteFields.h"
 #include "common/HtmlText.h"
 #include "document/FormRecords.h"
 #include "document/NewObject.h"
@@ -197,6 +198,13 @@ std::vector<std::string> OpenedWindowNames(const TKDXset& document) {
 void ReadMedia(const TKDXoggetto& object, MediaValues& v) {
   const TKDXrecord& r = object.Record();
   const uint8_t sub = r.U8(4);
+  v.kind = sub == kGenericObject || sub == kPrototypeInstance ? sub : 0;
+  if (v.kind == kGenericObject) v.code = StreamText(object.SecondStream());
+  if (v.kind == kPrototypeInstance) {
+    TMemoryStream s;
+    if (object.CopyFirstStreamTo(s)) v.properties = s.AsString();
+  }
+  v.reference = r.I32(mediarec::Source);
   v.video = !(sub == 1 || sub == 2);
   v.loop = r.U8(mediarec::Action) != 0;
   v.loops = r.I16(mediarec::Repeats);
@@ -209,6 +217,22 @@ void ReadMedia(const TKDXoggetto& object, MediaValues& v) {
 
 void WriteMedia(TKDXoggetto& object, const MediaValues& v) {
   TKDXrecord& r = object.Record();
+  if (v.kind == kGenericObject || v.kind == kPrototypeInstance) {
+    r.SetU8(4, v.kind);
+    r.SetI16(mediarec::Width, static_cast<int16_t>(std::clamp<int32_t>(v.width, 0, 32767)));
+    r.SetI16(mediarec::Height, static_cast<int16_t>(std::clamp<int32_t>(v.height, 0, 32767)));
+    r.SetU8(mediarec::Percent, v.percent ? 1 : 0);
+    r.SetI32(mediarec::Source, v.reference);
+    auto stream = [](const std::string& text) {
+      auto s = std::make_unique<TMemoryStream>();
+      s->WriteBuffer(text.data(), text.size());
+      s->SetPosition(0);
+      return s;
+    };
+    if (v.kind == kGenericObject && v.codeChanged) object.SetSecondStream(stream(v.code));
+    if (v.kind == kPrototypeInstance) object.SetFirstStream(stream(v.properties));
+    return;
+  }
   r.SetU8(4, v.video ? 3 : 1);
   r.SetU8(mediarec::Action, v.loop ? 1 : 0);
   const int32_t loops = v.infinite || !v.loop ? -1 : std::clamp<int32_t>(v.loops, 0, 32767);
@@ -219,6 +243,19 @@ void WriteMedia(TKDXoggetto& object, const MediaValues& v) {
   if (v.mediaFile != -1) r.SetI32(mediarec::Source, v.mediaFile);
   r.SetI32(mediarec::Picture, -1);
   object.SetSecondStream(nullptr);
+}
+
+bool PrototypeDefinitions(const TKDXoggetto& prototype, TStream& definitions) {
+  TMemoryStream s;
+  if (!prototype.CopyFirstStreamTo(s)) return false;
+  const std::string bytes = s.AsString();
+  if (bytes.size() < 4) return false;
+  const int32_t count = bytefield::GetI32(reinterpret_cast<const uint8_t*>(bytes.data()));
+  // The count of file numbers is the file's word: it must lie within what the stream holds.
+  if (count < 0 || static_cast<uint64_t>(count) > bytes.size() - 4) return false;
+  const size_t start = 4 + static_cast<size_t>(count);
+  definitions.WriteBuffer(bytes.data() + start, bytes.size() - start);
+  return true;
 }
 
 bool IsVideoFile(const std::string& name) {

@@ -13,6 +13,7 @@ namespace vellum {
 class TKDXoggetto;
 class TKDXset;
 class TKDXtesto;
+class TStream;
 
 inline constexpr uint8_t kAnnotationObject = 10;
 inline constexpr uint8_t kHtmlObject = 11;
@@ -77,12 +78,25 @@ struct MediaValues {
   int32_t width = 100, height = 100;
   bool percent = false;
   int32_t mediaFile = -1;  // object number of the stored file, -1 none
+  // What the object is: 0 a sound or video (sub-types 1 to 3), 5 a generic object, 6 a prototype instance.
+  uint8_t kind = 0;
+  int32_t reference = -1;   // generic: the object its code refers to; instance: its prototype's number (-1 none)
+  std::string code;         // generic: the wrapper stream (stream 2); written only when codeChanged
+  bool codeChanged = false;
+  std::string properties;   // instance: the property values stream (stream 1)
 };
+inline constexpr uint8_t kGenericObject = 5;
+inline constexpr uint8_t kPrototypeInstance = 6;
 
 void ReadMedia(const TKDXoggetto& object, MediaValues& values);
-// Sub-type 3 video or 1 audio; loops -1 when infinite or showing controls; the media file's number when
-// one was chosen; stream 2 (a generic object's code) removed.
+// A sound or video: sub-type 3 video or 1 audio; loops -1 when infinite or showing controls; the media
+// file's number when one was chosen; stream 2 (a generic object's code) removed. A generic object: its
+// size, referenced object and code. A prototype instance: its size, prototype and property values.
 void WriteMedia(TKDXoggetto& object, const MediaValues& values);
+// The property definitions of a prototype (kind custom): its stream 1 holds an int32 byte count, that
+// many bytes of stored-file numbers, then the definitions, which go into definitions. False (nothing
+// written) without a stream or when the count does not fit the stream.
+bool PrototypeDefinitions(const TKDXoggetto& prototype, TStream& definitions);
 // The media kind a stored file's extension gives: ".wav" and ".mid" audio, anything else video.
 bool IsVideoFile(const std::string& name);
 

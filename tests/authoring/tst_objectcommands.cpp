@@ -17,6 +17,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
@@ -25,6 +26,7 @@
 #include "dialogs/frames/TFFloat.h"
 #include "views/objects/TMyyVisual.h"
 #include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -189,6 +191,58 @@ class TstObjectCommands : public QObject {
     QVERIFY(back.independent && !back.close);
     QCOMPARE(back.description.width, int16_t(320));
     QVERIFY(back.description.scrollBars);
+    w.State().modified = false;
+  }
+
+  // Insert > Custom component...: the dialog starts on "Custom"; the library's prototype comes into the
+  // e-book, updating the one of the same name there rather than adding a second, and the instance at the
+  // caret names it.
+  void customComponentUpdatesTheSameNamedPrototype() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    auto streamOf = [](const std::string& text) {
+      auto s = std::make_unique<TMemoryStream>();
+      const int32_t none = 0;
+      s->WriteBuffer(&none, 4);
+      s->WriteBuffer(text.data(), text.size());
+      return s;
+    };
+    TKDXoggetto* ours = kdxtest::AddObject(w.Document(), custom);
+    ours->SetName("clock");
+    ours->SetFirstStream(streamOf("old"));
+    TKDXoggetto* theirs = kdxtest::AddObject(*w.PrototypeLibrary(), custom);
+    theirs->SetName("Clock");
+    theirs->SetFirstStream(streamOf("new"));
+    const int prototypes = w.Document().ObjectCount(custom);
+
+    std::vector<int> kinds;
+    w.Services().SetMediaEditor([&](CommandContext&, MediaValues& v, const std::string&, bool) {
+      kinds.push_back(v.kind);
+      v.kind = kPrototypeInstance;
+      v.reference = theirs->Number();
+      v.width = v.height = 15;
+      return 1;
+    });
+    box->setFocus();
+    w.RefreshCommandState();
+    QAction* insert = w.Action(CommandId::InsertCustomComponent);
+    QVERIFY(insert->isVisible() && insert->isEnabled());
+    insert->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(kinds, std::vector<int>{kPrototypeInstance});
+    QCOMPARE(w.Document().ObjectCount(custom), prototypes);
+    TMemoryStream updated;
+    QVERIFY(ours->CopyFirstStreamTo(updated));
+    QCOMPARE(updated.AsString().substr(4), std::string("new"));
+    TMyyVisual* view = ViewOfKind(*box, multiMedia);
+    QVERIFY(view);
+    QCOMPARE(view->Model()->Status(), kPrototypeInstance);
+    QCOMPARE(view->Model()->Record().I32(mediarec::Source), ours->Number());
     w.State().modified = false;
   }
 

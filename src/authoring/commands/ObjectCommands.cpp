@@ -2,7 +2,7 @@
 // and window objects, media and local database objects by double click and from the simple and input
 // pop-up menus, and the insertion of those objects and media at the caret.
 //   InsertHtmlInText, InsertScriptInText, InsertAnnotation, InsertWindowScript, InsertMultimedia,
-//   SimpleObjectProperties, InputProperties.
+//   InsertCustomComponent, SimpleObjectProperties, InputProperties.
 #include "authoring/commands/ObjectCommands.h"
 
 #include <QPointer>
@@ -116,14 +116,28 @@ void InsertObjectClick(CommandContext& c, int startPage) {
   InsertAtCaret(c, std::move(object));
 }
 
-void InsertMultimedia(CommandContext& c) {
+// A new instance names a prototype of the library: the prototype comes into the e-book (a prototype of
+// the same name there is updated from it) and the instance names the e-book's.
+void ImportPrototype(CommandContext& c, MediaValues& values) {
+  if (values.kind != kPrototypeInstance) return;
+  TKDXset* library = c.window.PrototypeLibrary();
+  const TKDXoggetto* prototype = library && values.reference >= 0 ? library->ObjectByNumber(values.reference) : nullptr;
+  TKDXoggetto* ours = nullptr;
+  if (prototype && prototype->Kind() == custom) c.document.ImportCustomObject(*prototype, ours, true);
+  values.reference = ours ? ours->Number() : -1;
+}
+
+// Insert > Animation/sound... (the media page) and Insert > Custom component... (the "Custom" page).
+void InsertMediaClick(CommandContext& c, uint8_t kind) {
   if (!Editing(c) || !c.services || !ActiveTextBox(*c.editor)) return;
   int result = 0;
   {
     ReadyGuard ready(c.state);
     MediaValues values;
+    values.kind = kind;
     result = c.services->EditMedia(c, values, "", false);
     if (result == 1) {
+      ImportPrototype(c, values);
       std::unique_ptr<TKDXoggetto> object = NewObjectOf(c, multiMedia);
       WriteMedia(*object, values);
       InsertAtCaret(c, std::move(object));
@@ -141,7 +155,8 @@ void EditObjectProperties(CommandContext& c, TKDXoggetto* object, TMyyVisual* vi
   const uint8_t sub = object->Status();
   if (object->Kind() == shortObj && sub >= kAnnotationObject && sub <= kWindowObject)
     EditShortObject(c, *object, c.services->CurrentPageText(), view);
-  else if (object->Kind() == multiMedia && sub >= 1 && sub <= 3) EditMedia(c, *object, view);
+  else if (object->Kind() == multiMedia && ((sub >= 1 && sub <= 3) || sub == kGenericObject || sub == kPrototypeInstance))
+    EditMedia(c, *object, view);
   else if (object->Kind() == dbloc) c.prompts.Message({PromptKind::Information, "Information", "Local DB components unsupported in this release.", PromptButtons::Ok});
   if (c.editor) c.editor->setFocus();
 }
@@ -158,7 +173,8 @@ void RegisterObjectCommands(CommandRegistry& r) {
   r.Register({C::InsertHtmlInText, C::InsertScriptInText}, [](CommandContext& c) { InsertObjectClick(c, 0); }, text);
   r.Register(C::InsertAnnotation, [](CommandContext& c) { InsertObjectClick(c, 1); }, text);
   r.Register(C::InsertWindowScript, [](CommandContext& c) { InsertObjectClick(c, 2); }, text);
-  r.Register(C::InsertMultimedia, InsertMultimedia, [](const CommandStateInput& in) { return in.textActive; });
+  r.Register(C::InsertMultimedia, [](CommandContext& c) { InsertMediaClick(c, 0); }, text);
+  r.Register(C::InsertCustomComponent, [](CommandContext& c) { InsertMediaClick(c, kPrototypeInstance); }, text);
   r.Register({C::SimpleObjectProperties, C::InputProperties}, [](CommandContext& c) {
     TMyyVisual* view = PopupView(c);
     if (view && Editing(c)) EditObjectProperties(c, view->Model(), view);

@@ -1,5 +1,9 @@
 #include "dialogs/objects/ObjectsPackage.h"
 
+#include <QString>
+#include <string>
+#include <vector>
+
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/objects/TFcommenti.h"
@@ -7,6 +11,7 @@
 #include "dialogs/wrapper/TFloatListBox.h"
 #include "dialogs/wrapper/TWrapperPanel.h"
 #include "document/TKDXoggetto.h"
+#include "document/TOvPropLoader.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 
@@ -43,7 +48,35 @@ void InstallObjectDialogs(DialogServices& services) {
   });
   services.SetMediaEditor([](CommandContext& c, MediaValues& values, const std::string& fileName, bool existing) {
     TFmultimedia dialog(c.window.DialogParent());
+    dialog.SetDocument(&c.document);
+    // A new instance chooses among the library's prototypes; an existing one keeps its own.
+    TKDXset* library = c.window.PrototypeLibrary();
+    dialog.CustomOffered = library != nullptr;
+    std::vector<const TKDXoggetto*> prototypes;
+    if (existing) {
+      if (const TKDXoggetto* p = values.kind == kPrototypeInstance ? c.document.ObjectByNumber(values.reference) : nullptr;
+          p && p->Kind() == custom)
+        prototypes.push_back(p);
+    } else if (library) {
+      for (int i = 0; i < library->ObjectCount(custom); ++i)
+        if (const TKDXoggetto* p = library->GetObject(custom, i); p && !p->IsDeleted()) prototypes.push_back(p);
+    }
+    dialog.SetPrototypes(prototypes);
     dialog.SetMedia(values, fileName, existing);
+    // A property naming an image is chosen with the image chooser, a page or stored file in the link
+    // editor; the value becomes the chosen object's number.
+    dialog.ChooseReference = [&c](TProp& prop) {
+      if (!c.services) return;
+      bool ok = false;
+      int32_t number = QString::fromStdString(prop.Value).toInt(&ok);
+      if (!ok) number = -1;
+      const int code = prop.Kind == 7 ? RefPicture : RefLinkFirst;
+      c.services->ChooseObjectReference(c, nullptr, code, number);
+      if (number >= 0) prop.Value = std::to_string(number);
+    };
+    dialog.WrapperPanel->OnGetRif = [&c](QObject* sender, int code, int32_t& number) {
+      if (c.services) c.services->ChooseObjectReference(c, sender, code, number);
+    };
     // A stored file of the e-book, chosen in the link editor.
     dialog.ChooseFile = [&c] {
       ChosenMediaFile chosen;
