@@ -19,7 +19,7 @@ struct CommandStateInput {
   bool examplesPresent = false;  // es_kdx/index.kdx beside the program
   bool textActive = false;       // a text box of the editor is the control being edited
   bool hasSelection = false;     // the editor's text box has a selection (also a read-only one, in preview)
-  bool objectActive = false;     // a picture, clickable area or other object view of the page is selected
+  bool objectActive = false;     // the active control is a page object, not text (edit mode and preview)
   bool canCut = false, canCopy = false, canPaste = false;  // the editor's clipboard entries are there
   bool historyBack = false, historyForward = false;  // the page history has an entry before / after the shown one
   bool lastAnchorKnown = false;  // an anchor was inserted (its number is remembered)

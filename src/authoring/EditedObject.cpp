@@ -22,4 +22,8 @@ EditedObject EditedObjectOf(const QWidget* control) {
   return EditedObject::None;
 }
 
+bool IsPageObject(EditedObject edited) {
+  return edited != EditedObject::None && edited != EditedObject::Text && edited != EditedObject::TableCell;
+}
+
 }  // namespace vellum

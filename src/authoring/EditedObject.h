@@ -7,5 +7,8 @@ class QWidget;
 namespace vellum {
 
 EditedObject EditedObjectOf(const QWidget* control);
+// A page object (picture or area, table, floating frame, button, other view) rather than text is being
+// worked on: the clipboard commands then act on the object.
+bool IsPageObject(EditedObject edited);
 
 }  // namespace vellum

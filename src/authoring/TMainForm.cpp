@@ -211,13 +211,16 @@ CommandStateInput TMainForm::StateInput() const {
   in.canUndo = document_->UndoHistory().CanUndo();
   in.examplesPresent = examplesPresent_;
   const TKDXbox* box = ActiveBox();
-  in.edited = state_.editMode && !state_.helpViewerMode ? EditedObjectOf(editor_->ActiveControl()) : EditedObject::None;
+  // One notion of what is being worked on: the kind of the editor's active control. The object tool bars
+  // and menus follow it in edit mode; the clipboard rules follow a selected page object in preview too.
+  QWidget* active = editor_ ? editor_->ActiveControl() : nullptr;
+  const EditedObject kind = active && editor_->isAncestorOf(active) ? EditedObjectOf(active) : EditedObject::None;
+  in.edited = state_.editMode && !state_.helpViewerMode ? kind : EditedObject::None;
   const bool objectEdited = in.edited != EditedObject::None && !ObjectToolbarEnabled(ToolbarId::Format, in.edited);
   in.textActive = state_.editMode && box && !box->ReadOnly() && !objectEdited;
   // Text selected in preview or in the help viewer can be copied too.
   in.hasSelection = box && box->SelExists;
-  QWidget* active = editor_ ? editor_->ActiveControl() : nullptr;
-  in.objectActive = active && !dynamic_cast<TKDXbox*>(active) && editor_->isAncestorOf(active);
+  in.objectActive = IsPageObject(kind);
   const EditorClipboard& clipboard = CurrentEditorClipboard();
   in.canCut = bool(clipboard.cut);
   in.canCopy = bool(clipboard.copy);

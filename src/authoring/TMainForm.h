@@ -54,6 +54,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   WindowState& State() { return state_; }
   TKDXset& Document() { return *document_; }
   TKDXset& ObjectLibrary() { return *library_; }
+  TKDXset* PrototypeLibrary() override { return library_.get(); }
   RecentFiles& Recent() { return recent_; }
   DialogCache& Dialogs() { return cache_; }
   DialogServices& Services() { return services_; }
@@ -178,6 +179,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   void ShowTreePage();
   void ApplyEditMode();
   void EditorStateChanged();
+  // A control started (now) or stopped being edited: the command state follows, at once or queued.
+  void EditedControlChanged(bool now);
   // A page is shown: the page-number box shows it and the page history records it.
   void EditorPageChanged();
   bool FormKeyDown(QKeyEvent* e);
@@ -208,6 +211,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool shown_ = false;
   bool mainClosing_ = false;
   bool savedReady_ = true;
+  bool editedRefreshQueued_ = false;
 
   CommandRegistry commands_;
   std::array<QAction*, static_cast<size_t>(CommandId::Count)> actions_{};

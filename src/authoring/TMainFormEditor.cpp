@@ -294,6 +294,20 @@ void TMainForm::EditorStateChanged() {
   RefreshCommandState();
 }
 
+void TMainForm::EditedControlChanged(bool now) {
+  if (mainClosing_ || state_.helpViewerMode) return;
+  if (now) {
+    RefreshCommandState();
+    return;
+  }
+  if (editedRefreshQueued_) return;
+  editedRefreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    editedRefreshQueued_ = false;
+    if (!mainClosing_ && !state_.helpViewerMode) RefreshCommandState();
+  });
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type type = e->type();
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonRelease) return false;

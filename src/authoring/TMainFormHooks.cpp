@@ -68,13 +68,18 @@ void TMainForm::ConnectEditorHooks() {
   };
 
   // The control being edited, frames clicked, hints of objects.
+  // The object menus and tool bars follow the control being edited: at once when one starts (the editor
+  // has made it its active control), after the event when one stops (a stop is mostly followed by the
+  // next start, and may come while a page's controls are being taken down).
   e.OnEditStart = [this](QObject*, QObject* control) {
     CommandContext c = Context();
     EditorEditStart(c, control);
+    EditedControlChanged(true);
   };
   e.OnEditStop = [this](QObject*, QObject* control) {
     CommandContext c = Context();
     EditorEditStop(c, control);
+    EditedControlChanged(false);
   };
   e.OnClickFrame = [this](QObject* frame) {
     CommandContext c = Context();

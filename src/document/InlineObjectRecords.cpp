@@ -5,8 +5,11 @@
 #include <set>
 #include <vector>
 
+#include "common/ByteFields.h"
 #include "common/HtmlText.h"
 #include "document/FormRecords.h"
+#include "document/NewObject.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -60,9 +63,148 @@ void WriteAnnotation(TKDXoggetto& object, const AnnotationValues& values) {
   object.Record().SetU8(kInHtml, values.inHtml ? 1 : 0);
 }
 
+namespace {
+
+constexpr int kWindowLinkAt = 5;   // a window object's reference to its special link
+constexpr int kCloseMainAt = 9;    // its link, closing: 1 = the main window too
+
+std::string StreamText(const TMemoryStream* s) {
+  if (!s) return {};
+  return s->AsString();
+}
+
+TKDXoggetto* WindowLink(const TKDXoggetto& object, const TKDXtesto* pageText) {
+  const int32_t ref = object.Record().I32(kWindowLinkAt);
+  if (ref < 0) return nullptr;
+  TKDXoggetto* link = nullptr;
+  if (pageText) link = pageText->ObjectByReference(ref);
+  else if (TKDXset* doc = object.Owner(); doc && ref < kLocalReferenceBase) link = doc->ObjectByNumber(ref);
+  return link && link->Kind() == speclink ? link : nullptr;
+}
+
+bool OpensWindow(const SpecialLinkRecord& r) {
+  return r.subType == SpecialLinkRecord::Jump &&
+         (r.targetWindow == SpecialLinkRecord::IndependentWindow || r.targetWindow == SpecialLinkRecord::Popup);
+}
+
+}  // namespace
+
+void ReadInsertObject(const TKDXoggetto& object, const TKDXtesto* pageText, InsertObjectValues& v) {
+  v.subType = object.Status();
+  switch (v.subType) {
+    case kAnnotationObject: ReadAnnotation(object, v.annotation); break;
+    case kHtmlObject: v.html = StreamText(object.SecondStream()); break;
+    case kProgramObject: {
+      TMemoryStream s;
+      if (object.CopyFirstStreamTo(s)) v.program = s.AsString();
+      break;
+    }
+    case kWindowObject: {
+      const TKDXoggetto* link = WindowLink(object, pageText);
+      if (!link) break;
+      const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+      WindowObjectValues& w = v.window;
+      w.appearAs = r.appearAs;
+      w.name = r.windowName;
+      w.close = r.subType == SpecialLinkRecord::CloseWindow;
+      w.closeMain = w.close && link->Record().I32(kCloseMainAt) == 1;
+      w.independent = r.targetWindow == SpecialLinkRecord::IndependentWindow || r.targetWindow == SpecialLinkRecord::Popup;
+      w.page = r.target;
+      if (w.independent) {
+        TMemoryStream s;
+        if (link->CopyFirstStreamTo(s)) w.description.ReadFrom(s);
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void WriteInsertObject(TKDXoggetto& object, const InsertObjectValues& v, TKDXset& document, TKDXtesto* pageText) {
+  switch (v.subType) {
+    case kAnnotationObject: WriteAnnotation(object, v.annotation); return;
+    case kHtmlObject: {
+      object.SetStatus(kHtmlObject);
+      object.SetFirstStream(nullptr);
+      if (v.htmlChanged) {
+        auto s = std::make_unique<TMemoryStream>();
+        s->WriteBuffer(v.html.data(), v.html.size());
+        s->SetPosition(0);
+        object.SetSecondStream(std::move(s));
+      }
+      return;
+    }
+    case kProgramObject: {
+      object.SetStatus(kProgramObject);
+      auto s = std::make_unique<TMemoryStream>();
+      s->WriteBuffer(v.program.data(), v.program.size());
+      s->SetPosition(0);
+      object.SetFirstStream(std::move(s));
+      return;
+    }
+    case kWindowObject: break;
+    default: return;
+  }
+  object.SetStatus(kWindowObject);
+  const WindowObjectValues& w = v.window;
+  TKDXoggetto* link = WindowLink(object, pageText);
+  std::unique_ptr<TKDXoggetto> made;
+  if (!link) {
+    made.reset(NewDocumentObject(&document, speclink));
+    link = made.get();
+  }
+  SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+  r.subType = w.close ? SpecialLinkRecord::CloseWindow : SpecialLinkRecord::Jump;
+  r.targetWindow = w.independent ? SpecialLinkRecord::IndependentWindow : SpecialLinkRecord::NamedWindow;
+  r.appearAs = w.appearAs;
+  r.windowName = w.name.substr(0, kWindowNameMax);
+  r.target = w.page;
+  r.WriteTo(link->Record());
+  if (w.close) link->Record().SetI32(kCloseMainAt, w.closeMain ? 1 : 0);
+  link->SetFirstStream(nullptr);
+  if (OpensWindow(r)) {
+    auto s = std::make_unique<TMemoryStream>();
+    w.description.WriteTo(*s);
+    s->SetPosition(0);
+    link->SetFirstStream(std::move(s));
+  }
+  if (made) {
+    // The page's edit copy takes the new link as one of its own objects.
+    const int32_t ref = pageText ? ReferenceFrom(*made, pageText) : -1;
+    if (ref >= 0) made.release();
+    object.Record().SetI32(kWindowLinkAt, ref);
+  }
+}
+
+std::vector<std::string> OpenedWindowNames(const TKDXset& document) {
+  std::set<std::string> names;
+  for (int i = 0; i < document.ObjectCount(speclink); ++i) {
+    const TKDXoggetto* link = document.GetObject(speclink, i);
+    if (!link || link->IsDeleted()) continue;
+    const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+    if (OpensWindow(r) && !r.windowName.empty()) names.insert(r.windowName);
+  }
+  for (int i = 0; i < document.ObjectCount(shortObj); ++i) {
+    const TKDXoggetto* o = document.GetObject(shortObj, i);
+    if (!o || o->IsDeleted() || o->Status() != kWindowObject) continue;
+    if (const TKDXoggetto* link = WindowLink(*o, nullptr)) {
+      const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+      if (OpensWindow(r) && !r.windowName.empty()) names.insert(r.windowName);
+    }
+  }
+  return {names.begin(), names.end()};
+}
+
 void ReadMedia(const TKDXoggetto& object, MediaValues& v) {
   const TKDXrecord& r = object.Record();
   const uint8_t sub = r.U8(4);
+  v.kind = sub == kGenericObject || sub == kPrototypeInstance ? sub : 0;
+  if (v.kind == kGenericObject) v.code = StreamText(object.SecondStream());
+  if (v.kind == kPrototypeInstance) {
+    TMemoryStream s;
+    if (object.CopyFirstStreamTo(s)) v.properties = s.AsString();
+  }
+  v.reference = r.I32(mediarec::Source);
   v.video = !(sub == 1 || sub == 2);
   v.loop = r.U8(mediarec::Action) != 0;
   v.loops = r.I16(mediarec::Repeats);
@@ -75,6 +217,22 @@ void ReadMedia(const TKDXoggetto& object, MediaValues& v) {
 
 void WriteMedia(TKDXoggetto& object, const MediaValues& v) {
   TKDXrecord& r = object.Record();
+  if (v.kind == kGenericObject || v.kind == kPrototypeInstance) {
+    r.SetU8(4, v.kind);
+    r.SetI16(mediarec::Width, static_cast<int16_t>(std::clamp<int32_t>(v.width, 0, 32767)));
+    r.SetI16(mediarec::Height, static_cast<int16_t>(std::clamp<int32_t>(v.height, 0, 32767)));
+    r.SetU8(mediarec::Percent, v.percent ? 1 : 0);
+    r.SetI32(mediarec::Source, v.reference);
+    auto stream = [](const std::string& text) {
+      auto s = std::make_unique<TMemoryStream>();
+      s->WriteBuffer(text.data(), text.size());
+      s->SetPosition(0);
+      return s;
+    };
+    if (v.kind == kGenericObject && v.codeChanged) object.SetSecondStream(stream(v.code));
+    if (v.kind == kPrototypeInstance) object.SetFirstStream(stream(v.properties));
+    return;
+  }
   r.SetU8(4, v.video ? 3 : 1);
   r.SetU8(mediarec::Action, v.loop ? 1 : 0);
   const int32_t loops = v.infinite || !v.loop ? -1 : std::clamp<int32_t>(v.loops, 0, 32767);
@@ -85,6 +243,19 @@ void WriteMedia(TKDXoggetto& object, const MediaValues& v) {
   if (v.mediaFile != -1) r.SetI32(mediarec::Source, v.mediaFile);
   r.SetI32(mediarec::Picture, -1);
   object.SetSecondStream(nullptr);
+}
+
+bool PrototypeDefinitions(const TKDXoggetto& prototype, TStream& definitions) {
+  TMemoryStream s;
+  if (!prototype.CopyFirstStreamTo(s)) return false;
+  const std::string bytes = s.AsString();
+  if (bytes.size() < 4) return false;
+  const int32_t count = bytefield::GetI32(reinterpret_cast<const uint8_t*>(bytes.data()));
+  // The count of file numbers is the file's word: it must lie within what the stream holds.
+  if (count < 0 || static_cast<uint64_t>(count) > bytes.size() - 4) return false;
+  const size_t start = 4 + static_cast<size_t>(count);
+  definitions.WriteBuffer(bytes.data() + start, bytes.size() - start);
+  return true;
 }
 
 bool IsVideoFile(const std::string& name) {

@@ -121,11 +121,12 @@ class TstMainForm : public QObject {
     in.editMode = true;
     QVERIFY(MenuVisible(MenuId::Insert, in) && MenuVisible(MenuId::Edit, in));
     QVERIFY(MenuVisible(MenuId::QuickSpecialLink, in) && MenuVisible(MenuId::GoToPage, in));
-    QVERIFY(!MenuVisible(MenuId::InsertHtml, in) && !MenuVisible(MenuId::Image, in));
+    QVERIFY(MenuVisible(MenuId::InsertHtml, in) && !MenuVisible(MenuId::Image, in));
     in.editMode = false;
     QVERIFY(!MenuVisible(MenuId::Insert, in) && MenuVisible(MenuId::Edit, in));
     // A submenu goes with its menu.
     QVERIFY(!MenuVisible(MenuId::QuickSpecialLink, in) && !MenuVisible(MenuId::GoToPage, in));
+    QVERIFY(!MenuVisible(MenuId::InsertHtml, in));
     QVERIFY(MenuVisible(MenuId::PageFunctions, in));
     in.helpViewerMode = true;
     QVERIFY(!MenuVisible(MenuId::Edit, in) && !MenuVisible(MenuId::Hypertext, in) && MenuVisible(MenuId::File, in));

@@ -17,6 +17,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
@@ -25,6 +26,7 @@
 #include "dialogs/frames/TFFloat.h"
 #include "views/objects/TMyyVisual.h"
 #include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -42,11 +44,12 @@ TMyyVisual* ViewOfKind(TKDXbox& box, int kind) {
 class TstObjectCommands : public QObject {
   Q_OBJECT
   QTemporaryDir home_;
-  std::string page_;
+  std::string page_, book_;
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY(!StartAuthoringHomeWithSample(home_, "book.kdx").empty());
+    book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!book_.empty());
     WriteOption("LastFile", "");
     page_ = home_.path().toStdString() + "/page.html";
     std::ofstream(page_) << "<html><body><p>before</p></body></html>";
@@ -67,12 +70,13 @@ class TstObjectCommands : public QObject {
 
     std::vector<AnnotationValues> shown;
     std::vector<bool> existing;
-    w.Services().SetAnnotationEditor([&](CommandContext&, AnnotationValues& v, bool old) {
-      shown.push_back(v);
-      existing.push_back(old);
-      v.author = old ? "Second" : "First";
-      v.text = old ? "changed" : "a note";
-      return true;
+    w.Services().SetInsertObjectEditor([&](CommandContext&, InsertObjectValues& v, const InsertObjectRequest& r) {
+      shown.push_back(v.annotation);
+      existing.push_back(r.existing);
+      v.subType = kAnnotationObject;
+      v.annotation.author = r.existing ? "Second" : "First";
+      v.annotation.text = r.existing ? "changed" : "a note";
+      return 1;
     });
     QAction* insert = w.Action(CommandId::InsertAnnotation);
     QVERIFY(insert->isEnabled());
@@ -95,6 +99,150 @@ class TstObjectCommands : public QObject {
     QCOMPARE(stored.author, std::string("Second"));
     QCOMPARE(stored.text, std::string("changed"));
     QCOMPARE(undo.UndoSteps().size(), before + 1);
+    w.State().modified = false;
+  }
+
+  // Insert > Html > Within text... (Ctrl+H) and Insert > Open/close windows...: the dialog starts on its
+  // HTML and window pages; what it gives back is the object at the caret, read back the same when opened
+  // again by a double click (the window's special link found through the page).
+  void htmlAndWindowObjectsInsertedAndReadBack() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    QVERIFY(ShowWindowOnFile(w, book_));
+    TKDXoggetto* cover = PageNamed(w.Document(), "Cover");
+    TKDXoggetto* target = PageNamed(w.Document(), "Writing an ebook");
+    QVERIFY(cover && target);
+    QVERIFY(w.Editor()->ShowPage(cover->Index()));
+    const int32_t targetNumber = target->Number();
+    const std::string targetName = target->GetName();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    box->SelectRange({0, 3}, {0, 3});
+    w.RefreshCommandState();
+
+    std::vector<InsertObjectRequest> requests;
+    std::vector<InsertObjectValues> shown;
+    InsertObjectValues answer;
+    w.Services().SetInsertObjectEditor([&](CommandContext&, InsertObjectValues& v, const InsertObjectRequest& r) {
+      requests.push_back(r);
+      shown.push_back(v);
+      if (r.existing) return 0;
+      v = answer;
+      return 1;
+    });
+    answer.subType = kHtmlObject;
+    answer.html = "<b>raw</b>";
+    answer.htmlChanged = true;
+    QTest::keyClick(box, Qt::Key_H, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(requests.size()), 1);
+    QCOMPARE(requests[0].startPage, 0);
+    TMyyVisual* html = ViewOfKind(*box, shortObj);
+    QVERIFY(html);
+    QCOMPARE(html->Model()->Status(), kHtmlObject);
+    QVERIFY(html->Model()->SecondStream());
+    QCOMPARE(html->Model()->SecondStream()->AsString(), std::string("<b>raw</b>"));
+
+    answer = {};
+    answer.subType = kWindowObject;
+    answer.window.name = "helpwin";
+    answer.window.page = targetNumber;
+    answer.window.appearAs = 1;
+    answer.window.description.width = 320;
+    answer.window.description.height = 200;
+    answer.window.description.scrollBars = true;
+    box->setFocus();
+    w.RefreshCommandState();
+    QVERIFY(w.Action(CommandId::InsertWindowScript)->isEnabled());
+    w.Action(CommandId::InsertWindowScript)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(int(requests.size()), 2);
+    QCOMPARE(requests[1].startPage, 2);
+    TMyyVisual* window = nullptr;
+    for (auto* v : box->findChildren<TMyyVisual*>())
+      if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Status() == kWindowObject) window = v;
+    QVERIFY(window);
+
+    // The page stored and shown again, the object opened again: the dialog shows what was stored, with
+    // the page's name.
+    const int shownPage = w.Editor()->MainPageNumber();
+    w.Editor()->SetMainPageNumber(-1);
+    w.Editor()->SetMainPageNumber(shownPage);
+    QCoreApplication::processEvents();
+    box = FirstBox(w);
+    QVERIFY(box);
+    window = nullptr;
+    for (auto* v : box->findChildren<TMyyVisual*>())
+      if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Status() == kWindowObject) window = v;
+    QVERIFY(window);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(3, 3));
+    QCoreApplication::processEvents();
+    QCOMPARE(int(requests.size()), 3);
+    QVERIFY(requests[2].existing);
+    QCOMPARE(requests[2].pageName, targetName);
+    const WindowObjectValues& back = shown[2].window;
+    QCOMPARE(shown[2].subType, kWindowObject);
+    QCOMPARE(back.name, std::string("helpwin"));
+    QCOMPARE(back.page, targetNumber);
+    QCOMPARE(int(back.appearAs), 1);
+    QVERIFY(back.independent && !back.close);
+    QCOMPARE(back.description.width, int16_t(320));
+    QVERIFY(back.description.scrollBars);
+    w.State().modified = false;
+  }
+
+  // Insert > Custom component...: the dialog starts on "Custom"; the library's prototype comes into the
+  // e-book, updating the one of the same name there rather than adding a second, and the instance at the
+  // caret names it.
+  void customComponentUpdatesTheSameNamedPrototype() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    auto streamOf = [](const std::string& text) {
+      auto s = std::make_unique<TMemoryStream>();
+      const int32_t none = 0;
+      s->WriteBuffer(&none, 4);
+      s->WriteBuffer(text.data(), text.size());
+      return s;
+    };
+    TKDXoggetto* ours = kdxtest::AddObject(w.Document(), custom);
+    ours->SetName("clock");
+    ours->SetFirstStream(streamOf("old"));
+    TKDXoggetto* theirs = kdxtest::AddObject(*w.PrototypeLibrary(), custom);
+    theirs->SetName("Clock");
+    theirs->SetFirstStream(streamOf("new"));
+    const int prototypes = w.Document().ObjectCount(custom);
+
+    std::vector<int> kinds;
+    w.Services().SetMediaEditor([&](CommandContext&, MediaValues& v, const std::string&, bool) {
+      kinds.push_back(v.kind);
+      v.kind = kPrototypeInstance;
+      v.reference = theirs->Number();
+      v.width = v.height = 15;
+      return 1;
+    });
+    box->setFocus();
+    w.RefreshCommandState();
+    QAction* insert = w.Action(CommandId::InsertCustomComponent);
+    QVERIFY(insert->isVisible() && insert->isEnabled());
+    insert->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(kinds, std::vector<int>{kPrototypeInstance});
+    QCOMPARE(w.Document().ObjectCount(custom), prototypes);
+    TMemoryStream updated;
+    QVERIFY(ours->CopyFirstStreamTo(updated));
+    QCOMPARE(updated.AsString().substr(4), std::string("new"));
+    TMyyVisual* view = ViewOfKind(*box, multiMedia);
+    QVERIFY(view);
+    QCOMPARE(view->Model()->Status(), kPrototypeInstance);
+    QCOMPARE(view->Model()->Record().I32(mediarec::Source), ours->Number());
     w.State().modified = false;
   }
 

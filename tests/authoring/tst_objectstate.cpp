@@ -1,6 +1,7 @@
 // The tool bars and object menus follow the control being edited: a picture, a table's cell, a plain
 // text box, nothing.
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
@@ -219,6 +220,62 @@ class TstObjectState : public QObject {
     QVERIFY(!deleteColumn->isEnabled());
     w.State().modified = false;
     editor.Modified = false;
+  }
+
+  // The user's route, with nothing but the editor's own events: a click into a table's cell brings up
+  // the Table menu and tool bar, a click into the page's own text takes them away, a click on a picture
+  // brings up the Image menu with the clipboard items on.
+  void editStartAndStopFollowTheClick() {
+    WriteOption("LastFile", "");
+    TMainForm w(ParseCommandLine({sample_}));
+    w.resize(900, 700);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    TKDXCustomFrameSet& editor = *w.Editor();
+    editor.SetMainPageNumber(2);
+    QCoreApplication::processEvents();
+    TKDXbox* main = editor.FrameList().front() ? dynamic_cast<TKDXbox*>(editor.FrameList().front()->MainBox()) : nullptr;
+    QVERIFY(main);
+    TMyyTable* table = main->findChild<TMyyTable*>();
+    TMyyImage* picture = main->findChild<TMyyImage*>();
+    QVERIFY(table && picture);
+    TKDXbox* cell = table->CellBoxAt(0, 0);
+    QVERIFY(cell);
+    auto shown = [&](MenuId m) { return w.Menu(m)->menuAction()->isVisible(); };
+    auto bar = [&](ToolbarId b) { return w.Toolbar(b)->isVisible() && w.Toolbar(b)->isEnabled(); };
+    // A place in the page's text that no object covers.
+    QPoint text(-1, -1);
+    for (int y = 4; y < main->height() && text.x() < 0; y += 4)
+      if (!main->childAt(QPoint(8, y))) text = QPoint(8, y);
+    QVERIFY(text.x() >= 0);
+
+    QTest::mouseClick(main, Qt::LeftButton, {}, text);
+    QTRY_COMPARE(editor.ActiveControl(), static_cast<QWidget*>(main));
+    QVERIFY(!shown(MenuId::Table) && !bar(ToolbarId::Table) && shown(MenuId::Insert));
+
+    QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(4, 4));
+    QCOMPARE(editor.ActiveControl(), static_cast<QWidget*>(cell));
+    QVERIFY(shown(MenuId::Table) && bar(ToolbarId::Table) && bar(ToolbarId::Format));
+
+    QTest::mouseClick(main, Qt::LeftButton, {}, text);
+    QCoreApplication::processEvents();  // the cell's edit stop is answered after the event
+    QVERIFY(!shown(MenuId::Table) && !bar(ToolbarId::Table) && shown(MenuId::Insert));
+
+    QPoint on(2, 2);
+    for (int y = 2; y < picture->height() && picture->childAt(on); y += 4) on = QPoint(2, y);
+    QTest::mouseClick(picture, Qt::LeftButton, {}, on);
+    QCoreApplication::processEvents();
+    QVERIFY(shown(MenuId::Image) && bar(ToolbarId::Image) && !shown(MenuId::Table) && !shown(MenuId::Insert));
+    QVERIFY(w.Action(CommandId::EditCopy)->isEnabled());  // the picture is the object the clipboard takes
+
+    // The table view selected as a whole (no click into it) is a table being edited too.
+    QTest::mouseClick(main, Qt::LeftButton, {}, text);
+    QVERIFY(!shown(MenuId::Table) && !shown(MenuId::Image));
+    table->SetSelected(true);
+    QCOMPARE(editor.ActiveControl(), static_cast<QWidget*>(table));
+    QVERIFY(shown(MenuId::Table) && bar(ToolbarId::Table) && !shown(MenuId::Image) && !bar(ToolbarId::Image));
+    w.State().modified = false;
   }
 };
 

@@ -1,10 +1,13 @@
 // The insert-object and multimedia dialogs' values and the records written from them: the author line
 // of an annotation, the loops of a media object, a GIF chosen as media file.
 #include <QCheckBox>
+#include <QLabel>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "authoring/widgets/TOvSpinEdit.h"
@@ -14,6 +17,10 @@
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/TOvPropLoader.h"
+#include "platform/Streams.h"
+#include "views/lists/TOvPropList.h"
+#include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 
 using namespace vellum;
@@ -103,6 +110,191 @@ class TstObjectDialogs : public QObject {
     dialog.ChooseFileClick();
     QCOMPARE(dialog.result(), int(TFmultimedia::UseImageInstead));
     QCOMPARE(told, std::vector<std::string>{kUseInsertImageForGif});
+  }
+  // OK on the window page with no name asks "Insert a name for the window" until one is given; Cancel
+  // on that prompt leaves the dialog open with nothing given back. Per page: the name box asked.
+  void windowNamePrompt_data() {
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<bool>("frame");
+    QTest::newRow("independent window") << false << false;
+    QTest::newRow("frame of that name") << false << true;
+    QTest::newRow("close window") << true << false;
+  }
+  void windowNamePrompt() {
+    QFETCH(bool, close);
+    QFETCH(bool, frame);
+    ScriptedPrompts prompts;
+    TFcommenti dialog;
+    dialog.Prompts = &prompts;
+    dialog.SetValues({}, false, TFcommenti::WindowPage);
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TSlancia);
+    dialog.PageWindow->setCurrentIndex(close ? 1 : 0);
+    (frame ? dialog.RBframe : dialog.RBindependent)->setChecked(true);
+    QCOMPARE(dialog.EditN->isVisibleTo(&dialog), frame);
+
+    prompts.QueueInput(false, "");
+    dialog.BOk->click();
+    QCOMPARE(dialog.result(), 0);  // still open
+    QCOMPARE(prompts.Records().back().box.text, std::string("Insert a name for the window"));
+
+    prompts.QueueInput(true, "");
+    prompts.QueueInput(true, "info");
+    dialog.BOk->click();
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(prompts.Records().size(), size_t(3));  // asked again after an empty answer
+    QVERIFY(prompts.AllAnswersUsed());
+    const InsertObjectValues v = dialog.Values();
+    QCOMPARE(v.subType, kWindowObject);
+    QCOMPARE(v.window.name, std::string("info"));
+    QCOMPARE(v.window.close, close);
+    QCOMPARE(v.window.independent, !frame);
+  }
+
+  // An existing object shows only its own page, captioned for it; "Ok, Edit" only for a window, and only
+  // when it shows a page. A new object never offers the server-program page.
+  void existingObjectsShowTheirPage() {
+    TFcommenti dialog;
+    InsertObjectValues v;
+    v.subType = kProgramObject;
+    v.program = "cgi-bin/run\r\nsecond";
+    dialog.SetValues(v, true, TFcommenti::AnnotationPage);
+    QCOMPARE(dialog.windowTitle(), QString("Modify program"));
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TSProgramma);
+    for (int i = 0; i < dialog.PageControl1->count(); ++i)
+      QCOMPARE(dialog.PageControl1->isTabVisible(i), dialog.PageControl1->widget(i) == dialog.TSProgramma);
+    QCOMPARE(dialog.Values().program, v.program);
+    QVERIFY(!dialog.Bedita->isVisibleTo(&dialog));
+
+    v.subType = kWindowObject;
+    v.window.page = 4;
+    v.window.name = "side";
+    dialog.SetValues(v, true, TFcommenti::AnnotationPage, "Index");
+    QCOMPARE(dialog.windowTitle(), QString("Modify show window"));
+    QCOMPARE(dialog.LabelPag->text(), QString("(Index)"));
+    QVERIFY(dialog.Bedita->isVisibleTo(&dialog) && dialog.Bedita->isEnabled());
+    dialog.Bedita->click();
+    QCOMPARE(dialog.result(), 1);
+    QVERIFY(dialog.EditPageAfter());
+    QCOMPARE(dialog.Values().window.page, 4);
+
+    dialog.SetValues({}, false, TFcommenti::HtmlPage);
+    QCOMPARE(dialog.windowTitle(), QString("Insert object"));
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TShtml);
+    QVERIFY(!dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TSProgramma)));
+    QVERIFY(dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TSannotazione)));
+  }
+  // A prototype's stream: an int32 byte count, that many bytes of file numbers, the definitions. A count
+  // the stream cannot hold, or a negative one, gives no definitions.
+  void prototypeDefinitions_data() {
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("definitions");
+    auto count = [](int32_t n) { return QByteArray(reinterpret_cast<const char*>(&n), 4); };
+    QTest::newRow("no files") << count(0) + "DEFS" << true << QByteArray("DEFS");
+    QTest::newRow("two files") << count(8) + QByteArray(8, '\1') + "DEFS" << true << QByteArray("DEFS");
+    QTest::newRow("count to the end") << count(4) + "DEFS" << true << QByteArray();
+    QTest::newRow("count past the end") << count(5) + "DEFS" << false << QByteArray();
+    QTest::newRow("negative count") << count(-4) + "DEFS" << false << QByteArray();
+    QTest::newRow("shorter than a count") << QByteArray("\0\0", 2) << false << QByteArray();
+  }
+  void prototypeDefinitions() {
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, definitions);
+    TKDXset doc;
+    std::unique_ptr<TKDXoggetto> prototype(kdxtest::NewObject(doc, custom));
+    auto s = std::make_unique<TMemoryStream>();
+    s->WriteBuffer(stream.constData(), static_cast<size_t>(stream.size()));
+    prototype->SetFirstStream(std::move(s));
+    TMemoryStream out;
+    QCOMPARE(PrototypeDefinitions(*prototype, out), ok);
+    QCOMPARE(QByteArray::fromStdString(out.AsString()), definitions);
+  }
+
+  // An instance of a prototype: the property list shows the prototype's properties with the instance's
+  // values, and gives back what is edited there; an existing instance offers no other prototype. A new
+  // one started on "Custom" is not taken without a prototype chosen.
+  void prototypeInstance() {
+    TKDXset doc;
+    std::unique_ptr<TKDXoggetto> prototype(kdxtest::NewObject(doc, custom));
+    prototype->SetName("Clock");
+    TMemoryStream defs;
+    const int32_t none = 0;
+    defs.WriteBuffer(&none, 4);
+    WritePropertyLines(defs, {"Caption", "1", "Zone", "1"});
+    auto s = std::make_unique<TMemoryStream>();
+    s->WriteBuffer(defs.AsString().data(), defs.AsString().size());
+    prototype->SetFirstStream(std::move(s));
+    TMemoryStream values;
+    WritePropertyLines(values, {"caption", "Noon"});
+
+    TFmultimedia dialog;
+    dialog.CustomOffered = true;
+    dialog.SetPrototypes({prototype.get()});
+    MediaValues v;
+    v.kind = kPrototypeInstance;
+    v.reference = 7;
+    v.width = 40;
+    v.height = 30;
+    v.properties = values.AsString();
+    dialog.SetMedia(v, "", true);
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TabSheet1);
+    QVERIFY(!dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TSmulti)));
+    QVERIFY(!dialog.KDXorderedTree1->isVisibleTo(&dialog));
+    QCOMPARE(dialog.OvPropList1->PropCount(), 2);
+    TProp* caption = nullptr;
+    for (int i = 0; i < dialog.OvPropList1->PropCount(); ++i)
+      if (dialog.OvPropList1->Prop(i).Name == "Caption") caption = &dialog.OvPropList1->Prop(i);
+    QVERIFY(caption);
+    QCOMPARE(caption->Value, std::string("Noon"));
+    caption->Value = "Midnight";
+    const MediaValues back = dialog.Media();
+    QCOMPARE(int(back.kind), int(kPrototypeInstance));
+    QCOMPARE(back.width, 40);
+    QVERIFY(back.properties.find("Midnight") != std::string::npos);
+
+    dialog.SetMedia({.kind = kPrototypeInstance}, "", false);
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TabSheet1);
+    QVERIFY(dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TSmulti)));
+    QVERIFY(!dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TShtml)));
+    QCOMPARE(dialog.EDimX->Value(), 15);
+    dialog.BOk->click();
+    QCOMPARE(dialog.result(), 0);
+    dialog.SelectPrototype(0);
+    QCOMPARE(dialog.ChosenPrototype(), prototype.get());
+    dialog.BOk->click();
+    QCOMPARE(dialog.result(), int(TFmultimedia::Ok));
+  }
+  // An existing generic object shows only its code page; its size and referenced object go back as they
+  // came, its code is written only when edited.
+  void genericObjectPage() {
+    TFmultimedia dialog;
+    MediaValues v;
+    v.kind = kGenericObject;
+    v.width = 120;
+    v.height = 80;
+    v.percent = true;
+    v.reference = 9;
+    dialog.SetMedia(v, "", true);
+    QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TShtml);
+    for (int i = 0; i < dialog.PageControl1->count(); ++i)
+      QCOMPARE(dialog.PageControl1->isTabVisible(i), dialog.PageControl1->widget(i) == dialog.TShtml);
+    const MediaValues back = dialog.Media();
+    QCOMPARE(int(back.kind), int(kGenericObject));
+    QCOMPARE(back.width, 120);
+    QCOMPARE(back.height, 80);
+    QVERIFY(back.percent);
+    QCOMPARE(back.reference, 9);
+    QVERIFY(!back.codeChanged);
+
+    TKDXset doc;
+    std::unique_ptr<TKDXoggetto> o(kdxtest::NewObject(doc, multiMedia));
+    WriteMedia(*o, back);
+    MediaValues read;
+    ReadMedia(*o, read);
+    QCOMPARE(int(read.kind), int(kGenericObject));
+    QCOMPARE(read.reference, 9);
+    QCOMPARE(read.width, 120);
   }
 };
 

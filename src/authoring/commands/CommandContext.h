@@ -81,6 +81,8 @@ class WindowServices {
   // The contents tree beside the editor ("See TOC tree"); a window without one answers false.
   virtual void SetContentsTreeVisible(bool) {}
   virtual bool ContentsTreeVisible() const { return false; }
+  // The library of custom-object prototypes (option DefaultLib); a window without one answers nullptr.
+  virtual TKDXset* PrototypeLibrary() { return nullptr; }
 };
 
 // Sets Ready off while a command runs and back to what it was afterwards, also after an error.

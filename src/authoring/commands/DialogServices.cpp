@@ -46,7 +46,7 @@ DialogServices::DialogServices() {
   SetNewTable(nullptr);
   SetTableProperties(nullptr);
   SetAddInTable(nullptr);
-  SetAnnotationEditor(nullptr);
+  SetInsertObjectEditor(nullptr);
   SetMediaEditor(nullptr);
   SetFloatingEditor(nullptr);
   SetStyleDialog(nullptr);
@@ -74,10 +74,10 @@ bool DialogServices::EditSpecialLink(CommandContext& c, const SpecialLinkRequest
   return specialLink_(c, request);
 }
 
-void DialogServices::SetAnnotationEditor(AnnotationEditor f) {
-  annotation_ = f ? std::move(f) : [](CommandContext& c, AnnotationValues&, bool) {
+void DialogServices::SetInsertObjectEditor(InsertObjectEditor f) {
+  insertObject_ = f ? std::move(f) : [](CommandContext& c, InsertObjectValues&, const InsertObjectRequest&) {
     NotYet(c, kNoObjectDialogs);
-    return false;
+    return int(InsertObjectCancelled);
   };
 }
 

@@ -52,6 +52,16 @@ struct SpecialLinkRequest {
   QWidget* target = nullptr;
 };
 
+// The insert-object dialog on a new object (starting on startPage: 0 HTML, 1 annotation, 2 window) or
+// on an existing one of the page; what it shows of a window's page and the window names it offers.
+struct InsertObjectRequest {
+  bool existing = false;
+  int startPage = 1;
+  std::string pageName;                  // the window's page, "" none
+  std::vector<std::string> windowNames;  // the windows the e-book opens
+};
+enum InsertObjectResult : int { InsertObjectCancelled = 0, InsertObjectOk = 1, InsertObjectOkEdit = 2 };
+
 // The image chooser opened in a mode: 0 every source; 1 the document's own images; 2 a new image (disk
 // or another document); 3 disk only, initialFile searched at once; 4 several images at once.
 struct ImageChoiceRequest {
@@ -188,8 +198,8 @@ class DialogServices {
   // Shows the values (hasCell says whether the cell page is there) and leaves the edited ones on OK.
   using TableProperties = std::function<bool(CommandContext&, TablePropertiesValues&)>;
   using AddInTable = std::function<AddInTableResult(CommandContext&)>;
-  // The insert-object dialog on an annotation (existing: one of the page); true on OK.
-  using AnnotationEditor = std::function<bool(CommandContext&, AnnotationValues&, bool existing)>;
+  // The insert-object dialog: an InsertObjectResult (OK and edit: the window's page is to be shown).
+  using InsertObjectEditor = std::function<int(CommandContext&, InsertObjectValues&, const InsertObjectRequest&)>;
   // The multimedia dialog on a media object and its file's name: 1 OK, 2 Cancel, 3 the user chose a GIF
   // (the picture command is to run instead).
   // The independent-frame dialog for a frame of hostPage; true on OK (never with a page that would show
@@ -236,7 +246,7 @@ class DialogServices {
   void SetTableProperties(TableProperties f);
   void SetAddInTable(AddInTable f);
   // The insert-object and multimedia dialogs.
-  void SetAnnotationEditor(AnnotationEditor f);
+  void SetInsertObjectEditor(InsertObjectEditor f);
   void SetMediaEditor(MediaEditor f);
   void SetFloatingEditor(FloatingEditor f);
   // The paragraph style dialogs: the list and editor of styles, and the question whether the text picked
@@ -269,7 +279,9 @@ class DialogServices {
   NewTableResult AskNewTable(CommandContext& c) const { return newTable_(c); }
   bool EditTableProperties(CommandContext& c, TablePropertiesValues& values) const { return tableProperties_(c, values); }
   AddInTableResult AskAddInTable(CommandContext& c) const { return addInTable_(c); }
-  bool EditAnnotation(CommandContext& c, AnnotationValues& v, bool existing) const { return annotation_(c, v, existing); }
+  int EditInsertObject(CommandContext& c, InsertObjectValues& v, const InsertObjectRequest& request) const {
+    return insertObject_(c, v, request);
+  }
   bool EditFloating(CommandContext& c, FloatingValues& v, int32_t hostPage, bool existing) const {
     return floating_(c, v, hostPage, existing);
   }
@@ -316,7 +328,7 @@ class DialogServices {
   NewTable newTable_;
   TableProperties tableProperties_;
   AddInTable addInTable_;
-  AnnotationEditor annotation_;
+  InsertObjectEditor insertObject_;
   MediaEditor media_;
   FloatingEditor floating_;
   StyleDialog styleDialog_;

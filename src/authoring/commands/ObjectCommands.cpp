@@ -1,7 +1,8 @@
-// The properties of the page objects other than pictures and tables: annotations, media and local
-// database objects by double click and from the simple and input pop-up menus, and the insertion of
-// annotations and media at the caret.
-//   InsertAnnotation, InsertMultimedia, SimpleObjectProperties, InputProperties.
+// The properties of the page objects other than pictures and tables: annotations, HTML, server-program
+// and window objects, media and local database objects by double click and from the simple and input
+// pop-up menus, and the insertion of those objects and media at the caret.
+//   InsertHtmlInText, InsertScriptInText, InsertAnnotation, InsertWindowScript, InsertMultimedia,
+//   InsertCustomComponent, SimpleObjectProperties, InputProperties.
 #include "authoring/commands/ObjectCommands.h"
 
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
@@ -52,17 +54,37 @@ TMyyVisual* PopupView(CommandContext& c) {
   return c.editor ? dynamic_cast<TMyyVisual*>(c.editor->ActiveControl()) : nullptr;
 }
 
-void EditAnnotation(CommandContext& c, TKDXoggetto& object, TMyyVisual* view) {
-  AnnotationValues values;
-  values.author = UserName();
-  ReadAnnotation(object, values);
+// The page and name of a window object's page, and the windows the e-book opens, for the dialog.
+InsertObjectRequest RequestFor(CommandContext& c, const InsertObjectValues& values, bool existing, int startPage) {
+  InsertObjectRequest request;
+  request.existing = existing;
+  request.startPage = startPage;
+  request.windowNames = OpenedWindowNames(c.document);
+  if (values.window.page >= 0)
+    if (TKDXoggetto* page = c.document.ObjectByNumber(values.window.page)) request.pageName = page->GetName();
+  return request;
+}
+
+// "Ok, Edit": the window's page becomes the page edited.
+void EditWindowPage(CommandContext& c, const InsertObjectValues& values) {
+  if (!c.editor || values.subType != kWindowObject || values.window.page < 0) return;
+  if (TKDXoggetto* page = c.document.ObjectByNumber(values.window.page); page && page->Kind() == testoHtml)
+    c.editor->SetMainPageNumber(page->Index());
+}
+
+void EditShortObject(CommandContext& c, TKDXoggetto& object, TKDXtesto* pageText, TMyyVisual* view) {
+  InsertObjectValues values;
+  values.annotation.author = UserName();
+  ReadInsertObject(object, pageText, values);
   QPointer<TMyyVisual> guard = view;
-  if (!c.services->EditAnnotation(c, values, true)) return;
+  const int result = c.services->EditInsertObject(c, values, RequestFor(c, values, true, 1));
+  if (result == InsertObjectCancelled) return;
   if (view && !guard) return;  // the object's view went while the dialog was open
   if (view) view->CreateUndoEntry();
-  WriteAnnotation(object, values);
+  WriteInsertObject(object, values, c.document, pageText);
   if (view) view->UpdateView();
   if (c.state.editMode) c.state.modified = true;
+  if (result == InsertObjectOkEdit) EditWindowPage(c, values);
 }
 
 void EditMedia(CommandContext& c, TKDXoggetto& object, TMyyVisual* view) {
@@ -82,25 +104,40 @@ void EditMedia(CommandContext& c, TKDXoggetto& object, TMyyVisual* view) {
   if (c.state.editMode) c.state.modified = true;
 }
 
-void InsertAnnotation(CommandContext& c) {
+// A new object of the insert-object dialog, starting on its HTML (0), annotation (1) or window (2) page.
+void InsertObjectClick(CommandContext& c, int startPage) {
   if (!Editing(c) || !c.services || !ActiveTextBox(*c.editor)) return;
   ReadyGuard ready(c.state);
-  AnnotationValues values;
-  values.author = UserName();
-  if (!c.services->EditAnnotation(c, values, false)) return;
+  InsertObjectValues values;
+  values.annotation.author = UserName();
+  if (c.services->EditInsertObject(c, values, RequestFor(c, values, false, startPage)) == InsertObjectCancelled) return;
   std::unique_ptr<TKDXoggetto> object = NewObjectOf(c, shortObj);
-  WriteAnnotation(*object, values);
+  WriteInsertObject(*object, values, c.document, c.services->CurrentPageText());
   InsertAtCaret(c, std::move(object));
 }
 
-void InsertMultimedia(CommandContext& c) {
+// A new instance names a prototype of the library: the prototype comes into the e-book (a prototype of
+// the same name there is updated from it) and the instance names the e-book's.
+void ImportPrototype(CommandContext& c, MediaValues& values) {
+  if (values.kind != kPrototypeInstance) return;
+  TKDXset* library = c.window.PrototypeLibrary();
+  const TKDXoggetto* prototype = library && values.reference >= 0 ? library->ObjectByNumber(values.reference) : nullptr;
+  TKDXoggetto* ours = nullptr;
+  if (prototype && prototype->Kind() == custom) c.document.ImportCustomObject(*prototype, ours, true);
+  values.reference = ours ? ours->Number() : -1;
+}
+
+// Insert > Animation/sound... (the media page) and Insert > Custom component... (the "Custom" page).
+void InsertMediaClick(CommandContext& c, uint8_t kind) {
   if (!Editing(c) || !c.services || !ActiveTextBox(*c.editor)) return;
   int result = 0;
   {
     ReadyGuard ready(c.state);
     MediaValues values;
+    values.kind = kind;
     result = c.services->EditMedia(c, values, "", false);
     if (result == 1) {
+      ImportPrototype(c, values);
       std::unique_ptr<TKDXoggetto> object = NewObjectOf(c, multiMedia);
       WriteMedia(*object, values);
       InsertAtCaret(c, std::move(object));
@@ -116,8 +153,10 @@ void EditObjectProperties(CommandContext& c, TKDXoggetto* object, TMyyVisual* vi
   if (!object || c.state.helpViewerMode || !c.services) return;
   ReadyGuard ready(c.state);
   const uint8_t sub = object->Status();
-  if (object->Kind() == shortObj && sub == kAnnotationObject) EditAnnotation(c, *object, view);
-  else if (object->Kind() == multiMedia && sub >= 1 && sub <= 3) EditMedia(c, *object, view);
+  if (object->Kind() == shortObj && sub >= kAnnotationObject && sub <= kWindowObject)
+    EditShortObject(c, *object, c.services->CurrentPageText(), view);
+  else if (object->Kind() == multiMedia && ((sub >= 1 && sub <= 3) || sub == kGenericObject || sub == kPrototypeInstance))
+    EditMedia(c, *object, view);
   else if (object->Kind() == dbloc) c.prompts.Message({PromptKind::Information, "Information", "Local DB components unsupported in this release.", PromptButtons::Ok});
   if (c.editor) c.editor->setFocus();
 }
@@ -130,8 +169,12 @@ void EditorProperties(CommandContext& c, QObject* object) {
 
 void RegisterObjectCommands(CommandRegistry& r) {
   using C = CommandId;
-  r.Register(C::InsertAnnotation, InsertAnnotation, [](const CommandStateInput& in) { return in.textActive; });
-  r.Register(C::InsertMultimedia, InsertMultimedia, [](const CommandStateInput& in) { return in.textActive; });
+  auto text = [](const CommandStateInput& in) { return in.textActive; };
+  r.Register({C::InsertHtmlInText, C::InsertScriptInText}, [](CommandContext& c) { InsertObjectClick(c, 0); }, text);
+  r.Register(C::InsertAnnotation, [](CommandContext& c) { InsertObjectClick(c, 1); }, text);
+  r.Register(C::InsertWindowScript, [](CommandContext& c) { InsertObjectClick(c, 2); }, text);
+  r.Register(C::InsertMultimedia, [](CommandContext& c) { InsertMediaClick(c, 0); }, text);
+  r.Register(C::InsertCustomComponent, [](CommandContext& c) { InsertMediaClick(c, kPrototypeInstance); }, text);
   r.Register({C::SimpleObjectProperties, C::InputProperties}, [](CommandContext& c) {
     TMyyVisual* view = PopupView(c);
     if (view && Editing(c)) EditObjectProperties(c, view->Model(), view);

@@ -88,6 +88,7 @@ void RegisterPageCommands(CommandRegistry& r) {
   r.Register(C::PageProperties, [](CommandContext& c) { DiPagina1Click(c, 3); }, PageEdited);
   r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);
   r.Register(C::PageSlides, [](CommandContext& c) { DiPagina1Click(c, 4); }, PageEdited);
+  r.Register({C::HtmlAtPageStart, C::HtmlMeta, C::ScriptAtPageStart}, [](CommandContext& c) { DiPagina1Click(c, 0); }, PageEdited);
   r.Register(C::Slides, Slides1Click, [](const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; });
 }
 

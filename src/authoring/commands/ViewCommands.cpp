@@ -1,6 +1,7 @@
-// What the window shows for the object being edited. The tool bars and object menus that follow the
-// edited object, the frame-click modified mark and the object hints are not built yet: the window
-// refreshes its command state after every edit, key and click instead.
+// What the window shows for the object being edited. The tool bars and object menus follow the editor's
+// active control: the window refreshes its command state when a control starts or stops being edited
+// (TMainFormHooks.cpp), and after every edit, key and click. The frame-click modified mark and the object
+// hints are not built yet.
 //   SeeTocTree (Seetree1).
 #include "authoring/commands/ViewCommands.h"
 

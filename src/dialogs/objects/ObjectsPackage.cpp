@@ -1,24 +1,82 @@
 #include "dialogs/objects/ObjectsPackage.h"
 
+#include <QString>
+#include <string>
+#include <vector>
+
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/objects/TFcommenti.h"
 #include "dialogs/objects/TFmultimedia.h"
+#include "dialogs/wrapper/TFloatListBox.h"
+#include "dialogs/wrapper/TWrapperPanel.h"
 #include "document/TKDXoggetto.h"
+#include "document/TOvPropLoader.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 
 namespace vellum {
 
 void InstallObjectDialogs(DialogServices& services) {
-  services.SetAnnotationEditor([](CommandContext& c, AnnotationValues& values, bool existing) {
+  services.SetInsertObjectEditor([](CommandContext& c, InsertObjectValues& values, const InsertObjectRequest& request) {
     TFcommenti dialog(c.window.DialogParent());
-    dialog.SetAnnotation(values, existing);
-    if (dialog.exec() != 1) return false;
-    values = dialog.Annotation();
-    return true;
+    dialog.SetDocument(&c.document);
+    dialog.Prompts = &c.prompts;
+    dialog.SetWindowNames(request.windowNames);
+    dialog.SetValues(values, request.existing, TFcommenti::StartPage(request.startPage), request.pageName);
+    // The window's page, chosen in the link editor starting at the page being edited.
+    dialog.ChoosePage = [&c] {
+      TFcommenti::ChosenPage chosen;
+      if (!c.services) return chosen;
+      LinkEditorRequest r;
+      r.mode = 7;
+      if (TKDXtesto* page = c.services->CurrentPageText()) r.editedObject = c.document.ObjectByNumber(page->Number());
+      const LinkEditorResult result = c.services->OpenLinkEditor(c, r);
+      if (result.ok && result.chosenObject) {
+        chosen.number = result.chosenObject->Number();
+        chosen.name = result.chosenObject->GetName();
+      }
+      return chosen;
+    };
+    // References the HTML makes to objects of the e-book.
+    dialog.WrapperPanel->OnGetRif = [&c](QObject* sender, int code, int32_t& number) {
+      if (c.services) c.services->ChooseObjectReference(c, sender, code, number);
+    };
+    if (dialog.exec() != 1) return int(InsertObjectCancelled);
+    values = dialog.Values();
+    return int(dialog.EditPageAfter() ? InsertObjectOkEdit : InsertObjectOk);
   });
   services.SetMediaEditor([](CommandContext& c, MediaValues& values, const std::string& fileName, bool existing) {
     TFmultimedia dialog(c.window.DialogParent());
+    dialog.SetDocument(&c.document);
+    // A new instance chooses among the library's prototypes; an existing one keeps its own.
+    TKDXset* library = c.window.PrototypeLibrary();
+    dialog.CustomOffered = library != nullptr;
+    std::vector<const TKDXoggetto*> prototypes;
+    if (existing) {
+      if (const TKDXoggetto* p = values.kind == kPrototypeInstance ? c.document.ObjectByNumber(values.reference) : nullptr;
+          p && p->Kind() == custom)
+        prototypes.push_back(p);
+    } else if (library) {
+      for (int i = 0; i < library->ObjectCount(custom); ++i)
+        if (const TKDXoggetto* p = library->GetObject(custom, i); p && !p->IsDeleted()) prototypes.push_back(p);
+    }
+    dialog.SetPrototypes(prototypes);
     dialog.SetMedia(values, fileName, existing);
+    // A property naming an image is chosen with the image chooser, a page or stored file in the link
+    // editor; the value becomes the chosen object's number.
+    dialog.ChooseReference = [&c](TProp& prop) {
+      if (!c.services) return;
+      bool ok = false;
+      int32_t number = QString::fromStdString(prop.Value).toInt(&ok);
+      if (!ok) number = -1;
+      const int code = prop.Kind == 7 ? RefPicture : RefLinkFirst;
+      c.services->ChooseObjectReference(c, nullptr, code, number);
+      if (number >= 0) prop.Value = std::to_string(number);
+    };
+    dialog.WrapperPanel->OnGetRif = [&c](QObject* sender, int code, int32_t& number) {
+      if (c.services) c.services->ChooseObjectReference(c, sender, code, number);
+    };
     // A stored file of the e-book, chosen in the link editor.
     dialog.ChooseFile = [&c] {
       ChosenMediaFile chosen;

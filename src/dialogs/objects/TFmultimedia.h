@@ -1,9 +1,10 @@
-// "multimedia": a sound or video stored in the e-book, with its playing options and size. The generic
-// object and prototype pages are not offered (their tabs stay hidden).
+// "multimedia": a sound or video stored in the e-book, with its playing options and size; a generic
+// object's code (only for an existing one); an instance of a prototype with its property values.
 #pragma once
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/InlineObjectRecords.h"
 
@@ -11,10 +12,17 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
 
 namespace vellum {
 
+class TKDXoggetto;
+class TKDXset;
+class TOvPropList;
 class TOvSpinEdit;
+class TWrapperPanel;
+struct TProp;
 
 // What "choose file..." gives: the stored file's object number and name; number -1 when closed.
 struct ChosenMediaFile {
@@ -27,8 +35,24 @@ class TFmultimedia : public QDialog {
  public:
   enum Result { Ok = 1, Cancelled = 2, UseImageInstead = 3 };
   explicit TFmultimedia(QWidget* parent = nullptr);
+  // The prototypes offered: the library's for a new instance, the instance's own for an existing one.
+  // Set before SetMedia.
+  void SetPrototypes(const std::vector<const TKDXoggetto*>& prototypes);
+  // The "Custom" page is offered for new objects (the window's custom-component item is there).
+  bool CustomOffered = false;
+  // The object's values; values.kind chooses the page of an existing object (only that page shows) and
+  // the start page of a new one (6: "Custom").
   void SetMedia(const MediaValues& values, const std::string& fileName, bool existing);
   MediaValues Media() const;
+  // The prototype selected in the list (its definitions fill the property list), nullptr none.
+  const TKDXoggetto* ChosenPrototype() const;
+  void SelectPrototype(int row);
+  // The document the generic object's code refers to.
+  void SetDocument(TKDXset* document);
+  // A reference property's value chosen (a page, stored file or image): may change prop.Value.
+  std::function<void(TProp& prop)> ChooseReference;
+  // OK: on the "Custom" page nothing happens until a prototype is chosen.
+  void Accept();
   std::function<ChosenMediaFile()> ChooseFile;
   // "choose file...": a GIF ends the dialog with UseImageInstead (the message said why); another file
   // becomes the media file and sets the media kind by its extension.
@@ -45,6 +69,15 @@ class TFmultimedia : public QDialog {
   TOvSpinEdit* EditX = nullptr;
   TOvSpinEdit* EditY = nullptr;
   QCheckBox* CBpercent = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QWidget *TSmulti = nullptr, *TShtml = nullptr, *TabSheet1 = nullptr;
+  TWrapperPanel* WrapperPanel = nullptr;
+  QTreeWidget* KDXorderedTree1 = nullptr;
+  TOvPropList* OvPropList1 = nullptr;
+  QGroupBox* PDimensioni = nullptr;
+  TOvSpinEdit* EDimX = nullptr;
+  TOvSpinEdit* EDimY = nullptr;
+  QCheckBox* CBpercentCus = nullptr;
   QPushButton* BOk = nullptr;
   QPushButton* BCancel = nullptr;
 
@@ -54,6 +87,9 @@ class TFmultimedia : public QDialog {
  private:
   void ShowFileName(const std::string& name);
   int32_t mediaFile_ = -1;
+  std::vector<const TKDXoggetto*> prototypes_;
+  std::string code_;
+  std::string properties_;  // an existing instance's values, laid over its prototype's definitions
 };
 
 inline constexpr const char* kUseInsertImageForGif = "Use Insert >Image to insert animated GIFs";
