@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "authoring/TFabout.h"
@@ -26,6 +27,7 @@
 #include "common/OptionStore.h"
 #include "dialogs/search/TFcerca.h"
 #include "common/system/RecentDocuments.h"
+#include "dialogs/print/PageOrder.h"
 #include "dialogs/print/TFprint.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
@@ -344,8 +346,8 @@ void TMainForm::UpdatePageCommands() {
   const bool open = !mainKDXset_->KDXFileName().empty();
   coverAction_->setEnabled(open);
   contentsAction_->setEnabled(open);
-  previousAction_->setEnabled(open && history_.HasPrevious());
-  nextAction_->setEnabled(open && history_.HasNext());
+  previousAction_->setEnabled(open && PageBeside(-1) >= 0);
+  nextAction_->setEnabled(open && PageBeside(1) >= 0);
   for (auto [button, item] : toolButtons_) button->setEnabled(item->isEnabled());
 }
 
@@ -359,12 +361,35 @@ void TMainForm::SummaryButtonClick() {
   UpdatePageCommands();
 }
 
+// The page before (step -1) or after (+1) the shown one in the open e-book's page order: its stored
+// tree of contents, or the page numbers when it has none or the shown page is not in it; -1 when there
+// is none.
+int TMainForm::PageBeside(int step) const {
+  if (mainKDXset_->KDXFileName().empty()) return -1;
+  const int shown = editor_->MainPageNumber();
+  if (shown < 0) return -1;
+  auto beside = [&](const std::vector<TKDXoggetto*>& pages) -> int {
+    const auto at = std::find_if(pages.begin(), pages.end(), [&](TKDXoggetto* p) { return p->Index() == shown; });
+    if (at == pages.end()) return -2;
+    const auto i = (at - pages.begin()) + step;
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(pages.size()) ? pages[i]->Index() : -1;
+  };
+  const int inOrder = beside(PagesInDefaultOrder(*mainKDXset_));
+  if (inOrder != -2) return inOrder;
+  std::vector<TKDXoggetto*> byNumber;
+  for (int i = 0; i < mainKDXset_->ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* p = mainKDXset_->GetObject(testoHtml, i); p && !p->IsDeleted()) byNumber.push_back(p);
+  return std::max(beside(byNumber), -1);
+}
+
 void TMainForm::BPrecedenteClick() {
-  if (history_.HasPrevious()) ShowHistoryItem(history_.Selected() - 1);
+  if (const int page = PageBeside(-1); page >= 0) editor_->SetMainPageNumber(page);
+  UpdatePageCommands();
 }
 
 void TMainForm::BseguenteClick() {
-  if (history_.HasNext()) ShowHistoryItem(history_.Selected() + 1);
+  if (const int page = PageBeside(1); page >= 0) editor_->SetMainPageNumber(page);
+  UpdatePageCommands();
 }
 
 void TMainForm::EditorPageChanged() {
