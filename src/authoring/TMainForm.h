@@ -30,6 +30,10 @@ class QToolButton;
 
 namespace vellum {
 
+// Where the main window's place is kept between runs.
+inline constexpr const char* kAuthoringFormsKey = "\\SOFTWARE\\BR\\Vellumark_E\\forms";
+
+
 class FormatToolbars;
 class TKDXbox;
 class TKDXframeSet;
@@ -221,7 +225,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool examplesPresent_ = false;
   QLabel* modifiedPanel_ = nullptr;
   QLabel* pageModifiedPanel_ = nullptr;
-  QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
+  QTimer timerNextAction_, timerSave_, timerRuler_;
   TOvRuler* ruler_ = nullptr;
   TOvSpellChecker* speller_ = nullptr;
   bool caretWasBlinking_ = false;
