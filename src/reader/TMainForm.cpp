@@ -49,6 +49,8 @@ constexpr int kCBallscreen = 1786;  // display flag: no menu, tool bars or statu
 const char* const kWebAddress = "vellum.invalid";
 // Where the window's position is kept.
 const char* const kFormsKey = "\\SOFTWARE\\BR\\Vellumview_E\\forms\\MainForm";
+const char* const kToolbarKey = "\\Software\\BR\\Zettar3.0rd\\toolbar";
+const char* const kBrochureTitle = "Vellumark brochure";
 
 bool Exists(const std::string& f) {
   std::error_code ec;
@@ -95,6 +97,10 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   editor_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) { EditorDoLink(sender, source, link); };
   setCentralWidget(editor_);
   BuildMenus();
+  // The tool bars stand where the reader left them.
+  restoreState(QByteArray::fromBase64(QByteArray::fromStdString(ReadRegistryValue(kToolbarKey, "state"))));
+  // Nothing to copy before a document is open.
+  copyMenu_->menuAction()->setEnabled(false);
   UpdatePageCommands();
   connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu popup(this);
@@ -254,6 +260,7 @@ void TMainForm::showEvent(QShowEvent* e) {
   windowShown_ = true;
   if (request_.brochureMode) {
     setWindowState(windowState() | Qt::WindowMaximized);
+    setWindowTitle(kBrochureTitle);
     delete splash_.data();
   } else if (splash_) {
     splash_->raise();
@@ -306,9 +313,10 @@ void TMainForm::OpenEbook(const std::string& name) {
   const std::string file = ec ? name : whole.lexically_normal().string();
   editor_->ClosePage();
   mainKDXset_->SetKDXFileName(file);
+  copyMenu_->menuAction()->setEnabled(true);
   if (mainKDXset_->KDXFileName() != file) {
     RemoveRecentFile(file);
-    if (mainKDXset_->KDXFileName().empty()) setWindowTitle("Untitled");
+    if (mainKDXset_->KDXFileName().empty()) setWindowTitle(request_.brochureMode ? QString(kBrochureTitle) : QString("Untitled"));
   } else {
     SetEbookCaption(file);
     UpdateRecentFiles(file);
@@ -328,7 +336,7 @@ void TMainForm::OpenEbook(const std::string& name) {
 }
 
 void TMainForm::ShowBlankEbook() {
-  setWindowTitle("Untitled");
+  setWindowTitle(request_.brochureMode ? QString(kBrochureTitle) : QString("Untitled"));
   editor_->ClosePage();
   mainKDXset_->NewDocument();
   editor_->SetMainPageNumber(-1);
@@ -471,7 +479,7 @@ void TMainForm::SetEbookCaption(const std::string& file) {
   captionFile_ = file;
   const QString app = QApplication::applicationName();
   if (request_.brochureMode) {
-    setWindowTitle(app);
+    setWindowTitle(kBrochureTitle);
     return;
   }
   setWindowTitle(QString::fromStdString(fs::path(file).filename().string()) + " - " + app + " - " + kWebAddress);
@@ -631,6 +639,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   editor_->SetMainPageNumber(-1);
   editor_->SetReadOnly(true);
   SavePlacement();
+  WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
   WriteOption("LastFile", currentFile_);
   const auto& files = recent_.Files();
   for (size_t i = 0; i < RecentFiles::kMax; ++i) {

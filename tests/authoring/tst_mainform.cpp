@@ -397,6 +397,22 @@ class TstMainForm : public QObject {
 
   // The speller takes the language of the e-book opened: a German e-book is checked with the German
   // dictionary, so its German words are not marked and its misspelt one is.
+  // The speller's options from the store when the window applies its options: "1" sets, "0" clears,
+  // anything else leaves the option as it was.
+  void spellerOptionsFromTheStore() {
+    TMainForm w(ParseCommandLine({}));
+    TOvSpellChecker& speller = w.SpellChecker();
+    speller.SetOptions(spoIgnoreAllCaps | spoRateSuggestions | spoFindRepeatWord);
+    const std::pair<const char*, const char*> values[] = {{"userDic", "1"}, {"caps", "0"},  {"roman", "1"},
+                                                          {"start", "x"},   {"repeat", ""}, {"point", "1"},
+                                                          {"rate", "0"}};
+    for (const auto& [name, value] : values) WriteSectionValue("orto", name, value);
+    w.ReadProgramOptions();
+    QCOMPARE(int(speller.Options()),
+             int(spoSuggestFromUserDict | spoIgnoreRomanNumerals | spoFindRepeatWord | spoFindSpacesBeforePunc));
+    DeleteSection("orto");
+  }
+
   void spellerFollowsTheEbooksLanguage() {
     if (FindDictionary(1031).aff.empty() || FindDictionary(1033).aff.empty())
       QSKIP("the German and English dictionaries (hunspell-de-de, hunspell-en-us) are not installed");

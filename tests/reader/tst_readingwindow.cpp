@@ -453,7 +453,30 @@ class TestReadingWindow : public QObject {
     brochure.show();
     QVERIFY(QTest::qWaitForWindowExposed(&brochure));
     QVERIFY(splash.isNull());
+    QCOMPARE(brochure.windowTitle(), QString("Vellumark brochure"));  // the brochure's own title
     brochure.close();
+  }
+
+  // The Copy menu waits for a document; the tool bars stand where the reader left them last time.
+  void copyMenuAndToolBarsBetweenRuns() {
+    const std::string book = SampleBook();
+    {
+      TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QAction* copy = nullptr;
+      for (QAction* m : form.menuBar()->actions())
+        if (m->text() == "C&opy") copy = m;
+      QVERIFY(copy && !copy->isEnabled());
+      form.OpenEbook(book);
+      QVERIFY(copy->isEnabled());
+      auto* history = form.findChild<QToolBar*>("ToolbarHistory");
+      QCOMPARE(form.toolBarArea(history), Qt::TopToolBarArea);
+      form.addToolBar(Qt::LeftToolBarArea, history);
+      QVERIFY(form.close());
+    }
+    TMainForm again(ParseReadingCommandLine({}), "/nowhere");
+    QCOMPARE(again.toolBarArea(again.findChild<QToolBar*>("ToolbarHistory")), Qt::LeftToolBarArea);
   }
 
   void recentFilesKeepFiveNewestLast() {
