@@ -32,6 +32,7 @@
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/protection/PagePasswords.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "views/print/PageSetup.h"
@@ -590,8 +591,10 @@ void TMainForm::Resetpasswords1Click() {
   const PromptAnswer a = Prompts().Message(
       {PromptKind::Question, "Vellumark", "Are you sure?\rYou will not undo.", PromptButtons::YesNo});
   if (a != PromptAnswer::Yes || mainKDXset_->KDXFileName().empty()) return;
+  const std::string list = PasswordListFile("", mainKDXset_->KDXFileName());
   std::error_code ec;
-  fs::remove(fs::path(mainKDXset_->KDXFileName()).replace_extension(".vzp"), ec);
+  fs::remove(list, ec);
+  ForgetSessionPagePasswords(list);  // the answers of this run go too
 }
 
 void TMainForm::EditorDropFile(const QStringList& files) {
