@@ -1,6 +1,7 @@
 // The format and paragraph tool bars: each control calls the edited box's character or paragraph
 // commands; the caret's format is shown without being applied again (UpdatingControls).
 #include "authoring/FormatToolbars.h"
+#include "authoring/widgets/ToolbarPictures.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -96,7 +97,7 @@ FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hook
   // The tags are the alignment values.
   for (int tag = 0; tag < 4; ++tag) {
     QAction* a = Button(hooks_, alignIds[tag], alignTexts[tag]);
-    if (QIcon::hasThemeIcon(alignIcons[tag])) a->setIcon(QIcon::fromTheme(alignIcons[tag]));
+    a->setIcon(ToolbarPicture(alignIcons[tag]));
     a->setProperty("Tag", tag);
     alignGroup->addAction(a);
     align_[tag] = a;
@@ -153,7 +154,15 @@ void FormatToolbars::ShowCaretFormat(const CaretFormat& f) {
     if (fontName_->currentText() != ToUnicode(f.fontName)) fontName_->setEditText(ToUnicode(f.fontName));
     fontColor_->SetColorValue(static_cast<uint32_t>(f.color));
   }
+  ShowNameStart(fontName_);
+  ShowNameStart(parStyle_);
   updating_ = false;
+}
+
+// A name longer than its box shows its beginning (a line edit set from code shows its end), unless the
+// user is typing in it.
+void FormatToolbars::ShowNameStart(QComboBox* box) {
+  if (QLineEdit* edit = box->lineEdit(); edit && !edit->hasFocus()) edit->setCursorPosition(0);
 }
 
 void FormatToolbars::FillStyleCombo() {
@@ -166,6 +175,7 @@ void FormatToolbars::FillStyleCombo() {
     for (const std::string& name : doc->StyleNames()) parStyle_->addItem(ToUnicode(name));
   }
   parStyle_->setEditText(shown);
+  ShowNameStart(parStyle_);
   updating_ = false;
 }
 
@@ -386,6 +396,7 @@ void FormatToolbars::ShowDialogStyleInCombo(const TKDXoggetto* style) {
   if (!style) return;
   updating_ = true;
   parStyle_->setEditText(ToUnicode(style->GetName()));
+  ShowNameStart(parStyle_);
   updating_ = false;
 }
 

@@ -88,6 +88,7 @@ class FormatToolbars : public QObject, public FormatToolbarView {
 
  private:
   void Done();
+  static void ShowNameStart(QComboBox* box);
 
   Hooks hooks_;
   bool updating_ = false;

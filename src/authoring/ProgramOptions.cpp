@@ -37,6 +37,10 @@ constexpr SpellerFlag kSpellerFlags[] = {
     {"repeat", spoFindRepeatWord, &SpellerOptionValues::findRepeatedWords},
 };
 
+// Options kept in the store that the dialog does not offer: read, never written.
+constexpr std::pair<const char*, uint16_t> kStoredOnlySpellerFlags[] = {
+    {"userDic", spoSuggestFromUserDict}, {"point", spoFindSpacesBeforePunc}, {"rate", spoRateSuggestions}};
+
 }  // namespace
 
 ProgramOptionValues ReadProgramOptionValues(int formLim) {
@@ -144,11 +148,14 @@ void LoadPointerSet() {
 
 void ApplySpellerOptions(TOvSpellChecker& checker) {
   uint16_t options = checker.Options();
-  for (const SpellerFlag& f : kSpellerFlags) {
-    const std::string value = ReadSectionValue("orto", f.name);
-    if (value == "1") options |= f.bit;
-    else if (value == "0") options &= static_cast<uint16_t>(~f.bit);
-  }
+  // "1" sets the option, "0" clears it, anything else leaves it.
+  auto apply = [&](const char* name, uint16_t bit) {
+    const std::string value = ReadSectionValue("orto", name);
+    if (value == "1") options |= bit;
+    else if (value == "0") options &= static_cast<uint16_t>(~bit);
+  };
+  for (const SpellerFlag& f : kSpellerFlags) apply(f.name, f.bit);
+  for (const auto& [name, bit] : kStoredOnlySpellerFlags) apply(name, bit);
   checker.SetOptions(options);
   const std::string progress = ReadSectionValue("orto", "progr");
   if (progress == "1") checker.ShowProgressWin = true;

@@ -125,7 +125,7 @@ SelfExtractingEbookResult MakeArchive(const std::string& archive, const std::str
 std::string EbookUtilsFolder() { return ProgramFolder() + "/EbookUtils"; }
 
 std::string LicenceCommandLine(const std::string& documentPath) {
-  return std::string("a=") + kReaderFileName + " /INIT " + Native(BareName(documentPath));
+  return std::string("a=") + kReaderFileName + " /INIT " + BareName(documentPath);
 }
 
 std::string LicenceStatement(const std::string& licenceText) {
@@ -139,10 +139,7 @@ std::string LicenceEntryText(const std::string& documentPath, const std::string&
     if (statement[i] == '\n' && (i == 0 || statement[i - 1] != '\r')) body += '\r';
     body += statement[i];
   }
-  const std::string bare = BareName(documentPath);
-  const QString name = QString::fromStdString(bare);
-  if (ToUnicode(FromUnicode(name)) == name) return LicenceCommandLine(documentPath) + "\r\n" + body;
-  return std::string("a=") + kReaderFileName + " /INIT " + bare + "\r\n" + ToUnicode(body).toStdString();
+  return LicenceCommandLine(documentPath) + "\r\n" + body;
 }
 
 SelfExtractingEbookResult WriteSelfExtractingEbook(const std::string& ebookUtils, const std::string& documentPath,

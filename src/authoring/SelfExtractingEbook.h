@@ -14,12 +14,13 @@ inline constexpr const char* kLicenceFileName = "!!licenseE.txt";
 // EbookUtils beside the authoring program (no trailing separator).
 std::string EbookUtilsFolder();
 
-// "a=Lectel.exe /INIT " + the document's file-name part, as 1252 bytes (no line end).
+// The licence text is UTF-8 throughout: the file the author edits, the entry in the archive (the stub
+// reads UTF-8, and older Windows-1252 texts too).
+// "a=Lectel.exe /INIT " + the document's file-name part as the file system names it (no line end).
 std::string LicenceCommandLine(const std::string& documentPath);
 // The author's statement of a licence text: everything after its first line.
 std::string LicenceStatement(const std::string& licenceText);
-// The licence entry: the command line, CR LF, the statement with CR LF line ends. When the document's
-// name has characters outside Windows-1252 the whole text is written as UTF-8 instead.
+// The licence entry: the command line, CR LF, the statement (UTF-8) with CR LF line ends.
 std::string LicenceEntryText(const std::string& documentPath, const std::string& statement);
 
 struct SelfExtractingEbookResult {

@@ -86,6 +86,11 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   services_.SetPageViewFinder([this] { return CurrentPageView(); });
   if (ReadOption("NotSaveTool") == "0")
     restoreState(QByteArray::fromBase64(QByteArray::fromStdString(ReadRegistryValue(kToolbarKey, "state"))));
+  // The window comes back where it was closed (a place on a screen that has gone is moved onto one).
+  if (!request_.helpViewerMode) {
+    const std::string placement = ReadRegistryValue(kAuthoringFormsKey, "Placement");
+    if (!placement.empty()) restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(placement)));
+  }
 
   WriteNetworkDefaults();
   // Frame layouts are the user's own files: their folder lives with the user's data.
@@ -248,7 +253,15 @@ void TMainForm::RefreshCommandState() {
     a->setEnabled(s.enabled);
     if (a->isCheckable() && commands_.Of(info.id).checked) a->setChecked(s.checked);
   }
-  for (const MenuInfo& m : MenuTable()) Menu(m.id)->menuAction()->setVisible(MenuVisible(m.id, in));
+  // A menu with nothing left to show goes too; submenus come after their menus in the table, so they
+  // are settled first.
+  const auto menus = MenuTable();
+  for (auto m = menus.rbegin(); m != menus.rend(); ++m) {
+    QMenu* menu = Menu(m->id);
+    const QList<QAction*> items = menu->actions();
+    const bool any = std::any_of(items.begin(), items.end(), [](QAction* a) { return !a->isSeparator() && a->isVisible(); });
+    menu->menuAction()->setVisible(any && MenuVisible(m->id, in));
+  }
   const bool editing = state_.editMode && !state_.helpViewerMode;
   for (const PopupEntry& item : popupItems_) {
     const CommandStatus s = StateOf(commands_, item.id, in);

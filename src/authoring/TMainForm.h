@@ -30,6 +30,10 @@ class QToolButton;
 
 namespace vellum {
 
+// Where the main window's place is kept between runs.
+inline constexpr const char* kAuthoringFormsKey = "\\SOFTWARE\\BR\\Vellumark_E\\forms";
+
+
 class FormatToolbars;
 class TKDXbox;
 class TKDXframeSet;

@@ -321,15 +321,20 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
 }
 
 // The window's key preview: Ctrl+C, Ctrl+V, Ctrl+X and Ctrl+Z run the Edit menu's commands (Ctrl+Z
-// also in preview); in a read-only editor the page and arrow keys bring the focus into it.
+// also in preview); in a read-only editor the page and arrow keys bring the focus into it. The clipboard
+// and undo keys act on the page only while the focus is in the editor: in a tool-bar field (the font
+// size, the font name) they belong to that field.
 bool TMainForm::FormKeyDown(QKeyEvent* e) {
   if (mainClosing_) return false;
-  if (editor_->ReadOnly() && IsScrollKey(e->key()) && !editor_->isAncestorOf(QApplication::focusWidget())) {
+  QWidget* focus = QApplication::focusWidget();
+  const bool inEditor = focus && (focus == editor_ || editor_->isAncestorOf(focus));
+  if (editor_->ReadOnly() && IsScrollKey(e->key()) && !inEditor) {
     editor_->FocusActiveControl();
     return false;
   }
   if ((e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != Qt::ControlModifier)
     return false;
+  if (!inEditor) return false;
   switch (e->key()) {
     case Qt::Key_Z: Dispatch(CommandId::EditUndo); break;
     case Qt::Key_C: Dispatch(CommandId::EditCopy); break;

@@ -10,7 +10,9 @@
 #include <filesystem>
 
 #include "authoring/TMainForm.h"
+#include "authoring/HelpWindow.h"
 #include "authoring/commands/FileCommands.h"
+#include "authoring/commands/HelpCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "document/TKDXset.h"
@@ -62,6 +64,10 @@ void TMainForm::FormShow() {
   if (request_.helpViewerMode) {
     state_.helpViewerMode = true;
     document_->ViewOnly = true;
+    // Another "Help..." brings this window forward instead of starting a second viewer.
+    auto* server = new HelpViewerServer(this);
+    connect(server, &HelpViewerServer::RaiseRequested, this, [this] { BringForward(*this); });
+    server->Listen();
     Toolbar(ToolbarId::History)->hide();
     if (isMaximized()) {
       showNormal();
@@ -215,6 +221,8 @@ bool TMainForm::FormCloseQuery() {
 void TMainForm::FormClose() {
   state_.ready = false;
   mainClosing_ = true;
+  // The help viewer moves itself beside the editor: only the editor's own place is kept.
+  if (!state_.helpViewerMode) WriteRegistryValue(kAuthoringFormsKey, "Placement", saveGeometry().toBase64().toStdString());
   // The page is left (its edits reach the document, which is no longer saved) and nothing is shown.
   editor_->SetMainPageNumber(-1);
   editor_->SetReadOnly(true);

@@ -15,6 +15,7 @@
 #include "authoring/TMainForm.h"
 #include "authoring/commands/PageNavigationCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
+#include "authoring/widgets/ToolbarPictures.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -54,8 +55,13 @@ class LazyIconEngine : public QIconEngine {
   QIcon icon_;
 };
 
-// A command without an icon name has none: its button shows its text.
-QIcon CommandIcon(const CommandInfo& info) { return info.icon ? QIcon(new LazyIconEngine(info.icon, info.fallbackIcon)) : QIcon(); }
+// A command without an icon name has none: its button shows its text. A name with a drawing of ours
+// falls back to that drawing, any other to the style's picture.
+QIcon CommandIcon(const CommandInfo& info) {
+  if (!info.icon) return QIcon();
+  if (HasDrawnPicture(info.icon)) return ToolbarPicture(info.icon);
+  return QIcon(new LazyIconEngine(info.icon, info.fallbackIcon));
+}
 
 QString HintOf(const CommandInfo& info) {
   if (info.hint) return QString(info.hint);

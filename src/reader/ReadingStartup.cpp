@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "authoring/install/DesktopEntry.h"
@@ -13,7 +15,9 @@
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "common/system/SystemFolders.h"
+#include "document/storage/DocumentHeader.h"
 #include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
 
 namespace vellum::reader {
 
@@ -59,6 +63,16 @@ std::string EbookItemName(const std::string& documentArgument) {
   return UnderscoreToBlank(fs::path(documentArgument).stem().string());
 }
 
+std::string EbookTitle(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  DocumentHeader header;
+  if (!in.read(reinterpret_cast<char*>(header.Data()), DocumentHeader::kBytes)) return {};
+  std::string magic = header.Magic();
+  for (char& c : magic) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (magic != "NORO") return {};
+  return ToUnicode(header.Title()).trimmed().toStdString();
+}
+
 std::string ReadingApplicationTitle(const StartRequest& r) {
   if (r.mode == StartMode::Install) return "Vellumark INST";
   if (r.mode == StartMode::Uninstall) return "Vellumark DEINST";
@@ -80,6 +94,9 @@ bool DoInit(const StartRequest& request, StartupContext& context) {
     const std::string file = ProgramFileName(context.programPath);
     install::ProgramItems items;
     items.itemName = EbookItemName(request.document);
+    // The menu shows the e-book's title; its file name when it has none.
+    const fs::path document = fs::path(request.document).is_absolute() ? fs::path(request.document) : fs::path(folder) / request.document;
+    items.displayName = EbookTitle(document.string());
     items.programPath = context.programPath;
     items.workingFolder = folder;
     items.openArguments = {request.document};

@@ -47,6 +47,9 @@ void DoDelete(const StartRequest& request, StartupContext& context);
 // The menu item name of an e-book: the document argument's file name without extension, "_" as blank.
 std::string EbookItemName(const std::string& documentArgument);
 std::string UnderscoreToBlank(std::string text);
+// The title a document file's header holds (UTF-8, trimmed); empty when the file is no document or
+// has no title.
+std::string EbookTitle(const std::string& file);
 
 // Starts the exit action when it has parameters; false when nothing was started.
 bool RunExitAction(const ExitAction& action);

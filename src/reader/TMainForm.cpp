@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "authoring/TFabout.h"
@@ -26,10 +27,12 @@
 #include "common/OptionStore.h"
 #include "dialogs/search/TFcerca.h"
 #include "common/system/RecentDocuments.h"
+#include "dialogs/print/PageOrder.h"
 #include "dialogs/print/TFprint.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/protection/PagePasswords.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "views/print/PageSetup.h"
@@ -47,6 +50,8 @@ constexpr int kCBallscreen = 1786;  // display flag: no menu, tool bars or statu
 const char* const kWebAddress = "vellum.invalid";
 // Where the window's position is kept.
 const char* const kFormsKey = "\\SOFTWARE\\BR\\Vellumview_E\\forms\\MainForm";
+const char* const kToolbarKey = "\\Software\\BR\\Zettar3.0rd\\toolbar";
+const char* const kBrochureTitle = "Vellumark brochure";
 
 bool Exists(const std::string& f) {
   std::error_code ec;
@@ -97,6 +102,10 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   SetMainWindowCommands(this, {[this] { CercaKeyButtonClick(true); },
                                [this] { PrinterSettingsClick(*pageSetup_, this); },
                                [this] { Impostastampante1Click(*pageSetup_, this); }});
+  // The tool bars stand where the reader left them.
+  restoreState(QByteArray::fromBase64(QByteArray::fromStdString(ReadRegistryValue(kToolbarKey, "state"))));
+  // Nothing to copy before a document is open.
+  copyMenu_->menuAction()->setEnabled(false);
   UpdatePageCommands();
   connect(editor_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu popup(this);
@@ -256,6 +265,7 @@ void TMainForm::showEvent(QShowEvent* e) {
   windowShown_ = true;
   if (request_.brochureMode) {
     setWindowState(windowState() | Qt::WindowMaximized);
+    setWindowTitle(kBrochureTitle);
     delete splash_.data();
   } else if (splash_) {
     splash_->raise();
@@ -308,9 +318,10 @@ void TMainForm::OpenEbook(const std::string& name) {
   const std::string file = ec ? name : whole.lexically_normal().string();
   editor_->ClosePage();
   mainKDXset_->SetKDXFileName(file);
+  copyMenu_->menuAction()->setEnabled(true);
   if (mainKDXset_->KDXFileName() != file) {
     RemoveRecentFile(file);
-    if (mainKDXset_->KDXFileName().empty()) setWindowTitle("Untitled");
+    if (mainKDXset_->KDXFileName().empty()) setWindowTitle(request_.brochureMode ? QString(kBrochureTitle) : QString("Untitled"));
   } else {
     SetEbookCaption(file);
     UpdateRecentFiles(file);
@@ -330,7 +341,7 @@ void TMainForm::OpenEbook(const std::string& name) {
 }
 
 void TMainForm::ShowBlankEbook() {
-  setWindowTitle("Untitled");
+  setWindowTitle(request_.brochureMode ? QString(kBrochureTitle) : QString("Untitled"));
   editor_->ClosePage();
   mainKDXset_->NewDocument();
   editor_->SetMainPageNumber(-1);
@@ -348,8 +359,8 @@ void TMainForm::UpdatePageCommands() {
   const bool open = !mainKDXset_->KDXFileName().empty();
   coverAction_->setEnabled(open);
   contentsAction_->setEnabled(open);
-  previousAction_->setEnabled(open && history_.HasPrevious());
-  nextAction_->setEnabled(open && history_.HasNext());
+  previousAction_->setEnabled(open && PageBeside(-1) >= 0);
+  nextAction_->setEnabled(open && PageBeside(1) >= 0);
   for (auto [button, item] : toolButtons_) button->setEnabled(item->isEnabled());
 }
 
@@ -363,12 +374,35 @@ void TMainForm::SummaryButtonClick() {
   UpdatePageCommands();
 }
 
+// The page before (step -1) or after (+1) the shown one in the open e-book's page order: its stored
+// tree of contents, or the page numbers when it has none or the shown page is not in it; -1 when there
+// is none.
+int TMainForm::PageBeside(int step) const {
+  if (mainKDXset_->KDXFileName().empty()) return -1;
+  const int shown = editor_->MainPageNumber();
+  if (shown < 0) return -1;
+  auto beside = [&](const std::vector<TKDXoggetto*>& pages) -> int {
+    const auto at = std::find_if(pages.begin(), pages.end(), [&](TKDXoggetto* p) { return p->Index() == shown; });
+    if (at == pages.end()) return -2;
+    const auto i = (at - pages.begin()) + step;
+    return i >= 0 && i < static_cast<std::ptrdiff_t>(pages.size()) ? pages[i]->Index() : -1;
+  };
+  const int inOrder = beside(PagesInDefaultOrder(*mainKDXset_));
+  if (inOrder != -2) return inOrder;
+  std::vector<TKDXoggetto*> byNumber;
+  for (int i = 0; i < mainKDXset_->ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* p = mainKDXset_->GetObject(testoHtml, i); p && !p->IsDeleted()) byNumber.push_back(p);
+  return std::max(beside(byNumber), -1);
+}
+
 void TMainForm::BPrecedenteClick() {
-  if (history_.HasPrevious()) ShowHistoryItem(history_.Selected() - 1);
+  if (const int page = PageBeside(-1); page >= 0) editor_->SetMainPageNumber(page);
+  UpdatePageCommands();
 }
 
 void TMainForm::BseguenteClick() {
-  if (history_.HasNext()) ShowHistoryItem(history_.Selected() + 1);
+  if (const int page = PageBeside(1); page >= 0) editor_->SetMainPageNumber(page);
+  UpdatePageCommands();
 }
 
 void TMainForm::EditorPageChanged() {
@@ -450,7 +484,7 @@ void TMainForm::SetEbookCaption(const std::string& file) {
   captionFile_ = file;
   const QString app = QApplication::applicationName();
   if (request_.brochureMode) {
-    setWindowTitle(app);
+    setWindowTitle(kBrochureTitle);
     return;
   }
   setWindowTitle(QString::fromStdString(fs::path(file).filename().string()) + " - " + app + " - " + kWebAddress);
@@ -561,8 +595,10 @@ void TMainForm::Resetpasswords1Click() {
   const PromptAnswer a = Prompts().Message(
       {PromptKind::Question, "Vellumark", "Are you sure?\rYou will not undo.", PromptButtons::YesNo});
   if (a != PromptAnswer::Yes || mainKDXset_->KDXFileName().empty()) return;
+  const std::string list = PasswordListFile("", mainKDXset_->KDXFileName());
   std::error_code ec;
-  fs::remove(fs::path(mainKDXset_->KDXFileName()).replace_extension(".vzp"), ec);
+  fs::remove(list, ec);
+  ForgetSessionPagePasswords(list);  // the answers of this run go too
 }
 
 void TMainForm::EditorDropFile(const QStringList& files) {
@@ -610,6 +646,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   editor_->SetMainPageNumber(-1);
   editor_->SetReadOnly(true);
   SavePlacement();
+  WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
   WriteOption("LastFile", currentFile_);
   const auto& files = recent_.Files();
   for (size_t i = 0; i < RecentFiles::kMax; ++i) {

@@ -509,6 +509,11 @@ std::string TUnspool::Install(const std::string& folder) {
   const bool existed = fs::exists(fs::symlink_status(dest, ec));
   const bool wasEmpty = existed && fs::is_directory(dest, ec) && FolderIsEmpty(dest);
   const bool wasMarked = fs::is_regular_file(fs::symlink_status(marker, ec));
+  // The folders this installation makes, deepest first: taken away again when nothing went into them.
+  std::vector<fs::path> made;
+  for (fs::path p = fs::path(dest); !p.empty() && p != p.parent_path() && !fs::exists(fs::symlink_status(p, ec));
+       p = p.parent_path())
+    made.push_back(p);
   fs::create_directories(dest, ec);
   if (!fs::is_directory(dest, ec)) {
     questions_.Message("Error Changing Dir", dest);
@@ -520,6 +525,12 @@ std::string TUnspool::Install(const std::string& folder) {
       if (fd >= 0) ::close(fd);
     }
     RunCommand();
+    if (!made.empty() && written_.empty()) {
+      // Nothing was extracted: no empty folder stays behind.
+      fs::remove(marker, ec);
+      for (const fs::path& p : made)
+        if (!fs::remove(p, ec)) break;
+    }
   }
   if (folderFailed_ && command_.IsSet()) commandOutcome_ = CommandOutcome::NoFolder;
   if (!CommandStarted() && (command_.IsSet() || !passOk_)) questions_.Message("E-book Setup", ReportText());

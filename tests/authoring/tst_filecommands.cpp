@@ -239,6 +239,7 @@ class TstFileCommands : public QObject {
     QTest::addColumn<QString>("what");
     QTest::newRow("not a document") << "broken.kdx";
     QTest::newRow("a folder") << "folder.kdx";
+    QTest::newRow("an empty file") << "empty.kdx";
   }
   void failedOpenKeepsTheOpenEbook() {
     QFETCH(QString, what);
@@ -250,6 +251,8 @@ class TstFileCommands : public QObject {
     const std::string bad = f.root + "/" + what.toStdString();
     if (what == "folder.kdx") {
       std::filesystem::create_directory(bad);
+    } else if (what == "empty.kdx") {
+      std::ofstream{bad};
     } else {
       std::ofstream(bad) << std::string(4000, 'x');
     }

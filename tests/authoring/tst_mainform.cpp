@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMenuBar>
+#include <QImage>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -12,6 +14,8 @@
 
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
+#include "authoring/HelpWindow.h"
+#include "authoring/ProgramFolders.h"
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvToolBar97.h"
@@ -132,6 +136,88 @@ class TstMainForm : public QObject {
     QVERIFY(!MenuVisible(MenuId::Edit, in) && !MenuVisible(MenuId::Hypertext, in) && MenuVisible(MenuId::File, in));
   }
 
+  // In the window, in edit mode and in preview: a menu on the menu bar always has something to choose.
+  void noMenuStandsEmpty() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    for (bool preview : {false, true}) {
+      if (preview) w.Action(CommandId::ReadOnly)->trigger();
+      QCOMPARE(w.Editor()->ReadOnly(), preview);
+      int shown = 0;
+      for (QAction* m : w.menuBar()->actions()) {
+        if (!m->isVisible() || !m->menu()) continue;
+        ++shown;
+        const QList<QAction*> items = m->menu()->actions();
+        QVERIFY2(std::any_of(items.begin(), items.end(), [](QAction* a) { return !a->isSeparator() && a->isVisible(); }),
+                 qPrintable(m->text()));
+      }
+      QVERIFY(shown >= 3);
+    }
+  }
+
+  // Tool-bar pictures: the desktop theme's icon of the command's name when the theme has one; else our
+  // own drawing, where no two buttons of a tool bar look alike.
+  void toolbarPicturesComeFromTheThemeOrAreOurOwn() {
+    QTemporaryDir themes;
+    const QString theme = themes.path() + "/testtheme";
+    QVERIFY(QDir().mkpath(theme + "/16x16/actions"));
+    {
+      QFile index(theme + "/index.theme");
+      QVERIFY(index.open(QIODevice::WriteOnly));
+      index.write("[Icon Theme]\nName=testtheme\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+    }
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(theme + "/16x16/actions/edit-cut.png"));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    const QString fallbackTheme = QIcon::fallbackThemeName();
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName("testtheme");
+    QIcon::setFallbackThemeName("testtheme");
+    {
+      TMainForm w(ParseCommandLine({}));
+      auto picture = [](QAction* a) { return a->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+      QCOMPARE(picture(w.Action(CommandId::EditCut)).pixelColor(8, 8), QColor(Qt::red));
+      for (int b = 0; b < static_cast<int>(ToolbarId::None); ++b) {
+        std::vector<std::pair<QString, QImage>> seen;
+        for (QAction* a : w.Toolbar(static_cast<ToolbarId>(b))->actions()) {
+          if (a->icon().isNull() || a->isSeparator()) continue;
+          const QImage image = picture(a);
+          bool painted = false;
+          for (int y = 0; y < image.height() && !painted; ++y)
+            for (int x = 0; x < image.width() && !painted; ++x) painted = qAlpha(image.pixel(x, y)) > 0;
+          QVERIFY2(painted, qPrintable(a->toolTip()));
+          for (const auto& [tip, other] : seen) QVERIFY2(image != other, qPrintable(tip + " / " + a->toolTip()));
+          seen.emplace_back(a->toolTip(), image);
+        }
+      }
+    }
+    QIcon::setThemeSearchPaths(searchPaths);
+    QIcon::setThemeName(themeName);
+    QIcon::setFallbackThemeName(fallbackTheme);
+  }
+
+  // The window opens again where it was closed, at the size it had.
+  void placementIsKeptBetweenRuns() {
+    QRect closedAt;
+    {
+      TMainForm w(ParseCommandLine({}));
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      w.setGeometry(QRect(140, 90, 820, 610));
+      QTRY_COMPARE(w.geometry(), QRect(140, 90, 820, 610));
+      closedAt = w.geometry();
+      QVERIFY(w.close());
+    }
+    TMainForm again(ParseCommandLine({}));
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.geometry(), closedAt);
+    QVERIFY(again.close());
+  }
+
   void windowParts() {
     TMainForm w(ParseCommandLine({}));
     QCOMPARE(w.findChildren<TOvToolBar97*>().size(), qsizetype(9));
@@ -193,6 +279,49 @@ class TstMainForm : public QObject {
     QVERIFY(!w.State().editMode);
     holder.kill();
     holder.waitForFinished();
+  }
+
+  // F1 starts the help viewer on the examples once; while it runs, F1 brings its window forward (from
+  // the editor and from the viewer itself) and starts no second one.
+  void secondHelpBringsTheViewerForward() {
+    QTemporaryDir runtime;  // the viewer's socket in a folder of this test's own
+    const QByteArray userRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const std::string examples = ProgramFolders::Current().userExamples;
+    QVERIFY(QDir().mkpath(QString::fromStdString(examples)));
+    const std::string index = examples + "/index.kdx";
+    QFile::remove(QString::fromStdString(index));
+    QVERIFY(QFile::copy(QString::fromStdString(sample_), QString::fromStdString(index)));
+    std::vector<std::string> started;
+    SetHelpViewerStart([&](const std::string& document) { started.push_back(document); });
+    auto pressF1 = [](TMainForm& w) {
+      QApplication::setActiveWindow(&w);
+      QTest::keyClick(&w, Qt::Key_F1);
+    };
+
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    pressF1(w);
+    QTRY_COMPARE(started, std::vector<std::string>{index});
+
+    TMainForm viewer(ParseCommandLine({"/HELP", index}));
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    viewer.showMinimized();
+    QVERIFY(viewer.isMinimized());
+    pressF1(w);
+    QTRY_VERIFY(!viewer.isMinimized());
+    QTest::qWait(200);
+    QCOMPARE(started.size(), size_t(1));
+
+    viewer.showMinimized();
+    viewer.Action(CommandId::Help)->trigger();  // the viewer's own F1 (a minimised window takes no keys)
+    QVERIFY(!viewer.isMinimized());
+    QCOMPARE(started.size(), size_t(1));
+    SetHelpViewerStart({});
+    if (userRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", userRuntime);
   }
 
   void closeAsksWhenModified() {
@@ -269,6 +398,22 @@ class TstMainForm : public QObject {
 
   // The speller takes the language of the e-book opened: a German e-book is checked with the German
   // dictionary, so its German words are not marked and its misspelt one is.
+  // The speller's options from the store when the window applies its options: "1" sets, "0" clears,
+  // anything else leaves the option as it was.
+  void spellerOptionsFromTheStore() {
+    TMainForm w(ParseCommandLine({}));
+    TOvSpellChecker& speller = w.SpellChecker();
+    speller.SetOptions(spoIgnoreAllCaps | spoRateSuggestions | spoFindRepeatWord);
+    const std::pair<const char*, const char*> values[] = {{"userDic", "1"}, {"caps", "0"},  {"roman", "1"},
+                                                          {"start", "x"},   {"repeat", ""}, {"point", "1"},
+                                                          {"rate", "0"}};
+    for (const auto& [name, value] : values) WriteSectionValue("orto", name, value);
+    w.ReadProgramOptions();
+    QCOMPARE(int(speller.Options()),
+             int(spoSuggestFromUserDict | spoIgnoreRomanNumerals | spoFindRepeatWord | spoFindSpacesBeforePunc));
+    DeleteSection("orto");
+  }
+
   void spellerFollowsTheEbooksLanguage() {
     if (FindDictionary(1031).aff.empty() || FindDictionary(1033).aff.empty())
       QSKIP("the German and English dictionaries (hunspell-de-de, hunspell-en-us) are not installed");

@@ -13,7 +13,9 @@
 #include "authoring/EditorClipboard.h"
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
+#include "authoring/FormatToolbars.h"
 #include "authoring/commands/FileCommands.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "document/undo/TKDXundoList.h"
@@ -231,6 +233,34 @@ class TstScrivelSession : public QObject {
     prompts.QueueAnswer(PromptAnswer::No);
     QVERIFY(s.Quit());
     QCOMPARE(prompts.Texts().size(), size_t(1));
+  }
+
+  // With the focus in a tool-bar field the clipboard and undo keys belong to the field: Ctrl+V pastes
+  // into Font size, Ctrl+C copies the field's text and Ctrl+Z undoes in the field; the page is untouched.
+  void clipboardKeysInAToolBarFieldLeaveThePage() {
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    TKDXbox* box = FirstBox(w);
+    const std::string original = FirstParagraph(w);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);  // "Welcome"
+    TOvSpinEdit* size = w.FormatBars()->FontSize();
+    size->setFocus(Qt::ShortcutFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(size));
+    QApplication::clipboard()->setText("36");
+    size->selectAll();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(size->text(), QString("36"));
+    QCOMPARE(FirstParagraph(w), original);
+    size->selectAll();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("36"));  // not the page's "Welcome"
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(FirstParagraph(w), original);
+    QVERIFY(!WindowModified(w.Context()));
+    QVERIFY(s.Quit());
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
   }
 
   // Other clipboard entries take the text box's place with the control being edited; a missing entry

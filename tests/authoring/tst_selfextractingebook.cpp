@@ -78,7 +78,7 @@ class TstSelfExtractingEbook : public QObject {
       if (name == "!!licenseE.txt") {
         QCOMPARE(Le16(packed, pos + 8), uint16_t(0));  // stored
         QCOMPARE(packed.substr(pos + 30 + n, size),
-                 std::string("a=Lectel.exe /INIT Mein B\xfc" "ch.kdx\r\nLine one\r\nLine two\r\n"));
+                 std::string("a=Lectel.exe /INIT Mein B\xc3\xbc" "ch.kdx\r\nLine one\r\nLine two\r\n"));
       }
       pos += 30 + n + size;
     }
@@ -134,9 +134,9 @@ class TstSelfExtractingEbook : public QObject {
     QCOMPARE(first, std::string("a=Lectel.exe /INIT My Book.kdx\r\nFree to read.\r\nShare it."));
     QCOMPARE(LicenceEntryText("/x/Other.kdx", LicenceStatement(first)),
              std::string("a=Lectel.exe /INIT Other.kdx\r\nFree to read.\r\nShare it."));
-    // A name that Windows-1252 cannot hold makes the whole text UTF-8.
-    QCOMPARE(LicenceEntryText("/x/\xe4\xb8\xad.kdx", "\xa9 me"),
-             std::string("a=Lectel.exe /INIT \xe4\xb8\xad.kdx\r\n\xc2\xa9 me"));
+    // The name and the statement stay UTF-8.
+    QCOMPARE(LicenceEntryText("/x/Caff\xc3\xa8 \xe4\xb8\xad.kdx", "\xc2\xa9 me"),
+             std::string("a=Lectel.exe /INIT Caff\xc3\xa8 \xe4\xb8\xad.kdx\r\n\xc2\xa9 me"));
   }
 };
 

@@ -1,4 +1,9 @@
 // The packing command: output name, licence text kept with one command line, the form's OK and Stop.
+#include <QApplication>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 #include <QTimer>
 
@@ -51,36 +56,54 @@ class TestSfxPacking : public QObject {
     QCOMPARE(prompts.Records().size(), size_t(2));
   }
 
-  void okPacksAndKeepsOneCommandLine() {
-    const std::string out = root_ + "/Big Guide.exe";
-    for (int round = 0; round < 2; ++round) {
-      TFErr::Values v;
-      v.text = LoadLicenceStatement(utils_);
-      QCOMPARE(v.text, std::string("You may read this.\nNothing else.\n"));
-      v.editable = true;
-      v.pack = SfxPackValues{doc_, out, utils_};
-      v.caption = "Ebook license";
-      v.label = "Edit your license statement here:";
-      TFErr form(v);
-      if (round == 0) form.grab().save(QDir::current().filePath("vellum-licence-form.png"));  // for a look
-      form.Button1Click();
-      const auto r = form.GetResult();
-      QCOMPARE(r.modalResult, 1);
-      QVERIFY(r.pack && r.pack->ok);
-      QCOMPARE(form.ProgressText(), QString("100% "));
-      QVERIFY(!form.StopVisible());
-      // The edited text now begins with the command line; the saved licence has exactly that one.
-      QVERIFY(r.text.rfind("a=Lectel.exe /INIT Big Guide.kdx\n", 0) == 0);
-      QCOMPARE(ReadFile(UserLicenceTextPath()),
-               std::string("a=Lectel.exe /INIT Big Guide.kdx\r\nYou may read this.\r\nNothing else.\r\n"));
+  // Three packings in a row through the command's form: the form shows the author's statement only
+  // (never the command line), OK packs and says where; the licence file and the archive's entry hold one
+  // command line and the statement in UTF-8, unchanged from one packing to the next.
+  void packingsInARowKeepTheLicenceText() {
+    const std::string doc = root_ + "/my books/Caff\u00e8 \u4e2d.kdx";
+    WriteFile(doc, std::string(20000, 'D'));
+    const std::string statement = "\u00a9 Zo\u00eb \u00dcnal \u2014 \u4e2d\u6587\nFree to read.\n";
+    const std::string licence = "a=Lectel.exe /INIT Caff\u00e8 \u4e2d.kdx\r\n\u00a9 Zo\u00eb \u00dcnal \u2014 \u4e2d\u6587\r\nFree to read.\r\n";
+    ScriptedPrompts prompts;
+    QMainWindow window;
+    for (int round = 0; round < 3; ++round) {
+      const std::string out = root_ + "/packed" + std::to_string(round) + ".exe";
+      prompts.QueueFile(true, out);
+      QString shown, caption, status;
+      QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TFErr*>(QApplication::activeModalWidget());
+        if (!form) return;
+        caption = form->windowTitle();
+        status = window.statusBar()->currentMessage();
+        auto* memo = form->findChild<QPlainTextEdit*>();
+        shown = memo->toPlainText();
+        if (round == 0) memo->setPlainText(QString::fromStdString(statement));
+        for (QPushButton* b : form->findChildren<QPushButton*>())
+          if (b->text() == "&Ok") QTest::mouseClick(b, Qt::LeftButton);
+      });
+      QVERIFY(SaveSFXebook(doc, &window, utils_));
+      QCOMPARE(caption, QString("Ebook license"));
+      QCOMPARE(status, QString("Exporting, phase 1: "));
+      QCOMPARE(window.statusBar()->currentMessage(), QString());
+      QCOMPARE(shown.toStdString(), round == 0 ? std::string("You may read this.\nNothing else.\n") : statement);
+      QCOMPARE(ReadFile(UserLicenceTextPath()), licence);
+      const std::string packed = ReadFile(out);
+      QCOMPARE(packed.substr(0, 4096), std::string(4096, '\x7f'));
+      QVERIFY(packed.find(licence) != std::string::npos);  // the licence entry is stored as it is
+      struct stat st {};
+      QCOMPARE(::stat(out.c_str(), &st), 0);
+      QVERIFY(st.st_mode & S_IXUSR);
+      QCOMPARE(prompts.Texts().back(), std::string(kSfxWrittenMessage) + out);
     }
-    const std::string packed = ReadFile(out);
-    QCOMPARE(packed.substr(0, 4096), std::string(4096, '\x7f'));
-    QCOMPARE(packed.size(), size_t(fs::file_size(out)));
-    struct stat st {};
-    QCOMPARE(::stat(out.c_str(), &st), 0);
-    QVERIFY(st.st_mode & S_IXUSR);
+    QCOMPARE(prompts.Texts().size(), size_t(6));  // each round: the file question and the box, nothing else
+    // The program's own licence text is never written.
     QCOMPARE(ReadFile(utils_ + "/!!licenseE.txt").substr(0, 26), std::string("a=Lectel.exe /INIT old.kdx"));
+  }
+
+  // An older licence text in Windows-1252 is read as such.
+  void olderLicenceTextIn1252() {
+    WriteFile(utils_ + "/!!licenseE.txt", "a=Lectel.exe /INIT old.kdx\r\n\xa9 Zo\xeb\r\n");
+    QCOMPARE(LoadLicenceStatement(utils_), std::string("\u00a9 Zo\u00eb\n"));
   }
 
   void stopLeavesNoOutput() {

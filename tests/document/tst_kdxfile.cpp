@@ -528,6 +528,8 @@ class TstKdxFile : public QObject {
       b.insert(b.end(), tail.begin(), tail.end());
       return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
     };
+    // An empty file is no document: refused like a damaged one, the open document stays.
+    QTest::newRow("empty file") << QByteArray() << QStringList{err} << QStringList{"Information"};
     Bytes wrongMagic = good;
     wrongMagic.raw(0, "RONO");
     QTest::newRow("not a document") << withHeader(wrongMagic) << QStringList{"Unrecognized format.", err}
@@ -629,20 +631,13 @@ class TstKdxFile : public QObject {
     QCOMPARE(doc.ObjectCount(testoHtml), 1);
     prompts.Clear();
 
-    // Empty: a new document that keeps the file, whose export prefix comes from its name.
-    const std::string empty = Path("mybook.kdx");
-    WriteBytes(empty, {});
-    QVERIFY(doc.LoadFromFile(empty));
-    QCOMPARE(prompts.Records().size(), size_t(0));
-    QCOMPARE(doc.KDXFileName(), empty);
-    QCOMPARE(doc.ExpPrefix(), std::string("mybook"));
-    QCOMPARE(doc.ObjectCount(testoHtml), 0);
-    QVERIFY(doc.SaveToFile(empty));
-    QVERIFY(FileBytes(empty).size() > 1978);
-    QCOMPARE(doc.Header().Title(), std::string("mybook"));
-
     // A lower-case magic is accepted.
-    std::vector<uint8_t> bytes = FileBytes(empty);
+    const std::string saved = Path("mybook.kdx");
+    {
+      TKDXset fresh;
+      QVERIFY(fresh.SaveToFile(saved));
+    }
+    std::vector<uint8_t> bytes = FileBytes(saved);
     std::copy_n("noro", 4, bytes.begin());
     const std::string lower = Path("lower.kdx");
     WriteBytes(lower, bytes);

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "document/KdxTestSupport.h"
 #include "document/protection/TBlowFish.h"
 #include "document/protection/PagePasswords.h"
@@ -337,7 +339,8 @@ class TstProtectedContent : public QObject {
     QCOMPARE(prompts.Records().size(), size_t(0));
   }
 
-  // The reading program asks once for a password its list lacks and remembers the answer.
+  // The reading program asks once for a password its list lacks and keeps the answer for the run,
+  // never in the list by itself.
   void readingProgramAsks() {
     ProfileScope reading(ProgramProfile::Reading);
     QTemporaryDir dir;
@@ -356,11 +359,64 @@ class TstProtectedContent : public QObject {
     QCOMPARE(prompts.Records()[0].box.text, std::string("Please insert password #3"));
     QVERIFY(prompts.Records()[0].masked);
     QCOMPARE(prompts.UnexpectedCount(), 0);
-    QVERIFY(TIniFile(list).ValueExists("globalpasswords", "pass9"));
+    QVERIFY(!TIniFile(list).ValueExists("globalpasswords", "pass3"));
+    QVERIFY(!TIniFile(list).ValueExists("globalpasswords", "pass9"));
 
     ErasePagePassword(3, list);
     QCOMPARE(ReadPagePassword(3, list), std::string());
     QCOMPARE(prompts.Records().size(), size_t(2));
+  }
+
+  // Showing a protected page in the reading program: a wrong answer is forgotten and asked again; a
+  // right one is kept for the run, and in the list (owner-only) only when the reader says so.
+  void readingProgramKeepsAPasswordOnlyWhenAsked() {
+    using kdxtest::NewObject;
+    QTemporaryDir dir;
+    const std::string book = (dir.path() + "/book.kdx").toStdString();
+    const std::string plain = PageText(200);
+    int32_t at = -1;
+    {
+      ProfileScope authoring(ProgramProfile::Authoring);
+      TKDXset doc;
+      TKDXoggetto* page = NewObject(doc, testoHtml);
+      const Bytes stored = Encode(plain, "Secret");
+      page->SetFirstStreamText(std::string(stored.begin(), stored.end()));
+      page->Record().SetU8(194, 3);  // stored protected with password 3
+      at = page->Register(-1);
+      QVERIFY(doc.SaveToFile(book));
+    }
+    ProfileScope reading(ProgramProfile::Reading);
+    const std::string list = PasswordListFile("", book);
+    ScriptedPrompts prompts;
+    auto open = [&](bool expected) {
+      TKDXset doc;
+      if (!doc.LoadFromFile(book)) return false;
+      TKDXoggetto* page = doc.GetObject(testoHtml, at);
+      return page && DecodifIfNeeded(*page) == expected && (!expected || kdxtest::Content(*page) == plain);
+    };
+    prompts.QueueInput(true, "wrong");
+    QVERIFY(open(false));
+    prompts.QueueInput(true, "Secret");  // asked again
+    prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
+    QVERIFY(open(true));
+    QVERIFY(open(true));  // the run remembers it: no question
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Please insert password #3",
+                                                        "Password KO. Please exit from the application without saving, correct the problem, then restart it.",
+                                                        "Please insert password #3", kKeepPasswordQuestion}));
+    QVERIFY(!std::filesystem::exists(list) || !TIniFile(list).ValueExists("globalpasswords", "pass3"));
+
+    ForgetSessionPagePasswords(list);  // as "Reset passwords" does: the next run of the page asks again
+    prompts.QueueInput(true, "Secret");
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    QVERIFY(open(true));
+    QCOMPARE(TIniFile(list).ReadString("globalpasswords", "pass3", ""), std::string("Secret"));
+    struct stat st {};
+    QCOMPARE(::stat(list.c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    ForgetSessionPagePasswords(list);
+    QVERIFY(open(true));  // from the list, without a question
+    QCOMPARE(prompts.Texts().size(), size_t(6));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
   void readingProgramCancelStoresEmpty() {

@@ -9,6 +9,8 @@
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
+#include "document/TKDXset.h"
+#include "document/storage/DocumentHeader.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "reader/ReadingStartup.h"
@@ -77,6 +79,30 @@ class TestReadingInstall : public QObject {
     QVERIFY(EntryText("Second book").find("\" \"Second book.kdx\"\n") != std::string::npos);
     QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program_));
     QCOMPARE(ReadOption("inst"), std::string("2"));
+  }
+
+  // The menu shows the e-book's title (the file name when it has none); uninstalling finds the items.
+  void itemsShowTheEbooksTitle() {
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      doc.Header().SetTitle("Caff\xe8: a guide");
+      QVERIFY(doc.SaveToFile(programFolder_ + "/First_book.kdx"));
+    }
+    StartupContext c = Context();
+    Run({"/INIT", "First_book.kdx"}, c);
+    QVERIFY(EntryText("First book").find("\nName=Caff\u00e8: a guide\n") != std::string::npos);
+    QVERIFY(EntryText("Uninstall First book").find("\nName=Uninstall Caff\u00e8: a guide\n") != std::string::npos);
+    StartupContext c2 = Context();
+    Run({"/INIT", "Second book.kdx"}, c2);  // no document header: its file name
+    QVERIFY(EntryText("Second book").find("\nName=Second book\n") != std::string::npos);
+
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", "First_book.kdx"}, c);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Are you sure you want to deinstall?"});
+    QVERIFY(!fs::exists(Apps() + "/" + install::DesktopFileId(program_, "First book")));
+    QVERIFY(!fs::exists(Apps() + "/" + install::DesktopFileId(program_, "Uninstall First book")));
   }
 
   // The type stays with another program while that program is installed; once it is gone (its entry

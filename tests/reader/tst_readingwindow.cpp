@@ -6,6 +6,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTabWidget>
+#include <QDialogButtonBox>
+#include <QPrintDialog>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -14,6 +17,7 @@
 #include "common/system/ProgramProfile.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
+#include "document/TKDXorderedTree.h"
 #include "document/TKDXset.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
@@ -58,6 +62,14 @@ class TestReadingWindow : public QObject {
       if (!doc.SaveToFile(path)) return {};
     }
     return path;
+  }
+
+  static QAction* MenuItem(QMainWindow& form, const QString& menu, const QString& caption) {
+    for (QAction* m : form.menuBar()->actions())
+      if (m->text() == menu && m->menu())
+        for (QAction* a : m->menu()->actions())
+          if (a->text() == caption) return a;
+    return nullptr;
   }
 
   // The sample's link object whose text ends with the page given.
@@ -196,10 +208,14 @@ class TestReadingWindow : public QObject {
     QCOMPARE(form.HistoryCombo()->count(), 2);
     QCOMPARE(form.HistoryCombo()->currentText(), QString::fromStdString("zettar://" + book + "|1"));
 
-    form.BPrecedenteClick();
+    // The browsed pages combo goes back and forth between the places shown.
+    QComboBox* combo = form.HistoryCombo();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
     QCOMPARE(editor->MainPageNumber(), 0);
     QCOMPARE(form.History().Selected(), 0);
-    form.BseguenteClick();
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_End);
     QCOMPARE(editor->MainPageNumber(), 1);
     QCOMPARE(form.History().Items().size(), size_t(2));  // moving in the history records nothing
 
@@ -250,13 +266,7 @@ class TestReadingWindow : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     TKDXframeSet* editor = form.Editor();
     const int first = form.Document().ObjectCount(testoHtml) - 4;
-    auto item = [&](const char* menu, const char* caption) -> QAction* {
-      for (QAction* m : form.menuBar()->actions())
-        if (m->text() == menu && m->menu())
-          for (QAction* a : m->menu()->actions())
-            if (a->text() == caption) return a;
-      return nullptr;
-    };
+    auto item = [&](const char* menu, const char* caption) { return MenuItem(form, menu, caption); };
     QAction* searchAgain = item("&Search", "&Search again in page");
     QAction* inEbook = item("&Search", "Search again in the ebook...");
     QVERIFY(searchAgain && inEbook && item("&Search", "&Search...")->isEnabled());
@@ -300,6 +310,96 @@ class TestReadingWindow : public QObject {
     QGuiApplication::clipboard()->clear();
     item("C&opy", "&Copy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), QString("an zyxowl and a zyxowl"));
+    form.close();
+  }
+
+  // "Previous page" and "Next page" (menu and buttons) walk the open e-book's pages in its page order:
+  // the stored tree of contents when it has one, else the page numbers; never into an e-book read before.
+  void pageButtonsFollowThePageOrder() {
+    const std::string sample = SampleBook();
+    const std::string ordered = dir_.path().toStdString() + "/ordered.kdx";
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(sample));
+      TKDXorderedTree tree;  // pages 1, 0, 2
+      tree.LinkedKDXset = &doc;
+      tree.Editable = true;
+      tree.Reload();
+      tree.SelectNumber(doc.GetObject(testoHtml, 0)->Number());
+      tree.MoveDown();
+      tree.StoreTree();
+      QVERIFY(doc.SaveToFile(ordered));
+    }
+    const std::string single = MakeBook("single.kdx", false, false);
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QAction* prev = MenuItem(form, "&Ebook", "P&revious page");
+    QAction* next = MenuItem(form, "&Ebook", "&Next page");
+    QVERIFY(prev && next);
+    auto button = [&](const char* hint) -> QAction* {
+      for (QAction* a : form.findChild<QToolBar*>("ToolbarFile")->actions())
+        if (a->toolTip() == hint) return a;
+      return nullptr;
+    };
+    QVERIFY(button("Previous") && button("Next"));
+    auto walk = [&](QAction* step, int count) {
+      std::vector<int> shown;
+      for (int i = 0; i < count; ++i) {
+        step->trigger();
+        shown.push_back(form.Editor()->MainPageNumber());
+      }
+      return shown;
+    };
+
+    form.OpenEbook(sample);
+    QCOMPARE(form.Editor()->MainPageNumber(), 0);
+    QVERIFY(next->isEnabled() && !prev->isEnabled());
+    QVERIFY(button("Next")->isEnabled() && !button("Previous")->isEnabled());
+    QCOMPARE(walk(button("Next"), 3), (std::vector<int>{1, 2, 2}));
+    QVERIFY(!next->isEnabled() && prev->isEnabled());
+    QCOMPARE(walk(prev, 3), (std::vector<int>{1, 0, 0}));
+
+    form.OpenEbook(ordered);
+    QCOMPARE(form.Editor()->MainPageNumber(), 0);
+    QVERIFY(next->isEnabled() && prev->isEnabled());
+    QCOMPARE(walk(next, 2), (std::vector<int>{2, 2}));
+    QCOMPARE(walk(prev, 3), (std::vector<int>{0, 1, 1}));
+
+    // A one-page e-book after the sample: nothing before or after, and the sample is not reopened.
+    form.OpenEbook(single);
+    QVERIFY(!next->isEnabled() && !prev->isEnabled());
+    next->trigger();
+    prev->trigger();
+    QCOMPARE(form.CurrentFile(), single);
+    form.close();
+  }
+
+  // "Printer settings..." is the printer set-up, not the print dialog.
+  void printerSettingsIsThePrinterSetup() {
+    const std::string book = SampleBook();
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    QAction* settings = MenuItem(form, "&File", "Printer se&ttings...");
+    QVERIFY(settings);
+    QString caption, button;
+    bool pageRange = true;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      caption = d->windowTitle();
+      pageRange = d->testOption(QAbstractPrintDialog::PrintPageRange);
+      if (auto* box = d->findChild<QDialogButtonBox*>(); box && box->button(QDialogButtonBox::Ok))
+        button = box->button(QDialogButtonBox::Ok)->text();
+      d->reject();
+    });
+    settings->trigger();
+    QCOMPARE(caption, QString("Printer setup"));
+    QCOMPARE(button, QString("OK"));
+    QVERIFY(!pageRange);
+    QVERIFY(!form.Document().Modified);
     form.close();
   }
 
@@ -353,7 +453,30 @@ class TestReadingWindow : public QObject {
     brochure.show();
     QVERIFY(QTest::qWaitForWindowExposed(&brochure));
     QVERIFY(splash.isNull());
+    QCOMPARE(brochure.windowTitle(), QString("Vellumark brochure"));  // the brochure's own title
     brochure.close();
+  }
+
+  // The Copy menu waits for a document; the tool bars stand where the reader left them last time.
+  void copyMenuAndToolBarsBetweenRuns() {
+    const std::string book = SampleBook();
+    {
+      TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QAction* copy = nullptr;
+      for (QAction* m : form.menuBar()->actions())
+        if (m->text() == "C&opy") copy = m;
+      QVERIFY(copy && !copy->isEnabled());
+      form.OpenEbook(book);
+      QVERIFY(copy->isEnabled());
+      auto* history = form.findChild<QToolBar*>("ToolbarHistory");
+      QCOMPARE(form.toolBarArea(history), Qt::TopToolBarArea);
+      form.addToolBar(Qt::LeftToolBarArea, history);
+      QVERIFY(form.close());
+    }
+    TMainForm again(ParseReadingCommandLine({}), "/nowhere");
+    QCOMPARE(again.toolBarArea(again.findChild<QToolBar*>("ToolbarHistory")), Qt::LeftToolBarArea);
   }
 
   void recentFilesKeepFiveNewestLast() {
@@ -381,17 +504,19 @@ class TestReadingWindow : public QObject {
       form.OpenEbook(dir_.path().toStdString() + "/gone.kdx");
       QCOMPARE(prompts.Texts(), std::vector<std::string>{"File not found: " + dir_.path().toStdString() + "/gone.kdx"});
       QCOMPARE(form.CurrentFile(), plain);
-      // A file that is no e-book is said so, and the open e-book stays with its caption.
-      const std::string broken = dir_.path().toStdString() + "/broken.kdx";
-      {
-        QFile f(QString::fromStdString(broken));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(4000, 'x'));
+      // A file that is no e-book (an empty one too) is said so, and the open e-book stays with its caption.
+      for (const auto& [name, size] : {std::pair{"broken.kdx", 4000}, {"empty.kdx", 0}}) {
+        const std::string broken = dir_.path().toStdString() + "/" + name;
+        {
+          QFile f(QString::fromStdString(broken));
+          QVERIFY(f.open(QIODevice::WriteOnly));
+          f.write(QByteArray(size, 'x'));
+        }
+        form.OpenEbook(broken);
+        QCOMPARE(prompts.Texts().back(), "Error reading file: " + broken);
+        QCOMPARE(form.CurrentFile(), plain);
+        QCOMPARE(form.windowTitle().left(17), QString("Plain book.kdx - "));
       }
-      form.OpenEbook(broken);
-      QCOMPARE(prompts.Texts().back(), "Error reading file: " + broken);
-      QCOMPARE(form.CurrentFile(), plain);
-      QCOMPARE(form.windowTitle().left(17), QString("Plain book.kdx - "));
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
       const QImage shot = form.grab().toImage();

@@ -395,6 +395,33 @@ class TstUnspool : public QObject {
     QCOMPARE(f->questions.HasMessage("CRC error"), kind == 0);
   }
 
+  // An installation that extracted nothing takes away the folders it made (and its marker); a folder
+  // that was there before stays.
+  void nothingExtractedLeavesNoFolder_data() {
+    QTest::addColumn<QString>("below");
+    QTest::addColumn<bool>("existed");
+    QTest::newRow("new folder") << "" << false;
+    QTest::newRow("new folders two deep") << "/shelf/book" << false;
+    QTest::newRow("empty folder of the user's") << "" << true;
+  }
+  void nothingExtractedLeavesNoFolder() {
+    QFETCH(QString, below);
+    QFETCH(bool, existed);
+    fixture::Entry book{"Book.kdx", "locked", true, "right"};
+    auto f = Fixture::Of({book, {"Lectel.exe", "prog"}});
+    f->questions.passwords = {"wrong", "wrong", "wrong"};
+    const std::string dest = f->Dest() + below.toStdString();
+    if (existed) fs::create_directories(dest);
+    f->core->ExtractArchive(TUnspool::Pass::List);
+    f->core->Install(dest);
+    QVERIFY(!fs::exists(dest + "/Book.kdx"));
+    QCOMPARE(fs::exists(dest), existed);
+    QVERIFY(!fs::exists(f->Dest()) || existed);
+    QVERIFY(!fs::exists(dest + "/" + kInstallMarker) || existed);
+    QCOMPARE(f->Reports().size(), size_t(1));  // the report still says why
+    QVERIFY(fs::exists(f->Root()));
+  }
+
   void noReportWhenOpenedOrNothingToOpen() {
     auto opened = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog"}, {"Book.kdx", "b"}});
     opened->Install();
@@ -532,7 +559,7 @@ class TstUnspool : public QObject {
     QVERIFY(core.LastPassSucceeded());  // every entry matched its CRC
     QCOMPARE(ReadFile(dest + "/Lectel.exe"), reader);
     QCOMPARE(ReadFile(dest + "/" + docName), document);
-    QCOMPARE(ReadFile(dest + "/!!licenseE.txt"), std::string("a=Lectel.exe /INIT Mein B\xfc" "ch.kdx\r\nRead it.\r\n"));
+    QCOMPARE(ReadFile(dest + "/!!licenseE.txt"), std::string("a=Lectel.exe /INIT Mein B\xc3\xbc" "ch.kdx\r\nRead it.\r\n"));
     QCOMPARE(l.calls.size(), size_t(1));
     QCOMPARE(l.calls[0].program, fs::canonical(dest).string() + "/Lectel.exe");
     QCOMPARE(l.calls[0].args, (std::vector<std::string>{"/INIT", docName}));

@@ -1,13 +1,13 @@
 // The Help menu: the help pages in the desktop's browser, the help viewer and the examples.
 #include "authoring/commands/HelpCommands.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QProcess>
+#include <QWidget>
 #include <QUrl>
 #include <filesystem>
 
 #include "authoring/CommandTable.h"
+#include "authoring/HelpWindow.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/TFabout.h"
 #include "authoring/commands/CommandAreas.h"
@@ -27,6 +27,12 @@ bool IsFile(const std::string& p) {
 
 }  // namespace
 
+void BringForward(QWidget& window) {
+  if (window.isMinimized()) window.showNormal();
+  window.raise();
+  window.activateWindow();
+}
+
 void HelpHowToUse(CommandContext& c) {
   const std::string page = c.folders.program + "/help/index.html";
   if (!IsFile(page)) {
@@ -36,13 +42,18 @@ void HelpHowToUse(CommandContext& c) {
   QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(page.c_str())));
 }
 
+// "&Help...": the help viewer, one per user; in the help viewer itself its own window comes forward.
 void Help1Click(CommandContext& c) {
+  if (c.state.helpViewerMode) {
+    if (QWidget* w = c.window.DialogParent()) BringForward(*w->window());
+    return;
+  }
   const std::string index = c.folders.ExamplesIndex();
   if (!IsFile(index)) {
     ShowInfo(std::string(kMissingExamples) + index + ")");
     return;
   }
-  QProcess::startDetached(QCoreApplication::applicationFilePath(), {"/HELP", QString::fromLocal8Bit(index.c_str())});
+  RaiseOrStartHelpViewer(index);
 }
 
 void OpenExamples(CommandContext& c) {

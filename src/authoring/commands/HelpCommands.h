@@ -4,13 +4,17 @@
 
 #include "authoring/commands/CommandContext.h"
 
+class QWidget;
+
 namespace vellum {
 
 // The program's HTML help page beside it ("help/index.html"), opened with the desktop's browser.
 void HelpHowToUse(CommandContext& c);
-// Starts this program again as a help viewer on the examples document; an information box names the
-// missing file when there is none.
+// The help viewer on the examples document: the running one comes to the front, else this program
+// starts again as one; an information box names the missing file when there is none.
 void Help1Click(CommandContext& c);
+// Brings a window to the front, out of its minimised state.
+void BringForward(QWidget& window);
 // Opens the examples document in this window, with the save question.
 void OpenExamples(CommandContext& c);
 // "Index" and "Help on...": only the editor's active control gets the focus.

@@ -105,17 +105,19 @@ void RemoveDesktopEntry(const std::string& fileId) {
 }
 
 bool AddProgramItems(const ProgramItems& items) {
+  const std::string shown = items.displayName.empty() ? items.itemName : items.displayName;
   DesktopEntry open;
-  open.name = items.itemName;
+  open.name = shown;
   open.command = {items.programPath};
   open.command.insert(open.command.end(), items.openArguments.begin(), items.openArguments.end());
   open.workingFolder = items.workingFolder;
   DesktopEntry uninstall = open;
-  uninstall.name = "Uninstall " + items.itemName;
+  uninstall.name = "Uninstall " + shown;
   uninstall.command = {items.programPath};
   uninstall.command.insert(uninstall.command.end(), items.uninstallArguments.begin(), items.uninstallArguments.end());
-  const bool a = WriteDesktopEntry(DesktopFileId(items.programPath, open.name), open);
-  const bool b = WriteDesktopEntry(DesktopFileId(items.programPath, uninstall.name), uninstall);
+  // The files are named after the item name, which uninstalling knows again.
+  const bool a = WriteDesktopEntry(DesktopFileId(items.programPath, items.itemName), open);
+  const bool b = WriteDesktopEntry(DesktopFileId(items.programPath, "Uninstall " + items.itemName), uninstall);
   RefreshDesktopDatabase();
   return a && b;
 }

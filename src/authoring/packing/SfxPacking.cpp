@@ -1,12 +1,15 @@
 // Packing an e-book into one runnable file.
 #include "authoring/packing/SfxPacking.h"
 
+#include <QStringDecoder>
+
 #include <filesystem>
 
 #include "authoring/SelfExtractingEbook.h"
 #include "platform/Folders.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
 
 namespace vellum::packing {
 
@@ -39,8 +42,14 @@ std::string LicenceTextPath(const std::string& ebookUtils) {
   return fs::exists(user, ec) ? user : ebookUtils + "/" + kLicenceFileName;
 }
 
+std::string LicenceTextAsUtf8(const std::string& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(QByteArray::fromStdString(bytes));
+  return utf8.hasError() ? ToUnicode(bytes).toStdString() : text.toStdString();
+}
+
 std::string LoadLicenceStatement(const std::string& ebookUtils) {
-  std::string statement = LicenceStatement(ReadText(LicenceTextPath(ebookUtils)));
+  std::string statement = LicenceStatement(LicenceTextAsUtf8(ReadText(LicenceTextPath(ebookUtils))));
   // The editor shows plain line ends.
   std::string out;
   for (size_t i = 0; i < statement.size(); ++i) {

@@ -26,9 +26,11 @@ std::string SfxOutputName(const std::string& chosen);
 // the one in ebookUtils. Saving always goes to the user's copy (the program's folder may be read-only).
 std::string LicenceTextPath(const std::string& ebookUtils);
 std::string UserLicenceTextPath();
-// The author's statement: the licence text without its first line (the previous command line).
+// A licence text read from a file as UTF-8; a file that is no UTF-8 is read as Windows-1252.
+std::string LicenceTextAsUtf8(const std::string& bytes);
+// The author's statement (UTF-8): the licence text without its first line (the previous command line).
 std::string LoadLicenceStatement(const std::string& ebookUtils);
-// The command line for documentPath, then the statement; false when it could not be written.
+// The command line for documentPath, then the statement (UTF-8); false when it could not be written.
 bool SaveLicenceText(const std::string& documentPath, const std::string& statement);
 
 // Asks for the output file (save question starting in the document's folder with its name and ".exe");

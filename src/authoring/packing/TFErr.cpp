@@ -5,13 +5,16 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <filesystem>
 
 #include "authoring/SelfExtractingEbook.h"
+#include "common/Messages.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
@@ -64,9 +67,9 @@ void TFErr::Button1Click() {
     button1_->setEnabled(false);
     bInterrompi_->setVisible(true);
     stopRequested_ = false;
-    const std::string statement = FromUnicode(memo2_->toPlainText());
-    const std::string command = LicenceCommandLine(values_.pack->documentPath);
-    memo2_->setPlainText(ToUnicode(command) + "\n" + QString::fromStdString(statement));
+    // The author edits the statement only: the command line above it is the program's own, written
+    // into the licence file and the archive but never shown.
+    const std::string statement = memo2_->toPlainText().toStdString();
     SfxPackResult r;
     if (!SaveLicenceText(values_.pack->documentPath, statement)) {
       r.errors.push_back("Cannot write the licence text \"" + UserLicenceTextPath() + "\".");
@@ -110,7 +113,7 @@ void TFErr::BloadClick() {
   if (!Prompts().ChooseFile(q)) return;
   try {
     const auto bytes = ReadWholeFile(q.fileName);
-    memo2_->setPlainText(ToUnicode(std::string(bytes.begin(), bytes.end())));
+    memo2_->setPlainText(QString::fromStdString(LicenceTextAsUtf8(std::string(bytes.begin(), bytes.end()))));
   } catch (const std::exception&) {
     Prompts().Message({PromptKind::Error, "Error", "Cannot open file \"" + q.fileName + "\".", PromptButtons::Ok});
   }
@@ -122,7 +125,7 @@ void TFErr::BSaveClick() {
   q.filter = "Text files (*.txt)|*.txt|All files (*.*)|*";
   q.defaultExtension = ".txt";
   if (!Prompts().ChooseFile(q)) return;
-  const std::string text = FromUnicode(memo2_->toPlainText());
+  const std::string text = memo2_->toPlainText().toStdString();
   try {
     WriteFileAtomically(q.fileName, text.data(), text.size(), 0644);
   } catch (const std::exception&) {
@@ -134,19 +137,31 @@ TFErr::Result TFErr::GetResult() const { return result_; }
 QString TFErr::ProgressText() const { return memo1_->text(); }
 bool TFErr::StopVisible() const { return !bInterrompi_->isHidden(); }
 
-bool SaveSFXebook(const std::string& documentPath, QWidget* parent) {
-  const auto pack = AskSfxOutput(documentPath, EbookUtilsFolder());
+bool SaveSFXebook(const std::string& documentPath, QWidget* parent, const std::string& ebookUtils) {
+  const auto pack = AskSfxOutput(documentPath, ebookUtils.empty() ? EbookUtilsFolder() : ebookUtils);
   if (!pack) return false;
+  // The window's status bar tells what runs while the licence is edited and the e-book packed.
+  QStatusBar* status = nullptr;
+  if (auto* window = qobject_cast<QMainWindow*>(parent)) status = window->statusBar();
+  if (status) status->showMessage(kSfxPackingStatus);
+  struct StatusGuard {
+    QStatusBar* bar;
+    ~StatusGuard() {
+      if (bar) bar->clearMessage();
+    }
+  } statusGuard{status};
   TFErr::Values v;
   v.caption = "Ebook license";
   v.label = "Edit your license statement here:";
-  v.text = ToUnicode(LoadLicenceStatement(pack->ebookUtils)).toStdString();
+  v.text = LoadLicenceStatement(pack->ebookUtils);
   v.editable = true;
   v.pack = pack;
   TFErr form(v, parent);
   form.exec();
   const auto r = form.GetResult();
-  return r.pack && r.pack->ok;
+  const bool packed = r.pack && r.pack->ok;
+  if (packed) ShowInfo(std::string(kSfxWrittenMessage) + FromUnicode(QString::fromStdString(pack->outputPath)));
+  return packed;
 }
 
 }  // namespace vellum::packing

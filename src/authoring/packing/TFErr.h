@@ -52,9 +52,15 @@ class TFErr : public QDialog {
   bool stopRequested_ = false;
 };
 
-// "Save SFX .exe ebook": asks for the output, lets the author edit the licence and packs. documentPath is
-// the saved document (the caller saves first; "Untitled" or empty does nothing). False when nothing
+// "Save SFX .exe ebook": asks for the output, lets the author edit the licence and packs; a box tells
+// where the packed e-book was written. documentPath is the saved document (the caller saves first;
+// "Untitled" or empty does nothing); ebookUtils empty: EbookUtils beside the program. False when nothing
 // was written.
-bool SaveSFXebook(const std::string& documentPath, QWidget* parent);
+bool SaveSFXebook(const std::string& documentPath, QWidget* parent, const std::string& ebookUtils = {});
+
+// The status bar's text while a packing runs.
+inline constexpr const char* kSfxPackingStatus = "Exporting, phase 1: ";
+// The box after a packing, followed by the packed file's name.
+inline constexpr const char* kSfxWrittenMessage = "The self-extracting ebook was written to ";
 
 }  // namespace vellum::packing

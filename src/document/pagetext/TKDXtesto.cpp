@@ -435,6 +435,7 @@ bool DecodifIfNeeded(TKDXoggetto& page) {
     const size_t tried = std::hash<std::string>{}(password);
     const bool decoded = !(text && text->failedPassword_ == tried) && DecodeProtectedStream(*s, password);
     SecureZero(password.data(), password.size());
+    if (page.Owner()) PagePasswordTried(n, *page.Owner(), decoded);
     if (!decoded) {
       // The stored bytes, the password byte and the list entry stay: the page is written back as it was.
       if (text && text->failedPassword_ != tried) {

@@ -1,8 +1,11 @@
 // Page password lists: section "globalpasswords", key "pass" + number, written owner-only.
 #include "document/protection/PagePasswords.h"
 
+#include <map>
+
 #include "common/NameText.h"
 #include "common/system/ProgramProfile.h"
+#include "document/protection/TCrypto.h"
 #include "platform/IniFile.h"
 #include "platform/UserPrompts.h"
 
@@ -17,6 +20,17 @@ int PasswordNumber(int n) {
   if (n <= 0 || n >= 255) return 0;
   return n % 128;
 }
+
+// The reading program's answers of this run, by list file and password number: kept in memory only,
+// written to the list when the reader chooses to keep a password that opened its page.
+struct SessionAnswer {
+  std::string password;
+  bool decided = false;  // the reader was asked whether to keep it
+};
+std::map<std::string, std::map<int, SessionAnswer>>& Session() {
+  static std::map<std::string, std::map<int, SessionAnswer>> answers;
+  return answers;
+}
 }  // namespace
 
 std::string PasswordListFile(const std::string& passwordListName, const std::string& kdxFileName) {
@@ -30,13 +44,46 @@ std::string ReadPagePassword(int n, const std::string& listFile) {
   TIniFile list(listFile, kListFileMode);
   const std::string key = "pass" + std::to_string(number);
   if ((CurrentProgramProfile() == ProgramProfile::Reading) && !list.ValueExists(kSection, key)) {
+    auto& answers = Session()[listFile];
+    if (const auto known = answers.find(number); known != answers.end()) return known->second.password;
     std::string answer;
     if (!Prompts().InputBox("Vellumark", "Please insert password #" + std::to_string(number), answer, true))
       answer.clear();
-    list.WriteString(kSection, key, answer);
+    answers[number].password = answer;
     return answer;
   }
   return list.ReadString(kSection, key, "");
+}
+
+void PagePasswordTried(int n, const std::string& listFile, bool opened) {
+  const int number = PasswordNumber(n);
+  auto lists = Session().find(listFile);
+  if (number == 0 || lists == Session().end()) return;
+  const auto at = lists->second.find(number);
+  if (at == lists->second.end()) return;
+  if (!opened) {
+    // A wrong answer is forgotten: the page asks again next time.
+    SecureZero(at->second.password.data(), at->second.password.size());
+    lists->second.erase(at);
+    return;
+  }
+  if (at->second.decided) return;
+  at->second.decided = true;
+  const PromptAnswer keep = Prompts().Message({PromptKind::Question, "Vellumark", kKeepPasswordQuestion, PromptButtons::YesNo});
+  if (keep != PromptAnswer::Yes) return;
+  TIniFile list(listFile, kListFileMode);
+  list.WriteString(kSection, "pass" + std::to_string(number), at->second.password);
+}
+
+void ForgetSessionPagePasswords(const std::string& listFile) {
+  const auto lists = Session().find(listFile);
+  if (lists == Session().end()) return;
+  for (auto& [number, answer] : lists->second) SecureZero(answer.password.data(), answer.password.size());
+  Session().erase(lists);
+}
+
+void PagePasswordTried(int n, const TPasswordListSource& document, bool opened) {
+  PagePasswordTried(n, PasswordListFile(document.ListName(), document.DocumentFileName()), opened);
 }
 
 void ErasePagePassword(int n, const std::string& listFile) {

@@ -11,9 +11,18 @@ namespace vellum {
 std::string PasswordListFile(const std::string& passwordListName, const std::string& kdxFileName);
 
 // The text of password N (N and N - 128 name the same password); empty unless 0 < N < 255 and the
-// list holds a value. The reading program asks for a password its list lacks (masked input box)
-// and stores the answer, an empty one too, so it asks once.
+// list holds a value. The reading program asks for a password its list lacks (masked input box) and
+// keeps the answer, an empty one too, for the rest of the run only, so it asks once.
 std::string ReadPagePassword(int n, const std::string& listFile);
+
+// The reading program tells how an answer of this run did: a wrong one is forgotten (the page asks
+// again); a right one, the first time, brings the question whether to keep it, and Yes writes it
+// into the list (owner-only). Passwords the list already held are left as they are.
+void PagePasswordTried(int n, const std::string& listFile, bool opened);
+// Forgets the answers of this run for that list (the reader's "Reset passwords").
+void ForgetSessionPagePasswords(const std::string& listFile);
+inline constexpr const char* kKeepPasswordQuestion =
+    "Keep this password on this computer, so that the page opens without asking next time?";
 
 // Keeps the key of password N in the list with an empty value.
 void ErasePagePassword(int n, const std::string& listFile);
@@ -28,6 +37,7 @@ class TPasswordListSource {
 };
 
 std::string ReadPagePassword(int n, const TPasswordListSource& document);
+void PagePasswordTried(int n, const TPasswordListSource& document, bool opened);
 void ErasePagePassword(int n, const TPasswordListSource& document);
 
 }  // namespace vellum

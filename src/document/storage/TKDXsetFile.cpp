@@ -286,7 +286,8 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     return false;
   }
   // The header and the kind table are read before the open document is let go: a file that is no
-  // document (or a folder, or one that cannot be read) leaves the open document as it was.
+  // document (an empty one too, or a folder, or one that cannot be read) leaves the open document as
+  // it was.
   std::unique_ptr<TFileStream> incoming;
   int64_t fileSize = 0;
   std::vector<KindTableEntry> table;
@@ -305,22 +306,18 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
       headerRead = false;
     }
     fileName_ = openName;
-    if (!headerRead && !(incoming && fileSize == 0)) {
+    if (!headerRead) {
       header_ = openHeader;
       variableDataStart_ = openStart;
       ShowInfo("Error reading file: " + fileName);
       return false;
     }
-    if (headerRead) {
-      // ClearDocument does not touch the header: the one just read stays for the objects below.
-      const DocumentHeader readHeader = header_;
-      const int64_t readStart = variableDataStart_;
-      ClearDocument();
-      header_ = readHeader;
-      variableDataStart_ = readStart;
-    } else {
-      ClearDocument();
-    }
+    // ClearDocument does not touch the header: the one just read stays for the objects below.
+    const DocumentHeader readHeader = header_;
+    const int64_t readStart = variableDataStart_;
+    ClearDocument();
+    header_ = readHeader;
+    variableDataStart_ = readStart;
   }
   lastLoadKeptDocument_ = false;
   // Saves of this document that were cut off left their temporary copies beside it.
@@ -332,21 +329,11 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     ++fileGeneration_;
     fileName_ = fileName;
     fileSize_ = fileSize;
-    if (headerRead) {
-      oldNumbers_.clear();
-      newNumbers_.clear();
-      ok = ReadObjects(*file_, fileSize, table);
-      if (ok && header_.Version() == 1) ConvertVersion1();
-      if (ok) ConvertOldPageTexts();
-    } else {
-      // An empty file is a new document that keeps the file's name.
-      NewDocument();
-      header_.SetExpPrefix(ExportPrefixOf(fileName, 8));
-      file_ = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
-      ++fileGeneration_;
-      fileSize_ = 0;
-      ok = true;
-    }
+    oldNumbers_.clear();
+    newNumbers_.clear();
+    ok = ReadObjects(*file_, fileSize, table);
+    if (ok && header_.Version() == 1) ConvertVersion1();
+    if (ok) ConvertOldPageTexts();
     if (ok) {
       fileName_ = fileName;
       LockDocumentFile();

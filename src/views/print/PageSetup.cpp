@@ -1,12 +1,14 @@
 // Page set-up and printer settings on QPrinter, the Qt print dialogs and profiles in the option store.
 #include "views/print/PageSetup.h"
 
+#include <QDialogButtonBox>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,8 @@ const char kNoPrintersMessage[] =
     "No printers available.\rPlease add a printer in the system's printer settings (CUPS), or choose printing to a "
     "PDF file in the printer settings.";
 
+const char kPrinterSetupCaption[] = "Printer setup";
+
 const char kMarginsRaisedMessage[] = "Margins below the printer's minimum were raised to the minimum.";
 
 namespace {
@@ -34,8 +38,16 @@ class QtPrintDialogs : public PrintDialogs {
     margins = printer.pageLayout().margins(QPageLayout::Millimeter);
     return true;
   }
+  // The printer dialog as a set-up: it chooses the printer and its settings and prints nothing, so it
+  // asks for no pages and its button is OK, not Print.
   bool PrinterSetup(QPrinter& printer, QWidget* parent) override {
     QPrintDialog d(&printer, parent);
+    d.setWindowTitle(kPrinterSetupCaption);
+    d.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    d.setOption(QAbstractPrintDialog::PrintSelection, false);
+    d.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    for (QDialogButtonBox* box : d.findChildren<QDialogButtonBox*>())
+      if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText("OK");
     return d.exec() == QDialog::Accepted;
   }
 };

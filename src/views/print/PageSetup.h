@@ -44,6 +44,8 @@ void SetPrintDialogs(PrintDialogs* d);
 extern const char kPdfDevice[];
 // The message when no printer can be had (the caller may add the reason in parentheses).
 extern const char kNoPrintersMessage[];
+// The caption of the printer set-up dialog.
+extern const char kPrinterSetupCaption[];
 // The box when the page set-up's margins lie below the minimum of the printer.
 extern const char kMarginsRaisedMessage[];
 

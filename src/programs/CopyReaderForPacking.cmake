@@ -1,0 +1,18 @@
+# Copies the linked reading program to OUT for the packer. With STRIP on (builds other than Debug) the
+# copy loses its symbols and debugging sections: every packed e-book carries it, so its size counts.
+get_filename_component(dir "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${dir}")
+file(COPY_FILE "${PROGRAM}" "${OUT}.part")
+if(STRIP)
+  find_program(OBJCOPY objcopy)
+  if(NOT OBJCOPY)
+    message(FATAL_ERROR "objcopy is needed to strip the reading program for packing")
+  endif()
+  execute_process(COMMAND "${OBJCOPY}" --strip-all "${OUT}.part" RESULT_VARIABLE r)
+  if(NOT r EQUAL 0)
+    file(REMOVE "${OUT}.part")
+    message(FATAL_ERROR "objcopy failed on the reading program")
+  endif()
+endif()
+file(CHMOD "${OUT}.part" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(RENAME "${OUT}.part" "${OUT}")
