@@ -7,6 +7,7 @@
 #include "dialogs/options/OptionDialogs.h"
 #include "dialogs/pages/TFpropTesto.h"
 #include "dialogs/pages/TFslides.h"
+#include "dialogs/document/TFopzHyp.h"
 #include "dialogs/styles/TFInsSym.h"
 #include "dialogs/styles/TFstili.h"
 #include "dialogs/viewer/ViewDialogs.h"
@@ -30,6 +31,7 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallStyleDialogs);
   AddDialogPackage(&InstallPageDialogs);
   AddDialogPackage(&InstallSlidesDialog);
+  AddDialogPackage(&InstallHypertextOptions);
   AddDialogPackage(&InstallViewDialogs);
   AddDialogPackage(&InstallLinkDialogs);
   AddDialogPackage(&InstallSpecialLinkDialog);

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -28,6 +29,8 @@
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/MainWindowProbes.h"
+#include "support/FramePagesBook.h"
+#include "views/frames/TKDXFrame.h"
 
 using namespace vellum;
 
@@ -93,6 +96,7 @@ class TstPageProperties : public QObject {
       auto* d = qobject_cast<TFpropTesto*>(&dialog);
       QVERIFY(d);
       QCOMPARE(d->PageControl1->currentIndex(), int(TFpropTesto::TabText));
+      QVERIFY(!d->PageControl1->isTabVisible(TFpropTesto::TabFrame));  // the cover fills the editor
       d->EditTit->setText("Renamed cover");
       d->SColSfondo2->SetColorValue(0x00336699);
       d->BVisImmagine->click();
@@ -195,6 +199,95 @@ class TstPageProperties : public QObject {
     QCOMPARE(okResult, 0);  // still open
     QCOMPARE(prompts.Texts(), std::vector<std::string>{"Choose the header page, or another header."});
     QCOMPARE(HeaderFooter::ReadFrom(win.w.Services().CurrentPageView()->EditCopy()->Record()), before);
+  }
+
+  // A page shown in a frame inside another: its frame's fields are shown and stored, the parent's bar
+  // too, and a page chosen from the list is shown in the frame. Without a visit to the frame tab the
+  // frame stays as it was.
+  void frameFieldsOfAFramedPage_data() {
+    QTest::addColumn<bool>("visit");
+    QTest::newRow("frame tab visited") << true;
+    QTest::newRow("not visited") << false;
+  }
+  void frameFieldsOfAFramedPage() {
+    QFETCH(bool, visit);
+    const std::string book = home_.path().toStdString() + "/framed-" + QTest::currentDataTag() + ".kdx";
+    {
+      kdxtest::Book framed;
+      QVERIFY(framed.doc.SaveToFile(book));
+    }
+    TMainForm w(ParseCommandLine({book}));
+    AnsweringDialogs answers(w.Services());
+    InstallPageDialogs(w.Services());
+    w.resize(800, 600);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const auto views = w.Editor()->FrameList();
+    QCOMPARE(views.size(), size_t(2));
+    TKDXFrame* frame = OwnerFrame(views[1]);
+    QVERIFY(frame && frame->ParentFrame());
+    const TFrameRecord before = frame->Record();
+    auto* box = dynamic_cast<TKDXbox*>(views[1]->MainBox());
+    QVERIFY(box);
+    box->setFocus();
+    TKDXoggetto* target = w.Document().GetObject(testoHtml, 3);
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      QVERIFY(d->PageControl1->isTabVisible(TFpropTesto::TabFrame));
+      if (visit) d->PageControl1->setCurrentIndex(TFpropTesto::TabFrame);
+      QCOMPARE(d->EditTitCor->text(), QString("Main"));
+      QVERIFY(d->RGdim[szRest]->isChecked());
+      QVERIFY(d->RGnuova[TFpropTesto::FrameExisting]->isChecked());
+      QCOMPARE(d->KDXListViewPag->currentItem()->text(), QString::fromStdString(w.Document().GetObject(testoHtml, 2)->GetName()));
+      d->EditTitCor->setText("Renamed frame");
+      d->CBborder->setChecked(!before.Border());
+      d->EditSpaz->setValue(7);
+      d->RGdim[szPixels]->click();
+      d->EditPerc->setValue(20000);
+      QCOMPARE(d->EditPerc->value(), 10000);  // the pixels' maximum
+      d->EditPerc->setValue(150);
+      d->KDXListViewPag->setCurrentRow(3);
+      d->BOk->click();
+    });
+    QTest::keyClick(box, Qt::Key_F11, Qt::ControlModifier);
+    QTest::qWait(20);
+    if (!visit) {
+      QVERIFY(frame->Record() == before);
+      QCOMPARE(frame->PageObject(), w.Document().GetObject(testoHtml, 2));
+      return;
+    }
+    const TFrameRecord& r = frame->Record();
+    QCOMPARE(r.Name(), std::string("Renamed frame"));
+    QCOMPARE(r.Border(), !before.Border());
+    QCOMPARE(int(frame->ParentFrame()->Record().BarWidth()), 7);
+    QCOMPARE(int(r.SizeKind()), int(szPixels));
+    QCOMPARE(r.Pixels(), 150);
+    QCOMPARE(r.Page(), 3);
+    QCOMPARE(frame->PageObject(), target);
+  }
+
+  // The header preview shows the header page chosen, "none" shows nothing; a link followed in the header
+  // preview makes its page the header.
+  void previewsFollowTheChoice() {
+    Window win(book_);
+    win.answers.linkAnswers.push_back({true, win.Page(0), true, -1});
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      d->PageControl1->setCurrentIndex(TFpropTesto::TabHeader);
+      d->RGfoot[TFpropTesto::PartNone]->click();
+      QCOMPARE(d->ICfooter->MainPageNumber(), -1);
+      d->RGhead[TFpropTesto::PartHere]->click();  // the page choice opens: the cover
+      QCOMPARE(d->ICheader->MainPageNumber(), 0);
+      d->ICheader->DoLinkClick(d->ICheader->ActiveControl(), win.Page(1));  // a link to page 1 clicked
+      QTRY_COMPARE(d->ICheader->MainPageNumber(), 1);
+      QCOMPARE(d->HeaderPage(), win.Page(1));
+      QVERIFY(d->RGhead[TFpropTesto::PartHere]->isChecked());
+      d->BAnnulla->click();
+    });
+    win.Open();
   }
 
   // The page left while the dialog was open: OK stores nothing and says so.

@@ -1,5 +1,6 @@
 // The slides: the chain of timed page changes from the edited page, listed once even when it runs in a
 // circle, and written back after slides are removed, added, moved and timed.
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
@@ -153,6 +154,27 @@ class TstSlides : public QObject {
     QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(1)->Number()}));
     QCOMPARE(Timed(Page(1)), (TimedChange{9, Page(2)->Number()}));
     QCOMPARE(Timed(Page(2)), (TimedChange{-1, TimedChange::None}));
+  }
+
+  // "Preview" on: the slide chosen is shown, and shown again when the preview is switched back on; off,
+  // the preview shows no page. The choice is kept for the next time.
+  void previewShowsTheChosenSlide() {
+    Chain(2, 1, 3, 2, -1, -1);
+    WriteOption("SlidePreview", "1");
+    RunFromMenu([&](TFslides& d) {
+      QVERIFY(d.CBpreview->isChecked());
+      d.ListView1->setCurrentItem(d.ListView1->topLevelItem(1));
+      QCOMPARE(d.Preview->MainPageNumber(), int(Page(2)->Index()));
+      d.CBpreview->setChecked(false);
+      QCOMPARE(d.Preview->MainPageNumber(), -1);
+      d.ListView1->setCurrentItem(d.ListView1->topLevelItem(0));
+      QCOMPARE(d.Preview->MainPageNumber(), -1);
+      d.CBpreview->setChecked(true);
+      QCOMPARE(d.Preview->MainPageNumber(), int(Page(1)->Index()));
+      d.CBpreview->setChecked(false);
+      d.BCancel->click();
+    });
+    QCOMPARE(ReadOption("SlidePreview"), std::string("0"));
   }
 };
 

@@ -19,6 +19,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
 #include "document/TKDXset.h"
+#include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "reader/ReaderWindowState.h"
@@ -242,6 +243,62 @@ class TestReadingWindow : public QObject {
     QVERIFY(!editor->ShowNested());
     QCOMPARE(editor->MainPageNumber(), doc.CoverPageNumber());
     QVERIFY(!editor->FrameList().empty());
+    form.close();
+  }
+
+  // A page protected by a password: the reader is asked for it (masked) when a link reaches the page,
+  // sees the page with the right one, and with a wrong one sees no text of it, only the notice.
+  void protectedPageAsksItsPassword_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("right") << "Open sesame" << true;
+    QTest::newRow("wrong") << "Guess" << false;
+  }
+  void protectedPageAsksItsPassword() {
+    QFETCH(QString, answer);
+    QFETCH(bool, readable);
+    const std::string folder = dir_.path().toStdString() + "/locked-" + QTest::currentDataTag();
+    fs::create_directories(folder);
+    const std::string book = folder + "/index.kdx";
+    const std::string secret = "Behind the lock";
+    {
+      SetProgramProfile(ProgramProfile::Authoring);
+      TKDXset doc;
+      doc.NewDocument();
+      BuildSampleEbook(doc);
+      QVERIFY(doc.SaveToFile(book));
+      TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
+      TKDXoggetto* page = doc.GetObject(testoHtml, 1);
+      page->SetFirstStreamText("<Z S0 >" + secret + '\0');
+      page->Record().SetU8(194, 0x81);
+      page->MarkTextDecrypted(true);
+      const bool saved = doc.SaveToFile(book);
+      SetProgramProfile(ProgramProfile::Reading);
+      QVERIFY(saved);
+    }
+    ScriptedPrompts prompts;
+    prompts.QueueInput(true, answer.toStdString());
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    QVERIFY(prompts.Records().empty());  // the cover is not protected
+    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    QVERIFY(!prompts.Records().empty());
+    QCOMPARE(prompts.Records()[0].what, ScriptedPrompts::Record::Input);
+    QCOMPARE(prompts.Records()[0].box.text, std::string("Please insert password #1"));
+    QVERIFY(prompts.Records()[0].masked);
+    const std::string shown = editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString();
+    QCOMPARE(shown.find(secret) != std::string::npos, readable);
+    if (!readable) {
+      QVERIFY(shown.find("Wrong pass") != std::string::npos);
+      QCOMPARE(prompts.Texts().back(),
+               std::string("Password KO. Please exit from the application without saving, correct the problem, then restart it."));
+    } else {
+      QCOMPARE(prompts.Records().size(), size_t(1));
+    }
     form.close();
   }
 

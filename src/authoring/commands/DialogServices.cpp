@@ -54,6 +54,7 @@ DialogServices::DialogServices() {
   SetFontChooser(nullptr);
   SetPagePropertiesDialog(nullptr);
   SetSlidesDialog(nullptr);
+  SetHypertextOptionsDialog(nullptr);
 }
 
 void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
@@ -257,6 +258,13 @@ void DialogServices::SetPagePropertiesDialog(PagePropertiesDialog f) {
 void DialogServices::SetSlidesDialog(SlidesDialog f) {
   slidesDialog_ = f ? std::move(f) : [](CommandContext& c, TKDXoggetto*) {
     NotYet(c, kNoSlidesDialog);
+    return false;
+  };
+}
+
+void DialogServices::SetHypertextOptionsDialog(HypertextOptionsDialog f) {
+  hypertextOptions_ = f ? std::move(f) : [](CommandContext& c, bool) {
+    NotYet(c, kNoHypertextOptions);
     return false;
   };
 }

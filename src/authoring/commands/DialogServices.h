@@ -211,6 +211,7 @@ class DialogServices {
   using FontChooser = std::function<bool(CommandContext&, TMyFont&)>;
   using PagePropertiesDialog = std::function<bool(CommandContext&, const PagePropertiesRequest&)>;
   using SlidesDialog = std::function<bool(CommandContext&, TKDXoggetto* startPage)>;
+  using HypertextOptionsDialog = std::function<bool(CommandContext&, bool showPasswords)>;
 
   DialogServices();
 
@@ -259,6 +260,9 @@ class DialogServices {
   void SetPagePropertiesDialog(PagePropertiesDialog f);
   // The slides starting at a page of the document: true when OK wrote the chain back.
   void SetSlidesDialog(SlidesDialog f);
+  // The e-book's settings and page passwords (opened on the password tab when asked): true when OK
+  // stored them.
+  void SetHypertextOptionsDialog(HypertextOptionsDialog f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -293,6 +297,7 @@ class DialogServices {
   bool ChooseFont(CommandContext& c, TMyFont& font) const;
   bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request) const;
   bool EditSlides(CommandContext& c, TKDXoggetto* startPage) const;
+  bool EditHypertextOptions(CommandContext& c, bool showPasswords) const { return hypertextOptions_(c, showPasswords); }
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -336,6 +341,7 @@ class DialogServices {
   FontChooser fontChooser_;
   PagePropertiesDialog pageProperties_;
   SlidesDialog slidesDialog_;
+  HypertextOptionsDialog hypertextOptions_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -366,6 +372,7 @@ inline constexpr const char* kNoFrameDialogs = "The frame dialogs are not in thi
 inline constexpr const char* kNoTableDialogs = "The table dialogs are not in this version yet.";
 inline constexpr const char* kNoStyleDialog = "The style dialog is not in this version yet.";
 inline constexpr const char* kNoPageProperties = "The page properties are not in this version yet.";
+inline constexpr const char* kNoHypertextOptions = "The hypertext options are not in this version yet.";
 inline constexpr const char* kNoSlidesDialog = "The slides dialog is not in this version yet.";
 inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
 

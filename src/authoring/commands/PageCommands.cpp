@@ -52,6 +52,8 @@ void SelectAllClick(CommandContext& c) {
 
 bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
 
+bool EditingDocument(const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; }
+
 bool PageEdited(const CommandStateInput& in) { return in.textActive && in.editMode && !in.helpViewerMode; }
 
 // The page properties of the page being edited, opened on a tab.
@@ -78,6 +80,13 @@ void Slides1Click(CommandContext& c) {
   c.editor->SetMainPageNumber(page);
 }
 
+// Hypertext > Current hypertext properties..., and Password... on the password tab.
+void Proprietaipertesto1Click(CommandContext& c, bool passwords) {
+  if (c.state.helpViewerMode || !c.services) return;
+  ReadyGuard ready(c.state);
+  c.services->EditHypertextOptions(c, passwords);
+}
+
 }  // namespace
 
 void RegisterPageCommands(CommandRegistry& r) {
@@ -89,6 +98,8 @@ void RegisterPageCommands(CommandRegistry& r) {
   r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);
   r.Register(C::PageSlides, [](CommandContext& c) { DiPagina1Click(c, 4); }, PageEdited);
   r.Register({C::HtmlAtPageStart, C::HtmlMeta, C::ScriptAtPageStart}, [](CommandContext& c) { DiPagina1Click(c, 0); }, PageEdited);
+  r.Register(C::HypertextProperties, [](CommandContext& c) { Proprietaipertesto1Click(c, false); }, EditingDocument);
+  r.Register(C::Passwords, [](CommandContext& c) { Proprietaipertesto1Click(c, true); }, EditingDocument);
   r.Register(C::Slides, Slides1Click, [](const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; });
 }
 

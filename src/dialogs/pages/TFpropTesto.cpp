@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -33,6 +34,7 @@
 #include "textbox/TKDXbox.h"  // the page view's header uses the box whole
 #include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/frames/TKDXFrame.h"
 
 namespace vellum {
 
@@ -91,11 +93,18 @@ TFpropTesto::TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* paren
   EhypVer = new QLabel(text);
   tf->addRow("Revision:", EhypVer);
   PassLabel = new QLabel(text);
-  tf->addRow("Password for current page", PassLabel);
+  Bpass = new QPushButton("Password for current page", text);
+  auto* passRow = new QHBoxLayout;
+  passRow->addWidget(PassLabel, 1);
+  passRow->addWidget(Bpass);
+  tf->addRow("Password:", passRow);
 
   // "Header and footer"
   auto* head = new QWidget;
   auto* hl = new QVBoxLayout(head);
+  auto* previews = new QSplitter(Qt::Vertical, head);
+  previews->setChildrenCollapsible(false);
+  hl->addWidget(previews);
   const char* partTitles[2] = {"Header:", "Footer:"};
   for (int part = 0; part < 2; ++part) {
     auto* box = new QGroupBox(partTitles[part], head);
@@ -121,9 +130,16 @@ TFpropTesto::TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* paren
       ShowPart(part);
     });
     connect(browse, &QPushButton::clicked, this, [this, part] { ChoosePart(part); });
-    hl->addWidget(box);
+    auto* back = new QPushButton("Back", box);
+    TInsiemeCornici* preview = MakePreview(box, part);
+    (part == 0 ? ICheader : ICfooter) = preview;
+    bl->addWidget(back, 2, 0, Qt::AlignTop);
+    bl->addWidget(preview, 2, 1, 1, 2);
+    bl->setRowStretch(2, 1);
+    connect(back, &QPushButton::clicked, this, [preview] { preview->ShowLastVisitedPage(); });
+    previews->addWidget(box);
   }
-  hl->addStretch();
+  previews->setSizes({1, 1});  // the header takes half of the height
 
   // "More functions"
   auto* more = new QWidget;
@@ -139,10 +155,15 @@ TFpropTesto::TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* paren
   Label8->setTextFormat(Qt::PlainText);
   ml->addWidget(BscegliPagC, 1, 0);
   ml->addWidget(Label8, 1, 1, 1, 2);
+  auto* BindietroC = new QPushButton("Back", more);
+  icCambia = MakePreview(more, 2);
+  ml->addWidget(BindietroC, 2, 0, Qt::AlignTop);
+  ml->addWidget(icCambia, 2, 1, 1, 2);
   ml->setRowStretch(2, 1);
+  connect(BindietroC, &QPushButton::clicked, this, [this] { icCambia->ShowLastVisitedPage(); });
 
   PageControl1->addTab(script, "Script/Meta");
-  PageControl1->addTab(new QWidget, "Frame properties");  // the frame's fields come with the frame dialogs
+  PageControl1->addTab(BuildFrameTab(), "Frame properties");
   PageControl1->addTab(head, "Header and footer");
   PageControl1->addTab(text, "Text properties");
   PageControl1->addTab(more, "More functions");
@@ -163,6 +184,11 @@ TFpropTesto::TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* paren
   connect(BVisImmagine, &QPushButton::clicked, this, [this] { ChooseBackground(); });
   connect(CBsfondo, &QCheckBox::toggled, this, [this] { ShowBackground(); });
   connect(FromHypSf, &QPushButton::clicked, this, [this] { GlobalBackground(); });
+  connect(Bpass, &QPushButton::clicked, this, [this] {
+    if (!EditPasswords) return;
+    EditPasswords();
+    ShowPassword();
+  });
   connect(BscegliPagC, &QPushButton::clicked, this, [this] { ChooseNextPage(); });
   connect(CBchangepage, &QCheckBox::toggled, this, [this](bool on) {
     if (loading_) return;
@@ -171,6 +197,7 @@ TFpropTesto::TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* paren
   });
   connect(PageControl1, &QTabWidget::currentChanged, this, [this](int tab) {
     if (tab == TabMore) moreShown_ = true;
+    if (tab == TabFrame) frameShown_ = true;
   });
 }
 
@@ -194,8 +221,11 @@ bool TFpropTesto::FormShow() {
   moreShown_ = false;
   headerFooterChanged_ = false;
   part_[0] = part_[1] = next_ = nullptr;
-  PageControl1->setCurrentIndex(StartTab == TabFrame ? TabText : std::min<int>(StartTab, TabMore));
+  frameShown_ = false;
+  ShowFrame();
+  PageControl1->setCurrentIndex(StartTab == TabFrame && !FrameEditable() ? TabText : std::min<int>(StartTab, TabMore));
   moreShown_ = PageControl1->currentIndex() == TabMore;
+  frameShown_ = PageControl1->currentIndex() == TabFrame;
   if (!EditedPage) {
     prompts_.Message({PromptKind::Error, "Error!", "OggettoTesto NIL", PromptButtons::Ok});
     loading_ = false;
@@ -203,10 +233,7 @@ bool TFpropTesto::FormShow() {
     return false;
   }
   const TKDXrecord& r = EditedPage->Record();
-  // The password is never shown: its number only.
-  const uint8_t pass = r.U8(kPasswordAt);
-  const int number = pass > 127 && pass != 255 ? pass - 128 : pass;
-  PassLabel->setText(number == 0 || pass == 255 ? "Pass: [none]" : QString("Pass: #%1").arg(number));
+  ShowPassword();
   WrapperPanel1->LoadFromStream(EditedPage->SecondStream());
   EhypVer->setText(QString::number(r.I32(kRevisionAt)));
   EditTit->setText(ToUnicode(r.Str(kTitleAt, kTitleMax)));
@@ -241,23 +268,72 @@ bool TFpropTesto::FormShow() {
   return true;
 }
 
+// The password is never shown: its number only.
+void TFpropTesto::ShowPassword() {
+  if (!EditedPage) return;
+  const uint8_t pass = static_cast<const TKDXoggetto*>(EditedPage)->Record().U8(kPasswordAt);
+  int number = pass > 127 && pass != 255 ? pass - 128 : pass;
+  if (pass == 255) number = EditedPage->TextDecrypted() ? 127 : 0;
+  PassLabel->setText(number == 0 ? "Pass: [none]" : QString("Pass: #%1").arg(number));
+}
+
 void TFpropTesto::ShowPart(int part) {
   QLabel* label = part == 0 ? HeadLabel : FootLabel;
   const int choice = PartChoice(part);
-  if (choice == PartNone) {
-    label->clear();
-  } else if (choice == PartGlobal) {
+  const TKDXoggetto* shown = nullptr;
+  if (choice == PartGlobal) {
     const int32_t global = part == 0 ? doc_.Header().HeaderPage() : doc_.Header().FooterPage();
-    const TKDXoggetto* page = global >= 0 ? doc_.GetObject(testoHtml, global) : nullptr;
-    label->setText(page ? ToUnicode(PageText(page)) : QString());
-  } else {
-    label->setText(ToUnicode(PageText(part_[part])));
+    shown = global >= 0 ? doc_.GetObject(testoHtml, global) : nullptr;
+  } else if (choice == PartHere) {
+    shown = part_[part];
   }
+  label->setText(shown ? ToUnicode(PageText(shown)) : QString());
+  PreviewPage(part == 0 ? ICheader : ICfooter, shown);
 }
 
 void TFpropTesto::ShowNext() {
   BscegliPagC->setEnabled(CBchangepage->isChecked());
   Label8->setText(next_ ? ToUnicode(PageText(next_)) : QString());
+  PreviewPage(icCambia, next_ && next_->Kind() == testoHtml ? next_ : nullptr);
+}
+
+TInsiemeCornici* TFpropTesto::MakePreview(QWidget* parent, int which) {
+  auto* preview = new TInsiemeCornici(parent);
+  preview->SetLinkedKDXset(&doc_);
+  preview->SetReadOnly(true);
+  preview->SetAutoJump(true);
+  preview->setMinimumSize(260, 90);
+  preview->OnPageChanged = [this, which](QObject*) {
+    if (!previewing_ && !loading_) FollowedInPreview(which);
+  };
+  return preview;
+}
+
+void TFpropTesto::PreviewPage(TInsiemeCornici* preview, const TKDXoggetto* page) {
+  previewing_ = true;
+  const int32_t number = page && !page->IsDeleted() ? static_cast<int32_t>(page->Index()) : -1;
+  if (preview->MainPageNumber() != number) preview->SetMainPageNumber(number);
+  previewing_ = false;
+}
+
+// A link followed in a preview to a page: that page becomes the header, footer (0, 1) or next page (2).
+void TFpropTesto::FollowedInPreview(int which) {
+  TInsiemeCornici* preview = which == 0 ? ICheader : which == 1 ? ICfooter : icCambia;
+  const int32_t number = preview->MainPageNumber();
+  TKDXoggetto* page = number >= 0 ? doc_.GetObject(testoHtml, number) : nullptr;
+  if (!page || page->IsDeleted()) return;
+  if (which == 2) {
+    next_ = page;
+    loading_ = true;
+    CBchangepage->setChecked(true);
+    loading_ = false;
+    BscegliPagC->setEnabled(true);
+    Label8->setText(ToUnicode(PageText(next_)));
+    return;
+  }
+  part_[which] = page;
+  (which == 0 ? RGhead : RGfoot)[PartHere]->setChecked(true);
+  (which == 0 ? HeadLabel : FootLabel)->setText(ToUnicode(PageText(page)));
 }
 
 void TFpropTesto::ShowBackground() {
@@ -351,6 +427,7 @@ void TFpropTesto::BOkClick() {
   after.footer = PartChoice(1) == PartHere ? part_[1]->Number() : PartChoice(1) - 2;
   after.WriteTo(r);
   headerFooterChanged_ = !(before == after);
+  StoreFrame();
   done(1);
 }
 
@@ -365,6 +442,7 @@ bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request)
   TFpropTesto d(c.document, c.prompts, c.window.DialogParent());
   d.EditedPage = page;
   d.StartTab = request.startTab;
+  d.EditedFrame = view ? OwnerFrame(view) : nullptr;
   d.PageStillThere = [guard, page] { return guard && guard->EditCopy() == page; };
   d.ChooseImage = [&c](TKDXoggetto* current, TKDXoggetto*& chosen) {
     if (!c.services) return false;
@@ -383,9 +461,13 @@ bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request)
     chosen = res.ok && res.chosenObject && res.chosenObject->Kind() == testoHtml ? res.chosenObject : nullptr;
     return chosen != nullptr;
   };
+  d.EditPasswords = [&c] {
+    if (c.services) c.services->EditHypertextOptions(c, true);
+  };
   if (!d.FormShow()) return false;
   if (ExecModal(d) != 1) return false;
-  if (guard) {
+  // A frame given another page has another page view by now.
+  if (guard && guard->EditCopy() == page) {
     guard->CreateBackground(page);
     guard->Modified = true;
   }

@@ -12,6 +12,7 @@ class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -20,6 +21,8 @@ class QTabWidget;
 namespace vellum {
 
 class TFColorComboBox;
+class TKDXFrame;
+class TInsiemeCornici;
 class TKDXoggetto;
 class TKDXset;
 class TWrapperPanel;
@@ -31,18 +34,24 @@ class TFpropTesto : public QDialog {
   enum Tab { TabScript = 0, TabFrame = 1, TabHeader = 2, TabText = 3, TabMore = 4 };
   // The header and footer settings, by radio button.
   enum Part { PartNone = 0, PartGlobal = 1, PartHere = 2 };
+  // The page of the frame, by radio button.
+  enum FramePage { FrameExisting = 0, FrameMaster = 1, FrameNew = 2 };
 
   TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* parent = nullptr);
   ~TFpropTesto() override;
 
   // Set by the opener before FormShow.
   TKDXoggetto* EditedPage = nullptr;
+  // The frame of the editor that shows the page; its fields are edited only when it has a parent frame.
+  TKDXFrame* EditedFrame = nullptr;
   uint8_t StartTab = TabText;
   // Whether the page edited is still where the dialog found it (checked by OK).
   std::function<bool()> PageStillThere;
   // Choosing: an image (true with the image, which may be unregistered) and a page (true with it).
   std::function<bool(TKDXoggetto* current, TKDXoggetto*& chosen)> ChooseImage;
   std::function<bool(TKDXoggetto* current, TKDXoggetto*& chosen)> ChoosePage;
+  // "Password for current page": the hypertext options on their password tab.
+  std::function<void()> EditPasswords;
 
   // Fills the controls from the page; false (with "OggettoTesto NIL") without a page.
   bool FormShow();
@@ -70,21 +79,43 @@ class TFpropTesto : public QDialog {
   QPushButton* FromHypSf = nullptr;
   QLabel* EhypVer = nullptr;
   QLabel* PassLabel = nullptr;
+  QPushButton* Bpass = nullptr;
   QRadioButton* RGhead[3] = {};
   QRadioButton* RGfoot[3] = {};
   QPushButton *Bhead = nullptr, *Bfoot = nullptr;
   QLabel *HeadLabel = nullptr, *FootLabel = nullptr;
+  // Read-only previews of the header, the footer and the next page; a link followed in one makes its
+  // page the header, footer or next page.
+  TInsiemeCornici *ICheader = nullptr, *ICfooter = nullptr, *icCambia = nullptr;
   QCheckBox* CBchangepage = nullptr;
   QSpinBox* Ecambia = nullptr;
   QPushButton* BscegliPagC = nullptr;
   QLabel* Label8 = nullptr;
   TWrapperPanel* WrapperPanel1 = nullptr;
+  // "Frame properties"
+  QLineEdit* EditTitCor = nullptr;
+  QCheckBox *CBscroll = nullptr, *CBsize = nullptr, *CBborder = nullptr;
+  QRadioButton* RGdim[3] = {};
+  QSpinBox* EditPerc = nullptr;
+  QSpinBox* EditSpaz = nullptr;
+  QRadioButton* RGnuova[3] = {};
+  QListWidget* KDXListViewPag = nullptr;
   QPushButton *BOk = nullptr, *BAnnulla = nullptr;
 
  private:
   void ShowPart(int part);
   void ShowNext();
   void ShowBackground();
+  void ShowPassword();
+  TInsiemeCornici* MakePreview(QWidget* parent, int which);
+  void PreviewPage(TInsiemeCornici* preview, const TKDXoggetto* page);
+  void FollowedInPreview(int which);
+  QWidget* BuildFrameTab();
+  void ShowFrame();
+  void ShowFrameSize();
+  bool FrameEditable() const;
+  // Stores the frame fields; last of OK, as showing another page in the frame replaces the page view.
+  void StoreFrame();
   int PartChoice(int part) const;
   std::string PageText(const TKDXoggetto* page) const;
 
@@ -95,8 +126,12 @@ class TFpropTesto : public QDialog {
   TKDXoggetto* image_ = nullptr;
   std::unique_ptr<TKDXoggetto> unregisteredImage_;  // an image chosen from outside, freed unless kept
   bool moreShown_ = false;
+  bool frameShown_ = false;
+  bool frameShowedNew_ = false;
+  int32_t framePageAtOpen_ = -1;
   bool headerFooterChanged_ = false;
   bool loading_ = false;
+  bool previewing_ = false;  // a preview is being given its page (not a link followed in it)
 };
 
 // Puts the page properties into a window's dialog services.

@@ -1,5 +1,6 @@
 #include "dialogs/pages/TFslides.h"
 
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,8 +19,10 @@
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "common/OptionStore.h"
 #include "platform/ModalDialogs.h"
 #include "platform/Win1252.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 
@@ -76,8 +79,19 @@ TFslides::TFslides(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(d
   BCancel = new QPushButton("&Cancel", this);
   buttons->addWidget(BOk);
   buttons->addWidget(BCancel);
-  grid->addLayout(buttons, 4, 0, 1, 2);
-  resize(720, 420);
+  grid->addLayout(buttons, 6, 0, 1, 2);
+  CBpreview = new QCheckBox("Preview", this);
+  CBpreview->setChecked(ReadOption("SlidePreview") == "1");
+  grid->addWidget(CBpreview, 4, 0);
+  Preview = new TInsiemeCornici(this);
+  Preview->setObjectName("Preview");
+  Preview->SetLinkedKDXset(&doc_);
+  Preview->SetReadOnly(true);
+  Preview->SetAutoJump(true);
+  Preview->setMinimumSize(300, 200);
+  grid->addWidget(Preview, 5, 0, 1, 2);
+  grid->setRowStretch(5, 1);
+  resize(720, 640);
 
   connect(BAddPage, &QPushButton::clicked, this, [this] { AddSelectedPage(); });
   connect(Btutte, &QPushButton::clicked, this, [this] { AllByNumber(); });
@@ -91,10 +105,38 @@ TFslides::TFslides(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(d
     const int t = item->text(1).toInt(&ok);
     EtempoCorr->setValue(ok ? t : 1);
     loading_ = false;
+    ShowInPreview(PageOf(item));
   });
+  connect(KDXListViewPag, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    ShowInPreview(PageByNumber(item->data(Qt::UserRole).toInt()));
+  });
+  connect(CBpreview, &QCheckBox::toggled, this, [this](bool on) {
+    const int32_t chosen = chosenPage_;
+    ShowInPreview(on && chosen >= 0 ? doc_.GetObject(testoHtml, chosen) : nullptr);
+    chosenPage_ = chosen;
+  });
+  // A link followed in the preview selects its page in the page list.
+  Preview->OnPageChanged = [this](QObject*) {
+    if (previewing_) return;
+    const TKDXoggetto* page = doc_.GetObject(testoHtml, Preview->MainPageNumber());
+    for (int i = 0; page && i < KDXListViewPag->count(); ++i)
+      if (KDXListViewPag->item(i)->data(Qt::UserRole).toInt() == page->Number()) KDXListViewPag->setCurrentRow(i);
+  };
   connect(EtempoCorr, &QSpinBox::valueChanged, this, [this](int v) {
     if (QTreeWidgetItem* item = ListView1->currentItem(); item && !loading_) item->setText(1, QString::number(v));
   });
+}
+
+TFslides::~TFslides() { WriteOption("SlidePreview", CBpreview->isChecked() ? "1" : "0"); }
+
+// The page in the preview while "Preview" is on; the preview shows no page otherwise.
+void TFslides::ShowInPreview(const TKDXoggetto* page) {
+  chosenPage_ = page ? static_cast<int32_t>(page->Index()) : -1;
+  const int32_t shown = CBpreview->isChecked() ? chosenPage_ : -1;
+  if (Preview->MainPageNumber() == shown) return;
+  previewing_ = true;
+  Preview->SetMainPageNumber(shown);
+  previewing_ = false;
 }
 
 TKDXoggetto* TFslides::PageByNumber(ObjectNumber n) const {

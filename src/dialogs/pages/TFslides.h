@@ -7,6 +7,7 @@
 
 #include "document/ObjectKinds.h"
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -16,6 +17,7 @@ class QTreeWidgetItem;
 
 namespace vellum {
 
+class TInsiemeCornici;
 class TKDXoggetto;
 class TKDXset;
 
@@ -23,6 +25,7 @@ class TFslides : public QDialog {
   Q_OBJECT
  public:
   explicit TFslides(TKDXset& document, QWidget* parent = nullptr);
+  ~TFslides() override;  // keeps whether the preview is on ("SlidePreview")
 
   TKDXoggetto* StartPage = nullptr;
 
@@ -49,16 +52,22 @@ class TFslides : public QDialog {
   QListWidget* KDXListViewPag = nullptr;
   QPushButton *BAddPage = nullptr, *Btutte = nullptr, *SpeedButton4 = nullptr;
   QPushButton *BOk = nullptr, *BCancel = nullptr;
+  // The preview of the slide or page chosen last; a link followed in it selects its page in the list.
+  QCheckBox* CBpreview = nullptr;
+  TInsiemeCornici* Preview = nullptr;
 
  private:
   bool eventFilter(QObject* watched, QEvent* e) override;
   TKDXoggetto* PageOf(const QTreeWidgetItem* item) const;
   TKDXoggetto* PageByNumber(ObjectNumber n) const;
   void FillPageList();
+  void ShowInPreview(const TKDXoggetto* page);
 
   TKDXset& doc_;
   std::vector<ObjectNumber> shownAtStart_;  // the chain as it was, for the slides removed meanwhile
   bool loading_ = false;
+  bool previewing_ = false;
+  int32_t chosenPage_ = -1;  // the page chosen last, shown again when the preview is switched on
 };
 
 // Puts the slides dialog into a window's dialog services.

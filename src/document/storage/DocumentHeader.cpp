@@ -11,6 +11,12 @@ std::string DocumentHeader::Description() const {
   return s;
 }
 
+void DocumentHeader::SetDescription(const std::string& s) {
+  const size_t n = std::min<size_t>(s.size(), 1341 - 84);
+  for (size_t i = 0; i < n; ++i) SetU8(84 + static_cast<int>(i), static_cast<uint8_t>(s[i]));
+  SetU8(84 + static_cast<int>(n), 0);
+}
+
 void DocumentHeader::SetStandardColours() {
   SetHeaderPage(-1);
   SetFooterPage(-1);

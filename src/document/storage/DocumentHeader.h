@@ -22,6 +22,7 @@ class DocumentHeader : public TKDXbytes<1978> {
   std::string Title() const { return Str(4, 79); }
   void SetTitle(const std::string& s) { SetStr(4, 79, s); }
   std::string Description() const;  // zero-terminated, ends at 1341 at the latest
+  void SetDescription(const std::string& s);  // at most 1257 characters kept, then the 0
   int32_t PageTree() const { return I32(1342); }
   void SetPageTree(int32_t v) { SetI32(1342, v); }
   std::string ExpPrefix() const { return Str(1346, 16); }
@@ -39,6 +40,7 @@ class DocumentHeader : public TKDXbytes<1978> {
   int16_t Version() const { return I16(1621); }
   void SetVersion(int16_t v) { SetI16(1621, v); }
   uint8_t ReadOnly() const { return U8(1623); }
+  void SetReadOnly(uint8_t v) { SetU8(1623, v); }
   int32_t SummaryPage() const { return I32(1624); }
   void SetSummaryPage(int32_t v) { SetI32(1624, v); }
   int32_t CoverPage() const { return I32(1628); }
@@ -54,9 +56,11 @@ class DocumentHeader : public TKDXbytes<1978> {
   int32_t CustomTree() const { return I32(1732); }
   void SetCustomTree(int32_t v) { SetI32(1732, v); }
   int32_t BackgroundColour() const { return I32(1736); }
+  void SetBackgroundColour(int32_t v) { SetI32(1736, v); }
   int32_t BackgroundImage() const { return I32(1740); }
   void SetBackgroundImage(int32_t v) { SetI32(1740, v); }
   uint16_t Language() const { return static_cast<uint16_t>(I16(1744)); }
+  void SetLanguage(uint16_t v) { SetI16(1744, static_cast<int16_t>(v)); }
   int32_t TextColour() const { return I32(1746); }
   int32_t LinkColour() const { return I32(1750); }
   int32_t VisitedColour() const { return I32(1754); }
