@@ -26,6 +26,7 @@
 #include "authoring/widgets/TFlistErr.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
+#include "common/system/ProgramFlags.h"
 #include "common/Messages.h"
 #include "convert/ConvertLayer.h"
 #include "document/undo/TKDXundoList.h"
@@ -64,6 +65,9 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   resize(1000, 720);
   RegisterAuthoringCommands(commands_);
 
+  // Form fields on pages take their sizes from the window's font.
+  MeasureFormFieldMetrics(font());
+  ProgramClosing = false;  // a new main window: the program is not closing
   BuildEditor();
 
   BuildMenus();

@@ -15,6 +15,7 @@
 #include "authoring/commands/HelpCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
+#include "common/system/ProgramFlags.h"
 #include "document/TKDXset.h"
 #include "platform/Folders.h"
 #include "platform/KdxMessages.h"
@@ -157,6 +158,9 @@ void TMainForm::TimerSaveTimer() {
 
 void TMainForm::AppActivate() {
   if (mainClosing_) return;
+  // Back in the program: the typing goes to the page, unless a field of this window has the focus.
+  QWidget* focus = QApplication::focusWidget();
+  if (isVisible() && editor_ && (!focus || focus->window() != this)) editor_->FocusActiveControl();
   state_.ready = savedReady_;
 }
 
@@ -205,7 +209,13 @@ void TMainForm::dropEvent(QDropEvent* e) {
 bool TMainForm::FormCloseQuery() {
   ReadyGuard ready(state_);
   state_.closeQuery = true;
+  ProgramClosing = true;
+  struct ClosingDecision {
+    const bool& answer;
+    ~ClosingDecision() { ProgramClosing = answer; }
+  };
   bool answer = true;
+  const ClosingDecision decision{answer};
   if (!state_.helpViewerMode) {
     CommandContext c = Context();
     try {
@@ -223,7 +233,10 @@ void TMainForm::FormClose() {
   mainClosing_ = true;
   // The help viewer moves itself beside the editor: only the editor's own place is kept.
   if (!state_.helpViewerMode) WriteRegistryValue(kAuthoringFormsKey, "Placement", saveGeometry().toBase64().toStdString());
-  // The page is left (its edits reach the document, which is no longer saved) and nothing is shown.
+  // No more background spelling or animation; the page is left (its edits reach the document, which
+  // is no longer saved) and nothing is shown.
+  editor_->AutoSpellCheck = false;
+  editor_->SetAnimated(false);
   editor_->SetMainPageNumber(-1);
   editor_->SetReadOnly(true);
   cache_.Clear();

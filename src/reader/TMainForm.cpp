@@ -25,6 +25,7 @@
 #include "dialogs/viewer/TFdemo.h"
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
+#include "common/system/ProgramFlags.h"
 #include "dialogs/search/TFcerca.h"
 #include "common/system/RecentDocuments.h"
 #include "dialogs/print/PageOrder.h"
@@ -122,6 +123,7 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   }
   RebuildRecentMenu();
   resize(900, 640);
+  MeasureFormFieldMetrics(font());  // form fields on pages take their sizes from the window's font
   RestorePlacement();
 }
 

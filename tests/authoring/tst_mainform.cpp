@@ -1,7 +1,10 @@
 // The authoring main window offscreen: what the command state shows, the window's menus and tool bars,
 // the first show with its document and recent files, help-viewer mode, closing with the save question,
 // the options it applies, and the sample e-book it opens.
+#include <functional>
+
 #include <QAction>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,12 +17,15 @@
 
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
+#include "authoring/FormatToolbars.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/HelpWindow.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
+#include "common/system/ProgramFlags.h"
 #include "common/system/ProgramProfile.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
@@ -145,13 +151,18 @@ class TstMainForm : public QObject {
       if (preview) w.Action(CommandId::ReadOnly)->trigger();
       QCOMPARE(w.Editor()->ReadOnly(), preview);
       int shown = 0;
-      for (QAction* m : w.menuBar()->actions()) {
-        if (!m->isVisible() || !m->menu()) continue;
-        ++shown;
-        const QList<QAction*> items = m->menu()->actions();
-        QVERIFY2(std::any_of(items.begin(), items.end(), [](QAction* a) { return !a->isSeparator() && a->isVisible(); }),
-                 qPrintable(m->text()));
-      }
+      // Every menu shown, submenus too, holds an item shown.
+      std::function<void(const QList<QAction*>&)> check = [&](const QList<QAction*>& actions) {
+        for (QAction* m : actions) {
+          if (!m->isVisible() || !m->menu()) continue;
+          ++shown;
+          const QList<QAction*> items = m->menu()->actions();
+          QVERIFY2(std::any_of(items.begin(), items.end(), [](QAction* a) { return !a->isSeparator() && a->isVisible(); }),
+                   qPrintable(m->text()));
+          check(items);
+        }
+      };
+      check(w.menuBar()->actions());
       QVERIFY(shown >= 3);
     }
   }
@@ -322,6 +333,60 @@ class TstMainForm : public QObject {
     SetHelpViewerStart({});
     if (userRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
     else qputenv("XDG_RUNTIME_DIR", userRuntime);
+  }
+
+  // The close question marks the program as closing while it runs and leaves its decision; a closing
+  // window stops background spelling and animation. The window's font gives page form fields their size.
+  void closingStopsTheEditorsWork() {
+    FormFieldMetrics = TFormFieldMetrics{};
+    TMainForm w(ParseCommandLine({sample_}));
+    QCOMPARE(FormFieldMetrics.charWidth, QFontMetrics(w.font()).horizontalAdvance(QLatin1Char('h')));
+    QVERIFY(FormFieldMetrics.lineFieldHeight > 0 && FormFieldMetrics.listLineHeight > 0);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Editor()->AutoSpellCheck = true;
+    w.Editor()->SetAnimated(true);
+    w.State().modified = true;
+    // Notes whether the program counted as closing while the question was on the screen.
+    struct ClosingWitness : ScriptedPrompts {
+      bool closingWhileAsked = false;
+      PromptAnswer Message(const PromptBox& box) override {
+        closingWhileAsked = ProgramClosing;
+        return ScriptedPrompts::Message(box);
+      }
+    } prompts;
+    prompts.QueueAnswer(PromptAnswer::Cancel);
+    QVERIFY(!w.close());
+    QVERIFY(prompts.closingWhileAsked && !ProgramClosing);
+    QVERIFY(w.Editor()->AutoSpellCheck && w.Editor()->Animated());
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(w.close());
+    QVERIFY(ProgramClosing);
+    QVERIFY(!w.Editor()->AutoSpellCheck && !w.Editor()->Animated());
+    QCOMPARE(prompts.Texts().size(), size_t(2));  // the save question, twice
+    TMainForm next(ParseCommandLine({}));
+    QVERIFY(!ProgramClosing);
+  }
+
+  // Coming back to the program puts the typing on the page when no field of the window has the focus.
+  void activationFocusesThePage() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget()->window() != &w);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    QTRY_VERIFY(QApplication::focusWidget() && w.Editor()->isAncestorOf(QApplication::focusWidget()));
+    // A field of a tool bar shown (not one of the page) keeps the focus it has.
+    QWidget* field = nullptr;
+    for (auto* box : w.findChildren<QComboBox*>())
+      if (box->isVisible() && box->focusPolicy() != Qt::NoFocus && !w.Editor()->isAncestorOf(box)) field = box;
+    QVERIFY(field);
+    field->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    QCOMPARE(QApplication::focusWidget(), field);
   }
 
   void closeAsksWhenModified() {

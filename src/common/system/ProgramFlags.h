@@ -2,6 +2,8 @@
 #pragma once
 #include <atomic>
 
+class QFont;
+
 namespace vellum {
 
 // True from the start of the main window's close question until it ends, then the decision (true when
@@ -22,6 +24,8 @@ struct TFormFieldMetrics {
   int listWidth = 170;        // default list width
 };
 extern TFormFieldMetrics FormFieldMetrics;
+// Takes the metrics from the main window's font (each main window does so when it is created).
+void MeasureFormFieldMetrics(const QFont& font);
 
 // True while an object on a page is being moved or resized by its handles; paragraph painting leaves
 // hidden object views where they are meanwhile.
