@@ -135,7 +135,7 @@ class TstHypertextOptions : public QObject {
       d->Etitolo->setText("Stored title");
       d->Eautori->setText(QString(100, 'a'));
       d->Memo1->setPlainText(QString::fromStdString(longText));
-      d->Eprefix->setText("a b?c");
+      d->Eprefix->setText("../a b?c");
       d->CBviewTOC->setChecked(true);
       d->CBallscreen->setChecked(false);
       d->SColSfondo2->SetColorValue(0x00112233);

@@ -125,7 +125,8 @@ HypertextOptionsApplied ApplyHypertextOptions(TKDXset& document, const Hypertext
   h.SetCompany(after.company.substr(0, 79));
   h.SetCopyright(after.copyright.substr(0, 79));
   h.SetDescription(after.description);
-  h.SetExpPrefix(ToSafeName(after.exportPrefix).substr(0, 16));
+  // Only a bare name: the prefix names files the export writes.
+  document.SetExpPrefix(ToSafeName(after.exportPrefix).substr(0, 16));
   h.SetPassword(after.editPassword.substr(0, 16));
   h.SetReadOnly(after.readOnly ? 1 : 0);
   h.SetU8(kOpenFullScreenAt, after.openFullScreen ? 1 : 0);

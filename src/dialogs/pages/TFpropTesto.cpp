@@ -177,7 +177,7 @@ TFpropTesto::TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* paren
   buttons->addWidget(BOk);
   buttons->addWidget(BAnnulla);
   v->addLayout(buttons);
-  resize(620, 460);
+  resize(660, 560);
 
   connect(BOk, &QPushButton::clicked, this, [this] { BOkClick(); });
   connect(BAnnulla, &QPushButton::clicked, this, [this] { done(2); });
