@@ -128,6 +128,8 @@ StartWindows ShowStartWindow(const StartRequest& request) {
   const std::string tips = ReadOption("TipOfTheDay");
   if (tips == "1" || tips.empty()) {
     auto* tip = new TTipForm();
+    // The program ends with its main window, also while the tips are still on the screen.
+    tip->setAttribute(Qt::WA_QuitOnClose, false);
     tip->setWindowTitle("Loading in progress");
     tip->Header()->setText("Welcome to Vellumark!");
     tip->ShowAtStart()->setChecked(true);
@@ -136,6 +138,7 @@ StartWindows ShowStartWindow(const StartRequest& request) {
     shown.tip = tip;
   } else {
     auto* about = new TFabout(false);
+    about->setAttribute(Qt::WA_QuitOnClose, false);
     about->show();
     about->repaint();
     shown.splash = about;

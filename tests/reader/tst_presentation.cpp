@@ -198,6 +198,9 @@ class TstPresentation : public QObject {
     const StartWindows start = ShowStartWindow(ParseCommandLine(arguments ? std::vector<std::string>{"book.kdx"} : std::vector<std::string>{}));
     QCOMPARE(start.tip != nullptr, shown == "tip");
     QCOMPARE(start.splash != nullptr, shown == "about");
+    // Neither keeps the program running once its main window has closed.
+    for (QWidget* shownWindow : {start.tip, start.splash})
+      if (shownWindow) QVERIFY(!shownWindow->testAttribute(Qt::WA_QuitOnClose));
     if (auto* tip = qobject_cast<TTipForm*>(start.tip)) {
       QVERIFY(tip->isVisible());
       QCOMPARE(tip->windowTitle(), QString("Loading in progress"));
