@@ -43,10 +43,10 @@ void TMainForm::BuildRuler() {
     EditorStateChanged();
   };
   // A finished move gives the selected paragraphs the ruler's unit, then its values cut to whole
-  // numbers, each value one undo step.
+  // numbers, each value one undo step. The paragraphs are the editor's (none while it switches pages).
   auto apply = [this](bool first, bool left, bool right) {
     TKDXbox* box = ActiveBox();
-    TKDXParaAttributes* paragraphs = box && !box->ReadOnly() ? box->GetParaAttributes() : nullptr;
+    TKDXParaAttributes* paragraphs = box && !box->ReadOnly() && box->GetParaAttributes() ? editor_->ParaAttributes() : nullptr;
     if (!paragraphs) return;
     paragraphs->SetUnit(ruler_->UnitOfMeasure());
     if (first) paragraphs->SetFirstIndent(std::trunc(ruler_->Indent()));

@@ -170,7 +170,11 @@ void TMainForm::BuildMenus() {
     dialog.exec();
     editor_->FocusActiveControl();
   });
-  fileMenu_->addAction("Print &current", this, [this] { editor_->PrintPage(); });
+  // The shown page is printed with its background, as "Print all" prints every page.
+  fileMenu_->addAction("Print &current", this, [this] {
+    if (TKDXset* doc = editor_->LinkedKDXset()) Stampapaginacorrente1Click(*editor_, *doc, *pageSetup_, this, false);
+    editor_->FocusActiveControl();
+  });
   fileMenu_->addAction("Print all", this, [this] {
     if (TKDXset* doc = editor_->LinkedKDXset()) Stampatutte1Click(*editor_, *doc, *pageSetup_, this, false);
   });

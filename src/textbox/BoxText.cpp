@@ -251,6 +251,11 @@ void BoxText::ClearSelection() {
 }
 
 void BoxText::InvalidateRange(const TKDXtextPos& a, const TKDXtextPos& b, bool through) {
+  InvalidateRangeBands(a, b, through);
+  RangeInvalidated();
+}
+
+void BoxText::InvalidateRangeBands(const TKDXtextPos& a, const TKDXtextPos& b, bool through) {
   TKDXtextPos p1 = MeasurePos(a), p2 = MeasurePos(b);
   if (PC(p2) < PC(p1)) std::swap(p1, p2);
   if (!p1.paragraph || !p2.paragraph) return;

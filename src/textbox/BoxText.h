@@ -150,6 +150,7 @@ class BoxText {
   void HideSelection();
   void ShowSelection();
   void InvalidateRange(const TKDXtextPos& a, const TKDXtextPos& b, bool throughParents);
+  void InvalidateRangeBands(const TKDXtextPos& a, const TKDXtextPos& b, bool throughParents);
 
   // ---- the caret's place; the widget box mirrors it onto its caret control
   const TKDXtextPos& CaretPos() const { return caret_; }
@@ -211,6 +212,8 @@ class BoxText {
   virtual bool CaretAllowed() const { return false; }
   // Repaints a band of the box (through transparent parents when asked).
   virtual void InvalidateBand(const QRect&, bool /*throughParents*/) {}
+  // After a range of text was repainted for the selection (the page repaints its inner frame sets).
+  virtual void RangeInvalidated() {}
   // The part of the box the page shows, in box coordinates (everything when not on a page).
   virtual QRect VisibleArea() const { return QRect(0, INT32_MIN / 2, INT32_MAX, INT32_MAX); }
   // The caret changed place or state.

@@ -304,6 +304,11 @@ bool TKDXbox::CaretAllowed() const { return hasFocus() && !IsReadOnly() && !IsIn
 // Only what the page shows is repainted; the rest is painted when it scrolls into view.
 void TKDXbox::InvalidateBand(const QRect& r, bool) { Repaint(r.intersected(VisibleArea())); }
 
+// The frame sets inside the page lie over its text: they are repainted after a selection change under them.
+void TKDXbox::RangeInvalidated() {
+  if (page_) page_->RefreshFloatingFrames();
+}
+
 QRect TKDXbox::VisibleArea() const {
   if (!parentWidget()) return QRect(0, 0, width(), height());
   return QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());

@@ -171,6 +171,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // ---- what BoxText asks of the widget
   bool CaretAllowed() const override;
   void InvalidateBand(const QRect& r, bool throughParents) override;
+  void RangeInvalidated() override;
   QRect VisibleArea() const override;
   void CaretChanged(bool scrollIntoView) override;
   void CaretKeepInView() override;

@@ -32,6 +32,7 @@
 #include "support/TestFiles.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/PrintFixture.h"
 
 using namespace vellum;
 using namespace vellum::reader;
@@ -180,6 +181,49 @@ class TestReadingWindow : public QObject {
     }
     TMainForm again(ParseReadingCommandLine({}), "/nowhere");
     QCOMPARE(again.pos(), QPoint(140, 60));
+  }
+
+  // "Print current" and "Print all" of the File menu print the shown page's grey background alike, over
+  // the part of the sheet within the margins of the window's page set-up.
+  void printCommandsPrintThePageBackground() {
+    ScriptedPrompts prompts;
+    printtest::AnsweringPrintDialogs dialogs;
+    const std::string path = dir_.path().toStdString() + "/grey.kdx";
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(SampleBook()));
+      doc.GetObject(testoHtml, 0)->Record().SetI32(101, 0xA0A0A0);
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.Editor()->MainPageNumber(), 0);
+    auto item = [&](const char* caption) -> QAction* {
+      for (QAction* m : form.menuBar()->actions())
+        if (m->text() == "&File" && m->menu())
+          for (QAction* a : m->menu()->actions())
+            if (a->text() == caption) return a;
+      return nullptr;
+    };
+    const double mm = 72 / 25.4;
+    for (const char* caption : {"Print &current", "Print all"}) {
+      QAction* print = item(caption);
+      QVERIFY2(print, caption);
+      dialogs.pdf = dir_.filePath(QString(caption).remove('&').replace(' ', '_') + ".pdf");
+      print->trigger();
+      QVERIFY2(QFile::exists(dialogs.pdf), qPrintable(dialogs.pdf));
+      const QImage sheet = printtest::Render(dialogs.pdf, 1, 72, dir_.path());
+      QVERIFY(!sheet.isNull());
+      const QRect r = printtest::Where(sheet, QColor(0xA0, 0xA0, 0xA0));
+      const QString where = QString("%1: %2,%3 %4x%5").arg(caption).arg(r.left()).arg(r.top()).arg(r.width()).arg(r.height());
+      QVERIFY2(!r.isEmpty(), qPrintable(where));
+      QVERIFY2(std::abs(r.left() - 25 * mm) <= 2 && std::abs(r.top() - 25 * mm) <= 2, qPrintable(where));
+      QVERIFY2(std::abs(sheet.width() - 1 - r.right() - 25 * mm) <= 2 && std::abs(sheet.height() - 1 - r.bottom() - 25 * mm) <= 2,
+               qPrintable(where));
+    }
+    QCOMPARE(dialogs.printerSetups, 2);
+    QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
   void readerShowsTheCoverAndFollowsLinks() {

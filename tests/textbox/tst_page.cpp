@@ -253,6 +253,33 @@ class TstPage : public QObject {
     QVERIFY(!box.SelExists);
   }
 
+  // A frame set inside the page is repainted whenever the selection under the page changes, also where
+  // it does not lie over the selected text.
+  void selectingRepaintsTheInnerFrameSets() {
+    BoxTextMeasurer m;
+    Scene s(PageText(2, "abc def"), &m);
+    TKDXbox& box = s.Box();
+    struct PaintCount : QWidget {
+      using QWidget::QWidget;
+      int paints = 0;
+      void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    auto* inner = new PaintCount(&box);
+    inner->setGeometry(box.width() - 60, box.height() - 60, 50, 50);
+    inner->show();
+    s.view->AddFloatingFrame(inner);
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Home, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    inner->paints = 0;
+    QTest::keyClick(&box, Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(box.SelExists);
+    QTRY_VERIFY(inner->paints > 0);
+    inner->paints = 0;
+    QTest::keyClick(&box, Qt::Key_Right);  // the selection goes
+    QTRY_VERIFY(inner->paints > 0);
+  }
+
   void storingWritesTheEditedCopyBack() {
     Scene s(PageText(2, "one two"));
     TKDXbox& box = s.Box();

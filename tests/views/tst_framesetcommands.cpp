@@ -21,6 +21,7 @@
 #include "views/frames/FrameSetHooks.h"
 #include "views/frames/PageFrameView.h"
 #include "views/ViewsLayer.h"
+#include "views/objects/TMyyTable.h"
 #include "views/objects/TMyyVisual.h"
 
 using namespace vellum;
@@ -380,6 +381,53 @@ class TstFrameSetCommands : public QObject {
   // The linked checker runs on the active box's page; without one, or unloaded, nothing runs. The whole
   // document is checked page by page without frames until cancelled, then the page shown before comes
   // back with its frames.
+  // Boundaries on screen: a bordered cell is framed in sunken rings, a cell without a border gets a
+  // dotted outline while editing only; switched off, neither shows.
+  void cellBoundariesFollowTheSwitch() {
+    ScriptedPrompts prompts;
+    Book book;
+    std::string bordered = TableMarkup(book.doc, 1, 2, {"<Z S0 >a", "<Z S0 >b"});
+    std::string plain = TableMarkup(book.doc, 1, 2, {"<Z S0 >c", "<Z S0 >d"});
+    TKDXoggetto* second = book.doc.GetObject(tabellaHtml, book.doc.ObjectCount(tabellaHtml) - 1);
+    second->Record().SetU8(92, 0);
+    book.doc.GetObject(tabellaHtml, book.doc.ObjectCount(tabellaHtml) - 2)->Record().SetU8(92, 2);
+    book.doc.GetObject(testoHtml, 2)->SetFirstStreamText("<Z S0 >" + bordered + "<Z S0 >" + plain + "<Z S0 >end" + '\0');
+    Viewer v(book.doc);
+    QVERIFY(QTest::qWaitForWindowExposed(&v.fs));
+    v.fs.SetMainPageNumber(2);
+    TKDXbox* main = v.Box(0);
+    QVERIFY(main);
+    auto* framed = dynamic_cast<TMyyTable*>(TableOfParagraph(*main, 0));
+    auto* open = dynamic_cast<TMyyTable*>(TableOfParagraph(*main, 1));
+    QVERIFY(framed && open);
+    QCoreApplication::processEvents();
+    const QColor shadow(framed->palette().color(QPalette::Dark).rgb()), highlight(framed->palette().color(QPalette::Light).rgb());
+    auto pixel = [](TMyyTable* t, QPoint at) { return QColor(t->grab().toImage().pixel(at)); };
+    // What the edges of cell (0, 1) show: the ring colours of the framed table, the dotted outline's
+    // black dots along the open table's top edge.
+    auto rings = [&] {
+      const QRect c = framed->CellRect(0, 1);
+      return pixel(framed, c.topLeft() + QPoint(1, 1)) == shadow && pixel(framed, c.bottomRight() - QPoint(1, 1)) == highlight;
+    };
+    auto dots = [&] {
+      const QRect c = open->CellRect(0, 1);
+      const QImage img = open->grab().toImage();
+      int black = 0;
+      for (int x = c.left(); x <= c.right(); ++x) black += img.pixel(x, c.top()) == qRgb(0, 0, 0);
+      return black > c.width() / 4 && black < c.width();
+    };
+    QVERIFY(!v.fs.ReadOnly());
+    QVERIFY(rings());
+    QVERIFY(dots());
+    v.fs.SetShowBoundaries(false);
+    QVERIFY(!rings());
+    QVERIFY(!dots());
+    v.fs.SetShowBoundaries(true);
+    v.fs.SetReadOnly(true);
+    QVERIFY(rings());
+    QVERIFY(!dots());
+  }
+
   void spellingRunsTheLinkedChecker() {
     ScriptedPrompts prompts;
     Book book;

@@ -116,6 +116,13 @@ void TKDXCustomFrameSet::SetReadOnly(bool on) {
   if (on) FocusActiveControl();
 }
 
+void TKDXCustomFrameSet::SetShowBoundaries(bool on) {
+  if (on == showBoundaries_) return;
+  showBoundaries_ = on;
+  update();
+  for (QWidget* w : findChildren<QWidget*>()) w->update();
+}
+
 void TKDXCustomFrameSet::SetShowNested(bool on) {
   if (on == showNested_) return;
   showNested_ = on;

@@ -88,6 +88,10 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // ---- settings
   void SetReadOnly(bool on) override;
   bool ShowNested() const { return showNested_; }
+  // Cell and table boundaries drawn on screen: sunken rings for bordered cells and, while editing, the
+  // dotted outline of cells without a border. Changing it repaints the frame set.
+  bool ShowBoundaries() const { return showBoundaries_; }
+  void SetShowBoundaries(bool on);
   void SetShowNested(bool on);
   bool SaveOnExit() const { return saveOnExit_; }
   virtual void SetSaveOnExit(bool on);
@@ -310,6 +314,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   TKDXoggetto* frameMap_ = nullptr;
   int mainPage_ = -2;
   bool showNested_ = true;
+  bool showBoundaries_ = true;
   bool saveOnExit_ = false;
   bool autoJump_ = true;
   bool switching_ = false;

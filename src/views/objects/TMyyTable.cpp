@@ -19,6 +19,7 @@
 #include "text/ParagraphMarkup.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXbox.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 #include "views/frames/TKDXFrame.h"
 #include "views/objects/TtaBackup.h"
 
@@ -64,6 +65,19 @@ void PaintBackground(QPainter& p, const QRect& r, int32_t value, TKDXoggetto* ow
     const PictureRef shown = picture ? picture->GetPicture() : nullptr;
     const QImage* img = shown ? &shown->Image() : nullptr;
     if (img && !img->isNull()) p.drawTiledPixmap(r, QPixmap::fromImage(*img));
+  }
+}
+
+// n rings inward from r's edge: top and left in the first colour, bottom and right in the second.
+void PaintRings(QPainter& p, const QRect& r, int n, const QColor& topLeft, const QColor& bottomRight) {
+  for (int i = 0; i < n && 2 * i < std::min(r.width(), r.height()); ++i) {
+    const QRect q = r.adjusted(i, i, -i, -i);
+    p.setPen(topLeft);
+    p.drawLine(q.topLeft(), q.topRight());
+    p.drawLine(q.topLeft(), q.bottomLeft());
+    p.setPen(bottomRight);
+    p.drawLine(q.bottomLeft(), q.bottomRight());
+    p.drawLine(q.topRight(), q.bottomRight());
   }
 }
 
@@ -841,6 +855,12 @@ void TMyyTable::paintEvent(QPaintEvent*) {
   if (top < 2) PaintBackground(p, rect(), background & 0xFFFFFF, model_);
   else if (top == 3) PaintBackground(p, rect(), background, model_);
   const int border = model_->Record().U8(kBorder);
+  // Boundaries while the frame set shows them and the table is not locked; a cell without a border shows
+  // a dotted outline only while editing.
+  const auto* fs = dynamic_cast<const TKDXCustomFrameSet*>(GetFrameSet());
+  const bool boundaries = (!fs || fs->ShowBoundaries()) && !IsInactive();
+  const bool editing = !(fs ? fs->ReadOnly() : IsReadOnly());
+  const QColor shadow = palette().color(QPalette::Dark), highlight = palette().color(QPalette::Light);
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColumnCount(); ++c) {
       const QRect cr = CellRect(r, c);
@@ -853,15 +873,17 @@ void TMyyTable::paintEvent(QPaintEvent*) {
         for (size_t i = 0; i < cell->paragraphs.size(); ++i) cell->paragraphs[i]->Paint(p, static_cast<int32_t>(i));
         p.restore();
       }
+      if (!boundaries) continue;
       if (border > 0) {
-        p.setPen(QPen(Qt::gray, border));
+        PaintRings(p, cr, border, shadow, highlight);
+      } else if (editing) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
         p.drawRect(cr.adjusted(0, 0, -1, -1));
       }
     }
-  if (border > 0) {
-    p.setPen(QPen(Qt::darkGray, border));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-  }
+  // The table's own frame is raised; only its outermost ring lies inside the view.
+  if (boundaries && border > 0) PaintRings(p, rect(), 1, highlight, shadow);
 }
 
 void SelectViewInBox(TMyyVisual* view) {
