@@ -69,16 +69,8 @@ void TMainForm::UpdateRuler() {
   if (!box) return;
   for (int i = 0; i < 4; ++i)
     if (ruler_->Marker(i).Dragging()) return;  // the values follow the mouse until the move ends
-  // The band is the box's width, from its left edge. Left of the ruler the window is not laid out yet:
-  // the ruler tries again a moment later.
-  const int start = ruler_->mapFromGlobal(box->mapToGlobal(QPoint(0, 0))).x();
-  if (start < 0) {
-    if (++rulerTries_ <= kRulerTries) timerRuler_.start();
-    return;
-  }
-  timerRuler_.stop();
-  rulerTries_ = 0;
-  ruler_->SetWindowStartOfs(start);
+  // The band is the box's width, from its left edge (a box scrolled left starts left of the ruler).
+  ruler_->SetWindowStartOfs(ruler_->mapFromGlobal(box->mapToGlobal(QPoint(0, 0))).x());
   ruler_->SetWindowSize(box->width());
   const TKDXParaAttributes* paragraphs = box->GetParaAttributes();
   if (!paragraphs || paragraphs->NoCaretParagraph()) return;
@@ -106,6 +98,7 @@ void TMainForm::TimerRulerTimer() {
     if (++rulerTries_ <= kRulerTries) timerRuler_.start();
     return;
   }
+  rulerTries_ = 0;
   UpdateRuler();
 }
 
