@@ -12,6 +12,8 @@
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/FrameSetHtml.h"
+#include "document/TNonVisCornice.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Streams.h"
 
@@ -312,6 +314,26 @@ bool PageWouldHoldItself(const TKDXset& doc, int32_t page, int32_t hostPage) {
     if (!seen.insert(p).second) continue;
     TKDXoggetto* text = doc.GetObject(testoHtml, p);
     if (!text || text->IsDeleted()) continue;
+    // The pages the frames of its layout show.
+    if (const TKDXoggetto* map = doc.PageFrameMap(p)) {
+      TMemoryStream layout;
+      TNonVisCornice top;
+      if (map->CopyFirstStreamTo(layout)) {
+        layout.SetPosition(0);
+        if (top.LoadFromStream(layout, map->Record().I32(kFrameLayoutRecordSizeField))) {
+          std::vector<const TNonVisCornice*> nodes{&top};
+          while (!nodes.empty()) {
+            const TNonVisCornice* n = nodes.back();
+            nodes.pop_back();
+            if (n->Children().empty()) {
+              const int32_t shown = n->Record.Page();
+              if (shown >= 0 && shown < 0x1000000) todo.push_back(shown);
+            }
+            for (const auto& child : n->Children()) nodes.push_back(child.get());
+          }
+        }
+      }
+    }
     for (ObjectNumber m : PageTextMarkers(text->MarkupTextForQuery())) {
       const TKDXoggetto* o = doc.ObjectByNumber(m);
       if (o && o->Kind() == inputStat && o->Status() == kIndependentFrame) {

@@ -115,7 +115,8 @@ struct FloatingValues {
 void ReadFloating(const TKDXoggetto& object, FloatingValues& values);
 void WriteFloating(TKDXoggetto& object, const FloatingValues& values, int32_t hostPage);
 // Whether an independent frame of hostPage showing page would show hostPage again: page is hostPage,
-// or page (or a page its independent frames show, at any depth) holds a frame showing hostPage.
+// or page (or a page its independent frames or the frames of its layout show, at any depth) holds a
+// frame showing hostPage.
 bool PageWouldHoldItself(const TKDXset& document, int32_t page, int32_t hostPage);
 
 }  // namespace vellum
