@@ -75,7 +75,10 @@ std::string StreamText(const TMemoryStream* s) {
   return s->AsString();
 }
 
-TKDXoggetto* WindowLink(const TKDXoggetto& object, const TKDXtesto* pageText) {
+}  // namespace
+
+TKDXoggetto* WindowObjectLink(const TKDXoggetto& object, const TKDXtesto* pageText) {
+  if (object.Kind() != shortObj || object.Status() != kWindowObject) return nullptr;
   const int32_t ref = object.Record().I32(kWindowLinkAt);
   if (ref < 0) return nullptr;
   TKDXoggetto* link = nullptr;
@@ -83,6 +86,8 @@ TKDXoggetto* WindowLink(const TKDXoggetto& object, const TKDXtesto* pageText) {
   else if (TKDXset* doc = object.Owner(); doc && ref < kLocalReferenceBase) link = doc->ObjectByNumber(ref);
   return link && link->Kind() == speclink ? link : nullptr;
 }
+
+namespace {
 
 bool OpensWindow(const SpecialLinkRecord& r) {
   return r.subType == SpecialLinkRecord::Jump &&
@@ -102,7 +107,7 @@ void ReadInsertObject(const TKDXoggetto& object, const TKDXtesto* pageText, Inse
       break;
     }
     case kWindowObject: {
-      const TKDXoggetto* link = WindowLink(object, pageText);
+      const TKDXoggetto* link = WindowObjectLink(object, pageText);
       if (!link) break;
       const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
       WindowObjectValues& w = v.window;
@@ -149,7 +154,7 @@ void WriteInsertObject(TKDXoggetto& object, const InsertObjectValues& v, TKDXset
   }
   object.SetStatus(kWindowObject);
   const WindowObjectValues& w = v.window;
-  TKDXoggetto* link = WindowLink(object, pageText);
+  TKDXoggetto* link = WindowObjectLink(object, pageText);
   std::unique_ptr<TKDXoggetto> made;
   if (!link) {
     made.reset(NewDocumentObject(&document, speclink));
@@ -189,7 +194,7 @@ std::vector<std::string> OpenedWindowNames(const TKDXset& document) {
   for (int i = 0; i < document.ObjectCount(shortObj); ++i) {
     const TKDXoggetto* o = document.GetObject(shortObj, i);
     if (!o || o->IsDeleted() || o->Status() != kWindowObject) continue;
-    if (const TKDXoggetto* link = WindowLink(*o, nullptr)) {
+    if (const TKDXoggetto* link = WindowObjectLink(*o, nullptr)) {
       const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
       if (OpensWindow(r) && !r.windowName.empty()) names.insert(r.windowName);
     }
