@@ -162,6 +162,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   // Creation steps: menus and tool bars from the command table (TMainFormMenus.cpp)
   void BuildMenus();
   void BuildPopups();
+  void PrepareRelatedPageItems(QMenu* menu, QWidget* on);
   void BuildToolbars();
   void BuildFormatToolbars();
   void BuildStatusBar();

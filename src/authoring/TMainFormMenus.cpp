@@ -13,6 +13,7 @@
 #include "authoring/CommandTable.h"
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/ObjectCommands.h"
 #include "authoring/commands/PageNavigationCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/ToolbarPictures.h"
@@ -125,6 +126,7 @@ void TMainForm::BuildPopups() {
     // The control opening the menu names itself just before; it is kept while it lives.
     connect(menu, &QMenu::aboutToShow, this, [this, menu, index] {
       popupOpenedOn_[index] = qobject_cast<QWidget*>(menu->property("popupComponent").value<QObject*>());
+      PrepareRelatedPageItems(menu, popupOpenedOn_[index]);
     });
     for (const PopupItem& item : p.items) {
       if (item.flags & kItemSeparatorBefore) menu->addSeparator();
@@ -139,6 +141,20 @@ void TMainForm::BuildPopups() {
     }
     popups_[index] = menu;
   }
+}
+
+// "Go to related page...": shown (in the simple pop-up) only on an object that names a page, a window
+// object whose special link is there.
+void TMainForm::PrepareRelatedPageItems(QMenu* menu, QWidget* on) {
+  QAction* simple = menu->findChild<QAction*>("Vaiapaginariferita1", Qt::FindDirectChildrenOnly);
+  QAction* input = menu->findChild<QAction*>("Vaiapaginariferita2", Qt::FindDirectChildrenOnly);
+  if (!simple && !input) return;
+  if (input) input->setVisible(false);
+  if (!simple) return;
+  CommandContext c = Context();
+  const bool related = RelatedLinkOf(c, on) != nullptr;
+  simple->setVisible(related);
+  simple->setEnabled(related);
 }
 
 void TMainForm::BuildToolbars() {

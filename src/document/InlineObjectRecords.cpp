@@ -12,6 +12,8 @@
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/FrameSetHtml.h"
+#include "document/TNonVisCornice.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Streams.h"
 
@@ -73,7 +75,10 @@ std::string StreamText(const TMemoryStream* s) {
   return s->AsString();
 }
 
-TKDXoggetto* WindowLink(const TKDXoggetto& object, const TKDXtesto* pageText) {
+}  // namespace
+
+TKDXoggetto* WindowObjectLink(const TKDXoggetto& object, const TKDXtesto* pageText) {
+  if (object.Kind() != shortObj || object.Status() != kWindowObject) return nullptr;
   const int32_t ref = object.Record().I32(kWindowLinkAt);
   if (ref < 0) return nullptr;
   TKDXoggetto* link = nullptr;
@@ -81,6 +86,8 @@ TKDXoggetto* WindowLink(const TKDXoggetto& object, const TKDXtesto* pageText) {
   else if (TKDXset* doc = object.Owner(); doc && ref < kLocalReferenceBase) link = doc->ObjectByNumber(ref);
   return link && link->Kind() == speclink ? link : nullptr;
 }
+
+namespace {
 
 bool OpensWindow(const SpecialLinkRecord& r) {
   return r.subType == SpecialLinkRecord::Jump &&
@@ -100,7 +107,7 @@ void ReadInsertObject(const TKDXoggetto& object, const TKDXtesto* pageText, Inse
       break;
     }
     case kWindowObject: {
-      const TKDXoggetto* link = WindowLink(object, pageText);
+      const TKDXoggetto* link = WindowObjectLink(object, pageText);
       if (!link) break;
       const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
       WindowObjectValues& w = v.window;
@@ -147,7 +154,7 @@ void WriteInsertObject(TKDXoggetto& object, const InsertObjectValues& v, TKDXset
   }
   object.SetStatus(kWindowObject);
   const WindowObjectValues& w = v.window;
-  TKDXoggetto* link = WindowLink(object, pageText);
+  TKDXoggetto* link = WindowObjectLink(object, pageText);
   std::unique_ptr<TKDXoggetto> made;
   if (!link) {
     made.reset(NewDocumentObject(&document, speclink));
@@ -187,7 +194,7 @@ std::vector<std::string> OpenedWindowNames(const TKDXset& document) {
   for (int i = 0; i < document.ObjectCount(shortObj); ++i) {
     const TKDXoggetto* o = document.GetObject(shortObj, i);
     if (!o || o->IsDeleted() || o->Status() != kWindowObject) continue;
-    if (const TKDXoggetto* link = WindowLink(*o, nullptr)) {
+    if (const TKDXoggetto* link = WindowObjectLink(*o, nullptr)) {
       const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
       if (OpensWindow(r) && !r.windowName.empty()) names.insert(r.windowName);
     }
@@ -312,6 +319,26 @@ bool PageWouldHoldItself(const TKDXset& doc, int32_t page, int32_t hostPage) {
     if (!seen.insert(p).second) continue;
     TKDXoggetto* text = doc.GetObject(testoHtml, p);
     if (!text || text->IsDeleted()) continue;
+    // The pages the frames of its layout show.
+    if (const TKDXoggetto* map = doc.PageFrameMap(p)) {
+      TMemoryStream layout;
+      TNonVisCornice top;
+      if (map->CopyFirstStreamTo(layout)) {
+        layout.SetPosition(0);
+        if (top.LoadFromStream(layout, map->Record().I32(kFrameLayoutRecordSizeField))) {
+          std::vector<const TNonVisCornice*> nodes{&top};
+          while (!nodes.empty()) {
+            const TNonVisCornice* n = nodes.back();
+            nodes.pop_back();
+            if (n->Children().empty()) {
+              const int32_t shown = n->Record.Page();
+              if (shown >= 0 && shown < 0x1000000) todo.push_back(shown);
+            }
+            for (const auto& child : n->Children()) nodes.push_back(child.get());
+          }
+        }
+      }
+    }
     for (ObjectNumber m : PageTextMarkers(text->MarkupTextForQuery())) {
       const TKDXoggetto* o = doc.ObjectByNumber(m);
       if (o && o->Kind() == inputStat && o->Status() == kIndependentFrame) {

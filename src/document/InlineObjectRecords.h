@@ -66,6 +66,9 @@ void ReadInsertObject(const TKDXoggetto& object, const TKDXtesto* pageText, Inse
 // gets a new special link, which the page text being edited takes as one of its objects and offset 5
 // then refers to (without a page text the object refers to none).
 void WriteInsertObject(TKDXoggetto& object, const InsertObjectValues& values, TKDXset& document, TKDXtesto* pageText);
+// The special link a window object (sub-type 13) refers to, found through the page text its reference
+// belongs to (without one, the reference is taken as an object number); nullptr for anything else.
+TKDXoggetto* WindowObjectLink(const TKDXoggetto& object, const TKDXtesto* pageText);
 // The names of the windows that the document's jump links and window objects open (an independent or
 // pop-up window), sorted, each once.
 std::vector<std::string> OpenedWindowNames(const TKDXset& document);
@@ -115,7 +118,8 @@ struct FloatingValues {
 void ReadFloating(const TKDXoggetto& object, FloatingValues& values);
 void WriteFloating(TKDXoggetto& object, const FloatingValues& values, int32_t hostPage);
 // Whether an independent frame of hostPage showing page would show hostPage again: page is hostPage,
-// or page (or a page its independent frames show, at any depth) holds a frame showing hostPage.
+// or page (or a page its independent frames or the frames of its layout show, at any depth) holds a
+// frame showing hostPage.
 bool PageWouldHoldItself(const TKDXset& document, int32_t page, int32_t hostPage);
 
 }  // namespace vellum

@@ -2,6 +2,7 @@
 // dialogs' objects at the caret; a double click on an annotation opens its dialog on its values and
 // the edit is one undo step.
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "authoring/AuthoringMain.h"
+#include "authoring/CommandPopups.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
@@ -166,8 +168,8 @@ class TstObjectCommands : public QObject {
       if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Status() == kWindowObject) window = v;
     QVERIFY(window);
 
-    // The page stored and shown again, the object opened again: the dialog shows what was stored, with
-    // the page's name.
+    // The page stored and shown again; then the object opened again: the dialog shows what was stored,
+    // with the page's name.
     const int shownPage = w.Editor()->MainPageNumber();
     w.Editor()->SetMainPageNumber(-1);
     w.Editor()->SetMainPageNumber(shownPage);
@@ -178,6 +180,37 @@ class TstObjectCommands : public QObject {
     for (auto* v : box->findChildren<TMyyVisual*>())
       if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Status() == kWindowObject) window = v;
     QVERIFY(window);
+
+    // Its pop-up menu offers "Go to related page...", which follows the window's link to its page; the
+    // HTML object's menu does not offer it.
+    QMenu* menu = w.Popup(PopupId::Simple);
+    QAction* related = menu->findChild<QAction*>("Vaiapaginariferita1");
+    QVERIFY(related);
+    html = nullptr;
+    for (auto* v : box->findChildren<TMyyVisual*>())
+      if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Status() == kHtmlObject) html = v;
+    QVERIFY(html);
+    QTest::mouseClick(html, Qt::RightButton, {}, QPoint(3, 3));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(!related->isVisible());
+    menu->hide();
+    QTest::qWait(QApplication::doubleClickInterval() + 20);  // a second click, not a double click
+    QTest::mouseClick(window, Qt::RightButton, {}, QPoint(3, 3));
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(related->isVisible() && related->isEnabled());
+    related->trigger();
+    menu->hide();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Editor()->MainPageNumber(), PageNamed(w.Document(), targetName)->Index());
+    w.Editor()->SetMainPageNumber(shownPage);
+    QCoreApplication::processEvents();
+    box = FirstBox(w);
+    QVERIFY(box);
+    window = nullptr;
+    for (auto* v : box->findChildren<TMyyVisual*>())
+      if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Status() == kWindowObject) window = v;
+    QVERIFY(window);
+
     QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(3, 3));
     QCoreApplication::processEvents();
     QCOMPARE(int(requests.size()), 3);
@@ -191,6 +224,7 @@ class TstObjectCommands : public QObject {
     QVERIFY(back.independent && !back.close);
     QCOMPARE(back.description.width, int16_t(320));
     QVERIFY(back.description.scrollBars);
+
     w.State().modified = false;
   }
 

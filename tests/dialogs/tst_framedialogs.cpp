@@ -11,6 +11,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "support/DocumentObjects.h"
+#include "support/FrameRecords.h"
 
 using namespace vellum;
 
@@ -58,6 +59,24 @@ class TstFrameDialogs : public QObject {
     QFETCH(bool, refused);
     Book b;
     QCOMPARE(PageWouldHoldItself(b.doc, shown, host), refused);
+  }
+
+  // Through a page's frame layout: page 0 is divided into frames showing pages 1 and 2, so a frame on
+  // page 2 (or 1) may not show page 0; on page 3 it may.
+  void selfReferenceThroughFrameLayouts_data() {
+    QTest::addColumn<int>("host");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("shown in the lower frame") << 2 << true;
+    QTest::newRow("shown in the upper frame") << 1 << true;
+    QTest::newRow("not in the layout") << 3 << false;
+  }
+  void selfReferenceThroughFrameLayouts() {
+    QFETCH(int, host);
+    QFETCH(bool, refused);
+    TKDXset doc;
+    for (int i = 0; i < 4; ++i) kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >page<T>") + '\0');
+    kdxtest::DividePageZeroIntoTwoRows(doc, 40);
+    QCOMPARE(PageWouldHoldItself(doc, 0, host), refused);
   }
 
   // OK with a page that holds the host warns and keeps the dialog open; another page closes it with 1.

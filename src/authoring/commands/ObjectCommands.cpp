@@ -2,7 +2,7 @@
 // and window objects, media and local database objects by double click and from the simple and input
 // pop-up menus, and the insertion of those objects and media at the caret.
 //   InsertHtmlInText, InsertScriptInText, InsertAnnotation, InsertWindowScript, InsertMultimedia,
-//   InsertCustomComponent, SimpleObjectProperties, InputProperties.
+//   InsertCustomComponent, SimpleObjectProperties, InputProperties, GoToRelatedPage (Vaiapaginariferita1).
 #include "authoring/commands/ObjectCommands.h"
 
 #include <QPointer>
@@ -13,6 +13,7 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/EditCommands.h"
+#include "authoring/commands/LinkCommands.h"
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -112,6 +113,7 @@ void InsertObjectClick(CommandContext& c, int startPage) {
   values.annotation.author = UserName();
   if (c.services->EditInsertObject(c, values, RequestFor(c, values, false, startPage)) == InsertObjectCancelled) return;
   std::unique_ptr<TKDXoggetto> object = NewObjectOf(c, shortObj);
+  object->Record().SetI32(5, -1);  // a window object refers to no link yet
   WriteInsertObject(*object, values, c.document, c.services->CurrentPageText());
   InsertAtCaret(c, std::move(object));
 }
@@ -161,6 +163,13 @@ void EditObjectProperties(CommandContext& c, TKDXoggetto* object, TMyyVisual* vi
   if (c.editor) c.editor->setFocus();
 }
 
+TKDXoggetto* RelatedLinkOf(CommandContext& c, QWidget* control) {
+  if (c.state.helpViewerMode || !c.services) return nullptr;
+  for (QWidget* w = control; w; w = w->parentWidget())
+    if (auto* view = dynamic_cast<TMyyVisual*>(w)) return view->Model() ? WindowObjectLink(*view->Model(), c.services->CurrentPageText()) : nullptr;
+  return nullptr;
+}
+
 void EditorProperties(CommandContext& c, QObject* object) {
   if (!c.editor || c.editor->ReadOnly()) return;
   auto* view = dynamic_cast<TMyyVisual*>(object);
@@ -175,6 +184,10 @@ void RegisterObjectCommands(CommandRegistry& r) {
   r.Register(C::InsertWindowScript, [](CommandContext& c) { InsertObjectClick(c, 2); }, text);
   r.Register(C::InsertMultimedia, [](CommandContext& c) { InsertMediaClick(c, 0); }, text);
   r.Register(C::InsertCustomComponent, [](CommandContext& c) { InsertMediaClick(c, kPrototypeInstance); }, text);
+  // "Go to related page...": the window object's link is followed as a click on it would be.
+  r.Register(C::GoToRelatedPage, [](CommandContext& c) {
+    if (TKDXoggetto* link = RelatedLinkOf(c, c.window.PopupTarget())) EditorDoLink(c, c.editor, c.window.PopupTarget(), link);
+  });
   r.Register({C::SimpleObjectProperties, C::InputProperties}, [](CommandContext& c) {
     TMyyVisual* view = PopupView(c);
     if (view && Editing(c)) EditObjectProperties(c, view->Model(), view);
