@@ -93,6 +93,9 @@ class TstPictureDialogs : public QObject {
     d.FormClose();
     QVERIFY(!fs::exists(converted));
     QVERIFY(fs::exists(bmp));
+    // The image holds the converted bytes itself.
+    PictureRef picture = chosen->GetPicture();
+    QVERIFY(picture && picture->Width() == 40 && picture->Format() == PictureFormat::Gif);
   }
 
   // Web pictures are taken as they are; a file that is no picture leaves OK off.

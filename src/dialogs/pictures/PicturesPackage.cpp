@@ -1,6 +1,7 @@
 // The picture dialogs behind the window's services.
 #include "dialogs/pictures/PicturesPackage.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "authoring/DialogCache.h"
@@ -38,7 +39,15 @@ ImageChoiceResult ChooseImages(CommandContext& c, const ImageChoiceRequest& requ
   if (answer.ok) {
     answer.chosenImage = d->ChosenImage;
     answer.chosenImages = d->ChosenImages;
+  } else {
+    // A choice taken but not answered (the dialog closed otherwise) leaves nothing behind.
+    std::vector<TKDXoggetto*> made = d->ChosenImages;
+    if (d->ChosenImage && std::find(made.begin(), made.end(), d->ChosenImage) == made.end()) made.push_back(d->ChosenImage);
+    for (TKDXoggetto* o : made)
+      if (o && !o->Registered()) delete o;
   }
+  d->ChosenImage = nullptr;
+  d->ChosenImages.clear();
   d->FindFile = nullptr;
   d->FormClose();
   return answer;
