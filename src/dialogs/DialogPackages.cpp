@@ -17,6 +17,8 @@
 #include "dialogs/frames/FramesPackage.h"
 #include "dialogs/objects/ObjectsPackage.h"
 #include "dialogs/tables/TablesPackage.h"
+#include "dialogs/pictures/PicturesPackage.h"
+#include "dialogs/album/AlbumPackage.h"
 
 namespace vellum {
 
@@ -39,6 +41,8 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallTableDialogs);
   AddDialogPackage(&InstallObjectDialogs);
   AddDialogPackage(&InstallFrameDialogs);
+  AddDialogPackage(&InstallPictureDialogs);
+  AddDialogPackage(&InstallAlbumDialogs);
 }
 
 }  // namespace vellum

@@ -148,6 +148,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // A registered image made from a GIF, PNG, JPEG, WMF or EMF file (a BMP is converted to GIF, else JPEG);
   // nullptr for a missing file, another type or a failure.
   TKDXoggetto* AddImageFile(const std::string& fileName);
+  // The same, unregistered for the caller to register (or an equal image already in the document).
+  TKDXoggetto* NewImageFromFile(const std::string& fileName);
   TKDXoggetto* NewLinkObject(const std::string& url);
   TKDXoggetto* AddImmagineNew(TKDXoggetto* image);
 

@@ -198,6 +198,12 @@ TKDXoggetto* TKDXset::NewImageObject(const std::string& fileName, bool transpare
 }
 
 TKDXoggetto* TKDXset::AddImageFile(const std::string& fileName) {
+  TKDXoggetto* o = NewImageFromFile(fileName);
+  if (o && !o->Registered()) o->Register(ObjectCount(immagine));
+  return o;
+}
+
+TKDXoggetto* TKDXset::NewImageFromFile(const std::string& fileName) {
   try {
     std::error_code ec;
     if (!fs::is_regular_file(fileName, ec)) return nullptr;
@@ -239,7 +245,6 @@ TKDXoggetto* TKDXset::AddImageFile(const std::string& fileName) {
       fs::remove(converted, ec);
       // The object keeps the name the user's file had, with the new extension.
     }
-    if (o && !o->Registered()) o->Register(ObjectCount(immagine));
     return o;
   } catch (const std::exception&) {
     return nullptr;

@@ -169,7 +169,7 @@ class TstCommands : public QObject {
     QTest::newRow("paste page") << "&Edit" << "Paste pa&ge from..." << "Shift+Ctrl+F4" << true;
     QTest::newRow("select all") << "&Edit" << "&Select all" << "Ctrl+F2" << true;
     QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << true;
-    QTest::newRow("image") << "&Insert" << "&Image/map..." << "Ctrl+I" << false;
+    QTest::newRow("image") << "&Insert" << "&Image/map..." << "Ctrl+I" << true;
     QTest::newRow("table") << "&Insert" << "&Table..." << "Ctrl+T" << true;
     QTest::newRow("link") << "&Insert" << "&Link..." << "Ctrl+F5" << false;
     QTest::newRow("special link") << "&Insert" << "&Special link..." << "F5" << false;
@@ -183,7 +183,7 @@ class TstCommands : public QObject {
     QTest::newRow("follow link") << "Fo&rmat" << "Follow lin&k (double click)" << "F9" << false;
     QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << false;
     QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << true;
-    QTest::newRow("album") << "Hyper&text" << "&Images - files - link archive and erase..." << "F12" << false;
+    QTest::newRow("album") << "Hyper&text" << "&Images - files - link archive and erase..." << "F12" << true;
     QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << true;
     QTest::newRow("page +1") << "Hyper&text" << "Page +1" << "Ctrl+=" << true;
     QTest::newRow("page -1") << "Hyper&text" << "Page -1" << "Ctrl+-" << true;

@@ -55,6 +55,9 @@ DialogServices::DialogServices() {
   SetPagePropertiesDialog(nullptr);
   SetSlidesDialog(nullptr);
   SetHypertextOptionsDialog(nullptr);
+  SetPlacedImageEditor(nullptr);
+  SetClipboardImage(nullptr);
+  SetAlbumDialog(nullptr);
 }
 
 void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
@@ -267,6 +270,26 @@ void DialogServices::SetHypertextOptionsDialog(HypertextOptionsDialog f) {
     NotYet(c, kNoHypertextOptions);
     return false;
   };
+}
+
+void DialogServices::SetPlacedImageEditor(PlacedImageEditor f) {
+  placedImage_ = f ? std::move(f) : [](CommandContext& c, const PlacedImageRequest& r) {
+    NotYet(c, kNoPictureProperties);
+    if (r.incoming && !r.incoming->Registered()) delete r.incoming;
+    if (r.newPlacement && r.newPlacement != r.incoming && !r.newPlacement->Registered()) delete r.newPlacement;
+    return PlacedImageResult{};
+  };
+}
+
+void DialogServices::SetClipboardImage(ClipboardImage f) {
+  clipboardImage_ = f ? std::move(f) : [](CommandContext& c) -> TKDXoggetto* {
+    NotYet(c, kNoPictureProperties);
+    return nullptr;
+  };
+}
+
+void DialogServices::SetAlbumDialog(AlbumDialog f) {
+  album_ = f ? std::move(f) : [](CommandContext& c, int) { NotYet(c, kNoAlbum); };
 }
 
 bool DialogServices::EditSlides(CommandContext& c, TKDXoggetto* startPage) const { return slidesDialog_(c, startPage); }

@@ -72,10 +72,11 @@ struct ImageChoiceRequest {
 
 struct ImageChoiceResult {
   bool ok = false;
-  // An image made from a disk file or copied from another document is not yet registered in the
-  // document: the opener registers it when it keeps it and deletes it otherwise.
+  // Every object here is either in the document already (an album image, or one equal to the picture
+  // chosen) or not yet registered (made from a disk file or copied from another document): the opener
+  // registers those it keeps and deletes the others. chosenImage is the last one chosen.
   TKDXoggetto* chosenImage = nullptr;
-  std::vector<TKDXoggetto*> chosenImages;  // mode 4, and several disk files taken at once (registered)
+  std::vector<TKDXoggetto*> chosenImages;  // mode 4, and several disk files taken at once; holds chosenImage
 };
 
 // The page chooser's answer: the object numbers of the chosen pages in the order the user added them.
@@ -171,6 +172,20 @@ struct PagePropertiesRequest {
   uint8_t startTab = 3;
 };
 
+// The properties of a placed picture (placed), or of a new placement of incoming, else newPlacement. A
+// picture handed in that is not registered belongs to the dialog from then on (registered when placed on
+// OK, deleted otherwise).
+struct PlacedImageRequest {
+  TKDXoggetto* placed = nullptr;
+  TKDXoggetto* incoming = nullptr;
+  TKDXoggetto* newPlacement = nullptr;
+  std::function<void()> beforeWrite;  // on OK, before the placement changes (its view's undo step)
+};
+struct PlacedImageResult {
+  bool ok = false;
+  TKDXoggetto* placed = nullptr;  // a new placement is not registered: the opener inserts or deletes it
+};
+
 // One object per main window. Each slot starts with a stand-in that says plainly, in an information
 // box, that its dialog is not in this version yet, and answers "cancelled"; a dialog package replaces
 // the stand-in with its dialog (see AddDialogPackage).
@@ -212,6 +227,11 @@ class DialogServices {
   using PagePropertiesDialog = std::function<bool(CommandContext&, const PagePropertiesRequest&)>;
   using SlidesDialog = std::function<bool(CommandContext&, TKDXoggetto* startPage)>;
   using HypertextOptionsDialog = std::function<bool(CommandContext&, bool showPasswords)>;
+  using PlacedImageEditor = std::function<PlacedImageResult(CommandContext&, const PlacedImageRequest&)>;
+  // The picture on the clipboard made an image (not registered), nullptr when cancelled.
+  using ClipboardImage = std::function<TKDXoggetto*(CommandContext&)>;
+  // The album opened on a tab (0 images, 1 stored files, 3 pages, 4 external links).
+  using AlbumDialog = std::function<void(CommandContext&, int tab)>;
 
   DialogServices();
 
@@ -263,6 +283,11 @@ class DialogServices {
   // The e-book's settings and page passwords (opened on the password tab when asked): true when OK
   // stored them.
   void SetHypertextOptionsDialog(HypertextOptionsDialog f);
+  // The picture properties of a placed picture.
+  void SetPlacedImageEditor(PlacedImageEditor f);
+  // The picture from the clipboard.
+  void SetClipboardImage(ClipboardImage f);
+  void SetAlbumDialog(AlbumDialog f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -298,6 +323,11 @@ class DialogServices {
   bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request) const;
   bool EditSlides(CommandContext& c, TKDXoggetto* startPage) const;
   bool EditHypertextOptions(CommandContext& c, bool showPasswords) const { return hypertextOptions_(c, showPasswords); }
+  PlacedImageResult EditPlacedImage(CommandContext& c, const PlacedImageRequest& request) const {
+    return placedImage_(c, request);
+  }
+  TKDXoggetto* ImageFromClipboard(CommandContext& c) const { return clipboardImage_(c); }
+  void ShowAlbum(CommandContext& c, int tab) const { album_(c, tab); }
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -342,6 +372,9 @@ class DialogServices {
   PagePropertiesDialog pageProperties_;
   SlidesDialog slidesDialog_;
   HypertextOptionsDialog hypertextOptions_;
+  PlacedImageEditor placedImage_;
+  ClipboardImage clipboardImage_;
+  AlbumDialog album_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -374,6 +407,8 @@ inline constexpr const char* kNoStyleDialog = "The style dialog is not in this v
 inline constexpr const char* kNoPageProperties = "The page properties are not in this version yet.";
 inline constexpr const char* kNoHypertextOptions = "The hypertext options are not in this version yet.";
 inline constexpr const char* kNoSlidesDialog = "The slides dialog is not in this version yet.";
+inline constexpr const char* kNoPictureProperties = "The image properties are not in this version yet.";
+inline constexpr const char* kNoAlbum = "The album is not in this version yet.";
 inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
 
 }  // namespace vellum

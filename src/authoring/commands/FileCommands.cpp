@@ -14,6 +14,7 @@
 #include "common/Messages.h"
 #include "common/system/RecentDocuments.h"
 #include "authoring/commands/ExchangeCommands.h"
+#include "authoring/commands/PictureCommands.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
@@ -350,8 +351,9 @@ void EditorDropFile(CommandContext& c, const std::vector<std::string>& names) {
     LoadDocument(c, first, false);
   } else if (OneOf(ext, kImports) || ext == ".htm" || ext == ".html") {
     ImportDroppedFiles(c, names);
+  } else if (OneOf(ext, kPictures) || ext == ".png") {
+    DropPictureFile(c, first);
   }
-  // Pictures are inserted through the image dialogs, not in this build.
 }
 
 void SaveSFXebook1Click(CommandContext& c) {

@@ -11,8 +11,11 @@
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/EditCommands.h"
 #include "document/NewObject.h"
 #include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/formats/TKDXTextAttributes.h"
@@ -40,9 +43,37 @@ void InsertAnchorClick(CommandContext& c) {
   }
 }
 
+// Insert > Image: the chooser takes several pictures at once; each is placed at the caret in the order
+// chosen.
+void ImageButtonClick(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.editor || !c.services) return;
+  TKDXbox* box = ActiveTextBox(*c.editor);
+  if (!box || box->ReadOnly()) return;
+  ReadyGuard ready(c.state);
+  ImageChoiceRequest request;
+  request.mode = 4;
+  const ImageChoiceResult answer = c.services->ChooseImages(c, request);
+  std::vector<TKDXoggetto*> images = answer.chosenImages;
+  if (images.empty() && answer.chosenImage) images.push_back(answer.chosenImage);
+  if (!answer.ok) {
+    for (TKDXoggetto* o : images)
+      if (o && !o->Registered()) delete o;
+    return;
+  }
+  box->setFocus();
+  for (TKDXoggetto* image : images) {
+    if (!image) continue;
+    // Placing registers the picture.
+    std::unique_ptr<TKDXoggetto> placed(c.document.AddImmagineNew(image));
+    if (placed && box->TextAttributes().InsertObject(std::move(placed), true)) c.state.modified = true;
+  }
+}
+
 }  // namespace
 
 void RegisterInsertCommands(CommandRegistry& r) {
+  r.Register(CommandId::InsertImage, ImageButtonClick,
+             [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
   r.Register(CommandId::InsertAnchor, InsertAnchorClick,
              [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
 }

@@ -87,10 +87,25 @@ void Proprietaipertesto1Click(CommandContext& c, bool passwords) {
   c.services->EditHypertextOptions(c, passwords);
 }
 
+// The album (F12), or its pages tab for deleting pages.
+void AlbumClick(CommandContext& c, int tab) {
+  if (c.state.helpViewerMode || !c.services) return;
+  ReadyGuard ready(c.state);
+  // A modified page is stored by leaving it, and shown again.
+  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) {
+    const int32_t page = c.editor->MainPageNumber();
+    c.editor->SetMainPageNumber(-1);
+    c.editor->SetMainPageNumber(page);
+  }
+  c.services->ShowAlbum(c, tab);
+}
+
 }  // namespace
 
 void RegisterPageCommands(CommandRegistry& r) {
   using C = CommandId;
+  r.Register(C::Album, [](CommandContext& c) { AlbumClick(c, 0); }, NotInHelp);
+  r.Register({C::DeletePages, C::AllPages}, [](CommandContext& c) { AlbumClick(c, 3); }, NotInHelp);
   r.Register({C::AddNewPage, C::InsertNewPage}, NewPageClick, NotInHelp);
   r.Register(C::PastePageFrom, PastePageFromClick, [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
   r.Register(C::SelectAll, SelectAllClick);

@@ -1,5 +1,7 @@
 // The commands on placed pictures and their clickable areas.
 #pragma once
+#include <string>
+
 #include "authoring/commands/CommandContext.h"
 
 class QObject;
@@ -12,5 +14,9 @@ class TKDXoggetto;
 // (control); object is the placed picture to fill in, nullptr for a new placement, and stays nullptr
 // when nothing is to be pasted.
 void EditorImageFromClip(CommandContext& c, QObject* control, TKDXoggetto*& object);
+
+// A picture file dropped on the editor while a text box is active: the image chooser opens on it, then
+// the picture properties of the new placement, which goes to the caret.
+void DropPictureFile(CommandContext& c, const std::string& file);
 
 }  // namespace vellum

@@ -172,7 +172,13 @@ bool TKDXCustomFrameSet::event(QEvent* e) {
       break;
     }
     case MSG_KDX_SHOWPAGE: {
-      const int page = m->wParam == -1 ? mainPage_ : static_cast<int>(m->wParam);
+      const int page = m->wParam < 0 ? mainPage_ : static_cast<int>(m->wParam);
+      // -2: the document's page changed under the frame set (an undo step put it back): the pages shown
+      // are dropped, not stored over it.
+      if (m->wParam == -2 && root_) {
+        if (root_->PageView()) root_->PageView()->UnloadPage();
+        root_->UnloadAllPages();
+      }
       ClosePage();
       SetMainPageNumber(page);
       break;

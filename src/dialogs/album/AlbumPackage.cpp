@@ -1,0 +1,70 @@
+// The album and the deletion dialog behind the window's services.
+#include "dialogs/album/AlbumPackage.h"
+
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "dialogs/album/TFalbum.h"
+#include "dialogs/album/TFcancella.h"
+#include "document/TKDXoggetto.h"
+#include "platform/ModalDialogs.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+namespace vellum {
+
+namespace {
+
+void DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
+  TFcancella d(c.document, c.window.DialogParent());
+  d.SetObjects(objects);
+  d.CloseEditorPage = [&c] {
+    if (!c.editor) return -1;
+    const int32_t page = c.editor->MainPageNumber();
+    c.editor->SetMainPageNumber(-1);
+    return page;
+  };
+  d.ShowEditorPage = [&c](int32_t page) {
+    if (c.editor && page >= 0) c.editor->SetMainPageNumber(page);
+  };
+  if (ExecModal(d) == 1) c.state.modified = true;
+  // The worker is stopped and joined before the dialog goes.
+  d.StopScan();
+}
+
+void ShowAlbum(CommandContext& c, int tab) {
+  TFalbum d(c.document, c.prompts, c.window.DialogParent());
+  d.TabIndex = tab;
+  d.ChooseNewImage = [&c]() -> TKDXoggetto* {
+    if (!c.services) return nullptr;
+    ImageChoiceRequest q;
+    q.mode = 2;
+    const ImageChoiceResult r = c.services->ChooseImages(c, q);
+    return r.ok ? r.chosenImage : nullptr;
+  };
+  d.NewPage = [&c] {
+    if (!c.services) return false;
+    LinkEditorRequest q;
+    q.mode = 9;
+    return c.services->OpenLinkEditor(c, q).ok;
+  };
+  d.DeleteObjects = [&c](const std::vector<TKDXoggetto*>& objects) {
+    if (c.services) c.services->DeleteAlbumObjects(c, objects);
+  };
+  d.ShowPage = [&c](int32_t page) {
+    if (c.editor) c.editor->SetMainPageNumber(page);
+  };
+  d.Changed = [&c] {
+    c.state.modified = true;
+    if (c.editor) c.editor->RelayoutFrames();
+  };
+  d.FormShow();
+  ExecModal(d);
+}
+
+}  // namespace
+
+void InstallAlbumDialogs(DialogServices& services) {
+  services.SetObjectDeletion(&DeleteObjects);
+  services.SetAlbumDialog(&ShowAlbum);
+}
+
+}  // namespace vellum

@@ -1,0 +1,268 @@
+// The album.
+#include "dialogs/album/TFalbum.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
+#include "views/lists/TKDXListView.h"
+#include "views/objects/TKDXpictureDisplay.h"
+
+namespace vellum {
+
+namespace {
+
+constexpr const char* kFileFilter =
+    "All files (*.*)|*.*|Audio files|*.wav;*.mid;*.au|Files video|*.mov;*.avi;*.dat;*.mpg;*.mpeg|"
+    "Compressed files|*.zip;*.arj;*.lzh;*.tgz;*.rar|Java applet (*.class)|*.class|Text files|*.txt;*.doc;*.rtf";
+// A new external link starts as this address; the user types the rest in place.
+constexpr const char* kNewLinkAddress = "http://";
+
+struct TabKind {
+  const char* caption;
+  TOggettiHel kind;
+  bool add, replace, edit;
+};
+constexpr TabKind kTabs[] = {
+    {"Images", immagine, true, true, false},    {"Files", genLink, true, true, false},
+    {"Prototypes", custom, false, false, false}, {"Pages", testoHtml, true, false, true},
+    {"External links", internetLink, true, false, false}, {"Alt", immagineNew, false, false, false},
+};
+
+// A title of the list is being edited in place.
+bool Renaming(const QWidget& list) {
+  QWidget* focus = QApplication::focusWidget();
+  return focus && qobject_cast<QLineEdit*>(focus) && list.isAncestorOf(focus);
+}
+
+}  // namespace
+
+TFalbum::TFalbum(TKDXset& document, UserPrompts& prompts, QWidget* parent)
+    : QDialog(parent), doc_(document), prompts_(prompts) {
+  setObjectName("Falbum");
+  setWindowTitle("Images and files album");
+  auto* top = new QVBoxLayout(this);
+  tabs_ = new QTabBar;
+  tabs_->setObjectName("TabControl1");
+  for (const TabKind& t : kTabs) tabs_->addTab(t.caption);
+  top->addWidget(tabs_);
+  auto* split = new QSplitter;
+  auto* left = new QWidget;
+  auto* l = new QVBoxLayout(left);
+  auto* row = new QHBoxLayout;
+  row->addWidget(new QLabel("Search:"));
+  search_ = new QLineEdit;
+  search_->setObjectName("Edit1");
+  auto* find = new QPushButton("Search");
+  find->setObjectName("BCerca");
+  row->addWidget(search_, 1);
+  row->addWidget(find);
+  l->addLayout(row);
+  list_ = new TKDXListView;
+  list_->setObjectName("KDXListViewImg");
+  list_->LinkedKDXset = &doc_;
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  l->addWidget(list_, 1);
+  split->addWidget(left);
+  display_ = new TAImageDisplay;
+  display_->setObjectName("DisplayImg");
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(display_);
+  scroll->setMinimumSize(240, 200);
+  split->addWidget(scroll);
+  split->setStretchFactor(1, 1);
+  top->addWidget(split, 1);
+
+  auto* buttons = new QHBoxLayout;
+  add_ = new QPushButton("Add...");
+  add_->setObjectName("BAdd");
+  replace_ = new QPushButton("Replace with...");
+  replace_->setObjectName("BReplace");
+  edit_ = new QPushButton("Edit...");
+  edit_->setObjectName("Bedita");
+  delete_ = new QPushButton("Delete");
+  delete_->setObjectName("Bcanc");
+  for (QPushButton* b : {add_, replace_, edit_, delete_}) buttons->addWidget(b);
+  buttons->addStretch(1);
+  auto* ok = new QPushButton("&Ok");
+  auto* close = new QPushButton("&Close");
+  close->setObjectName("BAnnulla");
+  buttons->addWidget(ok);
+  buttons->addWidget(close);
+  top->addLayout(buttons);
+
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { SetTab(tab); });
+  connect(find, &QPushButton::clicked, this, [this] { Search(search_->text()); });
+  connect(search_, &QLineEdit::returnPressed, this, [this] { Search(search_->text()); });
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { Preview(); });
+  list_->OnDel = [this](TKDXListView&, QTreeWidgetItem&, bool& allow) {
+    allow = false;  // the delete key goes through the deletion dialog
+    Delete();
+  };
+  connect(add_, &QPushButton::clicked, this, [this] { Add(); });
+  connect(replace_, &QPushButton::clicked, this, [this] { ReplaceWith(); });
+  connect(edit_, &QPushButton::clicked, this, [this] { Edit(); });
+  connect(delete_, &QPushButton::clicked, this, [this] { Delete(); });
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (Renaming(*list_)) list_->EndEdit(true);
+    done(1);
+  });
+  connect(close, &QPushButton::clicked, this, [this] { done(2); });
+  resize(760, 500);
+}
+
+void TFalbum::FormShow() {
+  SetTab(TabIndex);
+  if (InitialObject) list_->SelectNumber(InitialObject->Number());
+  Preview();
+}
+
+int TFalbum::CurrentTab() const { return tabs_->currentIndex(); }
+
+bool TFalbum::ButtonShown(const char* objectName) const {
+  const auto* b = findChild<QPushButton*>(objectName);
+  return b && !b->isHidden();
+}
+
+void TFalbum::SetTab(int tab) {
+  if (tab < 0 || tab >= int(std::size(kTabs))) tab = Images;
+  if (tabs_->currentIndex() != tab) {
+    const QSignalBlocker quiet(tabs_);
+    tabs_->setCurrentIndex(tab);
+  }
+  const TabKind& t = kTabs[tab];
+  list_->Objects = t.kind;
+  add_->setVisible(t.add);
+  replace_->setVisible(t.replace);
+  edit_->setVisible(t.edit);
+  Reload(nullptr);
+}
+
+void TFalbum::Reload(TKDXoggetto* select) {
+  list_->Reload();
+  if (select) list_->SelectNumber(select->Number());
+  Preview();
+}
+
+void TFalbum::Preview() {
+  TKDXoggetto* o = list_->SelectedObject();
+  PictureRef picture = o && (o->Kind() == immagine || o->Kind() == immagineNew) ? o->GetPicture() : nullptr;
+  display_->ShowPicture(picture);
+  if (picture) display_->resize(picture->Width(), picture->Height());
+}
+
+void TFalbum::Search(const QString& text) {
+  ListViewIncrementalFind(*list_, text);
+  Preview();
+}
+
+bool TFalbum::OneSelected(TKDXoggetto*& object, const char* none) {
+  std::vector<TKDXoggetto*> selected;
+  list_->GetSelectedObjects(selected);
+  if (selected.empty() && list_->SelectedObject()) selected.push_back(list_->SelectedObject());
+  if (selected.empty()) {
+    prompts_.Message({PromptKind::Information, "Information", none, PromptButtons::Ok});
+    return false;
+  }
+  if (selected.size() > 1) {
+    prompts_.Message({PromptKind::Information, "Information", "Select one object only", PromptButtons::Ok});
+    return false;
+  }
+  object = selected.front();
+  return true;
+}
+
+void TFalbum::Add() {
+  switch (CurrentTab()) {
+    case Images: {
+      TKDXoggetto* image = ChooseNewImage ? ChooseNewImage() : nullptr;
+      if (!image) return;
+      if (!image->Registered()) image->Register(doc_.ObjectCount(immagine));
+      if (Changed) Changed();
+      Reload(image);
+      break;
+    }
+    case Files: {
+      FileQuestion q;
+      q.filter = kFileFilter;
+      if (!prompts_.ChooseFile(q) || q.fileName.empty()) return;
+      TKDXoggetto* file = doc_.AddFileObject(q.fileName);
+      if (!file) return;
+      if (Changed) Changed();
+      Reload(file);
+      break;
+    }
+    case Pages:
+      if (NewPage && NewPage()) {
+        if (Changed) Changed();
+        Reload(nullptr);
+      }
+      break;
+    case ExternalLinks: {
+      TKDXoggetto* link = doc_.NewLinkObject(kNewLinkAddress);
+      link->Register(-1);
+      if (Changed) Changed();
+      Reload(link);
+      if (QTreeWidgetItem* item = list_->currentItem()) list_->editItem(item, 0);
+      break;
+    }
+    default: break;
+  }
+}
+
+void TFalbum::ReplaceWith() {
+  const int tab = CurrentTab();
+  if (tab != Images && tab != Files) return;
+  TKDXoggetto* object = nullptr;
+  if (!OneSelected(object, "Select object to be replaced")) return;
+  if (tab == Files) {
+    std::vector<TKDXoggetto*> users;
+    doc_.CustomObjectsReferring(*object, users);
+    if (!users.empty() &&
+        prompts_.Message({PromptKind::Question, "Confirm", "This is used at least by one custom object. Continue anyway?",
+                          PromptButtons::YesNo}) != PromptAnswer::Yes)
+      return;
+    FileQuestion q;
+    q.filter = kFileFilter;
+    if (!prompts_.ChooseFile(q) || q.fileName.empty()) return;
+    if (!doc_.AddFileObject(q.fileName, object)) return;
+    Reload(object);
+  } else {
+    TKDXoggetto* image = ChooseNewImage ? ChooseNewImage() : nullptr;
+    if (!image) return;
+    if (image == object) return;
+    // The stored picture takes the new content (one undo step); every placement shows it. A new
+    // picture goes with it.
+    object->ReplaceImage(image);
+    Preview();
+  }
+  if (Changed) Changed();
+}
+
+void TFalbum::Edit() {
+  if (CurrentTab() != Pages) return;
+  TKDXoggetto* page = nullptr;
+  if (!OneSelected(page, "Select object to edit")) return;
+  if (ShowPage) ShowPage(page->Index());
+  done(1);
+}
+
+void TFalbum::Delete() {
+  std::vector<TKDXoggetto*> selected;
+  list_->GetSelectedObjects(selected);
+  if (selected.empty() || !DeleteObjects) return;
+  DeleteObjects(selected);
+  if (Changed) Changed();
+  Reload(nullptr);
+}
+
+}  // namespace vellum

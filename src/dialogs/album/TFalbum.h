@@ -1,0 +1,77 @@
+// The album: everything stored in the e-book, by kind (pictures, stored files, prototypes, pages,
+// external links, placed pictures by their alternative text). Objects are added, replaced, renamed in
+// place and deleted from here.
+#pragma once
+#include <QDialog>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabBar;
+
+namespace vellum {
+
+class TAImageDisplay;
+class TKDXListView;
+class TKDXoggetto;
+class TKDXset;
+class UserPrompts;
+
+class TFalbum : public QDialog {
+ public:
+  enum Tab { Images = 0, Files, Prototypes, Pages, ExternalLinks, Alt };
+
+  TFalbum(TKDXset& document, UserPrompts& prompts, QWidget* parent = nullptr);
+
+  // Set by the opener before FormShow.
+  int TabIndex = Images;
+  TKDXoggetto* InitialObject = nullptr;
+
+  // What the album asks of its window.
+  // The image chooser in mode 2 (a new picture): the chosen one, nullptr when cancelled.
+  std::function<TKDXoggetto*()> ChooseNewImage;
+  // The link editor making a new page: true when one was made.
+  std::function<bool()> NewPage;
+  // The deletion dialog for the objects.
+  std::function<void(const std::vector<TKDXoggetto*>&)> DeleteObjects;
+  // The page becomes the editor's main page.
+  std::function<void(int32_t page)> ShowPage;
+  // The document changed (replacement, deletion, a new object): the editor lays its frames out again
+  // and the document is marked modified.
+  std::function<void()> Changed;
+
+  void FormShow();
+  void SetTab(int tab);
+  int CurrentTab() const;
+  TKDXListView& List() { return *list_; }
+  bool ButtonShown(const char* objectName) const;
+
+  // The buttons' actions.
+  void Add();
+  void ReplaceWith();
+  void Edit();
+  void Delete();
+  void Search(const QString& text);
+
+ private:
+  void Preview();
+  void Reload(TKDXoggetto* select);
+  bool OneSelected(TKDXoggetto*& object, const char* none);
+
+  TKDXset& doc_;
+  UserPrompts& prompts_;
+  QTabBar* tabs_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  TKDXListView* list_ = nullptr;
+  TAImageDisplay* display_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QPushButton* replace_ = nullptr;
+  QPushButton* edit_ = nullptr;
+  QPushButton* delete_ = nullptr;
+  QPushButton* apply_ = nullptr;
+};
+
+}  // namespace vellum

@@ -1,0 +1,165 @@
+// The deletion dialog.
+#include "dialogs/album/TFcancella.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "platform/Win1252.h"
+#include "document/AlbumDeletion.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+
+namespace vellum {
+
+namespace {
+QString Text(const std::string& s) { return ToUnicode(s); }
+}  // namespace
+
+TFcancella::TFcancella(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(document) {
+  setObjectName("Fcancella");
+  setWindowTitle("Delete objects from internal archives");
+  auto* top = new QVBoxLayout(this);
+  tabs_ = new QTabWidget;
+  report_ = new QPlainTextEdit;
+  report_->setObjectName("MemoList");
+  report_->setReadOnly(true);
+  selected_ = new QPlainTextEdit;
+  selected_->setObjectName("MemoSel");
+  selected_->setReadOnly(true);
+  tabs_->addTab(report_, "References");
+  tabs_->addTab(selected_, "Selected");
+  top->addWidget(tabs_, 1);
+  scanProgress_ = new QProgressBar;
+  deleteProgress_ = new QProgressBar;
+  deleteProgress_->hide();
+  top->addWidget(scanProgress_);
+  top->addWidget(deleteProgress_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* ok = new QPushButton("&Ok");
+  auto* cancel = new QPushButton("&Cancel");
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  top->addLayout(buttons);
+  connect(ok, &QPushButton::clicked, this, [this] {
+    DeleteObjects();
+    done(1);
+  });
+  connect(cancel, &QPushButton::clicked, this, [this] {
+    StopScan();
+    done(2);
+  });
+  resize(560, 420);
+}
+
+TFcancella::~TFcancella() { StopScan(); }
+
+void TFcancella::SetObjects(const std::vector<TKDXoggetto*>& objects) {
+  numbers_.clear();
+  names_.clear();
+  selected_->clear();
+  for (TKDXoggetto* o : objects) {
+    if (!o) continue;
+    numbers_.push_back(o->Number());
+    names_.push_back(o->GetName());
+    selected_->appendPlainText(Text(o->GetName()));
+  }
+}
+
+void TFcancella::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (!started_) StartScan();
+}
+
+void TFcancella::closeEvent(QCloseEvent* e) {
+  StopScan();
+  QDialog::closeEvent(e);
+}
+
+void TFcancella::StartScan() {
+  StopScan();
+  started_ = true;
+  finished_ = false;
+  report_->clear();
+  scanProgress_->setRange(0, int(numbers_.size()));
+  scanProgress_->setValue(0);
+  scanProgress_->show();
+  // The copies are taken here, on the main thread; the worker reads only them.
+  auto copies = std::make_shared<const ReferenceCopies>(doc_);
+  stop_ = std::make_shared<std::atomic<bool>>(false);
+  const int run = run_;
+  TFcancella* dialog = this;
+  worker_ = std::thread([copies, stop = stop_, numbers = numbers_, names = names_, run, dialog] {
+    for (size_t i = 0; i < numbers.size() && !*stop; ++i) {
+      std::vector<std::string> lines = copies->ReportLines(numbers[i], names[i], *stop);
+      if (*stop) return;
+      QMetaObject::invokeMethod(dialog, [dialog, run, lines] { dialog->TakeLines(run, lines); }, Qt::QueuedConnection);
+    }
+    if (!*stop) QMetaObject::invokeMethod(dialog, [dialog, run] { dialog->ScanDone(run); }, Qt::QueuedConnection);
+  });
+}
+
+void TFcancella::StopScan() {
+  if (stop_) *stop_ = true;
+  // The worker looks at the flag before every object it asks: joining waits for one object at most. A
+  // hand-over already queued belongs to the old run and is dropped when it arrives.
+  if (worker_.joinable()) worker_.join();
+  ++run_;
+  scanProgress_->hide();
+}
+
+void TFcancella::TakeLines(int run, const std::vector<std::string>& lines) {
+  if (run != run_) return;
+  for (const std::string& l : lines) report_->appendPlainText(Text(l));
+  scanProgress_->setValue(scanProgress_->value() + 1);
+}
+
+void TFcancella::ScanDone(int run) {
+  if (run != run_) return;
+  finished_ = true;
+  scanProgress_->hide();
+}
+
+QStringList TFcancella::ReportLines() const { return report_->toPlainText().split('\n', Qt::SkipEmptyParts); }
+QStringList TFcancella::SelectedLines() const { return selected_->toPlainText().split('\n', Qt::SkipEmptyParts); }
+
+std::vector<ObjectNumber> TFcancella::DeleteObjects() {
+  StopScan();
+  const int32_t page = CloseEditorPage ? CloseEditorPage() : -1;
+  tabs_->setCurrentWidget(selected_);
+  int users = 0;
+  for (int kind : {int(testoHtml), int(custom)}) users += doc_.ObjectCount(kind);
+  deleteProgress_->setRange(0, std::max(1, users * int(numbers_.size())));
+  deleteProgress_->setValue(0);
+  deleteProgress_->show();
+  std::vector<ObjectNumber> deleted;
+  try {
+    deleted = DeleteAlbumObjects(doc_, numbers_, [this] { deleteProgress_->setValue(deleteProgress_->value() + 1); });
+  } catch (const std::exception&) {
+  }
+  deleteProgress_->hide();
+  for (size_t i = 0; i < numbers_.size(); ++i)
+    if (std::find(deleted.begin(), deleted.end(), numbers_[i]) != deleted.end()) {
+      QTextBlock line = selected_->document()->findBlockByNumber(int(i));
+      if (line.isValid()) {
+        QTextCursor cursor(line);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertText(" [X] Deleted");
+      }
+    }
+  // The page shown before is shown again, page 0 when it went.
+  if (ShowEditorPage) {
+    const bool gone = page >= 0 && std::find(deleted.begin(), deleted.end(), MakeObjectNumber(testoHtml, page)) != deleted.end();
+    ShowEditorPage(gone ? 0 : page);
+  }
+  return deleted;
+}
+
+}  // namespace vellum

@@ -1,0 +1,105 @@
+// The picture dialogs behind the window's services.
+#include "dialogs/pictures/PicturesPackage.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "authoring/DialogCache.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "dialogs/pictures/TFPropImm.h"
+#include "dialogs/pictures/TFimgFromClip.h"
+#include "dialogs/pictures/TFimmagini.h"
+#include "document/TKDXoggetto.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "platform/ModalDialogs.h"
+
+namespace vellum {
+
+namespace {
+
+ImageChoiceResult ChooseImages(CommandContext& c, const ImageChoiceRequest& request) {
+  auto make = [&c] { return new TFimmagini(c.document, c.window.DialogParent()); };
+  std::unique_ptr<TFimmagini> owned;
+  TFimmagini* d = c.dialogs ? c.dialogs->GetCachedDialog<TFimmagini>("TFimmagini", make) : (owned.reset(make()), owned.get());
+  d->Mode = request.mode;
+  d->InitialImage = request.initialImage;
+  d->InitialFile = request.initialFile;
+  d->FindFile = [&c](int mode) {
+    if (!c.services) return std::string();
+    FindFileRequest q;
+    q.mode = static_cast<uint8_t>(mode);
+    const FindFileResult r = c.services->FindFile(c, q);
+    return r.ok ? r.file : std::string();
+  };
+  d->FormShow();
+  const int result = ExecModal(*d);
+  ImageChoiceResult answer;
+  answer.ok = result == 1 && d->ChosenImage;
+  if (answer.ok) {
+    answer.chosenImage = d->ChosenImage;
+    answer.chosenImages = d->ChosenImages;
+  } else {
+    // A choice taken but not answered (the dialog closed otherwise) leaves nothing behind.
+    std::vector<TKDXoggetto*> made = d->ChosenImages;
+    if (d->ChosenImage && std::find(made.begin(), made.end(), d->ChosenImage) == made.end()) made.push_back(d->ChosenImage);
+    for (TKDXoggetto* o : made)
+      if (o && !o->Registered()) delete o;
+  }
+  d->ChosenImage = nullptr;
+  d->ChosenImages.clear();
+  d->FindFile = nullptr;
+  d->FormClose();
+  return answer;
+}
+
+PlacedImageResult EditPlacedImage(CommandContext& c, const PlacedImageRequest& request) {
+  auto make = [&c] { return new TFPropImm(c.document, c.window.DialogParent()); };
+  std::unique_ptr<TFPropImm> owned;
+  TFPropImm* d = c.dialogs ? c.dialogs->GetCachedDialog<TFPropImm>("TFPropImm", make) : (owned.reset(make()), owned.get());
+  d->PlacedImage = request.placed;
+  d->IncomingImage = request.incoming;
+  // A picture kept from an earlier use could have gone with its document since.
+  d->NewPlacementImage = request.newPlacement;
+  d->ChooseImage = [&c](uint8_t mode, int32_t initial) -> TKDXoggetto* {
+    if (!c.services) return nullptr;
+    ImageChoiceRequest q;
+    q.mode = mode;
+    q.initialImage = initial;
+    const ImageChoiceResult r = c.services->ChooseImages(c, q);
+    return r.ok ? r.chosenImage : nullptr;
+  };
+  d->Relayout = [&c] {
+    if (c.editor) c.editor->RelayoutFrames();
+  };
+  // OK writes into the placement: the opener's undo step comes first.
+  d->BeforeWrite = request.beforeWrite;
+  d->FormShow();
+  PlacedImageResult result;
+  result.ok = ExecModal(*d) == 1;
+  if (result.ok) result.placed = d->PlacedImage;
+  d->FormClose();
+  d->PlacedImage = nullptr;
+  d->ChooseImage = nullptr;
+  d->Relayout = nullptr;
+  d->BeforeWrite = nullptr;
+  return result;
+}
+
+TKDXoggetto* ImageFromClipboard(CommandContext& c) {
+  TFimgFromClip d(c.document, c.window.DialogParent());
+  d.FormShow();
+  TKDXoggetto* image = ExecModal(d) == 1 ? d.ClipImage : nullptr;
+  d.FormClose();
+  return image;
+}
+
+}  // namespace
+
+void InstallPictureDialogs(DialogServices& services) {
+  services.SetClipboardImage(&ImageFromClipboard);
+  services.SetImageChooser(&ChooseImages);
+  services.SetPlacedImageEditor(&EditPlacedImage);
+}
+
+}  // namespace vellum

@@ -1,0 +1,195 @@
+// Deleting objects from the archives.
+#include "document/AlbumDeletion.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "common/system/ProgramProfile.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/TKDXundoIndiciList.h"
+#include "platform/KdxMessages.h"
+#include "document/undo/TKDXundoList.h"
+#include "platform/Streams.h"
+#include "platform/Win1252.h"
+
+namespace vellum {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::unique_ptr<TKDXoggetto> NewOfKind(int kind) {
+  if (kind == testoHtml) return std::make_unique<TKDXtesto>();
+  return std::make_unique<TKDXoggetto>();
+}
+
+// An unregistered copy of a registered object, owned by the same document.
+std::unique_ptr<TKDXoggetto> CopyOf(const TKDXoggetto& object) {
+  auto copy = NewOfKind(object.Kind());
+  copy->SetOwner(object.Owner());
+  copy->SetKind(object.Kind());
+  TMemoryStream s;
+  object.SaveToStream(s);
+  s.SetPosition(0);
+  copy->LoadFromStream(s);
+  copy->SetIndex(object.Index());
+  return copy;
+}
+
+std::string Upper(const std::string& s) { return UpperCase1252(s); }
+
+bool InWorkFolder(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(folder, ec);
+  if (ec) return false;
+  return p.string().rfind(f.string() + "/", 0) == 0;
+}
+
+// The undo step of a deletion: copies of every object it changed, put back into the live objects; a
+// stored file's working copy is written again from the copy's content.
+class DeletionBackup : public TKDXbackup {
+ public:
+  explicit DeletionBackup(TKDXset& doc) : TKDXbackup(nullptr, 0, "Delete objects"), doc_(doc) { document_ = &doc; }
+
+  void Keep(const TKDXoggetto& object) {
+    for (const auto& c : copies_)
+      if (c->Kind() == object.Kind() && c->Index() == object.Index()) return;
+    copies_.push_back(CopyOf(object));
+  }
+  // A copy taken earlier, of an object that has changed since.
+  void KeepCopy(std::unique_ptr<TKDXoggetto> copy) {
+    for (const auto& c : copies_)
+      if (c->Kind() == copy->Kind() && c->Index() == copy->Index()) return;
+    copies_.push_back(std::move(copy));
+  }
+  bool Empty() const { return copies_.empty(); }
+
+  QObject* Restore() override {
+    if (CurrentProgramProfile() == ProgramProfile::Reading) return nullptr;
+    for (auto& copy : copies_) {
+      TKDXoggetto* live = doc_.GetObject(copy->Kind(), copy->Index());
+      if (!live) continue;
+      TMemoryStream s;
+      copy->SaveToStream(s);
+      s.SetPosition(0);
+      live->LoadFromStream(s);
+      live->SetIndex(copy->Index());
+      if (live->Kind() == immagine) doc_.DropCachedImage(live);
+      if (live->Kind() == genLink && !live->Path().empty() && !fs::exists(live->Path())) {
+        TMemoryStream content;
+        if (copy->CopyFirstStreamTo(content)) {
+          std::ofstream out(live->Path(), std::ios::binary);
+          out.write(reinterpret_cast<const char*>(content.Memory()), static_cast<std::streamsize>(content.Bytes().size()));
+        }
+      }
+    }
+    copies_.clear();
+    doc_.Modified = true;
+    // Pages came back as they were: every frame set showing the document builds its page again from
+    // them, dropping what it showed.
+    TKDXundoIndiciList& frames = doc_.FrameSetRegistry();
+    for (int32_t i = 0; i < frames.Count(); ++i)
+      if (QObject* fs = frames.GetControl(i)) PostKdxMessage(fs, MSG_KDX_SHOWPAGE, -2);
+    return UndoNothingToSelect();
+  }
+
+ private:
+  TKDXset& doc_;
+  std::vector<std::unique_ptr<TKDXoggetto>> copies_;
+};
+
+}  // namespace
+
+std::string ReferenceLabel(int code) {
+  static const char* const kLabels[] = {"No references", "in text", "in text background", "in table background",
+                                        "as header or footer", "as next slide", "in script/html", "as alternative image",
+                                        "as/in floating frame", "as/in button", "as/in special link", "in clickable map",
+                                        "in \"open window\" object", "in prototype object", "in multimedia object",
+                                        "in custom object instance", "in local DB object"};
+  return code >= 0 && code < int(std::size(kLabels)) ? kLabels[code] : std::string();
+}
+
+ReferenceCopies::ReferenceCopies(TKDXset& doc) {
+  for (int kind : {int(testoHtml), int(custom)})
+    for (int i = 0, n = doc.ObjectCount(kind); i < n; ++i)
+      if (TKDXoggetto* o = doc.GetObject(kind, i); o && !o->IsDeleted()) copies_.push_back(CopyOf(*o));
+}
+
+ReferenceCopies::~ReferenceCopies() = default;
+
+std::vector<std::string> ReferenceCopies::ReportLines(ObjectNumber number, const std::string& name,
+                                                      const std::atomic<bool>& stop) const {
+  std::vector<std::string> lines;
+  lines.push_back("+ \"" + Upper(name) + "\" is present in/ linked from/ used by:");
+  for (const auto& c : copies_) {
+    if (stop) return lines;
+    try {
+      if (const uint8_t code = c->RefersTo(number); code > 0)
+        lines.push_back("    - " + c->GetName() + "   {" + ReferenceLabel(code) + "}");
+    } catch (const std::exception&) {
+      break;  // this object's scan ends
+    }
+  }
+  if (lines.size() == 1) lines = {"- \"" + Upper(name) + "\" seems unused"};
+  return lines;
+}
+
+std::vector<ObjectNumber> DeleteAlbumObjects(TKDXset& doc, const std::vector<ObjectNumber>& numbers,
+                                             const std::function<void()>& progress) {
+  auto step = std::make_unique<DeletionBackup>(doc);
+  std::vector<TKDXoggetto*> users;
+  for (int kind : {int(testoHtml), int(custom)})
+    for (int i = 0, n = doc.ObjectCount(kind); i < n; ++i)
+      if (TKDXoggetto* o = doc.GetObject(kind, i); o && !o->IsDeleted()) users.push_back(o);
+  // Dropping a reference can also delete or change the placed pictures and special links that carried
+  // it: copies of those are taken first and kept for the undo step when they changed.
+  std::vector<std::pair<TKDXoggetto*, std::unique_ptr<TKDXoggetto>>> carriers;
+  for (int kind : {int(immagineNew), int(speclink)})
+    for (int i = 0, n = doc.ObjectCount(kind); i < n; ++i)
+      if (TKDXoggetto* o = doc.GetObject(kind, i); o && !o->IsDeleted()) carriers.emplace_back(o, CopyOf(*o));
+  for (ObjectNumber number : numbers) {
+    if (number == 0) continue;
+    for (TKDXoggetto* user : users) {
+      try {
+        if (user->RefersTo(number) > 0) {
+          step->Keep(*user);
+          user->DropReferencesTo(number);
+        }
+      } catch (const std::exception&) {
+      }
+      if (progress) progress();
+    }
+  }
+  for (auto& [live, before] : carriers)
+    if (!std::equal(live->Record().Data(), live->Record().Data() + kRecordBytes, before->Record().Data()))
+      step->KeepCopy(std::move(before));
+  std::vector<ObjectNumber> deleted;
+  const std::string work = doc.GetWorkFolder();
+  for (ObjectNumber number : numbers) {
+    if (number == 0) continue;
+    TKDXoggetto* o = doc.ObjectByNumber(number);
+    if (!o || o->IsDeleted()) continue;
+    try {
+      step->Keep(*o);
+      if (o->Kind() == genLink && InWorkFolder(o->Path(), work)) {
+        std::error_code ec;
+        fs::remove(o->Path(), ec);
+      }
+      o->ResetToDefaults();
+      deleted.push_back(number);
+    } catch (const std::exception&) {
+    }
+  }
+  if (!step->Empty()) doc.UndoHistory().PushUndo("Delete objects", std::move(step));
+  doc.Modified = true;
+  return deleted;
+}
+
+}  // namespace vellum
