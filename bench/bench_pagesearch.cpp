@@ -3,7 +3,8 @@
 // Ours: the search as the Find dialog runs it, page by page (MatchesSearch: the page's markup, tags
 // left out, case folded unless the case must match).
 // Anchor: the same markup strings of the same pages, already in memory, searched with memmem; ignoring
-// case, each string is first folded to lower case (the same 1252 folding) into a reused buffer.
+// case, each string is first folded to lower case (the same 1252 folding, through a table) into a
+// reused buffer.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
 #include <string.h>
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   for (const bool caseSensitive : {false, true}) {
     int found = 0, anchorFound = 0;
     std::string folded;
+    char lower[256];
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(LowerChar1252(static_cast<unsigned char>(c)));
     const std::string word = caseSensitive ? "Zebra" : "zebra";
     const bench::Turns t = bench::TakeTurns(
         kRounds,
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
             const std::string* s = &text;
             if (!caseSensitive) {
               folded.resize(text.size());
-              for (size_t i = 0; i < text.size(); ++i) folded[i] = static_cast<char>(LowerChar1252(static_cast<unsigned char>(text[i])));
+              for (size_t i = 0; i < text.size(); ++i) folded[i] = lower[static_cast<unsigned char>(text[i])];
               s = &folded;
             }
             if (memmem(s->data(), s->size(), word.data(), word.size())) ++anchorFound;
