@@ -2,6 +2,7 @@
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,48 @@ inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
   return v[v.size() / 2];
+}
+
+// The times of two sides measured round by round, the sides taking turns (which goes first alternates),
+// so that a busy moment of a shared machine falls on both alike.
+struct Turns {
+  std::vector<double> ours, anchor;
+};
+template <class A, class B>
+Turns TakeTurns(int rounds, A&& ours, B&& anchor) {
+  Turns t;
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      t.ours.push_back(Seconds(ours));
+      t.anchor.push_back(Seconds(anchor));
+    } else {
+      t.anchor.push_back(Seconds(anchor));
+      t.ours.push_back(Seconds(ours));
+    }
+  }
+  return t;
+}
+
+// The median, lowest and highest of the round-by-round ratios of a to b.
+struct Ratio {
+  double median = 0, low = 0, high = 0;
+};
+inline Ratio RatioOf(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> r;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+  if (r.empty()) return {};
+  return {Median(r), *std::min_element(r.begin(), r.end()), *std::max_element(r.begin(), r.end())};
+}
+inline Ratio RatioOf(const Turns& t) { return RatioOf(t.ours, t.anchor); }
+
+// One line: the median ratio and its range beside the goal (at most goal), met or MISSED.
+inline void PrintRatio(const std::string& what, const Ratio& r, double goal) {
+  std::printf("  ratio %s: %.2f (range %.2f-%.2f), goal <= %.2g: %s\n", what.c_str(), r.median, r.low, r.high, goal,
+              r.median <= goal ? "met" : "MISSED");
+}
+// The same for a ratio without a goal (reported beside the others).
+inline void PrintRatio(const std::string& what, const Ratio& r) {
+  std::printf("  ratio %s: %.2f (range %.2f-%.2f), no goal\n", what.c_str(), r.median, r.low, r.high);
 }
 
 // The text of paragraph i of the benchmarks' generated pages: 30 to 69 words of a fixed list, with

@@ -1,5 +1,8 @@
 // Benchmark: a 10,000-page document exported as a web site through the export dialog (its page list
 // filled, every page checked, progress shown) against the HTML exporter alone on the same pages.
+// Ours: the dialog made, the site format chosen and exported into its folder. Anchor: the exporter the
+// dialog drives, on the same pages into a folder of its own. Both replace the site of their last round.
+// The sides take turns over several rounds; the median of the round-by-round ratios is reported.
 #include <QApplication>
 #include <cstdio>
 #include <string>
@@ -58,18 +61,19 @@ int main(int argc, char** argv) {
   TKDXtoHtml conv;
   conv.LinkedKDXset = &doc;
   conv.ExportPath = folder + "/alone";
-  const double alone = bench::BestSeconds(3, [&] { conv.ExportPages(pages); });
-
   bool ok = true;
-  const double dialog = bench::BestSeconds(3, [&] {
-    TFexp d(doc, ExportDialogValues{"bench.kdx"}, nullptr);
-    d.SelectFormat(kExportSite);
-    d.SetFolder(folder + "/dialog");
-    ok = d.DoExport().ok && ok;
-  });
+  const bench::Turns t = bench::TakeTurns(
+      5,
+      [&] {
+        TFexp d(doc, ExportDialogValues{"bench.kdx"}, nullptr);
+        d.SelectFormat(kExportSite);
+        d.SetFolder(folder + "/dialog");
+        ok = d.DoExport().ok && ok;
+      },
+      [&] { conv.ExportPages(pages); });
   RemoveFolderTree(folder);
-  std::printf("HTML exporter alone, %d pages:            %.3f s\n", kPages, alone);
-  std::printf("the same through the export dialog:      %.3f s%s\n", dialog, ok ? "" : " (FAILED)");
-  std::printf("ratio dialog / exporter: %.2f (goal <= 1.2)\n", dialog / alone);
+  std::printf("%d pages: HTML exporter alone %.3f s, through the export dialog %.3f s%s (medians of 5 rounds)\n", kPages,
+              bench::Median(t.anchor), bench::Median(t.ours), ok ? "" : " (FAILED)");
+  bench::PrintRatio("dialog / exporter", bench::RatioOf(t), 1.2);
   return ok ? 0 : 1;
 }

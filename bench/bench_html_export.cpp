@@ -1,14 +1,24 @@
-// Benchmark: HTML export of a 10,000-page document (styles, links, a table every tenth page), against
-// pandoc turning the same pages' text from plain text into HTML; progress events are counted.
+// Benchmark: web-site export of a 10,000-page document (styles, links, a table every tenth page) over the
+// site of the round before, against writing the same files plainly.
+// Ours: the export as the user runs it: every page made and written into a new folder, one sync of the
+// file system, the new folder put in place of the old one with one rename, the old site removed.
+// Anchor: the very files our export wrote (names and bytes, read back once before timing) written
+// plainly into a new folder, one sync of the file system, the previous round's folder removed.
+// The sides take turns over several rounds; the median of the round-by-round ratios is reported.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
-#include <QProcess>
+#include <QDirIterator>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
 #include "convert/html/TKDXtoHtml.h"
-#include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXset.h"
 #include "platform/Folders.h"
 #include "support/DocumentObjects.h"
@@ -20,6 +30,7 @@ using namespace vellum;
 namespace {
 
 constexpr int kPages = 10000;
+constexpr int kRounds = 5;
 
 void Build(TKDXset& doc) {
   doc.NewDocument();
@@ -58,6 +69,36 @@ void Build(TKDXset& doc) {
   }
 }
 
+// The files of a folder, names relative to it, and their bytes.
+std::vector<std::pair<std::string, std::string>> FilesOf(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  QDirIterator it(QString::fromStdString(folder), QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const std::string path = it.next().toStdString();
+    files.emplace_back(path.substr(folder.size() + 1), testfiles::ReadFile(path));
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The anchor's round: the files plainly into a new folder, one sync, the previous folder removed.
+void WritePlainly(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::string& previous) {
+  std::filesystem::create_directories(folder);
+  for (const auto& [name, bytes] : files) {
+    const std::string path = folder + "/" + name;
+    if (name.find('/') != std::string::npos) std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::printf("plain write failed\n");
+    if (fd >= 0) ::close(fd);
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::syncfs(dir);
+  ::close(dir);
+  std::error_code ec;
+  std::filesystem::remove_all(previous, ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,34 +114,27 @@ int main(int argc, char** argv) {
   conv.ExportPath = folder + "/site";
   long events = 0;
   conv.OnExpProgress = [&](QObject*, int, int, int) { ++events; };
-  const double exportSeconds = bench::BestSeconds(3, [&] { conv.ExportPages(pages); });
+  conv.ExportPages(pages);  // the first site, which every timed round replaces
+  const long eventsPerExport = events;
+  const auto files = FilesOf(conv.ExportPath);
+  size_t bytes = 0;
+  for (const auto& f : files) bytes += f.second.size();
 
-  // The anchor: the same pages' text, one paragraph per line with blank lines between, through pandoc.
-  TKDXtoTxt txt;
-  txt.LinkedKDXset = &doc;
-  std::string text;
-  for (int i = 0; i < kPages; ++i) {
-    std::string markup = doc.GetObject(testoHtml, i)->FirstMemoryStream()->AsString();
-    std::string plain = txt.MarkupToText(markup);
-    for (size_t at; (at = plain.find("\r\n")) != std::string::npos;) plain.replace(at, 2, "\n\n");
-    text += plain + "\n\n";
-  }
-  const std::string input = folder + "/pages.txt";
-  testfiles::WriteFile(input, text);
-  bool pandocRan = true;
-  const double pandocSeconds = bench::BestSeconds(3, [&] {
-    QProcess p;
-    p.start("pandoc", {"-f", "commonmark", "-t", "html", "-o", QString::fromStdString(folder + "/pandoc.html"),
-                       QString::fromStdString(input)});
-    pandocRan = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-  });
+  int plainRound = 0;
+  WritePlainly(folder + "/plain0", files, std::string());
+  const bench::Turns t = bench::TakeTurns(
+      kRounds, [&] { conv.ExportPages(pages); },
+      [&] {
+        ++plainRound;
+        WritePlainly(folder + "/plain" + std::to_string(plainRound), files, folder + "/plain" + std::to_string(plainRound - 1));
+      });
+  const bool same = FilesOf(conv.ExportPath) == files;
   RemoveFolderTree(folder);
-  std::printf("HTML export of %d pages (%ld progress events): %.3f s\n", kPages, events / 3, exportSeconds);
-  if (!pandocRan) {
-    std::printf("pandoc did not run: no ratio\n");
-    return 1;
-  }
-  std::printf("pandoc, the same text (%zu bytes) to HTML:    %.3f s\n", text.size(), pandocSeconds);
-  std::printf("ratio export / pandoc: %.2f (goal < 1)\n", exportSeconds / pandocSeconds);
-  return 0;
+  std::printf("web-site export of %d pages over the previous site: %zu files, %.1f MB, %ld progress events\n", kPages,
+              files.size(), double(bytes) / 1048576.0, eventsPerExport);
+  if (!same) std::printf("  the export wrote different files from round to round: no ratio\n");
+  std::printf("  median of %d rounds: export %.3f s, the same files written plainly + one sync %.3f s\n", kRounds,
+              bench::Median(t.ours), bench::Median(t.anchor));
+  bench::PrintRatio("export / plain files + one sync", bench::RatioOf(t), 1.5);
+  return same ? 0 : 1;
 }

@@ -1,6 +1,11 @@
 // Benchmark: importing a 5 MB HTML page (our export of a long page: styled paragraphs, bold and italic
-// runs, links, lists) against pandoc reading the same file into its own document tree.
-#include <QElapsedTimer>
+// runs, links, lists) against other readers of the same file.
+// Ours: the import as the user runs it, from the file into a new page of a document (parsed, styles
+// and links turned into page markup).
+// Anchors: pandoc reading the file into its own document tree (-t native, written to /dev/null), and
+// xmllint's HTML parser reading it without output (--html --noout), the nearest plain parser; each a
+// process started for the round (its start is part of its time).
+// The sides take turns over several rounds; the median of the round-by-round ratios is reported.
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -16,6 +21,10 @@
 #include "support/TestFiles.h"
 
 using namespace vellum;
+
+namespace {
+constexpr int kRounds = 3;  // pandoc takes most of a minute a round
+}  // namespace
 
 int main() {
   ScriptedPrompts prompts;
@@ -46,7 +55,19 @@ int main() {
   }
   const size_t bytes = testfiles::ReadFile(file).size();
   int paragraphs = 0;
-  const double importSeconds = bench::BestSeconds(3, [&] {
+  bool failed = false;
+  // xmllint ends with a non-zero code when it reports an error in the page; it has still read it all.
+  auto run = [&](const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || (program == "pandoc" && p.exitCode() != 0))
+      failed = true;
+  };
+  const QString html = QString::fromStdString(file);
+  std::vector<double> ours, pandoc, xmllint;
+  auto import = [&] {
     TKDXset doc;
     doc.NewDocument();
     TKDXtoHtml in;
@@ -55,21 +76,21 @@ int main() {
     const std::string text = made >= 0 ? kdxtest::PageText(*doc.GetObject(testoHtml, made)) : std::string();
     paragraphs = 0;
     for (size_t at = text.find("<Z S"); at != std::string::npos; at = text.find("<Z S", at + 1)) ++paragraphs;
-  });
-  double pandocSeconds = 1e30;
-  for (int r = 0; r < 3; ++r) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start("pandoc", {"-f", "html", "-t", "native", "-o", "/dev/null", QString::fromStdString(file)});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-      std::printf("pandoc failed\n");
-      return 1;
-    }
-    pandocSeconds = std::min(pandocSeconds, t.nsecsElapsed() / 1e9);
+  };
+  for (int r = 0; r < kRounds; ++r) {
+    ours.push_back(bench::Seconds(import));
+    xmllint.push_back(bench::Seconds([&] { run("xmllint", {"--html", "--noout", html}); }));
+    pandoc.push_back(bench::Seconds([&] { run("pandoc", {"-f", "html", "-t", "native", "-o", "/dev/null", html}); }));
   }
-  std::printf("HTML import of %zu bytes (%d paragraphs): %.3f s\n", bytes, paragraphs, importSeconds);
-  std::printf("pandoc -f html -t native reading the same file: %.3f s\n", pandocSeconds);
-  std::printf("ratio import / pandoc: %.3f (goal < 1)\n", importSeconds / pandocSeconds);
+  std::printf("HTML import of %zu bytes (%d paragraphs), median of %d rounds taking turns: %.3f s\n", bytes, paragraphs,
+              kRounds, bench::Median(ours));
+  if (failed) {
+    std::printf("  pandoc or xmllint failed: no ratio\n");
+    return 1;
+  }
+  std::printf("  pandoc -f html -t native: %.3f s; xmllint --html --noout: %.3f s\n", bench::Median(pandoc),
+              bench::Median(xmllint));
+  bench::PrintRatio("import / pandoc", bench::RatioOf(ours, pandoc), 1.0);
+  bench::PrintRatio("import / xmllint", bench::RatioOf(ours, xmllint));
   return 0;
 }

@@ -1,12 +1,23 @@
 // Benchmark: creating, saving and loading documents of 10,000 to 200,000 pages, against appending and
 // plain file I/O, and loading a small file of 50,000 one-byte picture records.
+// Creating: ours registers each new page at the first free slot, the anchor appends it at the end.
+// Saving: ours saves the document over its file (records, texts, stored files and pictures copied from
+// the open file, synced); the anchor writes as many bytes into a file with one write and one fsync.
+// Loading: ours loads the document; the anchor reads exactly the bytes the load read, the same ranges in
+// the same order (recorded from the load's own reads), with pread into a reused buffer. Pictures and
+// stored files stay on disk on both sides.
+// Memory: a fresh process loads the document; the allocator's own counters (mallinfo2) give the bytes
+// per loaded object, and the process's peak memory less its memory before the load the load's peak.
+// The sides take turns over several rounds; the median of the round-by-round ratios is reported.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,9 +35,39 @@ using kdxtest::AddObject;
 using kdxtest::NewObject;
 using bench::Clock;
 
+// ---- the ranges a load reads: the document's reads go through stdio, whose fread is taken here
+
+namespace readlog {
+struct Range {
+  int64_t at;
+  size_t length;
+};
+ino_t file = 0;  // the file whose reads are recorded (0: none)
+std::vector<Range> ranges;
+FILE* last = nullptr;
+bool lastIsFile = false;
+
+}  // namespace readlog
+
+extern "C" size_t fread(void* buffer, size_t size, size_t n, FILE* f) {
+  using Fn = size_t (*)(void*, size_t, size_t, FILE*);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fread"));
+  if (readlog::file == 0) return real(buffer, size, n, f);
+  if (f != readlog::last) {
+    struct stat st {};
+    readlog::last = f;
+    readlog::lastIsFile = ::fstat(fileno(f), &st) == 0 && st.st_ino == readlog::file;
+  }
+  if (!readlog::lastIsFile) return real(buffer, size, n, f);
+  const int64_t at = ftello(f);
+  const size_t got = real(buffer, size, n, f);
+  if (got) readlog::ranges.push_back({at, got * size});
+  return got;
+}
+
 namespace {
 
-constexpr int kTries = 3;  // every measurement below, on both sides
+constexpr int kTries = 5;  // rounds of every measurement below, the two sides taking turns
 
 std::unique_ptr<TMemoryStream> Bytes(size_t n, char c) {
   return std::make_unique<TMemoryStream>(std::vector<uint8_t>(n, static_cast<uint8_t>(c)));
@@ -57,12 +98,6 @@ int ObjectsOf(const TKDXset& doc) {
   return n;
 }
 
-int64_t PeakKb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
 // Bytes the allocator has handed out and not yet been given back.
 int64_t AllocatedBytes() {
   const struct mallinfo2 m = mallinfo2();
@@ -83,18 +118,18 @@ double CreatePage(int n, bool firstFree) {
   return bench::SecondsSince(t0);
 }
 
-// Best of kTries on each side, the sides taking turns so that neither always runs on a colder heap.
 void CreatePages(int n) {
-  double normal = 1e30, append = 1e30;
+  std::vector<double> normal, append;
   for (int r = 0; r < kTries; ++r) {
-    normal = std::min(normal, CreatePage(n, true));
-    append = std::min(append, CreatePage(n, false));
+    normal.push_back(CreatePage(n, true));
+    append.push_back(CreatePage(n, false));
   }
-  std::printf("creating %d pages: at the first free slot %.3f s, appending %.3f s: ratio %.2f (goal <= 1.5: %s)\n", n,
-              normal, append, normal / append, Verdict(normal / append <= 1.5));
+  std::printf("creating %d pages: at the first free slot %.3f s, appending %.3f s (medians)\n", n, bench::Median(normal),
+              bench::Median(append));
+  bench::PrintRatio("first free slot / appending", bench::RatioOf(normal, append), 1.5);
 }
 
-// ---- plain I/O: the same bytes, a buffer that is reused (its memory touched before timing)
+// ---- plain I/O
 
 double PlainWrite(const std::string& path, const std::vector<char>& data) {
   const auto t0 = Clock::now();
@@ -110,18 +145,59 @@ double PlainWrite(const std::string& path, const std::vector<char>& data) {
   return bench::SecondsSince(t0);
 }
 
-double PlainRead(const std::string& path, std::vector<char>& buffer) {
-  const auto t0 = Clock::now();
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t r = ::read(fd, buffer.data() + done, buffer.size() - done);
-    if (r <= 0) break;
-    done += static_cast<size_t>(r);
+// The ranges a load of path reads, in its order.
+std::vector<readlog::Range> RangesOfLoad(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  readlog::ranges.clear();
+  readlog::last = nullptr;
+  readlog::file = st.st_ino;
+  {
+    TKDXset doc;
+    doc.LoadFromFile(path);
+  }
+  readlog::file = 0;
+  readlog::last = nullptr;
+  return std::move(readlog::ranges);
+}
+
+// The anchor of loading: the same ranges with pread into a reused buffer (touched before any timing).
+void ReadRanges(const std::string& path, const std::vector<readlog::Range>& ranges, std::vector<char>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  for (const readlog::Range& r : ranges) {
+    size_t done = 0;
+    while (done < r.length) {
+      const ssize_t n = ::pread(fd, buffer.data() + done, r.length - done, r.at + int64_t(done));
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    if (done != r.length) std::printf("short read\n");
   }
   ::close(fd);
-  if (done != buffer.size()) std::printf("short read\n");
-  return bench::SecondsSince(t0);
+}
+
+int64_t StatusKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + key.size());
+  return 0;
+}
+
+// In a fresh process (this program with --load-memory): the allocator's bytes per loaded object, and the
+// process's peak memory during the load less its memory before it.
+int LoadMemory(const std::string& path) {
+  const int64_t before = AllocatedBytes(), rssBefore = StatusKb("VmRSS");
+  TKDXset doc;
+  doc.LoadFromFile(path);
+  const int64_t after = AllocatedBytes();
+  const int objects = std::max(ObjectsOf(doc), 1);
+  std::printf("  memory per loaded object %lld bytes (goal <= 800: %s); peak of the load %lld MB, %lld bytes per object\n",
+              static_cast<long long>((after - before) / objects), Verdict((after - before) / objects <= 800),
+              static_cast<long long>((StatusKb("VmHWM") - rssBefore) / 1024),
+              static_cast<long long>((StatusKb("VmHWM") - rssBefore) * 1024 / objects));
+  return 0;
 }
 
 void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
@@ -129,7 +205,7 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   const std::string plain = folder + "/plain.bin";
   int objects = 0, pages = 0;
   size_t size = 0;
-  double save = 1e30, write = 1e30;
+  bench::Turns save;
   {
     TKDXset doc;
     Build(doc, scale);
@@ -142,46 +218,45 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
     size = static_cast<size_t>(std::filesystem::file_size(path));
     if (checkSave) {
       const std::vector<char> data(size, 'x');
-      for (int r = 0; r < kTries; ++r) {
-        auto t0 = Clock::now();
-        doc.SaveToFile(path);  // over the open file: contents of stored files and pictures come from it
-        save = std::min(save, bench::SecondsSince(t0));
-        write = std::min(write, PlainWrite(plain, data));
-      }
+      // Over the open file: contents of stored files and pictures come from it.
+      save = bench::TakeTurns(kTries, [&] { doc.SaveToFile(path); }, [&] { PlainWrite(plain, data); });
     }
   }
-  std::vector<char> buffer(size, 'x');  // the reused buffer: touched once, before any timing
-  PlainRead(path, buffer);
-  double load = 1e30, read = 1e30;
-  int64_t perObject = 0;
-  // A small document loads in milliseconds: more tries on both sides keep a busy machine's noise out.
-  const int loadTries = scale == 1 ? 5 * kTries : kTries;
-  for (int r = 0; r < loadTries; ++r) {
-    const int64_t before = AllocatedBytes();
-    {
-      TKDXset fresh;
-      auto t0 = Clock::now();
-      fresh.LoadFromFile(path);
-      load = std::min(load, bench::SecondsSince(t0));
-      perObject = (AllocatedBytes() - before) / std::max(ObjectsOf(fresh), 1);
-      if (r == 0) {
-        int inMemory = 0;
+  const std::vector<readlog::Range> ranges = RangesOfLoad(path);
+  size_t largest = 0, read = 0;
+  for (const readlog::Range& r : ranges) {
+    largest = std::max(largest, r.length);
+    read += r.length;
+  }
+  std::vector<char> buffer(largest, 'x');
+  ReadRanges(path, ranges, buffer);
+  // A small document loads in milliseconds: more rounds keep a busy machine's noise out.
+  const int loadTries = scale == 1 ? 3 * kTries : kTries;
+  int inMemory = 0;
+  const bench::Turns load = bench::TakeTurns(
+      loadTries,
+      [&] {
+        TKDXset fresh;
+        fresh.LoadFromFile(path);
+        inMemory = 0;
         for (int k : {genLink, immagine})
           for (int i = 0; i < fresh.ObjectCount(k); ++i) inMemory += fresh.GetObject(k, i)->FirstMemoryStream() != nullptr;
-        if (inMemory) std::printf("  stored files and pictures whose contents were read on load: %d\n", inMemory);
-      }
-    }
-    read = std::min(read, PlainRead(path, buffer));
-  }
+      },
+      [&] { ReadRanges(path, ranges, buffer); });
   std::printf("document of %d pages, %d objects, %.1f MB (%lld stored bytes per object)\n", pages, objects,
               double(size) / 1048576.0, static_cast<long long>(size / static_cast<size_t>(objects)));
-  if (checkSave)
-    std::printf("  save %.4f s, write and sync %.4f s: ratio %.2f (goal <= 2: %s)\n", save, write, save / write,
-                Verdict(save / write <= 2.0));
-  std::printf("  load %.4f s, read into a reused buffer %.4f s: ratio %.2f (goal <= 2: %s)\n", load, read, load / read,
-              Verdict(load / read <= 2.0));
-  std::printf("  memory per loaded object %lld bytes; peak memory of the process so far %lld MB\n",
-              static_cast<long long>(perObject), static_cast<long long>(PeakKb() / 1024));
+  if (checkSave) {
+    std::printf("  save %.4f s, write and sync as many bytes %.4f s (medians)\n", bench::Median(save.ours),
+                bench::Median(save.anchor));
+    bench::PrintRatio("save / write and sync", bench::RatioOf(save), 2.0);
+  }
+  std::printf("  load %.4f s reading %.1f%% of the file in %zu reads; the same reads alone %.4f s (medians)\n",
+              bench::Median(load.ours), 100.0 * double(read) / double(size), ranges.size(), bench::Median(load.anchor));
+  if (inMemory) std::printf("  stored files and pictures whose contents were read on load: %d\n", inMemory);
+  bench::PrintRatio("load / reading the same bytes", bench::RatioOf(load), 2.0);
+  std::fflush(stdout);
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  if (std::system(("'" + self + "' --load-memory '" + path + "'").c_str()) != 0) std::printf("  memory: no figure\n");
   std::filesystem::remove(path);
   std::filesystem::remove(plain);
 }
@@ -221,8 +296,9 @@ void ManyOldPictureRecords(const std::string& folder) {
 // Arguments pick parts (create, small, large, pictures), e.g. to profile one; none runs them all.
 int main(int argc, char** argv) {
   ScriptedPrompts prompts;
+  if (argc == 3 && std::string(argv[1]) == "--load-memory") return LoadMemory(argv[2]);
   const std::string folder = MakePrivateWorkFolder("bench");
-  std::printf("kdx documents, best of %d on every side (loading the small document: %d)\n", kTries, 5 * kTries);
+  std::printf("kdx documents, %d rounds taking turns (loading the small document: %d)\n", kTries, 3 * kTries);
   auto part = [&](const char* name) {
     if (argc < 2) return true;
     for (int i = 1; i < argc; ++i)

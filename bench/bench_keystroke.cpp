@@ -1,8 +1,14 @@
-// A keystroke in a 1,000-paragraph page: our text box inserting a character (layout updated, caret moved,
-// repaint region known) beside QTextDocument inserting the same character (QTextCursor::insertText, then
-// layout). Prints median and worst of each and their ratios.
+// A keystroke in a 1,000-paragraph page, the repaint it asks for included.
+// Ours: the text box inserting a character (layout updated, caret moved) and painting the region it
+// asks to have repainted, at once (QWidget::repaint of that region).
+// Anchor: QTextDocument with the same text, font and width inserting the same character at the same
+// place (QTextCursor::insertText, layout), then painting the typed paragraph's rectangle into an image
+// of the page's size (QTextDocument::drawContents clipped to it).
+// The sides take turns key by key; medians and worst cases and their ratios are reported.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -68,18 +74,6 @@ int main(int argc, char** argv) {
   view.ScrollBoxRectIntoView(QRect(caret.x, caret.y - 200, 2, 400));  // the typing is in view
   QCoreApplication::processEvents();
   box.TakeRequestedRepaint();
-  std::vector<double> ours;
-  size_t repaintArea = 0;
-  for (int k = 0; k < kKeys; ++k) {
-    const auto ch = static_cast<unsigned char>(typed[static_cast<size_t>(k) % typed.size()]);
-    const auto t0 = bench::Clock::now();
-    box.GetTextAttributes()->InsertChar(ch);
-    box.MoveCaretRight();
-    const QRegion region = box.TakeRequestedRepaint();
-    ours.push_back(bench::SecondsSince(t0) * 1e6);
-    for (const QRect& r : region) repaintArea += static_cast<size_t>(r.width()) * static_cast<size_t>(r.height());
-  }
-
   // The anchor: the same text, font and width in a QTextDocument, the same characters at the same place.
   QTextDocument qdoc;
   QtTextMeasurer measurer;
@@ -90,14 +84,35 @@ int main(int argc, char** argv) {
   qdoc.documentLayout()->documentSize();
   QTextCursor cursor(qdoc.findBlockByNumber(kTarget));
   cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 20);
-  std::vector<double> qt;
+  QImage canvas(kWidth, 700, QImage::Format_ARGB32_Premultiplied);
+  canvas.fill(Qt::white);
+
+  std::vector<double> ours, qt;
+  size_t repaintArea = 0, qtArea = 0;
   for (int k = 0; k < kKeys; ++k) {
-    const QString ch(QChar(typed[static_cast<size_t>(k) % typed.size()]));
-    const auto t0 = bench::Clock::now();
-    cursor.insertText(ch);
-    qdoc.documentLayout()->blockBoundingRect(cursor.block());
+    const auto ch = static_cast<unsigned char>(typed[static_cast<size_t>(k) % typed.size()]);
+    auto t0 = bench::Clock::now();
+    box.GetTextAttributes()->InsertChar(ch);
+    box.MoveCaretRight();
+    const QRegion region = box.TakeRequestedRepaint();
+    box.repaint(region);
+    ours.push_back(bench::SecondsSince(t0) * 1e6);
+    for (const QRect& r : region) repaintArea += static_cast<size_t>(r.width()) * static_cast<size_t>(r.height());
+    QCoreApplication::processEvents();  // the updates the keystroke also posted, not timed
+
+    const QString qch(QChar(typed[static_cast<size_t>(k) % typed.size()]));
+    t0 = bench::Clock::now();
+    cursor.insertText(qch);
+    const QRectF block = qdoc.documentLayout()->blockBoundingRect(cursor.block());
     qdoc.documentLayout()->documentSize();
+    {
+      // The typed paragraph where the page shows it: its top at the middle of the image.
+      QPainter painter(&canvas);
+      painter.translate(0, 300 - block.top());
+      qdoc.drawContents(&painter, block);
+    }
     qt.push_back(bench::SecondsSince(t0) * 1e6);
+    qtArea += static_cast<size_t>(block.width() * block.height());
   }
 
   const Stats a = Summarise(ours), b = Summarise(qt);
@@ -107,11 +122,13 @@ int main(int argc, char** argv) {
   std::printf("lines of the typed paragraph, ours: %zu, QTextDocument: %d\n", box.Paragraph(kTarget)->Lines().size(),
               qdoc.findBlockByNumber(kTarget).layout()->lineCount());
   std::printf("keystrokes: %d into paragraph %d of %d, width %d px\n", kKeys, kTarget, kParagraphs, kWidth);
-  std::printf("text box:      median %8.1f us, worst %8.1f us, repainted %.0f px2 a key\n", a.median, a.worst,
+  std::printf("text box:      median %8.1f us, worst %8.1f us, painted %.0f px2 a key\n", a.median, a.worst,
               double(repaintArea) / kKeys);
-  std::printf("QTextDocument: median %8.1f us, worst %8.1f us\n", b.median, b.worst);
-  std::printf("ratio median text box / QTextDocument: %.3f (goal below 0.5)\n", a.median / b.median);
-  std::printf("ratio worst text box / QTextDocument:  %.3f\n", a.worst / b.worst);
-  std::printf("worst keystroke / one 60 Hz frame (16667 us): %.3f (goal below 1)\n", a.worst / 16667.0);
+  std::printf("QTextDocument: median %8.1f us, worst %8.1f us, painted %.0f px2 a key\n", b.median, b.worst,
+              double(qtArea) / kKeys);
+  bench::PrintRatio("keystroke text box / QTextDocument", bench::RatioOf(ours, qt), 0.5);
+  std::printf("  ratio worst text box / QTextDocument: %.3f, no goal\n", a.worst / b.worst);
+  std::printf("  ratio worst keystroke / one 60 Hz frame (16667 us): %.3f, goal <= 1: %s\n", a.worst / 16667.0,
+              a.worst <= 16667.0 ? "met" : "MISSED");
   return 0;
 }

@@ -1,4 +1,8 @@
-// Lays out a page of 1,000 paragraphs with our layout and with QTextDocument at the same width; prints times.
+// Lays out a page of 1,000 paragraphs with our layout and with QTextDocument at the same width.
+// Ours: every paragraph of the parsed page laid out again at a width that changes by a pixel each
+// round. Anchor: QTextDocument holding the same text in the same font laying out the whole document at
+// a width that changes the same way. The sides take turns over several rounds; the median of the
+// round-by-round ratios is reported (parsing alone and parsing with layout are reported beside it).
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QTextBlock>
@@ -65,40 +69,42 @@ int main(int argc, char** argv) {
   });
   int widthToggle = 0;
   size_t lines = 0;
-  constexpr int kLayoutTries = 10;  // the same on both sides
-  const double oursMs = BestMs(kLayoutTries, [&] {
-    box.width = kWidth + (widthToggle++ & 1);
-    int32_t y = TextStartTop(*paras.front());
-    lines = 0;
-    for (auto& p : paras) {
-      y = p->Layout(y);
-      lines += p->Lines().size();
-    }
-  });
+  constexpr int kLayoutTries = 15;  // the same on both sides
 
   QTextDocument doc;
   QFont font = measurer.PaintFont(TMyFont{"Times New Roman", 0, 0, 12, 0});
   doc.setDefaultFont(font);
   doc.setDocumentMargin(0);
   doc.setPlainText(plain);
-  int qtLines = 0;
   int qtToggle = 0;
-  const double qtMs = BestMs(kLayoutTries, [&] {
-    doc.setTextWidth(kWidth - 20 + (qtToggle++ & 1));
-    doc.documentLayout()->documentSize();
-    qtLines = doc.documentLayout()->pageCount();
-  });
+  const bench::Turns t = bench::TakeTurns(
+      kLayoutTries,
+      [&] {
+        box.width = kWidth + (widthToggle++ & 1);
+        int32_t y = TextStartTop(*paras.front());
+        lines = 0;
+        for (auto& p : paras) {
+          y = p->Layout(y);
+          lines += p->Lines().size();
+        }
+      },
+      [&] {
+        doc.setTextWidth(kWidth - 20 + (qtToggle++ & 1));
+        doc.documentLayout()->documentSize();
+      });
+  const double oursMs = bench::Median(t.ours) * 1e3, qtMs = bench::Median(t.anchor) * 1e3;
   int qtLineCount = 0;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) qtLineCount += b.layout()->lineCount();
 
-  std::printf("paragraphs: %d, width %d px, best of %d layouts on each side\n", kParagraphs, kWidth, kLayoutTries);
+  std::printf("paragraphs: %d, width %d px, medians of %d layouts on each side, taking turns\n", kParagraphs, kWidth,
+              kLayoutTries);
   std::printf("first parse with empty font caches: %.2f ms\n", firstParseMs);
   std::printf("parse and measure:   %.3f ms, %.2f us per paragraph\n", parseMs, parseMs * 1000 / kParagraphs);
   std::printf("parse and lay out:   %.3f ms, %.2f us per paragraph\n", parseLayoutMs, parseLayoutMs * 1000 / kParagraphs);
   std::printf("our full relayout:   %.3f ms (%zu lines), %.2f us per paragraph\n", oursMs, lines, oursMs * 1000 / kParagraphs);
   std::printf("QTextDocument:       %.3f ms (%d lines), %.2f us per paragraph\n", qtMs, qtLineCount, qtMs * 1000 / kParagraphs);
-  std::printf("ratio relayout / QTextDocument: %.3f (goal below 1; whole page goal under 16 ms)\n", oursMs / qtMs);
-  std::printf("ratio parse and lay out / QTextDocument layout: %.3f\n", parseLayoutMs / qtMs);
-  (void)qtLines;
+  bench::PrintRatio("relayout / QTextDocument", bench::RatioOf(t), 1.0);
+  std::printf("  whole relayout %.3f ms, goal under 16 ms: %s\n", oursMs, oursMs < 16 ? "met" : "MISSED");
+  std::printf("  ratio parse and lay out / QTextDocument layout: %.3f, no goal\n", parseLayoutMs / qtMs);
   return 0;
 }

@@ -1,5 +1,8 @@
 // LZRW1/KH against LZ4 (the same class of byte-oriented LZ77 coder) and zlib at level 1 on the same
 // inputs: compression and decompression times and sizes.
+// Ours: the compressed stream component, memory stream to memory stream (and the block coder alone,
+// reported beside it). Anchors: LZ4's default compressor and its safe decompressor, whole buffer to
+// whole buffer, and zlib at level 1, on the same input bytes into reused output buffers.
 #include <lz4.h>
 #include <zlib.h>
 
@@ -180,8 +183,8 @@ void Run(const char* name, const Bytes& input, bool goals) {
   std::printf("  time ratio LZRW1/KH stream / zlib-1: compress %.2f, decompress %.2f\n", RatioOf(ours[0], zlib[0]).median,
               RatioOf(ours[1], zlib[1]).median);
   if (goals)
-    std::printf("  goals: decompression <= 2.5x LZ4: %s; compression <= 1.5x LZ4: %s\n", Verdict(d.median <= 2.5),
-                Verdict(c.median <= 1.5));
+    std::printf("  goals: decompression <= 1.5x LZ4: %s; compression <= 1.2x LZ4: %s\n", Verdict(d.median <= 1.5),
+                Verdict(c.median <= 1.2));
 }
 }  // namespace
 

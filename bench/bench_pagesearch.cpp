@@ -1,22 +1,29 @@
-// Searching a word through every page of a 10,000-page document, against grep -c over the same texts
-// exported as plain text files (one file per page).
+// Searching a word through every page of a 10,000-page document, against a plain search over the same
+// strings in memory.
+// Ours: the search as the Find dialog runs it, page by page (MatchesSearch: the page's markup, tags
+// left out, case folded unless the case must match).
+// Anchor: the same markup strings of the same pages, already in memory, searched with memmem; ignoring
+// case, each string is first folded to lower case (the same 1252 folding, through a table) into a
+// reused buffer.
+// The sides take turns over several rounds; the median of the round-by-round ratios is reported.
+#include <string.h>
+
 #include <QCoreApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <cstdio>
-#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "BenchSupport.h"
 #include "document/TKDXset.h"
+#include "platform/Win1252.h"
 #include "support/DocumentObjects.h"
 
 using namespace vellum;
 
 namespace {
 constexpr int kPages = 10000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 std::string PageText(std::mt19937& gen, int page) {
   static const char* words[] = {"the ",   "Page ",  "protected ", "of ",   "a ",   "book ",  "reads ",   "hypertext ",
@@ -34,64 +41,53 @@ std::string PageText(std::mt19937& gen, int page) {
   return t;
 }
 
-std::string PlainText(const std::string& markup) {
-  std::string out;
-  bool inTag = false;
-  for (char c : markup) {
-    if (c == '\0') break;
-    if (c == '<') {
-      inTag = true;
-      if (&c != markup.data()) out += "\r\n";
-    } else if (c == '>') {
-      inTag = false;
-    } else if (!inTag) {
-      out += c;
-    }
-  }
-  return out;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   TKDXset doc;
   std::mt19937 gen(3);
-  QTemporaryDir dir;
+  std::vector<std::string> texts;
   size_t bytes = 0;
   for (int i = 0; i < kPages; ++i) {
     TKDXoggetto* p = kdxtest::AddObject(doc, testoHtml);
-    const std::string text = PageText(gen, i);
-    bytes += text.size();
-    p->SetFirstStreamText(text);
+    texts.push_back(PageText(gen, i));
+    bytes += texts.back().size();
+    p->SetFirstStreamText(texts.back());
     p->Record().SetU8(195, 2);
-    std::ofstream f(dir.filePath(QString("p%1.txt").arg(i)).toStdString(), std::ios::binary);
-    const std::string plain = PlainText(text);
-    f.write(plain.data(), static_cast<std::streamsize>(plain.size()));
   }
 
+  std::printf("search through %d pages (%.1f MB of markup), %d rounds taking turns\n", kPages, bytes / 1e6, kRounds);
   for (const bool caseSensitive : {false, true}) {
-    int found = 0;
-    const double ours = bench::BestSeconds(kRounds, [&] {
-      found = 0;
-      for (int i = 0; i < kPages; ++i)
-        if (!doc.GetObject(testoHtml, i)->MatchesSearch("Zebra", "", caseSensitive ? 2 : 0, "", "").empty()) ++found;
-    });
-    int grepFound = 0;
-    const double grep = bench::BestSeconds(kRounds, [&] {
-      QProcess p;
-      QStringList args = {"-r", "-c"};
-      if (!caseSensitive) args << "-i";
-      args << "Zebra" << dir.path();
-      p.start("grep", args);
-      p.waitForFinished(-1);
-      grepFound = 0;
-      for (const QByteArray& line : p.readAllStandardOutput().split('\n'))
-        if (!line.isEmpty() && !line.endsWith(":0")) ++grepFound;
-    });
-    std::printf("search %s through %d pages (%.1f MB of markup): ours %.3f s (%d pages), grep -c %.3f s (%d files), "
-                "ratio %.2f\n",
-                caseSensitive ? "with case" : "ignoring case", kPages, bytes / 1e6, ours, found, grep, grepFound,
-                ours / grep);
+    int found = 0, anchorFound = 0;
+    std::string folded;
+    char lower[256];
+    for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(LowerChar1252(static_cast<unsigned char>(c)));
+    const std::string word = caseSensitive ? "Zebra" : "zebra";
+    const bench::Turns t = bench::TakeTurns(
+        kRounds,
+        [&] {
+          found = 0;
+          for (int i = 0; i < kPages; ++i)
+            if (!doc.GetObject(testoHtml, i)->MatchesSearch("Zebra", "", caseSensitive ? 2 : 0, "", "").empty()) ++found;
+        },
+        [&] {
+          anchorFound = 0;
+          for (const std::string& text : texts) {
+            const std::string* s = &text;
+            if (!caseSensitive) {
+              folded.resize(text.size());
+              for (size_t i = 0; i < text.size(); ++i) folded[i] = lower[static_cast<unsigned char>(text[i])];
+              s = &folded;
+            }
+            if (memmem(s->data(), s->size(), word.data(), word.size())) ++anchorFound;
+          }
+        });
+    std::printf("%s: ours %.2f ms (%d pages found), memmem %.2f ms (%d pages)\n",
+                caseSensitive ? "with case" : "ignoring case", bench::Median(t.ours) * 1e3, found,
+                bench::Median(t.anchor) * 1e3, anchorFound);
+    bench::PrintRatio(std::string("search / memmem, ") + (caseSensitive ? "with case" : "ignoring case"),
+                      bench::RatioOf(t), 1.5);
   }
   return 0;
 }

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
   std::printf("page with %d pictures and %d tables: %.1f ms\n", kPictures, kTables, open * 1e3);
   std::printf("same text alone:        %.1f ms\n", textAlone * 1e3);
   std::printf("decoding alone:         %.1f ms\n", decode * 1e3);
-  std::printf("ratio pictures page / text alone: %.2f\n", open / textAlone);
-  std::printf("ratio pictures page / (text alone + decoding alone): %.2f\n", open / (textAlone + decode));
+  std::printf("ratio pictures page / text alone: %.2f, no goal\n", open / textAlone);
+  std::printf("ratio pictures page / (text alone + decoding alone): %.2f, no goal\n", open / (textAlone + decode));
   std::printf("scroll steps: %zu; repaint of one step: median %.2f ms, 95%% %.2f ms, worst %.2f ms (text alone: median %.2f ms)\n",
               steps.size(), median * 1e3, p95 * 1e3, worst * 1e3, textMedian * 1e3);
   std::printf("ratio scroll step / 60 Hz frame: median %.2f, 95%% %.2f, worst %.2f\n", median / kFrame60Hz,

@@ -1,6 +1,12 @@
-// Benchmark: RTF import of a 5 MB document against pandoc reading the same file, and RTF export of a
+// Benchmark: RTF import of a 5 MB document against other readers of the same file, and RTF export of a
 // 10,000-page document against the plain-text export of the same pages.
-#include <QElapsedTimer>
+// Import, ours: the file's bytes, already in memory, made into pages of a new document. Anchors: pandoc
+// reading the file into plain text (-t plain, to /dev/null), and unrtf --text writing its text to
+// /dev/null, the nearest plain parser; each a process started for the round (its start is part of its
+// time, as reading the file is).
+// Export, ours: the 10,000 pages written as one RTF file (styles, fonts, links, tables; synced). Anchor:
+// the same pages written by the plain-text export (one file, synced).
+// The sides take turns over several rounds; the median of the round-by-round ratios is reported.
 #include <QProcess>
 #include <cstdio>
 #include <string>
@@ -19,6 +25,9 @@
 using namespace vellum;
 
 namespace {
+
+constexpr int kImportRounds = 3;  // pandoc takes tens of seconds a round
+constexpr int kExportRounds = 7;
 
 // Pages of four paragraphs in two styles with bold runs and a link, and a small table on every tenth page.
 void Build(TKDXset& doc, int pages) {
@@ -59,29 +68,38 @@ int main() {
   }
   const std::string file = testfiles::ReadFile(big);
   const std::vector<uint8_t> bytes(file.begin(), file.end());
-  const double importSeconds = bench::BestSeconds(3, [&] {
+  bool failed = false;
+  auto run = [&](const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) failed = true;
+  };
+  auto import = [&] {
     TKDXset doc;
     TKDXtortf in;
     in.LinkedKDXset = &doc;
     in.ParagraphsPerPage = 300;
     int32_t result = -1;
     in.ImportData(bytes, big, 0, result);
-  });
-  double pandocSeconds = 1e30;
-  for (int r = 0; r < 3; ++r) {
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start("pandoc", {"-f", "rtf", "-t", "plain", "-o", "/dev/null", QString::fromStdString(big)});
-    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-      std::printf("pandoc failed\n");
-      return 1;
-    }
-    pandocSeconds = std::min(pandocSeconds, t.nsecsElapsed() / 1e9);
+  };
+  const QString rtfFile = QString::fromStdString(big);
+  std::vector<double> ours, pandoc, unrtf;
+  for (int r = 0; r < kImportRounds; ++r) {
+    ours.push_back(bench::Seconds(import));
+    unrtf.push_back(bench::Seconds([&] { run("unrtf", {"--text", rtfFile}); }));
+    pandoc.push_back(bench::Seconds([&] { run("pandoc", {"-f", "rtf", "-t", "plain", "-o", "/dev/null", rtfFile}); }));
   }
-  std::printf("RTF import of %zu bytes: %.3f s\n", bytes.size(), importSeconds);
-  std::printf("pandoc reading the same file: %.3f s\n", pandocSeconds);
-  std::printf("ratio import / pandoc: %.3f (goal < 1)\n", importSeconds / pandocSeconds);
+  std::printf("RTF import of %zu bytes, median of %d rounds taking turns: %.3f s\n", bytes.size(), kImportRounds,
+              bench::Median(ours));
+  if (failed) {
+    std::printf("  pandoc or unrtf failed: no import ratio\n");
+  } else {
+    std::printf("  pandoc -f rtf -t plain: %.3f s; unrtf --text: %.3f s\n", bench::Median(pandoc), bench::Median(unrtf));
+    bench::PrintRatio("import / pandoc", bench::RatioOf(ours, pandoc), 1.0);
+    bench::PrintRatio("import / unrtf", bench::RatioOf(ours, unrtf));
+  }
 
   // ---- export of 10,000 pages
   TKDXset doc;
@@ -94,10 +112,11 @@ int main() {
   TKDXtoTxt txt;
   txt.LinkedKDXset = &doc;
   txt.ExportFileName = folder + "/all.txt";
-  const double rtfSeconds = bench::BestSeconds(3, [&] { rtf.ExportPages(list); });
-  const double txtSeconds = bench::BestSeconds(3, [&] { txt.ExportPages(list); });
-  std::printf("RTF export of 10000 pages (%zu bytes): %.3f s\n", testfiles::ReadFile(rtf.ExportFileName).size(), rtfSeconds);
-  std::printf("plain-text export of the same pages (%zu bytes): %.3f s\n", testfiles::ReadFile(txt.ExportFileName).size(), txtSeconds);
-  std::printf("ratio RTF / plain text: %.2f\n", rtfSeconds / txtSeconds);
-  return 0;
+  const bench::Turns t = bench::TakeTurns(kExportRounds, [&] { rtf.ExportPages(list); }, [&] { txt.ExportPages(list); });
+  std::printf("RTF export of 10000 pages (%zu bytes): %.3f s; plain-text export of the same pages (%zu bytes): %.3f s "
+              "(medians of %d rounds)\n",
+              testfiles::ReadFile(rtf.ExportFileName).size(), bench::Median(t.ours),
+              testfiles::ReadFile(txt.ExportFileName).size(), bench::Median(t.anchor), kExportRounds);
+  bench::PrintRatio("RTF export / text export", bench::RatioOf(t), 2.0);
+  return failed ? 1 : 0;
 }

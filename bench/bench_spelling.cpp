@@ -1,8 +1,15 @@
 // Background spell marking of a 1,000-paragraph page beside hunspell checking the same words directly
 // on one thread; then keystrokes into the page while background runs are going.
+// Ours: a background run over the page, from its start until the last paragraph's marks are on the main
+// thread (words split off, words in capitals, with digits and Roman numerals left out, the rest checked).
+// Anchor: the same paragraphs split into words the same way (letters and digits, apostrophes inside),
+// the same words left out, each remaining word checked by hunspell directly on one thread.
+// The sides take turns over several rounds (hunspell's time varies from process to process, so both
+// are measured in this one); the median of the round-by-round ratios is reported.
 #include <hunspell/hunspell.hxx>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -52,39 +59,47 @@ int main(int argc, char** argv) {
   view.SetSpeller(&checker);
   view.AutoSpellCheck = true;
 
-  // Ours: from the start of a run to the last paragraph's marks on the main thread.
-  size_t marked = 0;
-  const double ours = bench::BestSeconds(5, [&] {
-    view.RunSpellThread(1);
-    while (view.SpellThreadRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  });
-  for (int i = 0; i < kParagraphs; ++i)
-    marked += static_cast<size_t>(std::count(view.Box()->Paragraph(i)->Marks.begin(), view.Box()->Paragraph(i)->Marks.end(), '!'));
-
-  // The anchor: hunspell on the same words, split at everything that is not a letter.
   Hunspell direct(files.aff.c_str(), files.dic.c_str());
   size_t wrong = 0, words = 0;
-  const double anchor = bench::BestSeconds(5, [&] {
+  static const QRegularExpression romanNumeral(QStringLiteral("^M{0,4}(CM|CD|D?C{0,3})(XC|XL|L?X{0,3})(IX|IV|V?I{0,3})$"));
+  auto anchor = [&] {
     wrong = words = 0;
     for (const std::string& t : texts) {
       size_t i = 0;
       while (i < t.size()) {
-        while (i < t.size() && !std::isalpha(static_cast<unsigned char>(t[i]))) ++i;
+        while (i < t.size() && !std::isalnum(static_cast<unsigned char>(t[i]))) ++i;
         size_t j = i;
-        while (j < t.size() && std::isalpha(static_cast<unsigned char>(t[j]))) ++j;
+        while (j < t.size() && (std::isalnum(static_cast<unsigned char>(t[j])) ||
+                                (t[j] == '\'' && j + 1 < t.size() && std::isalnum(static_cast<unsigned char>(t[j + 1])))))
+          ++j;
         if (j > i) {
-          ++words;
-          if (!direct.spell(t.substr(i, j - i))) wrong += j - i;
+          const std::string word = t.substr(i, j - i);
+          const bool digits = std::any_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+          const bool capitals = word.size() > 1 && std::none_of(word.begin(), word.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); });
+          const bool roman = word.find_first_not_of("IVXLCDMivxlcdm") == std::string::npos &&
+                             romanNumeral.match(QString::fromLatin1(word.c_str()).toUpper()).hasMatch();
+          if (!digits && !capitals && !roman) {
+            ++words;
+            if (!direct.spell(word)) wrong += word.size();
+          }
         }
         i = j;
       }
     }
-  });
-  std::printf("page: %d paragraphs, %zu words; misspelt characters marked %zu, found directly %zu\n", kParagraphs,
+  };
+  auto ours = [&] {
+    view.RunSpellThread(1);
+    while (view.SpellThreadRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  };
+  const bench::Turns t = bench::TakeTurns(9, ours, anchor);
+  size_t marked = 0;
+  for (int i = 0; i < kParagraphs; ++i)
+    marked += static_cast<size_t>(std::count(view.Box()->Paragraph(i)->Marks.begin(), view.Box()->Paragraph(i)->Marks.end(), '!'));
+  std::printf("page: %d paragraphs, %zu words checked; misspelt characters marked %zu, found directly %zu\n", kParagraphs,
               words, marked, wrong);
-  std::printf("background marking (best of 5): %8.2f ms\n", ours * 1e3);
-  std::printf("hunspell directly (best of 5):  %8.2f ms\n", anchor * 1e3);
-  std::printf("ratio background / direct: %.2f (goal at most 1.5)\n", ours / anchor);
+  std::printf("background marking %.2f ms, hunspell directly %.2f ms (medians of 9 rounds taking turns)\n",
+              bench::Median(t.ours) * 1e3, bench::Median(t.anchor) * 1e3);
+  bench::PrintRatio("background / direct", bench::RatioOf(t), 1.5);
 
   // Typing while runs go: every keystroke ends the run in progress before it changes the text.
   TKDXbox& box = *view.Box();
@@ -99,7 +114,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
   }
   std::sort(keys.begin(), keys.end());
-  std::printf("keystrokes during runs: median %.1f us, worst %.1f us; worst / one 60 Hz frame: %.3f (goal below 1)\n",
-              keys[keys.size() / 2], keys.back(), keys.back() / 16667.0);
+  std::printf("keystrokes during runs: median %.1f us, worst %.1f us\n", keys[keys.size() / 2], keys.back());
+  bench::PrintRatio("worst keystroke / one 60 Hz frame", {keys.back() / 16667.0, keys.front() / 16667.0, keys.back() / 16667.0}, 1.0);
   return 0;
 }

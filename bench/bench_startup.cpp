@@ -1,92 +1,159 @@
-// Start-up to first paint: the authoring main window on the sample e-book, side by side with a bare
-// QMainWindow in the same run (the anchor). Prints both times and their ratio; run it under a display
-// (xvfb-run) or with QT_QPA_PLATFORM=offscreen. Offscreen the anchor costs well under a millisecond (no
-// window is made on a screen), so there the ratio mostly shows what opening and laying out the e-book
-// costs; on a display both sides include making the window.
+// Start-up to first paint, whole processes: the authoring program opening the sample e-book and a
+// 10,000-page e-book, beside a bare Qt program, each launched as a new process.
+// Ours: a new process that starts as the authoring program does (its layers registered, the command
+// line read, the start-up steps, the main window made on the e-book and shown) until the first paint of
+// that window; the process then says so on its output and ends.
+// Anchor: a new process of the same executable that makes a QApplication and a QMainWindow with a label,
+// shows it, and says so at its first paint in the same way.
+// Both are timed by this program from the launch to the line on the output. The sides take turns over
+// several rounds; the median of the round-by-round ratios is reported. Run it under a display
+// (scripts/bench uses a virtual one): offscreen, a window paints without being put on a screen.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "BenchSupport.h"
 #include "authoring/AuthoringMain.h"
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "common/system/ProgramProfile.h"
+#include "convert/ConvertLayer.h"
+#include "dialogs/DialogPackages.h"
+#include "document/TKDXset.h"
+#include "platform/media/QtMediaPlayer.h"
+#include "support/DocumentObjects.h"
 #include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
 
 namespace {
 
-// Watches for the first paint of any widget inside one window.
+constexpr int kRounds = 7;
+constexpr int kPages = 10000;
+
+// Ends the process at the first paint of anything inside window.
 class FirstPaint : public QObject {
  public:
   QWidget* window = nullptr;
-  bool painted = false;
+  std::function<void()> then;
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && window && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window) painted = true;
+    if (e->type() == QEvent::Paint && window && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window) {
+      window = nullptr;
+      QMetaObject::invokeMethod(qApp, [this] { Said(); }, Qt::QueuedConnection);
+    }
     return false;
+  }
+  void Said() {
+    std::fputs("painted\n", stdout);
+    std::fflush(stdout);
+    if (then) then();
+    ::_exit(0);
   }
 };
 
-// Seconds from before the window is made until its first paint; the window is then closed.
-double TimeToFirstPaint(const std::function<QWidget*()>& make) {
+int Bare(int argc, char** argv) {
+  QApplication app(argc, argv);
   FirstPaint watch;
-  qApp->installEventFilter(&watch);
+  app.installEventFilter(&watch);
+  QMainWindow w;
+  w.resize(1000, 720);
+  w.setCentralWidget(new QLabel("bare"));
+  watch.window = &w;
+  w.show();
+  return app.exec();
+}
+
+// As the authoring program's main starts, with the document as its one argument.
+int Authoring(int argc, char** argv, const std::string& book) {
+  RegisterQtMediaPlayer();
+  RegisterDialogPackages();
+  SetProgramProfile(ProgramProfile::Authoring);
+  QApplication app(argc, argv);
+  RegisterTextBoxLayer();
+  RegisterConvertLayer();
+  const StartRequest request = ParseCommandLine({book});
+  if (!AuthoringStartup(request)) return 1;
+  FirstPaint watch;
+  watch.then = [] { RunExitAction(); };  // after the line: the next run finds a clean end
+  app.installEventFilter(&watch);
+  TMainForm form(request);
+  form.resize(1000, 720);
+  watch.window = &form;
+  form.show();
+  return app.exec();
+}
+
+// Seconds from launching this program with arguments to its "painted" line.
+double Launch(const QStringList& arguments) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const auto t0 = bench::Clock::now();
-  QWidget* w = make();
-  watch.window = w;
-  w->show();
-  while (!watch.painted) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  const double s = bench::SecondsSince(t0);
-  qApp->removeEventFilter(&watch);
-  delete w;
-  return s;
+  p.start(QCoreApplication::applicationFilePath(), arguments);
+  while ((p.state() != QProcess::NotRunning || p.bytesAvailable()) && bench::SecondsSince(t0) < 120) {
+    if (p.canReadLine() && p.readLine().startsWith("painted")) {
+      const double s = bench::SecondsSince(t0);
+      p.waitForFinished(10000);
+      return s;
+    }
+    p.waitForReadyRead(100);
+  }
+  p.kill();
+  p.waitForFinished(10000);
+  std::printf("  a start did not paint: %s\n", qPrintable(arguments.join(' ')));
+  return 1e9;
+}
+
+void BuildLargeBook(const std::string& path) {
+  TKDXset doc;
+  doc.NewDocument();
+  for (int i = 0; i < kPages; ++i) {
+    TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+    page->SetStatus(0);
+    page->SetName("Page " + std::to_string(i));
+    page->SetFirstStreamText("<Z S0 >Page " + std::to_string(i) + "<Z S0 >" + bench::ParagraphText(i) + '\0');
+  }
+  doc.Header().SetCoverPage(0);
+  if (!doc.SaveToFile(path)) std::printf("cannot write the large e-book\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--bare") return Bare(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "--authoring") return Authoring(argc, argv, argv[2]);
+
+  QApplication app(argc, argv);
   QTemporaryDir home;
+  // The children share a settings folder of their own, not the user's.
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  SetProgramProfile(ProgramProfile::Authoring);
-  QApplication app(argc, argv);
-  RegisterTextBoxLayer();
   const std::string sample = home.path().toStdString() + "/index.kdx";
+  const std::string large = home.path().toStdString() + "/large.kdx";
   if (!WriteSampleEbook(sample)) return 1;
-  const StartRequest request = ParseCommandLine({sample});
+  BuildLargeBook(large);
 
-  auto bare = [] {
-    auto* w = new QMainWindow;
-    w->resize(1000, 720);
-    w->setCentralWidget(new QLabel("bare"));
-    return static_cast<QWidget*>(w);
-  };
-  auto main = [&] {
-    auto* w = new TMainForm(request);
-    w->resize(1000, 720);
-    return static_cast<QWidget*>(w);
-  };
-  TimeToFirstPaint(bare);  // warm-up: fonts and platform plugin
-  double bestBare = 1e30, bestMain = 1e30;
-  for (int i = 0; i < 5; ++i) {
-    bestBare = std::min(bestBare, TimeToFirstPaint(bare));
-    bestMain = std::min(bestMain, TimeToFirstPaint(main));
+  std::vector<double> bare, onSample, onLarge;
+  Launch({"--bare"});  // one start before the rounds: the executable and its libraries are read once
+  for (int r = 0; r < kRounds; ++r) {
+    const bool barFirst = r % 2 == 0;
+    if (barFirst) bare.push_back(Launch({"--bare"}));
+    onSample.push_back(Launch({"--authoring", QString::fromStdString(sample)}));
+    onLarge.push_back(Launch({"--authoring", QString::fromStdString(large)}));
+    if (!barFirst) bare.push_back(Launch({"--bare"}));
   }
-  // Where the time goes: making the window alone, without showing it.
-  double bestMake = 1e30;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = bench::Clock::now();
-    QWidget* w = main();
-    bestMake = std::min(bestMake, bench::SecondsSince(t0));
-    delete w;
-  }
-  std::printf("making the main window without showing it: %.1f ms\n", bestMake * 1e3);
-  std::printf("first paint: bare QMainWindow %.1f ms, scrivel on the sample %.1f ms, ratio %.2f (goal <= 2)\n",
-              bestBare * 1e3, bestMain * 1e3, bestMain / bestBare);
+  std::printf("start-up to first paint, whole processes, median of %d rounds taking turns (%s)\n", kRounds,
+              qPrintable(QGuiApplication::platformName()));
+  std::printf("  bare Qt program %.1f ms; authoring program on the sample %.1f ms, on %d pages %.1f ms\n",
+              bench::Median(bare) * 1e3, bench::Median(onSample) * 1e3, kPages, bench::Median(onLarge) * 1e3);
+  bench::PrintRatio("authoring on the sample / bare", bench::RatioOf(onSample, bare), 1.5);
+  bench::PrintRatio("authoring on 10,000 pages / bare", bench::RatioOf(onLarge, bare), 2.0);
   return 0;
 }

@@ -1,4 +1,10 @@
 // Benchmark: plain-text export of a 10,000-page document, against writing the same text bytes plainly.
+// Ours: the export as the user runs it: every page's markup made into text and written to one file,
+// which is synced to the disk (written safely: a temporary file renamed over the target).
+// Anchor: the very bytes the export wrote, already in memory, written to a file of the same folder with
+// one write and one fsync.
+// The sides take turns over several rounds; the median of the round-by-round ratios is reported.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,11 +36,10 @@ void Build(TKDXset& doc) {
 
 // The anchor: the same bytes into a file of the same folder, flushed to the disk as the export does.
 void PlainWrite(const std::string& path, const std::string& data) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(data.data(), 1, data.size(), f);
-  std::fflush(f);
-  fsync(fileno(f));
-  std::fclose(f);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0 || ::write(fd, data.data(), data.size()) != ssize_t(data.size())) std::printf("plain write failed\n");
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -49,14 +54,16 @@ int main() {
   std::vector<int32_t> pages;
   for (int i = 0; i < 10000; ++i) pages.push_back(i);
 
-  const double exportSeconds = bench::BestSeconds(9, [&] { conv.ExportPages(pages); });
+  conv.ExportPages(pages);
   const std::string text = testfiles::ReadFile(conv.ExportFileName);
   const std::string plainPath = folder + "/plain.txt";
-  const double plainSeconds = bench::BestSeconds(9, [&] { PlainWrite(plainPath, text); });
-  if (testfiles::ReadFile(plainPath) != text) return 1;
+  const bench::Turns t = bench::TakeTurns(15, [&] { conv.ExportPages(pages); }, [&] { PlainWrite(plainPath, text); });
+  const bool same = testfiles::ReadFile(plainPath) == text && testfiles::ReadFile(conv.ExportFileName) == text;
+  RemoveFolderTree(folder);
+  if (!same) return 1;
 
-  std::printf("text export of 10000 pages (%zu bytes): %.4f s\n", text.size(), exportSeconds);
-  std::printf("plain write of the same bytes:            %.4f s\n", plainSeconds);
-  std::printf("ratio export / plain write: %.2f (goal <= 2)\n", exportSeconds / plainSeconds);
+  std::printf("text export of 10000 pages (%zu bytes): %.4f s; write + fsync of the same bytes: %.4f s (medians of 15 rounds)\n",
+              text.size(), bench::Median(t.ours), bench::Median(t.anchor));
+  bench::PrintRatio("text export / write + fsync", bench::RatioOf(t), 2.0);
   return 0;
 }

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace vellum {
 
@@ -208,6 +210,182 @@ void TSafeFile::Commit() {
   }
   committed_ = true;
   SyncFolder(FolderOf(target_));
+}
+
+// ---- a folder written as one
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+bool IsFolder(const std::string& path, bool followLinks) {
+  struct stat st {};
+  return (followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> EntriesOf(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  return names;
+}
+
+// A new folder at stem + a random suffix, with the bits a new folder gets here (the umask applied) but
+// open only to the user while it is written; answers its path and those bits, or an empty path.
+std::string MakeNewFolder(const std::string& stem, unsigned& bits) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string path = stem + RandomSuffix();
+    if (::mkdir(path.c_str(), 0777) == 0) {
+      struct stat st {};
+      bits = ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0755;
+      (void)::chmod(path.c_str(), 0700);
+      return path;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
+// Moves every entry of from that to lacks into to, going down into folders both have; false when one
+// could not be moved (it then stays in from).
+bool MoveMissing(const std::string& from, const std::string& to) {
+  bool all = true, moved = false;
+  for (const std::string& name : EntriesOf(from)) {
+    const std::string a = from + "/" + name, b = to + "/" + name;
+    if (!Exists(b)) {
+      if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) moved = true;
+      else all = false;
+    } else if (IsFolder(a, false) && IsFolder(b, false)) {
+      all = MoveMissing(a, b) && all;
+    }
+  }
+  if (moved) SyncFolder(to);
+  return all;
+}
+
+// Renames every entry of from over the same name in to, going down into folders both have.
+void MoveOver(const std::string& from, const std::string& to) {
+  for (const std::string& name : EntriesOf(from)) {
+    const std::string a = from + "/" + name, b = to + "/" + name;
+    if (IsFolder(a, false) && IsFolder(b, false)) {
+      MoveOver(a, b);
+      continue;
+    }
+    if (std::rename(a.c_str(), b.c_str()) != 0) throw EStreamError("Cannot write file " + b);
+  }
+  SyncFolder(to);
+}
+
+}  // namespace
+
+TSafeFolder::TSafeFolder(const std::string& target) {
+  if (target.empty()) throw EStreamError("Unable to create directory");
+  target_ = FollowLinks(WithoutTrailingSlashes(target));
+  if (Exists(target_) && !IsFolder(target_, true)) throw EStreamError("Unable to create directory " + target);
+  const std::string parent = FolderOf(target_), name = NameOf(target_);
+  std::error_code ec;
+  std::filesystem::create_directories(parent, ec);
+  unsigned bits = 0;
+  if (!name.empty() && name != "." && name != "..") path_ = MakeNewFolder(parent + "/." + name + ".", bits);
+  if (path_.empty() && IsFolder(target_, true)) {
+    inside_ = true;
+    path_ = MakeNewFolder(target_ + "/.export.", bits);
+  }
+  if (path_.empty()) throw EStreamError("Unable to create directory " + target);
+  // The folder that replaces the target keeps the target's bits; a new one gets those of a new folder.
+  struct stat st {};
+  if (!inside_ && ::stat(target_.c_str(), &st) == 0) bits = st.st_mode & 07777;
+  finalBits_ = bits;
+}
+
+TSafeFolder::~TSafeFolder() {
+  if (committed_ || path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TSafeFolder::PrepareFile(const std::string& relative) {
+  const std::string path = path_ + "/" + relative;
+  std::error_code ec;
+  std::filesystem::create_directories(FolderOf(path), ec);
+  return path;
+}
+
+void TSafeFolder::WriteFile(const std::string& relative, const std::string& bytes) {
+  const std::string path = PrepareFile(relative);
+  const std::string shown = target_ + "/" + relative;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) throw EStreamError("Cannot create file " + shown);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      throw EStreamError("Cannot write file " + shown);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) throw EStreamError("Cannot write file " + shown);
+}
+
+void TSafeFolder::Commit() {
+  if (committed_ || path_.empty()) throw EStreamError("Cannot write directory " + target_);
+  // One sync brings every file written into the new folder to the disk.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::syncfs(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced) throw EStreamError("Cannot write directory " + target_);
+  if (inside_) {
+    MoveOver(path_, target_);
+    committed_ = true;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+    return;
+  }
+  if (::chmod(path_.c_str(), finalBits_) != 0) throw EStreamError("Cannot write directory " + target_);
+  const std::string parent = FolderOf(target_);
+  if (!Exists(target_)) {
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0)
+      throw EStreamError("Cannot write directory " + target_);
+    committed_ = true;
+    SyncFolder(parent);
+    return;
+  }
+  // One rename swaps the two folders; where the file system cannot swap, two renames do it.
+  std::string old = path_;
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) != 0) {
+    unsigned ignored = 0;
+    old = MakeNewFolder(parent + "/." + NameOf(target_) + ".", ignored);
+    if (old.empty() || std::rename(target_.c_str(), old.c_str()) != 0) {
+      if (!old.empty()) ::rmdir(old.c_str());
+      throw EStreamError("Cannot write directory " + target_);
+    }
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) {
+      (void)std::rename(old.c_str(), target_.c_str());
+      throw EStreamError("Cannot write directory " + target_);
+    }
+  }
+  committed_ = true;
+  SyncFolder(parent);
+  // What the export did not rewrite comes back; only when all of it did, the old folder goes.
+  if (MoveMissing(old, target_)) {
+    std::error_code ec;
+    std::filesystem::remove_all(old, ec);
+  }
 }
 
 }  // namespace vellum

@@ -71,4 +71,40 @@ int RemoveStaleTemporaries(const std::string& target);
 // Whether a file exists at path that must not be replaced because it is read-only (no write bit set).
 bool IsReadOnlyFile(const std::string& path);
 
+// A folder of many files written as one: the files go plainly into a new folder beside the target
+// (Path()), and Commit() makes them whole with one sync of the file system and one rename that puts the
+// new folder in the target's place. Entries of the old folder that the new one lacks (other files of the
+// user, earlier exports) are moved over, so that nothing but the rewritten files is taken away; the
+// rest of the old folder then goes. Until Commit() succeeds the target is untouched, and the destructor
+// removes an uncommitted new folder. Where no folder can be made beside the target (a folder that may
+// not be written), the new folder is made inside it and Commit() renames its files into place one by
+// one: each is still whole, yet the set is not replaced in one step.
+class TSafeFolder {
+ public:
+  // Throws EStreamError when the target is no folder or no new folder can be made.
+  explicit TSafeFolder(const std::string& target);
+  ~TSafeFolder();
+  TSafeFolder(const TSafeFolder&) = delete;
+  TSafeFolder& operator=(const TSafeFolder&) = delete;
+
+  // The folder the target ends at once links are followed.
+  const std::string& Target() const { return target_; }
+  // Where the files are written until Commit().
+  const std::string& Path() const { return path_; }
+  // Writes bytes to Path()/relative (making its folders), without a sync of its own.
+  void WriteFile(const std::string& relative, const std::string& bytes);
+  // Path()/relative, its folders made, for a caller that writes the file itself (plainly).
+  std::string PrepareFile(const std::string& relative);
+  // Throws EStreamError when the files cannot be made whole; the target is then unchanged.
+  void Commit();
+  bool Committed() const { return committed_; }
+
+ private:
+  std::string target_;
+  std::string path_;
+  unsigned finalBits_ = 0755;
+  bool inside_ = false;  // the new folder is inside the target
+  bool committed_ = false;
+};
+
 }  // namespace vellum

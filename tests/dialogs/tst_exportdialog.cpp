@@ -171,6 +171,57 @@ class TstExportDialog : public QObject {
     }
   }
 
+  // Exporting the site again over an earlier one: a failure half-way (a page file made read-only) leaves
+  // the earlier site as it was, with nothing of the new one beside it; the next export replaces the
+  // pages and keeps the user's own files in the folder.
+  void siteExportReplacesTheEarlierSiteWhole() {
+    auto exportTo = [&](const QString& folder) {
+      ExportOutcome got;
+      WhenExportShown([&](TFexp& d) {
+        d.SetFolder(folder.toStdString());
+        got = d.DoExport();
+      });
+      AuthoringCommands().Run(CommandId::ExportHtml, *c_);
+      return got;
+    };
+    auto read = [](const QString& path) {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    };
+    auto leftovers = [&] { return QDir(Out("")).entryList({".again.*"}, QDir::AllEntries | QDir::Hidden); };
+    const QString site = Out("again");
+    QVERIFY2(exportTo(site).ok, "the first export");
+    const QStringList files = FilesIn(site, {"*"});
+    QVERIFY2(files.size() >= 4, qPrintable(files.join(",")));
+    for (const QString& f : files) QVERIFY(QFile::remove(site + "/" + f));
+    for (const QString& f : files) std::ofstream((site + "/" + f).toStdString()) << "earlier " << f.toStdString();
+    std::ofstream(Out("again/notes.txt").toStdString()) << "mine";
+    QDir().mkpath(Out("again/mine"));
+    std::ofstream(Out("again/mine/keep.txt").toStdString()) << "kept";
+    const QString locked = site + "/" + FilesIn(site, {"*.htm", "*.html"}).last();
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner));
+    {
+      ScriptedPrompts prompts;
+      const ExportOutcome failed = exportTo(site);
+      QVERIFY(!failed.ok);
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QVERIFY2(prompts.Texts()[0].rfind("Export failed: ", 0) == 0, prompts.Texts()[0].c_str());
+    }
+    QStringList expected = files;
+    expected << "notes.txt";
+    expected.sort();
+    QCOMPARE(FilesIn(site, {"*"}), expected);
+    for (const QString& f : files) QCOMPARE(read(site + "/" + f), QByteArray("earlier " + f.toUtf8()));
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(",")));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QVERIFY2(exportTo(site).ok, "the export after the failure");
+    QCOMPARE(FilesIn(site, {"*"}), expected);
+    for (const QString& f : files) QVERIFY2(!read(site + "/" + f).startsWith("earlier"), qPrintable(f));
+    QCOMPARE(read(Out("again/notes.txt")), QByteArray("mine"));
+    QCOMPARE(read(Out("again/mine/keep.txt")), QByteArray("kept"));
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(",")));
+  }
+
   // File > Export... on RTF, one file: LibreOffice opens it and finds the pages' text and the table.
   void rtfOneFileIsReadByLibreOffice() {
     ExportOutcome got;

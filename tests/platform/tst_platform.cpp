@@ -1,5 +1,6 @@
 // The platform layer: 1252 texts, streams, INI files, the registry store, prompts, folders, messages.
 #include <QtTest>
+#include <QDir>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <sys/stat.h>
@@ -165,6 +166,53 @@ class TstPlatform : public QObject {
     fs::create_symlink(loop, loop);
     QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{loop});
     QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{dir.path().toStdString()});
+  }
+  // A folder written as one: through a link to it, its mode and the user's other files kept, the old
+  // files replaced, nothing left beside it; a new target made; an uncommitted folder leaves no trace.
+  void safeFolderTargets() {
+    namespace fs = std::filesystem;
+    QTemporaryDir dir;
+    const std::string real = dir.filePath("real").toStdString(), link = dir.filePath("site").toStdString();
+    fs::create_directories(real + "/mine");
+    WriteFileAtomically(real + "/a.htm", "old", 3, 0644);
+    WriteFileAtomically(real + "/mine/keep.txt", "kept", 4, 0644);
+    fs::permissions(real, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    fs::create_symlink(real, link);
+    auto entries = [&] {
+      QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      names.sort();
+      return names;
+    };
+    {
+      TSafeFolder dropped(link);
+      dropped.WriteFile("a.htm", "dropped");
+      QVERIFY(entries().size() == 3);  // the new folder beside the target while it is written
+    }
+    QCOMPARE(entries(), (QStringList{"real", "site"}));
+    QCOMPARE(ReadWholeFile(real + "/a.htm").size(), size_t(3));
+    {
+      TSafeFolder site(link);
+      QCOMPARE(site.Target(), real);
+      site.WriteFile("a.htm", "new page");
+      site.WriteFile("images/p.png", "picture");
+      site.Commit();
+    }
+    QVERIFY(fs::is_symlink(link));
+    QCOMPARE(entries(), (QStringList{"real", "site"}));
+    QCOMPARE(ReadWholeFile(real + "/a.htm").size(), size_t(8));
+    QCOMPARE(ReadWholeFile(real + "/images/p.png").size(), size_t(7));
+    QCOMPARE(ReadWholeFile(real + "/mine/keep.txt").size(), size_t(4));
+    QCOMPARE(fs::status(real).permissions() & fs::perms::all,
+             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    {
+      TSafeFolder fresh(dir.filePath("deeper/new").toStdString());
+      fresh.WriteFile("x.htm", "x");
+      fresh.Commit();
+    }
+    QCOMPARE(ReadWholeFile(dir.filePath("deeper/new/x.htm").toStdString()).size(), size_t(1));
+    QCOMPARE(QDir(dir.filePath("deeper")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"new"});
+    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFolder{real + "/a.htm"});
   }
   void iniFile() {
     QTemporaryDir dir;

@@ -206,6 +206,13 @@ void TKDXtoHtml::EnsureExportFolder() {
 
 std::string TKDXtoHtml::WriteFileSafely(const std::string& relativeName, const std::string& bytes) {
   const std::string path = ExportPath + "/" + relativeName;
+  if (site_) {
+    // A file the user made read-only is not replaced by the site either.
+    if (IsReadOnlyFile(path)) throw EStreamError("Read-only file " + path);
+    site_->WriteFile(relativeName, bytes);
+    NoteWritten(path);
+    return path;
+  }
   const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
   if (!QDir().mkpath(folder)) throw EStreamError("Unable to create directory " + folder.toStdString());
   TSafeFile file(path);
@@ -334,9 +341,15 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   helpContents_.clear();
   helpIndex_.clear();
   try {
+    EnsureExportFolder();
+    TSafeFolder site(ExportPath);
+    site_ = &site;
+    struct Unset {
+      TSafeFolder*& site;
+      ~Unset() { site = nullptr; }
+    } unset{site_};
     WriteStyleSheet();
     std::vector<TKDXoggetto*> linked, files;
-    EnsureExportFolder();
     TKDXset* doc = LinkedKDXset;
     const int total = static_cast<int>(pages.size());
     for (int i = 0; i < total; ++i) {
@@ -370,9 +383,17 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
       const std::string name = TargetFileName(*o, 2);
       if (name.empty()) continue;
       const std::string path = ExportPath + "/" + name;
-      if (!o->SaveContentToFile(path)) throw EStreamError("Cannot write " + path);
+      if (IsReadOnlyFile(path)) throw EStreamError("Read-only file " + path);
+      bool copied = false;
+      {
+        TFileStream out(site.PrepareFile(name), FileMode::Create);
+        copied = o->CopyFirstStreamTo(out);
+        out.Flush();
+      }
+      if (!copied) throw EStreamError("Cannot write " + path);
       NoteWritten(path);
     }
+    site.Commit();
   } catch (const EStreamError& e) {
     Fail(e.what());
     throw;

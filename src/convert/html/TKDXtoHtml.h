@@ -9,6 +9,7 @@
 #include "convert/html/THt2State.h"
 #include "convert/TKDXconv.h"
 #include "document/TNonVisCornice.h"
+#include "platform/SafeFile.h"
 #include "text/TMyFont.h"
 
 namespace vellum {
@@ -51,8 +52,10 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
 
   // ---- the converter's operations
   void ExportTextToStream(TMemoryStream& source, TStream& dest) override;  // nothing
-  // Every file goes through a temporary file renamed over its target; a write failure shows
-  // "Export failed: ..." and is raised to the caller (EStreamError), the files written so far stay.
+  // The site is written into a new folder that takes ExportPath's place once every file is in it (one
+  // sync, one rename), so that a failed or cancelled export leaves the previous site whole; files in
+  // ExportPath that the export does not rewrite stay. A write failure shows "Export failed: ..." and is
+  // raised to the caller (EStreamError).
   void ExportPages(const std::vector<int32_t>& pages) override;
   // One page and the pages its frames show, with its files copied.
   void ExportPage(int32_t page) override;
@@ -152,6 +155,8 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   std::string namingKey_;
   // Pages whose text is being written through "!RefP:" markers: a page is never written inside itself.
   std::set<TKDXoggetto*> expanding_;
+  // While ExportPages runs: the new folder the site is written into, put in ExportPath's place at the end.
+  TSafeFolder* site_ = nullptr;
 };
 
 }  // namespace vellum

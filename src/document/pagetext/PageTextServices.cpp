@@ -2,6 +2,12 @@
 // links and the browse order.
 #include "document/pagetext/PageTextServices.h"
 
+#include <string.h>
+
+#include <array>
+#include <cstring>
+#include <string_view>
+
 #include "common/ByteFields.h"
 #include "common/HexText.h"
 #include "common/HtmlText.h"
@@ -116,20 +122,36 @@ std::string TKDXoggetto::MarkupTextForQuery() const {
 
 namespace {
 
-// The words of a page as the search sees them: tags dropped (the data blocks of version 2 whole),
-// each paragraph header a line break, character references as written; ends at a 0 byte.
-std::string PlainSearchText(const std::string& text, bool oldVersion) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
+// The words of a page as the search sees them, into out: tags dropped (the data blocks of version 2
+// whole), each paragraph header a line break, character references as written; ends at a 0 byte. With
+// fold, letters are made lower case on the way.
+void PlainSearchText(std::string_view text, bool oldVersion, bool fold, std::string& out) {
+  static const auto lower = [] {
+    std::array<char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = static_cast<char>(LowerChar1252(static_cast<unsigned char>(c)));
+    return t;
+  }();
+  out.clear();
   const size_t end = std::min(text.size(), text.find('\0'));
+  auto append = [&](size_t from, size_t to) {
+    if (!fold) {
+      out.append(text.data() + from, to - from);
+      return;
+    }
+    const size_t at = out.size();
+    out.resize(at + to - from);
+    char* o = out.data() + at;
+    for (size_t k = from; k < to; ++k) *o++ = lower[static_cast<unsigned char>(text[k])];
+  };
+  size_t i = 0;
   while (i < end) {
-    const size_t lt = text.find('<', i);
-    if (lt == std::string::npos || lt >= end) {
-      out.append(text, i, end - i);
+    const void* found = std::memchr(text.data() + i, '<', end - i);
+    if (!found) {
+      append(i, end);
       break;
     }
-    out.append(text, i, lt - i);
+    const size_t lt = static_cast<size_t>(static_cast<const char*>(found) - text.data());
+    append(i, lt);
     const char k = lt + 1 < end ? text[lt + 1] : '\0';
     if (!oldVersion && (k == 'D' || k == 'F' || k == 'R')) {
       const char close[4] = {'<', static_cast<char>(k + ('a' - 'A')), '>', '\0'};
@@ -138,10 +160,9 @@ std::string PlainSearchText(const std::string& text, bool oldVersion) {
       continue;
     }
     if (!oldVersion && k == 'Z') out += "\r\n";
-    const size_t gt = text.find('>', lt + 1);
-    i = gt == std::string::npos || gt >= end ? end : gt + 1;
+    const void* gt = std::memchr(text.data() + lt + 1, '>', end - lt - 1);
+    i = gt ? static_cast<size_t>(static_cast<const char*>(gt) - text.data()) + 1 : end;
   }
-  return out;
 }
 
 }  // namespace
@@ -171,11 +192,18 @@ std::string TKDXoggetto::MatchesSearch(std::string a1, std::string a2, int optio
     b1 = b2;
     b2.clear();
   }
-  TMemoryStream bytes;
-  if (!CopyFirstStreamTo(bytes)) return std::string();
-  std::string plain = PlainSearchText(bytes.AsString(), record_.U8(195) < 2);
-  if (!caseSensitive) plain = LowerCase1252(plain);
-  auto has = [&](const std::string& w) { return plain.find(w) != std::string::npos; };
+  // A text in memory is read where it is; the plain text goes into a buffer kept from page to page.
+  std::string_view text;
+  TMemoryStream copy;
+  if (stream1_) {
+    text = std::string_view(reinterpret_cast<const char*>(stream1_->Bytes().data()), stream1_->Bytes().size());
+  } else {
+    if (!CopyFirstStreamTo(copy)) return std::string();
+    text = std::string_view(reinterpret_cast<const char*>(copy.Bytes().data()), copy.Bytes().size());
+  }
+  thread_local std::string plain;
+  PlainSearchText(text, record_.U8(195) < 2, !caseSensitive, plain);
+  auto has = [&](const std::string& w) { return memmem(plain.data(), plain.size(), w.data(), w.size()) != nullptr; };
   if (!a1.empty() && has(a1) && (a2.empty() || has(a2))) return a1;
   if (!b1.empty() && has(b1) && (b2.empty() || has(b2))) return b1;
   return std::string();
