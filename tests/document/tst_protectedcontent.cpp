@@ -367,8 +367,8 @@ class TstProtectedContent : public QObject {
     QCOMPARE(prompts.Records().size(), size_t(2));
   }
 
-  // Showing a protected page in the reading program: a wrong answer is forgotten and asked again; a
-  // right one is kept for the run, and in the list (owner-only) only when the reader says so.
+  // Showing a protected page in the reading program: a wrong answer stands for the run until the
+  // passwords are reset, and is then asked again; a right one is kept for the run, and in the list (owner-only) only when the reader says so.
   void readingProgramKeepsAPasswordOnlyWhenAsked() {
     using kdxtest::NewObject;
     QTemporaryDir dir;
@@ -396,11 +396,14 @@ class TstProtectedContent : public QObject {
     };
     prompts.QueueInput(true, "wrong");
     QVERIFY(open(false));
+    QVERIFY(open(false));  // the wrong answer stands for the run: no second question
+    ForgetSessionPagePasswords(list);  // "Reset passwords"
     prompts.QueueInput(true, "Secret");  // asked again
     prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
     QVERIFY(open(true));
     QVERIFY(open(true));  // the run remembers it: no question
     QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Please insert password #3",
+                                                        "Password KO. Please exit from the application without saving, correct the problem, then restart it.",
                                                         "Password KO. Please exit from the application without saving, correct the problem, then restart it.",
                                                         "Please insert password #3", kKeepPasswordQuestion}));
     QVERIFY(!std::filesystem::exists(list) || !TIniFile(list).ValueExists("globalpasswords", "pass3"));
@@ -415,7 +418,7 @@ class TstProtectedContent : public QObject {
     QCOMPARE(st.st_mode & 0777, mode_t(0600));
     ForgetSessionPagePasswords(list);
     QVERIFY(open(true));  // from the list, without a question
-    QCOMPARE(prompts.Texts().size(), size_t(6));
+    QCOMPARE(prompts.Texts().size(), size_t(7));
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 

@@ -15,6 +15,7 @@
 #include "authoring/SampleEbook.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
+#include "document/protection/PagePasswords.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
@@ -322,6 +323,7 @@ class TestReadingWindow : public QObject {
     }
     ScriptedPrompts prompts;
     prompts.QueueInput(true, answer.toStdString());
+    if (readable) prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -341,7 +343,9 @@ class TestReadingWindow : public QObject {
       QCOMPARE(prompts.Texts().back(),
                std::string("Password KO. Please exit from the application without saving, correct the problem, then restart it."));
     } else {
-      QCOMPARE(prompts.Records().size(), size_t(1));
+      // Asked once; the right answer brings the question whether to keep it.
+      QCOMPARE(prompts.Records().size(), size_t(2));
+      QCOMPARE(prompts.Texts().back(), std::string(kKeepPasswordQuestion));
     }
     form.close();
   }

@@ -38,11 +38,11 @@ void RemoveDesktopEntry(const std::string& fileId);
 // The two menu items of an installed program or e-book: the item that opens it and "Uninstall " + name.
 struct ProgramItems {
   std::string itemName;                      // UTF-8; names the entries' files
-  std::string displayName;                   // UTF-8; the name the menu shows (empty: itemName)
   std::string programPath;                   // absolute
   std::string workingFolder;                 // the program folder
   std::vector<std::string> openArguments;    // after the program
   std::vector<std::string> uninstallArguments;
+  std::string displayName;                   // UTF-8; the name the menu shows (empty: itemName)
 };
 // False when either entry could not be written.
 bool AddProgramItems(const ProgramItems& items);

@@ -61,12 +61,9 @@ void PagePasswordTried(int n, const std::string& listFile, bool opened) {
   if (number == 0 || lists == Session().end()) return;
   const auto at = lists->second.find(number);
   if (at == lists->second.end()) return;
-  if (!opened) {
-    // A wrong answer is forgotten: the page asks again next time.
-    SecureZero(at->second.password.data(), at->second.password.size());
-    lists->second.erase(at);
-    return;
-  }
+  // A wrong answer stays for the run, in memory only: a page is read more than once while it is shown,
+  // and the reader is asked once; "Reset passwords" forgets it, and the page then asks again.
+  if (!opened) return;
   if (at->second.decided) return;
   at->second.decided = true;
   const PromptAnswer keep = Prompts().Message({PromptKind::Question, "Vellumark", kKeepPasswordQuestion, PromptButtons::YesNo});
