@@ -315,12 +315,15 @@ class TstExportDialog : public QObject {
       got = d.DoExport();
       open = d.isVisible();
       QVERIFY(d.StatusText().contains("cancelled"));
+      QVERIFY2(d.StatusText().contains("as it was"), qPrintable(d.StatusText()));
     });
     QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
     QVERIFY(got.cancelled);
     QVERIFY(!got.ok);
     QVERIFY(open);
     QCOMPARE(reports, 1);
+    // Nothing of the stopped site is left in its folder.
+    QVERIFY(!QFileInfo::exists(Out("stopped")) || QDir(Out("stopped")).isEmpty());
   }
 
   // A folder that cannot be made: the error says so, no success, and the dialog stays open.

@@ -92,7 +92,9 @@ class Run {
     } catch (const ExportCancelled&) {
       out_.cancelled = true;
       out_.ok = false;
-      out_.message = "Export cancelled: the files written so far stay.";
+      // A site is written aside and swapped in whole, so a stopped one leaves the folder as it was.
+      out_.message = sitePages_ ? "Export cancelled: the folder is as it was."
+                                : "Export cancelled: the files written so far stay.";
     } catch (const std::exception& e) {
       Fail(std::string("Export failed: ") + e.what());
     }
@@ -194,7 +196,9 @@ class Run {
       ~Detach() { h.OnExpProgress = nullptr; }
     } detach{html_};
     try {
+      sitePages_ = true;
       html_.ExportPages(s_.pages);
+      sitePages_ = false;
     } catch (const EStreamError&) {
       Told();  // the converter said "Export failed: ..."
       return false;
@@ -331,6 +335,7 @@ class Run {
   const RtfToDocFn& toDoc_;
   std::string folder_, mainName_;
   ExportOutcome out_;
+  bool sitePages_ = false;  // the site's pages are being written into their new folder
 };
 
 }  // namespace
