@@ -39,8 +39,11 @@ int Probe(const QByteArray& mode) {
       char c;
       if (::read(STDIN_FILENO, &c, 1) <= 0) QCoreApplication::quit();
     });
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
+    // "ready" goes out from the running event loop, once the claim on the clipboard has reached the server.
+    QTimer::singleShot(0, [] {
+      std::fputs("ready\n", stdout);
+      std::fflush(stdout);
+    });
     return QCoreApplication::exec();
   }
   TMemoryStream s;
@@ -164,9 +167,16 @@ class TstClipboard : public QObject {
 
     QProcess owner;
     QCOMPARE(RunProbe("own", owner, true), QByteArray("ready\n"));
-    TMemoryStream got;
-    QCOMPARE(board.GetStream(kClipObjectsFormat, got), static_cast<int64_t>(kProbeClip.size()));
-    QCOMPARE(got.AsString(), kProbeClip);
+    // This process learns of its lost ownership through an event of the X server: wait for it.
+    std::string got;
+    const auto read = [&] {
+      TMemoryStream s;
+      const int64_t n = board.GetStream(kClipObjectsFormat, s);
+      got = s.AsString();
+      return n;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(read(), static_cast<int64_t>(kProbeClip.size()), 10000);
+    QCOMPARE(got, kProbeClip);
     std::string text;
     QVERIFY(board.GetText(text));
     QCOMPARE(text, std::string("caf\xe9 from the probe"));
