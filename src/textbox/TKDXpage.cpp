@@ -46,7 +46,14 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
   StopSpelling();
   if (auto* link = dynamic_cast<UndoChainLink*>(frameSet_.data()))
     if (TKDXundoIndiciList* views = link->UndoChildRegistry()) pageNumber_ = views->Register(this);
-  box_ = nullptr;
+  // A page loaded again over the one shown (stored without leaving) lets go of the old box first.
+  if (box_) {
+    TKDXbox* box = box_.data();
+    box_ = nullptr;
+    takeWidget();
+    delete box;
+  }
+  DropInlineViews();
   if (page && page->Registered()) {
     auto copy = MakeEditCopy(*page, 0, nullptr, frameSet_.data());
     ownedCopy_ = std::move(copy);
@@ -110,6 +117,13 @@ void TKDXpage::StorePage() {
   source_ = nullptr;
 }
 
+void TKDXpage::DropInlineViews() {
+  for (InlineObjectView* view : site_->findChildren<InlineObjectView*>(Qt::FindDirectChildrenOnly)) {
+    if (view->RegistryIndex >= 0) site_->Registry().PutControl(nullptr, view->RegistryIndex);
+    delete view;
+  }
+}
+
 void TKDXpage::DetachPage() {
   CancelSpelling();
   source_ = nullptr;
@@ -125,6 +139,7 @@ void TKDXpage::UnloadPage() {
     takeWidget();
     delete box;
   }
+  DropInlineViews();
   // The anchor and marker views went with the box.
   anchors_.clear();
   linkMarkers_.clear();

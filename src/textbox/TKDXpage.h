@@ -156,6 +156,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   bool viewportEvent(QEvent* e) override;
 
  private:
+  // The views of the objects the last box showed: they go with it (their objects may belong to the
+  // document by then, which frees them when the page is stored again).
+  void DropInlineViews();
   void SpellTimerFired();
   // The walk's iterator over the box's paragraphs, positioned through the tables that hold a cell box;
   // nullptr for a box this page does not hold.

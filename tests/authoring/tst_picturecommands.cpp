@@ -263,6 +263,47 @@ class TstPictureCommands : public QObject {
     // The editor builds its page again.
     QTRY_COMPARE(FirstBox(w) ? Pictures(*FirstBox(w)).size() : size_t(0), size_t(4));
   }
+
+  // "Add new page" stores the page being edited first; a page holding pictures placed a moment ago is
+  // stored, left and shown again whole.
+  void newPageAfterPlacingPictures() {
+    const std::string a = WritePicture(pictures_, "n.png", 30, 20);
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallPictureDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    box->SelectRange({0, 6}, {0, 6});
+    w.RefreshCommandState();
+    SetModalAnswerer([&](QDialog& d) {
+      auto* chooser = dynamic_cast<TFimmagini*>(&d);
+      QVERIFY(chooser);
+      chooser->SetActiveTab(TFimmagini::DiskTab);
+      chooser->SetDiskFolder(pictures_.path().toStdString());
+      QTRY_VERIFY(chooser->SelectDiskFiles({a}));
+      ClickOk(d, "BOk");
+    });
+    w.Action(CommandId::InsertImage)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(Pictures(*box).size(), size_t(1));
+    // The link editor's package is not installed here: the command stores the page and goes no further.
+    SetModalAnswerer({});
+    w.Action(CommandId::AddNewPage)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"The link editor is not in this version yet."});
+    QCOMPARE(Pictures(*FirstBox(w)).size(), size_t(1));
+    auto* editor = w.Editor();
+    QVERIFY(editor);
+    const int32_t page = editor->MainPageNumber();
+    editor->SetMainPageNumber(-1);
+    editor->SetMainPageNumber(page);
+    QTRY_VERIFY(FirstBox(w));
+    QCOMPARE(Pictures(*FirstBox(w)).size(), size_t(1));
+  }
 };
 
 QTEST_MAIN(TstPictureCommands)
