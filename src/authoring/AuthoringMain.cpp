@@ -146,6 +146,28 @@ StartWindows ShowStartWindow(const StartRequest& request) {
   return shown;
 }
 
+AuthoringSession::AuthoringSession() = default;
+AuthoringSession::AuthoringSession(AuthoringSession&&) noexcept = default;
+AuthoringSession::~AuthoringSession() {
+  delete tip.data();
+  delete splash.data();
+  form.reset();
+}
+
+AuthoringSession OpenAuthoringWindows(StartRequest request) {
+  // The first start without arguments plays the demonstration once; a document asked for on the
+  // command line comes first, and the presentation waits for a start without one.
+  if (!request.hasArguments && ReadOption("demoShown") != "1") request.quickPresentation = true;
+  AuthoringSession session;
+  const StartWindows start = ShowStartWindow(request);
+  session.tip = start.tip;
+  session.splash = start.splash;
+  session.form = std::make_unique<TMainForm>(request);
+  session.form->SetStartWindows(session.tip, session.splash);
+  session.form->show();
+  return session;
+}
+
 int RunAuthoring(int argc, char** argv) {
   SetProgramProfile(ProgramProfile::Authoring);
   QApplication app(argc, argv);
@@ -163,14 +185,8 @@ int RunAuthoring(int argc, char** argv) {
   }
   int code = 0;
   {
-    const StartWindows start = ShowStartWindow(request);
-    QPointer<QWidget> tip = start.tip, splash = start.splash;
-    TMainForm form(request);
-    form.SetStartWindows(tip, splash);
-    form.show();
+    AuthoringSession session = OpenAuthoringWindows(request);
     code = app.exec();
-    delete tip.data();
-    delete splash.data();
   }
   RunExitAction();
   return code;

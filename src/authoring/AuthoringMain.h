@@ -1,12 +1,15 @@
 // Start-up of the authoring program: the command line read into a start request, the crash guard,
 // the exit action and the program block.
 #pragma once
+#include <QPointer>
+#include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace vellum {
+
+class TMainForm;
 
 // Pending actions of the main window's one-shot timer.
 enum NextActionCode : int {
@@ -71,6 +74,19 @@ struct StartWindows {
   QWidget* splash = nullptr;
 };
 StartWindows ShowStartWindow(const StartRequest& request);
+
+// The windows of a start that goes on to the message loop: the start window, then the main window
+// shown. The quick presentation of the demonstration e-book follows the main window's first show after
+// "/INIT", and on a start without arguments while option demoShown is not "1" (a document named on the
+// command line is opened without it). The session's end removes the start windows, then the main window.
+struct AuthoringSession {
+  AuthoringSession();
+  AuthoringSession(AuthoringSession&&) noexcept;
+  ~AuthoringSession();
+  std::unique_ptr<TMainForm> form;
+  QPointer<QWidget> tip, splash;
+};
+AuthoringSession OpenAuthoringWindows(StartRequest request);
 
 // The program block; returns the exit code.
 int RunAuthoring(int argc, char** argv);

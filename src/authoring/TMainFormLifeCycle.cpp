@@ -81,6 +81,13 @@ void TMainForm::FormShow() {
     else OpenLastFile();
   });
   timerNextAction_.start();
+  // The quick presentation plays modally once the window is on the screen, not inside its show.
+  if (!state_.helpViewerMode && request_.quickPresentation) {
+    QTimer::singleShot(0, this, [this] {
+      CommandContext c = Context();
+      Mostrademo1Click(c);
+    });
+  }
   if (!state_.helpViewerMode) {
     state_.recentEnabled = true;
     recent_.Load();

@@ -318,6 +318,79 @@ class TstHypertextOptions : public QObject {
     QCOMPARE(prompts.Texts().size(), size_t(2));
   }
 
+  // A password that saved pages use, given a new text: Cancel changes nothing; OK keeps the old text
+  // under its number for the saved file and gives the new text a number with the pages, so the e-book
+  // closed without saving opens with its pages readable, and once saved its pages open with the new text.
+  void renamedPasswordKeepsTheSavedPagesReadable() {
+    const std::string book = Book();
+    const std::string secret = "Minutes of the secret meeting";
+    auto reopenReads = [&](int passwordByte) {
+      ScriptedPrompts prompts;
+      Window again(book);
+      TKDXoggetto* page = again.Page(2);
+      QCOMPARE(int(page->Record().U8(194)), passwordByte);
+      QVERIFY(DecodifIfNeeded(*page));
+      QVERIFY(page->FirstMemoryStream()->AsString().find(secret) != std::string::npos);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+    };
+    {
+      Window win(book);
+      TIniFile(win.List(), 0600).WriteString("globalpasswords", "pass1", "first");
+      win.Page(2)->SetFirstStreamText("<Z S0 >" + secret + '\0');
+      win.Page(2)->Record().SetU8(194, 0x81);
+      win.Page(2)->MarkTextDecrypted(true);
+      CommandContext c = win.w.Context();
+      FileSave(c);
+      QVERIFY(c.state.saveSucceeded);
+    }
+    reopenReads(1);
+    for (bool ok : {false, true}) {
+      Window win(book);
+      ScriptedPrompts prompts;
+      prompts.QueueInput(true, "second");
+      TKDXoggetto* page = win.Page(2);
+      SetModalAnswerer([&](QDialog& dialog) {
+        TFopzHyp* d = Dialog(dialog);
+        d->SelectPassword(1);
+        d->BChange->click();
+        QCOMPARE(d->CurrentPassword(), 2);
+        QCOMPARE(PasswordNumbers(*d), (std::vector<int>{1, 2}));
+        QCOMPARE(d->PageRow(page)->checkState(0), Qt::Checked);
+        (ok ? d->BOk : d->BAnnulla)->click();
+      });
+      win.Run(CommandId::Passwords);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Password #1:"});
+      const std::map<int, std::string> expected =
+          ok ? std::map<int, std::string>{{1, "first"}, {2, "second"}} : std::map<int, std::string>{{1, "first"}};
+      QCOMPARE(ReadPasswordList(win.List()), expected);
+      QCOMPARE(int(page->Record().U8(194)), ok ? 0x82 : 0x81);
+      win.w.State().modified = false;  // closed without saving
+    }
+    reopenReads(1);
+    int renamed = 0;
+    {
+      Window win(book);
+      ScriptedPrompts prompts;
+      prompts.QueueInput(true, "third");
+      SetModalAnswerer([&](QDialog& dialog) {
+        TFopzHyp* d = Dialog(dialog);
+        d->SelectPassword(1);
+        d->BChange->click();
+        renamed = d->CurrentPassword();
+        d->BOk->click();
+      });
+      win.Run(CommandId::Passwords);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Password #1:"});
+      QVERIFY(renamed > 1);
+      QCOMPARE(ReadPasswordList(win.List()).at(renamed), std::string("third"));
+      CommandContext c = win.w.Context();
+      FileSave(c);
+      QVERIFY(c.state.saveSucceeded);
+      QVERIFY(!FileHolds(book, secret));
+    }
+    reopenReads(renamed);
+  }
+
   // Page properties' password button opens the options on their password tab; the page's caption then
   // shows the number the page took there.
   void pagePropertiesPasswordButton() {

@@ -1,7 +1,8 @@
 // The link editor: the tabs, caption and buttons of each mode, OK enabled per tab, what each tab's OK
 // answers (a page, a link into another e-book, an address, a stored file, a new or pasted page), that
 // Cancel leaves the e-book and its undo list as they were, and, in the real window, Insert > Link... on a
-// selected word making a link that Ctrl+click follows.
+// selected word making a link that Ctrl+click follows; a web address made there is followed into the album
+// while editing and into the browser in preview.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,14 +22,19 @@
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
+#include "dialogs/album/AlbumPackage.h"
+#include "dialogs/album/TFalbum.h"
 #include "dialogs/links/TFCollega.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "text/TKDXparag.h"
+#include "textbox/LinkAddress.h"
+#include "textbox/TKDXcursor.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -476,6 +482,72 @@ class TstLinkEditor : public QObject {
     box->ClearSelection();
     QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, QPoint(pos.x + 2, pos.y + 2));
     QTRY_COMPARE(w.Editor()->MainPageNumber(), target);
+  }
+
+  // A web address made with Insert > Link... on a word: Ctrl+click while editing opens the album on its
+  // external links, where the address is listed, and hands nothing to the browser; the caret is back in
+  // the word afterwards. In preview a click hands the address to the browser and shows no album.
+  void webAddressWhileEditingOpensTheLinkAlbum() {
+    Window win(book_);
+    InstallAlbumDialogs(win.w->Services());
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const std::string address = "http://example.org/vellum-album";
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box && !box->ReadOnly());
+    ParaChar from, to;
+    QVERIFY(PlainWord(*box, from, to));
+    box->setFocus();
+    box->SelectRange(from, to);
+    w.Editor()->SetActiveControl(box);
+    w.RefreshCommandState();
+    AnswerModal([&](TFCollega& d) {
+      d.ActivateTab(TFCollega::TSinternet);
+      d.AddAddress(0);
+      d.SetAddressText(d.ListInt->currentRow(), address);
+      d.BOk->click();
+    });
+    w.Action(CommandId::InsertLink)->trigger();
+    box = FirstBox(w);
+    QVERIFY(box);
+    QVERIFY(box->Paragraph(from.paragraph)->Records()[from.character + 1].link >= 0);
+
+    std::vector<QUrl> opened;
+    SetDesktopOpener([&](const QUrl& url) { opened.push_back(url); });
+    int albums = 0;
+    int tab = -1;
+    QStringList listed;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* album = dynamic_cast<TFalbum*>(&d);
+      QVERIFY(album);
+      ++albums;
+      tab = album->CurrentTab();
+      for (int i = 0; i < album->List().topLevelItemCount(); ++i) listed << album->List().topLevelItem(i)->text(0);
+    });
+    const ParaChar inWord{from.paragraph, from.character + 1};
+    const TKDXtextPos pos = box->MeasurePos(inWord);
+    box->ClearSelection();
+    QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, QPoint(pos.x + 2, pos.y + 2));
+    QTRY_COMPARE(albums, 1);
+    QCOMPARE(tab, int(TFalbum::ExternalLinks));
+    QVERIFY2(listed.contains(QString::fromStdString(address)), qPrintable(listed.join(", ")));
+    QVERIFY(opened.empty());
+    QCOMPARE(w.Editor()->ActiveControl(), static_cast<QWidget*>(FirstBox(w)));
+    int32_t paragraph = -1, character = -1;
+    FirstBox(w)->Caret()->GetParaChar(paragraph, character);
+    QCOMPARE(paragraph, inWord.paragraph);
+
+    // In preview the browser gets the address.
+    w.Action(CommandId::EditButton)->trigger();
+    box = FirstBox(w);
+    QVERIFY(box && box->ReadOnly());
+    const TKDXtextPos shown = box->MeasurePos(inWord);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(shown.x + 2, shown.y + 2));
+    QTRY_COMPARE(opened.size(), size_t(1));
+    QCOMPARE(opened.front().toString().toStdString(), address);
+    QCOMPARE(albums, 1);
+    SetModalAnswerer({});
+    SetDesktopOpener({});
   }
 };
 

@@ -1,8 +1,11 @@
 // The slides: the chain of timed page changes from the edited page, listed once even when it runs in a
-// circle, and written back after slides are removed, added, moved and timed.
+// circle, and written back after slides are removed, added, moved (keys and drag and drop) and timed.
+#include <QApplication>
 #include <QCheckBox>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -55,6 +58,30 @@ class TstSlides : public QObject {
     QCOMPARE(met, 1);
     QCOMPARE(w_->Editor()->MainPageNumber(), 0);
     w_->Editor()->SetMainPageNumber(-1);
+  }
+  // What a drag of row from the list `from` carries, dropped on the slide list onto slide `onto` (below
+  // the last slide when -1) as the mouse brings it: enter, move, drop. True when the drop was taken.
+  static bool Drop(TFslides& d, QAbstractItemView* from, int row, int onto) {
+    std::unique_ptr<QMimeData> data(from->model()->mimeData({from->model()->index(row, 0)}));
+    return DropData(d, data.get(), onto);
+  }
+  static bool DropData(TFslides& d, const QMimeData* data, int onto) {
+    QWidget* target = d.ListView1->viewport();
+    const QPoint at = onto >= 0 ? d.ListView1->visualItemRect(d.ListView1->topLevelItem(onto)).center()
+                                : QPoint(10, target->height() - 4);
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+  }
+  int PageRow(const TFslides& d, const TKDXoggetto* page) const {
+    for (int r = 0; r < d.KDXListViewPag->count(); ++r)
+      if (d.KDXListViewPag->item(r)->data(Qt::UserRole).toInt() == page->Number()) return r;
+    return -1;
   }
   std::vector<ObjectNumber> Numbers(std::initializer_list<const TKDXoggetto*> pages) {
     std::vector<ObjectNumber> out;
@@ -154,6 +181,40 @@ class TstSlides : public QObject {
     QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(1)->Number()}));
     QCOMPARE(Timed(Page(1)), (TimedChange{9, Page(2)->Number()}));
     QCOMPARE(Timed(Page(2)), (TimedChange{-1, TimedChange::None}));
+  }
+
+  // Drag and drop: a page dropped from the page list onto slide B goes before it with the time to give;
+  // a slide dragged up goes before the slide it is dropped on, dragged down after it; data from outside
+  // the dialog is refused. OK writes the chain in the new order.
+  void dragAndDropReorders() {
+    Chain(2, 1, -1, -1, -1, -1);
+    WriteOption("SlidePreview", "1");
+    RunFromMenu([&](TFslides& d) {
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d));
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(1)}));
+      d.Etempo->setValue(7);
+      QVERIFY(Drop(d, d.KDXListViewPag, PageRow(d, Page(2)), 0));
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(2), Page(1)}));
+      QCOMPARE(d.SlideTimes(), (std::vector<int>{7, 0}));
+      QCOMPARE(d.Preview->MainPageNumber(), int(Page(2)->Index()));
+
+      QVERIFY(Drop(d, d.ListView1, 1, 0));  // B up onto C: before it
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(1), Page(2)}));
+      QCOMPARE(d.Preview->MainPageNumber(), int(Page(1)->Index()));
+      QVERIFY(Drop(d, d.ListView1, 0, 1));  // B down onto C: after it
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(2), Page(1)}));
+      QCOMPARE(d.SlideTimes(), (std::vector<int>{7, 0}));
+
+      QMimeData foreign;
+      foreign.setText(QString::number(Page(0)->Number()));
+      QVERIFY(!DropData(d, &foreign, 0));
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(2), Page(1)}));
+      d.BOk->click();
+    });
+    QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(2)->Number()}));
+    QCOMPARE(Timed(Page(2)), (TimedChange{7, Page(1)->Number()}));
+    QCOMPARE(Timed(Page(1)), (TimedChange{-1, TimedChange::None}));
   }
 
   // "Preview" on: the slide chosen is shown, and shown again when the preview is switched back on; off,

@@ -20,6 +20,7 @@
 #include "common/system/ProgramProfile.h"
 #include "dialogs/viewer/TFdemo.h"
 #include "document/TKDXset.h"
+#include "platform/Folders.h"
 #include "platform/ModalDialogs.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
@@ -176,6 +177,79 @@ class TstPresentation : public QObject {
     SetModalAnswerer({});
     QVERIFY(withOk);
     w.State().modified = false;
+  }
+
+  // On a fresh settings folder the first start without arguments plays the demonstration e-book beside
+  // the program by itself, from its cover; the next start does not. A start that names a document plays
+  // nothing and leaves the presentation for the next start without one.
+  void quickPresentationAtFirstStart() {
+    ScriptedPrompts prompts;
+    SetProgramProfile(ProgramProfile::Authoring);
+    const std::string book = dir_.path().toStdString() + "/first-start.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    // The demonstration e-book lies beside the program: beside the test program for this test only.
+    struct Beside {
+      std::string folder = ProgramFolder() + "/es_kdx", file = folder + "/demoQRN.kdx";
+      bool madeFolder = false, madeFile = false;
+      ~Beside() {
+        std::error_code ec;
+        if (madeFile) fs::remove(file, ec);
+        if (madeFolder) fs::remove(folder, ec);
+      }
+    } beside;
+    beside.madeFolder = !fs::exists(beside.folder);
+    fs::create_directories(beside.folder);
+    if (!fs::exists(beside.file)) {
+      QVERIFY(WriteDemoEbook(beside.file));
+      beside.madeFile = true;
+    }
+    QTemporaryDir fresh;
+    struct FreshSettings {
+      QByteArray before = qgetenv("XDG_CONFIG_HOME");
+      explicit FreshSettings(const QString& folder) {
+        qputenv("XDG_CONFIG_HOME", folder.toUtf8());
+        RegistryStore::ResetAll();
+      }
+      ~FreshSettings() {
+        qputenv("XDG_CONFIG_HOME", before);
+        RegistryStore::ResetAll();
+        SetModalAnswerer({});
+      }
+    } settings(fresh.path() + "/config");
+
+    struct Play {
+      std::string file;
+      int page = -1;
+    };
+    std::vector<Play> plays;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* demo = qobject_cast<TFdemo*>(&d);
+      QVERIFY(demo);
+      plays.push_back({demo->Document().KDXFileName(), demo->Preview()->MainPageNumber()});
+      demo->BStopClick();
+    });
+    auto start = [&](const std::vector<std::string>& args, size_t playsAfter) {
+      const StartRequest request = ParseCommandLine(args);
+      AuthoringStartup(request);
+      AuthoringSession session = OpenAuthoringWindows(request);
+      QVERIFY(QTest::qWaitForWindowExposed(session.form.get()));
+      if (playsAfter > plays.size()) QTRY_COMPARE(plays.size(), playsAfter);
+      QTest::qWait(100);
+      QCOMPARE(plays.size(), playsAfter);
+      session.form->State().modified = false;
+      session.form->State().nextAction = naIdle;
+    };
+    start({book}, 0);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(ReadOption("demoShown"), std::string());
+    start({}, 1);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(plays.back().file, beside.file);
+    QCOMPARE(plays.back().page, 0);
+    QCOMPARE(ReadOption("demoShown"), std::string("1"));
+    start({}, 1);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
   }
 
   // The start window follows the option and the command line: the tip window ("1" or unset), the about

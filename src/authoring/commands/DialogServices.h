@@ -230,7 +230,7 @@ class DialogServices {
   using PlacedImageEditor = std::function<PlacedImageResult(CommandContext&, const PlacedImageRequest&)>;
   // The picture on the clipboard made an image (not registered), nullptr when cancelled.
   using ClipboardImage = std::function<TKDXoggetto*(CommandContext&)>;
-  // The album opened on a tab (0 images, 1 stored files, 3 pages, 4 external links).
+  // The album opened on a tab (0 images, 1 stored files, 3 pages, kAlbumLinksTab external links).
   using AlbumDialog = std::function<void(CommandContext&, int tab)>;
 
   DialogServices();
@@ -408,6 +408,7 @@ inline constexpr const char* kNoPageProperties = "The page properties are not in
 inline constexpr const char* kNoHypertextOptions = "The hypertext options are not in this version yet.";
 inline constexpr const char* kNoSlidesDialog = "The slides dialog is not in this version yet.";
 inline constexpr const char* kNoPictureProperties = "The image properties are not in this version yet.";
+inline constexpr int kAlbumLinksTab = 4;  // the album's external links
 inline constexpr const char* kNoAlbum = "The album is not in this version yet.";
 inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
 

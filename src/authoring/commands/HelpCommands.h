@@ -17,6 +17,8 @@ void Help1Click(CommandContext& c);
 void BringForward(QWidget& window);
 // Opens the examples document in this window, with the save question.
 void OpenExamples(CommandContext& c);
+// "Show demo..." and the first start's quick presentation: the demonstration e-book in the player.
+void Mostrademo1Click(CommandContext& c);
 // "Index" and "Help on...": only the editor's active control gets the focus.
 void HelpContents(CommandContext& c);
 

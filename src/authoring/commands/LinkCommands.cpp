@@ -96,6 +96,10 @@ class AuthoringLinkHost : public LinkHost {
     if (!file.empty()) vellum::ImportLinkedFile(c_, file);
   }
 
+  // Addresses are kept in the album while editing: following one there opens the album on its links
+  // instead of the browser.
+  void ShowAddressWhileEditing(const std::string& /*address*/) override { ShowLinkAlbum(c_); }
+
   bool HoldLinkForEdits() override {
     if (!c_.editor || !c_.window.EditorModified()) return false;
     PromptBox box;
@@ -112,6 +116,23 @@ class AuthoringLinkHost : public LinkHost {
 };
 
 }  // namespace
+
+void ShowLinkAlbum(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services || !c.editor) return;
+  ReadyGuard ready(c.state);
+  TKDXCustomFrameSet& editor = *c.editor;
+  // The caret goes back where it was once the album closes; a modified page is stored by leaving it
+  // and shown again, so the album lists what the page holds now.
+  TPosList positions;
+  editor.SavePositions(positions);
+  const int32_t page = editor.MainPageNumber();
+  if (editor.Modified && page >= 0) {
+    editor.SetMainPageNumber(-1);
+    editor.SetMainPageNumber(page);
+  }
+  c.services->ShowAlbum(c, kAlbumLinksTab);
+  if (c.editor == &editor && editor.MainPageNumber() == page && page >= 0) editor.RestorePositions(positions);
+}
 
 void EditorDoLink(CommandContext& c, QObject* sender, QObject* source, TKDXoggetto* link) {
   // A link activated in the editor (a click in preview, Ctrl+click or F2 while editing).

@@ -14,6 +14,10 @@ class TKDXoggetto;
 // the editor (sender), from the control source.
 void EditorDoLink(CommandContext& c, QObject* sender, QObject* source, TKDXoggetto* link);
 
+// An ordinary web or mail address followed while editing: the album on its external links, where the
+// e-book's addresses are kept; the caret is where it was afterwards.
+void ShowLinkAlbum(CommandContext& c);
+
 // A quick special link to the page: the selection, or the area edited, shows the page in the current
 // window.
 void QuickSpecialLinkTo(CommandContext& c, int32_t page);

@@ -420,14 +420,31 @@ bool TFopzHyp::AskPasswordText(int number, std::string& text) {
   return !text.empty();
 }
 
+// The saved file may hold pages enciphered with this number's text as the list has it: the number was
+// listed when the dialog opened and a page used it then, or the e-book held unsaved changes. Such a
+// text stays under its number until the e-book is saved without it.
+bool TFopzHyp::SavedFileMayUse(int number) const {
+  if (!before_.passwords.count(number)) return false;
+  if (!DocumentWasSaved) return true;
+  for (const auto& [page, n] : before_.pagePasswords)
+    if (n == number) return true;
+  return false;
+}
+
+// The smallest number neither listed now nor kept for the saved file; 0 when none is left.
+int TFopzHyp::FreePasswordNumber() const {
+  for (int n = 1; n <= kMaxPagePasswords; ++n)
+    if (!passwords_.count(n) && !SavedFileMayUse(n)) return n;
+  return 0;
+}
+
 void TFopzHyp::AddPassword() {
   ApplyPageChecks();
-  if (static_cast<int>(passwords_.size()) >= kMaxPagePasswords) {
+  const int number = FreePasswordNumber();
+  if (number == 0) {
     prompts_.Message({PromptKind::Error, "Error!", "A maximum of 127 password is allowed.", PromptButtons::Ok});
     return;
   }
-  int number = 1;
-  while (passwords_.count(number)) ++number;
   std::string text;
   if (!AskPasswordText(number, text)) return;
   passwords_[number] = std::move(text);
@@ -443,10 +460,28 @@ void TFopzHyp::ChangeSelectedPassword() {
                         PromptButtons::Ok});
       return;
     }
+  ApplyPageChecks();
+  // Pages of the saved file stay enciphered with the old text until the e-book is saved again, so the
+  // old text keeps its number and the new one takes a free number together with the old one's pages.
+  const bool keepOld = SavedFileMayUse(current_);
+  const int number = keepOld ? FreePasswordNumber() : current_;
+  if (number == 0) {
+    prompts_.Message({PromptKind::Error, "Error!", "A maximum of 127 password is allowed.", PromptButtons::Ok});
+    return;
+  }
   std::string text;
   if (!AskPasswordText(current_, text)) return;
-  Wipe(passwords_[current_]);
-  passwords_[current_] = std::move(text);
+  if (!keepOld) {
+    Wipe(passwords_[current_]);
+    passwords_[current_] = std::move(text);
+    return;
+  }
+  passwords_[number] = std::move(text);
+  for (auto& [page, n] : pagePasswords_)
+    if (n == current_) n = number;
+  FillPasswordList();
+  current_ = number;  // the rows checked now are the new number's pages
+  SelectPassword(number);
 }
 
 void TFopzHyp::DeleteSelectedPassword() {
@@ -598,6 +633,7 @@ bool EditHypertextOptions(CommandContext& c, bool showPasswords) {
   };
   // With no unsaved change, the saved file holds the passwords the pages show now.
   const bool saved = !c.document.Modified && !c.state.modified && !c.window.EditorModified();
+  d.DocumentWasSaved = saved;
   d.FormShow();
   if (ExecModal(d) != 1) return false;
   d.ReleaseBackgroundImage();

@@ -41,6 +41,9 @@ class TFopzHyp : public QDialog {
 
   // Set by the opener before FormShow.
   bool ShowPasswords = false;
+  // The e-book had no unsaved change when the dialog opened: its saved pages use the passwords the
+  // pages use now. Otherwise any password of the list may still protect a saved page.
+  bool DocumentWasSaved = false;
   // Choosing: a page (true with it) and a picture (true with it; one from outside is not registered).
   std::function<bool(TKDXoggetto* current, TKDXoggetto*& chosen)> ChoosePage;
   std::function<bool(TKDXoggetto* current, TKDXoggetto*& chosen)> ChooseImage;
@@ -103,6 +106,8 @@ class TFopzHyp : public QDialog {
   void ShowPicker(int picker);
   void ShowBackground();
   bool AskPasswordText(int number, std::string& text);
+  bool SavedFileMayUse(int number) const;
+  int FreePasswordNumber() const;
   bool AskSure();
 
   TKDXset& doc_;

@@ -1,17 +1,21 @@
 #include "dialogs/pages/TFslides.h"
 
 #include <QCheckBox>
+#include <QDrag>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "authoring/commands/CommandContext.h"
@@ -26,6 +30,102 @@
 
 namespace vellum {
 
+namespace {
+
+// A drag inside the dialog carries the dialog it started in and a slide's row or a page's object number;
+// a drop takes only what its own dialog sent.
+constexpr const char* kSlideRowFormat = "application/x-vellum-slide-row";
+constexpr const char* kSlidePageFormat = "application/x-vellum-slide-page";
+
+QMimeData* DragData(const void* dialog, const char* format, int value) {
+  auto* data = new QMimeData;
+  data->setData(format, QByteArray::number(quintptr(dialog)) + ' ' + QByteArray::number(value));
+  return data;
+}
+
+bool ReadDragData(const QMimeData* data, const void* dialog, const char* format, int& value) {
+  if (!data || !data->hasFormat(format)) return false;
+  const QList<QByteArray> parts = data->data(format).split(' ');
+  bool ok = false;
+  if (parts.size() != 2 || parts[0].toULongLong(&ok) != quintptr(dialog) || !ok) return false;
+  value = parts[1].toInt(&ok);
+  return ok;
+}
+
+// The page list: pages are dragged from it onto the slides, nothing is dropped on it.
+class SlidePageList : public QListWidget {
+ public:
+  SlidePageList(const void* dialog, QWidget* parent) : QListWidget(parent), dialog_(dialog) {
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+  }
+
+ protected:
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override {
+    return items.isEmpty() ? nullptr : DragData(dialog_, kSlidePageFormat, items.front()->data(Qt::UserRole).toInt());
+  }
+  // A copy: the page stays in the list whatever the drop did.
+  void startDrag(Qt::DropActions) override {
+    QListWidgetItem* item = currentItem();
+    if (!item) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mimeData({item}));
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+  }
+
+ private:
+  const void* dialog_;
+};
+
+// The slide list: slides are moved within it and pages from the page list dropped on it.
+class SlideList : public QTreeWidget {
+ public:
+  SlideList(const void* dialog, QWidget* parent) : QTreeWidget(parent), dialog_(dialog) {
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+  }
+  std::function<bool(const QMimeData*)> Accepts;
+  std::function<void(const QMimeData*, QTreeWidgetItem* under)> Dropped;
+
+ protected:
+  QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+    return items.isEmpty() ? nullptr : DragData(dialog_, kSlideRowFormat, indexOfTopLevelItem(items.front()));
+  }
+  // The move is the drop's own work: the dragged item is never removed by the drag's end.
+  void startDrag(Qt::DropActions) override {
+    QTreeWidgetItem* item = currentItem();
+    if (!item) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mimeData({item}));
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+  }
+  void dragEnterEvent(QDragEnterEvent* e) override { Answer(e); }
+  void dragMoveEvent(QDragMoveEvent* e) override { Answer(e); }
+  void dropEvent(QDropEvent* e) override {
+    if (!Accepts || !Accepts(e->mimeData())) {
+      e->ignore();
+      return;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    if (Dropped) Dropped(e->mimeData(), itemAt(e->position().toPoint()));
+  }
+
+ private:
+  void Answer(QDropEvent* e) {
+    if (Accepts && Accepts(e->mimeData())) {
+      e->setDropAction(Qt::CopyAction);
+      e->accept();
+    } else {
+      e->ignore();
+    }
+  }
+  const void* dialog_;
+};
+
+}  // namespace
+
 TFslides::TFslides(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(document) {
   setObjectName("TFslides");
   setWindowTitle("Slides");
@@ -34,7 +134,8 @@ TFslides::TFslides(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(d
   LpagCorr->setTextFormat(Qt::PlainText);
   grid->addWidget(LpagCorr, 0, 0, 1, 2);
   grid->addWidget(new QLabel("Slides starting from current page:", this), 1, 0);
-  ListView1 = new QTreeWidget(this);
+  auto* slides = new SlideList(this, this);
+  ListView1 = slides;
   ListView1->setColumnCount(3);
   ListView1->setHeaderLabels({"Name", "Time", "N."});
   ListView1->setRootIsDecorated(false);
@@ -52,7 +153,7 @@ TFslides::TFslides(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(d
   grid->addLayout(timeRow, 3, 0);
 
   auto* pagesColumn = new QVBoxLayout;
-  KDXListViewPag = new QListWidget(this);
+  KDXListViewPag = new SlidePageList(this, this);
   pagesColumn->addWidget(KDXListViewPag);
   auto* addRow = new QHBoxLayout;
   BAddPage = new QPushButton("Add selected page", this);
@@ -93,6 +194,15 @@ TFslides::TFslides(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(d
   grid->setRowStretch(5, 1);
   resize(720, 640);
 
+  slides->Accepts = [this](const QMimeData* data) {
+    int value = 0;
+    return ReadDragData(data, this, kSlideRowFormat, value) || ReadDragData(data, this, kSlidePageFormat, value);
+  };
+  slides->Dropped = [this](const QMimeData* data, QTreeWidgetItem* under) {
+    int value = 0;
+    if (ReadDragData(data, this, kSlideRowFormat, value)) MoveSlideTo(value, under);
+    else if (ReadDragData(data, this, kSlidePageFormat, value)) DropPage(PageByNumber(value), under);
+  };
   connect(BAddPage, &QPushButton::clicked, this, [this] { AddSelectedPage(); });
   connect(Btutte, &QPushButton::clicked, this, [this] { AllByNumber(); });
   connect(SpeedButton4, &QPushButton::clicked, this, [this] { AllByList(); });
@@ -245,6 +355,34 @@ void TFslides::MoveSelected(int by) {
   ListView1->takeTopLevelItem(row);
   ListView1->insertTopLevelItem(to, item);
   ListView1->setCurrentItem(item);
+}
+
+void TFslides::MoveSlideTo(int row, QTreeWidgetItem* under) {
+  const int count = ListView1->topLevelItemCount();
+  if (row < 0 || row >= count) return;
+  // Onto a slide further down the moved one goes after it, onto one further up before it: either way it
+  // takes that slide's place. Below the last slide it goes to the end.
+  const int to = under ? ListView1->indexOfTopLevelItem(under) : count - 1;
+  QTreeWidgetItem* item = ListView1->topLevelItem(row);
+  if (to != row && to >= 0) {
+    ListView1->takeTopLevelItem(row);
+    ListView1->insertTopLevelItem(to, item);
+  }
+  ListView1->setCurrentItem(item);
+  ShowInPreview(PageOf(item));
+}
+
+void TFslides::DropPage(TKDXoggetto* page, QTreeWidgetItem* under) {
+  if (!page) return;
+  if (under) ListView1->setCurrentItem(under);
+  AddSlide(page, Etempo->value(), under != nullptr);
+  for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = ListView1->topLevelItem(i);
+    if (PageOf(item) != page) continue;
+    ListView1->setCurrentItem(item);
+    ListView1->scrollToItem(item);
+    ShowInPreview(page);
+  }
 }
 
 bool TFslides::eventFilter(QObject* watched, QEvent* e) {

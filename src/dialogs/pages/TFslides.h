@@ -39,6 +39,11 @@ class TFslides : public QDialog {
   void AllByList();        // "All (A,B..)"
   void DeleteSelected();   // Delete
   void MoveSelected(int by);  // Ctrl+Q up (-1), Ctrl+A down (+1)
+  // Drops on the slide list (under: the slide under the mouse, nullptr below the last): a slide moves
+  // to the place of the slide under it; a page from the page list goes before it, with the time of
+  // Etempo. The slide dropped is selected and previewed.
+  void MoveSlideTo(int row, QTreeWidgetItem* under);
+  void DropPage(TKDXoggetto* page, QTreeWidgetItem* under);
   void BOkClick();
 
   // The listed slides in order: object numbers and times.
