@@ -155,9 +155,9 @@ AuthoringSession::~AuthoringSession() {
 }
 
 AuthoringSession OpenAuthoringWindows(StartRequest request) {
-  // The first start without arguments plays the demonstration once; a document asked for on the
-  // command line comes first, and the presentation waits for a start without one.
-  if (!request.hasArguments && ReadOption("demoShown") != "1") request.quickPresentation = true;
+  // The first start plays the demonstration once (after a document asked for on the command line has
+  // opened); the help viewer never plays it.
+  if (!request.helpViewerMode && ReadOption("demoShown") != "1") request.quickPresentation = true;
   AuthoringSession session;
   const StartWindows start = ShowStartWindow(request);
   session.tip = start.tip;

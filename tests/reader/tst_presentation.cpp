@@ -179,9 +179,9 @@ class TstPresentation : public QObject {
     w.State().modified = false;
   }
 
-  // On a fresh settings folder the first start without arguments plays the demonstration e-book beside
-  // the program by itself, from its cover; the next start does not. A start that names a document plays
-  // nothing and leaves the presentation for the next start without one.
+  // On a fresh settings folder the first start plays the demonstration e-book beside the program by
+  // itself, from its cover, also when it opens a document; the next start does not. The help viewer
+  // plays nothing and leaves the presentation for the next start.
   void quickPresentationAtFirstStart() {
     ScriptedPrompts prompts;
     SetProgramProfile(ProgramProfile::Authoring);
@@ -239,10 +239,10 @@ class TstPresentation : public QObject {
       session.form->State().modified = false;
       session.form->State().nextAction = naIdle;
     };
-    start({book}, 0);
+    start({"/HELP", book}, 0);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(ReadOption("demoShown"), std::string());
-    start({}, 1);
+    start({book}, 1);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(plays.back().file, beside.file);
     QCOMPARE(plays.back().page, 0);
