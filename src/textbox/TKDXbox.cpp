@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "common/Messages.h"
@@ -320,6 +321,11 @@ void TKDXbox::RangeInvalidated() {
 QRect TKDXbox::VisibleArea() const {
   if (!parentWidget()) return QRect(0, 0, width(), height());
   return QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
+}
+
+int32_t TKDXbox::HorzScrollPos() const {
+  if (IsTableCell() || !page_) return 0;
+  return page_->horizontalScrollBar()->value();
 }
 
 // The caret control mirrors the place and the running state the box text keeps.
