@@ -123,12 +123,17 @@ FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hook
   connect(parStyle_, &QComboBox::activated, this, [this] { StyleComboChosen(); });
   parStyle_->lineEdit()->installEventFilter(new EnterFilter(this, [this] {
     TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
-    TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-    if (!doc || !box) return;
+    if (!doc || !Paragraphs()) return;
     const std::string name = FromUnicode(parStyle_->currentText());
     if (doc->StyleByName(name)) StyleComboChosen();
     else if (!name.empty()) NewStyleDialog(name, true);
   }));
+}
+
+TKDXTextAttributes* FormatToolbars::Text() const { return hooks_.textAttributes ? hooks_.textAttributes() : nullptr; }
+
+TKDXParaAttributes* FormatToolbars::Paragraphs() const {
+  return hooks_.paraAttributes ? hooks_.paraAttributes() : nullptr;
 }
 
 void FormatToolbars::Done() {
@@ -183,15 +188,13 @@ void FormatToolbars::FillStyleCombo() {
 
 void FormatToolbars::FontNameClick() {
   if (updating_) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) ta->ApplyFontName(FromUnicode(fontName_->currentText()));
+  if (TKDXTextAttributes* ta = Text()) ta->ApplyFontName(FromUnicode(fontName_->currentText()));
   Done();
 }
 
 void FormatToolbars::FontColorClick() {
   if (updating_) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) ta->ApplyColor(static_cast<int32_t>(fontColor_->ColorValue()));
+  if (TKDXTextAttributes* ta = Text()) ta->ApplyColor(static_cast<int32_t>(fontColor_->ColorValue()));
   Done();
 }
 
@@ -201,16 +204,14 @@ void FormatToolbars::ApplyFontSize() {
   int32_t n = fontSize_->text().trimmed().toInt(&ok);
   if (!ok) n = fontSize_->MinValue();
   if (n <= 0) n = 1;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) ta->ApplyFontSize(n);
+  if (TKDXTextAttributes* ta = Text()) ta->ApplyFontSize(n);
   fontSize_->SetValue(n);
   Done();
 }
 
 void FormatToolbars::BoldButtonClick() {
   if (updating_) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) {
+  if (TKDXTextAttributes* ta = Text()) {
     if (bold_->isChecked()) ta->ApplyFontStyle(fsBold, 0);
     else ta->ApplyFontStyle(0, fsBold);
   }
@@ -219,8 +220,7 @@ void FormatToolbars::BoldButtonClick() {
 
 void FormatToolbars::ItalicButtonClick() {
   if (updating_) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) {
+  if (TKDXTextAttributes* ta = Text()) {
     if (italic_->isChecked()) ta->ApplyFontStyle(fsItalic, 0);
     else ta->ApplyFontStyle(0, fsItalic);
   }
@@ -228,8 +228,7 @@ void FormatToolbars::ItalicButtonClick() {
 }
 
 void FormatToolbars::ApplyPosition(uint8_t position) {
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  if (TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr) ta->ApplyPosition(position);
+  if (TKDXTextAttributes* ta = Text()) ta->ApplyPosition(position);
   Done();
 }
 
@@ -247,22 +246,19 @@ void FormatToolbars::NumbersClicked() {
 
 void FormatToolbars::AlignButtonClick(uint8_t alignment) {
   if (updating_) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  if (TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr) pa->SetAlignment(alignment);
+  if (TKDXParaAttributes* pa = Paragraphs()) pa->SetAlignment(alignment);
   Done();
 }
 
 void FormatToolbars::BulletsButtonClick() {
   if (updating_) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  if (TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr)
+  if (TKDXParaAttributes* pa = Paragraphs())
     pa->SetNumbering(bullets_->isChecked() ? nbBullet : numbers_->isChecked() ? nbNumbered : nbNone);
   Done();
 }
 
 void FormatToolbars::RiduciRientroButtonClick() {
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  TKDXParaAttributes* pa = Paragraphs();
   if (pa && !pa->NoCaretParagraph()) {
     const float step = ConvertLength(umMillimetres, TUnitOfMeasure(pa->GetUnit()), 10.0f);
     const float left = pa->GetLeftMargin();
@@ -274,25 +270,22 @@ void FormatToolbars::RiduciRientroButtonClick() {
 }
 
 void FormatToolbars::AumentaRientroButtonClick() {
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  TKDXParaAttributes* pa = Paragraphs();
   if (pa && !pa->NoCaretParagraph())
     pa->SetLeftMargin(pa->GetLeftMargin() + ConvertLength(umMillimetres, TUnitOfMeasure(pa->GetUnit()), 10.0f));
   Done();
 }
 
 void FormatToolbars::ApplyComboStyle() {
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
   const std::string name = FromUnicode(parStyle_->currentText());
-  if (TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr; pa && !name.empty()) pa->SetStyle(name);
+  if (TKDXParaAttributes* pa = Paragraphs(); pa && !name.empty()) pa->SetStyle(name);
   Done();
 }
 
 void FormatToolbars::StyleComboChosen() {
   if (updating_) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
-  TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr;
+  TKDXParaAttributes* pa = Paragraphs();
+  TKDXTextAttributes* ta = Text();
   if (!pa || !ta) return;
   const std::string name = FromUnicode(parStyle_->currentText());
   if (pa->GetStyleName() != name) {
@@ -325,9 +318,8 @@ void FormatToolbars::StyleComboChosen() {
 void FormatToolbars::NewStyleDialog(const std::string& name, bool apply) {
   TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
   if (!doc || !hooks_.editStyle) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
-  TKDXTextAttributes* ta = box ? box->GetTextAttributes() : nullptr;
+  TKDXParaAttributes* pa = Paragraphs();
+  TKDXTextAttributes* ta = Text();
   std::unique_ptr<TKDXoggetto> example = pa ? pa->CreateStyleFromParagraph() : nullptr;
   if (example && ta) {
     ta->CopyFontToStyle(*example);
@@ -361,8 +353,7 @@ void FormatToolbars::NewStyleCommand() {
 void FormatToolbars::StylesCommand() {
   TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
   if (!doc || !hooks_.editStyle) return;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  TKDXParaAttributes* pa = Paragraphs();
   StyleDialogRequest request;
   request.mode = 0;
   request.currentStyle = pa ? doc->StyleByName(pa->GetStyleName()) : nullptr;
@@ -375,8 +366,7 @@ void FormatToolbars::StylesCommand() {
 
 void FormatToolbars::ParagraphStyleCommand() {
   TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
-  TKDXbox* box = hooks_.activeBox ? hooks_.activeBox() : nullptr;
-  TKDXParaAttributes* pa = box ? box->GetParaAttributes() : nullptr;
+  TKDXParaAttributes* pa = Paragraphs();
   if (!doc || !pa || !hooks_.editStyle) return;
   StyleDialogRequest request;
   request.mode = 1;

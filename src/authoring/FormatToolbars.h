@@ -20,7 +20,8 @@ namespace vellum {
 
 class TFColorComboBox;
 class TFFontComboBox;
-class TKDXbox;
+class TKDXParaAttributes;
+class TKDXTextAttributes;
 class TKDXset;
 class TKDXoggetto;
 class TOvSpinEdit;
@@ -28,7 +29,10 @@ class TOvSpinEdit;
 class FormatToolbars : public QObject, public FormatToolbarView {
  public:
   struct Hooks {
-    std::function<TKDXbox*()> activeBox;  // the text box being edited, or nullptr
+    // The character and paragraph commands of the text box being edited (the focused frame's or cell's),
+    // or nullptr: the commands then do nothing.
+    std::function<TKDXTextAttributes*()> textAttributes;
+    std::function<TKDXParaAttributes*()> paraAttributes;
     std::function<TKDXset*()> document;   // the document whose styles the style box lists
     std::function<void()> changed;        // after a command: focus back to the box, refresh the window
     std::function<QAction*(CommandId)> action;  // the window's action of a button on the bars
@@ -87,6 +91,8 @@ class FormatToolbars : public QObject, public FormatToolbarView {
   bool UpdatingControls() const { return updating_; }
 
  private:
+  TKDXTextAttributes* Text() const;
+  TKDXParaAttributes* Paragraphs() const;
   void Done();
   static void ShowNameStart(QComboBox* box);
 

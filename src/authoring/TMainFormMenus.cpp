@@ -219,7 +219,13 @@ void TMainForm::BuildToolbars() {
 
 void TMainForm::BuildFormatToolbars() {
   FormatToolbars::Hooks hooks;
-  hooks.activeBox = [this]() -> TKDXbox* { return state_.editMode && !state_.helpViewerMode ? ActiveBox() : nullptr; };
+  // The commands go through the editor to the box that has the focus, a cell's or another frame's too.
+  hooks.textAttributes = [this]() -> TKDXTextAttributes* {
+    return state_.editMode && !state_.helpViewerMode && editor_ ? editor_->TextAttributes() : nullptr;
+  };
+  hooks.paraAttributes = [this]() -> TKDXParaAttributes* {
+    return state_.editMode && !state_.helpViewerMode && editor_ ? editor_->ParaAttributes() : nullptr;
+  };
   hooks.document = [this] { return document_.get(); };
   hooks.changed = [this] {
     if (state_.editMode) editor_->FocusActiveControl();

@@ -69,8 +69,11 @@ void TMainForm::UpdateRuler() {
   if (!box) return;
   for (int i = 0; i < 4; ++i)
     if (ruler_->Marker(i).Dragging()) return;  // the values follow the mouse until the move ends
-  // The band is the box's width, from its left edge (a box scrolled left starts left of the ruler).
-  ruler_->SetWindowStartOfs(ruler_->mapFromGlobal(box->mapToGlobal(QPoint(0, 0))).x());
+  // The band is the box's width from its text's left edge: a page's, where the page shows it less how far
+  // it is scrolled (it may start left of the ruler); a cell's, the cell's own edge.
+  QWidget* shownIn = box->IsTableCell() || !box->parentWidget() ? box : box->parentWidget();
+  const QPoint textLeft = shownIn->mapToGlobal(QPoint(-box->HorzScrollPos(), 0));
+  ruler_->SetWindowStartOfs(ruler_->mapFromGlobal(textLeft).x());
   ruler_->SetWindowSize(box->width());
   const TKDXParaAttributes* paragraphs = box->GetParaAttributes();
   if (!paragraphs || paragraphs->NoCaretParagraph()) return;

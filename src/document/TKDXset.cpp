@@ -359,6 +359,8 @@ void TKDXset::ResolvePlaceholderLinks() {
     if (p && !p->IsDeleted()) ResolvePagePlaceholders(*p);
 }
 
+FontTextMetrics TKDXset::GetFontMetrics(const std::string& fontName) const { return MeasureFontTextMetrics(fontName); }
+
 void TKDXset::CustomObjectsReferring(const TKDXoggetto& object, std::vector<TKDXoggetto*>& list) const {
   for (TKDXoggetto* c : lists_[custom])
     if (c && !c->IsDeleted() && c->RefersTo(object.Number()) != 0) list.push_back(c);

@@ -17,6 +17,7 @@
 #include "document/protection/PagePasswords.h"
 #include "document/TKDXoggetto.h"
 #include "platform/Streams.h"
+#include "text/FontTextMetrics.h"
 #include "text/StyleRecord.h"
 
 namespace vellum {
@@ -115,6 +116,8 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   TKDXoggetto* PageByImportName(const std::string& text) const;
   void ResolvePlaceholderLinks();
   void CustomObjectsReferring(const TKDXoggetto& object, std::vector<TKDXoggetto*>& list) const;
+  // The text metrics of a font on the document's drawing surface (the font the name resolves to here).
+  FontTextMetrics GetFontMetrics(const std::string& fontName) const;
 
   // ---- image cache (pictures of kind-5 objects, oldest first). The cache holds at most MaxCacheImg
   // pictures; pictures are shared, so one that leaves the cache lives on while a view still holds it.

@@ -89,8 +89,8 @@ void TKDXbox::KeyDownReadOnly(QKeyEvent* e) {
     switch (e->key()) {
       case Qt::Key_PageUp: v->setValue(v->value() - pageStep); e->accept(); return;
       case Qt::Key_PageDown: v->setValue(v->value() + pageStep); e->accept(); return;
-      case Qt::Key_Left: h->setValue(h->value() - kScrollStep); e->accept(); return;
-      case Qt::Key_Right: h->setValue(h->value() + kScrollStep); e->accept(); return;
+      case Qt::Key_Left: h->setValue(HorzScrollPos() - kScrollStep); e->accept(); return;
+      case Qt::Key_Right: h->setValue(HorzScrollPos() + kScrollStep); e->accept(); return;
       case Qt::Key_Up: v->setValue(v->value() - kScrollStep); e->accept(); return;
       case Qt::Key_Down: v->setValue(v->value() + kScrollStep); e->accept(); return;
       default: break;

@@ -5,9 +5,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "common/Messages.h"
+#include "document/PageRecord.h"
 #include "document/undo/TKDXbackup.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -96,6 +98,13 @@ PageTextView* TKDXbox::Make(TKDXtesto& page, PageViewSite& site) {
   if (pageView) pageView->AttachBox(box);
   else new BoxKeeper(box, &site);
   box->RegistryIndex = site.Registry().Register(box);
+  // The box shows the page's own background.
+  const PageColours colours = PageColours::ReadFrom(page.Record());
+  box->SetBackColor(colours.background);
+  TKDXset* doc = page.Owner();
+  box->SetBackPicture(doc && colours.backgroundPicture >= 0 ? doc->GetObject(immagine, colours.backgroundPicture)
+                                                           : nullptr);
+  box->SetFixedBackground(colours.FixedBackground());
   for (TKDXtesto* part : {&page, page.HeaderPart(), page.FooterPart()}) {
     if (!part) continue;
     for (size_t i = 0; i < part->PendingInlineCount(); ++i) {
@@ -312,6 +321,11 @@ void TKDXbox::RangeInvalidated() {
 QRect TKDXbox::VisibleArea() const {
   if (!parentWidget()) return QRect(0, 0, width(), height());
   return QRect(mapFromParent(QPoint(0, 0)), parentWidget()->size());
+}
+
+int32_t TKDXbox::HorzScrollPos() const {
+  if (IsTableCell() || !page_) return 0;
+  return page_->horizontalScrollBar()->value();
 }
 
 // The caret control mirrors the place and the running state the box text keeps.

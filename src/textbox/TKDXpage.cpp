@@ -201,6 +201,11 @@ bool TKDXpage::viewportEvent(QEvent* e) {
   return handled;
 }
 
+void TKDXpage::scrollContentsBy(int dx, int dy) {
+  QScrollArea::scrollContentsBy(dx, dy);
+  if (box_ && box_->FixedBackground()) box_->update();
+}
+
 // ---------------------------------------------------------------------------------------------- search
 
 bool TKDXpage::ResetSearch() {

@@ -154,6 +154,8 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
  protected:
   // The box lays its text out at the viewport's width, also when scroll bars come or go.
   bool viewportEvent(QEvent* e) override;
+  // A fixed background stays put on the screen: the moved pixels of the box would carry it along.
+  void scrollContentsBy(int dx, int dy) override;
 
  private:
   // The views of the objects the last box showed: they go with it (their objects may belong to the

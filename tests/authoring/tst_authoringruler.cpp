@@ -1,6 +1,8 @@
 // The paragraph ruler and the spell checker in the authoring window: the ruler follows the caret's
 // paragraph, a dragged marker changes the paragraph's indents as undo steps, and the window's checker
 // marks misspelt words of the page in the background.
+#include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <cmath>
 #include <QtTest>
@@ -17,6 +19,8 @@
 #include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 #include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
 #include "textbox/TextBoxLayer.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
@@ -122,6 +126,47 @@ class TstAuthoringRuler : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!w.TimerRuler().isActive(), (TMainForm::kRulerTries + 10) * 100);
     QTest::qWait(300);
     QVERIFY(!w.TimerRuler().isActive());
+    w.State().modified = false;
+  }
+
+  // A page wider than its frame, scrolled to the right: the ruler's band starts where the page's text
+  // starts, left of where the frame shows it; a table cell's band starts at the cell.
+  void rulerBandFollowsTheScrolledText() {
+    ScriptedPrompts prompts;
+    StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    const QString html = home_.filePath("wide.htm");
+    {
+      QFile f(html);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("<html><body><p>" + QByteArray(400, 'w') +
+              "</p><table border=1><tr><td>left</td><td>right</td></tr></table></body></html>");
+    }
+    QVERIFY(ShowWindowOnFile(w, html.toStdString()));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box && box->Page());
+    QScrollBar* h = box->Page()->horizontalScrollBar();
+    QVERIFY(h->maximum() > 60);
+    h->setValue(60);
+    box->setFocus();
+    w.Editor()->SetActiveControl(box);
+    w.RefreshCommandState();
+    TOvRuler& ruler = *w.Ruler();
+    QWidget* viewport = box->Page()->viewport();
+    QCOMPARE(ruler.WindowStartOfs(), ruler.mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0))).x() - 60);
+
+    int32_t tableAt = -1;
+    for (int32_t i = 0; i < box->Count() && tableAt < 0; ++i)
+      if (box->IsTableParagraph(i)) tableAt = i;
+    CellTable* table = tableAt >= 0 ? TableOfParagraph(*box, tableAt) : nullptr;
+    TKDXbox* cell = table ? table->CellBoxAt(0, 1) : nullptr;
+    QVERIFY(cell);
+    h->setValue(0);
+    cell->setFocus();
+    w.Editor()->SetActiveControl(cell);
+    w.RefreshCommandState();
+    QCOMPARE(ruler.WindowStartOfs(), ruler.mapFromGlobal(cell->mapToGlobal(QPoint(0, 0))).x());
     w.State().modified = false;
   }
 

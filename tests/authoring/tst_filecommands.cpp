@@ -29,6 +29,9 @@ struct FakeWindow : WindowServices {
   void OpenWithDesktop(const std::string& p) override { desktop.push_back(p); }
   void RestartSaveTimer() override {}
   void CloseWindow() override {}
+  void SetContentsTreeVisible(bool on) override { tree = on; }
+  bool ContentsTreeVisible() const override { return tree; }
+  bool tree = false;
 };
 
 bool Exists(const std::string& p) { return std::filesystem::exists(p); }
@@ -55,9 +58,10 @@ struct Fixture {
     return ProgramFolders::For(root + "/prog", root + "/user");
   }
   // A saved document file at path.
-  std::string MakeDocument(const std::string& name) {
+  std::string MakeDocument(const std::string& name, bool showsContentsTree = false) {
     TKDXset d;
     d.NewDocument();
+    d.Header().SetShowContentsTree(showsContentsTree);
     const std::string path = root + "/" + name;
     d.SaveToFile(path, 2, 0);
     return path;
@@ -293,6 +297,16 @@ class TstFileCommands : public QObject {
     QVERIFY(LoadDocument(f.c, path, true));
     QCOMPARE(f.state.documentFileName, std::string("Untitled"));
     QVERIFY(f.recent.Empty());
+  }
+
+  // An opened e-book says whether its tree of contents shows beside the page.
+  void openedEbookShowsItsContentsTreeAsItSays() {
+    Fixture f;
+    const std::string with = f.MakeDocument("with.kdx", true), without = f.MakeDocument("without.kdx");
+    QCOMPARE(int(OpenByType(f.c, with, false, true)), int(OpenOutcome::Opened));
+    QVERIFY(f.window.tree);
+    QCOMPARE(int(OpenByType(f.c, without, false, true)), int(OpenOutcome::Opened));
+    QVERIFY(!f.window.tree);
   }
 
   void openByType_data() {

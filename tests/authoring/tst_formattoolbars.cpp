@@ -25,6 +25,7 @@
 #include "textbox/TextBoxLayer.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
+#include "views/frames/TKDXFrame.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
@@ -256,6 +257,80 @@ class TstFormatToolbars : public QObject {
     QCOMPARE(QApplication::focusWidget(), cell);
     QVERIFY(shows(12, true));
     w.State().modified = false;
+  }
+
+  // The paragraph buttons act on the paragraph where the caret is: in a table cell the cell's, in a
+  // second frame that frame's; the other texts keep their paragraphs as they were.
+  void paragraphButtonsActWhereTheCaretIs() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    const QString html = home_.filePath("cells.htm");
+    {
+      QFile f(html);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("<html><body><p>above the table</p>"
+              "<table border=1><tr><td>left cell</td><td>right cell</td></tr></table><p>below</p></body></html>");
+    }
+    QVERIFY(ShowWindowOnFile(w, html.toStdString()));
+    FormatToolbars& bars = *w.FormatBars();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    int32_t tableAt = -1;
+    for (int32_t i = 0; i < box->Count() && tableAt < 0; ++i)
+      if (box->IsTableParagraph(i)) tableAt = i;
+    QVERIFY(tableAt > 0);
+    const std::string page = OwnMarkup(*box);
+    CellTable* table = TableOfParagraph(*box, tableAt);
+    QVERIFY(table);
+    TKDXbox* left = table->CellBoxAt(0, 0);
+    TKDXbox* right = table->CellBoxAt(0, 1);
+    QVERIFY(left && right);
+    const std::string leftText = OwnMarkup(*left), rightText = OwnMarkup(*right);
+    auto clickInto = [](TKDXbox* b) {
+      const TKDXtextPos at = b->MeasurePos(ParaChar{0, 2});
+      QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(at.x + 1, at.y + at.lineHeight / 2));
+      QCOMPARE(QApplication::focusWidget(), b);
+    };
+    clickInto(right);
+    bars.Align(alRight)->trigger();
+    QCOMPARE(LastCaption(w), std::string("Align to right"));
+    QCOMPARE(right->Paragraph(0)->Format().Alignment(), alRight);
+    bars.Bullets()->trigger();
+    QCOMPARE(right->Paragraph(0)->Format().Numbering(), nbBullet);
+    const int margin = right->Paragraph(0)->Format().LeftMargin();
+    w.Action(CommandId::IncreaseIndent)->trigger();
+    QVERIFY(right->Paragraph(0)->Format().LeftMargin() > margin);
+    QCOMPARE(OwnMarkup(*left), leftText);
+    // The page's text holds its cells' texts: only the right cell's changed.
+    std::string expected = page;
+    QVERIFY(expected.find(rightText) != std::string::npos);
+    expected.replace(expected.find(rightText), rightText.size(), OwnMarkup(*right));
+    QCOMPARE(OwnMarkup(*box), expected);
+
+    // A second frame beside the page, with text of its own.
+    w.Editor()->RootFrame()->SplitFrame(0, 120);
+    QCoreApplication::processEvents();
+    TKDXbox* second = nullptr;
+    for (FramePageView* view : w.Editor()->FrameList())
+      if (view->NewPage()) second = dynamic_cast<TKDXbox*>(view->MainBox());
+    QVERIFY(second);
+    TKDXbox* main = nullptr;
+    for (FramePageView* view : w.Editor()->FrameList())
+      if (!view->NewPage()) main = dynamic_cast<TKDXbox*>(view->MainBox());
+    QVERIFY(main && main != second);
+    const std::string mainText = OwnMarkup(*main);
+    second->setFocus();
+    QTest::keyClicks(second, "other frame");
+    clickInto(second);
+    bars.Align(alCenter)->trigger();
+    QCOMPARE(second->Paragraph(0)->Format().Alignment(), alCenter);
+    bars.Numbers()->trigger();
+    QCOMPARE(second->Paragraph(0)->Format().Numbering(), nbNumbered);
+    QCOMPARE(OwnMarkup(*main), mainText);
+    w.State().modified = false;
+    w.Document().Modified = false;
   }
 };
 

@@ -386,6 +386,32 @@ class TstRtf : public QObject {
     QCOMPARE(rtf.substr(rtf.size() - 2), std::string("}\0", 2));
   }
 
+  // The font table names each font's family and pitch as the font the name resolves to here has them,
+  // also for names that say nothing of their kind.
+  void fontTableTakesTheFamilyFromTheFont_data() {
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("serif") << "Times New Roman" << "\\froman\\fprq2 Times New Roman;";
+    QTest::newRow("sans serif") << "Arial" << "\\fswiss\\fprq2 Arial;";
+    QTest::newRow("monospaced") << "Courier New" << "\\fmodern\\fprq1 Courier New;";
+    QTest::newRow("sans serif by another name") << "Arimo" << "\\fswiss\\fprq2 Arimo;";
+    QTest::newRow("monospaced by another name") << "Cousine" << "\\fmodern\\fprq1 Cousine;";
+  }
+  void fontTableTakesTheFamilyFromTheFont() {
+    QFETCH(QString, font);
+    QFETCH(QString, entry);
+    TKDXset doc;
+    const int style = AddStyle(doc, "Body", font.toStdString(), 11, 0);
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    TMemoryStream src, out;
+    src.WriteBytes("<Z S" + std::to_string(style) + " >some text");
+    src.WriteU8(0);
+    conv.ExportTextToStream(src, out);
+    const std::string rtf = out.AsString();
+    QVERIFY2(rtf.find("{\\fonttbl{\\f0" + entry.toStdString() + "}}") != std::string::npos, rtf.c_str());
+  }
+
   void numberedParagraphsCount() {
     TKDXset doc;
     const int plain = AddStyle(doc, "Body", "Arial", 11, 0);

@@ -1,6 +1,9 @@
 // The page view with its text box: a generated page drawn where it is laid out, typing and undo through
 // the document's history, storing back, search, ranges and the spelling hooks.
+#include <QBuffer>
 #include <QImage>
+#include <QScreen>
+#include <set>
 #include <QLineEdit>
 #include <cstdio>
 #include <memory>
@@ -9,6 +12,7 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include "document/PageRecord.h"
 #include "document/undo/TKDXbackup.h"
 #include "document/undo/TKDXundoList.h"
 #include "document/TKDXset.h"
@@ -353,6 +357,67 @@ class TstPage : public QObject {
     s.view->resize(600, 200);
     QVERIFY(s.Box().Paragraph(0)->Lines().size() < narrow);
     QCOMPARE(s.Box().width(), s.view->viewport()->width());
+  }
+
+  // A fixed background picture stays where it is on the screen while the text scrolls over it; any
+  // other scrolls with the text. What the window shows is read from its painted surface, so a scroll
+  // that only moves the painted pixels is seen.
+  void fixedBackgroundStaysPutWhileTheTextScrolls_data() {
+    QTest::addColumn<bool>("fixed");
+    QTest::newRow("fixed") << true;
+    QTest::newRow("scrolling") << false;
+  }
+  void fixedBackgroundStaysPutWhileTheTextScrolls() {
+    QFETCH(bool, fixed);
+    TKDXset doc;
+    // Every row of the tile has its own colour, so a shift by a few pixels shows.
+    QImage tile(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) tile.setPixelColor(x, y, QColor(40 + 12 * y, 200 - 10 * y, x < 8 ? 30 : 90));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    tile.save(&buffer, "PNG");
+    TKDXoggetto* picture = kdxtest::NewObject(doc, immagine);
+    picture->SetFirstStreamText(png.toStdString());
+    picture->Record().SetI16(85, 16);
+    picture->Record().SetI16(87, 16);
+    picture->Register(-1);
+    auto* page = static_cast<TKDXtesto*>(kdxtest::AddObject(doc, testoHtml));
+    page->SetFirstStreamText(PageText(80, "w"));
+    PageColours colours = PageColours::ReadFrom(page->Record());
+    colours.backgroundPicture = picture->Index();
+    colours.fixedBackground = fixed ? 1 : 0;
+    colours.WriteTo(page->Record());
+    BoxTextMeasurer m;
+    FrameSet frame(&doc);
+    frame.resize(300, 200);
+    auto* view = new TKDXpage(&doc, &frame, &frame, &m);
+    view->setGeometry(0, 0, 300, 200);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    view->LoadPage(page);
+    QVERIFY(view->verticalScrollBar()->maximum() > 50);
+    QTest::qWait(50);  // the scroll bars settle
+    // A column right of the short lines, where only the background is painted.
+    const QPoint top = view->viewport()->mapTo(&frame, QPoint(view->viewport()->width() - 12, 0));
+    auto shown = [&] {
+      QTest::qWait(50);  // the window paints on its next update
+      const QImage img = frame.screen()->grabWindow(frame.winId()).toImage();
+      std::vector<QRgb> column;
+      for (int y = 0; y < 150; ++y) column.push_back(img.pixel(top.x(), top.y() + y));
+      return column;
+    };
+    const std::vector<QRgb> before = shown();
+    QVERIFY(std::set<QRgb>(before.begin(), before.end()).size() >= 16);
+    view->verticalScrollBar()->setValue(5);
+    const std::vector<QRgb> after = shown();
+    if (fixed) {
+      QVERIFY(after == before);
+    } else {
+      QVERIFY(std::equal(after.begin(), after.end() - 5, before.begin() + 5));
+      QVERIFY(after != before);
+    }
   }
 
   void spellingHooksStopCleanly() {

@@ -167,6 +167,8 @@ bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
     AddRecentFile(c, name);
     AddToRecentDocuments(name);
   }
+  // The e-book says whether its tree of contents shows beside the page.
+  c.window.SetContentsTreeVisible(c.document.Header().ShowContentsTree());
   SetModified(c, false);
   // A document with an edit password opens in preview; the edit switch asks for the password.
   c.state.editMode = !c.state.helpViewerMode && c.document.GetEditPassword() == ".";

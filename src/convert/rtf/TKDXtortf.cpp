@@ -23,6 +23,7 @@
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
+#include "text/FontTextMetrics.h"
 #include "text/TKDXParaStyle.h"
 #include "views/objects/TableLayout.h"
 
@@ -94,16 +95,18 @@ std::string LowerAscii(const std::string& s) {
   return r;
 }
 
-std::string FamilyOf(const std::string& name) {
-  const std::string n = LowerAscii(name);
-  if (n.find("courier") != std::string::npos || n.find("mono") != std::string::npos) return "\\fmodern\\fprq1";
-  if (n.find("script") != std::string::npos) return "\\fscript\\fprq2";
-  if (n.find("symbol") != std::string::npos || n.find("wingding") != std::string::npos) return "\\fdecor\\fprq2";
-  if (n.find("arial") != std::string::npos || n.find("helvetica") != std::string::npos ||
-      n.find("verdana") != std::string::npos || n.find("tahoma") != std::string::npos ||
-      n.find("sans") != std::string::npos)
-    return "\\fswiss\\fprq2";
-  return "\\froman\\fprq2";
+// The font table's family words from the font's pitch-and-family byte.
+std::string FamilyOf(uint8_t pitchAndFamily) {
+  std::string b;
+  switch (pitchAndFamily & 0xF0) {
+    case ffRoman: b = "\\froman"; break;
+    case ffSwiss: b = "\\fswiss"; break;
+    case ffModern: b = "\\fmodern"; break;
+    case ffScript: b = "\\fscript"; break;
+    case ffDecorative: b = "\\fdecor"; break;
+    default: break;
+  }
+  return b + (pitchAndFamily & tmpfVariablePitch ? "\\fprq2" : "\\fprq1");
 }
 
 // The narrowest column written: the width a fit-to-content column starts from before it is measured.
@@ -307,8 +310,11 @@ std::string TKDXtortf::WriteHeader() {
     numberCounter_ = keep;
   }
   std::string b = "{\\rtf1\\ansi\\deff0{\\fonttbl";
-  for (size_t n = 0; n < FontNames.size(); ++n)
-    b += "{\\f" + std::to_string(n) + FamilyOf(FontNames[n]) + " " + EscapeRtfText(FontNames[n]) + ";}";
+  for (size_t n = 0; n < FontNames.size(); ++n) {
+    const FontTextMetrics m =
+        LinkedKDXset ? LinkedKDXset->GetFontMetrics(FontNames[n]) : MeasureFontTextMetrics(FontNames[n]);
+    b += "{\\f" + std::to_string(n) + FamilyOf(m.pitchAndFamily) + " " + EscapeRtfText(FontNames[n]) + ";}";
+  }
   b += "}{\\colortbl;";
   for (uint32_t c : ColorTable)
     b += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) + "\\blue" +

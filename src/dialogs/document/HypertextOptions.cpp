@@ -18,7 +18,7 @@ namespace vellum {
 namespace {
 constexpr const char* kSection = "globalpasswords";
 constexpr int kPasswordAt = 194;
-constexpr int kOpenFullScreenAt = 1786, kForceFullScreenAt = 1785, kShowTocAt = 1783, kImagesAt00At = 1784;
+constexpr int kOpenFullScreenAt = 1786, kForceFullScreenAt = 1785, kImagesAt00At = 1784;
 
 bool Live(const TKDXoggetto* page) { return page && !page->IsDeleted(); }
 
@@ -79,7 +79,7 @@ HypertextOptionsValues ReadHypertextOptions(const TKDXset& document) {
   v.language = h.Language();
   v.openFullScreen = h.U8(kOpenFullScreenAt) == 1;
   v.forceFullScreen = h.U8(kForceFullScreenAt) == 1;
-  v.showToc = h.U8(kShowTocAt) == 1;
+  v.showToc = h.ShowContentsTree();
   v.imagesAt00 = h.U8(kImagesAt00At) == 1;
   v.coverPage = h.CoverPage();
   v.summaryPage = h.SummaryPage();
@@ -131,7 +131,7 @@ HypertextOptionsApplied ApplyHypertextOptions(TKDXset& document, const Hypertext
   h.SetReadOnly(after.readOnly ? 1 : 0);
   h.SetU8(kOpenFullScreenAt, after.openFullScreen ? 1 : 0);
   h.SetU8(kForceFullScreenAt, after.forceFullScreen ? 1 : 0);
-  h.SetU8(kShowTocAt, after.showToc ? 1 : 0);
+  h.SetShowContentsTree(after.showToc);
   h.SetU8(kImagesAt00At, after.imagesAt00 ? 1 : 0);
   h.SetCoverPage(after.coverPage);
   h.SetSummaryPage(after.summaryPage);

@@ -64,6 +64,9 @@ class DocumentHeader : public TKDXbytes<1978> {
   int32_t TextColour() const { return I32(1746); }
   int32_t LinkColour() const { return I32(1750); }
   int32_t VisitedColour() const { return I32(1754); }
+  // Option byte: the authoring window shows the tree of contents beside the page when it opens the file.
+  bool ShowContentsTree() const { return U8(1783) == 1; }
+  void SetShowContentsTree(bool on) { SetU8(1783, on ? 1 : 0); }
   int32_t ValuesObject() const { return I32(1758); }
   void SetValuesObject(int32_t v) { SetI32(1758, v); }
 

@@ -47,13 +47,6 @@ TKDXoggetto* PageFrameView::LoadPage(TKDXoggetto* page) {
   TKDXtesto* copy = page_->LoadPage(text);
   page_->CreateBackground(copy);
   if (TKDXbox* box = page_->Box()) {
-    // The box shows the page's own background.
-    if (copy) {
-      const PageColours colours = PageColours::ReadFrom(copy->Record());
-      box->SetBackColor(colours.background);
-      TKDXset* doc = copy->Owner();
-      box->SetBackPicture(doc && colours.backgroundPicture >= 0 ? doc->GetObject(immagine, colours.backgroundPicture) : nullptr);
-    }
     box->AutoEngQuoteOn = frameSet_ && frameSet_->AutoEngQuote;
     box->show();
   }

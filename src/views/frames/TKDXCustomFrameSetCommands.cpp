@@ -264,13 +264,13 @@ bool TKDXCustomFrameSet::Deselect() {
 TKDXTextAttributes* TKDXCustomFrameSet::TextAttributes() const {
   if (switching_) return nullptr;
   auto* box = dynamic_cast<TKDXbox*>(active_.data());
-  return box ? &box->TextAttributes() : nullptr;
+  return box ? box->GetTextAttributes() : nullptr;
 }
 
 TKDXParaAttributes* TKDXCustomFrameSet::ParaAttributes() const {
   if (switching_) return nullptr;
   auto* box = dynamic_cast<TKDXbox*>(active_.data());
-  return box ? &box->ParaAttributes() : nullptr;
+  return box ? box->GetParaAttributes() : nullptr;
 }
 
 void TKDXCustomFrameSet::CaretToTop() {
