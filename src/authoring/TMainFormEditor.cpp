@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStatusBar>
@@ -74,7 +76,20 @@ void TMainForm::BuildEditor() {
   connect(contentsTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item && contentsTree_->hasFocus()) ShowTreePageLater();  // keys move the selection
   });
-  setCentralWidget(treeSplit_);
+  // The left border: a narrow sunken strip along the window's left edge, shown when the options ask.
+  auto* central = new QWidget(this);
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  panelBordo_ = new QFrame(central);
+  panelBordo_->setObjectName("PanelBordo");
+  panelBordo_->setFrameShape(QFrame::Panel);
+  panelBordo_->setFrameShadow(QFrame::Sunken);
+  panelBordo_->setFixedWidth(8);
+  panelBordo_->hide();
+  row->addWidget(panelBordo_);
+  row->addWidget(treeSplit_, 1);
+  setCentralWidget(central);
   // Key preview: the window sees the keys of the editor's controls first (FormKeyDown).
   qApp->installEventFilter(this);
 }
