@@ -26,6 +26,7 @@
 #include "dialogs/options/TFemail.h"
 #include "dialogs/options/TFopzProg.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/ModalDialogs.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
@@ -163,6 +164,7 @@ class TstOptionDialogs : public QObject {
       QCOMPARE(user.met, 1);
     }
     QCOMPARE(w->Document().UndoDeep(), 7);
+    QCOMPARE(w->Document().UndoHistory().Depth(), 7);  // the history itself keeps seven steps now
     QVERIFY(w->TimerSave().isActive());
     QCOMPARE(w->TimerSave().interval(), 3 * 60000);
     QCOMPARE(w->Dialogs().Limit(), 6);
