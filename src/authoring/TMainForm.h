@@ -26,6 +26,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QFrame;
+class QLineEdit;
 class QSplitter;
 class QToolButton;
 
@@ -162,6 +163,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The text field of the window outside the editor that has the focus (a tool-bar field), or nullptr.
+  QLineEdit* FieldWithFocus() const;
   // Creation steps: menus and tool bars from the command table (TMainFormMenus.cpp)
   void BuildMenus();
   void BuildPopups();
