@@ -202,7 +202,38 @@ void TMainForm::ReadProgramOptions() {
     SetStayOnTop(search, onTop);
     SetStayOnTop(findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly), onTop);
   }
+  if (panelBordo_) panelBordo_->setVisible(ReadOption("BordoSx") == "1");
+  ApplyBrowserPreviewItems();
   LoadPointerSet();
+}
+
+void TMainForm::ApplyBrowserPreviewItems() {
+  QMenu* menu = Menu(MenuId::BrowserPreview);
+  if (!menu) return;
+  if (!browserSeparator_) {
+    browserSeparator_ = menu->addSeparator();
+    browserSeparator_->setObjectName("N28");
+  }
+  bool after = false;
+  for (QAction* a : menu->actions()) {
+    if (after) {
+      menu->removeAction(a);
+      delete a;
+    }
+    if (a == browserSeparator_) after = true;
+  }
+  const std::vector<BrowserEntry> browsers = ReadProgramOptionValues(3).browsers;
+  browserSeparator_->setVisible(!browsers.empty());
+  // The items name the browsers the options list; showing pages in another program is not part of this
+  // system, so they stay greyed.
+  for (size_t n = 0; n < browsers.size(); ++n) {
+    const QString name = ToUnicode(browsers[n].name);
+    for (const QString& caption : {"Current page in " + name, "All hypertext in " + name}) {
+      QAction* item = menu->addAction(caption);
+      item->setData(static_cast<int>(n));
+      item->setEnabled(false);
+    }
+  }
 }
 
 void TMainForm::HideObjectToolbars() {

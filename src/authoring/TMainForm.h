@@ -25,6 +25,8 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QMenu;
+class QFrame;
+class QLineEdit;
 class QSplitter;
 class QToolButton;
 
@@ -109,6 +111,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   CommandStateInput StateInput() const;
   // Applies the program options (also after the options dialog).
   void ReadProgramOptions() override;
+  // The browser preview menu: after N28 (shown only with browsers) two items per listed browser.
+  void ApplyBrowserPreviewItems();
   // Enabled, visible and checked states of every command and menu from the window's state.
   void RefreshCommandState();
   void HideObjectToolbars();
@@ -159,6 +163,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // The text field of the window outside the editor that has the focus (a tool-bar field), or nullptr.
+  QLineEdit* FieldWithFocus() const;
   // Creation steps: menus and tool bars from the command table (TMainFormMenus.cpp)
   void BuildMenus();
   void BuildPopups();
@@ -234,6 +240,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   QAction* recentSeparator_ = nullptr;
   QWidget* editorHost_ = nullptr;
   QSplitter* treeSplit_ = nullptr;
+  QFrame* panelBordo_ = nullptr;        // the left border panel
+  QAction* browserSeparator_ = nullptr;  // N28 in the browser preview menu; the browsers' items follow it
   TKDXorderedTreeView* contentsTree_ = nullptr;
   TKDXframeSet* editor_ = nullptr;
   std::unique_ptr<TPageSetupDialog> pageSetup_;  // printer, paper and margins of the print commands

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTimer>
@@ -74,7 +77,20 @@ void TMainForm::BuildEditor() {
   connect(contentsTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     if (item && contentsTree_->hasFocus()) ShowTreePageLater();  // keys move the selection
   });
-  setCentralWidget(treeSplit_);
+  // The left border: a narrow sunken strip along the window's left edge, shown when the options ask.
+  auto* central = new QWidget(this);
+  auto* row = new QHBoxLayout(central);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  panelBordo_ = new QFrame(central);
+  panelBordo_->setObjectName("PanelBordo");
+  panelBordo_->setFrameShape(QFrame::Panel);
+  panelBordo_->setFrameShadow(QFrame::Sunken);
+  panelBordo_->setFixedWidth(8);
+  panelBordo_->hide();
+  row->addWidget(panelBordo_);
+  row->addWidget(treeSplit_, 1);
+  setCentralWidget(central);
   // Key preview: the window sees the keys of the editor's controls first (FormKeyDown).
   qApp->installEventFilter(this);
 }
@@ -308,8 +324,26 @@ void TMainForm::EditedControlChanged(bool now) {
   });
 }
 
+QLineEdit* TMainForm::FieldWithFocus() const {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !editor_ || focus->window() != this || focus == editor_ || editor_->isAncestorOf(focus)) return nullptr;
+  if (auto* edit = qobject_cast<QLineEdit*>(focus)) return edit;
+  auto* combo = qobject_cast<QComboBox*>(focus);
+  return combo ? combo->lineEdit() : nullptr;
+}
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   const QEvent::Type type = e->type();
+  if (type == QEvent::ShortcutOverride) {
+    // Alt+Backspace in a tool-bar field is the field's own undo: the Undo item's key must not reach
+    // the page from there.
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() == Qt::Key_Backspace && (k->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier && FieldWithFocus()) {
+      e->accept();
+      return true;
+    }
+    return false;
+  }
   if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonRelease) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w || !editor_ || w->window() != this) return false;
@@ -330,6 +364,13 @@ bool TMainForm::FormKeyDown(QKeyEvent* e) {
   const bool inEditor = focus && (focus == editor_ || editor_->isAncestorOf(focus));
   if (editor_->ReadOnly() && IsScrollKey(e->key()) && !inEditor) {
     editor_->FocusActiveControl();
+    return false;
+  }
+  if (e->key() == Qt::Key_Backspace && (e->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+    if (QLineEdit* field = FieldWithFocus()) {
+      field->undo();
+      return true;
+    }
     return false;
   }
   if ((e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != Qt::ControlModifier)

@@ -1,7 +1,12 @@
 // Option store routines on the registry store; every call opens the key afresh, so nothing is cached.
 #include "common/OptionStore.h"
 
+#include <atomic>
 #include <charconv>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThread>
 
 #include "common/system/ProgramProfile.h"
 #include "common/Messages.h"
@@ -19,8 +24,28 @@ std::string SectionKey(const std::string& section) { return OptionStoreRoot() + 
 // Opens the key with creation, as every routine does also for reading.
 bool OpenKey(const std::string& key) { return User().CreateKey(key); }
 
+// A settings file that cannot be written is told once, not at every value; a write that works again
+// lets the next failure be told.
+std::atomic<bool> writeFailureTold{false};
+
+void WriteFailed() {
+  if (writeFailureTold.exchange(true)) return;
+  const std::string text = "The settings could not be saved: " +
+                           FromUnicode(QDir::toNativeSeparators(QString::fromLocal8Bit(User().FileName().c_str()))) +
+                           " cannot be written.";
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread())
+    QMetaObject::invokeMethod(app, [text] { ShowError(text); }, Qt::QueuedConnection);
+  else
+    ShowError(text);
+}
+
 void WriteValue(const std::string& key, const std::string& name, const std::string& value) {
-  if (OpenKey(key)) User().WriteString(key, name, value);
+  if (OpenKey(key) && User().WriteString(key, name, value)) {
+    writeFailureTold = false;
+    return;
+  }
+  WriteFailed();
 }
 
 std::string ReadValue(const std::string& key, const std::string& name) {
@@ -84,7 +109,7 @@ void AccessRegistryValue(const std::string& combinedPath, std::string& value, bo
     return;
   }
   if (read) value = User().ReadString(key, name, "");
-  else User().WriteString(key, name, value);
+  else if (!User().WriteString(key, name, value)) WriteFailed();
 }
 
 int GetExtensionOpenMode(const std::string& extension, int defaultMode) {

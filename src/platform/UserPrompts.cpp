@@ -83,8 +83,10 @@ bool QtPrompts::InputBox(const std::string& caption, const std::string& prompt, 
 }
 
 bool QtPrompts::ChooseFile(FileQuestion& q) {
-  QString start = ToUnicode(q.initialFolder);
-  if (!q.fileName.empty()) start = start.isEmpty() ? ToUnicode(q.fileName) : start + QLatin1Char('/') + ToUnicode(q.fileName);
+  // Folder and file name are paths as the system spells them (UTF-8), like the name the dialog returns.
+  QString start = QString::fromStdString(q.initialFolder);
+  const QString proposed = QString::fromStdString(q.fileName);
+  if (!q.fileName.empty()) start = start.isEmpty() ? proposed : start + QLatin1Char('/') + proposed;
   const QString filters = QtFilter(q.filter);
   QString chosenFilter;
   const QString name = q.mode == FileQuestion::Open

@@ -22,7 +22,7 @@ struct FileQuestion {
   enum Mode { Open, Save } mode = Open;
   std::string caption;
   std::string filter;         // "Documents (*.kdx)|*.kdx|All files (*.*)|*.*"
-  std::string initialFolder;
+  std::string initialFolder;  // a path, as the system spells it (UTF-8), as fileName
   std::string fileName;       // in: proposed name; out: chosen path
   std::string defaultExtension;
   int filterIndex = 0;        // out: the filter the user had chosen, counted from 0

@@ -99,6 +99,7 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   editor_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) { EditorDoLink(sender, source, link); };
   setCentralWidget(editor_);
   BuildMenus();
+  BuildPopups();
   // Separate windows and the player search and set up the printer through this window.
   SetMainWindowCommands(this, {[this] { CercaKeyButtonClick(true); },
                                [this] { PrinterSettingsClick(*pageSetup_, this); },

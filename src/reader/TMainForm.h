@@ -84,6 +84,11 @@ class TMainForm : public QMainWindow {
   void EditCopy();
   void Selezionabrano1Click();
   void CopiaSfondoincartellaappuntiClick();
+  // Pop-up menus (TMainFormPopups.cpp): the button's or the special link's own link; the floating frame's
+  // previous page.
+  void SeguicollegamentoBtnClick();
+  void Seguicollegamento1Click();
+  void PrecedenteFloatClick();
   void ShowStatusText(const QString& text);
   QString StatusText() const;
   // Runs the pending action of Timer1 now (tests call it instead of waiting).
@@ -101,6 +106,10 @@ class TMainForm : public QMainWindow {
 
  private:
   void BuildMenus();
+  enum class PopupItem { Copy, SelectAll, SelectInCell, CopyBackground, FollowButton, FollowSpecial, Previous, Resize, Exit, Info };
+  void BuildPopups();
+  QMenu* NewPopup(const char* name, const std::vector<PopupItem>& items);
+  void AddPopupCommand(QMenu* menu, const char* caption, void (TMainForm::*command)());
   void FileOpen();
   void UpdateRecentFiles(const std::string& file);
   void RemoveRecentFile(const std::string& file);
@@ -138,6 +147,7 @@ class TMainForm : public QMainWindow {
   QAction* nrecent_;
   std::vector<QAction*> recentActions_;
   std::vector<QAction*> resizeActions_;
+  QPointer<QWidget> popupOn_;  // the control the pop-up menu shown last was opened on
   QToolBar *toolbarFile_, *toolbarHistory_;
   QComboBox* historyCombo_;
   QLabel* statusText_;

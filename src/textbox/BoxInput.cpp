@@ -328,7 +328,9 @@ void TKDXbox::mousePressEvent(QMouseEvent* e) {
   SelectingByMouse = false;
   ShiftExtend = false;
   mouseSelecting_ = false;
-  if (!rightOutside) {
+  // A right press on the selection of a read-only box leaves it whole: the menu that opens copies it.
+  const bool rightOnReadOnlySelection = e->button() == Qt::RightButton && IsReadOnly() && SelExists && PosInSelection(at);
+  if (!rightOutside && !rightOnReadOnlySelection) {
     // The focus moves first: a box losing it forgets its pending press.
     if (!SelDragPending) {
       if (IsReadOnly()) {

@@ -16,6 +16,7 @@
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "dialogs/pages/TFslides.h"
 #include "common/OptionStore.h"
 #include "document/TKDXset.h"
 #include "document/storage/DocumentHeader.h"
@@ -471,6 +472,46 @@ class TstCommands : public QObject {
     w.Editor()->DoDropFile({QString::fromStdString(sample_)}, nullptr);
     QCOMPARE(w.State().documentFileName, sample_);
     QCOMPARE(w.Document().Header().Title(), std::string("Welcome to Vellumark"));
+  }
+
+  // Hypertext > Slides... leaves the page (what was typed reaches the e-book) and shows it again behind
+  // the dialog: the caret is where the user left it, not at the top of the page.
+  void slidesKeepTheCaret() {
+    TMainForm w(ParseCommandLine({sample_}));
+    InstallSlidesDialog(w.Services());
+    w.resize(900, 700);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    const auto& paragraphs = box->Paragraphs();
+    int32_t para = -1;
+    for (size_t i = 0; i < paragraphs.size() && para < 0; ++i)
+      if (paragraphs[i]->Text().size() > 6) para = static_cast<int32_t>(i);
+    QVERIFY(para >= 0);
+    box->setFocus(Qt::MouseFocusReason);
+    w.Editor()->SetActiveControl(box);
+    box->SelectRange({para, 3}, {para, 3});
+    QTest::keyClicks(box, "zq");
+    const ParaChar caret = box->GetSelStart();
+    QCOMPARE(caret.character, 5);
+    bool slidesShown = false;
+    const ModalAnswerer previous = SetModalAnswerer([&slidesShown](QDialog& d) {
+      slidesShown = true;
+      d.reject();
+    });
+    w.Action(CommandId::Slides)->trigger();
+    SetModalAnswerer(previous);
+    QVERIFY(slidesShown);
+    TKDXbox* now = FirstBox(w);
+    QVERIFY(now);
+    QCOMPARE(w.Editor()->ActiveControl(), static_cast<QWidget*>(now));
+    QCOMPARE(now->GetSelStart().paragraph, para);
+    QCOMPARE(now->GetSelStart().character, 5);
+    QVERIFY(now->Paragraphs()[static_cast<size_t>(para)]->Text().substr(3, 2) == "zq");
+    w.State().modified = false;
   }
 };
 

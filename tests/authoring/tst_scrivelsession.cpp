@@ -263,6 +263,38 @@ class TstScrivelSession : public QObject {
     QCOMPARE(prompts.Texts(), std::vector<std::string>{});
   }
 
+  // Alt+Backspace, the Undo item's key, undoes the typing in a tool-bar field and leaves the page's
+  // typing in place.
+  void undoKeyInAToolBarFieldUndoesTheField() {
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    TKDXbox* box = FirstBox(w);
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClicks(box, "Q");
+    const std::string typed = FirstParagraph(w);
+    QCOMPARE(typed.substr(0, 8), std::string("QWelcome"));
+    TOvSpinEdit* size = w.FormatBars()->FontSize();
+    size->setFocus(Qt::ShortcutFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(size));
+    size->selectAll();
+    QTest::keyClicks(size, "18");
+    QCOMPARE(size->text(), QString("18"));
+    QTest::keyClick(size, Qt::Key_4);
+    QCOMPARE(size->text(), QString("184"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace, Qt::AltModifier);
+    QCOMPARE(FirstParagraph(w), typed);
+    QVERIFY2(size->text() != "184", qPrintable(size->text()));
+    // Back in the page the key undoes the page's typing.
+    box->setFocus(Qt::MouseFocusReason);
+    QTRY_VERIFY(QApplication::focusWidget() == box);
+    QTest::keyClick(box, Qt::Key_Backspace, Qt::AltModifier);
+    QCOMPARE(FirstParagraph(w).substr(0, 7), std::string("Welcome"));
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(s.Quit());
+    QCOMPARE(prompts.Texts().size(), size_t(1));  // the save question at the end only
+  }
+
   // Other clipboard entries take the text box's place with the control being edited; a missing entry
   // leaves its command disabled.
   void replacedClipboardEntriesGetTheActiveControl() {

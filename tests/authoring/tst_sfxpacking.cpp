@@ -1,5 +1,7 @@
 // The packing command: output name, licence text kept with one command line, the form's OK and Stop.
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QPlainTextEdit>
@@ -98,6 +100,32 @@ class TestSfxPacking : public QObject {
     QCOMPARE(prompts.Texts().size(), size_t(6));  // each round: the file question and the box, nothing else
     // The program's own licence text is never written.
     QCOMPARE(ReadFile(utils_ + "/!!licenseE.txt").substr(0, 26), std::string("a=Lectel.exe /INIT old.kdx"));
+  }
+
+  // The file dialog of the packing opens in the e-book's folder and proposes its name, also when the
+  // names are not plain ASCII.
+  void outputDialogStartsBesideTheEbook() {
+    const std::string folder = root_ + "/B\u00fccher \u4e2d";
+    const std::string doc = folder + "/Caff\u00e8.kdx";
+    fs::create_directories(folder);
+    WriteFile(doc, std::string(2000, 'D'));
+    QtPrompts dialogs;
+    UserPrompts* before = &Prompts();
+    SetPrompts(&dialogs);  // the real file dialog
+    QString shownFolder, shownName;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d) return;
+      shownFolder = d->directory().absolutePath();
+      const QStringList chosen = d->selectedFiles();
+      shownName = chosen.isEmpty() ? QString() : QFileInfo(chosen.front()).fileName();
+      d->reject();
+    });
+    const bool packed = SaveSFXebook(doc, nullptr, utils_);
+    SetPrompts(before);
+    QVERIFY(!packed);
+    QCOMPARE(shownFolder, QString::fromStdString(folder));
+    QCOMPARE(shownName, QString::fromStdString("Caff\u00e8.exe"));
   }
 
   // An older licence text in Windows-1252 is read as such.

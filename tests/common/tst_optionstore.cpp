@@ -230,7 +230,7 @@ class TstOptionStore : public QObject {
   }
 
   void unwritableStore() {
-    // The store's folder lies below a plain file, so no key can be created.
+    // The store's folder lies below a plain file, so no key can be created and nothing written.
     QFile blocker(dir_->filePath("blocker"));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
@@ -238,18 +238,22 @@ class TstOptionStore : public QObject {
     ScriptedPrompts prompts;
     ProgramTitle = "Vellumark";
 
+    // Reading is quiet; a lost write is told, once, naming the file.
     QCOMPARE(ReadRegistryValue("\\SOFTWARE\\BR\\ZettarRD", "cddrive"), std::string("notfound"));
     QCOMPARE(ReadOption("x"), std::string());
-    WriteOption("x", "1");
-    QCOMPARE(ReadOption("x"), std::string());
     QVERIFY(prompts.Records().empty());
+    WriteOption("x", "1");
+    WriteOption("y", "2");
+    QCOMPARE(ReadOption("x"), std::string());
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"The settings could not be saved: " + User().FileName() +
+                                                        " cannot be written."}));
 
     std::string v;
     AccessRegistryValue("\\SOFTWARE\\BR\\ZettarRD\\cddrive", v, true);
-    QCOMPARE(prompts.Records().size(), size_t(1));
-    QCOMPARE(prompts.Records()[0].box.text,
+    QCOMPARE(prompts.Records().size(), size_t(2));
+    QCOMPARE(prompts.Records()[1].box.text,
              std::string("Key not found in registry:\\SOFTWARE\\BR\\ZettarRD, (string \"cddrive\")"));
-    QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumark"));
+    QCOMPARE(prompts.Records()[1].box.caption, std::string("Vellumark"));
     ProgramTitle.clear();
   }
 

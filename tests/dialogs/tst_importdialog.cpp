@@ -20,6 +20,8 @@
 #include "authoring/commands/ExchangeCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "convert/html/TKDXtoHtml.h"
+#include "dialogs/exchange/ExportRun.h"
+#include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -262,6 +264,41 @@ class TstImportDialog : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(!seen);
     QCOMPARE(LivePages(*doc_), 1);
+  }
+
+  // A page opened the way File > Open opens it keeps its links to local files: they go into the e-book, the web
+  // export copies them and links to the copies; a name that leads out of the page's folder stays dead.
+  void linksToLocalFilesSurviveTheWebExport() {
+    Write(In("linked/page.html"), "<html><body><p><a href=\"docs/Notes%20v2.pdf\">notes</a> and "
+                                   "<a href=\"../secret.txt.bak\">out</a> <a href=\"docs/Notes%20v2.pdf\">again</a></p>"
+                                   "</body></html>");
+    Write(In("linked/docs/Notes v2.pdf"), "%PDF-1.4 notes body");
+    Write(In("secret.txt.bak"), "outside");
+    QCOMPARE(OpenByType(*c_, In("linked/page.html"), false, true), OpenOutcome::Opened);
+    QCOMPARE(LivePages(*doc_), 1);
+    // The file stays linked when the page it came beside is gone.
+    std::filesystem::remove_all(In("linked"));
+
+    const std::string site = home_.path().toStdString() + "/linked-site";
+    ExportOutcome got;
+    WhenShown<TFexp>([&](TFexp& d) {
+      d.SetFolder(site);
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    std::string html, copied;
+    for (const auto& e : std::filesystem::directory_iterator(site)) {
+      std::ifstream in(e.path(), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (bytes == "%PDF-1.4 notes body") copied = e.path().filename().string();
+      if (bytes.find("notes</A>") != std::string::npos) html = bytes;
+      QVERIFY2(bytes != "outside", e.path().c_str());
+    }
+    QVERIFY2(!copied.empty(), "the linked file was not copied");
+    QVERIFY2(html.find("HREF=\"" + copied + "\">notes</A>") != std::string::npos, html.c_str());
+    QVERIFY2(html.find("HREF=\"" + copied + "\">again</A>") != std::string::npos, html.c_str());
+    QVERIFY2(html.find("secret") == std::string::npos, html.c_str());
   }
 
   // Opening a text file makes a new document of it that keeps the file's name.

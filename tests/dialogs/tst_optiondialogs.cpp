@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -24,6 +26,7 @@
 #include "dialogs/options/TFemail.h"
 #include "dialogs/options/TFopzProg.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/ModalDialogs.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
@@ -161,6 +164,7 @@ class TstOptionDialogs : public QObject {
       QCOMPARE(user.met, 1);
     }
     QCOMPARE(w->Document().UndoDeep(), 7);
+    QCOMPARE(w->Document().UndoHistory().Depth(), 7);  // the history itself keeps seven steps now
     QVERIFY(w->TimerSave().isActive());
     QCOMPARE(w->TimerSave().interval(), 3 * 60000);
     QCOMPARE(w->Dialogs().Limit(), 6);
@@ -324,6 +328,50 @@ class TstOptionDialogs : public QObject {
     QCOMPARE(ReadSectionValue("Browser", "num"), std::string("1"));
     QCOMPARE(ReadSectionValue("Browser\\0", "appPath"), std::string("/usr/bin/b0"));
     QCOMPARE(ReadSectionValue("Browser\\1", "Name"), std::string("B1"));
+  }
+
+  // "Left border" shows the window's left border panel at once; the browser preview menu lists the
+  // stored browsers after its separator, once however often the options are confirmed.
+  void leftBorderAndBrowserItemsFollowTheOptions() {
+    WriteSectionValue("Browser\\0", "Name", "Lynx");
+    WriteSectionValue("Browser", "num", "1");
+    auto w = Window();
+    auto* border = w->findChild<QFrame*>("PanelBordo");
+    QVERIFY(border);
+    QVERIFY(!border->isVisible());
+    QMenu* preview = w->Menu(MenuId::BrowserPreview);
+    auto itemsAfterSeparator = [&] {
+      QStringList captions;
+      bool after = false;
+      for (QAction* a : preview->actions()) {
+        if (after) captions << a->text();
+        if (a->objectName() == "N28") after = true;
+      }
+      return captions;
+    };
+    auto separatorShown = [&] {
+      for (QAction* a : preview->actions())
+        if (a->objectName() == "N28") return a->isVisible();
+      return false;
+    };
+    QCOMPARE(itemsAfterSeparator(), (QStringList{"Current page in Lynx", "All hypertext in Lynx"}));
+    QVERIFY(separatorShown());
+    WriteSectionValue("Browser\\1", "Name", "W3m");
+    WriteSectionValue("Browser", "num", "2");
+    for (bool on : {true, false}) {
+      User<TFopzProg> user;
+      user.act = [on](TFopzProg& d) { d.CBbordo->setChecked(on); };
+      w->Action(CommandId::ProgramOptions)->trigger();
+      QCOMPARE(user.met, 1);
+      QCOMPARE(ReadOption("BordoSx"), std::string(on ? "1" : "0"));
+      QCOMPARE(border->isVisible(), on);
+      QCOMPARE(itemsAfterSeparator(), (QStringList{"Current page in Lynx", "All hypertext in Lynx",
+                                                   "Current page in W3m", "All hypertext in W3m"}));
+    }
+    WriteSectionValue("Browser", "num", "0");
+    w->ReadProgramOptions();
+    QVERIFY(itemsAfterSeparator().isEmpty());
+    QVERIFY(!separatorShown());
   }
 
   // With a dictionary the speller's part shows what the checker does and OK sets the checker's options

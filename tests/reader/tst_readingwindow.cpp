@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QMenu>
 
 #include <filesystem>
 
@@ -31,6 +32,8 @@
 #include "textbox/TextBoxLayer.h"
 #include "textbox/TKDXbox.h"
 #include "support/TestFiles.h"
+#include "views/forms/TMyyButton.h"
+#include "views/objects/TMyyTable.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/PrintFixture.h"
@@ -687,6 +690,133 @@ class TestReadingWindow : public QObject {
     QVERIFY(form.CurrentFile().empty());
     form.EditorDropFile({QString::fromStdString(book)});
     QCOMPARE(form.CurrentFile(), book);
+  }
+
+  // Settings that cannot be written are told once, naming the file, however many values the window
+  // writes; the window works all the same, and a store that can be written again is used again.
+  void unwritableSettingsAreTold() {
+    const std::string book = MakeBook("told.kdx", false, false);
+    const std::string store = RegistryStore::Open(RegistryRoot::CurrentUser).FileName();
+    fs::remove(store);
+    fs::create_directories(store);  // a folder where the file should be: nothing can be written there
+    RegistryStore::ResetAll();
+    ScriptedPrompts prompts;
+    {
+      TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      form.OpenEbook(book);
+      QCOMPARE(form.CurrentFile(), book);
+      form.close();
+    }
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"The settings could not be saved: " + store + " cannot be written."}));
+    fs::remove_all(store);
+    RegistryStore::ResetAll();
+    WriteOption("AtStartBlank", "1");
+    QCOMPARE(ReadOption("AtStartBlank"), std::string("1"));
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+  }
+
+  // Right clicks through the window: the page's text gets the frame's menu, whose "Select all" and
+  // "Copy" act on the text clicked; a table cell gets the table's menu ("Select text in cell" takes that
+  // cell's text only); a form button's menu follows the button's link.
+  void popupMenusActOnWhatWasClicked() {
+    RegisterTextBoxLayer();
+    RegisterConvertLayer();
+    const std::string path = dir_.path().toStdString() + "/popups.kdx";
+    int secondPage = -1, buttonPage = -1;
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      TKDXoggetto* first = kdxtest::AddObject(doc, testoHtml);
+      TKDXoggetto* second = kdxtest::AddObject(doc, testoHtml);
+      second->SetFirstStreamText(std::string("<Z S0 >Second page") + '\0');
+      secondPage = second->Index();
+      TKDXoggetto* link = kdxtest::AddObject(doc, internetLink);
+      link->SetName("zettar://" + path + "|" + std::to_string(second->Index()));
+      TKDXoggetto* button = kdxtest::AddObject(doc, bottoneCGI);
+      button->Record().SetU8(4, 5);
+      button->Record().SetStr(17, 79, "next");
+      button->Record().SetStr(97, 79, "Next");
+      button->Record().SetI32(177, -1);
+      button->Record().SetI32(181, link->Number());
+      char marker[16];
+      std::snprintf(marker, sizeof marker, "<$%08x>", static_cast<uint32_t>(button->Number()));
+      first->SetFirstStreamText(std::string("<Z S0 >Words to read on the page") + '\0');
+      TKDXoggetto* withButton = kdxtest::AddObject(doc, testoHtml);
+      withButton->SetFirstStreamText(std::string("<Z S0 >Go on<Z S0 >") + marker + '\0');
+      buttonPage = withButton->Index();
+      for (TKDXoggetto* page : {first, second, withButton}) page->Record().SetU8(195, 2);  // text in today's form
+      doc.Header().SetCoverPage(first->Index());
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.resize(900, 640);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(path);
+    TKDXframeSet* editor = form.Editor();
+    TKDXbox* box = editor->ActiveBox();
+    QVERIFY(box);
+    // Right-clicks w at p and picks the item of the menu that opens; the menu's name is returned.
+    auto choose = [&](QWidget* w, QPoint p, const QString& caption) -> QString {
+      // Through the window, as the system delivers a click: the press also asks for the context menu.
+      QTest::qWait(20);  // the page places its controls
+      QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, w->mapTo(&form, p));
+      QMenu* menu = nullptr;
+      [&] { QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))); }();
+      if (!menu) return QString();
+      QAction* item = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text() == caption) item = a;
+      if (!item) {
+        menu->hide();
+        return "no " + caption + " in " + menu->objectName();
+      }
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+      [&] { QTRY_VERIFY(!menu->isVisible()); }();
+      return menu->objectName();
+    };
+    const QPoint onText(6, box->height() > 12 ? 8 : box->height() / 2);
+    QCOMPARE(choose(box, onText, "&Select all"), QString("PopupMenuCorniceUnica"));
+    QVERIFY(box->SelExists);
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(choose(box, onText, "&Copy"), QString("PopupMenuCorniceUnica"));
+    QVERIFY2(QGuiApplication::clipboard()->text().contains("Words to read on the page"),
+             qPrintable(QGuiApplication::clipboard()->text()));
+
+    form.FollowZettarLink("zettar://" + path + "|" + std::to_string(buttonPage));
+    QCOMPARE(editor->MainPageNumber(), buttonPage);
+    auto* button = editor->findChild<TMyyButton*>();
+    QVERIFY(button && button->PushButton());
+    QCOMPARE(choose(button->PushButton(), QPoint(4, 4), "&Follow link..."), QString("PopupMenuButton"));
+    QTRY_COMPARE(editor->MainPageNumber(), secondPage);
+
+    // The sample's table: a cell's own text, not the page's.
+    const std::string sample = SampleBook();
+    form.OpenEbook(sample);
+    TKDXoggetto* tables = nullptr;
+    for (int i = 0; i < form.Document().ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* p = form.Document().GetObject(testoHtml, i); p && p->GetName() == "Pictures and tables") tables = p;
+    QVERIFY(tables);
+    editor->SetMainPageNumber(tables->Index());
+    QTest::qWait(20);
+    TKDXbox* page = editor->ActiveBox();
+    const QList<TMyyTable*> shownTables = page ? page->findChildren<TMyyTable*>() : QList<TMyyTable*>();
+    QVERIFY(!shownTables.isEmpty());
+    TKDXbox* cell = shownTables.front()->CellBoxAt(0, 0);
+    TKDXbox* beside = shownTables.front()->CellBoxAt(0, 1);
+    QVERIFY(cell && beside && !cell->Paragraphs().empty() && !beside->Paragraphs().empty());
+    const QString cellText = QString::fromLatin1(cell->Paragraphs().front()->Text().c_str());
+    const QString besideText = QString::fromLatin1(beside->Paragraphs().front()->Text().c_str());
+    QVERIFY(!cellText.isEmpty() && !besideText.isEmpty());
+    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "&Select text in cell"), QString("PopupMenuTabella"));
+    QVERIFY(cell->SelExists);
+    QGuiApplication::clipboard()->clear();
+    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "&Copy"), QString("PopupMenuTabella"));
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.contains(cellText) && !copied.contains(besideText), qPrintable(copied));
+    form.close();
   }
 };
 

@@ -19,6 +19,16 @@
 namespace vellum {
 namespace {
 
+// The editor leaves its page (the page's edits reach the document) and shows it again: the caret and
+// selection of each frame come back where the user left them.
+void ShowPageAgain(TKDXCustomFrameSet& editor, int32_t page) {
+  TPosList positions;
+  editor.SavePositions(positions);
+  editor.SetMainPageNumber(-1);
+  editor.SetMainPageNumber(page);
+  if (editor.MainPageNumber() == page) editor.RestorePositions(positions);
+}
+
 // A new page from the link editor's "New..." tabs: empty, copied, from a template or an HTML file. The
 // page being edited is stored first so that a copy of it takes what was typed.
 void NewPageClick(CommandContext& c) {
@@ -74,10 +84,13 @@ void Slides1Click(CommandContext& c) {
   if (page < 0) return;
   ReadyGuard ready(c.state);
   // Leaving the page stores it, which may put a new object in its place: the page is looked up after.
+  TPosList positions;
+  c.editor->SavePositions(positions);
   c.editor->SetMainPageNumber(-1);
   if (TKDXoggetto* start = c.document.GetObject(testoHtml, page); start && !start->IsDeleted())
     c.services->EditSlides(c, start);
   c.editor->SetMainPageNumber(page);
+  if (c.editor->MainPageNumber() == page) c.editor->RestorePositions(positions);
 }
 
 // Hypertext > Current hypertext properties..., and Password... on the password tab.
@@ -92,11 +105,7 @@ void AlbumClick(CommandContext& c, int tab) {
   if (c.state.helpViewerMode || !c.services) return;
   ReadyGuard ready(c.state);
   // A modified page is stored by leaving it, and shown again.
-  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) {
-    const int32_t page = c.editor->MainPageNumber();
-    c.editor->SetMainPageNumber(-1);
-    c.editor->SetMainPageNumber(page);
-  }
+  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) ShowPageAgain(*c.editor, c.editor->MainPageNumber());
   c.services->ShowAlbum(c, tab);
 }
 

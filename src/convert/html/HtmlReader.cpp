@@ -1063,6 +1063,14 @@ TKDXoggetto* HtmlReader::MakeLink(std::string_view hrefValue, bool append) {
   std::string path = href.substr(0, href.find_first_of("#?"));
   const std::string ext = LowerAscii(fs::path(path).extension().string());
   TKDXoggetto* link = nullptr;
+  if (scheme.empty() && ext != ".htm" && ext != ".html" && ext != ".txt") {
+    // A local file beside the page (or below it) travels with the document as a stored file, so that
+    // the link still leads somewhere once the document moves, and a web export copies the file.
+    if (TKDXoggetto* stored = StoredFile(href)) {
+      if (append) AppendText(Reference(*stored), 0);
+      return stored;
+    }
+  }
   if (!scheme.empty() || (ext != ".htm" && ext != ".html" && ext != ".txt")) {
     auto* l = doc->NewLinkObject(href.substr(0, 127));
     l->SetStatus(4);
@@ -1097,6 +1105,24 @@ TKDXoggetto* HtmlReader::MakeLink(std::string_view hrefValue, bool append) {
   }
   if (append) AppendText(Reference(*link), 0);
   return link;
+}
+
+TKDXoggetto* HtmlReader::StoredFile(std::string_view href) {
+  const std::string file = LocalFile(href);
+  std::error_code ec;
+  if (file.empty() || !fs::is_regular_file(file, ec)) return nullptr;
+  auto& known = conv.importedFiles_;
+  if (auto it = known.find(file); it != known.end()) {
+    TKDXoggetto* o = doc->ObjectByNumber(it->second);
+    if (o && !o->IsDeleted() && o->Kind() == genLink) return o;
+  }
+  TKDXoggetto* o = doc->AddFileObject(file);
+  if (!o) {
+    Problem("the file " + file + " could not be stored");
+    return nullptr;
+  }
+  known[file] = o->Number();
+  return o;
 }
 
 // ---- style sheets

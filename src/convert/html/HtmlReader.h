@@ -122,6 +122,9 @@ class HtmlReader {
   // The link object for an HREF value, or nullptr when the address may not be a link (a scheme other
   // than http, https, mailto, ftp or the document's own): the caller imports the text alone.
   TKDXoggetto* MakeLink(std::string_view href, bool append);
+  // The stored-file object for a relative name of a regular file in the page's folder or below (one
+  // per file and import); nullptr for any other name.
+  TKDXoggetto* StoredFile(std::string_view href);
   // A comment (10) or raw HTML (11) short object from src[start, end), registered and referenced.
   TKDXoggetto* MakeRawObject(size_t start, size_t end, int subType);
 

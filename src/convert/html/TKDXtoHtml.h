@@ -126,6 +126,7 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
 
  private:
   friend class HtmlBodyWriter;
+  friend class HtmlReader;
   struct NameOwner {
     ObjectNumber number;
     int slot;  // 0 page, 1 page in a frame, 2 file, 3 index page, 4 fixed name
@@ -155,6 +156,8 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   std::string namingKey_;
   // Pages whose text is being written through "!RefP:" markers: a page is never written inside itself.
   std::set<TKDXoggetto*> expanding_;
+  // Files stored by the current import (full path -> object number): a file linked twice is stored once.
+  std::map<std::string, ObjectNumber> importedFiles_;
   // While ExportPages runs: the new folder the site is written into, put in ExportPath's place at the end.
   TSafeFolder* site_ = nullptr;
 };

@@ -45,6 +45,7 @@ bool ReadImportFile(const std::string& name, std::string& bytes, std::string& pr
 int32_t TKDXtoHtml::ImportFiles(const std::vector<std::string>& files, uint8_t) {
   WaitCursor wait;
   ImportProblems.clear();
+  importedFiles_.clear();
   const uint16_t language = Language;
   int32_t first = -1;
   const int total = static_cast<int>(files.size());

@@ -335,9 +335,9 @@ void TFopzProg::BbrowseClick() {
   q.mode = FileQuestion::Open;
   q.caption = "Program";
   q.filter = "All files (*)|*";
-  q.fileName = FromUnicode(EappPath->text());
+  q.fileName = EappPath->text().toStdString();  // the dialog takes and gives paths as they are spelt
   if (!Prompts().ChooseFile(q)) return;
-  EappPath->setText(ToUnicode(q.fileName));
+  EappPath->setText(QString::fromStdString(q.fileName));
   ExtParChgClick();
 }
 

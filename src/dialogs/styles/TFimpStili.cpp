@@ -58,9 +58,9 @@ TFimpStili::TFimpStili(TKDXset& document, UserPrompts& prompts, QWidget* parent)
     q.caption = "Import styles:";
     q.filter = "Ebooks (*.kdx)|*.kdx";
     q.defaultExtension = "kdx";
-    q.fileName = FromUnicode(EditFileAI->text());
+    q.fileName = EditFileAI->text().toStdString();  // the dialog takes and gives paths as they are spelt
     if (!prompts_.ChooseFile(q)) return;
-    EditFileAI->setText(ToUnicode(q.fileName));
+    EditFileAI->setText(QString::fromStdString(q.fileName));
     ShowSource();
   });
   connect(Btutti, &QPushButton::clicked, this, [this] { ToggleAll(); });
@@ -76,7 +76,7 @@ TFimpStili::TFimpStili(TKDXset& document, UserPrompts& prompts, QWidget* parent)
 TFimpStili::~TFimpStili() = default;
 
 void TFimpStili::ShowSource() {
-  const std::string file = FromUnicode(EditFileAI->text());
+  const std::string file = EditFileAI->text().toStdString();
   const QFileInfo info(EditFileAI->text());
   const bool valid = info.isFile() && info.suffix().toUpper() == "KDX";
   if (valid && file != loaded_) {

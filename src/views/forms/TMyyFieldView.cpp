@@ -86,6 +86,8 @@ bool TMyyFieldView::eventFilter(QObject* watched, QEvent* e) {
     return false;
   }
   // A field without a menu of its kind keeps its control's own menu (copy and paste while filling in).
+  // A view made before it stood in a frame set takes its kind's menu now.
+  if (e->type() == QEvent::ContextMenu && !PopupMenu) BindKindMenu();
   if (e->type() == QEvent::ContextMenu && PopupMenu) {
     auto* c = static_cast<QContextMenuEvent*>(e);
     PopupMenu->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));

@@ -13,6 +13,7 @@
 #include "document/TKDXset.h"
 #include "platform/KdxMessages.h"
 #include "text/TKDXparag.h"
+#include "textbox/TKDXbox.h"
 #include "textbox/TKDXcursor.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/FrameSizes.h"
@@ -360,6 +361,14 @@ void TKDXFrame::contextMenuEvent(QContextMenuEvent* e) {
     e->ignore();
     return;
   }
+  // The text box under the click (else the frame) is what the menu's commands act on.
+  QObject* on = this;
+  for (QWidget* w = childAt(e->pos()); w && w != this; w = w->parentWidget())
+    if (auto* box = dynamic_cast<TKDXbox*>(w)) {
+      on = box;
+      break;
+    }
+  menu->setProperty("popupComponent", QVariant::fromValue(on));
   // Not exec(): the menu runs in the window's own event loop.
   menu->popup(e->globalPos());
   e->accept();
