@@ -452,6 +452,8 @@ void TKDXFrame::SplitFrame(int direction, int size) {
     TKDXFrame* c2 = make(false);
     c2->neighbourSplitter_ = c1->ownSplitter_;
     c2->ApplySettings();
+    // The rest frame goes on showing the page (in a layout of frames only, by its record).
+    c2->record_.SetPage(record_.Page());
     if (page_) c2->TakePageView(*this);
     else ShowError("Errore in creazione cornice, non c'\xe8 KDXpage.");
     page_ = nullptr;
