@@ -128,7 +128,8 @@ QWidget* TFpropCorn::BuildFramesTab() {
   pl->addWidget(searchLabel);
   pl->addWidget(Edit1);
   pl->addWidget(KDXListViewPag, 1);
-  pages->setMaximumWidth(220);
+  // The columns keep their width while their controls hide, so the layout editor does not jump.
+  pages->setFixedWidth(220);
 
   auto* props = new QGroupBox("Selected frame properties:");
   auto* g = new QGridLayout(props);
@@ -146,7 +147,8 @@ QWidget* TFpropCorn::BuildFramesTab() {
   CBsize = new QCheckBox("Allow frame resizing");
   EditSpaz = Spin(0, 100);
   EditSpaz->setObjectName("EditSpaz");
-  g->addWidget(new QLabel("Name:"), 0, 0);
+  nameLabel_ = new QLabel("Name:");
+  g->addWidget(nameLabel_, 0, 0);
   g->addWidget(EnomeCor, 0, 1);
   g->addWidget(nuovaBox, 1, 0, 1, 2);
   g->addWidget(dimBox, 2, 0);
@@ -157,10 +159,10 @@ QWidget* TFpropCorn::BuildFramesTab() {
   g->addWidget(new QLabel("Border between frames:"), 6, 0);
   g->addWidget(EditSpaz, 6, 1);
   g->setRowStretch(7, 1);
-  props->setMaximumWidth(300);
+  props->setFixedWidth(300);
   // Hidden with the page list for frames that show no page of their own.
   pageWidgets_ = {searchLabel, Edit1, KDXListViewPag, nuovaBox};
-  sizeWidgets_ = {dimBox, EditPerc};
+  sizeWidgets_ = {dimBox, EditPerc, nameLabel_, EnomeCor};
 
   auto* right = new QWidget;
   auto* rl = new QVBoxLayout(right);
@@ -390,7 +392,17 @@ void TFpropCorn::SaveLayout() {
 
 // ---- the selected frame
 
+namespace {
+// Every frame of the layout shows its name (frames made by a drag have none shown yet).
+void ShowFrameNames(TKDXFrame* f) {
+  if (!f) return;
+  if (!f->IsDivided()) f->ApplySettings();
+  for (TKDXFrame* c : f->Children()) ShowFrameNames(c);
+}
+}  // namespace
+
 void TFpropCorn::SelectFrame(TKDXFrame* frame) {
+  ShowFrameNames(LayoutRoot());
   selected_ = frame;
   loading_ = true;
   TKDXFrame* parent = frame ? frame->ParentFrame() : nullptr;
@@ -405,7 +417,6 @@ void TFpropCorn::SelectFrame(TKDXFrame* frame) {
     w->setEnabled(any);
   CBscroll->setEnabled(any && !divided);
   for (QWidget* w : sizeWidgets_) w->setVisible(parent != nullptr);
-  EnomeCor->setVisible(parent != nullptr);
   CBsize->setEnabled(parent != nullptr);
   for (QAbstractButton* b : RGdim->buttons()) b->setEnabled(parent != nullptr);
   EditPerc->setEnabled(parent != nullptr);

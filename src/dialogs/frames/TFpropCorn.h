@@ -109,6 +109,7 @@ class TFpropCorn : public QDialog {
   bool loading_ = false;  // the controls are being filled from the frame
   bool copyListLoaded_ = false;
   std::unique_ptr<TKDXoggetto> result_;
+  QLabel* nameLabel_ = nullptr;
   std::vector<QWidget*> pageWidgets_, sizeWidgets_;
 };
 

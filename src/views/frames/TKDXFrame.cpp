@@ -406,7 +406,8 @@ void TKDXFrame::TakePageView(TKDXFrame& from) {
   if (page_) {
     page_->setParent(caption_);
     page_->setGeometry(caption_->contentsRect());
-    page_->show();
+    // A layout of frames only shows the frames' names, never their pages.
+    page_->setVisible(!framesOnly_);
   }
 }
 
