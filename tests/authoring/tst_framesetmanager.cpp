@@ -201,6 +201,7 @@ class TstFrameSetManager : public QObject {
     WithManager(CommandId::LoadFramesetLayout, [&](TFpropCorn& d) {
       QCOMPARE(d.PageControl->currentWidget(), d.TSmodello);
       QTRY_VERIFY(d.OvFileListViewMod->SelectFile(file));
+      QCOMPARE(int(Leaves(d.InsiemeCorniciMod->RootFrame()).size()), 2);  // the template's preview
       d.SpeedButton4->click();
       QCOMPARE(d.PageControl->currentWidget(), d.TScornici);
       const auto leaves = Leaves(d.LayoutRoot());

@@ -71,6 +71,13 @@ TInsiemeCornici* PagePreview(TKDXset* doc) {
   return v;
 }
 
+// Every frame of the layout shows its name (frames made by a drag have none shown yet).
+void ShowFrameNames(TKDXFrame* f) {
+  if (!f) return;
+  if (!f->IsDivided()) f->ApplySettings();
+  for (TKDXFrame* c : f->Children()) ShowFrameNames(c);
+}
+
 int32_t PageIndexOf(ObjectNumber n) { return n >= 0 && KindOfNumber(n) == testoHtml ? IndexOfNumber(n) : -1; }
 
 }  // namespace
@@ -246,6 +253,8 @@ QWidget* TFpropCorn::BuildTemplatesTab() {
   connect(up, &QPushButton::clicked, this, [this] { OvFileListViewMod->GoUp(); });
   connect(BdirModelli, &QPushButton::clicked, this, [this] { ShowTemplateFolder(); });
   connect(OvFileListViewMod, &TOvFileListView::SelectionChanged, this, [this] { PreviewTemplate(); });
+  // A click on the entry that is already current (the list makes its first entry current) changes nothing.
+  connect(OvFileListViewMod, &QAbstractItemView::clicked, this, [this] { PreviewTemplate(); });
   connect(SpeedButton4, &QPushButton::clicked, this, [this] {
     const std::string file = OvFileListViewMod->SelectedFileName();
     if (!file.empty() && !OvFileListViewMod->SelectedIsFolder() && LoadTemplate(file)) PageControl->setCurrentIndex(0);
@@ -342,6 +351,7 @@ void TFpropCorn::LoadLayout(TMemoryStream& layout, bool forgetPages) {
   }
   // An undivided root offers both borders for dividing it.
   if (TKDXFrame* root = e.RootFrame(); root && !root->IsDivided()) root->SetSplitMode(smBothBars);
+  ShowFrameNames(e.RootFrame());
 }
 
 void TFpropCorn::ResumeLast() {
@@ -391,15 +401,6 @@ void TFpropCorn::SaveLayout() {
 }
 
 // ---- the selected frame
-
-namespace {
-// Every frame of the layout shows its name (frames made by a drag have none shown yet).
-void ShowFrameNames(TKDXFrame* f) {
-  if (!f) return;
-  if (!f->IsDivided()) f->ApplySettings();
-  for (TKDXFrame* c : f->Children()) ShowFrameNames(c);
-}
-}  // namespace
 
 void TFpropCorn::SelectFrame(TKDXFrame* frame) {
   ShowFrameNames(LayoutRoot());
@@ -546,7 +547,10 @@ void TFpropCorn::PreviewTemplate() {
   TMemoryStream layout;
   if (file.empty() || OvFileListViewMod->SelectedIsFolder() || !ReadFrameLayoutFile(file, layout)) return;
   InsiemeCorniciMod->SetMainPageNumber(0);
+  InsiemeCorniciMod->SetFrameMargin(false);
   InsiemeCorniciMod->LoadFramesFromStream(layout, 1);
+  InsiemeCorniciMod->SetFrameMargin(true);
+  ShowFrameNames(InsiemeCorniciMod->RootFrame());
 }
 
 void TFpropCorn::CopyTabOpened() {
