@@ -198,6 +198,8 @@ enum class CommandId {
   InputProperties,      // ProprietaOggettoIn "&Properties..."
   SimpleObjectProperties,  // ProprietaSemplice "&Properties..."
   GoToRelatedPage,      // Vaiapaginariferita1, Vaiapaginariferita2 "&Go to related page..."
+  GoToHeader,           // VaiATestata1 "Go to &header"
+  GoToFooter,           // VaiAPie1 "Go to &footer"
   Count
 };
 

@@ -93,6 +93,13 @@ constexpr PopupItem kTablePopup[] = {
     {C::CopyBackground, "CopiaSfondoincartellaappunti3", nullptr, Sep},
 };
 
+constexpr PopupItem kHeader[] = {
+    {C::GoToHeader, "VaiATestata1", nullptr},
+    {C::GoToFooter, "VaiAPie1", nullptr},
+    {C::NoHeader, "Nessunaintestazione2", nullptr, Sep | Hidden},
+    {C::NoFooter, "Nessunpidipagina2", nullptr, Hidden},
+};
+
 constexpr PopupInfo kPopups[] = {
     {PopupId::FrameChild, "PopupMenuCorniceFiglia", kFrameChild},
     {PopupId::Frame, "PopupMenuCorniceUnica", kFrame},
@@ -103,6 +110,7 @@ constexpr PopupInfo kPopups[] = {
     {PopupId::SpecialLink, "PopupSpecLink", kSpecialLink},
     {PopupId::StoredFileLink, "PopupGenLink", kStoredFileLink},
     {PopupId::Table, "PopupMenuTabella", kTablePopup},
+    {PopupId::Header, "PopupHeader", kHeader},
 };
 
 static_assert(std::size(kPopups) == static_cast<size_t>(PopupId::Count), "one row per pop-up menu");

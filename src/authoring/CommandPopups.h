@@ -19,6 +19,7 @@ enum class PopupId : uint8_t {
   SpecialLink,     // PopupSpecLink: a special link in a text
   StoredFileLink,  // PopupGenLink: a link to a stored file in a text
   Table,           // PopupMenuTabella: a table and its cells
+  Header,          // PopupHeader: text a page shows but does not own (its header and footer), inactive objects
   Count
 };
 

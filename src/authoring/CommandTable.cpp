@@ -222,6 +222,8 @@ constexpr CommandInfo kTable[] = {
     {C::InputProperties, "InputProperties", "&Properties...", "", M::None, nullptr, S::EditMode},
     {C::SimpleObjectProperties, "SimpleObjectProperties", "&Properties...", "", M::None, nullptr, S::EditMode},
     {C::GoToRelatedPage, "GoToRelatedPage", "&Go to related page...", "", M::None, nullptr, S::EditMode},
+    {C::GoToHeader, "GoToHeader", "Go to &header", "", M::None},
+    {C::GoToFooter, "GoToFooter", "Go to &footer", "", M::None},
 };
 
 static_assert(std::size(kTable) == static_cast<size_t>(CommandId::Count), "one row per command");

@@ -100,6 +100,7 @@ void TMainForm::ConnectEditorHooks() {
   e.SetPopup(TKindPopup::SpecLink, Popup(PopupId::SpecialLink));
   e.SetPopup(TKindPopup::GenLink, Popup(PopupId::StoredFileLink));
   for (TKindPopup kind : {TKindPopup::Table, TKindPopup::TableChild}) e.SetPopup(kind, Popup(PopupId::Table));
+  e.SetPopup(TKindPopup::Inactive, Popup(PopupId::Header));
 
   // Pictures and their areas: clipboard, following links, areas, zoom and stacking are the views' own;
   // the items that open dialogs are the picture and link areas' commands.

@@ -182,7 +182,7 @@ class TstCommands : public QObject {
     QTest::newRow("paragraph style") << "Fo&rmat" << "Paragraph s&tyle..." << "" << true;
     QTest::newRow("styles") << "Fo&rmat" << "&Styles..." << "" << true;
     QTest::newRow("follow link") << "Fo&rmat" << "Follow lin&k (double click)" << "F9" << false;
-    QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << false;
+    QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << true;
     QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << true;
     QTest::newRow("album") << "Hyper&text" << "&Images - files - link archive and erase..." << "F12" << true;
     QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << true;

@@ -1,6 +1,8 @@
 // The insert-object and multimedia dialogs' values and the records written from them: the author line
 // of an annotation, the loops of a media object, a GIF chosen as media file.
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -111,6 +113,42 @@ class TstObjectDialogs : public QObject {
     QCOMPARE(dialog.result(), int(TFmultimedia::UseImageInstead));
     QCOMPARE(told, std::vector<std::string>{kUseInsertImageForGif});
   }
+  // The chosen stored sound goes to the player as a copy in the work folder, named by the dialog (the
+  // stored name, a path, names nothing); the next file replaces the copy and closing removes it.
+  void mediaCopyInTheWorkFolder() {
+    TKDXset doc;
+    TKDXoggetto* sound = kdxtest::AddObject(doc, genLink);
+    sound->Record().SetStr(5, 79, "../../escape.wav");
+    sound->SetFirstStreamText("RIFF sound bytes");
+    TKDXoggetto* other = kdxtest::AddObject(doc, genLink);
+    other->Record().SetStr(5, 79, "other.mid");
+    other->SetFirstStreamText("MThd");
+    const QDir work(QString::fromStdString(doc.GetWorkFolder()));
+    auto dialog = std::make_unique<TFmultimedia>();
+    dialog->SetDocument(&doc);
+    dialog->SetMedia(MediaValues{}, "", false);
+    dialog->ChooseFile = [&] { return ChosenMediaFile{sound->Number(), "escape.wav"}; };
+    dialog->Bname->click();
+    const QString first = QString::fromStdString(dialog->MediaCopy());
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(QFileInfo(first).absolutePath(), work.absolutePath());
+    QVERIFY(!QFileInfo(first).fileName().contains("escape"));
+    QVERIFY(first.endsWith(".wav"));
+    QFile copy(first);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("RIFF sound bytes"));
+    copy.close();
+    QVERIFY(!QFileInfo::exists(work.absoluteFilePath("../../escape.wav")));
+
+    dialog->ChooseFile = [&] { return ChosenMediaFile{other->Number(), "other.mid"}; };
+    dialog->Bname->click();
+    const QString second = QString::fromStdString(dialog->MediaCopy());
+    QVERIFY(!second.isEmpty() && second != first);
+    QVERIFY(!QFileInfo::exists(first));
+    dialog->BCancel->click();
+    QVERIFY(!QFileInfo::exists(second));
+  }
+
   // OK on the window page with no name asks "Insert a name for the window" until one is given; Cancel
   // on that prompt leaves the dialog open with nothing given back. Per page: the name box asked.
   void windowNamePrompt_data() {

@@ -49,6 +49,7 @@ DialogServices::DialogServices() {
   SetInsertObjectEditor(nullptr);
   SetMediaEditor(nullptr);
   SetFloatingEditor(nullptr);
+  SetFrameSetManager(nullptr);
   SetStyleDialog(nullptr);
   SetStyleQuestion(nullptr);
   SetFontChooser(nullptr);
@@ -69,6 +70,13 @@ void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
 
 void DialogServices::SetFloatingEditor(FloatingEditor f) {
   floating_ = f ? std::move(f) : [](CommandContext& c, FloatingValues&, int32_t, bool) {
+    NotYet(c, kNoFrameDialogs);
+    return false;
+  };
+}
+
+void DialogServices::SetFrameSetManager(FrameSetManager f) {
+  frameSetManager_ = f ? std::move(f) : [](CommandContext& c, bool, std::unique_ptr<TKDXoggetto>&) {
     NotYet(c, kNoFrameDialogs);
     return false;
   };

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -221,6 +222,9 @@ class DialogServices {
   // hostPage again).
   using FloatingEditor = std::function<bool(CommandContext&, FloatingValues&, int32_t hostPage, bool existing)>;
   using MediaEditor = std::function<int(CommandContext&, MediaValues&, const std::string& fileName, bool existing)>;
+  // The frame-set manager on the page shown in the editor (opened on its templates tab when asked); true
+  // on OK with layout the new, unregistered frame map (nullptr: the page is not divided).
+  using FrameSetManager = std::function<bool(CommandContext&, bool templatesTab, std::unique_ptr<TKDXoggetto>& layout)>;
   using StyleDialog = std::function<StyleDialogResult(CommandContext&, const StyleDialogRequest&)>;
   using StyleQuestion = std::function<int(CommandContext&, const std::string& styleName)>;
   using FontChooser = std::function<bool(CommandContext&, TMyFont&)>;
@@ -270,6 +274,7 @@ class DialogServices {
   void SetInsertObjectEditor(InsertObjectEditor f);
   void SetMediaEditor(MediaEditor f);
   void SetFloatingEditor(FloatingEditor f);
+  void SetFrameSetManager(FrameSetManager f);
   // The paragraph style dialogs: the list and editor of styles, and the question whether the text picked
   // again in the style box redefines its style or is reformatted by it (a StyleQuestionAnswer).
   void SetStyleDialog(StyleDialog f);
@@ -313,6 +318,9 @@ class DialogServices {
   }
   bool EditFloating(CommandContext& c, FloatingValues& v, int32_t hostPage, bool existing) const {
     return floating_(c, v, hostPage, existing);
+  }
+  bool EditFrameLayout(CommandContext& c, bool templatesTab, std::unique_ptr<TKDXoggetto>& layout) const {
+    return frameSetManager_(c, templatesTab, layout);
   }
   int EditMedia(CommandContext& c, MediaValues& v, const std::string& fileName, bool existing) const {
     return media_(c, v, fileName, existing);
@@ -366,6 +374,7 @@ class DialogServices {
   InsertObjectEditor insertObject_;
   MediaEditor media_;
   FloatingEditor floating_;
+  FrameSetManager frameSetManager_;
   StyleDialog styleDialog_;
   StyleQuestion styleQuestion_;
   FontChooser fontChooser_;

@@ -1,8 +1,7 @@
-// The frame commands: floating frames, frame-set layouts and the frame-set manager, and showing the
-// frames of nested layouts. Those without their dialogs yet stand disabled.
-//   InsertFloatingFrame, FloatingProperties, EditFloating, PreviousInFloating, LoadFramesetLayout
-//   (Caricadisposizionecornici2), FramesetManager, FramesetButton (PropCorn), ShowFrames (Mostracornici1),
-//   ShowFramesButton (NestedButton).
+// The frame commands: floating frames, frame-set layouts and the frame-set manager.
+//   InsertFloatingFrame, FloatingProperties, LoadFramesetLayout (Caricadisposizionecornici2),
+//   LoadFramesetLayoutAsked (Caricadisposizionecornici1), SaveFramesetLayout (SalvaDispCornici),
+//   FramesetManager, FramesetButton (PropCorn).
 #include <QPointer>
 #include <memory>
 
@@ -11,7 +10,13 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/EditCommands.h"
+#include "common/Messages.h"
+#include "document/FrameLayoutFiles.h"
 #include "document/InlineObjectRecords.h"
+#include "document/TFrameRecord.h"
+#include "authoring/ProgramFolders.h"
+#include "platform/UserPrompts.h"
+#include "views/frames/TKDXFrame.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
@@ -72,12 +77,59 @@ void ProprietaFloatingClick(CommandContext& c) {
   if (c.state.editMode) c.state.modified = true;
 }
 
+// The frame-set manager on the shown page; OK gives the page its new layout (or takes its frames away
+// when the layout is not divided) and shows the page again.
+void FrameSetManager(CommandContext& c, bool templatesTab) {
+  if (!Editing(c) || !c.services) return;
+  TKDXCustomFrameSet& e = *c.editor;
+  const int page = e.MainPageNumber();
+  if (!c.document.GetObject(testoHtml, page)) return;
+  ReadyGuard ready(c.state);
+  std::unique_ptr<TKDXoggetto> layout;
+  if (!c.services->EditFrameLayout(c, templatesTab, layout)) return;
+  if (!layout && !e.HasFrames() && !c.document.PageFrameMap(page)) return;
+  // Leaving the page stores what the editor shows (its frames included); the new layout replaces that.
+  e.ClosePage();
+  SetPageFrameLayout(c.document, page, std::move(layout));
+  e.SetMainPageNumber(page);
+  e.Modified = true;
+  c.state.modified = true;
+}
+
+void LoadLayoutAsked(CommandContext& c) {
+  if (!Editing(c)) return;
+  if (AskYesNo("Sei sicuro?") == IDYES) FrameSetManager(c, true);
+}
+
+// The editor's layout into a .frm file of the user's choice.
+void SaveLayout(CommandContext& c) {
+  if (!c.editor || c.state.helpViewerMode) return;
+  TKDXFrame* root = c.editor->RootFrame();
+  if (!root) return;
+  FileQuestion q;
+  q.mode = FileQuestion::Save;
+  q.filter = "Frameset layout (*.frm)|*.frm";
+  q.defaultExtension = "frm";
+  q.initialFolder = c.folders.userData + "/FrameTemplates";
+  if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return;
+  TMemoryStream layout;
+  WriteFrameSetHeader(layout);
+  root->WriteRecords(layout, 0);
+  if (!WriteFrameLayoutFile(q.fileName, layout)) ShowError("Cannot write the file " + q.fileName);
+}
+
 }  // namespace
 
 void RegisterFrameCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register(C::InsertFloatingFrame, FloatingButtonClick, [](const CommandStateInput& in) { return in.textActive; });
   r.Register(C::FloatingProperties, ProprietaFloatingClick);
+  auto editing = [](const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; };
+  r.Register(C::FramesetManager, [](CommandContext& c) { FrameSetManager(c, false); }, editing);
+  r.Register(C::FramesetButton, [](CommandContext& c) { FrameSetManager(c, false); }, editing);
+  r.Register(C::LoadFramesetLayout, [](CommandContext& c) { FrameSetManager(c, true); }, editing);
+  r.Register(C::LoadFramesetLayoutAsked, LoadLayoutAsked, editing);
+  r.Register(C::SaveFramesetLayout, SaveLayout, [](const CommandStateInput& in) { return !in.helpViewerMode; });
 }
 
 }  // namespace vellum

@@ -2,7 +2,7 @@
 // choosing a page from the preview. The history, the page steps and the page chooser come with the
 // page history and the link dialog:
 //   HistoryBack (Indietro1, BPrecedente), HistoryForward (Avanti1, Bseguente), PagePlus, PageMinus,
-//   SelectPageFromPreview, AllHypertextPages.
+//   SelectPageFromPreview, AllHypertextPages, GoToHeader (VaiATestata1), GoToFooter (VaiAPie1).
 #include "authoring/commands/PageNavigationCommands.h"
 
 #include "authoring/CommandState.h"
@@ -12,8 +12,12 @@
 #include "authoring/commands/DialogServices.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/BrowseHistory.h"
+#include "authoring/commands/EditCommands.h"
+#include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -26,6 +30,23 @@ bool DeletedSlot(const TKDXset& doc, int page) {
 }
 
 bool HasPage(const TKDXset& doc, int page) { return page >= 0 && doc.GetObject(testoHtml, page) != nullptr; }
+
+// The header (part 0) or footer page of the page whose text the pop-up menu was opened on (else of the
+// active box): the editor goes there to edit it.
+void GoToPagePart(CommandContext& c, int part) {
+  if (!c.editor || c.state.helpViewerMode) return;
+  auto* box = dynamic_cast<TKDXbox*>(c.window.PopupTarget());
+  if (!box) box = ActiveTextBox(*c.editor);
+  const TKDXpage* view = box ? box->Page() : nullptr;
+  if (!view) return;
+  const TKDXoggetto* page = c.document.GetObject(testoHtml, view->UndoChainIndex());
+  if (!page) return;
+  int32_t n = HeaderFooter::ReadFrom(page->Record()).Part(part);
+  if (n == HeaderFooter::DocumentPart) n = part == 0 ? c.document.Header().HeaderPage() : c.document.Header().FooterPage();
+  const TKDXoggetto* target = c.document.GetObject(testoHtml, n);
+  if (n >= 0 && target && !target->IsDeleted()) c.editor->ActivateLink(MakeObjectNumber(testoHtml, n));
+  else c.editor->FocusActiveControl();
+}
 
 }  // namespace
 
@@ -131,6 +152,8 @@ void GoToPageNumber(CommandContext& c) {
 
 void RegisterPageNavigationCommands(CommandRegistry& r) {
   using C = CommandId;
+  r.Register(C::GoToHeader, [](CommandContext& c) { GoToPagePart(c, 0); });
+  r.Register(C::GoToFooter, [](CommandContext& c) { GoToPagePart(c, 1); });
   r.Register(C::PagePlus, [](CommandContext& c) { PageStep(c, 1); });
   r.Register(C::PageMinus, [](CommandContext& c) { PageStep(c, -1); });
   r.Register({C::SelectPageFromPreview, C::AllHypertextPages}, SelectPageFromPreviewClick);

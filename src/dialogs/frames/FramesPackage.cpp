@@ -5,6 +5,8 @@
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/frames/TFFloat.h"
+#include "dialogs/frames/TFpropCorn.h"
+#include "authoring/ProgramFolders.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 
@@ -38,6 +40,14 @@ void InstallFrameDialogs(DialogServices& services) {
     dialog.SetFloating(values, existing);
     if (dialog.exec() != 1) return false;
     values = dialog.Floating();
+    return true;
+  });
+  services.SetFrameSetManager([](CommandContext& c, bool templatesTab, std::unique_ptr<TKDXoggetto>& layout) {
+    if (!c.editor) return false;
+    TFpropCorn dialog(c.document, *c.editor, c.folders.userData + "/FrameTemplates", c.window.DialogParent());
+    if (templatesTab) dialog.ShowTemplatesTab();
+    if (dialog.exec() != 1) return false;
+    layout = dialog.TakeLayout();
     return true;
   });
 }

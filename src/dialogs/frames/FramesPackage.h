@@ -1,4 +1,4 @@
-// The frames package: the independent-frame dialog in the window's dialog services.
+// The frames package: the independent-frame dialog and the frame-set manager in the window's dialog services.
 #pragma once
 
 namespace vellum {

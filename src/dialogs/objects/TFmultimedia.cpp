@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +20,9 @@
 #include "dialogs/wrapper/TFloatListBox.h"
 #include "dialogs/wrapper/TWrapperPanel.h"
 #include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/RegularFile.h"
+#include "views/media/TMyMediaPlayer.h"
 #include "platform/Streams.h"
 #include "views/lists/TOvPropList.h"
 
@@ -83,6 +88,16 @@ TFmultimedia::TFmultimedia(QWidget* parent) : QDialog(parent) {
   loops->addStretch();
   g->addLayout(loops, 2, 0, 1, 2);
   g->addWidget(PanelSiz, 3, 0, 1, 2);
+  // The player plays the chosen file in the dialog; a video shows on the display panel.
+  MediaPlayer1 = new TMyMediaPlayer(page);
+  MediaPlayer1->setObjectName("MediaPlayer1");
+  MediaPlayer1->setFixedSize(TMyMediaPlayer::kBarWidth, TMyMediaPlayer::kBarHeight);
+  PanelDisplay = new QWidget(page);
+  PanelDisplay->setObjectName("PanelDisplay");
+  PanelDisplay->setMinimumHeight(60);
+  MediaPlayer1->Display = PanelDisplay;
+  g->addWidget(MediaPlayer1, 4, 0, Qt::AlignLeft | Qt::AlignTop);
+  g->addWidget(PanelDisplay, 4, 1);
   g->setRowStretch(4, 1);
   tabs->addTab(page, "Multimedia object");
 
@@ -147,7 +162,64 @@ TFmultimedia::TFmultimedia(QWidget* parent) : QDialog(parent) {
   SetMedia(MediaValues{}, "", false);
 }
 
-void TFmultimedia::SetDocument(TKDXset* document) { WrapperPanel->SetMainKDXset(document); }
+TFmultimedia::~TFmultimedia() { ClosePlayer(); }
+
+void TFmultimedia::SetDocument(TKDXset* document) {
+  document_ = document;
+  WrapperPanel->SetMainKDXset(document);
+}
+
+namespace {
+// The extension the player recognises the file by: letters and digits only, never a path.
+QString SafeExtension(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return {};
+  QString ext;
+  for (size_t i = dot + 1; i < name.size() && ext.size() < 8; ++i) {
+    const char c = name[i];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) ext += QChar(c);
+    else return {};
+  }
+  return ext.isEmpty() ? QString() : "." + ext;
+}
+}  // namespace
+
+void TFmultimedia::ClosePlayer() {
+  if (MediaPlayer1) MediaPlayer1->Close();
+  mediaCopy_.reset();  // the copy is removed with it
+}
+
+void TFmultimedia::LoadPlayer(int32_t fileNumber) {
+  ClosePlayer();
+  TKDXoggetto* file = document_ && fileNumber >= 0 ? document_->ObjectByNumber(fileNumber) : nullptr;
+  if (!file || file->Kind() != genLink) return;
+  const std::string source = file->ExtractFile();
+  if (source.empty() || !IsReadableRegularFile(source)) return;
+  // The stored file's name is the document's: the copy is named by the dialog, only its extension kept.
+  const QString pattern = QString::fromLocal8Bit(document_->GetWorkFolder().c_str()) + "/media-XXXXXX" +
+                          SafeExtension(file->GetFileName());
+  auto copy = std::make_unique<QTemporaryFile>(pattern);
+  QFile in(QString::fromLocal8Bit(source.c_str()));
+  if (!copy->open() || !in.open(QIODevice::ReadOnly)) return;
+  char buffer[65536];
+  for (qint64 n; (n = in.read(buffer, sizeof buffer)) > 0;)
+    if (copy->write(buffer, n) != n) return;
+  if (in.error() != QFileDevice::NoError || !copy->flush()) return;
+  copy->close();
+  mediaCopy_ = std::move(copy);
+  MediaPlayer1->FileName = mediaCopy_->fileName().toLocal8Bit().toStdString();
+  std::string error;
+  MediaPlayer1->Open(error);  // a file the player cannot open plays nothing; nothing is said
+}
+
+std::string TFmultimedia::MediaCopy() const {
+  return mediaCopy_ ? mediaCopy_->fileName().toLocal8Bit().toStdString() : std::string();
+}
+
+void TFmultimedia::done(int r) {
+  ClosePlayer();
+  QDialog::done(r);
+}
 
 void TFmultimedia::SetPrototypes(const std::vector<const TKDXoggetto*>& prototypes) {
   prototypes_.clear();
@@ -232,6 +304,8 @@ void TFmultimedia::SetMedia(const MediaValues& v, const std::string& fileName, b
   CBpercent->setChecked(v.percent);
   mediaFile_ = existing ? v.mediaFile : -1;
   ShowFileName(fileName);
+  if (existing && v.kind != kGenericObject && v.kind != kPrototypeInstance) LoadPlayer(mediaFile_);
+  else ClosePlayer();
 }
 
 MediaValues TFmultimedia::Media() const {
@@ -285,6 +359,7 @@ void TFmultimedia::ChooseFileClick() {
   }
   mediaFile_ = chosen.number;
   ShowFileName(chosen.name);
+  LoadPlayer(mediaFile_);
   (IsVideoFile(chosen.name) ? RBvideo : RBaudio)->setChecked(true);
 }
 

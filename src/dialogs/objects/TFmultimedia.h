@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,14 @@ class QGroupBox;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QTemporaryFile;
 class QTreeWidget;
 
 namespace vellum {
 
 class TKDXoggetto;
 class TKDXset;
+class TMyMediaPlayer;
 class TOvPropList;
 class TOvSpinEdit;
 class TWrapperPanel;
@@ -35,6 +38,7 @@ class TFmultimedia : public QDialog {
  public:
   enum Result { Ok = 1, Cancelled = 2, UseImageInstead = 3 };
   explicit TFmultimedia(QWidget* parent = nullptr);
+  ~TFmultimedia() override;
   // The prototypes offered: the library's for a new instance, the instance's own for an existing one.
   // Set before SetMedia.
   void SetPrototypes(const std::vector<const TKDXoggetto*>& prototypes);
@@ -47,8 +51,14 @@ class TFmultimedia : public QDialog {
   // The prototype selected in the list (its definitions fill the property list), nullptr none.
   const TKDXoggetto* ChosenPrototype() const;
   void SelectPrototype(int row);
-  // The document the generic object's code refers to.
+  // The document the generic object's code refers to and whose stored files the player plays.
   void SetDocument(TKDXset* document);
+  // The player takes the stored file: a copy of it in the document's work folder, under a name of the
+  // dialog's own, is opened (nothing plays when that fails). The copy goes with the next file and when
+  // the dialog closes.
+  void LoadPlayer(int32_t fileNumber);
+  // The copy the player has open, "" none.
+  std::string MediaCopy() const;
   // A reference property's value chosen (a page, stored file or image): may change prop.Value.
   std::function<void(TProp& prop)> ChooseReference;
   // OK: on the "Custom" page nothing happens until a prototype is chosen.
@@ -80,13 +90,19 @@ class TFmultimedia : public QDialog {
   QCheckBox* CBpercentCus = nullptr;
   QPushButton* BOk = nullptr;
   QPushButton* BCancel = nullptr;
+  TMyMediaPlayer* MediaPlayer1 = nullptr;
+  QWidget* PanelDisplay = nullptr;
 
   // Shows the message of a GIF chosen as media file; replaced in tests.
   std::function<void(const char*)> Inform;
 
  private:
   void ShowFileName(const std::string& name);
+  void ClosePlayer();
+  void done(int r) override;
   int32_t mediaFile_ = -1;
+  TKDXset* document_ = nullptr;
+  std::unique_ptr<QTemporaryFile> mediaCopy_;
   std::vector<const TKDXoggetto*> prototypes_;
   std::string code_;
   std::string properties_;  // an existing instance's values, laid over its prototype's definitions

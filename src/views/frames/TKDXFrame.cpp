@@ -415,7 +415,8 @@ void TKDXFrame::TakePageView(TKDXFrame& from) {
   if (page_) {
     page_->setParent(caption_);
     page_->setGeometry(caption_->contentsRect());
-    page_->show();
+    // A layout of frames only shows the frames' names, never their pages.
+    page_->setVisible(!framesOnly_);
   }
 }
 
@@ -461,6 +462,8 @@ void TKDXFrame::SplitFrame(int direction, int size) {
     TKDXFrame* c2 = make(false);
     c2->neighbourSplitter_ = c1->ownSplitter_;
     c2->ApplySettings();
+    // The rest frame goes on showing the page (in a layout of frames only, by its record).
+    c2->record_.SetPage(record_.Page());
     if (page_) c2->TakePageView(*this);
     else ShowError("Errore in creazione cornice, non c'\xe8 KDXpage.");
     page_ = nullptr;

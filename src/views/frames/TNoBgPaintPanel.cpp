@@ -44,7 +44,11 @@ void TNoBgPaintPanel::paintEvent(QPaintEvent*) {
 
 void TNoBgPaintPanel::mousePressEvent(QMouseEvent* e) {
   TAlignPanel::mousePressEvent(e);
-  if (e->button() == Qt::LeftButton && OnMyClick) OnMyClick(this);
+  // A click taken here is not passed on: the panel of an outer frame would take it as its own.
+  if (e->button() == Qt::LeftButton && OnMyClick) {
+    OnMyClick(this);
+    e->accept();
+  }
 }
 
 }  // namespace vellum
