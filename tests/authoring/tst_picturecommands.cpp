@@ -4,13 +4,15 @@
 // properties; the Image menu's properties resize the picture (one undo step) and its area commands add
 // and delete a clickable area; the album (F12) deletes a picture through the deletion dialog, and Undo
 // puts it back. Image > Edit... hands the picture to the program the desktop opens its type with (a
-// script here) and takes its result back, into this placement or into the stored picture.
+// script here) and takes its result back, into this placement or into the stored picture. The effect
+// programs registered by the user are run from their buttons' menus.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -32,9 +34,12 @@
 #include "dialogs/pictures/TFimmagini.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pictures/PictureCodecs.h"
 #include "platform/ModalDialogs.h"
+#include "platform/RegistryStore.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
+#include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
@@ -440,6 +445,95 @@ class TstPictureCommands : public QObject {
     QCOMPARE(content(file), std::string("edited outside"));
     QCOMPARE(content(other), std::string("first words"));
     QVERIFY(w.State().modified);
+  }
+
+  // Registered effects: a text effect gets its own parameters as words, then the selected text as one
+  // argument however it is written, and the picture it makes takes the selection's place; an entry
+  // without a name is left out. A picture effect's result becomes the stored picture.
+  void effectProgramsFromTheirMenus() {
+    QTemporaryDir tools;
+    const QString next = tools.filePath("next.bin"), args = tools.filePath("args");
+    const QString program = tools.filePath("effect.sh");
+    // Notes its arguments one a line, then writes next.bin over the last one (the working file).
+    std::ofstream(program.toStdString()) << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" << args.toStdString()
+                                         << "'\nfor last; do :; done\ncp '" << next.toStdString() << "' \"$last\"\n";
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    RegistryStore& store = RegistryStore::Open(RegistryRoot::CurrentUser);
+    const std::string text = "\\SOFTWARE\\BR\\zettar\\PluginText\\", image = "\\SOFTWARE\\BR\\zettar\\PluginImage\\";
+    store.WriteString(text + "unnamed\\", "effectPath", program.toStdString());
+    store.WriteString(text + "banner\\", "effectName", "Banner");
+    store.WriteString(text + "banner\\", "effectPath", program.toStdString());
+    store.WriteString(text + "banner\\", "effectPars", "-style \"big title\"");
+    store.WriteString(image + "blur\\", "effectName", "Blur");
+    store.WriteString(image + "blur\\", "effectPath", program.toStdString());
+    store.WriteString(image + "blur\\", "effectPars", "-r 2");
+    const auto lines = [&] {
+      QFile f(args);
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+    };
+    const auto write = [&](const QImage& picture) {
+      std::vector<uint8_t> gif;
+      QVERIFY(EncodeGif(picture, gif));
+      std::ofstream(next.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
+    };
+
+    const std::string quoted = home_.path().toStdString() + "/quoted.html";
+    std::ofstream(quoted) << "<html><body><p>say \"hi\"; rm -rf now</p></body></html>";
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallPictureDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, quoted));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    auto* textButton = w.findChild<QToolButton*>("BPluginText");
+    auto* imageButton = w.findChild<QToolButton*>("BPluginImg");
+    QVERIFY(textButton && textButton->menu() && imageButton && imageButton->menu());
+    QStringList captions;
+    for (QAction* a : textButton->menu()->actions()) captions << a->text();
+    QCOMPARE(captions, QStringList{"Banner"});
+
+    int runs = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* editor = dynamic_cast<TFeditImg*>(&d);
+      QVERIFY(editor);
+      ++runs;
+      // A new picture starts by itself; an effect on a picture waits for OK.
+      if (editor->EditMode != TFeditImg::NewPictureMode) ClickOk(d, "Bok");
+      QTRY_VERIFY_WITH_TIMEOUT(d.result() != 0, 10000);
+    });
+    write(QImage(30, 10, QImage::Format_RGB32));
+    box->setFocus();
+    w.Editor()->SetActiveControl(box);
+    box->SelectRange({0, 0}, {0, 16});
+    w.RefreshCommandState();
+    textButton->menu()->actions().front()->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 1);
+    const QStringList got = lines();
+    QVERIFY(got.size() > 4);
+    QCOMPARE(got.mid(0, 3), (QStringList{"-style", "big title", "/Icaption=say \"hi\"; rm -rf"}));
+    QVERIFY(got.contains("/Ib=0") && got.contains("/Ii=0"));
+    QVERIFY(got.back().endsWith(".gif"));
+    box = FirstBox(w);
+    std::vector<TMyyImage*> views = Pictures(*box);
+    QCOMPARE(views.size(), size_t(1));
+    QCOMPARE(NaturalWidthOf(*views[0]), 30);
+    QVERIFY(box->Paragraph(0)->Text().find("rm -rf") == std::string::npos);
+    QVERIFY(w.State().modified);
+
+    // The picture effect on that picture: the stored picture takes the result.
+    TKDXoggetto* stored = views[0]->Model()->GetPictureObject();
+    write(QImage(25, 25, QImage::Format_RGB32));
+    w.Editor()->SetActiveControl(views[0]);
+    w.RefreshCommandState();
+    imageButton->menu()->actions().front()->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 2);
+    QCOMPARE(lines().mid(0, 2), (QStringList{"-r", "2"}));
+    QCOMPARE(stored->Record().I16(85), int16_t(25));
+    SetModalAnswerer({});
   }
 };
 
