@@ -1,6 +1,7 @@
-// Opening a page with 200 pictures and 20 tables, beside opening the same page's text alone and decoding
-// the 200 pictures alone; then scrolling that page: the repaint of one scroll step against one frame of
-// a 60 Hz display (16.7 ms). Prints the best of several rounds of each and their ratios.
+// Opening a page with 200 pictures and 20 tables, beside opening the same page's text alone (the two
+// taking turns, the median of the round-by-round ratios against its goal) and decoding the 200 pictures
+// alone; then scrolling that page: the repaint of one scroll step against one frame of a 60 Hz display
+// (16.7 ms). A picture is measured from its header when the page opens and decoded when first painted.
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -155,16 +156,20 @@ int main(int argc, char** argv) {
   text->SetFirstStreamText(textOnly + std::string(1, '\0'));
 
   OpenPage(doc, pictures);  // extracts the pictures to the work folder once, as a first opening does
-  constexpr int kRounds = 7;
-  const double open = bench::BestSeconds(kRounds, [&] {
-    doc.ClearImageCache();
-    OpenPage(doc, pictures);
-  });
-  const double textAlone = bench::BestSeconds(kRounds, [&] { OpenPage(doc, text); });
+  constexpr int kRounds = 9;
+  const bench::Turns turns = bench::TakeTurns(
+      kRounds,
+      [&] {
+        doc.ClearImageCache();
+        OpenPage(doc, pictures);
+      },
+      [&] { OpenPage(doc, text); });
+  const double open = bench::Median(turns.ours), textAlone = bench::Median(turns.anchor);
   const double decode = bench::BestSeconds(kRounds, [&] {
     for (const auto& j : jpegs) {
       TKDXpicture p;
       p.LoadFromBytes(j.data(), j.size());
+      (void)p.Image();  // the pixels themselves, as the first paint decodes them
     }
   });
   // Scrolling: every step of a scroll from top to bottom, a few times over, the median and the worst.
@@ -182,9 +187,9 @@ int main(int argc, char** argv) {
   const double textMedian = textSteps.empty() ? 0 : textSteps[textSteps.size() / 2];
 
   std::printf("page with %d pictures and %d tables: %.1f ms\n", kPictures, kTables, open * 1e3);
-  std::printf("same text alone:        %.1f ms\n", textAlone * 1e3);
+  std::printf("same text alone:        %.1f ms (medians of %d rounds taking turns)\n", textAlone * 1e3, kRounds);
   std::printf("decoding alone:         %.1f ms\n", decode * 1e3);
-  std::printf("ratio pictures page / text alone: %.2f, no goal\n", open / textAlone);
+  bench::PrintRatio("pictures page / text alone", bench::RatioOf(turns), 3.0);
   std::printf("ratio pictures page / (text alone + decoding alone): %.2f, no goal\n", open / (textAlone + decode));
   std::printf("scroll steps: %zu; repaint of one step: median %.2f ms, 95%% %.2f ms, worst %.2f ms (text alone: median %.2f ms)\n",
               steps.size(), median * 1e3, p95 * 1e3, worst * 1e3, textMedian * 1e3);

@@ -170,6 +170,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   void BuildPopups();
   void PrepareRelatedPageItems(QMenu* menu, QWidget* on);
   void BuildToolbars();
+  // The drop-down buttons of the registered text and picture effects (hidden when none is registered).
+  void BuildEffectButtons();
   void BuildFormatToolbars();
   void BuildStatusBar();
   void WriteNetworkDefaults();

@@ -13,11 +13,14 @@
 #include "authoring/CommandTable.h"
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/EffectPlugins.h"
+#include "authoring/commands/FileCommands.h"
 #include "authoring/commands/ObjectCommands.h"
 #include "authoring/commands/PageNavigationCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/ToolbarPictures.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "platform/Win1252.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -157,6 +160,40 @@ void TMainForm::PrepareRelatedPageItems(QMenu* menu, QWidget* on) {
   simple->setEnabled(related);
 }
 
+void TMainForm::BuildEffectButtons() {
+  struct Effects {
+    ToolbarId bar;
+    const char* name;
+    const char* menu;
+    const char* tip;
+    bool pictures;
+  };
+  for (const Effects& kind : {Effects{ToolbarId::Format, "BPluginText", "PopupMenuPluginT", "Text effects", false},
+                              Effects{ToolbarId::Image, "BPluginImg", "PopupMenuPluginI", "Image effects", true}}) {
+    const std::vector<EffectPlugin> effects = ReadEffectPlugins(kind.pictures);
+    auto* button = new QToolButton(Toolbar(kind.bar));
+    button->setObjectName(kind.name);
+    button->setToolTip(kind.tip);
+    button->setText("Fx");
+    button->setAutoRaise(true);
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(button);
+    menu->setObjectName(kind.menu);
+    for (const EffectPlugin& effect : effects) {
+      QAction* item = menu->addAction(ToUnicode(effect.name));
+      const bool pictures = kind.pictures;
+      connect(item, &QAction::triggered, this, [this, effect, pictures] {
+        if (!state_.ready) return;
+        CommandContext c = Context();
+        RunCommand([&] { pictures ? RunImageEffect(c, effect) : RunTextEffect(c, effect); });
+        RefreshCommandState();
+      });
+    }
+    button->setMenu(menu);
+    Toolbar(kind.bar)->addWidget(button)->setVisible(!effects.empty());
+  }
+}
+
 void TMainForm::BuildToolbars() {
   for (int b = 0; b < static_cast<int>(ToolbarId::None); ++b) {
     const auto bar = static_cast<ToolbarId>(b);
@@ -182,6 +219,7 @@ void TMainForm::BuildToolbars() {
       }
     }
   }
+  BuildEffectButtons();
   // The history box lists the pages shown; choosing one (or Enter) shows it again. The page-number box
   // shows the page; Enter or its arrows go to the page typed.
   historyCombo_ = new QComboBox(Toolbar(ToolbarId::History));

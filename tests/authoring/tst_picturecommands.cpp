@@ -3,12 +3,16 @@
 // chooser and the picture properties to the caret, a pasted bitmap through its conversion and the
 // properties; the Image menu's properties resize the picture (one undo step) and its area commands add
 // and delete a clickable area; the album (F12) deletes a picture through the deletion dialog, and Undo
-// puts it back.
+// puts it back. Image > Edit... hands the picture to the program the desktop opens its type with (a
+// script here) and takes its result back, into this placement or into the stored picture. The effect
+// programs registered by the user are run from their buttons' menus.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,13 +29,17 @@
 #include "dialogs/album/TFcancella.h"
 #include "dialogs/pictures/PicturesPackage.h"
 #include "dialogs/pictures/TFPropImm.h"
+#include "dialogs/pictures/TFeditImg.h"
 #include "dialogs/pictures/TFimgFromClip.h"
 #include "dialogs/pictures/TFimmagini.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pictures/PictureCodecs.h"
 #include "platform/ModalDialogs.h"
+#include "platform/RegistryStore.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
+#include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
@@ -71,6 +79,21 @@ void ClickOk(QDialog& d, const char* name = nullptr) {
     if ((name && b->objectName() == name) || (!name && b->text() == "&Ok")) ok = b;
   QVERIFY(ok);
   ok->click();
+}
+
+// Makes a script the desktop's application for the type: it notes its arguments in "args", waits a
+// little and copies "next.bin" (both in tools) over the file it is given.
+void InstallTestEditor(const QTemporaryDir& tools, const char* mimeType) {
+  const QString script = tools.filePath("editor.sh");
+  std::ofstream(script.toStdString()) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << tools.filePath("args").toStdString()
+                                      << "'\nsleep 0.3\ncp '" << tools.filePath("next.bin").toStdString() << "' \"$1\"\n";
+  QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QString data = qEnvironmentVariable("XDG_DATA_HOME"), config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  QVERIFY(QDir().mkpath(data + "/applications") && QDir().mkpath(config));
+  std::ofstream((data + "/applications/vellum-test-editor.desktop").toStdString())
+      << "[Desktop Entry]\nType=Application\nName=Test editor\nExec=" << script.toStdString() << " %f\n";
+  std::ofstream((config + "/mimeapps.list").toStdString())
+      << "[Default Applications]\n" << mimeType << "=vellum-test-editor.desktop\n";
 }
 
 }  // namespace
@@ -262,6 +285,255 @@ class TstPictureCommands : public QObject {
     QVERIFY(!first->IsDeleted());
     // The editor builds its page again.
     QTRY_COMPARE(FirstBox(w) ? Pictures(*FirstBox(w)).size() : size_t(0), size_t(4));
+  }
+
+  // The desktop's application for PNG pictures is a script that copies next.bin over the file it is
+  // given and notes its arguments. Image > Edit... on one of two placements of a picture: "each time"
+  // changes the stored picture (both placements show it); "this image" gives this placement a picture
+  // of its own and Undo takes it back; a result that is no picture is reported and changes nothing.
+  void outsideEditorThroughImageMenu() {
+    QTemporaryDir tools;
+    const QString next = tools.filePath("next.bin"), args = tools.filePath("args");
+    InstallTestEditor(tools, "image/png");
+
+    const std::string original = WritePicture(pictures_, "photo.png", 24, 16);
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallPictureDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    // Two placements of one picture, inserted one after the other.
+    SetModalAnswerer([&](QDialog& d) {
+      auto* chooser = dynamic_cast<TFimmagini*>(&d);
+      QVERIFY(chooser);
+      chooser->SetActiveTab(TFimmagini::DiskTab);
+      chooser->SetDiskFolder(pictures_.path().toStdString());
+      QTRY_VERIFY(chooser->SelectDiskFiles({original}));
+      ClickOk(d, "BOk");
+    });
+    for (int i = 0; i < 2; ++i) {
+      box->setFocus();
+      box->SelectRange({0, 0}, {0, 0});
+      w.RefreshCommandState();
+      w.Action(CommandId::InsertImage)->trigger();
+      QCoreApplication::processEvents();
+    }
+    std::vector<TMyyImage*> views = Pictures(*box);
+    QCOMPARE(views.size(), size_t(2));
+    TKDXoggetto* stored = views[0]->Model()->GetPictureObject();
+    QVERIFY(stored && stored == views[1]->Model()->GetPictureObject());
+    // A stored name that is no safe path must not become the working file's name.
+    stored->Record().SetStr(5, 71, "../../outside");
+
+    // Runs Image > Edit... on the picture with the answer "each time" or not; the dialog's result.
+    auto edit = [&](TMyyImage* picture, bool eachTime) {
+      int result = -1;
+      SetModalAnswerer([&](QDialog& d) {
+        auto* editor = dynamic_cast<TFeditImg*>(&d);
+        QVERIFY(editor);
+        editor->SetEachTime(eachTime);
+        ClickOk(d, "Bok");
+        QCOMPARE(editor->StatusText(), QString("Editing image..."));
+        QVERIFY(editor->Running());
+        // The dialog waits for the editor's process, then takes its file back by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(d.result() != 0, 10000);
+        result = d.result();
+      });
+      w.Editor()->SetActiveControl(picture);
+      w.RefreshCommandState();
+      QAction* action = w.Action(CommandId::EditImage);
+      if (!action->isEnabled()) return -2;
+      action->trigger();
+      QCoreApplication::processEvents();
+      return result;
+    };
+    const auto workingFile = [&] {
+      QFile f(args);
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    };
+
+    // Each time: the stored picture itself changes, both placements show it.
+    QVERIFY(QImage(40, 30, QImage::Format_RGB32).save(next, "PNG"));
+    QCOMPARE(edit(views[0], true), int(TFeditImg::ResultTaken));
+    const QFileInfo working(workingFile());
+    QCOMPARE(working.absolutePath().toStdString(), w.Document().GetWorkFolder());
+    QCOMPARE(working.suffix(), QString("png"));
+    QVERIFY(!working.fileName().contains("outside"));
+    QVERIFY(!working.exists());  // gone with the dialog
+    QCOMPARE(stored->Record().I16(85), int16_t(40));
+    box = FirstBox(w);
+    views = Pictures(*box);
+    for (TMyyImage* v : views) QCOMPARE(v->Model()->GetPictureObject(), stored);
+    QVERIFY(w.State().modified);
+
+    // This image only: the second placement gets a picture of its own; Undo takes it back.
+    QVERIFY(QImage(12, 50, QImage::Format_RGB32).save(next, "PNG"));
+    QCOMPARE(edit(views[1], false), int(TFeditImg::ResultTaken));
+    views = Pictures(*FirstBox(w));
+    TKDXoggetto* own = views[1]->Model()->GetPictureObject();
+    QVERIFY(own && own != stored && own->Registered());
+    QCOMPARE(own->Record().I16(85), int16_t(12));
+    QCOMPARE(views[0]->Model()->GetPictureObject(), stored);
+    QCOMPARE(stored->Record().I16(85), int16_t(40));
+    w.Action(CommandId::EditUndo)->trigger();
+    QCoreApplication::processEvents();
+    views = Pictures(*FirstBox(w));
+    QTRY_VERIFY(views.size() == 2 && views[1]->Model()->GetPictureObject() == stored);
+
+    // A result that is no picture: reported, nothing changes.
+    std::ofstream(next.toStdString()) << "not a picture any more";
+    QVERIFY(prompts.Texts().empty());
+    QCOMPARE(edit(views[0], true), int(TFeditImg::ResultCancelled));
+    const std::vector<std::string> told = prompts.Texts();
+    QVERIFY(told.size() == 1 && told[0].find("could not be read") != std::string::npos);
+    QCOMPARE(stored->Record().I16(85), int16_t(40));
+    QVERIFY(stored->GetPicture() && stored->GetPicture()->Width() == 40);
+  }
+
+  // "Edit file..." of a stored-file link opens the album on its files tab with that file selected;
+  // its "Edit..." hands a working copy to the desktop's application for the type and, once that
+  // program has ended, the e-book's stored file holds what it wrote.
+  void storedFileEditedFromItsLink() {
+    QTemporaryDir tools;
+    InstallTestEditor(tools, "text/plain");
+    std::ofstream(tools.filePath("next.bin").toStdString()) << "edited outside";
+    const std::string notes = home_.path().toStdString() + "/notes.txt";
+    std::ofstream(notes) << "first words";
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallAlbumDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXoggetto* other = w.Document().AddFileObject(notes);
+    TKDXoggetto* file = w.Document().AddFileObject(notes);
+    QVERIFY(other && file && other != file);
+
+    bool edited = false;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* album = dynamic_cast<TFalbum*>(&d);
+      QVERIFY(album);
+      QCOMPARE(album->CurrentTab(), int(TFalbum::Files));
+      QCOMPARE(album->List().SelectedObject(), file);
+      QVERIFY(album->ButtonShown("Bedita"));
+      album->Edit();
+      QCOMPARE(album->EditStatus(), QString("Editing image..."));
+      QTRY_VERIFY_WITH_TIMEOUT(!album->OutsideEditRunning() && album->EditStatus().isEmpty(), 10000);
+      edited = true;
+      d.done(1);
+    });
+    // The stored-file link's pop-up menu, opened on a link to the file.
+    w.Editor()->ClickedLink = file;
+    w.RefreshCommandState();
+    QMenu* popup = w.Popup(PopupId::StoredFileLink);
+    QVERIFY(popup);
+    QAction* editFile = popup->findChild<QAction*>("Editafile1");
+    QVERIFY(editFile && editFile->isEnabled());
+    editFile->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(edited);
+    QTemporaryDir out;
+    const auto content = [&](TKDXoggetto* o) {
+      const std::string copy = out.filePath(QString::number(o->Number())).toStdString();
+      std::string text;
+      if (o->SaveContentToFile(copy)) std::getline(std::ifstream(copy), text);
+      return text;
+    };
+    QCOMPARE(content(file), std::string("edited outside"));
+    QCOMPARE(content(other), std::string("first words"));
+    QVERIFY(w.State().modified);
+  }
+
+  // Registered effects: a text effect gets its own parameters as words, then the selected text as one
+  // argument however it is written, and the picture it makes takes the selection's place; an entry
+  // without a name is left out. A picture effect's result becomes the stored picture.
+  void effectProgramsFromTheirMenus() {
+    QTemporaryDir tools;
+    const QString next = tools.filePath("next.bin"), args = tools.filePath("args");
+    const QString program = tools.filePath("effect.sh");
+    // Notes its arguments one a line, then writes next.bin over the last one (the working file).
+    std::ofstream(program.toStdString()) << "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" << args.toStdString()
+                                         << "'\nfor last; do :; done\ncp '" << next.toStdString() << "' \"$last\"\n";
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    RegistryStore& store = RegistryStore::Open(RegistryRoot::CurrentUser);
+    const std::string text = "\\SOFTWARE\\BR\\zettar\\PluginText\\", image = "\\SOFTWARE\\BR\\zettar\\PluginImage\\";
+    store.WriteString(text + "unnamed\\", "effectPath", program.toStdString());
+    store.WriteString(text + "banner\\", "effectName", "Banner");
+    store.WriteString(text + "banner\\", "effectPath", program.toStdString());
+    store.WriteString(text + "banner\\", "effectPars", "-style \"big title\"");
+    store.WriteString(image + "blur\\", "effectName", "Blur");
+    store.WriteString(image + "blur\\", "effectPath", program.toStdString());
+    store.WriteString(image + "blur\\", "effectPars", "-r 2");
+    const auto lines = [&] {
+      QFile f(args);
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts) : QStringList();
+    };
+    const auto write = [&](const QImage& picture) {
+      std::vector<uint8_t> gif;
+      QVERIFY(EncodeGif(picture, gif));
+      std::ofstream(next.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
+    };
+
+    const std::string quoted = home_.path().toStdString() + "/quoted.html";
+    std::ofstream(quoted) << "<html><body><p>say \"hi\"; rm -rf now</p></body></html>";
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallPictureDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, quoted));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    auto* textButton = w.findChild<QToolButton*>("BPluginText");
+    auto* imageButton = w.findChild<QToolButton*>("BPluginImg");
+    QVERIFY(textButton && textButton->menu() && imageButton && imageButton->menu());
+    QStringList captions;
+    for (QAction* a : textButton->menu()->actions()) captions << a->text();
+    QCOMPARE(captions, QStringList{"Banner"});
+
+    int runs = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* editor = dynamic_cast<TFeditImg*>(&d);
+      QVERIFY(editor);
+      ++runs;
+      // A new picture starts by itself; an effect on a picture waits for OK.
+      if (editor->EditMode != TFeditImg::NewPictureMode) ClickOk(d, "Bok");
+      QTRY_VERIFY_WITH_TIMEOUT(d.result() != 0, 10000);
+    });
+    write(QImage(30, 10, QImage::Format_RGB32));
+    box->setFocus();
+    w.Editor()->SetActiveControl(box);
+    box->SelectRange({0, 0}, {0, 16});
+    w.RefreshCommandState();
+    textButton->menu()->actions().front()->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 1);
+    const QStringList got = lines();
+    QVERIFY(got.size() > 4);
+    QCOMPARE(got.mid(0, 3), (QStringList{"-style", "big title", "/Icaption=say \"hi\"; rm -rf"}));
+    QVERIFY(got.contains("/Ib=0") && got.contains("/Ii=0"));
+    QVERIFY(got.back().endsWith(".gif"));
+    box = FirstBox(w);
+    std::vector<TMyyImage*> views = Pictures(*box);
+    QCOMPARE(views.size(), size_t(1));
+    QCOMPARE(NaturalWidthOf(*views[0]), 30);
+    QVERIFY(box->Paragraph(0)->Text().find("rm -rf") == std::string::npos);
+    QVERIFY(w.State().modified);
+
+    // The picture effect on that picture: the stored picture takes the result.
+    TKDXoggetto* stored = views[0]->Model()->GetPictureObject();
+    write(QImage(25, 25, QImage::Format_RGB32));
+    w.Editor()->SetActiveControl(views[0]);
+    w.RefreshCommandState();
+    imageButton->menu()->actions().front()->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(runs, 2);
+    QCOMPARE(lines().mid(0, 2), (QStringList{"-r", "2"}));
+    QCOMPARE(stored->Record().I16(85), int16_t(25));
+    SetModalAnswerer({});
   }
 
   // "Add new page" stores the page being edited first; a page holding pictures placed a moment ago is

@@ -158,7 +158,7 @@ class TstAlbumDialogs : public QObject {
       bool add, replace, edit;
       int items;
     };
-    for (const Case& c : {Case{TFalbum::Images, true, true, false, 1}, Case{TFalbum::Prototypes, false, false, false, 0},
+    for (const Case& c : {Case{TFalbum::Images, true, true, true, 1}, Case{TFalbum::Prototypes, false, false, false, 0},
                           Case{TFalbum::Pages, true, false, true, 3}, Case{TFalbum::ExternalLinks, true, false, false, 1},
                           Case{TFalbum::Alt, false, false, false, 2}}) {
       album.SetTab(c.tab);

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QtTest>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <sys/stat.h>
@@ -123,6 +124,19 @@ class TstPictures : public QObject {
     QCOMPARE(int(p.Format()), format);
     QCOMPARE(p.HasGraphic(), ok);
     if (ok) QCOMPARE(p.Image().size(), size);
+  }
+
+  // A JPEG is measured from its header when loaded and decoded on first use, its pixels (grey ones too)
+  // as 32-bit RGB, the form a window paints without converting them.
+  void jpegDecodedOnFirstUse() {
+    QImage grey(10, 6, QImage::Format_Grayscale8);
+    grey.fill(128);
+    const std::vector<uint8_t> bytes = Encoded(grey, "JPEG");
+    TKDXpicture p;
+    QVERIFY(p.LoadFromBytes(bytes.data(), bytes.size()));
+    QCOMPARE(QSize(p.Width(), p.Height()), QSize(10, 6));
+    QCOMPARE(p.Image().format(), QImage::Format_RGB32);
+    QVERIFY(std::abs(qGray(p.Image().pixel(4, 3)) - 128) <= 2);
   }
 
   // giflib's first frame agrees with Qt's reading; frames are counted and only animations keep bytes.

@@ -59,6 +59,7 @@ DialogServices::DialogServices() {
   SetPlacedImageEditor(nullptr);
   SetClipboardImage(nullptr);
   SetAlbumDialog(nullptr);
+  SetImageEditor(nullptr);
 }
 
 void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
@@ -297,7 +298,14 @@ void DialogServices::SetClipboardImage(ClipboardImage f) {
 }
 
 void DialogServices::SetAlbumDialog(AlbumDialog f) {
-  album_ = f ? std::move(f) : [](CommandContext& c, int) { NotYet(c, kNoAlbum); };
+  album_ = f ? std::move(f) : [](CommandContext& c, int, ObjectNumber) { NotYet(c, kNoAlbum); };
+}
+
+void DialogServices::SetImageEditor(ImageEditor f) {
+  imageEditor_ = f ? std::move(f) : [](CommandContext& c, const ImageEditRequest&) {
+    NotYet(c, kNoImageEditor);
+    return false;
+  };
 }
 
 bool DialogServices::EditSlides(CommandContext& c, TKDXoggetto* startPage) const { return slidesDialog_(c, startPage); }

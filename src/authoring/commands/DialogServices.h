@@ -173,6 +173,17 @@ struct PagePropertiesRequest {
   uint8_t startTab = 3;
 };
 
+// Another program edits a placed picture (mode 0: the program that opens its type; 1: an effect program
+// with its parameters) or makes a new picture (mode 2, for insertPlaced to put at the caret).
+struct ImageEditRequest {
+  uint8_t mode = 0;
+  TKDXoggetto* placed = nullptr;
+  std::string program;
+  std::vector<std::string> parameters;  // each one argument; the working file follows them
+  std::function<void()> beforeWrite;    // before the placement changes (its view's undo step)
+  std::function<void(TKDXoggetto* placed)> insertPlaced;  // mode 2; the callee owns the placement
+};
+
 // The properties of a placed picture (placed), or of a new placement of incoming, else newPlacement. A
 // picture handed in that is not registered belongs to the dialog from then on (registered when placed on
 // OK, deleted otherwise).
@@ -234,8 +245,11 @@ class DialogServices {
   using PlacedImageEditor = std::function<PlacedImageResult(CommandContext&, const PlacedImageRequest&)>;
   // The picture on the clipboard made an image (not registered), nullptr when cancelled.
   using ClipboardImage = std::function<TKDXoggetto*(CommandContext&)>;
-  // The album opened on a tab (0 images, 1 stored files, 3 pages, kAlbumLinksTab external links).
-  using AlbumDialog = std::function<void(CommandContext&, int tab)>;
+  // The album opened on a tab (0 images, 1 stored files, 3 pages, kAlbumLinksTab external links), the
+  // object of that number selected (-1 none).
+  using AlbumDialog = std::function<void(CommandContext&, int tab, ObjectNumber initial)>;
+  // True when the edited picture came back into the e-book.
+  using ImageEditor = std::function<bool(CommandContext&, const ImageEditRequest&)>;
 
   DialogServices();
 
@@ -293,6 +307,8 @@ class DialogServices {
   // The picture from the clipboard.
   void SetClipboardImage(ClipboardImage f);
   void SetAlbumDialog(AlbumDialog f);
+  // A picture edited by another program.
+  void SetImageEditor(ImageEditor f);
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -335,7 +351,8 @@ class DialogServices {
     return placedImage_(c, request);
   }
   TKDXoggetto* ImageFromClipboard(CommandContext& c) const { return clipboardImage_(c); }
-  void ShowAlbum(CommandContext& c, int tab) const { album_(c, tab); }
+  void ShowAlbum(CommandContext& c, int tab, ObjectNumber initial = -1) const { album_(c, tab, initial); }
+  bool EditImageOutside(CommandContext& c, const ImageEditRequest& request) const { return imageEditor_(c, request); }
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -384,6 +401,7 @@ class DialogServices {
   PlacedImageEditor placedImage_;
   ClipboardImage clipboardImage_;
   AlbumDialog album_;
+  ImageEditor imageEditor_;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -418,6 +436,7 @@ inline constexpr const char* kNoHypertextOptions = "The hypertext options are no
 inline constexpr const char* kNoSlidesDialog = "The slides dialog is not in this version yet.";
 inline constexpr const char* kNoPictureProperties = "The image properties are not in this version yet.";
 inline constexpr int kAlbumLinksTab = 4;  // the album's external links
+inline constexpr const char* kNoImageEditor = "Editing images with other programs is not in this version yet.";
 inline constexpr const char* kNoAlbum = "The album is not in this version yet.";
 inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
 

@@ -11,6 +11,7 @@
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/EditCommands.h"
+#include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
@@ -100,13 +101,27 @@ void Proprietaipertesto1Click(CommandContext& c, bool passwords) {
   c.services->EditHypertextOptions(c, passwords);
 }
 
+// A modified page is stored by leaving it, and shown again.
+void StoreShownPage(CommandContext& c) {
+  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) ShowPageAgain(*c.editor, c.editor->MainPageNumber());
+}
+
 // The album (F12), or its pages tab for deleting pages.
 void AlbumClick(CommandContext& c, int tab) {
   if (c.state.helpViewerMode || !c.services) return;
   ReadyGuard ready(c.state);
-  // A modified page is stored by leaving it, and shown again.
-  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) ShowPageAgain(*c.editor, c.editor->MainPageNumber());
+  StoreShownPage(c);
   c.services->ShowAlbum(c, tab);
+}
+
+// The stored-file link's "Edit file...": the album on its files tab with that file selected.
+void Editafile1Click(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.services || !c.editor || !c.editor->ClickedLink) return;
+  // Leaving the page may rebuild its objects: the file is found again by its number.
+  const ObjectNumber file = c.editor->ClickedLink->Number();
+  ReadyGuard ready(c.state);
+  StoreShownPage(c);
+  c.services->ShowAlbum(c, 1, file);
 }
 
 }  // namespace
@@ -115,6 +130,7 @@ void RegisterPageCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register(C::Album, [](CommandContext& c) { AlbumClick(c, 0); }, NotInHelp);
   r.Register({C::DeletePages, C::AllPages}, [](CommandContext& c) { AlbumClick(c, 3); }, NotInHelp);
+  r.Register(C::EditStoredFile, Editafile1Click, NotInHelp);
   r.Register({C::AddNewPage, C::InsertNewPage}, NewPageClick, NotInHelp);
   r.Register(C::PastePageFrom, PastePageFromClick, [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
   r.Register(C::SelectAll, SelectAllClick);

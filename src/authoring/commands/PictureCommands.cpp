@@ -1,6 +1,6 @@
 // The Image menu's and the images tool bar's commands on the placed picture being edited (or the one
 // its pop-up menu was opened on) and its clickable areas, and "Copy background in clipboard".
-//   ImageProperties, AddClickArea, FollowImageLink, ImageZoom50, ImageZoom100, DeleteClickArea,
+//   ImageProperties, EditImage, AddClickArea, FollowImageLink, ImageZoom50, ImageZoom100, DeleteClickArea,
 //   BringToFront, SendToBack, CopyBackground.
 #include "authoring/commands/PictureCommands.h"
 
@@ -67,6 +67,30 @@ void ImagePropertiesClick(CommandContext& c) {
     Modified(c);
   }
   view->show();
+  c.editor->setFocus();
+}
+
+// Image > Edit...: the program that opens the picture's type edits it; the result comes back into this
+// placement or into the stored picture.
+void EditaImgClick(CommandContext& c) {
+  if (!Editing(c) || !c.services) return;
+  TMyyImage* picture = TargetPicture(c);
+  if (!picture || !picture->Model() || !picture->Model()->GetPictureObject()) return;
+  ReadyGuard ready(c.state);
+  QPointer<TMyyImage> view = picture;
+  ImageEditRequest request;
+  request.mode = 0;
+  request.placed = picture->Model();
+  request.beforeWrite = [view] {
+    if (view) view->RecordStep("Image edit");
+  };
+  const bool changed = c.services->EditImageOutside(c, request);
+  if (!view) return;
+  if (changed) {
+    view->ObjectChanged();
+    view->RequestPlacement(false);
+    Modified(c);
+  }
   c.editor->setFocus();
 }
 
@@ -151,6 +175,7 @@ void EditorImageFromClip(CommandContext& c, QObject*, TKDXoggetto*& object) {
 void RegisterPictureCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register(C::ImageProperties, ImagePropertiesClick, NotInHelp);
+  r.Register(C::EditImage, EditaImgClick, NotInHelp);
   r.Register(C::AddClickArea, AddClickZoneClick, NotInHelp);
   r.Register(C::ImageZoom50, [](CommandContext& c) { ZoomClick(c, 50); }, PictureEdited);
   r.Register(C::ImageZoom100, [](CommandContext& c) { ZoomClick(c, 100); }, PictureEdited);

@@ -353,6 +353,16 @@ std::unique_ptr<TProcDoneThread> LaunchProgram(const std::string& program, const
   return Start(program, {}, FolderOf(program), info, std::move(onDone));
 }
 
+std::unique_ptr<TProcDoneThread> StartWatchedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                                     const std::string& folder, ProcessInformation& info,
+                                                     std::function<void()> onDone) {
+  info.pid = 0;
+  if (program.empty()) return nullptr;
+  QStringList list;
+  for (const std::string& a : arguments) list << QString::fromLocal8Bit(a.c_str());
+  return Start(program, list, folder, info, std::move(onDone));
+}
+
 bool StopProgramWatch(const ProcessInformation& info, TProcDoneThread* watcher) {
   if (watcher) watcher->Stop();
   if (info.pid == 0) return true;

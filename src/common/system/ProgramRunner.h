@@ -74,6 +74,11 @@ std::unique_ptr<TProcDoneThread> OpenWithProgram(const std::string& file, Proces
 std::unique_ptr<TProcDoneThread> LaunchProgram(const std::string& program, const std::vector<std::string>& arguments,
                                                const std::string& file, ProcessInformation& info,
                                                std::function<void()> onDone);
+// Starts program with exactly these arguments in the folder, from an argument list (never through a
+// shell), watched like the above; nullptr when program is empty or cannot be started.
+std::unique_ptr<TProcDoneThread> StartWatchedProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                                     const std::string& folder, ProcessInformation& info,
+                                                     std::function<void()> onDone);
 // The command of the desktop's default application for the file's type (as FindOpeningCommand gives
 // it), without asking; empty when the type has none.
 std::vector<std::string> DesktopOpeningCommand(const std::string& file);

@@ -6,6 +6,7 @@
 #include "dialogs/album/TFalbum.h"
 #include "dialogs/album/TFcancella.h"
 #include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -30,9 +31,10 @@ void DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) 
   d.StopScan();
 }
 
-void ShowAlbum(CommandContext& c, int tab) {
+void ShowAlbum(CommandContext& c, int tab, ObjectNumber initial) {
   TFalbum d(c.document, c.prompts, c.window.DialogParent());
   d.TabIndex = tab;
+  d.InitialObject = initial >= 0 ? c.document.ObjectByNumber(initial) : nullptr;
   d.ChooseNewImage = [&c]() -> TKDXoggetto* {
     if (!c.services) return nullptr;
     ImageChoiceRequest q;
@@ -58,6 +60,7 @@ void ShowAlbum(CommandContext& c, int tab) {
   };
   d.FormShow();
   ExecModal(d);
+  d.FormClose();
 }
 
 }  // namespace

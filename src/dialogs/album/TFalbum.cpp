@@ -5,14 +5,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
 
+#include "common/system/FileTree.h"
+#include "dialogs/pictures/OutsideEdit.h"
+#include "dialogs/pictures/TFeditImg.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pictures/TKDXpicture.h"
 #include "platform/UserPrompts.h"
 #include "views/lists/TKDXListView.h"
 #include "views/objects/TKDXpictureDisplay.h"
@@ -33,7 +40,7 @@ struct TabKind {
   bool add, replace, edit;
 };
 constexpr TabKind kTabs[] = {
-    {"Images", immagine, true, true, false},    {"Files", genLink, true, true, false},
+    {"Images", immagine, true, true, true},    {"Files", genLink, true, true, true},
     {"Prototypes", custom, false, false, false}, {"Pages", testoHtml, true, false, true},
     {"External links", internetLink, true, false, false}, {"Alt", immagineNew, false, false, false},
 };
@@ -42,6 +49,18 @@ constexpr TabKind kTabs[] = {
 bool Renaming(const QWidget& list) {
   QWidget* focus = QApplication::focusWidget();
   return focus && qobject_cast<QLineEdit*>(focus) && list.isAncestorOf(focus);
+}
+
+// The path lies in the folder (after resolving links and "..").
+bool InsideFolder(const std::string& path, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(folder, ec);
+  if (ec || f.empty()) return false;
+  const auto [end, rest] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+  return end == f.end() && rest != p.end();
 }
 
 }  // namespace
@@ -93,12 +112,20 @@ TFalbum::TFalbum(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   delete_->setObjectName("Bcanc");
   for (QPushButton* b : {add_, replace_, edit_, delete_}) buttons->addWidget(b);
   buttons->addStretch(1);
+  editLabel_ = new QLabel;
+  editLabel_->setObjectName("LabelE");
+  buttons->addWidget(editLabel_);
+  apply_ = new QPushButton("&Apply");
+  apply_->setObjectName("Bapplica");
+  apply_->setEnabled(false);
   auto* ok = new QPushButton("&Ok");
   auto* close = new QPushButton("&Close");
   close->setObjectName("BAnnulla");
+  buttons->addWidget(apply_);
   buttons->addWidget(ok);
   buttons->addWidget(close);
   top->addLayout(buttons);
+  outside_ = std::make_unique<OutsideEdit>(doc_);
 
   connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { SetTab(tab); });
   connect(find, &QPushButton::clicked, this, [this] { Search(search_->text()); });
@@ -112,15 +139,21 @@ TFalbum::TFalbum(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   connect(replace_, &QPushButton::clicked, this, [this] { ReplaceWith(); });
   connect(edit_, &QPushButton::clicked, this, [this] { Edit(); });
   connect(delete_, &QPushButton::clicked, this, [this] { Delete(); });
+  connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
   connect(ok, &QPushButton::clicked, this, [this] {
     if (Renaming(*list_)) list_->EndEdit(true);
-    done(1);
+    if (!OutsideEditRunning()) done(1);
   });
   connect(close, &QPushButton::clicked, this, [this] { done(2); });
   resize(760, 500);
 }
 
+TFalbum::~TFalbum() { FormClose(); }
+
 void TFalbum::FormShow() {
+  outsideCancelled_ = false;
+  outsideObject_ = nullptr;
+  EnableEditing(true);
   SetTab(TabIndex);
   if (InitialObject) list_->SelectNumber(InitialObject->Number());
   Preview();
@@ -249,11 +282,101 @@ void TFalbum::ReplaceWith() {
 }
 
 void TFalbum::Edit() {
-  if (CurrentTab() != Pages) return;
-  TKDXoggetto* page = nullptr;
-  if (!OneSelected(page, "Select object to edit")) return;
-  if (ShowPage) ShowPage(page->Index());
-  done(1);
+  const int tab = CurrentTab();
+  if (tab != Pages && tab != Images && tab != Files) return;
+  TKDXoggetto* object = nullptr;
+  if (!OneSelected(object, "Select object to edit")) return;
+  if (tab == Pages) {
+    if (ShowPage) ShowPage(object->Index());
+    done(1);
+    return;
+  }
+  if (OutsideEditRunning()) return;
+  EnableEditing(false);
+  outsideCancelled_ = false;
+  outsideObject_ = object;
+  QPointer<TFalbum> self = this;
+  const bool started = outside_->WriteWorkingFile(*object) && outside_->StartOpener([self] {
+    if (self) self->OutsideEditEnded();
+  });
+  if (!started) {
+    outside_->RemoveWorkingFile();
+    outsideObject_ = nullptr;
+    EnableEditing(true);
+    prompts_.Message({PromptKind::Information, "Information", kNoImageEditorProgram, PromptButtons::Ok});
+    return;
+  }
+  editLabel_->setText("Editing image...");
+}
+
+bool TFalbum::OutsideEditRunning() const { return outside_->Running(); }
+QString TFalbum::EditStatus() const { return editLabel_->text(); }
+
+void TFalbum::EnableEditing(bool idle) {
+  tabs_->setEnabled(idle);
+  for (QPushButton* b : {add_, replace_, edit_, delete_}) b->setEnabled(idle);
+  apply_->setEnabled(!idle);
+  if (idle) editLabel_->clear();
+}
+
+void TFalbum::OutsideEditEnded() {
+  if (outsideCancelled_) {
+    EnableEditing(true);
+    return;
+  }
+  Apply();
+}
+
+void TFalbum::Apply() {
+  outside_->StopWatch();
+  TKDXoggetto* object = outsideObject_;
+  outsideObject_ = nullptr;
+  const std::string file = outside_->WorkingFile();
+  bool taken = false, failed = false;
+  if (object && !file.empty() && outside_->Changed()) {
+    if (object->Kind() == immagine) {
+      TKDXpicture result;
+      result.SetImageNameL(file);
+      TKDXoggetto* image = nullptr;
+      if (result.HasGraphic()) {
+        try {
+          image = doc_.NewImageObject(file, result.GifTransparent(), result.Width(), result.Height());
+        } catch (const std::exception&) {
+          image = nullptr;
+        }
+      }
+      failed = !image;
+      if (image && image != object) taken = object->ReplaceImage(image);
+    } else {
+      // The stored copy is replaced only where it belongs to this e-book: inside its work folder.
+      const std::string stored = object->ExtractFile();
+      failed = stored.empty() || !InsideFolder(stored, doc_.GetWorkFolder()) || !CopyFileTo(file, stored);
+      taken = !failed;
+    }
+  }
+  outside_->RemoveWorkingFile();
+  if (failed)
+    prompts_.Message({PromptKind::Information, "Information",
+                      "The edited file could not be taken back, nothing was changed.", PromptButtons::Ok});
+  if (taken && Changed) Changed();
+  EnableEditing(true);
+  Preview();
+}
+
+void TFalbum::FormClose() {
+  // The watcher's call back into the album is removed and its thread joined before the album goes.
+  outside_->StopWatch();
+  outside_->RemoveWorkingFile();
+  outsideObject_ = nullptr;
+}
+
+void TFalbum::done(int result) {
+  if (OutsideEditRunning()) {
+    if (result == 1) return;  // OK waits for the outside program; Close cancels it
+    outsideCancelled_ = true;
+  }
+  FormClose();
+  QDialog::done(result);
 }
 
 void TFalbum::Delete() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ class QTabBar;
 
 namespace vellum {
 
+class OutsideEdit;
 class TAImageDisplay;
 class TKDXListView;
 class TKDXoggetto;
@@ -25,6 +27,7 @@ class TFalbum : public QDialog {
   enum Tab { Images = 0, Files, Prototypes, Pages, ExternalLinks, Alt };
 
   TFalbum(TKDXset& document, UserPrompts& prompts, QWidget* parent = nullptr);
+  ~TFalbum() override;
 
   // Set by the opener before FormShow.
   int TabIndex = Images;
@@ -52,14 +55,28 @@ class TFalbum : public QDialog {
   // The buttons' actions.
   void Add();
   void ReplaceWith();
+  // Pages: the page goes to the editor. Pictures and stored files: the program that opens the type
+  // edits a working copy; its end (or Apply) takes the result back.
   void Edit();
+  void Apply();
   void Delete();
+  bool OutsideEditRunning() const;
+  QString EditStatus() const;
+  // Stops watching an outside program before the album goes (the program goes on running).
+  void FormClose();
   void Search(const QString& text);
 
  private:
   void Preview();
   void Reload(TKDXoggetto* select);
   bool OneSelected(TKDXoggetto*& object, const char* none);
+  void EnableEditing(bool idle);
+  void OutsideEditEnded();
+
+ protected:
+  void done(int result) override;
+
+ private:
 
   TKDXset& doc_;
   UserPrompts& prompts_;
@@ -72,6 +89,10 @@ class TFalbum : public QDialog {
   QPushButton* edit_ = nullptr;
   QPushButton* delete_ = nullptr;
   QPushButton* apply_ = nullptr;
+  QLabel* editLabel_ = nullptr;
+  std::unique_ptr<OutsideEdit> outside_;
+  TKDXoggetto* outsideObject_ = nullptr;  // the object edited outside
+  bool outsideCancelled_ = false;
 };
 
 }  // namespace vellum

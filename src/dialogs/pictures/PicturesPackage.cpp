@@ -7,7 +7,9 @@
 #include "authoring/DialogCache.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
+#include "authoring/commands/OptionsCommands.h"
 #include "dialogs/pictures/TFPropImm.h"
+#include "dialogs/pictures/TFeditImg.h"
 #include "dialogs/pictures/TFimgFromClip.h"
 #include "dialogs/pictures/TFimmagini.h"
 #include "document/TKDXoggetto.h"
@@ -94,9 +96,34 @@ TKDXoggetto* ImageFromClipboard(CommandContext& c) {
   return image;
 }
 
+bool EditImageOutside(CommandContext& c, const ImageEditRequest& request) {
+  TKDXoggetto* picture = request.placed ? request.placed->GetPictureObject() : nullptr;
+  if (request.mode != TFeditImg::NewPictureMode && !picture) return false;
+  TFeditImg d(c.document, c.prompts, c.window.DialogParent());
+  d.EditMode = request.mode;
+  d.PlacedImage = request.mode == TFeditImg::NewPictureMode ? nullptr : request.placed;
+  d.EditedImage = d.PlacedImage ? picture : nullptr;
+  d.EffectProgram = request.program;
+  d.EffectParameters = request.parameters;
+  d.BeforeWrite = request.beforeWrite;
+  d.InsertPlaced = request.insertPlaced;
+  bool changed = false;
+  d.Changed = [&c, &changed] {
+    changed = true;
+    if (c.editor) c.editor->RelayoutFrames();
+  };
+  d.Options = [&c] { OpenProgramOptionsOn(c, ProgramOptionsTab::Extensions); };
+  d.FormShow();
+  ExecModal(d);
+  // The watch ends (its call back into the dialog removed) before the dialog goes.
+  d.FormClose();
+  return changed;
+}
+
 }  // namespace
 
 void InstallPictureDialogs(DialogServices& services) {
+  services.SetImageEditor(&EditImageOutside);
   services.SetClipboardImage(&ImageFromClipboard);
   services.SetImageChooser(&ChooseImages);
   services.SetPlacedImageEditor(&EditPlacedImage);

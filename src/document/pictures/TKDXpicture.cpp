@@ -47,6 +47,9 @@ PictureFormat SniffPictureFormat(const uint8_t* data, size_t size) {
 }
 
 void TKDXpicture::Clear() {
+  std::lock_guard<std::mutex> lock(decoding_);
+  pending_.clear();
+  size_ = QSize();
   image_ = QImage();
   format_ = PictureFormat::None;
   frames_ = 0;
@@ -73,6 +76,7 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
     // The placeholder is drawn at the declared size: the size is checked before it is made.
     if (int64_t(w) * h > kMaxDeclaredPicturePixels) return false;
     image_ = MetafilePlaceholder(w, h);
+    size_ = image_.size();
     format_ = format;
     frames_ = 1;
     return true;
@@ -85,15 +89,53 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   const QSize declared = reader.size();
   // A header announcing an enormous picture is not decoded.
   if (declared.isValid() && int64_t(declared.width()) * declared.height() > kMaxDeclaredPicturePixels) return false;
+  // Still pictures of these kinds are measured now and decoded when first painted: opening a page of
+  // many pictures reads only their headers.
+  if ((format == PictureFormat::Jpeg || format == PictureFormat::Png) && declared.isValid() && !declared.isEmpty()) {
+    std::lock_guard<std::mutex> lock(decoding_);
+    pending_ = std::move(bytes);
+    size_ = declared;
+    format_ = format;
+    frames_ = 1;
+    return true;
+  }
   const int count = reader.imageCount();
   QImage image = reader.read();
   if (image.isNull() && format == PictureFormat::Gif) image = DecodeGifFirstFrame(data, size);
   if (image.isNull()) return false;
   image_ = std::move(image);
+  size_ = image_.size();
   format_ = format;
   frames_ = std::max(count, 1);
   if (frames_ > 1) animation_ = std::move(bytes);
   return true;
+}
+
+bool TKDXpicture::HasGraphic() const {
+  std::lock_guard<std::mutex> lock(decoding_);
+  return !image_.isNull() || !pending_.isEmpty();
+}
+
+const QImage& TKDXpicture::Image() const {
+  DecodePending();
+  return image_;
+}
+
+void TKDXpicture::DecodePending() const {
+  std::lock_guard<std::mutex> lock(decoding_);
+  if (pending_.isEmpty()) return;
+  QByteArray bytes = std::move(pending_);
+  pending_.clear();
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(false);
+  QImage image = reader.read();
+  // The picture keeps the size its header gave: a body that decodes to something else is not shown.
+  if (image.isNull() || image.size() != size_) return;
+  // A JPEG (grey ones included) is kept as 32-bit RGB: a window paints that without converting it.
+  if (format_ == PictureFormat::Jpeg && image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
+  image_ = std::move(image);
 }
 
 bool TKDXpicture::ApplyTransparency(bool on) {
@@ -106,7 +148,7 @@ bool TKDXpicture::ApplyTransparency(bool on) {
 }
 
 void TKDXpicture::CopyToClipboard() const {
-  if (HasGraphic()) OvClipboard().PutPicture(image_);
+  if (HasGraphic()) OvClipboard().PutPicture(Image());
 }
 
 bool PictureIsOpaque(const TKDXpicture* picture) {

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <QSize>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,15 +30,18 @@ class TKDXpicture {
   // the file, which must be a regular file the user can read (never a device or a FIFO); a file that
   // cannot be read or decoded leaves the picture empty.
   void SetImageNameL(const std::string& name);
-  // Decodes a picture from bytes (the name is left as it is); false leaves it empty.
+  // Reads a picture from bytes (the name is left as it is); false leaves it empty. A JPEG or PNG is only
+  // measured from its header here: its pixels are decoded when they are first asked for.
   bool LoadFromBytes(const uint8_t* data, size_t size);
   void Clear();
 
-  bool HasGraphic() const { return !image_.isNull(); }
-  // The still picture (the first frame of an animation); a null image when empty.
-  const QImage& Image() const { return image_; }
-  int Width() const { return image_.width(); }
-  int Height() const { return image_.height(); }
+  // A picture whose pixels are still to be decoded counts as one until decoding them fails.
+  bool HasGraphic() const;
+  // The still picture (the first frame of an animation), decoded on first use; a null image when empty.
+  // A JPEG's pixels are kept as 32-bit RGB, the form a window paints without converting them.
+  const QImage& Image() const;
+  int Width() const { return size_.width(); }
+  int Height() const { return size_.height(); }
   PictureFormat Format() const { return format_; }
   int FrameCount() const { return frames_; }
   // The file's bytes, kept for pictures with more than one frame so that a player can animate them.
@@ -51,8 +56,14 @@ class TKDXpicture {
   void CopyToClipboard() const;
 
  private:
+  void DecodePending() const;
+
   std::string name_;
-  QImage image_;
+  QSize size_;
+  // The undecoded bytes of a picture measured from its header; empty once decoded (or failed).
+  mutable std::mutex decoding_;
+  mutable QByteArray pending_;
+  mutable QImage image_;
   PictureFormat format_ = PictureFormat::None;
   int frames_ = 0;
   QByteArray animation_;
