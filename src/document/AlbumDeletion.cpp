@@ -168,7 +168,7 @@ std::vector<ObjectNumber> DeleteAlbumObjects(TKDXset& doc, const std::vector<Obj
     }
   }
   for (auto& [live, before] : carriers)
-    if (!std::equal(live->Record().Data(), live->Record().Data() + kRecordBytes, before->Record().Data()))
+    if (!(live->Record() == before->Record()))
       step->KeepCopy(std::move(before));
   std::vector<ObjectNumber> deleted;
   const std::string work = doc.GetWorkFolder();

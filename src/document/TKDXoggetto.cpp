@@ -76,6 +76,29 @@ std::unique_ptr<TMemoryStream> CopyOf(const TMemoryStream* s) {
 
 TKDXoggetto::TKDXoggetto() = default;
 
+TKDXoggetto::Extras& TKDXoggetto::MakeExtras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+const std::string& TKDXoggetto::Path() const {
+  static const std::string none;
+  return extras_ ? extras_->path : none;
+}
+
+void TKDXoggetto::SetPath(const std::string& p) {
+  if (extras_ || !p.empty()) MakeExtras().path = p;
+}
+
+const PictureRef& TKDXoggetto::OwnPicture() const {
+  static const PictureRef none;
+  return extras_ ? extras_->ownPicture : none;
+}
+
+void TKDXoggetto::SetOwnPicture(PictureRef picture) {
+  if (extras_ || picture) MakeExtras().ownPicture = std::move(picture);
+}
+
 TKDXoggetto::~TKDXoggetto() {
   if (owner_) owner_->DropCachedImage(this);
 }
@@ -107,7 +130,7 @@ bool TKDXoggetto::IsDeleted() const {
     case immagine: return s == 3;
     case internetLink:
     case genLink: return s == 5;
-    case keyword: return record_.Str(0, 79) == "-";
+    case keyword: return record_.U8(0) == 1 && record_.U8(1) == '-';  // the name "-"
     case programma:
     case mappaFrame: return s == 1;
     case tabellaHtml:
@@ -169,7 +192,7 @@ void TKDXoggetto::ResetToDefaults() {
   }
   ResetRecordOfKind();
   textDecrypted_ = false;
-  path_.clear();
+  if (extras_) extras_->path.clear();
   stream1_.reset();
   stream2_.reset();
   inFile_ = false;
@@ -218,9 +241,9 @@ bool TKDXoggetto::FirstRangeReadable() const {
 int64_t TKDXoggetto::FirstStreamLength() const {
   if (stream1_) return stream1_->Size();
   if (inFile_) return FirstRangeReadable() ? fileLen_ : -1;
-  if ((kind_ == genLink || kind_ == immagine || kind_ == immagineNew) && RegularFileExists(path_)) {
+  if ((kind_ == genLink || kind_ == immagine || kind_ == immagineNew) && RegularFileExists(Path())) {
     struct stat st;
-    return ::stat(path_.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    return ::stat(Path().c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
   }
   return 0;
 }
@@ -236,8 +259,8 @@ bool TKDXoggetto::CopyFirstStreamTo(TStream& out) const {
     TStreamWindow window(*owner_->DocumentFile(), filePos_, fileLen_);
     return CopyReadable(window, fileLen_, out);
   }
-  if ((kind_ == genLink || kind_ == immagine || kind_ == immagineNew) && RegularFileExists(path_))
-    return CopyNamedFile(path_, out);
+  if ((kind_ == genLink || kind_ == immagine || kind_ == immagineNew) && RegularFileExists(Path()))
+    return CopyNamedFile(Path(), out);
   return true;
 }
 
@@ -246,8 +269,7 @@ bool TKDXoggetto::CopyFirstStreamTo(TStream& out) const {
 void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
   if (registered_) NoteChange();
   const int n = std::clamp(storedSize, 0, kRecordBytes);
-  if (n > 0) std::copy_n(bytes, n, record_.Data());
-  std::fill(record_.Data() + n, record_.Data() + kRecordBytes, uint8_t(0xFF));  // what was not stored
+  record_.Assign(bytes, n, 0xFF);  // what was not stored is 0xFF
   UpgradeRecord(storedSize);
   KeepBareFileName();
 }
@@ -407,7 +429,10 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
       default: break;
     }
   }
-  records.WriteBuffer(out.Data(), static_cast<size_t>(RecordSizeOfKind(kind_)));
+  uint8_t bytes[kRecordBytes];
+  const int size = RecordSizeOfKind(kind_);
+  out.CopyTo(bytes, size);
+  records.WriteBuffer(bytes, static_cast<size_t>(size));
 }
 
 // ---- serialised object record
@@ -415,9 +440,11 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
 void TKDXoggetto::SaveToStream(TStream& s) const {
   s.WriteI32(index_);
   s.WriteU8(kind_);
-  s.WriteBuffer(record_.Data(), kRecordBytes);
-  s.WriteI32(static_cast<int32_t>(path_.size()));
-  s.WriteBytes(path_);
+  uint8_t bytes[kRecordBytes];
+  record_.CopyTo(bytes, kRecordBytes);
+  s.WriteBuffer(bytes, kRecordBytes);
+  s.WriteI32(static_cast<int32_t>(Path().size()));
+  s.WriteBytes(Path());
   TMemoryStream first;
   if (!CopyFirstStreamTo(first)) first.Clear();
   s.WriteI32(static_cast<int32_t>(first.Size()));
@@ -433,8 +460,10 @@ void TKDXoggetto::LoadFromStream(TStream& s) {
   const int32_t index = s.ReadI32();
   const uint8_t kind = s.ReadU8();
   if (kind >= kKindListCount) throw EStreamError("Stream read error");
+  uint8_t bytes[kRecordBytes];
+  s.ReadBuffer(bytes, kRecordBytes);
   TKDXrecord record;
-  s.ReadBuffer(record.Data(), kRecordBytes);
+  record.Assign(bytes, kRecordBytes, 0xFF);
   const int32_t n = s.ReadI32();
   if (n < 0 || n > s.Remaining()) throw EStreamError("Stream read error");
   std::string path = s.ReadBytes(static_cast<size_t>(n));
@@ -443,7 +472,7 @@ void TKDXoggetto::LoadFromStream(TStream& s) {
   else if (kind != kind_) ShowError("In un TKDXoggetto registrato si pu\xf2 caricare solo un TKDXoggetto dello stesso tipo!");
   kind_ = static_cast<TOggettiHel>(kind);
   record_ = record;
-  path_ = std::move(path);
+  SetPath(path);
   KeepBareFileName();
   values_.reset();
   try {
@@ -490,10 +519,10 @@ void TKDXoggetto::Assign(const TKDXoggetto& source) {
     filePos_ = source.filePos_;
     fileLen_ = source.fileLen_;
     fileGeneration_ = source.fileGeneration_;
-    path_ = source.path_;
+    SetPath(source.Path());
   }
   stream2_ = CopyOf(source.stream2_.get());
-  ownPicture_ = toPlaced ? nullptr : source.ownPicture_;
+  SetOwnPicture(toPlaced ? nullptr : source.OwnPicture());
   index_ = source.index_;
   record_ = source.record_;
   textDecrypted_ = source.textDecrypted_;

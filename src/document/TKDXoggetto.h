@@ -77,8 +77,8 @@ class TKDXoggetto {
   bool CopyFirstStreamTo(TStream& out) const;
   // The content length CopyFirstStreamTo would give; -1 when unreadable, 0 when there is none.
   int64_t FirstStreamLength() const;
-  const std::string& Path() const { return path_; }
-  void SetPath(const std::string& p) { path_ = p; }
+  const std::string& Path() const;
+  void SetPath(const std::string& p);
 
   // ---- document file
   // Reads a stored record (min(size, 668) bytes over a record preset to 0xFF) and upgrades short ones.
@@ -190,8 +190,8 @@ class TKDXoggetto {
   PictureRef MouseOverPicture();
   bool IsOpaque();
   // A placed picture's own picture (an outside file, picture index -1); nullptr when it has none.
-  const PictureRef& OwnPicture() const { return ownPicture_; }
-  void SetOwnPicture(PictureRef picture) { ownPicture_ = std::move(picture); }
+  const PictureRef& OwnPicture() const;
+  void SetOwnPicture(PictureRef picture);
   // Pictures and placed pictures: the picture drawn on white, saved as a bitmap under target with the
   // extension ".bmp"; the picture then leaves the cache. False when there is nothing to save or writing fails.
   bool SaveImageAsBitmap(const std::string& target);
@@ -204,11 +204,6 @@ class TKDXoggetto {
   // show "Allowed only for immagine".
   void CopyImageToClipboard(const TKDXtesto* page = nullptr);
 
-  // Run-time links kept for the page views and printing.
-  int32_t PrintIndex = -1;
-  int32_t LocalReference = -1;
-  bool Inactive = false;
-
  protected:
   void ResetRecordOfKind();  // fills the record and sets the kind's reset values
   void UpgradeRecord(int storedSize);
@@ -218,25 +213,39 @@ class TKDXoggetto {
   int32_t DocumentCounter() const;
 
  private:
+  // What few objects have: a path of their content outside the document, a picture of their own.
+  struct Extras {
+    std::string path;
+    PictureRef ownPicture;
+  };
+  Extras& MakeExtras();
   void LoadValues();
   void StoreValues();
   void NoteChange();
   bool FirstRangeReadable() const;
 
-  TOggettiHel kind_ = testoHtmlRtf;
-  int32_t index_ = 0;
-  bool registered_ = false;
+  // Documents hold objects by the hundred thousand: the fields are ordered so that they pack tightly.
   TKDXset* owner_ = nullptr;
   TKDXrecord record_;
-  std::unique_ptr<TMemoryStream> stream1_;
-  std::unique_ptr<TMemoryStream> stream2_;
+  int32_t index_ = 0;
+
+ public:
+  // Run-time links kept for the page views and printing.
+  int32_t PrintIndex = -1;
+  int32_t LocalReference = -1;
+  bool Inactive = false;
+
+ private:
+  TOggettiHel kind_ = testoHtmlRtf;
+  bool registered_ = false;
   bool inFile_ = false;  // stream 1 is a range of the document file
   bool textDecrypted_ = false;
+  std::unique_ptr<TMemoryStream> stream1_;
+  std::unique_ptr<TMemoryStream> stream2_;
   int64_t filePos_ = 0, fileLen_ = 0;
   uint64_t fileGeneration_ = 0;  // which opening of the document file the range belongs to
-  std::string path_;
   std::unique_ptr<std::vector<std::string>> values_;
-  PictureRef ownPicture_;  // a placed picture showing an outside file
+  std::unique_ptr<Extras> extras_;  // made when first needed
 };
 
 }  // namespace vellum

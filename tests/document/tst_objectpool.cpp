@@ -55,13 +55,15 @@ class TstObjectPool : public QObject {
   void documentObjectsComeFromThePool() {
     const size_t before = ObjectPool::ChunkCount();
     std::vector<std::unique_ptr<TKDXoggetto>> objects;
-    for (int i = 0; i < 3000; ++i) {
+    // Enough of them to fill ten chunks and more, small as objects are.
+    constexpr int kObjects = 12000;
+    for (int i = 0; i < kObjects; ++i) {
       if (i % 2) objects.push_back(std::make_unique<TKDXtesto>());
       else objects.push_back(std::make_unique<TKDXoggetto>());
       objects.back()->SetIndex(i);
     }
     QVERIFY(ObjectPool::ChunkCount() >= before + 10);
-    for (int i = 0; i < 3000; ++i) QCOMPARE(objects[size_t(i)]->Index(), i);
+    for (int i = 0; i < kObjects; ++i) QCOMPARE(objects[size_t(i)]->Index(), i);
     objects.clear();
     QVERIFY(ObjectPool::ChunkCount() <= before + 2);
   }

@@ -1,5 +1,6 @@
-// Page and special-link record fields by name: each accessor writes exactly the stored layout, leaves every
-// other byte alone and reads the stored bytes back; the window description of a special link, byte for byte.
+// Record fields by name: each accessor writes exactly the stored layout, leaves every other byte alone and
+// reads the stored bytes back; a record holding few bytes reads as all of them; the window description of a
+// special link, byte for byte.
 #include <QtTest>
 #include <cstring>
 #include <functional>
@@ -134,6 +135,45 @@ class TstRecordFields : public QObject {
     c.write(written);
     QCOMPARE(FirstDifference(written, stored), -1);
     QVERIFY(c.readsBack(stored));
+  }
+
+  // However few bytes a record holds, it reads and compares as all 668 of them: each step gives the same
+  // bytes as on a record whose whole block was taken first, and a block handed out by Data() stays put.
+  void recordReadsAsAllItsBytes() {
+    std::vector<uint8_t> stored(90);  // a short record as a file stores it
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint8_t(i * 7);
+    const std::vector<std::function<void(TKDXrecord&)>> steps = {
+        [&](TKDXrecord& r) { r.Assign(stored.data(), 90, 0xFF); },
+        [](TKDXrecord& r) { r.SetI32(88, 0x11223344); },  // across the end of the held bytes
+        [](TKDXrecord& r) { r.SetStr(120, 79, "a name"); },
+        [](TKDXrecord& r) { r.Fill(0); },
+        [](TKDXrecord& r) { r.SetI16(666, 0x0102); },
+        [&](TKDXrecord& r) {
+          TKDXrecord shorter;
+          shorter.Assign(stored.data(), 40, 0);
+          r = shorter;
+        },
+        [](TKDXrecord& r) {
+          TKDXrecord fresh;
+          fresh.SetStr(5, 71, "moved");
+          r = std::move(fresh);
+        },
+    };
+    TKDXrecord whole, compact;
+    const uint8_t* block = whole.Data();
+    for (const auto& step : steps) {
+      step(whole);
+      step(compact);
+      QCOMPARE(FirstDifference(whole, compact), -1);
+      QVERIFY(whole == compact && compact == whole);
+      QCOMPARE(compact.Str(85, 20), whole.Str(85, 20));
+      QCOMPARE(compact.I32(88), whole.I32(88));
+      QCOMPARE(static_cast<const void*>(whole.Data()), static_cast<const void*>(block));
+    }
+    QCOMPARE(std::memcmp(block, compact.Data(), size_t(kRecordBytes)), 0);
+    TKDXrecord changed = compact;
+    changed.SetU8(600, 1);
+    QVERIFY(!(changed == compact) && !(compact == changed));
   }
 
   // A longer window name is cut to 19 characters and never reaches the stream fields after it.

@@ -17,24 +17,24 @@
 namespace vellum {
 
 std::string TKDXoggetto::ExtractFile() {
-  if (!HasFirstStream()) return path_;
+  if (!HasFirstStream()) return Path();
   if (!owner_) return {};
   // The stored name is outside input: only its last component names the file, inside the work folder.
   const std::string target = owner_->UniqueWorkFileName(GetFileName());
   if (SaveContentToFile(target)) {
     stream1_.reset();
     inFile_ = false;  // the document file itself is only forgotten
-    path_ = target;
+    SetPath(target);
     return target;
   }
   ShowError("HD space may be low! Error depacking file: " + target);
-  path_.clear();
+  SetPath(std::string());
   return {};
 }
 
 bool TKDXoggetto::SaveContentToFile(const std::string& target) {
   if (target.empty()) return false;
-  if (!HasFirstStream() && !IsReadableRegularFile(path_)) return false;
+  if (!HasFirstStream() && !IsReadableRegularFile(Path())) return false;
   try {
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
     std::error_code ec;
@@ -50,14 +50,14 @@ bool TKDXoggetto::SaveContentToFile(const std::string& target) {
 
 PictureRef TKDXoggetto::GetPicture() {
   if (kind_ == immagineNew) {
-    if (ownPicture_) return ownPicture_->HasGraphic() ? ownPicture_ : nullptr;
+    if (const PictureRef& own = OwnPicture()) return own->HasGraphic() ? own : nullptr;
     if (record_.I32(0) == -1) {
       // An outside file named by the path; opened only when it is a regular readable file.
-      if (path_.empty()) return nullptr;
+      if (Path().empty()) return nullptr;
       auto own = std::make_shared<TKDXpicture>();
-      own->SetImageNameL(path_);
+      own->SetImageNameL(Path());
       if (!own->HasGraphic()) return nullptr;
-      ownPicture_ = own;
+      SetOwnPicture(own);
       return own;
     }
     TKDXoggetto* picture = GetPictureObject();
@@ -146,7 +146,7 @@ bool TKDXoggetto::ReplaceImage(TKDXoggetto* source) {
 void TKDXoggetto::CopyImageToClipboard(const TKDXtesto* page) {
   if (kind_ != immagine && kind_ != immagineNew) ShowError("Allowed only for immagine");
   TMemoryStream clip;
-  const std::string loaded = ownPicture_ ? ownPicture_->ImageNameL() : std::string();
+  const std::string loaded = OwnPicture() ? OwnPicture()->ImageNameL() : std::string();
   if (!WritePictureClip(*this, page, clip, loaded)) return;
   TOvClipboard& board = OvClipboard();
   board.Open();

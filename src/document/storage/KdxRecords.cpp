@@ -1,5 +1,6 @@
 // Record layouts by kind: reset values, upgrades of short records and the per-kind accessors.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "common/ByteFields.h"
@@ -340,13 +341,24 @@ void TKDXoggetto::SetFileName(const std::string& path) {
 }
 
 void TKDXoggetto::KeepBareFileName() {
-  if (kind_ != zipLink && kind_ != genLink && kind_ != immagine && kind_ != mappaClic) return;
+  int at = 0, room = 0;  // where GetFileName reads the name
+  switch (kind_) {
+    case zipLink:
+    case genLink: at = 5, room = 79; break;
+    case immagine:
+    case mappaClic: at = 94, room = 75; break;
+    default: return;
+  }
   if (IsDeleted()) return;
-  const std::string stored = GetFileName();
-  // The name differs from its bare form exactly when it holds a separator or is "." or "..".
-  const bool bare = std::none_of(stored.begin(), stored.end(), [](char c) { return c == '/' || c == '\\'; }) &&
-                    stored != "." && stored != "..";
-  if (!bare) SetFileName(stored);
+  // The name differs from its bare form exactly when it holds a separator or is "." or "..". It is
+  // looked at in place: every stored file and picture of a document being loaded passes here.
+  uint8_t bytes[kRecordBytes];
+  const int len = std::min<int>(record_.U8(at), room);
+  record_.CopyTo(bytes, at + 1 + len);
+  const uint8_t* name = bytes + at + 1;
+  const bool bare = !std::memchr(name, '/', size_t(len)) && !std::memchr(name, '\\', size_t(len)) &&
+                    !(len == 1 && name[0] == '.') && !(len == 2 && name[0] == '.' && name[1] == '.');
+  if (!bare) SetFileName(GetFileName());
 }
 
 uint8_t TKDXoggetto::GetAlign() const { return kind_ == immagineNew ? record_.U8(13) : 4; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "common/system/FileTree.h"
 #include "common/system/ProgramProfile.h"
@@ -274,7 +275,7 @@ void TKDXset::ConvertOldPageTexts() {
   // Protected texts wait until their password is asked for: loading shows no password box.
   const std::vector<TKDXoggetto*> pages = lists_[testoHtml];
   for (TKDXoggetto* p : pages) {
-    const uint8_t password = p ? p->Record().U8(194) : 0;
+    const uint8_t password = p ? std::as_const(*p).Record().U8(194) : 0;
     if (p && !p->IsDeleted() && (password == 0 || password >= 129)) p->ConvertOldText();
   }
 }
@@ -400,7 +401,7 @@ void TKDXset::CopyBackRecords(const std::vector<uint8_t>& fixedArea) {
     const size_t size = static_cast<size_t>(RecordSizeOfKind(k));
     const size_t count = list.size() & 0xFFFFFF;
     for (size_t i = 0; i < count && at + size <= fixedArea.size(); ++i, at += size)
-      if (list[i]) std::copy_n(fixedArea.data() + at, size, list[i]->Record().Data());
+      if (list[i]) list[i]->Record().SetBytes(0, fixedArea.data() + at, static_cast<int>(size));
   }
 }
 
