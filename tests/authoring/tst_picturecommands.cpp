@@ -96,6 +96,26 @@ void InstallTestEditor(const QTemporaryDir& tools, const char* mimeType) {
       << "[Default Applications]\n" << mimeType << "=vellum-test-editor.desktop\n";
 }
 
+// The image chooser answered on its disk tab with files of the folder, then OK.
+void ChooseFromDisk(QDialog& d, const QTemporaryDir& folder, const std::vector<std::string>& files) {
+  auto* chooser = dynamic_cast<TFimmagini*>(&d);
+  QVERIFY(chooser);
+  chooser->SetActiveTab(TFimmagini::DiskTab);
+  chooser->SetDiskFolder(folder.path().toStdString());
+  QTRY_VERIFY(chooser->SelectDiskFiles(files));
+  ClickOk(d, "BOk");
+}
+
+// The window's page box with the caret after its first six characters, or nullptr.
+TKDXbox* CaretInFirstBox(TMainForm& w) {
+  TKDXbox* box = FirstBox(w);
+  if (!box) return nullptr;
+  box->setFocus();
+  box->SelectRange({0, 6}, {0, 6});
+  w.RefreshCommandState();
+  return box;
+}
+
 }  // namespace
 
 class TstPictureCommands : public QObject {
@@ -125,11 +145,8 @@ class TstPictureCommands : public QObject {
     InstallPictureDialogs(w.Services());
     InstallAlbumDialogs(w.Services());
     QVERIFY(ShowWindowOnFile(w, page_));
-    TKDXbox* box = FirstBox(w);
+    TKDXbox* box = CaretInFirstBox(w);
     QVERIFY(box);
-    box->setFocus();
-    box->SelectRange({0, 6}, {0, 6});
-    w.RefreshCommandState();
 
     // Insert > Image...: both files chosen at once on the disk tab.
     int shown = 0;
@@ -138,10 +155,7 @@ class TstPictureCommands : public QObject {
       auto* chooser = dynamic_cast<TFimmagini*>(&d);
       QVERIFY(chooser);
       QCOMPARE(int(chooser->Mode), 4);
-      chooser->SetActiveTab(TFimmagini::DiskTab);
-      chooser->SetDiskFolder(pictures_.path().toStdString());
-      QTRY_VERIFY(chooser->SelectDiskFiles({a, b}));
-      ClickOk(d, "BOk");
+      ChooseFromDisk(d, pictures_, {a, b});
     });
     QAction* insert = w.Action(CommandId::InsertImage);
     QCOMPARE(insert->shortcut(), QKeySequence("Ctrl+I"));
@@ -306,14 +320,7 @@ class TstPictureCommands : public QObject {
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
     // Two placements of one picture, inserted one after the other.
-    SetModalAnswerer([&](QDialog& d) {
-      auto* chooser = dynamic_cast<TFimmagini*>(&d);
-      QVERIFY(chooser);
-      chooser->SetActiveTab(TFimmagini::DiskTab);
-      chooser->SetDiskFolder(pictures_.path().toStdString());
-      QTRY_VERIFY(chooser->SelectDiskFiles({original}));
-      ClickOk(d, "BOk");
-    });
+    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {original}); });
     for (int i = 0; i < 2; ++i) {
       box->setFocus();
       box->SelectRange({0, 0}, {0, 0});
@@ -546,19 +553,9 @@ class TstPictureCommands : public QObject {
     TMainForm w(request);
     InstallPictureDialogs(w.Services());
     QVERIFY(ShowWindowOnFile(w, page_));
-    TKDXbox* box = FirstBox(w);
+    TKDXbox* box = CaretInFirstBox(w);
     QVERIFY(box);
-    box->setFocus();
-    box->SelectRange({0, 6}, {0, 6});
-    w.RefreshCommandState();
-    SetModalAnswerer([&](QDialog& d) {
-      auto* chooser = dynamic_cast<TFimmagini*>(&d);
-      QVERIFY(chooser);
-      chooser->SetActiveTab(TFimmagini::DiskTab);
-      chooser->SetDiskFolder(pictures_.path().toStdString());
-      QTRY_VERIFY(chooser->SelectDiskFiles({a}));
-      ClickOk(d, "BOk");
-    });
+    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {a}); });
     w.Action(CommandId::InsertImage)->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(Pictures(*box).size(), size_t(1));
