@@ -578,6 +578,10 @@ void TFpropCorn::OkClick() {
   done(1);
 }
 
-std::unique_ptr<TKDXoggetto> TFpropCorn::TakeLayout() { return std::move(result_); }
+std::unique_ptr<TKDXoggetto> TFpropCorn::TakeLayout() {
+  // The layout goes to the e-book: the dialog's working document goes with the dialog.
+  if (result_) result_->SetOwner(&doc_);
+  return std::move(result_);
+}
 
 }  // namespace vellum
