@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -316,6 +317,29 @@ class TstScrivelSession : public QObject {
     w.State().modified = false;
     QVERIFY(s.Quit());
     QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+  }
+
+  // An e-book dragged from the file manager and dropped on the page opens in the window.
+  void droppedEbookOnThePageOpens() {
+    ScriptedPrompts prompts;
+    const std::string other = home_.path().toStdString() + "/dropped.kdx";
+    QFile::remove(QString::fromStdString(other));
+    QVERIFY(WriteSampleEbook(other));
+    Session s({book_});
+    TMainForm& w = *s.window;
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+    const QPoint at(box->width() / 2, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+    QTRY_COMPARE(w.State().documentFileName, other);
+    QVERIFY(FirstBox(w));
+    QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 };
 
