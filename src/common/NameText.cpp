@@ -158,6 +158,16 @@ std::string FileExtensionOf(std::string_view path) {
   return dot == std::string_view::npos ? std::string() : std::string(path.substr(dot));
 }
 
+std::string PlainFileExtension(std::string_view path) {
+  const std::string ext = FileExtensionOf(path);
+  if (ext.size() < 2 || ext.size() > 9) return {};
+  for (size_t i = 1; i < ext.size(); ++i) {
+    const char c = ext[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return {};
+  }
+  return ext;
+}
+
 std::string ChangeFileExtension(std::string_view path, std::string_view ext) {
   std::string out(path.substr(0, ExtensionStart(path)));
   return out.append(ext);

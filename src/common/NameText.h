@@ -43,6 +43,9 @@ std::string NativeStoredPath(std::string_view path);
 std::string BareFileName(std::string_view path);
 // The extension of the path's last component from its last ".", dot included; empty when it has none.
 std::string FileExtensionOf(std::string_view path);
+// The extension of the path's last component when it is plain (a dot, then 1 to 8 ASCII letters and
+// digits), to name a working copy of our own; empty otherwise.
+std::string PlainFileExtension(std::string_view path);
 // The path with the extension of its last component (from its last ".") replaced by ext, which
 // includes its dot; ext is appended when that component has no ".".
 std::string ChangeFileExtension(std::string_view path, std::string_view ext);

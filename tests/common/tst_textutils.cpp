@@ -230,6 +230,10 @@ class TstTextUtils : public QObject {
     QTest::newRow("FileNameOfPath folder") << "FileNameOfPath" << QByteArray("/a/b/") << QByteArray("");
     QTest::newRow("FileExtensionOf") << "FileExtensionOf" << QByteArray("c:\\a.b\\pic.x.GIF") << QByteArray(".GIF");
     QTest::newRow("FileExtensionOf dot in folder") << "FileExtensionOf" << QByteArray("/a.b/pic") << QByteArray("");
+    QTest::newRow("PlainFileExtension") << "PlainFileExtension" << QByteArray("../../escape.wav") << QByteArray(".wav");
+    QTest::newRow("PlainFileExtension too long") << "PlainFileExtension" << QByteArray("a.abcdefghi") << QByteArray("");
+    QTest::newRow("PlainFileExtension not plain") << "PlainFileExtension" << QByteArray("a.w v") << QByteArray("");
+    QTest::newRow("PlainFileExtension bare dot") << "PlainFileExtension" << QByteArray("a.") << QByteArray("");
     QTest::newRow("ChangeFileExtension") << "ChangeFileExtVkp" << QByteArray("/d/my.book.kdx") << QByteArray("/d/my.book.vkp");
     QTest::newRow("ChangeFileExtension none") << "ChangeFileExtVkp" << QByteArray("/d/book") << QByteArray("/d/book.vkp");
     QTest::newRow("ChangeFileExtension dot in folder") << "ChangeFileExtVkp" << QByteArray("c:\\v.1\\book") << QByteArray("c:\\v.1\\book.vkp");
@@ -257,6 +261,7 @@ class TstTextUtils : public QObject {
     else if (routine == "AddTrailingBackslash") got = AddTrailingBackslash(s);
     else if (routine == "FileNameOfPath") got = FileNameOfPath(s);
     else if (routine == "FileExtensionOf") got = FileExtensionOf(s);
+    else if (routine == "PlainFileExtension") got = PlainFileExtension(s);
     else if (routine == "ChangeFileExtVkp") got = ChangeFileExtension(s, ".vkp");
     else if (routine == "ChangeFileExtNone") got = ChangeFileExtension(s, "");
     else if (routine == "BackslashesToSlashes") got = BackslashesToSlashes(s);

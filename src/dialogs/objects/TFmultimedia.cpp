@@ -17,6 +17,7 @@
 
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/Messages.h"
+#include "common/NameText.h"
 #include "dialogs/wrapper/TFloatListBox.h"
 #include "dialogs/wrapper/TWrapperPanel.h"
 #include "document/TKDXoggetto.h"
@@ -169,20 +170,6 @@ void TFmultimedia::SetDocument(TKDXset* document) {
   WrapperPanel->SetMainKDXset(document);
 }
 
-namespace {
-// The extension the player recognises the file by: letters and digits only, never a path.
-QString SafeExtension(const std::string& name) {
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos) return {};
-  QString ext;
-  for (size_t i = dot + 1; i < name.size() && ext.size() < 8; ++i) {
-    const char c = name[i];
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) ext += QChar(c);
-    else return {};
-  }
-  return ext.isEmpty() ? QString() : "." + ext;
-}
-}  // namespace
 
 void TFmultimedia::ClosePlayer() {
   if (MediaPlayer1) MediaPlayer1->Close();
@@ -197,7 +184,7 @@ void TFmultimedia::LoadPlayer(int32_t fileNumber) {
   if (source.empty() || !IsReadableRegularFile(source)) return;
   // The stored file's name is the document's: the copy is named by the dialog, only its extension kept.
   const QString pattern = QString::fromLocal8Bit(document_->GetWorkFolder().c_str()) + "/media-XXXXXX" +
-                          SafeExtension(file->GetFileName());
+                          QString::fromStdString(PlainFileExtension(file->GetFileName()));
   auto copy = std::make_unique<QTemporaryFile>(pattern);
   QFile in(QString::fromLocal8Bit(source.c_str()));
   if (!copy->open() || !in.open(QIODevice::ReadOnly)) return;

@@ -1,7 +1,6 @@
 // Editing an object's content with another program.
 #include "dialogs/pictures/OutsideEdit.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,15 +25,6 @@ bool ReadWhole(const std::string& path, std::string& out) {
   if (!in) return false;
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-// A stored name's extension kept only when it is plain: a dot, then at most 8 letters and digits.
-std::string PlainExtension(const std::string& name) {
-  const std::string ext = FileExtensionOf(FileNameOfPath(name));
-  if (ext.size() < 2 || ext.size() > 9) return {};
-  for (size_t i = 1; i < ext.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(ext[i]))) return {};
-  return ext;
 }
 
 }  // namespace
@@ -67,7 +57,7 @@ bool OutsideEdit::WriteWorkingFile(TKDXoggetto& object) {
   std::string bytes;
   const bool saved = object.SaveContentToFile(staging) && ReadWhole(staging, bytes);
   std::string ext;
-  if (saved) ext = object.Kind() == immagine ? PictureExtensionOf(bytes) : PlainExtension(object.GetFileName());
+  if (saved) ext = object.Kind() == immagine ? PictureExtensionOf(bytes) : PlainFileExtension(FileNameOfPath(object.GetFileName()));
   if (!saved || (object.Kind() == immagine && ext.empty())) {
     std::error_code ec;
     fs::remove(staging, ec);
