@@ -67,9 +67,12 @@ bool CopyNamedFile(const std::string& path, TStream& out) {
   return ok;
 }
 
+// A copy shares the bytes of a loaded content until one of the two changes.
 std::unique_ptr<TMemoryStream> CopyOf(const TMemoryStream* s) {
   if (!s) return nullptr;
-  return std::make_unique<TMemoryStream>(s->Bytes());
+  auto copy = std::make_unique<TMemoryStream>(*s);
+  copy->SetPosition(0);
+  return copy;
 }
 
 }  // namespace
@@ -250,7 +253,7 @@ int64_t TKDXoggetto::FirstStreamLength() const {
 
 bool TKDXoggetto::CopyFirstStreamTo(TStream& out) const {
   if (stream1_) {
-    out.WriteBuffer(stream1_->Memory(), stream1_->Bytes().size());
+    out.WriteBuffer(std::as_const(*stream1_).Memory(), stream1_->Length());
     return true;
   }
   if (inFile_) {
@@ -275,7 +278,7 @@ void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
 }
 
 void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
-                                int64_t* memoryBudget) {
+                                int64_t* memoryBudget, TContentReads* reads) {
   if (HasFirstStream()) {
     ShowError("Errore, oggetto non risulta libero!");
     return;
@@ -283,15 +286,21 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
   if (IsDeleted()) return;
   const StreamFields f = StreamFieldsOfKind(kind_);
 
-  // A memory copy of [variableStart + pos, + len) when the whole range lies inside the file.
-  auto readRange = [&](int64_t pos, int64_t len) -> std::unique_ptr<TMemoryStream> {
-    if (pos < 0 || len <= 0) return nullptr;
+  // A memory copy of [variableStart + pos, + len) into target when the whole range lies inside the file.
+  auto readRange = [&](std::unique_ptr<TMemoryStream>& target, int64_t pos, int64_t len) {
+    target.reset();
+    if (pos < 0 || len <= 0) return;
     const int64_t start = variableStart + pos;
-    if (start >= fileSize || len > fileSize - start) return nullptr;
+    if (start >= fileSize || len > fileSize - start) return;
     if (memoryBudget) {
       if (len > *memoryBudget) throw EStreamError("Stream read error");
       *memoryBudget -= len;
     }
+    if (reads) {
+      reads->Add(&target, start, len);
+      return;
+    }
+    target = [&]() -> std::unique_ptr<TMemoryStream> {
     try {
       auto stream = std::make_unique<TMemoryStream>();
       std::vector<uint8_t>& bytes = stream->Bytes();
@@ -308,6 +317,7 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
     } catch (const EStreamError&) {
       return nullptr;
     }
+    }();
   };
 
   if (f.pos1 >= 0) {
@@ -324,7 +334,7 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
       fileLen_ = len;
       fileGeneration_ = fileGeneration;
     } else {
-      stream1_ = readRange(pos, len);
+      readRange(stream1_, pos, len);
     }
   }
   if (f.pos2 >= 0) {
@@ -334,7 +344,7 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
       if (pos == -1) pos = 0;
       if (len == -1) len = 0;
     }
-    stream2_ = readRange(pos, len);
+    readRange(stream2_, pos, len);
   }
 }
 
@@ -375,8 +385,8 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
       const int64_t pos = here();
       int64_t len = 0;
       if (stream2_) {
-        variable.WriteBuffer(stream2_->Memory(), stream2_->Bytes().size());
-        if (fits(pos, INT32_MAX)) len = static_cast<int64_t>(stream2_->Bytes().size());
+        variable.WriteBuffer(std::as_const(*stream2_).Memory(), stream2_->Length());
+        if (fits(pos, INT32_MAX)) len = static_cast<int64_t>(stream2_->Length());
       }
       out.SetI32(f.pos2, static_cast<int32_t>(pos));
       out.SetI32(f.len2, static_cast<int32_t>(len));
@@ -452,7 +462,7 @@ void TKDXoggetto::SaveToStream(TStream& s) const {
   s.WriteBuffer(first.Memory(), first.Bytes().size());
   const int32_t k = stream2_ ? static_cast<int32_t>(stream2_->Size()) : 0;
   s.WriteI32(k);
-  if (k > 0) s.WriteBuffer(stream2_->Memory(), static_cast<size_t>(k));
+  if (k > 0) s.WriteBuffer(std::as_const(*stream2_).Memory(), static_cast<size_t>(k));
 }
 
 void TKDXoggetto::LoadFromStream(TStream& s) {

@@ -12,6 +12,7 @@
 
 namespace vellum {
 
+class TContentReads;
 class TKDXset;
 class TKDXpicture;
 class TKDXtesto;
@@ -86,9 +87,10 @@ class TKDXoggetto {
   // Gives a freshly read object its streams; positions are relative to variableStart, and every range
   // is checked against fileSize before anything is allocated or read. With a budget, the bytes read into
   // memory are taken from it, and a range larger than what is left throws EStreamError: the records of a
-  // file cannot make it read the same bytes over and over.
+  // file cannot make it read the same bytes over and over. With reads, the contents that go into memory
+  // are handed to it (read when it reads them all) instead of being read at once.
   void AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
-                     int64_t* memoryBudget = nullptr);
+                     int64_t* memoryBudget = nullptr, TContentReads* reads = nullptr);
   // Appends the content to variable (positions relative to its start) and the first RecordSizeOfKind
   // bytes of the record, with those positions and lengths, to records. The in-memory record is not
   // changed (except by EncodeProtectedText): the document copies the written records back once the

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 #include "common/system/FileTree.h"
 #include "document/storage/DocumentFileLock.h"
@@ -73,8 +74,15 @@ void TKDXset::RegisterView(TKDXsetView* v) {
 void TKDXset::UnregisterView(TKDXsetView* v) { views_.erase(std::remove(views_.begin(), views_.end(), v), views_.end()); }
 
 void TKDXset::DeleteObjects() {
+  // Objects go by the hundred thousand, and what freeing each touches is seldom in the cache: it is
+  // fetched a few objects ahead (the objects first, then the record blocks they point to).
+  constexpr size_t kObjectsAhead = 16, kRecordsAhead = 8;
   for (auto& list : lists_) {
-    for (TKDXoggetto* o : list) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i + kObjectsAhead < list.size() && list[i + kObjectsAhead]) ObjectPool::PrefetchForRelease(list[i + kObjectsAhead]);
+      if (i + kRecordsAhead < list.size() && list[i + kRecordsAhead])
+        std::as_const(*list[i + kRecordsAhead]).Record().PrefetchForRelease();
+      TKDXoggetto* o = list[i];
       if (!o) continue;
       o->MarkRegistered(false);
       o->SetOwner(nullptr);  // the cache is emptied below; nothing may reach back into this document

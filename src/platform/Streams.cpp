@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -99,13 +100,14 @@ size_t TMemoryStream::Read(void* buffer, size_t n) {
   const int64_t size = Size();
   if (pos_ >= size || n == 0) return 0;
   const size_t k = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(n), size - pos_));
-  std::memcpy(buffer, data_.data() + pos_, k);
+  std::memcpy(buffer, std::as_const(*this).Memory() + pos_, k);
   pos_ += static_cast<int64_t>(k);
   return k;
 }
 
 size_t TMemoryStream::Write(const void* buffer, size_t n) {
   if (n == 0) return 0;
+  Release();
   const size_t end = static_cast<size_t>(pos_) + n;
   if (end > data_.capacity()) data_.reserve(std::max(end, data_.capacity() * 2));
   const auto* bytes = static_cast<const uint8_t*>(buffer);
@@ -130,6 +132,7 @@ int64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
 
 void TMemoryStream::SetSize(int64_t size) {
   if (size < 0) throw EStreamError("Stream size error");
+  Release();
   data_.resize(static_cast<size_t>(size));
   if (pos_ > size) pos_ = size;
 }
@@ -137,21 +140,22 @@ void TMemoryStream::SetSize(int64_t size) {
 void TMemoryStream::LoadFromStream(TStream& s) {
   s.SetPosition(0);
   const int64_t n = s.Size();
+  Clear();
   data_.assign(static_cast<size_t>(n), 0);
   s.ReadBuffer(data_.data(), data_.size());
-  pos_ = 0;
 }
 
-void TMemoryStream::SaveToStream(TStream& s) const { s.WriteBuffer(data_.data(), data_.size()); }
+void TMemoryStream::SaveToStream(TStream& s) const { s.WriteBuffer(Memory(), Length()); }
 
 void TMemoryStream::LoadFromFile(const std::string& path) {
-  data_ = ReadWholeFile(path);
-  pos_ = 0;
+  std::vector<uint8_t> bytes = ReadWholeFile(path);
+  Clear();
+  data_ = std::move(bytes);
 }
 
 void TMemoryStream::SaveToFile(const std::string& path) const {
   TFileStream f(path, FileMode::Create);
-  f.WriteBuffer(data_.data(), data_.size());
+  f.WriteBuffer(Memory(), Length());
   f.Flush();
 }
 

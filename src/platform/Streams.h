@@ -2,8 +2,10 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vellum {
@@ -57,22 +59,53 @@ class TStream {
   void WriteBytes(const std::string& s) { WriteBuffer(s.data(), s.size()); }
 };
 
+// A memory stream may also start as a view onto bytes it shares with others (a loaded document's
+// contents): it reads them in place and takes a copy of its own before anything can change them. Every
+// access that can write (Write, SetSize, the non-const Memory() and Bytes()) takes the copy first, and
+// so does the const Bytes(), which has to hand out a vector: streams are used by one thread at a time.
 class TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
   explicit TMemoryStream(std::vector<uint8_t> data) : data_(std::move(data)) {}
+  // A view onto the n bytes at bytes, kept alive by keep.
+  TMemoryStream(std::shared_ptr<const void> keep, const uint8_t* bytes, size_t n)
+      : keep_(std::move(keep)), view_(bytes), viewSize_(n) {}
+  TMemoryStream(const TMemoryStream&) = default;  // a copy of a view views the same bytes
+  TMemoryStream& operator=(const TMemoryStream&) = default;
+  // A moved-from stream is empty.
+  TMemoryStream(TMemoryStream&& o) noexcept
+      : data_(std::move(o.data_)), keep_(std::move(o.keep_)), view_(std::exchange(o.view_, nullptr)),
+        viewSize_(std::exchange(o.viewSize_, 0)), pos_(std::exchange(o.pos_, 0)) {}
+  TMemoryStream& operator=(TMemoryStream&& o) noexcept {
+    if (this != &o) {
+      data_ = std::move(o.data_);
+      o.data_.clear();
+      keep_ = std::move(o.keep_);
+      view_ = std::exchange(o.view_, nullptr);
+      viewSize_ = std::exchange(o.viewSize_, 0);
+      pos_ = std::exchange(o.pos_, 0);
+    }
+    return *this;
+  }
   size_t Read(void* buffer, size_t n) override;
   size_t Write(const void* buffer, size_t n) override;
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
-  int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  int64_t Size() override { return static_cast<int64_t>(Length()); }
   void SetSize(int64_t size) override;
 
-  void Clear() { data_.clear(); pos_ = 0; }
-  uint8_t* Memory() { return data_.data(); }
-  const uint8_t* Memory() const { return data_.data(); }
-  const std::vector<uint8_t>& Bytes() const { return data_; }
-  std::vector<uint8_t>& Bytes() { return data_; }
-  std::string AsString() const { return std::string(data_.begin(), data_.end()); }
+  void Clear() {
+    Release();
+    data_.clear();
+    pos_ = 0;
+  }
+  uint8_t* Memory() { return Own().data(); }
+  const uint8_t* Memory() const { return view_ ? view_ : data_.data(); }
+  size_t Length() const { return view_ ? viewSize_ : data_.size(); }
+  const std::vector<uint8_t>& Bytes() const { return Own(); }
+  std::vector<uint8_t>& Bytes() { return Own(); }
+  std::string AsString() const { return std::string(Memory(), Memory() + Length()); }
+  // True while the bytes are still shared with others.
+  bool Shared() const { return view_ != nullptr; }
   void LoadFromStream(TStream& s);
   void SaveToStream(TStream& s) const;
   // Throw EStreamError when the file cannot be read or written.
@@ -80,7 +113,27 @@ class TMemoryStream : public TStream {
   void SaveToFile(const std::string& path) const;
 
  private:
-  std::vector<uint8_t> data_;
+  // The bytes as a vector of the stream's own (copied out of a view the first time).
+  std::vector<uint8_t>& Own() const {
+    if (view_) {
+      data_.assign(view_, view_ + viewSize_);
+      view_ = nullptr;
+      viewSize_ = 0;
+    }
+    return data_;
+  }
+  // Own bytes, and no longer a hold on the shared ones.
+  void Release() {
+    Own();
+    keep_.reset();
+  }
+
+  mutable std::vector<uint8_t> data_;
+  // What the stream views (the block stays held until the stream changes: pointers handed out by the
+  // const Memory() stay valid through a const Bytes()).
+  std::shared_ptr<const void> keep_;
+  mutable const uint8_t* view_ = nullptr;
+  mutable size_t viewSize_ = 0;
   int64_t pos_ = 0;
 };
 

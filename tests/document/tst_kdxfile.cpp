@@ -816,6 +816,68 @@ class TstKdxFile : public QObject {
     QCOMPARE(doc.ObjectCount(testoHtml), 0);
   }
 
+  // Loaded contents share the blocks they were read into: one changed in place leaves the others and
+  // the file alone, saving writes each as it is, and contents in memory outlive another program
+  // emptying the file.
+  void loadedContentsChangeAlone() {
+    ScriptedPrompts prompts;
+    const std::string path = Path("shared-contents.kdx");
+    {
+      TKDXset doc;
+      for (const char* text : {"first page", "second page", "third page"}) {
+        TKDXoggetto* page = NewObject(doc, testoHtml);
+        page->SetFirstStreamText(text);
+        page->Register(-1);
+      }
+      for (const char* name : {"one", "two"}) {
+        TKDXoggetto* placed = NewObject(doc, immagineNew);
+        QVERIFY(placed->SetAttribute("name", name));
+        placed->Register(-1);
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    const std::vector<uint8_t> saved = FileBytes(path);
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(path));
+    TMemoryStream* second = doc.GetObject(testoHtml, 1)->FirstMemoryStream();
+    QVERIFY(second);
+    second->SetPosition(0);
+    second->WriteBytes("SECOND");
+    QVERIFY(doc.GetObject(immagineNew, 0)->SetAttribute("name", "changed"));
+    QCOMPARE(Content(*doc.GetObject(testoHtml, 0)), std::string("first page"));
+    QCOMPARE(Content(*doc.GetObject(testoHtml, 1)), std::string("SECOND page"));
+    QCOMPARE(Content(*doc.GetObject(testoHtml, 2)), std::string("third page"));
+    QCOMPARE(doc.GetObject(immagineNew, 0)->GetAttribute("name"), std::string("changed"));
+    QCOMPARE(doc.GetObject(immagineNew, 1)->GetAttribute("name"), std::string("two"));
+    QVERIFY(FileBytes(path) == saved);
+    // A copy of a loaded page shares its text until one of them changes it.
+    TKDXtesto copy;
+    copy.Assign(*doc.GetObject(testoHtml, 0));
+    copy.FirstMemoryStream()->WriteBytes("FIRST");
+    QCOMPARE(Content(copy), std::string("FIRST page"));
+    QCOMPARE(Content(*doc.GetObject(testoHtml, 0)), std::string("first page"));
+
+    // Another program empties the file: the contents in memory are still there to be saved elsewhere.
+    WriteBytes(path, {});
+    const std::string elsewhere = Path("shared-contents-2.kdx");
+    QVERIFY(doc.SaveToFile(elsewhere));
+    TKDXset again;
+    QVERIFY(again.LoadFromFile(elsewhere));
+    const std::vector<std::string> pages = {"first page", "SECOND page", "third page"};
+    for (int i = 0; i < 3; ++i) QCOMPARE(Content(*again.GetObject(testoHtml, i)), pages[size_t(i)]);
+    QCOMPARE(again.GetObject(immagineNew, 0)->GetAttribute("name"), std::string("changed"));
+    QCOMPARE(again.GetObject(immagineNew, 1)->GetAttribute("name"), std::string("two"));
+
+    // Saved over its open file, the document continues from the new file with the same contents.
+    TMemoryStream* third = again.GetObject(testoHtml, 2)->FirstMemoryStream();
+    third->Seek(0, SeekOrigin::End);
+    third->WriteBytes(" and more");
+    QVERIFY(again.SaveToFile(elsewhere));
+    QCOMPARE(Content(*again.GetObject(testoHtml, 2)), std::string("third page and more"));
+    QCOMPARE(Content(*again.GetObject(testoHtml, 1)), std::string("SECOND page"));
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+
   // A table's cell values length is 16 bits in the file: the longest that fits round-trips, one byte more
   // fails the save and leaves the file as it was.
   void tableContentBeyondItsLengthField_data() {

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <memory>
+#include <utility>
 #include <sys/stat.h>
 
 #include "platform/Folders.h"
@@ -52,6 +54,70 @@ class TstPlatform : public QObject {
     QCOMPARE(m.ReadI64(), 0x0102030405060708LL);
     QVERIFY_THROWS_EXCEPTION(EStreamError, m.ReadU8());
     QVERIFY_THROWS_EXCEPTION(EStreamError, m.ReadBytes(1));
+  }
+  // Streams viewing shared bytes read them in place; every way of changing one copies them first, so the
+  // shared bytes and the other streams viewing them never change.
+  void memoryStreamViewsCopyOnWrite_data() {
+    QTest::addColumn<int>("change");
+    QTest::newRow("write") << 0;
+    QTest::newRow("set size") << 1;
+    QTest::newRow("writable memory") << 2;
+    QTest::newRow("writable bytes") << 3;
+    QTest::newRow("clear") << 4;
+    QTest::newRow("load from a stream") << 5;
+  }
+  void memoryStreamViewsCopyOnWrite() {
+    QFETCH(int, change);
+    auto block = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'});
+    const uint8_t* bytes = block->data();
+    TMemoryStream a(block, bytes + 1, 4), b(block, bytes + 2, 3);
+    QVERIFY(a.Shared());
+    QCOMPARE(std::as_const(a).Memory(), bytes + 1);  // read in place
+    QCOMPARE(a.Size(), 4);
+    QCOMPARE(a.AsString(), std::string("bcde"));
+    QCOMPARE(a.ReadBytes(2), std::string("bc"));
+    switch (change) {
+      case 0: a.WriteBytes("XY"); break;
+      case 1: a.SetSize(2); break;
+      case 2: a.Memory()[0] = 'X'; break;
+      case 3: a.Bytes().push_back('X'); break;
+      case 4: a.Clear(); break;
+      case 5: {
+        TMemoryStream source(std::vector<uint8_t>{'n', 'e', 'w'});
+        a.LoadFromStream(source);
+        break;
+      }
+    }
+    const std::vector<std::string> expected = {"bcXY", "bc", "Xcde", "bcdeX", "", "new"};
+    QVERIFY(!a.Shared());
+    QCOMPARE(a.AsString(), expected[size_t(change)]);
+    QCOMPARE(std::string(block->begin(), block->end()), std::string("abcdef"));
+    QCOMPARE(b.AsString(), std::string("cde"));
+    QVERIFY(b.Shared());
+  }
+  // A view keeps its bytes alive; copies share them, a moved-from stream is empty, and a pointer taken
+  // from a view stays valid when the const vector of its bytes is asked for.
+  void memoryStreamViewLifetime() {
+    auto block = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{'x', 'y', 'z'});
+    std::weak_ptr<std::vector<uint8_t>> watch = block;
+    TMemoryStream view(block, block->data(), 3);
+    block.reset();
+    QVERIFY(!watch.expired());
+    TMemoryStream copy(view);
+    QVERIFY(copy.Shared());
+    QCOMPARE(std::as_const(copy).Memory(), std::as_const(view).Memory());
+    const uint8_t* before = std::as_const(view).Memory();
+    QCOMPARE(std::as_const(view).Bytes(), (std::vector<uint8_t>{'x', 'y', 'z'}));
+    QCOMPARE(std::string(before, before + 3), std::string("xyz"));
+    TMemoryStream moved(std::move(copy));
+    QCOMPARE(moved.AsString(), std::string("xyz"));
+    QCOMPARE(copy.Size(), 0);  // NOLINT: the moved-from stream is empty and usable
+    copy.WriteBytes("new");
+    QCOMPARE(copy.AsString(), std::string("new"));
+    view.WriteBytes("v");
+    moved.Clear();
+    QVERIFY(watch.expired());  // the last stream holding the bytes let go of them
+    QCOMPARE(view.AsString(), std::string("vyz"));
   }
   void windowAndFileStreams() {
     QTemporaryDir dir;

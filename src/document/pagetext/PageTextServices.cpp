@@ -196,7 +196,7 @@ std::string TKDXoggetto::MatchesSearch(std::string a1, std::string a2, int optio
   std::string_view text;
   TMemoryStream copy;
   if (stream1_) {
-    text = std::string_view(reinterpret_cast<const char*>(stream1_->Bytes().data()), stream1_->Bytes().size());
+    text = std::string_view(reinterpret_cast<const char*>(std::as_const(*stream1_).Memory()), stream1_->Length());
   } else {
     if (!CopyFirstStreamTo(copy)) return std::string();
     text = std::string_view(reinterpret_cast<const char*>(copy.Bytes().data()), copy.Bytes().size());

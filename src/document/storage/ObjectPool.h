@@ -20,6 +20,11 @@ class ObjectPool {
   static void Release(void* p, size_t size) noexcept;
   // The chunks the pool holds now.
   static size_t ChunkCount();
+  // Asks the processor to fetch what releasing p will touch, ahead of a pass that releases many.
+  static void PrefetchForRelease(const void* p) {
+    __builtin_prefetch(static_cast<const char*>(p) - alignof(std::max_align_t), 1);
+    __builtin_prefetch(p, 1);
+  }
 };
 
 }  // namespace vellum

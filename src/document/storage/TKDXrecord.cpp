@@ -20,6 +20,10 @@ int BlockSize(int n) { return std::min((n + 15) / 16 * 16, kRecordBytes); }
 
 TKDXrecord::~TKDXrecord() { GiveBack(bytes_, held_); }
 
+void TKDXrecord::PrefetchForRelease() const {
+  if (bytes_ && held_ <= ObjectPool::kLargest) ObjectPool::PrefetchForRelease(bytes_);
+}
+
 TKDXrecord& TKDXrecord::operator=(TKDXrecord&& o) noexcept {
   if (this == &o) return *this;
   if (held_ == kRecordBytes) {

@@ -108,6 +108,9 @@ class TKDXrecord {
 
   bool operator==(const TKDXrecord& o) const;
 
+  // Asks the processor to fetch what freeing the record will touch (a pass freeing many records).
+  void PrefetchForRelease() const;
+
  private:
   // The bytes [0, end) held in the block (end at most 668), which grows to hold them.
   uint8_t* Reach(int end) const { return end <= held_ ? bytes_ : Grow(end); }

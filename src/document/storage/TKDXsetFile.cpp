@@ -193,9 +193,9 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   // name the same bytes again and again cannot make a small file fill the memory.
   int64_t memoryBudget = std::max<int64_t>(fileSize - variableDataStart_, 0);
 
-  // The contents read into memory lie mostly one after the other: they are read through a buffer, not
-  // with a seek and a read of the file each.
-  TReadAhead contents(file, fileSize);
+  // The contents read into memory lie mostly one after the other: once every record is read, they are
+  // read in a few long runs, and each content views its bytes in its run's block until it changes.
+  TContentReads contents;
 
   // Old records of stored files and pictures get a file name no earlier one uses: from the first such
   // record on, an index of the names read so far answers that in constant time.
@@ -225,7 +225,7 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       o->SetIndex(static_cast<int32_t>(list.size()));
       const int64_t at = fixedStart + e.offset + static_cast<int64_t>(e.size) * i;
       o->ReadRecord(records.Peek(at, static_cast<size_t>(std::min(e.size, kRecordBytes))), e.size);
-      o->AttachStreams(contents, variableDataStart_, fileSize, fileGeneration_, &memoryBudget);
+      o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_, &memoryBudget, &contents);
       o->MarkRegistered(true);
       list.push_back(owned.release());
       if (o->IsDeleted()) freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
@@ -233,6 +233,7 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
         loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
     }
   }
+  contents.ReadAll(file);
   if (stylesInFile) {
     const auto& styles = lists_[stileParagrafo];
     noStyle_ = styles.size() > 0 ? styles[0] : nullptr;

@@ -55,4 +55,30 @@ const uint8_t* TReadAhead::Peek(int64_t pos, size_t n) {
   return buffer_.data() + (pos - bufferStart_);
 }
 
+void TContentReads::ReadAll(TStream& file) {
+  // Ranges this close together are read as one: reading the bytes between costs less than another read.
+  constexpr int64_t kGap = 4096;
+  std::stable_sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+  for (size_t first = 0; first < ranges_.size();) {
+    const int64_t runStart = ranges_[first].start;
+    int64_t runEnd = runStart + ranges_[first].length;
+    size_t last = first + 1;
+    for (; last < ranges_.size() && ranges_[last].start <= runEnd + kGap; ++last)
+      runEnd = std::max(runEnd, ranges_[last].start + ranges_[last].length);
+    try {
+      std::shared_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(runEnd - runStart)]);
+      file.Seek(runStart, SeekOrigin::Begin);
+      file.ReadBuffer(block.get(), static_cast<size_t>(runEnd - runStart));
+      for (size_t i = first; i < last; ++i) {
+        const Range& r = ranges_[i];
+        *r.target = std::make_unique<TMemoryStream>(block, block.get() + (r.start - runStart), static_cast<size_t>(r.length));
+      }
+    } catch (const EStreamError&) {
+      // The file changed under the load: these contents stay empty, as a range outside the file does.
+    }
+    first = last;
+  }
+  ranges_.clear();
+}
+
 }  // namespace vellum

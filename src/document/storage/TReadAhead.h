@@ -2,6 +2,7 @@
 // rising positions (the contents of a document being loaded).
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/Streams.h"
@@ -30,6 +31,29 @@ class TReadAhead : public TStream {
   int64_t bufferStart_ = 0;
   size_t bufferLength_ = 0;
   int64_t pos_ = 0;
+};
+
+
+// The contents of a document being loaded that go into memory: gathered while the records are read, then
+// read in runs, each run (ranges no more than a few kilobytes apart) with one read into one block. Each
+// content becomes a memory stream viewing its bytes in the block; a stream copies them out before its
+// first change, and the block goes with the last stream viewing it.
+class TContentReads {
+ public:
+  // target receives the stream of the length bytes at start once they are read (it stays empty when
+  // they cannot be read). The range must lie inside the file; target must stay where it is until
+  // ReadAll.
+  void Add(std::unique_ptr<TMemoryStream>* target, int64_t start, int64_t length) {
+    ranges_.push_back({start, length, target});
+  }
+  void ReadAll(TStream& file);
+
+ private:
+  struct Range {
+    int64_t start, length;
+    std::unique_ptr<TMemoryStream>* target;
+  };
+  std::vector<Range> ranges_;
 };
 
 }  // namespace vellum
