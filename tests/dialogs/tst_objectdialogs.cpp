@@ -21,6 +21,7 @@
 #include "document/TKDXset.h"
 #include "document/TOvPropLoader.h"
 #include "platform/Streams.h"
+#include "views/lists/TKDXorderedTreeView.h"
 #include "views/lists/TOvPropList.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
@@ -268,7 +269,7 @@ class TstObjectDialogs : public QObject {
 
     TFmultimedia dialog;
     dialog.CustomOffered = true;
-    dialog.SetPrototypes({prototype.get()});
+    dialog.SetInstancePrototype(prototype.get());
     MediaValues v;
     v.kind = kPrototypeInstance;
     v.reference = 7;
@@ -291,6 +292,9 @@ class TstObjectDialogs : public QObject {
     QCOMPARE(back.width, 40);
     QVERIFY(back.properties.find("Midnight") != std::string::npos);
 
+    prototype->Register(-1);
+    TKDXoggetto* registered = prototype.release();
+    dialog.SetLibrary(&doc);
     dialog.SetMedia({.kind = kPrototypeInstance}, "", false);
     QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TabSheet1);
     QVERIFY(dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TSmulti)));
@@ -298,8 +302,8 @@ class TstObjectDialogs : public QObject {
     QCOMPARE(dialog.EDimX->Value(), 15);
     dialog.BOk->click();
     QCOMPARE(dialog.result(), 0);
-    dialog.SelectPrototype(0);
-    QCOMPARE(dialog.ChosenPrototype(), prototype.get());
+    QVERIFY(dialog.SelectPrototype(registered->Number()));
+    QCOMPARE(dialog.ChosenPrototype(), registered);
     dialog.BOk->click();
     QCOMPARE(dialog.result(), int(TFmultimedia::Ok));
   }
