@@ -397,6 +397,9 @@ class TstObjectCommands : public QObject {
     TKDXoggetto* image = w.Document().NewImageObject(png, false, 24, 16);
     QVERIFY(image && !image->Registered());
     answers.imageAnswers.push_back({true, image, {image}});
+    TKDXoggetto* page = w.Document().GetObject(testoHtml, 0);
+    QVERIFY(page);
+    answers.linkAnswers.push_back({true, page});
 
     bool checked = false;
     OnMultimediaDialog([&](TFmultimedia& d) {
@@ -407,6 +410,11 @@ class TstObjectCommands : public QObject {
       ClickNode(*d.KDXorderedTree1, "Gauge");
       QCOMPARE(d.OvPropList1->PropCount(), 1);
       QVERIFY(!d.PDimensioni->isVisible());
+      d.OvPropList1->DoEdit(0);  // its page, chosen in the link editor, shows in the page preview
+      QCOMPARE(answers.linkRequests.back().mode, uint8_t(4));
+      QVERIFY(d.PagePreview->isVisible() && !d.ImagePreview->isVisible());
+      QCOMPARE(d.PagePreview->MainPageNumber(), page->Index());
+      QCOMPARE(d.OvPropList1->item(0, 1)->text(), QString::fromStdString(page->GetName()));
       ClickNode(*d.KDXorderedTree1, "Widgets");  // a folder chooses nothing
       QCOMPARE(d.ChosenPrototype()->GetName(), std::string("Gauge"));
       ClickNode(*d.KDXorderedTree1, "Clock");
@@ -463,6 +471,23 @@ class TstObjectCommands : public QObject {
     QCOMPARE(read.FindProp("caption")->Value, std::string("Noon"));
     QCOMPARE(read.FindProp("face")->Value, std::to_string(image->Number()));
     QCOMPARE(ReadOption("MMAnte"), std::string("1"));
+
+    // Opened again by a double click: its own prototype only, with its values; its picture previewed.
+    checked = false;
+    OnMultimediaDialog([&](TFmultimedia& d) {
+      QVERIFY(!d.KDXorderedTree1->isVisible() && !d.BProt->isVisible());
+      QCOMPARE(d.ChosenPrototype(), ours);
+      QCOMPARE(d.EDimX->Value(), 40);
+      const int faceRow = RowOf(*d.OvPropList1, "Face");
+      QVERIFY(faceRow >= 0);
+      d.OvPropList1->setCurrentCell(faceRow, 1);
+      QVERIFY(d.ImagePreview->isVisible());
+      QCOMPARE(d.OvPropList1->item(faceRow, 1)->text(), QString::fromStdString(image->GetName()));
+      checked = true;
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(3, 3));
+    QCoreApplication::processEvents();
+    QVERIFY(checked);
     w.State().modified = false;
   }
 

@@ -163,9 +163,11 @@ TFmultimedia::TFmultimedia(QWidget* parent) : QDialog(parent) {
   pl->addWidget(PagePreview, 1);
   pl->addWidget(BEditFile, 0, Qt::AlignLeft | Qt::AlignTop);
   pl->addStretch();
-  auto* cl = new QGridLayout(TabSheet1);
+  customGrid_ = new QGridLayout(TabSheet1);
+  auto* cl = customGrid_;
   auto* choose = new QHBoxLayout;
-  choose->addWidget(new QLabel("Choose prototype:", TabSheet1));
+  chooseLabel_ = new QLabel("Choose prototype:", TabSheet1);
+  choose->addWidget(chooseLabel_);
   choose->addWidget(BProt);
   choose->addStretch();
   cl->addLayout(choose, 0, 0);
@@ -389,6 +391,8 @@ void TFmultimedia::SetMedia(const MediaValues& v, const std::string& fileName, b
   // library read again, none chosen yet.
   KDXorderedTree1->setVisible(!existing);
   BProt->setVisible(!existing);
+  chooseLabel_->setVisible(!existing);
+  customGrid_->setColumnStretch(0, existing ? 0 : 1);
   PageControl1->setCurrentWidget(only ? only : (v.kind == kPrototypeInstance && CustomOffered ? TabSheet1 : TSmulti));
   if (existing) {
     if (v.kind == kPrototypeInstance) ShowPrototype(instancePrototype_);

@@ -10,7 +10,9 @@
 #include "document/InlineObjectRecords.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -132,6 +134,8 @@ class TFmultimedia : public QDialog {
   int32_t mediaFile_ = -1;
   TKDXset* document_ = nullptr;
   std::unique_ptr<QTemporaryFile> mediaCopy_;
+  QGridLayout* customGrid_ = nullptr;
+  QLabel* chooseLabel_ = nullptr;
   TKDXset* library_ = nullptr;
   const TKDXoggetto* instancePrototype_ = nullptr;
   const TKDXoggetto* chosen_ = nullptr;
