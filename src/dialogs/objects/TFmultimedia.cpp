@@ -147,8 +147,9 @@ TFmultimedia::TFmultimedia(QWidget* parent) : QDialog(parent) {
   auto* previews = new QWidget(TabSheet1);
   previews->setObjectName("PanelPreview");
   ImageDisplay = new TKDXpictureDisplay;
-  ImageDisplay->setObjectName("ImagePreview");
+  ImageDisplay->setObjectName("ImageDisplay");
   ImagePreview = new QScrollArea(previews);
+  ImagePreview->setObjectName("ImagePreview");
   ImagePreview->setWidget(ImageDisplay);
   ImagePreview->setAlignment(Qt::AlignCenter);
   PagePreview = new TInsiemeCornici(previews);
