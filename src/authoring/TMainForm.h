@@ -61,6 +61,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   TKDXset& Document() { return *document_; }
   TKDXset& ObjectLibrary() { return *library_; }
   TKDXset* PrototypeLibrary() override { return library_.get(); }
+  TKDXset* OpenPrototypeLibrary(const std::string& file) override;
   RecentFiles& Recent() { return recent_; }
   DialogCache& Dialogs() { return cache_; }
   DialogServices& Services() { return services_; }

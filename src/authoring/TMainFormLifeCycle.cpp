@@ -122,6 +122,15 @@ void TMainForm::LoadObjectLibrary() {
   library_->SaveToFile(file, 2, 0);
 }
 
+TKDXset* TMainForm::OpenPrototypeLibrary(const std::string& file) {
+  // Read beside the library in use: a file that cannot be read leaves that one as it was.
+  auto incoming = std::make_unique<TKDXset>();
+  if (!incoming->LoadFromFile(file)) return nullptr;
+  library_ = std::move(incoming);
+  WriteOption("DefaultLib", file);
+  return library_.get();
+}
+
 void TMainForm::TimerNextActionTimer() {
   timerNextAction_.stop();
   const bool was = state_.ready;

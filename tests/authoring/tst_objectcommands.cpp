@@ -2,16 +2,24 @@
 // dialogs' objects at the caret; a double click on an annotation opens its dialog on its values and
 // the edit is one undo step.
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/CommandPopups.h"
 #include "authoring/TMainForm.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
 #include "document/FormRecords.h"
@@ -26,6 +34,13 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "dialogs/frames/FramesPackage.h"
 #include "dialogs/frames/TFFloat.h"
+#include "dialogs/objects/ObjectsPackage.h"
+#include "dialogs/objects/TFmultimedia.h"
+#include "document/TOvPropLoader.h"
+#include "views/lists/TKDXorderedTreeView.h"
+#include "views/lists/TOvPropList.h"
+#include "views/objects/TKDXpictureDisplay.h"
+#include "support/AnsweringDialogs.h"
 #include "views/objects/TMyyVisual.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
@@ -34,6 +49,78 @@
 using namespace vellum;
 
 namespace {
+
+// A prototype of a library file: its sub-type (0 would be a deleted one) and its property definitions
+// (name, kind pairs).
+struct PrototypeSpec {
+  std::string name;
+  uint8_t subType = 1;
+  std::vector<std::string> definitions;
+};
+
+// Writes a library whose prototypes stand in one folder of its tree; false when it could not be saved.
+bool WriteLibrary(const std::string& path, const std::string& folder, const std::vector<PrototypeSpec>& prototypes) {
+  TKDXset library;
+  library.NewDocument();
+  std::string tree = "a0,-2,library\r\na1,-3," + folder + "\r\n";
+  for (const PrototypeSpec& spec : prototypes) {
+    TKDXoggetto* p = kdxtest::AddObject(library, custom);
+    p->SetName(spec.name);
+    p->SetStatus(spec.subType);
+    auto stream = std::make_unique<TMemoryStream>();
+    const int32_t noFiles = 0;
+    stream->WriteBuffer(&noFiles, 4);
+    WritePropertyLines(*stream, spec.definitions);
+    p->SetFirstStream(std::move(stream));
+    tree += "a2," + std::to_string(p->Number()) + ",x\r\n";
+  }
+  library.CustomTreeObject()->SetFirstStreamText(tree);
+  return library.SaveToFile(path, 2, 0);
+}
+
+// The texts of the tree's nodes, depth first, each indented by its level.
+QStringList TreeTexts(const QTreeWidget& tree) {
+  QStringList out;
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) {
+    int level = 0;
+    for (QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++level;
+    out << QString(level, ' ') + (*it)->text(0);
+  }
+  return out;
+}
+
+QTreeWidgetItem* ItemNamed(const QTreeWidget& tree, const QString& text) {
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it)
+    if ((*it)->text(0) == text) return *it;
+  return nullptr;
+}
+
+// A click on the node, as the user chooses it.
+void ClickNode(QTreeWidget& tree, const QString& text) {
+  QTreeWidgetItem* item = ItemNamed(tree, text);
+  QVERIFY2(item, qPrintable(text));
+  tree.scrollToItem(item);
+  QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+}
+
+int RowOf(TOvPropList& list, const std::string& name) {
+  for (int r = 0; r < list.PropCount(); ++r)
+    if (list.Prop(r).Name == name) return r;
+  return -1;
+}
+
+// Runs check on the multimedia dialog once it is open (the command that opens it runs meanwhile).
+void OnMultimediaDialog(std::function<void(TFmultimedia&)> check) {
+  QTimer::singleShot(0, [check] {
+    auto* dialog = qobject_cast<TFmultimedia*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      QTest::qFail("the multimedia dialog is not open", __FILE__, __LINE__);
+      return;
+    }
+    check(*dialog);
+    if (dialog->isVisible()) dialog->BCancel->click();
+  });
+}
 
 TMyyVisual* ViewOfKind(TKDXbox& box, int kind) {
   for (auto* v : box.findChildren<TMyyVisual*>())
@@ -277,6 +364,197 @@ class TstObjectCommands : public QObject {
     QVERIFY(view);
     QCOMPARE(view->Model()->Status(), kPrototypeInstance);
     QCOMPARE(view->Model()->Record().I32(mediarec::Source), ours->Number());
+    w.State().modified = false;
+  }
+
+  // Insert > Custom component... with the real dialog: the tree shows the library's folder with its
+  // prototypes; the one clicked shows its properties (and its size panel for sub-type 2); a picture
+  // chosen for a property shows in the preview while "Preview" is checked; OK puts the instance with its
+  // values at the caret, naming the e-book's prototype of that name, updated from the library's.
+  void customComponentChosenInALibraryFolder() {
+    ScriptedPrompts prompts;
+    const std::string library = home_.path().toStdString() + "/widgets.cus";
+    QVERIFY(WriteLibrary(library, "Widgets",
+                         {{"Clock", 2, {"Caption", "1", "Face", "7"}}, {"Gauge", 1, {"Target", "6"}}}));
+    WriteOption("DefaultLib", library);
+    WriteOption("MMAnte", "1");
+    const std::string png = home_.path().toStdString() + "/face.png";
+    QImage face(24, 16, QImage::Format_RGB32);
+    face.fill(Qt::red);
+    QVERIFY(face.save(QString::fromStdString(png)));
+
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    TKDXoggetto* ours = kdxtest::AddObject(w.Document(), custom);
+    ours->SetName("clock");
+    const int prototypes = w.Document().ObjectCount(custom);
+    AnsweringDialogs answers(w.Services());
+    InstallObjectDialogs(w.Services());
+    TKDXoggetto* image = w.Document().NewImageObject(png, false, 24, 16);
+    QVERIFY(image && !image->Registered());
+    answers.imageAnswers.push_back({true, image, {image}});
+    TKDXoggetto* page = w.Document().GetObject(testoHtml, 0);
+    QVERIFY(page);
+    answers.linkAnswers.push_back({true, page});
+
+    bool checked = false;
+    OnMultimediaDialog([&](TFmultimedia& d) {
+      QCOMPARE(d.PageControl1->currentWidget(), d.TabSheet1);
+      QVERIFY(d.BProt->isVisible());
+      QCOMPARE(TreeTexts(*d.KDXorderedTree1), (QStringList{"library", " Widgets", "  Clock", "  Gauge"}));
+      QVERIFY(!d.ImagePreview->isVisible() && !d.PagePreview->isVisible() && !d.BEditFile->isVisible());
+      ClickNode(*d.KDXorderedTree1, "Gauge");
+      QCOMPARE(d.OvPropList1->PropCount(), 1);
+      QVERIFY(!d.PDimensioni->isVisible());
+      d.OvPropList1->DoEdit(0);  // its page, chosen in the link editor, shows in the page preview
+      QCOMPARE(answers.linkRequests.back().mode, uint8_t(4));
+      QVERIFY(d.PagePreview->isVisible() && !d.ImagePreview->isVisible());
+      QCOMPARE(d.PagePreview->MainPageNumber(), page->Index());
+      QCOMPARE(d.OvPropList1->item(0, 1)->text(), QString::fromStdString(page->GetName()));
+      ClickNode(*d.KDXorderedTree1, "Widgets");  // a folder chooses nothing
+      QCOMPARE(d.ChosenPrototype()->GetName(), std::string("Gauge"));
+      ClickNode(*d.KDXorderedTree1, "Clock");
+      QCOMPARE(d.ChosenPrototype()->GetName(), std::string("Clock"));
+      QVERIFY(d.PDimensioni->isVisible());
+      QCOMPARE(d.OvPropList1->PropCount(), 2);
+      const int caption = RowOf(*d.OvPropList1, "Caption"), faceRow = RowOf(*d.OvPropList1, "Face");
+      QVERIFY(caption >= 0 && faceRow >= 0);
+      d.OvPropList1->setCurrentCell(caption, 1);  // its editor opens: typed into, kept on leaving it
+      QLineEdit* editor = nullptr;
+      for (QLineEdit* e : d.OvPropList1->findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+      QVERIFY(editor);
+      QTest::keyClicks(editor, "Noon");
+      d.OvPropList1->setCurrentCell(faceRow, 1);
+      QVERIFY(!d.ImagePreview->isVisible());  // no picture yet
+      d.OvPropList1->DoEdit(faceRow);          // its "..." button: the image chooser
+      QVERIFY(image->Registered());
+      QCOMPARE(d.OvPropList1->item(faceRow, 1)->text(), QString::fromStdString(image->GetName()));
+      QVERIFY(d.ImagePreview->isVisible());
+      QVERIFY(d.ImageDisplay->Picture());
+      QCOMPARE(d.ImageDisplay->Picture()->Width(), 24);
+      d.CBante->setChecked(false);
+      QVERIFY(!d.ImagePreview->isVisible());
+      d.CBante->setChecked(true);
+      QVERIFY(d.ImagePreview->isVisible());
+      d.EDimX->SetValue(40);
+      d.BOk->click();
+      checked = true;
+    });
+    box->setFocus();
+    w.RefreshCommandState();
+    w.Action(CommandId::InsertCustomComponent)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(checked);
+    QCOMPARE(w.Document().ObjectCount(custom), prototypes);
+    QVERIFY(ours->HasFirstStream());
+    TMyyVisual* view = ViewOfKind(*box, multiMedia);
+    QVERIFY(view);
+    TKDXoggetto& instance = *view->Model();
+    QCOMPARE(instance.Status(), kPrototypeInstance);
+    QCOMPARE(instance.Record().I32(mediarec::Source), ours->Number());
+    QCOMPARE(int(instance.Record().I16(mediarec::Width)), 40);
+    TMemoryStream values;
+    QVERIFY(instance.CopyFirstStreamTo(values));
+    TOvPropLoader read;
+    TMemoryStream definitions;
+    QVERIFY(PrototypeDefinitions(*ours, definitions));
+    definitions.SetPosition(0);
+    read.LoadDefinitions(definitions);
+    values.SetPosition(0);
+    read.LoadValues(values);
+    QVERIFY(read.FindProp("caption") && read.FindProp("face"));
+    QCOMPARE(read.FindProp("caption")->Value, std::string("Noon"));
+    QCOMPARE(read.FindProp("face")->Value, std::to_string(image->Number()));
+    QCOMPARE(ReadOption("MMAnte"), std::string("1"));
+
+    // Opened again by a double click: its own prototype only, with its values; its picture previewed.
+    checked = false;
+    OnMultimediaDialog([&](TFmultimedia& d) {
+      QVERIFY(!d.KDXorderedTree1->isVisible() && !d.BProt->isVisible());
+      QCOMPARE(d.ChosenPrototype(), ours);
+      QCOMPARE(d.EDimX->Value(), 40);
+      const int faceRow = RowOf(*d.OvPropList1, "Face");
+      QVERIFY(faceRow >= 0);
+      d.OvPropList1->setCurrentCell(faceRow, 1);
+      QVERIFY(d.ImagePreview->isVisible());
+      QCOMPARE(d.OvPropList1->item(faceRow, 1)->text(), QString::fromStdString(image->GetName()));
+      checked = true;
+    });
+    QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(3, 3));
+    QCoreApplication::processEvents();
+    QVERIFY(checked);
+    w.State().modified = false;
+  }
+
+  // "Library" loads the file chosen as the library, shows its tree and keeps it as the one to use; a
+  // file that is no library is reported and the library in use stays, in the tree and in the options.
+  void libraryButtonLoadsAnotherLibrary() {
+    ScriptedPrompts prompts;
+    const std::string first = home_.path().toStdString() + "/first.cus";
+    const std::string second = home_.path().toStdString() + "/second.cus";
+    QVERIFY(WriteLibrary(first, "Widgets", {{"Clock", 1, {"Caption", "1"}}}));
+    QVERIFY(WriteLibrary(second, "Forms", {{"Button", 1, {"Label", "1"}}, {"Field", 1, {"Width", "2"}}}));
+    const std::string garbage = home_.path().toStdString() + "/garbage.cus";
+    std::ofstream(garbage) << "this is no library";
+    const std::string truncated = home_.path().toStdString() + "/truncated.cus";
+    {
+      std::ifstream in(second, std::ios::binary);
+      const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::ofstream(truncated, std::ios::binary) << whole.substr(0, whole.size() / 2);
+    }
+    WriteOption("DefaultLib", first);
+
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    QCOMPARE(w.PrototypeLibrary()->KDXFileName(), first);
+    InstallObjectDialogs(w.Services());
+
+    bool checked = false;
+    OnMultimediaDialog([&](TFmultimedia& d) {
+      QCOMPARE(TreeTexts(*d.KDXorderedTree1), (QStringList{"library", " Widgets", "  Clock"}));
+      ClickNode(*d.KDXorderedTree1, "Clock");
+      prompts.QueueFile(true, second);
+      d.BProt->click();
+      QCOMPARE(TreeTexts(*d.KDXorderedTree1), (QStringList{"library", " Forms", "  Button", "  Field"}));
+      QVERIFY(!d.ChosenPrototype());  // the other library's prototype is gone with it
+      QCOMPARE(d.OvPropList1->PropCount(), 0);
+      QCOMPARE(ReadOption("DefaultLib"), second);
+      for (const std::string& bad : {garbage, truncated}) {
+        prompts.QueueFile(true, bad);
+        d.BProt->click();
+        QCOMPARE(prompts.Texts().back(), "Error reading file: " + bad);
+        QCOMPARE(TreeTexts(*d.KDXorderedTree1), (QStringList{"library", " Forms", "  Button", "  Field"}));
+        QCOMPARE(ReadOption("DefaultLib"), second);
+        QCOMPARE(w.PrototypeLibrary()->KDXFileName(), second);
+      }
+      prompts.QueueFile(false, "");
+      d.BProt->click();  // cancelled: nothing changes
+      QCOMPARE(prompts.Records().back().what, ScriptedPrompts::Record::File);
+      QCOMPARE(TreeTexts(*d.KDXorderedTree1), (QStringList{"library", " Forms", "  Button", "  Field"}));
+      ClickNode(*d.KDXorderedTree1, "Button");
+      d.BOk->click();
+      checked = true;
+    });
+    box->setFocus();
+    w.RefreshCommandState();
+    w.Action(CommandId::InsertCustomComponent)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(checked);
+    TMyyVisual* view = ViewOfKind(*box, multiMedia);
+    QVERIFY(view);
+    const TKDXoggetto* prototype = w.Document().ObjectByNumber(view->Model()->Record().I32(mediarec::Source));
+    QVERIFY(prototype);
+    QCOMPARE(prototype->Kind(), int(custom));
+    QCOMPARE(prototype->GetName(), std::string("Button"));
     w.State().modified = false;
   }
 

@@ -10,9 +10,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+#include <QImage>
+#include <QScrollArea>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "authoring/widgets/TOvSpinEdit.h"
+#include "common/OptionStore.h"
 #include "dialogs/objects/TFcommenti.h"
 #include "dialogs/objects/TFmultimedia.h"
 #include "document/FormRecords.h"
@@ -21,7 +25,10 @@
 #include "document/TKDXset.h"
 #include "document/TOvPropLoader.h"
 #include "platform/Streams.h"
+#include "views/lists/TKDXorderedTreeView.h"
 #include "views/lists/TOvPropList.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TKDXpictureDisplay.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 
@@ -268,7 +275,7 @@ class TstObjectDialogs : public QObject {
 
     TFmultimedia dialog;
     dialog.CustomOffered = true;
-    dialog.SetPrototypes({prototype.get()});
+    dialog.SetInstancePrototype(prototype.get());
     MediaValues v;
     v.kind = kPrototypeInstance;
     v.reference = 7;
@@ -291,6 +298,9 @@ class TstObjectDialogs : public QObject {
     QCOMPARE(back.width, 40);
     QVERIFY(back.properties.find("Midnight") != std::string::npos);
 
+    prototype->Register(-1);
+    TKDXoggetto* registered = prototype.release();
+    dialog.SetLibrary(&doc);
     dialog.SetMedia({.kind = kPrototypeInstance}, "", false);
     QCOMPARE(dialog.PageControl1->currentWidget(), dialog.TabSheet1);
     QVERIFY(dialog.PageControl1->isTabVisible(dialog.PageControl1->indexOf(dialog.TSmulti)));
@@ -298,11 +308,85 @@ class TstObjectDialogs : public QObject {
     QCOMPARE(dialog.EDimX->Value(), 15);
     dialog.BOk->click();
     QCOMPARE(dialog.result(), 0);
-    dialog.SelectPrototype(0);
-    QCOMPARE(dialog.ChosenPrototype(), prototype.get());
+    QVERIFY(dialog.SelectPrototype(registered->Number()));
+    QCOMPARE(dialog.ChosenPrototype(), registered);
     dialog.BOk->click();
     QCOMPARE(dialog.result(), int(TFmultimedia::Ok));
   }
+  // The focused property of an instance is previewed by what it names: a page in the page preview, a
+  // picture in the picture preview, a stored file by "Edit file..." (which asks for that file); a
+  // number naming an object of another kind shows nothing, and nothing shows with "Preview" unchecked
+  // until it is checked.
+  void propertyPreview_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("names");  // the object kind the value names
+    QTest::addColumn<bool>("previewOn");
+    QTest::addColumn<QString>("shown");  // the preview showing, "" none
+    QTest::newRow("page") << 6 << int(testoHtml) << true << "PagePreview";
+    QTest::newRow("picture") << 7 << int(immagine) << true << "ImagePreview";
+    QTest::newRow("stored file") << 8 << int(genLink) << true << "BEditFile";
+    QTest::newRow("page naming a picture") << 6 << int(immagine) << true << "";
+    QTest::newRow("picture naming a file") << 7 << int(genLink) << true << "";
+    QTest::newRow("preview unchecked") << 7 << int(immagine) << false << "ImagePreview";
+  }
+  void propertyPreview() {
+    QFETCH(int, kind);
+    QFETCH(int, names);
+    QFETCH(bool, previewOn);
+    QFETCH(QString, shown);
+    QTemporaryDir dir;
+    const QString png = dir.filePath("p.png");
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QVERIFY(picture.save(png));
+    TKDXset doc;
+    doc.NewDocument();
+    TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+    TKDXoggetto* image = doc.NewImageObject(png.toStdString(), false, 8, 6);
+    QVERIFY(image);
+    image->Register();
+    TKDXoggetto* file = kdxtest::AddObject(doc, genLink);
+    file->SetStatus(4);
+    const TKDXoggetto* named = names == testoHtml ? page : names == immagine ? image : file;
+    TKDXoggetto* prototype = kdxtest::AddObject(doc, custom);
+    prototype->SetStatus(1);
+    auto s = std::make_unique<TMemoryStream>();
+    const int32_t none = 0;
+    s->WriteBuffer(&none, 4);
+    WritePropertyLines(*s, {"Thing", std::to_string(kind)});
+    prototype->SetFirstStream(std::move(s));
+    TMemoryStream values;
+    WritePropertyLines(values, {"thing", std::to_string(named->Number())});
+
+    WriteOption("MMAnte", previewOn ? "1" : "0");
+    TFmultimedia dialog;
+    std::vector<int32_t> edited;
+    dialog.EditFile = [&](int32_t number) { edited.push_back(number); };
+    dialog.SetDocument(&doc);
+    dialog.SetInstancePrototype(prototype);
+    MediaValues v;
+    v.kind = kPrototypeInstance;
+    v.reference = prototype->Number();
+    v.properties = values.AsString();
+    dialog.SetMedia(v, "", true);
+    QCOMPARE(dialog.CBante->isChecked(), previewOn);
+    if (!previewOn) {
+      for (QWidget* w : std::initializer_list<QWidget*>{dialog.PagePreview, dialog.ImagePreview, dialog.BEditFile})
+        QVERIFY(!w->isVisibleTo(&dialog));
+      dialog.CBante->setChecked(true);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog.PagePreview, dialog.ImagePreview, dialog.BEditFile})
+      QCOMPARE(w->isVisibleTo(&dialog), w->objectName() == shown);
+    if (shown == "BEditFile") {
+      dialog.BEditFile->click();
+      QCOMPARE(edited, std::vector<int32_t>{file->Number()});
+    }
+    if (shown == "PagePreview") QCOMPARE(dialog.PagePreview->MainPageNumber(), page->Index());
+    if (shown == "ImagePreview") QVERIFY(dialog.ImageDisplay->Picture());
+    dialog.BCancel->click();
+    QCOMPARE(ReadOption("MMAnte"), std::string("1"));  // as the box was left
+  }
+
   // An existing generic object shows only its code page; its size and referenced object go back as they
   // came, its code is written only when edited.
   void genericObjectPage() {

@@ -83,6 +83,9 @@ class WindowServices {
   virtual bool ContentsTreeVisible() const { return false; }
   // The library of custom-object prototypes (option DefaultLib); a window without one answers nullptr.
   virtual TKDXset* PrototypeLibrary() { return nullptr; }
+  // Reads file as the library and stores it as the one to use from now on; answers the library now in
+  // force, or nullptr when the file could not be read (that was reported and the library in use stays).
+  virtual TKDXset* OpenPrototypeLibrary(const std::string& file) { return (void)file, nullptr; }
 };
 
 // Sets Ready off while a command runs and back to what it was afterwards, also after an error.

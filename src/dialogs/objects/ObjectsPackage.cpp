@@ -1,6 +1,7 @@
 #include "dialogs/objects/ObjectsPackage.h"
 
 #include <QString>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "document/TOvPropLoader.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "platform/UserPrompts.h"
 
 namespace vellum {
 
@@ -52,16 +54,25 @@ void InstallObjectDialogs(DialogServices& services) {
     // A new instance chooses among the library's prototypes; an existing one keeps its own.
     TKDXset* library = c.window.PrototypeLibrary();
     dialog.CustomOffered = library != nullptr;
-    std::vector<const TKDXoggetto*> prototypes;
     if (existing) {
-      if (const TKDXoggetto* p = values.kind == kPrototypeInstance ? c.document.ObjectByNumber(values.reference) : nullptr;
-          p && p->Kind() == custom)
-        prototypes.push_back(p);
-    } else if (library) {
-      for (int i = 0; i < library->ObjectCount(custom); ++i)
-        if (const TKDXoggetto* p = library->GetObject(custom, i); p && !p->IsDeleted()) prototypes.push_back(p);
+      if (values.kind == kPrototypeInstance) dialog.SetInstancePrototype(c.document.ObjectByNumber(values.reference));
+    } else {
+      dialog.SetLibrary(library);
     }
-    dialog.SetPrototypes(prototypes);
+    // "Library": another library file, looked for in the folder of the one in use; the window loads it.
+    dialog.ChooseLibrary = [&c]() -> TKDXset* {
+      TKDXset* current = c.window.PrototypeLibrary();
+      FileQuestion q;
+      q.mode = FileQuestion::Open;
+      q.filter = "Prototypes Libraries (*.cus)|*.cus;";
+      if (current && !current->KDXFileName().empty()) q.initialFolder = std::filesystem::path(current->KDXFileName()).parent_path().string();
+      if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return nullptr;
+      return c.window.OpenPrototypeLibrary(q.fileName);
+    };
+    // "Edit file...": the album on its stored files with the file selected.
+    dialog.EditFile = [&c](int32_t fileNumber) {
+      if (c.services) c.services->ShowAlbum(c, 1, fileNumber);
+    };
     dialog.SetMedia(values, fileName, existing);
     // A property naming an image is chosen with the image chooser, a page or stored file in the link
     // editor; the value becomes the chosen object's number.

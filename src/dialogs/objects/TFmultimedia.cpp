@@ -10,13 +10,14 @@
 #include <QTabWidget>
 #include <QFile>
 #include <QTemporaryFile>
-#include <QTreeWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/Messages.h"
+#include "common/OptionStore.h"
 #include "common/NameText.h"
 #include "dialogs/wrapper/TFloatListBox.h"
 #include "dialogs/wrapper/TWrapperPanel.h"
@@ -25,7 +26,10 @@
 #include "platform/RegularFile.h"
 #include "views/media/TMyMediaPlayer.h"
 #include "platform/Streams.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TKDXorderedTreeView.h"
 #include "views/lists/TOvPropList.h"
+#include "views/objects/TKDXpictureDisplay.h"
 
 namespace vellum {
 namespace {
@@ -117,11 +121,19 @@ TFmultimedia::TFmultimedia(QWidget* parent) : QDialog(parent) {
 
   TabSheet1 = new QWidget;
   TabSheet1->setObjectName("TabSheet1");
-  KDXorderedTree1 = new QTreeWidget(TabSheet1);
-  KDXorderedTree1->setHeaderHidden(true);
-  KDXorderedTree1->setRootIsDecorated(false);
+  BProt = new QPushButton("Library", TabSheet1);
+  BProt->setObjectName("BProt");
+  // The library's prototypes in its folders: chosen here, never rearranged or renamed.
+  KDXorderedTree1 = new TKDXorderedTreeView(TabSheet1);
+  KDXorderedTree1->setObjectName("KDXorderedTree1");
+  KDXorderedTree1->SetObjects(custom);
+  KDXorderedTree1->SetEditable(false);
+  KDXorderedTree1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  KDXorderedTree1->setDragDropMode(QAbstractItemView::NoDragDrop);
   OvPropList1 = new TOvPropList(TabSheet1);
   OvPropList1->SetKind(pgPropEdit);
+  CBante = new QCheckBox("Preview", TabSheet1);
+  CBante->setObjectName("CBante");
   PDimensioni = new QGroupBox("Size (X,Y):", TabSheet1);
   EDimX = Spin(PDimensioni, 1, 10000);
   EDimY = Spin(PDimensioni, 1, 10000);
@@ -131,20 +143,70 @@ TFmultimedia::TFmultimedia(QWidget* parent) : QDialog(parent) {
   ds->addWidget(EDimY);
   ds->addWidget(CBpercentCus);
   ds->addStretch();
-  auto* cl = new QGridLayout(TabSheet1);
-  cl->addWidget(new QLabel("Choose prototype:", TabSheet1), 0, 0);
-  cl->addWidget(KDXorderedTree1, 1, 0, 2, 1);
+  // The preview area: one of the picture, the page and the stored file's button shows at a time.
+  auto* previews = new QWidget(TabSheet1);
+  previews->setObjectName("PanelPreview");
+  ImageDisplay = new TKDXpictureDisplay;
+  ImageDisplay->setObjectName("ImageDisplay");
+  ImagePreview = new QScrollArea(previews);
+  ImagePreview->setObjectName("ImagePreview");
+  ImagePreview->setWidget(ImageDisplay);
+  ImagePreview->setAlignment(Qt::AlignCenter);
+  PagePreview = new TInsiemeCornici(previews);
+  PagePreview->setObjectName("PagePreview");
+  PagePreview->SetReadOnly(true);
+  PagePreview->setMinimumHeight(160);
+  BEditFile = new QPushButton("Edit file...", previews);
+  BEditFile->setObjectName("BEditFile");
+  auto* pl = new QVBoxLayout(previews);
+  pl->setContentsMargins(0, 0, 0, 0);
+  pl->addWidget(ImagePreview, 1);
+  pl->addWidget(PagePreview, 1);
+  pl->addWidget(BEditFile, 0, Qt::AlignLeft | Qt::AlignTop);
+  pl->addStretch();
+  customGrid_ = new QGridLayout(TabSheet1);
+  auto* cl = customGrid_;
+  auto* choose = new QHBoxLayout;
+  chooseLabel_ = new QLabel("Choose prototype:", TabSheet1);
+  choose->addWidget(chooseLabel_);
+  choose->addWidget(BProt);
+  choose->addStretch();
+  cl->addLayout(choose, 0, 0);
+  cl->addWidget(KDXorderedTree1, 1, 0, 3, 1);
   cl->addWidget(OvPropList1, 1, 1);
-  cl->addWidget(PDimensioni, 2, 1);
+  auto* sizeRow = new QHBoxLayout;
+  sizeRow->addWidget(CBante);
+  sizeRow->addWidget(PDimensioni);
+  sizeRow->addStretch();
+  cl->addLayout(sizeRow, 2, 1);
+  cl->addWidget(previews, 3, 1);
+  cl->setRowStretch(1, 1);
+  cl->setRowStretch(3, 2);
   cl->setColumnStretch(1, 2);
   cl->setColumnStretch(0, 1);
   tabs->addTab(TabSheet1, "Custom");
   connect(KDXorderedTree1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (item) SelectPrototype(KDXorderedTree1->indexOfTopLevelItem(item));
+    const TKDXtreeNode* node = KDXorderedTree1->ItemNode(item);
+    const TKDXoggetto* o = node ? KDXorderedTree1->Tree.NodeObject(*node) : nullptr;
+    if (o && o->Kind() == custom) ShowPrototype(o);
   });
+  connect(BProt, &QPushButton::clicked, this, [this] { LibraryClick(); });
   OvPropList1->OnEdit = [this](TOvPropList&, TProp& prop) {
     if (ChooseReference) ChooseReference(prop);
+    PreviewFocused();
   };
+  OvPropList1->OnShowObj = [this](TOvPropList&, TProp&) { PreviewFocused(); };
+  // A reference shows as the name of the object it names in the e-book.
+  OvPropList1->OnGetName = [this](TOvPropList&, const std::string& value, std::string& shown) {
+    bool ok = false;
+    const int32_t number = QString::fromStdString(value).toInt(&ok);
+    if (const TKDXoggetto* o = ok && document_ ? document_->ObjectByNumber(number) : nullptr; o && !o->IsDeleted())
+      shown = o->GetName();
+  };
+  connect(CBante, &QCheckBox::toggled, this, [this] { PreviewFocused(); });
+  connect(BEditFile, &QPushButton::clicked, this, [this] {
+    if (EditFile && previewedFile_ >= 0) EditFile(previewedFile_);
+  });
   BOk = new QPushButton("OK", this);
   BCancel = new QPushButton("Cancel", this);
   auto* buttons = new QHBoxLayout;
@@ -154,7 +216,7 @@ TFmultimedia::TFmultimedia(QWidget* parent) : QDialog(parent) {
   auto* all = new QVBoxLayout(this);
   all->addWidget(tabs, 1);
   all->addLayout(buttons);
-  resize(560, 380);
+  resize(640, 480);
   Inform = [](const char* text) { ShowInfo(text); };
   connect(RBvideo, &QRadioButton::toggled, PanelSiz, &QWidget::setVisible);
   connect(Bname, &QPushButton::clicked, this, [this] { ChooseFileClick(); });
@@ -168,6 +230,7 @@ TFmultimedia::~TFmultimedia() { ClosePlayer(); }
 void TFmultimedia::SetDocument(TKDXset* document) {
   document_ = document;
   WrapperPanel->SetMainKDXset(document);
+  PagePreview->SetLinkedKDXset(document);
 }
 
 
@@ -204,36 +267,44 @@ std::string TFmultimedia::MediaCopy() const {
 }
 
 void TFmultimedia::done(int r) {
+  WriteOption("MMAnte", CBante->isChecked() ? "1" : "0");
   ClosePlayer();
   QDialog::done(r);
 }
 
-void TFmultimedia::SetPrototypes(const std::vector<const TKDXoggetto*>& prototypes) {
-  prototypes_.clear();
-  KDXorderedTree1->clear();
-  for (const TKDXoggetto* p : prototypes) {
-    if (!p) continue;
-    prototypes_.push_back(p);
-    KDXorderedTree1->addTopLevelItem(new QTreeWidgetItem(QStringList(QString::fromLocal8Bit(p->GetName().c_str()))));
-  }
-}
-
-const TKDXoggetto* TFmultimedia::ChosenPrototype() const {
-  const int row = KDXorderedTree1->currentItem() ? KDXorderedTree1->indexOfTopLevelItem(KDXorderedTree1->currentItem()) : -1;
-  return row >= 0 && row < static_cast<int>(prototypes_.size()) ? prototypes_[static_cast<size_t>(row)] : nullptr;
-}
-
-void TFmultimedia::SelectPrototype(int row) {
-  if (row < 0 || row >= static_cast<int>(prototypes_.size())) return;
-  if (KDXorderedTree1->currentItem() != KDXorderedTree1->topLevelItem(row)) {
-    KDXorderedTree1->setCurrentItem(KDXorderedTree1->topLevelItem(row));  // comes back here
-    return;
-  }
-  const TKDXoggetto& prototype = *prototypes_[static_cast<size_t>(row)];
-  PDimensioni->setVisible(prototype.Status() == 2);
+void TFmultimedia::SetLibrary(TKDXset* library) {
+  library_ = library;
+  chosen_ = nullptr;
+  KDXorderedTree1->SetLinkedKDXset(library);
+  KDXorderedTree1->Reload();
   OvPropList1->Clear();
+  PDimensioni->setVisible(false);
+  HidePreviews();
+}
+
+void TFmultimedia::SetInstancePrototype(const TKDXoggetto* prototype) {
+  instancePrototype_ = prototype && prototype->Kind() == custom ? prototype : nullptr;
+}
+
+const TKDXoggetto* TFmultimedia::ChosenPrototype() const { return existing_ ? instancePrototype_ : chosen_; }
+
+bool TFmultimedia::SelectPrototype(int32_t number) {
+  if (!library_ || number < 0) return false;
+  if (!KDXorderedTree1->SelectNumber(number)) return false;
+  // Selecting by number does not pass through the tree's change signal: the prototype is shown here.
+  const TKDXoggetto* o = library_->ObjectByNumber(number);
+  if (o && o->Kind() == custom) ShowPrototype(o);
+  return true;
+}
+
+void TFmultimedia::ShowPrototype(const TKDXoggetto* prototype) {
+  if (!existing_) chosen_ = prototype;
+  HidePreviews();
+  OvPropList1->Clear();
+  PDimensioni->setVisible(prototype && prototype->Status() == 2);
+  if (!prototype) return;
   TMemoryStream definitions;
-  if (PrototypeDefinitions(prototype, definitions)) {
+  if (PrototypeDefinitions(*prototype, definitions)) {
     definitions.SetPosition(0);
     OvPropList1->LoadDefinitions(definitions);
   }
@@ -242,6 +313,44 @@ void TFmultimedia::SelectPrototype(int row) {
     values.WriteBuffer(properties_.data(), properties_.size());
     values.SetPosition(0);
     OvPropList1->LoadValues(values);
+  }
+  PreviewFocused();
+}
+
+void TFmultimedia::LibraryClick() {
+  if (!ChooseLibrary) return;
+  if (TKDXset* library = ChooseLibrary()) SetLibrary(library);
+}
+
+void TFmultimedia::HidePreviews() {
+  ImagePreview->setVisible(false);
+  ImageDisplay->ShowPicture(nullptr);
+  PagePreview->setVisible(false);
+  BEditFile->setVisible(false);
+  previewedFile_ = -1;
+}
+
+void TFmultimedia::PreviewFocused() {
+  HidePreviews();
+  const int row = OvPropList1->currentRow();
+  if (!CBante->isChecked() || !document_ || row < 0 || row >= OvPropList1->PropCount()) return;
+  const TProp& prop = OvPropList1->Prop(row);
+  bool ok = false;
+  const int32_t number = QString::fromStdString(prop.Value).toInt(&ok);
+  TKDXoggetto* o = ok && number >= 0 ? document_->ObjectByNumber(number) : nullptr;
+  if (!o || o->IsDeleted()) return;
+  if (prop.Kind == 6 && o->Kind() == testoHtml) {
+    PagePreview->SetMainPageNumber(o->Index());
+    PagePreview->setVisible(true);
+  } else if (prop.Kind == 7 && (o->Kind() == immagine || o->Kind() == immagineNew)) {
+    PictureRef picture = o->GetPicture();
+    if (!picture) return;
+    ImageDisplay->ShowPicture(picture);
+    ImageDisplay->resize(picture->Width(), picture->Height());
+    ImagePreview->setVisible(true);
+  } else if (prop.Kind == 8 && o->Kind() == genLink) {
+    previewedFile_ = number;
+    BEditFile->setVisible(true);
   }
 }
 
@@ -271,16 +380,26 @@ void TFmultimedia::SetMedia(const MediaValues& v, const std::string& fileName, b
   OvPropList1->Clear();
   QWidget* only = nullptr;
   if (existing) only = v.kind == kGenericObject ? TShtml : v.kind == kPrototypeInstance ? TabSheet1 : TSmulti;
-  const int custom = PageControl1->indexOf(TabSheet1);
+  const int customPage = PageControl1->indexOf(TabSheet1);
   for (int i = 0; i < PageControl1->count(); ++i) {
     QWidget* w = PageControl1->widget(i);
-    PageControl1->setTabVisible(i, only ? w == only : (w == TSmulti || (i == custom && CustomOffered)));
+    PageControl1->setTabVisible(i, only ? w == only : (w == TSmulti || (i == customPage && CustomOffered)));
   }
-  // An existing instance keeps its prototype: no list to choose from. A new one starts with none chosen.
+  existing_ = existing;
+  CBante->setChecked(ReadOption("MMAnte") != "0");
+  HidePreviews();
+  // An existing instance keeps its prototype: no tree to choose from. A new one chooses from the
+  // library read again, none chosen yet.
   KDXorderedTree1->setVisible(!existing);
-  KDXorderedTree1->setCurrentItem(nullptr);
+  BProt->setVisible(!existing);
+  chooseLabel_->setVisible(!existing);
+  customGrid_->setColumnStretch(0, existing ? 0 : 1);
   PageControl1->setCurrentWidget(only ? only : (v.kind == kPrototypeInstance && CustomOffered ? TabSheet1 : TSmulti));
-  if (existing && v.kind == kPrototypeInstance && !prototypes_.empty()) SelectPrototype(0);
+  if (existing) {
+    if (v.kind == kPrototypeInstance) ShowPrototype(instancePrototype_);
+  } else {
+    SetLibrary(library_);
+  }
   (v.loop ? RBloop : RBcontrols)->setChecked(true);
   Eloop->SetValue(std::max(v.loops, 0));
   CInfiniti->setChecked(v.infinite || v.loops == -1);

@@ -10,16 +10,21 @@
 #include "document/InlineObjectRecords.h"
 
 class QCheckBox;
+class QGridLayout;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QScrollArea;
 class QTemporaryFile;
-class QTreeWidget;
 
 namespace vellum {
 
+class TInsiemeCornici;
 class TKDXoggetto;
+class TKDXorderedTreeView;
+class TKDXpictureDisplay;
 class TKDXset;
 class TMyMediaPlayer;
 class TOvPropList;
@@ -39,18 +44,36 @@ class TFmultimedia : public QDialog {
   enum Result { Ok = 1, Cancelled = 2, UseImageInstead = 3 };
   explicit TFmultimedia(QWidget* parent = nullptr);
   ~TFmultimedia() override;
-  // The prototypes offered: the library's for a new instance, the instance's own for an existing one.
-  // Set before SetMedia.
-  void SetPrototypes(const std::vector<const TKDXoggetto*>& prototypes);
+  // The library whose prototypes a new instance is chosen from: the tree shows them in the library's
+  // folders. Forgets the prototype chosen.
+  void SetLibrary(TKDXset* library);
+  TKDXset* Library() const { return library_; }
+  // An existing instance's own prototype, shown without the tree and the library button. Set before
+  // SetMedia.
+  void SetInstancePrototype(const TKDXoggetto* prototype);
   // The "Custom" page is offered for new objects (the window's custom-component item is there).
   bool CustomOffered = false;
   // The object's values; values.kind chooses the page of an existing object (only that page shows) and
   // the start page of a new one (6: "Custom").
   void SetMedia(const MediaValues& values, const std::string& fileName, bool existing);
   MediaValues Media() const;
-  // The prototype selected in the list (its definitions fill the property list), nullptr none.
+  // The prototype chosen in the tree (its definitions fill the property list), nullptr none; a folder
+  // chosen afterwards leaves it chosen.
   const TKDXoggetto* ChosenPrototype() const;
-  void SelectPrototype(int row);
+  // Selects the tree's node of the library's prototype numbered number, which shows it; false when the
+  // tree holds no such node.
+  bool SelectPrototype(int32_t number);
+  // "Library": a library file chosen by the opener and loaded there gives the library now in force
+  // (nullptr: nothing chosen, or the file could not be read and the library in use stays). The tree
+  // then shows the new library.
+  std::function<TKDXset*()> ChooseLibrary;
+  void LibraryClick();
+  // "Edit file...": the stored file previewed, shown by the opener.
+  std::function<void(int32_t fileNumber)> EditFile;
+  // With "Preview" checked, the focused property's page, picture or stored file is shown.
+  void PreviewFocused();
+  // The stored file the "Edit file..." button stands for, -1 none.
+  int32_t PreviewedFile() const { return previewedFile_; }
   // The document the generic object's code refers to and whose stored files the player plays.
   void SetDocument(TKDXset* document);
   // The player takes the stored file: a copy of it in the document's work folder, under a name of the
@@ -82,8 +105,14 @@ class TFmultimedia : public QDialog {
   QTabWidget* PageControl1 = nullptr;
   QWidget *TSmulti = nullptr, *TShtml = nullptr, *TabSheet1 = nullptr;
   TWrapperPanel* WrapperPanel = nullptr;
-  QTreeWidget* KDXorderedTree1 = nullptr;
+  QPushButton* BProt = nullptr;
+  TKDXorderedTreeView* KDXorderedTree1 = nullptr;
   TOvPropList* OvPropList1 = nullptr;
+  QCheckBox* CBante = nullptr;
+  QScrollArea* ImagePreview = nullptr;
+  TKDXpictureDisplay* ImageDisplay = nullptr;
+  TInsiemeCornici* PagePreview = nullptr;
+  QPushButton* BEditFile = nullptr;
   QGroupBox* PDimensioni = nullptr;
   TOvSpinEdit* EDimX = nullptr;
   TOvSpinEdit* EDimY = nullptr;
@@ -98,12 +127,20 @@ class TFmultimedia : public QDialog {
 
  private:
   void ShowFileName(const std::string& name);
+  void ShowPrototype(const TKDXoggetto* prototype);
+  void HidePreviews();
   void ClosePlayer();
   void done(int r) override;
   int32_t mediaFile_ = -1;
   TKDXset* document_ = nullptr;
   std::unique_ptr<QTemporaryFile> mediaCopy_;
-  std::vector<const TKDXoggetto*> prototypes_;
+  QGridLayout* customGrid_ = nullptr;
+  QLabel* chooseLabel_ = nullptr;
+  TKDXset* library_ = nullptr;
+  const TKDXoggetto* instancePrototype_ = nullptr;
+  const TKDXoggetto* chosen_ = nullptr;
+  bool existing_ = false;
+  int32_t previewedFile_ = -1;
   std::string code_;
   std::string properties_;  // an existing instance's values, laid over its prototype's definitions
 };
