@@ -98,6 +98,8 @@ class TstSpellPopup : public QObject {
     const QStringList items = Captions(*menu);
     QVERIFY2(items.indexOf("Wrong") >= 0, qPrintable(items.join('|')));
     QCOMPARE(items.mid(items.indexOf("&Ignore all") - 1), (QStringList{"-", "&Ignore all", "&Add", "-", "&Spell check"}));
+    for (const QAction* a : menu->actions())
+      if (a->isSeparator()) QVERIFY2(a->text().isEmpty(), "a separator shows no text");
     QAction* wrong = Item(*menu, "Wrong");
     menu->hide();
     wrong->trigger();
