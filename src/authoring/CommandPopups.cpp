@@ -111,6 +111,7 @@ constexpr PopupInfo kPopups[] = {
     {PopupId::StoredFileLink, "PopupGenLink", kStoredFileLink},
     {PopupId::Table, "PopupMenuTabella", kTablePopup},
     {PopupId::Header, "PopupHeader", kHeader},
+    {PopupId::Spell, "PopupMenuSpell", {}},
 };
 
 static_assert(std::size(kPopups) == static_cast<size_t>(PopupId::Count), "one row per pop-up menu");

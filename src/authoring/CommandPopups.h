@@ -20,6 +20,7 @@ enum class PopupId : uint8_t {
   StoredFileLink,  // PopupGenLink: a link to a stored file in a text
   Table,           // PopupMenuTabella: a table and its cells
   Header,          // PopupHeader: text a page shows but does not own (its header and footer), inactive objects
+  Spell,           // PopupMenuSpell: a word marked misspelt; the text box fills in the speller's items
   Count
 };
 

@@ -14,6 +14,7 @@ bool IsShown(Shown shown, const CommandStateInput& in) {
     case Shown::Preview: return !in.editMode && !in.helpViewerMode;
     case Shown::Examples: return in.examplesPresent && !in.helpViewerMode;
     case Shown::Never: return false;
+    case Shown::FramesShown: return in.showNested;
   }
   return true;
 }

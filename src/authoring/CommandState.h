@@ -23,6 +23,7 @@ struct CommandStateInput {
   bool canCut = false, canCopy = false, canPaste = false;  // the editor's clipboard entries are there
   bool historyBack = false, historyForward = false;  // the page history has an entry before / after the shown one
   bool lastAnchorKnown = false;  // an anchor was inserted (its number is remembered)
+  bool showNested = false;       // the editor shows pages with their own frames ("Show frames" down)
   EditedObject edited = EditedObject::None;  // the control being edited (in edit mode)
   uint8_t caretLink = 0;  // at the caret of the editor's text box: 0 no link, 1 a link, 2 a special link
   int tableColumns = 0, tableRows = 0;  // the table of the cell being edited (0 outside a cell)

@@ -128,7 +128,7 @@ constexpr CommandInfo kTable[] = {
     {C::Contents, "Sommario1", "C&ontents", "", M::Hypertext, "Contents", S::Always, "go-home", SP(QStyle::SP_FileDialogListView)},
     {C::HistoryBack, "Indietro1", "&Previous", "", M::Hypertext, "Previous", S::Always, "go-previous", SP(QStyle::SP_ArrowBack)},
     {C::HistoryForward, "Avanti1", "&Next", "", M::Hypertext, "Next", S::Always, "go-next", SP(QStyle::SP_ArrowForward)},
-    {C::ShowFrames, "Mostracornici1", "&Show frames", "", M::Hypertext, nullptr, S::EditMode, nullptr, -1, Sep | Check},
+    {C::ShowFrames, "Mostracornici1", "&Show frames", "", M::Hypertext, nullptr, S::EditMode, nullptr, -1, Sep | Check | kCheckedAtStart},
     {C::SeeTocTree, "Seetree1", "See &TOC tree", "", M::Hypertext, nullptr, S::Always, nullptr, -1, Check},
     {C::ReloadPage, "Ricaricapagina1", "Reload pa&ge", "", M::Hypertext, nullptr, S::Preview},
 
@@ -205,8 +205,8 @@ constexpr CommandInfo kTable[] = {
     {C::Numbering, "NumberButton", "Numbering", "", M::None, "Numbering", S::Always, nullptr, -1, Check},
     {C::ReduceIndent, "RiduciRientroButton", "Reduce indent", "", M::None, "Reduce indent"},
     {C::IncreaseIndent, "AumentaRientroButton", "Increase indent", "", M::None, "Increase indent"},
-    {C::ShowFramesButton, "NestedButton", "Show frames", "", M::None, "Show frames", S::Always, "view-split-left-right", SP(QStyle::SP_TitleBarNormalButton), Check},
-    {C::FramesetButton, "PropCorn", "Advanced frameset management", "", M::None, "Advanced frameset management", S::Never},
+    {C::ShowFramesButton, "NestedButton", "Show frames", "", M::None, "Show frames", S::Always, "view-split-left-right", SP(QStyle::SP_TitleBarNormalButton), Check | kCheckedAtStart},
+    {C::FramesetButton, "PropCorn", "Advanced frameset management", "", M::None, "Advanced frameset management", S::FramesShown},
 
     // ---- items of the editor's pop-up menus only
     {C::SpecialLinkProperties, "SpecialLinkProperties", "&Link properties...", "", M::None},

@@ -22,6 +22,7 @@ enum class Shown : uint8_t {
   Preview,    // only in preview, never in the help viewer
   Examples,   // only when the examples document is beside the program, never in the help viewer
   Never,      // kept hidden in this system
+  FramesShown,  // only while the editor shows pages with their frames
 };
 
 enum CommandFlag : uint8_t {

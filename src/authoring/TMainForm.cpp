@@ -268,6 +268,7 @@ CommandStateInput TMainForm::StateInput() const {
   in.historyBack = history_.HasPrevious();
   in.historyForward = history_.HasNext();
   in.lastAnchorKnown = state_.lastAnchorNumber != -1;
+  in.showNested = editor_ && editor_->ShowNested();
   if (box && !state_.helpViewerMode) {
     if (const TKDXoggetto* link = box->TextAttributes().GetLink()) in.caretLink = link->Kind() == speclink ? 2 : 1;
     if (const CellTable* table = in.textActive ? TableOfCell(*box) : nullptr) {
@@ -304,6 +305,9 @@ void TMainForm::RefreshCommandState() {
     item.action->setVisible(visible);
     item.action->setEnabled(visible && s.enabled);
   }
+  // A frame menu already open keeps what its opening found about the frame's page.
+  if (QMenu* frameMenu = Popup(PopupId::FrameChild); frameMenu && frameMenu->isVisible())
+    PrepareEditFrameItem(frameMenu, popupOpenedOn_[static_cast<size_t>(PopupId::FrameChild)]);
   // The link button's hint says where the link at the caret leads.
   if (QAction* link = Action(CommandId::LinkButton)) {
     const TKDXbox* box = ActiveBox();

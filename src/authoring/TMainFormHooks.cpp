@@ -90,7 +90,7 @@ void TMainForm::ConnectEditorHooks() {
     EditorGetHint(c, object, hint);
   };
 
-  // The pop-up menus of frames, floating frames, form objects, media, special objects and links.
+  // The pop-up menus of frames, floating frames, form objects, media, special objects, links and misspelt words.
   e.SetPopup(TKindPopup::FrameChild, Popup(PopupId::FrameChild));
   e.SetPopup(TKindPopup::Frame, Popup(PopupId::Frame));
   e.SetPopup(TKindPopup::Floating, Popup(PopupId::Floating));
@@ -101,6 +101,7 @@ void TMainForm::ConnectEditorHooks() {
   e.SetPopup(TKindPopup::GenLink, Popup(PopupId::StoredFileLink));
   for (TKindPopup kind : {TKindPopup::Table, TKindPopup::TableChild}) e.SetPopup(kind, Popup(PopupId::Table));
   e.SetPopup(TKindPopup::Inactive, Popup(PopupId::Header));
+  e.SetPopup(TKindPopup::Spell, Popup(PopupId::Spell));
 
   // Pictures and their areas: clipboard, following links, areas, zoom and stacking are the views' own;
   // the items that open dialogs are the picture and link areas' commands.

@@ -15,12 +15,14 @@
 #include "authoring/TMainForm.h"
 #include "authoring/commands/EffectPlugins.h"
 #include "authoring/commands/FileCommands.h"
+#include "authoring/commands/FrameCommands.h"
 #include "authoring/commands/ObjectCommands.h"
 #include "authoring/commands/PageNavigationCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/ToolbarPictures.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "platform/Win1252.h"
+#include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -130,6 +132,7 @@ void TMainForm::BuildPopups() {
     connect(menu, &QMenu::aboutToShow, this, [this, menu, index] {
       popupOpenedOn_[index] = qobject_cast<QWidget*>(menu->property("popupComponent").value<QObject*>());
       PrepareRelatedPageItems(menu, popupOpenedOn_[index]);
+      PrepareEditFrameItem(menu, popupOpenedOn_[index]);
     });
     for (const PopupItem& item : p.items) {
       if (item.flags & kItemSeparatorBefore) menu->addSeparator();
@@ -158,6 +161,14 @@ void TMainForm::PrepareRelatedPageItems(QMenu* menu, QWidget* on) {
   const bool related = RelatedLinkOf(c, on) != nullptr;
   simple->setVisible(related);
   simple->setEnabled(related);
+}
+
+// "Edit frame...": opened on a text box, only for a page that is in the document already (a frame just
+// made by dividing another shows a new page that is not).
+void TMainForm::PrepareEditFrameItem(QMenu* menu, QWidget* on) {
+  QAction* edit = menu->findChild<QAction*>("Editacornicedasola1", Qt::FindDirectChildrenOnly);
+  if (!edit || !edit->isVisible()) return;
+  if (auto* box = dynamic_cast<TKDXbox*>(on)) edit->setEnabled(FramePageOf(box) >= 0);
 }
 
 void TMainForm::BuildEffectButtons() {

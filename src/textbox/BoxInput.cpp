@@ -616,7 +616,8 @@ void TKDXbox::BuildSpellPopup(QMenu& menu) {
   add(QString(), -1)->setSeparator(true);
   const char* items[] = {"&Ignore all", "&Add", "-", "&Spell check"};
   for (int tag = 0; tag < 4; ++tag) {
-    QAction* a = add(items[tag], tag);
+    // The separator carries no text: a styled menu would show it as a section title.
+    QAction* a = add(tag == 2 ? QString() : QString(items[tag]), tag);
     if (tag == 2) {
       a->setSeparator(true);
       continue;

@@ -423,12 +423,18 @@ class TstCommands : public QObject {
     w.Action(CommandId::ReadOnly)->trigger();
     QVERIFY(w.State().editMode);
 
+    // An item no area answers yet stands in for any command of a menu.
     const PopupItem* spare = nullptr;
+    QMenu* spareMenu = nullptr;
     for (const PopupInfo& p : PopupTable())
-      if (p.id == PopupId::FrameChild)
-        for (const PopupItem& item : p.items)
-          if (!w.Commands().Registered(item.id) && CommandInfoOf(item.id).shown == Shown::EditMode) spare = &item;
+      for (const PopupItem& item : p.items)
+        if (const Shown shown = CommandInfoOf(item.id).shown; !w.Commands().Registered(item.id) &&
+            (shown == Shown::EditMode || shown == Shown::Always) && !(item.flags & kItemHidden)) {
+          spare = &item;
+          spareMenu = w.Popup(p.id);
+        }
     QVERIFY(spare);
+    frame = spareMenu;
     QWidget* seen = nullptr;
     w.Commands().Register(spare->id, [&](CommandContext& c) { seen = c.window.PopupTarget(); });
     w.RefreshCommandState();

@@ -591,6 +591,78 @@ class TstObjectCommands : public QObject {
     w.State().modified = false;
   }
 
+  // An embedded object (a generic media object with its code): a right click opens its menu on it;
+  // "Properties..." opens the media dialog on its values and the change is one undo step; "Cut" takes it
+  // off the page and "Paste" puts the same object back.
+  void embeddedObjectMenu() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    box->SelectRange({0, 3}, {0, 3});
+    w.RefreshCommandState();
+    std::vector<MediaValues> shown;
+    w.Services().SetMediaEditor([&](CommandContext&, MediaValues& v, const std::string&, bool existing) {
+      shown.push_back(v);
+      v.kind = kGenericObject;
+      v.width = 120;
+      v.height = 40;
+      v.code = existing ? "<embed src=\"b.swf\">" : "<embed src=\"a.swf\">";
+      v.codeChanged = true;
+      return 1;
+    });
+    w.Action(CommandId::InsertMultimedia)->trigger();
+    QCoreApplication::processEvents();
+    TMyyVisual* view = ViewOfKind(*box, multiMedia);
+    QVERIFY(view);
+    QCOMPARE(view->Model()->Status(), kGenericObject);
+
+    QMenu* menu = w.Popup(PopupId::Simple);
+    auto openMenu = [&] {
+      QTest::qWait(QApplication::doubleClickInterval() + 20);  // each click a click of its own
+      RightClick(view, QPoint(5, 5));
+      QTRY_VERIFY(menu->isVisible());
+      QCOMPARE(menu->property("popupComponent").value<QObject*>(), static_cast<QObject*>(view));
+      QVERIFY(!w.Popup(PopupId::Frame)->isVisible());
+      QVERIFY(!menu->findChild<QAction*>("Vaiapaginariferita1")->isVisible());
+    };
+    auto choose = [&](const char* name) {
+      QAction* item = menu->findChild<QAction*>(name);
+      QVERIFY2(item && item->isVisible() && item->isEnabled(), name);
+      menu->hide();
+      item->trigger();
+      QCoreApplication::processEvents();
+    };
+
+    TKDXundoList& undo = w.Document().UndoHistory();
+    const size_t steps = undo.UndoSteps().size();
+    openMenu();
+    choose("ProprietaSemplice");
+    QCOMPARE(shown.size(), size_t(2));
+    QCOMPARE(int(shown.back().kind), int(kGenericObject));
+    QCOMPARE(shown.back().code, std::string("<embed src=\"a.swf\">"));
+    MediaValues stored;
+    ReadMedia(*view->Model(), stored);
+    QCOMPARE(stored.code, std::string("<embed src=\"b.swf\">"));
+    QCOMPARE(undo.UndoSteps().size(), steps + 1);
+
+    openMenu();
+    choose("Taglia8");
+    QTRY_VERIFY(!ViewOfKind(*box, multiMedia));
+    box->setFocus();
+    w.Action(CommandId::EditPaste)->trigger();
+    QCoreApplication::processEvents();
+    view = ViewOfKind(*box, multiMedia);
+    QVERIFY(view);
+    ReadMedia(*view->Model(), stored);
+    QCOMPARE(stored.code, std::string("<embed src=\"b.swf\">"));
+    w.State().modified = false;
+  }
+
   // The real independent-frame dialog: its own page is refused with a warning and, cancelled then,
   // nothing is made; a frame showing no page yet goes in at the caret.
   void floatingFrameRefusesItsOwnPage() {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QtTest>
 
 #include "authoring/TMainForm.h"
@@ -25,6 +26,14 @@ inline TKDXoggetto* PageNamed(TKDXset& doc, const std::string& name) {
   for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
     if (TKDXoggetto* page = doc.GetObject(testoHtml, i); page && page->GetName() == name) return page;
   return nullptr;
+}
+
+// A right click as the window system gives it: the press, the menu request, the release.
+inline void RightClick(QWidget* on, QPoint at) {
+  QTest::mousePress(on, Qt::RightButton, {}, at);
+  QContextMenuEvent request(QContextMenuEvent::Mouse, at, on->mapToGlobal(at));
+  QApplication::sendEvent(on, &request);
+  QTest::mouseRelease(on, Qt::RightButton, {}, at);
 }
 
 // Shows the window at a working size, active, and opens file in it as the user's choice would; false when

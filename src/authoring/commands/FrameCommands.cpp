@@ -1,7 +1,10 @@
 // The frame commands: floating frames, frame-set layouts and the frame-set manager.
 //   InsertFloatingFrame, FloatingProperties, LoadFramesetLayout (Caricadisposizionecornici2),
 //   LoadFramesetLayoutAsked (Caricadisposizionecornici1), SaveFramesetLayout (SalvaDispCornici),
-//   FramesetManager, FramesetButton (PropCorn).
+//   FramesetManager, FramesetButton (PropCorn), ShowFrames (Mostracornici1), ShowFramesButton (NestedButton),
+//   EditFrame (Editacornicedasola1).
+#include "authoring/commands/FrameCommands.h"
+
 #include <QPointer>
 #include <memory>
 
@@ -16,6 +19,7 @@
 #include "document/TFrameRecord.h"
 #include "authoring/ProgramFolders.h"
 #include "platform/UserPrompts.h"
+#include "views/frames/FramePageView.h"
 #include "views/frames/TKDXFrame.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -118,7 +122,34 @@ void SaveLayout(CommandContext& c) {
   if (!WriteFrameLayoutFile(q.fileName, layout)) ShowError("Cannot write the file " + q.fileName);
 }
 
+// "Show frames": the pages with their own frames, or each page alone; the menu item and the button follow
+// the editor (the window's command state) and the frame-set manager's button is there only with frames.
+void NestedButtonClick(CommandContext& c) {
+  if (c.editor) c.editor->SetShowNested(!c.editor->ShowNested());
+}
+
+// "Edit frame...": the page of the frame the menu was opened in, shown alone for editing.
+void Editacornicedasola1Click(CommandContext& c) {
+  if (!c.editor || c.state.helpViewerMode) return;
+  auto* box = dynamic_cast<TKDXbox*>(c.window.PopupTarget());
+  if (!box) box = ActiveTextBox(*c.editor);
+  const int32_t page = FramePageOf(box);
+  if (page < 0) return;
+  // Showing the page alone rebuilds the frames (the box goes): the page is known before.
+  c.editor->SetShowNested(false);
+  c.editor->ActivateLink(MakeObjectNumber(testoHtml, page));
+}
+
 }  // namespace
+
+int32_t FramePageOf(const TKDXbox* box) {
+  const TKDXpage* view = box ? box->Page() : nullptr;
+  const TKDXFrame* frame = view ? OwnerFrame(view) : nullptr;
+  const FramePageView* pageView = frame ? frame->PageView() : nullptr;
+  if (!pageView || pageView->NewPage()) return -1;
+  const TKDXoggetto* page = pageView->PageObject();
+  return page && page->Registered() && !page->IsDeleted() && page->Kind() == testoHtml ? page->Index() : -1;
+}
 
 void RegisterFrameCommands(CommandRegistry& r) {
   using C = CommandId;
@@ -130,6 +161,9 @@ void RegisterFrameCommands(CommandRegistry& r) {
   r.Register(C::LoadFramesetLayout, [](CommandContext& c) { FrameSetManager(c, true); }, editing);
   r.Register(C::LoadFramesetLayoutAsked, LoadLayoutAsked, editing);
   r.Register(C::SaveFramesetLayout, SaveLayout, [](const CommandStateInput& in) { return !in.helpViewerMode; });
+  r.Register({C::ShowFrames, C::ShowFramesButton}, NestedButtonClick, nullptr,
+             [](const CommandStateInput& in) { return in.showNested; });
+  r.Register(C::EditFrame, Editacornicedasola1Click, editing);
 }
 
 }  // namespace vellum

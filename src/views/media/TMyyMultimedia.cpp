@@ -103,7 +103,7 @@ void TMyyMultimedia::MakePlayer() {
   player_->setToolTip(toolTip());
   player_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(player_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (PopupMenu) PopupMenu->popup(player_->mapToGlobal(at));
+    PopUpOwnMenu(player_->mapToGlobal(at));
   });
   player_->OnMouseUp = [this](QPoint) {
     if (focusPolicy() != Qt::NoFocus && !IsReadOnly() && !IsInactive()) setFocus(Qt::MouseFocusReason);
@@ -201,7 +201,7 @@ void TMyyMultimedia::MakePlaceholder() {
   c->setGeometry(rect());
   c->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(c, &QWidget::customContextMenuRequested, this, [this, c](const QPoint& at) {
-    if (PopupMenu) PopupMenu->popup(c->mapToGlobal(at));
+    PopUpOwnMenu(c->mapToGlobal(at));
   });
   c->installEventFilter(this);
   if (auto* area = qobject_cast<QAbstractScrollArea*>(c)) area->viewport()->installEventFilter(this);

@@ -2,6 +2,7 @@
 #include "views/objects/TMyyVisual.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -212,6 +213,26 @@ void TMyyVisual::mouseReleaseEvent(QMouseEvent* e) {
     return;
   }
   if (IsReadOnly() || IsInactive()) ClickAction();
+}
+
+void TMyyVisual::PopUpOwnMenu(QPoint global) {
+  if (!PopupMenu) return;
+  if (FrameSetLink* fs = GetFrameSet(); fs && !IsInactive()) fs->SetActiveControl(this);
+  PopupMenu->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
+  PopupMenu->popup(global);
+}
+
+// The window system's menu request (the right button, the menu key): a menu that pops up by itself shows
+// here, the others on the button's release. A view with a menu keeps the request from the frame around it.
+void TMyyVisual::contextMenuEvent(QContextMenuEvent* e) {
+  const bool inactiveEditing = IsInactive() && !IsReadOnly();
+  FrameSetLink* fs = GetFrameSet();
+  if (!(inactiveEditing ? fs && fs->PopupInactive() : bool(PopupMenu))) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  if (!inactiveEditing && MenuPopsUpByItself) PopUpOwnMenu(e->globalPos());
 }
 
 void TMyyVisual::mouseDoubleClickEvent(QMouseEvent* e) {

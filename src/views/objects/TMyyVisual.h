@@ -92,6 +92,8 @@ class TMyyVisual : public TDragCustomControl, public ModelView, public UndoChain
   // The view's own pop-up menu (the class library's PopupMenu), and whether it pops up by itself.
   QPointer<QMenu> PopupMenu;
   bool MenuPopsUpByItself = false;
+  // Shows the view's own menu at a screen point, naming the view as the control it was opened on.
+  void PopUpOwnMenu(QPoint global);
   // Set by view classes with a menu of their own (form fields, buttons, media, icons).
   bool HasOwnPopup = false;
   QPointer<QMenu> OwnPopup;
@@ -110,6 +112,7 @@ class TMyyVisual : public TDragCustomControl, public ModelView, public UndoChain
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
   void paintEvent(QPaintEvent* e) override;

@@ -1,0 +1,143 @@
+// The spelling menu of the authoring window: a right click on a word the background check marked offers
+// the speller's suggestions (choosing one replaces the word as one undo step), "Ignore all" and "Add"
+// (the word is no longer marked; an added word goes into the user's dictionary file).
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/AuthoringMain.h"
+#include "authoring/CommandPopups.h"
+#include "authoring/CommandTable.h"
+#include "authoring/TMainForm.h"
+#include "common/OptionStore.h"
+#include "platform/UserPrompts.h"
+#include "text/TKDXparag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/spelling/Langs.h"
+#include "textbox/spelling/TOvSpellChecker.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
+
+using namespace vellum;
+
+namespace {
+
+QStringList Captions(const QMenu& menu) {
+  QStringList out;
+  for (QAction* a : menu.actions()) out << (a->isSeparator() ? QString("-") : a->text());
+  return out;
+}
+
+}  // namespace
+
+class TstSpellPopup : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  std::unique_ptr<ScriptedPrompts> prompts_;
+  std::unique_ptr<TMainForm> w_;
+  TKDXbox* box_ = nullptr;
+
+  // Right-clicks character `at` of the first paragraph; the spelling menu opens there.
+  QMenu* OpenMenuAt(int at) {
+    QMenu* menu = w_->Popup(PopupId::Spell);
+    const TKDXtextPos pos = box_->MeasurePos(ParaChar{0, at});
+    vellum::RightClick(box_, QPoint(pos.x + 2, pos.y + 4));
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); })) return nullptr;
+    return menu;
+  }
+
+  QAction* Item(QMenu& menu, const QString& caption) {
+    for (QAction* a : menu.actions())
+      if (a->text() == caption) return a;
+    return nullptr;
+  }
+
+  // The first paragraph starts with text, once checked in the background.
+  bool Marked(const std::string& marks) {
+    return QTest::qWaitFor([&] { return box_->Paragraph(0)->Marks.rfind(marks, 0) == 0; }, 30000);
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    if (FindDictionary(1033).aff.empty()) QSKIP("no English dictionary installed");
+    book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!book_.empty());
+    WriteOption("LastFile", "");
+  }
+
+  void init() {
+    prompts_ = std::make_unique<ScriptedPrompts>();
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    w_ = std::make_unique<TMainForm>(request);
+    QVERIFY(ShowWindowOnFile(*w_, book_));
+    QTRY_VERIFY_WITH_TIMEOUT(w_->SpellChecker().Loaded(), 30000);
+    box_ = FirstBox(*w_);
+    QVERIFY(box_);
+    box_->setFocus();
+    box_->SetCaret(box_->MeasurePos(ParaChar{0, 0}));
+    QTest::keyClicks(box_, "Wrongg Zqxvw ");
+    QVERIFY(Marked("!!!!!! !!!!!"));
+  }
+
+  void cleanup() {
+    if (w_) w_->State().modified = false;
+    w_.reset();
+    prompts_.reset();
+  }
+
+  // The suggestions come first, then the speller's own items; a suggestion replaces the whole word, and
+  // one Undo brings the misspelt word back.
+  void suggestionReplacesTheWordInOneStep() {
+    QMenu* menu = OpenMenuAt(2);
+    QVERIFY(menu);
+    const QStringList items = Captions(*menu);
+    QVERIFY2(items.indexOf("Wrong") >= 0, qPrintable(items.join('|')));
+    QCOMPARE(items.mid(items.indexOf("&Ignore all") - 1), (QStringList{"-", "&Ignore all", "&Add", "-", "&Spell check"}));
+    for (const QAction* a : menu->actions())
+      if (a->isSeparator()) QVERIFY2(a->text().isEmpty(), "a separator shows no text");
+    QAction* wrong = Item(*menu, "Wrong");
+    menu->hide();
+    wrong->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(box_->Paragraph(0)->Text().rfind("Wrong Zqxvw ", 0) == 0);
+    QVERIFY(Marked("      !!!!!"));
+
+    QAction* undo = w_->Action(CommandId::EditUndo);
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCoreApplication::processEvents();
+    box_ = FirstBox(*w_);
+    QVERIFY(box_->Paragraph(0)->Text().rfind("Wrongg Zqxvw ", 0) == 0);
+  }
+
+  // "Ignore all" and "Add": the word is no longer marked; an added word is kept in the user's dictionary
+  // for the next sessions, an ignored one is not.
+  void ignoreAllAndAdd_data() {
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("inUserDictionary");
+    QTest::newRow("ignore all") << "&Ignore all" << false;
+    QTest::newRow("add") << "&Add" << true;
+  }
+  void ignoreAllAndAdd() {
+    QFETCH(QString, item);
+    QFETCH(bool, inUserDictionary);
+    QMenu* menu = OpenMenuAt(8);
+    QVERIFY(menu);
+    QAction* action = Item(*menu, item);
+    QVERIFY(action && action->isEnabled());
+    menu->hide();
+    action->trigger();
+    QVERIFY(Marked("!!!!!!      "));
+    QFile dictionary(QString::fromStdString(w_->SpellChecker().UserDictionaryPath()));
+    const bool listed = dictionary.open(QIODevice::ReadOnly) && dictionary.readAll().contains("Zqxvw");
+    QCOMPARE(listed, inUserDictionary);
+  }
+};
+
+QTEST_MAIN(TstSpellPopup)
+#include "tst_spellpopup.moc"
