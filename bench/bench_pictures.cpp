@@ -1,6 +1,11 @@
-// Opening a page with 200 pictures and 20 tables, beside opening the same page's text alone (the two
-// taking turns, the median of the round-by-round ratios against its goal) and decoding the 200 pictures
-// alone; then scrolling that page: the repaint of one scroll step against one frame of a 60 Hz display
+// Opening a page of 200 paragraphs with a picture at the end of each and a table after every tenth,
+// beside opening the very same page without its 200 pictures: the same paragraphs, the same 20 tables
+// (each page has its own, alike in every byte), the same words. Both sides do the same: a page view is
+// made in a frame, the page is loaded into it and the frame is shown and its first screen painted; the
+// picture side first forgets every decoded picture, as a page opened for the first time finds none. The
+// two sides take turns over several rounds, and the median of the round-by-round ratios is printed
+// beside its goal, with the range. Decoding the 200 pictures alone is printed beside them. Then the
+// scrolling of that page: the repaint of one scroll step against one frame of a 60 Hz display
 // (16.7 ms). A picture is measured from its header when the page opens and decoded when first painted.
 #include <QApplication>
 #include <QBuffer>
@@ -73,13 +78,6 @@ std::string TableMarkup(TKDXset& doc, int seed) {
   return "<Z S0 ><$" + Hex8(uint32_t(table->Number())) + ">" + cells;
 }
 
-// The texts of the cells, as paragraphs of plain text.
-std::string TableText(int seed) {
-  std::string text;
-  for (int c = 0; c < 9; ++c) text += "<Z S0 >" + bench::ParagraphText(seed * 9 + c).substr(0, 40);
-  return text;
-}
-
 // Repaint times of the steps of a scroll through the page, one mouse-wheel notch (three lines) at a
 // time: the whole view is repainted after each step, as when every part of it moved.
 std::vector<double> ScrollSteps(TKDXset& doc, TKDXtesto* page) {
@@ -143,11 +141,11 @@ int main(int argc, char** argv) {
     placed->Record().SetI32(0, picture->Index());
     const std::string words = bench::ParagraphText(i).substr(0, 120);
     withPictures += "<Z S0 >" + words + " <$" + Hex8(uint32_t(placed->Number())) + ">";
-    textOnly += "<Z S0 >" + words;
-    // A table after every tenth picture.
+    textOnly += "<Z S0 >" + words + " ";
+    // A table after every tenth picture, on both pages alike.
     if (i % (kPictures / kTables) == kPictures / kTables - 1) {
       withPictures += TableMarkup(doc, i);
-      textOnly += TableText(i);
+      textOnly += TableMarkup(doc, i);
     }
   }
   auto* pictures = static_cast<TKDXtesto*>(kdxtest::AddObject(doc, testoHtml));
@@ -187,10 +185,11 @@ int main(int argc, char** argv) {
   const double textMedian = textSteps.empty() ? 0 : textSteps[textSteps.size() / 2];
 
   std::printf("page with %d pictures and %d tables: %.1f ms\n", kPictures, kTables, open * 1e3);
-  std::printf("same text alone:        %.1f ms (medians of %d rounds taking turns)\n", textAlone * 1e3, kRounds);
+  std::printf("same page without its pictures (the same %d tables): %.1f ms (medians of %d rounds taking turns)\n",
+              kTables, textAlone * 1e3, kRounds);
   std::printf("decoding alone:         %.1f ms\n", decode * 1e3);
-  bench::PrintRatio("pictures page / text alone", bench::RatioOf(turns), 3.0);
-  std::printf("ratio pictures page / (text alone + decoding alone): %.2f, no goal\n", open / (textAlone + decode));
+  bench::PrintRatio("pictures page / same page without pictures", bench::RatioOf(turns), 3.0);
+  std::printf("ratio pictures page / (page without pictures + decoding alone): %.2f, no goal\n", open / (textAlone + decode));
   std::printf("scroll steps: %zu; repaint of one step: median %.2f ms, 95%% %.2f ms, worst %.2f ms (text alone: median %.2f ms)\n",
               steps.size(), median * 1e3, p95 * 1e3, worst * 1e3, textMedian * 1e3);
   std::printf("ratio scroll step / 60 Hz frame: median %.2f, 95%% %.2f, worst %.2f\n", median / kFrame60Hz,

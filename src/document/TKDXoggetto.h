@@ -188,6 +188,11 @@ class TKDXoggetto {
   // record takes the picture's size). A placed picture: its own picture of an outside file, else that of
   // its picture object. nullptr for other kinds or when there is no picture.
   PictureRef GetPicture();
+  // Picture objects and placed pictures: the picture object's record holds the picture's size (85, 87).
+  // It is measured by the first load and then read from the record as long as the document has not let
+  // go of that picture (a change of its content, or of the document); a picture that only left the cache
+  // to make room is not read again to learn its size.
+  void MeasurePicture();
   // A placed picture's mouse-over picture; nullptr otherwise.
   PictureRef MouseOverPicture();
   bool IsOpaque();

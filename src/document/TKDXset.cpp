@@ -388,6 +388,7 @@ void TKDXset::CachePicture(TKDXoggetto* object, PictureRef picture) {
     ShowError("What happens? Image cache bug?");
     return;
   }
+  measured_.insert(object);
   for (const CacheEntry& e : cache_)
     if (e.object == object) return;
   cache_.push_back({object, std::move(picture)});
@@ -397,12 +398,14 @@ void TKDXset::CachePicture(TKDXoggetto* object, PictureRef picture) {
 
 void TKDXset::DropCachedImage(const TKDXoggetto* object) {
   if (!object || (object->Kind() != immagine && object->Kind() != immagineNew)) return;
+  measured_.erase(object);
   cache_.erase(std::remove_if(cache_.begin(), cache_.end(), [object](const CacheEntry& e) { return e.object == object; }),
                cache_.end());
 }
 
 void TKDXset::ClearImageCache() {
   while (!cache_.empty()) cache_.pop_back();
+  measured_.clear();
 }
 
 // ---- work folder and names

@@ -125,6 +125,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   void CachePicture(TKDXoggetto* object, PictureRef picture);
   void DropCachedImage(const TKDXoggetto* object);
   void ClearImageCache();
+  // Whether the picture was loaded since it last changed: its record holds its size. Leaving the cache
+  // for room keeps this; DropCachedImage and ClearImageCache forget it.
+  bool PictureMeasured(const TKDXoggetto* object) const { return measured_.count(object) != 0; }
   int CachedPictureCount() const { return static_cast<int>(cache_.size()); }
 
   // ---- work folder and file names
@@ -223,6 +226,7 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   std::string fileName_;
   int64_t variableDataStart_ = 0;
   std::vector<CacheEntry> cache_;
+  std::unordered_set<const TKDXoggetto*> measured_;
   std::string workFolder_;
   int undoDeep_ = 0;
   TKDXundoIndiciList frameSets_;

@@ -352,6 +352,49 @@ class TstPictures : public QObject {
     QCOMPARE(before->Width(), 1);  // still valid for its holder
   }
 
+  // A placed picture's size comes from its picture object's record once measured: a picture that left a
+  // one-picture cache for room is not read again, while a replaced picture, its undo and a cleared cache
+  // are measured anew.
+  void sizeMeasuredOnceUntilThePictureChanges() {
+    ScriptedPrompts prompts;
+    TKDXset doc;
+    doc.MaxCacheImg = 1;
+    TKDXoggetto* pic = PictureObject(doc, Encoded(Filled(5, 4, qRgb(0, 0, 0)), "PNG"), "a.png");
+    TKDXoggetto* other = PictureObject(doc, Encoded(Filled(3, 3, qRgb(0, 0, 0)), "PNG"), "b.png");
+    TKDXoggetto* placed = AddObject(doc, immagineNew);
+    placed->Record().SetI32(0, pic->Index());
+    const int32_t index = pic->Index();
+    auto live = [&] { return doc.GetObject(immagine, index); };
+    auto measured = [&] {
+      other->GetPicture();  // takes the cache's only place first
+      QVERIFY(!doc.CachedPicture(live()));
+      placed->MeasurePicture();
+    };
+    auto size = [&] { return QSize(live()->Record().I16(85), live()->Record().I16(87)); };
+    measured();
+    QCOMPARE(size(), QSize(5, 4));
+
+    auto* source = NewObject(doc, immagine);
+    source->SetFirstStream(std::make_unique<TMemoryStream>(Encoded(Filled(7, 3, qRgb(0, 9, 0)), "PNG")));
+    QVERIFY(pic->ReplaceImage(source));
+    measured();
+    QCOMPARE(size(), QSize(7, 3));
+
+    doc.UndoHistory().Undo();  // the earlier picture object comes back in the same slot
+    measured();
+    QCOMPARE(size(), QSize(5, 4));
+
+    // Its extracted file changed behind the document's back: the known size is kept, not read again,
+    // until the document lets go of its pictures.
+    QVERIFY(!live()->Path().empty());
+    WriteBytes(live()->Path(), Encoded(Filled(9, 9, qRgb(0, 0, 0)), "PNG"));
+    measured();
+    QCOMPARE(size(), QSize(5, 4));
+    doc.ClearImageCache();
+    measured();
+    QCOMPARE(size(), QSize(9, 9));
+  }
+
   void bitmapOnWhite() {
     TKDXset doc;
     QImage holes(3, 2, QImage::Format_ARGB32);

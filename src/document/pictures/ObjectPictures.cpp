@@ -81,6 +81,17 @@ PictureRef TKDXoggetto::GetPicture() {
   return picture->HasGraphic() ? picture : nullptr;
 }
 
+void TKDXoggetto::MeasurePicture() {
+  // A placed picture of an outside file keeps its own picture: loaded once, then at hand.
+  if (kind_ == immagineNew && (OwnPicture() || record_.I32(0) == -1)) {
+    GetPicture();
+    return;
+  }
+  TKDXoggetto* picture = kind_ == immagine ? this : kind_ == immagineNew ? GetPictureObject() : nullptr;
+  if (picture && picture->kind_ == immagine && picture->owner_ && picture->owner_->PictureMeasured(picture)) return;
+  GetPicture();
+}
+
 PictureRef TKDXoggetto::MouseOverPicture() {
   if (kind_ != immagineNew || !owner_ || record_.I32(9) < 0) return nullptr;
   TKDXoggetto* over = owner_->GetObject(immagine, record_.I32(9));

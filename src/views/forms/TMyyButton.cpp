@@ -86,7 +86,7 @@ void TMyyButton::SetAvailableWidth(int32_t width) {
   TMyyVisual::SetAvailableWidth(width);
   if (!IsPictureButton()) return;
   TKDXoggetto* picture = model_->GetPictureObject();
-  picture->GetPicture();  // a first load records the picture's size
+  picture->MeasurePicture();
   const int16_t pw = picture->Record().I16(85), ph = picture->Record().I16(87);
   const TKDXrecord& r = model_->Record();
   if (pw != r.I16(buttonrec::NaturalWidth) || ph != r.I16(buttonrec::NaturalHeight)) {

@@ -65,7 +65,7 @@ void TMyyImage::SetAvailableWidth(int32_t width) {
   if (!model_) return;
   int w, h;
   if (TKDXoggetto* picture = model_->GetPictureObject()) {
-    model_->GetPicture();  // a first load records the picture's size
+    model_->MeasurePicture();
     const int16_t pw = picture->Record().I16(85), ph = picture->Record().I16(87);
     const TKDXrecord& r = model_->Record();
     // A new picture drops the zoom: natural and shown size become the picture's.
@@ -382,7 +382,7 @@ void TMyyImage::SetZoom(int percent) {
   if (at.paragraph < 0) return;
   RecordStep("Image resize");
   if (TKDXoggetto* picture = model_->GetPictureObject()) {
-    model_->GetPicture();
+    model_->MeasurePicture();
     TKDXrecord& r = model_->Record();
     if (picture->Record().I16(85) != r.I16(15)) {
       r.SetI16(15, picture->Record().I16(85));

@@ -67,7 +67,7 @@ void TMyyImageP::SetAvailableWidth(int32_t) {
   nativeW_ = r.I16(15);
   nativeH_ = r.I16(17);
   if (TKDXoggetto* picture = object_->GetPictureObject()) {
-    object_->GetPicture();  // a first load records the picture's size in its object
+    object_->MeasurePicture();
     const int32_t pw = picture->Record().I16(85), ph = picture->Record().I16(87);
     // A picture of another size than the object knows drops the zoom, as on screen.
     if (pw != nativeW_ || ph != nativeH_) nativeW_ = w = pw, nativeH_ = h = ph;
