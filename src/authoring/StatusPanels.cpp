@@ -72,7 +72,7 @@ QString FormObjectText(const TMyyVisual& view) {
     case inputDin: return "Elemento dinamico di modulo. ";
     case bottoneCGI: return "Bottone di modulo. ";
     case inizioForm: return "Inizio modulo. ";
-    case multiMedia: return "Oggetto multimediale. ";
+    case multiMedia: return "Multimedia object. ";
     default: return " ";
   }
 }

@@ -6,6 +6,7 @@
 
 #include "document/TKDXoggetto.h"
 #include "reader/TMainForm.h"
+#include "textbox/TKDXbox.h"
 #include "views/forms/TMyyButton.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/media/TMyyFloating.h"
@@ -95,11 +96,13 @@ void TMainForm::SeguicollegamentoBtnClick() {
   if (auto* b = dynamic_cast<TMyyButton*>(popupOn_.data())) b->FollowLink();
 }
 
+// The special link the menu was opened on is followed by the text box that holds it, as a click on it.
 void TMainForm::Seguicollegamento1Click() {
   TKDXoggetto* link = editor_->ClickedLink;
   if (!link || link->IsDeleted()) return;
-  QWidget* source = popupOn_ ? popupOn_.data() : editor_->ActiveControl();
-  EditorDoLink(editor_, source ? static_cast<QObject*>(source) : editor_, link);
+  auto* box = dynamic_cast<TKDXbox*>(popupOn_.data());
+  if (!box || !editor_->isAncestorOf(box)) box = editor_->ActiveBox();
+  if (box) box->FollowLinkObject(link);
 }
 
 void TMainForm::PrecedenteFloatClick() {

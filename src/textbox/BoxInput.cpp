@@ -265,10 +265,11 @@ void TKDXbox::FollowLinkAtCaret() {
   if (fs && fs->LinksEnabled()) fs->DoLinkClick(this, link);
 }
 
-void TKDXbox::FollowLink(int32_t id) {
+void TKDXbox::FollowLink(int32_t id) { FollowLinkObject(mainCopy_ && id >= 0 ? mainCopy_->ObjectByReference(id) : nullptr); }
+
+void TKDXbox::FollowLinkObject(TKDXoggetto* link) {
   ClearSelection();
   SetCaretBlinking(false);
-  TKDXoggetto* link = mainCopy_ && id >= 0 ? mainCopy_->ObjectByReference(id) : nullptr;
   FrameSetLink* fs = link ? GetFrameSet() : nullptr;
   // Followed once this event is over: following may unload the page this box belongs to.
   if (fs && fs->LinksEnabled()) fs->DoLinkClick(this, link);
@@ -446,7 +447,12 @@ void TKDXbox::mouseReleaseEvent(QMouseEvent* e) {
         popupKind = -1;
         if (!IsReadOnly() && !IsInactive() && !hasFocus()) setFocus(Qt::MouseFocusReason);
         const int kind = link->Kind();
-        if (IsReadOnly() || (kind != genLink && kind != speclink)) {
+        const bool hasMenu = kind == genLink || kind == speclink;
+        FrameSetLink* fs = GetFrameSet();
+        QMenu* menu = right && hasMenu && fs ? (kind == genLink ? fs->GenLinkPopup() : fs->SpecLinkPopup()) : nullptr;
+        // A right click on a special or stored-file link opens that link's menu, in read-only text too;
+        // read-only text follows any other click on a link, and a link without a menu.
+        if (!menu && (IsReadOnly() || !hasMenu)) {
           if (kind == internetLink && p.paragraphIndex >= 0) {
             ClearSelection();
             StoreCaret(p);
@@ -455,8 +461,6 @@ void TKDXbox::mouseReleaseEvent(QMouseEvent* e) {
           return;
         }
         if (right) {
-          FrameSetLink* fs = GetFrameSet();
-          QMenu* menu = fs ? (kind == genLink ? fs->GenLinkPopup() : fs->SpecLinkPopup()) : nullptr;
           if (fs) fs->SetClickedLink(link);
           setToolTip(QString());
           if (menu) {

@@ -31,6 +31,8 @@ class FrameSetLink {
   virtual void PostLinkActivation(TKDXoggetto* /*object*/) {}
   // The menu of objects that cannot be edited here (shared texts, other frames); nullptr when none.
   virtual QMenu* PopupInactive() const { return nullptr; }
+  // A text box of the frame set was changed: the frame set holds edits its document does not have yet.
+  virtual void MarkModified() {}
   // A link of the control's page was clicked to be followed (read-only, or with Ctrl while editing).
   // A frame set that follows no links ignores it.
   virtual void DoLinkClick(QWidget* control, TKDXoggetto* link) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "common/Messages.h"
+#include "common/system/ProgramProfile.h"
 #include "document/PageRecord.h"
 #include "document/undo/TKDXbackup.h"
 #include "document/TKDXset.h"
@@ -442,6 +443,9 @@ void TKDXbox::ParagraphFormatApplied() {
 
 void TKDXbox::SetModified() {
   if (page_) page_->Modified = true;
+  // The reading program marks only the page: its frame set never holds edits.
+  if (CurrentProgramProfile() == ProgramProfile::Reading) return;
+  if (FrameSetLink* fs = GetFrameSet()) fs->MarkModified();
 }
 
 // ---------------------------------------------------------------------------------------------- locks

@@ -128,6 +128,8 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // Follows the link with that id of the page's text: the selection goes, the caret stops and the frame
   // set (when enabled) follows the link once this event is over.
   void FollowLink(int32_t id);
+  // The same for a link object the box's text refers to (the one a link menu was opened on).
+  void FollowLinkObject(TKDXoggetto* link);
   // The text dragged from the source box goes to the drop position (moved or copied).
   void DropMove();
   void DropCopy();

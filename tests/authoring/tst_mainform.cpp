@@ -27,7 +27,10 @@
 #include "common/OptionStore.h"
 #include "common/system/ProgramFlags.h"
 #include "common/system/ProgramProfile.h"
+#include "authoring/commands/DialogServices.h"
+#include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TextBoxLayer.h"
 #include "textbox/spelling/Langs.h"
@@ -387,6 +390,35 @@ class TstMainForm : public QObject {
     QTRY_COMPARE(QApplication::focusWidget(), field);
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
     QCOMPARE(QApplication::focusWidget(), field);
+  }
+
+  // Typing on a page marks the viewer as holding edits, so that the commands that work on the document
+  // store the page first: the album (F12) finds the words just typed in the page it lists.
+  void typingReachesTheAlbum() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    const auto views = w.Editor()->FrameList();
+    auto* box = views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox());
+    QVERIFY(box && !box->ReadOnly());
+    QVERIFY(!w.Editor()->Modified);
+    const int page = w.Editor()->MainPageNumber();
+    w.Editor()->SetActiveControl(box);
+    box->setFocus();
+    QTest::keyClicks(box, "Zqx");
+    QVERIFY(w.Editor()->Modified);
+    std::string listed;
+    w.Services().SetAlbumDialog([&](CommandContext& c, int, ObjectNumber) {
+      TMemoryStream text;
+      if (TKDXoggetto* shown = c.document.GetObject(testoHtml, page)) shown->CopyFirstStreamTo(text);
+      listed = text.AsString();
+    });
+    w.Action(CommandId::Album)->trigger();
+    QVERIFY2(listed.find("Zqx") != std::string::npos, listed.c_str());
+    w.State().modified = false;
+    w.Document().Modified = false;
+    w.Editor()->Modified = false;
   }
 
   void closeAsksWhenModified() {

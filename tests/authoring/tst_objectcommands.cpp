@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 #include <fstream>
 #include <functional>
@@ -559,6 +560,7 @@ class TstObjectCommands : public QObject {
   }
 
   // A sound: audio, loops -1 with the controls shown; a GIF chosen runs the picture command instead.
+  // The object clicked names itself in the status bar.
   void multimediaInserted() {
     ScriptedPrompts prompts;
     const StartRequest request = ParseCommandLine({});
@@ -588,6 +590,10 @@ class TstObjectCommands : public QObject {
     QVERIFY(view);
     QCOMPARE(int(view->Model()->Record().U8(4)), 1);
     QCOMPARE(int(view->Model()->Record().I16(mediarec::Repeats)), -1);
+    // Clicked, the object says what it is in the status bar.
+    QTRY_VERIFY(view->isVisible() && view->width() > 4);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() / 2));
+    QTRY_COMPARE(w.DescriptionPanel()->text(), QString("Multimedia object. "));
     w.State().modified = false;
   }
 

@@ -1,6 +1,8 @@
-// The menu of text a page shows but does not own: a right click on the header of a page offers "Go to
-// header" and "Go to footer", which take the editor to the page that holds that text.
+// The menus a right click on a page opens: on text the page shows but does not own, "Go to header" and
+// "Go to footer" take the editor to the page that holds that text; on a table's cell and on the page's
+// text, the select items select the text clicked.
 #include <QApplication>
+#include <cctype>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,7 +17,9 @@
 #include "platform/UserPrompts.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyTable.h"
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
 
@@ -71,6 +75,78 @@ class TstPagePopups : public QObject {
     go->trigger();
     QTRY_COMPARE(w.Editor()->MainPageNumber(), target);
     w.State().modified = false;
+  }
+
+  // "Select text in cell" of the table's menu and "Select all" of the frame's, in edit mode and in
+  // preview: a right click on a cell of the sample's table selects that cell's text only; one on the
+  // page's text selects the page's text.
+  void selectItemsSelectWhatWasClicked_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<bool>("inCell");
+    for (bool editing : {true, false})
+      for (bool inCell : {true, false})
+        QTest::addRow("%s, %s", editing ? "editing" : "preview", inCell ? "cell" : "page text") << editing << inCell;
+  }
+  void selectItemsSelectWhatWasClicked() {
+    QFETCH(bool, editing);
+    QFETCH(bool, inCell);
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.resize(900, 700);
+    QVERIFY(ShowWindowOnFile(w, book_));
+    if (!editing) w.Action(CommandId::ReadOnly)->trigger();
+    QCOMPARE(w.State().editMode, editing);
+    TKDXset& doc = w.Document();
+    int tablesPage = -1;
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+      if (doc.GetObject(testoHtml, i)->GetName() == "Pictures and tables") tablesPage = i;
+    QVERIFY(tablesPage >= 0);
+    w.Editor()->SetMainPageNumber(tablesPage);
+    QTest::qWait(20);  // the page places its tables
+    TKDXbox* page = FirstBox(w);
+    QVERIFY(page);
+    TMyyTable* table = page->findChildren<TMyyTable*>().value(0);
+    QVERIFY(table);
+    TKDXbox* cell = table->CellBoxAt(0, 0);
+    TKDXbox* beside = table->CellBoxAt(0, 1);
+    QVERIFY(cell && beside && !cell->Paragraphs().empty());
+    const std::string cellText = cell->Paragraphs().front()->Text();
+    QVERIFY(!cellText.empty());
+    // On the page: the second letter of its first paragraph of words of its own.
+    QPoint onPage(-1, -1);
+    for (int32_t p = 0; p < page->Count() && onPage.x() < 0; ++p) {
+      const TKDXparag* para = page->Paragraph(p);
+      if (para->Origin == poOwnText && para->Text().size() > 3 && std::isalpha(static_cast<unsigned char>(para->Text()[0]))) {
+        const TKDXtextPos pos = page->MeasurePos(ParaChar{p, 1});
+        onPage = QPoint(pos.x + 2, pos.y + 3);
+      }
+    }
+    QVERIFY(onPage.x() >= 0);
+    TKDXbox* clicked = inCell ? cell : page;
+    const QPoint at = inCell ? QPoint(4, cell->height() / 2) : onPage;
+    QTest::mouseClick(w.windowHandle(), Qt::RightButton, {}, clicked->mapTo(&w, at));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+    const QString name = menu->objectName();
+    const QString caption = inCell ? "&Select text in cell" : "&Select all";
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == caption && a->isVisible()) item = a;
+    QVERIFY2(item, qPrintable(name));
+    QVERIFY2(inCell ? name == "PopupMenuTabella" : name.startsWith("PopupMenuCornice"), qPrintable(name));
+    QVERIFY(item->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    QTRY_VERIFY(clicked->SelExists);
+    if (inCell) {
+      QVERIFY2(cell->TextAttributes().GetSelText().rfind(cellText, 0) == 0, cell->TextAttributes().GetSelText().c_str());
+      QVERIFY(!beside->SelExists);
+    } else {
+      QVERIFY(page->TextAttributes().GetSelText().size() > cellText.size());
+    }
+    w.State().modified = false;
+    w.Editor()->Modified = false;
   }
 };
 

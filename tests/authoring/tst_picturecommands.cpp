@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QMenu>
 #include <QToolButton>
 #include <QPushButton>
@@ -27,6 +29,8 @@
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/album/TFalbum.h"
 #include "dialogs/album/TFcancella.h"
+#include "dialogs/options/OptionDialogs.h"
+#include "dialogs/options/TFopzProg.h"
 #include "dialogs/pictures/PicturesPackage.h"
 #include "dialogs/pictures/TFPropImm.h"
 #include "dialogs/pictures/TFeditImg.h"
@@ -403,6 +407,61 @@ class TstPictureCommands : public QObject {
   // "Edit file..." of a stored-file link opens the album on its files tab with that file selected;
   // its "Edit..." hands a working copy to the desktop's application for the type and, once that
   // program has ended, the e-book's stored file holds what it wrote.
+  // "Options..." of Image > Edit... opens the program options on their extensions page, headed for the
+  // image editor; the extensions page opened otherwise has no heading.
+  void editOptionsOpenTheImageEditorsExtensions() {
+    const std::string original = WritePicture(pictures_, "options.png", 20, 10);
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallPictureDialogs(w.Services());
+    InstallOptionDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = CaretInFirstBox(w);
+    QVERIFY(box);
+    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {original}); });
+    w.Action(CommandId::InsertImage)->trigger();
+    QCoreApplication::processEvents();
+    const std::vector<TMyyImage*> views = Pictures(*FirstBox(w));
+    QVERIFY(!views.empty());
+    bool optionsMet = false;
+    QString heading;
+    bool headingShown = false, onExtensions = false;
+    SetModalAnswerer([&](QDialog& d) {
+      if (auto* options = dynamic_cast<TFopzProg*>(&d)) {
+        optionsMet = true;
+        onExtensions = options->PageControl1->currentWidget() == options->TSext;
+        heading = options->LabelExt->text();
+        headingShown = options->LabelExt->isVisibleTo(options);
+        d.reject();
+        return;
+      }
+      auto* editor = dynamic_cast<TFeditImg*>(&d);
+      QVERIFY(editor);
+      auto* button = editor->findChild<QPushButton*>("Bopzioni");
+      QVERIFY(button && button->isVisibleTo(editor));
+      QCOMPARE(button->text(), QString("&Options..."));
+      button->click();
+      d.reject();
+    });
+    w.Editor()->SetActiveControl(views.front());
+    w.RefreshCommandState();
+    QVERIFY(w.Action(CommandId::EditImage)->isEnabled());
+    w.Action(CommandId::EditImage)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(optionsMet);
+    QVERIFY(onExtensions);
+    QVERIFY(headingShown);
+    QCOMPARE(heading, QString("Define extensions for image editor:"));
+    // Tools > Program options...: no heading.
+    optionsMet = false;
+    w.Action(CommandId::ProgramOptions)->trigger();
+    QVERIFY(optionsMet && !headingShown);
+    SetModalAnswerer({});
+    w.State().modified = false;
+  }
+
   void storedFileEditedFromItsLink() {
     QTemporaryDir tools;
     InstallTestEditor(tools, "text/plain");

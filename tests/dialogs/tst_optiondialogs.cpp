@@ -312,6 +312,38 @@ class TstOptionDialogs : public QObject {
     QCOMPARE(prompts.Records().size(), size_t(1));
   }
 
+  // A program browsed for keeps its letters: it is stored as the store keeps every path (as the system
+  // spells it, UTF-8, the form the program starter takes) and shows unchanged when the dialog opens
+  // again; a path stored that way shows as it is spelt.
+  void browsedProgramKeepsItsLetters() {
+    StoreExtension(".pdf", "3");
+    const QString program = QString::fromUtf8("/opt/Citt\u00e0 \u00e8/lettore");
+    auto w = Window();
+    {
+      ScriptedPrompts prompts;
+      prompts.QueueFile(true, program.toStdString());
+      User<TFopzProg> user;
+      user.act = [&](TFopzProg& d) {
+        d.ListViewExt->setCurrentRow(0);
+        d.Bbrowse->click();
+        QCOMPARE(d.EappPath->text(), program);
+      };
+      w->Action(CommandId::ProgramOptions)->trigger();
+      QCOMPARE(user.met, 1);
+      QCOMPARE(prompts.Records().size(), size_t(1));
+    }
+    QCOMPARE(GetExtensionProgram(".pdf"), program.toStdString());
+    User<TFopzProg> again;
+    again.ok = false;
+    QString shown;
+    again.act = [&](TFopzProg& d) {
+      d.ListViewExt->setCurrentRow(0);
+      shown = d.EappPath->text();
+    };
+    w->Action(CommandId::ProgramOptions)->trigger();
+    QCOMPARE(shown, program);
+  }
+
   // Two browsers stored and the count lowered elsewhere: only the counted ones are written back, the
   // values of the others stay. The browsers' tab is never shown, also when its item asks for it.
   void browsersAreKept() {

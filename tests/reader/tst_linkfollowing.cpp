@@ -3,6 +3,7 @@
 // links that close them.
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
@@ -518,6 +519,131 @@ class TstLinkFollowing : public QObject {
       QTest::qWait(200);
       QVERIFY(!Marked());
     }
+  }
+
+  // Right clicks on the links of a page, through the window: a special link opens its menu (in the
+  // reading program, in preview and while editing) and the menu's follow item shows its page; a left
+  // click on it in read-only text still follows it. A stored file opens its menu in the authoring
+  // program, whose follow item opens the file's dialog; the reading program has no menu for it and
+  // follows it at once, as it does any other link right-clicked.
+  void linkMenusOpenOnARightClick_data() {
+    QTest::addColumn<bool>("authoring");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("followItem");
+    QTest::addRow("reading") << false << false << "Follo&w link";
+    QTest::addRow("authoring preview") << true << false << "&Follow link";
+    QTest::addRow("authoring editing") << true << true << "&Follow link";
+  }
+  void linkMenusOpenOnARightClick() {
+    QFETCH(bool, authoring);
+    QFETCH(bool, editing);
+    QFETCH(QString, followItem);
+    const std::string book = Path("menus.kdx");
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      TKDXoggetto* cover = kdxtest::AddObject(doc, testoHtml);
+      TKDXoggetto* there = kdxtest::AddObject(doc, testoHtml);
+      there->SetFirstStreamText(std::string("<Z S0 >Arrived") + '\0');
+      TKDXoggetto* special = kdxtest::AddObject(doc, speclink);
+      SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(special->Record());
+      r.subType = SpecialLinkRecord::Jump;
+      r.targetWindow = SpecialLinkRecord::ReplaceCurrent;
+      r.target = there->Index();
+      r.WriteTo(special->Record());
+      TKDXoggetto* web = kdxtest::AddObject(doc, internetLink);
+      web->SetName("zettar://" + book + "|" + std::to_string(there->Index()));
+      std::ofstream(Path("menu notes.txt")) << "stored words";
+      TKDXoggetto* file = doc.AddFileObject(Path("menu notes.txt"));
+      QVERIFY(file);
+      auto ref = [](const TKDXoggetto* o) {
+        char marker[16];
+        std::snprintf(marker, sizeof marker, "<$%08x>", static_cast<uint32_t>(o->Number()));
+        return std::string(marker);
+      };
+      cover->SetFirstStreamText("<Z S0 >Go " + ref(special) + "special<%> or " + ref(file) + "stored<%> or " + ref(web) +
+                                "web<%> now" + '\0');
+      for (TKDXoggetto* page : {cover, there}) page->Record().SetU8(195, 2);  // text in today's form
+      doc.Header().SetCoverPage(cover->Index());
+      QVERIFY(doc.SaveToFile(book));
+    }
+    ScriptedPrompts prompts;
+    ProgramWindow w(authoring, book);
+    WriteSectionValue("ext\\.txt", "comp", "0");  // the stored file's dialog asks what to do
+    QWidget* window = w.Window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (editing) w.authoring->Action(CommandId::ReadOnly)->trigger();  // back to editing
+    TKDXCustomFrameSet* viewer = w.Viewer();
+    auto box = [&] { return viewer->FrameList().empty() ? nullptr : dynamic_cast<TKDXbox*>(viewer->FrameList().front()->MainBox()); };
+    QVERIFY(box());
+    QCOMPARE(box()->ReadOnly(), !editing);
+    // A point on the second letter of the word, in the page's text.
+    auto on = [&](const std::string& word) {
+      TKDXbox* b = box();
+      for (int32_t p = 0; b && p < b->Count(); ++p)
+        if (const size_t at = b->Paragraph(p)->Text().find(word); at != std::string::npos) {
+          const TKDXtextPos pos = b->MeasurePos(ParaChar{p, static_cast<int32_t>(at) + 1});
+          return b->mapTo(window, QPoint(pos.x + 2, pos.y + 3));
+        }
+      return QPoint(-1, -1);
+    };
+    auto backToCover = [&] {
+      viewer->SetMainPageNumber(-1);
+      viewer->SetMainPageNumber(0);
+      QTest::qWait(20);  // the page places its text
+    };
+    // Whether the page the link leads to is shown (in the frame of the page that held the link).
+    auto arrived = [&] {
+      TKDXbox* b = box();
+      return b && b->Count() > 0 && b->Paragraph(0)->Text().find("Arrived") != std::string::npos;
+    };
+    // Right-clicks at the point; the name of the menu that opens, after choosing its item (or "").
+    auto rightClick = [&](QPoint at, const QString& item) -> QString {
+      QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, at);
+      QMenu* menu = nullptr;
+      for (int i = 0; i < 20 && !menu; ++i) {
+        QTest::qWait(10);
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      }
+      if (!menu) return QString();
+      QAction* chosen = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text() == item && a->isVisible()) chosen = a;
+      const QString name = menu->objectName();
+      if (!chosen || !chosen->isEnabled()) {
+        menu->hide();
+        return name + " without " + item;
+      }
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+      return name;
+    };
+    backToCover();
+    QVERIFY(!arrived());
+    QCOMPARE(rightClick(on("special"), followItem), QString("PopupSpecLink"));
+    QTRY_VERIFY(arrived());
+    if (!editing) {
+      backToCover();
+      QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, on("special"));
+      QTRY_VERIFY(arrived());
+      backToCover();
+      QCOMPARE(rightClick(on("web"), followItem), QString());  // no menu: the link is followed
+      QTRY_VERIFY(arrived());
+    }
+
+    backToCover();
+    int dialogs = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* f = qobject_cast<TFFiles*>(&d);
+      QVERIFY(f);
+      QCOMPARE(f->LabelFile->text(), QString("menu notes.txt"));
+      ++dialogs;
+      f->Bannulla->click();
+    });
+    const QString menu = rightClick(on("stored"), "Follow lin&k");
+    QTRY_COMPARE(dialogs, 1);  // the link is followed once the click is over
+    SetModalAnswerer({});
+    QCOMPARE(menu, authoring ? QString("PopupGenLink") : QString());
+    QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
   void storedFileWithoutApplicationAsksFirst() {

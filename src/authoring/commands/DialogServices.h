@@ -140,8 +140,9 @@ enum class SearchStep { Show, AgainInPage, AgainInEbook };
 // The request codes of the property panels' reference event: a picture, or a link target (22 to 24).
 enum ReferenceRequest : int { RefPicture = 21, RefLinkFirst = 22, RefLinkLast = 24 };
 
-// The program options open on their editor tab, the browsers' tab, or the extensions' tab.
-enum class ProgramOptionsTab { Editor, Browsers, Extensions };
+// The program options open on their editor tab, the browsers' tab, or the extensions' tab (headed for
+// the image editor when the picture editing dialog opens it).
+enum class ProgramOptionsTab { Editor, Browsers, Extensions, ImageEditorExtensions };
 
 // The e-mail set-up's values: the password comes back only when the user typed a new one.
 struct EmailSetupValues {

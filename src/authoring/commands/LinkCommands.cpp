@@ -5,7 +5,8 @@
 //   InsertLink (Collegamento1), LinkButton, InsertSpecialLink (Collegamentospeciale1),
 //   LinkToShoppingCart, AutoreferencedLink, QuickLinkCover (Copertina2), LinkProperties
 //   (Proprietcollegamento2), FollowLinkAtCaret, DefineImageLink, DefineImageSpecialLink, ImageLinkButton
-//   (LinkImmagine), AreaLink (LinkZone), AreaSpecialLink (DefCollSpecZone), AreaLinkToLastAnchor.
+//   (LinkImmagine), AreaLink (LinkZone), AreaSpecialLink (DefCollSpecZone), AreaLinkToLastAnchor,
+//   FollowSpecialLink (Seguicollegamento1), FollowStoredFileLink (SeguiGenLink).
 #include "authoring/commands/LinkCommands.h"
 
 #include <QPointer>
@@ -307,6 +308,18 @@ void FollowLinkAtCaretClick(CommandContext& c) {
   if (link) EditorDoLink(c, c.editor, box, link);
 }
 
+// "Follow link" of the special-link and stored-file menus: the text box the menu was opened on follows
+// the link clicked, as a click on it in preview does (in the help viewer too).
+void FollowClickedLinkClick(CommandContext& c) {
+  if (!c.editor) return;
+  TKDXoggetto* link = c.editor->ClickedLink;
+  if (!link || link->IsDeleted()) return;
+  auto* box = dynamic_cast<TKDXbox*>(c.window.PopupTarget());
+  if (!box || !c.editor->isAncestorOf(box)) box = c.editor->ActiveBox();
+  if (box) box->FollowLinkObject(link);
+  else EditorDoLink(c, c.editor, c.editor, link);
+}
+
 void PictureSpecialLinkClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.services) return;
   TMyyImage* picture = TargetPicture(c);
@@ -416,6 +429,7 @@ void RegisterLinkCommands(CommandRegistry& r) {
   r.Register(C::LinkProperties, LinkPropertiesClick,
              [](const CommandStateInput& in) { return in.textActive && in.caretLink == 2 && !in.helpViewerMode; });
   r.Register(C::FollowLinkAtCaret, FollowLinkAtCaretClick, [](const CommandStateInput& in) { return in.caretLink != 0 && !in.helpViewerMode; });
+  r.Register({C::FollowSpecialLink, C::FollowStoredFileLink}, FollowClickedLinkClick);
   r.Register(C::SpecialLinkProperties, [](CommandContext& c) { EditSpecialLinkObject(c, c.editor ? c.editor->ClickedLink : nullptr); });
   r.Register(C::DefineImageSpecialLink, PictureSpecialLinkClick, NotInHelp);
   r.Register(C::AreaSpecialLink, AreaSpecialLinkClick, NotInHelp);

@@ -4,7 +4,7 @@
 //   AddNewPage (Nuovapagina2, NuovaPagina), InsertNewPage, PastePageFrom (Incollapaginada1), AllPages,
 //   PageProperties (BpropPagina), HeaderAndFooter, ChoosePageInFrame, PageSlides, NoHeader, NoFooter,
 //   Keywords (Parolechiave1, KeyPageButton), HypertextProperties, Passwords, Album, DeletePages,
-//   Slides, HypertextSearch, LinkDiagram, ReloadPage, SelectAll.
+//   Slides, HypertextSearch, LinkDiagram, ReloadPage, SelectAll, SelectAllInBox (Selezionatutto3).
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
@@ -52,13 +52,24 @@ void PastePageFromClick(CommandContext& c) {
   if (answer.ok) c.state.modified = true;
 }
 
-// The whole text of the box being edited is selected.
-void SelectAllClick(CommandContext& c) {
-  auto* box = c.editor ? c.editor->ActiveBox() : nullptr;
+// The whole text of the box is selected: a table cell's own text, or a page's without its tables' cells.
+void SelectAllIn(TKDXbox* box) {
   if (!box) return;
   if (box->focusPolicy() != Qt::NoFocus) box->setFocus();
   box->SelectAll();
   box->ShowSelection();
+}
+
+// Edit > Select all: the box being edited.
+void SelectAllClick(CommandContext& c) { SelectAllIn(c.editor ? c.editor->ActiveBox() : nullptr); }
+
+// "Select all" and "Select text in cell" of the pop-up menus: the text box the menu was opened on.
+void SelectAllInBoxClick(CommandContext& c) {
+  if (!c.editor) return;
+  auto* box = dynamic_cast<TKDXbox*>(c.window.PopupTarget());
+  if (!box || !c.editor->isAncestorOf(box)) box = c.editor->ActiveBox();
+  if (box) c.editor->SetActiveControl(box);
+  SelectAllIn(box);
 }
 
 bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
@@ -134,6 +145,7 @@ void RegisterPageCommands(CommandRegistry& r) {
   r.Register({C::AddNewPage, C::InsertNewPage}, NewPageClick, NotInHelp);
   r.Register(C::PastePageFrom, PastePageFromClick, [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
   r.Register(C::SelectAll, SelectAllClick);
+  r.Register(C::SelectAllInBox, SelectAllInBoxClick);
   r.Register(C::PageProperties, [](CommandContext& c) { DiPagina1Click(c, 3); }, PageEdited);
   r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);
   r.Register(C::PageSlides, [](CommandContext& c) { DiPagina1Click(c, 4); }, PageEdited);

@@ -48,6 +48,11 @@ QButtonGroup* Radios(QGroupBox* box, const std::initializer_list<const char*>& c
   return group;
 }
 
+// A program's path is kept as the store keeps every file name: as the system spells it (UTF-8), the
+// form the file dialog gives and the program starter takes.
+QString FromPath(const std::string& path) { return QString::fromStdString(path); }
+std::string ToPath(const QString& path) { return path.toStdString(); }
+
 void Check(QButtonGroup* group, int id) {
   if (QAbstractButton* b = group->button(id)) b->setChecked(true);
 }
@@ -140,7 +145,12 @@ QWidget* TFopzProg::BuildSpellerTab() {
 
 QWidget* TFopzProg::BuildExtensionTab() {
   auto* tab = new QWidget(this);
-  auto* layout = new QHBoxLayout(tab);
+  auto* page = new QVBoxLayout(tab);
+  LabelExt = new QLabel(tab);
+  LabelExt->setVisible(false);
+  page->addWidget(LabelExt);
+  auto* layout = new QHBoxLayout;
+  page->addLayout(layout, 1);
   auto* left = new QVBoxLayout;
   ListViewExt = new QListWidget(tab);
   ListViewExt->installEventFilter(this);
@@ -204,7 +214,7 @@ void TFopzProg::SetValues(const ProgramOptionValues& v, ProgramOptionsTab tab) {
   for (const ExtensionAction& e : v.extensions) {
     auto* item = new QListWidgetItem(ToUnicode(e.extension), ListViewExt);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
-    item->setData(kAppPath, ToUnicode(e.appPath));
+    item->setData(kAppPath, FromPath(e.appPath));
     item->setData(kDescription, ToUnicode(e.description));
     item->setData(kComp, e.comp);
     item->setData(kStoredName, ToUnicode(e.extension));
@@ -225,7 +235,12 @@ void TFopzProg::SetValues(const ProgramOptionValues& v, ProgramOptionsTab tab) {
   CBrepeat->setChecked(s.findRepeatedWords);
   loading_ = false;
   ShowSelectedExtension();
-  QWidget* current = tab == ProgramOptionsTab::Browsers ? TSbrowse : tab == ProgramOptionsTab::Extensions ? TSext : TSeditor;
+  const bool forImages = tab == ProgramOptionsTab::ImageEditorExtensions;
+  LabelExt->setText(forImages ? "Define extensions for image editor:" : QString());
+  LabelExt->setVisible(forImages);
+  QWidget* current = TSeditor;
+  if (tab == ProgramOptionsTab::Browsers) current = TSbrowse;
+  else if (tab == ProgramOptionsTab::Extensions || forImages) current = TSext;
   PageControl1->setCurrentWidget(PageControl1->isTabVisible(PageControl1->indexOf(current)) ? current : TSeditor);
 }
 
@@ -247,7 +262,7 @@ ProgramOptionValues TFopzProg::Values() const {
   v.extensions.clear();
   for (int i = 0; i < ListViewExt->count(); ++i) {
     const QListWidgetItem* item = ListViewExt->item(i);
-    v.extensions.push_back({FromUnicode(item->text()), FromUnicode(item->data(kAppPath).toString()),
+    v.extensions.push_back({FromUnicode(item->text()), ToPath(item->data(kAppPath).toString()),
                             FromUnicode(item->data(kDescription).toString()), item->data(kComp).toInt()});
   }
   v.deletedExtensions = deleted_;
@@ -335,9 +350,9 @@ void TFopzProg::BbrowseClick() {
   q.mode = FileQuestion::Open;
   q.caption = "Program";
   q.filter = "All files (*)|*";
-  q.fileName = EappPath->text().toStdString();  // the dialog takes and gives paths as they are spelt
+  q.fileName = ToPath(EappPath->text());
   if (!Prompts().ChooseFile(q)) return;
-  EappPath->setText(QString::fromStdString(q.fileName));
+  EappPath->setText(FromPath(q.fileName));
   ExtParChgClick();
 }
 

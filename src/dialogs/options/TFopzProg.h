@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -49,6 +50,7 @@ class TFopzProg : public QDialog {
   QCheckBox *CBauto = nullptr, *CBprogr = nullptr, *CBcaps = nullptr, *CBroman = nullptr, *CBstart = nullptr,
             *CBrepeat = nullptr;
   // The extensions
+  QLabel* LabelExt = nullptr;  // what the extensions are for, when the opener says so
   QListWidget* ListViewExt = nullptr;
   QLineEdit *EappPath = nullptr, *Edescriz = nullptr;
   QButtonGroup* RGcomp = nullptr;

@@ -112,7 +112,7 @@ bool EditImageOutside(CommandContext& c, const ImageEditRequest& request) {
     changed = true;
     if (c.editor) c.editor->RelayoutFrames();
   };
-  d.Options = [&c] { OpenProgramOptionsOn(c, ProgramOptionsTab::Extensions); };
+  d.Options = [&c] { OpenProgramOptionsOn(c, ProgramOptionsTab::ImageEditorExtensions); };
   d.FormShow();
   ExecModal(d);
   // The watch ends (its call back into the dialog removed) before the dialog goes.

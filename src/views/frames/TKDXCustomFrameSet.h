@@ -268,6 +268,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   QMenu* SpecLinkPopup() const override { return Popup(TKindPopup::SpecLink); }
   QMenu* GenLinkPopup() const override { return Popup(TKindPopup::GenLink); }
   void SetClickedLink(TKDXoggetto* link) override { ClickedLink = link; }
+  void MarkModified() override { Modified = true; }
   QMenu* DropPopup() const override { return dropMenu_; }
   void DropFiles(const QStringList& files, QWidget* box) override { DoDropFile(files, box); }
   void RulerPosChanged(QObject* object) override { DoRulerPosChanged(object); }
