@@ -275,6 +275,42 @@ class TstTableCells : public QObject {
     QCOMPARE(t.Box().Paragraph(2)->Top(), after);
   }
 
+  // A word typed that is too long for its cell widens the column, whatever the column's mode (a fixed
+  // column of one pixel is as wide as its widest text), and every cell lies where laying the whole
+  // table out again puts it.
+  void columnWidthFollowsTheTypedCell_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("column of shares") << int(colShare);
+    QTest::newRow("fixed column") << int(colFixed);
+    QTest::newRow("column that fits its text") << int(colFit);
+  }
+  void columnWidthFollowsTheTypedCell() {
+    QFETCH(int, mode);
+    ScriptedPrompts prompts;
+    TablePage t;
+    TMyyTable& table = *t.View();
+    table.Model()->Record().SetU8(5 + 1, static_cast<uint8_t>(mode));  // column 1; every size is 1
+    table.LayoutForRecord();
+    table.RelayoutParentBox();
+    auto places = [&] {
+      std::vector<QRect> r;
+      for (int row = 0; row < 2; ++row)
+        for (int c = 0; c < 3; ++c) r.push_back(table.CellRect(row, c));
+      return r;
+    };
+    const std::vector<QRect> before = places();
+
+    t.ClickIntoCell(0, 1);
+    const std::string word(40, 'W');
+    t.Type(word.c_str());
+    QCOMPARE(t.CellText(0, 1), "two" + word);
+    QVERIFY2(table.CellRect(1, 1).width() > before[4].width(),
+             qPrintable(QString("column 1 is %1 wide, was %2").arg(table.CellRect(1, 1).width()).arg(before[4].width())));
+    const std::vector<QRect> typed = places();
+    table.Relayout();
+    QCOMPARE(places(), typed);
+  }
+
   // A page that starts with its table is focused in the table's first cell.
   void focusAtStartGoesIntoTheFirstCell() {
     ScriptedPrompts prompts;

@@ -254,7 +254,11 @@ bool TMyyTable::RelayoutCellRow(int row, int column) {
   if (!model_ || !record || record->Cells().size() < n || places_.size() != n || row < 0 || row >= rows ||
       column < 0 || column >= cols)
     return false;
-  if (model_->Record().U8(kModes + column) == colFit) return false;  // its width follows its widest text
+  // A column that fits its text follows its widest cell, and so does a fixed column that a cell widened.
+  const uint8_t mode = model_->Record().U8(kModes + column);
+  if (mode == colFit) return false;
+  if (mode == colFixed && columnWidths_[static_cast<size_t>(column)] != model_->Record().I16(kSizes + 2 * column))
+    return false;
   auto& cells = record->Cells();
   const size_t first = static_cast<size_t>(row) * static_cast<size_t>(cols), at = first + static_cast<size_t>(column);
   InlineObjectView::Cell& cell = *cells[at];
