@@ -1,7 +1,7 @@
 // Typing into a cell of a table of 50 columns by 255 rows (the most rows a table has) against typing
 // into a paragraph of the same page.
-// The page: a paragraph of about fifty words, then the table (a fixed width of 90 pixels a column, every
-// cell holding a few words), then a closing paragraph; the page view is 1000 x 700 pixels.
+// The page: a paragraph of about fifty words, then the table (a fixed width of 90 pixels a column, equal
+// shares, every cell holding a few words), then a closing paragraph; the page view is 1000 x 700 pixels.
 // Ours: key presses (QKeyEvent, as the keyboard delivers them) to the box of the cell in row 127, column
 // 25, each followed by the repaint it asked for (the window's pending update request, every widget the
 // key made dirty painted); the caret starts at the end of the cell's text.
@@ -56,7 +56,10 @@ std::string PageText(TKDXset& doc) {
   TKDXrecord& r = table->Record();
   r.SetU8(93, kRows);
   r.SetU8(94, kColumns);
-  for (int c = 0; c < kColumns; ++c) r.SetI16(97 + 2 * c, 1);  // equal shares
+  for (int c = 0; c < kColumns; ++c) {
+    r.SetU8(5 + c, 0);  // columns of shares,
+    r.SetI16(97 + 2 * c, 1);  // all equal
+  }
   r.SetU8(55, 0);                                                 // a fixed width
   r.SetI16(56, static_cast<int16_t>(kColumns * kColumnWidth));
   r.SetU8(90, 2);  // padding

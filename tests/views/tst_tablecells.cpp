@@ -214,20 +214,29 @@ class TstTableCells : public QObject {
   // text after it move down, every cell lies where laying the whole table out again puts it, and the
   // moved row below shows its text. Deleting the lines again makes the row as high as before. In a
   // column of shares the cell's row is laid out alone; a column that fits its text has the whole table
-  // laid out again.
+  // laid out again; so has a column that the typed cell widened, but not one a cell below widened.
   void rowHeightFollowsTheTypedCell_data() {
     QTest::addColumn<int>("mode");
-    QTest::newRow("column of shares") << int(colShare);
-    QTest::newRow("column that fits its text") << int(colFit);
+    QTest::addColumn<bool>("widened");  // a long word in the cell below first widens the column
+    QTest::newRow("column of shares") << int(colShare) << false;
+    QTest::newRow("column of shares widened below") << int(colShare) << true;
+    QTest::newRow("column that fits its text") << int(colFit) << false;
   }
   void rowHeightFollowsTheTypedCell() {
     QFETCH(int, mode);
+    QFETCH(bool, widened);
     ScriptedPrompts prompts;
     TablePage t;
     TMyyTable& table = *t.View();
     table.Model()->Record().SetU8(5 + 1, static_cast<uint8_t>(mode));  // the mode of column 1
     table.LayoutForRecord();
     table.RelayoutParentBox();
+    if (widened) {
+      const int narrow = table.CellRect(0, 1).width();
+      t.ClickIntoCell(1, 1);
+      t.Type(std::string(40, 'W').c_str());
+      QVERIFY(table.CellRect(0, 1).width() > narrow);
+    }
     TKDXbox* below = table.CellBoxAt(1, 2);  // a box in the row below, which has to move with it
     auto places = [&] {
       std::vector<QRect> r;

@@ -262,9 +262,15 @@ bool TMyyTable::RelayoutCellRow(int row, int column) {
   auto& cells = record->Cells();
   const size_t first = static_cast<size_t>(row) * static_cast<size_t>(cols), at = first + static_cast<size_t>(column);
   InlineObjectView::Cell& cell = *cells[at];
-  const int32_t w = places_[at].width();
-  if (w != columnWidths_[static_cast<size_t>(column)] || cell.box.width != w) return false;
+  const int32_t w = places_[at].width(), base = columnWidths_[static_cast<size_t>(column)];
+  if (cell.box.width != w || w < base) return false;
   const int32_t padding = model_->Record().U8(kPadding);
+  if (w > base) {
+    // A column widened by a cell of another row keeps its width while this cell stays narrower; the
+    // whole table is laid out when this cell widened it (it may narrow again).
+    const int32_t widest = widestRow_[static_cast<size_t>(column)];
+    if (widest < 0 || widest == row || LayCell(cell, base, padding).width() > w) return false;
+  }
   if (LayCell(cell, w, padding).width() != w) return false;  // wider than its column: the column widens
   int32_t h = 0;
   for (size_t i = first; i < first + static_cast<size_t>(cols); ++i) h = std::max(h, CellHeight(*cells[i], padding));
@@ -433,6 +439,7 @@ void TMyyTable::LayoutCells(int32_t tableWidth, bool updateHeader) {
   for (int i = 0; i < ColumnCount(); ++i) changed = changed || ToInt16(columns.sizes[i]) != ToInt16(before.sizes[i]);
   if (changed && CurrentProgramProfile() != ProgramProfile::Reading) ColumnsIntoRecord(columns, ColumnCount());
   columnWidths_ = e.columnWidths;
+  widestRow_ = e.widestRow;
   if (updateHeader) UpdateHeaderSections();
   resize(std::max(e.width, 1), std::max(e.height, 1));
   PlaceCellBoxes();

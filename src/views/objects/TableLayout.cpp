@@ -68,6 +68,7 @@ TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, i
   const std::vector<int32_t> shareWidths = ShareWidths(shares, R);
   TableExtent extent;
   for (int c = 0, k = 0; c < cols; ++c) extent.columnWidths[c] = col.modes[c] == colShare ? shareWidths[k++] : col.sizes[c];
+  extent.widestRow.fill(-1);
   int32_t y = s;
   for (int r = 0; r < rows; ++r) {
     int32_t x = s, rowHeight = 0;
@@ -88,7 +89,11 @@ TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, i
   for (int c = 0; c < cols; ++c) {
     if (c == rest) continue;
     int32_t e = 0;
-    for (int r = 0; r < rows; ++r) e = std::max(e, cells.Width(r, c));
+    for (int r = 0; r < rows; ++r)
+      if (const int32_t w = cells.Width(r, c); w > e) {
+        e = w;
+        if (e > extent.columnWidths[c]) extent.widestRow[c] = r;
+      }
     for (int r = 0; r < rows; ++r)
       if (cells.LayoutWidth(r, c) != e) cells.LayOut(r, c, e, x, cells.Top(r, c));
     x = Clamp32(int64_t(x) + e + s);

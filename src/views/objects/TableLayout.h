@@ -44,6 +44,8 @@ struct TableExtent {
   // The width the columns divided among themselves gave each column, before a cell wider than that
   // widened its column.
   std::array<int32_t, kMaxTableColumns> columnWidths{};
+  // The first row of the cell that widened its column beyond that width; -1 where none did.
+  std::array<int32_t, kMaxTableColumns> widestRow{};
 };
 
 // Lays the cells of rows x cols out for a table width W with cell spacing s. Sizes of fit-to-content
