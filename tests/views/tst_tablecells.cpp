@@ -210,6 +210,116 @@ class TstTableCells : public QObject {
     QCOMPARE(QString::fromStdString(t.Where()), where);
   }
 
+  // New lines typed into a cell make its row higher: the rows below, their cell boxes, the table and the
+  // text after it move down, every cell lies where laying the whole table out again puts it, and the
+  // moved row below shows its text. Deleting the lines again makes the row as high as before. In a
+  // column of shares the cell's row is laid out alone; a column that fits its text has the whole table
+  // laid out again; so has a column that the typed cell widened, but not one a cell below widened.
+  void rowHeightFollowsTheTypedCell_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("widened");  // a long word in the cell below first widens the column
+    QTest::newRow("column of shares") << int(colShare) << false;
+    QTest::newRow("column of shares widened below") << int(colShare) << true;
+    QTest::newRow("column that fits its text") << int(colFit) << false;
+  }
+  void rowHeightFollowsTheTypedCell() {
+    QFETCH(int, mode);
+    QFETCH(bool, widened);
+    ScriptedPrompts prompts;
+    TablePage t;
+    TMyyTable& table = *t.View();
+    table.Model()->Record().SetU8(5 + 1, static_cast<uint8_t>(mode));  // the mode of column 1
+    table.LayoutForRecord();
+    table.RelayoutParentBox();
+    if (widened) {
+      const int narrow = table.CellRect(0, 1).width();
+      t.ClickIntoCell(1, 1);
+      t.Type(std::string(40, 'W').c_str());
+      QVERIFY(table.CellRect(0, 1).width() > narrow);
+    }
+    TKDXbox* below = table.CellBoxAt(1, 2);  // a box in the row below, which has to move with it
+    auto places = [&] {
+      std::vector<QRect> r;
+      for (int row = 0; row < 2; ++row)
+        for (int c = 0; c < 3; ++c) r.push_back(table.CellRect(row, c));
+      return r;
+    };
+    const std::vector<QRect> before = places();
+    const int tableHeight = table.height();
+    const int32_t after = t.Box().Paragraph(2)->Top();
+
+    t.ClickIntoCell(0, 1);
+    t.Key(Qt::Key_Return);
+    t.Key(Qt::Key_Return);
+    QCOMPARE(table.Cell(0, 1)->paragraphs.size(), size_t(3));
+    const int dy = table.CellRect(0, 0).height() - before[0].height();
+    QVERIFY2(dy > 10, qPrintable(QString("the row grew by %1").arg(dy)));
+    for (int c = 0; c < 3; ++c) {
+      QCOMPARE(table.CellRect(0, c).height(), before[0].height() + dy);
+      QCOMPARE(table.CellRect(1, c), before[3 + c].translated(0, dy));
+    }
+    QCOMPARE(below->geometry(), table.CellRect(1, 2));
+    QCOMPARE(table.height(), tableHeight + dy);
+    QCOMPARE(t.Box().Paragraph(2)->Top(), after + dy);
+    const std::vector<QRect> typed = places();
+    table.Relayout();
+    QCOMPARE(places(), typed);
+
+    // "four" in the moved cell 1,0 (painted by the table, it has no box) is drawn where the cell is now.
+    QApplication::processEvents();
+    const QImage shot = t.scene->frame.grab().toImage();
+    const QRect moved = table.CellRect(1, 0).translated(table.mapTo(&t.scene->frame, QPoint(0, 0)));
+    bool ink = false;
+    for (int y = moved.top() + 2; y < moved.bottom() - 1 && !ink; ++y)
+      for (int x = moved.left() + 2; x < moved.right() - 1 && !ink; ++x) ink = qGray(shot.pixel(x, y)) < 100;
+    QVERIFY2(ink, "no text in the moved cell");
+
+    t.Key(Qt::Key_Backspace);
+    t.Key(Qt::Key_Backspace);
+    QCOMPARE(t.CellText(0, 1), std::string("two"));
+    QCOMPARE(table.Cell(0, 1)->paragraphs.size(), size_t(1));
+    QCOMPARE(places(), before);
+    QCOMPARE(below->geometry(), before[5]);
+    QCOMPARE(table.height(), tableHeight);
+    QCOMPARE(t.Box().Paragraph(2)->Top(), after);
+  }
+
+  // A word typed that is too long for its cell widens the column, whatever the column's mode (a fixed
+  // column of one pixel is as wide as its widest text), and every cell lies where laying the whole
+  // table out again puts it.
+  void columnWidthFollowsTheTypedCell_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("column of shares") << int(colShare);
+    QTest::newRow("fixed column") << int(colFixed);
+    QTest::newRow("column that fits its text") << int(colFit);
+  }
+  void columnWidthFollowsTheTypedCell() {
+    QFETCH(int, mode);
+    ScriptedPrompts prompts;
+    TablePage t;
+    TMyyTable& table = *t.View();
+    table.Model()->Record().SetU8(5 + 1, static_cast<uint8_t>(mode));  // column 1; every size is 1
+    table.LayoutForRecord();
+    table.RelayoutParentBox();
+    auto places = [&] {
+      std::vector<QRect> r;
+      for (int row = 0; row < 2; ++row)
+        for (int c = 0; c < 3; ++c) r.push_back(table.CellRect(row, c));
+      return r;
+    };
+    const std::vector<QRect> before = places();
+
+    t.ClickIntoCell(0, 1);
+    const std::string word(40, 'W');
+    t.Type(word.c_str());
+    QCOMPARE(t.CellText(0, 1), "two" + word);
+    QVERIFY2(table.CellRect(1, 1).width() > before[4].width(),
+             qPrintable(QString("column 1 is %1 wide, was %2").arg(table.CellRect(1, 1).width()).arg(before[4].width())));
+    const std::vector<QRect> typed = places();
+    table.Relayout();
+    QCOMPARE(places(), typed);
+  }
+
   // A page that starts with its table is focused in the table's first cell.
   void focusAtStartGoesIntoTheFirstCell() {
     ScriptedPrompts prompts;

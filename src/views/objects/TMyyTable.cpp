@@ -47,6 +47,12 @@ bool HoldsInlineObjects(const InlineObjectView::Cell& cell) {
   return false;
 }
 
+// The height of a cell's text as laid out last, its padding below included.
+int32_t CellHeight(const InlineObjectView::Cell& cell, int32_t padding) {
+  if (cell.paragraphs.empty()) return 2 * padding;
+  return std::max(cell.paragraphs.back()->Bottom() + 1 + padding, 0);
+}
+
 QSize LayCell(InlineObjectView::Cell& cell, int32_t w, int32_t padding) {
   cell.box.width = std::max(w, 0);
   cell.box.cellPadding = padding;
@@ -104,7 +110,11 @@ class TMyyTable::CellLayout : public TableCells {
     if (QRect* q = At(r, c)) q->moveTo(x, y);
   }
   int32_t Width(int r, int c) const override { return At(r, c) ? At(r, c)->width() : 0; }
-  int32_t Height(int r, int c) const override { return At(r, c) ? At(r, c)->height() : 0; }
+  // The cell's own height, not its row's: a row grows with its tallest cell and shrinks with it.
+  int32_t Height(int r, int c) const override {
+    auto* cell = t_.Cell(r, c);
+    return cell && At(r, c) ? CellHeight(*cell, padding_) : 0;
+  }
   int32_t Top(int r, int c) const override { return At(r, c) ? At(r, c)->top() : 0; }
   void Place(int r, int c, int32_t x, int32_t y, int32_t w, int32_t h) override {
     if (QRect* q = At(r, c)) *q = QRect(x, y, w, h);
@@ -204,24 +214,76 @@ TKDXbox* TMyyTable::CellBoxAt(int row, int column) {
 }
 
 bool TMyyTable::CellPosition(const TKDXbox* cell, int& row, int& column) const {
-  if (!cell) return false;
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColumnCount(); ++c)
-      if (InlineObjectView::Cell* k = Cell(r, c); k && k->editor == cell) {
-        row = r;
-        column = c;
-        return true;
-      }
+  InlineObjectView* record = Record();
+  const int cols = ColumnCount();
+  if (!cell || !record || cols <= 0) return false;
+  const auto& cells = record->Cells();
+  const size_t n = std::min(cells.size(), static_cast<size_t>(RowCount()) * static_cast<size_t>(cols));
+  for (size_t i = 0; i < n; ++i)
+    if (cells[i]->editor == cell) {
+      row = static_cast<int>(i / static_cast<size_t>(cols));
+      column = static_cast<int>(i % static_cast<size_t>(cols));
+      return true;
+    }
   return false;
 }
 
 void TMyyTable::CellRangesChanged(TKDXbox* cell) {
   int row = -1, column = -1;
   if (!CellPosition(cell, row, column)) return;
-  Cell(row, column)->box.width = -1;  // laid out again, not only moved
-  LayoutCells(lastTableWidth_, true);
-  RelayoutParentBox();
-  if (cell) cell->RefreshCaret();
+  const QSize before = size();
+  const bool rowOnly = RelayoutCellRow(row, column);
+  if (!rowOnly) {
+    Cell(row, column)->box.width = -1;  // laid out again, not only moved
+    LayoutCells(lastTableWidth_, true);
+  }
+  // The line that holds the table follows the table's size; the cells are laid out for this width
+  // already and keep their layout while the line is laid out.
+  if (!rowOnly || size() != before) {
+    keepLayout_ = true;
+    RelayoutParentBox();
+    keepLayout_ = false;
+  }
+  cell->RefreshCaret();
+}
+
+bool TMyyTable::RelayoutCellRow(int row, int column) {
+  InlineObjectView* record = Record();
+  const int rows = RowCount(), cols = ColumnCount();
+  const size_t n = static_cast<size_t>(rows) * static_cast<size_t>(cols);
+  if (!model_ || !record || record->Cells().size() < n || places_.size() != n || row < 0 || row >= rows ||
+      column < 0 || column >= cols)
+    return false;
+  // A column that fits its text follows its widest cell, and so does a fixed column that a cell widened.
+  const uint8_t mode = model_->Record().U8(kModes + column);
+  if (mode == colFit) return false;
+  if (mode == colFixed && columnWidths_[static_cast<size_t>(column)] != model_->Record().I16(kSizes + 2 * column))
+    return false;
+  auto& cells = record->Cells();
+  const size_t first = static_cast<size_t>(row) * static_cast<size_t>(cols), at = first + static_cast<size_t>(column);
+  InlineObjectView::Cell& cell = *cells[at];
+  const int32_t w = places_[at].width(), base = columnWidths_[static_cast<size_t>(column)];
+  if (cell.box.width != w || w < base) return false;
+  const int32_t padding = model_->Record().U8(kPadding);
+  if (w > base) {
+    // A column widened by a cell of another row keeps its width while this cell stays narrower; the
+    // whole table is laid out when this cell widened it (it may narrow again).
+    const int32_t widest = widestRow_[static_cast<size_t>(column)];
+    if (widest < 0 || widest == row || LayCell(cell, base, padding).width() > w) return false;
+  }
+  if (LayCell(cell, w, padding).width() != w) return false;  // wider than its column: the column widens
+  int32_t h = 0;
+  for (size_t i = first; i < first + static_cast<size_t>(cols); ++i) h = std::max(h, CellHeight(*cells[i], padding));
+  const QRect was = places_[first];
+  const int32_t dy = h - was.height();
+  if (dy == 0) return true;  // the cell's box repaints its own text
+  for (size_t i = first; i < first + static_cast<size_t>(cols); ++i) places_[i].setHeight(h);
+  for (size_t i = first + static_cast<size_t>(cols); i < n; ++i) places_[i].translate(0, dy);
+  resize(width(), std::max(height() + dy, 1));
+  PlaceCellBoxes(first);
+  // The row and everything below it, moved.
+  update(QRect(0, was.top(), width(), height() - was.top()));
+  return true;
 }
 
 void TMyyTable::CellActivated(bool on) {
@@ -376,6 +438,8 @@ void TMyyTable::LayoutCells(int32_t tableWidth, bool updateHeader) {
   bool changed = false;
   for (int i = 0; i < ColumnCount(); ++i) changed = changed || ToInt16(columns.sizes[i]) != ToInt16(before.sizes[i]);
   if (changed && CurrentProgramProfile() != ProgramProfile::Reading) ColumnsIntoRecord(columns, ColumnCount());
+  columnWidths_ = e.columnWidths;
+  widestRow_ = e.widestRow;
   if (updateHeader) UpdateHeaderSections();
   resize(std::max(e.width, 1), std::max(e.height, 1));
   PlaceCellBoxes();
@@ -383,13 +447,13 @@ void TMyyTable::LayoutCells(int32_t tableWidth, bool updateHeader) {
   update();
 }
 
-void TMyyTable::PlaceCellBoxes() {
-  for (int r = 0; r < RowCount(); ++r)
-    for (int c = 0; c < ColumnCount(); ++c)
-      if (InlineObjectView::Cell* cell = Cell(r, c); cell && cell->editor) {
-        const QRect place = CellRect(r, c);
-        if (cell->editor->geometry() != place) cell->editor->setGeometry(place);
-      }
+void TMyyTable::PlaceCellBoxes(size_t from) {
+  InlineObjectView* record = Record();
+  if (!record) return;
+  const auto& cells = record->Cells();
+  const size_t n = std::min({cells.size(), places_.size(), static_cast<size_t>(RowCount()) * ColumnCount()});
+  for (size_t i = from; i < n; ++i)
+    if (QWidget* box = cells[i]->editor.data(); box && box->geometry() != places_[i]) box->setGeometry(places_[i]);
 }
 
 void TMyyTable::LayoutForRecord() {
@@ -403,7 +467,7 @@ void TMyyTable::LayoutForRecord() {
 }
 
 void TMyyTable::FitToWidth(int32_t available) {
-  if (!model_ || fitting_) return;
+  if (!model_ || fitting_ || (keepLayout_ && available == lastAvailable_)) return;
   if (available == lastAvailable_ && !IsSelected() && !IsActiveContainer()) return;
   fitting_ = true;
   if (lastAvailable_ != -1) {
@@ -847,9 +911,10 @@ void TMyyTable::MoveStop() {
 
 // ---------------------------------------------------------------------------------------------- painting
 
-void TMyyTable::paintEvent(QPaintEvent*) {
+void TMyyTable::paintEvent(QPaintEvent* e) {
   if (!model_) return;
   QPainter p(this);
+  const QRect dirty = e->rect();
   const int32_t background = model_->Record().I32(kBackground);
   const uint32_t top = static_cast<uint32_t>(background) >> 24;
   if (top < 2) PaintBackground(p, rect(), background & 0xFFFFFF, model_);
@@ -861,10 +926,15 @@ void TMyyTable::paintEvent(QPaintEvent*) {
   const bool boundaries = (!fs || fs->ShowBoundaries()) && !IsInactive();
   const bool editing = !(fs ? fs->ReadOnly() : IsReadOnly());
   const QColor shadow = palette().color(QPalette::Dark), highlight = palette().color(QPalette::Light);
-  for (int r = 0; r < RowCount(); ++r)
+  // Only the rows the repaint reaches are painted (rows lie top to bottom): a key in a cell of a long
+  // table repaints a few rows, not every cell's text.
+  for (int r = 0; r < RowCount(); ++r) {
+    const QRect first = CellRect(r, 0);
+    if (!first.isNull() && first.top() > dirty.bottom()) break;
+    if (!first.isNull() && first.bottom() < dirty.top()) continue;
     for (int c = 0; c < ColumnCount(); ++c) {
       const QRect cr = CellRect(r, c);
-      if (cr.isEmpty()) continue;
+      if (cr.isEmpty() || !cr.intersects(dirty)) continue;
       PaintBackground(p, cr, CellBackground(r, c), model_);
       if (InlineObjectView::Cell* cell = Cell(r, c); cell && !cell->editor) {
         p.save();
@@ -882,6 +952,7 @@ void TMyyTable::paintEvent(QPaintEvent*) {
         p.drawRect(cr.adjusted(0, 0, -1, -1));
       }
     }
+  }
   // The table's own frame is raised; only its outermost ring lies inside the view.
   if (boundaries && border > 0) PaintRings(p, rect(), 1, highlight, shadow);
 }

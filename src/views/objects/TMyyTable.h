@@ -2,6 +2,7 @@
 // header shown while selected, rows and columns inserted and deleted with undo, and cell backgrounds.
 #pragma once
 #include <QPointer>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -143,7 +144,13 @@ class TMyyTable : public TMyyVisual, public CellTable {
   void InsertCellAt(size_t at);
   bool RangeDeletable(int first, int last, int count) const;
   void AfterChange(bool columnsChanged);
-  void PlaceCellBoxes();
+  // The boxes of the cells from the given one on (row by row) to their places.
+  void PlaceCellBoxes(size_t from = 0);
+  // After the text of the cell at row, column changed: that cell laid out again and its row made as
+  // high as its tallest cell, the rows below moved, when the columns keep their widths: the column does
+  // not follow its text, and the cell fits it and did not widen it (a cell of another row may have).
+  // False when the whole table has to be laid out.
+  bool RelayoutCellRow(int row, int column);
   TableColumns ColumnsFromRecord() const;
   void ColumnsIntoRecord(const TableColumns& c, int cols);
 
@@ -153,6 +160,10 @@ class TMyyTable : public TMyyVisual, public CellTable {
   bool fitting_ = false;
   int32_t lastAvailable_ = -1;
   int32_t lastTableWidth_ = 0;
+  // While the holding box lays the table's line out after a cell's change, the cells keep their layout.
+  bool keepLayout_ = false;
+  std::array<int32_t, kMaxTableColumns> columnWidths_{};  // TableExtent::columnWidths of the last layout
+  std::array<int32_t, kMaxTableColumns> widestRow_{};     // and its widestRow
   std::vector<QRect> places_;         // per cell, row by row
   std::vector<int32_t> backgrounds_;  // per cell, row by row
   int trackedSection_ = -1;

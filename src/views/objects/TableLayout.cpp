@@ -66,12 +66,14 @@ TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, i
     }
   }
   const std::vector<int32_t> shareWidths = ShareWidths(shares, R);
+  TableExtent extent;
+  for (int c = 0, k = 0; c < cols; ++c) extent.columnWidths[c] = col.modes[c] == colShare ? shareWidths[k++] : col.sizes[c];
+  extent.widestRow.fill(-1);
   int32_t y = s;
   for (int r = 0; r < rows; ++r) {
     int32_t x = s, rowHeight = 0;
-    size_t k = 0;
     for (int c = 0; c < cols; ++c) {
-      const int32_t w = col.modes[c] == colShare ? shareWidths[k++] : col.sizes[c];
+      const int32_t w = extent.columnWidths[c];
       if (cells.LayoutWidth(r, c) == w) cells.Move(r, c, x, y);
       else cells.LayOut(r, c, w, x, y);
       x = Clamp32(int64_t(x) + cells.Width(r, c) + s);
@@ -87,7 +89,11 @@ TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, i
   for (int c = 0; c < cols; ++c) {
     if (c == rest) continue;
     int32_t e = 0;
-    for (int r = 0; r < rows; ++r) e = std::max(e, cells.Width(r, c));
+    for (int r = 0; r < rows; ++r)
+      if (const int32_t w = cells.Width(r, c); w > e) {
+        e = w;
+        if (e > extent.columnWidths[c]) extent.widestRow[c] = r;
+      }
     for (int r = 0; r < rows; ++r)
       if (cells.LayoutWidth(r, c) != e) cells.LayOut(r, c, e, x, cells.Top(r, c));
     x = Clamp32(int64_t(x) + e + s);
@@ -99,7 +105,6 @@ TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, i
     for (int r = 0; r < rows; ++r) cells.LayOut(r, rest, Clamp32(left), x, cells.Top(r, rest));
 
   // Final pass: rows as high as their tallest cell.
-  TableExtent extent;
   extent.width = s;
   y = s;
   for (int r = 0; r < rows; ++r) {

@@ -41,10 +41,16 @@ std::vector<int32_t> ShareWidths(const std::vector<int32_t>& shares, int64_t res
 struct TableExtent {
   int32_t width = 0;
   int32_t height = 0;
+  // The width the columns divided among themselves gave each column, before a cell wider than that
+  // widened its column.
+  std::array<int32_t, kMaxTableColumns> columnWidths{};
+  // The first row of the cell that widened its column beyond that width; -1 where none did.
+  std::array<int32_t, kMaxTableColumns> widestRow{};
 };
 
 // Lays the cells of rows x cols out for a table width W with cell spacing s. Sizes of fit-to-content
-// columns become their measured widths; fixed columns keep theirs.
+// columns become their measured widths; fixed columns keep theirs. A row is as high as its tallest cell
+// (Height answers a cell's own height, not the row's).
 TableExtent LayoutTableCells(TableColumns& columns, int rows, int cols, int32_t spacing, int32_t W, TableCells& cells);
 
 // A column's section in the header dragged from oldWidth to newWidth in a table of tableWidth: the
