@@ -871,9 +871,12 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   bitmapNames_.clear();
   bitmapFiles_.clear();
   LastExportWritten = false;
-  // The pages are made first (they fill the font, colour and style tables the header lists), in
-  // memory, then header and pages go to the target in one safe write.
-  std::string body;
+  // The pages are made first (they fill the font, colour and style tables the header lists) and kept
+  // as made, page by page (one growing copy of them all would be moved to new memory again and again),
+  // then header and pages go to the target in one safe write.
+  std::vector<std::string> body;
+  body.reserve(pages.size());
+  size_t bodySize = 0;
   pagesInFile_.clear();
   for (int32_t p : pages) pagesInFile_.insert(p);
   bool asked = false;
@@ -881,12 +884,15 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   try {
     for (size_t k = 0; k < pages.size(); ++k) {
       TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, pages[k]) : nullptr;
-      if (k > 0) body += HelpMode ? "\\page" : "\\sect\\sectd ";
-      if (!HelpMode && page && !page->IsDeleted()) body += HeaderFooterGroups(*page, true, header, footer);
+      std::string b;
+      if (k > 0) b += HelpMode ? "\\page" : "\\sect\\sectd ";
+      if (!HelpMode && page && !page->IsDeleted()) b += HeaderFooterGroups(*page, true, header, footer);
       Progress(static_cast<int>(k), static_cast<int>(pages.size()), 1);
       ProcessPendingEvents();
-      body += PageBody(pages[k]);
-      if (!asked && body.size() > 5000000) {
+      b += PageBody(pages[k]);
+      bodySize += b.size();
+      body.push_back(std::move(b));
+      if (!asked && bodySize > 5000000) {
         asked = true;
         if (AskYesNo("File greater than 5Mb: maybe slow to read with common wordprocessors. It may be better to export "
                      "2-3 page groups, insteadall-in-one. Continue anyway?") == IDNO)
@@ -894,9 +900,19 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
       }
     }
     TSafeFile target(ExportFileName);
-    target.Stream().WriteBytes(WriteHeader());
-    target.Stream().WriteBytes(body);
-    target.Stream().WriteBytes("}");
+    std::string chunk = WriteHeader();
+    constexpr size_t kChunk = 1 << 20;  // the pages go out gathered into writes of about this size
+    chunk.reserve(std::max(chunk.size(), kChunk) + kChunk);
+    for (std::string& b : body) {
+      chunk += b;
+      std::string().swap(b);
+      if (chunk.size() >= kChunk) {
+        target.Stream().WriteBytes(chunk);
+        chunk.clear();
+      }
+    }
+    chunk += "}";
+    target.Stream().WriteBytes(chunk);
     target.Commit();
     LastExportWritten = true;
   } catch (const std::exception&) {
