@@ -7,6 +7,7 @@
 // Export, ours: the 10,000 pages written as one RTF file (styles, fonts, links, tables; synced). Anchor:
 // the same pages written by the plain-text export (one file, synced).
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
+#include <QGuiApplication>
 #include <QProcess>
 #include <cstdio>
 #include <string>
@@ -48,7 +49,9 @@ void Build(TKDXset& doc, int pages) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The RTF header asks the platform for font metrics, which needs the application object (as in the program).
+  QGuiApplication app(argc, argv);
   ScriptedPrompts prompts;  // the size question of a large export is answered "continue"
   for (int i = 0; i < 100; ++i) prompts.QueueAnswer(PromptAnswer::Yes);
   const std::string folder = MakePrivateWorkFolder("bench");

@@ -236,8 +236,13 @@ std::string RegistryStore::ReadString(const std::string& key, const std::string&
 
 bool RegistryStore::WriteString(const std::string& key, const std::string& name, const std::string& value) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  const std::string k = KeyText(key), n = ValueText(name), v = Escape(value);
+  // A value the file already holds is not written again: a write puts a new file in place and syncs it
+  // to the disk, which programs that set a value at every start would wait for each time.
+  Refresh();
+  if (doc_.HasKey(k, n) && doc_.Read(k, n, "") == v) return true;
   ChangeLock change(*this);
-  doc_.Write(KeyText(key), ValueText(name), Escape(value));
+  doc_.Write(k, n, v);
   return Save();
 }
 

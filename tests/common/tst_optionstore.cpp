@@ -2,6 +2,7 @@
 #include <QtTest>
 #include <QTemporaryDir>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -227,6 +228,38 @@ class TstOptionStore : public QObject {
     QVERIFY(!User().KeyExists("\\SOFTWARE\\key"));
     QVERIFY(User().ValueNames("").empty());
     QVERIFY(prompts.Records().empty());
+  }
+
+  // A value the file already holds leaves the file as it is (no new file put in its place); a changed
+  // value, or one another writer changed meanwhile, is written.
+  void unchangedValueLeavesTheFile() {
+    auto inode = [] {
+      struct stat st {};
+      return ::stat(User().FileName().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    WriteOption("skin", "0");
+    const ino_t first = inode();
+    QVERIFY(first != 0);
+    WriteOption("skin", "0");
+    WriteOption("SKIN", "0");
+    QCOMPARE(inode(), first);
+    WriteOption("skin", "1");
+    const ino_t second = inode();
+    QVERIFY(second != first);
+    QCOMPARE(ReadOption("skin"), std::string("1"));
+    // Another process sets it back to 0 in the file; this store's "1" must not hide that.
+    const pid_t pid = fork();
+    QVERIFY(pid >= 0);
+    if (pid == 0) {
+      RegistryStore::ResetAll();
+      _exit(User().WriteString(kRoot + "options", "skin", "0") ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(pid, &status, 0), pid);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    WriteOption("skin", "1");
+    RegistryStore::ResetAll();
+    QCOMPARE(ReadOption("skin"), std::string("1"));
   }
 
   void unwritableStore() {

@@ -378,6 +378,55 @@ class TstLzrw1 : public QObject {
     QCOMPARE(QString::fromStdString(Decompress(stream, out)), error);
   }
 
+  // Memory streams are unpacked into where their bytes lie: what lands in the output, and where its
+  // position ends, is what writing through the stream gives, for a damaged block too.
+  void decompressIntoMemoryStreams() {
+    const Bytes input = Text(70000);  // three blocks
+    const Bytes z = Compress(input, TCompressMode::Fast);
+    auto run = [&](const Bytes& packed, TMemoryStream& dst) {
+      TMemoryStream src(packed);
+      src.SetPosition(0);
+      Tlzrw1 lz;
+      lz.UseStream = true;
+      lz.InputStream = &src;
+      lz.OutputStream = &dst;
+      try {
+        lz.Decompress();
+      } catch (const ELzrw1Exception& e) {
+        return std::string(e.what());
+      }
+      return std::string();
+    };
+    // At the end of bytes already there: appended after them.
+    TMemoryStream after(Bytes{'h', 'e', 'a', 'd'});
+    after.SetPosition(4);
+    QCOMPARE(run(z, after), std::string());
+    Bytes want{'h', 'e', 'a', 'd'};
+    want.insert(want.end(), input.begin(), input.end());
+    QVERIFY(after.Bytes() == want);
+    QCOMPARE(after.Position(), after.Size());
+    // In the middle of longer bytes: overwritten from there, the rest kept.
+    TMemoryStream middle(Bytes(100000, 'x'));
+    middle.SetPosition(10);
+    QCOMPARE(run(z, middle), std::string());
+    QCOMPARE(middle.Size(), int64_t(100000));
+    QVERIFY(std::equal(input.begin(), input.end(), middle.Bytes().begin() + 10));
+    QCOMPARE(middle.Bytes()[9], uint8_t('x'));
+    QCOMPARE(middle.Bytes()[70010], uint8_t('x'));
+    QCOMPARE(middle.Position(), int64_t(70010));
+    // A damaged second block: the first piece stays, nothing of the second, the position at the end.
+    Bytes damaged(z.begin(), z.begin() + 10 + long(BlockLengths(z)[0]));
+    damaged.insert(damaged.end(), {6, 0, 64, 0x40, 0x00, 'A', 0x00, 0x2F});  // a copy from before the start
+    TMemoryStream cut;
+    QCOMPARE(run(damaged, cut), std::string(kMismatchLzrw));
+    QVERIFY(cut.Bytes() == Bytes(input.begin(), input.begin() + long(TLZR::PieceSize)));
+    QCOMPARE(cut.Position(), cut.Size());
+    // A derived stream's own Write is still the one that writes.
+    ShortStream narrow(1000);
+    QCOMPARE(run(z, narrow), std::string("Lzrw1 : Error writing to output stream !"));
+    QCOMPARE(narrow.Size(), int64_t(1000));
+  }
+
   // A size field that differs from what the blocks hold: the decoded bytes are written, then the error.
   void sizeMismatch_data() {
     QTest::addColumn<int>("mode");

@@ -603,6 +603,14 @@ std::string TKDXtortf::TopicFootnotes(TKDXoggetto& page) {
 
 // ---- the markup walk
 
+namespace {
+// Whether a character of page text goes into the RTF as it is: neither markup, an entity, nor one that
+// is escaped.
+bool WrittenAsIs(unsigned char u) {
+  return u != '<' && u != '&' && u != '\\' && u != '{' && u != '}' && !(u >= 1 && u <= 31) && u < 126;
+}
+}  // namespace
+
 std::string TKDXtortf::WriteText(std::string_view t, int mode) {
   if (!ClipboardMode && CurrentPageText) CurrentPageText->ConvertOldText();
   std::string out;
@@ -636,7 +644,14 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
       else if (u == '{') out += "\\{";
       else if (u == '}') out += "\\}";
       else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
-      else out += c;
+      else {
+        // The characters that go out as they are, up to the next one that does not, in one piece.
+        size_t j = i + 1;
+        while (j < t.size() && WrittenAsIs(static_cast<unsigned char>(t[j]))) ++j;
+        out.append(t.data() + i, j - i);
+        i = j;
+        continue;
+      }
       ++i;
       continue;
     }
@@ -856,17 +871,12 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   bitmapNames_.clear();
   bitmapFiles_.clear();
   LastExportWritten = false;
-  std::string bodyName;
-  std::unique_ptr<TFileStream> body;
-  try {
-    bodyName = (LinkedKDXset ? LinkedKDXset->GetWorkFolder() : ExportPath) + "/rtfBody.tmp";
-    body = std::make_unique<TFileStream>(bodyName, FileMode::Create);
-  } catch (const std::exception&) {
-    ShowError("Error writing file " + bodyName);
-    std::error_code ec;
-    std::filesystem::remove(bodyName, ec);
-    return;
-  }
+  // The pages are made first (they fill the font, colour and style tables the header lists) and kept
+  // as made, page by page (one growing copy of them all would be moved to new memory again and again),
+  // then header and pages go to the target in one safe write.
+  std::vector<std::string> body;
+  body.reserve(pages.size());
+  size_t bodySize = 0;
   pagesInFile_.clear();
   for (int32_t p : pages) pagesInFile_.insert(p);
   bool asked = false;
@@ -880,37 +890,34 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
       Progress(static_cast<int>(k), static_cast<int>(pages.size()), 1);
       ProcessPendingEvents();
       b += PageBody(pages[k]);
-      body->WriteBytes(b);
-      if (!asked && body->Size() > 5000000) {
+      bodySize += b.size();
+      body.push_back(std::move(b));
+      if (!asked && bodySize > 5000000) {
         asked = true;
         if (AskYesNo("File greater than 5Mb: maybe slow to read with common wordprocessors. It may be better to export "
                      "2-3 page groups, insteadall-in-one. Continue anyway?") == IDNO)
           break;
       }
     }
-    const int64_t size = body->Size();
-    body.reset();
     TSafeFile target(ExportFileName);
-    target.Stream().WriteBytes(WriteHeader());
-    {
-      TFileStream in(bodyName, FileMode::OpenRead);
-      std::string chunk;
-      for (int64_t done = 0; done < size;) {
-        const size_t n = static_cast<size_t>(std::min<int64_t>(size - done, 1 << 20));
-        chunk = in.ReadBytes(n);
+    std::string chunk = WriteHeader();
+    constexpr size_t kChunk = 1 << 20;  // the pages go out gathered into writes of about this size
+    chunk.reserve(std::max(chunk.size(), kChunk) + kChunk);
+    for (std::string& b : body) {
+      chunk += b;
+      std::string().swap(b);
+      if (chunk.size() >= kChunk) {
         target.Stream().WriteBytes(chunk);
-        done += static_cast<int64_t>(n);
+        chunk.clear();
       }
     }
-    target.Stream().WriteBytes("}");
+    chunk += "}";
+    target.Stream().WriteBytes(chunk);
     target.Commit();
     LastExportWritten = true;
   } catch (const std::exception&) {
-    body.reset();
     ShowError("Error writing file " + ExportFileName);
   }
-  std::error_code ec;
-  std::filesystem::remove(bodyName, ec);
   FontNames.clear();
   StyleNumbers.clear();
   pagesInFile_.clear();

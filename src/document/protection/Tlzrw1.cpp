@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <typeinfo>
 
 #include "common/ByteFields.h"
 
@@ -36,6 +37,17 @@ class Tlzrw1::Reader : public TLZH::ByteSource {
   }
   void ReadExact(void* p, size_t n) {
     if (Read(p, n) != n) throw ELzrw1Exception(ReadError());
+  }
+  // The next n bytes where they lie, when the input is a plain memory stream that holds them (the
+  // stream moves past them as a read would); nullptr otherwise, and the caller reads them.
+  const uint8_t* InPlace(size_t n) {
+    if (typeid(s_) != typeid(TMemoryStream)) return nullptr;  // a derived stream may read otherwise
+    auto* m = static_cast<TMemoryStream*>(&s_);
+    const int64_t at = m->Position();
+    if (at < 0 || m->Size() - at < int64_t(n)) return nullptr;
+    m->SetPosition(at + int64_t(n));
+    bytesIn += int64_t(n);
+    return m->Memory() + at;
   }
   int Get() override {
     if (pos_ == len_) {
@@ -71,6 +83,27 @@ class Tlzrw1::Writer : public TLZH::ByteSink {
                                              : "Lzrw1 : Error writing to output file : " + owner_.OutputFile);
     bytesOut += int64_t(n);
   }
+  // Room for up to n bytes at the end of the output, when it is a plain memory stream written at its
+  // end: the bytes are made there and Keep(k) keeps the first k of them (Keep(0) gives the room back).
+  // nullptr otherwise, and the caller writes through Write.
+  uint8_t* Room(size_t n) {
+    // A derived stream may write otherwise (or refuse to).
+    if (typeid(s_) != typeid(TMemoryStream) || len_ != 0) return nullptr;
+    room_ = static_cast<TMemoryStream*>(&s_);
+    roomAt_ = size_t(room_->Position());
+    if (roomAt_ != room_->Bytes().size()) {
+      room_ = nullptr;
+      return nullptr;
+    }
+    room_->Bytes().resize(roomAt_ + n);
+    return room_->Memory() + roomAt_;
+  }
+  void Keep(size_t k) {
+    room_->Bytes().resize(roomAt_ + k);
+    room_->SetPosition(int64_t(roomAt_ + k));
+    bytesOut += int64_t(k);
+    room_ = nullptr;
+  }
   void Put(uint8_t c) override {
     buf_[len_++] = c;
     if (len_ == buf_.size()) Flush();
@@ -87,6 +120,8 @@ class Tlzrw1::Writer : public TLZH::ByteSink {
   const Tlzrw1& owner_;
   std::vector<uint8_t>& buf_;
   size_t len_ = 0;
+  TMemoryStream* room_ = nullptr;
+  size_t roomAt_ = 0;
 };
 
 Tlzrw1::Tlzrw1() : lzr_(std::make_unique<TLZR>()), lzh_(std::make_unique<TLZH>()) {}
@@ -292,10 +327,21 @@ int64_t Tlzrw1::DecompressLZRW1(Reader& in, Writer& out, int64_t size) {
     const size_t p = size_t(len[0]) | (size_t(len[1]) << 8);
     // No block of a piece packs to more than the piece and its marker byte.
     if (p > BufferSize) throw ELzrw1Exception(mismatch);
-    in.ReadExact(inBuf_.data(), p);
-    got = TLZR::Decompress(inBuf_.data(), outBuf_.data(), p, TLZR::PieceSize);
-    if (got < 0) throw ELzrw1Exception(mismatch);
-    out.Write(outBuf_.data(), size_t(got));
+    // Memory streams are read and written where their bytes lie, without a copy through the buffers.
+    const uint8_t* block = in.InPlace(p);
+    if (!block) {
+      in.ReadExact(inBuf_.data(), p);
+      block = inBuf_.data();
+    }
+    if (uint8_t* room = out.Room(TLZR::PieceSize)) {
+      got = TLZR::Decompress(block, room, p, TLZR::PieceSize);
+      out.Keep(got < 0 ? 0 : size_t(got));
+      if (got < 0) throw ELzrw1Exception(mismatch);
+    } else {
+      got = TLZR::Decompress(block, outBuf_.data(), p, TLZR::PieceSize);
+      if (got < 0) throw ELzrw1Exception(mismatch);
+      out.Write(outBuf_.data(), size_t(got));
+    }
     total += got;
     if (OnProgress)  // the text is only made for someone who shows it
       Report("(LZRW1/KH) Bytes in : " + std::to_string(in.bytesIn) + " Bytes out : " + std::to_string(out.bytesOut));
