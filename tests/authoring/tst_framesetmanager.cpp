@@ -128,10 +128,8 @@ class TstFrameSetManager : public QObject {
 
   void init() {
     prompts_ = std::make_unique<ScriptedPrompts>();
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    w_ = std::make_unique<TMainForm>(request);
-    QVERIFY(ShowWindowOnFile(*w_, book_));
+    w_ = OpenWindowOnFile(book_);
+    QVERIFY(w_);
     InstallFrameDialogs(w_->Services());
     QVERIFY(w_->Document().ObjectCount(testoHtml) >= 3);
     ShowPage(0);

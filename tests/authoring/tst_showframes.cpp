@@ -79,10 +79,8 @@ class TstShowFrames : public QObject {
   // Page 0 divided into a top row showing page 1 over a row showing page 2, shown with its frames.
   void init() {
     prompts_ = std::make_unique<ScriptedPrompts>();
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    w_ = std::make_unique<TMainForm>(request);
-    QVERIFY(ShowWindowOnFile(*w_, book_));
+    w_ = OpenWindowOnFile(book_);
+    QVERIFY(w_);
     QVERIFY(w_->Document().ObjectCount(testoHtml) >= 3);
     w_->Editor()->ClosePage();
     kdxtest::DividePageZeroIntoTwoRows(w_->Document(), 30);

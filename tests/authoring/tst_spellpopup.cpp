@@ -71,10 +71,8 @@ class TstSpellPopup : public QObject {
 
   void init() {
     prompts_ = std::make_unique<ScriptedPrompts>();
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    w_ = std::make_unique<TMainForm>(request);
-    QVERIFY(ShowWindowOnFile(*w_, book_));
+    w_ = OpenWindowOnFile(book_);
+    QVERIFY(w_);
     QTRY_VERIFY_WITH_TIMEOUT(w_->SpellChecker().Loaded(), 30000);
     box_ = FirstBox(*w_);
     QVERIFY(box_);

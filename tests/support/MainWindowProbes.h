@@ -1,11 +1,13 @@
 // For tests: what a test looks for in the authoring main window and its document.
 #pragma once
+#include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QtTest>
 
+#include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "document/TKDXset.h"
@@ -47,6 +49,16 @@ inline bool ShowWindowOnFile(TMainForm& w, const std::string& file) {
   const bool opened = OpenByType(c, file, false, true) == OpenOutcome::Opened;
   QCoreApplication::processEvents();
   return opened;
+}
+
+// A new window as the program starts one without a file named on its command line, shown on file;
+// nullptr when the window was not shown or the file did not open.
+inline std::unique_ptr<TMainForm> OpenWindowOnFile(const std::string& file) {
+  const StartRequest request = ParseCommandLine({});
+  AuthoringStartup(request);
+  auto w = std::make_unique<TMainForm>(request);
+  if (!ShowWindowOnFile(*w, file)) return nullptr;
+  return w;
 }
 
 }  // namespace vellum

@@ -94,6 +94,14 @@ struct TablePage {
   }
 };
 
+// The places of the cells of the first rows x columns, row by row.
+std::vector<QRect> CellRects(const TMyyTable& table, int rows, int columns) {
+  std::vector<QRect> r;
+  for (int row = 0; row < rows; ++row)
+    for (int c = 0; c < columns; ++c) r.push_back(table.CellRect(row, c));
+  return r;
+}
+
 }  // namespace
 
 class TstTableCells : public QObject {
@@ -238,12 +246,7 @@ class TstTableCells : public QObject {
       QVERIFY(table.CellRect(0, 1).width() > narrow);
     }
     TKDXbox* below = table.CellBoxAt(1, 2);  // a box in the row below, which has to move with it
-    auto places = [&] {
-      std::vector<QRect> r;
-      for (int row = 0; row < 2; ++row)
-        for (int c = 0; c < 3; ++c) r.push_back(table.CellRect(row, c));
-      return r;
-    };
+    auto places = [&] { return CellRects(table, 2, 3); };
     const std::vector<QRect> before = places();
     const int tableHeight = table.height();
     const int32_t after = t.Box().Paragraph(2)->Top();
@@ -301,12 +304,7 @@ class TstTableCells : public QObject {
     table.Model()->Record().SetU8(5 + 1, static_cast<uint8_t>(mode));  // column 1; every size is 1
     table.LayoutForRecord();
     table.RelayoutParentBox();
-    auto places = [&] {
-      std::vector<QRect> r;
-      for (int row = 0; row < 2; ++row)
-        for (int c = 0; c < 3; ++c) r.push_back(table.CellRect(row, c));
-      return r;
-    };
+    auto places = [&] { return CellRects(table, 2, 3); };
     const std::vector<QRect> before = places();
 
     t.ClickIntoCell(0, 1);
