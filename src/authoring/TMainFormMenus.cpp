@@ -133,6 +133,7 @@ void TMainForm::BuildPopups() {
       popupOpenedOn_[index] = qobject_cast<QWidget*>(menu->property("popupComponent").value<QObject*>());
       PrepareRelatedPageItems(menu, popupOpenedOn_[index]);
       PrepareEditFrameItem(menu, popupOpenedOn_[index]);
+      PrepareQuickLinkSubmenu(menu);
     });
     for (const PopupItem& item : p.items) {
       if (item.flags & kItemSeparatorBefore) menu->addSeparator();
@@ -169,6 +170,25 @@ void TMainForm::PrepareEditFrameItem(QMenu* menu, QWidget* on) {
   QAction* edit = menu->findChild<QAction*>("Editacornicedasola1", Qt::FindDirectChildrenOnly);
   if (!edit || !edit->isVisible()) return;
   if (auto* box = dynamic_cast<TKDXbox*>(on)) edit->setEnabled(FramePageOf(box) >= 0);
+}
+
+// The quick-special-link submenu of the Insert menu also stands in the frame and table pop-ups, at the
+// place each gives it, outside the help viewer.
+void TMainForm::PrepareQuickLinkSubmenu(QMenu* menu) {
+  static const std::pair<const char*, int> kPlaces[] = {
+      {"PopupMenuCorniceFiglia", 11}, {"PopupMenuCorniceUnica", 8}, {"PopupMenuTabella", 10}};
+  int at = -1;
+  for (const auto& [name, place] : kPlaces)
+    if (menu->objectName() == QLatin1String(name)) at = place;
+  if (at < 0) return;
+  QAction* submenu = Menu(MenuId::QuickSpecialLink)->menuAction();
+  if (state_.helpViewerMode) {
+    menu->removeAction(submenu);
+    return;
+  }
+  if (menu->actions().contains(submenu)) return;
+  const QList<QAction*> items = menu->actions();
+  menu->insertAction(at < items.size() ? items[at] : nullptr, submenu);
 }
 
 void TMainForm::BuildEffectButtons() {

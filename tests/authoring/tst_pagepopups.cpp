@@ -137,6 +137,9 @@ class TstPagePopups : public QObject {
     QVERIFY2(item, qPrintable(name));
     QVERIFY2(inCell ? name == "PopupMenuTabella" : name.startsWith("PopupMenuCornice"), qPrintable(name));
     QVERIFY(item->isEnabled());
+    // The quick-special-link submenu stands at the place each of these menus gives it.
+    const int quickPlace = name == "PopupMenuTabella" ? 10 : name == "PopupMenuCorniceUnica" ? 8 : 11;
+    QCOMPARE(menu->actions().indexOf(w.Menu(MenuId::QuickSpecialLink)->menuAction()), quickPlace);
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     QTRY_VERIFY(clicked->SelExists);
     if (inCell) {
