@@ -20,9 +20,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "common/HexText.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
+#include "support/PageScene.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
@@ -44,12 +46,6 @@ struct Frame : QWidget, FrameSetLink {
   void DoEditStop(QWidget*) override {}
 };
 
-std::string Hex8(uint32_t v) {
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", v);
-  return buf;
-}
-
 // The page's text: a paragraph, the table with its cells, a closing paragraph.
 std::string PageText(TKDXset& doc) {
   TKDXoggetto* table = kdxtest::AddObject(doc, tabellaHtml);
@@ -66,7 +62,7 @@ std::string PageText(TKDXset& doc) {
   r.SetU8(91, 2);  // spacing
   r.SetU8(92, 1);  // border
   r.SetI32(207, 0xFFFFFF);
-  std::string text = "<Z S0 >" + bench::ParagraphText(1) + "<Z S0 ><$" + Hex8(uint32_t(table->Number())) + ">";
+  std::string text = "<Z S0 >" + bench::ParagraphText(1) + "<Z S0 ><$" + IntToHexDigits(uint32_t(table->Number()), 8) + ">";
   for (int k = 0; k < kRows * kColumns; ++k) text += "<Z S0 >" + bench::ParagraphText(k).substr(0, 8 + k % 9) + "<T>";
   return text + "<Z S0 >" + bench::ParagraphText(2) + '\0';
 }
@@ -106,11 +102,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   RegisterViewsLayer();
-  SetFrameSetResolver([](QWidget* control) -> FrameSetLink* {
-    for (QWidget* w = control; w; w = w->parentWidget())
-      if (auto* f = dynamic_cast<Frame*>(w)) return f;
-    return nullptr;
-  });
+  kdxtest::FindFrameSetsAmongParents();
 
   TKDXset doc;
   doc.NewDocument();

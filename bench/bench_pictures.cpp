@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "common/HexText.h"
 #include "document/pictures/TKDXpicture.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
+#include "support/PageScene.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
@@ -35,12 +37,6 @@ namespace {
 constexpr int kPictures = 200;
 constexpr int kTables = 20;
 constexpr double kFrame60Hz = 1.0 / 60.0;
-
-std::string Hex8(uint32_t v) {
-  char buf[9];
-  std::snprintf(buf, sizeof buf, "%08X", v);
-  return buf;
-}
 
 // A 120 x 90 JPEG of coloured noise (so that decoding has real work), different for every seed.
 std::vector<uint8_t> NoisyJpeg(int seed) {
@@ -75,7 +71,7 @@ std::string TableMarkup(TKDXset& doc, int seed) {
   r.SetI32(207, 0xFFFFFF);
   std::string cells;
   for (int c = 0; c < 9; ++c) cells += "<Z S0 >" + bench::ParagraphText(seed * 9 + c).substr(0, 40) + "<T>";
-  return "<Z S0 ><$" + Hex8(uint32_t(table->Number())) + ">" + cells;
+  return "<Z S0 ><$" + IntToHexDigits(uint32_t(table->Number()), 8) + ">" + cells;
 }
 
 // Repaint times of the steps of a scroll through the page, one mouse-wheel notch (three lines) at a
@@ -122,11 +118,7 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   RegisterViewsLayer();
-  SetFrameSetResolver([](QWidget* control) -> FrameSetLink* {
-    for (QWidget* w = control; w; w = w->parentWidget())
-      if (auto* f = dynamic_cast<Frame*>(w)) return f;
-    return nullptr;
-  });
+  kdxtest::FindFrameSetsAmongParents();
 
   TKDXset doc;
   doc.NewDocument();
@@ -140,7 +132,7 @@ int main(int argc, char** argv) {
     TKDXoggetto* placed = kdxtest::AddObject(doc, immagineNew);
     placed->Record().SetI32(0, picture->Index());
     const std::string words = bench::ParagraphText(i).substr(0, 120);
-    withPictures += "<Z S0 >" + words + " <$" + Hex8(uint32_t(placed->Number())) + ">";
+    withPictures += "<Z S0 >" + words + " <$" + IntToHexDigits(uint32_t(placed->Number()), 8) + ">";
     textOnly += "<Z S0 >" + words + " ";
     // A table after every tenth picture, on both pages alike.
     if (i % (kPictures / kTables) == kPictures / kTables - 1) {
