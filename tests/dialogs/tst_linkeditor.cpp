@@ -306,15 +306,16 @@ class TstLinkEditor : public QObject {
   // The anchor dialog: a double click on an anchor in the page being edited, or on the link editor's
   // anchor field, shows the number; OK writes the value typed, Cancel leaves it.
   void anchorDialog_data() {
-    QTest::addColumn<bool>("fromLinkEditor");
+    QTest::addColumn<int>("route");  // 0 a double click on the anchor, 1 its menu's "Properties...", 2 the link editor's field
     QTest::addColumn<bool>("ok");
-    for (bool editor : {false, true})
-      for (bool ok : {true, false})
-        QTest::addRow("%s, %s", editor ? "link editor's field" : "anchor in the page", ok ? "OK" : "Cancel") << editor << ok;
+    const char* routes[] = {"double click on the anchor", "anchor's menu", "link editor's field"};
+    for (int route = 0; route < 3; ++route)
+      for (bool ok : {true, false}) QTest::addRow("%s, %s", routes[route], ok ? "OK" : "Cancel") << route << ok;
   }
   void anchorDialog() {
-    QFETCH(bool, fromLinkEditor);
+    QFETCH(int, route);
     QFETCH(bool, ok);
+    const bool fromLinkEditor = route == 2;
     Window win(book_);
     InstallAnchorDialog(win.w->Services());
     TMainForm& w = *win.w;
@@ -354,7 +355,17 @@ class TstLinkEditor : public QObject {
       if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Record().I32(5) == number) view = v;
     QVERIFY(view);
     w.State().modified = false;
-    QTest::mouseDClick(view, Qt::LeftButton, {}, view->rect().center());
+    if (route == 0) {
+      QTest::mouseDClick(view, Qt::LeftButton, {}, view->rect().center());
+    } else {
+      QMenu* menu = w.Popup(PopupId::Simple);
+      RightClick(view, view->rect().center());
+      QTRY_VERIFY(menu->isVisible());
+      QAction* item = menu->findChild<QAction*>("ProprietaSemplice");
+      QVERIFY(item && item->isVisible() && item->isEnabled());
+      menu->hide();
+      item->trigger();
+    }
     QCOMPARE(shown, QString::number(number));
     QCOMPARE(view->Model()->Record().I32(5), ok ? 77 : number);
     if (ok) QVERIFY(w.State().modified);
