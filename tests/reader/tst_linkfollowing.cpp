@@ -399,10 +399,21 @@ class TstLinkFollowing : public QObject {
     QCOMPARE(s->Document().KDXFileName(), target == PageTarget ? book_ : other_);
     QCOMPARE(s->Viewer()->MainPageNumber(), target == PageTarget ? 2 : 0);
     QVERIFY(!s->windowTitle().isEmpty());
+    if (window != 2) QCOMPARE(s->size(), w.Window()->size());  // named and new windows take the main window's size
     if (window == 0) {
       QVERIFY(s->HistoryBar()->isVisibleTo(s) && s->StatusBar()->isVisibleTo(s));
       QCOMPARE(s->HistoryCombo()->currentIndex(), 0);
       if (target == PageTarget && authoring) s->grab().save(QDir::current().filePath("vellum-separate-window.png"));  // for a look
+      // The hint of what the mouse is over in the page goes to the status bar while the window is active.
+      if (target == PageTarget) {
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QWidget* box = s->Viewer()->FrameList().front()->MainBox();
+        box->setToolTip("Go to the notes");
+        QCOMPARE(s->StatusBar()->currentMessage(), QString("Go to the notes"));
+        box->setToolTip(QString());
+        QVERIFY(s->StatusBar()->currentMessage().isEmpty());
+      }
     }
   }
 
@@ -682,6 +693,13 @@ class TstLinkFollowing : public QObject {
     shortOne.Write("0123456789", 10);
     QVERIFY(!other->ApplyWindowDescription(&shortOne, "y"));
     QCOMPARE(other->Description().width, WindowDescription::NotGiven);
+    // "Full screen" shows the window maximised.
+    WindowDescription full;
+    full.fullScreen = true;
+    TMemoryStream fullStream;
+    full.WriteTo(fullStream);
+    QVERIFY(other->ApplyWindowDescription(&fullStream, "z"));
+    QVERIFY(other->windowState() & Qt::WindowMaximized);
     delete other;
   }
 

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QStatusBar>
 #include <QScreen>
 #include <QToolBar>
@@ -155,12 +156,16 @@ TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<T
   statusBar_ = new QStatusBar(this);
   statusBar_->setObjectName("StatusBar");
   statusBar_->setSizeGripEnabled(false);
+  // The page shown; a link's hint takes the bar's place while the mouse is over the link.
+  placeLabel_ = new QLabel(statusBar_);
+  statusBar_->addWidget(placeLabel_, 1);
   layout->addWidget(statusBar_);
   resize(640, 480);
   UpdateActions();
 }
 
 TFseparato::~TFseparato() {
+  qApp->removeEventFilter(this);
   std::erase(Windows(), this);
   viewer_->OnPageChanged = nullptr;
   viewer_->OnDoLink = nullptr;
@@ -391,9 +396,9 @@ void TFseparato::UpdateActions() {
   navigating_ = false;
   const TKDXoggetto* shown = doc_->GetObject(testoHtml, viewer_->MainPageNumber());
   const std::string file = doc_->KDXFileName();
-  statusBar_->showMessage(shown ? QString::fromLatin1(shown->GetName().c_str()) + "  -  " +
-                                      QString::fromLocal8Bit(file.substr(file.find_last_of("/\\") + 1).c_str())
-                                : QString());
+  placeLabel_->setText(shown ? QString::fromLatin1(shown->GetName().c_str()) + "  -  " +
+                                   QString::fromLocal8Bit(file.substr(file.find_last_of("/\\") + 1).c_str())
+                             : QString());
 }
 
 void TFseparato::PlaceNear(QWidget* control) {
@@ -409,9 +414,21 @@ void TFseparato::PlaceNear(QWidget* control) {
   move(at);
 }
 
+bool TFseparato::eventFilter(QObject* watched, QEvent* e) {
+  // While this window is active, the hints of its page's links and objects go to its status bar.
+  if (e->type() == QEvent::ToolTipChange && !closing_)
+    if (auto* w = qobject_cast<QWidget*>(watched); w && viewer_->isAncestorOf(w)) {
+      if (w->toolTip().isEmpty()) statusBar_->clearMessage();
+      else statusBar_->showMessage(w->toolTip());
+    }
+  return QWidget::eventFilter(watched, e);
+}
+
 void TFseparato::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) qApp->installEventFilter(this);
+  else qApp->removeEventFilter(this);
   if (isActiveWindow()) wasActive_ = true;
   // The pop-up lives while it has the focus.
   else if (kind_ == PopupWindow && wasActive_ && !closing_) close();

@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QLabel;
 class QStatusBar;
 class QMenu;
 class QMenuBar;
@@ -79,6 +80,7 @@ class TFseparato : public QWidget {
   static std::vector<TFseparato*> All();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void changeEvent(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
@@ -104,6 +106,7 @@ class TFseparato : public QWidget {
   QToolBar* historyBar_ = nullptr;
   QComboBox* historyCombo_ = nullptr;
   QStatusBar* statusBar_ = nullptr;
+  QLabel* placeLabel_ = nullptr;
   QMenu* menu_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   QAction* back_ = nullptr;
