@@ -20,6 +20,7 @@
 #include "platform/WindowLifetime.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
+
 namespace vellum {
 
 namespace {
