@@ -448,6 +448,32 @@ class TstLinkEditor : public QObject {
     d.Finish();
   }
 
+  // An HTML page exported from an e-book that is no longer there: "From hypertext..." says so.
+  void htmlPageFromAMissingEbook() {
+    const QString folder = home_.path() + "/exported";
+    QDir().mkpath(folder);
+    const std::string gone = (home_.path() + "/gone.kdx").toStdString();
+    {
+      QFile page(folder + "/page.htm");
+      QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      page.write(("<html>\r\n<!-- pagZettar=\"3;" + gone + "\" -->\r\n<body>Words</body></html>\r\n").c_str());
+    }
+    Window win(book_);
+    TFCollega d(win.w.get());
+    LinkEditorRequest request;
+    request.mode = 9;
+    d.Prepare(win.c, request);
+    d.ActivateTab(TFCollega::TShtml);
+    d.SetHtmlFolder(folder.toStdString());
+    QVERIFY(d.SelectHtmlFile("page.htm"));
+    QVERIFY(d.BHyp->isVisibleTo(&d));
+    d.BHyp->click();
+    QCOMPARE(win.prompts.Texts().size(), size_t(1));
+    QVERIFY(win.prompts.Texts().front().find(gone) != std::string::npos);
+    d.BAnnulla->click();
+    d.Finish();
+  }
+
   // A damaged e-book is refused with a message in the dialog; nothing can be chosen from it.
   void damagedOtherEbookShowsAMessage() {
     const QString sub = home_.path() + "/damaged";
