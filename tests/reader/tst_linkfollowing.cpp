@@ -38,6 +38,7 @@
 #include "dialogs/viewer/TFseparato.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
+#include "dialogs/links/TFCollega.h"
 #include "dialogs/links/TFFiles.h"
 #include "platform/ModalDialogs.h"
 #include "platform/RegistryStore.h"
@@ -906,6 +907,21 @@ class TstLinkFollowing : public QObject {
       return -2;
     };
     QVERIFY(linkAt("web") >= 0);
+    // "Link properties..." opens the link editor on the link.
+    QString editorOn;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+      if (auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget())) {
+        editorOn = d->windowTitle();
+        d->reject();
+      }
+    });
+    answer.start(20);
+    QCOMPARE(rightClick(on("web"), "&Link properties..."), QString("PopupSpecLink"));
+    QTRY_VERIFY(!editorOn.isEmpty());
+    answer.stop();
+    QVERIFY(linkAt("web") >= 0);
+    backToCover();
     QCOMPARE(rightClick(on("web"), "&Remove link"), QString("PopupSpecLink"));
     QTRY_COMPARE(linkAt("web"), -1);
     QVERIFY(!arrived());
