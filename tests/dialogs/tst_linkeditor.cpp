@@ -429,6 +429,7 @@ class TstLinkEditor : public QObject {
     };
     QCOMPARE(rows(), (QStringList{"..", "inner"}));
     QVERIFY(!d.OkEnabled());  // a folder is no e-book
+    d.grab().save(QDir::current().filePath("vellum-link-editor-folders.png"));  // for a look, beside the test
     enter("inner");
     QCOMPARE(rows(), (QStringList{"..", "third.kdx"}));
     QVERIFY(d.SelectOtherFile("third.kdx"));
@@ -543,6 +544,7 @@ class TstLinkEditor : public QObject {
     d.show();
     d.ActivateTab(TFCollega::TSinternet);
     QTest::keyClicks(d.EditAddress, "https://typed.example/");
+    d.grab().save(QDir::current().filePath("vellum-link-editor-address.png"));  // for a look, beside the test
     QVERIFY(d.BOk->isEnabled());
     d.BOk->click();
     const LinkEditorResult res = d.Finish();

@@ -128,6 +128,7 @@ TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<T
   historyCombo_->setToolTip("URL");
   historyCombo_->setMinimumWidth(240);
   historyCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  historyCombo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   historyBar_->addWidget(historyCombo_);
   connect(historyCombo_, &QComboBox::activated, this, [this](int i) {
     if (!navigating_) GoToHistory(i);
