@@ -371,6 +371,8 @@ class TstSpecialLinks : public QObject {
       if (!page && a->property("quickPage").isValid() && a->property("quickPage").toInt() > 0) page = a;
     }
     QVERIFY(cover && page);
+    for (QAction* a : menu->actions())  // the cover is listed once
+      QVERIFY(!a->property("quickPage").isValid() || a->property("quickPage").toInt() != win.w->Document().CoverPageNumber());
     box->ClearSelection();
     win.w->RefreshCommandState();
     QVERIFY(cover->isEnabled() && page->isEnabled());
