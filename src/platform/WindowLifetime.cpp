@@ -9,16 +9,18 @@
 
 namespace vellum {
 
+struct PromptOwner::Slot {
+  QPointer<QWidget> owner;
+  Slot* previous = nullptr;
+};
+
 namespace {
 
 // How often a window waiting for a modal loop to end looks again.
 constexpr int kRetryMs = 50;
 
-struct OwnerSlot {
-  QPointer<QWidget> owner;
-  OwnerSlot* previous = nullptr;
-};
-OwnerSlot* gOwner = nullptr;
+// The owners given, innermost first.
+PromptOwner::Slot* gOwner = nullptr;
 
 }  // namespace
 
@@ -37,20 +39,15 @@ void DeleteOutsideNestedLoops(QObject* object, int level) {
   });
 }
 
-PromptOwner::PromptOwner(QWidget* owner) {
-  auto* slot = new OwnerSlot{owner, gOwner};
-  previous_ = gOwner;
-  gOwner = slot;
-}
+PromptOwner::PromptOwner(QWidget* owner) : slot_(new Slot{owner, gOwner}) { gOwner = slot_; }
 
 PromptOwner::~PromptOwner() {
-  OwnerSlot* slot = gOwner;
-  gOwner = static_cast<OwnerSlot*>(previous_);
-  delete slot;
+  gOwner = slot_->previous;
+  delete slot_;
 }
 
 QWidget* PromptParent() {
-  for (OwnerSlot* s = gOwner; s; s = s->previous)
+  for (PromptOwner::Slot* s = gOwner; s; s = s->previous)
     if (s->owner && s->owner->isVisible()) return s->owner->window();
   return QApplication::activeWindow();
 }

@@ -22,9 +22,10 @@ class PromptOwner {
   ~PromptOwner();
   PromptOwner(const PromptOwner&) = delete;
   PromptOwner& operator=(const PromptOwner&) = delete;
+  struct Slot;  // one owner given, in the chain of owners in force
 
  private:
-  void* previous_;
+  Slot* slot_;
 };
 
 // The window boxes are shown over: the innermost owner given, else the application's active window.
