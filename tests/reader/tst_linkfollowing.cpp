@@ -575,6 +575,15 @@ class TstLinkFollowing : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(pop.data()));
     w.Window()->activateWindow();
     QTRY_VERIFY(pop.isNull());
+
+    // A click in the pop-up's page closes it too.
+    w.Follow(w.Link(speclink, PopupWindow));
+    pop = TFseparato::All().front();
+    QVERIFY(QTest::qWaitForWindowActive(pop.data()));
+    QWidget* page = pop->Viewer()->FrameList().front()->MainBox();
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(pop.isNull());
+    QVERIFY(w.Window()->isVisible());
   }
 
   // The close-main link hides the authoring window; closing the last separate window then ends the
@@ -662,6 +671,51 @@ class TstLinkFollowing : public QObject {
     QVERIFY(popupAliveUnderTheBox);
     QTRY_VERIFY(pop.isNull());
     QVERIFY(w.Window()->isVisible());
+  }
+
+  // A click on a link in a pop-up's page: the main window follows it, then the pop-up goes.
+  void clickOnALinkInAPopup() {
+    const std::string book = Path("popclick.kdx");
+    TKDXoggetto* special = nullptr;
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      TKDXoggetto* cover = kdxtest::AddObject(doc, testoHtml);
+      TKDXoggetto* inPopup = kdxtest::AddObject(doc, testoHtml);
+      TKDXoggetto* there = kdxtest::AddObject(doc, testoHtml);
+      there->SetFirstStreamText(std::string("<Z S0 >Arrived") + '\0');
+      special = kdxtest::AddObject(doc, speclink);
+      SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(special->Record());
+      r.subType = SpecialLinkRecord::Jump;
+      r.targetWindow = SpecialLinkRecord::Popup;
+      r.target = inPopup->Index();
+      r.WriteTo(special->Record());
+      auto ref = [](const TKDXoggetto* o) {
+        char marker[16];
+        std::snprintf(marker, sizeof marker, "<$%08x>", static_cast<uint32_t>(o->Number()));
+        return std::string(marker);
+      };
+      cover->SetFirstStreamText("<Z S0 >Open " + ref(special) + "popup<%> here" + '\0');
+      inPopup->SetFirstStreamText("<Z S0 >Go " + ref(there) + "onwards<%> now" + '\0');
+      for (TKDXoggetto* page : {cover, inPopup, there}) page->Record().SetU8(195, 2);  // text in today's form
+      doc.Header().SetCoverPage(cover->Index());
+      QVERIFY(doc.SaveToFile(book));
+    }
+    ScriptedPrompts prompts;
+    ProgramWindow w(false, book);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window()));
+    w.Follow(w.Document().GetObject(speclink, 0));
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QPointer<TFseparato> pop = TFseparato::All().front();
+    QVERIFY(QTest::qWaitForWindowActive(pop.data()));
+    auto* box = dynamic_cast<TKDXbox*>(pop->Viewer()->FrameList().front()->MainBox());
+    QVERIFY(box);
+    const size_t at = box->Paragraph(0)->Text().find("onwards");
+    QVERIFY(at != std::string::npos);
+    const TKDXtextPos pos = box->MeasurePos(ParaChar{0, static_cast<int32_t>(at) + 1});
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(pos.x + 2, pos.y + 3));
+    QTRY_VERIFY(pop.isNull());
+    QCOMPARE(w.Viewer()->MainPageNumber(), 2);
   }
 
   // Window descriptions: position, fixed size and tool bar; -20000 leaves position and size alone; a

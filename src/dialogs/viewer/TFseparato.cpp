@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -416,6 +417,15 @@ void TFseparato::PlaceNear(QWidget* control) {
 }
 
 bool TFseparato::eventFilter(QObject* watched, QEvent* e) {
+  // A click in a pop-up's page closes it, once a link the click may have activated has been handed on
+  // (that link is posted while the click ends; the close is queued behind it).
+  if (kind_ == PopupWindow && e->type() == QEvent::MouseButtonRelease && !closing_)
+    if (auto* w = qobject_cast<QWidget*>(watched); w && viewer_->isAncestorOf(w))
+      QTimer::singleShot(0, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+          if (!closing_) close();
+        }, Qt::QueuedConnection);
+      });
   // While this window is active, the hints of its page's links and objects go to its status bar.
   if (e->type() == QEvent::ToolTipChange && !closing_)
     if (auto* w = qobject_cast<QWidget*>(watched); w && viewer_->isAncestorOf(w)) {
