@@ -562,6 +562,40 @@ class TstRtf : public QObject {
     QVERIFY(second.find("{\\s1 ") != std::string::npos && second.find("Body;}") != std::string::npos);
   }
 
+  // Links and paragraph styles used again write the same; the next export, of other pages, numbers its
+  // styles and judges its links afresh.
+  void repeatedLinksAndStylesAndTheNextExport() {
+    TKDXset doc;
+    const BookStyles s = AddBookStyles(doc);
+    const std::string body = "<Z S" + std::to_string(s.body) + " >", heading = "<Z S" + std::to_string(s.heading) + " >";
+    TKDXtesto* second = AddPage(doc, "Second", heading + "second" + body + "text");
+    TKDXoggetto* web = AddObject(doc, internetLink);
+    web->SetName("https://example.org/");
+    const std::string toSecond = "<$" + Hex8(second->Number()) + ">", toWeb = "<$" + Hex8(web->Number()) + ">";
+    TKDXtesto* first = AddPage(doc, "First", body + "a " + toSecond + "one<%> b " + toWeb + "two<%>" + body + "c " +
+                                                 toSecond + "three<%> d " + toWeb + "four<%>");
+    TKDXtortf out;
+    out.LinkedKDXset = &doc;
+    out.ExportFileName = Path("again.rtf");
+    out.ExportPages({first->Index(), second->Index()});
+    std::string rtf = testfiles::ReadFile(out.ExportFileName);
+    QCOMPARE(CountOf(rtf, "HYPERLINK \\\\l"), 2);
+    QCOMPARE(CountOf(rtf, "HYPERLINK \"https://example.org/\"}}{\\fldrslt "), 2);
+    QCOMPARE(CountOf(rtf, "\\pard\\plain \\s1\\"), 3);  // body: the first style of this export
+    QCOMPARE(CountOf(rtf, "\\pard\\plain \\s2\\"), 1);
+    out.ExportPages({second->Index()});
+    rtf = testfiles::ReadFile(out.ExportFileName);
+    // Now the heading comes first: style 1 before "second", style 2 before "text".
+    const size_t s1 = rtf.find("\\pard\\plain \\s1\\"), s2 = rtf.find("\\pard\\plain \\s2\\");
+    QVERIFY2(s1 != std::string::npos && s2 != std::string::npos, rtf.c_str());
+    QVERIFY(s1 < rtf.find("second") && rtf.find("second") < s2 && s2 < rtf.find("text", s2));
+    out.ExportPages({first->Index()});
+    rtf = testfiles::ReadFile(out.ExportFileName);
+    QCOMPARE(CountOf(rtf, "HYPERLINK \\\\l"), 0);  // the page is not in this file: plain text
+    QCOMPARE(CountOf(rtf, "HYPERLINK"), 2);
+    QVERIFY(rtf.find("one") != std::string::npos && rtf.find("three") != std::string::npos);
+  }
+
   void linksToPagesGoToBookmarksAndWebLinksStayFields() {
     TKDXset doc;
     const BookStyles s = AddBookStyles(doc);

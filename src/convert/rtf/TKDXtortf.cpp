@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -239,16 +240,32 @@ std::string TKDXtortf::PageFileName(const TKDXoggetto* object) const {
 
 // ---- formats
 
+namespace {
+// Appends a control word and its number.
+void Word(std::string& b, std::string_view word, long long n) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, n);
+  b.append(word);
+  b.append(digits, r.ptr);
+}
+}  // namespace
+
 std::string TKDXtortf::RunFormat(const TMyFont* font) {
+  std::string b;
+  AppendRunFormat(b, font);
+  return b;
+}
+
+void TKDXtortf::AppendRunFormat(std::string& b, const TMyFont* font) {
   if (!font) {
     lastRunValid_ = false;
-    return {};
+    return;
   }
-  std::string b;
+  const size_t from = b.size();
   const bool all = !lastRunValid_;
-  if (all || font->Name != lastRun_.Name) b += "\\f" + std::to_string(FontNumber(font->Name));
-  if (all || font->Size != lastRun_.Size) b += "\\fs" + std::to_string(2 * font->Size);
-  if (all || font->Color != lastRun_.Color) b += "\\cf" + std::to_string(ColorNumber(static_cast<uint32_t>(font->Color)));
+  if (all || font->Name != lastRun_.Name) Word(b, "\\f", FontNumber(font->Name));
+  if (all || font->Size != lastRun_.Size) Word(b, "\\fs", 2LL * font->Size);
+  if (all || font->Color != lastRun_.Color) Word(b, "\\cf", ColorNumber(static_cast<uint32_t>(font->Color)));
   if (all || font->Style != lastRun_.Style) {
     b += font->Style & fsItalic ? "\\i" : "\\i0";
     b += font->Style & fsBold ? "\\b" : "\\b0";
@@ -257,15 +274,21 @@ std::string TKDXtortf::RunFormat(const TMyFont* font) {
   }
   if (all || font->Position != lastRun_.Position)
     b += font->Position == vpLowered ? "\\dn6" : font->Position == vpRaised ? "\\up6" : "\\up0";
-  if (!b.empty()) b += ' ';
-  lastRun_ = *font;
+  if (b.size() > from) b += ' ';
+  if (lastRun_.Name != font->Name) lastRun_.Name = font->Name;
+  lastRun_.Style = font->Style;
+  lastRun_.Color = font->Color;
+  lastRun_.Size = font->Size;
+  lastRun_.Position = font->Position;
   lastRunValid_ = true;
-  return b;
 }
 
 std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText) {
-  std::string b = "\\f" + std::to_string(FontNumber(f.FontName())) + "\\fs" + std::to_string(2 * f.Size()) + "\\cf" +
-                  std::to_string(ColorNumber(static_cast<uint32_t>(f.Color())));
+  std::string b;
+  b.reserve(160);
+  Word(b, "\\f", FontNumber(f.FontName()));
+  Word(b, "\\fs", 2LL * f.Size());
+  Word(b, "\\cf", ColorNumber(static_cast<uint32_t>(f.Color())));
   const uint8_t st = f.Style();
   b += st & fsItalic ? "\\i" : "\\i0";
   b += st & fsBold ? "\\b" : "\\b0";
@@ -286,12 +309,12 @@ std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText
     b += "{\\*\\pn\\pnlvlblt\\pnf" + s + "\\pnstart1\\pnhang\\pnindent" + std::to_string(indent) + "{\\pntxtb\\'b7}}";
     if (withListText) b += "{\\pntext\\f" + s + "\\'b7\\tab}";
   }
-  if (f.LineHeight() > -20000) b += "\\sl" + std::to_string(Twips(static_cast<float>(f.LineHeight())));
-  b += "\\fi" + std::to_string(Twips(static_cast<float>(f.FirstIndent())));
-  b += "\\li" + std::to_string(Twips(static_cast<float>(f.LeftMargin())));
-  b += "\\ri" + std::to_string(Twips(static_cast<float>(f.RightMargin())));
-  b += "\\sb" + std::to_string(Twips(static_cast<float>(f.SpaceAbove())));
-  b += "\\sa" + std::to_string(Twips(static_cast<float>(f.SpaceBelow())));
+  if (f.LineHeight() > -20000) Word(b, "\\sl", Twips(static_cast<float>(f.LineHeight())));
+  Word(b, "\\fi", Twips(static_cast<float>(f.FirstIndent())));
+  Word(b, "\\li", Twips(static_cast<float>(f.LeftMargin())));
+  Word(b, "\\ri", Twips(static_cast<float>(f.RightMargin())));
+  Word(b, "\\sb", Twips(static_cast<float>(f.SpaceAbove())));
+  Word(b, "\\sa", Twips(static_cast<float>(f.SpaceBelow())));
   b += ' ';
   return b;
 }
@@ -477,6 +500,22 @@ std::string TKDXtortf::LinkStart(TKDXoggetto* object) {
       return b + "\\ul ";
     return b + "\\uldb ";
   }
+  // A link used again in the same export starts as it did the first time.
+  const auto known = linkStarts_.find(object);
+  if (known != linkStarts_.end()) {
+    linkField_ = known->second.first;
+    return b + known->second.second;
+  }
+  const size_t from = b.size();
+  b += LinkStartText(*object);
+  linkStarts_.emplace(object, std::make_pair(linkField_, b.substr(from)));
+  return b;
+}
+
+std::string TKDXtortf::LinkStartText(TKDXoggetto& link) {
+  TKDXoggetto* object = &link;
+  const int kind = object->Kind();
+  std::string b;
   // A page of the e-book that this file holds is reached through its bookmark; an address of the web or
   // mail is a link of its own. Pages outside the file, other e-books and programs to run are not
   // addresses a word processor can follow: their text stays plain.
@@ -661,16 +700,29 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
       case 'Z': {
         if (!firstParagraph) out += "\\par \r\n";
         firstParagraph = false;
-        RunFormat(nullptr);
-        const TagValues v = ParseTag(t, i + 2, end);
+        AppendRunFormat(out, nullptr);
         out += tables.open.empty() ? "\\pard\\plain " : "\\pard\\intbl";
+        const std::string_view tag = t.substr(i + 2, end - (i + 2));
+        const auto again = std::find_if(madeParagraphs_.begin(), madeParagraphs_.end(),
+                                        [&](const MadeParagraph& m) { return m.tag == tag; });
+        if (again != madeParagraphs_.end()) {
+          P = again->style;
+          B = again->font;
+          F = B;
+          numberCounter_ = 1;  // as the format of a paragraph without numbers sets it
+          out += again->text;
+          i = end;
+          break;
+        }
+        const TagValues v = ParseTag(t, i + 2, end);
         int32_t s = -1;
         if (!v.Int('S', s) || s < 0) {
           i = end;
           break;
         }
         if (LinkedKDXset && !LinkedKDXset->StyleRecordBytes(s)) s = 0;
-        out += "\\s" + std::to_string(StyleNumber(s));
+        const size_t from = out.size();
+        Word(out, "\\s", StyleNumber(s));
         P.ClearOverrides();
         P.SetBaseStyle(BaseStyle{LinkedKDXset, s});
         int32_t n = 0;
@@ -701,6 +753,9 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
         B = P.AsMyFont();
         F = B;
         out += ParagraphFormat(P, true);
+        // A document of many different paragraph tags keeps only the first few.
+        if (P.Numbering() != nbNumbered && madeParagraphs_.size() < 64)
+          madeParagraphs_.push_back({std::string(tag), P, B, out.substr(from)});
         i = end;
         break;
       }
@@ -715,7 +770,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
         if (v.Int('g', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsBold : F.Style & ~fsBold);
         F.Style = v.Int('y', n) ? MergeFontStyleBits(static_cast<uint8_t>(n), F.Style) : B.Style;
         F.Position = v.Int('p', n) ? static_cast<uint8_t>(n & 0x7F) : B.Position;
-        out += RunFormat(&F);
+        AppendRunFormat(out, &F);
         i = end;
         break;
       }
@@ -760,7 +815,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
       }
       case '%':
         out += LinkEnd();
-        out += RunFormat(&F);
+        AppendRunFormat(out, &F);
         i = end;
         break;
       case 'T':
@@ -806,6 +861,8 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   WindowNames.clear();
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  linkStarts_.clear();
   lastRunValid_ = false;
   const auto& bytes = source.Bytes();
   const std::string body = WriteText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0);
@@ -815,6 +872,8 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   dest.WriteU8(0);
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  linkStarts_.clear();
 }
 
 namespace {
@@ -866,6 +925,8 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   WindowNames.clear();
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  linkStarts_.clear();
   ClipboardMode = 0;
   lastRunValid_ = false;
   bitmapNames_.clear();
@@ -920,6 +981,8 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   }
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  linkStarts_.clear();
   pagesInFile_.clear();
 }
 
@@ -928,6 +991,8 @@ void TKDXtortf::ExportPage(int32_t index) {
   WindowNames.clear();
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  linkStarts_.clear();
   bitmapNames_.clear();
   bitmapFiles_.clear();
   ClipboardMode = 0;
@@ -944,6 +1009,8 @@ void TKDXtortf::ExportPage(int32_t index) {
   const std::string all = WriteHeader() + b + "}";
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  linkStarts_.clear();
   pagesInFile_.clear();
   WriteFileAtomically(ExportFileName, all.data(), all.size());
 }
