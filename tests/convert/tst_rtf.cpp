@@ -412,6 +412,27 @@ class TstRtf : public QObject {
     QVERIFY2(rtf.find("{\\fonttbl{\\f0" + entry.toStdString() + "}}") != std::string::npos, rtf.c_str());
   }
 
+  // Long plain runs go out in one piece up to each character that is escaped, wherever it falls.
+  void escapesInLongRuns() {
+    TKDXset doc;
+    const int plain = AddStyle(doc, "Body", "Arial", 11, 0);
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    const std::string run = "0123456789abcdefghij";  // longer than one step of the scan
+    std::string text, expected;
+    const std::pair<std::string, std::string> escapes[] = {{"\\", "\\\\"}, {"{", "\\{"}, {"}", "\\}"},
+                                                           {"~", "\\'7e"},  {"\xe9", "\\'e9"}, {"\x01", "\\'01"},
+                                                           {"&amp;", "&"}};
+    for (size_t k = 0; k < std::size(escapes); ++k) {
+      text += run.substr(0, 3 + 5 * k) + escapes[k].first;
+      expected += run.substr(0, 3 + 5 * k) + escapes[k].second;
+    }
+    text += run + run;
+    expected += run + run;
+    const std::string rtf = conv.WriteText("<Z S" + std::to_string(plain) + " >" + text, 0);
+    QVERIFY2(rtf.find(" " + expected + "\\par") != std::string::npos, rtf.c_str());
+  }
+
   void numberedParagraphsCount() {
     TKDXset doc;
     const int plain = AddStyle(doc, "Body", "Arial", 11, 0);

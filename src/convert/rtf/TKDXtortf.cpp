@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/HexText.h"
 #include "common/HtmlText.h"
 #include "common/NameText.h"
@@ -35,7 +39,11 @@ namespace {
 int32_t Twips(float pixels) { return static_cast<int32_t>(std::lround(ConvertLength(umPixel, umPoints, pixels) * 20.0f)); }
 
 size_t TagEnd(std::string_view t, size_t pos) {
-  const size_t e = t.find('>', pos);
+  // Tags are short: a few bytes are looked at one by one before the search of the rest.
+  const size_t near = std::min(t.size(), pos + 24);
+  for (size_t e = pos; e < near; ++e)
+    if (t[e] == '>') return e + 1;
+  const size_t e = t.find('>', near);
   return e == std::string_view::npos ? t.size() : e + 1;
 }
 
@@ -648,6 +656,30 @@ namespace {
 bool WrittenAsIs(unsigned char u) {
   return u != '<' && u != '&' && u != '\\' && u != '{' && u != '}' && !(u >= 1 && u <= 31) && u < 126;
 }
+
+// The end of the characters from i on that go out as they are: the first one that does not, or the end.
+size_t EndOfPlainRun(std::string_view t, size_t i) {
+  const char* p = t.data() + i;
+  const char* const end = t.data() + t.size();
+#if defined(__SSE2__)
+  // Sixteen at a time: written as they are are 0 and 32..125 except the five of markup and escapes.
+  const __m128i lowest = _mm_set1_epi8(32), span = _mm_set1_epi8(125 - 32), zero = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i x = _mm_sub_epi8(v, lowest);
+    const __m128i inRange = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, span), x), _mm_cmpeq_epi8(v, zero));
+    __m128i special = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    const unsigned stop = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, inRange))) & 0xFFFFu;
+    if (stop) return static_cast<size_t>(p - t.data()) + static_cast<size_t>(__builtin_ctz(stop));
+  }
+#endif
+  while (p < end && WrittenAsIs(static_cast<unsigned char>(*p))) ++p;
+  return static_cast<size_t>(p - t.data());
+}
 }  // namespace
 
 std::string TKDXtortf::WriteText(std::string_view t, int mode) {
@@ -685,8 +717,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
       else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
       else {
         // The characters that go out as they are, up to the next one that does not, in one piece.
-        size_t j = i + 1;
-        while (j < t.size() && WrittenAsIs(static_cast<unsigned char>(t[j]))) ++j;
+        const size_t j = EndOfPlainRun(t, i + 1);
         out.append(t.data() + i, j - i);
         i = j;
         continue;
