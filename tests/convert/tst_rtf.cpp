@@ -433,6 +433,23 @@ class TstRtf : public QObject {
     QVERIFY2(rtf.find(" " + expected + "\\par") != std::string::npos, rtf.c_str());
   }
 
+  // A run tag used again in a paragraph of another style takes that paragraph's font.
+  void runTagsFollowTheirParagraph() {
+    TKDXset doc;
+    const int arial = AddStyle(doc, "Body", "Arial", 11, 0), courier = AddStyle(doc, "Code", "Courier New", 10, 0);
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    const std::string a = "<Z S" + std::to_string(arial) + " >", c = "<Z S" + std::to_string(courier) + " >";
+    const std::string rtf = conv.WriteText(a + "a<Y y1 >one<Y y0 >" + c + "c<Y y1 >two<Y y0 >" + a + "<Y y1 >three", 0);
+    const auto runBefore = [&](const std::string& word) {
+      const size_t at = rtf.find(word);
+      return rtf.substr(rtf.rfind(' ', at - 2), at - rtf.rfind(' ', at - 2));
+    };
+    QVERIFY2(runBefore("one").find("\\f0\\fs22") != std::string::npos, rtf.c_str());
+    QVERIFY2(runBefore("two").find("\\f1\\fs20") != std::string::npos, rtf.c_str());
+    QVERIFY2(runBefore("three").find("\\f0\\fs22") != std::string::npos, rtf.c_str());
+  }
+
   void numberedParagraphsCount() {
     TKDXset doc;
     const int plain = AddStyle(doc, "Body", "Arial", 11, 0);

@@ -691,6 +691,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
     return out;
   }
   t = t.substr(0, std::min(t.find('\0', first), t.size()));
+  out.reserve(t.size() + t.size() / 2 + 256);  // control words make the RTF about half as long again
   if (HelpMode && mode == 0 && CurrentPageText) out += TopicFootnotes(*CurrentPageText);
   TKDXParaStyle P;
   TMyFont B, F;
@@ -791,6 +792,18 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
         break;
       }
       case 'Y': {
+        // The font a run tag makes follows from the tag, the paragraph's font and the run's style before.
+        const std::string_view tag = t.substr(i + 2, end - (i + 2));
+        const auto again = std::find_if(madeRuns_.begin(), madeRuns_.end(), [&](const MadeRun& m) {
+          return m.before == F.Style && m.tag == tag && m.paragraph == B;
+        });
+        if (again != madeRuns_.end()) {
+          F = again->font;
+          AppendRunFormat(out, &F);
+          i = end;
+          break;
+        }
+        const uint8_t before = F.Style;
         const TagValues v = ParseTag(t, i + 2, end);
         int32_t n = 0;
         F.Color = v.Colour('c', n) ? n : B.Color;
@@ -801,6 +814,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
         if (v.Int('g', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsBold : F.Style & ~fsBold);
         F.Style = v.Int('y', n) ? MergeFontStyleBits(static_cast<uint8_t>(n), F.Style) : B.Style;
         F.Position = v.Int('p', n) ? static_cast<uint8_t>(n & 0x7F) : B.Position;
+        if (madeRuns_.size() < 64) madeRuns_.push_back({std::string(tag), B, before, F});
         AppendRunFormat(out, &F);
         i = end;
         break;
@@ -893,6 +907,7 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   FontNames.clear();
   StyleNumbers.clear();
   madeParagraphs_.clear();
+  madeRuns_.clear();
   linkStarts_.clear();
   lastRunValid_ = false;
   const auto& bytes = source.Bytes();
@@ -904,6 +919,7 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   FontNames.clear();
   StyleNumbers.clear();
   madeParagraphs_.clear();
+  madeRuns_.clear();
   linkStarts_.clear();
 }
 
@@ -947,9 +963,12 @@ std::string TKDXtortf::PageBody(int32_t index) {
   CurrentPageText = dynamic_cast<TKDXtesto*>(page);
   CurrentViewRegistry = nullptr;
   // Links between the pages of the file go to a bookmark at the start of each.
-  std::string b;
-  if (!HelpMode) b = "{\\*\\bkmkstart " + PageBookmark(index) + "}{\\*\\bkmkend " + PageBookmark(index) + "}";
-  return b + WriteText(PageMarkup(*page), 0);
+  std::string text = WriteText(PageMarkup(*page), 0);
+  if (HelpMode) return text;
+  std::string b = "{\\*\\bkmkstart " + PageBookmark(index) + "}{\\*\\bkmkend " + PageBookmark(index) + "}";
+  b.reserve(b.size() + text.size());
+  b += text;
+  return b;
 }
 
 void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
@@ -957,6 +976,7 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   FontNames.clear();
   StyleNumbers.clear();
   madeParagraphs_.clear();
+  madeRuns_.clear();
   linkStarts_.clear();
   ClipboardMode = 0;
   lastRunValid_ = false;
@@ -1013,6 +1033,7 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   FontNames.clear();
   StyleNumbers.clear();
   madeParagraphs_.clear();
+  madeRuns_.clear();
   linkStarts_.clear();
   pagesInFile_.clear();
 }
@@ -1023,6 +1044,7 @@ void TKDXtortf::ExportPage(int32_t index) {
   FontNames.clear();
   StyleNumbers.clear();
   madeParagraphs_.clear();
+  madeRuns_.clear();
   linkStarts_.clear();
   bitmapNames_.clear();
   bitmapFiles_.clear();
@@ -1041,6 +1063,7 @@ void TKDXtortf::ExportPage(int32_t index) {
   FontNames.clear();
   StyleNumbers.clear();
   madeParagraphs_.clear();
+  madeRuns_.clear();
   linkStarts_.clear();
   pagesInFile_.clear();
   WriteFileAtomically(ExportFileName, all.data(), all.size());

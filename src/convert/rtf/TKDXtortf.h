@@ -122,6 +122,14 @@ class TKDXtortf : public TKDXconv {
     std::string text;
   };
   std::vector<MadeParagraph> madeParagraphs_;
+  // The font a run tag made from the paragraph's font and the run's style before it, for its next use.
+  struct MadeRun {
+    std::string tag;
+    TMyFont paragraph;
+    uint8_t before;
+    TMyFont font;
+  };
+  std::vector<MadeRun> madeRuns_;
   // Bitmaps written by this export: the name of each picture's file, and the names taken (lower case).
   std::map<const TKDXoggetto*, std::string> bitmapNames_;
   std::set<std::string> bitmapFiles_;
