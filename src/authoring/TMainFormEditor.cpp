@@ -22,6 +22,7 @@
 #include "authoring/widgets/TOvToolBar97.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "platform/Win1252.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
@@ -195,7 +196,8 @@ void TMainForm::EditorPageChanged() {
 void TMainForm::AddQuickLinkTargets(int page) {
   const TKDXoggetto* o = document_->GetObject(testoHtml, page);
   if (!o || o->IsDeleted()) return;
-  const QString caption = QString::fromStdString(o->GetName()) + " (@" + QString::number(page) + ")";
+  // A page name is shown as it stands: an "&" in it is no access key.
+  const QString caption = ToUnicode(o->GetName()).replace('&', "&&") + " (@" + QString::number(page) + ")";
   for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink}) {
     QMenu* menu = Menu(id);
     QAction* separator = menu->findChild<QAction*>(id == MenuId::GoToPage ? "N37" : "N38", Qt::FindDirectChildrenOnly);
@@ -252,7 +254,7 @@ void TMainForm::RenameQuickLinkItems() {
   for (QAction* a : Menu(MenuId::GoToPage)->actions()) {
     if (!a->property("quickPage").isValid()) continue;
     if (const TKDXoggetto* o = document_->GetObject(testoHtml, a->property("quickPage").toInt()); o && !o->IsDeleted())
-      a->setText(QString::fromStdString(o->GetName()));
+      a->setText(ToUnicode(o->GetName()).replace('&', "&&"));
   }
 }
 

@@ -31,6 +31,7 @@
 #include "support/MainWindowProbes.h"
 #include "support/FramePagesBook.h"
 #include "views/frames/TKDXFrame.h"
+#include "views/objects/TKDXpictureDisplay.h"
 
 using namespace vellum;
 
@@ -100,6 +101,8 @@ class TstPageProperties : public QObject {
       d->EditTit->setText("Renamed cover");
       d->SColSfondo2->SetColorValue(0x00336699);
       d->BVisImmagine->click();
+      // The chosen picture shows itself, not only its name.
+      QVERIFY(d->ImageSf->Picture() && d->ImageSf->Picture()->Width() > 0);
       d->CBfixed->setChecked(true);
       d->Bhead->click();
       d->RGfoot[TFpropTesto::PartHere]->click();  // no footer page yet: the choice opens at once
@@ -168,10 +171,18 @@ class TstPageProperties : public QObject {
       QVERIFY(d);
       if (footer) d->RGfoot[footerAfter == HeaderFooter::None ? TFpropTesto::PartNone : TFpropTesto::PartGlobal]->click();
       else d->EditTit->setText("Only the title");
+      d->SColSfondo2->SetColorValue(0x00336699);
       d->BOk->click();
     });
     win.Open();
     QCOMPARE(win.refreshes.count, refreshes);
+    // The new background colour shows at once, also when the page is not shown again.
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(win.w);
+    QVERIFY(box);
+    QCOMPARE(box->BackColor(), 0x00336699);
+    const QImage shown = box->grab().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() - 3, shown.height() - 3), QColor(0x99, 0x66, 0x33));
     const TKDXrecord& after = win.w.Services().CurrentPageView()->EditCopy()->Record();
     QCOMPARE(TimedChange::ReadFrom(after), (TimedChange{5, win.Page(1)->Number()}));
     QCOMPARE(HeaderFooter::ReadFrom(after).footer, footerAfter);
