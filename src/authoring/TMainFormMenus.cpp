@@ -327,7 +327,7 @@ void TMainForm::BuildFormatToolbars() {
   auto* apply = new QMenu("Appl&y style", format);
   apply->setObjectName("ApplyStyleMenu");
   format->insertMenu(Action(CommandId::ParagraphStyle), apply);
-  connect(apply, &QMenu::aboutToShow, this, [this, apply] {
+  auto fill = [this, apply] {
     apply->clear();
     const bool can = formatBars_->CanApplyStyle();
     TKDXParaAttributes* pa = can ? editor_->ParaAttributes() : nullptr;
@@ -340,7 +340,11 @@ void TMainForm::BuildFormatToolbars() {
       a->setEnabled(can);
       connect(a, &QAction::triggered, this, [this, name] { formatBars_->ApplyStyle(name); });
     }
-  });
+  };
+  // Filled again whenever the Format menu opens: the styles are those of the e-book open then.
+  connect(format, &QMenu::aboutToShow, this, fill);
+  connect(apply, &QMenu::aboutToShow, this, fill);
+  fill();
 }
 
 QWidget* TMainForm::ControlOf(CommandId id) {

@@ -136,7 +136,7 @@ class TstNewHyp : public QObject {
     AnsweringDialogs dialogs(w.Services());
     QAction* item = w.Action(CommandId::NewFrom);
     QVERIFY(item && item->isEnabled());
-    QCOMPARE(item->text(), QString("Ne&w from..."));
+    QCOMPARE(item->text(), QString("New f&rom..."));
 
     dialogs.newHypertextAnswers.push_back({});
     item->trigger();

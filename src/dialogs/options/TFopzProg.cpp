@@ -169,7 +169,7 @@ QWidget* TFopzProg::BuildExtensionTab() {
   fields->addRow("Description:", Edescriz);
   right->addLayout(fields);
   auto* behaviour = new QGroupBox("Default behaviour", tab);
-  RGcomp = Radios(behaviour, {"ask user", "save", "run, by using respective application registered in Windows", "run by using:"});
+  RGcomp = Radios(behaviour, {"ask user", "save", "run, by using the application the desktop opens it with", "run by using:"});
   auto* program = new QHBoxLayout;
   EappPath = new QLineEdit(behaviour);
   Bbrowse = new QPushButton("...", behaviour);
