@@ -129,7 +129,8 @@ TKDXbox* TMainForm::ActiveBox() const { return editor_ ? ActiveTextBox(*editor_)
 
 TKDXpage* TMainForm::CurrentPageView() {
   if (!editor_) return nullptr;
-  QWidget* control = editor_->ActiveControl();
+  // A pop-up menu's command asks about the control the menu was opened on; otherwise the edited one.
+  QWidget* control = popupTarget_ && editor_->isAncestorOf(popupTarget_) ? popupTarget_.data() : editor_->ActiveControl();
   if (!control) control = ActiveBox();
   if (!control) return nullptr;
   // A text box is on its page view; a clickable area on its picture, and every page object on its text

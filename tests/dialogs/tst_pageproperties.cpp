@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QtTest>
 
 #include "authoring/TMainForm.h"
@@ -31,6 +32,7 @@
 #include "support/MainWindowProbes.h"
 #include "support/FramePagesBook.h"
 #include "views/frames/TKDXFrame.h"
+#include "authoring/CommandPopups.h"
 #include "views/objects/TKDXpictureDisplay.h"
 
 using namespace vellum;
@@ -215,6 +217,52 @@ class TstPageProperties : public QObject {
   // A page shown in a frame inside another: its frame's fields are shown and stored, the parent's bar
   // too, and a page chosen from the list is shown in the frame. Without a visit to the frame tab the
   // frame stays as it was.
+  // "Page properties..." of a frame's pop-up menu edits the page of the frame the menu was opened on,
+  // not that of the frame being edited.
+  void popupAsksAboutItsOwnFrame() {
+    const std::string book = home_.path().toStdString() + "/framed-popup.kdx";
+    {
+      kdxtest::Book framed;
+      QVERIFY(framed.doc.SaveToFile(book));
+    }
+    TMainForm w(ParseCommandLine({book}));
+    AnsweringDialogs answers(w.Services());
+    InstallPageDialogs(w.Services());
+    w.resize(800, 600);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const auto views = w.Editor()->FrameList();
+    QCOMPARE(views.size(), size_t(2));
+    auto* edited = dynamic_cast<TKDXbox*>(views[1]->MainBox());
+    auto* other = dynamic_cast<TKDXbox*>(views[0]->MainBox());
+    QVERIFY(edited && other);
+    edited->setFocus();
+    w.Editor()->SetActiveControl(edited);
+    w.RefreshCommandState();
+    const TKDXoggetto* asked = nullptr;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      asked = d->EditedPage;
+      d->BAnnulla->click();
+    });
+    RightClick(other, QPoint(6, 6));
+    QMenu* menu = w.Popup(PopupId::FrameChild);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QAction* properties = menu->findChild<QAction*>("Proprietpagina1");
+    QVERIFY(properties && properties->isVisible() && properties->isEnabled());
+    // Whatever the editor edits meanwhile, the menu's command is about the frame it was opened on.
+    w.Editor()->SetActiveControl(edited);
+    properties->trigger();
+    menu->hide();
+    QTest::qWait(20);
+    QVERIFY(asked);
+    QCOMPARE(asked, static_cast<const TKDXoggetto*>(views[0]->EditCopy()));
+    QVERIFY(asked != views[1]->EditCopy());
+  }
+
   void frameFieldsOfAFramedPage_data() {
     QTest::addColumn<bool>("visit");
     QTest::newRow("frame tab visited") << true;
