@@ -324,6 +324,31 @@ class TstFileCommands : public QObject {
     QCOMPARE(shown, "Error reading file: " + QString::fromUtf8(bad.c_str()));
   }
 
+  // File > Open offers the e-books and, as a second entry, the other formats it imports; a file chosen
+  // there opens as a new e-book made from it.
+  void openOffersOtherFormats() {
+    struct Capturing : ScriptedPrompts {
+      std::string filter;
+      bool ChooseFile(FileQuestion& q) override {
+        filter = q.filter;
+        return ScriptedPrompts::ChooseFile(q);
+      }
+    };
+    Fixture f;
+    f.prompts.Clear();
+    Capturing prompts;
+    CommandContext c{f.doc, f.state, f.recent, prompts, f.window, f.folders};
+    const std::string text = f.root + "/notes.txt";
+    std::ofstream(text) << "first line\nsecond line\n";
+    prompts.QueueFile(true, text, 1);
+    FileOpen(c);
+    QVERIFY(prompts.filter.rfind("Load Vellumark ebook (*.kdx)|*.kdx|Import other formats|", 0) == 0);
+    QVERIFY(prompts.filter.find("*.rtf") != std::string::npos && prompts.filter.find("*.txt") != std::string::npos);
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QVERIFY(f.doc.ObjectCount(testoHtml) > 0);
+    QCOMPARE(f.doc.KDXFileName(), std::string());
+  }
+
   // A failed load of an untitled document leaves it untitled and drops the name from the recent files.
   void failedLoadRemovesRecent() {
     Fixture f;
