@@ -815,7 +815,7 @@ class TestReadingWindow : public QObject {
     const QString cellText = QString::fromLatin1(cell->Paragraphs().front()->Text().c_str());
     const QString besideText = QString::fromLatin1(beside->Paragraphs().front()->Text().c_str());
     QVERIFY(!cellText.isEmpty() && !besideText.isEmpty());
-    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "&Select text in cell"), QString("PopupMenuTabella"));
+    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "Select te&xt in cell"), QString("PopupMenuTabella"));
     QVERIFY(cell->SelExists);
     QGuiApplication::clipboard()->clear();
     QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "&Copy"), QString("PopupMenuTabella"));

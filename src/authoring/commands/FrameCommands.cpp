@@ -102,7 +102,7 @@ void FrameSetManager(CommandContext& c, bool templatesTab) {
 
 void LoadLayoutAsked(CommandContext& c) {
   if (!Editing(c)) return;
-  if (AskYesNo("Sei sicuro?") == IDYES) FrameSetManager(c, true);
+  if (AskYesNo("Are you sure?") == IDYES) FrameSetManager(c, true);
 }
 
 // The editor's layout into a .frm file of the user's choice.

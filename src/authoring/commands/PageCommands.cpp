@@ -20,16 +20,6 @@
 namespace vellum {
 namespace {
 
-// The editor leaves its page (the page's edits reach the document) and shows it again: the caret and
-// selection of each frame come back where the user left them.
-void ShowPageAgain(TKDXCustomFrameSet& editor, int32_t page) {
-  TPosList positions;
-  editor.SavePositions(positions);
-  editor.SetMainPageNumber(-1);
-  editor.SetMainPageNumber(page);
-  if (editor.MainPageNumber() == page) editor.RestorePositions(positions);
-}
-
 // A new page from the link editor's "New..." tabs: empty, copied, from a template or an HTML file. The
 // page being edited is stored first so that a copy of it takes what was typed.
 void NewPageClick(CommandContext& c) {
@@ -112,9 +102,9 @@ void Proprietaipertesto1Click(CommandContext& c, bool passwords) {
   c.services->EditHypertextOptions(c, passwords);
 }
 
-// A modified page is stored by leaving it, and shown again.
+// A modified page hands its edits to the document and stays open: the user keeps the undo steps.
 void StoreShownPage(CommandContext& c) {
-  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) ShowPageAgain(*c.editor, c.editor->MainPageNumber());
+  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) c.editor->StoreShownPages();
 }
 
 // The album (F12), or its pages tab for deleting pages.
