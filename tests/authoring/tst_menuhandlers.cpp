@@ -216,7 +216,10 @@ class TstMenuHandlers : public QObject {
       }
       return next;
     };
-    QVERIFY(crawl::RightClickMenu(canceller, number, QPoint(5, 5), chooseNext));
+    QVERIFY(crawl::RightClickMenu(canceller, number, QPoint(5, 5), [&](QMenu& menu) {
+      menu.grab().save(QDir::current().filePath("vellum-page-choice-menu.png"));  // for a look, beside the test
+      return chooseNext(menu);
+    }));
     QVERIFY2(items.contains(QString("PopupMenuChPag > Go to next slide (Objects @%1)").arg(target)), qPrintable(items.join("; ")));
     QVERIFY(items.contains("PopupMenuChPag > Go to header"));
     QTRY_COMPARE(w->Editor()->MainPageNumber(), target);

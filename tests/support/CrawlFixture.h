@@ -32,7 +32,7 @@ inline std::string Marker(const TKDXoggetto* o) {
 }
 
 // The sample e-book with, besides its text, links, picture and table: a clickable area on the picture,
-// its cover divided into two frames, and a page of objects: a floating frame, a form start, an edit
+// its cover divided into two frames, and a page of objects: the picture inside a link, a floating frame, a form start, an edit
 // field, a button leading to the third page, an anchor, a custom media object, a special link and a link
 // to a stored file. False when it could not be written.
 inline bool WriteEveryKindBook(const std::string& path) {
@@ -44,8 +44,12 @@ inline bool WriteEveryKindBook(const std::string& path) {
     if (TKDXoggetto* l = doc.GetObject(internetLink, i); l && l->GetName().rfind("https:", 0) == 0) web = l;
   TKDXoggetto* placed = doc.GetObject(immagineNew, 0);
   if (!web || !placed) return false;
-  std::vector<AreaEntry> areas{{0, TZonaRecord{static_cast<int32_t>(web->Number()), 0, 10, 10, 60, 40}}};
+  std::vector<AreaEntry> areas{{0, TZonaRecord{static_cast<int32_t>(web->Number()), 0, 40, 25, 80, 60}}};
   WriteAreaTable(areas, placed->Record());
+  // The picture again, inside a link.
+  TKDXoggetto* linked = kdxtest::AddObject(doc, immagineNew);
+  linked->Record().SetI32(0, placed->Record().I32(0));
+  for (int at : {15, 17, 19, 21}) linked->Record().SetI16(at, placed->Record().I16(at));
 
   TKDXoggetto* floating = kdxtest::AddObject(doc, inputStat);
   floating->SetStatus(18);
@@ -85,7 +89,8 @@ inline bool WriteEveryKindBook(const std::string& path) {
   objects->SetFirstStreamText("<Z S0 >A <$" + Marker(special).substr(2, 8) + ">special link<%> and a <$" +
                               Marker(stored).substr(2, 8) + ">stored file<%>." + "<Z S0 >Frame " + Marker(floating) +
                               "<Z S0 >" + Marker(form) + "Field " + Marker(field) + " button " + Marker(button) +
-                              "<Z S0 >Anchor " + Marker(anchor) + " media " + Marker(media) + '\0');
+                              "<Z S0 >Anchor " + Marker(anchor) + " media " + Marker(media) + "<Z S0 >A linked picture <$" +
+                              Marker(web).substr(2, 8) + ">" + Marker(linked) + "<%>" + '\0');
   objects->Record().SetU8(195, 2);
   kdxtest::DividePageZeroIntoTwoRows(doc, 40);
   doc.MakeBackup = false;

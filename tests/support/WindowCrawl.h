@@ -220,8 +220,9 @@ inline std::vector<Item> WindowItems(QMainWindow& w) {
                            bar->isEnabled() && button->isEnabled(), button});
         continue;
       }
-      QString tip = a->toolTip().isEmpty() ? Caption(a) : a->toolTip();
-      items.push_back({a, bar->windowTitle() + " tool bar > " + tip, bar->isEnabled() && a->isEnabled()});
+      // A button showing a sign ("B", "•") is named by its tip.
+      const QString name = Caption(a).size() > 2 || a->toolTip().isEmpty() ? Caption(a) : a->toolTip();
+      items.push_back({a, bar->windowTitle() + " tool bar > " + name, bar->isEnabled() && a->isEnabled()});
     }
   }
   return items;
@@ -244,6 +245,30 @@ inline std::vector<Item> MenuItems(QMenu& menu, const QString& name) {
   };
   walk(&menu, name, true);
   return items;
+}
+
+// A pop-up menu's name as README and the crawl's messages give it.
+inline QString MenuTitle(const QMenu& menu) {
+  static const std::map<QString, QString> titles = {
+      {"PopupMenuCorniceFiglia", "Frame pop-up menu (page with frames)"},
+      {"PopupMenuCorniceUnica", "Frame pop-up menu"},
+      {"PopupMenuFloating", "Floating frame pop-up menu"},
+      {"PopupMenuButton", "Button pop-up menu"},
+      {"PopupMenuInput", "Field pop-up menu"},
+      {"PopupMenuSemplice", "Object pop-up menu"},
+      {"PopupMenuEmbed", "Embedded object pop-up menu"},
+      {"PopupMenuCommenti", "Note pop-up menu"},
+      {"PopupSpecLink", "Special link pop-up menu"},
+      {"PopupGenLink", "Stored file link pop-up menu"},
+      {"PopupMenuTabella", "Table pop-up menu"},
+      {"PopupHeader", "Header and footer pop-up menu"},
+      {"PopupMenuSpell", "Spelling pop-up menu"},
+      {"PopupMenuChPag", "Page number pop-up menu"},
+      {"PopupMenuImmagine", "Picture pop-up menu"},
+      {"PopupMenuZona", "Click area pop-up menu"}};
+  const auto found = titles.find(menu.objectName());
+  if (found != titles.end()) return found->second;
+  return menu.objectName().isEmpty() ? QString("Pop-up menu") : menu.objectName();
 }
 
 // A right click as the window system gives it. The menu it opens (shown by itself or in a loop of its
@@ -290,8 +315,17 @@ inline void CloseOtherWindows(const std::vector<QWidget*>& keep) {
   }
 }
 
-// The items README.md lists under its section of what the system does not do as standing greyed: the
-// names in bold at the start of each entry of the list that follows the line holding `marker`.
+// The project's README.md, found through the build's cache (its source folder); empty when unknown.
+inline QString ReadmeOfBuild(const QString& binFolder) {
+  QFile cache(binFolder + "/../CMakeCache.txt");
+  if (!cache.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+  for (const QByteArray& line : cache.readAll().split('\n'))
+    if (line.startsWith("CMAKE_HOME_DIRECTORY:INTERNAL=")) return QString::fromUtf8(line.mid(30).trimmed()) + "/README.md";
+  return {};
+}
+
+// The items README.md lists as standing greyed: the names in bold at the start of each entry of the list
+// nested under the entry that begins with `marker`.
 inline std::set<QString> GreyedItemsInReadme(const QString& readme, const QString& marker) {
   QFile f(readme);
   std::set<QString> names;
@@ -300,7 +334,7 @@ inline std::set<QString> GreyedItemsInReadme(const QString& readme, const QStrin
   bool inList = false;
   for (const QString& line : lines) {
     if (!inList) {
-      inList = line.contains(marker);
+      inList = line.startsWith(marker);
       continue;
     }
     const QString t = line.trimmed();
