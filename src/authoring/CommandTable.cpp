@@ -218,7 +218,7 @@ constexpr CommandInfo kTable[] = {
     {C::EditFrame, "EditFrame", "&Edit frame...", "", M::None, nullptr, S::EditMode},
     {C::SaveFramesetLayout, "SaveFramesetLayout", "Save &frameset layout...", "", M::None, nullptr, S::EditMode},
     {C::LoadFramesetLayoutAsked, "LoadFramesetLayoutAsked", "&Load frameset layout...", "", M::None, nullptr, S::EditMode},
-    {C::PrintCurrentFrame, "PrintCurrentFrame", "Print current &frame", "", M::None},
+    {C::PrintCurrentFrame, "PrintCurrentFrame", "Pri&nt current frame", "", M::None},
     {C::InputProperties, "InputProperties", "&Properties...", "", M::None, nullptr, S::EditMode},
     {C::SimpleObjectProperties, "SimpleObjectProperties", "&Properties...", "", M::None, nullptr, S::EditMode},
     {C::GoToRelatedPage, "GoToRelatedPage", "&Go to related page...", "", M::None, nullptr, S::EditMode},
