@@ -47,7 +47,8 @@ class TstReadingWindowCrawl : public QObject {
     size_t book = 0;
     int page = 0;
     size_t place = 0;
-    int hold = 0;  // 0 the caret, 1 everything selected
+    int hold = 0;  // 0 the caret, 1 everything selected, 2 after a visit to the cover and back here
+                   // (a page to go forward to)
   };
 
   std::unique_ptr<TMainForm> w_;
@@ -65,7 +66,8 @@ class TstReadingWindowCrawl : public QObject {
   }
 
   QWidget* Reach(const Spot& s) {
-    if (!w_ || openBook_ != s.book || !w_->isVisible()) {
+    const bool fresh = s.hold == 2 || !w_ || openBook_ != s.book || !w_->isVisible();
+    if (fresh) {
       Close();
       w_ = std::make_unique<TMainForm>(ParseReadingCommandLine({}), "/nowhere");
       w_->show();
@@ -76,6 +78,13 @@ class TstReadingWindowCrawl : public QObject {
     TKDXCustomFrameSet& editor = *w_->Editor();
     if (editor.MainPageNumber() != s.page) {
       editor.SetMainPageNumber(s.page);
+      QCoreApplication::processEvents();
+    }
+    if (s.hold == 2 && fresh) {
+      const std::string book = "zettar://" + books_[s.book] + "|";
+      w_->FollowZettarLink(book + std::to_string(s.page));
+      w_->FollowZettarLink(book + std::to_string(s.page == 0 ? 1 : 0));
+      w_->BPrecedenteClick();
       QCoreApplication::processEvents();
     }
     const std::vector<QWidget*> places = crawl::Places(editor);
@@ -187,11 +196,11 @@ class TstReadingWindowCrawl : public QObject {
         if (!Reach(s)) continue;
         const size_t places = crawl::Places(*w_->Editor()).size();
         for (size_t place = 0; place < places; ++place)
-          for (int hold = 0; hold < 2; ++hold) {
+          for (int hold = 0; hold < 3; ++hold) {
             s.place = place;
             s.hold = hold;
             QWidget* on = Reach(s);
-            if (!on || (hold > 0 && !dynamic_cast<TKDXbox*>(on))) continue;
+            if (!on || (hold == 1 && !dynamic_cast<TKDXbox*>(on))) continue;
             CrawlWindow(s);
             CrawlMenu(s);
           }
