@@ -43,11 +43,11 @@ bool EditsTheEbook(const QString& key) {
       "Italic", "Align left", "Center", "Align right", "Justify", "Bullets", "Numbering", "Reduce indent",
       "Increase indent", "Add column", "Add row", "Delete column", "Delete row", "Add click area",
       "Delete click area", "Delete", "Bring to front", "Send to back", "50%", "100%", "200%", "Zoom",
-      "Define link to last inserted anchor", "Delete link", "Link", "Add area"};
+      "Define link to last inserted anchor", "Delete link", "Remove link", "Link", "Add area"};
   const QString caption = key.section(" > ", -1);
   if (edits.contains(caption)) return true;
-  // The quick special links put a link to that page at the caret.
-  return key.contains("Quick special link to > ");
+  // The quick special links put a link to that page at the caret; a style is applied to the paragraph.
+  return key.contains("Quick special link to > ") || key.contains("Apply style > ");
 }
 
 // Expected failure, until it is fixed: these items leave or store the shown page (another page, the page
