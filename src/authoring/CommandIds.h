@@ -201,6 +201,7 @@ enum class CommandId {
   GoToRelatedPage,      // Vaiapaginariferita1, Vaiapaginariferita2 "&Go to related page..."
   GoToHeader,           // VaiATestata1 "Go to &header"
   GoToFooter,           // VaiAPie1 "Go to &footer"
+  GoToNextSlide,        // Vaiaprossimaslide1 "Go to next &slide" (page-choice pop-up menu)
   Count
 };
 

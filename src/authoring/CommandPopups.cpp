@@ -101,6 +101,12 @@ constexpr PopupItem kHeader[] = {
     {C::NoFooter, "Nessunpidipagina2", nullptr, Hidden},
 };
 
+constexpr PopupItem kPageChoice[] = {
+    {C::GoToHeader, "VaiATestata2", nullptr},
+    {C::GoToFooter, "VaiAPie2", nullptr},
+    {C::GoToNextSlide, "Vaiaprossimaslide1", nullptr},
+};
+
 constexpr PopupInfo kPopups[] = {
     {PopupId::FrameChild, "PopupMenuCorniceFiglia", kFrameChild},
     {PopupId::Frame, "PopupMenuCorniceUnica", kFrame},
@@ -113,6 +119,7 @@ constexpr PopupInfo kPopups[] = {
     {PopupId::Table, "PopupMenuTabella", kTablePopup},
     {PopupId::Header, "PopupHeader", kHeader},
     {PopupId::Spell, "PopupMenuSpell", {}},
+    {PopupId::PageChoice, "PopupMenuChPag", kPageChoice},
 };
 
 static_assert(std::size(kPopups) == static_cast<size_t>(PopupId::Count), "one row per pop-up menu");

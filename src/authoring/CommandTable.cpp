@@ -219,12 +219,13 @@ constexpr CommandInfo kTable[] = {
     {C::EditFrame, "EditFrame", "&Edit frame...", "", M::None, nullptr, S::EditMode},
     {C::SaveFramesetLayout, "SaveFramesetLayout", "Save &frameset layout...", "", M::None, nullptr, S::EditMode},
     {C::LoadFramesetLayoutAsked, "LoadFramesetLayoutAsked", "&Load frameset layout...", "", M::None, nullptr, S::EditMode},
-    {C::PrintCurrentFrame, "PrintCurrentFrame", "Pri&nt current frame", "", M::None, nullptr, S::Never},
+    {C::PrintCurrentFrame, "PrintCurrentFrame", "Pri&nt current frame", "", M::None},
     {C::InputProperties, "InputProperties", "&Properties...", "", M::None, nullptr, S::EditMode},
     {C::SimpleObjectProperties, "SimpleObjectProperties", "&Properties...", "", M::None, nullptr, S::EditMode},
     {C::GoToRelatedPage, "GoToRelatedPage", "&Go to related page...", "", M::None, nullptr, S::EditMode},
     {C::GoToHeader, "GoToHeader", "Go to &header", "", M::None},
     {C::GoToFooter, "GoToFooter", "Go to &footer", "", M::None},
+    {C::GoToNextSlide, "GoToNextSlide", "Go to next &slide", "", M::None, nullptr, S::NotInHelp},
 };
 
 static_assert(std::size(kTable) == static_cast<size_t>(CommandId::Count), "one row per command");

@@ -21,6 +21,8 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/ToolbarPictures.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
@@ -136,6 +138,7 @@ void TMainForm::BuildPopups() {
       PrepareRelatedPageItems(menu, popupOpenedOn_[index]);
       PrepareEditFrameItem(menu, popupOpenedOn_[index]);
       PrepareQuickLinkSubmenu(menu);
+      PreparePageChoiceMenu(menu);
     });
     for (const PopupItem& item : p.items) {
       if (item.flags & kItemSeparatorBefore) menu->addSeparator();
@@ -191,6 +194,34 @@ void TMainForm::PrepareQuickLinkSubmenu(QMenu* menu) {
   if (menu->actions().contains(submenu)) return;
   const QList<QAction*> items = menu->actions();
   menu->insertAction(at < items.size() ? items[at] : nullptr, submenu);
+}
+
+// The page-choice menu of the page-number box: "Go to next slide" names the page the edited page changes
+// to by itself (disabled without one); below it the go-to-page menu's pages, the same items.
+void TMainForm::PreparePageChoiceMenu(QMenu* menu) {
+  if (menu != Popup(PopupId::PageChoice)) return;
+  QAction* next = menu->findChild<QAction*>("Vaiaprossimaslide1", Qt::FindDirectChildrenOnly);
+  if (!next || state_.helpViewerMode) return;
+  CommandContext c = Context();
+  const int32_t page = NextSlidePage(c);
+  const TKDXoggetto* target = page >= 0 ? document_->GetObject(testoHtml, page) : nullptr;
+  next->setText(target ? QString("Go to next &slide (%1 @%2)").arg(ToUnicode(target->GetName()).replace('&', "&&")).arg(page)
+                       : QString("Go to next &slide"));
+  next->setEnabled(target != nullptr);
+  QAction* separator = menu->findChild<QAction*>("N39", Qt::FindDirectChildrenOnly);
+  if (!separator) {
+    separator = menu->addSeparator();
+    separator->setObjectName("N39");
+  }
+  for (QAction* a : menu->actions())
+    if (a->property("quickPage").isValid()) menu->removeAction(a);
+  bool pages = false;
+  for (QAction* a : Menu(MenuId::GoToPage)->actions())
+    if (a->property("quickPage").isValid()) {
+      menu->addAction(a);
+      pages = true;
+    }
+  separator->setVisible(pages);
 }
 
 void TMainForm::BuildEffectButtons() {
@@ -280,6 +311,13 @@ void TMainForm::BuildToolbars() {
   pageNumber_->SetMinValue(0);
   pageNumber_->SetMaxValue(0xFFFFFF);
   Toolbar(ToolbarId::Edit)->insertWidget(Action(CommandId::PageProperties), pageNumber_);
+  // A right click on the box offers the page-choice menu, for the page being edited.
+  pageNumber_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pageNumber_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu* menu = Popup(PopupId::PageChoice);
+    menu->setProperty("popupComponent", QVariant::fromValue<QObject*>(nullptr));
+    menu->popup(pageNumber_->mapToGlobal(at));
+  });
   auto goToPage = [this] {
     CommandContext c = Context();
     GoToPageNumber(c);

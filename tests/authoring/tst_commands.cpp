@@ -389,7 +389,7 @@ class TstCommands : public QObject {
       if (info.menu == MenuId::None || w.Commands().Registered(info.id)) continue;
       const QMenu* menu = MenuByPath(w, pathOf(info.menu));
       const QAction* a = menu ? ItemOf(menu, info.caption) : nullptr;
-      if (a && a->isVisible() && menu->menuAction()->isVisible()) target = &info;
+      if (a && a->isVisible()) target = &info;
     }
     QVERIFY(target);
     QAction* item = ItemOf(MenuByPath(w, pathOf(target->menu)), target->caption);

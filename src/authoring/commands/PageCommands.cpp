@@ -125,6 +125,15 @@ void Editafile1Click(CommandContext& c) {
   c.services->ShowAlbum(c, 1, file);
 }
 
+// "Reload page" (preview): the editor shows no page, then the shown page again, read anew from the e-book.
+void Ricaricapagina1Click(CommandContext& c) {
+  if (!c.editor) return;
+  const int page = c.editor->MainPageNumber();
+  if (page < 0) return;
+  c.editor->SetMainPageNumber(-1);
+  c.editor->SetMainPageNumber(page);
+}
+
 }  // namespace
 
 void RegisterPageCommands(CommandRegistry& r) {
@@ -138,10 +147,12 @@ void RegisterPageCommands(CommandRegistry& r) {
   r.Register(C::SelectAllInBox, SelectAllInBoxClick);
   r.Register(C::PageProperties, [](CommandContext& c) { DiPagina1Click(c, 3); }, PageEdited);
   r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);
+  r.Register(C::ChoosePageInFrame, [](CommandContext& c) { DiPagina1Click(c, 1); }, PageEdited);
   r.Register(C::PageSlides, [](CommandContext& c) { DiPagina1Click(c, 4); }, PageEdited);
   r.Register({C::HtmlAtPageStart, C::HtmlMeta, C::ScriptAtPageStart}, [](CommandContext& c) { DiPagina1Click(c, 0); }, PageEdited);
   r.Register(C::HypertextProperties, [](CommandContext& c) { Proprietaipertesto1Click(c, false); }, EditingDocument);
   r.Register(C::Passwords, [](CommandContext& c) { Proprietaipertesto1Click(c, true); }, EditingDocument);
+  r.Register(C::ReloadPage, Ricaricapagina1Click);
   r.Register(C::Slides, Slides1Click, [](const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; });
 }
 
