@@ -348,6 +348,11 @@ class TstPictureCommands : public QObject {
       QTRY_VERIFY(chooser->SelectDiskFiles({huge}));
       refusal = chooser->DiskRefusal();
       okEnabled = chooser->findChild<QPushButton*>("BOk")->isEnabled();
+      if (qEnvironmentVariableIsSet("VELLUM_SHOT")) {
+        d.show();
+        QCoreApplication::processEvents();
+        d.grab().save(qEnvironmentVariable("VELLUM_SHOT"));
+      }
       d.reject();
     });
     CaretInFirstBox(w);

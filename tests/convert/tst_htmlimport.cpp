@@ -441,6 +441,7 @@ class TstHtmlImport : public QObject {
         QPushButton* stop = window->findChild<QPushButton*>();
         QVERIFY(stop);
         QCOMPARE(stop->text(), QString("Stop"));
+        if (qEnvironmentVariableIsSet("VELLUM_SHOT")) window->grab().save(qEnvironmentVariable("VELLUM_SHOT"));
         stop->click();
         stopPressed = true;
       }

@@ -212,6 +212,7 @@ class TstPage : public QObject {
     QVERIFY2(counter.engine.width < 2 * shown.width(), qPrintable(QString::number(counter.engine.width)));
     // What is visible is still drawn.
     const QImage img = s.view->grab().toImage();
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) img.save(qEnvironmentVariable("VELLUM_SHOT"));
     const TKDXparag& first = *box.Paragraph(0);
     const TKDXline& line = first.Lines().front();
     const QPoint origin = box.mapTo(s.view, QPoint(0, 0));

@@ -58,6 +58,7 @@ void TAImage::SetImageNameL(const std::string& name) {
   picture_.SetImageNameL({});
   picture_.SetImageNameL(name);
   if (picture_.HasGraphic()) resize(picture_.Width(), picture_.Height());
+  else resize(0, 0);  // no room (and no scroll bars) left over from the picture before
   updateGeometry();
   update();
 }
