@@ -1,6 +1,8 @@
 // The converter framework's shared services.
 #include "convert/TKDXconv.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 
 #include "document/PageRecord.h"
@@ -38,6 +40,17 @@ TKDXtesto* TKDXconv::NewImportPage() {
 
 void TKDXconv::Progress(int pag, int tot, int phase) {
   if (OnExpProgress) OnExpProgress(this, pag, tot, phase);
+}
+
+bool TKDXconv::ReadProgress(size_t done, size_t total, size_t& nextReport) {
+  // A conversion for the clipboard runs inside a key or menu handler: no events run there.
+  if (ClipboardMode != 0) return false;
+  if (done < nextReport) return StopRequested;
+  nextReport = done + kReadStep;
+  Progress(static_cast<int>(std::min<size_t>(done / 1024, INT32_MAX)),
+           static_cast<int>(std::min<size_t>(total / 1024, INT32_MAX)), 5);
+  ProcessPendingEvents();
+  return StopRequested;
 }
 
 void TKDXconv::ProcessPendingEvents() {

@@ -17,7 +17,8 @@ class TKDXundoIndiciList;
 
 // Progress of a long conversion: sender, pages or files done, their total, phase. Phases: 1 pages
 // exported or text files imported; 2 linked pages and RTF files; 3 copied files; 4 RTF pasted (pag
-// wraps at 101, tot 100); 10 a pulse with pag and tot 0 (receivers must not divide by tot).
+// wraps at 101, tot 100); 5 kilobytes of one large imported file read (pag of tot); 10 a pulse with pag
+// and tot 0 (receivers must not divide by tot).
 using TMyExpProgressEvent = std::function<void(QObject* sender, int pag, int tot, int phase)>;
 
 // All work runs on the main thread; long operations report progress and let pending events run after
@@ -37,6 +38,9 @@ class TKDXconv : public QObject {
   uint8_t ClipboardMode = 0;        // 1 while one text is converted for the clipboard
   TKDXoggetto* ImportBackgroundImage = nullptr;
   uint32_t ImportBackgroundColor = 0xFFFFFF;
+  // Set by whoever shows the progress (its Stop button): a long import ends at its next progress
+  // report, keeping what was read so far, and says so among its problems.
+  bool StopRequested = false;
 
   // ---- the five operations of a converter
   // source: paragraph markup ended by a 0 byte; dest receives the text in the converter's format.
@@ -54,8 +58,14 @@ class TKDXconv : public QObject {
   // the import's background colour and picture.
   TKDXtesto* NewImportPage();
 
+  // Within one large file: reports how far reading has come (phase 5, in kilobytes) at most every
+  // kReadStep bytes and lets pending events run; true when the user asked to stop.
+  static constexpr size_t kReadStep = 256 * 1024;
+  bool ReadProgress(size_t done, size_t total, size_t& nextReport);
+
  protected:
   void Progress(int pag, int tot, int phase);
+
   // Lets pending events run between pages or files (only when an application object exists).
   static void ProcessPendingEvents();
 };

@@ -346,6 +346,7 @@ bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
     }
     if (!overwrite) {
       report_.kept.push_back(e.shownName);
+      keptPaths_.insert(target);
       marked_[index] = false;
       return true;
     }
@@ -358,6 +359,9 @@ bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
       return true;
     case EntryResult::Damaged:
       report_.damaged.push_back(e.shownName);
+      return true;
+    case EntryResult::WrongSize:
+      report_.wrongSize.push_back(e.shownName);
       return true;
     case EntryResult::NotWritten:
       report_.notWritten.push_back(e.shownName);
@@ -459,6 +463,8 @@ TUnspool::Inflated TUnspool::InflateEntry(const LocalHeader& h, int64_t dataStar
     }
   }
   out.crcMatches = static_cast<uint32_t>(crc) == h.crc;
+  // A checksum says nothing about bytes that are missing: the header's size must be met exactly.
+  out.sizeMatches = allowed == 0 && !out.tooLong;
   return out;
 }
 
@@ -484,7 +490,8 @@ TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataS
     writeFailed = true;
   }
   if (writeFailed) return EntryResult::NotWritten;
-  return r.complete && !r.tooLong && r.crcMatches ? EntryResult::Written : EntryResult::Damaged;
+  if (!r.complete || !r.crcMatches) return EntryResult::Damaged;
+  return r.sizeMatches ? EntryResult::Written : EntryResult::WrongSize;
 }
 
 void TUnspool::ReadLicenceCommand(const std::string& bytes) {
@@ -503,6 +510,7 @@ std::string TUnspool::Install(const std::string& folder) {
   report_ = TExtractReport();
   commandOutcome_ = CommandOutcome::NotSet;
   written_.clear();
+  keptPaths_.clear();
   // Whether the folder becomes one the uninstaller may delete is decided before anything is written
   // into it: only a folder this installation makes, finds empty, or finds marked already.
   const std::string marker = dest + "/" + kInstallMarker;
@@ -579,7 +587,15 @@ void TUnspool::RunCommand() {
     const fs::path p = fs::canonical(w, wec);
     return !wec && p == program;
   });
-  if (!ours) return;
+  if (!ours) {
+    const bool kept = std::any_of(keptPaths_.begin(), keptPaths_.end(), [&](const std::string& k) {
+      std::error_code kec;
+      const fs::path p = fs::canonical(k, kec);
+      return !kec && p == program;
+    });
+    commandOutcome_ = kept ? CommandOutcome::KeptExisting : CommandOutcome::NotFromArchive;
+    return;
+  }
   struct stat st {};
   if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const mode_t readBits = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
@@ -625,6 +641,8 @@ std::string TUnspool::ReportText() const {
   };
   if (folderFailed_) reason("the install folder could not be made.");
   if (!r.damaged.empty()) reason("damaged in the archive (CRC error): " + NameList(r.damaged) + ".");
+  if (!r.wrongSize.empty())
+    reason("damaged in the archive (the data are not the size the archive declares): " + NameList(r.wrongSize) + ".");
   if (!r.notWritten.empty()) reason("could not be written: " + NameList(r.notWritten) + ".");
   if (!r.outside.empty())
     reason("not extracted, the name points outside the install folder: " + NameList(r.outside) + ".");
@@ -645,6 +663,12 @@ std::string TUnspool::ReportText() const {
   switch (commandOutcome_) {
     case CommandOutcome::Outside: reason(program + " lies outside the install folder and was not started."); break;
     case CommandOutcome::NotExtracted: reason(program + " is not in the install folder."); break;
+    case CommandOutcome::KeptExisting:
+      reason(program + " was already in the install folder and was kept; this installation did not write it, so it was not started.");
+      break;
+    case CommandOutcome::NotFromArchive:
+      reason(program + " in the install folder was not extracted from the archive, so it was not started.");
+      break;
     case CommandOutcome::LaunchFailed: reason(program + " could not be started."); break;
     default: break;
   }

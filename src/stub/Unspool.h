@@ -110,13 +110,14 @@ struct TExtractReport {
   std::vector<std::string> extracted;   // written whole with the right CRC
   std::vector<std::string> kept;        // existing files the user chose to keep
   std::vector<std::string> damaged;     // written, but the data were cut or their CRC did not match
+  std::vector<std::string> wrongSize;   // written, but not as many bytes as the header declares
   std::vector<std::string> notWritten;  // the file could not be created, written or closed
   std::vector<std::string> outside;     // refused: the name points outside the install folder
   std::vector<std::string> reserved;    // refused: the name is the install marker's
   Stop stop = Stop::None;
   std::string stoppedAt;  // the entry the pass stopped at
   bool Clean() const {
-    return stop == Stop::None && damaged.empty() && notWritten.empty() && outside.empty() && reserved.empty();
+    return stop == Stop::None && damaged.empty() && wrongSize.empty() && notWritten.empty() && outside.empty() && reserved.empty();
   }
 };
 
@@ -125,7 +126,12 @@ class TUnspool {
   enum class Pass { List, Extract };
   enum OverwriteMode : int { OverwriteAll = 0, SkipExisting = 1, AskEach = 2 };
   // What became of the command after Install.
-  enum class CommandOutcome { NotSet, Started, PassFailed, NoFolder, Outside, NotExtracted, LaunchFailed };
+  enum class CommandOutcome {
+    NotSet, Started, PassFailed, NoFolder, Outside, NotExtracted,
+    KeptExisting,  // a file of that name was already there and the user kept it
+    NotFromArchive,  // a file of that name is there, but the archive never held it
+    LaunchFailed
+  };
 
   // The archive starts at archiveOffset; the 4 bytes 8 before it hold the total length.
   TUnspool(const ArchiveSource& source, int64_t archiveOffset, StubQuestions& questions, StubLauncher& launcher);
@@ -166,13 +172,14 @@ class TUnspool {
     bool encrypted = false;
   };
   enum class Walk { Entry, End, EmptyName };
-  enum class EntryResult { Written, Damaged, NotWritten, Unsupported };
+  enum class EntryResult { Written, Damaged, WrongSize, NotWritten, Unsupported };
   // What inflating one entry came to.
   struct Inflated {
     bool complete = false;    // the data ended where it should
     bool tooLong = false;     // more came than the header declares
     bool stopped = false;     // the sink asked to stop
     bool crcMatches = false;  // the CRC of what was handed on is the header's
+    bool sizeMatches = false;  // exactly the declared number of bytes was handed on
   };
 
   void ListPass();
@@ -207,6 +214,7 @@ class TUnspool {
   std::vector<std::string> names_;
   std::vector<bool> marked_;
   std::set<std::string> written_;  // the files this object wrote, as paths below the destination
+  std::set<std::string> keptPaths_;  // existing files the user chose to keep, as paths below the destination
   bool passOk_ = false;
   bool folderFailed_ = false;
   CommandOutcome commandOutcome_ = CommandOutcome::NotSet;

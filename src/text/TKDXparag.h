@@ -11,6 +11,7 @@
 #include "text/TextMeasurer.h"
 
 class QPainter;
+class QRect;
 
 namespace vellum {
 
@@ -149,7 +150,10 @@ class TKDXparag {
   // Paints what the last layout computed; widths are never changed here. With a band, only the lines
   // whose top (box coordinates) lies in [bandTop, bandBottom) are painted, and the number or bullet only
   // with the first line: printing puts each line whole on the sheet where its top falls.
-  void Paint(QPainter& painter, int32_t paragraphIndex, int64_t bandTop = INT64_MIN, int64_t bandBottom = INT64_MAX) const;
+  // With visible (box coordinates), only the part of each line inside it is drawn: a line of millions
+  // of characters costs what its visible stretch costs.
+  void Paint(QPainter& painter, int32_t paragraphIndex, int64_t bandTop = INT64_MIN, int64_t bandBottom = INT64_MAX,
+             const QRect* visible = nullptr) const;
 
  private:
   void FinishLine(TKDXline& line, int64_t remaining, bool last);

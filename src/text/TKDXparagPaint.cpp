@@ -3,6 +3,7 @@
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRect>
 #include <QPalette>
 #include <algorithm>
 
@@ -41,7 +42,8 @@ void DrawAt(QPainter& p, TextMeasurer* m, const TMyFont& f, int64_t x, int64_t t
 }
 }  // namespace
 
-void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int64_t bandBottom) const {
+void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int64_t bandBottom,
+                      const QRect* visible) const {
   if (lines_.empty()) return;
   TextMeasurer* m = box_ ? box_->measurer : nullptr;
   const int64_t originY = int64_t(top_) + format_.SpaceAbove();
@@ -157,23 +159,34 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     const int64_t baseline = lineTop + l.maxAscent;
     int64_t x = int64_t(l.indent) + l.alignOffset;
     const int32_t end = std::min(l.first + l.count, n);
-    if (!inBand(l)) {
+    const bool outside = visible && (lineTop > visible->bottom() || lineTop + l.height < visible->top());
+    if (!inBand(l) || outside) {
       // Formats and links still run through the skipped characters.
       for (i = l.first; i < end; ++i) step(i);
       continue;
     }
+    // Where drawing may stop: past the right edge of what is visible.
+    const int64_t rightEdge = visible ? int64_t(visible->right()) + 1 : INT64_MAX;
     for (i = l.first; i < end;) {
       step(i);
+      if (visible && (x + records_[i].width < visible->left() || x >= rightEdge)) {
+        // Left of or past what is visible: nothing drawn, formats and links still run through.
+        x += records_[i].width;
+        ++i;
+        continue;
+      }
       const PaintGlyphs* g = m && records_[i].object < 0 ? m->Glyphs(rf.Font()) : nullptr;
       // A run: no format change, the same link, no object, the same selection state; shaped runs also
       // stop at blanks, so that Qt's widths of them stay close to the laid-out ones.
       int32_t j = i + 1;
       if (records_[i].object < 0 && (g || text_[i] != ' ')) {
-        while (j < end) {
+        int64_t reach = x + records_[i].width;
+        while (j < end && reach < rightEdge) {
           const TKDXcharRec& r = records_[j];
           if (r.format >= 0 || r.link != rf.Link() || r.object >= 0 || (!g && text_[j] == ' ') ||
               selected(j) != selected(i))
             break;
+          reach += r.width;
           ++j;
         }
       }

@@ -261,7 +261,7 @@ void TKDXbox::PaintBackground(QPainter& p, const QRect& r) {
         y0 = v.top() + ((r.top() - v.top()) / h) * h - (r.top() < v.top() ? h : 0);
       }
       for (int32_t y = y0; y <= r.bottom(); y += h)
-        for (int32_t x = x0; x <= r.right(); x += w) p.drawImage(QRect(x, y, w, h), *picture);
+        for (int32_t x = x0; x <= r.right(); x += w) shown->Draw(p, QRectF(x, y, w, h));
     }
   } else if (!transparent_ || backPicture_) {
     p.fillRect(r, ColorFromRef(backColor_));
@@ -283,7 +283,7 @@ void TKDXbox::PaintRect(QPainter& p, const QRect& r) {
     if (para.Format().Numbering() == nbNumbered) para.Number = number++;
     else number = 1;
     if (para.Bottom() < r.top() || para.Top() > r.bottom()) continue;
-    para.Paint(p, i);
+    para.Paint(p, i, INT64_MIN, INT64_MAX, &r);
   }
   if (caret_) caret_->PaintInBox(p);
   if (dropCaret_) dropCaret_->PaintInBox(p);

@@ -2,6 +2,8 @@
 // examples, opening by type, recent files, dropped files and the edit password switch.
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -13,6 +15,8 @@
 #include "authoring/commands/EditCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/system/ProgramProfile.h"
+#include "convert/ConversionProgress.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
@@ -473,6 +477,44 @@ class TstFileCommands : public QObject {
     QVERIFY2(heading != std::string::npos && some != std::string::npos && bold != std::string::npos, rtf.c_str());
     const size_t boldOn = rtf.find("\\b\\", some);  // bold switched on between "some " and "bold"
     QVERIFY(heading < some && some < boldOn && boldOn < bold);
+  }
+
+  // Opening a large HTML file shows the import's progress; Stop, pressed while the file is being read,
+  // ends the import with the page read so far, and the message says it was stopped.
+  void largeHtmlOpenStops() {
+    Fixture f;
+    const std::string in = f.root + "/big.html";
+    {
+      std::ofstream out(in);
+      out << "<html><body><table>";
+      for (int row = 0; row < 40000; ++row) out << "<tr><td>r" << row << "</td><td>x</td></tr>\n";
+      out << "</table><p>LAST</p></body></html>";
+    }
+    ConversionProgress::ShowAfterMs = 0;
+    bool pressed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QProgressDialog*>(w);
+        if (pressed || !window || !window->isVisible() || !window->labelText().contains("KB read")) continue;
+        window->findChild<QPushButton*>()->click();
+        pressed = true;
+      }
+    });
+    poll.start(0);
+    QCOMPARE(int(OpenByType(f.c, in, false, true)), int(OpenOutcome::Opened));
+    poll.stop();
+    ConversionProgress::ShowAfterMs = 500;
+    QVERIFY(pressed);
+    std::string text;
+    for (int32_t i = 0; i < f.doc.ObjectCount(testoHtml); ++i) {
+      const TMemoryStream* m = f.doc.GetObject(testoHtml, i)->FirstMemoryStream();
+      if (m) text += m->AsString();
+    }
+    QVERIFY(text.find(">r1<") != std::string::npos);
+    QVERIFY(text.find("LAST") == std::string::npos);
+    QCOMPARE(f.prompts.Texts().size(), size_t(1));
+    QVERIFY2(f.prompts.Texts()[0].find("The import was stopped") != std::string::npos, f.prompts.Texts()[0].c_str());
   }
 
   // Recent files: the same file on disk is one entry, however it is named; five at most, newest last.

@@ -40,6 +40,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pictures/PictureCodecs.h"
+#include "document/pictures/TKDXpicture.h"
 #include "platform/ModalDialogs.h"
 #include "platform/RegistryStore.h"
 #include "platform/Streams.h"
@@ -52,6 +53,7 @@
 #include "views/objects/ImageAreas.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyZona.h"
+#include "support/BigPng.h"
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
 
@@ -396,6 +398,62 @@ class TstPictureCommands : public QObject {
     const QByteArray bytes(reinterpret_cast<const char*>(content.Memory()), qsizetype(content.Length()));
     QVERIFY(bytes.startsWith("\x89PNG"));
     QCOMPARE(QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32), clip);
+  }
+
+  // Insert > Image... of a valid PNG of 8000 x 8000 pixels (more than are decoded whole) places it
+  // at its own size, and the page shows it: decoded reduced, drawn scaled to the size shown.
+  void veryLargePictureIsShown() {
+    const std::string big = pictures_.filePath("big.png").toStdString();
+    bigpng::Write(big, bigpng::Png(8000, 8000, 220, 20, 30));
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallPictureDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = CaretInFirstBox(w);
+    QVERIFY(box);
+    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {big}); });
+    w.Action(CommandId::InsertImage)->trigger();
+    QCoreApplication::processEvents();
+    const std::vector<TMyyImage*> views = Pictures(*FirstBox(w));
+    QCOMPARE(views.size(), size_t(1));
+    QCOMPARE(NaturalWidthOf(*views[0]), 8000);
+    QImage shown(40, 40, QImage::Format_RGB32);
+    shown.fill(Qt::black);
+    views[0]->render(&shown, QPoint(), QRegion(0, 0, 40, 40));
+    QCOMPARE(shown.pixel(20, 20), qRgb(220, 20, 30));
+    const PictureRef picture = views[0]->Model()->GetPicture();
+    QVERIFY(picture && !picture->Image().isNull());
+    QVERIFY(int64_t(picture->Image().width()) * picture->Image().height() <= kMaxDecodedPicturePixels);
+    QVERIFY(prompts.Texts().empty());
+
+    // One that declares more pixels than any picture may have is refused in the chooser, which says why.
+    const std::string huge = pictures_.filePath("huge.png").toStdString();
+    bigpng::Write(huge, bigpng::HeaderOnly(9000, 8000));
+    QString refusal;
+    bool okEnabled = true;
+    SetModalAnswerer([&](QDialog& d) {
+      auto* chooser = dynamic_cast<TFimmagini*>(&d);
+      QVERIFY(chooser);
+      chooser->SetActiveTab(TFimmagini::DiskTab);
+      chooser->SetDiskFolder(pictures_.path().toStdString());
+      QTRY_VERIFY(chooser->SelectDiskFiles({huge}));
+      refusal = chooser->DiskRefusal();
+      okEnabled = chooser->findChild<QPushButton*>("BOk")->isEnabled();
+      if (qEnvironmentVariableIsSet("VELLUM_SHOT")) {
+        d.show();
+        QCoreApplication::processEvents();
+        d.grab().save(qEnvironmentVariable("VELLUM_SHOT"));
+      }
+      d.reject();
+    });
+    CaretInFirstBox(w);
+    w.Action(CommandId::InsertImage)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY2(refusal.contains("too large: 9000 x 8000 pixels"), qPrintable(refusal));
+    QVERIFY(!okEnabled);
+    QCOMPARE(Pictures(*FirstBox(w)).size(), size_t(1));
   }
 
   // The desktop's application for PNG pictures is a script that copies next.bin over the file it is

@@ -7,9 +7,15 @@
 #include <QtTest>
 #include <filesystem>
 
+#include <QApplication>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include "convert/ConversionProgress.h"
 #include "convert/html/HtmlReader.h"
 #include "convert/html/PageMarkers.h"
 #include "convert/html/TKDXtoHtml.h"
+#include "convert/rtf/TKDXtortf.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
@@ -396,6 +402,68 @@ class TstHtmlImport : public QObject {
     QVERIFY(PageText(*page).find("after") == std::string::npos);
     QCOMPARE(prompts.Texts().size(), size_t(1));
     QVERIFY2(prompts.Texts()[0].find(problem.toStdString()) != std::string::npos, prompts.Texts()[0].c_str());
+  }
+
+  // A large import shows its progress in a window whose Stop button ends it: what was read until
+  // then becomes the page, and the closing message says the import was stopped.
+  void stopEndsALargeImport_data() {
+    QTest::addColumn<bool>("rtf");
+    QTest::newRow("HTML table") << false;
+    QTest::newRow("RTF table") << true;
+  }
+  void stopEndsALargeImport() {
+    QFETCH(bool, rtf);
+    std::string file = rtf ? "{\\rtf1\\ansi " : "<html><body><table>";
+    for (int row = 0; file.size() < (1u << 20); ++row)
+      file += rtf ? "\\trowd\\cellx1000\\cellx2000\\intbl r" + std::to_string(row) + "\\cell x\\cell\\row\n"
+                  : "<tr><td>r" + std::to_string(row) + "</td><td>x</td></tr>\n";
+    file += rtf ? "\\pard LAST\\par}" : "</table><p>LAST</p></body></html>";
+    const std::string name = Path(rtf ? "big.rtf" : "big.html");
+    testfiles::WriteFile(name, file);
+    TKDXset doc;
+    doc.NewDocument();
+    ScriptedPrompts prompts;
+    TKDXtoHtml html;
+    TKDXtortf rtfConv;
+    TKDXconv& conv = rtf ? static_cast<TKDXconv&>(rtfConv) : static_cast<TKDXconv&>(html);
+    conv.LinkedKDXset = &doc;
+    // The test presses Stop in the progress window at the first report of reading.
+    bool stopPressed = false, windowShown = false;
+    int readReports = 0;
+    conv.OnExpProgress = [&](QObject*, int pag, int tot, int phase) {
+      if (phase != 5) return;
+      ++readReports;
+      QVERIFY(tot > 0 && pag <= tot);
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<QProgressDialog*>(w);
+        if (!window || stopPressed) continue;
+        windowShown = window->isVisible();
+        QPushButton* stop = window->findChild<QPushButton*>();
+        QVERIFY(stop);
+        QCOMPARE(stop->text(), QString("Stop"));
+        if (qEnvironmentVariableIsSet("VELLUM_SHOT")) window->grab().save(qEnvironmentVariable("VELLUM_SHOT"));
+        stop->click();
+        stopPressed = true;
+      }
+    };
+    ConversionProgress::ShowAfterMs = 0;
+    int32_t made = -1;
+    {
+      ConversionProgress window(conv, "big");
+      made = rtf ? rtfConv.ImportFiles({name}, 0) : html.ImportFiles({name}, 0);
+    }
+    ConversionProgress::ShowAfterMs = 500;
+    QVERIFY(stopPressed);
+    QVERIFY(windowShown);
+    QCOMPARE(readReports, 1);
+    QVERIFY(doc.GetObject(testoHtml, made));
+    std::string text;
+    for (int32_t i = 0; i < doc.ObjectCount(testoHtml); ++i) text += PageText(*doc.GetObject(testoHtml, i));
+    QVERIFY(text.find(">r1<") != std::string::npos);  // the rows read before Stop are there
+    QVERIFY(text.find("LAST") == std::string::npos);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].find("The import was stopped") != std::string::npos, prompts.Texts()[0].c_str());
+    for (QWidget* w : QApplication::topLevelWidgets()) QVERIFY(!qobject_cast<QProgressDialog*>(w));
   }
 
   void deepNestingIsBounded() {

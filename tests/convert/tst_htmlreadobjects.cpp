@@ -59,6 +59,22 @@ std::string PngBytes(int w, int h, QRgb colour) {
   return bytes.toStdString();
 }
 
+// 44 bytes of a placeable metafile declaring width x height pixels (one unit a pixel).
+std::string PlaceableWmf(int width, int height) {
+  std::string b(44, '\0');
+  const auto put16 = [&](size_t at, int v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  };
+  b.replace(0, 4, "\xD7\xCD\xC6\x9A");
+  put16(10, width);
+  put16(12, height);
+  put16(14, 96);
+  put16(22, 1);
+  put16(24, 9);
+  return b;
+}
+
 // A PNG whose header claims a size far beyond what its data holds.
 std::string HugePngHeader(uint32_t w, uint32_t h) {
   auto crc32 = [](const std::string& s) {
@@ -512,6 +528,8 @@ class TestHtmlReadObjects : public QObject {
     QTest::newRow("missing") << "none.png" << false;
     QTest::newRow("not a picture") << "text.png" << false;
     QTest::newRow("too many pixels") << "huge.png" << false;
+    QTest::newRow("metafile") << "small.wmf" << true;
+    QTest::newRow("metafile declaring too many pixels") << "huge.wmf" << false;
   }
   void picturesOnlyFromThePagesFolder() {
     QFETCH(QString, src);
@@ -524,6 +542,8 @@ class TestHtmlReadObjects : public QObject {
     testfiles::WriteFile(r + "/page/sub/b.png", PngBytes(4, 4, qRgb(0, 255, 0)));
     testfiles::WriteFile(r + "/page/text.png", "no picture");
     testfiles::WriteFile(r + "/page/huge.png", HugePngHeader(100000, 100000));
+    testfiles::WriteFile(r + "/page/small.wmf", PlaceableWmf(6000, 6000));
+    testfiles::WriteFile(r + "/page/huge.wmf", PlaceableWmf(8191, 8191));
     testfiles::WriteFile(r + "/out.png", PngBytes(5, 5, qRgb(255, 0, 0)));
     fs::create_symlink("../out.png", r + "/page/link.png");
     // Relative names never depend on the current folder, which the import leaves as it is.

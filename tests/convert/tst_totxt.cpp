@@ -228,7 +228,25 @@ class TstToTxt : public QObject {
     QTest::newRow("a byte-order mark before plain letters") << QByteArray("\xef\xbb\xbf" "ab") << QByteArray("<Z S0 >ab");
     QTest::newRow("UTF-8 beyond Windows-1252") << QByteArray("\xe2\x82\xac \xe2\x86\x92") << QByteArray("<Z S0 >\x80 ?");
     QTest::newRow("UTF-8 cut in a character") << QByteArray("Caf\xc3") << QByteArray("<Z S0 >Caf\xc3");
-    QTest::newRow("long line") << QByteArray(3 << 20, 'w') << QByteArray("<Z S0 >") + QByteArray(3 << 20, 'w');
+    // A line longer than the limit is broken into paragraphs of the limit: a page never holds one
+    // paragraph of millions of characters.
+    const int limit = int(kImportLineLimit);
+    const QByteArray z("<Z S0 >");
+    QTest::newRow("long line") << QByteArray(2 * limit + 5, 'w')
+                               << z + QByteArray(limit, 'w') + z + QByteArray(limit, 'w') + z + QByteArray(5, 'w');
+    QTest::newRow("line of the limit, then another") << QByteArray(limit, 'w') + "\r\nx"
+                                                     << z + QByteArray(limit, 'w') + z + "x";
+    QTest::newRow("escaped characters count once") << QByteArray(limit - 1, 'w') + "&<"
+                                                   << z + QByteArray(limit - 1, 'w') + "&amp;" + z + "&lt;";
+    QTest::newRow("zero bytes count for nothing") << QByteArray(limit, 'w') + QByteArray(3, '\0')
+                                                  << z + QByteArray(limit, 'w');
+    // More than a megabyte of two-byte characters, one byte off, so that the text is decoded in
+    // pieces whose ends fall inside characters.
+    QByteArray utf8("a");
+    for (int i = 0; i < 600000; ++i) utf8 += "\xc3\xa9";
+    QByteArray broken = z + "a" + QByteArray(limit - 1, '\xe9');
+    for (int left = 600000 - (limit - 1); left > 0; left -= limit) broken += z + QByteArray(std::min(left, limit), '\xe9');
+    QTest::newRow("long UTF-8 line") << utf8 << broken;
   }
   void importReadsAnyBytes() {
     QFETCH(QByteArray, bytes);

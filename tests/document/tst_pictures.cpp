@@ -2,6 +2,7 @@
 // placed pictures of outside files, bitmaps and replacing a picture's content.
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <QtTest>
 #include <cstdlib>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "document/GifFixture.h"
+#include "support/BigPng.h"
 #include "document/KdxTestSupport.h"
 #include "document/pictures/PictureCodecs.h"
 #include "document/pictures/TKDXpicture.h"
@@ -123,7 +125,53 @@ class TstPictures : public QObject {
     QCOMPARE(ok, format != int(PictureFormat::None));
     QCOMPARE(int(p.Format()), format);
     QCOMPARE(p.HasGraphic(), ok);
-    if (ok) QCOMPARE(p.Image().size(), size);
+    if (ok) QCOMPARE(QSize(p.Width(), p.Height()), size);
+  }
+
+  // A metafile's placeholder costs no image of the size its header declares: the 44 bytes of a
+  // 6000 x 6000 metafile keep only a small stand-in, and the placeholder (a white box with its
+  // diagonals) is drawn where it is painted, at the size it is shown.
+  void metafilePlaceholderDrawnWhenPainted() {
+    std::vector<uint8_t> wmf = HugeWmf();
+    Bytes b(44);
+    b.b = wmf;
+    b.i16(10, 6000);
+    b.i16(12, 6000);
+    b.i16(14, 96);
+    TKDXpicture p;
+    QVERIFY(p.LoadFromBytes(b.b.data(), b.b.size()));
+    QCOMPARE(QSize(p.Width(), p.Height()), QSize(6000, 6000));
+    QVERIFY(p.Image().width() <= kMetafileStandInSide && p.Image().height() <= kMetafileStandInSide);
+    QImage shown(120, 80, QImage::Format_RGB32);
+    shown.fill(qRgb(0, 0, 255));
+    {
+      QPainter painter(&shown);
+      p.Draw(painter, QRectF(10, 10, 61, 61));
+    }
+    QCOMPARE(shown.pixel(5, 5), qRgb(0, 0, 255));        // outside the target: untouched
+    QCOMPARE(shown.pixel(10, 30), qRgb(128, 128, 128));  // its frame
+    QCOMPARE(shown.pixel(25, 50), qRgb(255, 255, 255));  // inside, off the diagonals
+    QCOMPARE(shown.pixel(40, 40), qRgb(128, 128, 128));  // where the diagonals cross
+    QCOMPARE(shown.pixel(100, 40), qRgb(0, 0, 255));
+    // Over the limit of pixels a picture may declare: refused, with the reason.
+    const std::vector<uint8_t> huge = HugeWmf();
+    QVERIFY(!p.LoadFromBytes(huge.data(), huge.size()));
+    QVERIFY2(p.Refusal().find("too large: 32767 x 32767") != std::string::npos, p.Refusal().c_str());
+  }
+
+  // A picture of more pixels than are decoded whole comes out reduced, and drawn at its own size.
+  void largePngDecodedReduced() {
+    const std::string png = bigpng::Png(8000, 8000, 200, 30, 40);
+    TKDXpicture p;
+    QVERIFY(p.LoadFromBytes(reinterpret_cast<const uint8_t*>(png.data()), png.size()));
+    QCOMPARE(QSize(p.Width(), p.Height()), QSize(8000, 8000));
+    const QImage& image = p.Image();
+    QVERIFY2(!image.isNull(), p.Refusal().c_str());
+    QVERIFY(int64_t(image.width()) * image.height() <= kMaxDecodedPicturePixels);
+    QCOMPARE(image.width(), image.height());
+    QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), qRgb(200, 30, 40));
+    QVERIFY(p.HasGraphic());
+    QVERIFY(p.Refusal().empty());
   }
 
   // A JPEG is measured from its header when loaded and decoded on first use, its pixels (grey ones too)

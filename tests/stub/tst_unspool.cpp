@@ -294,6 +294,33 @@ class TstUnspool : public QObject {
     if (kind >= 3 && kind <= 4) QVERIFY(f.core->EntryNames().empty());
   }
 
+  // An entry whose bytes are not the size its header declares is damaged, even when the checksum of
+  // the bytes that are there matches: it is neither counted as extracted nor opened.
+  void declaredSizeMustMatch_data() {
+    QTest::addColumn<bool>("deflated");
+    QTest::addColumn<qint64>("declared");
+    QTest::newRow("stored, 4 GB declared, 3 bytes there") << false << qint64(0xFFFFFFFF);
+    QTest::newRow("stored, one byte more declared") << false << qint64(4);
+    QTest::newRow("deflated, one byte more declared") << true << qint64(4);
+  }
+  void declaredSizeMustMatch() {
+    QFETCH(bool, deflated);
+    QFETCH(qint64, declared);
+    fixture::Entry book{"Book.kdx", "abc", deflated};
+    book.declaredSize = declared;
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog"}, book});
+    f->Install();
+    QVERIFY(f->launcher.calls.empty());
+    QVERIFY(!f->core->LastPassSucceeded());
+    QCOMPARE(f->core->Report().wrongSize, std::vector<std::string>{"Book.kdx"});
+    QVERIFY(f->core->Report().extracted == (std::vector<std::string>{"!!licenseE.txt", "Lectel.exe"}));
+    QVERIFY(f->questions.HasMessage("CRC error"));
+    QCOMPARE(f->Reports().size(), size_t(1));
+    QVERIFY2(Has(f->Reports()[0], "damaged in the archive (the data are not the size the archive declares): "
+                                  "\"Book.kdx\"."),
+             f->Reports()[0].c_str());
+  }
+
   void walkIgnoresExtraLength() {
     // The stub reads the data right after the name: an extra field breaks the walk, so the packer
     // must never write one.
@@ -483,11 +510,16 @@ class TstUnspool : public QObject {
   // user already had is neither made executable nor run.
   void onlyExtractedProgramsRun_data() {
     QTest::addColumn<bool>("inArchive");
-    QTest::newRow("program not in the archive") << false;
-    QTest::newRow("program in the archive, existing copy kept") << true;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("program not in the archive")
+        << false << "the program \"notes.sh\" in the install folder was not extracted from the archive, so it was not started.";
+    QTest::newRow("program in the archive, existing copy kept")
+        << true << "the program \"notes.sh\" was already in the install folder and was kept; this installation did "
+                   "not write it, so it was not started.";
   }
   void onlyExtractedProgramsRun() {
     QFETCH(bool, inArchive);
+    QFETCH(QString, reason);
     Entries entries{{"!!licenseE.txt", "a=notes.sh\r\nRead me.\r\n"}, {"Book.kdx", "book"}};
     if (inArchive) entries.push_back({"notes.sh", "#!/bin/sh\necho packed\n"});
     auto f = Fixture::Of(entries);
@@ -500,7 +532,11 @@ class TstUnspool : public QObject {
     QVERIFY(f->launcher.calls.empty());
     QCOMPARE(fs::status(mine).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     QCOMPARE(ReadFile(mine), std::string("#!/bin/sh\necho mine\n"));
-    QCOMPARE(f->core->LastCommandOutcome(), TUnspool::CommandOutcome::NotExtracted);
+    QCOMPARE(f->core->LastCommandOutcome(), inArchive ? TUnspool::CommandOutcome::KeptExisting
+                                                      : TUnspool::CommandOutcome::NotFromArchive);
+    QCOMPARE(f->Reports().size(), size_t(1));
+    QVERIFY2(Has(f->Reports()[0], reason.toStdString()), f->Reports()[0].c_str());
+    QVERIFY(!Has(f->Reports()[0], "is not in the install folder"));
   }
 
   // The list pass reads only the shown part of the licence, straight from the archive: a licence

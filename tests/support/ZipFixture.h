@@ -21,6 +21,7 @@ struct Entry {
   bool descriptorFlag = false;  // flag bit 3: the check byte comes from the time field
   uint16_t method = 0xFFFF;   // overrides the method field when set
   bool wrongCrc = false;
+  int64_t declaredSize = -1;  // overrides the uncompressed size field when set
 };
 
 inline void Put16(std::string& s, uint32_t v) {
@@ -100,7 +101,7 @@ inline std::string Archive(const std::vector<Entry>& entries) {
     Put16(out, 0x5021);
     Put32(out, crc);
     Put32(out, static_cast<uint32_t>(payload.size()));
-    Put32(out, static_cast<uint32_t>(e.data.size()));
+    Put32(out, static_cast<uint32_t>(e.declaredSize >= 0 ? e.declaredSize : static_cast<int64_t>(e.data.size())));
     Put16(out, static_cast<uint32_t>(e.name.size()));
     Put16(out, 0);
     out += e.name;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <QPainter>
+#include <QPaintEngine>
 #include <functional>
 #include <QScrollBar>
 #include <QtTest>
@@ -88,6 +89,44 @@ bool Inked(const QImage& img, const QRect& r, QColor background) {
   return false;
 }
 
+// A device that only adds up the width of the text drawn on it.
+struct TextWidthEngine : QPaintEngine {
+  qreal width = 0;
+  int items = 0;
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawRects(const QRect*, int) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawLines(const QLine*, int) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override {
+    width += item.width();
+    ++items;
+  }
+  Type type() const override { return User; }
+};
+struct TextWidthCounter : QPaintDevice {
+  mutable TextWidthEngine engine;
+  QPaintEngine* paintEngine() const override { return &engine; }
+  int metric(PaintDeviceMetric m) const override {
+    switch (m) {
+      case PdmWidth: return 100000;
+      case PdmHeight: return 10000;
+      case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+      default: return 1;
+    }
+  }
+};
+
 std::string Hex8(const TKDXoggetto* o) {
   char b[9];
   std::snprintf(b, sizeof b, "%08x", static_cast<uint32_t>(o->Number()));
@@ -154,6 +193,31 @@ class TstPage : public QObject {
     // A page longer than the view scrolls: the box is as tall as its text.
     QCOMPARE(box.height(), box.TextEnd());
     QVERIFY(box.height() > s.view->viewport()->height());
+  }
+
+  // A page of one run of a million characters without a blank (one line far wider than the page)
+  // draws only the stretch that is visible: what a paint records stays within the painted area.
+  void longRunIsDrawnOnlyWhereVisible() {
+    Scene s("<Z S0 >" + std::string(1000000, 'x') + std::string(1, '\0'));
+    TKDXbox& box = s.Box();
+    QCOMPARE(box.Count(), 1);
+    QVERIFY(box.Paragraph(0)->Lines().front().count == 1000000);
+    const QRect shown(0, 0, 420, 300);
+    TextWidthCounter counter;
+    {
+      QPainter p(&counter);
+      box.PaintRect(p, shown);
+    }
+    QVERIFY(counter.engine.items > 0);
+    QVERIFY2(counter.engine.width < 2 * shown.width(), qPrintable(QString::number(counter.engine.width)));
+    // What is visible is still drawn.
+    const QImage img = s.view->grab().toImage();
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) img.save(qEnvironmentVariable("VELLUM_SHOT"));
+    const TKDXparag& first = *box.Paragraph(0);
+    const TKDXline& line = first.Lines().front();
+    const QPoint origin = box.mapTo(s.view, QPoint(0, 0));
+    QVERIFY(Inked(img, QRect(origin.x(), origin.y() + first.Top() + line.top, 300, line.height),
+                  ColorFromRef(box.BackColor())));
   }
 
   void typedWordIsUndoneByteForByte() {

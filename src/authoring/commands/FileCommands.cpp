@@ -16,6 +16,7 @@
 #include "common/system/RecentDocuments.h"
 #include "authoring/commands/ExchangeCommands.h"
 #include "authoring/commands/PictureCommands.h"
+#include "convert/ConversionProgress.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
@@ -199,6 +200,7 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
     if (html) {
       TKDXtoHtml reader;
       reader.LinkedKDXset = &c.document;
+      ConversionProgress progress(reader, FileNameOfPath(name), c.window.DialogParent());
       reader.ImportFiles({name}, 0);
       // Links within the page (to its own file) lead to it; links to other local pages stay placeholders
       // that import their file when followed while editing.
@@ -206,6 +208,7 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
     } else {
       TKDXtortf rtf;
       rtf.LinkedKDXset = &c.document;
+      ConversionProgress progress(rtf, FileNameOfPath(name), c.window.DialogParent());
       rtf.ImportFiles({name}, 1);
     }
     SetDocumentCaption(c, name);

@@ -2,6 +2,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QString>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include "document/FormRecords.h"
 #include "document/NewObject.h"
 #include "document/TKDXset.h"
+#include "document/pictures/MetafileSize.h"
+#include "platform/RegularFile.h"
 #include "platform/Streams.h"
 #include "platform/Win1252.h"
 #include "views/objects/ImageAreas.h"
@@ -167,7 +170,19 @@ TKDXoggetto* Picture(HtmlReader& r, std::string_view name) {
   if (const auto k = known.find(file); k != known.end()) return k->second;
   TKDXoggetto* picture = nullptr;
   if (ext == ".wmf" || ext == ".emf") {
-    picture = r.AddPicture(name);
+    // A metafile states its size in its header: one larger than any other picture may be is left out.
+    uint8_t head[88];
+    size_t got = 0;
+    if (const int fd = OpenRegularFileForReading(file); fd >= 0) {
+      for (ssize_t n = 1; n > 0 && got < sizeof head;) {
+        n = ::read(fd, head + got, sizeof head - got);
+        if (n > 0) got += static_cast<size_t>(n);
+      }
+      ::close(fd);
+    }
+    int w = 0, h = 0;
+    if (got > 0 && (!MetafileSize(head, got, w, h) || int64_t{w} * h <= kMaxPicturePixels))
+      picture = r.AddPicture(name);
   } else {
     const QSize size = QImageReader(QString::fromStdString(file)).size();
     if (size.isValid() && int64_t{size.width()} * size.height() <= kMaxPicturePixels) picture = r.AddPicture(name);

@@ -535,7 +535,13 @@ void HtmlReader::Read(std::string_view bytes) {
   length = src.size();
   src.append(kPadding, '\0');
   pos = 0;
+  size_t nextReport = TKDXconv::kReadStep;
   while (pos < length && !stopped) {
+    if (conv.ReadProgress(pos, length, nextReport)) {
+      Problem("the import was stopped at offset " + std::to_string(pos) + ": the rest of the file is not read");
+      stopped = true;
+      break;
+    }
     if (src[pos] == '\0') {
       Problem("NUL byte at offset " + std::to_string(pos) + ": the rest of the file is not read");
       stopped = true;

@@ -46,10 +46,11 @@ int32_t TKDXtoHtml::ImportFiles(const std::vector<std::string>& files, uint8_t) 
   WaitCursor wait;
   ImportProblems.clear();
   importedFiles_.clear();
+  StopRequested = false;  // a new run
   const uint16_t language = Language;
   int32_t first = -1;
   const int total = static_cast<int>(files.size());
-  for (int i = 0; i < total; ++i) {
+  for (int i = 0; i < total && !StopRequested; ++i) {
     const std::string& name = files[static_cast<size_t>(i)];
     std::error_code ec;
     if (!fs::is_regular_file(name, ec)) continue;  // a file that does not exist is skipped quietly
@@ -73,7 +74,8 @@ int32_t TKDXtoHtml::ImportFiles(const std::vector<std::string>& files, uint8_t) 
   }
   Language = language;
   if (!ImportProblems.empty()) {
-    std::string text = "Some files were damaged; what could be read was imported.\n";
+    std::string text = StopRequested ? "The import was stopped; what was read until then was imported.\n"
+                                     : "Some files were damaged; what could be read was imported.\n";
     for (const std::string& p : ImportProblems) text += p + "\n";
     ShowWarning(text);
   }

@@ -27,6 +27,7 @@ struct RtfInput {
   size_t n = 0;
   size_t pos = 0;
   int uc = 1;  // characters that stand in for a \u character (the last \uc read)
+  size_t nextReport = 256 * 1024;  // where reading next reports its progress
   int At(size_t k = 0) const { return pos + k < n ? d[pos + k] : -1; }
   bool End() const { return pos >= n; }
   bool Starts(const char* text) const;  // the bytes at the position begin with text

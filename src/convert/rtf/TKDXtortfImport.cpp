@@ -28,8 +28,9 @@ int32_t TKDXtortf::ImportFiles(const std::vector<std::string>& files, uint8_t sp
   ClipboardMode = 0;
   ImportProblems.clear();
   int32_t result = -1;
+  StopRequested = false;  // a new run
   std::vector<std::string> failed;
-  for (size_t i = 0; i < files.size(); ++i) {
+  for (size_t i = 0; i < files.size() && !StopRequested; ++i) {
     Progress(static_cast<int>(i), static_cast<int>(files.size()), 2);
     ProcessPendingEvents();
     std::vector<uint8_t> bytes;
@@ -51,6 +52,7 @@ int32_t TKDXtortf::ImportFiles(const std::vector<std::string>& files, uint8_t sp
       for (const std::string& f : failed) text += f + "\n";
     }
     // Damage in the data: what could be read was imported; the rest is listed.
+    if (StopRequested) text += "The import was stopped; what was read until then was imported.\n";
     for (const std::string& p : ImportProblems) text += p + "\n";
     ShowWarning(text);
   }

@@ -609,6 +609,11 @@ bool TRtfPage::ReadBody(RtfInput& in, int32_t footnoteStart) {
   bool brokeOff = false;
   while (!in.End()) {
     const size_t before = in.pos;
+    if (conv_.ReadProgress(in.pos, in.n, in.nextReport)) {
+      imp_.Problem("the import was stopped at offset " + std::to_string(in.pos) + ": the rest of the file is not read");
+      in.pos = in.n;
+      break;
+    }
     if (in.At() == '{') {
       if (states_.Depth() >= kMaxGroupDepth) {
         imp_.Problem("Groups nested too deep were left out");

@@ -162,10 +162,24 @@ std::string TextFileTo1252(std::string_view bytes) {
   std::string_view body = bytes;
   if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
   if (AllAscii(body)) return std::string(body);
+  // Decoded a piece at a time, each ending before the lead byte of a character, so that a large file
+  // never has all of its characters in 16-bit form at once.
+  constexpr size_t kPiece = 1 << 20;
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = utf8.decode(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())));
-  if (!utf8.hasError()) return FromUnicode(text);
-  return std::string(bytes);
+  std::string out;
+  out.reserve(body.size());
+  for (size_t at = 0; at < body.size();) {
+    size_t end = std::min(body.size(), at + kPiece);
+    for (int back = 0; back < 3 && end < body.size() && end > at + 1 &&
+                       (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80;
+         ++back)
+      --end;
+    const QString text = utf8.decode(QByteArrayView(body.data() + at, static_cast<qsizetype>(end - at)));
+    if (utf8.hasError()) return std::string(bytes);
+    out += FromUnicode(text);
+    at = end;
+  }
+  return out;
 }
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
@@ -361,6 +375,69 @@ void TKDXtoTxt::ExportPage(int32_t page) {
 
 // ---- import
 
+std::vector<uint8_t> TextToPageMarkup(std::string_view text, size_t lineLimit) {
+  lineLimit = std::max<size_t>(lineLimit, 1);
+  static constexpr std::string_view kHeader = "<Z S0 >";
+  const auto escapedSize = [](char c) -> size_t {
+    switch (c) {
+      case '&': return 5;
+      case '<':
+      case '>': return 4;
+      case '\t': return 8;
+      case '\0': return 0;
+      default: return 1;
+    }
+  };
+  // Walks the paragraphs: each line, cut into pieces of at most lineLimit characters; calls
+  // paragraph(from, to) for each piece (0 bytes inside count for nothing).
+  const auto walk = [&](auto&& paragraph) {
+    size_t i = 0, start = 0, count = 0;
+    bool any = false;
+    while (i < text.size()) {
+      const char c = text[i];
+      if (c == '\r' || c == '\n') {
+        paragraph(start, i);
+        any = true;
+        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        start = i;
+        count = 0;
+        continue;
+      }
+      if (c != '\0' && ++count > lineLimit) {
+        paragraph(start, i);
+        any = true;
+        start = i;
+        count = 1;
+      }
+      ++i;
+    }
+    if (count > 0 || !any) paragraph(start, text.size());
+  };
+  size_t size = 1;  // the closing 0 byte
+  walk([&](size_t from, size_t to) {
+    size += kHeader.size();
+    for (size_t k = from; k < to; ++k) size += escapedSize(text[k]);
+  });
+  std::vector<uint8_t> out;
+  out.reserve(size);
+  const auto put = [&](std::string_view s) { out.insert(out.end(), s.begin(), s.end()); };
+  walk([&](size_t from, size_t to) {
+    put(kHeader);
+    for (size_t k = from; k < to; ++k) {
+      switch (const char c = text[k]) {
+        case '&': put("&amp;"); break;
+        case '<': put("&lt;"); break;
+        case '>': put("&gt;"); break;
+        case '\t': put("        "); break;
+        case '\0': break;
+        default: out.push_back(static_cast<uint8_t>(c));
+      }
+    }
+  });
+  out.push_back(0);
+  return out;
+}
+
 int32_t TKDXtoTxt::ImportFiles(const std::vector<std::string>& files, uint8_t) {
   WaitCursor wait;
   int32_t result = -1;
@@ -368,23 +445,23 @@ int32_t TKDXtoTxt::ImportFiles(const std::vector<std::string>& files, uint8_t) {
   for (size_t i = 0; i < files.size(); ++i) {
     Progress(static_cast<int>(i), static_cast<int>(files.size()), 1);
     ProcessPendingEvents();
-    std::vector<uint8_t> bytes;
-    try {
-      bytes = ReadWholeFile(files[i]);
-    } catch (const EStreamError&) {
-      continue;  // an unreadable file is skipped; the others are still imported
+    std::vector<uint8_t> markup;
+    {
+      std::string decoded;
+      {
+        std::vector<uint8_t> bytes;
+        try {
+          bytes = ReadWholeFile(files[i]);
+        } catch (const EStreamError&) {
+          continue;  // an unreadable file is skipped; the others are still imported
+        }
+        decoded = TextFileTo1252(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      }  // the file's bytes go before the page's markup is made
+      markup = TextToPageMarkup(decoded, kImportLineLimit);
     }
-    std::string text;
-    const std::string decoded = TextFileTo1252(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    for (const std::string& line : SplitTextLines(decoded)) {
-      text += "<Z S0 >";
-      text += TextToHtml(line);
-    }
-    if (text.compare(0, 4, "<Z S") != 0) text.insert(0, "<Z S0 >");
     TKDXtesto* page = NewImportPage();
     if (!page) break;
-    text += '\0';
-    page->SetFirstStreamText(text);
+    page->SetFirstStream(std::make_unique<TMemoryStream>(std::move(markup)));
     if (result < 0) result = page->Index();
   }
   return result < 0 ? 0 : result;

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/TKDXconv.h"
 
@@ -37,6 +38,15 @@ class TKDXtoTxt : public TKDXconv {
   std::string MarkerText(uint32_t number, struct TableWalk& tables);
   void AppendPageText(int32_t page, std::string& out);
 };
+
+// A line of an imported text file longer than this many characters is broken into paragraphs of at
+// most this many: a page never holds one paragraph of millions of characters.
+constexpr size_t kImportLineLimit = 10000;
+
+// Page markup of a text in Windows-1252: one paragraph per line (lines end as SplitTextLines says),
+// lines longer than lineLimit characters broken into paragraphs of lineLimit, then the closing 0 byte.
+// Made in one buffer of its final size.
+std::vector<uint8_t> TextToPageMarkup(std::string_view text, size_t lineLimit);
 
 // Lines of a text as a string list reads them: CR LF, LF and CR each end a line; a last line without
 // an end counts, an empty text has none. 0 bytes are dropped (page texts end at a 0 byte).

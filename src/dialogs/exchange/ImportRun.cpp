@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/NameText.h"
+#include "convert/ConversionProgress.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
@@ -85,6 +86,8 @@ std::vector<std::string> TemporaryRtfNames(const std::string& folder, const std:
 ImportOutcome RunImport(TKDXset& doc, const ImportSettings& s, const ImportProgressFn& progress,
                         const DocToRtfFn& docToRtf) {
   ImportOutcome out;
+  // The window with the Stop button, for as long as one converter runs.
+  const std::string shownName = s.files.size() == 1 ? FileNameOfPath(s.files.front()) : std::string("the files");
   auto attach = [&](TKDXconv& conv) {
     conv.LinkedKDXset = &doc;
     conv.OnExpProgress = [&](QObject*, int pag, int tot, int phase) {
@@ -94,6 +97,7 @@ ImportOutcome RunImport(TKDXset& doc, const ImportSettings& s, const ImportProgr
   auto rtfImport = [&](const std::vector<std::string>& files, uint8_t split) {
     TKDXtortf rtf;
     attach(rtf);
+    ConversionProgress window(rtf, shownName);
     rtf.ImagesToGif = s.allToGif;
     rtf.SplitByHeadings = s.summary;
     rtf.CommonContents = s.commonSummary;
@@ -107,6 +111,7 @@ ImportOutcome RunImport(TKDXset& doc, const ImportSettings& s, const ImportProgr
       case kImportHtml: {
         TKDXtoHtml html;
         attach(html);
+        ConversionProgress window(html, shownName);
         html.ImpPreview = false;
         html.ImpSkipTables = s.skipTables;
         html.ImportRoot = s.htmlRoot;

@@ -206,6 +206,11 @@ void TFimmagini::BuildDiskTab(QWidget* page) {
   source_ = new TAImage;
   source_->setObjectName("AImageF");
   r->addWidget(Framed(source_), 1);
+  diskRefusal_ = new QLabel;
+  diskRefusal_->setObjectName("LRefusal");
+  diskRefusal_->setWordWrap(true);
+  diskRefusal_->hide();
+  r->addWidget(diskRefusal_);
   auto* format = new QHBoxLayout;
   gif_ = new QRadioButton("GIF");
   gif_->setObjectName("RBgif");
@@ -582,6 +587,7 @@ void TFimmagini::SetQuality(int quality) {
   DiskPreview();
 }
 bool TFimmagini::ConversionShown() const { return !conversionPanel_->isHidden(); }
+QString TFimmagini::DiskRefusal() const { return diskRefusal_->isHidden() ? QString() : diskRefusal_->text(); }
 
 void TFimmagini::ClearConverted() {
   RemoveFile(convertedFile_);
@@ -618,9 +624,15 @@ void TFimmagini::DiskPreview() {
     return;
   }
   std::string name = files.empty() ? std::string() : files.front();
+  diskRefusal_->hide();
   if (!name.empty()) {
     source_->SetImageNameL(name);
+    // Decoded now, so that a picture that cannot be shown is refused here with its reason, not
+    // placed to show nothing.
+    if (source_->Picture().HasGraphic()) source_->Picture().Image();
     if (!source_->Picture().HasGraphic()) {
+      diskRefusal_->setText(QString::fromStdString(source_->Picture().Refusal()));
+      diskRefusal_->setVisible(!diskRefusal_->text().isEmpty());
       source_->SetImageNameL("");
       name.clear();
     }

@@ -82,6 +82,8 @@ class TFimmagini : public QDialog {
   // The converted picture in the work folder while one is previewed; "" otherwise.
   const std::string& ConvertedFile() const { return convertedFile_; }
   bool ConversionShown() const;
+  // Why the picture chosen on the disk tab is not taken; empty when it is.
+  QString DiskRefusal() const;
   // ---- other e-book tab
   TOvFileListView& OtherFileList() { return *otherFiles_; }
   TKDXListView& OtherList() { return *otherList_; }
@@ -130,6 +132,7 @@ class TFimmagini : public QDialog {
   QWidget* conversionPanel_ = nullptr;
   QLabel* fromSize_ = nullptr;
   QLabel* toSize_ = nullptr;
+  QLabel* diskRefusal_ = nullptr;
   QCheckBox* diskTransparent_ = nullptr;
   QRadioButton* gif_ = nullptr;
   QRadioButton* jpg_ = nullptr;

@@ -111,7 +111,7 @@ bool TKDXoggetto::SaveImageAsBitmap(const std::string& target) {
   canvas.fill(Qt::white);
   {
     QPainter p(&canvas);
-    p.drawImage(0, 0, picture->Image());
+    picture->Draw(p, QRectF(0, 0, picture->Width(), picture->Height()));
   }
   QByteArray bytes;
   QBuffer buffer(&bytes);

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <cmath>
 #include <cstring>
 
 #include "document/pictures/PictureCodecs.h"
@@ -21,15 +22,32 @@ constexpr int64_t kMaxPictureFile = 256LL * 1024 * 1024;
 uint16_t U16At(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32At(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
-QImage MetafilePlaceholder(int width, int height) {
-  QImage image(std::max(width, 16), std::max(height, 16), QImage::Format_RGB32);
-  image.fill(Qt::white);
-  QPainter p(&image);
-  p.setPen(QColor(128, 128, 128));
-  p.drawRect(0, 0, image.width() - 1, image.height() - 1);
-  p.drawLine(0, 0, image.width() - 1, image.height() - 1);
-  p.drawLine(0, image.height() - 1, image.width() - 1, 0);
-  return image;
+// The placeholder of a metafile (whose drawing commands are not played): a white box with its
+// diagonals, drawn at whatever size it is shown.
+void DrawMetafilePlaceholder(QPainter& p, const QRectF& target) {
+  if (target.isEmpty()) return;
+  p.save();
+  p.fillRect(target, Qt::white);
+  p.setPen(QPen(QColor(128, 128, 128), 0));
+  p.setBrush(Qt::NoBrush);
+  const QRectF box = target.adjusted(0, 0, -1, -1);
+  p.drawRect(box);
+  p.drawLine(box.topLeft(), box.bottomRight());
+  p.drawLine(box.bottomLeft(), box.topRight());
+  p.restore();
+}
+
+// size scaled down, keeping its proportions, to at most maxPixels pixels (at least one a side).
+QSize Reduced(QSize size, int64_t maxPixels) {
+  const int64_t pixels = int64_t(size.width()) * size.height();
+  if (pixels <= maxPixels) return size;
+  const double f = std::sqrt(double(maxPixels) / double(pixels));
+  return QSize(std::max(1, int(size.width() * f)), std::max(1, int(size.height() * f)));
+}
+
+std::string TooLarge(QSize size) {
+  return "The picture is too large: " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+         " pixels (at most " + std::to_string(kMaxDeclaredPicturePixels) + " pixels are taken).";
 }
 
 }  // namespace
@@ -54,6 +72,7 @@ void TKDXpicture::Clear() {
   format_ = PictureFormat::None;
   frames_ = 0;
   animation_.clear();
+  refusal_.clear();
 }
 
 void TKDXpicture::SetImageNameL(const std::string& name) {
@@ -62,8 +81,12 @@ void TKDXpicture::SetImageNameL(const std::string& name) {
   Clear();
   if (name.empty()) return;
   std::vector<uint8_t> bytes;
-  if (!ReadRegularFile(name, bytes, kMaxPictureFile)) return;
-  LoadFromBytes(bytes.data(), bytes.size());
+  if (!ReadRegularFile(name, bytes, kMaxPictureFile)) {
+    refusal_ = "The file cannot be read as a picture (it must be a readable file of at most " +
+               std::to_string(kMaxPictureFile >> 20) + " MB).";
+    return;
+  }
+  if (!LoadFromBytes(bytes.data(), bytes.size()) && refusal_.empty()) refusal_ = "The file holds no picture this program reads.";
 }
 
 bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
@@ -73,10 +96,15 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   if (format == PictureFormat::Metafile) {
     int w = 0, h = 0;
     if (!MetafileSize(data, size, w, h) || w <= 0 || h <= 0) w = h = 32;
-    // The placeholder is drawn at the declared size: the size is checked before it is made.
-    if (int64_t(w) * h > kMaxDeclaredPicturePixels) return false;
-    image_ = MetafilePlaceholder(w, h);
-    size_ = image_.size();
+    w = std::max(w, 16);
+    h = std::max(h, 16);
+    if (int64_t(w) * h > kMaxDeclaredPicturePixels) {
+      refusal_ = TooLarge(QSize(w, h));
+      return false;
+    }
+    // Only the size is kept: the placeholder is drawn when painted, so a few bytes that declare a huge
+    // picture cost no image of that size.
+    size_ = QSize(w, h);
     format_ = format;
     frames_ = 1;
     return true;
@@ -88,7 +116,10 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   reader.setAutoTransform(false);
   const QSize declared = reader.size();
   // A header announcing an enormous picture is not decoded.
-  if (declared.isValid() && int64_t(declared.width()) * declared.height() > kMaxDeclaredPicturePixels) return false;
+  if (declared.isValid() && int64_t(declared.width()) * declared.height() > kMaxDeclaredPicturePixels) {
+    refusal_ = TooLarge(declared);
+    return false;
+  }
   // Still pictures of these kinds are measured now and decoded when first painted: opening a page of
   // many pictures reads only their headers.
   if ((format == PictureFormat::Jpeg || format == PictureFormat::Png) && declared.isValid() && !declared.isEmpty()) {
@@ -102,7 +133,10 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   const int count = reader.imageCount();
   QImage image = reader.read();
   if (image.isNull() && format == PictureFormat::Gif) image = DecodeGifFirstFrame(data, size);
-  if (image.isNull()) return false;
+  if (image.isNull()) {
+    refusal_ = "The picture cannot be read: " + reader.errorString().toStdString();
+    return false;
+  }
   image_ = std::move(image);
   size_ = image_.size();
   format_ = format;
@@ -113,12 +147,42 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
 
 bool TKDXpicture::HasGraphic() const {
   std::lock_guard<std::mutex> lock(decoding_);
-  return !image_.isNull() || !pending_.isEmpty();
+  return !image_.isNull() || !pending_.isEmpty() || format_ == PictureFormat::Metafile;
 }
 
 const QImage& TKDXpicture::Image() const {
   DecodePending();
+  std::lock_guard<std::mutex> lock(decoding_);
+  if (format_ == PictureFormat::Metafile && image_.isNull()) {
+    // A small stand-in for those who need pixels (the clipboard, a printed tile): never the
+    // declared size.
+    const double f = std::min(1.0, double(kMetafileStandInSide) / std::max(size_.width(), size_.height()));
+    QImage standIn(std::max(1, int(size_.width() * f)), std::max(1, int(size_.height() * f)), QImage::Format_RGB32);
+    QPainter p(&standIn);
+    DrawMetafilePlaceholder(p, QRectF(standIn.rect()));
+    p.end();
+    image_ = std::move(standIn);
+  }
   return image_;
+}
+
+void TKDXpicture::Draw(QPainter& painter, const QRectF& target) const {
+  if (format_ == PictureFormat::Metafile) {
+    DrawMetafilePlaceholder(painter, target);
+    return;
+  }
+  const QImage& image = Image();
+  if (!image.isNull()) painter.drawImage(target, image);
+}
+
+void TKDXpicture::DrawTiles(QPainter& painter, const QRect& area, QPoint origin) const {
+  const int w = Width(), h = Height();
+  if (w <= 0 || h <= 0 || area.isEmpty()) return;
+  const auto below = [](int v, int step) { return v >= 0 ? v / step * step : -((-v + step - 1) / step) * step; };
+  const int x0 = origin.x() + below(area.left() - origin.x(), w);
+  const int y0 = origin.y() + below(area.top() - origin.y(), h);
+  for (int64_t y = y0; y <= area.bottom(); y += h)
+    for (int64_t x = x0; x <= area.right(); x += w) Draw(painter, QRectF(double(x), double(y), w, h));
 }
 
 void TKDXpicture::DecodePending() const {
@@ -130,9 +194,17 @@ void TKDXpicture::DecodePending() const {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);
   reader.setAutoTransform(false);
+  // A picture of very many pixels is decoded reduced (the readers of PNG and JPEG do that line by line)
+  // and drawn scaled to the size it is shown at.
+  const QSize wanted = Reduced(size_, kMaxDecodedPicturePixels);
+  if (wanted != size_) reader.setScaledSize(wanted);
   QImage image = reader.read();
   // The picture keeps the size its header gave: a body that decodes to something else is not shown.
-  if (image.isNull() || image.size() != size_) return;
+  if (image.isNull() || image.size() != wanted) {
+    refusal_ = "The picture cannot be decoded: " +
+               (image.isNull() ? reader.errorString().toStdString() : std::string("its size is not the one it states."));
+    return;
+  }
   // A JPEG (grey ones included) is kept as 32-bit RGB: a window paints that without converting it.
   if (format_ == PictureFormat::Jpeg && image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
   image_ = std::move(image);

@@ -4,6 +4,9 @@
 #include <QImage>
 #include <cstdint>
 #include <QSize>
+#include <QRectF>
+
+class QPainter;
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +19,12 @@ enum class PictureFormat { None, Gif, Jpeg, Bmp, Png, Metafile, Other };
 // The most pixels a picture of any kind may declare: a larger one is not loaded (a few bytes of header
 // must not cost gigabytes).
 constexpr int64_t kMaxDeclaredPicturePixels = 64LL * 1024 * 1024;
+// The most pixels a picture is decoded to: a larger one is decoded reduced to this many and drawn
+// scaled to the size it is shown at.
+constexpr int64_t kMaxDecodedPicturePixels = 16LL * 1024 * 1024;
+// A metafile's stand-in image is at most this many pixels a side; the placeholder itself is drawn when
+// painted, at the size shown.
+constexpr int kMetafileStandInSide = 256;
 
 // Pictures are shared: the document's cache and every view that shows one hold a reference, so a
 // picture the cache lets go stays alive while a view still paints it.
@@ -38,8 +47,17 @@ class TKDXpicture {
   // A picture whose pixels are still to be decoded counts as one until decoding them fails.
   bool HasGraphic() const;
   // The still picture (the first frame of an animation), decoded on first use; a null image when empty.
-  // A JPEG's pixels are kept as 32-bit RGB, the form a window paints without converting them.
+  // A JPEG's pixels are kept as 32-bit RGB, the form a window paints without converting them. The image
+  // may be smaller than Width() x Height(): a picture of more than kMaxDecodedPicturePixels is decoded
+  // reduced, and a metafile has only a small stand-in. Draw() paints either at the size asked for.
   const QImage& Image() const;
+  // Paints the picture into target, scaled to it; a metafile's placeholder is drawn right there.
+  void Draw(QPainter& painter, const QRectF& target) const;
+  // Paints the picture as tiles of Width() x Height() over area, the grid starting at origin.
+  void DrawTiles(QPainter& painter, const QRect& area, QPoint origin) const;
+  // Why the last load or decode came to nothing (empty when it did not fail): shown to the user who
+  // picked the file.
+  const std::string& Refusal() const { return refusal_; }
   int Width() const { return size_.width(); }
   int Height() const { return size_.height(); }
   PictureFormat Format() const { return format_; }
@@ -67,6 +85,7 @@ class TKDXpicture {
   PictureFormat format_ = PictureFormat::None;
   int frames_ = 0;
   QByteArray animation_;
+  mutable std::string refusal_;
 };
 
 using PictureRef = std::shared_ptr<TKDXpicture>;

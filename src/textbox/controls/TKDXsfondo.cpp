@@ -21,7 +21,7 @@ void TKDXsfondo::PaintRect(QPainter& p, const QRect& r) {
   const int32_t w = Picture->Record().I16(85), h = Picture->Record().I16(87);
   if (w <= 0 || h <= 0) return;
   for (int32_t y = h * (r.top() / h); y <= r.bottom(); y += h)
-    for (int32_t x = w * (r.left() / w); x <= r.right(); x += w) p.drawImage(QRect(x, y, w, h), *picture);
+    for (int32_t x = w * (r.left() / w); x <= r.right(); x += w) shown->Draw(p, QRectF(x, y, w, h));
 }
 
 void TKDXsfondo::paintEvent(QPaintEvent* e) {

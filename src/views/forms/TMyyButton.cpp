@@ -124,7 +124,7 @@ void TMyyButton::paintEvent(QPaintEvent*) {
   if (!picture || !picture->HasGraphic()) return;
   QPainter p(this);
   const TKDXrecord& r = model_->Record();
-  p.drawImage(QRect(0, 0, r.I16(buttonrec::Width), r.I16(buttonrec::Height)), picture->Image());
+  picture->Draw(p, QRectF(0, 0, r.I16(buttonrec::Width), r.I16(buttonrec::Height)));
 }
 
 void TMyyButton::Click() {

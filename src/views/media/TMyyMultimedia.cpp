@@ -336,7 +336,7 @@ void TMyyMultimedia::ApplySize() {
     TKDXset* doc = model_->Owner();
     TKDXoggetto* pic = doc ? doc->GetObject(immagine, model_->Record().I32(kDbPicture)) : nullptr;
     picture_ = pic ? pic->GetPicture() : nullptr;
-    const QSize s = picture_ && picture_->HasGraphic() ? picture_->Image().size() : QSize(18, 18);
+    const QSize s = picture_ && picture_->HasGraphic() ? QSize(picture_->Width(), picture_->Height()) : QSize(18, 18);
     resize(s);
     return;
   }
@@ -450,7 +450,7 @@ void TMyyMultimedia::paintEvent(QPaintEvent*) {
     // The shared tiles are square: they fill the icon's height from the left.
     p.drawImage(QRect(0, 0, height(), height()), *icon_);
   } else if (picture_ && picture_->HasGraphic()) {
-    p.drawImage(0, 0, picture_->Image());
+    picture_->Draw(p, QRectF(0, 0, picture_->Width(), picture_->Height()));
   } else {
     const QRect r = cannotPlay ? DisplayRect : rect();
     p.fillRect(r, QColor(0xC0, 0xC0, 0xC0));

@@ -43,7 +43,10 @@ void TKDXpictureDisplay::UpdateAnimation() {
 void TKDXpictureDisplay::paintEvent(QPaintEvent*) {
   if (GifRewriteActive || !picture_ || !picture_->HasGraphic()) return;
   QPainter p(this);
-  p.drawImage(QPoint(0, 0), player_ ? player_->CurrentFrame() : picture_->Image());
+  if (player_)
+    p.drawImage(QPoint(0, 0), player_->CurrentFrame());
+  else
+    picture_->Draw(p, QRectF(0, 0, picture_->Width(), picture_->Height()));
 }
 
 TAImage::TAImage(QWidget* parent) : QWidget(parent) {}
@@ -55,6 +58,7 @@ void TAImage::SetImageNameL(const std::string& name) {
   picture_.SetImageNameL({});
   picture_.SetImageNameL(name);
   if (picture_.HasGraphic()) resize(picture_.Width(), picture_.Height());
+  else resize(0, 0);  // no room (and no scroll bars) left over from the picture before
   updateGeometry();
   update();
 }
@@ -72,7 +76,7 @@ QSize TAImage::sizeHint() const {
 void TAImage::paintEvent(QPaintEvent*) {
   QPainter p(this);
   if (paintBackground_) p.fillRect(rect(), palette().window());
-  if (picture_.HasGraphic()) p.drawImage(QPoint(0, 0), picture_.Image());
+  if (picture_.HasGraphic()) picture_.Draw(p, QRectF(0, 0, picture_.Width(), picture_.Height()));
 }
 
 bool TAImage::SaveConverted(TAImage& target, bool gif, const std::string& fileName, int quality,

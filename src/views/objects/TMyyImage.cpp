@@ -433,10 +433,10 @@ void TMyyImage::paintEvent(QPaintEvent*) {
       }
       p.drawImage(target, player_ ? player_->CurrentFrame() : picture->Image());
     } else {
-      p.drawImage(target, picture->Image());
+      picture->Draw(p, target);
     }
   } else {
-    p.drawImage(target, picture->Image());
+    picture->Draw(p, target);
   }
   if (!link_) FindLinkAndHint();
   painting_ = false;

@@ -69,8 +69,12 @@ void PaintBackground(QPainter& p, const QRect& r, int32_t value, TKDXoggetto* ow
   } else if (IsPictureBackground(value) && owner && owner->Owner()) {
     TKDXoggetto* picture = owner->Owner()->GetObject(immagine, value & 0xFFFFFF);
     const PictureRef shown = picture ? picture->GetPicture() : nullptr;
-    const QImage* img = shown ? &shown->Image() : nullptr;
-    if (img && !img->isNull()) p.drawTiledPixmap(r, QPixmap::fromImage(*img));
+    if (shown) {
+      p.save();
+      p.setClipRect(r, Qt::IntersectClip);
+      shown->DrawTiles(p, r, r.topLeft());
+      p.restore();
+    }
   }
 }
 

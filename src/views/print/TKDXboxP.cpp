@@ -25,9 +25,10 @@ bool IsColourBackground(int32_t v) { return v >= 0 && v < 0x2000000; }
 
 // Tiles image over r (sheet coordinates) at the picture scale, the first tile at the multiple of the
 // printed tile size at or before r's corner counted from (ox, oy); nothing leaves the window's band.
-void PrintTiles(TKDXpageP& job, const QRect& r, int64_t ox, int64_t oy, const QImage& image) {
-  const int32_t tw = job.Scale().PictureScaleX() * image.width() / 100;
-  const int32_t th = job.Scale().PictureScaleY() * image.height() / 100;
+// A tile is the picture's own size, which its decoded image may be smaller than.
+void PrintTiles(TKDXpageP& job, const QRect& r, int64_t ox, int64_t oy, const QImage& image, QSize picture) {
+  const int32_t tw = job.Scale().PictureScaleX() * picture.width() / 100;
+  const int32_t th = job.Scale().PictureScaleY() * picture.height() / 100;
   // Tiles are placed at the printed tile size, so printed tiles meet instead of overlapping; a tile
   // of no size paints nothing (and nothing divides by it).
   if (tw <= 0 || th <= 0) return;
@@ -119,7 +120,7 @@ void TKDXboxP::PaintBackground(const QRect& r, int64_t ox, int64_t oy) {
   const bool cell = Table != nullptr;
   if (!image.isNull()) {
     if (shown->Image().hasAlphaChannel() && !cell) p.fillRect(r.intersected(Job->SheetBand()), ColorFromRef(BackColor));
-    PrintTiles(*Job, r, ox, oy, image);
+    PrintTiles(*Job, r, ox, oy, image, QSize(shown->Width(), shown->Height()));
   } else if (!Transparent) {
     p.fillRect(r.intersected(Job->SheetBand()), ColorFromRef(BackColor));
   }
@@ -366,7 +367,7 @@ void TMyyTableP::Print() {
   } else if (job.PrintTableBackgrounds && IsPictureBackground(background) && object_->Owner()) {
     TKDXoggetto* picture = object_->Owner()->GetObject(immagine, background & 0xFFFFFF);
     const PictureRef shown = picture ? picture->GetPicture() : nullptr;
-    if (shown && !shown->Image().isNull()) PrintTiles(job, area, x, y, OverWhite(shown->Image()));
+    if (shown && !shown->Image().isNull()) PrintTiles(job, area, x, y, OverWhite(shown->Image()), QSize(shown->Width(), shown->Height()));
   }
   const int border = job.Scale().ScreenToPrinterX(object_->Record().U8(kBorder));
   for (const auto& cell : cells_) {

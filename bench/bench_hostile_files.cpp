@@ -1,0 +1,234 @@
+// Memory and time of files a stranger may send, each measured in a child process of its own (its peak
+// resident memory comes from the kernel's account of the child):
+// - a page of ten metafiles of 44 bytes each declaring 6000 x 6000 pixels, opened in the reading window
+//   and painted: peak memory beside the goal of 150 MB;
+// - a text file of one line of 100 MB imported as pages: peak memory beside the goal of 3 times the
+//   file's size;
+// - a page holding one run of 10 MB without a blank, opened in the reading window: the time of a
+//   repaint of the page beside the goal of one second (opening it is printed beside it).
+// A child that only starts the application gives the memory every child starts with.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "common/system/ProgramProfile.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "convert/text/TKDXtoTxt.h"
+#include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "reader/TMainForm.h"
+#include "support/DocumentObjects.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+namespace {
+
+constexpr double kMetafileGoalMb = 150;
+constexpr double kImportGoalFactor = 3;
+constexpr double kPaintGoalSeconds = 1;
+constexpr size_t kLineBytes = 100u << 20;
+constexpr size_t kRunBytes = 10u << 20;
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// 44 bytes of a placeable metafile declaring side x side pixels; mark makes each file's bytes its own.
+std::string Metafile(int side, int mark) {
+  std::string b(44, '\0');
+  const auto put16 = [&](size_t at, int v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+  };
+  b.replace(0, 4, "\xD7\xCD\xC6\x9A");
+  put16(10, side);
+  put16(12, side);
+  put16(14, 96);
+  put16(22, 1);
+  put16(24, 9);
+  put16(16, mark);  // the header's reserved field
+  return b;
+}
+
+// Runs this program again with args; its peak resident memory in MB (negative when it failed).
+double ChildPeakMb(const std::vector<std::string>& args) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    static std::string self;
+    self = "/proc/self/exe";
+    argv.push_back(const_cast<char*>(self.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(self.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The reading window on a document, shown until its page box has painted; seconds taken.
+struct Reading {
+  std::unique_ptr<reader::TMainForm> window;
+  QWidget* Box() {
+    const auto frames = window->Editor()->FrameList();
+    return frames.empty() ? nullptr : frames.front()->MainBox();
+  }
+};
+
+class PaintSeen : public QObject {
+ public:
+  QWidget* watched = nullptr;
+  bool seen = false;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Paint && watched && o == watched) seen = true;
+    return QObject::eventFilter(o, e);
+  }
+};
+
+double OpenAndPaint(Reading& r, const std::string& book, const std::string& folder) {
+  QElapsedTimer t;
+  t.start();
+  r.window = std::make_unique<reader::TMainForm>(reader::ParseReadingCommandLine({book}), folder);
+  r.window->resize(900, 640);
+  r.window->show();
+  PaintSeen watch;
+  qApp->installEventFilter(&watch);
+  while (!watch.seen && t.elapsed() < 600000) {
+    watch.watched = r.Box();
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  qApp->removeEventFilter(&watch);
+  return watch.seen ? t.nsecsElapsed() / 1e9 : -1;
+}
+
+int ChildMetafilePage(const std::string& book, const std::string& folder) {
+  Reading r;
+  return OpenAndPaint(r, book, folder) >= 0 ? 0 : 1;
+}
+
+int ChildTextImport(const std::string& file) {
+  TKDXset doc;
+  doc.NewDocument();
+  TKDXtoTxt conv;
+  conv.LinkedKDXset = &doc;
+  const int32_t before = doc.ObjectCount(testoHtml);
+  conv.ImportFiles({file}, 0);
+  return doc.ObjectCount(testoHtml) > before ? 0 : 1;
+}
+
+int ChildLongRun(const std::string& book, const std::string& folder) {
+  Reading r;
+  const double open = OpenAndPaint(r, book, folder);
+  if (open < 0) return 1;
+  QWidget* box = r.Box();
+  std::vector<double> repaints;
+  for (int i = 0; i < 5; ++i) {
+    QElapsedTimer t;
+    t.start();
+    box->repaint();
+    repaints.push_back(t.nsecsElapsed() / 1e9);
+  }
+  const double repaint = bench::Median(repaints);
+  std::printf("  page of a %zu MB run without a blank: opened and painted in %.2f s; a repaint %.4f s, goal < %.0f s: %s\n",
+              kRunBytes >> 20, open, repaint, kPaintGoalSeconds, repaint < kPaintGoalSeconds ? "met" : "MISSED");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  SetProgramProfile(ProgramProfile::Reading);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 1 && args[0] == "--baseline") return 0;
+  if (args.size() >= 3 && args[0] == "--metafile-page") return ChildMetafilePage(args[1], args[2]);
+  if (args.size() >= 2 && args[0] == "--text-import") return ChildTextImport(args[1]);
+  if (args.size() >= 3 && args[0] == "--long-run") return ChildLongRun(args[1], args[2]);
+
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+
+  // Ten metafiles on one page, brought in as an HTML page would bring them.
+  const std::string book = root + "/metafiles.kdx";
+  {
+    std::string html = "<html><body><p>";
+    for (int i = 0; i < 10; ++i) {
+      WriteBytes(root + "/m" + std::to_string(i) + ".wmf", Metafile(6000, i));
+      html += "<img src=\"m" + std::to_string(i) + ".wmf\">";
+    }
+    WriteBytes(root + "/metafiles.html", html + "</p></body></html>");
+    TKDXset doc;
+    doc.NewDocument();
+    TKDXtoHtml conv;
+    conv.LinkedKDXset = &doc;
+    const int32_t page = conv.ImportFiles({root + "/metafiles.html"}, 0);
+    doc.Header().SetCoverPage(page);
+    if (doc.ObjectCount(immagine) != 10 || !doc.SaveToFile(book)) {
+      std::fprintf(stderr, "cannot make the page of metafiles (%d pictures, page %d)\n", doc.ObjectCount(immagine), page);
+      return 1;
+    }
+  }
+  const double baseline = ChildPeakMb({"--baseline"});
+  std::printf("  a child that only starts the application: %.0f MB\n", baseline);
+  const double metafiles = ChildPeakMb({"--metafile-page", book, root});
+  std::printf("  page of ten 6000 x 6000 metafiles in the reading window: peak %.0f MB, goal < %.0f MB: %s\n", metafiles,
+              kMetafileGoalMb, metafiles >= 0 && metafiles < kMetafileGoalMb ? "met" : "MISSED");
+
+  // One line of 100 MB: words without a line end.
+  const std::string text = root + "/line.txt";
+  {
+    std::string line;
+    line.reserve(kLineBytes);
+    while (line.size() < kLineBytes) line += "hostile ";
+    WriteBytes(text, line);
+  }
+  const double import = ChildPeakMb({"--text-import", text});
+  const double fileMb = double(kLineBytes) / (1 << 20);
+  std::printf("  import of a %.0f MB one-line text file: peak %.0f MB = %.2f x the file, goal < %.0f x: %s\n", fileMb,
+              import, import / fileMb, kImportGoalFactor,
+              import >= 0 && import < kImportGoalFactor * fileMb ? "met" : "MISSED");
+
+  // A page of one unbroken run.
+  const std::string runBook = root + "/run.kdx";
+  {
+    TKDXset doc;
+    doc.NewDocument();
+    TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+    doc.Header().SetCoverPage(page->Index());
+    page->SetFirstStreamText("<Z S0 >" + std::string(kRunBytes, 'x') + std::string(1, '\0'));
+    if (!doc.SaveToFile(runBook)) {
+      std::fprintf(stderr, "cannot make the page of one run\n");
+      return 1;
+    }
+  }
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/proc/self/exe", "/proc/self/exe", "--long-run", runBook.c_str(), root.c_str(), nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::printf("  the page of one run was not shown: MISSED\n");
+  return 0;
+}
