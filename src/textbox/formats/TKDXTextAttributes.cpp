@@ -347,7 +347,8 @@ void TKDXTextAttributes::ReplaceSelection(const std::string& text, bool recordSt
     return;
   }
   TKDXparag* p = box_.Paragraph(s.paragraph);
-  if (!p || text.empty() || s.character == e.character) return;  // nothing changes: no undo step
+  if (!p || s.character == e.character) return;  // nothing changes: no undo step
+  // An empty text deletes the selection.
   if (recordStep) MakeUndoStep("Replace selection with: " + text);
   else box_.SetModified();
   const int32_t n = static_cast<int32_t>(text.size());
