@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -171,10 +172,10 @@ class TstExportDialog : public QObject {
     }
   }
 
-  // Exporting the site again over an earlier one: a failure half-way (a page file made read-only) leaves
-  // the earlier site as it was, with nothing of the new one beside it; the next export replaces the
-  // pages and keeps the user's own files in the folder.
-  void siteExportReplacesTheEarlierSiteWhole() {
+  // Exporting the site again over an earlier one writes its files into the user's folder, each whole:
+  // the folder itself stays (the same folder, the user's own files in it); a failure half-way (a page
+  // file made read-only) is told and leaves that file as it was and no temporary file behind.
+  void siteExportWritesIntoTheFolder() {
     auto exportTo = [&](const QString& folder) {
       ExportOutcome got;
       WhenExportShown([&](TFexp& d) {
@@ -188,9 +189,15 @@ class TstExportDialog : public QObject {
       QFile f(path);
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
     };
-    auto leftovers = [&] { return QDir(Out("")).entryList({".again.*"}, QDir::AllEntries | QDir::Hidden); };
+    auto inode = [](const QString& path) {
+      struct stat st {};
+      return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
     const QString site = Out("again");
+    auto leftovers = [&] { return QDir(site).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\.")); };
     QVERIFY2(exportTo(site).ok, "the first export");
+    const ino_t folder = inode(site);
+    QVERIFY(folder != 0);
     const QStringList files = FilesIn(site, {"*"});
     QVERIFY2(files.size() >= 4, qPrintable(files.join(",")));
     for (const QString& f : files) QVERIFY(QFile::remove(site + "/" + f));
@@ -211,8 +218,9 @@ class TstExportDialog : public QObject {
     expected << "notes.txt";
     expected.sort();
     QCOMPARE(FilesIn(site, {"*"}), expected);
-    for (const QString& f : files) QCOMPARE(read(site + "/" + f), QByteArray("earlier " + f.toUtf8()));
+    QCOMPARE(read(locked), QByteArray("earlier " + QFileInfo(locked).fileName().toUtf8()));
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(",")));
+    QCOMPARE(inode(site), folder);
     QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY2(exportTo(site).ok, "the export after the failure");
     QCOMPARE(FilesIn(site, {"*"}), expected);
@@ -220,6 +228,7 @@ class TstExportDialog : public QObject {
     QCOMPARE(read(Out("again/notes.txt")), QByteArray("mine"));
     QCOMPARE(read(Out("again/mine/keep.txt")), QByteArray("kept"));
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(",")));
+    QCOMPARE(inode(site), folder);
   }
 
   // File > Export... on RTF, one file: LibreOffice opens it and finds the pages' text and the table.
@@ -315,15 +324,15 @@ class TstExportDialog : public QObject {
       got = d.DoExport();
       open = d.isVisible();
       QVERIFY(d.StatusText().contains("cancelled"));
-      QVERIFY2(d.StatusText().contains("as it was"), qPrintable(d.StatusText()));
+      QVERIFY2(d.StatusText().contains("written so far"), qPrintable(d.StatusText()));
     });
     QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
     QVERIFY(got.cancelled);
     QVERIFY(!got.ok);
     QVERIFY(open);
     QCOMPARE(reports, 1);
-    // Nothing of the stopped site is left in its folder.
-    QVERIFY(!QFileInfo::exists(Out("stopped")) || QDir(Out("stopped")).isEmpty());
+    // What the stopped export wrote is whole: no temporary file is left in its folder.
+    QVERIFY(QDir(Out("stopped")).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")).isEmpty());
   }
 
   // A folder that cannot be made: the error says so, no success, and the dialog stays open.

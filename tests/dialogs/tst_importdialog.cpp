@@ -3,6 +3,8 @@
 // the open choice of an exported page with and without its page marker.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -311,6 +313,37 @@ class TstImportDialog : public QObject {
     for (int i = 0; i < doc_->ObjectCount(testoHtml); ++i)
       if (TKDXoggetto* p = doc_->GetObject(testoHtml, i); p && !p->IsDeleted()) all += TKDXtoHtml::ReadObjectText(*p);
     QVERIFY2(all.find("First line") != std::string::npos && all.find("Second line") != std::string::npos, all.c_str());
+  }
+
+  // Enter in the folder field moves the browser there and leaves the dialog open (it presses no Import);
+  // Delete in the chosen files takes the selected ones out.
+  void folderFieldAndChosenFilesKeys() {
+    ScriptedPrompts prompts;
+    Write(In("keys/a.txt"), "A\r\n");
+    Write(In("keys/b.txt"), "B\r\n");
+    bool open = false;
+    std::string folder;
+    std::vector<std::string> afterDelete;
+    WhenShown<TFimp>([&](TFimp& d) {
+      auto* edit = d.findChild<QLineEdit*>("Edit1");
+      edit->setText(QString::fromStdString(In("keys")));
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_Return);
+      open = d.isVisible();
+      folder = d.Folder();
+      d.AddFile(In("keys/a.txt"));
+      d.AddChosenFile(In("keys/b.txt"));
+      auto* chosen = d.findChild<QTreeWidget*>("FilesScelti");
+      chosen->clearSelection();
+      chosen->topLevelItem(0)->setSelected(true);
+      QTest::keyClick(chosen, Qt::Key_Delete);
+      afterDelete = d.ChosenFiles();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QVERIFY(open);
+    QCOMPARE(folder, In("keys"));
+    QCOMPARE(afterDelete, std::vector<std::string>{In("keys/b.txt")});
+    QVERIFY(prompts.Records().empty());
   }
 
   // Files dropped on the editor: the import dialog with the first file and the others its format takes.

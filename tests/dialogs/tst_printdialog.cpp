@@ -170,7 +170,7 @@ class TstPrintDialog : public QObject {
     QCOMPARE(StoredTree(fresh), std::string("(none)"));
   }
 
-  // A print that cannot be written is told as failed, and the dialog stays open.
+  // A print that cannot be written is told as failed, and the dialog stays open; the next print works.
   void failedPrintIsTold() {
     ScriptedPrompts prompts;
     TFprint d(*doc_, Values());
@@ -180,10 +180,16 @@ class TstPrintDialog : public QObject {
     QVERIFY(!d.LastOutcome().printed);
     QCOMPARE(prompts.Texts().size(), size_t(1));
     QCOMPARE(prompts.Records()[0].box.kind, PromptKind::Error);
+    // The failed printer does not hold up the next print: another file is taken and printed.
+    const QString pdf = Pdf("after-failure.pdf");
+    setup_->PrintToPdf(pdf.toStdString());
+    QCOMPARE(QString::fromStdString(setup_->PdfFile()), pdf);
+    QVERIFY(d.Print());
+    QCOMPARE(printtest::SheetCount(pdf), 1);
   }
 
-  // File > Print... in the authoring window: the dialog on the editor's page prints the chosen pages; the
-  // stored tree of contents marks the document modified. Predefined page order: a chapter added and kept.
+  // File > Print... in the authoring window: the dialog on the editor's page prints the chosen pages and
+  // leaves the document unmodified. Predefined page order: a chapter added and kept.
   void printAndPageOrderFromTheWindow() {
     TMainForm w(ParseCommandLine({book_}));
     w.show();
@@ -197,7 +203,7 @@ class TstPrintDialog : public QObject {
     });
     w.Action(CommandId::FilePrint)->trigger();
     QCOMPARE(printtest::SheetCount(pdf), 3);
-    QVERIFY(w.State().modified);
+    QVERIFY(!w.State().modified);  // a print that left the page order as it was changes nothing
 
     bool seen = false;
     WhenShown<TFprint>(

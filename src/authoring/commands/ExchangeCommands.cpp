@@ -21,7 +21,11 @@
 #include "platform/UserPrompts.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
 #include <cctype>
 #include <filesystem>
 
@@ -29,27 +33,64 @@ namespace vellum {
 
 namespace {
 
+constexpr const char* kProbing = "Looking for LibreOffice (the first time this can take a minute)...";
+constexpr const char* kConverting = "Converting with LibreOffice...";
+
+// While the office program is probed or converts (which can take long): the wait cursor, and what is
+// going on in the window's status bar.
+class OfficeWait {
+ public:
+  OfficeWait(CommandContext& c, const char* text) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (auto* w = qobject_cast<QMainWindow*>(c.window.DialogParent())) bar_ = w->statusBar();
+    if (bar_) bar_->showMessage(QString::fromLatin1(text));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  ~OfficeWait() {
+    if (bar_) bar_->clearMessage();
+    QApplication::restoreOverrideCursor();
+  }
+  OfficeWait(const OfficeWait&) = delete;
+  OfficeWait& operator=(const OfficeWait&) = delete;
+
+ private:
+  QPointer<QStatusBar> bar_;
+};
+
+bool DetectOfficeShowingWait(CommandContext& c) {
+  if (!OfficeProbePending(c.state.helpViewerMode)) return DetectOffice(c.state.helpViewerMode);
+  OfficeWait wait(c, kProbing);
+  return DetectOffice(c.state.helpViewerMode);
+}
+
 // The DOC formats are offered when the office program is there (probed once, then remembered).
 ImportDialogValues ImportValues(CommandContext& c) {
   ImportDialogValues v;
-  v.docAvailable = DetectOffice(c.state.helpViewerMode);
-  v.docToRtf = [](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& message) {
+  v.docAvailable = DetectOfficeShowingWait(c);
+  v.docToRtf = [&c](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& message) {
+    OfficeWait wait(c, kConverting);
     return ConvertWithOffice(files, targets, "rtf", message);
   };
+  if (!c.state.helpViewerMode)
+    v.reprobe = [&c] {
+      ForgetOfficeProbe();
+      return DetectOfficeShowingWait(c);
+    };
   return v;
 }
 
 ExportDialogValues ExportValues(CommandContext& c) {
   ExportDialogValues v;
   v.documentFileName = c.state.documentFileName;
-  v.docAvailable = DetectOffice(c.state.helpViewerMode);
-  v.rtfToDoc = [](const std::string& from, const std::string& to, const std::vector<std::string>& names,
-                  std::string& message) {
+  v.docAvailable = DetectOfficeShowingWait(c);
+  v.rtfToDoc = [&c](const std::string& from, const std::string& to, const std::vector<std::string>& names,
+                    std::string& message) {
     std::vector<std::string> files, targets;
     for (const std::string& n : names) {
       files.push_back(from + "/" + n);
       targets.push_back(to + "/" + ChangeFileExtension(n, ".doc"));
     }
+    OfficeWait wait(c, kConverting);
     return ConvertWithOffice(files, targets, "doc", message);
   };
   return v;
@@ -80,7 +121,12 @@ bool ExportDocument(CommandContext& c, const std::string& fileName, int format) 
   TFexp dialog(c.document, ExportValues(c), &c, c.window.DialogParent());
   dialog.SetExportFileName(fileName);
   if (format >= 0) dialog.SelectFormat(static_cast<uint8_t>(format));
-  return dialog.exec() == QDialog::Accepted;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  // Where the export went, in the window's status bar.
+  const ExportOutcome& out = dialog.LastOutcome();
+  if (auto* w = qobject_cast<QMainWindow*>(c.window.DialogParent()); w && !out.written.empty())
+    w->statusBar()->showMessage("Exported to " + QString::fromStdString(out.written.front()));
+  return true;
 }
 
 namespace {

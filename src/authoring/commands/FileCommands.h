@@ -41,6 +41,8 @@ void AddRecentFile(CommandContext& c, const std::string& name);
 void RemoveRecentFile(CommandContext& c, const std::string& name);
 
 // Writes the document (type 1) under name; other types are exports, not in this build (false).
+// The edits the editor shows go into the document (before a converter reads it).
+void StoreEditedPages(CommandContext& c);
 bool SaveAsType(CommandContext& c, const std::string& name, int type, bool reloadFirst, bool skipTemplateQuestion);
 void FileSave(CommandContext& c);
 // True when the document was saved under the chosen name; a cancelled dialog saves nothing.

@@ -48,6 +48,7 @@ bool ShownEdits(TKDXCustomFrameSet& editor) {
 }
 
 bool Tell(const PrintOutcome& out) {
+  if (out.cancelled) return false;
   if (out.noPrinter) ShowError(std::string(kNoPrintersMessage) + " (" + out.message + ")");
   else if (!out.message.empty()) ShowWarning(out.message);
   return out.printed;

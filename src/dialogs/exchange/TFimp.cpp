@@ -82,6 +82,13 @@ void TFimp::BuildUi() {
   formatBox_ = new QComboBox;
   formatBox_->setObjectName("CBformato");
   formatRow->addWidget(formatBox_, 1);
+  if (values_.reprobe) {
+    auto* reprobe = new QPushButton("Look for LibreOffice again");
+    reprobe->setObjectName("BReloadWord");
+    reprobe->setAutoDefault(false);
+    formatRow->addWidget(reprobe);
+    connect(reprobe, &QPushButton::clicked, this, &TFimp::ReprobeClick);
+  }
   top->addLayout(formatRow);
   connect(formatBox_, &QComboBox::currentIndexChanged, this, [this](int i) { FormatChosen(i); });
   tabs_ = new QTabWidget;
@@ -122,7 +129,8 @@ void TFimp::BuildUi() {
   lists->addWidget(chosen_, 1);
   path->addLayout(lists, 1);
   tabs_->addTab(pathPage_, "        Path");
-  connect(folderEdit_, &QLineEdit::returnPressed, this, [this] { SetFolder(Folder()); });
+  folderEdit_->installEventFilter(this);
+  chosen_->installEventFilter(this);
   connect(up, &QPushButton::clicked, this, [this] {
     QDir d(Q(Folder()));
     if (d.cdUp()) SetFolder(d.absolutePath().toStdString());
@@ -267,6 +275,30 @@ bool TFimp::SelectFormat(uint8_t id) {
   if (index < 0) return false;
   if (index != formatBox_->currentIndex()) formatBox_->setCurrentIndex(index);
   return true;
+}
+
+void TFimp::ReprobeClick() {
+  if (!values_.reprobe) return;
+  PromptBox box{PromptKind::Question, "Import", "Reload import list? This will require few seconds.", PromptButtons::YesNo};
+  if (Prompts().Message(box) != PromptAnswer::Yes) return;
+  hide();
+  values_.reprobe();
+  done(QDialog::Accepted);
+}
+
+bool TFimp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (watched == folderEdit_ && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    SetFolder(Folder());
+    return true;
+  }
+  if (watched == chosen_ && plain && key->key() == Qt::Key_Delete) {
+    for (QTreeWidgetItem* item : chosen_->selectedItems()) delete item;
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 std::string TFimp::Folder() const { return folderEdit_->text().trimmed().toStdString(); }

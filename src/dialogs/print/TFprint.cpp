@@ -88,6 +88,7 @@ TFprint::TFprint(TKDXset& doc, const PrintDialogValues& values, QWidget* parent)
   } else if (values_.readingProgram) {
     tabs_->removeTab(1);  // no page order in the reading program
   }
+  treeShown_ = StoredTreeText();
   prev_->setChecked(ReadOption("clicprintprev") != "0");
   ante_->setChecked(ReadOption("anteprintprev") != "0");
   resize(860, 580);
@@ -306,10 +307,31 @@ void TFprint::StoreTree() {
   treeStored_ = true;
 }
 
+std::string TFprint::StoredTreeText() const {
+  TKDXoggetto* t = ExistingPageTree(doc_);
+  if (!t || !t->HasFirstStream()) return std::string();
+  TMemoryStream text;
+  t->CopyFirstStreamTo(text);
+  return text.AsString();
+}
+
+void TFprint::PutTreeBack() {
+  if (TKDXoggetto* t = ExistingPageTree(doc_)) {
+    if (hadTree_) t->SetFirstStreamText(treeBefore_);
+    else t->SetFirstStream(nullptr);
+  }
+  doc_.Modified = documentModified_;
+}
+
 bool TFprint::Print() {
   printButton_->setEnabled(false);
   if (list_->topLevelItemCount() == 0) AddPreviewPage();
   StoreTree();
+  // A print that left the order as it was shown changes nothing in the e-book.
+  if (!values_.readingProgram && StoredTreeText() == treeShown_) {
+    PutTreeBack();
+    treeStored_ = false;
+  }
   std::vector<TKDXoggetto*> pages;
   for (ObjectNumber n : list_->Pages())
     if (TKDXoggetto* p = doc_.ObjectByNumber(n); p && !p->IsDeleted() && p->Kind() == testoHtml) pages.push_back(p);
@@ -332,6 +354,7 @@ bool TFprint::Print() {
   progress_->hide();
   printButton_->setEnabled(true);
   if (!outcome_.printed) {
+    if (outcome_.cancelled) return false;
     if (outcome_.noPrinter)
       ShowError(std::string(kNoPrintersMessage) + (outcome_.message.empty() ? "" : " (" + outcome_.message + ")"));
     else
@@ -401,13 +424,7 @@ void TFprint::OkOrder() {
 
 void TFprint::reject() {
   // The stored tree goes back to what it was ("Delete and list all pages" and a first Reload store).
-  if (!values_.readingProgram && !treeStored_) {
-    if (TKDXoggetto* t = ExistingPageTree(doc_)) {
-      if (hadTree_) t->SetFirstStreamText(treeBefore_);
-      else t->SetFirstStream(nullptr);
-    }
-    doc_.Modified = documentModified_;
-  }
+  if (!values_.readingProgram && !treeStored_) PutTreeBack();
   QDialog::reject();
 }
 

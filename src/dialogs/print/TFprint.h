@@ -81,6 +81,9 @@ class TFprint : public QDialog {
   void reject() override;
 
  private:
+  std::string StoredTreeText() const;
+  // The stored tree and the document's modified flag as they were when the dialog opened.
+  void PutTreeBack();
   void BuildPrintTab();
   void BuildOrderTab();
   void BuildOptionsTab();
@@ -90,6 +93,7 @@ class TFprint : public QDialog {
   PrintDialogValues values_;
   PrintOutcome outcome_;
   bool treeStored_ = false;
+  std::string treeShown_;  // the stored tree once the dialog had shown it
   bool hadTree_ = false;
   bool documentModified_ = false;
   std::string treeBefore_;

@@ -2,6 +2,9 @@
 #include "views/print/PageSetup.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
@@ -14,6 +17,7 @@
 
 #include "common/OptionStore.h"
 #include "common/Messages.h"
+#include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -176,6 +180,58 @@ std::string TPageSetupDialog::DeviceName() const {
 void TPageSetupDialog::PrintToPdf(const std::string& path) {
   printer_->setOutputFormat(QPrinter::PdfFormat);
   printer_->setOutputFileName(QString::fromStdString(path));
+  fileChosen_ = !path.empty();
+  UpdatePageMetrics();
+}
+
+std::string TPageSetupDialog::PdfFile() const { return printer_->outputFileName().toStdString(); }
+
+std::string TPageSetupDialog::ProposedPdfFile() const {
+  const QString last = printer_->outputFileName();
+  if (!last.isEmpty() && QFileInfo(last).isAbsolute()) return last.toStdString();
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return (folder + "/print.pdf").toStdString();
+}
+
+bool TPageSetupDialog::ReadyToPrint() {
+  if (printer_->outputFormat() != QPrinter::PdfFormat) return true;
+  if (fileChosen_ && !printer_->outputFileName().isEmpty()) {
+    fileChosen_ = false;
+    return true;
+  }
+  const QFileInfo proposed(QString::fromStdString(ProposedPdfFile()));
+  FileQuestion q;
+  q.mode = FileQuestion::Save;
+  q.caption = "Print to file";
+  q.filter = "PDF files (*.pdf)|*.pdf|All files (*.*)|*.*";
+  q.initialFolder = proposed.absolutePath().toStdString();
+  q.fileName = proposed.fileName().toStdString();
+  q.defaultExtension = "pdf";
+  if (!Prompts().ChooseFile(q) || q.fileName.empty()) return false;
+  printer_->setOutputFileName(QString::fromStdString(q.fileName));
+  fileChosen_ = false;
+  if (!iniSettings_.empty()) SaveSettings();  // remembered for the next print
+  return true;
+}
+
+void TPageSetupDialog::RenewPrinter() {
+  auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  fresh->setFullPage(true);
+  if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty()) {
+    fresh->setOutputFormat(QPrinter::NativeFormat);
+    fresh->setPrinterName(printer_->printerName());
+  } else {
+    fresh->setOutputFormat(QPrinter::PdfFormat);
+  }
+  fresh->setOutputFileName(printer_->outputFileName());
+  fresh->setPageLayout(printer_->pageLayout());
+  fresh->setResolution(printer_->resolution());
+  fresh->setCopyCount(printer_->copyCount());
+  fresh->setColorMode(printer_->colorMode());
+  fresh->setDuplex(printer_->duplex());
+  printer_ = std::move(fresh);
+  fileChosen_ = false;
   UpdatePageMetrics();
 }
 
@@ -197,7 +253,12 @@ bool TPageSetupDialog::Execute(QWidget* parent) {
 }
 
 bool TPageSetupDialog::ExecutePrinterSetup(QWidget* parent) {
+  // Printing to a file proposes the last file, or one in the user's documents.
+  if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty())
+    printer_->setOutputFileName(QString::fromStdString(ProposedPdfFile()));
   const bool ok = CurrentPrintDialogs().PrinterSetup(*printer_, parent);
+  // The dialog asked before an existing file is replaced.
+  fileChosen_ = ok && printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
   printer_->setFullPage(true);
   UpdatePageMetrics();
   return ok;
@@ -230,6 +291,7 @@ void TPageSetupDialog::SaveSettings() {
   putInt("Right", margins_[2]);
   putInt("Top", margins_[1]);
   putInt("Bottom", margins_[3]);
+  put("pdfFile", pdf ? PdfFile() : std::string());
   put("PrnParsSaved", "1");
 }
 
@@ -250,6 +312,10 @@ void TPageSetupDialog::SetIniSettings(const std::string& name) {
     // The profile's printer is gone: say so once; printing to PDF still works.
     ShowError(std::string(kNoPrintersMessage) + " (" + device + ")");
   }
+  // The last PDF file is proposed again; it is asked for before it is written.
+  const std::string pdfFile = ReadRegistryValue(key, "pdfFile");
+  if (printer_->outputFormat() == QPrinter::PdfFormat && !pdfFile.empty() && printer_->outputFileName().isEmpty())
+    printer_->setOutputFileName(QString::fromStdString(pdfFile));
   const int32_t paperSize = num("dmPaperSize");
   const int32_t length = num("dmPaperLength");
   const int32_t width = num("dmPaperWidth");

@@ -230,9 +230,16 @@ bool TKDXpageP::Begin(TPageSetupDialog& setup, const std::string& title, PrintOu
   note_.clear();
   measurer_ = std::make_unique<PrinterTextMeasurer>(printer.resolution());
   printer.setDocName(QStringLiteral("Vellumark, pag: ") + QString::fromLatin1(title.c_str()));
+  if (!setup.ReadyToPrint()) {
+    out.cancelled = true;
+    return false;
+  }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&printer)) {
     painter_.reset();
+    // The failed printer is left as it was started and refuses every change; the next print gets a fresh one.
+    printer_ = nullptr;
+    setup.RenewPrinter();
     out.message = "not printed: the printer could not be opened";
     out.noPrinter = true;
     return false;

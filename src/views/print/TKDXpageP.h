@@ -60,6 +60,7 @@ struct PrintOutcome {
   // Why nothing, or not everything, was printed; empty when all went well.
   std::string message;
   bool noPrinter = false;  // the printer could not be opened
+  bool cancelled = false;  // the user chose no file to print to
 };
 
 // Markup's view of the printables of a job: markers name objects through the source; each object gets
