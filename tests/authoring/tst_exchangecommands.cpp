@@ -11,9 +11,13 @@
 #include <functional>
 
 #include "authoring/TMainForm.h"
+#include "authoring/word/OfficeLink.h"
 #include "common/OptionStore.h"
+#include "convert/html/TKDXtoHtml.h"
 #include "dialogs/exchange/ImportRun.h"
+#include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
+#include "dialogs/print/TFprint.h"
 #include "dialogs/search/SearchPackage.h"
 #include "dialogs/search/TFcerca.h"
 #include "platform/UserPrompts.h"
@@ -118,8 +122,58 @@ class TstExchangeCommands : public QObject {
     const QByteArray written = ReadAll(target);
     QVERIFY(!written.isEmpty());
     QVERIFY2(written.contains("Zqxtyped"), written.left(400).constData());
+    // The text keeps the pages apart: a blank line between the cover's last line and the next page.
+    if (name.endsWith(".txt"))
+      QVERIFY2(written.contains("Examples (in editor).\r\n\r\nWriting an ebook"), written.constData());
     w->State().modified = false;
     w->Editor()->Modified = false;
+  }
+
+  // Exporting the web site and looking at the print dialog change nothing: the window stays unmodified,
+  // a second export asks for no save, and the status bar says where the site went.
+  void exportAndPrintDialogLeaveTheEbookUnmodified() {
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    QVERIFY(!w->State().modified);
+    const QString site = home_.filePath("site");
+    for (int round = 0; round < 2; ++round) {
+      ExportOutcome got;
+      WhenShown<TFexp>([&](TFexp& d) {
+        d.SetFolder(site.toStdString());
+        got = d.DoExport();
+      });
+      w->Action(CommandId::ExportHtml)->trigger();
+      QVERIFY2(got.ok, got.message.c_str());
+      QVERIFY2(w->statusBar()->currentMessage().contains(site), qPrintable(w->statusBar()->currentMessage()));
+      QVERIFY(!w->State().modified);
+      WhenShown<TFprint>([](TFprint& d) { d.reject(); });
+      w->Action(CommandId::FilePrint)->trigger();
+      QVERIFY(!w->State().modified);
+      QVERIFY(!w->Document().Modified);
+    }
+    QVERIFY(prompts.Records().empty());
+  }
+
+  // File > Open of a .docx makes a new e-book of it through LibreOffice, every section a page the
+  // search reaches.
+  void openingADocxImportsIt() {
+    if (OfficeProgram().empty()) QSKIP("LibreOffice is not installed");
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    WriteOption("LastDetWordN", "2");  // found before
+    prompts.QueueFile(true, Data("three-sections.docx"));
+    w->Action(CommandId::FileOpen)->trigger();
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(w->State().documentFileName, Data("three-sections.docx"));
+    std::string all;
+    TKDXset& doc = w->Document();
+    w->Editor()->StoreShownPages();
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) all += TKDXtoHtml::ReadObjectText(*p);
+    for (const char* word : {"alpha", "zebrafind", "quokkafind"}) QVERIFY2(all.find(word) != std::string::npos, word);
+    w->State().modified = false;
   }
 
   // An RTF file the word processor wrote with three sections (page styles) imported through File >

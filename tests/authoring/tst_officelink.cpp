@@ -41,18 +41,24 @@ case "$FAKE_OFFICE_MODE" in
   hang) exec sleep 30 ;;
   fail) exit 1 ;;
 esac
-fmt=""; out=""; last=""
+fmt=""; out=""; files=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --convert-to) fmt="$2"; shift ;;
     --outdir) out="$2"; shift ;;
-    *) last="$1" ;;
+    -*) ;;
+    *) files="$files
+$1" ;;
   esac
   shift
 done
-base=$(basename "$last"); base="${base%.*}"
 mkdir -p "$out"
-{ echo "converted to $fmt"; cat "$last"; } > "$out/$base.$fmt"
+# Every file named is converted, as the office program does.
+printf '%s\n' "$files" | while IFS= read -r f; do
+  [ -n "$f" ] || continue
+  base=$(basename "$f"); base="${base%.*}"
+  { echo "converted to $fmt"; cat "$f"; } > "$out/$base.$fmt"
+done
 )SH";
 
 struct FakeWindow : WindowServices {

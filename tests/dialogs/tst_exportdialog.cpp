@@ -257,6 +257,33 @@ class TstExportDialog : public QObject {
     QVERIFY2(text.contains("Type on a page as in any word processor."), qPrintable(text));
   }
 
+  // RTF and text in one file hold the pages in the e-book's order, whatever the export list's order.
+  void oneFileFollowsThePageOrder_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("rtf") << int(kExportRtfOneFile) << "order/sample.rtf";
+    QTest::newRow("text") << int(kExportText) << "order/sample.txt";
+  }
+  void oneFileFollowsThePageOrder() {
+    QFETCH(int, format);
+    QFETCH(QString, file);
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      QVERIFY(d.SelectFormat(uint8_t(format)));
+      d.SetFolder(Out("order").toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QFile f(Out(file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    const qsizetype cover = all.indexOf("This ebook was written"), writing = all.indexOf("Type on a page"),
+                    pictures = all.indexOf("A table keeps facts");
+    QVERIFY(cover >= 0 && writing >= 0 && pictures >= 0);
+    QVERIFY2(cover < writing && writing < pictures, qPrintable(QString("%1 %2 %3").arg(cover).arg(writing).arg(pictures)));
+  }
+
   // RTF a file per page: no page starts checked; "All" checks them; one file per page, inside the folder.
   void rtfPerPageStartsUncheckedAndWritesOneFileEach() {
     ExportOutcome got;

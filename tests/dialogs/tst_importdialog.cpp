@@ -3,7 +3,11 @@
 // the open choice of an exported page with and without its page marker.
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QMimeData>
+#include <QUrl>
 #include <QTreeWidget>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,6 +29,7 @@
 #include "dialogs/exchange/ExportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
+#include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "common/OptionStore.h"
@@ -344,6 +349,54 @@ class TstImportDialog : public QObject {
     QCOMPARE(folder, In("keys"));
     QCOMPARE(afterDelete, std::vector<std::string>{In("keys/b.txt")});
     QVERIFY(prompts.Records().empty());
+  }
+
+  // The options' "Background colour..." gives the pages made their background colour.
+  void importedPagesTakeTheChosenBackground() {
+    ScriptedPrompts prompts;
+    prompts.QueueColor(true, 0x00336699);
+    Write(In("colour/page.txt"), "Coloured\r\n");
+    const int before = doc_->ObjectCount(testoHtml);
+    WhenShown<TFimp>([&](TFimp& d) {
+      d.findChild<QPushButton*>("BColSfondo")->click();
+      d.AddFile(In("colour/page.txt"));
+      d.DoImport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(doc_->ObjectCount(testoHtml), before + 1);
+    QCOMPARE(PageColours::ReadFrom(doc_->GetObject(testoHtml, before)->Record()).background, 0x00336699);
+  }
+
+  // Files dropped on the import dialog: the first chooses the format, the others of that format join;
+  // a drop whose first file is of no kind the dialog imports is ignored.
+  void filesDroppedOnTheDialog() {
+    Write(In("dropd/one.txt"), "One\r\n");
+    Write(In("dropd/two.txt"), "Two\r\n");
+    Write(In("dropd/x.rtf"), "{\\rtf1 x}");
+    Write(In("dropd/p.htm"), "<p>x</p>");
+    std::vector<std::string> afterHtml, after;
+    int format = -1;
+    WhenShown<TFimp>([&](TFimp& d) {
+      auto drop = [&](const std::vector<std::string>& names) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& n : names) urls << QUrl::fromLocalFile(QString::fromStdString(n));
+        mime.setUrls(urls);
+        QDropEvent e(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        // Straight to the dialog's handler: outside a drag the application delivers no drop.
+        static_cast<QObject&>(d).event(&e);
+      };
+      drop({In("dropd/p.htm"), In("dropd/one.txt")});
+      afterHtml = d.ChosenFiles();
+      drop({In("dropd/one.txt"), In("dropd/x.rtf"), In("dropd/two.txt")});
+      after = d.ChosenFiles();
+      format = d.ImportFormat();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QVERIFY(afterHtml.empty());
+    QCOMPARE(format, int(kImportText));
+    QCOMPARE(after, (std::vector<std::string>{In("dropd/one.txt"), In("dropd/two.txt")}));
   }
 
   // Files dropped on the editor: the import dialog with the first file and the others its format takes.

@@ -88,6 +88,7 @@ ImportOutcome RunImport(TKDXset& doc, const ImportSettings& s, const ImportProgr
   ImportOutcome out;
   auto attach = [&](TKDXconv& conv) {
     conv.LinkedKDXset = &doc;
+    conv.ImportBackgroundColor = s.backgroundColour;
     conv.OnExpProgress = [&](QObject*, int pag, int tot, int phase) {
       if (progress) progress(pag, tot, phase);
     };

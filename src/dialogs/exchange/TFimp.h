@@ -72,6 +72,9 @@ class TFimp : public QDialog {
   // The button beside the formats: after the user's yes, the office converter is looked for again and
   // the dialog closes (the next one lists the formats by what was found).
   void ReprobeClick();
+  // Files dropped on the dialog: taken when the first one is of a kind the dialog imports; the first
+  // chooses the format when nothing is chosen yet, the others join when the format takes them.
+  void DropFiles(const std::vector<std::string>& files);
   QString StatusText() const;
   void ImportProgress(int pag, int tot, int phase);
 
@@ -82,12 +85,15 @@ class TFimp : public QDialog {
   // Enter in the folder field changes the folder (it does not press Import); Delete in the chosen
   // files takes the selected ones out.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildUi();
   void FormatChosen(int index);
   std::string Section() const;
   void AddSelectedFromBrowser();
+  void ShowBackgroundColour();
 
   TKDXset& doc_;
   ImportDialogValues values_;
@@ -117,6 +123,8 @@ class TFimp : public QDialog {
   QLabel* status_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* okButton_ = nullptr;
+  QPushButton* background_ = nullptr;
+  uint32_t backgroundColour_ = 0xFFFFFF;  // 0x00BBGGRR, of the pages made
 };
 
 // The choice of what to do with an HTML file being opened: 0 insert it as a page, 1 a new document with it

@@ -10,13 +10,17 @@
 #include "dialogs/print/PageOrder.h"
 #include "views/print/TKDXpageP.h"
 
+class QAction;
 class QCheckBox;
+class QSpinBox;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
 namespace vellum {
+
+class TKDXListView;
 
 class ChosenPages;
 class TInsiemeCornici;
@@ -108,10 +112,13 @@ class TFprint : public QDialog {
   QCheckBox* ante_ = nullptr;
   QCheckBox* background_ = nullptr;
   QCheckBox* tableBackground_ = nullptr;
+  QSpinBox* imageScale_ = nullptr;
+  TKDXListView* pages_ = nullptr;  // the reading program's list of the e-book's pages
   QSpinBox* scale_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* printButton_ = nullptr;
   std::vector<QPushButton*> chapterCommands_, pageCommands_;
+  std::vector<QAction*> chapterActions_, pageActions_;  // the tree's pop-up menu
 };
 
 }  // namespace vellum

@@ -210,6 +210,7 @@ bool TKDXpageP::Begin(TPageSetupDialog& setup, const std::string& title, PrintOu
   printer_ = &printer;
   scale_.factorX = setup.ScaleX();
   scale_.factorY = setup.ScaleY();
+  scale_.pictureScale = std::clamp<int32_t>(ImageScale, 20, 20000);
   const QRect paper = printer.pageLayout().fullRectPixels(printer.resolution());
   paperWidth_ = paper.width();
   paperHeight_ = paper.height();
