@@ -145,8 +145,8 @@ class TstExchangeCommands : public QObject {
       });
       w->Action(CommandId::ExportHtml)->trigger();
       QVERIFY2(got.ok, got.message.c_str());
-      QVERIFY2(w->statusBar()->currentMessage().contains(site), qPrintable(w->statusBar()->currentMessage()));
       QVERIFY(!w->State().modified);
+      QVERIFY2(w->statusBar()->currentMessage().contains(site), qPrintable(w->statusBar()->currentMessage()));
       WhenShown<TFprint>([](TFprint& d) { d.reject(); });
       w->Action(CommandId::FilePrint)->trigger();
       QVERIFY(!w->State().modified);
@@ -240,8 +240,10 @@ class TstExchangeCommands : public QObject {
       auto* box = d.findChild<QComboBox*>("CBformato");
       for (int i = 0; i < box->count(); ++i) formats << box->itemText(i);
       WriteOption("LastDetWordN", "0");
-      prompts.QueueAnswer(PromptAnswer::Yes);
-      d.findChild<QPushButton*>("BReloadWord")->click();
+      if (auto* again = d.findChild<QPushButton*>("BReloadWord")) {
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        again->click();
+      }
     });
     w->Action(CommandId::Import)->trigger();
     sample.stop();

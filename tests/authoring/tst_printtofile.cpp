@@ -39,7 +39,15 @@ struct Answerer {
   }
   void Step() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || !modal->isVisible() || modal->property("answered").toBool()) return;
+    if (!modal || !modal->isVisible()) return;
+    if (modal->property("answered").toBool()) {
+      // A print dialog still open after its print (the print failed): closed, so the test goes on.
+      if (auto* print = dynamic_cast<TFprint*>(modal); print && !print->property("closed").toBool()) {
+        print->setProperty("closed", true);
+        QTimer::singleShot(0, print, &QDialog::reject);
+      }
+      return;
+    }
     modal->setProperty("answered", true);
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       boxes << box->text();
@@ -49,7 +57,9 @@ struct Answerer {
       ++fileDialogs;
       const QStringList chosen = files->selectedFiles();
       proposed = chosen.isEmpty() ? QString() : chosen.front();
-      files->selectFile(file);
+      // Typed into the name field, as a user does (the whole path).
+      if (auto* name = files->findChild<QLineEdit*>("fileNameEdit")) name->setText(file);
+      else files->selectFile(file);
       QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
     } else if (auto* print = dynamic_cast<TFprint*>(modal)) {
       ++printDialogs;

@@ -103,8 +103,9 @@ bool AskSaveFirst(CommandContext& c) {
   box.text = "You must save the file locally first.";
   box.buttons = PromptButtons::YesNo;
   if (c.prompts.Message(box) != PromptAnswer::Yes) return false;
+  // The export goes on once the e-book is saved; a save the user cancelled exports nothing.
   FileSave(c);
-  return true;
+  return c.state.saveSucceeded;
 }
 
 }  // namespace
