@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     sources << Q(flat);
     docs.push_back(folder + "/letter" + std::to_string(i) + ".doc");
   }
-  if (!RunSoffice({Q(anchorProfile), "--headless", "--convert-to", "doc", "--outdir", Q(folder)} + sources)) {
+  if (!RunSoffice(QStringList{Q(anchorProfile), "--headless", "--convert-to", "doc", "--outdir", Q(folder)} + sources)) {
     std::printf("the .doc files could not be made\n");
     return 1;
   }
