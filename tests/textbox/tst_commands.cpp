@@ -396,7 +396,7 @@ class TstCommands : public QObject {
     const int steps = s.t.Captions().size();
     s.t.SelectRange({0, 1}, {1, 1});
     s.t.GetTextAttributes()->ReplaceSelection("x");
-    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"This function is not available for words that are not wholly within one paragraph."});
     QCOMPARE(s.t.Captions().size(), steps);
     QCOMPARE(s.t.Texts(), (QStringList{"abc", "def"}));
     QCOMPARE(s.t.GetSelEnd(), (ParaChar{1, 1}));

@@ -342,7 +342,7 @@ void TKDXTextAttributes::ReplaceSelection(const std::string& text, bool recordSt
   if (!box_.SelExists) return;
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
   if (s.paragraph != e.paragraph) {
-    ShowInfo("Funzione non disponibile per parole non comprese interamente in un paragrafo.");
+    ShowInfo("This function is not available for words that are not wholly within one paragraph.");
     box_.SetSelectionPositions(s, e);
     return;
   }
