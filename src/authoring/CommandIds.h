@@ -187,6 +187,7 @@ enum class CommandId {
   // ---- items of the editor's pop-up menus only (CommandPopups.cpp)
   SpecialLinkProperties,  // Proprietcollegamento1 "&Link properties..."
   FollowSpecialLink,    // Seguicollegamento1 "&Follow link"
+  RemoveClickedLink,    // "&Remove link" (the link menu while editing)
   FollowStoredFileLink,  // SeguiGenLink "Follow lin&k"
   EditStoredFile,       // Editafile1 "Edit file..."
   SelectAllInBox,       // "&Select all", "&Select text in cell"

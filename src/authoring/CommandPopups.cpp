@@ -71,6 +71,7 @@ constexpr PopupItem kSimple[] = {
 constexpr PopupItem kSpecialLink[] = {
     {C::SpecialLinkProperties, "Proprietcollegamento1", nullptr},
     {C::FollowSpecialLink, "Seguicollegamento1", nullptr},
+    {C::RemoveClickedLink, "RimuoviCollegamento1", nullptr, EditOnly},
 };
 
 constexpr PopupItem kStoredFileLink[] = {

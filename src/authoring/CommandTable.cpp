@@ -211,6 +211,7 @@ constexpr CommandInfo kTable[] = {
     // ---- items of the editor's pop-up menus only
     {C::SpecialLinkProperties, "SpecialLinkProperties", "&Link properties...", "", M::None},
     {C::FollowSpecialLink, "FollowSpecialLink", "&Follow link", "", M::None},
+    {C::RemoveClickedLink, "RemoveClickedLink", "&Remove link", "", M::None, nullptr, S::EditMode},
     {C::FollowStoredFileLink, "FollowStoredFileLink", "Follow lin&k", "", M::None},
     {C::EditStoredFile, "EditStoredFile", "Edit file...", "", M::None, nullptr, S::EditMode},
     {C::SelectAllInBox, "SelectAllInBox", "&Select all", "", M::None},

@@ -2,17 +2,16 @@
 #include "authoring/LinkDispatcher.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPointer>
-#include <QToolBar>
 #include <QWidget>
 
 #include <filesystem>
 
 #include "common/OptionStore.h"
 #include "common/system/ProgramRunner.h"
-#include "dialogs/links/TFFiles.h"
-#include "dialogs/viewer/TFseparato.h"
+#include "authoring/LinkWindows.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -113,8 +112,7 @@ void LinkHost::ShowLinkSearch() {
   if (const auto search = MainCommands().keywordSearch) search();
 }
 
-void LinkHost::OpenPackedFileLink(TKDXoggetto& link) { OpenStoredFile(link, LinkWindow(), {}); }
-void LinkHost::CloseForLink() { HideMainWindowForLink(LinkWindow()); }
+void LinkHost::CloseForLink() { HideMainWindowForLink(LinkWindow(), Windows()); }
 
 bool AskToStartProgram(const std::string& program, const std::vector<std::string>& arguments) {
   std::string args;
@@ -200,10 +198,12 @@ void FollowSpecialLink(LinkHost& host, QObject* sender, QObject* source, TKDXogg
   QWidget* box = SourceBox(source);
   FramePageView* page = PageViewOf(source);
   TKDXtesto* text = page ? page->EditCopy() : nullptr;
+  // The target: a page, an address (a web address, a program, another e-book) or a stored file.
   auto resolve = [&]() -> TKDXoggetto* {
     TKDXoggetto* o = text ? text->ObjectByReference(r.target) : nullptr;
-    if (!o && link.Owner() && r.target >= 0) o = link.Owner()->GetObject(testoHtml, r.target);
-    return o && o->Kind() == testoHtml && !o->IsDeleted() ? o : nullptr;
+    if (!o && link.Owner() && r.target >= 0) o = link.Owner()->ObjectByNumber(r.target);
+    if (!o || o->IsDeleted()) return nullptr;
+    return o->Kind() == testoHtml || o->Kind() == internetLink || o->Kind() == genLink ? o : nullptr;
   };
   switch (r.subType) {
     case SpecialLinkRecord::Jump: {
@@ -217,39 +217,50 @@ void FollowSpecialLink(LinkHost& host, QObject* sender, QObject* source, TKDXogg
         return;
       }
       if (host.HoldLinkForEdits() || !target) return;
+      // Only a page or another e-book is shown in a window; an address or a stored file is followed as a
+      // plain link to it is (the browser, the program question, the stored-file dialog).
+      const bool inWindow = target->Kind() == testoHtml || (target->Kind() == internetLink && StartsWith(target->GetName(), "zettar:"));
+      if (!inWindow) {
+        FollowTarget(host, sender, target, r.anchor);
+        return;
+      }
+      LinkWindows* windows = host.Windows();
+      const bool separate = r.targetWindow == SpecialLinkRecord::NamedWindow || r.targetWindow == SpecialLinkRecord::IndependentWindow ||
+                            r.targetWindow == SpecialLinkRecord::NewBrowserWindow || r.targetWindow == SpecialLinkRecord::Popup;
+      if (separate && !windows) {
+        Inform(PromptKind::Information, "Separate windows are not in this version yet.");
+        return;
+      }
+      LinkWindows::Request request;
+      request.target = target;
+      request.anchor = r.anchor;
+      request.appearAs = r.appearAs;
+      request.mainViewer = host.MainViewer();
       switch (r.targetWindow) {
         case SpecialLinkRecord::ReplaceCurrent:
-          if (sender == viewer && page) viewer->ShowInPageFrame(dynamic_cast<QWidget*>(page), target, r.anchor, r.appearAs);
+          if (sender == viewer && page && target->Kind() == testoHtml) viewer->ShowInPageFrame(dynamic_cast<QWidget*>(page), target, r.anchor, r.appearAs);
           else FollowTarget(host, sender, target, r.anchor);
           break;
         case SpecialLinkRecord::NamedWindow:
-          ShowInSeparateWindow(viewer, r.windowName, target, r.anchor, r.appearAs);
-          for (TFseparato* w : TFseparato::All())
-            if (!w->MainViewer()) w->SetMainViewer(host.MainViewer());
+          windows->ShowNamed(viewer, r.windowName, target, r.anchor, r.appearAs, host.MainViewer());
           break;
-        case SpecialLinkRecord::IndependentWindow: {
-          TFseparato* w = SeparateWindowFor(r.windowName);
-          w->SetMainViewer(host.MainViewer());
-          w->ToolBar()->hide();
-          w->ApplyWindowDescription(link.FirstMemoryStream(), r.windowName);
-          w->ShowLink(target, r.anchor, r.appearAs, TFseparato::NamedWindow);
+        case SpecialLinkRecord::IndependentWindow:
+          request.kind = LinkWindows::Kind::Independent;
+          request.name = r.windowName;
+          request.description = link.FirstMemoryStream();
+          windows->Show(request);
           break;
-        }
-        case SpecialLinkRecord::NewBrowserWindow: {
-          TFseparato* w = SeparateWindowFor(TFseparato::kNewName);
-          w->SetMainViewer(host.MainViewer());
-          w->ShowLink(target, r.anchor, r.appearAs, TFseparato::NewWindow);
+        case SpecialLinkRecord::NewBrowserWindow:
+          request.kind = LinkWindows::Kind::NewWindow;
+          windows->Show(request);
           break;
-        }
-        case SpecialLinkRecord::Popup: {
+        case SpecialLinkRecord::Popup:
           if (!box && !page) break;
-          TFseparato* w = SeparateWindowFor(TFseparato::kPopName);
-          w->SetMainViewer(host.MainViewer());
-          w->ApplyWindowDescription(link.FirstMemoryStream(), TFseparato::kPopName);
-          w->PlaceNear(box ? box : dynamic_cast<QWidget*>(page));
-          w->ShowLink(target, r.anchor, r.appearAs, TFseparato::PopupWindow);
+          request.kind = LinkWindows::Kind::Popup;
+          request.description = link.FirstMemoryStream();
+          request.placeNear = box ? box : dynamic_cast<QWidget*>(page);
+          windows->Show(request);
           break;
-        }
         case SpecialLinkRecord::CurrentWindow: FollowTarget(host, sender, target, r.anchor); break;
         default: break;
       }
@@ -257,7 +268,7 @@ void FollowSpecialLink(LinkHost& host, QObject* sender, QObject* source, TKDXogg
     }
     case SpecialLinkRecord::CloseWindow:
       if (r.anchor == SpecialLinkRecord::CloseMainWindow) host.CloseForLink();
-      else CloseSeparateWindow(r.windowName);
+      else if (LinkWindows* windows = host.Windows()) windows->Close(r.windowName);
       break;
     case SpecialLinkRecord::KeywordWindow: host.ShowLinkSearch(); break;
     case SpecialLinkRecord::PreviousPage:
@@ -330,13 +341,49 @@ void RunLinkProgram(TKDXset& doc, const std::string& text, TKDXoggetto* link) {
   if (!params.empty()) OpenLinkAddress(params);
 }
 
-void HideMainWindowForLink(QWidget* main) {
-  if (!main) return;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != main && w->isVisible() && w->isWindow() && !w->isHidden() && qobject_cast<TFseparato*>(w)) {
-      main->hide();
-      return;
+namespace {
+
+// While a link keeps the main window hidden, the end of the program (the last separate window closed)
+// goes through the main window's own close, which asks about unsaved work first; refused, the main window
+// shows again and the program goes on.
+class HiddenMainWindowGuard : public QObject {
+ public:
+  static constexpr const char* kName = "HiddenMainWindowGuard";
+  explicit HiddenMainWindowGuard(QWidget* main) : QObject(main), main_(main) {
+    setObjectName(kName);
+    qApp->installEventFilter(this);
+  }
+  ~HiddenMainWindowGuard() override {
+    if (qApp) qApp->removeEventFilter(this);
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == main_ && e->type() == QEvent::Show) {
+      Done();
+      return false;
     }
+    if (o != qApp || e->type() != QEvent::Quit || !main_ || main_->isVisible()) return false;
+    Done();
+    if (main_->close()) return false;
+    main_->show();
+    return true;
+  }
+
+ private:
+  void Done() {
+    qApp->removeEventFilter(this);
+    setParent(nullptr);
+    deleteLater();
+  }
+  QPointer<QWidget> main_;
+};
+
+}  // namespace
+
+void HideMainWindowForLink(QWidget* main, LinkWindows* windows) {
+  if (!main || !windows || !windows->AnyShowing(main)) return;
+  if (!main->findChild<QObject*>(HiddenMainWindowGuard::kName, Qt::FindDirectChildrenOnly)) new HiddenMainWindowGuard(main);
+  main->hide();
 }
 
 }  // namespace vellum

@@ -12,6 +12,7 @@ class QWidget;
 
 namespace vellum {
 
+class LinkWindows;
 class TKDXCustomFrameSet;
 class TKDXoggetto;
 class TKDXset;
@@ -42,7 +43,9 @@ class LinkHost {
   // A close link for the main window: hides it while another window shows (a separate window closes).
   virtual void CloseForLink();
   // A file stored in the document.
-  virtual void OpenPackedFileLink(TKDXoggetto& link);
+  virtual void OpenPackedFileLink(TKDXoggetto& link) = 0;
+  // The separate windows links open; nullptr: none in this version (the user is told).
+  virtual LinkWindows* Windows() = 0;
 };
 
 // What the program's main window does for its separate windows and the player: the keyword search (as
@@ -73,8 +76,8 @@ void RunLinkProgram(TKDXset& doc, const std::string& text, TKDXoggetto* link);
 // The question before a program starts: true on Yes.
 bool AskToStartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-// Hides the main window for a close link only while another window of the program shows, so the program
-// never goes on without a window.
-void HideMainWindowForLink(QWidget* main);
+// Hides the main window for a close link only while a separate window shows, so the program never goes on
+// without a window.
+void HideMainWindowForLink(QWidget* main, LinkWindows* windows);
 
 }  // namespace vellum

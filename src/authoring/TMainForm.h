@@ -139,6 +139,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   BrowseHistory* PageHistory() override { return &history_; }
   void GoToHistoryEntry(int index) override;
   void AddQuickLinkTargets(int page) override;
+  void ShowStatusText(const std::string& text) override { AppShowHint(QString::fromLatin1(text.c_str())); }
   void ClearQuickLinkTargets();
   // The first pages (at most 15) join the quick-link menus; the go-to-page items are named after their
   // pages again (when the Hypertext menu opens).

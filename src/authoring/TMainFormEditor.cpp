@@ -197,6 +197,8 @@ void TMainForm::AddQuickLinkTargets(int page) {
   if (!o || o->IsDeleted()) return;
   const QString caption = QString::fromStdString(o->GetName()) + " (@" + QString::number(page) + ")";
   for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink}) {
+    // The quick special links have their own "Cover" item: the cover page is not listed twice.
+    if (id == MenuId::QuickSpecialLink && page == document_->CoverPageNumber()) continue;
     QMenu* menu = Menu(id);
     QAction* separator = menu->findChild<QAction*>(id == MenuId::GoToPage ? "N37" : "N38", Qt::FindDirectChildrenOnly);
     if (!separator) {

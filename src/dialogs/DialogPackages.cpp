@@ -12,7 +12,9 @@
 #include "dialogs/styles/TFstili.h"
 #include "dialogs/viewer/ViewDialogs.h"
 #include "dialogs/links/TFCollega.h"
+#include "dialogs/links/TFFiles.h"
 #include "dialogs/links/TFLinkSpec.h"
+#include "dialogs/pages/TFancora.h"
 #include "dialogs/pages/TFscegliPag.h"
 #include "dialogs/frames/FramesPackage.h"
 #include "dialogs/objects/ObjectsPackage.h"
@@ -36,8 +38,10 @@ void RegisterDialogPackages() {
   AddDialogPackage(&InstallHypertextOptions);
   AddDialogPackage(&InstallViewDialogs);
   AddDialogPackage(&InstallLinkDialogs);
+  AddDialogPackage(&InstallStoredFileDialog);
   AddDialogPackage(&InstallSpecialLinkDialog);
   AddDialogPackage(&InstallPageChooser);
+  AddDialogPackage(&InstallAnchorDialog);
   AddDialogPackage(&InstallTableDialogs);
   AddDialogPackage(&InstallObjectDialogs);
   AddDialogPackage(&InstallFrameDialogs);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/Win1252.h"
+#include "platform/WindowLifetime.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -60,7 +61,7 @@ PromptAnswer QtPrompts::Message(const PromptBox& box) {
     case PromptButtons::RetryCancel: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
     case PromptButtons::AbortRetryIgnore: buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
   }
-  QMessageBox mb(icon, Shown(box.caption), Shown(box.text), buttons, QApplication::activeWindow());
+  QMessageBox mb(icon, Shown(box.caption), Shown(box.text), buttons, PromptParent());
   mb.setWindowModality(Qt::ApplicationModal);
   switch (mb.exec()) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
@@ -75,7 +76,7 @@ PromptAnswer QtPrompts::Message(const PromptBox& box) {
 
 bool QtPrompts::InputBox(const std::string& caption, const std::string& prompt, std::string& value, bool masked) {
   bool ok = false;
-  const QString answer = QInputDialog::getText(QApplication::activeWindow(), Shown(caption), Shown(prompt),
+  const QString answer = QInputDialog::getText(PromptParent(), Shown(caption), Shown(prompt),
                                                masked ? QLineEdit::Password : QLineEdit::Normal,
                                                ToUnicode(value), &ok);
   if (ok) value = FromUnicode(answer);
@@ -90,8 +91,8 @@ bool QtPrompts::ChooseFile(FileQuestion& q) {
   const QString filters = QtFilter(q.filter);
   QString chosenFilter;
   const QString name = q.mode == FileQuestion::Open
-      ? QFileDialog::getOpenFileName(QApplication::activeWindow(), Shown(q.caption), start, filters, &chosenFilter)
-      : QFileDialog::getSaveFileName(QApplication::activeWindow(), Shown(q.caption), start, filters, &chosenFilter);
+      ? QFileDialog::getOpenFileName(PromptParent(), Shown(q.caption), start, filters, &chosenFilter)
+      : QFileDialog::getSaveFileName(PromptParent(), Shown(q.caption), start, filters, &chosenFilter);
   if (name.isEmpty()) return false;
   q.fileName = name.toStdString();
   q.filterIndex = std::max(0, static_cast<int>(filters.split(QLatin1String(";;")).indexOf(chosenFilter)));
@@ -102,14 +103,14 @@ bool QtPrompts::ChooseFile(FileQuestion& q) {
 
 bool QtPrompts::ChooseColor(uint32_t& color) {
   const QColor start(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
-  const QColor chosen = QColorDialog::getColor(start, QApplication::activeWindow());
+  const QColor chosen = QColorDialog::getColor(start, PromptParent());
   if (!chosen.isValid()) return false;
   color = uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
   return true;
 }
 
 bool QtPrompts::ChooseFolder(const std::string& title, std::string& folder) {
-  const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), Shown(title),
+  const QString dir = QFileDialog::getExistingDirectory(PromptParent(), Shown(title),
                                                         QString::fromStdString(folder));
   if (dir.isEmpty()) return false;
   folder = dir.toStdString();

@@ -22,6 +22,7 @@
 
 #include "authoring/TFabout.h"
 #include "authoring/LinkDispatcher.h"
+#include "dialogs/viewer/DialogLinkHost.h"
 #include "dialogs/viewer/TFdemo.h"
 #include "authoring/commands/PrintCommands.h"
 #include "common/OptionStore.h"
@@ -203,10 +204,17 @@ void TMainForm::BuildMenus() {
   ebook->addSeparator();
   QAction* prev = previousAction_ = ebook->addAction("P&revious page", this, &TMainForm::BPrecedenteClick);
   QAction* next = nextAction_ = ebook->addAction("&Next page", this, &TMainForm::BseguenteClick);
+  prev->setObjectName("Indietro1");
+  next->setObjectName("Avanti1");
+  prev->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+  next->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
 
   QMenu* help = menuBar()->addMenu("&?");
   help->addAction("&Info...", this, &TMainForm::Info1Click);
-  help->addAction("Show &demo...", this, [this] { ShowQuickPresentation(programFolder_, this); })->setObjectName("Mostrademo1");
+  QAction* demo = help->addAction("Show &demo...", this, [this] { ShowQuickPresentation(programFolder_, this); });
+  demo->setObjectName("Mostrademo1");
+  // An installed e-book carries no demo: the item is offered only where the demo is.
+  demo->setVisible(std::filesystem::is_regular_file(QuickPresentationFile(programFolder_)));
   help->addAction("&Reset passwords", this, &TMainForm::Resetpasswords1Click);
 
   QAction* resize = new QAction("&Resize", this);
@@ -366,8 +374,8 @@ void TMainForm::UpdatePageCommands() {
   const bool open = !mainKDXset_->KDXFileName().empty();
   coverAction_->setEnabled(open);
   contentsAction_->setEnabled(open);
-  previousAction_->setEnabled(open && PageBeside(-1) >= 0);
-  nextAction_->setEnabled(open && PageBeside(1) >= 0);
+  previousAction_->setEnabled(history_.HasPrevious());
+  nextAction_->setEnabled(history_.HasNext());
   for (auto [button, item] : toolButtons_) button->setEnabled(item->isEnabled());
 }
 
@@ -381,34 +389,14 @@ void TMainForm::SummaryButtonClick() {
   UpdatePageCommands();
 }
 
-// The page before (step -1) or after (+1) the shown one in the open e-book's page order: its stored
-// tree of contents, or the page numbers when it has none or the shown page is not in it; -1 when there
-// is none.
-int TMainForm::PageBeside(int step) const {
-  if (mainKDXset_->KDXFileName().empty()) return -1;
-  const int shown = editor_->MainPageNumber();
-  if (shown < 0) return -1;
-  auto beside = [&](const std::vector<TKDXoggetto*>& pages) -> int {
-    const auto at = std::find_if(pages.begin(), pages.end(), [&](TKDXoggetto* p) { return p->Index() == shown; });
-    if (at == pages.end()) return -2;
-    const auto i = (at - pages.begin()) + step;
-    return i >= 0 && i < static_cast<std::ptrdiff_t>(pages.size()) ? pages[i]->Index() : -1;
-  };
-  const int inOrder = beside(PagesInDefaultOrder(*mainKDXset_));
-  if (inOrder != -2) return inOrder;
-  std::vector<TKDXoggetto*> byNumber;
-  for (int i = 0; i < mainKDXset_->ObjectCount(testoHtml); ++i)
-    if (TKDXoggetto* p = mainKDXset_->GetObject(testoHtml, i); p && !p->IsDeleted()) byNumber.push_back(p);
-  return std::max(beside(byNumber), -1);
-}
-
+// Previous and Next move through the places shown before, in the order they were shown.
 void TMainForm::BPrecedenteClick() {
-  if (const int page = PageBeside(-1); page >= 0) editor_->SetMainPageNumber(page);
+  if (history_.HasPrevious()) ShowHistoryItem(history_.Selected() - 1);
   UpdatePageCommands();
 }
 
 void TMainForm::BseguenteClick() {
-  if (const int page = PageBeside(1); page >= 0) editor_->SetMainPageNumber(page);
+  if (history_.HasNext()) ShowHistoryItem(history_.Selected() + 1);
   UpdatePageCommands();
 }
 
@@ -463,7 +451,7 @@ void TMainForm::FollowZettarLink(const std::string& link) {
 namespace {
 
 // The reading window as the link dispatcher sees it: nothing is ever modified here.
-class ReadingLinkHost : public LinkHost {
+class ReadingLinkHost : public DialogLinkHost {
  public:
   explicit ReadingLinkHost(TMainForm& w) : w_(w) {}
   TKDXset& LinkDocument() override { return w_.Document(); }

@@ -58,13 +58,12 @@ class TMainForm : public QMainWindow {
   TKDXframeSet* Editor() const { return editor_; }
   // Read-only presentation after every open: no editing commands, the focus off the page's box.
   void EditButtonClick();
-  // Ebook menu: the cover page, the contents page, and the page before or after the shown one in the
-  // open e-book's page order (the history combo keeps the places shown before).
+  // Ebook menu: the cover page, the contents page, and the place shown before or after the current one
+  // in the history of places shown (Alt+Left, Alt+Right).
   void CoverButtonClick();
   void SummaryButtonClick();
   void BPrecedenteClick();
   void BseguenteClick();
-  int PageBeside(int step) const;
   // Shows a place given as a "zettar:" link: its document (opened when it is not the open one) at the
   // page it names, or at the cover page when it names none.
   void FollowZettarLink(const std::string& link);

@@ -447,9 +447,22 @@ void TKDXbox::mouseReleaseEvent(QMouseEvent* e) {
         popupKind = -1;
         if (!IsReadOnly() && !IsInactive() && !hasFocus()) setFocus(Qt::MouseFocusReason);
         const int kind = link->Kind();
-        const bool hasMenu = kind == genLink || kind == speclink;
+        // While editing, every link answers a right click with the link menu (properties, follow,
+        // remove); its text becomes the selection those items work on.
+        const bool editingLink = right && !IsReadOnly() && !IsInactive() && kind != genLink;
+        const bool hasMenu = kind == genLink || kind == speclink || editingLink;
         FrameSetLink* fs = GetFrameSet();
         QMenu* menu = right && hasMenu && fs ? (kind == genLink ? fs->GenLinkPopup() : fs->SpecLinkPopup()) : nullptr;
+        if (menu && editingLink && q.paragraph) {
+          const auto& records = q.paragraph->Records();
+          int32_t first = std::clamp<int32_t>(q.charIndex, 0, static_cast<int32_t>(records.size()) - 1);
+          if (first >= 0 && records[static_cast<size_t>(first)].link != id && first > 0) --first;
+          int32_t last = first;
+          while (first > 0 && records[static_cast<size_t>(first) - 1].link == id) --first;
+          while (last + 1 < static_cast<int32_t>(records.size()) && records[static_cast<size_t>(last) + 1].link == id) ++last;
+          if (first >= 0 && records[static_cast<size_t>(first)].link == id)
+            SelectRange({q.paragraphIndex, first}, {q.paragraphIndex, last + 1});
+        }
         // A right click on a special or stored-file link opens that link's menu, in read-only text too;
         // read-only text follows any other click on a link, and a link without a menu.
         if (!menu && (IsReadOnly() || !hasMenu)) {

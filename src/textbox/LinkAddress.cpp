@@ -10,15 +10,23 @@
 namespace vellum {
 
 namespace {
-DesktopOpener& Opener() {
-  static DesktopOpener opener;
+std::function<bool(const QUrl&)>& Opener() {
+  static std::function<bool(const QUrl&)> opener;
   return opener;
 }
 
 bool StartsWithNoCase(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); }
 }  // namespace
 
-void SetDesktopOpener(DesktopOpener opener) { Opener() = std::move(opener); }
+void SetDesktopOpener(DesktopOpener opener) {
+  if (!opener) return SetCheckedDesktopOpener(nullptr);
+  SetCheckedDesktopOpener([opener = std::move(opener)](const QUrl& url) {
+    opener(url);
+    return true;
+  });
+}
+
+void SetCheckedDesktopOpener(std::function<bool(const QUrl&)> opener) { Opener() = std::move(opener); }
 
 bool OpenLinkAddress(const std::string& address) {
   const QString text = ToUnicode(address).trimmed();
@@ -34,9 +42,15 @@ bool OpenLinkAddress(const std::string& address) {
     box.buttons = PromptButtons::YesNo;
     if (Prompts().Message(box) != PromptAnswer::Yes) return false;
   }
-  if (Opener()) Opener()(url);
-  else QDesktopServices::openUrl(url);
-  return true;
+  const bool started = Opener() ? Opener()(url) : QDesktopServices::openUrl(url);
+  if (!started) {
+    PromptBox box;
+    box.kind = PromptKind::Error;
+    box.caption = "Open link";
+    box.text = "No program could be started to open:\r" + address + (web ? "\rIs a web browser installed?" : "");
+    Prompts().Message(box);
+  }
+  return started;
 }
 
 }  // namespace vellum

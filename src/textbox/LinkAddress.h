@@ -14,5 +14,8 @@ bool OpenLinkAddress(const std::string& address);
 // What hands an address to the desktop (QDesktopServices by default); tests record instead.
 using DesktopOpener = std::function<void(const QUrl&)>;
 void SetDesktopOpener(DesktopOpener opener);
+// The same, answering whether the desktop could start a program for the address (false: the user is
+// told that nothing could open it).
+void SetCheckedDesktopOpener(std::function<bool(const QUrl&)> opener);
 
 }  // namespace vellum

@@ -177,7 +177,7 @@ class TstCommands : public QObject {
     QTest::newRow("autoreferenced link") << "&Insert" << "Autore&ferenced link" << "Shift+F6" << false;
     QTest::newRow("anchor") << "&Insert" << "Anc&hor" << "Shift+F5" << true;
     QTest::newRow("new page") << "&Insert" << "&New page..." << "Shift+Ctrl+N" << true;
-    QTest::newRow("quick link to the cover") << "&Insert/&Quick special link to" << "Cover" << "" << false;
+    QTest::newRow("quick link to the cover") << "&Insert/&Quick special link to" << "Cover" << "" << true;
     QTest::newRow("reformat the edited text") << "Fo&rmat" << "&Reformat" << "Ctrl+F6" << true;
     QTest::newRow("paragraph style") << "Fo&rmat" << "Paragraph s&tyle..." << "" << true;
     QTest::newRow("styles") << "Fo&rmat" << "&Styles..." << "" << true;

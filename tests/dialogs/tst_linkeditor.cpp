@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cctype>
 
 #include "authoring/AuthoringMain.h"
@@ -25,18 +27,21 @@
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/album/TFalbum.h"
 #include "dialogs/links/TFCollega.h"
+#include "dialogs/pages/TFancora.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
+#include "support/AnsweringDialogs.h"
 #include "support/AuthoringHome.h"
 #include "text/TKDXparag.h"
 #include "textbox/LinkAddress.h"
 #include "textbox/TKDXcursor.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
+#include "views/forms/TMyyBelPanel.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 #include "views/objects/TMyyImage.h"
@@ -233,6 +238,139 @@ class TstLinkEditor : public QObject {
     QVERIFY(!box->SelExists);
   }
 
+  // The page list keeps the e-book's page order between openings, however the pages' sizes change, and
+  // typing a title selects the first page with that title.
+  void pageListKeepsThePageOrder() {
+    Window win(book_);
+    TKDXset& doc = win.w->Document();
+    auto open = [&](const QString& typed, QString* selected) {
+      TFCollega d(win.w.get());
+      d.Prepare(win.c, LinkEditorRequest{});
+      std::vector<int> rows;
+      for (int i = 0; i < d.KDXListViewPag->topLevelItemCount(); ++i)
+        rows.push_back(d.KDXListViewPag->ItemObject(d.KDXListViewPag->topLevelItem(i))->Index());
+      if (!typed.isEmpty()) {
+        QTest::keyClicks(d.Edit1, typed);
+        TKDXoggetto* o = d.KDXListViewPag->SelectedObject();
+        *selected = o ? QString::fromLatin1(o->GetName().c_str()) : QString();
+      }
+      d.BAnnulla->click();
+      d.Finish();
+      return rows;
+    };
+    const std::vector<int> first = open({}, nullptr);
+    QVERIFY(first.size() > 2);
+    QVERIFY(std::is_sorted(first.begin(), first.end()));
+    // A page grows far beyond the others.
+    doc.GetObject(testoHtml, first[1])->SetFirstStreamText("<Z S0 >" + std::string(20000, 'x') + '\0');
+    QString selected;
+    const QString title = QString::fromLatin1(doc.GetObject(testoHtml, first.back())->GetName().c_str());
+    QCOMPARE(open(title, &selected), first);
+    QVERIFY(selected.startsWith(title, Qt::CaseInsensitive));
+  }
+
+  // Right after Insert > Anchor the page holds unsaved edits: the link editor choosing an anchor shows
+  // the live copy, and a click on the new anchor there puts its number into the anchor field.
+  void anchorPickedOnTheEditedPage() {
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    w.Editor()->SetActiveControl(box);
+    box->SelectRange({1, 0}, {1, 0});
+    w.RefreshCommandState();
+    w.Action(CommandId::InsertAnchor)->trigger();
+    const int32_t number = w.State().lastAnchorNumber;
+    QVERIFY(number >= 0);
+    TFCollega d(&w);
+    LinkEditorRequest request;
+    request.mode = 3;
+    request.editedObject = w.Document().GetObject(testoHtml, w.Editor()->MainPageNumber());
+    d.Prepare(win.c, request);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QVERIFY(d.PreviewTmp->isVisible());
+    QCOMPARE(d.EditAncor->Value(), -1);
+    TMyyBelPanel* shown = nullptr;
+    for (TMyyBelPanel* v : d.PreviewTmp->findChildren<TMyyBelPanel*>())
+      if (v->isVisible() && v->Model() && v->Model()->Record().I32(5) == number) shown = v;
+    QVERIFY(shown);
+    QTest::mouseClick(shown, Qt::LeftButton, {}, shown->rect().center());
+    QCoreApplication::processEvents();
+    QCOMPARE(d.EditAncor->Value(), number);
+    d.BAnnulla->click();
+  }
+
+  // The anchor dialog: a double click on an anchor in the page being edited, or on the link editor's
+  // anchor field, shows the number; OK writes the value typed, Cancel leaves it.
+  void anchorDialog_data() {
+    QTest::addColumn<int>("route");  // 0 a double click on the anchor, 1 its menu's "Properties...", 2 the link editor's field
+    QTest::addColumn<bool>("ok");
+    const char* routes[] = {"double click on the anchor", "anchor's menu", "link editor's field"};
+    for (int route = 0; route < 3; ++route)
+      for (bool ok : {true, false}) QTest::addRow("%s, %s", routes[route], ok ? "OK" : "Cancel") << route << ok;
+  }
+  void anchorDialog() {
+    QFETCH(int, route);
+    QFETCH(bool, ok);
+    const bool fromLinkEditor = route == 2;
+    Window win(book_);
+    InstallAnchorDialog(win.w->Services());
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    w.Editor()->SetActiveControl(box);
+    box->SelectRange({1, 0}, {1, 0});
+    w.RefreshCommandState();
+    w.Action(CommandId::InsertAnchor)->trigger();
+    const int32_t number = w.State().lastAnchorNumber;
+    QString shown;
+    QTimer::singleShot(0, [&shown, ok] {
+      auto* d = qobject_cast<TFancora*>(QApplication::activeModalWidget());
+      QVERIFY(d);
+      shown = d->Eancora->text();
+      d->grab().save(QDir::current().filePath("vellum-anchor-dialog.png"));  // for a look, beside the test
+      d->Eancora->setText("77");
+      (ok ? d->BOk : d->BAnnulla)->click();
+    });
+    if (fromLinkEditor) {
+      TFCollega d(&w);
+      LinkEditorRequest request;
+      request.mode = 3;
+      request.anchor = number;
+      d.Prepare(win.c, request);
+      d.show();
+      QTest::mouseDClick(d.EditAncor, Qt::LeftButton);
+      QCOMPARE(shown, QString::number(number));
+      QCOMPARE(d.EditAncor->Value(), ok ? 77 : number);
+      d.BAnnulla->click();
+      return;
+    }
+    TMyyBelPanel* view = nullptr;
+    for (TMyyBelPanel* v : box->findChildren<TMyyBelPanel*>())
+      if (v->Model() && v->Model()->Kind() == shortObj && v->Model()->Record().I32(5) == number) view = v;
+    QVERIFY(view);
+    w.State().modified = false;
+    if (route == 0) {
+      QTest::mouseDClick(view, Qt::LeftButton, {}, view->rect().center());
+    } else {
+      QMenu* menu = w.Popup(PopupId::Simple);
+      RightClick(view, view->rect().center());
+      QTRY_VERIFY(menu->isVisible());
+      QAction* item = menu->findChild<QAction*>("ProprietaSemplice");
+      QVERIFY(item && item->isVisible() && item->isEnabled());
+      menu->hide();
+      item->trigger();
+    }
+    QCOMPARE(shown, QString::number(number));
+    QCOMPARE(view->Model()->Record().I32(5), ok ? 77 : number);
+    if (ok) QVERIFY(w.State().modified);
+  }
+
   // Another e-book: its pages are listed, the link text names it relative to the open e-book, and OK
   // answers a new link object with that text that the e-book does not hold yet.
   void otherEbookGivesADocumentLink() {
@@ -260,6 +398,81 @@ class TstLinkEditor : public QObject {
     QVERIFY(!res.chosenObject->Registered());
     QCOMPARE(doc.ObjectCount(internetLink), links);
     delete res.chosenObject;
+  }
+
+  // The other e-book's file list browses folders: the folders come first, Enter on one opens it, ".."
+  // goes up; "Find..." shows the e-book found in its folder.
+  void otherEbookListBrowsesFolders() {
+    const QString top = home_.path() + "/browse", sub = top + "/inner";
+    QDir().mkpath(sub);
+    QFile::remove(sub + "/third.kdx");
+    QVERIFY(QFile::copy(QString::fromStdString(book_), sub + "/third.kdx"));
+    Window win(book_);
+    AnsweringDialogs answers(win.w->Services());
+    InstallLinkDialogs(win.w->Services());
+    TFCollega d(win.w.get());
+    d.Prepare(win.c, LinkEditorRequest{});
+    d.show();
+    d.ActivateTab(TFCollega::TSaltroIpertesto);
+    d.SetOtherFolder(top.toStdString());
+    auto rows = [&] {
+      QStringList r;
+      for (int i = 0; i < d.FileListAI->count(); ++i) r << d.FileListAI->item(i)->text();
+      return r;
+    };
+    auto enter = [&](const QString& row) {
+      const auto found = d.FileListAI->findItems(row, Qt::MatchExactly);
+      QVERIFY(!found.isEmpty());
+      d.FileListAI->setCurrentItem(found.front());
+      d.FileListAI->setFocus();
+      QTest::keyClick(d.FileListAI, Qt::Key_Return);
+    };
+    QCOMPARE(rows(), (QStringList{"..", "inner"}));
+    QVERIFY(!d.OkEnabled());  // a folder is no e-book
+    d.grab().save(QDir::current().filePath("vellum-link-editor-folders.png"));  // for a look, beside the test
+    enter("inner");
+    QCOMPARE(rows(), (QStringList{"..", "third.kdx"}));
+    QVERIFY(d.SelectOtherFile("third.kdx"));
+    QCOMPARE(d.EditFileAI->text(), QString("third.kdx"));
+    QVERIFY(d.KDXListViewAI->topLevelItemCount() > 2);
+    enter("..");
+    QCOMPARE(rows(), (QStringList{"..", "inner"}));
+    FindFileResult found;
+    found.ok = true;
+    found.file = (sub + "/third.kdx").toStdString();
+    answers.findAnswers.push_back(found);
+    d.findChild<QPushButton*>("BTrovaAI")->click();
+    QCOMPARE(answers.findRequests.size(), size_t(1));
+    QCOMPARE(int(answers.findRequests[0].mode), 0);
+    QCOMPARE(d.EditFileAI->text(), QString("third.kdx"));
+    d.BAnnulla->click();
+    d.Finish();
+  }
+
+  // An HTML page exported from an e-book that is no longer there: "From hypertext..." says so.
+  void htmlPageFromAMissingEbook() {
+    const QString folder = home_.path() + "/exported";
+    QDir().mkpath(folder);
+    const std::string gone = (home_.path() + "/gone.kdx").toStdString();
+    {
+      QFile page(folder + "/page.htm");
+      QVERIFY(page.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      page.write(("<html>\r\n<!-- pagZettar=\"3;" + gone + "\" -->\r\n<body>Words</body></html>\r\n").c_str());
+    }
+    Window win(book_);
+    TFCollega d(win.w.get());
+    LinkEditorRequest request;
+    request.mode = 9;
+    d.Prepare(win.c, request);
+    d.ActivateTab(TFCollega::TShtml);
+    d.SetHtmlFolder(folder.toStdString());
+    QVERIFY(d.SelectHtmlFile("page.htm"));
+    QVERIFY(d.BHyp->isVisibleTo(&d));
+    d.BHyp->click();
+    QCOMPARE(win.prompts.Texts().size(), size_t(1));
+    QVERIFY(win.prompts.Texts().front().find(gone) != std::string::npos);
+    d.BAnnulla->click();
+    d.Finish();
   }
 
   // A damaged e-book is refused with a message in the dialog; nothing can be chosen from it.
@@ -321,6 +534,23 @@ class TstLinkEditor : public QObject {
         QVERIFY(!res.chosenObject);
       }
     }
+  }
+
+  // An address typed into the address field is what OK answers, without pressing Add first.
+  void typedAddressIsChosen() {
+    Window win(book_);
+    TFCollega d(win.w.get());
+    d.Prepare(win.c, LinkEditorRequest{});
+    d.show();
+    d.ActivateTab(TFCollega::TSinternet);
+    QTest::keyClicks(d.EditAddress, "https://typed.example/");
+    d.grab().save(QDir::current().filePath("vellum-link-editor-address.png"));  // for a look, beside the test
+    QVERIFY(d.BOk->isEnabled());
+    d.BOk->click();
+    const LinkEditorResult res = d.Finish();
+    QVERIFY(res.ok && res.chosenObject);
+    QCOMPARE(res.chosenObject->GetName(), std::string("https://typed.example/"));
+    delete res.chosenObject;
   }
 
   // A stored file: from disk it is added to the e-book with OK, then it is the answer.

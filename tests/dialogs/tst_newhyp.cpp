@@ -7,6 +7,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -108,6 +112,29 @@ class TstNewHyp : public QObject {
     d.OkClick();
     QCOMPARE(d.result(), 1);
     QCOMPARE(d.ChosenFile(), sample_);
+  }
+
+  // The preview only shows the e-book: it neither minds another program's document lock (no warning)
+  // nor takes the lock itself.
+  void previewTakesNoLock() {
+    const std::string book = books_ + "/held.kdx";
+    fs::copy_file(sample_, book, fs::copy_options::overwrite_existing);
+    auto lockedElsewhere = [&] {
+      const int fd = ::open(book.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      ::close(fd);
+      return locked;
+    };
+    for (bool otherHolds : {true, false}) {
+      const int other = ::open(book.c_str(), O_RDONLY | O_CLOEXEC);
+      if (otherHolds) QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+      TFNewHyp d;
+      d.SetTemplateFolders(templates_, mine_);
+      d.SetChosenFile(book);
+      QTRY_COMPARE(d.PreviewedFile(), book);  // a box about the lock would fail the test
+      ::close(other);
+      QVERIFY(!lockedElsewhere());
+    }
   }
 
   // "New": Ok at once, with no file. Without any templates folder the list is empty and Ok does nothing.

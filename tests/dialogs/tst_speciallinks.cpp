@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -260,6 +262,49 @@ class TstSpecialLinks : public QObject {
     QCOMPARE(r.target, page->Number());
   }
 
+  // Link properties on a special link: a target chosen with "Link target page..." is written only by OK
+  // (which marks the e-book modified); Cancel leaves the link as it was.
+  void propertiesCancelKeepsTheTarget() {
+    Window win(book_);
+    AnsweringDialogs answers(win.w->Services());
+    InstallSpecialLinkDialog(win.w->Services());
+    TKDXbox* box = win.SelectWord();
+    QVERIFY(box);
+    TKDXset& doc = win.w->Document();
+    LinkEditorResult first;
+    first.ok = true;
+    first.chosenObject = doc.GetObject(testoHtml, 1);
+    answers.linkAnswers.push_back(first);
+    AnswerModal<TFLinkSpec>([](TFLinkSpec& d) {
+      d.ActivateTab(TFLinkSpec::TSnormal);
+      d.BOk->click();
+    });
+    win.w->Action(CommandId::InsertSpecialLink)->trigger();
+    TKDXoggetto* link = box->TextAttributes().GetLink();
+    QVERIFY(link && link->Kind() == speclink);
+    const SpecialLinkRecord made = SpecialLinkRecord::ReadFrom(link->Record());
+    for (bool ok : {false, true}) {
+      win.w->State().modified = false;
+      win.w->Editor()->SetActiveControl(box);
+      win.w->RefreshCommandState();
+      QVERIFY(win.w->Action(CommandId::LinkProperties)->isEnabled());
+      LinkEditorResult other;
+      other.ok = true;
+      other.chosenObject = doc.GetObject(testoHtml, 2);
+      other.anchor = 4;
+      answers.linkAnswers.push_back(other);
+      AnswerModal<TFLinkSpec>([ok](TFLinkSpec& d) {
+        d.BscegliPag->click();
+        (ok ? d.BOk : d.BAnnulla)->click();
+      });
+      win.w->Action(CommandId::LinkProperties)->trigger();
+      const SpecialLinkRecord now = SpecialLinkRecord::ReadFrom(link->Record());
+      QCOMPARE(now.target, ok ? doc.GetObject(testoHtml, 2)->Number() : made.target);
+      QCOMPARE(now.anchor, ok ? 4 : made.anchor);
+      if (ok) QVERIFY(win.w->State().modified);
+    }
+  }
+
   // Editing an automatic-import link shows its path; OK writes the edited path back, no terminator.
   void autoImportLinkIsEdited() {
     Window win(book_);
@@ -304,6 +349,43 @@ class TstSpecialLinks : public QObject {
     win.w->RefreshCommandState();
     win.w->Action(CommandId::LinkButton)->trigger();
     QVERIFY(!box->TextAttributes().GetLink());
+    // The removal says so, and one undo step brings the link back.
+    QVERIFY(win.w->statusBar()->currentMessage().startsWith("Link removed"));
+    win.w->RefreshCommandState();
+    win.w->Action(CommandId::EditUndo)->trigger();
+    box->SelectRange(box->GetSelStart(), box->GetSelEnd());
+    QCOMPARE(box->TextAttributes().GetLink(), link);
+  }
+
+  // Insert > Quick special link to: the cover item and the pages listed after it are offered alike;
+  // without a selection each says what to select, with one the selection becomes a special link.
+  void quickSpecialLinkNeedsASelection() {
+    Window win(book_);
+    TKDXbox* box = win.SelectWord();
+    QVERIFY(box);
+    QMenu* menu = win.w->Menu(MenuId::QuickSpecialLink);
+    QAction* cover = nullptr;
+    QAction* page = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->text() == "Cover") cover = a;
+      if (!page && a->property("quickPage").isValid() && a->property("quickPage").toInt() > 0) page = a;
+    }
+    QVERIFY(cover && page);
+    for (QAction* a : menu->actions())  // the cover is listed once
+      QVERIFY(!a->property("quickPage").isValid() || a->property("quickPage").toInt() != win.w->Document().CoverPageNumber());
+    box->ClearSelection();
+    win.w->RefreshCommandState();
+    QVERIFY(cover->isEnabled() && page->isEnabled());
+    for (QAction* item : {cover, page}) {
+      item->trigger();
+      QCOMPARE(win.prompts.Texts(), std::vector<std::string>{"Select a text block or image first!"});
+      win.prompts.Clear();
+    }
+    QVERIFY(SelectPlainWord(*box));
+    win.w->Editor()->SetActiveControl(box);
+    page->trigger();
+    TKDXoggetto* link = box->TextAttributes().GetLink();
+    QVERIFY(link && link->Kind() == speclink);
   }
 
   // Shift+F5 inserts anchors numbered one above the page's highest; the last one is remembered.

@@ -1,14 +1,24 @@
 // Following links in both programs' windows through their viewer's link event: programs started only
 // after the question, pages, other e-books, web addresses, separate, new and pop-up windows and the
 // links that close them.
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
+#include <QStatusBar>
+#include <QComboBox>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,6 +38,7 @@
 #include "dialogs/viewer/TFseparato.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
+#include "dialogs/links/TFCollega.h"
 #include "dialogs/links/TFFiles.h"
 #include "platform/ModalDialogs.h"
 #include "platform/RegistryStore.h"
@@ -89,7 +100,10 @@ struct ProgramWindow {
 // Internet links of the fixture, by index.
 enum Web { RunScript, ProgOption, ProgMissing, RunMissing, WebAddress, SamePage, OtherBook };
 // Special links of the fixture, by index.
-enum Special { NamedNotes, NewWindow, PopupWindow, CloseNotes, CloseMain, FixedWindow, KeywordSearch, DemoWindowLink };
+enum Special { NamedNotes, NewWindow, PopupWindow, CloseNotes, CloseMain, FixedWindow, KeywordSearch, DemoWindowLink, TargetTable };
+// The special links from TargetTable on: each target kind shown in each window kind.
+enum TargetKind { PageTarget, AddressTarget, EbookTarget, StoredFileTarget, TargetKinds };
+const uint8_t kTableWindows[] = {SpecialLinkRecord::NamedWindow, SpecialLinkRecord::NewBrowserWindow, SpecialLinkRecord::Popup};
 
 // Follows the link as a click on it in the window's page does.
 void FollowIn(TFseparato* s, TKDXoggetto* link) {
@@ -194,6 +208,13 @@ class TstLinkFollowing : public QObject {
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::IndependentWindow, 3, -1, "Fixed", &fixed);
     AddSpecial(doc, SpecialLinkRecord::KeywordWindow, 0, -1, -1, "");
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NamedWindow, 1, -1, TFdemo::kWindowName);
+    for (int target = 0; target < TargetKinds; ++target) {
+      const ObjectNumber number = target == PageTarget      ? MakeObjectNumber(testoHtml, 2)
+                                  : target == AddressTarget ? MakeObjectNumber(internetLink, WebAddress)
+                                  : target == EbookTarget   ? MakeObjectNumber(internetLink, OtherBook)
+                                                            : MakeObjectNumber(genLink, 0);
+      for (uint8_t window : kTableWindows) AddSpecial(doc, SpecialLinkRecord::Jump, window, number, -1, "Table");
+    }
     for (const char* name : {"notes.txt", "notes.vlmtest"}) {
       std::ofstream(Path(name)) << "stored words";
       QVERIFY(doc.AddFileObject(Path(name)));
@@ -315,6 +336,12 @@ class TstLinkFollowing : public QObject {
     }
     w.Follow(w.Link(internetLink, WebAddress));
     QCOMPARE(opened, std::vector<QUrl>{QUrl("http://example.org/")});
+    // Where no browser can start, the user is told.
+    SetCheckedDesktopOpener([](const QUrl&) { return false; });
+    w.Follow(w.Link(internetLink, WebAddress));
+    SetDesktopOpener([&](const QUrl& u) { opened.push_back(u); });
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"No program could be started to open:\rhttp://example.org/\rIs a web browser installed?"});
+    prompts.Clear();
     // The authoring program asks about its own changes first (No: not saved, the other e-book opens).
     if (authoring) {
       w.authoring->State().modified = true;
@@ -326,6 +353,137 @@ class TstLinkFollowing : public QObject {
     SetDesktopOpener(nullptr);
     QCOMPARE(prompts.Texts(), authoring ? std::vector<std::string>{"I will load a new file. \rDo you want to save current one?"}
                                         : std::vector<std::string>{});
+  }
+
+  // A special link's target in each kind of window, in both programs: a page or another e-book shows
+  // in the window; a web address goes to the browser and a stored file to its dialog, without a window.
+  void specialLinkTargets_data() {
+    QTest::addColumn<bool>("authoring");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<int>("window");
+    const char* targets[] = {"page", "address", "e-book", "stored file"};
+    const char* windows[] = {"named", "new", "pop-up"};
+    for (bool author : {true, false})
+      for (int t = 0; t < TargetKinds; ++t)
+        for (int k = 0; k < 3; ++k)
+          QTest::addRow("%s, %s in a %s window", author ? "authoring" : "reading", targets[t], windows[k]) << author << t << k;
+  }
+  void specialLinkTargets() {
+    QFETCH(bool, authoring);
+    QFETCH(int, target);
+    QFETCH(int, window);
+    ScriptedPrompts prompts;
+    std::vector<QUrl> opened;
+    SetDesktopOpener([&](const QUrl& u) { opened.push_back(u); });
+    WriteSectionValue("ext\\.txt", "comp", "0");  // a stored text file asks with its dialog
+    QStringList dialogs;
+    SetModalAnswerer([&](QDialog& d) {
+      dialogs << d.metaObject()->className();
+      d.reject();
+    });
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    const int shown = w.Viewer()->MainPageNumber();
+    w.Follow(w.Link(speclink, TargetTable + target * 3 + window));
+    SetModalAnswerer({});
+    SetDesktopOpener(nullptr);
+    QCOMPARE(w.Viewer()->MainPageNumber(), shown);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+    const bool inWindow = target == PageTarget || target == EbookTarget;
+    QCOMPARE(TFseparato::All().size(), size_t(inWindow ? 1 : 0));
+    QCOMPARE(opened, target == AddressTarget ? std::vector<QUrl>{QUrl("http://example.org/")} : std::vector<QUrl>{});
+    QCOMPARE(dialogs, target == StoredFileTarget ? QStringList{"vellum::TFFiles"} : QStringList{});
+    if (!inWindow) return;
+    TFseparato* s = TFseparato::All().front();
+    QVERIFY(s->isVisible());
+    QCOMPARE(s->Kind(), window == 2 ? TFseparato::PopupWindow : window == 1 ? TFseparato::NewWindow : TFseparato::NamedWindow);
+    QCOMPARE(s->Document().KDXFileName(), target == PageTarget ? book_ : other_);
+    QCOMPARE(s->Viewer()->MainPageNumber(), target == PageTarget ? 2 : 0);
+    QVERIFY(!s->windowTitle().isEmpty());
+    if (window != 2) QCOMPARE(s->size(), w.Window()->size());  // named and new windows take the main window's size
+    if (window == 0) {
+      QVERIFY(s->HistoryBar()->isVisibleTo(s) && s->StatusBar()->isVisibleTo(s));
+      QCOMPARE(s->HistoryCombo()->currentIndex(), 0);
+      if (target == PageTarget && authoring) s->grab().save(QDir::current().filePath("vellum-separate-window.png"));  // for a look
+      // The hint of what the mouse is over in the page goes to the status bar while the window is active.
+      if (target == PageTarget) {
+        s->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s));
+        QWidget* box = s->Viewer()->FrameList().front()->MainBox();
+        box->setToolTip("Go to the notes");
+        QCOMPARE(s->StatusBar()->currentMessage(), QString("Go to the notes"));
+        box->setToolTip(QString());
+        QVERIFY(s->StatusBar()->currentMessage().isEmpty());
+      }
+    }
+  }
+
+  // E-books opened only to be shown (the presentation player of "Show demo...", a separate window) never
+  // take the document lock and never warn about another program's.
+  void shownEbooksTakeNoLock() {
+    const std::string folder = Path("demo");
+    fs::create_directories(folder + "/es_kdx");
+    const std::string demo = folder + "/es_kdx/demoQRN.kdx";
+    fs::copy_file(other_, demo, fs::copy_options::overwrite_existing);
+    auto lockedElsewhere = [](const std::string& file) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+      ::close(fd);
+      return locked;
+    };
+    ScriptedPrompts prompts;
+    ProgramWindow w(true, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    for (bool otherHolds : {true, false}) {
+      const int other = ::open(demo.c_str(), O_RDONLY | O_CLOEXEC);
+      if (otherHolds) QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+      bool played = false, lockedWhilePlaying = true;
+      SetModalAnswerer([&](QDialog& d) {
+        played = qobject_cast<TFdemo*>(&d) != nullptr;
+        if (!otherHolds) lockedWhilePlaying = lockedElsewhere(demo);
+        d.reject();
+      });
+      ShowQuickPresentation(folder, w.Window());
+      SetModalAnswerer({});
+      QVERIFY(played);
+      if (!otherHolds) QVERIFY(!lockedWhilePlaying);
+      ::close(other);
+    }
+    const int other = ::open(other_.c_str(), O_RDONLY | O_CLOEXEC);
+    QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    w.Follow(w.Link(speclink, TargetTable + EbookTarget * 3 + 0));
+    ::close(other);
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QCOMPARE(TFseparato::All().front()->Document().KDXFileName(), other_);
+    QVERIFY(!lockedElsewhere(other_));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+  }
+
+  // A special link to a page made since the e-book was saved: the separate window says why it cannot
+  // show it and goes, so that the next link to that name opens a window that shows.
+  void pageNotSavedYetIsReported() {
+    ScriptedPrompts prompts;
+    ProgramWindow w(true, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    TKDXset& doc = w.Document();
+    TKDXoggetto* fresh = kdxtest::AddObject(doc, testoHtml);
+    fresh->SetName("Fresh page");
+    TKDXoggetto* link = kdxtest::AddObject(doc, speclink);
+    SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+    r.subType = SpecialLinkRecord::Jump;
+    r.targetWindow = SpecialLinkRecord::NamedWindow;
+    r.target = fresh->Number();
+    r.windowName = "Notes";
+    r.WriteTo(link->Record());
+    w.Follow(link);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{
+                                  "The page \"Fresh page\" is not in the saved e-book yet: save the e-book to show it in a separate window."});
+    QCOMPARE(TFseparato::All().size(), size_t(0));
+    w.Follow(w.Link(speclink, NamedNotes));
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QVERIFY(TFseparato::All().front()->isVisible());
+    QCOMPARE(TFseparato::All().front()->Viewer()->MainPageNumber(), 2);
+    w.authoring->State().modified = false;
   }
 
   // Named windows are found by their exact name, "<<<new" always makes another, the close link closes
@@ -417,6 +575,147 @@ class TstLinkFollowing : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(pop.data()));
     w.Window()->activateWindow();
     QTRY_VERIFY(pop.isNull());
+
+    // A click in the pop-up's page closes it too.
+    w.Follow(w.Link(speclink, PopupWindow));
+    pop = TFseparato::All().front();
+    QVERIFY(QTest::qWaitForWindowActive(pop.data()));
+    QWidget* page = pop->Viewer()->FrameList().front()->MainBox();
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(pop.isNull());
+    QVERIFY(w.Window()->isVisible());
+  }
+
+  // The close-main link hides the authoring window; closing the last separate window then ends the
+  // running program only after the save question: Cancel brings the main window back, No ends.
+  void endingWhileTheMainWindowIsHiddenAsksToSave() {
+    ProgramWindow w(true, book_);
+    const std::string question = "Save modifications to " + w.authoring->State().documentFileName + "?";
+    for (PromptAnswer answer : {PromptAnswer::Cancel, PromptAnswer::No}) {
+      w.Window()->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+      {
+        ScriptedPrompts none;
+        w.Follow(w.Link(speclink, NamedNotes));
+        w.Follow(w.Link(speclink, CloseMain));
+      }
+      QVERIFY(!w.Window()->isVisible());
+      QCOMPARE(TFseparato::All().size(), size_t(1));
+      ScriptedPrompts prompts;
+      prompts.QueueAnswer(answer);
+      w.authoring->State().modified = true;
+      QPointer<TFseparato> last = TFseparato::All().front();
+      QTimer closeLast, stop;
+      closeLast.setSingleShot(true);
+      connect(&closeLast, &QTimer::timeout, last, [last] { last->close(); });
+      bool goesOn = false;
+      stop.setSingleShot(true);
+      connect(&stop, &QTimer::timeout, this, [&] {
+        goesOn = w.Window()->isVisible();
+        w.authoring->State().modified = false;
+        w.Window()->hide();
+        QCoreApplication::quit();
+      });
+      closeLast.start(0);
+      stop.start(1500);
+      QApplication::exec();
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{question});
+      QCOMPARE(goesOn, answer == PromptAnswer::Cancel);
+      QTRY_VERIFY(last.isNull());
+    }
+  }
+
+  // A link in a pop-up that raises a box: the real box takes the focus, so the pop-up loses it and
+  // closes; the box belongs to the main window, and the pop-up goes only after the box has been answered.
+  void boxFromAPopupLink_data() {
+    QTest::addColumn<bool>("authoring");
+    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+  }
+  void boxFromAPopupLink() {
+    QFETCH(bool, authoring);
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window()));
+    {
+      ScriptedPrompts none;
+      w.Follow(w.Link(speclink, PopupWindow));
+    }
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QPointer<TFseparato> pop = TFseparato::All().front();
+    QVERIFY(QTest::qWaitForWindowActive(pop.data()));
+
+    QtPrompts real;
+    UserPrompts* before = &Prompts();
+    SetPrompts(&real);
+    QString shown;
+    QPointer<QWidget> owner;
+    bool popupAliveUnderTheBox = false;
+    // The user reads the box a while (the pop-up has lost the focus by then), then presses OK.
+    QTimer answer;
+    int ticks = 0;
+    connect(&answer, &QTimer::timeout, this, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || ++ticks < 6) return;
+      shown = box->text();
+      owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+      // For a look under a virtual screen, beside the test.
+      QGuiApplication::primaryScreen()->grabWindow(0).save(QDir::current().filePath("vellum-popup-link-box.png"));
+      popupAliveUnderTheBox = !pop.isNull();
+      box->button(QMessageBox::Ok)->click();
+      answer.stop();
+    });
+    answer.start(50);
+    FollowIn(pop, pop->Document().GetObject(internetLink, RunMissing));
+    SetPrompts(before);
+    QCOMPARE(shown, QString("Error in file opening: missing.sh"));
+    QCOMPARE(owner.data(), w.Window());
+    QVERIFY(popupAliveUnderTheBox);
+    QTRY_VERIFY(pop.isNull());
+    QVERIFY(w.Window()->isVisible());
+  }
+
+  // A click on a link in a pop-up's page: the main window follows it, then the pop-up goes.
+  void clickOnALinkInAPopup() {
+    const std::string book = Path("popclick.kdx");
+    TKDXoggetto* special = nullptr;
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      TKDXoggetto* cover = kdxtest::AddObject(doc, testoHtml);
+      TKDXoggetto* inPopup = kdxtest::AddObject(doc, testoHtml);
+      TKDXoggetto* there = kdxtest::AddObject(doc, testoHtml);
+      there->SetFirstStreamText(std::string("<Z S0 >Arrived") + '\0');
+      special = kdxtest::AddObject(doc, speclink);
+      SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(special->Record());
+      r.subType = SpecialLinkRecord::Jump;
+      r.targetWindow = SpecialLinkRecord::Popup;
+      r.target = inPopup->Index();
+      r.WriteTo(special->Record());
+      auto ref = [](const TKDXoggetto* o) {
+        char marker[16];
+        std::snprintf(marker, sizeof marker, "<$%08x>", static_cast<uint32_t>(o->Number()));
+        return std::string(marker);
+      };
+      cover->SetFirstStreamText("<Z S0 >Open " + ref(special) + "popup<%> here" + '\0');
+      inPopup->SetFirstStreamText("<Z S0 >Go " + ref(there) + "onwards<%> now" + '\0');
+      for (TKDXoggetto* page : {cover, inPopup, there}) page->Record().SetU8(195, 2);  // text in today's form
+      doc.Header().SetCoverPage(cover->Index());
+      QVERIFY(doc.SaveToFile(book));
+    }
+    ScriptedPrompts prompts;
+    ProgramWindow w(false, book);
+    QVERIFY(QTest::qWaitForWindowActive(w.Window()));
+    w.Follow(w.Document().GetObject(speclink, 0));
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QPointer<TFseparato> pop = TFseparato::All().front();
+    QVERIFY(QTest::qWaitForWindowActive(pop.data()));
+    auto* box = dynamic_cast<TKDXbox*>(pop->Viewer()->FrameList().front()->MainBox());
+    QVERIFY(box);
+    const size_t at = box->Paragraph(0)->Text().find("onwards");
+    QVERIFY(at != std::string::npos);
+    const TKDXtextPos pos = box->MeasurePos(ParaChar{0, static_cast<int32_t>(at) + 1});
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(pos.x + 2, pos.y + 3));
+    QTRY_VERIFY(pop.isNull());
+    QCOMPARE(w.Viewer()->MainPageNumber(), 2);
   }
 
   // Window descriptions: position, fixed size and tool bar; -20000 leaves position and size alone; a
@@ -449,6 +748,13 @@ class TstLinkFollowing : public QObject {
     shortOne.Write("0123456789", 10);
     QVERIFY(!other->ApplyWindowDescription(&shortOne, "y"));
     QCOMPARE(other->Description().width, WindowDescription::NotGiven);
+    // "Full screen" shows the window maximised.
+    WindowDescription full;
+    full.fullScreen = true;
+    TMemoryStream fullStream;
+    full.WriteTo(fullStream);
+    QVERIFY(other->ApplyWindowDescription(&fullStream, "z"));
+    QVERIFY(other->windowState() & Qt::WindowMaximized);
     delete other;
   }
 
@@ -644,6 +950,37 @@ class TstLinkFollowing : public QObject {
     SetModalAnswerer({});
     QCOMPARE(menu, authoring ? QString("PopupGenLink") : QString());
     QCOMPARE(prompts.UnexpectedCount(), 0);
+    if (!editing) return;
+    // While editing, a right click on a plain link offers the link menu instead of following it; its
+    // "Remove link" makes the word plain text.
+    backToCover();
+    auto linkAt = [&](const std::string& word) {
+      TKDXbox* b = box();
+      for (int32_t p = 0; b && p < b->Count(); ++p)
+        if (const size_t at = b->Paragraph(p)->Text().find(word); at != std::string::npos) return b->Paragraph(p)->Records()[at].link;
+      return -2;
+    };
+    QVERIFY(linkAt("web") >= 0);
+    // "Link properties..." opens the link editor on the link.
+    QString editorOn;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+      if (auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget())) {
+        editorOn = d->windowTitle();
+        d->reject();
+      }
+    });
+    answer.start(20);
+    QCOMPARE(rightClick(on("web"), "&Link properties..."), QString("PopupSpecLink"));
+    QTRY_VERIFY(!editorOn.isEmpty());
+    answer.stop();
+    QVERIFY(linkAt("web") >= 0);
+    backToCover();
+    QCOMPARE(rightClick(on("web"), "&Remove link"), QString("PopupSpecLink"));
+    QTRY_COMPARE(linkAt("web"), -1);
+    QVERIFY(!arrived());
+    QVERIFY(linkAt("special") >= 0);
+    w.authoring->State().modified = false;
   }
 
   void storedFileWithoutApplicationAsksFirst() {

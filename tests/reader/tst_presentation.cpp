@@ -18,6 +18,7 @@
 #include "authoring/TTipForm.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
+#include "dialogs/DialogPackages.h"
 #include "dialogs/viewer/TFdemo.h"
 #include "document/TKDXset.h"
 #include "platform/Folders.h"
@@ -43,6 +44,7 @@ class TstPresentation : public QObject {
     qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
     RegistryStore::ResetAll();
     RegisterTextBoxLayer();
+    RegisterDialogPackages();  // the help menu's presentation player
     programFolder_ = dir_.path().toStdString() + "/program";
     fs::create_directories(programFolder_ + "/es_kdx");
     demo_ = programFolder_ + "/es_kdx/demoQRN.kdx";

@@ -27,6 +27,7 @@
 #include "platform/UserPrompts.h"
 #include "reader/ReaderWindowState.h"
 #include "reader/TMainForm.h"
+#include "textbox/LinkAddress.h"
 #include "dialogs/search/TFcerca.h"
 #include "support/DocumentObjects.h"
 #include "convert/ConvertLayer.h"
@@ -270,8 +271,12 @@ class TestReadingWindow : public QObject {
     for (int i = 0; i < doc.ObjectCount(internetLink); ++i)
       if (doc.GetObject(internetLink, i)->GetName().rfind("https:", 0) == 0) web = doc.GetObject(internetLink, i);
     QVERIFY(web);
+    int handedOver = 0;
+    SetDesktopOpener([&](const QUrl&) { ++handedOver; });  // the address goes to the browser, not here
     editor->DoLinkClick(editor->ActiveControl(), web);
     QTest::qWait(50);
+    SetDesktopOpener(nullptr);
+    QCOMPARE(handedOver, 1);
     QCOMPARE(editor->MainPageNumber(), 1);
 
     form.SummaryButtonClick();
@@ -424,27 +429,14 @@ class TestReadingWindow : public QObject {
     form.close();
   }
 
-  // "Previous page" and "Next page" (menu and buttons) walk the open e-book's pages in its page order:
-  // the stored tree of contents when it has one, else the page numbers; never into an e-book read before.
-  void pageButtonsFollowThePageOrder() {
+  // "Previous page" and "Next page" (menu, buttons, Alt+Left and Alt+Right) move through the places
+  // shown, in the order they were shown; a new place after stepping back goes in after the selected one
+  // and the later ones stay.
+  void previousAndNextWalkTheHistory() {
     const std::string sample = SampleBook();
-    const std::string ordered = dir_.path().toStdString() + "/ordered.kdx";
-    {
-      TKDXset doc;
-      QVERIFY(doc.LoadFromFile(sample));
-      TKDXorderedTree tree;  // pages 1, 0, 2
-      tree.LinkedKDXset = &doc;
-      tree.Editable = true;
-      tree.Reload();
-      tree.SelectNumber(doc.GetObject(testoHtml, 0)->Number());
-      tree.MoveDown();
-      tree.StoreTree();
-      QVERIFY(doc.SaveToFile(ordered));
-    }
-    const std::string single = MakeBook("single.kdx", false, false);
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     QAction* prev = MenuItem(form, "&Ebook", "P&revious page");
     QAction* next = MenuItem(form, "&Ebook", "&Next page");
     QVERIFY(prev && next);
@@ -454,36 +446,49 @@ class TestReadingWindow : public QObject {
       return nullptr;
     };
     QVERIFY(button("Previous") && button("Next"));
-    auto walk = [&](QAction* step, int count) {
-      std::vector<int> shown;
-      for (int i = 0; i < count; ++i) {
-        step->trigger();
-        shown.push_back(form.Editor()->MainPageNumber());
-      }
-      return shown;
-    };
-
+    TKDXframeSet* editor = form.Editor();
     form.OpenEbook(sample);
-    QCOMPARE(form.Editor()->MainPageNumber(), 0);
-    QVERIFY(next->isEnabled() && !prev->isEnabled());
-    QVERIFY(button("Next")->isEnabled() && !button("Previous")->isEnabled());
-    QCOMPARE(walk(button("Next"), 3), (std::vector<int>{1, 2, 2}));
-    QVERIFY(!next->isEnabled() && prev->isEnabled());
-    QCOMPARE(walk(prev, 3), (std::vector<int>{1, 0, 0}));
-
-    form.OpenEbook(ordered);
-    QCOMPARE(form.Editor()->MainPageNumber(), 0);
-    QVERIFY(next->isEnabled() && prev->isEnabled());
-    QCOMPARE(walk(next, 2), (std::vector<int>{2, 2}));
-    QCOMPARE(walk(prev, 3), (std::vector<int>{0, 1, 1}));
-
-    // A one-page e-book after the sample: nothing before or after, and the sample is not reopened.
-    form.OpenEbook(single);
+    QCOMPARE(editor->MainPageNumber(), 0);
     QVERIFY(!next->isEnabled() && !prev->isEnabled());
+    editor->SetMainPageNumber(2);
+    editor->SetMainPageNumber(1);  // shown: 0, 2, 1
+    QVERIFY(prev->isEnabled() && !next->isEnabled());
+    QVERIFY(button("Previous")->isEnabled() && !button("Next")->isEnabled());
+    struct Step {
+      QAction* action;
+      int key;
+      int page;
+    };
+    const std::vector<Step> steps = {{prev, 0, 2}, {nullptr, Qt::Key_Left, 0}, {button("Next"), 0, 2},
+                                     {nullptr, Qt::Key_Right, 1}, {button("Previous"), 0, 2}, {prev, 0, 0}};
+    for (const Step& s : steps) {
+      if (s.action) s.action->trigger();
+      else QTest::keyClick(&form, static_cast<Qt::Key>(s.key), Qt::AltModifier);
+      QCOMPARE(editor->MainPageNumber(), s.page);
+    }
+    QVERIFY(!prev->isEnabled() && next->isEnabled());
+    QCOMPARE(form.History().Items().size(), size_t(3));  // moving in the history records nothing
+    editor->SetMainPageNumber(1);
+    QCOMPARE(form.History().Items(), (std::vector<std::string>{HistoryLink(sample, 0), HistoryLink(sample, 1),
+                                                               HistoryLink(sample, 2), HistoryLink(sample, 1)}));
+    QVERIFY(prev->isEnabled() && next->isEnabled());
     next->trigger();
-    prev->trigger();
-    QCOMPARE(form.CurrentFile(), single);
+    QCOMPARE(editor->MainPageNumber(), 2);
     form.close();
+  }
+
+  // "Show demo..." is offered only where the program folder holds the demo (an installed e-book has none).
+  void demoItemOnlyWithTheDemo() {
+    for (bool present : {false, true}) {
+      const std::string folder = dir_.path().toStdString() + (present ? "/withdemo" : "/nodemo");
+      std::filesystem::create_directories(folder + "/es_kdx");
+      if (present)
+        std::filesystem::copy_file(SampleBook(), folder + "/es_kdx/demoQRN.kdx", std::filesystem::copy_options::overwrite_existing);
+      TMainForm form(ParseReadingCommandLine({}), folder);
+      QAction* demo = form.findChild<QAction*>("Mostrademo1");
+      QVERIFY(demo);
+      QCOMPARE(demo->isVisible(), present);
+    }
   }
 
   // "Printer settings..." is the printer set-up, not the print dialog.

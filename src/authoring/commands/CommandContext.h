@@ -78,6 +78,8 @@ class WindowServices {
   virtual void GoToHistoryEntry(int) {}
   // The page joins the go-to-page and quick-special-link menus (the newest first).
   virtual void AddQuickLinkTargets(int) {}
+  // A short message in the window's status bar (what a command did without a box).
+  virtual void ShowStatusText(const std::string&) {}
   // The contents tree beside the editor ("See TOC tree"); a window without one answers false.
   virtual void SetContentsTreeVisible(bool) {}
   virtual bool ContentsTreeVisible() const { return false; }

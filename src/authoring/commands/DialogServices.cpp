@@ -60,6 +60,9 @@ DialogServices::DialogServices() {
   SetClipboardImage(nullptr);
   SetAlbumDialog(nullptr);
   SetImageEditor(nullptr);
+  SetAnchorValueDialog(nullptr);
+  SetStoredFileOpener(nullptr);
+  SetQuickPresentation(nullptr);
 }
 
 void DialogServices::SetSpecialLinkDialog(SpecialLinkDialog f) {
@@ -263,6 +266,21 @@ void DialogServices::SetFontChooser(FontChooser f) {
 void DialogServices::SetPagePropertiesDialog(PagePropertiesDialog f) {
   pageProperties_ = f ? std::move(f) : [](CommandContext& c, const PagePropertiesRequest&) {
     NotYet(c, kNoPageProperties);
+    return false;
+  };
+}
+
+void DialogServices::SetStoredFileOpener(StoredFileOpener f) {
+  storedFile_ = f ? std::move(f) : [](CommandContext& c, TKDXoggetto&) { NotYet(c, kNoStoredFiles); };
+}
+
+void DialogServices::SetQuickPresentation(QuickPresentation f) {
+  quickPresentation_ = f ? std::move(f) : [](CommandContext& c) { NotYet(c, kNoPresentation); };
+}
+
+void DialogServices::SetAnchorValueDialog(AnchorValueDialog f) {
+  anchorValue_ = f ? std::move(f) : [](CommandContext& c, int32_t&) {
+    NotYet(c, kNoAnchorDialog);
     return false;
   };
 }

@@ -21,6 +21,7 @@ class QWidget;
 namespace vellum {
 
 struct CommandContext;
+class LinkWindows;
 class TKDXoggetto;
 class TKDXpage;
 class TKDXtesto;
@@ -251,6 +252,12 @@ class DialogServices {
   using AlbumDialog = std::function<void(CommandContext&, int tab, ObjectNumber initial)>;
   // True when the edited picture came back into the e-book.
   using ImageEditor = std::function<bool(CommandContext&, const ImageEditRequest&)>;
+  // An anchor's number typed anew: true on OK with value changed.
+  using AnchorValueDialog = std::function<bool(CommandContext&, int32_t& value)>;
+  // A file stored in the e-book that a followed link points to: its extension's action, or the question.
+  using StoredFileOpener = std::function<void(CommandContext&, TKDXoggetto& file)>;
+  // The quick presentation (the demonstration e-book) in the presentation player.
+  using QuickPresentation = std::function<void(CommandContext&)>;
 
   DialogServices();
 
@@ -310,6 +317,11 @@ class DialogServices {
   void SetAlbumDialog(AlbumDialog f);
   // A picture edited by another program.
   void SetImageEditor(ImageEditor f);
+  void SetAnchorValueDialog(AnchorValueDialog f);
+  void SetStoredFileOpener(StoredFileOpener f);
+  void SetQuickPresentation(QuickPresentation f);
+  // The separate viewer windows links open (not owned); nullptr: none in this version.
+  void SetSeparateWindows(LinkWindows* windows) { separateWindows_ = windows; }
 
   // ---- what commands and dialogs call
   LinkEditorResult OpenLinkEditor(CommandContext& c, const LinkEditorRequest& request) const;
@@ -354,6 +366,10 @@ class DialogServices {
   TKDXoggetto* ImageFromClipboard(CommandContext& c) const { return clipboardImage_(c); }
   void ShowAlbum(CommandContext& c, int tab, ObjectNumber initial = -1) const { album_(c, tab, initial); }
   bool EditImageOutside(CommandContext& c, const ImageEditRequest& request) const { return imageEditor_(c, request); }
+  bool EditAnchorValue(CommandContext& c, int32_t& value) const { return anchorValue_(c, value); }
+  void OpenStoredFile(CommandContext& c, TKDXoggetto& file) const { storedFile_(c, file); }
+  void ShowQuickPresentation(CommandContext& c) const { quickPresentation_(c); }
+  LinkWindows* SeparateWindows() const { return separateWindows_; }
 
   // The reference event of a property panel (sender): code 21 lets the user choose one of the document's
   // images, starting from number; codes 22 to 24 a target in the link editor (mode 4), starting from the
@@ -403,6 +419,10 @@ class DialogServices {
   ClipboardImage clipboardImage_;
   AlbumDialog album_;
   ImageEditor imageEditor_;
+  AnchorValueDialog anchorValue_;
+  StoredFileOpener storedFile_;
+  QuickPresentation quickPresentation_;
+  LinkWindows* separateWindows_ = nullptr;
 };
 
 // A dialog package puts its dialogs into a window's services. The program registers each package once at
@@ -440,5 +460,9 @@ inline constexpr int kAlbumLinksTab = 4;  // the album's external links
 inline constexpr const char* kNoImageEditor = "Editing images with other programs is not in this version yet.";
 inline constexpr const char* kNoAlbum = "The album is not in this version yet.";
 inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
+inline constexpr const char* kNoAnchorDialog = "The anchor dialog is not in this version yet.";
+inline constexpr const char* kNoStoredFiles = "Opening stored files is not in this version yet.";
+inline constexpr const char* kNoPresentation = "The presentation player is not in this version yet.";
+inline constexpr const char* kNoSeparateWindows = "Separate windows are not in this version yet.";
 
 }  // namespace vellum

@@ -13,7 +13,8 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/Messages.h"
-#include "dialogs/viewer/TFdemo.h"
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
 #include "platform/ModalDialogs.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -81,7 +82,7 @@ void HelpAbout(CommandContext& c) {
 // "Show &demo...": the demonstration e-book in the presentation player.
 void Mostrademo1Click(CommandContext& c) {
   ReadyGuard ready(c.state);
-  ShowQuickPresentation(c.folders.program, c.window.DialogParent());
+  if (c.services) c.services->ShowQuickPresentation(c);
 }
 
 // The maker's pages come with their windows.

@@ -16,10 +16,10 @@
 
 #include "authoring/CommandTable.h"
 #include "authoring/LinkDispatcher.h"
+#include "authoring/LinkWindows.h"
 #include "authoring/commands/ExchangeCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/commands/OptionsCommands.h"
-#include "dialogs/links/TFFiles.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
@@ -86,9 +86,9 @@ class AuthoringLinkHost : public LinkHost {
   }
 
   void OpenPackedFileLink(TKDXoggetto& link) override {
-    CommandContext& c = c_;
-    OpenStoredFile(link, c_.window.DialogParent(), [&c] { OpenProgramOptionsOn(c, ProgramOptionsTab::Extensions); });
+    if (c_.services) c_.services->OpenStoredFile(c_, link);
   }
+  LinkWindows* Windows() override { return c_.services ? c_.services->SeparateWindows() : nullptr; }
 
   void ImportLinkedFile(TKDXoggetto& link) override {
     const TMemoryStream* named = link.FirstMemoryStream();
@@ -181,7 +181,9 @@ bool LinkSelection(CommandContext& c) {
     return false;
   }
   if (box->TextAttributes().GetLink()) {
+    // The selection already is a link: the command takes it away (one undo step), and says so.
     SetLinkOfSelection(c, nullptr, nullptr);
+    c.window.ShowStatusText("Link removed from the selected text (Undo brings it back).");
     Focus(c);
     return true;
   }
@@ -296,6 +298,31 @@ void EditSpecialLinkObject(CommandContext& c, TKDXoggetto* link) {
   Focus(c);
 }
 
+// "&Link properties..." of the link menu: a special link in its dialog; any other link in the link
+// editor on its target, which then links the link's text (selected when the menu opened) anew.
+void ClickedLinkProperties(CommandContext& c) {
+  TKDXoggetto* link = c.editor ? c.editor->ClickedLink : nullptr;
+  if (!link || link->IsDeleted()) return;
+  if (link->Kind() == speclink) return EditSpecialLinkObject(c, link);
+  if (c.state.helpViewerMode || !c.services || c.editor->ReadOnly() || !BoxWithSelection(c)) return;
+  ReadyGuard ready(c.state);
+  LinkEditorRequest request;
+  request.mode = 0;
+  request.editedObject = link;
+  CommandContext* context = &c;
+  request.onChoose = [context](TKDXoggetto* object) { SetLinkOfSelection(*context, object, nullptr); };
+  c.services->OpenLinkEditor(c, request);
+  Focus(c);
+}
+
+// "&Remove link" of the link menu: the link's text is plain text again (one undo step).
+void RemoveClickedLinkClick(CommandContext& c) {
+  if (c.state.helpViewerMode || !c.editor || c.editor->ReadOnly() || !BoxWithSelection(c)) return;
+  SetLinkOfSelection(c, nullptr, nullptr);
+  c.window.ShowStatusText("Link removed from the text (Undo brings it back).");
+  Focus(c);
+}
+
 void LinkPropertiesClick(CommandContext& c) {
   auto* box = c.editor ? dynamic_cast<TKDXbox*>(c.editor->ActiveControl()) : nullptr;
   if (box) EditSpecialLinkObject(c, box->TextAttributes().GetLink());
@@ -382,8 +409,15 @@ void AreaLinkToLastAnchorClick(CommandContext& c) {
 }  // namespace
 
 void QuickSpecialLinkTo(CommandContext& c, int32_t page) {
-  if (c.state.helpViewerMode || !c.editor || !c.editor->ActiveControl()) return;
+  if (c.state.helpViewerMode || !c.editor) return;
   QWidget* control = c.editor->ActiveControl();
+  // The link goes on the selected text, a picture or a clickable area: without one the user is told.
+  const auto* activeBox = dynamic_cast<TKDXbox*>(control);
+  if (!control || (activeBox && !activeBox->SelExists) ||
+      (!activeBox && !dynamic_cast<TMyyImage*>(control) && !dynamic_cast<TMyyZona*>(control))) {
+    c.prompts.Message({PromptKind::Information, "Information", kSelectFirst, PromptButtons::Ok});
+    return;
+  }
   if (auto* view = dynamic_cast<TMyyImage*>(control)) {
     TKDXbox* box = view->ParentBox();
     if (!box || !box->SelectInlineObject(view)) return;
@@ -430,12 +464,14 @@ void RegisterLinkCommands(CommandRegistry& r) {
              [](const CommandStateInput& in) { return in.textActive && in.caretLink == 2 && !in.helpViewerMode; });
   r.Register(C::FollowLinkAtCaret, FollowLinkAtCaretClick, [](const CommandStateInput& in) { return in.caretLink != 0 && !in.helpViewerMode; });
   r.Register({C::FollowSpecialLink, C::FollowStoredFileLink}, FollowClickedLinkClick);
-  r.Register(C::SpecialLinkProperties, [](CommandContext& c) { EditSpecialLinkObject(c, c.editor ? c.editor->ClickedLink : nullptr); });
+  r.Register(C::SpecialLinkProperties, ClickedLinkProperties);
+  r.Register(C::RemoveClickedLink, RemoveClickedLinkClick);
   r.Register(C::DefineImageSpecialLink, PictureSpecialLinkClick, NotInHelp);
   r.Register(C::AreaSpecialLink, AreaSpecialLinkClick, NotInHelp);
   r.Register(C::AreaLinkToLastAnchor, AreaLinkToLastAnchorClick,
              [](const CommandStateInput& in) { return in.lastAnchorKnown && !in.helpViewerMode; });
-  r.Register(C::QuickLinkCover, [](CommandContext& c) { QuickSpecialLinkTo(c, c.document.CoverPageNumber()); }, SelectionInText);
+  // Enabled as the pages listed after it are: without a selection it says what to select.
+  r.Register(C::QuickLinkCover, [](CommandContext& c) { QuickSpecialLinkTo(c, c.document.CoverPageNumber()); }, NotInHelp);
 }
 
 }  // namespace vellum

@@ -28,6 +28,8 @@
 namespace vellum {
 namespace {
 
+constexpr uint8_t kAnchorObject = 14;  // a page anchor (shortObj sub-type)
+
 bool Editing(const CommandContext& c) { return c.editor && !c.state.helpViewerMode && !c.editor->ReadOnly(); }
 
 std::unique_ptr<TKDXoggetto> NewObjectOf(CommandContext& c, int kind) {
@@ -149,6 +151,20 @@ void InsertMediaClick(CommandContext& c, uint8_t kind) {
   if (result == 3) AuthoringCommands().Run(CommandId::InsertImage, c);
 }
 
+// The number of an anchor, typed anew in the anchor dialog: written only on OK, as an undo step of its
+// view, and the view shows it.
+void EditAnchorNumber(CommandContext& c, TKDXoggetto& anchor, TMyyVisual* view) {
+  constexpr int kAnchorNumberAt = 5;
+  int32_t value = anchor.Record().I32(kAnchorNumberAt);
+  QPointer<TMyyVisual> guard = view;
+  if (!c.services->EditAnchorValue(c, value) || value == anchor.Record().I32(kAnchorNumberAt)) return;
+  if (view && !guard) return;  // the anchor's view went while the dialog was open
+  if (view) view->CreateUndoEntry();
+  anchor.Record().SetI32(kAnchorNumberAt, value);
+  if (view) view->UpdateView();
+  c.state.modified = true;
+}
+
 }  // namespace
 
 void EditObjectProperties(CommandContext& c, TKDXoggetto* object, TMyyVisual* view) {
@@ -159,6 +175,7 @@ void EditObjectProperties(CommandContext& c, TKDXoggetto* object, TMyyVisual* vi
     EditShortObject(c, *object, c.services->CurrentPageText(), view);
   else if (object->Kind() == multiMedia && ((sub >= 1 && sub <= 3) || sub == kGenericObject || sub == kPrototypeInstance))
     EditMedia(c, *object, view);
+  else if (object->Kind() == shortObj && sub == kAnchorObject) EditAnchorNumber(c, *object, view);
   else if (object->Kind() == dbloc) c.prompts.Message({PromptKind::Information, "Information", "Local DB components unsupported in this release.", PromptButtons::Ok});
   if (c.editor) c.editor->setFocus();
 }

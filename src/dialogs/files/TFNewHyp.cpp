@@ -46,6 +46,7 @@ bool IsDocumentFile(const std::string& path) {
 TFNewHyp::TFNewHyp(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKDXset>()) {
   setObjectName("TFNewHyp");
   setWindowTitle("New hypertext:");
+  doc_->ViewOnly = true;  // the preview only shows the e-book chosen
   doc_->NewDocument();
 
   Tabs = new QTabWidget(this);

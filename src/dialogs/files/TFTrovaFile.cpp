@@ -71,6 +71,7 @@ TFTrovaFile::TFTrovaFile(QWidget* parent)
     : QDialog(parent), finder_(std::make_unique<TFindFile>()), previewDoc_(std::make_unique<TKDXset>()) {
   setObjectName("TFTrovaFile");
   setWindowTitle("Search file");
+  previewDoc_->ViewOnly = true;  // the preview only shows the e-book found
   previewDoc_->NewDocument();
 
   RBtutti = new QRadioButton("Search files of this type:", this);

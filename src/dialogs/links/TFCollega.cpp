@@ -2,6 +2,8 @@
 #include "dialogs/links/TFCollega.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +35,7 @@
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/FramePageView.h"
+#include "views/objects/TMyyVisual.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 
@@ -79,6 +82,8 @@ bool AddressRunsProgram(const std::string& address) {
 TFCollega::TFCollega(QWidget* parent) : QDialog(parent) {
   setObjectName("FCollega");
   setWindowTitle("Link to...");
+  // The e-books these previews load are only shown.
+  for (TKDXset* d : {&KDXsetTmp, &KDXsetAI, &KDXsetMod, &KDXsetHtml}) d->ViewOnly = true;
   resize(980, 600);
   auto* top = new QVBoxLayout(this);
   PanelTopp = new QWidget(this);
@@ -118,6 +123,8 @@ TFCollega::TFCollega(QWidget* parent) : QDialog(parent) {
   EditAncor->setFixedWidth(70);
   ancorRow->addWidget(LabelAncor);
   ancorRow->addWidget(EditAncor);
+  EditAncor->setToolTip("Double click to type the anchor's number in the anchor dialog");
+  EditAncor->installEventFilter(this);
   bottom->addWidget(PanelAncor);
   CBsfondo = new QCheckBox("import background", this);
   bottom->addWidget(CBsfondo);
@@ -180,6 +187,8 @@ void TFCollega::BuildPageTab() {
   KDXListViewPag->setSelectionMode(QAbstractItemView::SingleSelection);
   KDXListViewPag->setEditTriggers(QAbstractItemView::NoEditTriggers);
   left->addWidget(KDXListViewPag, 1);
+  // The pages stay in the e-book's page order, whatever their sizes became since the last opening.
+  KDXListViewPag->OnReload = [](TKDXListView& list) { list.SortByColumn(3); };
   row->addWidget(PanelPagList, 2);
   auto* right = new QVBoxLayout;
   auto* buttons = new QHBoxLayout;
@@ -212,6 +221,16 @@ void TFCollega::BuildPageTab() {
     if (BOk->isEnabled()) ApplyChoice(true);
   });
   connect(Edit1, &QLineEdit::returnPressed, this, [this] { ListViewIncrementalFind(*KDXListViewPag, Edit1->text()); });
+  // Typing a title selects the first page whose title begins with it.
+  connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (text.isEmpty()) return;
+    for (int i = 0; i < KDXListViewPag->topLevelItemCount(); ++i)
+      if (QTreeWidgetItem* item = KDXListViewPag->topLevelItem(i); item->text(0).startsWith(text, Qt::CaseInsensitive)) {
+        KDXListViewPag->setCurrentItem(item);
+        KDXListViewPag->scrollToItem(item);
+        return;
+      }
+  });
   auto showAndSelect = [this](int page) {
     if (page < 0) return;
     KDXListViewPag->SelectNumber(MakeObjectNumber(testoHtml, page));
@@ -244,6 +263,22 @@ void TFCollega::BuildPageTab() {
   };
 }
 
+bool TFCollega::eventFilter(QObject* watched, QEvent* e) {
+  // A double click on the anchor field opens the anchor dialog on its number.
+  if (watched == EditAncor && e->type() == QEvent::MouseButtonDblClick && c_ && c_->services) {
+    int32_t value = EditAncor->Value();
+    if (c_->services->EditAnchorValue(*c_, value)) {
+      EditAncor->SetValue(value);
+      EditAncor->setStyleSheet(value < 0 ? "color: rgb(255,0,0);" : "");
+      UpdateOkButton();
+    }
+    return true;
+  }
+  if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+    if (auto* view = qobject_cast<TMyyVisual*>(watched); view && PreviewTmp->isAncestorOf(view)) TakeAnchorFromClick(view->Model());
+  return QDialog::eventFilter(watched, e);
+}
+
 bool TFCollega::TakeAnchorFromClick(TKDXoggetto* object) {
   if (!object || object->Kind() != shortObj || object->Record().U8(4) != kAnchorSubType) return false;
   EditAncor->SetValue(object->Record().I32(5));
@@ -264,6 +299,10 @@ void TFCollega::BuildOtherTab() {
   EditFileAI = new QLineEdit(PanelAI);
   EditFileAI->setObjectName("EditFileAI");
   fileRow->addWidget(EditFileAI, 1);
+  auto* findAI = new QPushButton("Find...", PanelAI);
+  findAI->setObjectName("BTrovaAI");
+  fileRow->addWidget(findAI);
+  connect(findAI, &QPushButton::clicked, this, [this] { FindFileFor(FileListAI); });
   left->addLayout(fileRow);
   FileListAI = new QListWidget(PanelAI);
   FileListAI->setObjectName("FileListAI");
@@ -304,8 +343,9 @@ void TFCollega::BuildOtherTab() {
   row->addLayout(right, 3);
   tabPages_[TSaltroIpertesto]->layout()->addWidget(PanelAI);
 
+  connect(FileListAI, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { EnterFolder(FileListAI, item); });
   connect(FileListAI, &QListWidget::currentRowChanged, this, [this] {
-    if (FileListAI->currentItem()) EditFileAI->setText(FileListAI->currentItem()->text());
+    if (const QListWidgetItem* item = FileItem(FileListAI)) EditFileAI->setText(item->text());
     RefreshOtherDocument(-1);
   });
   connect(EditFileAI, &QLineEdit::returnPressed, this, [this] {
@@ -333,6 +373,14 @@ void TFCollega::BuildOtherTab() {
 
 void TFCollega::BuildAddressTab() {
   QWidget* page = tabPages_[TSinternet];
+  // The address is typed here at once: it becomes a new row of the list, chosen for OK.
+  auto* typed = new QHBoxLayout;
+  typed->addWidget(new QLabel("Address:", page));
+  EditAddress = new QLineEdit(page);
+  EditAddress->setObjectName("EditAddress");
+  EditAddress->setPlaceholderText("http://...");
+  typed->addWidget(EditAddress, 1);
+  static_cast<QVBoxLayout*>(page->layout())->addLayout(typed);
   auto* row = new QHBoxLayout;
   ListInt = new QListWidget(page);
   ListInt->setObjectName("KDXListViewInt");
@@ -365,6 +413,18 @@ void TFCollega::BuildAddressTab() {
   layout->addWidget(LabelProg);
 
   connect(BaggiungiInternetLink, &QPushButton::clicked, this, [this] { AddAddress(RGtipoIndIntern->checkedId()); });
+  connect(EditAddress, &QLineEdit::textEdited, this, [this](const QString& text) {
+    int at = ListInt->currentRow();
+    if (at < 0 || at >= static_cast<int>(addresses_.size()) || addresses_[at].object) {
+      AddAddress(RGtipoIndIntern->checkedId(), false);
+      at = ListInt->currentRow();
+    }
+    SetAddressText(at, S(text));
+    UpdateOkButton();
+  });
+  connect(EditAddress, &QLineEdit::returnPressed, this, [this] {
+    if (BOk->isEnabled()) ApplyChoice(true);
+  });
   connect(BcestinaInternet, &QPushButton::clicked, this, [this] {
     const int row = ListInt->currentRow();
     if (!c_ || row < 0 || row >= static_cast<int>(addresses_.size())) return;
@@ -426,6 +486,7 @@ void TFCollega::BuildZipTab() {
 
   connect(FiltroZip, &QComboBox::currentIndexChanged, this, [this] { SetDiskFolder(diskFolder_); });
   connect(OvFileListViewZip, &QListWidget::currentRowChanged, this, [this] { UpdateOkButton(); });
+  connect(OvFileListViewZip, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { EnterFolder(OvFileListViewZip, item); });
   connect(OvFileListViewZip, &QListWidget::itemDoubleClicked, this, [this] {
     if (BOk->isEnabled()) ApplyChoice(true);
   });
@@ -468,7 +529,12 @@ void TFCollega::BuildHtmlTab() {
   auto* left = new QVBoxLayout;
   EditHtml = new QLineEdit(page);
   EditHtml->setObjectName("EditHtml");
-  left->addWidget(EditHtml);
+  auto* htmlRow = new QHBoxLayout;
+  htmlRow->addWidget(EditHtml, 1);
+  auto* findHtml = new QPushButton("Find...", page);
+  findHtml->setObjectName("BTrovaHtml");
+  htmlRow->addWidget(findHtml);
+  left->addLayout(htmlRow);
   HtmlFiles = new QListWidget(page);
   HtmlFiles->setObjectName("HtmlFiles");
   left->addWidget(HtmlFiles, 1);
@@ -494,6 +560,8 @@ void TFCollega::BuildHtmlTab() {
   PreviewHtml->SetLinkedKDXset(&KDXsetHtml);
   row->addWidget(PreviewHtml, 3);
   static_cast<QVBoxLayout*>(page->layout())->addLayout(row, 1);
+  connect(findHtml, &QPushButton::clicked, this, [this] { FindFileFor(HtmlFiles); });
+  connect(HtmlFiles, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { EnterFolder(HtmlFiles, item); });
   connect(HtmlFiles, &QListWidget::currentRowChanged, this, [this] { RefreshHtmlFile(); });
   connect(CBpreview, &QCheckBox::toggled, this, [this] { RefreshHtmlFile(); });
   connect(EditHtml, &QLineEdit::returnPressed, this, [this] {
@@ -502,7 +570,15 @@ void TFCollega::BuildHtmlTab() {
     SelectHtmlFile(S(typed.fileName()));
   });
   connect(BHyp, &QPushButton::clicked, this, [this] {
-    if (!htmlSourceFile_.empty() && QFileInfo::exists(Q(htmlSourceFile_))) GoToDocumentPage(htmlSourceFile_, htmlSourcePage_);
+    if (!htmlSourceFile_.empty() && QFileInfo::exists(Q(htmlSourceFile_))) {
+      GoToDocumentPage(htmlSourceFile_, htmlSourcePage_);
+    } else if (c_) {
+      // The page names an e-book that is not here (moved, or made on another machine).
+      c_->prompts.Message({PromptKind::Information, "Information",
+                           "The e-book this page was made from is not here:\r" + htmlSourceFile_ +
+                               "\rCopy the page from the HTML file instead, or find the e-book on the \"Another hypertext page\" tab.",
+                           PromptButtons::Ok});
+    }
   });
 }
 
@@ -525,10 +601,14 @@ void TFCollega::Prepare(CommandContext& c, const LinkEditorRequest& request) {
   PanelAncor->setVisible(mode_ >= 1 && mode_ <= 3);
   PanelTopp->setVisible(mode_ != 3 && mode_ != 5 && mode_ != 6);
   CBsfondo->setVisible(mode_ == 9 || mode_ == 10);
-  for (TKDXframeSet* p : {Preview, PreviewAI, PreviewMod, PreviewHtml}) p->AnchorPreview = mode_ >= 1 && mode_ <= 3;
+  // The live copy of a page with unsaved edits shows its anchors and gives them to the field as the
+  // stored page's preview does.
+  for (TKDXframeSet* p : {Preview, PreviewTmp, PreviewAI, PreviewMod, PreviewHtml}) p->AnchorPreview = mode_ >= 1 && mode_ <= 3;
   Preview->SetAutoJump(mode_ != 3);
   PreviewAI->SetAutoJump(mode_ != 3);
+  PreviewTmp->SetAutoJump(false);
   PreviewAI->OnDoLink = [this](QObject*, QObject*, TKDXoggetto* link) { TakeAnchorFromClick(link); };
+  PreviewTmp->OnDoLink = [this](QObject*, QObject*, TKDXoggetto* link) { TakeAnchorFromClick(link); };
   PanelPagList->setVisible(mode_ != 3);
   for (QPushButton* b : {BIndietro, BCopertina, BSommario}) b->setVisible(mode_ != 3);
   PanelZipLabel->setVisible(mode_ != 11);
@@ -732,7 +812,7 @@ void TFCollega::PageControl1Change() {
     EditZip->setFocus();
   }
   if (t == TSmodelli) {
-    ListFolder(ModelliList, templateFolder_, {"*.kdx"});
+    ListFolder(ModelliList, templateFolder_, {"*.kdx"}, false);
     if (ModelliList->count() && ModelliList->currentRow() < 0) ModelliList->setCurrentRow(0);
     RefreshTemplate();
   }
@@ -767,13 +847,13 @@ void TFCollega::UpdateOkButton() {
     }
     case TSzip:
       if (PageControlZip->currentWidget() == TSdisco) {
-        ok = OvFileListViewZip->currentItem() != nullptr && !OvFileListViewZip->currentItem()->text().isEmpty();
+        ok = FileItem(OvFileListViewZip) != nullptr && !FileItem(OvFileListViewZip)->text().isEmpty();
       } else {
         ok = KDXListViewZip->SelectedObject() != nullptr;
       }
       break;
     case TShtml:
-      ok = HtmlFiles->currentItem() != nullptr && (PreviewHtml->MainPageNumber() >= 0 || !CBpreview->isChecked());
+      ok = FileItem(HtmlFiles) != nullptr && (PreviewHtml->MainPageNumber() >= 0 || !CBpreview->isChecked());
       break;
     case TSmodelli:
       ok = ModelliList->currentItem() != nullptr && PreviewMod->MainPageNumber() >= 0;
@@ -846,6 +926,9 @@ bool TFCollega::ShowEditedPagePreview(int32_t page) {
     Preview->hide();
     PreviewTmp->show();
     LabelSame->show();
+    // The live copy's objects are its own, not the e-book's: a click on one of its anchors is taken
+    // here rather than as a followed link.
+    for (TMyyVisual* view : PreviewTmp->findChildren<TMyyVisual*>()) view->installEventFilter(this);
   } else {
     PreviewTmp->ClosePage();
     PreviewTmp->hide();
@@ -942,17 +1025,62 @@ void TFCollega::GoToDocumentPage(const std::string& file, int32_t page) {
   UpdateOkButton();
 }
 
-void TFCollega::ListFolder(QListWidget* list, const std::string& folder, const QStringList& masks) {
+void TFCollega::ListFolder(QListWidget* list, const std::string& folder, const QStringList& masks, bool folders) {
   const QSignalBlocker block(list);
   list->clear();
   QDir dir(Q(folder));
+  list->setToolTip(Q(folder));
   if (folder.empty() || !dir.exists()) return;
+  // The folder above and the folders inside come first: a double click (or Enter) opens one.
+  if (folders) {
+    const QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
+    if (!dir.isRoot()) {
+      auto* up = new QListWidgetItem(style()->standardIcon(QStyle::SP_FileDialogToParent), "..", list);
+      up->setData(kFolderRole, QFileInfo(dir.absolutePath()).absolutePath());
+    }
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+      auto* item = new QListWidgetItem(icon, name, list);
+      item->setData(kFolderRole, dir.absoluteFilePath(name));
+    }
+  }
   for (const QString& name : dir.entryList(masks, QDir::Files, QDir::Name | QDir::IgnoreCase)) list->addItem(name);
+}
+
+const QListWidgetItem* TFCollega::FileItem(const QListWidget* list) {
+  const QListWidgetItem* item = list->currentItem();
+  return item && !item->data(kFolderRole).isValid() ? item : nullptr;
+}
+
+void TFCollega::EnterFolder(QListWidget* list, const QListWidgetItem* item) {
+  if (!item || !item->data(kFolderRole).isValid()) return;
+  const std::string folder = S(item->data(kFolderRole).toString());
+  if (list == FileListAI) SetOtherFolder(folder);
+  else if (list == OvFileListViewZip) SetDiskFolder(folder);
+  else if (list == HtmlFiles) SetHtmlFolder(folder);
+  if (list->count()) list->setCurrentRow(0);
+}
+
+// "Find...": the find-files dialog for the list's kind of file; the file found is shown in its folder.
+void TFCollega::FindFileFor(QListWidget* list) {
+  if (!c_ || !c_->services) return;
+  FindFileRequest request;
+  request.mode = list == HtmlFiles ? 3 : 0;
+  const FindFileResult found = c_->services->FindFile(*c_, request);
+  if (!found.ok || found.file.empty()) return;
+  const QFileInfo info(Q(found.file));
+  const std::string folder = S(info.absolutePath()), name = S(info.fileName());
+  if (list == FileListAI) {
+    SetOtherFolder(folder);
+    SelectOtherFile(name);
+  } else if (list == HtmlFiles) {
+    SetHtmlFolder(folder);
+    SelectHtmlFile(name);
+  }
 }
 
 void TFCollega::SetOtherFolder(const std::string& folder) {
   otherFolder_ = folder;
-  ListFolder(FileListAI, folder, {"*.kdx", "*.KDX"});
+  ListFolder(FileListAI, folder, {"*.kdx", "*.KDX"}, true);
 }
 
 bool TFCollega::SelectOtherFile(const std::string& name) {
@@ -966,7 +1094,7 @@ void TFCollega::SetDiskFolder(const std::string& folder) {
   diskFolder_ = folder;
   QStringList masks;
   for (const QString& m : FiltroZip->currentData().toString().split(';', Qt::SkipEmptyParts)) masks << m;
-  ListFolder(OvFileListViewZip, folder, masks);
+  ListFolder(OvFileListViewZip, folder, masks, true);
   UpdateOkButton();
 }
 
@@ -979,7 +1107,7 @@ bool TFCollega::SelectDiskFile(const std::string& name) {
 
 void TFCollega::SetHtmlFolder(const std::string& folder) {
   htmlFolder_ = folder;
-  ListFolder(HtmlFiles, folder, {"*.htm", "*.html"});
+  ListFolder(HtmlFiles, folder, {"*.htm", "*.html"}, true);
 }
 
 bool TFCollega::SelectHtmlFile(const std::string& name) {
@@ -1009,7 +1137,7 @@ void TFCollega::RefreshTemplate() {
 }
 
 void TFCollega::RefreshHtmlFile() {
-  const QListWidgetItem* item = HtmlFiles->currentItem();
+  const QListWidgetItem* item = FileItem(HtmlFiles);
   const std::string file = item ? S(QDir(Q(htmlFolder_)).filePath(item->text())) : std::string();
   htmlSourceFile_.clear();
   htmlSourcePage_ = -1;
@@ -1065,14 +1193,14 @@ void TFCollega::ReloadAddresses() {
   RefreshAddressProgramNote();
 }
 
-void TFCollega::AddAddress(int kind) {
+void TFCollega::AddAddress(int kind, bool editRow) {
   static const char* const prefixes[] = {"http://", "mailto:", "ftp://", "prog:"};
   if (kind < 0 || kind > 3) kind = 0;
   addresses_.push_back({nullptr, prefixes[kind]});
   auto* item = new QListWidgetItem(prefixes[kind], ListInt);
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   ListInt->setCurrentItem(item);
-  if (isVisible()) ListInt->editItem(item);
+  if (editRow && isVisible()) ListInt->editItem(item);
   RefreshAddressProgramNote();
   UpdateOkButton();
 }
@@ -1152,7 +1280,7 @@ void TFCollega::ApplyChoice(bool jump) {
     case TShtml:
       if (!CBpreview->isChecked() || CBfast->isChecked()) {
         // The preview read only the start of the file: the page is read in full first.
-        const QListWidgetItem* item = HtmlFiles->currentItem();
+        const QListWidgetItem* item = FileItem(HtmlFiles);
         PreviewHtml->ClosePage();
         KDXsetHtml.NewDocument();
         TKDXtoHtml reader;
@@ -1192,7 +1320,7 @@ void TFCollega::ApplyChoice(bool jump) {
     }
     case TSzip: {
       if (PageControlZip->currentWidget() == TSdisco) {
-        const QListWidgetItem* item = OvFileListViewZip->currentItem();
+        const QListWidgetItem* item = FileItem(OvFileListViewZip);
         if (!item) return;
         TKDXoggetto* stored = c_->document.AddFileObject(S(QDir(Q(diskFolder_)).filePath(item->text())));
         if (!stored) return;

@@ -71,7 +71,7 @@ class TFCollega : public QDialog {
   bool SelectTemplate(const std::string& name);
   // The address tab's Add with the kind of RGtipoIndIntern (0 http, 1 mail, 2 ftp, 3 program): a new
   // entry of the list, ready for the rest of its text; it goes into the e-book only with OK.
-  void AddAddress(int kind);
+  void AddAddress(int kind, bool editRow = true);
   // The entry's text changed (the list's caption edit).
   void SetAddressText(int row, const std::string& text);
 
@@ -107,6 +107,7 @@ class TFCollega : public QDialog {
   TKDXset KDXsetAI;
   // addresses
   QListWidget* ListInt;
+  QLineEdit* EditAddress;
   QButtonGroup* RGtipoIndIntern;
   QPushButton *BaggiungiInternetLink, *BcestinaInternet;
   QLabel* LabelProg;  // says plainly that following the address runs a program
@@ -134,6 +135,7 @@ class TFCollega : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void BuildPageTab();
@@ -154,7 +156,14 @@ class TFCollega : public QDialog {
   void RefreshHtmlFile();
   void RefreshAddressProgramNote();
   void ReloadAddresses();
-  void ListFolder(QListWidget* list, const std::string& folder, const QStringList& masks);
+  // The files of the folder matching the masks; with folders, the folder above and the folders inside
+  // first (kFolderRole holds their paths).
+  void ListFolder(QListWidget* list, const std::string& folder, const QStringList& masks, bool folders);
+  static constexpr int kFolderRole = Qt::UserRole + 7;
+  // The list's current item when it names a file (not a folder).
+  static const QListWidgetItem* FileItem(const QListWidget* list);
+  void EnterFolder(QListWidget* list, const QListWidgetItem* item);
+  void FindFileFor(QListWidget* list);
   std::string ChosenOtherFile() const;
   TKDXoggetto* MakeNewPage();
   // Copies the page shown by source into the editor's box (a new page first unless pasting).

@@ -1,6 +1,10 @@
 // The stored-file link dialog and its actions.
 #include "dialogs/links/TFFiles.h"
 
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/commands/OptionsCommands.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -123,6 +127,13 @@ void OpenStoredFile(TKDXoggetto& file, QWidget* parent, std::function<void()> ad
   if (ExecModal(dialog) != QDialog::Accepted) return;
   if (dialog.Chosen() == TFFiles::Save) SaveStoredFile(file);
   else if (dialog.Chosen() == TFFiles::Execute) OpenWithDesktop(file);
+}
+
+void InstallStoredFileDialog(DialogServices& services) {
+  services.SetStoredFileOpener([](CommandContext& c, TKDXoggetto& file) {
+    CommandContext* context = &c;
+    OpenStoredFile(file, c.window.DialogParent(), [context] { OpenProgramOptionsOn(*context, ProgramOptionsTab::Extensions); });
+  });
 }
 
 }  // namespace vellum

@@ -37,4 +37,8 @@ class TFFiles : public QDialog {
 // asks first, showing the program and its arguments.
 void OpenStoredFile(TKDXoggetto& file, QWidget* parent, std::function<void()> advanced);
 
+// Puts the stored-file route into the window's services (its "A&dvanced..." opens the program options
+// on their extensions tab).
+void InstallStoredFileDialog(class DialogServices& services);
+
 }  // namespace vellum

@@ -221,6 +221,7 @@ void TFLinkSpec::Prepare(CommandContext& c, const SpecialLinkRequest& request) {
   request_ = request;
   new_.reset();
   written_ = SpecialLinkRecord{};
+  picked_ = Picked{};
   link_ = request.mode == 2 ? request.editedLink : nullptr;
   TKDXpage* view = c.services ? c.services->CurrentPageView() : nullptr;
   pageHasAnchors_ = view && view->HasAnchors();
@@ -421,6 +422,10 @@ void TFLinkSpec::OkClick() {
   }
   SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
   if (!link_) r.anchor = -1;
+  if (link_ && picked_.chosen) {
+    r.target = picked_.target;
+    r.anchor = picked_.anchor;
+  }
   r.appearAs = RGappare->checkedId() == 1 ? 1 : 0;
   r.windowName = SafeWindowName(EditNome->text().toStdString());
   std::unique_ptr<TMemoryStream> first;
@@ -521,6 +526,10 @@ void TFLinkSpec::InsertSpecialLink(TKDXoggetto* chosen) {
 void TFLinkSpec::ChooseTargetPage(bool anchorOnly) {
   if (!c_ || !c_->services || !link_) return;
   SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link_->Record());
+  if (picked_.chosen) {
+    r.target = picked_.target;
+    r.anchor = picked_.anchor;
+  }
   LinkEditorRequest ask;
   ask.anchor = r.anchor;
   TKDXtesto* pageText = c_->services->CurrentPageText();
@@ -533,15 +542,18 @@ void TFLinkSpec::ChooseTargetPage(bool anchorOnly) {
   }
   const LinkEditorResult answer = c_->services->OpenLinkEditor(*c_, ask);
   if (!answer.ok) return;
+  // The choice is the dialog's until OK writes it: Cancel leaves the link as it was.
   if (anchorOnly) {
-    r.target = -1;
+    picked_.target = -1;
   } else if (answer.chosenObject) {
-    r.target = pageText ? ReferenceFrom(*answer.chosenObject, pageText) : answer.chosenObject->Number();
+    picked_.target = pageText ? ReferenceFrom(*answer.chosenObject, pageText) : answer.chosenObject->Number();
     LabelPag->setText("(" + QString::fromStdString(answer.chosenObject->GetName()) + ")");
+  } else {
+    picked_.target = r.target;
   }
-  r.anchor = answer.anchor;
-  Eancora->SetValue(r.anchor);
-  r.WriteTo(link_->Record());
+  picked_.anchor = answer.anchor;
+  picked_.chosen = true;
+  Eancora->SetValue(answer.anchor);
 }
 
 void TFLinkSpec::Cancelled() {

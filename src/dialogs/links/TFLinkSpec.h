@@ -87,6 +87,12 @@ class TFLinkSpec : public QDialog {
   TKDXoggetto* link_ = nullptr;       // the link edited, or the one made by OK
   std::unique_ptr<TKDXoggetto> new_;  // a link made by OK and not yet part of the page
   SpecialLinkRecord written_;
+  // The target and anchor chosen with "Link target page..." for the link edited, written by OK.
+  struct Picked {
+    bool chosen = false;
+    int32_t target = -1;
+    int32_t anchor = -1;
+  } picked_;
 };
 
 // Puts the special-links dialog into the window's services.

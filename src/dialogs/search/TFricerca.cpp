@@ -17,6 +17,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/Win1252.h"
+#include "platform/WindowLifetime.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 
@@ -50,7 +51,8 @@ TFricerca::TFricerca(TKDXset* document, TKDXCustomFrameSet* editor, QWidget* par
     : QWidget(parent, Qt::Window), doc_(document), editor_(editor) {
   setObjectName("TFricerca");
   setWindowTitle("Hypertext search - Link explorer");
-  setAttribute(Qt::WA_DeleteOnClose);
+  // Frees itself once closed, never inside a box or dialog opened after it.
+  createdAtLevel_ = CurrentLoopLevel();
   tabs_ = new QTabWidget(this);
 
   auto* search = new QWidget;
@@ -162,6 +164,7 @@ void TFricerca::closeEvent(QCloseEvent* e) {
   StopThreads();
   BInterrompiClick();
   QWidget::closeEvent(e);
+  if (e->isAccepted()) DeleteOutsideNestedLoops(this, createdAtLevel_);
 }
 
 void TFricerca::Reload(int tab) {

@@ -101,6 +101,7 @@ class TFricerca : public QWidget {
   QProgressBar* progress_ = nullptr;
   QLabel* current_ = nullptr;
   TKDXListView *objects_ = nullptr, *found_ = nullptr, *from_ = nullptr, *to_ = nullptr;
+  int createdAtLevel_ = 0;
 };
 
 }  // namespace vellum

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "authoring/LinkDispatcher.h"
+#include "dialogs/viewer/DialogLinkHost.h"
 #include "authoring/TFabout.h"
 #include "common/OptionStore.h"
 #include "document/TKDXoggetto.h"
@@ -24,7 +25,7 @@ namespace vellum {
 
 // The player as the link dispatcher sees it: pages and e-books open in the player; a close link for the
 // main window closes the player.
-class TFdemo::LinkHostImpl : public LinkHost {
+class TFdemo::LinkHostImpl : public DialogLinkHost {
  public:
   explicit LinkHostImpl(TFdemo& d) : d_(d) {}
   TKDXset& LinkDocument() override { return *d_.doc_; }
@@ -94,6 +95,7 @@ bool TFdemo::ShowLink(TKDXoggetto* target, int32_t anchor, uint8_t appearAs, con
 TFdemo::TFdemo(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKDXset>()) {
   setObjectName("TFdemo");
   setWindowTitle("Demo");
+  doc_->ViewOnly = true;  // played, never written: no document lock taken, none minded
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   toolBar_ = new QToolBar(this);
@@ -210,8 +212,10 @@ void TFdemo::TrackBar1Change(int position) {
   preview_->setEnabled(true);
 }
 
+std::string QuickPresentationFile(const std::string& programFolder) { return programFolder + "/es_kdx/demoQRN.kdx"; }
+
 void ShowQuickPresentation(const std::string& programFolder, QWidget* parent) {
-  const std::string file = programFolder + "/es_kdx/demoQRN.kdx";
+  const std::string file = QuickPresentationFile(programFolder);
   if (!std::filesystem::is_regular_file(file)) {
     Prompts().Message({PromptKind::Warning, "", "File not found: " + file, PromptButtons::Ok});
   } else {

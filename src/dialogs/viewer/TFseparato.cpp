@@ -8,11 +8,17 @@
 #include <QCursor>
 #include <QMenu>
 #include <QMenuBar>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "authoring/LinkDispatcher.h"
+#include "dialogs/viewer/DialogLinkHost.h"
 #include "authoring/TFabout.h"
 #include "dialogs/viewer/TFdemo.h"
 #include "platform/ModalDialogs.h"
@@ -20,13 +26,14 @@
 #include "document/TKDXset.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
+#include "platform/WindowLifetime.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 
 // The window as the link dispatcher sees it: pages and e-books open here; a close link for the main
 // window closes this one.
-class TFseparato::LinkHostImpl : public LinkHost {
+class TFseparato::LinkHostImpl : public DialogLinkHost {
  public:
   explicit LinkHostImpl(TFseparato& w) : w_(w) {}
   TKDXset& LinkDocument() override { return *w_.doc_; }
@@ -64,8 +71,11 @@ std::vector<TFseparato*>& Windows() {
 
 TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<TKDXset>()) {
   Windows().push_back(this);
-  setAttribute(Qt::WA_DeleteOnClose);  // the deletion is posted: a window never goes inside its own handler
+  // The window frees itself once closed, but never inside a box or dialog opened after it (a pop-up that
+  // loses the focus to a box must outlive the box).
+  createdAtLevel_ = CurrentLoopLevel();
   setObjectName("TFseparato");
+  doc_->ViewOnly = true;  // the window only shows its e-book
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -108,7 +118,28 @@ TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<T
     ExecModal(about);
   })->setObjectName("HelpAboutItem");
   layout->setMenuBar(menuBar_);
-  layout->addWidget(toolBar_);
+  toolBar_->setObjectName("ToolbarFile");
+  toolBar_->setWindowTitle("Main");
+  toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The address box: the places this window showed; choosing one (or Enter on it) shows it again.
+  historyBar_ = new QToolBar("Browsed pages", this);
+  historyBar_->setObjectName("ToolbarHistory");
+  historyCombo_ = new QComboBox(historyBar_);
+  historyCombo_->setObjectName("HistoryCombo");
+  historyCombo_->setToolTip("URL");
+  historyCombo_->setMinimumWidth(240);
+  historyCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  historyCombo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  historyBar_->addWidget(historyCombo_);
+  connect(historyCombo_, &QComboBox::activated, this, [this](int i) {
+    if (!navigating_) GoToHistory(i);
+  });
+  auto* bars = new QHBoxLayout;
+  bars->setContentsMargins(0, 0, 0, 0);
+  bars->setSpacing(0);
+  bars->addWidget(toolBar_);
+  bars->addWidget(historyBar_, 1);
+  layout->addLayout(bars);
   viewer_ = new TKDXframeSet(this);
   viewer_->setObjectName("Viewer");
   viewer_->SetSaveOnExit(false);
@@ -117,16 +148,26 @@ TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<T
   viewer_->SetLinkedKDXset(doc_.get());
   viewer_->SetAutoJump(false);
   viewer_->OnPageChanged = [this](QObject*) {
-    if (!navigating_ && !closing_) Record(viewer_->MainPageNumber());
+    if (closing_) return;
+    if (!navigating_) Record(viewer_->MainPageNumber());
+    CaptionFromPage();
     UpdateActions();
   };
   viewer_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) { ViewerDoLink(sender, source, link); };
   layout->addWidget(viewer_, 1);
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setObjectName("StatusBar");
+  statusBar_->setSizeGripEnabled(false);
+  // The page shown; a link's hint takes the bar's place while the mouse is over the link.
+  placeLabel_ = new QLabel(statusBar_);
+  statusBar_->addWidget(placeLabel_, 1);
+  layout->addWidget(statusBar_);
   resize(640, 480);
   UpdateActions();
 }
 
 TFseparato::~TFseparato() {
+  qApp->removeEventFilter(this);
   std::erase(Windows(), this);
   viewer_->OnPageChanged = nullptr;
   viewer_->OnDoLink = nullptr;
@@ -148,7 +189,19 @@ bool TFseparato::ApplyWindowDescription(TStream* stream, const std::string& name
     stream->SetPosition(0);
     read = d.ReadFrom(*stream);
   }
-  ApplyWindowDescription(d);
+  if (stream && read) {
+    ApplyWindowDescription(d);
+  } else {
+    // No description: every bar and the menu, at the main window's size.
+    description_ = WindowDescription{};
+    description_.resizable = true;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    for (QWidget* bar : {static_cast<QWidget*>(toolBar_), static_cast<QWidget*>(historyBar_), static_cast<QWidget*>(statusBar_),
+                         static_cast<QWidget*>(menuBar_)})
+      bar->setVisible(kind_ != PopupWindow);
+    if (QWidget* main = MainViewer() ? MainViewer()->window() : nullptr) resize(main->size());
+  }
   return read;
 }
 
@@ -162,8 +215,11 @@ void TFseparato::ApplyWindowDescription(const WindowDescription& d) {
   else if (d.screenX != none) move(d.screenX, d.screenY);
   // Without "resizable" the window keeps the size it was given.
   if (d.width != none && !d.resizable) setFixedSize(size());
-  toolBar_->setVisible(d.toolBar || d.width == none);
-  menuBar_->setVisible(d.menuBar || d.width == none);
+  toolBar_->setVisible(d.toolBar);
+  historyBar_->setVisible(d.locationBar);
+  statusBar_->setVisible(d.statusBar);
+  menuBar_->setVisible(d.menuBar);
+  setWindowState(d.fullScreen ? (windowState() | Qt::WindowMaximized) : (windowState() & ~Qt::WindowMaximized));
 }
 
 bool TFseparato::FindTarget(const std::string& name) const {
@@ -179,9 +235,14 @@ void TFseparato::ViewerDoLink(QObject* sender, QObject* source, TKDXoggetto* lin
   if (closing_) return;
   if (kind_ == PopupWindow) {
     // A pop-up hands its links to the main window and goes.
+    // Whatever the link asks belongs to the main window, not to the pop-up that goes.
+    QPointer<TFseparato> self(this);
     TKDXCustomFrameSet* main = MainViewer();
-    if (main && main->OnDoLink) main->OnDoLink(main, main, link);
-    close();
+    if (main && main->OnDoLink) {
+      PromptOwner owner(main->window());
+      main->OnDoLink(main, main, link);
+    }
+    if (self) close();
     return;
   }
   LinkHostImpl host(*this);
@@ -205,9 +266,7 @@ bool TFseparato::LoadFile(const std::string& file) {
     loaded = doc_->LoadFromFile(file);  // a file that cannot be read is reported by the load
   }
   if (loaded) {
-    viewer_->SetLinkedKDXset(doc_.get());
-    history_.clear();
-    historyAt_ = -1;
+    viewer_->SetLinkedKDXset(doc_.get());  // the history goes on: its entries name their e-book
     return true;
   }
   close();
@@ -216,26 +275,82 @@ bool TFseparato::LoadFile(const std::string& file) {
 
 bool TFseparato::ShowLink(TKDXoggetto* target, int32_t anchor, uint8_t appearAs, WindowKind kind,
                           const std::string& frameName) {
-  if (!target || target->Kind() != testoHtml) return false;
-  kind_ = kind;
-  if (kind == PopupWindow) {
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    toolBar_->hide();
-    menuBar_->hide();
-  }
+  if (!target) return false;
+  if (target->Kind() == internetLink) return ShowDocumentLink(*target, kind);
+  if (target->Kind() != testoHtml) return false;
+  TakeKind(kind);
   if (!LoadDocumentOf(target)) return false;
   TKDXoggetto* own = doc_->GetObject(testoHtml, target->Index());
-  if (!own || own->IsDeleted()) return false;
+  if (!own || own->IsDeleted()) {
+    // A page made since the e-book was saved: the window shows saved e-books only.
+    PromptBox box;
+    box.kind = PromptKind::Information;
+    box.text = "The page \"" + target->GetName() + "\" is not in the saved e-book yet: save the e-book to show it in a separate window.";
+    Prompts().Message(box);
+    if (!isVisible()) close();
+    return false;
+  }
   if (!frameName.empty() && viewer_->ShowInNamedFrame(frameName, own, anchor, appearAs)) {
     show();
     return true;
   }
   ShowPage(target->Index(), anchor, true);
-  setWindowTitle(QString::fromLatin1(own->GetName().c_str()));
+  Present();
+  return true;
+}
+
+bool TFseparato::ShowDocumentLink(TKDXoggetto& link, WindowKind kind) {
+  TKDXset* from = link.Owner();
+  std::string file;
+  bool same = false;
+  int32_t page = -1;
+  if (!from || !from->ParseDocumentLink(link.GetName(), file, same, page)) {
+    if (!isVisible()) close();
+    return false;
+  }
+  if (same) file = from->KDXFileName();
+  TakeKind(kind);
+  if (!LoadFile(file)) return false;
+  TKDXoggetto* p = page >= 0 ? doc_->GetObject(testoHtml, page) : nullptr;
+  if (p && !p->IsDeleted()) {
+    ShowPage(page, -1, true);
+  } else {
+    navigating_ = true;
+    viewer_->ShowCoverPage();
+    navigating_ = false;
+    Record(viewer_->MainPageNumber());
+    UpdateActions();
+  }
+  Present();
+  return true;
+}
+
+void TFseparato::TakeKind(WindowKind kind) {
+  if (kind == FoundWindow) return;
+  kind_ = kind;
+  if (kind == PopupWindow) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    for (QWidget* bar : {static_cast<QWidget*>(toolBar_), static_cast<QWidget*>(historyBar_), static_cast<QWidget*>(statusBar_),
+                         static_cast<QWidget*>(menuBar_)})
+      bar->hide();
+  } else if (kind == NewWindow) {
+    if (QWidget* main = MainViewer() ? MainViewer()->window() : nullptr) resize(main->size());
+  }
+}
+
+void TFseparato::Present() {
+  CaptionFromPage();
   show();
   raise();
   activateWindow();
-  return true;
+}
+
+void TFseparato::CaptionFromPage() {
+  const TKDXoggetto* shown = doc_->GetObject(testoHtml, viewer_->MainPageNumber());
+  QString caption = shown ? QString::fromLatin1(shown->GetName().c_str()) : QString();
+  if (!name_.empty() && name_ != kNewName && name_ != kPopName)
+    caption += "; Window: \"" + QString::fromLatin1(name_.c_str()) + "\"";
+  setWindowTitle(caption);
 }
 
 void TFseparato::ShowPage(int page, int32_t anchor, bool record) {
@@ -258,27 +373,34 @@ void TFseparato::Record(int page) {
   historyAt_ = static_cast<int>(history_.size()) - 1;
 }
 
-void TFseparato::GoBack() {
-  if (historyAt_ <= 0) return;
-  --historyAt_;
-  std::string file;
-  bool same = false;
-  int32_t page = -1;
-  if (doc_->ParseDocumentLink(history_[historyAt_], file, same, page) && page >= 0) ShowPage(page, -1, false);
-}
+void TFseparato::GoBack() { GoToHistory(historyAt_ - 1); }
 
-void TFseparato::GoForward() {
-  if (historyAt_ + 1 >= static_cast<int>(history_.size())) return;
-  ++historyAt_;
+void TFseparato::GoForward() { GoToHistory(historyAt_ + 1); }
+
+void TFseparato::GoToHistory(int index) {
+  if (closing_ || index < 0 || index >= static_cast<int>(history_.size())) return;
   std::string file;
   bool same = false;
   int32_t page = -1;
-  if (doc_->ParseDocumentLink(history_[historyAt_], file, same, page) && page >= 0) ShowPage(page, -1, false);
+  if (!doc_->ParseDocumentLink(history_[index], file, same, page) || page < 0) return;
+  if (!same && file != doc_->KDXFileName() && !LoadFile(file)) return;
+  historyAt_ = index;
+  ShowPage(page, -1, false);
 }
 
 void TFseparato::UpdateActions() {
   back_->setEnabled(historyAt_ > 0);
   forward_->setEnabled(historyAt_ + 1 < static_cast<int>(history_.size()));
+  navigating_ = true;
+  historyCombo_->clear();
+  for (const std::string& entry : history_) historyCombo_->addItem(QString::fromLocal8Bit(entry.c_str()));
+  historyCombo_->setCurrentIndex(historyAt_);
+  navigating_ = false;
+  const TKDXoggetto* shown = doc_->GetObject(testoHtml, viewer_->MainPageNumber());
+  const std::string file = doc_->KDXFileName();
+  placeLabel_->setText(shown ? QString::fromLatin1(shown->GetName().c_str()) + "  -  " +
+                                   QString::fromLocal8Bit(file.substr(file.find_last_of("/\\") + 1).c_str())
+                             : QString());
 }
 
 void TFseparato::PlaceNear(QWidget* control) {
@@ -294,17 +416,40 @@ void TFseparato::PlaceNear(QWidget* control) {
   move(at);
 }
 
+bool TFseparato::eventFilter(QObject* watched, QEvent* e) {
+  // A click in a pop-up's page closes it, once a link the click may have activated has been handed on
+  // (that link is posted while the click ends; the close is queued behind it).
+  if (kind_ == PopupWindow && e->type() == QEvent::MouseButtonRelease && !closing_)
+    if (auto* w = qobject_cast<QWidget*>(watched); w && viewer_->isAncestorOf(w))
+      QTimer::singleShot(0, this, [this] {
+        QMetaObject::invokeMethod(this, [this] {
+          if (!closing_) close();
+        }, Qt::QueuedConnection);
+      });
+  // While this window is active, the hints of its page's links and objects go to its status bar.
+  if (e->type() == QEvent::ToolTipChange && !closing_)
+    if (auto* w = qobject_cast<QWidget*>(watched); w && viewer_->isAncestorOf(w)) {
+      if (w->toolTip().isEmpty()) statusBar_->clearMessage();
+      else statusBar_->showMessage(w->toolTip());
+    }
+  return QWidget::eventFilter(watched, e);
+}
+
 void TFseparato::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() != QEvent::ActivationChange) return;
+  if (isActiveWindow()) qApp->installEventFilter(this);
+  else qApp->removeEventFilter(this);
   if (isActiveWindow()) wasActive_ = true;
   // The pop-up lives while it has the focus.
   else if (kind_ == PopupWindow && wasActive_ && !closing_) close();
 }
 
 void TFseparato::closeEvent(QCloseEvent* e) {
+  const bool first = !closing_;
   closing_ = true;
   QWidget::closeEvent(e);
+  if (first) DeleteOutsideNestedLoops(this, createdAtLevel_);
 }
 
 void TFseparato::contextMenuEvent(QContextMenuEvent* e) { menu_->popup(e->globalPos()); }
@@ -325,19 +470,21 @@ bool CloseSeparateWindow(const std::string& name) {
 }
 
 void ShowInSeparateWindow(TKDXCustomFrameSet* viewer, const std::string& name, TKDXoggetto* target, int32_t anchor,
-                          uint8_t appearAs) {
-  if (viewer && !name.empty() && viewer->ShowInNamedFrame(name, target, anchor, appearAs)) return;
+                          uint8_t appearAs, TKDXCustomFrameSet* mainViewer) {
+  const bool page = target && target->Kind() == testoHtml;
+  if (page && viewer && !name.empty() && viewer->ShowInNamedFrame(name, target, anchor, appearAs)) return;
   for (TFseparato* w : TFseparato::All()) {
     if (!w->FindTarget(name)) continue;
     w->ShowLink(target, anchor, appearAs, TFseparato::FoundWindow, w->WindowName() == name ? std::string() : name);
     return;
   }
   // The presentation player answers for "DemoWindow" and its own frames.
-  if (TFdemo* demo = TFdemo::Playing(); demo && demo->FindTarget(name)) {
+  if (TFdemo* demo = TFdemo::Playing(); page && demo && demo->FindTarget(name)) {
     demo->ShowLink(target, anchor, appearAs, name);
     return;
   }
   auto* w = new TFseparato();
+  w->SetMainViewer(mainViewer);
   w->ApplyWindowDescription(nullptr, name);
   if (w->ShowLink(target, anchor, appearAs, TFseparato::NamedWindow)) w->ApplyWindowDescription(nullptr, name);
 }

@@ -11,6 +11,9 @@
 #include "common/WindowDescription.h"
 
 class QAction;
+class QComboBox;
+class QLabel;
+class QStatusBar;
 class QMenu;
 class QMenuBar;
 class QToolBar;
@@ -47,6 +50,7 @@ class TFseparato : public QWidget {
   // Shows the page target (an object of any open document) at the anchor: in the frame named name when
   // the window has one, else as its main page. Its document is loaded from the target's file when it
   // differs; a document that cannot be loaded is reported and the window closes (false).
+  // A link object that leads into an e-book ("zettar:") shows that e-book at its page, or at its cover.
   bool ShowLink(TKDXoggetto* target, int32_t anchor, uint8_t appearAs, WindowKind kind, const std::string& frameName = {});
   // A pop-up goes below and to the right of the mouse's last position over control, on its screen.
   void PlaceNear(QWidget* control);
@@ -66,11 +70,17 @@ class TFseparato : public QWidget {
   int HistoryIndex() const { return historyAt_; }
   void GoBack();
   void GoForward();
+  // Shows history entry index (the address box's choice) and selects it.
+  void GoToHistory(int index);
+  QComboBox* HistoryCombo() const { return historyCombo_; }
+  QToolBar* HistoryBar() const { return historyBar_; }
+  QStatusBar* StatusBar() const { return statusBar_; }
 
   // Every separate window of the application that is not closing, oldest first.
   static std::vector<TFseparato*> All();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void changeEvent(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
@@ -79,6 +89,11 @@ class TFseparato : public QWidget {
   class LinkHostImpl;
   void ViewerDoLink(QObject* sender, QObject* source, TKDXoggetto* link);
   bool LoadDocumentOf(TKDXoggetto* target);
+  bool ShowDocumentLink(TKDXoggetto& link, WindowKind kind);
+  void TakeKind(WindowKind kind);
+  // Shown and brought to the front, captioned after the page it shows.
+  void Present();
+  void CaptionFromPage();
   bool LoadFile(const std::string& file);
   void ShowPage(int page, int32_t anchor, bool record);
   void Record(int page);
@@ -88,6 +103,10 @@ class TFseparato : public QWidget {
   QPointer<QWidget> mainViewer_;
   TKDXframeSet* viewer_ = nullptr;
   QToolBar* toolBar_ = nullptr;
+  QToolBar* historyBar_ = nullptr;
+  QComboBox* historyCombo_ = nullptr;
+  QStatusBar* statusBar_ = nullptr;
+  QLabel* placeLabel_ = nullptr;
   QMenu* menu_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
   QAction* back_ = nullptr;
@@ -100,6 +119,7 @@ class TFseparato : public QWidget {
   bool closing_ = false;
   bool navigating_ = false;  // the window itself moves through its history
   bool wasActive_ = false;
+  int createdAtLevel_ = 0;
 };
 
 // The window for the name: a new one for "<<<new" and "<<<pop" or when no window has that name
@@ -109,7 +129,8 @@ TFseparato* SeparateWindowFor(const std::string& name);
 bool CloseSeparateWindow(const std::string& name);
 // Shows target in the viewer's frame of that name, else in the first window that answers for it, else
 // in a new window of that name.
+// A new window answers to mainViewer (sized like its window).
 void ShowInSeparateWindow(TKDXCustomFrameSet* viewer, const std::string& name, TKDXoggetto* target, int32_t anchor,
-                          uint8_t appearAs);
+                          uint8_t appearAs, TKDXCustomFrameSet* mainViewer = nullptr);
 
 }  // namespace vellum

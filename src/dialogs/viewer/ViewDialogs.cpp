@@ -3,7 +3,10 @@
 
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
+#include "authoring/ProgramFolders.h"
+#include "dialogs/viewer/DialogLinkHost.h"
 #include "dialogs/viewer/TFFinestre.h"
+#include "dialogs/viewer/TFdemo.h"
 #include "dialogs/viewer/TFtoolbar.h"
 #include "platform/ModalDialogs.h"
 
@@ -28,6 +31,8 @@ void ShowToolbarModes(CommandContext& c, const std::vector<TOvToolBar97*>& bars)
 void InstallViewDialogs(DialogServices& services) {
   services.SetWindowsDialog(&ShowWindowList);
   services.SetToolbarsDialog(&ShowToolbarModes);
+  services.SetSeparateWindows(&SeparateViewerWindows());
+  services.SetQuickPresentation([](CommandContext& c) { ShowQuickPresentation(c.folders.program, c.window.DialogParent()); });
 }
 
 }  // namespace vellum
