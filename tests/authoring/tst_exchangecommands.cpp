@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "authoring/TMainForm.h"
+#include "dialogs/print/PrintPackage.h"
 #include "authoring/word/OfficeLink.h"
 #include "common/OptionStore.h"
 #include "convert/html/TKDXtoHtml.h"
@@ -135,6 +136,7 @@ class TstExchangeCommands : public QObject {
     ScriptedPrompts prompts;
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
+    InstallPrintDialog(w->Services());
     QVERIFY(!w->State().modified);
     const QString site = home_.filePath("site");
     for (int round = 0; round < 2; ++round) {

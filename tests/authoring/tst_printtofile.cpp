@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "authoring/TMainForm.h"
+#include "dialogs/print/PrintPackage.h"
 #include "dialogs/print/TFprint.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
@@ -95,6 +96,7 @@ class TstPrintToFile : public QObject {
     } restore{previous};
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
+    InstallPrintDialog(w->Services());
     const QString pdf = home_.filePath("printed.pdf");
     {
       Answerer a;

@@ -12,6 +12,7 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
+#include "dialogs/print/PrintPackage.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/PrintCommands.h"
@@ -273,6 +274,7 @@ class TstPrintDialog : public QObject {
   // leaves the document unmodified. Predefined page order: a chapter added and kept.
   void printAndPageOrderFromTheWindow() {
     TMainForm w(ParseCommandLine({book_}));
+    InstallPrintDialog(w.Services());
     w.show();
     QCOMPARE(w.Editor()->MainPageNumber(), 0);
     const QString pdf = Pdf("window.pdf");

@@ -34,6 +34,7 @@ DialogServices::DialogServices() {
   SetPageViewFinder(nullptr);
   SetKeywordsWindow(nullptr);
   SetPageIndexChooser(nullptr);
+  SetPrintDialog(nullptr);
   SetLinkExplorer(nullptr);
   SetFileFinder(nullptr);
   SetNewHypertext(nullptr);
@@ -156,6 +157,13 @@ void DialogServices::SetSearchWindow(SearchWindow f) {
 
 void DialogServices::SetKeywordsWindow(KeywordsWindow f) {
   keywordsWindow_ = f ? std::move(f) : [](CommandContext& c) { NotYet(c, kNoKeywordsWindow); };
+}
+
+void DialogServices::SetPrintDialog(PrintDialog f) {
+  printDialog_ = f ? std::move(f) : [](CommandContext& c, int) {
+    NotYet(c, kNoPrintDialog);
+    return false;
+  };
 }
 
 void DialogServices::SetPageIndexChooser(PageIndexChooser f) {

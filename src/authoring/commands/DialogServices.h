@@ -213,6 +213,9 @@ class DialogServices {
   using PageViewFinder = std::function<TKDXpage*()>;
   using KeywordsWindow = std::function<void(CommandContext&)>;
   using PageIndexChooser = std::function<PageIndexChoice(CommandContext&)>;
+  // The print dialog on the editor's page (orderOnly 1: the predefined page order alone); true when it
+  // stored a changed tree of contents into the e-book.
+  using PrintDialog = std::function<bool(CommandContext&, int orderOnly)>;
   using LinkExplorer = std::function<void(CommandContext&, int tab)>;
   using FileFinder = std::function<FindFileResult(CommandContext&, const FindFileRequest&)>;
   using NewHypertext = std::function<NewHypertextResult(CommandContext&, const NewHypertextRequest&)>;
@@ -275,6 +278,7 @@ class DialogServices {
   void SetKeywordsWindow(KeywordsWindow f);
   // The summary dialog: which pages, in which order, a click replacing what.
   void SetPageIndexChooser(PageIndexChooser f);
+  void SetPrintDialog(PrintDialog f);
   // The link explorer, made once and kept while it is open, on a tab (0 search, 1 links of the page).
   void SetLinkExplorer(LinkExplorer f);
   void SetFileFinder(FileFinder f);
@@ -330,6 +334,7 @@ class DialogServices {
   void ShowSearch(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) const;
   void ShowKeywords(CommandContext& c) const;
   PageIndexChoice ChoosePageIndex(CommandContext& c) const;
+  bool ShowPrintDialog(CommandContext& c, int orderOnly) const { return printDialog_(c, orderOnly); }
   void ShowLinkExplorer(CommandContext& c, int tab) const;
   FindFileResult FindFile(CommandContext& c, const FindFileRequest& request) const;
   NewHypertextResult ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const;
@@ -393,6 +398,7 @@ class DialogServices {
   PageViewFinder pageView_;
   KeywordsWindow keywordsWindow_;
   PageIndexChooser pageIndexChooser_;
+  PrintDialog printDialog_;
   LinkExplorer linkExplorer_;
   FileFinder fileFinder_;
   NewHypertext newHypertext_;
@@ -439,6 +445,7 @@ inline constexpr const char* kNoObjectDeletion = "Deleting objects from the inte
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
 inline constexpr const char* kNoKeywordsWindow = "The keywords window is not in this version yet.";
 inline constexpr const char* kNoPageIndexChooser = "The summary dialog is not in this version yet.";
+inline constexpr const char* kNoPrintDialog = "The print dialog is not in this version yet.";
 inline constexpr const char* kNoLinkExplorer = "The link explorer is not in this version yet.";
 inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
 inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";
