@@ -270,6 +270,24 @@ class TstPrintDialog : public QObject {
     QCOMPARE(printtest::SheetCount(pdf), 1);
   }
 
+  // With no printer the print goes to a PDF file that is asked for: cancelled, nothing is printed and
+  // nothing is told; the printer is not left half started, so a file chosen afterwards is printed.
+  void printToAFileAskedFor() {
+    ScriptedPrompts prompts;
+    TFprint d(*doc_, Values());
+    QVERIFY(setup_->PdfFile().empty());
+    prompts.QueueFile(false, "");
+    QVERIFY(!d.Print());
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(prompts.Records()[0].what, ScriptedPrompts::Record::File);
+    const QString pdf = Pdf("asked.pdf");
+    prompts.QueueFile(true, pdf.toStdString());
+    QVERIFY(d.Print());
+    QCOMPARE(prompts.Records().size(), size_t(2));
+    QCOMPARE(printtest::SheetCount(pdf), 1);
+    QCOMPARE(QString::fromStdString(setup_->PdfFile()), pdf);
+  }
+
   // File > Print... in the authoring window: the dialog on the editor's page prints the chosen pages and
   // leaves the document unmodified. Predefined page order: a chapter added and kept.
   void printAndPageOrderFromTheWindow() {
