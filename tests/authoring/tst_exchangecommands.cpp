@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "authoring/TMainForm.h"
+#include "dialogs/exchange/ExchangePackage.h"
 #include "dialogs/print/PrintPackage.h"
 #include "authoring/word/OfficeLink.h"
 #include "common/OptionStore.h"
@@ -103,6 +104,7 @@ class TstExchangeCommands : public QObject {
     sample_ = StartAuthoringHomeWithSample(home_, "exchange.kdx");
     QVERIFY(!sample_.empty());
   }
+  void init() { WriteOption("LastFile", ""); }  // each window opens the sample alone
 
   // File > Save As in RTF or text writes the words just typed on the page being edited.
   void saveAsOtherFormatHoldsTheEditedPage_data() {
@@ -115,6 +117,7 @@ class TstExchangeCommands : public QObject {
     ScriptedPrompts prompts;
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
     QVERIFY(TypeIntoCover(*w, "Zqxtyped "));
     const QString target = home_.filePath(name);
     prompts.QueueFile(true, target.toStdString());
@@ -136,6 +139,7 @@ class TstExchangeCommands : public QObject {
     ScriptedPrompts prompts;
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
     InstallPrintDialog(w->Services());
     QVERIFY(!w->State().modified);
     const QString site = home_.filePath("site");
@@ -164,6 +168,7 @@ class TstExchangeCommands : public QObject {
     ScriptedPrompts prompts;
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
     WriteOption("LastDetWordN", "2");  // found before
     prompts.QueueFile(true, Data("three-sections.docx"));
     w->Action(CommandId::FileOpen)->trigger();
@@ -184,6 +189,7 @@ class TstExchangeCommands : public QObject {
     ScriptedPrompts prompts;
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
     InstallSearchPackage(w->Services());
     WriteOption("LastDetWordN", "0");
     ImportOutcome got;
@@ -228,6 +234,7 @@ class TstExchangeCommands : public QObject {
     WriteOption("LastDetWordN", "-10");
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
     bool waitCursor = false;
     QString status;
     QTimer sample;

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 
+#include "authoring/commands/DialogServices.h"
+#include "dialogs/exchange/ExchangePackage.h"
 #include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
@@ -209,6 +211,9 @@ class TstOfficeLink : public QObject {
     const ProgramFolders folders =
         ProgramFolders::For(home_.path().toStdString() + "/prog", home_.path().toStdString() + "/user");
     CommandContext c{doc, state, recent, Prompts(), window, folders};
+    DialogServices services;
+    InstallExchangeDialogs(services);
+    c.services = &services;
 
     ExportOutcome got;
     bool listed = false;

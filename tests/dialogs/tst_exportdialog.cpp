@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 
+#include "dialogs/exchange/ExchangePackage.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
 #include "authoring/CommandTable.h"
@@ -90,6 +91,7 @@ class TstExportDialog : public QObject {
   void initTestCase() {
     book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
     QVERIFY(!book_.empty());
+    InstallExchangeDialogs(services_);
     WriteOption("LastDetWordN", "0");  // the DOC formats are tested with LibreOffice in tst_officelink
     for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"})
       std::filesystem::create_directories(home_.path().toStdString() + f);
