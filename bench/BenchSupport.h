@@ -83,6 +83,16 @@ inline void PrintRatio(const std::string& what, const Ratio& r) {
   std::printf("  ratio %s: %.2f (range %.2f-%.2f), no goal\n", what.c_str(), r.median, r.low, r.high);
 }
 
+// The load average of the machine, beside the figures measured under it.
+inline void PrintLoad() {
+  double load[3] = {0, 0, 0};
+  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3) load[0] = load[1] = load[2] = 0;
+    std::fclose(f);
+  }
+  std::printf("  load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+}
+
 // The text of paragraph i of the benchmarks' generated pages: 30 to 69 words of a fixed list, with
 // kerning pairs and capitals among them.
 inline std::string ParagraphText(int i) {

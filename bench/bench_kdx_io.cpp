@@ -200,6 +200,46 @@ int LoadMemory(const std::string& path) {
   return 0;
 }
 
+// ---- loading in a fresh process, as a user who opens a book meets it
+
+// In a fresh process (this program with --load): the seconds of one load of path, on the output.
+int LoadOnce(const std::string& path) {
+  const auto t0 = Clock::now();
+  TKDXset doc;
+  const bool ok = doc.LoadFromFile(path);
+  std::printf("%.6f\n", ok ? bench::SecondsSince(t0) : -1.0);
+  std::fflush(stdout);
+  ::_exit(0);  // the document is not freed: a user's program goes on with it
+}
+
+// In a fresh process (this program with --read): the seconds of reading the ranges kept in rangesPath
+// from path into a buffer of this process, its memory fresh as a load's is.
+int ReadOnce(const std::string& path, const std::string& rangesPath) {
+  std::vector<readlog::Range> ranges;
+  std::ifstream in(rangesPath, std::ios::binary);
+  readlog::Range r{};
+  while (in.read(reinterpret_cast<char*>(&r), sizeof r)) ranges.push_back(r);
+  size_t largest = 0;
+  for (const readlog::Range& x : ranges) largest = std::max(largest, x.length);
+  const auto t0 = Clock::now();
+  std::vector<char> buffer(largest);
+  ReadRanges(path, ranges, buffer);
+  std::printf("%.6f\n", bench::SecondsSince(t0));
+  std::fflush(stdout);
+  ::_exit(0);
+}
+
+// Runs this program with arguments and reads the seconds it prints.
+double SecondsOfChild(const std::string& arguments) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  FILE* p = ::popen(("'" + self + "' " + arguments).c_str(), "r");
+  if (!p) return 1e9;
+  double s = 1e9;
+  if (std::fscanf(p, "%lf", &s) != 1 || s < 0) s = 1e9;
+  ::pclose(p);
+  return s;
+}
+
 void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   const std::string path = folder + "/bench.kdx";
   const std::string plain = folder + "/plain.bin";
@@ -255,6 +295,27 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   if (inMemory) std::printf("  stored files and pictures whose contents were read on load: %d\n", inMemory);
   bench::PrintRatio("load / reading the same bytes", bench::RatioOf(load), 2.0);
   std::fflush(stdout);
+  {
+    const std::string rangesPath = folder + "/ranges.bin";
+    std::ofstream(rangesPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(ranges.data()), std::streamsize(ranges.size() * sizeof(readlog::Range)));
+    bench::Turns fresh;
+    for (int r = 0; r < kTries; ++r) {
+      const auto ours = [&] { fresh.ours.push_back(SecondsOfChild("--load '" + path + "'")); };
+      const auto anchor = [&] { fresh.anchor.push_back(SecondsOfChild("--read '" + path + "' '" + rangesPath + "'")); };
+      if (r % 2 == 0) ours(), anchor();
+      else anchor(), ours();
+    }
+    std::printf("  in a fresh process: load %.4f s (%.4f-%.4f), the same reads %.4f s (%.4f-%.4f) (medians, ranges)\n",
+                bench::Median(fresh.ours), *std::min_element(fresh.ours.begin(), fresh.ours.end()),
+                *std::max_element(fresh.ours.begin(), fresh.ours.end()), bench::Median(fresh.anchor),
+                *std::min_element(fresh.anchor.begin(), fresh.anchor.end()),
+                *std::max_element(fresh.anchor.begin(), fresh.anchor.end()));
+    bench::PrintLoad();
+    bench::PrintRatio("load in a fresh process / reading the same bytes in a fresh process", bench::RatioOf(fresh), 2.5);
+    std::filesystem::remove(rangesPath);
+    std::fflush(stdout);
+  }
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   if (std::system(("'" + self + "' --load-memory '" + path + "'").c_str()) != 0) std::printf("  memory: no figure\n");
   std::filesystem::remove(path);
@@ -297,6 +358,13 @@ void ManyOldPictureRecords(const std::string& folder) {
 int main(int argc, char** argv) {
   ScriptedPrompts prompts;
   if (argc == 3 && std::string(argv[1]) == "--load-memory") return LoadMemory(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnce(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--write-book") {  // the small document alone, to profile its load
+    TKDXset doc;
+    Build(doc, 1);
+    return doc.SaveToFile(argv[2]) ? 0 : 1;
+  }
+  if (argc == 4 && std::string(argv[1]) == "--read") return ReadOnce(argv[2], argv[3]);
   const std::string folder = MakePrivateWorkFolder("bench");
   std::printf("kdx documents, %d rounds taking turns (loading the small document: %d)\n", kTries, 3 * kTries);
   auto part = [&](const char* name) {

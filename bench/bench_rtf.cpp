@@ -55,8 +55,11 @@ int main(int argc, char** argv) {
   ScriptedPrompts prompts;  // the size question of a large export is answered "continue"
   for (int i = 0; i < 100; ++i) prompts.QueueAnswer(PromptAnswer::Yes);
   const std::string folder = MakePrivateWorkFolder("bench");
-  std::vector<int32_t> list;
 
+  // "export" as the argument runs the export part alone (to profile it).
+  const bool importToo = !(argc == 2 && std::string(argv[1]) == "export");
+  bool failed = false;
+  if (importToo) {
   // ---- import of about 5 MB
   std::string big;
   {
@@ -65,13 +68,13 @@ int main(int argc, char** argv) {
     TKDXtortf out;
     out.LinkedKDXset = &doc;
     out.ExportFileName = folder + "/big.rtf";
+    std::vector<int32_t> list;
     for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) list.push_back(i);
     out.ExportPages(list);
     big = out.ExportFileName;
   }
   const std::string file = testfiles::ReadFile(big);
   const std::vector<uint8_t> bytes(file.begin(), file.end());
-  bool failed = false;
   auto run = [&](const QString& program, const QStringList& args) {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -103,11 +106,12 @@ int main(int argc, char** argv) {
     bench::PrintRatio("import / pandoc", bench::RatioOf(ours, pandoc), 1.0);
     bench::PrintRatio("import / unrtf", bench::RatioOf(ours, unrtf));
   }
+  }
 
   // ---- export of 10,000 pages
   TKDXset doc;
   Build(doc, 10000);
-  list.clear();
+  std::vector<int32_t> list;
   for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) list.push_back(i);
   TKDXtortf rtf;
   rtf.LinkedKDXset = &doc;
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
               "(medians of %d rounds)\n",
               testfiles::ReadFile(rtf.ExportFileName).size(), bench::Median(t.ours),
               testfiles::ReadFile(txt.ExportFileName).size(), bench::Median(t.anchor), kExportRounds);
+  bench::PrintLoad();
   bench::PrintRatio("RTF export / text export", bench::RatioOf(t), 2.0);
   return failed ? 1 : 0;
 }

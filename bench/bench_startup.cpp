@@ -3,8 +3,8 @@
 // Ours: a new process that starts as the authoring program does (its layers registered, the command
 // line read, the start-up steps, the main window made on the e-book and shown) until the first paint of
 // that window; the process then says so on its output and ends.
-// Anchor: a new process of the same executable that makes a QApplication and a QMainWindow with a label,
-// shows it, and says so at its first paint in the same way.
+// Anchor: a new process of bare_window, a program of its own linking only Qt Widgets, that makes a
+// QApplication and a QMainWindow with a label, shows it, and says so at its first paint in the same way.
 // Both are timed by this program from the launch to the line on the output. The sides take turns over
 // several rounds; the median of the round-by-round ratios is reported. Run it under a display
 // (scripts/bench uses a virtual one): offscreen, a window paints without being put on a screen.
@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -36,7 +37,7 @@ using namespace vellum;
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 9;
 constexpr int kPages = 10000;
 
 // Ends the process at the first paint of anything inside window.
@@ -59,18 +60,6 @@ class FirstPaint : public QObject {
   }
 };
 
-int Bare(int argc, char** argv) {
-  QApplication app(argc, argv);
-  FirstPaint watch;
-  app.installEventFilter(&watch);
-  QMainWindow w;
-  w.resize(1000, 720);
-  w.setCentralWidget(new QLabel("bare"));
-  watch.window = &w;
-  w.show();
-  return app.exec();
-}
-
 // As the authoring program's main starts, with the document as its one argument.
 int Authoring(int argc, char** argv, const std::string& book) {
   RegisterQtMediaPlayer();
@@ -91,12 +80,12 @@ int Authoring(int argc, char** argv, const std::string& book) {
   return app.exec();
 }
 
-// Seconds from launching this program with arguments to its "painted" line.
-double Launch(const QStringList& arguments) {
+// Seconds from launching program with arguments to its "painted" line.
+double Launch(const QString& program, const QStringList& arguments) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const auto t0 = bench::Clock::now();
-  p.start(QCoreApplication::applicationFilePath(), arguments);
+  p.start(program, arguments);
   while ((p.state() != QProcess::NotRunning || p.bytesAvailable()) && bench::SecondsSince(t0) < 120) {
     if (p.canReadLine() && p.readLine().startsWith("painted")) {
       const double s = bench::SecondsSince(t0);
@@ -127,7 +116,6 @@ void BuildLargeBook(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--bare") return Bare(argc, argv);
   if (argc == 3 && std::string(argv[1]) == "--authoring") return Authoring(argc, argv, argv[2]);
 
   QApplication app(argc, argv);
@@ -140,19 +128,34 @@ int main(int argc, char** argv) {
   if (!WriteSampleEbook(sample)) return 1;
   BuildLargeBook(large);
 
+  const QString self = QCoreApplication::applicationFilePath();
+  const QString bareProgram = VELLUM_BARE_WINDOW;
+  auto launchBare = [&] { return Launch(bareProgram, {}); };
+  auto launchOurs = [&](const std::string& book) {
+    return Launch(self, {"--authoring", QString::fromStdString(book)});
+  };
   std::vector<double> bare, onSample, onLarge;
-  Launch({"--bare"});  // one start before the rounds: the executable and its libraries are read once
+  // One start of each before the rounds: the executables and their libraries are read once.
+  launchBare();
+  launchOurs(sample);
   for (int r = 0; r < kRounds; ++r) {
     const bool barFirst = r % 2 == 0;
-    if (barFirst) bare.push_back(Launch({"--bare"}));
-    onSample.push_back(Launch({"--authoring", QString::fromStdString(sample)}));
-    onLarge.push_back(Launch({"--authoring", QString::fromStdString(large)}));
-    if (!barFirst) bare.push_back(Launch({"--bare"}));
+    if (barFirst) bare.push_back(launchBare());
+    onSample.push_back(launchOurs(sample));
+    onLarge.push_back(launchOurs(large));
+    if (!barFirst) bare.push_back(launchBare());
   }
   std::printf("start-up to first paint, whole processes, median of %d rounds taking turns (%s)\n", kRounds,
               qPrintable(QGuiApplication::platformName()));
   std::printf("  bare Qt program %.1f ms; authoring program on the sample %.1f ms, on %d pages %.1f ms\n",
               bench::Median(bare) * 1e3, bench::Median(onSample) * 1e3, kPages, bench::Median(onLarge) * 1e3);
+  std::printf("  ranges: bare %.1f-%.1f ms, sample %.1f-%.1f ms, %d pages %.1f-%.1f ms\n",
+              *std::min_element(bare.begin(), bare.end()) * 1e3, *std::max_element(bare.begin(), bare.end()) * 1e3,
+              *std::min_element(onSample.begin(), onSample.end()) * 1e3,
+              *std::max_element(onSample.begin(), onSample.end()) * 1e3, kPages,
+              *std::min_element(onLarge.begin(), onLarge.end()) * 1e3,
+              *std::max_element(onLarge.begin(), onLarge.end()) * 1e3);
+  bench::PrintLoad();
   bench::PrintRatio("authoring on the sample / bare", bench::RatioOf(onSample, bare), 1.5);
   bench::PrintRatio("authoring on 10,000 pages / bare", bench::RatioOf(onLarge, bare), 2.0);
   return 0;

@@ -16,6 +16,7 @@
 #include "authoring/TTipForm.h"
 #include "authoring/install/AuthoringRegistration.h"
 #include "common/OptionStore.h"
+#include "common/system/AfterFirstPaint.h"
 #include "convert/ConvertLayer.h"
 #include "common/system/ProgramProfile.h"
 #include "common/Messages.h"
@@ -109,11 +110,14 @@ bool AuthoringStartup(const StartRequest& request) {
   if (request.isInitSwitch) install::DoInit(program);
   if (request.isDeinstSwitch) install::DoDeinst(program, CurrentExitAction());
   ApplyCrashGuard();
-  WriteOption("TryRun", "1");
+  // The run is marked once the first window is on the screen: writing the settings costs a sync.
+  HoldUntilFirstPaint();
+  AfterFirstPaint([] { WriteOption("TryRun", "1"); });
   return true;
 }
 
 void RunExitAction() {
+  RunHeldWork();
   WriteOption("TryRun", "0");
   const ExitAction& action = CurrentExitAction();
   if (action.arguments.empty() || action.file.empty()) return;

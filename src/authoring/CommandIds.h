@@ -116,7 +116,7 @@ enum class CommandId {
   ReloadPage,           // Ricaricapagina1 "Reload pa&ge"
   // ---- Tools (Opzioni1)
   ProgramOptions,       // Opzionidelprogramma1 "&Program options..."
-  EmailOptions,         // Emailoptions1 "Opzioni e&mail..."
+  EmailOptions,         // Emailoptions1 "E&mail options..."
   SpellCheck,           // Controlloortografia1 "&Page spell check..."
   SpellCheckHypertext,  // Controlloortografiaipertesto1 "&Hypertext spell check..."
   ToolbarsDialog,       // Toolbars1 "&Toolbars..."
@@ -139,7 +139,7 @@ enum class CommandId {
   EditImage,            // "&Edit...", button BEditImage
   AddClickArea,         // "&Add click area", button AddClickZone
   DefineImageLink,      // "&Define link..."
-  DefineImageSpecialLink,  // "D&efine special link..."
+  DefineImageSpecialLink,  // "Define &special link..."
   FollowImageLink,      // "Follow &link"
   ImageZoom50,          // "50%"
   ImageZoom100,         // "100%"
@@ -190,17 +190,18 @@ enum class CommandId {
   RemoveClickedLink,    // "&Remove link" (the link menu while editing)
   FollowStoredFileLink,  // SeguiGenLink "Follow lin&k"
   EditStoredFile,       // Editafile1 "Edit file..."
-  SelectAllInBox,       // "&Select all", "&Select text in cell"
+  SelectAllInBox,       // "&Select all", "Select te&xt in cell"
   CopyBackground,       // "Copy &background in clipboard"
   EditFrame,            // Editacornicedasola1 "&Edit frame..."
   SaveFramesetLayout,   // SalvaDispCornici "Save &frameset layout..."
   LoadFramesetLayoutAsked,  // Caricadisposizionecornici1 "&Load frameset layout..."
-  PrintCurrentFrame,    // Stampacorrentecornice1 "Sta&mpa corrente cornice"
+  PrintCurrentFrame,    // Stampacorrentecornice1 "Pri&nt current frame"
   InputProperties,      // ProprietaOggettoIn "&Properties..."
   SimpleObjectProperties,  // ProprietaSemplice "&Properties..."
   GoToRelatedPage,      // Vaiapaginariferita1, Vaiapaginariferita2 "&Go to related page..."
   GoToHeader,           // VaiATestata1 "Go to &header"
   GoToFooter,           // VaiAPie1 "Go to &footer"
+  GoToNextSlide,        // Vaiaprossimaslide1 "Go to next &slide" (page-choice pop-up menu)
   Count
 };
 

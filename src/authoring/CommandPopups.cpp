@@ -13,7 +13,7 @@ constexpr PopupItem kFrameChild[] = {
     {C::EditCopy, "Copia1", nullptr},
     {C::EditPaste, "Incolla1", nullptr},
     {C::SelectAllInBox, "Selezionatutto1", nullptr},
-    {C::PageProperties, "Proprietpagina1", nullptr, Sep | EditOnly},
+    {C::PageProperties, "Proprietpagina1", "Page p&roperties...", Sep | EditOnly},
     {C::EditFrame, "Editacornicedasola1", nullptr},
     {C::SelectPageFromPreview, "PscegliPag1", "&Go to page...", EditOnly},
     {C::SaveFramesetLayout, "SalvaDispCornici", nullptr, Sep},
@@ -38,7 +38,7 @@ constexpr PopupItem kFloating[] = {
     {C::EditCut, "Taglia3", nullptr},
     {C::EditCopy, "Copia3", nullptr},
     {C::EditPaste, "Incolla3", nullptr},
-    {C::FloatingProperties, "ProprietaFloating", nullptr, Sep | EditOnly},
+    {C::FloatingProperties, "ProprietaFloating", "Pr&operties...", Sep | EditOnly},
     {C::EditFloating, "EditaFloating", nullptr, EditOnly},
     // Hidden at the window's creation.
     {C::PreviousInFloating, "PrecedenteFloat1", nullptr, Hidden},
@@ -48,7 +48,7 @@ constexpr PopupItem kButton[] = {
     {C::EditCut, "Taglia4", nullptr},
     {C::EditCopy, "Copia4", nullptr},
     {C::EditPaste, "Incolla4", nullptr},
-    {C::ButtonProperties, "ProprietaBottoni", nullptr, Sep | EditOnly},
+    {C::ButtonProperties, "ProprietaBottoni", "P&roperties...", Sep | EditOnly},
     {C::FollowButtonLink, "SeguicollegamentoBtn", "&Follow link..."},
 };
 
@@ -56,7 +56,7 @@ constexpr PopupItem kInput[] = {
     {C::EditCut, "Taglia6", nullptr},
     {C::EditCopy, "Copia6", nullptr},
     {C::EditPaste, "Incolla6", nullptr},
-    {C::InputProperties, "ProprietaOggettoIn", nullptr, Sep},
+    {C::InputProperties, "ProprietaOggettoIn", "P&roperties...", Sep},
     // Shown by the menu's opening for an object that names a page.
     {C::GoToRelatedPage, "Vaiapaginariferita2", nullptr, Hidden},
 };
@@ -83,11 +83,11 @@ constexpr PopupItem kTablePopup[] = {
     {C::EditCut, "Taglia5", nullptr},
     {C::EditCopy, "Copia5", nullptr},
     {C::EditPaste, "Incolla5", nullptr},
-    {C::SelectAllInBox, "Selezionatutto5", "&Select text in cell"},
-    {C::TableProperties, "ProprietaTabella1", "&Table/cell properties", Sep | EditOnly},
+    {C::SelectAllInBox, "Selezionatutto5", "Select te&xt in cell"},
+    {C::TableProperties, "ProprietaTabella1", "Table/cell pr&operties", Sep | EditOnly},
     {C::SelectTable, "Selezionatabella1", nullptr, EditOnly},
     {C::AddRow, "Aggiungiriga2", nullptr, Sep | EditOnly},
-    {C::AddColumn, "Aggiungicolonna2", nullptr, EditOnly},
+    {C::AddColumn, "Aggiungicolonna2", "Add co&lumn", EditOnly},
     {C::DeleteRow, "Eliminariga2", nullptr, EditOnly},
     {C::DeleteColumn, "Eliminacolonna2", nullptr, EditOnly},
     {C::AddRowsColumns, "Aggiungi2", nullptr, EditOnly},
@@ -99,6 +99,12 @@ constexpr PopupItem kHeader[] = {
     {C::GoToFooter, "VaiAPie1", nullptr},
     {C::NoHeader, "Nessunaintestazione2", nullptr, Sep | Hidden},
     {C::NoFooter, "Nessunpidipagina2", nullptr, Hidden},
+};
+
+constexpr PopupItem kPageChoice[] = {
+    {C::GoToHeader, "VaiATestata2", nullptr},
+    {C::GoToFooter, "VaiAPie2", nullptr},
+    {C::GoToNextSlide, "Vaiaprossimaslide1", nullptr},
 };
 
 constexpr PopupInfo kPopups[] = {
@@ -113,6 +119,7 @@ constexpr PopupInfo kPopups[] = {
     {PopupId::Table, "PopupMenuTabella", kTablePopup},
     {PopupId::Header, "PopupHeader", kHeader},
     {PopupId::Spell, "PopupMenuSpell", {}},
+    {PopupId::PageChoice, "PopupMenuChPag", kPageChoice},
 };
 
 static_assert(std::size(kPopups) == static_cast<size_t>(PopupId::Count), "one row per pop-up menu");

@@ -21,6 +21,8 @@ enum class PopupId : uint8_t {
   Table,           // PopupMenuTabella: a table and its cells
   Header,          // PopupHeader: text a page shows but does not own (its header and footer), inactive objects
   Spell,           // PopupMenuSpell: a word marked misspelt; the text box fills in the speller's items
+  PageChoice,      // PopupMenuChPag: the page-number box: the header, footer and next slide of the page,
+                   // then the first pages of the e-book
   Count
 };
 

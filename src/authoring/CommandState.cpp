@@ -51,11 +51,14 @@ bool MenuVisible(MenuId menu, const CommandStateInput& in) {
   // The object menus: at most one, for the control being edited.
   if (menu == MenuId::Image || menu == MenuId::Table || menu == MenuId::FloatingFrame || menu == MenuId::Button)
     return in.editMode && !in.helpViewerMode && ObjectMenuOf(in.edited) == menu;
-  // The Insert menu is there for text only.
-  if (menu == MenuId::Insert && in.edited != EditedObject::None && !ObjectToolbarEnabled(ToolbarId::Insertions, in.edited))
-    return false;
   const MenuInfo& info = MenuInfoOf(menu);
   return IsShown(info.shown, in) && MenuVisible(info.parent, in);
+}
+
+bool MenuEnabled(MenuId menu, const CommandStateInput& in) {
+  // Insertions go into text only.
+  if (menu == MenuId::Insert) return in.edited == EditedObject::None || ObjectToolbarEnabled(ToolbarId::Insertions, in.edited);
+  return true;
 }
 
 CommandStatus StateOf(const CommandRegistry& registry, CommandId id, const CommandStateInput& in) {

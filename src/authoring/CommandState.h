@@ -40,6 +40,9 @@ CommandStatus StateOf(const CommandRegistry& registry, CommandId id, const Comma
 // The same with the authoring program's registry.
 CommandStatus StateOf(CommandId id, const CommandStateInput& in);
 bool MenuVisible(MenuId menu, const CommandStateInput& in);
+// Whether a shown menu of the bar can be opened: the Insert menu stays in its place, greyed, while an
+// object rather than text is edited.
+bool MenuEnabled(MenuId menu, const CommandStateInput& in);
 // The one object menu shown for the control being edited (MenuId::None: none of them).
 MenuId ObjectMenuOf(EditedObject edited);
 // Whether an object tool bar (format, paragraph, insertions, table, images, floating frames) is enabled

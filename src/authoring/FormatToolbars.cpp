@@ -282,6 +282,14 @@ void FormatToolbars::ApplyComboStyle() {
   Done();
 }
 
+void FormatToolbars::ApplyStyle(const std::string& name) {
+  if (updating_) return;
+  parStyle_->setEditText(ToUnicode(name));
+  StyleComboChosen();
+}
+
+bool FormatToolbars::CanApplyStyle() const { return hooks_.paraAttributes && hooks_.paraAttributes() && hooks_.textAttributes && hooks_.textAttributes(); }
+
 void FormatToolbars::StyleComboChosen() {
   if (updating_) return;
   TKDXParaAttributes* pa = Paragraphs();

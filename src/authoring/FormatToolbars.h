@@ -65,6 +65,10 @@ class FormatToolbars : public QObject, public FormatToolbarView {
   // paragraphs when their format differs from it.
   void StyleComboChosen();
   void ApplyComboStyle();
+  // A style picked by name (Format > Apply style): as if chosen in the style box.
+  void ApplyStyle(const std::string& name);
+  // Whether a paragraph style can be applied now (a text box is being edited).
+  bool CanApplyStyle() const;
   // The style dialog for a new style named name, prefilled from the caret paragraph; on OK the style box
   // shows it and, when apply is set, the selected paragraphs take it.
   void NewStyleDialog(const std::string& name, bool apply);

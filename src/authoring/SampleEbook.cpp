@@ -127,6 +127,7 @@ void BuildSampleEbook(TKDXset& doc) {
   TKDXoggetto* image = Add(doc, immagine);
   image->SetName("Book");
   image->SetFirstStreamText(PictureBytes());
+  image->SetFileName("book.png");
   Register(image);
   TKDXoggetto* placed = Add(doc, immagineNew);
   placed->SetName("Book");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/TextTables.h"
+#include "common/system/ProgramProfile.h"
 
 #ifndef VELLUM_VERSION
 #define VELLUM_VERSION "0.0.0"
@@ -61,7 +62,7 @@ TFabout::TFabout(bool withOk, QWidget* parent) : QDialog(parent), withOk_(withOk
   imageZettar_->setPalette(light);
   imageZettar_->setGeometry(18, 210, 90, 24);
   connect(imageZettar_, &QPushButton::clicked, this, &TFabout::ImageZettarClick);
-  const std::string name = QApplication::applicationName().toStdString();
+  const std::string name = ProgramName().toStdString();
   credits_ = {name + " " + ProgramVersionText,
               "",
               "Written and read with the same engine:",
@@ -153,7 +154,7 @@ void TFabout::paintEvent(QPaintEvent*) {
   QFont title("Times New Roman", 26, QFont::Bold);
   p.setFont(title);
   // A long program name is cut short rather than run under the picture.
-  const QString name = QFontMetrics(title).elidedText(QApplication::applicationName(), Qt::ElideRight, 236);
+  const QString name = QFontMetrics(title).elidedText(ProgramName(), Qt::ElideRight, 236);
   p.drawText(QRect(24, 60, 240, 50), Qt::AlignLeft | Qt::AlignVCenter, name);
   QFont small("Arial", 9);
   p.setFont(small);
@@ -162,6 +163,10 @@ void TFabout::paintEvent(QPaintEvent*) {
   p.setPen(QPen(QColor(0x8a, 0xa4, 0xcc), 1));
   p.setBrush(Qt::NoBrush);
   p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+QString TFabout::ProgramName() {
+  return CurrentProgramProfile() == ProgramProfile::Reading ? QStringLiteral("Vellumview") : QStringLiteral("Vellumark");
 }
 
 void TFabout::mousePressEvent(QMouseEvent*) {

@@ -20,6 +20,8 @@ class TFabout : public QDialog {
   // withOk: opened from the Help menu (the OK button shows); otherwise the box is a splash.
   explicit TFabout(bool withOk, QWidget* parent = nullptr);
   QLabel* VersionLabel() const { return labelv_; }
+  // The name the box shows: the program's product name (the authoring or the reading program).
+  static QString ProgramName();
   QPushButton* OkButton() const { return bOk_; }
   // The credits: they scroll up through their strip, then the button that starts them comes back. A
   // splash closes instead.

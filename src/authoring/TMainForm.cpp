@@ -297,6 +297,7 @@ void TMainForm::RefreshCommandState() {
     const QList<QAction*> items = menu->actions();
     const bool any = std::any_of(items.begin(), items.end(), [](QAction* a) { return !a->isSeparator() && a->isVisible(); });
     menu->menuAction()->setVisible(any && MenuVisible(m->id, in));
+    menu->menuAction()->setEnabled(MenuEnabled(m->id, in));
   }
   const bool editing = state_.editMode && !state_.helpViewerMode;
   for (const PopupEntry& item : popupItems_) {
@@ -384,7 +385,7 @@ void TMainForm::RecentFilesChanged() {
   recentActions_.clear();
   if (state_.helpViewerMode) return;
   for (const std::string& name : recent_.Names()) {
-    QAction* a = Menu(MenuId::File)->addAction(QString::fromLocal8Bit(name.c_str()));
+    QAction* a = Menu(MenuId::File)->addAction(QString::fromLocal8Bit(name.c_str()).replace('&', "&&"));
     connect(a, &QAction::triggered, this, [this, name] {
       CommandContext c = Context();
       RunCommand([&] { OpenRecentFile(c, name); });

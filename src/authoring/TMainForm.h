@@ -173,6 +173,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   void PrepareRelatedPageItems(QMenu* menu, QWidget* on);
   void PrepareEditFrameItem(QMenu* menu, QWidget* on);
   void PrepareQuickLinkSubmenu(QMenu* menu);
+  void PreparePageChoiceMenu(QMenu* menu);
   void BuildToolbars();
   // The drop-down buttons of the registered text and picture effects (hidden when none is registered).
   void BuildEffectButtons();

@@ -22,6 +22,7 @@
 #include "authoring/widgets/TOvToolBar97.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "platform/Win1252.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
@@ -128,7 +129,8 @@ TKDXbox* TMainForm::ActiveBox() const { return editor_ ? ActiveTextBox(*editor_)
 
 TKDXpage* TMainForm::CurrentPageView() {
   if (!editor_) return nullptr;
-  QWidget* control = editor_->ActiveControl();
+  // A pop-up menu's command asks about the control the menu was opened on; otherwise the edited one.
+  QWidget* control = popupTarget_ && editor_->isAncestorOf(popupTarget_) ? popupTarget_.data() : editor_->ActiveControl();
   if (!control) control = ActiveBox();
   if (!control) return nullptr;
   // A text box is on its page view; a clickable area on its picture, and every page object on its text
@@ -195,7 +197,8 @@ void TMainForm::EditorPageChanged() {
 void TMainForm::AddQuickLinkTargets(int page) {
   const TKDXoggetto* o = document_->GetObject(testoHtml, page);
   if (!o || o->IsDeleted()) return;
-  const QString caption = QString::fromStdString(o->GetName()) + " (@" + QString::number(page) + ")";
+  // A page name is shown as it stands: an "&" in it is no access key.
+  const QString caption = ToUnicode(o->GetName()).replace('&', "&&") + " (@" + QString::number(page) + ")";
   for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink}) {
     // The quick special links have their own "Cover" item: the cover page is not listed twice.
     if (id == MenuId::QuickSpecialLink && page == document_->CoverPageNumber()) continue;
@@ -254,7 +257,7 @@ void TMainForm::RenameQuickLinkItems() {
   for (QAction* a : Menu(MenuId::GoToPage)->actions()) {
     if (!a->property("quickPage").isValid()) continue;
     if (const TKDXoggetto* o = document_->GetObject(testoHtml, a->property("quickPage").toInt()); o && !o->IsDeleted())
-      a->setText(QString::fromStdString(o->GetName()));
+      a->setText(ToUnicode(o->GetName()).replace('&', "&&"));
   }
 }
 

@@ -45,6 +45,15 @@ void TMainForm::showEvent(QShowEvent* e) {
 
 void TMainForm::SetStartWindows(QWidget* tip, QWidget* splash) {
   tipWindow_ = tip;
+  if (tip) {
+    // The tips stay above this window but below the dialogs it opens (a box asked for at the first start
+    // is not covered).
+    const bool visible = tip->isVisible();
+    const QPoint at = tip->pos();
+    tip->setParent(this, (tip->windowFlags() & ~Qt::WindowStaysOnTopHint) | Qt::Dialog);
+    tip->move(at);
+    if (visible) tip->show();
+  }
   splashWindow_ = splash;
   if (!splash) return;
   splashTimer_.disconnect(this);
@@ -248,7 +257,7 @@ void TMainForm::FormClose() {
   state_.ready = false;
   mainClosing_ = true;
   // The help viewer moves itself beside the editor: only the editor's own place is kept.
-  if (!state_.helpViewerMode) WriteRegistryValue(kAuthoringFormsKey, "Placement", saveGeometry().toBase64().toStdString());
+  if (!state_.helpViewerMode && !WindowSettingsReset()) WriteRegistryValue(kAuthoringFormsKey, "Placement", saveGeometry().toBase64().toStdString());
   // No more background spelling or animation; the page is left (its edits reach the document, which
   // is no longer saved) and nothing is shown.
   editor_->AutoSpellCheck = false;

@@ -21,8 +21,12 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/ToolbarPictures.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/Win1252.h"
+#include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXParaAttributes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -134,6 +138,7 @@ void TMainForm::BuildPopups() {
       PrepareRelatedPageItems(menu, popupOpenedOn_[index]);
       PrepareEditFrameItem(menu, popupOpenedOn_[index]);
       PrepareQuickLinkSubmenu(menu);
+      PreparePageChoiceMenu(menu);
     });
     for (const PopupItem& item : p.items) {
       if (item.flags & kItemSeparatorBefore) menu->addSeparator();
@@ -191,6 +196,34 @@ void TMainForm::PrepareQuickLinkSubmenu(QMenu* menu) {
   menu->insertAction(at < items.size() ? items[at] : nullptr, submenu);
 }
 
+// The page-choice menu of the page-number box: "Go to next slide" names the page the edited page changes
+// to by itself (disabled without one); below it the go-to-page menu's pages, the same items.
+void TMainForm::PreparePageChoiceMenu(QMenu* menu) {
+  if (menu != Popup(PopupId::PageChoice)) return;
+  QAction* next = menu->findChild<QAction*>("Vaiaprossimaslide1", Qt::FindDirectChildrenOnly);
+  if (!next || state_.helpViewerMode) return;
+  CommandContext c = Context();
+  const int32_t page = NextSlidePage(c);
+  const TKDXoggetto* target = page >= 0 ? document_->GetObject(testoHtml, page) : nullptr;
+  next->setText(target ? QString("Go to next &slide (%1 @%2)").arg(ToUnicode(target->GetName()).replace('&', "&&")).arg(page)
+                       : QString("Go to next &slide"));
+  next->setEnabled(target != nullptr);
+  QAction* separator = menu->findChild<QAction*>("N39", Qt::FindDirectChildrenOnly);
+  if (!separator) {
+    separator = menu->addSeparator();
+    separator->setObjectName("N39");
+  }
+  for (QAction* a : menu->actions())
+    if (a->property("quickPage").isValid()) menu->removeAction(a);
+  bool pages = false;
+  for (QAction* a : Menu(MenuId::GoToPage)->actions())
+    if (a->property("quickPage").isValid()) {
+      menu->addAction(a);
+      pages = true;
+    }
+  separator->setVisible(pages);
+}
+
 void TMainForm::BuildEffectButtons() {
   struct Effects {
     ToolbarId bar;
@@ -231,7 +264,6 @@ void TMainForm::BuildToolbars() {
     auto* t = new TOvToolBar97(ToolbarTitle(bar), this);
     t->setObjectName(ToolbarName(bar));
     t->setIconSize(QSize(20, 20));
-    addToolBar(Qt::TopToolBarArea, t);
     toolbars_[static_cast<size_t>(b)] = t;
     for (CommandId id : ToolbarLayout(bar)) {
       if (id == kToolbarSeparator) {
@@ -250,6 +282,13 @@ void TMainForm::BuildToolbars() {
       }
     }
   }
+  // Two rows: the file, history and page bars above, the text and object bars below, so that the
+  // style box and every button fit a window of common width without an overflow arrow.
+  using B = ToolbarId;
+  for (B bar : {B::File, B::Edit, B::History}) addToolBar(Qt::TopToolBarArea, Toolbar(bar));
+  addToolBarBreak(Qt::TopToolBarArea);
+  for (B bar : {B::Format, B::Paragraph, B::Insertions, B::Image, B::Table, B::Floating})
+    addToolBar(Qt::TopToolBarArea, Toolbar(bar));
   BuildEffectButtons();
   // The history box lists the pages shown; choosing one (or Enter) shows it again. The page-number box
   // shows the page; Enter or its arrows go to the page typed.
@@ -257,7 +296,9 @@ void TMainForm::BuildToolbars() {
   historyCombo_->setObjectName("HistoryCombo");
   historyCombo_->setToolTip("URL");
   historyCombo_->setEditable(true);
-  historyCombo_->setMinimumContentsLength(24);
+  historyCombo_->setMinimumContentsLength(20);
+  // As wide as 20 characters whatever it lists: a long address does not push the page bar away.
+  historyCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   historyCombo_->setInsertPolicy(QComboBox::NoInsert);
   Toolbar(ToolbarId::History)->addWidget(historyCombo_);
   connect(historyCombo_, &QComboBox::activated, this, [this](int i) {
@@ -270,6 +311,13 @@ void TMainForm::BuildToolbars() {
   pageNumber_->SetMinValue(0);
   pageNumber_->SetMaxValue(0xFFFFFF);
   Toolbar(ToolbarId::Edit)->insertWidget(Action(CommandId::PageProperties), pageNumber_);
+  // A right click on the box offers the page-choice menu, for the page being edited.
+  pageNumber_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pageNumber_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu* menu = Popup(PopupId::PageChoice);
+    menu->setProperty("popupComponent", QVariant::fromValue<QObject*>(nullptr));
+    menu->popup(pageNumber_->mapToGlobal(at));
+  });
   auto goToPage = [this] {
     CommandContext c = Context();
     GoToPageNumber(c);
@@ -311,6 +359,30 @@ void TMainForm::BuildFormatToolbars() {
   };
   hooks.relayout = [this] { editor_->RelayoutFrames(); };
   formatBars_ = new FormatToolbars(Toolbar(ToolbarId::Format), Toolbar(ToolbarId::Paragraph), std::move(hooks), this);
+
+  // Format > Apply style: the document's styles, the caret paragraph's checked; picking one applies it.
+  QMenu* format = Menu(MenuId::Format);
+  auto* apply = new QMenu("Appl&y style", format);
+  apply->setObjectName("ApplyStyleMenu");
+  format->insertMenu(Action(CommandId::ParagraphStyle), apply);
+  auto fill = [this, apply] {
+    apply->clear();
+    const bool can = formatBars_->CanApplyStyle();
+    TKDXParaAttributes* pa = can ? editor_->ParaAttributes() : nullptr;
+    const std::string current = pa ? pa->GetStyleName() : std::string();
+    document_->MakeStyleNamesUnique();
+    for (const std::string& name : document_->StyleNames()) {
+      QAction* a = apply->addAction(ToUnicode(name).replace('&', "&&"));
+      a->setCheckable(true);
+      a->setChecked(name == current);
+      a->setEnabled(can);
+      connect(a, &QAction::triggered, this, [this, name] { formatBars_->ApplyStyle(name); });
+    }
+  };
+  // Filled again whenever the Format menu opens: the styles are those of the e-book open then.
+  connect(format, &QMenu::aboutToShow, this, fill);
+  connect(apply, &QMenu::aboutToShow, this, fill);
+  fill();
 }
 
 QWidget* TMainForm::ControlOf(CommandId id) {

@@ -2,12 +2,14 @@
 // checker the window links to the editor.
 #include <QTimer>
 #include <cmath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include "authoring/TMainForm.h"
 #include "authoring/ProgramOptions.h"
 #include "common/OptionStore.h"
 #include "common/Messages.h"
+#include "common/system/AfterFirstPaint.h"
 #include "document/TKDXset.h"
 #include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
@@ -114,7 +116,10 @@ TOvSpellChecker& TMainForm::SpellChecker() {
     // The page shown is checked once the dictionary is there.
     speller_->OnOpen = [this] { editor_->RecheckSpelling(); };
     SpellerFollowsDocument();
-    speller_->OpenInBackground();
+    // The dictionary is read once the window is on the screen, not beside the start-up.
+    AfterFirstPaint([speller = QPointer<TOvSpellChecker>(speller_)] {
+      if (speller) speller->OpenInBackground();
+    });
   }
   return *speller_;
 }

@@ -7,19 +7,29 @@
 
 namespace vellum {
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 0;
-}
+namespace {
+// The value of every byte as a hex digit, 0 for the others.
+struct HexDigits {
+  uint8_t value[256] = {};
+  constexpr HexDigits() {
+    for (int c = '0'; c <= '9'; ++c) value[c] = static_cast<uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) value[c] = static_cast<uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) value[c] = static_cast<uint8_t>(c - 'A' + 10);
+  }
+};
+constexpr HexDigits kHexDigits;
+}  // namespace
+
+int HexDigitValue(char c) { return kHexDigits.value[static_cast<unsigned char>(c)]; }
 
 char NibbleToHexChar(unsigned v) { return v > 15 ? '0' : "0123456789ABCDEF"[v]; }
 
 uint32_t ParseHex8(std::string_view text) {
   if (!text.empty() && text[0] == '$') text.remove_prefix(1);
   uint32_t value = 0;
-  for (size_t i = 0; i < 8; ++i) value = (value << 4) | static_cast<uint32_t>(i < text.size() ? HexDigitValue(text[i]) : 0);
+  const size_t n = std::min<size_t>(text.size(), 8);
+  for (size_t i = 0; i < n; ++i) value = (value << 4) | kHexDigits.value[static_cast<unsigned char>(text[i])];
+  value = n < 8 ? value << (4 * (8 - n)) : value;  // missing digits count as 0
   return value;
 }
 

@@ -71,6 +71,8 @@ char DecodeHtmlEntity(std::string_view text, size_t& pos) {
     return '&';
   }
   for (int e = 0; e < 104; ++e) {
+    // Most names are passed over on their first letter, before their length is taken.
+    if (n >= text.size() || text[n] != HtmlEntityNames[e][0]) continue;
     const std::string_view name = HtmlEntityNames[e];
     if (!StartsWith(text, n, name)) continue;
     pos = n + name.size();

@@ -82,6 +82,17 @@ void DeleteSection(const std::string& section) {
   User().DeleteKey(SectionKey(section));
 }
 
+namespace {
+bool gWindowSettingsReset = false;
+}
+
+void ResetWindowSettings() {
+  DeleteSection("forms");
+  gWindowSettingsReset = true;
+}
+
+bool WindowSettingsReset() { return gWindowSettingsReset; }
+
 void ListSectionKeys(const std::string& section, std::vector<std::string>& keys) {
   keys.clear();
   const std::string key = SectionKey(section);

@@ -20,6 +20,10 @@ void WriteSectionValue(const std::string& section, const std::string& name, cons
 std::string ReadSectionValue(const std::string& section, const std::string& name);
 void WriteSectionByte(const std::string& section, const std::string& name, uint8_t value);
 void DeleteSection(const std::string& section);
+// Forgets the places and sizes of the program's windows ("forms\"); until the program ends, the windows
+// open now do not write theirs back.
+void ResetWindowSettings();
+bool WindowSettingsReset();
 // Replaces the content of keys by the names of the section's sub-keys.
 void ListSectionKeys(const std::string& section, std::vector<std::string>& keys);
 

@@ -193,7 +193,12 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
     PictureRef picture;
   };
   TKDXoggetto* SpecialShortObject(int32_t headerOffset, int kind, uint8_t subType);
-  bool ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table);
+  // Why a header was refused when it says more than that the file is no document.
+  struct HeaderRefusal {
+    std::string text;
+    bool asError = false;
+  };
+  bool ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table, HeaderRefusal& refusal);
   bool ReadObjects(TStream& file, int64_t fileSize, const std::vector<KindTableEntry>& table);
   void ConvertVersion1();
   void ConvertOldPageTexts();

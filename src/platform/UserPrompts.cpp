@@ -20,7 +20,7 @@ QtPrompts gQtPrompts;
 UserPrompts* gPrompts = nullptr;
 
 QString Shown(const std::string& s) {
-  QString t = ToUnicode(s);
+  QString t = MessageToUnicode(s);
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   return t;

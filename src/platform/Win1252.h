@@ -8,6 +8,9 @@ namespace vellum {
 
 // Every byte maps to one character (the five unassigned codes map to the C1 controls of the same value).
 QString ToUnicode(std::string_view bytes);
+// A message of the program: 1252 text that may hold file names as the system spells them (UTF-8). Each
+// well-formed UTF-8 sequence is read as one character, every other byte as its 1252 character.
+QString MessageToUnicode(std::string_view bytes);
 // A character with no Windows-1252 code becomes "?".
 std::string FromUnicode(const QString& text);
 // One character in each direction; FromUnicodeChar returns '?' when there is no code.

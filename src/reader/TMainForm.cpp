@@ -482,7 +482,13 @@ void TMainForm::SetEbookCaption(const std::string& file) {
     setWindowTitle(kBrochureTitle);
     return;
   }
-  setWindowTitle(QString::fromStdString(fs::path(file).filename().string()) + " - " + app + " - " + kWebAddress);
+  // The e-book is named by its title; one still "Untitled" (or without a title) by its file's name.
+  QString name = QString::fromStdString(fs::path(file).filename().string());
+  if (mainKDXset_->KDXFileName() == file) {
+    const QString title = ToUnicode(mainKDXset_->Header().Title()).trimmed();
+    if (!title.isEmpty() && title != "Untitled") name = title;
+  }
+  setWindowTitle(name + " - " + app + " - " + kWebAddress);
 }
 
 void TMainForm::UpdateRecentFiles(const std::string& file) {

@@ -38,7 +38,7 @@ QMenu* TMainForm::NewPopup(const char* name, const std::vector<PopupItem>& items
     switch (item) {
       case PopupItem::Copy: AddPopupCommand(menu, "&Copy", &TMainForm::EditCopy); break;
       case PopupItem::SelectAll: AddPopupCommand(menu, "&Select all", &TMainForm::Selezionabrano1Click); break;
-      case PopupItem::SelectInCell: AddPopupCommand(menu, "&Select text in cell", &TMainForm::Selezionabrano1Click); break;
+      case PopupItem::SelectInCell: AddPopupCommand(menu, "Select te&xt in cell", &TMainForm::Selezionabrano1Click); break;
       case PopupItem::CopyBackground:
         AddPopupCommand(menu, "Copy &background in clipboard", &TMainForm::CopiaSfondoincartellaappuntiClick);
         break;

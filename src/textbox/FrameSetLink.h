@@ -65,7 +65,7 @@ class FrameSetLink {
   virtual QMenu* GenLinkPopup() const { return nullptr; }
   // The link a menu was opened on, for the menu's commands.
   virtual void SetClickedLink(TKDXoggetto* /*link*/) {}
-  // "&Move", "&Copy", "-", "&Cancel" after a drop with the right button; nullptr when none.
+  // "&Move", "&Copy", "-", "Cance&l" after a drop with the right button; nullptr when none.
   virtual QMenu* DropPopup() const { return nullptr; }
   // Files dropped from the desktop; box is the editable box they were dropped on, or nullptr.
   virtual void DropFiles(const QStringList& /*files*/, QWidget* /*box*/) {}

@@ -47,6 +47,7 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
   if (auto* link = dynamic_cast<UndoChainLink*>(frameSet_.data()))
     if (TKDXundoIndiciList* views = link->UndoChildRegistry()) pageNumber_ = views->Register(this);
   // A page loaded again over the one shown (stored without leaving) lets go of the old box first.
+  const int32_t keptBoxIndex = ReloadingSamePage && box_ ? box_->RegistryIndex : -1;
   if (box_) {
     TKDXbox* box = box_.data();
     box_ = nullptr;
@@ -78,6 +79,11 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
   if (editCopy_) {
     // The factory of the text box layer makes the box and puts it on this page (AttachBox).
     editCopy_->CreateVisual(*site_);
+    if (box_ && keptBoxIndex >= 0 && box_->RegistryIndex != keptBoxIndex) {
+      site_->Registry().PutControl(nullptr, box_->RegistryIndex);
+      site_->Registry().PutControl(box_, keptBoxIndex);
+      box_->RegistryIndex = keptBoxIndex;
+    }
     if (box_) box_->MoveCaretToStart();
     ActivateLinkMarkers();
   }
@@ -109,8 +115,9 @@ void TKDXpage::StorePage() {
     if (source_->Registered()) target = sourceIndex_;
   }
   // The store-back resets the old page before the copy takes its slot; the document owns the copy then.
-  // A page only looked at (read-only, unchanged) leaves the document as unmodified as it found it.
-  const bool onlyShown = readOnly_ && !Modified && document_;
+  // A page only looked at (unchanged, in preview or in edit mode) leaves the document as unmodified as it
+  // found it; a new page stored is a change.
+  const bool onlyShown = !Modified && document_ && (readOnly_ || source_);
   const bool documentWasModified = document_ && document_->Modified;
   if (ownedCopy_ && StorePageText(ownedCopy_, target, Modified)) editCopy_ = nullptr;
   if (onlyShown) document_->Modified = documentWasModified;
@@ -156,6 +163,14 @@ void TKDXpage::UnloadPage() {
 void TKDXpage::CreateBackground(TKDXoggetto* page) {
   delete background_.data();
   if (!page) return;
+  // The text box paints the page's background itself: it takes the new one at once.
+  if (box_) {
+    const PageColours colours = PageColours::ReadFrom(page->Record());
+    box_->SetBackColor(colours.background);
+    box_->SetBackPicture(document_ && colours.backgroundPicture >= 0 ? document_->GetObject(immagine, colours.backgroundPicture)
+                                                                     : nullptr);
+    box_->SetFixedBackground(colours.FixedBackground());
+  }
   auto* b = new TKDXsfondo(viewport());
   b->setGeometry(viewport()->rect());
   const PageColours colours = PageColours::ReadFrom(page->Record());

@@ -68,6 +68,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   bool NewPage = false;
   bool Stored = false;
   bool Modified = false;
+  // Set while the page just stored is loaded again to go on editing it: the new box takes the old box's
+  // place in the registry, so the undo steps recorded on the old one act on it.
+  bool ReloadingSamePage = false;
   // Only the page's frames show: no border, no vertical range, read-only.
   void SetShowFramesOnly(bool on);
   bool ShowFramesOnly() const { return showFramesOnly_; }

@@ -5,6 +5,7 @@
 
 #include "authoring/TFabout.h"
 #include "common/TextTables.h"
+#include "common/system/ProgramProfile.h"
 
 using namespace vellum;
 
@@ -42,6 +43,23 @@ class TestAboutBox : public QObject {
     QTest::mouseClick(&info, Qt::LeftButton, {}, QPoint(40, 40));
     QVERIFY(!info.isVisible());
     QCOMPARE(info.result(), int(QDialog::Accepted));
+  }
+
+  // The box names the product of the program it belongs to, in its picture and its credits.
+  void boxNamesTheProgram_data() {
+    QTest::addColumn<int>("profile");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("authoring") << int(ProgramProfile::Authoring) << "Vellumark";
+    QTest::newRow("reading") << int(ProgramProfile::Reading) << "Vellumview";
+  }
+  void boxNamesTheProgram() {
+    QFETCH(int, profile);
+    QFETCH(QString, name);
+    SetProgramProfile(static_cast<ProgramProfile>(profile));
+    TFabout info(true);
+    QCOMPARE(TFabout::ProgramName(), name);
+    QCOMPARE(QString::fromStdString(info.Credits().front()), name + " " + QString::fromStdString(ProgramVersionText));
+    SetProgramProfile(ProgramProfile::Authoring);
   }
 };
 

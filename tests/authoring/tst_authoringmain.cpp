@@ -1,6 +1,7 @@
 // Start-up of the authoring program: the command line read into a start request, the crash guard and
 // the exit action.
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
 #include "authoring/AuthoringMain.h"
@@ -99,12 +100,25 @@ class TstAuthoringMain : public QObject {
     QCOMPARE(QString::fromStdString(ReadOption("LastDetWordN")), after);
   }
 
-  // TryRun is "1" while the program runs and "0" only after the exit action.
+  // TryRun is "1" while the program runs (written once the first window is on the screen) and "0" only
+  // after the exit action; a program that ends before any window still marks and clears the run.
   void tryRunMarksTheRun() {
     WriteOption("TryRun", "0");
     QVERIFY(AuthoringStartup(ParseCommandLine({})));
-    QCOMPARE(ReadOption("TryRun"), std::string("1"));
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QTRY_COMPARE(ReadOption("TryRun"), std::string("1"));
     RunExitAction();
+    QCOMPARE(ReadOption("TryRun"), std::string("0"));
+
+    WriteOption("TryRun", "0");
+    QVERIFY(AuthoringStartup(ParseCommandLine({})));
+    RunExitAction();  // no window was shown: the mark is written before it is cleared, never after
+    QCOMPARE(ReadOption("TryRun"), std::string("0"));
+    QWidget later;
+    later.show();
+    QTest::qWait(50);
     QCOMPARE(ReadOption("TryRun"), std::string("0"));
   }
 
@@ -186,5 +200,5 @@ class TstAuthoringMain : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TstAuthoringMain)
+QTEST_MAIN(TstAuthoringMain)
 #include "tst_authoringmain.moc"

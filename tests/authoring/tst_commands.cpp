@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "authoring/CommandPopups.h"
@@ -36,7 +37,7 @@ using namespace vellum;
 
 namespace {
 
-// The menu of the menu bar with that caption, or a submenu of it ("Hyper&text/&Go to page").
+// The menu of the menu bar with that caption, or a submenu of it ("H&ypertext/&Go to page").
 QMenu* MenuByPath(const TMainForm& w, const QString& path) {
   const QStringList parts = path.split('/');
   QList<QAction*> items = w.menuBar()->actions();
@@ -158,49 +159,49 @@ class TstCommands : public QObject {
     QTest::addColumn<bool>("enabled");
     QTest::newRow("save") << "&File" << "&Save ebook" << "Ctrl+S" << true;
     QTest::newRow("search file") << "&File" << "Search &file..." << "Ctrl+F10" << true;
-    QTest::newRow("new from") << "&File" << "Ne&w from..." << "" << true;
-    QTest::newRow("export") << "&File" << "Save other formats / e&xport pages..." << "Ctrl+E" << true;
+    QTest::newRow("new from") << "&File" << "New f&rom..." << "" << true;
+    QTest::newRow("export") << "&File" << "Save other for&mats / export pages..." << "Ctrl+E" << true;
     QTest::newRow("import") << "&File" << "&Import pages..." << "" << true;
     QTest::newRow("export html") << "&File" << "Export &Html..." << "" << true;
-    QTest::newRow("new page from file menu") << "&File" << "Add new page..." << "" << true;
-    QTest::newRow("search") << "&Edit" << "&Search..." << "Ctrl+F" << true;
+    QTest::newRow("new page from file menu") << "&File" << "A&dd new page..." << "" << true;
+    QTest::newRow("search") << "&Edit" << "Searc&h..." << "Ctrl+F" << true;
     QTest::newRow("replace") << "&Edit" << "Search / &Replace..." << "Ctrl+R" << true;
     QTest::newRow("search again") << "&Edit" << "Search &again in page" << "F3" << true;
     QTest::newRow("keyword search") << "&Edit" << "Search by &keyword..." << "Ctrl+F3" << true;
     QTest::newRow("paste page") << "&Edit" << "Paste pa&ge from..." << "Shift+Ctrl+F4" << true;
     QTest::newRow("select all") << "&Edit" << "&Select all" << "Ctrl+F2" << true;
-    QTest::newRow("symbol") << "&Edit" << "&Symbol..." << "Shift+F2" << true;
+    QTest::newRow("symbol") << "&Edit" << "S&ymbol..." << "Shift+F2" << true;
     QTest::newRow("image") << "&Insert" << "&Image/map..." << "Ctrl+I" << true;
     QTest::newRow("table") << "&Insert" << "&Table..." << "Ctrl+T" << true;
     QTest::newRow("link") << "&Insert" << "&Link..." << "Ctrl+F5" << false;
     QTest::newRow("special link") << "&Insert" << "&Special link..." << "F5" << false;
-    QTest::newRow("autoreferenced link") << "&Insert" << "Autore&ferenced link" << "Shift+F6" << false;
+    QTest::newRow("autoreferenced link") << "&Insert" << "Auto&referenced link" << "Shift+F6" << false;
     QTest::newRow("anchor") << "&Insert" << "Anc&hor" << "Shift+F5" << true;
-    QTest::newRow("new page") << "&Insert" << "&New page..." << "Shift+Ctrl+N" << true;
+    QTest::newRow("new page") << "&Insert" << "New &page..." << "Shift+Ctrl+N" << true;
     QTest::newRow("quick link to the cover") << "&Insert/&Quick special link to" << "Cover" << "" << true;
     QTest::newRow("reformat the edited text") << "Fo&rmat" << "&Reformat" << "Ctrl+F6" << true;
     QTest::newRow("paragraph style") << "Fo&rmat" << "Paragraph s&tyle..." << "" << true;
     QTest::newRow("styles") << "Fo&rmat" << "&Styles..." << "" << true;
     QTest::newRow("follow link") << "Fo&rmat" << "Follow lin&k (double click)" << "F9" << false;
     QTest::newRow("frameset manager") << "Fo&rmat" << "&Advanced frameset manager..." << "" << true;
-    QTest::newRow("keywords") << "Hyper&text" << "&Keywords..." << "Ctrl+K" << true;
-    QTest::newRow("album") << "Hyper&text" << "&Images - files - link archive and erase..." << "F12" << true;
-    QTest::newRow("page properties") << "Hyper&text" << "&Page properties..." << "Ctrl+F11" << true;
-    QTest::newRow("page +1") << "Hyper&text" << "Page +1" << "Ctrl+=" << true;
-    QTest::newRow("page -1") << "Hyper&text" << "Page -1" << "Ctrl+-" << true;
-    QTest::newRow("page order") << "Hyper&text" << "Predefined page &order - TOC..." << "" << true;
-    QTest::newRow("choose a page") << "Hyper&text/&Go to page" << "&Select page from preview..." << "" << true;
-    QTest::newRow("slides of the page") << "Hyper&text/&Page functions" << "&Slides..." << "" << true;
-    QTest::newRow("page spell check") << "&Tools" << "&Page spell check..." << "F7" << true;
+    QTest::newRow("keywords") << "H&ypertext" << "&Keywords..." << "Ctrl+K" << true;
+    QTest::newRow("album") << "H&ypertext" << "&Images - files - link archive and erase..." << "F12" << true;
+    QTest::newRow("page properties") << "H&ypertext" << "Pag&e properties..." << "Ctrl+F11" << true;
+    QTest::newRow("page +1") << "H&ypertext" << "Page +&1" << "Ctrl+=" << true;
+    QTest::newRow("page -1") << "H&ypertext" << "Page -1" << "Ctrl+-" << true;
+    QTest::newRow("page order") << "H&ypertext" << "Predefined page &order - TOC..." << "" << true;
+    QTest::newRow("choose a page") << "H&ypertext/&Go to page" << "&Select page from preview..." << "" << true;
+    QTest::newRow("slides of the page") << "H&ypertext/Page &functions" << "&Slides..." << "" << true;
+    QTest::newRow("page spell check") << "&Tools" << "Page &spell check..." << "F7" << true;
     QTest::newRow("document spell check") << "&Tools" << "&Hypertext spell check..." << "Ctrl+F7" << true;
     QTest::newRow("windows") << "&Tools" << "&Windows..." << "Alt+0" << true;
     QTest::newRow("program options") << "&Tools" << "&Program options..." << "" << true;
     QTest::newRow("browsers") << "&Tools/&Browser preview" << "&Options and browsers..." << "" << true;
     QTest::newRow("demo") << "&Help" << "Show &demo..." << "" << true;
-    QTest::newRow("help") << "&Help" << "&Help..." << "F1" << true;
-    QTest::newRow("info") << "&Help" << "&Info..." << "" << true;
+    QTest::newRow("help") << "&Help" << "H&elp..." << "F1" << true;
+    QTest::newRow("info") << "&Help" << "I&nfo..." << "" << true;
     QTest::newRow("printer setup") << "&File" << "Printer se&tup..." << "" << true;
-    QTest::newRow("margins setup") << "&File" << "&Margins setup..." << "" << true;
+    QTest::newRow("margins setup") << "&File" << "Margins set&up..." << "" << true;
   }
   void itemsInTheMenus() {
     QFETCH(QString, menu);
@@ -222,6 +223,45 @@ class TstCommands : public QObject {
     QCOMPARE(a->isEnabled(), enabled);
   }
 
+  // Alt and a letter opens one menu of the bar, and a letter in an open menu picks one item: no two items
+  // of one menu (the bar, a menu, a submenu, a pop-up) share an access key. Items that never show do
+  // not count; the object menus of the bar do, as they come and go beside the others.
+  void accessKeysAreUnique() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    std::set<const QAction*> neverShown;
+    for (const CommandInfo& info : CommandTable())
+      if (info.shown == Shown::Never) neverShown.insert(w.Action(info.id));
+    auto keyOf = [](const QString& text) {
+      for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+          ++i;
+          continue;
+        }
+        return text[i + 1].toLower();
+      }
+      return QChar();
+    };
+    auto check = [&](const QString& where, const QList<QAction*>& items) {
+      std::map<QChar, QString> seen;
+      for (const QAction* a : items) {
+        if (a->isSeparator() || neverShown.count(a)) continue;
+        const QChar key = keyOf(a->text());
+        if (key.isNull()) continue;
+        const auto [first, fresh] = seen.emplace(key, a->text());
+        QVERIFY2(fresh, qPrintable(where + ": \"" + first->second + "\" and \"" + a->text() + "\""));
+      }
+    };
+    check("menu bar", w.menuBar()->actions());
+    const QList<QMenu*> menus = w.findChildren<QMenu*>();
+    QVERIFY(menus.size() > 20);
+    for (const QMenu* m : menus) {
+      check(m->title().isEmpty() ? m->objectName() : m->title(), m->actions());
+      if (QTest::currentTestFailed()) return;
+    }
+  }
+
   // "Printer setup..." asks for the printer, "Margins setup..." for paper and margins; "Info..." shows
   // the about box with its OK button.
   void setupItemsAndInfo() {
@@ -231,7 +271,7 @@ class TstCommands : public QObject {
     ItemOf(MenuByPath(w, "&File"), "Printer se&tup...")->trigger();
     QCOMPARE(dialogs.printerSetups, 1);
     QCOMPARE(dialogs.pageSetups, 0);
-    ItemOf(MenuByPath(w, "&File"), "&Margins setup...")->trigger();
+    ItemOf(MenuByPath(w, "&File"), "Margins set&up...")->trigger();
     QCOMPARE(dialogs.printerSetups, 1);
     QCOMPARE(dialogs.pageSetups, 1);
     // The about box, as the user sees it, closed with its OK button.
@@ -242,7 +282,7 @@ class TstCommands : public QObject {
       aboutShown = !about->OkButton()->isHidden();
       about->OkButton()->click();
     });
-    ItemOf(MenuByPath(w, "&Help"), "&Info...")->trigger();
+    ItemOf(MenuByPath(w, "&Help"), "I&nfo...")->trigger();
     SetModalAnswerer(previous);
     QVERIFY(aboutShown);
   }
@@ -349,7 +389,7 @@ class TstCommands : public QObject {
       if (info.menu == MenuId::None || w.Commands().Registered(info.id)) continue;
       const QMenu* menu = MenuByPath(w, pathOf(info.menu));
       const QAction* a = menu ? ItemOf(menu, info.caption) : nullptr;
-      if (a && a->isVisible() && menu->menuAction()->isVisible()) target = &info;
+      if (a && a->isVisible()) target = &info;
     }
     QVERIFY(target);
     QAction* item = ItemOf(MenuByPath(w, pathOf(target->menu)), target->caption);
@@ -457,8 +497,8 @@ class TstCommands : public QObject {
     QVERIFY(doc.ObjectCount(testoHtml) >= 3);
     doc.Header().SetSummaryPage(2);
     w.Editor()->SetMainPageNumber(1);
-    QAction* cover = ItemOf(MenuByPath(w, "Hyper&text"), "&Cover");
-    QAction* contents = ItemOf(MenuByPath(w, "Hyper&text"), "C&ontents");
+    QAction* cover = ItemOf(MenuByPath(w, "H&ypertext"), "Co&ver");
+    QAction* contents = ItemOf(MenuByPath(w, "H&ypertext"), "Co&ntents");
     QVERIFY(cover && contents);
     QVERIFY(w.Toolbar(ToolbarId::File)->actions().contains(cover));
     contents->trigger();

@@ -1,14 +1,20 @@
 // Following links in the authoring window on the sample e-book, as a new user tries it: a click on a link
-// in preview, Ctrl+click and F2 while editing each show the page the link leads to.
+// in preview, Ctrl+click and F2 while editing each show the page the link leads to. Moving between pages
+// (and the slides cancelled) is no change of the e-book: it is not marked modified and closes without a
+// question.
 #include <QAction>
+#include <QDialog>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
+#include "dialogs/pages/TFslides.h"
 #include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
 #include "text/TKDXparag.h"
@@ -118,6 +124,67 @@ class TstEditorLinks : public QObject {
     box->SelectRange({link.paragraph, link.character + 1}, {link.paragraph, link.character + 1});
     QTest::keyClick(box, Qt::Key_F2);
     QTRY_COMPARE(w.Editor()->MainPageNumber(), writingPage_);
+  }
+
+  void movingAroundChangesNothing_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("page +1") << "page +1";
+    QTest::newRow("page +1, then -1") << "page +1 -1";
+    QTest::newRow("ctrl+click on a link") << "ctrl+click";
+    QTest::newRow("previous in the history") << "back";
+    QTest::newRow("slides cancelled") << "slides";
+  }
+  void movingAroundChangesNothing() {
+    QFETCH(QString, how);
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    w.RefreshCommandState();
+    QVERIFY(!WindowModified(w.Context()));
+    const int cover = w.Editor()->MainPageNumber();
+    auto ctrlClick = [&] {
+      TKDXbox* now = FirstBox(w);
+      const ParaChar link = FirstLinkedChar(*now);
+      QVERIFY(link.paragraph > 0);
+      QTest::mouseClick(now, Qt::LeftButton, Qt::ControlModifier, OnLinkTop(*now, link));
+      QTRY_COMPARE(w.Editor()->MainPageNumber(), writingPage_);
+    };
+    if (how.startsWith("page +1")) {
+      w.Action(CommandId::PagePlus)->trigger();
+      QTRY_VERIFY(w.Editor()->MainPageNumber() != cover);
+      if (how.endsWith("-1")) {
+        w.Action(CommandId::PageMinus)->trigger();
+        QTRY_COMPARE(w.Editor()->MainPageNumber(), cover);
+      }
+    } else if (how == "ctrl+click") {
+      ctrlClick();
+    } else if (how == "back") {
+      ctrlClick();
+      w.RefreshCommandState();
+      w.Action(CommandId::HistoryBack)->trigger();
+      QTRY_COMPARE(w.Editor()->MainPageNumber(), cover);
+    } else {
+      InstallSlidesDialog(w.Services());
+      bool shown = false;
+      SetModalAnswerer([&shown](QDialog& d) {
+        shown = true;
+        d.reject();
+      });
+      w.Action(CommandId::Slides)->trigger();
+      SetModalAnswerer({});
+      QVERIFY(shown);
+    }
+    if (QTest::currentTestFailed()) return;
+    QCoreApplication::processEvents();
+    w.RefreshCommandState();
+    QVERIFY(!WindowModified(w.Context()));
+    // Closing asks nothing (the scripted prompts fail the test on any box).
+    QVERIFY(w.close());
+    QCOMPARE(win.prompts.Texts(), std::vector<std::string>{});
   }
 };
 

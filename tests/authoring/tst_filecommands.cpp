@@ -1,6 +1,9 @@
 // File commands on the document without a window: the save question, save and save as, templates and
 // examples, opening by type, recent files, dropped files and the edit password switch.
+#include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "common/system/ProgramProfile.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
+#include "support/DocumentObjects.h"
 
 using namespace vellum;
 
@@ -249,6 +253,7 @@ class TstFileCommands : public QObject {
     QTest::newRow("not a document") << "broken.kdx";
     QTest::newRow("a folder") << "folder.kdx";
     QTest::newRow("an empty file") << "empty.kdx";
+    QTest::newRow("damaged objects") << "damaged.kdx";
   }
   void failedOpenKeepsTheOpenEbook() {
     QFETCH(QString, what);
@@ -262,12 +267,33 @@ class TstFileCommands : public QObject {
       std::filesystem::create_directory(bad);
     } else if (what == "empty.kdx") {
       std::ofstream{bad};
+    } else if (what == "damaged.kdx") {
+      // A good header and kind table, but the second page claims the first page's large content again:
+      // together they claim more than the file holds.
+      TKDXset d;
+      for (const std::string& text : {std::string(4000, 'a'), std::string("b")}) {
+        TKDXoggetto* page = kdxtest::NewObject(d, testoHtml);
+        page->SetFirstStreamText(text);
+        page->Register(-1);
+      }
+      QVERIFY(d.SaveToFile(bad));
+      std::fstream io(bad, std::ios::in | std::ios::out | std::ios::binary);
+      const long first = 1978 + 26 * 12 + 4, second = first + 292;
+      for (long off : {0L, 185L}) {
+        char field[4];
+        io.seekg(first + off);
+        io.read(field, 4);
+        io.seekp(second + off);
+        io.write(field, 4);
+      }
     } else {
       std::ofstream(bad) << std::string(4000, 'x');
     }
     f.recent.Add(bad);
     QCOMPARE(int(OpenByType(f.c, bad, false, true)), int(OpenOutcome::Failed));
-    QVERIFY(f.prompts.Texts().back().find(bad) != std::string::npos);  // said, not silent
+    // Said once, naming the file.
+    QCOMPARE(f.prompts.Texts().size(), size_t(1));
+    QVERIFY(f.prompts.Texts()[0].find(bad) != std::string::npos);
     QCOMPARE(f.state.documentFileName, open);
     QCOMPARE(f.doc.KDXFileName(), open);
     QCOMPARE(f.doc.Header().Title(), std::string("edited"));
@@ -279,6 +305,54 @@ class TstFileCommands : public QObject {
     TKDXset back;
     QVERIFY(back.LoadFromFile(open));
     QCOMPARE(back.Header().Title(), std::string("edited"));
+  }
+
+  // The real box names a refused file in the letters the system spells it with (UTF-8), beside the
+  // program's own text.
+  void refusedFileNamedInItsOwnLetters() {
+    Fixture f;
+    const std::string bad = f.root + "/caf\xc3\xa9 \xe6\x97\xa5.kdx";
+    std::ofstream(bad) << "not a document at all";
+    UserPrompts* scripted = &Prompts();
+    SetPrompts(nullptr);
+    QString shown;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = box->text();
+        box->accept();
+      }
+    });
+    answerer.start(20);
+    QVERIFY(!LoadDocument(f.c, bad, false));
+    SetPrompts(scripted);
+    QCOMPARE(shown, "Error reading file: " + QString::fromUtf8(bad.c_str()));
+  }
+
+  // File > Open offers the e-books and, as a second entry, the other formats it imports; a file chosen
+  // there opens as a new e-book made from it.
+  void openOffersOtherFormats() {
+    struct Capturing : ScriptedPrompts {
+      std::string filter;
+      bool ChooseFile(FileQuestion& q) override {
+        filter = q.filter;
+        return ScriptedPrompts::ChooseFile(q);
+      }
+    };
+    Fixture f;
+    f.prompts.Clear();
+    Capturing prompts;
+    CommandContext c{f.doc, f.state, f.recent, prompts, f.window, f.folders};
+    c.services = &f.services;
+    const std::string text = f.root + "/notes.txt";
+    std::ofstream(text) << "first line\nsecond line\n";
+    prompts.QueueFile(true, text, 1);
+    FileOpen(c);
+    QVERIFY(prompts.filter.rfind("Load Vellumark ebook (*.kdx)|*.kdx|Import other formats|", 0) == 0);
+    QVERIFY(prompts.filter.find("*.rtf") != std::string::npos && prompts.filter.find("*.txt") != std::string::npos);
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QVERIFY(f.doc.ObjectCount(testoHtml) > 0);
+    QCOMPARE(f.doc.KDXFileName(), std::string());
   }
 
   // A failed load of an untitled document leaves it untitled and drops the name from the recent files.

@@ -2,6 +2,7 @@
 // being edited with one undo step, and the controls show the format at the caret.
 #include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QFile>
 #include <QtTest>
@@ -144,6 +145,52 @@ class TstFormatToolbars : public QObject {
     QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), size_t(9));
     while (w.Document().UndoHistory().CanUndo()) w.Action(CommandId::EditUndo)->trigger();
     QCOMPARE(OwnMarkup(*FirstBox(w)), original);
+    w.State().modified = false;
+  }
+
+  // At common window widths every tool bar shows all its controls (no overflow arrow), the style box
+  // among them; Format > Apply style applies the style picked there to the caret's paragraph.
+  void stylesWithinReach_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("1000 px") << 1000;
+    QTest::newRow("1280 px") << 1280;
+  }
+  void stylesWithinReach() {
+    QFETCH(int, width);
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.resize(width, 800);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    w.RefreshCommandState();
+    QCoreApplication::processEvents();
+    for (TOvToolBar97* bar : w.findChildren<TOvToolBar97*>()) {
+      if (!bar->isVisible()) continue;
+      const auto* more = bar->findChild<QWidget*>("qt_toolbar_ext_button");
+      QVERIFY2(!more || !more->isVisible(), qPrintable(bar->windowTitle()));
+    }
+    QVERIFY(w.FormatBars()->ParStyle()->isVisible());
+    QVERIFY(w.width() <= width);
+
+    QMenu* apply = w.Menu(MenuId::Format)->findChild<QMenu*>("ApplyStyleMenu");
+    QVERIFY(apply);
+    QVERIFY(w.Menu(MenuId::Format)->actions().contains(apply->menuAction()));
+    Q_EMIT apply->aboutToShow();
+    QAction* heading = nullptr;
+    for (QAction* a : apply->actions()) {
+      if (a->text() == "Title") QVERIFY(a->isChecked());  // the caret's paragraph has it
+      if (a->text() == "Heading") heading = a;
+    }
+    QVERIFY(heading && heading->isEnabled());
+    heading->trigger();
+    QCOMPARE(box->Paragraph(0)->Format().Base().index, w.Document().StyleIndexByName("Heading"));
+    QCOMPARE(LastCaption(w), std::string("Style Heading"));
     w.State().modified = false;
   }
 

@@ -105,7 +105,7 @@ class TstMainForm : public QObject {
     row("superscript without text", C::FormatSuperscript, "e", "v");
     row("keywords in edit mode", C::Keywords, "e", "ev");
     row("redo kept hidden", C::EditRedo, "eu", "");
-    row("reload shown in preview", C::ReloadPage, "", "v");
+    row("reload in preview", C::ReloadPage, "", "ev");
     row("reload hidden in edit mode", C::ReloadPage, "e", "");
     row("skin checked from the start", C::Skin, "e", "evc");
     row("examples without the file", C::ExamplesInEditor, "", "");

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QLabel>
 #include <QtTest>
 #include <fstream>
@@ -18,6 +19,8 @@
 #include <iterator>
 
 #include "authoring/AuthoringMain.h"
+#include "text/TKDXparag.h"
+#include "authoring/SampleEbook.h"
 #include "authoring/CommandPopups.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvSpinEdit.h"
@@ -669,8 +672,61 @@ class TstObjectCommands : public QObject {
     w.State().modified = false;
   }
 
+  // The independent-frame dialog previews the page the frame will show: a new frame on the cover starts
+  // on page 1; a link followed in the preview makes its page the frame's, "Back" returns, and OK stores
+  // the page the preview shows.
+  void floatingFramePreview() {
+    ScriptedPrompts prompts;
+    QDir(QString::fromStdString(home_.path().toStdString())).mkpath("links");
+    const std::string book = home_.path().toStdString() + "/links/index.kdx";  // its links name index.kdx
+    QVERIFY(WriteSampleEbook(book));
+    auto w = OpenWindowOnFile(book);
+    QVERIFY(w);
+    InstallFrameDialogs(w->Services());
+    QCOMPARE(w->Editor()->MainPageNumber(), 0);
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    box->setFocus();
+    w->Editor()->SetActiveControl(box);
+    box->SelectRange({0, 0}, {0, 0});
+    w->RefreshCommandState();
+    std::vector<int> seen;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TFFloat*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      TKDXCustomFrameSet* preview = dialog->InsiemeCornici1;
+      if (!preview || preview->FrameList().empty()) return dialog->BCancel->click();
+      seen.push_back(preview->MainPageNumber());
+      seen.push_back(dialog->Floating().page);
+      // The page's last link ("cover") followed in the preview, as a click on it hands it to the frame set.
+      auto* shown = dynamic_cast<TKDXbox*>(preview->FrameList().front()->MainBox());
+      int32_t reference = -1;
+      for (int32_t p = 0; shown && p < shown->Count(); ++p)
+        for (const auto& r : shown->Paragraph(p)->Records())
+          if (r.link >= 0) reference = r.link;
+      TKDXoggetto* link = shown && reference >= 0 ? shown->ClipPageText()->ObjectByReference(reference) : nullptr;
+      if (!link) return dialog->BCancel->click();
+      preview->PostLinkActivation(shown, link);
+      QCoreApplication::processEvents();
+      seen.push_back(preview->MainPageNumber());
+      seen.push_back(dialog->Floating().page);
+      seen.push_back(dialog->LabelPag->text() == "(Cover)");
+      dialog->SpeedButton1->click();
+      seen.push_back(preview->MainPageNumber());
+      seen.push_back(dialog->Floating().page);
+      dialog->OkClick();
+    });
+    w->Action(CommandId::InsertFloatingFrame)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(seen, (std::vector<int>{1, 1, 0, 0, 1, 1, 1}));
+    TMyyVisual* frame = ViewOfKind(*FirstBox(*w), inputStat);
+    QVERIFY(frame);
+    QCOMPARE(frame->Model()->Record().I32(108), 1);
+    w->State().modified = false;
+  }
+
   // The real independent-frame dialog: its own page is refused with a warning and, cancelled then,
-  // nothing is made; a frame showing no page yet goes in at the caret.
+  // nothing is made; a frame showing no page yet goes in at the caret, with the name typed.
   void floatingFrameRefusesItsOwnPage() {
     ScriptedPrompts prompts;
     const StartRequest request = ParseCommandLine({});
@@ -694,6 +750,7 @@ class TstObjectCommands : public QObject {
         auto* dialog = qobject_cast<TFFloat*>(QApplication::activeModalWidget());
         if (!dialog) return;
         dialog->SetPage(page);
+        dialog->Ename->setText(QString::fromUtf8("c\u00f4t\u00e9"));
         dialog->OkClick();
         refusedSeen = refusedSeen || dialog->isVisible();
         if (thenCancel) dialog->BCancel->click();
@@ -713,6 +770,8 @@ class TstObjectCommands : public QObject {
     TMyyVisual* frame = ViewOfKind(*box, inputStat);
     QVERIFY(frame);
     QCOMPARE(int(frame->Model()->Status()), int(kIndependentFrame));
+    // The name typed is kept in the document's Windows-1252 bytes.
+    QCOMPARE(frame->Model()->Record().Str(17, 79), std::string("c\xf4t\xe9"));
     w.State().modified = false;
   }
 };

@@ -68,7 +68,9 @@ class TstObjectState : public QObject {
     in.edited = e;
     for (MenuId m : {MenuId::Image, MenuId::Table, MenuId::FloatingFrame, MenuId::Button})
       QCOMPARE(MenuVisible(m, in), int(m) == menu);
-    QCOMPARE(MenuVisible(MenuId::Insert, in), barsOn.contains(int(ToolbarId::Insertions)));
+    // The Insert menu keeps its place in the bar; it opens for text only.
+    QVERIFY(MenuVisible(MenuId::Insert, in));
+    QCOMPARE(MenuEnabled(MenuId::Insert, in), barsOn.contains(int(ToolbarId::Insertions)));
     in.editMode = false;  // in preview no object menu
     for (MenuId m : {MenuId::Image, MenuId::Table, MenuId::FloatingFrame, MenuId::Button}) QVERIFY(!MenuVisible(m, in));
   }
@@ -93,19 +95,28 @@ class TstObjectState : public QObject {
     editor.SetActiveControl(pictures.front());
     w.RefreshCommandState();
     QCOMPARE(EditedObjectOf(editor.ActiveControl()), E::Picture);
-    QVERIFY(shown(MenuId::Image) && !shown(MenuId::Table) && !shown(MenuId::Insert));
+    QVERIFY(shown(MenuId::Image) && !shown(MenuId::Table) && shown(MenuId::Insert));
+    QVERIFY(!w.Menu(MenuId::Insert)->menuAction()->isEnabled());
     QVERIFY(on(ToolbarId::Image) && !on(ToolbarId::Table) && !on(ToolbarId::Format));
     QVERIFY(w.Toolbar(ToolbarId::Image)->isVisible() && !w.Toolbar(ToolbarId::Table)->isVisible());
 
     editor.SetActiveControl(cell);
     w.RefreshCommandState();
     QVERIFY(shown(MenuId::Table) && !shown(MenuId::Image) && shown(MenuId::Insert));
+    QVERIFY(w.Menu(MenuId::Insert)->menuAction()->isEnabled());
     QVERIFY(on(ToolbarId::Table) && on(ToolbarId::Format) && !on(ToolbarId::Image));
 
     editor.SetActiveControl(main);
     w.RefreshCommandState();
     QVERIFY(!shown(MenuId::Table) && !shown(MenuId::Image) && shown(MenuId::Insert));
     QVERIFY(!on(ToolbarId::Table) && on(ToolbarId::Format) && !w.Toolbar(ToolbarId::Image)->isVisible());
+
+    // Insert > Anchor: whatever the editor selects after it, the Insert menu stays in the bar.
+    w.Action(CommandId::InsertAnchor)->trigger();
+    QCoreApplication::processEvents();
+    w.RefreshCommandState();
+    QVERIFY(w.State().modified);  // the anchor went in
+    QVERIFY(shown(MenuId::Insert));
     w.State().modified = false;
   }
 
@@ -266,7 +277,8 @@ class TstObjectState : public QObject {
     for (int y = 2; y < picture->height() && picture->childAt(on); y += 4) on = QPoint(2, y);
     QTest::mouseClick(picture, Qt::LeftButton, {}, on);
     QCoreApplication::processEvents();
-    QVERIFY(shown(MenuId::Image) && bar(ToolbarId::Image) && !shown(MenuId::Table) && !shown(MenuId::Insert));
+    QVERIFY(shown(MenuId::Image) && bar(ToolbarId::Image) && !shown(MenuId::Table) && shown(MenuId::Insert));
+    QVERIFY(!w.Menu(MenuId::Insert)->menuAction()->isEnabled());
     QVERIFY(w.Action(CommandId::EditCopy)->isEnabled());  // the picture is the object the clipboard takes
 
     // The table view selected as a whole (no click into it) is a table being edited too.

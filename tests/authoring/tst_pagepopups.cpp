@@ -130,7 +130,7 @@ class TstPagePopups : public QObject {
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
     const QString name = menu->objectName();
-    const QString caption = inCell ? "&Select text in cell" : "&Select all";
+    const QString caption = inCell ? "Select te&xt in cell" : "&Select all";
     QAction* item = nullptr;
     for (QAction* a : menu->actions())
       if (a->text() == caption && a->isVisible()) item = a;

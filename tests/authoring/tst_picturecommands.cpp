@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -41,12 +42,14 @@
 #include "document/pictures/PictureCodecs.h"
 #include "platform/ModalDialogs.h"
 #include "platform/RegistryStore.h"
+#include "platform/Streams.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
+#include "views/objects/ImageAreas.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyZona.h"
 #include "support/AuthoringHome.h"
@@ -303,6 +306,96 @@ class TstPictureCommands : public QObject {
     QVERIFY(!first->IsDeleted());
     // The editor builds its page again.
     QTRY_COMPARE(FirstBox(w) ? Pictures(*FirstBox(w)).size() : size_t(0), size_t(4));
+  }
+
+  // Image > Properties... > OK on a picture with a clickable area keeps the area and its link: the stored
+  // picture's empty area table does not replace the placement's.
+  void propertiesKeepClickableAreas() {
+    const std::string file = WritePicture(pictures_, "areas.png", 60, 40);
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallPictureDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = CaretInFirstBox(w);
+    QVERIFY(box);
+    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {file}); });
+    w.Action(CommandId::InsertImage)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(Pictures(*box).size(), size_t(1));
+    TMyyImage* picture = Pictures(*box).front();
+    w.Editor()->SetActiveControl(picture);
+    w.RefreshCommandState();
+    w.Action(CommandId::AddClickArea)->trigger();
+    QCOMPARE(picture->Areas().size(), size_t(1));
+    // The area leads to a web page.
+    TKDXoggetto* link = w.Document().NewLinkObject("https://www.example.org/");
+    link->Register(-1);
+    picture->Areas().front()->SetLinkObject(link);
+    picture->StoreIntoObject();
+    const TZonaRecord zone = picture->Areas().front()->GetAreaRecord();
+    QVERIFY(zone.link > 0);
+
+    w.Editor()->SetActiveControl(picture);
+    w.RefreshCommandState();
+    int shown = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      ++shown;
+      QVERIFY(dynamic_cast<TFPropImm*>(&d));
+      ClickOk(d);
+    });
+    w.Action(CommandId::ImageProperties)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, 1);
+    QCOMPARE(picture->Areas().size(), size_t(1));
+    const std::vector<AreaEntry> stored = ReadAreaTable(picture->Model()->Record());
+    QCOMPARE(stored.size(), size_t(1));
+    QCOMPARE(stored.front().zone, zone);
+    QVERIFY(picture->Areas().front()->LinkObject());
+    QCOMPARE(picture->Areas().front()->LinkObject()->Record().Str(5, 127), std::string("https://www.example.org/"));
+  }
+
+  // A bitmap pasted as PNG keeps every colour of it: the stored picture is a PNG with the clipboard's pixels.
+  void pastedBitmapAsPng() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    InstallPictureDialogs(w.Services());
+    QVERIFY(ShowWindowOnFile(w, page_));
+    TKDXbox* box = CaretInFirstBox(w);
+    QVERIFY(box);
+    QImage clip(300, 2, QImage::Format_RGB32);  // 600 colours: more than a GIF holds
+    for (int x = 0; x < clip.width(); ++x)
+      for (int y = 0; y < clip.height(); ++y) clip.setPixel(x, y, qRgb(x % 256, (x * 7 + y * 91) % 256, (x / 256) * 100 + y));
+    OvClipboard().PutPicture(clip);
+    int shown = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      ++shown;
+      if (dynamic_cast<TFimgFromClip*>(&d)) {
+        auto* png = d.findChild<QRadioButton*>("RBpng");
+        QVERIFY(png);
+        png->click();
+        QVERIFY(!d.findChild<QRadioButton*>("RBgif")->isChecked());
+        QVERIFY(QString::fromStdString(dynamic_cast<TFimgFromClip&>(d).TempFile()).endsWith(".png"));
+        ClickOk(d);
+      } else {
+        QVERIFY(dynamic_cast<TFPropImm*>(&d));
+        ClickOk(d);
+      }
+    });
+    w.Action(CommandId::EditPaste)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown, 2);
+    const std::vector<TMyyImage*> views = Pictures(*box);
+    const auto placed = std::find_if(views.begin(), views.end(), [](TMyyImage* v) { return NaturalWidthOf(*v) == 300; });
+    QVERIFY(placed != views.end());
+    TMemoryStream content;
+    QVERIFY((*placed)->Model()->GetPictureObject()->CopyFirstStreamTo(content));
+    const QByteArray bytes(reinterpret_cast<const char*>(content.Memory()), qsizetype(content.Length()));
+    QVERIFY(bytes.startsWith("\x89PNG"));
+    QCOMPARE(QImage::fromData(bytes).convertToFormat(QImage::Format_RGB32), clip);
   }
 
   // The desktop's application for PNG pictures is a script that copies next.bin over the file it is

@@ -120,7 +120,7 @@ class TstShowFrames : public QObject {
         QVERIFY(button && button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
       } else {
-        QAction* item = MenuItem(w, MenuId::Hypertext, "&Show frames");
+        QAction* item = MenuItem(w, MenuId::Hypertext, "Sho&w frames");
         QVERIFY(item && item->isVisible() && item->isEnabled());
         item->trigger();
       }

@@ -207,6 +207,21 @@ class TstTableCommands : public QObject {
 
     QCOMPARE(table->ColumnCount(), 4);
     QCOMPARE(CellText(*table, 0, 3), std::string("B"));
+
+    // Opened on the table itself (the table selected, no cell): rows go after its last one.
+    w.Services().SetAddInTable([](CommandContext&) {
+      AddInTableResult r;
+      r.ok = true;
+      r.columns = false;
+      r.position = 1;
+      r.count = 1;
+      return r;
+    });
+    w.Editor()->SetActiveControl(table);
+    w.RefreshCommandState();
+    RunPopupItem(w, PopupId::Table, table, "Aggiungi2");
+    QCOMPARE(table->RowCount(), 2);
+    QCOMPARE(CellText(*table, 0, 3), std::string("B"));
     w.State().modified = false;
   }
 };

@@ -412,6 +412,44 @@ class TstRtf : public QObject {
     QVERIFY2(rtf.find("{\\fonttbl{\\f0" + entry.toStdString() + "}}") != std::string::npos, rtf.c_str());
   }
 
+  // Long plain runs go out in one piece up to each character that is escaped, wherever it falls.
+  void escapesInLongRuns() {
+    TKDXset doc;
+    const int plain = AddStyle(doc, "Body", "Arial", 11, 0);
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    const std::string run = "0123456789abcdefghij";  // longer than one step of the scan
+    std::string text, expected;
+    const std::pair<std::string, std::string> escapes[] = {{"\\", "\\\\"}, {"{", "\\{"}, {"}", "\\}"},
+                                                           {"~", "\\'7e"},  {"\xe9", "\\'e9"}, {"\x01", "\\'01"},
+                                                           {"&amp;", "&"}};
+    for (size_t k = 0; k < std::size(escapes); ++k) {
+      text += run.substr(0, 3 + 5 * k) + escapes[k].first;
+      expected += run.substr(0, 3 + 5 * k) + escapes[k].second;
+    }
+    text += run + run;
+    expected += run + run;
+    const std::string rtf = conv.WriteText("<Z S" + std::to_string(plain) + " >" + text, 0);
+    QVERIFY2(rtf.find(" " + expected + "\\par") != std::string::npos, rtf.c_str());
+  }
+
+  // A run tag used again in a paragraph of another style takes that paragraph's font.
+  void runTagsFollowTheirParagraph() {
+    TKDXset doc;
+    const int arial = AddStyle(doc, "Body", "Arial", 11, 0), courier = AddStyle(doc, "Code", "Courier New", 10, 0);
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    const std::string a = "<Z S" + std::to_string(arial) + " >", c = "<Z S" + std::to_string(courier) + " >";
+    const std::string rtf = conv.WriteText(a + "a<Y y1 >one<Y y0 >" + c + "c<Y y1 >two<Y y0 >" + a + "<Y y1 >three", 0);
+    const auto runBefore = [&](const std::string& word) {
+      const size_t at = rtf.find(word);
+      return rtf.substr(rtf.rfind(' ', at - 2), at - rtf.rfind(' ', at - 2));
+    };
+    QVERIFY2(runBefore("one").find("\\f0\\fs22") != std::string::npos, rtf.c_str());
+    QVERIFY2(runBefore("two").find("\\f1\\fs20") != std::string::npos, rtf.c_str());
+    QVERIFY2(runBefore("three").find("\\f0\\fs22") != std::string::npos, rtf.c_str());
+  }
+
   void numberedParagraphsCount() {
     TKDXset doc;
     const int plain = AddStyle(doc, "Body", "Arial", 11, 0);
@@ -560,6 +598,40 @@ class TstRtf : public QObject {
     QVERIFY2(second.find("Courier New") == std::string::npos && second.find("Note;") == std::string::npos, second.c_str());
     QVERIFY(second.find("{\\f0\\froman\\fprq2 Times New Roman;}") != std::string::npos);
     QVERIFY(second.find("{\\s1 ") != std::string::npos && second.find("Body;}") != std::string::npos);
+  }
+
+  // Links and paragraph styles used again write the same; the next export, of other pages, numbers its
+  // styles and judges its links afresh.
+  void repeatedLinksAndStylesAndTheNextExport() {
+    TKDXset doc;
+    const BookStyles s = AddBookStyles(doc);
+    const std::string body = "<Z S" + std::to_string(s.body) + " >", heading = "<Z S" + std::to_string(s.heading) + " >";
+    TKDXtesto* second = AddPage(doc, "Second", heading + "second" + body + "text");
+    TKDXoggetto* web = AddObject(doc, internetLink);
+    web->SetName("https://example.org/");
+    const std::string toSecond = "<$" + Hex8(second->Number()) + ">", toWeb = "<$" + Hex8(web->Number()) + ">";
+    TKDXtesto* first = AddPage(doc, "First", body + "a " + toSecond + "one<%> b " + toWeb + "two<%>" + body + "c " +
+                                                 toSecond + "three<%> d " + toWeb + "four<%>");
+    TKDXtortf out;
+    out.LinkedKDXset = &doc;
+    out.ExportFileName = Path("again.rtf");
+    out.ExportPages({first->Index(), second->Index()});
+    std::string rtf = testfiles::ReadFile(out.ExportFileName);
+    QCOMPARE(CountOf(rtf, "HYPERLINK \\\\l"), 2);
+    QCOMPARE(CountOf(rtf, "HYPERLINK \"https://example.org/\"}}{\\fldrslt "), 2);
+    QCOMPARE(CountOf(rtf, "\\pard\\plain \\s1\\"), 3);  // body: the first style of this export
+    QCOMPARE(CountOf(rtf, "\\pard\\plain \\s2\\"), 1);
+    out.ExportPages({second->Index()});
+    rtf = testfiles::ReadFile(out.ExportFileName);
+    // Now the heading comes first: style 1 before "second", style 2 before "text".
+    const size_t s1 = rtf.find("\\pard\\plain \\s1\\"), s2 = rtf.find("\\pard\\plain \\s2\\");
+    QVERIFY2(s1 != std::string::npos && s2 != std::string::npos, rtf.c_str());
+    QVERIFY(s1 < rtf.find("second") && rtf.find("second") < s2 && s2 < rtf.find("text", s2));
+    out.ExportPages({first->Index()});
+    rtf = testfiles::ReadFile(out.ExportFileName);
+    QCOMPARE(CountOf(rtf, "HYPERLINK \\\\l"), 0);  // the page is not in this file: plain text
+    QCOMPARE(CountOf(rtf, "HYPERLINK"), 2);
+    QVERIFY(rtf.find("one") != std::string::npos && rtf.find("three") != std::string::npos);
   }
 
   void linksToPagesGoToBookmarksAndWebLinksStayFields() {

@@ -86,6 +86,10 @@ class TstToTxt : public QObject {
                                                              "<T>" + Z("z"))
                                   << "a\tb\r\nc\td\r\n\te\r\nz";
     QTest::newRow("markers") << QString::fromStdString(Z("<$0B000000>|<$0B000001>|<$0B000002>|<$01000000>")) << "!RefI:0000002a|!ReCP:v1!||";
+    // Runs longer than the scanner's steps, stops at every place in them, an entity and a tag at the end.
+    QTest::newRow("long runs") << QString::fromStdString(Z("0123456789abcdef&amp;0123456789abcde<%>x0123456789abcdef01234&lt;") +
+                                                        Z("y0123456789abcdef0123456789abcdef<$01000000>"))
+                               << "0123456789abcdef&0123456789abcdex0123456789abcdef01234<\r\ny0123456789abcdef0123456789abcdef";
     QTest::newRow("stray cell end") << QString::fromStdString(Z("a<T>") + Z("b")) << "ab";
   }
   void markupToText() {
@@ -133,6 +137,7 @@ class TstToTxt : public QObject {
     AddPage(doc, Z("first") + Z("line"));
     AddPage(doc, Z("second"));
     AddPage(doc, Z("th\xefrd"));
+    AddPage(doc, Z("plain words and more plain words") + Z("then one at the end:  \xe9"));
     const std::string target = Path("out.txt");
     testfiles::WriteFile(target, "old content that is longer than the export");
     TKDXtoTxt conv;
@@ -149,6 +154,8 @@ class TstToTxt : public QObject {
     QCOMPARE(progress[1], (std::array<int, 3>{1, 2, 1}));
     conv.ExportPage(1);
     QCOMPARE(testfiles::ReadFile(target), std::string("second"));
+    conv.ExportPage(3);  // a letter past the first eight bytes is still made UTF-8
+    QCOMPARE(testfiles::ReadFile(target), std::string("plain words and more plain words\r\nthen one at the end:  \xc3\xa9"));
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(1));  // no temporary left
   }
 

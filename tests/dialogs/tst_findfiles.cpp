@@ -124,7 +124,7 @@ class TstFindFiles : public QObject {
   }
 
   // The dialog: a search lists what it finds and ends with "&Search"; a stopped one keeps what it had
-  // found and reads "&Cerca"; a new search starts from an empty list.
+  // found and reads "&Search"; a new search starts from an empty list.
   void dialogSearchStopAndKeep() {
     QTemporaryDir dir;
     const std::string root = dir.path().toStdString();
@@ -137,7 +137,7 @@ class TstFindFiles : public QObject {
     QCOMPARE(d.Filter(), std::string("*.KDX"));
     d.BCerca->click();
     QVERIFY(d.Searching());
-    QCOMPARE(d.BCerca->text(), QString("&Interrompi"));
+    QCOMPARE(d.BCerca->text(), QString("&Stop"));
     QTRY_COMPARE(d.BCerca->text(), QString("&Search"));
     QCOMPARE(d.Results().size(), 900);
     QVERIFY(!d.BApri->isEnabled());
@@ -148,11 +148,11 @@ class TstFindFiles : public QObject {
     QThread::msleep(200);
     d.BCerca->click();
     QVERIFY(!d.Searching());
-    QCOMPARE(d.BCerca->text(), QString("&Cerca"));
+    QCOMPARE(d.BCerca->text(), QString("&Search"));
     QTRY_VERIFY(!d.Results().isEmpty());
     QTest::qWait(50);
     const QStringList kept = d.Results();
-    QCOMPARE(d.BCerca->text(), QString("&Cerca"));
+    QCOMPARE(d.BCerca->text(), QString("&Search"));
     QVERIFY(kept.size() <= 900);
     for (const QString& name : kept) QVERIFY(name.endsWith(".kdx"));
 

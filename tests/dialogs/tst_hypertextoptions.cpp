@@ -237,7 +237,7 @@ class TstHypertextOptions : public QObject {
       win.Run(CommandId::HypertextProperties);
       for (int i = 0; i < win.w.Document().ObjectCount(testoHtml); ++i)
         QCOMPARE(win.Page(i) ? int(win.Page(i)->Record().U8(194)) : -1, bytesBefore[size_t(i)]);
-      QVERIFY(ReadPasswordList(win.List()).empty());
+      QVERIFY(ReadPagePasswordList(win.List()).empty());
       QCOMPARE(prompts.Records().size(), size_t(2));
 
       prompts.QueueInput(true, "Open sesame");
@@ -249,7 +249,7 @@ class TstHypertextOptions : public QObject {
       });
       win.Run(CommandId::Passwords);
       QCOMPARE(int(page->Record().U8(194)), 0x81);
-      QCOMPARE(ReadPasswordList(win.List()), (std::map<int, std::string>{{1, "Open sesame"}}));
+      QCOMPARE(ReadPagePasswordList(win.List()), (std::map<int, std::string>{{1, "Open sesame"}}));
       struct stat st {};
       QCOMPARE(::stat(win.List().c_str(), &st), 0);
       QCOMPARE(int(st.st_mode & 0777), 0600);
@@ -299,7 +299,7 @@ class TstHypertextOptions : public QObject {
     };
     deleteFirst();
     QCOMPARE(int(page->Record().U8(194)), 0);
-    QCOMPARE(ReadPasswordList(win.List()), (std::map<int, std::string>{{1, "first"}}));
+    QCOMPARE(ReadPagePasswordList(win.List()), (std::map<int, std::string>{{1, "first"}}));
 
     FileSave(c);
     QVERIFY(c.state.saveSucceeded);
@@ -314,7 +314,7 @@ class TstHypertextOptions : public QObject {
       d->BOk->click();
     });
     win.Run(CommandId::Passwords);
-    QVERIFY(ReadPasswordList(win.List()).empty());
+    QVERIFY(ReadPagePasswordList(win.List()).empty());
     QCOMPARE(prompts.Texts().size(), size_t(2));
   }
 
@@ -362,7 +362,7 @@ class TstHypertextOptions : public QObject {
       QCOMPARE(prompts.Texts(), std::vector<std::string>{"Password #1:"});
       const std::map<int, std::string> expected =
           ok ? std::map<int, std::string>{{1, "first"}, {2, "second"}} : std::map<int, std::string>{{1, "first"}};
-      QCOMPARE(ReadPasswordList(win.List()), expected);
+      QCOMPARE(ReadPagePasswordList(win.List()), expected);
       QCOMPARE(int(page->Record().U8(194)), ok ? 0x82 : 0x81);
       win.w.State().modified = false;  // closed without saving
     }
@@ -382,7 +382,7 @@ class TstHypertextOptions : public QObject {
       win.Run(CommandId::Passwords);
       QCOMPARE(prompts.Texts(), std::vector<std::string>{"Password #1:"});
       QVERIFY(renamed > 1);
-      QCOMPARE(ReadPasswordList(win.List()).at(renamed), std::string("third"));
+      QCOMPARE(ReadPagePasswordList(win.List()).at(renamed), std::string("third"));
       CommandContext c = win.w.Context();
       FileSave(c);
       QVERIFY(c.state.saveSucceeded);

@@ -1,6 +1,9 @@
 // The new-e-book dialog: the templates written at build time, the choice from a template, from an
 // existing document and of an empty one, the live preview, and "New from..." applying the choice.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +24,10 @@
 #include "dialogs/files/TFNewHyp.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXset.h"
+#include "text/TKDXparag.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/FramePageView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AnsweringDialogs.h"
 #include "support/AuthoringHome.h"
 
@@ -87,6 +94,40 @@ class TstNewHyp : public QObject {
     d.OkClick();
     QCOMPARE(d.result(), 1);
     QCOMPARE(d.ChosenFile(), mine_ + "/Mine.kdx");
+  }
+
+  // Ctrl+C (and Ctrl+Insert) in the dialog copy what is selected in the preview (as the e-book's own
+  // clipboard objects); a search field copies its own text.
+  void copyFromThePreview() {
+    TFNewHyp d;
+    d.SetTemplateFolders(templates_, mine_);
+    d.SetChosenFile("");
+    d.show();
+    d.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    QTRY_COMPARE(d.PreviewedFile(), templates_ + "/Book.kdx");
+    QVERIFY(!d.Preview().FrameList().empty());
+    auto* box = dynamic_cast<TKDXbox*>(d.Preview().FrameList().front()->MainBox());
+    QVERIFY(box && box->Count() > 0);
+    int32_t para = 0;
+    while (para < box->Count() && (box->Paragraph(para)->Origin != poOwnText || box->Paragraph(para)->Text().size() < 3)) ++para;
+    QVERIFY(para < box->Count());
+    d.Preview().SetActiveControl(box);
+    box->SelectRange({para, 0}, {para, 3});
+    QApplication::clipboard()->clear();
+    d.ModelliList->setFocus();
+    const QString objects = "Zettar30 objects";
+    QTest::keyClick(d.ModelliList, Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(objects));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(d.ModelliList, Qt::Key_Insert, Qt::ControlModifier);
+    QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(objects));
+    d.EditMod->setText("typed");
+    d.EditMod->selectAll();
+    d.EditMod->setFocus();
+    QTest::keyClick(d.EditMod, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QString("typed"));
+    QVERIFY(!QApplication::clipboard()->mimeData()->hasFormat(objects));
   }
 
   // From an existing document: a given file is searched at once (its capital extension accepted);
@@ -163,7 +204,7 @@ class TstNewHyp : public QObject {
     AnsweringDialogs dialogs(w.Services());
     QAction* item = w.Action(CommandId::NewFrom);
     QVERIFY(item && item->isEnabled());
-    QCOMPARE(item->text(), QString("Ne&w from..."));
+    QCOMPARE(item->text(), QString("New f&rom..."));
 
     dialogs.newHypertextAnswers.push_back({});
     item->trigger();

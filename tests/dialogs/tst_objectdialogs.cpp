@@ -195,6 +195,35 @@ class TstObjectDialogs : public QObject {
     QCOMPARE(v.window.independent, !frame);
   }
 
+  // Letters beyond ASCII typed into the annotation and the window name reach the values as the
+  // document's Windows-1252 bytes, and stored ones show as the letters they are.
+  void textsInTheDocumentsEncoding() {
+    ScriptedPrompts prompts;
+    TFcommenti dialog;
+    dialog.Prompts = &prompts;
+    dialog.SetValues({}, false, TFcommenti::AnnotationPage);
+    dialog.MemoAnn->setPlainText(QString::fromUtf8("Caf\u00e9\ncr\u00e8me"));
+    dialog.Eannot->setText(QString::fromUtf8("Zo\u00eb"));
+    InsertObjectValues v = dialog.Values();
+    QCOMPARE(v.annotation.text, std::string("Caf\xe9\r\ncr\xe8me"));
+    QCOMPARE(v.annotation.author, std::string("Zo\xeb"));
+
+    dialog.SetValues({}, false, TFcommenti::WindowPage);
+    dialog.RBframe->setChecked(true);
+    dialog.EditN->setText(QString::fromUtf8("Men\u00fc"));
+    dialog.BOk->click();
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(dialog.Values().window.name, std::string("Men\xfc"));
+
+    v = {};
+    v.subType = kWindowObject;
+    v.window.name = "Gr\xfc\xdf";
+    v.annotation.author = "\xc9mile";
+    dialog.SetValues(v, true, TFcommenti::AnnotationPage, "Caf\xe9");
+    QCOMPARE(dialog.EditN->text(), QString::fromUtf8("Gr\u00fc\u00df"));
+    QCOMPARE(dialog.LabelPag->text(), QString::fromUtf8("(Caf\u00e9)"));
+  }
+
   // An existing object shows only its own page, captioned for it; "Ok, Edit" only for a window, and only
   // when it shows a page. A new object never offers the server-program page.
   void existingObjectsShowTheirPage() {

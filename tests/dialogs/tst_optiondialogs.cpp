@@ -296,6 +296,7 @@ class TstOptionDialogs : public QObject {
       d.Baggiungi->click();
       QListWidgetItem* added = d.ListViewExt->currentItem();
       QCOMPARE(added->text(), QString(".new"));
+      QVERIFY(d.BcancExt->isEnabled());  // the new entry can go again at once
       added->setText(".epub\\x");  // a "\" would name a deeper key
       QCOMPARE(added->text(), QString(".epubx"));
       QCOMPARE(d.Edescriz->text(), shown);  // a new entry starts from the boxes' values
@@ -454,6 +455,31 @@ class TstOptionDialogs : public QObject {
     QCOMPARE(second.met, 1);
     QVERIFY(ReadSectionValue("orto", "auto").empty());
     QVERIFY(ReadSectionValue("orto", "caps").empty());
+  }
+
+  // After the reset, the window that asked for it does not write its place back when it closes: the
+  // next start finds no stored place.
+  // (Before the test of the question: a reset holds for the rest of the program's run.)
+  void resetWindowSettingsLastsToTheEnd() {
+    auto stored = [] {
+      const std::string v = ReadRegistryValue(kAuthoringFormsKey, "Placement");
+      return !v.empty() && v != "notfound";
+    };
+    ScriptedPrompts prompts;
+    auto w = Window();
+    w->close();
+    QVERIFY(stored());
+    w = Window();
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    User<TFopzProg> user;
+    user.act = [](TFopzProg& d) { d.BdelReg->click(); };
+    w->Action(CommandId::ProgramOptions)->trigger();
+    QCOMPARE(user.met, 1);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY(!stored());
+    w->move(w->pos() + QPoint(30, 30));
+    QVERIFY(w->close());
+    QVERIFY(!stored());
   }
 
   // The reset of window placements asks first; No keeps them.

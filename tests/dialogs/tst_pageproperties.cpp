@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QtTest>
 
 #include "authoring/TMainForm.h"
@@ -31,6 +32,8 @@
 #include "support/MainWindowProbes.h"
 #include "support/FramePagesBook.h"
 #include "views/frames/TKDXFrame.h"
+#include "authoring/CommandPopups.h"
+#include "views/objects/TKDXpictureDisplay.h"
 
 using namespace vellum;
 
@@ -100,6 +103,8 @@ class TstPageProperties : public QObject {
       d->EditTit->setText("Renamed cover");
       d->SColSfondo2->SetColorValue(0x00336699);
       d->BVisImmagine->click();
+      // The chosen picture shows itself, not only its name.
+      QVERIFY(d->ImageSf->Picture() && d->ImageSf->Picture()->Width() > 0);
       d->CBfixed->setChecked(true);
       d->Bhead->click();
       d->RGfoot[TFpropTesto::PartHere]->click();  // no footer page yet: the choice opens at once
@@ -168,10 +173,18 @@ class TstPageProperties : public QObject {
       QVERIFY(d);
       if (footer) d->RGfoot[footerAfter == HeaderFooter::None ? TFpropTesto::PartNone : TFpropTesto::PartGlobal]->click();
       else d->EditTit->setText("Only the title");
+      d->SColSfondo2->SetColorValue(0x00336699);
       d->BOk->click();
     });
     win.Open();
     QCOMPARE(win.refreshes.count, refreshes);
+    // The new background colour shows at once, also when the page is not shown again.
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(win.w);
+    QVERIFY(box);
+    QCOMPARE(box->BackColor(), 0x00336699);
+    const QImage shown = box->grab().toImage();
+    QCOMPARE(shown.pixelColor(shown.width() - 3, shown.height() - 3), QColor(0x99, 0x66, 0x33));
     const TKDXrecord& after = win.w.Services().CurrentPageView()->EditCopy()->Record();
     QCOMPARE(TimedChange::ReadFrom(after), (TimedChange{5, win.Page(1)->Number()}));
     QCOMPARE(HeaderFooter::ReadFrom(after).footer, footerAfter);
@@ -204,6 +217,52 @@ class TstPageProperties : public QObject {
   // A page shown in a frame inside another: its frame's fields are shown and stored, the parent's bar
   // too, and a page chosen from the list is shown in the frame. Without a visit to the frame tab the
   // frame stays as it was.
+  // "Page properties..." of a frame's pop-up menu edits the page of the frame the menu was opened on,
+  // not that of the frame being edited.
+  void popupAsksAboutItsOwnFrame() {
+    const std::string book = home_.path().toStdString() + "/framed-popup.kdx";
+    {
+      kdxtest::Book framed;
+      QVERIFY(framed.doc.SaveToFile(book));
+    }
+    TMainForm w(ParseCommandLine({book}));
+    AnsweringDialogs answers(w.Services());
+    InstallPageDialogs(w.Services());
+    w.resize(800, 600);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const auto views = w.Editor()->FrameList();
+    QCOMPARE(views.size(), size_t(2));
+    auto* edited = dynamic_cast<TKDXbox*>(views[1]->MainBox());
+    auto* other = dynamic_cast<TKDXbox*>(views[0]->MainBox());
+    QVERIFY(edited && other);
+    edited->setFocus();
+    w.Editor()->SetActiveControl(edited);
+    w.RefreshCommandState();
+    const TKDXoggetto* asked = nullptr;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      asked = d->EditedPage;
+      d->BAnnulla->click();
+    });
+    RightClick(other, QPoint(6, 6));
+    QMenu* menu = w.Popup(PopupId::FrameChild);
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QAction* properties = menu->findChild<QAction*>("Proprietpagina1");
+    QVERIFY(properties && properties->isVisible() && properties->isEnabled());
+    // Whatever the editor edits meanwhile, the menu's command is about the frame it was opened on.
+    w.Editor()->SetActiveControl(edited);
+    properties->trigger();
+    menu->hide();
+    QTest::qWait(20);
+    QVERIFY(asked);
+    QCOMPARE(asked, static_cast<const TKDXoggetto*>(views[0]->EditCopy()));
+    QVERIFY(asked != views[1]->EditCopy());
+  }
+
   void frameFieldsOfAFramedPage_data() {
     QTest::addColumn<bool>("visit");
     QTest::newRow("frame tab visited") << true;

@@ -326,7 +326,7 @@ class TstWrapperPanel : public QObject {
     QCOMPARE(Q(panel.Text()), Q(std::string("<b>before</b>")));
     TMemoryStream damaged = StreamOf(bytes.toStdString());
     panel.LoadFromStream(&damaged);
-    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Errore leggendo dati da stream!"}));
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Error reading data from a stream!"}));
     QCOMPARE(Q(panel.Text()), Q(std::string(" ")));
     QVERIFY(!panel.Modified());
   }

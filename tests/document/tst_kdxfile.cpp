@@ -532,25 +532,25 @@ class TstKdxFile : public QObject {
     QTest::newRow("empty file") << QByteArray() << QStringList{err} << QStringList{"Information"};
     Bytes wrongMagic = good;
     wrongMagic.raw(0, "RONO");
-    QTest::newRow("not a document") << withHeader(wrongMagic) << QStringList{"Unrecognized format.", err}
-                                    << QStringList{"Information", "Information"};
+    // Each refusal is one message that names the file.
+    QTest::newRow("not a document") << withHeader(wrongMagic) << QStringList{err} << QStringList{"Information"};
     Bytes old = good;
     old.i16(1621, 1);
     old.b[1620] = 7;
     QTest::newRow("version 1 with 7 kinds")
         << withHeader(old)
-        << QStringList{QString::fromLatin1("Attenzione: file salvato con una versione del programma\ranteriore alla 0.98. Non pi\xf9 supportato. UNSUPPORTED\r"), err}
-        << QStringList{"Information", "Information"};
+        << QStringList{"Warning: this file was saved by a release of the program older than 0.98, which is no longer supported.\r%1"}
+        << QStringList{"Information"};
     Bytes newer = good;
     newer.i16(1621, 3);
     QTest::newRow("version 3") << withHeader(newer)
-                               << QStringList{"Unsupported file.\rIt was written by a more recent release: install the latest release of Vellumark to open it.", err}
-                               << QStringList{"Error!", "Information"};
+                               << QStringList{"Unsupported file.\rIt was written by a more recent release: install the latest release of Vellumark to open it.\r%1"}
+                               << QStringList{"Error!"};
     Bytes kinds = good;
     kinds.b[1620] = 27;
     QTest::newRow("27 kinds") << withHeader(kinds)
-                              << QStringList{"Unsupported file.\rIt was written by a more recent release: install the latest release of Vellumark to open it.", err}
-                              << QStringList{"Information", "Information"};
+                              << QStringList{"Unsupported file.\rIt was written by a more recent release: install the latest release of Vellumark to open it.\r%1"}
+                              << QStringList{"Information"};
     QTest::newRow("100 bytes") << QByteArray(100, 'x') << QStringList{err} << QStringList{"Information"};
     QTest::newRow("header only") << withHeader(good) << QStringList{err} << QStringList{"Information"};
     // A kind table that claims records far beyond the end of the file.
@@ -604,18 +604,11 @@ class TstKdxFile : public QObject {
                QString(messages[i]).replace("%1", QString::fromStdString(path)));
       QCOMPARE(QString::fromStdString(prompts.Records()[size_t(i)].box.caption), captions[i]);
     }
+    // The open document is untouched.
     QCOMPARE(doc.KDXFileName(), std::string());
-    if (doc.LastLoadKeptDocument()) {
-      // Refused by its header or kind table: the open document is untouched.
-      QCOMPARE(doc.ObjectCount(testoHtml), 1);
-      QCOMPARE(doc.GetObject(testoHtml, 0), page);
-      return;
-    }
-    // Damaged further in: a new empty document, bound to no file.
-    QCOMPARE(doc.ObjectCount(testoHtml), 0);
-    QCOMPARE(doc.ObjectCount(stileParagrafo), 2);
-    QCOMPARE(doc.Header().Title(), std::string("Untitled"));
-    QVERIFY(!doc.Modified);
+    QVERIFY(doc.LastLoadKeptDocument());
+    QCOMPARE(doc.ObjectCount(testoHtml), 1);
+    QCOMPARE(doc.GetObject(testoHtml, 0), page);
   }
 
   void loadSpecialFiles() {
@@ -811,9 +804,16 @@ class TstKdxFile : public QObject {
     QVERIFY(doc.LoadFromFile(path));
     QCOMPARE(Content(*doc.GetObject(testoHtml, 1)), std::string("b"));
     WriteBytes(path, bytes);
+    const std::string good = Path("good.kdx");
+    QVERIFY(doc.SaveToFile(good));
     QVERIFY(!doc.LoadFromFile(path));
     QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error reading file: " + path});
-    QCOMPARE(doc.ObjectCount(testoHtml), 0);
+    // The header read well but the objects did not: the open document stays, still readable from its file.
+    QVERIFY(doc.LastLoadKeptDocument());
+    QCOMPARE(doc.KDXFileName(), good);
+    QCOMPARE(doc.ObjectCount(testoHtml), 2);
+    QCOMPARE(Content(*doc.GetObject(testoHtml, 0)), big);
+    QCOMPARE(Content(*doc.GetObject(testoHtml, 1)), std::string("b"));
   }
 
   // Loaded contents share the blocks they were read into: one changed in place leaves the others and

@@ -139,7 +139,7 @@ class TestTextClip : public QObject {
       TextClip clip;
       std::string message;
       QVERIFY2(Read(c.bytes, &target, clip, message) == ClipReadStatus::Damaged, c.name);
-      QCOMPARE(message, std::string("Errore leggendo dati da stream!"));
+      QCOMPARE(message, std::string("Error reading data from a stream!"));
       QVERIFY2(clip.links.empty() && clip.referenced.empty() && clip.inlines.empty(), c.name);
     }
     // A referenced entry of a kind other than picture, click map or style (a page here) ends the reading.

@@ -321,7 +321,14 @@ class TstPresentation : public QObject {
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
       QCOMPARE(!tip.isNull(), kept);
-      if (kept) QCOMPARE(tip->windowTitle(), QString("Tips"));
+      if (kept) {
+        QCOMPARE(tip->windowTitle(), QString("Tips"));
+        // A window of the main window's own, not one kept above every other: the dialogs the main window
+        // opens come above it.
+        QCOMPARE(tip->parentWidget(), &w);
+        QVERIFY(tip->isWindow() && tip->isVisible());
+        QVERIFY(!(tip->windowFlags() & Qt::WindowStaysOnTopHint));
+      }
       QTest::qWait(800);
       QVERIFY(!splash.isNull());
       QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);

@@ -607,13 +607,28 @@ class TestReadingWindow : public QObject {
     QCOMPARE(r.Files(), (std::vector<std::string>{"e", "b", "f", "F"}));
   }
 
+  // The window is named after the e-book's title; an e-book without one after its file.
+  void captionNamesTheEbooksTitle() {
+    const std::string path = dir_.path().toStdString() + "/travels.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      doc.Header().SetTitle("Travels in Italy");
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.OpenEbook(path);
+    QVERIFY2(form.windowTitle().startsWith("Travels in Italy - "), qPrintable(form.windowTitle()));
+    QVERIFY(!form.windowTitle().contains("travels.kdx"));
+  }
+
   void openShowsCaptionAndRemembersFiles() {
     const std::string plain = MakeBook("Plain book.kdx", false, false);
     QVERIFY(!plain.empty());
     {
       TMainForm form(ParseReadingCommandLine({}), "/nowhere");
       form.OpenEbook(plain);
-      QCOMPARE(form.windowTitle().left(17), QString("Plain book.kdx - "));
+      QCOMPARE(form.windowTitle().left(13), QString("Plain book - "));  // the e-book's title
       QCOMPARE(form.LockLevelValue(), 0);
       QCOMPARE(form.Recent().Files(), std::vector<std::string>{plain});
       ScriptedPrompts prompts;
@@ -631,7 +646,7 @@ class TestReadingWindow : public QObject {
         form.OpenEbook(broken);
         QCOMPARE(prompts.Texts().back(), "Error reading file: " + broken);
         QCOMPARE(form.CurrentFile(), plain);
-        QCOMPARE(form.windowTitle().left(17), QString("Plain book.kdx - "));
+        QCOMPARE(form.windowTitle().left(13), QString("Plain book - "));  // the e-book's title
       }
       form.show();
       QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -818,7 +833,7 @@ class TestReadingWindow : public QObject {
     const QString cellText = QString::fromLatin1(cell->Paragraphs().front()->Text().c_str());
     const QString besideText = QString::fromLatin1(beside->Paragraphs().front()->Text().c_str());
     QVERIFY(!cellText.isEmpty() && !besideText.isEmpty());
-    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "&Select text in cell"), QString("PopupMenuTabella"));
+    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "Select te&xt in cell"), QString("PopupMenuTabella"));
     QVERIFY(cell->SelExists);
     QGuiApplication::clipboard()->clear();
     QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "&Copy"), QString("PopupMenuTabella"));

@@ -305,7 +305,7 @@ class TstTextClip : public QObject {
     ScriptedPrompts prompts;
     target.Box().SelectRange({0, 1}, {0, 2});
     target.Box().PasteFromClipboard();
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Errore leggendo dati da stream!"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error reading data from a stream!"});
     QCOMPARE(target.OwnMarkup(), before);
     QVERIFY(target.doc.UndoHistory().UndoSteps().empty());
   }
@@ -333,7 +333,7 @@ class TstTextClip : public QObject {
     ScriptedPrompts prompts;
     target.Box().SelectRange({0, 1}, {0, 1});
     target.Box().PasteFromClipboard();
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Errore leggendo dati da stream!"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error reading data from a stream!"});
     QCOMPARE(target.OwnMarkup(), before);
     QVERIFY(target.InlineObjects().empty());
   }

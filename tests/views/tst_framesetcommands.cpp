@@ -122,7 +122,7 @@ class TstFrameSetCommands : public QObject {
     Viewer v(book.doc);
     QStringList items;
     for (QAction* a : v.fs.DropMenu()->actions()) items << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(items, (QStringList{"&Move", "&Copy", "-", "&Cancel"}));
+    QCOMPARE(items, (QStringList{"&Move", "&Copy", "-", "Cance&l"}));
     QCOMPARE(v.fs.DropMoveAction()->text(), QString("&Move"));
     QCOMPARE(v.fs.DropCopyAction()->text(), QString("&Copy"));
 

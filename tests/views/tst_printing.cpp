@@ -211,6 +211,38 @@ class TstPrinting : public QObject {
     QCOMPARE(b.PageHeight(), 14800);
   }
 
+  // Margins and a profile given before the printer is made apply in the order given, as at once.
+  void marginsAndProfileGivenBeforeThePrinterKeepTheirOrder() {
+    const std::string name = "Order" + std::to_string(QRandomGenerator::global()->generate());
+    {
+      TPageSetupDialog a;
+      a.SelectPrinter(kPdfDevice);
+      a.Printer().setPageSize(QPageSize(QPageSize::A5));
+      a.SetMarginLeft(1000);
+      a.SetMarginTop(1200);
+      a.SetMarginRight(1300);
+      a.SetMarginBottom(1400);
+      a.SetIniSettings(name);
+      a.SaveSettings();
+    }
+    TPageSetupDialog b;
+    b.SetMarginLeft(2500);
+    b.SetMarginBottom(2600);
+    b.SetIniSettings(name);
+    b.SetMarginTop(3100);
+    QCOMPARE(b.MarginLeft(), 1000);
+    QCOMPARE(b.MarginTop(), 3100);
+    QCOMPARE(b.MarginRight(), 1300);
+    QCOMPARE(b.MarginBottom(), 1400);
+    QCOMPARE(b.Printer().pageLayout().pageSize().id(), QPageSize::A5);
+    // Nothing saved under a name: the margins given stay.
+    TPageSetupDialog c;
+    c.SetMarginRight(2700);
+    c.SetIniSettings(name + "-none");
+    QCOMPARE(c.MarginRight(), 2700);
+    QCOMPARE(c.MarginLeft(), 0);
+  }
+
   // A profile naming a printer the system does not have: the message, and PDF still prints.
   void missingPrinterGivesTheMessageAndPdfStillPrints() {
     const std::string name = "Gone" + std::to_string(QRandomGenerator::global()->generate());
@@ -224,6 +256,8 @@ class TstPrinting : public QObject {
     ScriptedPrompts prompts;
     TPageSetupDialog b;
     b.SetIniSettings(name);
+    // Told when the printer is first needed, not while a window starts.
+    QCOMPARE(b.DeviceName(), std::string(kPdfDevice));
     QCOMPARE(prompts.Texts().size(), size_t(1));
     QVERIFY(prompts.Texts()[0].rfind(kNoPrintersMessage, 0) == 0);
     QVERIFY(prompts.Texts()[0].find("No Such Printer 42") != std::string::npos);

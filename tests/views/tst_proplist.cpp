@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QToolButton>
 #include <QtTest>
 
@@ -97,6 +99,40 @@ class TstPropList : public QObject {
   }
 
   // "Custom..." asks the colour question; a cancelled question keeps the colour.
+  // The line between names and values stands in the middle and is dragged with the mouse, kept 20
+  // pixels from either side; a press away from it edits the row as before.
+  void splitterDragged() {
+    TOvPropList list;
+    list.resize(300, 160);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    auto defs = Lines({"Title", "1"});
+    list.LoadDefinitions(*defs);
+    QWidget* area = list.viewport();
+    const int middle = area->width() / 2;
+    QCOMPARE(list.SplitterX(), middle);
+    QCOMPARE(list.columnWidth(0), middle);
+    const int y = list.visualItemRect(list.item(0, 0)).center().y();
+    auto hover = [&](int x) {
+      QMouseEvent e(QEvent::MouseMove, QPointF(x, y), area->mapToGlobal(QPointF(x, y)), Qt::NoButton, Qt::NoButton, {});
+      QApplication::sendEvent(area, &e);
+      return area->cursor().shape();
+    };
+    QCOMPARE(hover(middle + 1), Qt::SplitHCursor);
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(middle + 1, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, y), area->mapToGlobal(QPointF(60, y)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(60, y));
+    QCOMPARE(list.SplitterX(), 60);
+    QCOMPARE(list.columnWidth(0), 60);
+    QMouseEvent far(QEvent::MouseMove, QPointF(2, y), area->mapToGlobal(QPointF(2, y)), Qt::NoButton, Qt::LeftButton, {});
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(61, y));
+    QApplication::sendEvent(area, &far);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(2, y));
+    QCOMPARE(list.SplitterX(), 20);
+    QCOMPARE(hover(area->width() - 10), Qt::ArrowCursor);
+  }
+
   void customColour() {
     TOvPropList list;
     auto defs = Lines({"Colour", "3"});

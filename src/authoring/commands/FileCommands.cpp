@@ -12,6 +12,7 @@
 #include "authoring/packing/TFErr.h"
 #include "common/NameText.h"
 #include "common/Messages.h"
+#include "common/system/AfterFirstPaint.h"
 #include "common/system/RecentDocuments.h"
 #include "authoring/commands/ExchangeCommands.h"
 #include "authoring/commands/PictureCommands.h"
@@ -167,7 +168,8 @@ bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
     SetDocumentCaption(c, name);
     c.state.currentFileName = name;  // also for the document opened at start, before the list is enabled
     AddRecentFile(c, name);
-    AddToRecentDocuments(name);
+    // The desktop's list is written once the window is on the screen, when it opens at start.
+    AfterFirstPaint([name] { AddToRecentDocuments(name); });
   }
   // The e-book says whether its tree of contents shows beside the page.
   c.window.SetContentsTreeVisible(c.document.Header().ShowContentsTree());

@@ -18,7 +18,8 @@ enum class OpenOutcome {
 };
 
 // The captions of the document and save filters.
-inline constexpr const char* kOpenFilter = "Load Vellumark ebook (*.kdx)|*.kdx";
+inline constexpr const char* kOpenFilter =
+    "Load Vellumark ebook (*.kdx)|*.kdx|Import other formats|*.htm;*.html;*.rtf;*.txt;*.asc;*.c;*.pas;*.doc;*.docx;*.odt";
 inline constexpr const char* kSaveFilter = "Save Vellumark ebook (*.kdx)|*.kdx";
 // Save As offers every format the program writes; the chosen one decides the writer.
 inline constexpr const char* kSaveAsFilter = "Save Vellumark ebook (*.kdx)|*.kdx|Rich Text Format (*.rtf)|*.rtf|Text (*.txt)|*.txt";

@@ -81,6 +81,21 @@ void ProprietaFloatingClick(CommandContext& c) {
   if (c.state.editMode) c.state.modified = true;
 }
 
+// "Edit...": the page the floating frame shows becomes the editor's page, to be edited.
+void EditaFloatingClick(CommandContext& c) {
+  if (!c.editor || c.state.helpViewerMode) return;
+  TMyyFloating* view = TargetFloatingFrame(c);
+  TKDXCustomFrameSet* inner = view ? view->Inner() : nullptr;
+  if (!inner || inner->MainPageNumber() < 0) return;
+  c.editor->ActivateLink(MakeObjectNumber(testoHtml, inner->MainPageNumber()));
+}
+
+// "Previous...": the floating frame shows the page it showed before.
+void PrecedenteFloatClick(CommandContext& c) {
+  TMyyFloating* view = TargetFloatingFrame(c);
+  if (TKDXCustomFrameSet* inner = view ? view->Inner() : nullptr) inner->ShowLastVisitedPage();
+}
+
 // The frame-set manager on the shown page; OK gives the page its new layout (or takes its frames away
 // when the layout is not divided) and shows the page again.
 void FrameSetManager(CommandContext& c, bool templatesTab) {
@@ -102,7 +117,7 @@ void FrameSetManager(CommandContext& c, bool templatesTab) {
 
 void LoadLayoutAsked(CommandContext& c) {
   if (!Editing(c)) return;
-  if (AskYesNo("Sei sicuro?") == IDYES) FrameSetManager(c, true);
+  if (AskYesNo("Are you sure?") == IDYES) FrameSetManager(c, true);
 }
 
 // The editor's layout into a .frm file of the user's choice.
@@ -155,6 +170,8 @@ void RegisterFrameCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register(C::InsertFloatingFrame, FloatingButtonClick, [](const CommandStateInput& in) { return in.textActive; });
   r.Register(C::FloatingProperties, ProprietaFloatingClick);
+  r.Register(C::EditFloating, EditaFloatingClick);
+  r.Register(C::PreviousInFloating, PrecedenteFloatClick);
   auto editing = [](const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; };
   r.Register(C::FramesetManager, [](CommandContext& c) { FrameSetManager(c, false); }, editing);
   r.Register(C::FramesetButton, [](CommandContext& c) { FrameSetManager(c, false); }, editing);

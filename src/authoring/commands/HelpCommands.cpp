@@ -67,7 +67,15 @@ void OpenExamples(CommandContext& c) {
   OpenByType(c, index, true, true);
 }
 
+// "&Index" and "&Help on...": the help pages beside the program, in the desktop's browser.
 void HelpContents(CommandContext& c) {
+  HelpHowToUse(c);
+  if (c.editor) c.editor->FocusActiveControl();
+}
+
+// "Contact us (online)...": the maker's contact page in the desktop's browser.
+void OpenContactPage(CommandContext& c) {
+  QDesktopServices::openUrl(QUrl(QString::fromLatin1(kContactPageAddress)));
   if (c.editor) c.editor->FocusActiveControl();
 }
 
@@ -94,6 +102,7 @@ void RegisterHelpCommands(CommandRegistry& r) {
   r.Register(C::HelpAbout, HelpAbout);
   r.Register(C::ExamplesInEditor, OpenExamples);
   r.Register(C::ShowDemo, Mostrademo1Click);
+  r.Register(C::ContactPage, OpenContactPage);
 }
 
 }  // namespace vellum

@@ -19,8 +19,13 @@ void BringForward(QWidget& window);
 void OpenExamples(CommandContext& c);
 // "Show demo..." and the first start's quick presentation: the demonstration e-book in the player.
 void Mostrademo1Click(CommandContext& c);
-// "Index" and "Help on...": only the editor's active control gets the focus.
+// "Index" and "Help on...": the help page beside the program, as HelpHowToUse; the editor keeps the focus.
 void HelpContents(CommandContext& c);
+// "Contact us (online)...": the maker's contact page (kContactPageAddress) in the desktop's browser.
+void OpenContactPage(CommandContext& c);
+
+// The maker's contact page; the product's web address is the one the reading window's caption names.
+inline constexpr const char* kContactPageAddress = "https://vellum.invalid/contact";
 
 inline constexpr const char* kMissingExamples =
     "Can't find examples directory. You may need to run setup to correct this problem. (";

@@ -23,6 +23,7 @@
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/forms/TMyyButton.h"
 #include "views/objects/TMyyVisual.h"
 
 namespace vellum {
@@ -208,6 +209,10 @@ void RegisterObjectCommands(CommandRegistry& r) {
   r.Register({C::SimpleObjectProperties, C::InputProperties}, [](CommandContext& c) {
     TMyyVisual* view = PopupView(c);
     if (view && Editing(c)) EditObjectProperties(c, view->Model(), view);
+  });
+  // "Follow link...": the button the menu was opened on (or the one being edited) follows its link.
+  r.Register(C::FollowButtonLink, [](CommandContext& c) {
+    if (auto* button = dynamic_cast<TMyyButton*>(PopupView(c))) button->FollowLink();
   });
 }
 

@@ -20,16 +20,6 @@
 namespace vellum {
 namespace {
 
-// The editor leaves its page (the page's edits reach the document) and shows it again: the caret and
-// selection of each frame come back where the user left them.
-void ShowPageAgain(TKDXCustomFrameSet& editor, int32_t page) {
-  TPosList positions;
-  editor.SavePositions(positions);
-  editor.SetMainPageNumber(-1);
-  editor.SetMainPageNumber(page);
-  if (editor.MainPageNumber() == page) editor.RestorePositions(positions);
-}
-
 // A new page from the link editor's "New..." tabs: empty, copied, from a template or an HTML file. The
 // page being edited is stored first so that a copy of it takes what was typed.
 void NewPageClick(CommandContext& c) {
@@ -112,9 +102,9 @@ void Proprietaipertesto1Click(CommandContext& c, bool passwords) {
   c.services->EditHypertextOptions(c, passwords);
 }
 
-// A modified page is stored by leaving it, and shown again.
+// A modified page hands its edits to the document and stays open: the user keeps the undo steps.
 void StoreShownPage(CommandContext& c) {
-  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) ShowPageAgain(*c.editor, c.editor->MainPageNumber());
+  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) c.editor->StoreShownPages();
 }
 
 // The album (F12), or its pages tab for deleting pages.
@@ -135,6 +125,15 @@ void Editafile1Click(CommandContext& c) {
   c.services->ShowAlbum(c, 1, file);
 }
 
+// "Reload page" (preview): the editor shows no page, then the shown page again, read anew from the e-book.
+void Ricaricapagina1Click(CommandContext& c) {
+  if (!c.editor) return;
+  const int page = c.editor->MainPageNumber();
+  if (page < 0) return;
+  c.editor->SetMainPageNumber(-1);
+  c.editor->SetMainPageNumber(page);
+}
+
 }  // namespace
 
 void RegisterPageCommands(CommandRegistry& r) {
@@ -148,10 +147,12 @@ void RegisterPageCommands(CommandRegistry& r) {
   r.Register(C::SelectAllInBox, SelectAllInBoxClick);
   r.Register(C::PageProperties, [](CommandContext& c) { DiPagina1Click(c, 3); }, PageEdited);
   r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);
+  r.Register(C::ChoosePageInFrame, [](CommandContext& c) { DiPagina1Click(c, 1); }, PageEdited);
   r.Register(C::PageSlides, [](CommandContext& c) { DiPagina1Click(c, 4); }, PageEdited);
   r.Register({C::HtmlAtPageStart, C::HtmlMeta, C::ScriptAtPageStart}, [](CommandContext& c) { DiPagina1Click(c, 0); }, PageEdited);
   r.Register(C::HypertextProperties, [](CommandContext& c) { Proprietaipertesto1Click(c, false); }, EditingDocument);
   r.Register(C::Passwords, [](CommandContext& c) { Proprietaipertesto1Click(c, true); }, EditingDocument);
+  r.Register(C::ReloadPage, Ricaricapagina1Click);
   r.Register(C::Slides, Slides1Click, [](const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; });
 }
 

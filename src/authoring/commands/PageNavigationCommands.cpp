@@ -16,6 +16,7 @@
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -49,6 +50,20 @@ void GoToPagePart(CommandContext& c, int part) {
 }
 
 }  // namespace
+
+int32_t NextSlidePage(CommandContext& c) {
+  if (!c.editor || c.state.helpViewerMode) return -1;
+  const TKDXbox* box = ActiveTextBox(*c.editor);
+  const TKDXpage* view = box ? box->Page() : nullptr;
+  // The page as it is being edited: its copy holds what its properties say now.
+  const TKDXoggetto* page = view ? view->EditCopy() : nullptr;
+  if (!page) return -1;
+  const TimedChange next = TimedChange::ReadFrom(page->Record());
+  if (!next.Set() || KindOfNumber(next.target) != testoHtml) return -1;
+  const int32_t index = next.target & kMaxObjectIndex;
+  const TKDXoggetto* target = c.document.GetObject(testoHtml, index);
+  return target && !target->IsDeleted() ? index : -1;
+}
 
 PageBoxTarget PageNumberTarget(const TKDXset& doc, int typed, int mainPage) {
   const int n = doc.ObjectCount(testoHtml);
@@ -154,6 +169,9 @@ void RegisterPageNavigationCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register(C::GoToHeader, [](CommandContext& c) { GoToPagePart(c, 0); });
   r.Register(C::GoToFooter, [](CommandContext& c) { GoToPagePart(c, 1); });
+  r.Register(C::GoToNextSlide, [](CommandContext& c) {
+    if (const int32_t page = NextSlidePage(c); page >= 0) c.editor->SetMainPageNumber(page);
+  });
   r.Register(C::PagePlus, [](CommandContext& c) { PageStep(c, 1); });
   r.Register(C::PageMinus, [](CommandContext& c) { PageStep(c, -1); });
   r.Register({C::SelectPageFromPreview, C::AllHypertextPages}, SelectPageFromPreviewClick);

@@ -22,4 +22,8 @@ PageBoxTarget PageStepTarget(const TKDXset& doc, int shown, int step);
 // The box's number is shown: its colour says whether it is at or above the page count.
 void GoToPageNumber(CommandContext& c);
 
+// The page the page being edited changes to by itself when its time is up (its next slide), or -1:
+// none, no page being edited, or the help viewer.
+int32_t NextSlidePage(CommandContext& c);
+
 }  // namespace vellum

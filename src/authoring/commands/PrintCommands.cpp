@@ -128,6 +128,12 @@ void RegisterPrintCommands(CommandRegistry& r) {
   r.Register(CommandId::MarginsSetup, [](CommandContext& c) { Impostamargini1Click(c); });
   r.Register(CommandId::PrintCurrentPage, [](CommandContext& c) { Stampapaginacorrente1Click(c); });
   r.Register(CommandId::PrintAll, [](CommandContext& c) { Stampatutte1Click(c); });
+  // The frame pop-up's "Print current frame": the page of the frame the menu was opened on.
+  r.Register(CommandId::PrintCurrentFrame, [](CommandContext& c) {
+    if (!c.editor) return;
+    ReadyGuard ready(c.state);
+    c.editor->PrintPage(c.window.PopupTarget());
+  });
 }
 
 }  // namespace vellum

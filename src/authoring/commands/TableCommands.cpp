@@ -127,16 +127,26 @@ void RegisterTableCommands(CommandRegistry& r) {
   r.Register(C::DeleteRow, atCell(&TMyyTable::DeleteRowOfCell), [](const CommandStateInput& in) { return in.tableRows > 1; });
   r.Register(C::AddRowsColumns, [](CommandContext& c) {
     WithTable(c, [](CommandContext& c, const TargetTable& t) {
-      // The insertion counts from the cell's row or column: the table itself gives no place.
-      if (!c.services || !t.cell) return;
+      if (!c.services) return;
+      // The insertion counts from the cell's row or column; a pop-up opened on a cell of this table names
+      // that cell; for the table itself, rows and columns go at its start or its end.
+      TKDXbox* cell = t.cell;
+      TargetTable clicked;
+      if (TargetOf(c.window.PopupTarget(), clicked) && clicked.view == t.view && clicked.cell) cell = clicked.cell;
+      QPointer<TMyyTable> view = t.view;
+      QPointer<TKDXbox> kept = cell;
       const AddInTableResult answer = c.services->AskAddInTable(c);
-      if (!answer.ok) return;
+      if (!answer.ok || !view || (cell && !kept)) return;
       int row = -1, column = -1;
-      if (!t.view->CellPosition(t.cell, row, column)) return;
+      if (cell && !view->CellPosition(cell, row, column)) return;
       const int count = std::clamp(answer.count, 1, 20);
       const int after = answer.position == 1 ? 1 : 0;
-      if (answer.columns) t.view->AddColumns(column + after, count);
-      else t.view->AddRows(row + after, count);
+      if (!cell) {
+        row = after ? view->RowCount() - 1 : 0;
+        column = after ? view->ColumnCount() - 1 : 0;
+      }
+      if (answer.columns) view->AddColumns(column + after, count);
+      else view->AddRows(row + after, count);
       Modified(c);
     });
   });

@@ -40,7 +40,7 @@ TFlist::TFlist(QWidget* parent)
 }
 
 TFlist::~TFlist() {
-  WriteRegistryValue(kFormsKey, "Pos", QString("%1,%2").arg(x()).arg(y()).toStdString());
+  if (!WindowSettingsReset()) WriteRegistryValue(kFormsKey, "Pos", QString("%1,%2").arg(x()).arg(y()).toStdString());
 }
 
 }  // namespace vellum

@@ -4,11 +4,16 @@
 #include <QDateTime>
 #include <QImage>
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
@@ -34,7 +39,11 @@ namespace {
 int32_t Twips(float pixels) { return static_cast<int32_t>(std::lround(ConvertLength(umPixel, umPoints, pixels) * 20.0f)); }
 
 size_t TagEnd(std::string_view t, size_t pos) {
-  const size_t e = t.find('>', pos);
+  // Tags are short: a few bytes are looked at one by one before the search of the rest.
+  const size_t near = std::min(t.size(), pos + 24);
+  for (size_t e = pos; e < near; ++e)
+    if (t[e] == '>') return e + 1;
+  const size_t e = t.find('>', near);
   return e == std::string_view::npos ? t.size() : e + 1;
 }
 
@@ -239,16 +248,32 @@ std::string TKDXtortf::PageFileName(const TKDXoggetto* object) const {
 
 // ---- formats
 
+namespace {
+// Appends a control word and its number.
+void Word(std::string& b, std::string_view word, long long n) {
+  char digits[24];
+  const auto r = std::to_chars(digits, digits + sizeof digits, n);
+  b.append(word);
+  b.append(digits, r.ptr);
+}
+}  // namespace
+
 std::string TKDXtortf::RunFormat(const TMyFont* font) {
+  std::string b;
+  AppendRunFormat(b, font);
+  return b;
+}
+
+void TKDXtortf::AppendRunFormat(std::string& b, const TMyFont* font) {
   if (!font) {
     lastRunValid_ = false;
-    return {};
+    return;
   }
-  std::string b;
+  const size_t from = b.size();
   const bool all = !lastRunValid_;
-  if (all || font->Name != lastRun_.Name) b += "\\f" + std::to_string(FontNumber(font->Name));
-  if (all || font->Size != lastRun_.Size) b += "\\fs" + std::to_string(2 * font->Size);
-  if (all || font->Color != lastRun_.Color) b += "\\cf" + std::to_string(ColorNumber(static_cast<uint32_t>(font->Color)));
+  if (all || font->Name != lastRun_.Name) Word(b, "\\f", FontNumber(font->Name));
+  if (all || font->Size != lastRun_.Size) Word(b, "\\fs", 2LL * font->Size);
+  if (all || font->Color != lastRun_.Color) Word(b, "\\cf", ColorNumber(static_cast<uint32_t>(font->Color)));
   if (all || font->Style != lastRun_.Style) {
     b += font->Style & fsItalic ? "\\i" : "\\i0";
     b += font->Style & fsBold ? "\\b" : "\\b0";
@@ -257,15 +282,21 @@ std::string TKDXtortf::RunFormat(const TMyFont* font) {
   }
   if (all || font->Position != lastRun_.Position)
     b += font->Position == vpLowered ? "\\dn6" : font->Position == vpRaised ? "\\up6" : "\\up0";
-  if (!b.empty()) b += ' ';
-  lastRun_ = *font;
+  if (b.size() > from) b += ' ';
+  if (lastRun_.Name != font->Name) lastRun_.Name = font->Name;
+  lastRun_.Style = font->Style;
+  lastRun_.Color = font->Color;
+  lastRun_.Size = font->Size;
+  lastRun_.Position = font->Position;
   lastRunValid_ = true;
-  return b;
 }
 
 std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText) {
-  std::string b = "\\f" + std::to_string(FontNumber(f.FontName())) + "\\fs" + std::to_string(2 * f.Size()) + "\\cf" +
-                  std::to_string(ColorNumber(static_cast<uint32_t>(f.Color())));
+  std::string b;
+  b.reserve(160);
+  Word(b, "\\f", FontNumber(f.FontName()));
+  Word(b, "\\fs", 2LL * f.Size());
+  Word(b, "\\cf", ColorNumber(static_cast<uint32_t>(f.Color())));
   const uint8_t st = f.Style();
   b += st & fsItalic ? "\\i" : "\\i0";
   b += st & fsBold ? "\\b" : "\\b0";
@@ -286,12 +317,12 @@ std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText
     b += "{\\*\\pn\\pnlvlblt\\pnf" + s + "\\pnstart1\\pnhang\\pnindent" + std::to_string(indent) + "{\\pntxtb\\'b7}}";
     if (withListText) b += "{\\pntext\\f" + s + "\\'b7\\tab}";
   }
-  if (f.LineHeight() > -20000) b += "\\sl" + std::to_string(Twips(static_cast<float>(f.LineHeight())));
-  b += "\\fi" + std::to_string(Twips(static_cast<float>(f.FirstIndent())));
-  b += "\\li" + std::to_string(Twips(static_cast<float>(f.LeftMargin())));
-  b += "\\ri" + std::to_string(Twips(static_cast<float>(f.RightMargin())));
-  b += "\\sb" + std::to_string(Twips(static_cast<float>(f.SpaceAbove())));
-  b += "\\sa" + std::to_string(Twips(static_cast<float>(f.SpaceBelow())));
+  if (f.LineHeight() > -20000) Word(b, "\\sl", Twips(static_cast<float>(f.LineHeight())));
+  Word(b, "\\fi", Twips(static_cast<float>(f.FirstIndent())));
+  Word(b, "\\li", Twips(static_cast<float>(f.LeftMargin())));
+  Word(b, "\\ri", Twips(static_cast<float>(f.RightMargin())));
+  Word(b, "\\sb", Twips(static_cast<float>(f.SpaceAbove())));
+  Word(b, "\\sa", Twips(static_cast<float>(f.SpaceBelow())));
   b += ' ';
   return b;
 }
@@ -477,6 +508,22 @@ std::string TKDXtortf::LinkStart(TKDXoggetto* object) {
       return b + "\\ul ";
     return b + "\\uldb ";
   }
+  // A link used again in the same export starts as it did the first time.
+  const auto known = linkStarts_.find(object);
+  if (known != linkStarts_.end()) {
+    linkField_ = known->second.first;
+    return b + known->second.second;
+  }
+  const size_t from = b.size();
+  b += LinkStartText(*object);
+  linkStarts_.emplace(object, std::make_pair(linkField_, b.substr(from)));
+  return b;
+}
+
+std::string TKDXtortf::LinkStartText(TKDXoggetto& link) {
+  TKDXoggetto* object = &link;
+  const int kind = object->Kind();
+  std::string b;
   // A page of the e-book that this file holds is reached through its bookmark; an address of the web or
   // mail is a link of its own. Pages outside the file, other e-books and programs to run are not
   // addresses a word processor can follow: their text stays plain.
@@ -609,6 +656,30 @@ namespace {
 bool WrittenAsIs(unsigned char u) {
   return u != '<' && u != '&' && u != '\\' && u != '{' && u != '}' && !(u >= 1 && u <= 31) && u < 126;
 }
+
+// The end of the characters from i on that go out as they are: the first one that does not, or the end.
+size_t EndOfPlainRun(std::string_view t, size_t i) {
+  const char* p = t.data() + i;
+  const char* const end = t.data() + t.size();
+#if defined(__SSE2__)
+  // Sixteen at a time: written as they are are 0 and 32..125 except the five of markup and escapes.
+  const __m128i lowest = _mm_set1_epi8(32), span = _mm_set1_epi8(125 - 32), zero = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i x = _mm_sub_epi8(v, lowest);
+    const __m128i inRange = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, span), x), _mm_cmpeq_epi8(v, zero));
+    __m128i special = _mm_cmpeq_epi8(v, _mm_set1_epi8('<'));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('&')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('{')));
+    special = _mm_or_si128(special, _mm_cmpeq_epi8(v, _mm_set1_epi8('}')));
+    const unsigned stop = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, inRange))) & 0xFFFFu;
+    if (stop) return static_cast<size_t>(p - t.data()) + static_cast<size_t>(__builtin_ctz(stop));
+  }
+#endif
+  while (p < end && WrittenAsIs(static_cast<unsigned char>(*p))) ++p;
+  return static_cast<size_t>(p - t.data());
+}
 }  // namespace
 
 std::string TKDXtortf::WriteText(std::string_view t, int mode) {
@@ -620,6 +691,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
     return out;
   }
   t = t.substr(0, std::min(t.find('\0', first), t.size()));
+  out.reserve(t.size() + t.size() / 2 + 256);  // control words make the RTF about half as long again
   if (HelpMode && mode == 0 && CurrentPageText) out += TopicFootnotes(*CurrentPageText);
   TKDXParaStyle P;
   TMyFont B, F;
@@ -646,8 +718,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
       else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
       else {
         // The characters that go out as they are, up to the next one that does not, in one piece.
-        size_t j = i + 1;
-        while (j < t.size() && WrittenAsIs(static_cast<unsigned char>(t[j]))) ++j;
+        const size_t j = EndOfPlainRun(t, i + 1);
         out.append(t.data() + i, j - i);
         i = j;
         continue;
@@ -661,16 +732,29 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
       case 'Z': {
         if (!firstParagraph) out += "\\par \r\n";
         firstParagraph = false;
-        RunFormat(nullptr);
-        const TagValues v = ParseTag(t, i + 2, end);
+        AppendRunFormat(out, nullptr);
         out += tables.open.empty() ? "\\pard\\plain " : "\\pard\\intbl";
+        const std::string_view tag = t.substr(i + 2, end - (i + 2));
+        const auto again = std::find_if(madeParagraphs_.begin(), madeParagraphs_.end(),
+                                        [&](const MadeParagraph& m) { return m.tag == tag; });
+        if (again != madeParagraphs_.end()) {
+          P = again->style;
+          B = again->font;
+          F = B;
+          numberCounter_ = 1;  // as the format of a paragraph without numbers sets it
+          out += again->text;
+          i = end;
+          break;
+        }
+        const TagValues v = ParseTag(t, i + 2, end);
         int32_t s = -1;
         if (!v.Int('S', s) || s < 0) {
           i = end;
           break;
         }
         if (LinkedKDXset && !LinkedKDXset->StyleRecordBytes(s)) s = 0;
-        out += "\\s" + std::to_string(StyleNumber(s));
+        const size_t from = out.size();
+        Word(out, "\\s", StyleNumber(s));
         P.ClearOverrides();
         P.SetBaseStyle(BaseStyle{LinkedKDXset, s});
         int32_t n = 0;
@@ -701,10 +785,25 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
         B = P.AsMyFont();
         F = B;
         out += ParagraphFormat(P, true);
+        // A document of many different paragraph tags keeps only the first few.
+        if (P.Numbering() != nbNumbered && madeParagraphs_.size() < 64)
+          madeParagraphs_.push_back({std::string(tag), P, B, out.substr(from)});
         i = end;
         break;
       }
       case 'Y': {
+        // The font a run tag makes follows from the tag, the paragraph's font and the run's style before.
+        const std::string_view tag = t.substr(i + 2, end - (i + 2));
+        const auto again = std::find_if(madeRuns_.begin(), madeRuns_.end(), [&](const MadeRun& m) {
+          return m.before == F.Style && m.tag == tag && m.paragraph == B;
+        });
+        if (again != madeRuns_.end()) {
+          F = again->font;
+          AppendRunFormat(out, &F);
+          i = end;
+          break;
+        }
+        const uint8_t before = F.Style;
         const TagValues v = ParseTag(t, i + 2, end);
         int32_t n = 0;
         F.Color = v.Colour('c', n) ? n : B.Color;
@@ -715,7 +814,8 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
         if (v.Int('g', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsBold : F.Style & ~fsBold);
         F.Style = v.Int('y', n) ? MergeFontStyleBits(static_cast<uint8_t>(n), F.Style) : B.Style;
         F.Position = v.Int('p', n) ? static_cast<uint8_t>(n & 0x7F) : B.Position;
-        out += RunFormat(&F);
+        if (madeRuns_.size() < 64) madeRuns_.push_back({std::string(tag), B, before, F});
+        AppendRunFormat(out, &F);
         i = end;
         break;
       }
@@ -760,7 +860,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
       }
       case '%':
         out += LinkEnd();
-        out += RunFormat(&F);
+        AppendRunFormat(out, &F);
         i = end;
         break;
       case 'T':
@@ -806,6 +906,9 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   WindowNames.clear();
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  madeRuns_.clear();
+  linkStarts_.clear();
   lastRunValid_ = false;
   const auto& bytes = source.Bytes();
   const std::string body = WriteText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0);
@@ -815,6 +918,9 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   dest.WriteU8(0);
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  madeRuns_.clear();
+  linkStarts_.clear();
 }
 
 namespace {
@@ -857,15 +963,21 @@ std::string TKDXtortf::PageBody(int32_t index) {
   CurrentPageText = dynamic_cast<TKDXtesto*>(page);
   CurrentViewRegistry = nullptr;
   // Links between the pages of the file go to a bookmark at the start of each.
-  std::string b;
-  if (!HelpMode) b = "{\\*\\bkmkstart " + PageBookmark(index) + "}{\\*\\bkmkend " + PageBookmark(index) + "}";
-  return b + WriteText(PageMarkup(*page), 0);
+  std::string text = WriteText(PageMarkup(*page), 0);
+  if (HelpMode) return text;
+  std::string b = "{\\*\\bkmkstart " + PageBookmark(index) + "}{\\*\\bkmkend " + PageBookmark(index) + "}";
+  b.reserve(b.size() + text.size());
+  b += text;
+  return b;
 }
 
 void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   WindowNames.clear();
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  madeRuns_.clear();
+  linkStarts_.clear();
   ClipboardMode = 0;
   lastRunValid_ = false;
   bitmapNames_.clear();
@@ -920,6 +1032,9 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   }
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  madeRuns_.clear();
+  linkStarts_.clear();
   pagesInFile_.clear();
 }
 
@@ -928,6 +1043,9 @@ void TKDXtortf::ExportPage(int32_t index) {
   WindowNames.clear();
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  madeRuns_.clear();
+  linkStarts_.clear();
   bitmapNames_.clear();
   bitmapFiles_.clear();
   ClipboardMode = 0;
@@ -944,6 +1062,9 @@ void TKDXtortf::ExportPage(int32_t index) {
   const std::string all = WriteHeader() + b + "}";
   FontNames.clear();
   StyleNumbers.clear();
+  madeParagraphs_.clear();
+  madeRuns_.clear();
+  linkStarts_.clear();
   pagesInFile_.clear();
   WriteFileAtomically(ExportFileName, all.data(), all.size());
 }

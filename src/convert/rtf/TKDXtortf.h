@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/TKDXconv.h"
+#include "text/TKDXParaStyle.h"
 #include "text/TMyFont.h"
 
 namespace vellum {
@@ -81,6 +82,7 @@ class TKDXtortf : public TKDXconv {
   int ColorNumber(uint32_t color);
   int StyleNumber(int32_t documentStyle);
   std::string RunFormat(const TMyFont* font);
+  void AppendRunFormat(std::string& out, const TMyFont* font);
   std::string ParagraphFormat(const TKDXParaStyle& format, bool withListText);
   std::string TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips);
   std::string WritePicture(TKDXoggetto& object);
@@ -91,6 +93,8 @@ class TKDXtortf : public TKDXconv {
 
  private:
   std::string LinkStart(TKDXoggetto* object);
+  // What starts a link outside help files (sets linkField_ when it opens a field).
+  std::string LinkStartText(TKDXoggetto& link);
   std::string LinkEnd();
   // The page a link leads to inside this e-book (a page, or an address of this e-book), else -1.
   int32_t LocalLinkTarget(TKDXoggetto& link) const;
@@ -106,6 +110,26 @@ class TKDXtortf : public TKDXconv {
   TKDXoggetto* openLink_ = nullptr;
   bool linkField_ = false;          // the open link wrote a field that its end closes
   std::set<int32_t> pagesInFile_;  // the pages the current export writes (targets of bookmark links)
+  // What each link of the current export started with, and whether it opened a field. Both are kept
+  // as long as the tables of fonts and styles they number into (cleared with them).
+  std::map<const TKDXoggetto*, std::pair<bool, std::string>> linkStarts_;
+  // What a paragraph tag made (its style, font and format text), for its next use; not for paragraphs
+  // whose list numbers count on (each numbered paragraph writes its own number).
+  struct MadeParagraph {
+    std::string tag;
+    TKDXParaStyle style;
+    TMyFont font;
+    std::string text;
+  };
+  std::vector<MadeParagraph> madeParagraphs_;
+  // The font a run tag made from the paragraph's font and the run's style before it, for its next use.
+  struct MadeRun {
+    std::string tag;
+    TMyFont paragraph;
+    uint8_t before;
+    TMyFont font;
+  };
+  std::vector<MadeRun> madeRuns_;
   // Bitmaps written by this export: the name of each picture's file, and the names taken (lower case).
   std::map<const TKDXoggetto*, std::string> bitmapNames_;
   std::set<std::string> bitmapFiles_;

@@ -5,11 +5,16 @@
 #include <QGuiApplication>
 #include <QStringDecoder>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
@@ -107,14 +112,43 @@ class ChunkWriter {
 
 // Position of the ">" that ends the tag at pos, or the end of the text.
 size_t TagEnd(std::string_view t, size_t pos) {
-  const size_t e = t.find('>', pos);
+  // Tags are short: a few bytes are looked at one by one before the search of the rest.
+  const size_t near = std::min(t.size(), pos + 24);
+  for (size_t e = pos; e < near; ++e)
+    if (t[e] == '>') return e + 1;
+  const size_t e = t.find('>', near);
   return e == std::string_view::npos ? t.size() : e + 1;
 }
 
 bool AllAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  // Eight bytes at a time: a byte from 0x80 up sets its top bit.
+  const char* p = s.data();
+  const char* const end = p + s.size();
+  uint64_t high = 0;
+  for (; end - p >= 8; p += 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    high |= w;
+  }
+  for (; p < end; ++p) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080ull) == 0;
+}
+
+// Where the plain characters from i end: the first "<" or "&" at or after i, or the end of the text.
+size_t NextTagOrEntity(std::string_view t, size_t i) {
+  const char* p = t.data() + i;
+  const char* const end = t.data() + t.size();
+#if defined(__SSE2__)
+  const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&');
+  for (; end - p >= 16; p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)));
+    if (hit) return static_cast<size_t>(p - t.data()) + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+  }
+#endif
+  for (; p < end; ++p)
+    if (*p == '<' || *p == '&') break;
+  return static_cast<size_t>(p - t.data());
 }
 
 // Text files are written in UTF-8; page texts hold Windows-1252.
@@ -204,18 +238,9 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
   bool firstParagraph = true;
   bool noBreak = false;  // the next paragraph follows a closed cell directly
   size_t i = first;
-  // Plain characters go over in runs up to the next tag or reference; both are searched for only
-  // once the walk has passed the last place found.
-  size_t nextTag = 0, nextRef = 0;
-  auto next = [&](size_t& cached, char c) {
-    if (cached < i || cached == 0) {
-      const void* p = std::memchr(t.data() + i, c, t.size() - i);
-      cached = p ? static_cast<size_t>(static_cast<const char*>(p) - t.data()) : t.size();
-    }
-    return cached;
-  };
+  // Plain characters go over in runs up to the next tag or reference.
   while (i < t.size()) {
-    const size_t run = std::min(next(nextTag, '<'), next(nextRef, '&'));
+    const size_t run = NextTagOrEntity(t, i);
     if (run > i) {
       out.append(t.data() + i, run - i);
       i = run;

@@ -54,6 +54,16 @@ void ShowAlbum(CommandContext& c, int tab, ObjectNumber initial) {
   d.ShowPage = [&c](int32_t page) {
     if (c.editor) c.editor->SetMainPageNumber(page);
   };
+  d.EditorPage = [&c] { return c.editor ? c.editor->MainPageNumber() : -1; };
+  d.CloseEditorPage = [&c] {
+    if (!c.editor) return -1;
+    const int32_t page = c.editor->MainPageNumber();
+    c.editor->SetMainPageNumber(-1);
+    return page;
+  };
+  d.ShowEditorPage = [&c](int32_t page) {
+    if (c.editor && page >= 0) c.editor->SetMainPageNumber(page);
+  };
   d.Changed = [&c] {
     c.state.modified = true;
     if (c.editor) c.editor->RelayoutFrames();

@@ -2,9 +2,11 @@
 #include "dialogs/album/TFalbum.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <utility>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -21,6 +23,7 @@
 #include "document/TKDXset.h"
 #include "document/pictures/TKDXpicture.h"
 #include "platform/UserPrompts.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 #include "views/objects/TKDXpictureDisplay.h"
 
@@ -97,7 +100,32 @@ TFalbum::TFalbum(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   auto* scroll = new QScrollArea;
   scroll->setWidget(display_);
   scroll->setMinimumSize(240, 200);
-  split->addWidget(scroll);
+  pictureBox_ = scroll;
+  auto* right = new QWidget;
+  auto* rl = new QVBoxLayout(right);
+  rl->setContentsMargins(0, 0, 0, 0);
+  rl->addWidget(scroll, 1);
+  // The page preview of the Pages tab: the selected page as the reader sees it, when "preview" is on.
+  pagePanel_ = new QWidget;
+  pagePanel_->setObjectName("PanelPreview");
+  auto* pl = new QVBoxLayout(pagePanel_);
+  pl->setContentsMargins(0, 0, 0, 0);
+  cbpreview_ = new QCheckBox("preview");
+  cbpreview_->setObjectName("cbpreview");
+  cbpreview_->setChecked(true);
+  pl->addWidget(cbpreview_);
+  pagePreview_ = new TKDXframeSet;
+  pagePreview_->setObjectName("KDXframeSet1");
+  pagePreview_->SetSaveOnExit(false);
+  pagePreview_->SetReadOnly(true);
+  pagePreview_->SetShowNested(true);
+  pagePreview_->PlaysMedia = false;
+  pagePreview_->SetLinkedKDXset(&doc_);
+  pagePreview_->setMinimumSize(300, 220);
+  pl->addWidget(pagePreview_, 1);
+  pagePanel_->hide();
+  rl->addWidget(pagePanel_, 1);
+  split->addWidget(right);
   split->setStretchFactor(1, 1);
   top->addWidget(split, 1);
 
@@ -131,10 +159,13 @@ TFalbum::TFalbum(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   connect(find, &QPushButton::clicked, this, [this] { Search(search_->text()); });
   connect(search_, &QLineEdit::returnPressed, this, [this] { Search(search_->text()); });
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] { Preview(); });
+  connect(cbpreview_, &QCheckBox::toggled, this, [this] { Preview(); });
   list_->OnDel = [this](TKDXListView&, QTreeWidgetItem&, bool& allow) {
     allow = false;  // the delete key goes through the deletion dialog
     Delete();
   };
+  list_->OnEditStart = [this](TKDXListView&) { RenameStarts(); };
+  list_->OnEditStop = [this](TKDXListView&) { RenameEnded(); };
   connect(add_, &QPushButton::clicked, this, [this] { Add(); });
   connect(replace_, &QPushButton::clicked, this, [this] { ReplaceWith(); });
   connect(edit_, &QPushButton::clicked, this, [this] { Edit(); });
@@ -148,7 +179,10 @@ TFalbum::TFalbum(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   resize(760, 500);
 }
 
-TFalbum::~TFalbum() { FormClose(); }
+TFalbum::~TFalbum() {
+  FormClose();
+  pagePreview_->SetLinkedKDXset(nullptr);
+}
 
 void TFalbum::FormShow() {
   outsideCancelled_ = false;
@@ -160,6 +194,8 @@ void TFalbum::FormShow() {
 }
 
 int TFalbum::CurrentTab() const { return tabs_->currentIndex(); }
+
+int32_t TFalbum::PreviewedPage() const { return pagePreview_->MainPageNumber(); }
 
 bool TFalbum::ButtonShown(const char* objectName) const {
   const auto* b = findChild<QPushButton*>(objectName);
@@ -177,17 +213,41 @@ void TFalbum::SetTab(int tab) {
   add_->setVisible(t.add);
   replace_->setVisible(t.replace);
   edit_->setVisible(t.edit);
+  pictureBox_->setVisible(tab != Pages);
+  pagePanel_->setVisible(tab == Pages);
   Reload(nullptr);
 }
 
 void TFalbum::Reload(TKDXoggetto* select) {
   list_->Reload();
+  list_->SortByColumn(0);
   if (select) list_->SelectNumber(select->Number());
+  Preview();
+}
+
+// The editor holds its own copy of its page, which it writes back when it leaves the page: while the
+// page's own title (or any external link's) is renamed, the page is closed and shown again after.
+void TFalbum::RenameStarts() {
+  renamedEditorPage_ = -1;
+  if (!CloseEditorPage || !EditorPage || EditorPage() < 0) return;
+  const TKDXoggetto* renamed = list_->ItemObject(list_->currentItem());
+  const bool editorsPage = CurrentTab() == Pages && renamed && renamed->Index() == EditorPage();
+  if (editorsPage || CurrentTab() == ExternalLinks) renamedEditorPage_ = CloseEditorPage();
+}
+
+void TFalbum::RenameEnded() {
+  const int32_t page = std::exchange(renamedEditorPage_, -1);
+  if (page < 0) return;
+  if (ShowEditorPage) ShowEditorPage(page);
+  if (Changed) Changed();
   Preview();
 }
 
 void TFalbum::Preview() {
   TKDXoggetto* o = list_->SelectedObject();
+  const bool page = CurrentTab() == Pages && cbpreview_->isChecked() && o && o->Kind() == testoHtml && !o->IsDeleted();
+  if (!page) pagePreview_->ClosePage();
+  else if (pagePreview_->MainPageNumber() != o->Index()) pagePreview_->SetMainPageNumber(o->Index());
   PictureRef picture = o && (o->Kind() == immagine || o->Kind() == immagineNew) ? o->GetPicture() : nullptr;
   display_->ShowPicture(picture);
   if (picture) display_->resize(picture->Width(), picture->Height());

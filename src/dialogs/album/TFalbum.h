@@ -9,6 +9,7 @@
 #include <vector>
 
 class QLabel;
+class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
@@ -16,6 +17,7 @@ class QTabBar;
 namespace vellum {
 
 class OutsideEdit;
+class TKDXframeSet;
 class TAImageDisplay;
 class TKDXListView;
 class TKDXoggetto;
@@ -42,6 +44,11 @@ class TFalbum : public QDialog {
   std::function<void(const std::vector<TKDXoggetto*>&)> DeleteObjects;
   // The page becomes the editor's main page.
   std::function<void(int32_t page)> ShowPage;
+  // The editor's main page (-1 for none); closing it hands its edits to the document and answers the
+  // page closed; showing it again opens that page.
+  std::function<int32_t()> EditorPage;
+  std::function<int32_t()> CloseEditorPage;
+  std::function<void(int32_t page)> ShowEditorPage;
   // The document changed (replacement, deletion, a new object): the editor lays its frames out again
   // and the document is marked modified.
   std::function<void()> Changed;
@@ -51,6 +58,8 @@ class TFalbum : public QDialog {
   int CurrentTab() const;
   TKDXListView& List() { return *list_; }
   bool ButtonShown(const char* objectName) const;
+  // The page shown in the Pages tab's preview (-1 none).
+  int32_t PreviewedPage() const;
 
   // The buttons' actions.
   void Add();
@@ -72,6 +81,8 @@ class TFalbum : public QDialog {
   bool OneSelected(TKDXoggetto*& object, const char* none);
   void EnableEditing(bool idle);
   void OutsideEditEnded();
+  void RenameStarts();
+  void RenameEnded();
 
  protected:
   void done(int result) override;
@@ -84,6 +95,10 @@ class TFalbum : public QDialog {
   QLineEdit* search_ = nullptr;
   TKDXListView* list_ = nullptr;
   TAImageDisplay* display_ = nullptr;
+  QWidget* pictureBox_ = nullptr;
+  QWidget* pagePanel_ = nullptr;
+  QCheckBox* cbpreview_ = nullptr;
+  TKDXframeSet* pagePreview_ = nullptr;
   QPushButton* add_ = nullptr;
   QPushButton* replace_ = nullptr;
   QPushButton* edit_ = nullptr;
@@ -92,6 +107,7 @@ class TFalbum : public QDialog {
   QLabel* editLabel_ = nullptr;
   std::unique_ptr<OutsideEdit> outside_;
   TKDXoggetto* outsideObject_ = nullptr;  // the object edited outside
+  int32_t renamedEditorPage_ = -1;         // the editor's page, closed while a title is renamed
   bool outsideCancelled_ = false;
 };
 

@@ -5,12 +5,12 @@
 #include <map>
 #include <string>
 
+#include "document/protection/PagePasswords.h"
+
 namespace vellum {
 
 class TKDXoggetto;
 class TKDXset;
-
-inline constexpr int kMaxPagePasswords = 127;
 
 struct HypertextOptionsValues {
   // "Information"
@@ -39,17 +39,6 @@ struct HypertextOptionsValues {
 
 // The header's settings of the document (the password part empty).
 HypertextOptionsValues ReadHypertextOptions(const TKDXset& document);
-
-// The numbered passwords of a list file ("pass1" to "pass127" of "globalpasswords", empty ones left out).
-std::map<int, std::string> ReadPasswordList(const std::string& listFile);
-
-// The password number protecting a page: 0 none; -1 when its text is still enciphered in memory (it
-// could not be read), so its password cannot be changed here.
-int PagePasswordOf(const TKDXoggetto& page);
-
-// Every live page whose protected text is still enciphered is decoded with its password; false when
-// any could not be.
-bool DecodeAllPages(TKDXset& document);
 
 struct HypertextOptionsApplied {
   bool headerFooterChanged = false;

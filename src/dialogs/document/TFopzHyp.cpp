@@ -32,6 +32,7 @@
 #include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 #include "views/frames/FramePageView.h"
+#include "views/objects/TKDXpictureDisplay.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -126,9 +127,15 @@ TFopzHyp::TFopzHyp(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   BImmagine = new QPushButton("...", background);
   DisplaySf = new QLabel(background);
   DisplaySf->setTextFormat(Qt::PlainText);
+  // The picture itself, tiled as the pages lay it.
+  ImageSf = new TAImageDisplay(background);
+  ImageSf->setObjectName("ImageSf");
+  ImageSf->SetShowAsSfondo(true);
+  ImageSf->setFixedSize(160, 90);
   bl->addWidget(CBsfondo, 0, 0);
   bl->addWidget(BImmagine, 0, 1);
   bl->addWidget(DisplaySf, 0, 2);
+  bl->addWidget(ImageSf, 0, 3, 3, 1);
   bl->addWidget(new QLabel("use color:", background), 1, 0);
   SColSfondo2 = new TFColorComboBox(background);
   bl->addWidget(SColSfondo2, 1, 1, 1, 2);
@@ -269,6 +276,7 @@ void TFopzHyp::ShowPicker(int picker) {
 void TFopzHyp::ShowBackground() {
   const bool shown = CBsfondo->isChecked() && image_;
   DisplaySf->setText(shown ? ToUnicode(image_->GetName()) : QString());
+  ImageSf->ShowPicture(shown ? image_->GetPicture() : nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------- pages
@@ -330,7 +338,7 @@ void TFopzHyp::PreparePasswords() {
       }
       row->setCheckState(0, Qt::Unchecked);
     }
-    passwords_ = ReadPasswordList(PagePasswordListOf(doc_));
+    passwords_ = ReadPagePasswordList(PagePasswordListOf(doc_));
     before_.passwords = passwords_;
     before_.pagePasswords = pagePasswords_;
     FillPasswordList();

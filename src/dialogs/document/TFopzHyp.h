@@ -90,6 +90,7 @@ class TFopzHyp : public QDialog {
   QCheckBox* CBsfondo = nullptr;
   QPushButton* BImmagine = nullptr;
   QLabel* DisplaySf = nullptr;
+  class TAImageDisplay* ImageSf = nullptr;
   TFColorComboBox* SColSfondo2 = nullptr;
   QPushButton* BAllSfondo = nullptr;
   QTreeWidget* ListViewPass = nullptr;

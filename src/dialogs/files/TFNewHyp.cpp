@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -99,6 +100,17 @@ TFNewHyp::TFNewHyp(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKD
   preview_->OnDoLink = nullptr;
   preview_->SetLinkedKDXset(doc_.get());
   preview_->setMinimumWidth(300);
+  // Ctrl+C and Ctrl+Insert copy what is selected in the preview (a search field keeps its own copy).
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}) {
+    auto* copy = new QShortcut(keys, this);
+    copy->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QShortcut::activated, this, [this] {
+      try {
+        preview_->CopyToClipboard();
+      } catch (const std::exception&) {
+      }
+    });
+  }
   auto* split = new QSplitter(this);
   split->addWidget(Tabs);
   split->addWidget(preview_);

@@ -46,6 +46,7 @@ class TFNewHyp : public QDialog {
   const std::string& PreviewedFile() const { return previewed_; }
   int PreviewLoads() const { return previewLoads_; }
   TKDXset& PreviewDocument() { return *doc_; }
+  TInsiemeCornici& Preview() { return *preview_; }
 
   QTabWidget* Tabs = nullptr;
   QComboBox* TemplateFolders = nullptr;

@@ -30,8 +30,8 @@ namespace vellum {
 namespace {
 
 constexpr const char* kSearchCaption = "&Search";
-constexpr const char* kStopCaption = "&Interrompi";
-constexpr const char* kStoppedCaption = "&Cerca";
+constexpr const char* kStopCaption = "&Stop";
+constexpr const char* kStoppedCaption = "&Search";
 
 // The list holds whole names and shows them shortened.
 class ShortenedDelegate : public QStyledItemDelegate {

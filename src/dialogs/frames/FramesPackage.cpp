@@ -21,6 +21,7 @@ void InstallFrameDialogs(DialogServices& services) {
       return p ? p->GetName() : std::string();
     };
     dialog.HoldsHost = [&doc, host](int32_t page) { return PageWouldHoldItself(doc, page, host); };
+    dialog.SetDocument(&doc, host);
     // A page of the e-book chosen in the link editor.
     dialog.ChoosePage = [&c](int32_t current) -> int32_t {
       if (!c.services) return -1;

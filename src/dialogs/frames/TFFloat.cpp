@@ -13,6 +13,11 @@
 
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/Messages.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+#include "platform/Win1252.h"
 
 namespace vellum {
 namespace {
@@ -45,6 +50,8 @@ TFFloat::TFFloat(QWidget* parent) : QDialog(parent) {
   Ename->setMaxLength(79);
   CBscroll = new QCheckBox("Scrolling", page);
   CBuseframeset = new QCheckBox("show frames", page);
+  SpeedButton1 = new QPushButton("Back", page);
+  SpeedButton1->setEnabled(false);
   auto* g = new QGridLayout(page);
   g->addWidget(BscegliPag, 0, 0);
   g->addWidget(LabelPag, 0, 1, 1, 3);
@@ -62,6 +69,15 @@ TFFloat::TFFloat(QWidget* parent) : QDialog(parent) {
   g->addWidget(CBscroll, 5, 0);
   g->addWidget(CBuseframeset, 5, 1, 1, 2);
   g->setRowStretch(6, 1);
+  // The page to show, previewed beside the fields.
+  previewBox_ = new QVBoxLayout;
+  auto* previewHead = new QHBoxLayout;
+  previewHead->addWidget(new QLabel("Page to show:", page));
+  previewHead->addStretch(1);
+  previewHead->addWidget(SpeedButton1);
+  previewBox_->addLayout(previewHead);
+  g->addLayout(previewBox_, 0, 4, 7, 1);
+  g->setColumnStretch(4, 1);
   tabs->addTab(page, "Parameters:");
   BOk = new QPushButton("OK", this);
   BCancel = new QPushButton("Cancel", this);
@@ -72,7 +88,7 @@ TFFloat::TFFloat(QWidget* parent) : QDialog(parent) {
   auto* all = new QVBoxLayout(this);
   all->addWidget(tabs, 1);
   all->addLayout(buttons);
-  resize(430, 300);
+  resize(760, 380);
   Warn = [](const char* text) { ShowWarning(text); };
   connect(BscegliPag, &QPushButton::clicked, this, [this] {
     if (!ChoosePage) return;
@@ -82,6 +98,14 @@ TFFloat::TFFloat(QWidget* parent) : QDialog(parent) {
   connect(CBpercent, &QCheckBox::toggled, this, [this](bool on) {
     if (on) LowerToPercent();
   });
+  connect(CBuseframeset, &QCheckBox::toggled, this, [this](bool on) {
+    if (!InsiemeCornici1) return;
+    InsiemeCornici1->SetShowNested(on);
+    const int32_t shown = InsiemeCornici1->MainPageNumber();
+    InsiemeCornici1->SetMainPageNumber(-1);
+    InsiemeCornici1->SetMainPageNumber(shown);
+  });
+  connect(SpeedButton1, &QPushButton::clicked, this, [this] { GoBack(); });
   connect(CBscroll, &QCheckBox::clicked, this, [this] {
     if (CBpercent->isChecked()) LowerToPercent();
   });
@@ -97,6 +121,59 @@ TFFloat::TFFloat(QWidget* parent) : QDialog(parent) {
   ShowColour();
 }
 
+TFFloat::~TFFloat() {
+  if (!InsiemeCornici1) return;
+  InsiemeCornici1->OnPageChanged = nullptr;
+  InsiemeCornici1->OnDoLink = nullptr;
+  InsiemeCornici1->SetLinkedKDXset(nullptr);
+}
+
+void TFFloat::SetDocument(TKDXset* document, int32_t hostPage) {
+  hostPage_ = hostPage;
+  if (InsiemeCornici1 || !document) return;
+  InsiemeCornici1 = new TInsiemeCornici(this);
+  InsiemeCornici1->setObjectName("InsiemeCornici1");
+  InsiemeCornici1->SetSaveOnExit(false);
+  InsiemeCornici1->SetReadOnly(true);
+  InsiemeCornici1->SetShowNested(CBuseframeset->isChecked());
+  InsiemeCornici1->SetAutoJump(true);  // a link that names a page object shows it here
+  InsiemeCornici1->PlaysMedia = false;
+  InsiemeCornici1->SetLinkedKDXset(document);
+  InsiemeCornici1->setMinimumSize(300, 240);
+  previewBox_->addWidget(InsiemeCornici1, 1);
+  // A link followed in the preview makes its page the one the frame shows; "Back" returns along the
+  // pages shown.
+  InsiemeCornici1->OnPageChanged = [this](QObject*) {
+    const int32_t shown = InsiemeCornici1->MainPageNumber();
+    if (!goingBack_ && shownPage_ >= 0 && shown != shownPage_) back_.push_back(shownPage_);
+    shownPage_ = shown;
+    if (shown >= 0 && shown != page_) SetPage(shown);
+    SpeedButton1->setEnabled(!back_.empty());
+  };
+  // Links to pages of this e-book are followed in the preview; links anywhere else lead nowhere from here.
+  InsiemeCornici1->OnDoLink = [this, document](QObject*, QObject*, TKDXoggetto* link) {
+    if (!link || link->Kind() != internetLink) return;
+    std::string file;
+    bool same = false;
+    int32_t page = -1;
+    if (!document->ParseDocumentLink(link->GetName(), file, same, page)) return;
+    if (!same && file != document->KDXFileName()) return;
+    if (page == -2) page = document->CoverPageNumber();
+    if (TKDXoggetto* p = page >= 0 ? document->GetObject(testoHtml, page) : nullptr; p && !p->IsDeleted())
+      InsiemeCornici1->SetMainPageNumber(page);
+  };
+}
+
+void TFFloat::GoBack() {
+  if (!InsiemeCornici1 || back_.empty()) return;
+  const int32_t page = back_.back();
+  back_.pop_back();
+  goingBack_ = true;
+  InsiemeCornici1->SetMainPageNumber(page);
+  goingBack_ = false;
+  SpeedButton1->setEnabled(!back_.empty());
+}
+
 void TFFloat::SetFloating(const FloatingValues& v, bool existing) {
   setWindowTitle(existing ? "Independent frame properties" : "Insert independent frame");
   EditX->SetValue(v.width);
@@ -105,11 +182,12 @@ void TFFloat::SetFloating(const FloatingValues& v, bool existing) {
   EditMH->SetValue(v.marginHeight);
   EditMW->SetValue(v.marginWidth);
   marginColour_ = v.marginColour;
-  Ename->setText(QString::fromLocal8Bit(v.name.c_str()));
+  Ename->setText(ToUnicode(v.name));
   CBscroll->setChecked(v.scrolling);
   CBuseframeset->setChecked(v.showFrames);
   ShowColour();
-  SetPage(v.page);
+  // A new frame shows a page from the start: page 1 when it goes on page 0, else page 0.
+  SetPage(!existing && v.page < 0 && InsiemeCornici1 ? (hostPage_ == 0 ? 1 : 0) : v.page);
 }
 
 FloatingValues TFFloat::Floating() const {
@@ -120,7 +198,7 @@ FloatingValues TFFloat::Floating() const {
   v.marginHeight = EditMH->Value();
   v.marginWidth = EditMW->Value();
   v.marginColour = marginColour_;
-  v.name = Ename->text().toLocal8Bit().toStdString();
+  v.name = FromUnicode(Ename->text());
   v.scrolling = CBscroll->isChecked();
   v.showFrames = CBuseframeset->isChecked();
   v.page = page_;
@@ -130,7 +208,8 @@ FloatingValues TFFloat::Floating() const {
 void TFFloat::SetPage(int32_t page) {
   page_ = page;
   const std::string name = page >= 0 && PageName ? PageName(page) : std::string();
-  LabelPag->setText(page >= 0 ? "(" + QString::fromLocal8Bit(name.c_str()) + ")" : QString());
+  LabelPag->setText(page >= 0 ? "(" + ToUnicode(name) + ")" : QString());
+  if (InsiemeCornici1 && InsiemeCornici1->MainPageNumber() != page) InsiemeCornici1->SetMainPageNumber(page);
 }
 
 void TFFloat::OkClick() {

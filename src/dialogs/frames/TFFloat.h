@@ -1,9 +1,11 @@
 // "free frame": an independent frame in a page showing another page, its size, margins, name and
-// scrolling. OK refuses a page that would show the frame's own page again, before anything is made.
+// scrolling, with a preview of that page in which links are followed ("Back" returns). OK refuses a page
+// that would show the frame's own page again, before anything is made.
 #pragma once
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "document/InlineObjectRecords.h"
 
@@ -11,15 +13,22 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace vellum {
 
+class TInsiemeCornici;
+class TKDXset;
 class TOvSpinEdit;
 
 class TFFloat : public QDialog {
   Q_OBJECT
  public:
   explicit TFFloat(QWidget* parent = nullptr);
+  ~TFFloat() override;
+  // The e-book whose pages the preview shows, and the page that holds the frame (a new frame on page 0
+  // starts on page 1, elsewhere on page 0). Before SetFloating.
+  void SetDocument(TKDXset* document, int32_t hostPage);
   void SetFloating(const FloatingValues& values, bool existing);
   FloatingValues Floating() const;
 
@@ -43,6 +52,8 @@ class TFFloat : public QDialog {
   QLineEdit* Ename = nullptr;
   QCheckBox* CBscroll = nullptr;
   QCheckBox* CBuseframeset = nullptr;
+  QPushButton* SpeedButton1 = nullptr;  // "Back"
+  TInsiemeCornici* InsiemeCornici1 = nullptr;  // the preview, once there is a document
   QPushButton* BOk = nullptr;
   QPushButton* BCancel = nullptr;
   std::function<bool(uint32_t&)> ChooseColour;
@@ -50,7 +61,13 @@ class TFFloat : public QDialog {
  private:
   void ShowColour();
   void LowerToPercent();
+  void GoBack();
   int32_t page_ = -1;
+  int32_t hostPage_ = -1;
+  int32_t shownPage_ = -1;       // the page the preview shows
+  std::vector<int32_t> back_;    // the pages shown before it, for "Back"
+  bool goingBack_ = false;
+  QVBoxLayout* previewBox_ = nullptr;
   uint32_t marginColour_ = 0xFFFFFF;
 };
 

@@ -18,6 +18,7 @@
 #include "dialogs/wrapper/TWrapperPanel.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
 
 namespace vellum {
 namespace {
@@ -27,16 +28,17 @@ std::string ToStored(const QString& text) {
   QString t = text;
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-  return t.toLocal8Bit().toStdString();
+  return FromUnicode(t);
 }
 
 QString FromStored(const std::string& text) {
-  QString t = QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
+  QString t = ToUnicode(text);
   t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   return t;
 }
 
-QString Local(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+// Names and texts of the document are Windows-1252.
+QString Local(const std::string& s) { return ToUnicode(s); }
 
 }  // namespace
 
@@ -255,8 +257,8 @@ void TFcommenti::SetValues(const InsertObjectValues& v, bool existing, StartPage
 }
 
 std::string TFcommenti::WindowName() const {
-  if (PageWindow->currentIndex() == 1) return EfinNome->currentText().toLocal8Bit().toStdString();
-  if (RBframe->isChecked()) return EditN->text().toLocal8Bit().toStdString();
+  if (PageWindow->currentIndex() == 1) return FromUnicode(EfinNome->currentText());
+  if (RBframe->isChecked()) return FromUnicode(EditN->text());
   return DatiFinPanel1->Nome();
 }
 
@@ -271,7 +273,7 @@ InsertObjectValues TFcommenti::Values() const {
   InsertObjectValues v;
   QWidget* page = PageControl1->currentWidget();
   v.subType = page == TShtml ? kHtmlObject : page == TSProgramma ? kProgramObject : page == TSlancia ? kWindowObject : kAnnotationObject;
-  v.annotation.author = Eannot->text().toLocal8Bit().toStdString();
+  v.annotation.author = FromUnicode(Eannot->text());
   v.annotation.text = ToStored(MemoAnn->toPlainText());
   v.annotation.inHtml = inHtml_;
   v.program = ToStored(MemoProg->toPlainText());

@@ -169,7 +169,7 @@ QWidget* TFopzProg::BuildExtensionTab() {
   fields->addRow("Description:", Edescriz);
   right->addLayout(fields);
   auto* behaviour = new QGroupBox("Default behaviour", tab);
-  RGcomp = Radios(behaviour, {"ask user", "save", "run, by using respective application registered in Windows", "run by using:"});
+  RGcomp = Radios(behaviour, {"ask user", "save", "run, by using the application the desktop opens it with", "run by using:"});
   auto* program = new QHBoxLayout;
   EappPath = new QLineEdit(behaviour);
   Bbrowse = new QPushButton("...", behaviour);
@@ -331,6 +331,7 @@ void TFopzProg::BaggiungiClick() {
   item->setData(kComp, std::max(0, RGcomp->checkedId()));
   ListViewExt->setCurrentItem(item);
   loading_ = false;
+  BcancExt->setEnabled(true);
   Check(RGcomp, 0);
   ListViewExt->editItem(item);
 }
@@ -360,7 +361,7 @@ void TFopzProg::BdelRegClick() {
   PromptBox box{PromptKind::Question, "Confirm",
                 "You should close the program immediately in order the reset to take effect. Proceed with the reset?",
                 PromptButtons::YesNo};
-  if (Prompts().Message(box) == PromptAnswer::Yes) DeleteSection("forms");
+  if (Prompts().Message(box) == PromptAnswer::Yes) ResetWindowSettings();
 }
 
 bool TFopzProg::eventFilter(QObject* watched, QEvent* e) {

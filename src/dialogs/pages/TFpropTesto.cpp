@@ -35,6 +35,7 @@
 #include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/frames/TKDXFrame.h"
+#include "views/objects/TKDXpictureDisplay.h"
 
 namespace vellum {
 
@@ -82,7 +83,15 @@ TFpropTesto::TFpropTesto(TKDXset& document, UserPrompts& prompts, QWidget* paren
   tf->addRow(pictureRow);
   DisplaySf = new QLabel(text);
   DisplaySf->setTextFormat(Qt::PlainText);
-  tf->addRow("Image:", DisplaySf);
+  // The picture itself, laid as the page lays it: tiled.
+  ImageSf = new TAImageDisplay(text);
+  ImageSf->setObjectName("ImageSf");
+  ImageSf->SetShowAsSfondo(true);
+  ImageSf->setFixedSize(160, 90);
+  auto* imageRow = new QVBoxLayout;
+  imageRow->addWidget(ImageSf);
+  imageRow->addWidget(DisplaySf);
+  tf->addRow("Image:", imageRow);
   CBfixed = new QCheckBox("fixed background", text);
   FromHypSf = new QPushButton("Global", text);
   auto* fixedRow = new QHBoxLayout;
@@ -339,6 +348,7 @@ void TFpropTesto::FollowedInPreview(int which) {
 void TFpropTesto::ShowBackground() {
   const bool shown = CBsfondo->isChecked() && image_;
   DisplaySf->setText(shown ? ToUnicode(image_->GetName()) : QString());
+  ImageSf->ShowPicture(shown ? image_->GetPicture() : nullptr);
   CBfixed->setEnabled(shown);
 }
 

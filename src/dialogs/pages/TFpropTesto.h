@@ -75,6 +75,7 @@ class TFpropTesto : public QDialog {
   QCheckBox* CBsfondo = nullptr;
   QPushButton* BVisImmagine = nullptr;
   QLabel* DisplaySf = nullptr;
+  class TAImageDisplay* ImageSf = nullptr;
   QCheckBox* CBfixed = nullptr;
   QPushButton* FromHypSf = nullptr;
   QLabel* EhypVer = nullptr;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "document/NewObject.h"
@@ -23,6 +24,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/Win1252.h"
+#include "views/objects/ImageAreas.h"
 #include "views/objects/TKDXpictureDisplay.h"
 
 namespace vellum {
@@ -31,6 +33,15 @@ namespace {
 
 constexpr int kAltLength = 32;
 constexpr int kAreaTableSize = 480;
+
+// Whether a stored picture's own area table holds an area.
+bool PictureHasAreas(const TKDXoggetto& picture) {
+  for (int i = 0; i < kMaxAreas; ++i) {
+    const TZonaRecord z = ReadZonaRecord(std::as_const(picture).Record().Data() + 182 + i * kAreaEntryBytes);
+    if (z.link != -1 && z.width > 0 && z.height > 0) return true;
+  }
+  return false;
+}
 
 QScrollArea* Framed(QWidget* picture, int minW = 160, int minH = 120) {
   auto* scroll = new QScrollArea;
@@ -389,12 +400,14 @@ bool TFPropImm::Replace() {
 bool TFPropImm::FormOk() {
   if (!shown_) return false;
   if (PlacedImage && BeforeWrite) BeforeWrite();
+  const bool newPlacement = !PlacedImage;
   if (!PlacedImage) {
     PlacedImage = NewDocumentObject(&doc_, immagineNew);
     PlacedImage->ResetToDefaults();
     PlacedImage->InitContent();
   }
   TKDXrecord& r = PlacedImage->Record();
+  const int32_t pictureBefore = newPlacement ? -1 : r.I32(0);
   r.SetStr(28, kAltLength, FromUnicode(alt_->text().left(kAltLength)));
   r.SetU8(13, static_cast<uint8_t>(position_->currentIndex() + 3));
   r.SetU8(14, border_->isChecked() ? 1 : 0);
@@ -408,7 +421,9 @@ bool TFPropImm::FormOk() {
   r.SetI16(19, static_cast<int16_t>(std::clamp(shownW, 0, 32767)));
   r.SetI16(21, static_cast<int16_t>(std::clamp(shownH, 0, 32767)));
   r.SetU8(23, percent ? 1 : 0);
-  if (shown_->Registered()) std::memcpy(r.Data() + 73, shown_->Record().Data() + 182, kAreaTableSize);
+  // The placement's clickable areas (and their links) stay; a new picture brings its own only if it has some.
+  if (shown_->Registered() && (newPlacement || (shown_->Index() != pictureBefore && PictureHasAreas(*shown_))))
+    std::memcpy(r.Data() + 73, shown_->Record().Data() + 182, kAreaTableSize);
   auto index = [this](TKDXoggetto* o) {
     if (!o) return int32_t(-1);
     if (!o->Registered()) o->Register(doc_.ObjectCount(immagine));

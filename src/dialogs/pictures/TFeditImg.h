@@ -86,6 +86,6 @@ class TFeditImg : public QDialog {
 
 // The message when no program could be started.
 inline constexpr const char* kNoImageEditorProgram =
-    "You may have to define the editor in Windows, or in Vellumark by using \"Tools >Program options...\"";
+    "You may have to choose the editor for this kind of file on the desktop, or in Vellumark by using \"Tools >Program options...\"";
 
 }  // namespace vellum

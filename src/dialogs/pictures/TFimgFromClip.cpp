@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QBuffer>
+#include <QButtonGroup>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -53,6 +55,9 @@ TFimgFromClip::TFimgFromClip(TKDXset& document, QWidget* parent) : QDialog(paren
   gif_->setChecked(true);
   jpg_ = new QRadioButton("JPG");
   jpg_->setObjectName("RBjpg");
+  // Every colour kept, as a PNG picture from disk keeps it.
+  png_ = new QRadioButton("PNG");
+  png_->setObjectName("RBpng");
   quality_ = new TOvSpinEdit;
   quality_->setObjectName("Equalita");
   quality_->SetMinValue(0);
@@ -62,6 +67,12 @@ TFimgFromClip::TFimgFromClip(TKDXset& document, QWidget* parent) : QDialog(paren
   transparent_->setObjectName("CBtrans");
   convert->addWidget(gif_);
   convert->addWidget(jpg_);
+  convert->addWidget(png_);
+  // The two rows of choices are two groups: the kind of the clipboard's picture and the format it becomes.
+  auto* kindGroup = new QButtonGroup(this);
+  for (QRadioButton* b : {emf_, wmf_, bitmap_}) kindGroup->addButton(b);
+  auto* formatGroup = new QButtonGroup(this);
+  for (QRadioButton* b : {gif_, jpg_, png_}) formatGroup->addButton(b);
   convert->addWidget(new QLabel("Quality:"));
   convert->addWidget(quality_);
   convert->addWidget(transparent_);
@@ -91,7 +102,7 @@ TFimgFromClip::TFimgFromClip(TKDXset& document, QWidget* parent) : QDialog(paren
   buttons->addWidget(cancel);
   top->addLayout(buttons);
 
-  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{gif_, jpg_, transparent_})
+  for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{gif_, jpg_, png_, transparent_})
     connect(b, &QAbstractButton::toggled, this, [this] {
       if (!loading_) BuildPreview();
     });
@@ -120,7 +131,8 @@ void TFimgFromClip::FormShow() {
 void TFimgFromClip::BuildPreview() {
   FormClose();
   const bool gif = gif_->isChecked();
-  quality_->setEnabled(!gif);
+  const bool png = png_->isChecked();
+  quality_->setEnabled(jpg_->isChecked());
   transparent_->setEnabled(gif);
   preview_->SetImageNameL("");
   if (clip_.isNull()) {
@@ -136,11 +148,16 @@ void TFimgFromClip::BuildPreview() {
     const int64_t colour = int64_t(clip_.pixel(0, clip_.height() - 1) & 0xFFFFFF);
     const int64_t* see = transparent_->isChecked() ? &colour : nullptr;
     ok = EncodeGifWith(clip_, GifPalette::Optimised, see, bytes) || EncodeGifWith(clip_, GifPalette::Web216, see, bytes);
+  } else if (png) {
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    ok = buffer.open(QIODevice::WriteOnly) && clip_.save(&buffer, "PNG");
+    bytes.assign(encoded.begin(), encoded.end());
   } else {
     ok = EncodeJpeg(clip_, quality_->Value(), bytes);
   }
   if (ok) {
-    tempFile_ = doc_.UniqueWorkFileName(gif ? "tmpclip.gif" : "tmpclip.jpg");
+    tempFile_ = doc_.UniqueWorkFileName(gif ? "tmpclip.gif" : png ? "tmpclip.png" : "tmpclip.jpg");
     std::ofstream out(tempFile_, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) tempFile_.clear();

@@ -1,4 +1,4 @@
-// The picture on the clipboard made an image of the open e-book: a bitmap converted to GIF or JPEG, with
+// The picture on the clipboard made an image of the open e-book: a bitmap converted to GIF, JPEG or PNG, with
 // a live preview and the sizes before and after. (Clipboard metafiles do not exist on this platform: the
 // metafile choices stand disabled.)
 #pragma once
@@ -52,6 +52,7 @@ class TFimgFromClip : public QDialog {
   QRadioButton* bitmap_ = nullptr;
   QRadioButton* gif_ = nullptr;
   QRadioButton* jpg_ = nullptr;
+  QRadioButton* png_ = nullptr;
   TOvSpinEdit* quality_ = nullptr;
   QCheckBox* transparent_ = nullptr;
   QLabel* from_ = nullptr;

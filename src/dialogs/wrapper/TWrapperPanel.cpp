@@ -41,7 +41,7 @@ namespace {
 const char kInsertCaption[] = "Text ins in wrapper";
 const char kNone[] = "None";
 const char kReplaceQuestion[] = "By loading new model, current modifications will be lost. Are you sure?";
-const char kDamagedStream[] = "Errore leggendo dati da stream!";
+const char kDamagedStream[] = "Error reading data from a stream!";
 
 bool CanTakeFocus(const QWidget* w) { return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; }
 

@@ -421,6 +421,32 @@ std::string PagePasswordListOf(const TKDXset& document) {
   return PasswordListFile(document.ListName(), document.DocumentFileName());
 }
 
+namespace {
+constexpr int kPagePasswordAt = 194;
+}
+
+int PagePasswordOf(const TKDXoggetto& page) {
+  const uint8_t b = page.Record().U8(kPagePasswordAt);
+  if (b == 0) return 0;
+  if (b == 255) return page.TextDecrypted() ? 127 : 0;  // password 127 in clear, or none
+  if (b > 128) return b - 128;
+  return page.FirstMemoryStream() ? -1 : 0;  // enciphered still (a page without text has nothing to hide)
+}
+
+bool SetPagePassword(TKDXoggetto& page, int number) {
+  if (PagePasswordOf(page) < 0) return false;
+  page.Record().SetU8(kPagePasswordAt, number == 0 ? 0 : static_cast<uint8_t>(number | 0x80));
+  page.MarkTextDecrypted(number != 0);
+  return true;
+}
+
+bool DecodeAllPages(TKDXset& document) {
+  bool all = true;
+  for (int i = 0; i < document.ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* p = document.GetObject(testoHtml, i); p && !p->IsDeleted() && !DecodifIfNeeded(*p)) all = false;
+  return all;
+}
+
 bool DecodifIfNeeded(TKDXoggetto& page) {
   const uint8_t n = page.Record().U8(194);
   if (n == 0 || n >= 129) return true;

@@ -119,4 +119,14 @@ bool DecodifIfNeeded(TKDXoggetto& page);
 // The password list file of a document's pages.
 std::string PagePasswordListOf(const TKDXset& document);
 
+// The password number protecting a page: 0 none; -1 when its text is still enciphered in memory (it
+// could not be read), so its password cannot be changed.
+int PagePasswordOf(const TKDXoggetto& page);
+// Gives a page whose text is in clear password number (0: none); the text is enciphered with it when
+// the document is saved. A page whose text is still enciphered is left as it is (false).
+bool SetPagePassword(TKDXoggetto& page, int number);
+// Every live page whose protected text is still enciphered is decoded with its password; false when
+// any could not be.
+bool DecodeAllPages(TKDXset& document);
+
 }  // namespace vellum

@@ -18,7 +18,7 @@ const char kPictureClipMarkup[] = "<Z S0 ><$FF000001>";
 
 namespace {
 
-const char kDamagedClip[] = "Errore leggendo dati da stream!";
+const char kDamagedClip[] = "Error reading data from a stream!";
 
 // The fewest bytes an entry takes: kind, index, kind byte, record, three lengths and the reserved field.
 constexpr int64_t kLeastEntry = 4 + 4 + 1 + kRecordBytes + 4 + 4 + 4 + 4;

@@ -1,12 +1,14 @@
 // Page password lists: section "globalpasswords", key "pass" + number, written owner-only.
 #include "document/protection/PagePasswords.h"
 
+#include <filesystem>
 #include <map>
 
 #include "common/NameText.h"
 #include "common/system/ProgramProfile.h"
 #include "document/protection/TCrypto.h"
 #include "platform/IniFile.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 
 namespace vellum {
@@ -96,6 +98,43 @@ std::string ReadPagePassword(int n, const TPasswordListSource& document) {
 
 void ErasePagePassword(int n, const TPasswordListSource& document) {
   ErasePagePassword(n, PasswordListFile(document.ListName(), document.DocumentFileName()));
+}
+
+std::map<int, std::string> ReadPagePasswordList(const std::string& listFile) {
+  std::map<int, std::string> passwords;
+  if (listFile.empty()) return passwords;
+  const TIniFile list(listFile, kListFileMode);
+  for (int n = 1; n <= kMaxPagePasswords; ++n) {
+    std::string text = list.ReadString(kSection, "pass" + std::to_string(n), "");
+    if (!text.empty()) passwords[n] = std::move(text);
+  }
+  return passwords;
+}
+
+bool WritePagePasswordList(const std::string& listFile, const std::map<int, std::string>& passwords,
+                           const std::set<int>& removed) {
+  if (listFile.empty()) return false;
+  IniDocument list;
+  try {
+    if (std::error_code ec; std::filesystem::exists(listFile, ec)) {
+      const std::vector<uint8_t> bytes = ReadWholeFile(listFile);
+      list.Parse(std::string(bytes.begin(), bytes.end()));
+    }
+  } catch (const EStreamError&) {
+    return false;  // a list that cannot be read is not overwritten
+  }
+  list.EnsureSection(kSection);
+  for (const auto& [number, text] : passwords) list.Write(kSection, "pass" + std::to_string(number), text);
+  for (int number : removed) list.DeleteKey(kSection, "pass" + std::to_string(number));
+  std::string text = list.Serialize();
+  try {
+    WriteFileAtomically(listFile, text.data(), text.size(), kListFileMode);
+  } catch (const EStreamError&) {
+    SecureZero(text.data(), text.size());
+    return false;
+  }
+  SecureZero(text.data(), text.size());
+  return true;
 }
 
 }  // namespace vellum

@@ -1,5 +1,7 @@
 // Page password lists: the numbered passwords of a document, kept in an INI file beside it.
 #pragma once
+#include <map>
+#include <set>
 #include <string>
 
 namespace vellum {
@@ -23,6 +25,16 @@ void PagePasswordTried(int n, const std::string& listFile, bool opened);
 void ForgetSessionPagePasswords(const std::string& listFile);
 inline constexpr const char* kKeepPasswordQuestion =
     "Keep this password on this computer, so that the page opens without asking next time?";
+
+inline constexpr int kMaxPagePasswords = 127;
+
+// The numbered passwords of a list file ("pass1" to "pass127", empty ones left out).
+std::map<int, std::string> ReadPagePasswordList(const std::string& listFile);
+// Writes the passwords given into the list file at once (through a temporary file, owner-only) and
+// takes the removed numbers out; the list's other entries stay. False, with the file as it was, when
+// the list cannot be read or written.
+bool WritePagePasswordList(const std::string& listFile, const std::map<int, std::string>& passwords,
+                           const std::set<int>& removed);
 
 // Keeps the key of password N in the list with an empty value.
 void ErasePagePassword(int n, const std::string& listFile);

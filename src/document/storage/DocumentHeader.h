@@ -67,6 +67,14 @@ class DocumentHeader : public TKDXbytes<1978> {
   // Option byte: the authoring window shows the tree of contents beside the page when it opens the file.
   bool ShowContentsTree() const { return U8(1783) == 1; }
   void SetShowContentsTree(bool on) { SetU8(1783, on ? 1 : 0); }
+  // Option bytes of the reading window: pictures placed at 0,0 of their cell; a window the reader cannot
+  // resize; full screen without menu, tool bars or status bar.
+  bool ImagesAt00() const { return U8(1784) == 1; }
+  void SetImagesAt00(bool on) { SetU8(1784, on ? 1 : 0); }
+  bool ForceFullScreen() const { return U8(1785) == 1; }
+  void SetForceFullScreen(bool on) { SetU8(1785, on ? 1 : 0); }
+  bool OpenFullScreen() const { return U8(1786) == 1; }
+  void SetOpenFullScreen(bool on) { SetU8(1786, on ? 1 : 0); }
   int32_t ValuesObject() const { return I32(1758); }
   void SetValuesObject(int32_t v) { SetI32(1758, v); }
 

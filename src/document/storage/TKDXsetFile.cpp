@@ -32,7 +32,7 @@ constexpr int kSavedKindCount = 25;
 const char kUnsupportedText[] =
     "Unsupported file.\rIt was written by a more recent release: install the latest release of Vellumark to open it.";
 const char kVersion1Text[] =
-    "Attenzione: file salvato con una versione del programma\ranteriore alla 0.98. Non pi\xf9 supportato. UNSUPPORTED\r";
+    "Warning: this file was saved by a release of the program older than 0.98, which is no longer supported.";
 const char kShareError[] = "Share error, readonly or out of disk space.";
 
 int64_t FixedAreaStart(int kindCount) { return 1994 + 12 * static_cast<int64_t>(kindCount); }
@@ -139,18 +139,16 @@ void TKDXset::NewDocument() {
 
 // ---- loading
 
-bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table) {
+bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table,
+                                 HeaderRefusal& refusal) {
   if (fileSize < kHeaderBytes) return false;
   file.SetPosition(0);
   file.ReadBuffer(header_.Data(), static_cast<size_t>(kHeaderBytes));
-  if (UpperCase1252(header_.Magic()) != "NORO") {
-    ShowInfo("Unrecognized format.");
-    return false;
-  }
+  if (UpperCase1252(header_.Magic()) != "NORO") return false;
   const int version = header_.Version();
   if (version == 1) {
     if (header_.KindCount() < 8) {
-      ShowInfo(kVersion1Text);
+      refusal = {kVersion1Text, false};
       return false;
     }
     header_.SetAuthors("");
@@ -162,7 +160,7 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
     header_.SetCustomTree(0);
     header_.SetStandardColours();
   } else if (version > 2) {
-    ShowError(kUnsupportedText);
+    refusal = {kUnsupportedText, true};
     return false;
   } else if (version < 1) {
     header_.SetVersion(2);
@@ -170,7 +168,7 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
   const std::string prefix = SafeExportPrefix(header_.ExpPrefix(), fileName_);
   if (prefix != header_.ExpPrefix()) header_.SetExpPrefix(prefix);
   if (header_.KindCount() > 26) {
-    ShowInfo(kUnsupportedText);
+    refusal = {kUnsupportedText, false};
     return false;
   }
   int64_t fixedSize = 0;
@@ -287,69 +285,103 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     ShowWarning(fileName + " doesn't exist");
     return false;
   }
-  // The header and the kind table are read before the open document is let go: a file that is no
-  // document (an empty one too, or a folder, or one that cannot be read) leaves the open document as
-  // it was.
+  // A refused file is said once, naming it; the open document stays as it was.
+  auto refuse = [&](const HeaderRefusal& refusal) {
+    if (refusal.text.empty()) ShowInfo("Error reading file: " + fileName);
+    else if (refusal.asError) ShowError(refusal.text + "\r" + fileName);
+    else ShowInfo(refusal.text + "\r" + fileName);
+    return false;
+  };
   std::unique_ptr<TFileStream> incoming;
   int64_t fileSize = 0;
   std::vector<KindTableEntry> table;
+  const DocumentHeader openHeader = header_;
+  const int64_t openStart = variableDataStart_;
+  const std::string openName = fileName_;
+  HeaderRefusal refusal;
   bool headerRead = false;
-  {
-    const DocumentHeader openHeader = header_;
-    const std::string openName = fileName_;
-    const int64_t openStart = variableDataStart_;
-    try {
-      incoming = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
-      fileSize = incoming->Size();
-      fileName_ = fileName;
-      headerRead = ReadDocumentHeader(*incoming, fileSize, table);
-    } catch (const std::exception&) {
-      incoming.reset();
-      headerRead = false;
-    }
-    fileName_ = openName;
-    if (!headerRead) {
-      header_ = openHeader;
-      variableDataStart_ = openStart;
-      ShowInfo("Error reading file: " + fileName);
-      return false;
-    }
-    // ClearDocument does not touch the header: the one just read stays for the objects below.
-    const DocumentHeader readHeader = header_;
-    const int64_t readStart = variableDataStart_;
-    ClearDocument();
-    header_ = readHeader;
-    variableDataStart_ = readStart;
+  try {
+    incoming = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
+    fileSize = incoming->Size();
+    fileName_ = fileName;
+    headerRead = ReadDocumentHeader(*incoming, fileSize, table, refusal);
+  } catch (const std::exception&) {
+    headerRead = false;
   }
-  lastLoadKeptDocument_ = false;
-  // Saves of this document that were cut off left their temporary copies beside it.
-  RemoveStaleTemporaries(fileName);
+  const DocumentHeader readHeader = header_;
+  const int64_t readStart = variableDataStart_;
+  header_ = openHeader;
+  variableDataStart_ = openStart;
+  fileName_ = openName;
+  if (!headerRead) return refuse(refusal);
+
+  // The objects are read into lists of their own while the open document's stand aside: the open
+  // document is let go only once the whole file has been read. Swapping twice puts everything back.
+  struct DocumentState {
+    std::vector<std::vector<TKDXoggetto*>> lists;
+    std::vector<FreeSlotIndex> freeSlots;
+    TKDXoggetto* noStyle = nullptr;
+    TKDXoggetto* noStyleInTab = nullptr;
+    std::unique_ptr<TFileStream> file;
+    uint64_t fileGeneration = 0;
+    int64_t fileSize = 0;
+    std::string fileName;
+    DocumentHeader header;
+    int64_t variableDataStart = 0;
+    std::vector<ObjectNumber> oldNumbers, newNumbers;
+    std::string passwordListName;
+  } other;
+  other.lists.resize(kKindListCount);
+  other.freeSlots.resize(kKindListCount);
+  other.file = std::move(incoming);
+  other.fileGeneration = fileGeneration_ + 1;
+  other.fileSize = fileSize;
+  other.fileName = fileName;
+  other.header = readHeader;
+  other.variableDataStart = readStart;
+  other.passwordListName = ChangeFileExtension(fileName, ".vkp");
+  auto swapState = [&] {
+    std::swap(lists_, other.lists);
+    std::swap(freeSlots_, other.freeSlots);
+    std::swap(noStyle_, other.noStyle);
+    std::swap(noStyleInTab_, other.noStyleInTab);
+    std::swap(file_, other.file);
+    std::swap(fileGeneration_, other.fileGeneration);
+    std::swap(fileSize_, other.fileSize);
+    std::swap(fileName_, other.fileName);
+    std::swap(header_, other.header);
+    std::swap(variableDataStart_, other.variableDataStart);
+    std::swap(oldNumbers_, other.oldNumbers);
+    std::swap(newNumbers_, other.newNumbers);
+    std::swap(PasswordListName, other.passwordListName);
+  };
+  const bool wasModified = Modified;
+  swapState();
   bool ok = false;
   try {
-    PasswordListName = ChangeFileExtension(fileName, ".vkp");
-    file_ = std::move(incoming);
-    ++fileGeneration_;
-    fileName_ = fileName;
-    fileSize_ = fileSize;
-    oldNumbers_.clear();
-    newNumbers_.clear();
     ok = ReadObjects(*file_, fileSize, table);
     if (ok && header_.Version() == 1) ConvertVersion1();
     if (ok) ConvertOldPageTexts();
-    if (ok) {
-      fileName_ = fileName;
-      LockDocumentFile();
-      if (OnAfterNew) OnAfterNew();
-    }
   } catch (const std::exception&) {
     ok = false;
   }
   if (!ok) {
-    NewDocument();
-    ShowInfo("Error reading file: " + fileName);
+    DeleteObjects();
+    swapState();
+    Modified = wasModified;
+    return refuse({});
   }
+  // Read whole: the open document goes (its views close their pages on it) and the new one takes its place.
+  swapState();
+  ClearDocument();
+  swapState();
+  lastLoadKeptDocument_ = false;
+  // Saves of this document that were cut off left their temporary copies beside it.
+  RemoveStaleTemporaries(fileName);
+  LockDocumentFile();
+  if (OnAfterNew) OnAfterNew();
   Modified = false;
-  return ok;
+  return true;
 }
 
 // ---- saving

@@ -1,10 +1,26 @@
 // TReadAhead: a read-only buffered view of a stream, filled at the position of the first read it misses.
 #include "document/storage/TReadAhead.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace vellum {
+namespace {
+
+// A block of n bytes for contents. The whole huge pages inside a large block are asked for as such where
+// the system gives them: its fresh memory then comes in a few faults instead of one per page.
+std::shared_ptr<uint8_t[]> ContentBlock(size_t n) {
+  std::shared_ptr<uint8_t[]> block(new uint8_t[n]);
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  const auto at = reinterpret_cast<uintptr_t>(block.get());
+  const uintptr_t from = (at + kHuge - 1) & ~(kHuge - 1), to = (at + n) & ~(kHuge - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // only a hint
+  return block;
+}
+
+}  // namespace
 
 TReadAhead::TReadAhead(TStream& base, int64_t size, size_t bufferSize)
     : base_(base), size_(size), buffer_(bufferSize) {}
@@ -66,7 +82,7 @@ void TContentReads::ReadAll(TStream& file) {
     for (; last < ranges_.size() && ranges_[last].start <= runEnd + kGap; ++last)
       runEnd = std::max(runEnd, ranges_[last].start + ranges_[last].length);
     try {
-      std::shared_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(runEnd - runStart)]);
+      std::shared_ptr<uint8_t[]> block = ContentBlock(static_cast<size_t>(runEnd - runStart));
       file.Seek(runStart, SeekOrigin::Begin);
       file.ReadBuffer(block.get(), static_cast<size_t>(runEnd - runStart));
       for (size_t i = first; i < last; ++i) {

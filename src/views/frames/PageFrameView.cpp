@@ -77,7 +77,9 @@ void PageFrameView::StoreAndKeepEditing() {
   // is stored when the page is left, and nothing edits the document's page directly. A copy the
   // document did not take (an unreadable protected text, a page replaced meanwhile) stays as it is.
   if (page_->EditCopy() || !stored_) return;
+  page_->ReloadingSamePage = true;
   LoadPage(stored_);
+  page_->ReloadingSamePage = false;
   if (TKDXbox* now = page_->Box()) {
     if (selected) now->SelectRange(a, b);
     else now->SetCaret(now->MeasurePos(a));

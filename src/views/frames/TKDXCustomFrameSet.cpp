@@ -29,7 +29,7 @@ TKDXCustomFrameSet::TKDXCustomFrameSet(QWidget* parent) : TKDXFramePanel(parent)
   dropMove_ = dropMenu_->addAction("&Move");
   dropCopy_ = dropMenu_->addAction("&Copy");
   dropMenu_->addSeparator();
-  dropMenu_->addAction("&Cancel");
+  dropMenu_->addAction("Cance&l");  // its own access key: "&Copy" has the C
   nextLinkTimer_.setInterval(100);
   QObject::connect(&nextLinkTimer_, &QTimer::timeout, this, [this] { NextLinkTick(); });
   RegisterViewsLayer();  // the boxes of its pages find it through the views layer

@@ -115,7 +115,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   QMenu* Popup(TKindPopup kind) const { return popups_[static_cast<size_t>(kind)].data(); }
   QMenu* PopupInactive() const override { return Popup(TKindPopup::Inactive); }
   static bool PopupShowsItself(TKindPopup kind);
-  // "&Move", "&Copy", "-", "&Cancel": the box's drag and drop binds the first two after a right-button drop.
+  // "&Move", "&Copy", "-", "Cance&l": the box's drag and drop binds the first two after a right-button drop.
   QMenu* DropMenu() const { return dropMenu_; }
   QAction* DropMoveAction() const { return dropMove_; }
   QAction* DropCopyAction() const { return dropCopy_; }

@@ -172,9 +172,15 @@ void TKDXListView::SelectNumber(ObjectNumber number) {
 void TKDXListView::SortByColumn(int column) { sortItems(column, Qt::AscendingOrder); }
 
 void TKDXListView::ItemEdited(QTreeWidgetItem* item) {
-  TKDXoggetto* o = ItemObject(item);
-  if (!o) return;
+  if (!ItemObject(item)) return;
   if (OnEditStart) OnEditStart(*this);
+  // What the edit start did (an editor letting go of its copy of a page) may have put another object in
+  // the slot: the item's object is looked up again.
+  TKDXoggetto* o = ItemObject(item);
+  if (!o) {
+    if (OnEditStop) OnEditStop(*this);
+    return;
+  }
   try {
     // The reading program shows the edit but keeps the names its document was written with.
     if (CurrentProgramProfile() == ProgramProfile::Authoring) {

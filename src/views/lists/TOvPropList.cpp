@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 #include "common/HexText.h"
 #include "common/Messages.h"
@@ -71,7 +73,9 @@ TOvPropList::TOvPropList(QWidget* parent) : QTableWidget(0, 2, parent) {
   };
   horizontalHeader()->hide();
   verticalHeader()->hide();
-  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+  horizontalHeader()->setStretchLastSection(true);
+  viewport()->setMouseTracking(true);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
@@ -87,6 +91,52 @@ TOvPropList::TOvPropList(QWidget* parent) : QTableWidget(0, 2, parent) {
 }
 
 TOvPropList::~TOvPropList() = default;
+
+void TOvPropList::SetSplitterX(int x) {
+  const int width = viewport()->width();
+  splitter_ = width > 40 ? std::clamp(x, 20, width - 20) : std::max(x, 0);
+  setColumnWidth(0, splitter_);
+}
+
+void TOvPropList::resizeEvent(QResizeEvent* e) {
+  QTableWidget::resizeEvent(e);
+  SetSplitterX(viewport()->width() / 2);
+}
+
+// The line between the columns is dragged with the mouse: within 3 pixels of it the pointer shows the
+// split cursor and a press starts the drag (the open editor goes); elsewhere the mouse acts on the rows.
+bool TOvPropList::viewportEvent(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (m->button() == Qt::LeftButton && std::abs(m->position().toPoint().x() - splitter_) <= 3) {
+        if (QWidget* editor = indexWidget(currentIndex())) closeEditor(editor, QAbstractItemDelegate::NoHint);
+        if (state() == QAbstractItemView::EditingState) setCurrentIndex(currentIndex());
+        draggingSplitter_ = true;
+        return true;
+      }
+      break;
+    }
+    case QEvent::MouseMove: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      const int x = m->position().toPoint().x();
+      if (draggingSplitter_) {
+        SetSplitterX(x);
+        return true;
+      }
+      viewport()->setCursor(std::abs(x - splitter_) <= 3 ? Qt::SplitHCursor : Qt::ArrowCursor);
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      if (draggingSplitter_) {
+        draggingSplitter_ = false;
+        return true;
+      }
+      break;
+    default: break;
+  }
+  return QTableWidget::viewportEvent(e);
+}
 
 void TOvPropList::SetKind(TOvPropListType kind) {
   if (kind == kind_) return;

@@ -65,6 +65,15 @@ class TOvPropList : public QTableWidget {
   // an empty name is "NewProperty".
   std::string UniquePropName(const std::string& name, int skipRow = -1) const;
 
+  // Where the name column ends and the value column starts: half the width whenever the list is sized,
+  // then wherever the user drags it (within 20 pixels of either side).
+  int SplitterX() const { return splitter_; }
+  void SetSplitterX(int x);
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+
  private:
   friend class TOvPropDelegate;
   void Refill();
@@ -73,6 +82,8 @@ class TOvPropList : public QTableWidget {
   TOvPropListType kind_ = pgPropEdit;
   std::vector<std::unique_ptr<TProp>> props_;
   bool filling_ = false;
+  int splitter_ = 0;
+  bool draggingSplitter_ = false;
 };
 
 // Makes the editor of a cell by the property's kind: a line edit (strings, numbers, outside files),

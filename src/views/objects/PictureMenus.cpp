@@ -111,7 +111,7 @@ PictureMenus BuildPictureMenus(TKDXCustomFrameSet& frameSet, QWidget* owner, Pic
     pictureEdits->push_back(
         AddCommand(p, "AggiungiZona2", "&Add area", &PictureMenuTarget, fs, [](TMyyImage& v) { v.AddArea(); }));
     AddHookItem(p, "DefCollImage", "&Define link...", &PictureMenuTarget, fs, hooks.defineLink, *pictureEdits);
-    AddHookItem(p, "DefCollSpecImage", "D&efine special link...", &PictureMenuTarget, fs, hooks.defineSpecialLink,
+    AddHookItem(p, "DefCollSpecImage", "Define &special link...", &PictureMenuTarget, fs, hooks.defineSpecialLink,
                 *pictureEdits);
     pictureEdits->push_back(Separator(p, "N46"));
     pictureEdits->push_back(AddCommand(p, "Img50perc", "50%", &PictureMenuTarget, fs, [](TMyyImage& v) { v.SetZoom(50); }));

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "common/OptionStore.h"
 #include "common/Messages.h"
@@ -79,18 +81,40 @@ int32_t ToInt(const std::string& s, bool& ok) {
 PrintDialogs& CurrentPrintDialogs() { return gDialogs ? *gDialogs : gQtDialogs; }
 void SetPrintDialogs(PrintDialogs* d) { gDialogs = d; }
 
-TPageSetupDialog::TPageSetupDialog() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
-  // Positions on the sheet count from the paper's corner: the margins are ours.
-  printer_->setFullPage(true);
-  const QPrinterInfo def = QPrinterInfo::defaultPrinter();
-  if (def.isNull()) printer_->setOutputFormat(QPrinter::PdfFormat);
+TPageSetupDialog::TPageSetupDialog() {
   SetOptions(poDefaultMinMargins | poMargins | poMinMargins | poHundredthsOfMillimeters);
-  UpdatePageMetrics();
 }
 
 TPageSetupDialog::~TPageSetupDialog() = default;
 
+void TPageSetupDialog::MakePrinter() {
+  if (printer_) return;
+  printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  // Positions on the sheet count from the paper's corner: the margins are ours.
+  printer_->setFullPage(true);
+  const QPrinterInfo def = QPrinterInfo::defaultPrinter();
+  if (def.isNull()) printer_->setOutputFormat(QPrinter::PdfFormat);
+  UpdatePageMetrics();
+  for (int side = 0; side < 4; ++side)
+    if (std::exchange(marginPending_[side], false)) SetMargin(side, margins_[side]);
+  if (std::exchange(profilePending_, false)) RestoreProfile();
+}
+
+const TPageSetupDialog& TPageSetupDialog::Ready() const {
+  if (!printer_) const_cast<TPageSetupDialog*>(this)->MakePrinter();
+  return *this;
+}
+
+QPrinter& TPageSetupDialog::Printer() {
+  MakePrinter();
+  return *printer_;
+}
+
 void TPageSetupDialog::SetOptions(TPageSetupFlags o) {
+  // Margins and a profile waiting for the printer are taken in the unit they were given in.
+  const bool waiting = profilePending_ ||
+                       std::find(std::begin(marginPending_), std::end(marginPending_), true) != std::end(marginPending_);
+  if (waiting && ((o ^ options_) & (poHundredthsOfMillimeters | poThousandthsOfInches))) MakePrinter();
   // When both of a pair come at once, the first named wins.
   const TPageSetupFlags added = o & ~options_;
   if (added & poDefaultMinMargins) o &= ~poMinMargins;
@@ -112,6 +136,7 @@ uint32_t TPageSetupDialog::DialogFlags() const {
 }
 
 int32_t TPageSetupDialog::MinimumMargin(int side) const {
+  Ready();
   side = std::clamp(side, 0, 3);
   QPageLayout layout = printer_->pageLayout();
   layout.setUnits(QPageLayout::Millimeter);
@@ -124,6 +149,14 @@ int32_t TPageSetupDialog::MinimumMargin(int side) const {
 }
 
 bool TPageSetupDialog::SetMargin(int side, int32_t v) {
+  // Before the printer, a margin waits to be raised against it; after a profile that waits, it would be
+  // overwritten by that profile, so the printer is made first.
+  if (!printer_ && !profilePending_) {
+    margins_[side] = v;
+    marginPending_[side] = true;
+    return false;
+  }
+  MakePrinter();
   const int32_t least = MinimumMargin(side);
   margins_[side] = std::max(v, least);
   return v < least;
@@ -132,18 +165,19 @@ void TPageSetupDialog::SetMarginLeft(int32_t v) { SetMargin(0, v); }
 void TPageSetupDialog::SetMarginTop(int32_t v) { SetMargin(1, v); }
 void TPageSetupDialog::SetMarginRight(int32_t v) { SetMargin(2, v); }
 void TPageSetupDialog::SetMarginBottom(int32_t v) { SetMargin(3, v); }
-void TPageSetupDialog::SetMinMarginLeft(int32_t v) { if (v <= margins_[0]) minMargins_[0] = v; }
-void TPageSetupDialog::SetMinMarginTop(int32_t v) { if (v <= margins_[1]) minMargins_[1] = v; }
-void TPageSetupDialog::SetMinMarginRight(int32_t v) { if (v <= margins_[2]) minMargins_[2] = v; }
-void TPageSetupDialog::SetMinMarginBottom(int32_t v) { if (v <= margins_[3]) minMargins_[3] = v; }
+void TPageSetupDialog::SetMinMarginLeft(int32_t v) { if (v <= Ready().margins_[0]) minMargins_[0] = v; }
+void TPageSetupDialog::SetMinMarginTop(int32_t v) { if (v <= Ready().margins_[1]) minMargins_[1] = v; }
+void TPageSetupDialog::SetMinMarginRight(int32_t v) { if (v <= Ready().margins_[2]) minMargins_[2] = v; }
+void TPageSetupDialog::SetMinMarginBottom(int32_t v) { if (v <= Ready().margins_[3]) minMargins_[3] = v; }
 
 int32_t TPageSetupDialog::MarginHmm(int side) const {
-  const int32_t v = margins_[std::clamp(side, 0, 3)];
+  const int32_t v = Ready().margins_[std::clamp(side, 0, 3)];
   if (options_ & poThousandthsOfInches) return static_cast<int32_t>(std::lround(v / kThouPerHmm));
   return v;
 }
 
 void TPageSetupDialog::UpdatePageMetrics() {
+  MakePrinter();
   const QRectF mm = printer_->pageLayout().fullRect(QPageLayout::Millimeter);
   pageWidth_ = static_cast<int32_t>(std::lround(mm.width() * 100));
   pageHeight_ = static_cast<int32_t>(std::lround(mm.height() * 100));
@@ -155,6 +189,7 @@ void TPageSetupDialog::UpdatePageMetrics() {
 }
 
 bool TPageSetupDialog::SelectPrinter(const std::string& device) {
+  MakePrinter();
   if (device.empty() || device == kPdfDevice) {
     printer_->setOutputFormat(QPrinter::PdfFormat);
     UpdatePageMetrics();
@@ -173,21 +208,23 @@ bool TPageSetupDialog::SelectPrinter(const std::string& device) {
 }
 
 std::string TPageSetupDialog::DeviceName() const {
+  Ready();
   if (printer_->outputFormat() == QPrinter::PdfFormat) return kPdfDevice;
   return FromUnicode(printer_->printerName());
 }
 
 void TPageSetupDialog::PrintToPdf(const std::string& path) {
+  MakePrinter();
   printer_->setOutputFormat(QPrinter::PdfFormat);
   printer_->setOutputFileName(QString::fromStdString(path));
   fileChosen_ = !path.empty();
   UpdatePageMetrics();
 }
 
-std::string TPageSetupDialog::PdfFile() const { return printer_->outputFileName().toStdString(); }
+std::string TPageSetupDialog::PdfFile() const { return printer_ ? printer_->outputFileName().toStdString() : std::string(); }
 
 std::string TPageSetupDialog::ProposedPdfFile() const {
-  const QString last = printer_->outputFileName();
+  const QString last = printer_ ? printer_->outputFileName() : QString();
   if (!last.isEmpty() && QFileInfo(last).isAbsolute()) return last.toStdString();
   QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
@@ -195,6 +232,7 @@ std::string TPageSetupDialog::ProposedPdfFile() const {
 }
 
 bool TPageSetupDialog::ReadyToPrint() {
+  MakePrinter();
   if (printer_->outputFormat() != QPrinter::PdfFormat) return true;
   if (fileChosen_ && !printer_->outputFileName().isEmpty()) {
     fileChosen_ = false;
@@ -216,6 +254,7 @@ bool TPageSetupDialog::ReadyToPrint() {
 }
 
 void TPageSetupDialog::RenewPrinter() {
+  if (!printer_) return;
   auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
   fresh->setFullPage(true);
   if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty()) {
@@ -236,6 +275,7 @@ void TPageSetupDialog::RenewPrinter() {
 }
 
 bool TPageSetupDialog::Execute(QWidget* parent) {
+  MakePrinter();
   const double unit = (options_ & poThousandthsOfInches) ? 1000.0 / 25.4 : 100.0;
   QMarginsF m(margins_[0] / unit, margins_[1] / unit, margins_[2] / unit, margins_[3] / unit);
   const bool ok = CurrentPrintDialogs().PageSetup(*printer_, m, parent);
@@ -253,6 +293,7 @@ bool TPageSetupDialog::Execute(QWidget* parent) {
 }
 
 bool TPageSetupDialog::ExecutePrinterSetup(QWidget* parent) {
+  MakePrinter();
   // Printing to a file proposes the last file, or one in the user's documents.
   if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty())
     printer_->setOutputFileName(QString::fromStdString(ProposedPdfFile()));
@@ -268,6 +309,7 @@ std::string TPageSetupDialog::ProfileKey() const { return RegString + "\\PrnSett
 
 void TPageSetupDialog::SaveSettings() {
   if (RegString.empty()) return;
+  MakePrinter();
   const std::string key = ProfileKey();
   const bool pdf = printer_->outputFormat() == QPrinter::PdfFormat;
   auto put = [&](const char* name, const std::string& v) { WriteRegistryValue(key, name, v); };
@@ -296,7 +338,19 @@ void TPageSetupDialog::SaveSettings() {
 }
 
 void TPageSetupDialog::SetIniSettings(const std::string& name) {
+  // A different profile than the one waiting: the waiting one is applied first, as it came first.
+  if (profilePending_ && name != iniSettings_) MakePrinter();
   iniSettings_ = name;
+  if (RegString.empty()) return;
+  if (ReadRegistryValue(ProfileKey(), "PrnParsSaved") != "1") return;
+  if (!printer_) {
+    profilePending_ = true;
+    return;
+  }
+  RestoreProfile();
+}
+
+void TPageSetupDialog::RestoreProfile() {
   if (RegString.empty()) return;
   const std::string key = ProfileKey();
   if (ReadRegistryValue(key, "PrnParsSaved") != "1") return;

@@ -52,13 +52,15 @@ extern const char kMarginsRaisedMessage[];
 class TPageSetupDialog {
  public:
   // Takes the default printer (PDF when the system has none), options [poDefaultMinMargins, poMargins,
-  // poHundredthsOfMillimeters], margins 0 and the printer's default page metrics.
+  // poHundredthsOfMillimeters], margins 0 and the printer's default page metrics. The printer is made
+  // when something first needs it (loading the print system is slow): margins and a profile given before
+  // are applied to it then, in the order they came.
   TPageSetupDialog();
   ~TPageSetupDialog();
   TPageSetupDialog(const TPageSetupDialog&) = delete;
   TPageSetupDialog& operator=(const TPageSetupDialog&) = delete;
 
-  QPrinter& Printer() { return *printer_; }
+  QPrinter& Printer();
 
   TPageSetupFlags Options() const { return options_; }
   // Adding one of a pair of exclusive options removes the other (default and own minimum margins;
@@ -70,18 +72,18 @@ class TPageSetupDialog {
   // Margins in the options' unit (hundredths of millimetres on the main windows). A value below the
   // side's minimum (its own minimum, and never less than the printer's) is raised to it, the same for
   // every side; a minimum takes only values not above its margin.
-  int32_t MarginLeft() const { return margins_[0]; }
-  int32_t MarginTop() const { return margins_[1]; }
-  int32_t MarginRight() const { return margins_[2]; }
-  int32_t MarginBottom() const { return margins_[3]; }
+  int32_t MarginLeft() const { return Ready().margins_[0]; }
+  int32_t MarginTop() const { return Ready().margins_[1]; }
+  int32_t MarginRight() const { return Ready().margins_[2]; }
+  int32_t MarginBottom() const { return Ready().margins_[3]; }
   void SetMarginLeft(int32_t v);
   void SetMarginTop(int32_t v);
   void SetMarginRight(int32_t v);
   void SetMarginBottom(int32_t v);
-  int32_t MinMarginLeft() const { return minMargins_[0]; }
-  int32_t MinMarginTop() const { return minMargins_[1]; }
-  int32_t MinMarginRight() const { return minMargins_[2]; }
-  int32_t MinMarginBottom() const { return minMargins_[3]; }
+  int32_t MinMarginLeft() const { return Ready().minMargins_[0]; }
+  int32_t MinMarginTop() const { return Ready().minMargins_[1]; }
+  int32_t MinMarginRight() const { return Ready().minMargins_[2]; }
+  int32_t MinMarginBottom() const { return Ready().minMargins_[3]; }
   void SetMinMarginLeft(int32_t v);
   void SetMinMarginTop(int32_t v);
   void SetMinMarginRight(int32_t v);
@@ -94,10 +96,10 @@ class TPageSetupDialog {
 
   // Page metrics: the paper in hundredths of millimetres and printer pixels per hundredth of a
   // millimetre, from the printer's resolution.
-  int32_t PageWidth() const { return pageWidth_; }
-  int32_t PageHeight() const { return pageHeight_; }
-  double ScaleX() const { return scaleX_; }
-  double ScaleY() const { return scaleY_; }
+  int32_t PageWidth() const { return Ready().pageWidth_; }
+  int32_t PageHeight() const { return Ready().pageHeight_; }
+  double ScaleX() const { return Ready().scaleX_; }
+  double ScaleY() const { return Ready().scaleY_; }
   void UpdatePageMetrics();
 
   // The printer by device name: kPdfDevice (or empty) prints to a PDF file; a name the system does not
@@ -134,6 +136,11 @@ class TPageSetupDialog {
   // Answers whether the value was raised to the side's minimum.
   bool SetMargin(int side, int32_t v);
   std::string ProfileKey() const;
+  void RestoreProfile();
+  // Makes the printer once and applies what was given before it existed.
+  void MakePrinter();
+  // This set-up with its printer made (its values are those of a set-up made with the printer at once).
+  const TPageSetupDialog& Ready() const;
 
   // Where a PDF file is proposed when none was chosen: never the current folder (in the reading program
   // that is the e-book's install folder, which its uninstaller deletes).
@@ -141,6 +148,8 @@ class TPageSetupDialog {
 
   std::unique_ptr<QPrinter> printer_;
   bool fileChosen_ = false;  // the PDF file was chosen for the next print
+  bool marginPending_[4] = {false, false, false, false};  // given before the printer, not yet raised
+  bool profilePending_ = false;                           // iniSettings_ is restored when the printer is made
   TPageSetupFlags options_ = 0;
   int32_t margins_[4] = {0, 0, 0, 0};     // left, top, right, bottom
   int32_t minMargins_[4] = {0, 0, 0, 0};

@@ -1,0 +1,263 @@
+// Items of the authoring window that work on one object or page, chosen as the user does: the floating
+// frame's Edit and Previous, the frame's page properties and printing, Reload page in preview, the
+// button's Follow link, the page-number box's page choice, and the Help menu's pages.
+#include <QApplication>
+#include <QDialog>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/TMainForm.h"
+#include "authoring/commands/HelpCommands.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include "common/OptionStore.h"
+#include "convert/ConvertLayer.h"
+#include "dialogs/DialogPackages.h"
+#include "document/PageRecord.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "platform/ModalDialogs.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+#include "support/CrawlFixture.h"
+#include "support/FramePagesBook.h"
+#include "support/MainWindowProbes.h"
+#include "support/WindowCrawl.h"
+#include "textbox/TKDXpage.h"
+#include "views/PrintFixture.h"
+#include "views/forms/TMyyButton.h"
+#include "views/media/TMyyFloating.h"
+
+using namespace vellum;
+
+namespace {
+
+class UrlSink : public QObject {
+  Q_OBJECT
+ public:
+  QStringList urls;
+  Q_INVOKABLE void TakeUrl(const QUrl& url) { urls << url.toString(); }
+};
+
+}  // namespace
+
+class TstMenuHandlers : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  UrlSink sink_;
+
+  std::unique_ptr<TMainForm> OpenOnPage(const std::string& page) {
+    WriteOption("LastFile", "");
+    auto w = OpenWindowOnFile(book_);
+    if (!w) return nullptr;
+    TKDXoggetto* p = PageNamed(w->Document(), page);
+    if (!p) return nullptr;
+    w->Editor()->SetMainPageNumber(p->Index());
+    QCoreApplication::processEvents();
+    return w;
+  }
+
+  static void Leave(TMainForm& w) {
+    w.State().modified = false;
+    w.Editor()->Modified = false;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    StartAuthoringHome(home_);
+    RegisterConvertLayer();
+    RegisterDialogPackages();
+    book_ = home_.path().toStdString() + "/objects.kdx";
+    QVERIFY(crawl::WriteEveryKindBook(book_));
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::setUrlHandler(scheme, &sink_, "TakeUrl");
+  }
+  void cleanupTestCase() {
+    for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  void init() { sink_.urls.clear(); }
+
+  // The Floating frame menu on a floating frame: Previous and Edit are there, Edit makes the frame's page
+  // the one being edited; the frame's pop-up offers Edit too.
+  void floatingFrameEditAndPrevious() {
+    auto w = OpenOnPage("Objects");
+    QVERIFY(w);
+    TKDXCustomFrameSet& editor = *w->Editor();
+    auto* floating = FirstBox(*w)->findChild<TMyyFloating*>();
+    QVERIFY(floating && floating->Inner());
+    const int shown = floating->Inner()->MainPageNumber();
+    QCOMPARE(shown, 1);
+    editor.SetActiveControl(floating);
+    w->RefreshCommandState();
+    QVERIFY(w->Menu(MenuId::FloatingFrame)->menuAction()->isVisible());
+    QVERIFY(w->Action(CommandId::EditFloating)->isEnabled() && w->Action(CommandId::PreviousInFloating)->isEnabled());
+
+    // Nothing was shown in the frame before its page: Previous leaves it there.
+    w->Action(CommandId::PreviousInFloating)->trigger();
+    QCOMPARE(floating->Inner()->MainPageNumber(), shown);
+
+    crawl::DialogCanceller canceller;
+    QStringList items;
+    QVERIFY(crawl::RightClickMenu(canceller, floating, QPoint(3, 3), [&](QMenu& menu) -> QAction* {
+      for (const crawl::Item& item : crawl::MenuItems(menu, menu.objectName()))
+        if (item.usable) items << item.key;
+      return nullptr;
+    }));
+    QVERIFY2(items.contains("PopupMenuFloating > Edit..."), qPrintable(items.join("; ")));
+
+    w->Action(CommandId::EditFloating)->trigger();
+    QTRY_COMPARE(editor.MainPageNumber(), shown);
+    Leave(*w);
+  }
+
+  // "Choose page in frame..." opens the page properties on the frame's tab, for the frame's page.
+  void choosePageInFrameOpensTheFrameTab() {
+    auto w = OpenOnPage("Cover");
+    QVERIFY(w);
+    TKDXCustomFrameSet& editor = *w->Editor();
+    QVERIFY(editor.FrameList().size() == 2);
+    auto* box = dynamic_cast<TKDXbox*>(editor.FrameList().back()->MainBox());
+    QVERIFY(box);
+    box->setFocus();
+    editor.SetActiveControl(box);
+    w->RefreshCommandState();
+    QString tab;
+    const ModalAnswerer before = SetModalAnswerer([&](QDialog& d) {
+      if (auto* tabs = d.findChild<QTabWidget*>()) tab = tabs->tabText(tabs->currentIndex());
+      d.reject();
+    });
+    QVERIFY(w->Action(CommandId::ChoosePageInFrame)->isEnabled());
+    w->Action(CommandId::ChoosePageInFrame)->trigger();
+    SetModalAnswerer(before);
+    QCOMPARE(tab, QString("Frame properties"));
+    QVERIFY(!w->State().modified);
+    Leave(*w);
+  }
+
+  // The frame pop-up's "Print current frame" prints the page of the frame it was opened on.
+  void printCurrentFramePrintsTheFramesPage() {
+    if (!printtest::HavePoppler()) QSKIP("pdftotext is not installed");
+    auto w = OpenOnPage("Cover");
+    QVERIFY(w);
+    auto* top = dynamic_cast<TKDXbox*>(w->Editor()->FrameList().front()->MainBox());
+    QVERIFY(top);
+    printtest::AnsweringPrintDialogs dialogs;
+    dialogs.pdf = home_.path() + "/frame.pdf";
+    crawl::DialogCanceller canceller;
+    bool chosen = false;
+    QVERIFY(crawl::RightClickMenu(canceller, top, crawl::FreeTextPoint(top), [&](QMenu& menu) -> QAction* {
+      for (const crawl::Item& item : crawl::MenuItems(menu, menu.objectName()))
+        if (item.key.endsWith("> Print current frame") && item.usable) {
+          chosen = true;
+          return item.action;
+        }
+      return nullptr;
+    }));
+    QVERIFY(chosen);
+    QCOMPARE(dialogs.printerSetups, 1);
+    const QString text = printtest::SheetText(dialogs.pdf, 1);
+    QVERIFY2(text.contains("Writing an ebook"), qPrintable(text));  // the top frame shows that page
+    QVERIFY(!text.contains("Pictures and tables"));
+    Leave(*w);
+  }
+
+  // In preview "Reload page" shows the page afresh: what was selected on it is let go, the e-book stays
+  // as it was.
+  void reloadPageInPreviewShowsThePageAfresh() {
+    auto w = OpenOnPage("Writing an ebook");
+    QVERIFY(w);
+    const int page = w->Editor()->MainPageNumber();
+    w->Action(CommandId::EditButton)->trigger();
+    QVERIFY(!w->State().editMode);
+    QVERIFY(w->Action(CommandId::ReloadPage)->isVisible() && w->Action(CommandId::ReloadPage)->isEnabled());
+    FirstBox(*w)->SelectAll();
+    QVERIFY(FirstBox(*w)->SelExists);
+    w->Action(CommandId::ReloadPage)->trigger();
+    QCOMPARE(w->Editor()->MainPageNumber(), page);
+    QVERIFY(FirstBox(*w) && !FirstBox(*w)->SelExists);
+    QVERIFY(!w->State().modified);
+    Leave(*w);
+  }
+
+  // The Button menu's "Follow link..." follows the button's link (to a page here).
+  void buttonFollowsItsLink() {
+    auto w = OpenOnPage("Objects");
+    QVERIFY(w);
+    auto* button = FirstBox(*w)->findChild<TMyyButton*>();
+    QVERIFY(button);
+    w->Editor()->SetActiveControl(button);
+    w->RefreshCommandState();
+    QVERIFY(w->Menu(MenuId::Button)->menuAction()->isVisible());
+    QVERIFY(w->Action(CommandId::FollowButtonLink)->isEnabled());
+    w->Action(CommandId::FollowButtonLink)->trigger();
+    QTRY_COMPARE(w->Editor()->MainPageNumber(), PageNamed(w->Document(), "Pictures and tables")->Index());
+    Leave(*w);
+  }
+
+  // The page-number box's pop-up menu names the page the edited page changes to by itself and goes there;
+  // without such a page the item stands disabled.
+  void pageChoiceMenuGoesToTheNextSlide() {
+    auto w = OpenOnPage("Writing an ebook");
+    QVERIFY(w);
+    const int target = PageNamed(w->Document(), "Objects")->Index();
+    TKDXbox* box = FirstBox(*w);
+    // As the page properties set it: on the page being edited.
+    TimedChange{5, target}.WriteTo(box->Page()->EditCopy()->Record());
+    box->setFocus();
+    w->Editor()->SetActiveControl(box);
+    QWidget* number = w->PageNumberBox();
+    crawl::DialogCanceller canceller;
+    QStringList items;
+    auto chooseNext = [&](QMenu& menu) -> QAction* {
+      items.clear();
+      QAction* next = nullptr;
+      for (const crawl::Item& item : crawl::MenuItems(menu, menu.objectName())) {
+        items << item.key + (item.usable ? "" : " (disabled)");
+        if (item.key.contains("Go to next slide") && item.usable) next = item.action;
+      }
+      return next;
+    };
+    QVERIFY(crawl::RightClickMenu(canceller, number, QPoint(5, 5), [&](QMenu& menu) {
+      menu.grab().save(QDir::current().filePath("vellum-page-choice-menu.png"));  // for a look, beside the test
+      return chooseNext(menu);
+    }));
+    QVERIFY2(items.contains(QString("PopupMenuChPag > Go to next slide (Objects @%1)").arg(target)), qPrintable(items.join("; ")));
+    QVERIFY(items.contains("PopupMenuChPag > Go to header"));
+    QTRY_COMPARE(w->Editor()->MainPageNumber(), target);
+
+    TKDXbox* objects = FirstBox(*w);
+    objects->setFocus();
+    w->Editor()->SetActiveControl(objects);
+    QVERIFY(crawl::RightClickMenu(canceller, number, QPoint(5, 5), chooseNext));
+    QVERIFY2(items.contains("PopupMenuChPag > Go to next slide (disabled)"), qPrintable(items.join("; ")));
+    QCOMPARE(w->Editor()->MainPageNumber(), target);
+    Leave(*w);
+  }
+
+  // Help > Index and Help on... open the help pages, Contact us the maker's page, all in the browser.
+  void helpItemsOpenTheirPages() {
+    auto w = OpenOnPage("Cover");
+    QVERIFY(w);
+    const std::string help = w->Folders().program + "/help/index.html";
+    const bool there = QFileInfo::exists(QString::fromStdString(help));
+    for (CommandId id : {CommandId::HelpContents, CommandId::HelpSearch}) {
+      ScriptedPrompts prompts;
+      sink_.urls.clear();
+      QVERIFY(w->Action(id)->isEnabled());
+      w->Action(id)->trigger();
+      if (there) {
+        QCOMPARE(sink_.urls, QStringList{QUrl::fromLocalFile(QString::fromStdString(help)).toString()});
+      } else {
+        QCOMPARE(prompts.Texts().size(), size_t(1));
+        QVERIFY(prompts.Texts().front().find(help) != std::string::npos);
+      }
+    }
+    sink_.urls.clear();
+    QVERIFY(w->Action(CommandId::ContactPage)->isEnabled());
+    w->Action(CommandId::ContactPage)->trigger();
+    QCOMPARE(sink_.urls, QStringList{kContactPageAddress});
+    Leave(*w);
+  }
+};
+
+QTEST_MAIN(TstMenuHandlers)
+#include "tst_menuhandlers.moc"
