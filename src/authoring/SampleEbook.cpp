@@ -117,10 +117,11 @@ void BuildSampleEbook(TKDXset& doc) {
   TKDXoggetto* writing = AddPage(doc, "Writing an ebook");
   TKDXoggetto* pictures = AddPage(doc, "Pictures and tables");
 
-  // A page link names the page by its number as the viewer counts it (the cover is page 0).
-  TKDXoggetto* toWriting = AddLink(doc, "zettar://index.kdx|" + std::to_string(writing->Index()));
-  TKDXoggetto* toPictures = AddLink(doc, "zettar://index.kdx|" + std::to_string(pictures->Index()));
-  TKDXoggetto* toCover = AddLink(doc, "zettar://index.kdx|" + std::to_string(cover->Index()));
+  // A link to a page of the same e-book names the page itself, so that it holds whatever name the
+  // e-book is saved under.
+  TKDXoggetto* toWriting = writing;
+  TKDXoggetto* toPictures = pictures;
+  TKDXoggetto* toCover = cover;
   TKDXoggetto* web = AddLink(doc, "https://www.example.org/");
 
   TKDXoggetto* image = Add(doc, immagine);

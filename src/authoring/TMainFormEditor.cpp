@@ -311,7 +311,12 @@ void TMainForm::ApplyEditMode() {
 // another document, also after the edited page was stored and left.
 void TMainForm::EditorStateChanged() {
   if (mainClosing_ || state_.helpViewerMode) return;
-  if (state_.editMode && EditorModified()) state_.modified = true;
+  if (state_.editMode && EditorModified()) {
+    state_.modified = true;
+    // The link explorer reads the document again when it is next looked at: the edit may have changed links.
+    if (QWidget* explorer = findChild<QWidget*>(kLinkExplorerClass, Qt::FindDirectChildrenOnly))
+      QMetaObject::invokeMethod(explorer, "MarkOutdated");
+  }
   RefreshCommandState();
 }
 

@@ -3,6 +3,8 @@
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/search/SearchPackage.h"
+#include "dialogs/print/PrintPackage.h"
+#include "dialogs/exchange/ExchangePackage.h"
 #include "dialogs/files/FilesPackage.h"
 #include "dialogs/options/OptionDialogs.h"
 #include "dialogs/pages/TFpropTesto.h"
@@ -29,6 +31,8 @@ namespace vellum {
 void RegisterDialogPackages() {
   // One line per package: AddDialogPackage(&Install<Package>);
   AddDialogPackage(&InstallSearchPackage);
+  AddDialogPackage(&InstallPrintDialog);
+  AddDialogPackage(&InstallExchangeDialogs);
   AddDialogPackage(&InstallFileDialogs);
   AddDialogPackage(&InstallOptionDialogs);
   AddDialogPackage(&InstallSymbolDialog);

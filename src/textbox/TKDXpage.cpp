@@ -329,6 +329,7 @@ bool TKDXpage::FindNext(const std::string& what) {
   TKDXbox* in = !box_ || lastDelivered_ < 0 ? nullptr
                 : lastList_ == &box_->Paragraphs() ? box_.data()
                                                     : CellBoxOfParagraphs(*box_, lastList_);
+  foundBox_ = length > 0 ? in : nullptr;
   if (in) {
     in->SelectRange({lastDelivered_, found - 1}, {lastDelivered_, found - 1 + length});
     if (in->isEnabled() && !in->ReadOnly()) in->setFocus();

@@ -113,6 +113,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   // (at any depth) is reached through the tables that hold it, and the walk goes on from there.
   void StartSearchAt(TKDXbox* box, ParaChar start, ParaChar second);
   bool FindNext(const std::string& text);
+  // The box the last FindNext selected its find in (the page's box or a table cell's); nullptr when it
+  // found nothing.
+  TKDXbox* FoundBox() const { return foundBox_.data(); }
   // 1-based place of what in text from start on, 0 when not there.
   int32_t FindInText(const std::string& text, const std::string& what, int32_t start) const;
   // The walk: true while there was a paragraph; text is empty for shared text outside mode 5.
@@ -204,7 +207,7 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   uint32_t spellGeneration_ = 0;
   QPointer<FrameSetSpeller> speller_;
   // The dialog's paragraph and the boxes that showed and changed its words.
-  QPointer<TKDXbox> spellBox_, shownBox_, changedBox_;
+  QPointer<TKDXbox> spellBox_, shownBox_, changedBox_, foundBox_;
   int32_t spellParagraph_ = -1;
 };
 

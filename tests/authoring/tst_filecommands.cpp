@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "authoring/commands/DialogServices.h"
+#include "dialogs/exchange/ExchangePackage.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
 #include "authoring/commands/EditCommands.h"
@@ -55,11 +57,14 @@ struct Fixture {
   ScriptedPrompts prompts;
   ProgramFolders folders;
   CommandContext c;
+  DialogServices services;
 
   Fixture()
       : folders(MakeFolders(root)), c{doc, state, recent, prompts, window, folders} {
     state.recentEnabled = true;
     doc.NewDocument();
+    InstallExchangeDialogs(services);  // files of other formats open through the import dialog
+    c.services = &services;
   }
   static ProgramFolders MakeFolders(const std::string& root) {
     for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"}) std::filesystem::create_directories(root + f);
@@ -342,6 +347,7 @@ class TstFileCommands : public QObject {
     f.prompts.Clear();
     Capturing prompts;
     CommandContext c{f.doc, f.state, f.recent, prompts, f.window, f.folders};
+    c.services = &f.services;
     const std::string text = f.root + "/notes.txt";
     std::ofstream(text) << "first line\nsecond line\n";
     prompts.QueueFile(true, text, 1);

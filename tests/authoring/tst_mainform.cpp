@@ -544,7 +544,7 @@ class TstMainForm : public QObject {
     QVERIFY(doc.LoadFromFile(sample_));
     QCOMPARE(doc.ObjectCount(testoHtml), 3);
     for (const char* style : {"Title", "Heading", "Body", "Note"}) QVERIFY2(doc.StyleIndexByName(style) >= 0, style);
-    QCOMPARE(doc.ObjectCount(internetLink), 4);
+    QCOMPARE(doc.ObjectCount(internetLink), 1);  // the web link; page links name their pages
     QCOMPARE(doc.ObjectCount(tabellaHtml), 1);
     TKDXoggetto* placed = doc.GetObject(immagineNew, 0);
     QVERIFY(placed);

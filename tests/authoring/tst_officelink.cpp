@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 
+#include "authoring/commands/DialogServices.h"
+#include "dialogs/exchange/ExchangePackage.h"
 #include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
@@ -41,18 +43,24 @@ case "$FAKE_OFFICE_MODE" in
   hang) exec sleep 30 ;;
   fail) exit 1 ;;
 esac
-fmt=""; out=""; last=""
+fmt=""; out=""; files=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --convert-to) fmt="$2"; shift ;;
     --outdir) out="$2"; shift ;;
-    *) last="$1" ;;
+    -*) ;;
+    *) files="$files
+$1" ;;
   esac
   shift
 done
-base=$(basename "$last"); base="${base%.*}"
 mkdir -p "$out"
-{ echo "converted to $fmt"; cat "$last"; } > "$out/$base.$fmt"
+# Every file named is converted, as the office program does.
+printf '%s\n' "$files" | while IFS= read -r f; do
+  [ -n "$f" ] || continue
+  base=$(basename "$f"); base="${base%.*}"
+  { echo "converted to $fmt"; cat "$f"; } > "$out/$base.$fmt"
+done
 )SH";
 
 struct FakeWindow : WindowServices {
@@ -203,6 +211,9 @@ class TstOfficeLink : public QObject {
     const ProgramFolders folders =
         ProgramFolders::For(home_.path().toStdString() + "/prog", home_.path().toStdString() + "/user");
     CommandContext c{doc, state, recent, Prompts(), window, folders};
+    DialogServices services;
+    InstallExchangeDialogs(services);
+    c.services = &services;
 
     ExportOutcome got;
     bool listed = false;

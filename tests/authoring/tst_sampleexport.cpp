@@ -1,5 +1,7 @@
 // The bundled sample e-book exported as a web site: links between its pages reach files that exist,
-// its picture is copied, and the cover page renders with its picture and its table.
+// also when the e-book is saved under another name; its picture is copied, and the cover page renders
+// with its picture and its table.
+#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -17,6 +19,7 @@ class TstSampleExport : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void sampleExportsAsAWebSite();
+  void pageLinksHoldUnderAnotherName();
 };
 
 void TstSampleExport::sampleExportsAsAWebSite() {
@@ -69,6 +72,37 @@ void TstSampleExport::sampleExportsAsAWebSite() {
       blue += c.blue() > 120 && c.red() < 60 && c.green() < 90;
     }
   QVERIFY2(blue > 1000, qPrintable(QString::number(blue)));
+}
+
+// Saved as book.kdx in a folder of its own, the e-book's page links still lead to its exported pages.
+void TstSampleExport::pageLinksHoldUnderAnotherName() {
+  QTemporaryDir tmp;
+  const std::string first = tmp.filePath("index.kdx").toStdString();
+  QVERIFY(WriteSampleEbook(first));
+  QVERIFY(QDir(tmp.path()).mkdir("copy"));
+  const std::string book = tmp.filePath("copy/book.kdx").toStdString();
+  {
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(first));
+    QVERIFY(doc.SaveToFile(book, 2, 0));
+  }
+  TKDXset doc;
+  QVERIFY(doc.LoadFromFile(book));
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = tmp.filePath("copy/site").toStdString();
+  std::vector<int32_t> pages;
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) pages.push_back(i);
+  conv.ExportPages(pages);
+  const QJsonObject parse = htmltest::ParseExport(tmp.filePath("copy/site"));
+  QVERIFY2(!parse.isEmpty(), "python3 could not read the pages");
+  QCOMPARE(parse["dead"].toArray(), QJsonArray());
+  const QJsonObject pagesOut = parse["pages"].toObject();
+  const QString coverFile = QString::fromStdString(conv.TargetFileName(*doc.GetObject(testoHtml, doc.CoverPageNumber()), 0));
+  QVERIFY2(pagesOut.contains(coverFile), qPrintable(pagesOut.keys().join(' ')));
+  int localLinks = 0;
+  for (const QJsonValue& l : pagesOut[coverFile].toObject()["links"].toArray()) localLinks += pagesOut.contains(l.toString());
+  QCOMPARE(localLinks, 2);
 }
 
 QTEST_MAIN(TstSampleExport)

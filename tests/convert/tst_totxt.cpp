@@ -149,7 +149,7 @@ class TstToTxt : public QObject {
       progress.push_back({pag, tot, phase});
     };
     conv.ExportPages({2, 0});
-    QCOMPARE(testfiles::ReadFile(target), std::string("th\xc3\xafrdfirst\r\nline"));  // UTF-8
+    QCOMPARE(testfiles::ReadFile(target), std::string("th\xc3\xafrd\r\n\r\nfirst\r\nline"));  // UTF-8, pages apart
     QCOMPARE(progress.size(), size_t(2));
     QCOMPARE(progress[1], (std::array<int, 3>{1, 2, 1}));
     conv.ExportPage(1);

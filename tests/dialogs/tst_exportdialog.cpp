@@ -9,10 +9,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "dialogs/exchange/ExchangePackage.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
 #include "authoring/CommandTable.h"
@@ -89,6 +91,7 @@ class TstExportDialog : public QObject {
   void initTestCase() {
     book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
     QVERIFY(!book_.empty());
+    InstallExchangeDialogs(services_);
     WriteOption("LastDetWordN", "0");  // the DOC formats are tested with LibreOffice in tst_officelink
     for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"})
       std::filesystem::create_directories(home_.path().toStdString() + f);
@@ -171,10 +174,10 @@ class TstExportDialog : public QObject {
     }
   }
 
-  // Exporting the site again over an earlier one: a failure half-way (a page file made read-only) leaves
-  // the earlier site as it was, with nothing of the new one beside it; the next export replaces the
-  // pages and keeps the user's own files in the folder.
-  void siteExportReplacesTheEarlierSiteWhole() {
+  // Exporting the site again over an earlier one writes its files into the user's folder, each whole:
+  // the folder itself stays (the same folder, the user's own files in it); a failure half-way (a page
+  // file made read-only) is told and leaves that file as it was and no temporary file behind.
+  void siteExportWritesIntoTheFolder() {
     auto exportTo = [&](const QString& folder) {
       ExportOutcome got;
       WhenExportShown([&](TFexp& d) {
@@ -188,9 +191,15 @@ class TstExportDialog : public QObject {
       QFile f(path);
       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
     };
-    auto leftovers = [&] { return QDir(Out("")).entryList({".again.*"}, QDir::AllEntries | QDir::Hidden); };
+    auto inode = [](const QString& path) {
+      struct stat st {};
+      return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
     const QString site = Out("again");
+    auto leftovers = [&] { return QDir(site).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\.")); };
     QVERIFY2(exportTo(site).ok, "the first export");
+    const ino_t folder = inode(site);
+    QVERIFY(folder != 0);
     const QStringList files = FilesIn(site, {"*"});
     QVERIFY2(files.size() >= 4, qPrintable(files.join(",")));
     for (const QString& f : files) QVERIFY(QFile::remove(site + "/" + f));
@@ -211,8 +220,9 @@ class TstExportDialog : public QObject {
     expected << "notes.txt";
     expected.sort();
     QCOMPARE(FilesIn(site, {"*"}), expected);
-    for (const QString& f : files) QCOMPARE(read(site + "/" + f), QByteArray("earlier " + f.toUtf8()));
+    QCOMPARE(read(locked), QByteArray("earlier " + QFileInfo(locked).fileName().toUtf8()));
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(",")));
+    QCOMPARE(inode(site), folder);
     QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY2(exportTo(site).ok, "the export after the failure");
     QCOMPARE(FilesIn(site, {"*"}), expected);
@@ -220,6 +230,7 @@ class TstExportDialog : public QObject {
     QCOMPARE(read(Out("again/notes.txt")), QByteArray("mine"));
     QCOMPARE(read(Out("again/mine/keep.txt")), QByteArray("kept"));
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(",")));
+    QCOMPARE(inode(site), folder);
   }
 
   // File > Export... on RTF, one file: LibreOffice opens it and finds the pages' text and the table.
@@ -246,6 +257,33 @@ class TstExportDialog : public QObject {
     const QString text = QString::fromUtf8(back.readAll());
     QVERIFY2(text.contains("This ebook was written with Vellumark."), qPrintable(text));
     QVERIFY2(text.contains("Type on a page as in any word processor."), qPrintable(text));
+  }
+
+  // RTF and text in one file hold the pages in the e-book's order, whatever the export list's order.
+  void oneFileFollowsThePageOrder_data() {
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("rtf") << int(kExportRtfOneFile) << "order/sample.rtf";
+    QTest::newRow("text") << int(kExportText) << "order/sample.txt";
+  }
+  void oneFileFollowsThePageOrder() {
+    QFETCH(int, format);
+    QFETCH(QString, file);
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      QVERIFY(d.SelectFormat(uint8_t(format)));
+      d.SetFolder(Out("order").toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    QFile f(Out(file));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray all = f.readAll();
+    const qsizetype cover = all.indexOf("This ebook was written"), writing = all.indexOf("Type on a page"),
+                    pictures = all.indexOf("A table keeps facts");
+    QVERIFY(cover >= 0 && writing >= 0 && pictures >= 0);
+    QVERIFY2(cover < writing && writing < pictures, qPrintable(QString("%1 %2 %3").arg(cover).arg(writing).arg(pictures)));
   }
 
   // RTF a file per page: no page starts checked; "All" checks them; one file per page, inside the folder.
@@ -315,15 +353,15 @@ class TstExportDialog : public QObject {
       got = d.DoExport();
       open = d.isVisible();
       QVERIFY(d.StatusText().contains("cancelled"));
-      QVERIFY2(d.StatusText().contains("as it was"), qPrintable(d.StatusText()));
+      QVERIFY2(d.StatusText().contains("written so far"), qPrintable(d.StatusText()));
     });
     QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
     QVERIFY(got.cancelled);
     QVERIFY(!got.ok);
     QVERIFY(open);
     QCOMPARE(reports, 1);
-    // Nothing of the stopped site is left in its folder.
-    QVERIFY(!QFileInfo::exists(Out("stopped")) || QDir(Out("stopped")).isEmpty());
+    // What the stopped export wrote is whole: no temporary file is left in its folder.
+    QVERIFY(QDir(Out("stopped")).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")).isEmpty());
   }
 
   // A folder that cannot be made: the error says so, no success, and the dialog stays open.

@@ -3,6 +3,12 @@
 // the open choice of an exported page with and without its page marker.
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMimeData>
+#include <QUrl>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -12,6 +18,7 @@
 #include <fstream>
 #include <functional>
 
+#include "dialogs/exchange/ExchangePackage.h"
 #include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
@@ -23,6 +30,7 @@
 #include "dialogs/exchange/ExportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
+#include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "common/OptionStore.h"
@@ -107,6 +115,7 @@ class TstImportDialog : public QObject {
   void initTestCase() {
     book_ = StartAuthoringHomeWithSample(home_, "sample.kdx");
     QVERIFY(!book_.empty());
+    InstallExchangeDialogs(services_);
     WriteOption("LastDetWordN", "0");  // the DOC formats are tested with LibreOffice in tst_officelink
     for (const char* f : {"/prog/es_kdx", "/prog/HypTemplates", "/prog/Templates", "/user"})
       std::filesystem::create_directories(home_.path().toStdString() + f);
@@ -311,6 +320,85 @@ class TstImportDialog : public QObject {
     for (int i = 0; i < doc_->ObjectCount(testoHtml); ++i)
       if (TKDXoggetto* p = doc_->GetObject(testoHtml, i); p && !p->IsDeleted()) all += TKDXtoHtml::ReadObjectText(*p);
     QVERIFY2(all.find("First line") != std::string::npos && all.find("Second line") != std::string::npos, all.c_str());
+  }
+
+  // Enter in the folder field moves the browser there and leaves the dialog open (it presses no Import);
+  // Delete in the chosen files takes the selected ones out.
+  void folderFieldAndChosenFilesKeys() {
+    ScriptedPrompts prompts;
+    Write(In("keys/a.txt"), "A\r\n");
+    Write(In("keys/b.txt"), "B\r\n");
+    bool open = false;
+    std::string folder;
+    std::vector<std::string> afterDelete;
+    WhenShown<TFimp>([&](TFimp& d) {
+      auto* edit = d.findChild<QLineEdit*>("Edit1");
+      edit->setText(QString::fromStdString(In("keys")));
+      edit->setFocus();
+      QTest::keyClick(edit, Qt::Key_Return);
+      open = d.isVisible();
+      folder = d.Folder();
+      d.AddFile(In("keys/a.txt"));
+      d.AddChosenFile(In("keys/b.txt"));
+      auto* chosen = d.findChild<QTreeWidget*>("FilesScelti");
+      chosen->clearSelection();
+      chosen->topLevelItem(0)->setSelected(true);
+      QTest::keyClick(chosen, Qt::Key_Delete);
+      afterDelete = d.ChosenFiles();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QVERIFY(open);
+    QCOMPARE(folder, In("keys"));
+    QCOMPARE(afterDelete, std::vector<std::string>{In("keys/b.txt")});
+    QVERIFY(prompts.Records().empty());
+  }
+
+  // The options' "Background colour..." gives the pages made their background colour.
+  void importedPagesTakeTheChosenBackground() {
+    ScriptedPrompts prompts;
+    prompts.QueueColor(true, 0x00336699);
+    Write(In("colour/page.txt"), "Coloured\r\n");
+    const int before = doc_->ObjectCount(testoHtml);
+    WhenShown<TFimp>([&](TFimp& d) {
+      d.findChild<QPushButton*>("BColSfondo")->click();
+      d.AddFile(In("colour/page.txt"));
+      d.DoImport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(doc_->ObjectCount(testoHtml), before + 1);
+    QCOMPARE(PageColours::ReadFrom(doc_->GetObject(testoHtml, before)->Record()).background, 0x00336699);
+  }
+
+  // Files dropped on the import dialog: the first chooses the format, the others of that format join;
+  // a drop whose first file is of no kind the dialog imports is ignored.
+  void filesDroppedOnTheDialog() {
+    Write(In("dropd/one.txt"), "One\r\n");
+    Write(In("dropd/two.txt"), "Two\r\n");
+    Write(In("dropd/x.rtf"), "{\\rtf1 x}");
+    Write(In("dropd/p.htm"), "<p>x</p>");
+    std::vector<std::string> afterHtml, after;
+    int format = -1;
+    WhenShown<TFimp>([&](TFimp& d) {
+      auto drop = [&](const std::vector<std::string>& names) {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const std::string& n : names) urls << QUrl::fromLocalFile(QString::fromStdString(n));
+        mime.setUrls(urls);
+        QDropEvent e(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        // Straight to the dialog's handler: outside a drag the application delivers no drop.
+        static_cast<QObject&>(d).event(&e);
+      };
+      drop({In("dropd/p.htm"), In("dropd/one.txt")});
+      afterHtml = d.ChosenFiles();
+      drop({In("dropd/one.txt"), In("dropd/x.rtf"), In("dropd/two.txt")});
+      after = d.ChosenFiles();
+      format = d.ImportFormat();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QVERIFY(afterHtml.empty());
+    QCOMPARE(format, int(kImportText));
+    QCOMPARE(after, (std::vector<std::string>{In("dropd/one.txt"), In("dropd/two.txt")}));
   }
 
   // Files dropped on the editor: the import dialog with the first file and the others its format takes.

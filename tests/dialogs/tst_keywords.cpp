@@ -162,6 +162,34 @@ class TstKeywords : public QObject {
     w.Editor()->Modified = false;
   }
 
+  // Ctrl+K while no page is being edited after the window was hidden: it holds no page copy of before
+  // (the copy is gone), so adding a keyword to "the page" writes nowhere.
+  void keywordsWindowForgetsAPageThatWent() {
+    TMainForm w(ParseCommandLine({sample_}));
+    InstallSearchPackage(w.Services());
+    w.show();
+    TKDXset& doc = w.Document();
+    TKDXoggetto* gamma = FindOrAddKeyword(doc, "zyxgamma");
+    w.Editor()->SetMainPageNumber(1);
+    w.Editor()->FocusActiveControl();
+    w.Action(CommandId::Keywords)->trigger();
+    auto* f = static_cast<TFKeywords*>(w.Dialogs().Find(kKeywordsFormClass));
+    QVERIFY(f && f->PageText());
+    f->close();
+    w.Editor()->ClosePage();  // the page's edit copy goes
+    QVERIFY(!w.Services().CurrentPageText());
+    w.Action(CommandId::Keywords)->trigger();
+    QVERIFY(f->isVisible());
+    QVERIFY(!f->PageText());
+    f->ChooseGlobal(gamma->Index());
+    f->AddKeyGloToPageClick();
+    QCOMPARE(f->KeyList()->count(), 0);
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) QVERIFY(!SlotsOf(doc.GetObject(testoHtml, i)).Holds(gamma->Index()));
+    f->close();
+    w.State().modified = false;
+    doc.Modified = false;
+  }
+
   // The summary dialog: the linear list whole or its selected pages only, the outline of the tree of
   // contents, the click mode and frame.
   void summaryDialog() {

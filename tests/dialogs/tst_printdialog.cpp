@@ -2,7 +2,9 @@
 // list's order), "All, with default order" and "Print all" following the tree of contents, Cancel keeping
 // the stored tree, a failed print told as failed; File > Print... and the page order command in the
 // authoring window; the page chooser.
+#include <QAction>
 #include <QApplication>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -10,11 +12,13 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
+#include "dialogs/print/PrintPackage.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/PrintCommands.h"
 #include "dialogs/pages/TFscegliPag.h"
 #include "dialogs/print/TFprint.h"
+#include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
 #include "document/TKDXset.h"
@@ -110,6 +114,84 @@ class TstPrintDialog : public QObject {
     QCOMPARE(d.ListedPages(), (std::vector<ObjectNumber>{Page(1)}));
   }
 
+  // "Images scale:" on the options tab sizes the printed pictures: twice the scale, twice the size.
+  void imagesScaleSizesThePictures() {
+    auto printedArea = [&](int scale, const QString& name) {
+      TFprint d(*doc_, Values(2));
+      auto* box = d.findChild<QSpinBox*>("Escale");
+      if (!box) return -1;
+      if (scale) box->setValue(scale);
+      setup_->PrintToPdf(Pdf(name).toStdString());
+      if (!d.Print()) return -1;
+      // The pixels of the picture's dark blue cover.
+      const QImage sheet = printtest::Render(Pdf(name), 1, 50, home_.path());
+      int area = 0;
+      for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x) {
+          const QColor p = sheet.pixelColor(x, y);
+          area += std::abs(p.red() - 40) < 15 && std::abs(p.green() - 70) < 15 && std::abs(p.blue() - 140) < 15;
+        }
+      return area;
+    };
+    const int standard = printedArea(0, "scale-standard.pdf");
+    const int doubled = printedArea(5000, "scale-doubled.pdf");
+    QVERIFY2(standard > 400, qPrintable(QString::number(standard)));
+    // Twice as wide and high: four times the area.
+    QVERIFY2(doubled > 3.4 * standard && doubled < 4.6 * standard, qPrintable(QString("%1 %2").arg(standard).arg(doubled)));
+  }
+
+  // The pop-up menus: the previews' "Next slide..." shows the page the shown one changes to by itself;
+  // the tree's "Add chapter after" puts a chapter after the selected node, not inside it.
+  void previewAndTreeMenus() {
+    TimedChange change;
+    change.seconds = 5;
+    change.target = Page(2);
+    change.WriteTo(doc_->GetObject(testoHtml, 0)->Record());
+    TFprint d(*doc_, Values(0));
+    auto action = [](QWidget& on, const QString& text) -> QAction* {
+      for (QAction* a : on.actions())
+        if (a->text() == text) return a;
+      return nullptr;
+    };
+    QAction* next = action(d.OrderPreview(), "Next slide...");
+    QVERIFY(next);
+    QCOMPARE(d.OrderPreview().MainPageNumber(), 0);
+    next->trigger();
+    QCOMPARE(d.OrderPreview().MainPageNumber(), 2);
+    next->trigger();  // page 2 changes to no other page
+    QCOMPARE(d.OrderPreview().MainPageNumber(), 2);
+
+    QTreeWidget& tree = d.OrderTree();
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    QVERIFY(root && root->childCount() > 0);
+    // A page selected: the chapter items are off, the page items on.
+    tree.setCurrentItem(root->child(0));
+    QAction* after = action(tree, "Add chapter after");
+    QVERIFY(after && !after->isEnabled() && !action(tree, "Add &chapter")->isEnabled());
+    QVERIFY(action(tree, "Add page after")->isEnabled());
+    // A chapter selected: the new one comes after it, beside it (the tree is filled anew after each).
+    tree.setCurrentItem(root);
+    action(tree, "Add &chapter")->trigger();
+    auto chapterAt = [&]() {
+      QTreeWidgetItem* top = tree.topLevelItem(0);
+      for (int i = 0; top && i < top->childCount(); ++i)
+        if (top->child(i)->text(0) == "New chapter") return i;
+      return -1;
+    };
+    const int at = chapterAt();
+    QVERIFY(at >= 0);
+    tree.setCurrentItem(tree.topLevelItem(0)->child(at));
+    const int children = tree.topLevelItem(0)->childCount();
+    QVERIFY(after->isEnabled());
+    after->trigger();
+    root = tree.topLevelItem(0);
+    QCOMPARE(root->childCount(), children + 1);
+    QCOMPARE(root->child(at)->text(0), QString("New chapter"));
+    QCOMPARE(root->child(at + 1)->text(0), QString("New chapter"));
+    QCOMPARE(root->child(at)->childCount(), 0);
+    d.reject();
+  }
+
   // An empty list prints the page the preview shows.
   void emptyListPrintsThePreviewedPage() {
     TFprint d(*doc_, Values(1));
@@ -170,7 +252,7 @@ class TstPrintDialog : public QObject {
     QCOMPARE(StoredTree(fresh), std::string("(none)"));
   }
 
-  // A print that cannot be written is told as failed, and the dialog stays open.
+  // A print that cannot be written is told as failed, and the dialog stays open; the next print works.
   void failedPrintIsTold() {
     ScriptedPrompts prompts;
     TFprint d(*doc_, Values());
@@ -180,12 +262,37 @@ class TstPrintDialog : public QObject {
     QVERIFY(!d.LastOutcome().printed);
     QCOMPARE(prompts.Texts().size(), size_t(1));
     QCOMPARE(prompts.Records()[0].box.kind, PromptKind::Error);
+    // The failed printer does not hold up the next print: another file is taken and printed.
+    const QString pdf = Pdf("after-failure.pdf");
+    setup_->PrintToPdf(pdf.toStdString());
+    QCOMPARE(QString::fromStdString(setup_->PdfFile()), pdf);
+    QVERIFY(d.Print());
+    QCOMPARE(printtest::SheetCount(pdf), 1);
   }
 
-  // File > Print... in the authoring window: the dialog on the editor's page prints the chosen pages; the
-  // stored tree of contents marks the document modified. Predefined page order: a chapter added and kept.
+  // With no printer the print goes to a PDF file that is asked for: cancelled, nothing is printed and
+  // nothing is told; the printer is not left half started, so a file chosen afterwards is printed.
+  void printToAFileAskedFor() {
+    ScriptedPrompts prompts;
+    TFprint d(*doc_, Values());
+    QVERIFY(setup_->PdfFile().empty());
+    prompts.QueueFile(false, "");
+    QVERIFY(!d.Print());
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(prompts.Records()[0].what, ScriptedPrompts::Record::File);
+    const QString pdf = Pdf("asked.pdf");
+    prompts.QueueFile(true, pdf.toStdString());
+    QVERIFY(d.Print());
+    QCOMPARE(prompts.Records().size(), size_t(2));
+    QCOMPARE(printtest::SheetCount(pdf), 1);
+    QCOMPARE(QString::fromStdString(setup_->PdfFile()), pdf);
+  }
+
+  // File > Print... in the authoring window: the dialog on the editor's page prints the chosen pages and
+  // leaves the document unmodified. Predefined page order: a chapter added and kept.
   void printAndPageOrderFromTheWindow() {
     TMainForm w(ParseCommandLine({book_}));
+    InstallPrintDialog(w.Services());
     w.show();
     QCOMPARE(w.Editor()->MainPageNumber(), 0);
     const QString pdf = Pdf("window.pdf");
@@ -197,7 +304,7 @@ class TstPrintDialog : public QObject {
     });
     w.Action(CommandId::FilePrint)->trigger();
     QCOMPARE(printtest::SheetCount(pdf), 3);
-    QVERIFY(w.State().modified);
+    QVERIFY(!w.State().modified);  // a print that left the page order as it was changes nothing
 
     bool seen = false;
     WhenShown<TFprint>(

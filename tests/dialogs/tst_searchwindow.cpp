@@ -4,6 +4,7 @@
 // and in the whole e-book (one undo step per page, a replacement that holds the word ends), and the
 // options kept under "finds".
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -268,6 +269,7 @@ class TstSearchWindow : public QObject {
     QCOMPARE(s.Status(), QString("Hypertext search complete"));
     s.Run(CommandId::SearchAgainInEbook);
     QCOMPARE(s.Page(), s.pages[1]);
+    QVERIFY(s.Status().isEmpty());  // the find ends what was said of the last search
     QVERIFY(s.w->State().ready);
   }
 
@@ -332,6 +334,79 @@ class TstSearchWindow : public QObject {
     for (int i = 0; i < 3; ++i) QVERIFY(doc.GetObject(testoHtml, s.pages[i])->MatchesSearch("zyxfox", "", 0, "", "").empty());
     QVERIFY(!doc.GetObject(testoHtml, s.pages[0])->MatchesSearch("one hen", "", 0, "", "").empty());
     QVERIFY(!doc.GetObject(testoHtml, s.pages[2])->MatchesSearch("two hen hen", "", 0, "", "").empty());
+  }
+
+  // Replace all in the whole e-book reaches words in table cells and ends: the sample's "ebook" stands
+  // in the body of the cover and in cells of the pictures page.
+  void replaceAllReachesTableCells() {
+    ScriptedPrompts prompts;
+    Scene s(sample_, {});
+    s.Run(CommandId::SearchReplace);
+    TFcerca* f = s.Form();
+    Type(f->EsostSrc(), "ebook");
+    Type(f->EsostDest(), "e-book");
+    f->ConfirmAll()->setChecked(false);
+    f->findChild<QPushButton*>("BSostTutteIpertesto")->click();
+    QCOMPARE(s.Status(), QString("Hypertext replace complete"));
+    s.w->Editor()->StoreShownPages();
+    TKDXset& doc = s.w->Document();
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+      QVERIFY2(doc.GetObject(testoHtml, i)->MatchesSearch("ebook", "", 0, "", "").empty(), qPrintable(QString::number(i)));
+    QVERIFY(!doc.GetObject(testoHtml, 2)->MatchesSearch("stored inside the e-book", "", 0, "", "").empty());
+    QVERIFY(!doc.GetObject(testoHtml, 0)->MatchesSearch("This e-book was written", "", 0, "", "").empty());
+    QVERIFY(prompts.Records().empty());
+  }
+
+  // "Search in page" pressed in the search window (and F3 there) goes from the body into a table cell
+  // and on past the table, never back to a find it has made: "the" stands in the body before the
+  // table, in a cell, and in the body after it.
+  void pageSearchGoesOnPastTableCells() {
+    Scene s(sample_, {});
+    s.w->Editor()->SetMainPageNumber(2);
+    s.Run(CommandId::Search);
+    TFcerca* f = s.Form();
+    QApplication::setActiveWindow(f);  // the focus is in the search window
+    Type(f->Edit2(), "the");
+    f->WholeWordBox(false)->setChecked(true);
+    TKDXbox* body = s.Box();
+    // The start of the paragraph holding the find.
+    auto paragraphOfFind = [&] {
+      const TKDXbox* b = s.Box();
+      return b && b->SelExists ? b->Paragraph(b->GetSelStart().paragraph)->Text().substr(0, 18) : std::string();
+    };
+    f->PageSearchButton()->click();
+    QCOMPARE(s.Box(), body);
+    QCOMPARE(paragraphOfFind(), std::string("A picture stands i"));
+    QTest::keyClick(f->Edit2(), Qt::Key_F3);
+    QVERIFY(s.Box() != body);
+    QCOMPARE(paragraphOfFind(), std::string("stored inside the "));
+    QCOMPARE(s.Selected(), std::string("the"));
+    f->PageSearchButton()->click();
+    QCOMPARE(s.Box(), body);
+    QCOMPARE(paragraphOfFind(), std::string("Back to the cover."));
+    f->PageSearchButton()->click();
+    QCOMPARE(s.Status(), QString("Page search complete"));
+  }
+
+  // An empty replacement deletes the word: in the page, and everywhere with one undo step per page.
+  void emptyReplacementDeletes() {
+    ScriptedPrompts prompts;
+    Scene s(sample_, {"<Z S0 >one zyxdel two zyxdel", "<Z S0 >three zyxdel"});
+    s.w->Editor()->SetMainPageNumber(s.pages[0]);
+    s.Run(CommandId::SearchReplace);
+    TFcerca* f = s.Form();
+    Type(f->EsostSrc(), "zyxdel");
+    Type(f->EsostDest(), "");
+    f->ConfirmAll()->setChecked(false);
+    f->findChild<QPushButton*>("Bsost")->click();
+    QCOMPARE(s.Paragraph(0), std::string("one  two zyxdel"));
+    f->StartFromPage0()->setChecked(true);
+    f->findChild<QPushButton*>("BSostTutteIpertesto")->click();
+    s.w->Editor()->StoreShownPages();
+    TKDXset& doc = s.w->Document();
+    QVERIFY(!doc.GetObject(testoHtml, s.pages[0])->MatchesSearch("one  two ", "", 0, "", "").empty());
+    QVERIFY(!doc.GetObject(testoHtml, s.pages[1])->MatchesSearch("three ", "", 0, "", "").empty());
+    for (int p : s.pages) QVERIFY(doc.GetObject(testoHtml, p)->MatchesSearch("zyxdel", "", 0, "", "").empty());
   }
 
   // The options are written under "finds" on close and read on every show.

@@ -9,6 +9,7 @@
 #include "authoring/SampleEbook.h"
 #include "common/system/ProgramProfile.h"
 #include "dialogs/print/TFprint.h"
+#include "views/lists/TKDXListView.h"
 #include "document/TKDXset.h"
 #include "platform/RegistryStore.h"
 #include "reader/StartRequest.h"
@@ -52,13 +53,21 @@ class TestReaderPrint : public QObject {
     QVERIFY(print);
     const QString pdf = dir_.filePath("reader.pdf");
     bool seen = false, order = true;
-    int preview = -1;
+    int preview = -1, listed = 0;
+    std::vector<ObjectNumber> chosen;
     QTimer::singleShot(0, [&] {
       auto* d = dynamic_cast<TFprint*>(QApplication::activeModalWidget());
       QVERIFY(d);
       seen = true;
       order = d->HasOrderTab();
       preview = d->PreviewPageIndex();
+      // The e-book's pages are listed beside the chosen ones; activating one adds it.
+      auto* pages = d->findChild<TKDXListView*>("KDXListView1");
+      QVERIFY(pages && pages->isVisibleTo(d));
+      listed = pages->topLevelItemCount();
+      for (int i = 0; i < pages->topLevelItemCount(); ++i)
+        if (pages->ItemObject(pages->topLevelItem(i))->Index() == 2) Q_EMIT pages->itemActivated(pages->topLevelItem(i), 0);
+      chosen = d->ListedPages();
       d->PageSetup()->PrintToPdf(pdf.toStdString());
       if (!d->Print()) d->reject();
     });
@@ -66,8 +75,10 @@ class TestReaderPrint : public QObject {
     QVERIFY(seen);
     QVERIFY(!order);
     QCOMPARE(preview, 1);
+    QCOMPARE(listed, 3);
+    QCOMPARE(chosen, std::vector<ObjectNumber>{MakeObjectNumber(testoHtml, 2)});
     QCOMPARE(printtest::SheetCount(pdf), 1);
-    QVERIFY(printtest::SheetText(pdf, 1).contains("Type on a page"));
+    QVERIFY(printtest::SheetText(pdf, 1).contains("A table keeps facts"));
     QVERIFY(!form.Document().Modified);
   }
 };

@@ -1,4 +1,5 @@
 // The reading window: first document, recent files, lock levels from the display flags, refused resize.
+#include <QScreen>
 #include <QtTest>
 #include <QComboBox>
 #include <QMenuBar>
@@ -80,15 +81,8 @@ class TestReadingWindow : public QObject {
   }
 
   // The sample's link object whose text ends with the page given.
-  static TKDXoggetto* LinkToPage(TKDXset& doc, int page) {
-    const std::string end = "|" + std::to_string(page);
-    for (int i = 0; i < doc.ObjectCount(internetLink); ++i) {
-      TKDXoggetto* o = doc.GetObject(internetLink, i);
-      const std::string name = o ? o->GetName() : std::string();
-      if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) return o;
-    }
-    return nullptr;
-  }
+  // What the sample's links to a page lead to: the page itself, as links within one e-book are kept.
+  static TKDXoggetto* LinkToPage(TKDXset& doc, int page) { return doc.GetObject(testoHtml, page); }
 
  private Q_SLOTS:
   void initTestCase() {
@@ -395,6 +389,9 @@ class TestReadingWindow : public QObject {
     item("&Search", "&Search...")->trigger();
     QCOMPARE(f->ActiveTab(), SearchTab::Word);
     QCOMPARE(f->Tabs()->indexOf(f->findChild<QWidget*>("TSsost")), -1);
+    // It opens over the reading window, wholly on the screen.
+    QVERIFY(f->screen()->availableGeometry().contains(f->geometry()));
+    QVERIFY(form.geometry().intersects(f->geometry()));
     f->ShowOn(SearchTab::Replace);
     QCOMPARE(f->ActiveTab(), SearchTab::Word);
 
@@ -423,6 +420,12 @@ class TestReadingWindow : public QObject {
     QGuiApplication::clipboard()->clear();
     item("C&opy", "&Copy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), QString("an zyxowl and a zyxowl"));
+    // Escape in the search window closes it.
+    item("&Search", "&Search...")->trigger();
+    QVERIFY(f->isVisible());
+    QApplication::setActiveWindow(f);
+    QTest::keyClick(f->Edit2(), Qt::Key_Escape);
+    QVERIFY(!f->isVisible());
     form.close();
   }
 

@@ -380,16 +380,24 @@ class TstCommands : public QObject {
     QCOMPARE(s.t.GetSelEnd(), (ParaChar{0, 8}));
   }
 
+  // An empty replacement deletes the selection in one step; a selection over two paragraphs is refused.
   void replaceThatChangesNothingRecordsNothing() {
     Scene s({{"abc"}, {"def"}});
     ScriptedPrompts prompts;
+    s.t.SelectRange({0, 1}, {0, 1});
+    s.t.GetTextAttributes()->ReplaceSelection("x");
+    QVERIFY(s.t.Captions().isEmpty());
     s.t.SelectRange({0, 1}, {0, 2});
     s.t.GetTextAttributes()->ReplaceSelection("");
-    QVERIFY(s.t.Captions().isEmpty());
+    QCOMPARE(s.t.Texts(), (QStringList{"ac", "def"}));
+    QCOMPARE(s.t.Captions(), (QStringList{"Replace selection with: "}));
+    s.t.Undo();
+    QCOMPARE(s.t.Texts(), (QStringList{"abc", "def"}));
+    const int steps = s.t.Captions().size();
     s.t.SelectRange({0, 1}, {1, 1});
     s.t.GetTextAttributes()->ReplaceSelection("x");
-    QCOMPARE(prompts.Texts().size(), size_t(1));
-    QVERIFY(s.t.Captions().isEmpty());
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"This function is not available for words that are not wholly within one paragraph."});
+    QCOMPARE(s.t.Captions().size(), steps);
     QCOMPARE(s.t.Texts(), (QStringList{"abc", "def"}));
     QCOMPARE(s.t.GetSelEnd(), (ParaChar{1, 1}));
   }

@@ -34,6 +34,8 @@ DialogServices::DialogServices() {
   SetPageViewFinder(nullptr);
   SetKeywordsWindow(nullptr);
   SetPageIndexChooser(nullptr);
+  SetPrintDialog(nullptr);
+  SetExchangeDialogs(nullptr, nullptr, nullptr);
   SetLinkExplorer(nullptr);
   SetFileFinder(nullptr);
   SetNewHypertext(nullptr);
@@ -156,6 +158,28 @@ void DialogServices::SetSearchWindow(SearchWindow f) {
 
 void DialogServices::SetKeywordsWindow(KeywordsWindow f) {
   keywordsWindow_ = f ? std::move(f) : [](CommandContext& c) { NotYet(c, kNoKeywordsWindow); };
+}
+
+void DialogServices::SetPrintDialog(PrintDialog f) {
+  printDialog_ = f ? std::move(f) : [](CommandContext& c, int) {
+    NotYet(c, kNoPrintDialog);
+    return false;
+  };
+}
+
+void DialogServices::SetExchangeDialogs(ExportDialog exportDialog, ImportDialog importDialog, HtmlOpenChoice htmlOpenChoice) {
+  exportDialog_ = exportDialog ? std::move(exportDialog) : [](CommandContext& c, const ExportRequest&) {
+    NotYet(c, kNoExchangeDialogs);
+    return ExportAnswer{};
+  };
+  importDialog_ = importDialog ? std::move(importDialog) : [](CommandContext& c, const ImportRequest&) {
+    NotYet(c, kNoExchangeDialogs);
+    return ImportAnswer{};
+  };
+  htmlOpenChoice_ = htmlOpenChoice ? std::move(htmlOpenChoice) : [](CommandContext& c, const std::string&) {
+    NotYet(c, kNoExchangeDialogs);
+    return HtmlOpenAnswer{};
+  };
 }
 
 void DialogServices::SetPageIndexChooser(PageIndexChooser f) {

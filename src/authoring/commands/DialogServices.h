@@ -200,6 +200,39 @@ struct PlacedImageResult {
   TKDXoggetto* placed = nullptr;  // a new placement is not registered: the opener inserts or deletes it
 };
 
+// The export dialog on a proposed file name, preselecting a format (-1: by the name's extension); what
+// it wrote when it exported.
+struct ExportRequest {
+  std::string fileName;
+  int format = -1;
+};
+struct ExportAnswer {
+  bool ok = false;
+  std::vector<std::string> written;
+};
+// The import dialog: shown on its path tab, run at once without showing, shown on the pages linked from
+// the first file (HTML), or shown through the modal seam (a link to a missing file). The first file is
+// the user's choice (it sets the format, unless one is given); the others join when its format takes
+// them. officeFormats: the office program is looked for and its formats offered.
+enum class ImportStart { PathTab, AtOnce, LinkedPages, Modal };
+struct ImportRequest {
+  ImportStart start = ImportStart::PathTab;
+  std::vector<std::string> files;
+  int format = -1;
+  bool officeFormats = true;
+};
+struct ImportAnswer {
+  bool accepted = false;  // closed with OK (or run at once)
+  bool ok = false;        // pages were made
+  int32_t page = -1;      // the page to show
+};
+// The open choice for an exported page whose e-book is named by its marker.
+struct HtmlOpenAnswer {
+  bool ok = false;
+  int choice = 0;
+  std::string source;  // the e-book the user settled on
+};
+
 // One object per main window. Each slot starts with a stand-in that says plainly, in an information
 // box, that its dialog is not in this version yet, and answers "cancelled"; a dialog package replaces
 // the stand-in with its dialog (see AddDialogPackage).
@@ -213,6 +246,12 @@ class DialogServices {
   using PageViewFinder = std::function<TKDXpage*()>;
   using KeywordsWindow = std::function<void(CommandContext&)>;
   using PageIndexChooser = std::function<PageIndexChoice(CommandContext&)>;
+  // The print dialog on the editor's page (orderOnly 1: the predefined page order alone); true when it
+  // stored a changed tree of contents into the e-book.
+  using PrintDialog = std::function<bool(CommandContext&, int orderOnly)>;
+  using ExportDialog = std::function<ExportAnswer(CommandContext&, const ExportRequest&)>;
+  using ImportDialog = std::function<ImportAnswer(CommandContext&, const ImportRequest&)>;
+  using HtmlOpenChoice = std::function<HtmlOpenAnswer(CommandContext&, const std::string& source)>;
   using LinkExplorer = std::function<void(CommandContext&, int tab)>;
   using FileFinder = std::function<FindFileResult(CommandContext&, const FindFileRequest&)>;
   using NewHypertext = std::function<NewHypertextResult(CommandContext&, const NewHypertextRequest&)>;
@@ -275,6 +314,8 @@ class DialogServices {
   void SetKeywordsWindow(KeywordsWindow f);
   // The summary dialog: which pages, in which order, a click replacing what.
   void SetPageIndexChooser(PageIndexChooser f);
+  void SetPrintDialog(PrintDialog f);
+  void SetExchangeDialogs(ExportDialog exportDialog, ImportDialog importDialog, HtmlOpenChoice htmlOpenChoice);
   // The link explorer, made once and kept while it is open, on a tab (0 search, 1 links of the page).
   void SetLinkExplorer(LinkExplorer f);
   void SetFileFinder(FileFinder f);
@@ -330,6 +371,10 @@ class DialogServices {
   void ShowSearch(CommandContext& c, SearchTab tab, SearchStep step = SearchStep::Show) const;
   void ShowKeywords(CommandContext& c) const;
   PageIndexChoice ChoosePageIndex(CommandContext& c) const;
+  bool ShowPrintDialog(CommandContext& c, int orderOnly) const { return printDialog_(c, orderOnly); }
+  ExportAnswer ShowExportDialog(CommandContext& c, const ExportRequest& r) const { return exportDialog_(c, r); }
+  ImportAnswer ShowImportDialog(CommandContext& c, const ImportRequest& r) const { return importDialog_(c, r); }
+  HtmlOpenAnswer ChooseHtmlOpening(CommandContext& c, const std::string& source) const { return htmlOpenChoice_(c, source); }
   void ShowLinkExplorer(CommandContext& c, int tab) const;
   FindFileResult FindFile(CommandContext& c, const FindFileRequest& request) const;
   NewHypertextResult ChooseNewHypertext(CommandContext& c, const NewHypertextRequest& request) const;
@@ -393,6 +438,10 @@ class DialogServices {
   PageViewFinder pageView_;
   KeywordsWindow keywordsWindow_;
   PageIndexChooser pageIndexChooser_;
+  PrintDialog printDialog_;
+  ExportDialog exportDialog_;
+  ImportDialog importDialog_;
+  HtmlOpenChoice htmlOpenChoice_;
   LinkExplorer linkExplorer_;
   FileFinder fileFinder_;
   NewHypertext newHypertext_;
@@ -439,6 +488,8 @@ inline constexpr const char* kNoObjectDeletion = "Deleting objects from the inte
 inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
 inline constexpr const char* kNoKeywordsWindow = "The keywords window is not in this version yet.";
 inline constexpr const char* kNoPageIndexChooser = "The summary dialog is not in this version yet.";
+inline constexpr const char* kNoPrintDialog = "The print dialog is not in this version yet.";
+inline constexpr const char* kNoExchangeDialogs = "The export and import dialogs are not in this version yet.";
 inline constexpr const char* kNoLinkExplorer = "The link explorer is not in this version yet.";
 inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
 inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";

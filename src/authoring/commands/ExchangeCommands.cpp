@@ -13,47 +13,25 @@
 #include "common/NameText.h"
 #include "authoring/commands/FormatCommands.h"
 #include "authoring/word/OfficeLink.h"
+#include "authoring/word/OfficeWait.h"
 #include "convert/html/PageMarkers.h"
-#include "dialogs/exchange/TFexp.h"
-#include "dialogs/exchange/TFimp.h"
+#include "dialogs/exchange/ExportRun.h"
+#include "dialogs/exchange/ImportRun.h"
 #include "document/TKDXset.h"
-#include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
 #include <cctype>
 #include <filesystem>
 
 namespace vellum {
 
 namespace {
-
-// The DOC formats are offered when the office program is there (probed once, then remembered).
-ImportDialogValues ImportValues(CommandContext& c) {
-  ImportDialogValues v;
-  v.docAvailable = DetectOffice(c.state.helpViewerMode);
-  v.docToRtf = [](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& message) {
-    return ConvertWithOffice(files, targets, "rtf", message);
-  };
-  return v;
-}
-
-ExportDialogValues ExportValues(CommandContext& c) {
-  ExportDialogValues v;
-  v.documentFileName = c.state.documentFileName;
-  v.docAvailable = DetectOffice(c.state.helpViewerMode);
-  v.rtfToDoc = [](const std::string& from, const std::string& to, const std::vector<std::string>& names,
-                  std::string& message) {
-    std::vector<std::string> files, targets;
-    for (const std::string& n : names) {
-      files.push_back(from + "/" + n);
-      targets.push_back(to + "/" + ChangeFileExtension(n, ".doc"));
-    }
-    return ConvertWithOffice(files, targets, "doc", message);
-  };
-  return v;
-}
 
 bool AskSaveFirst(CommandContext& c) {
   PromptBox box;
@@ -62,14 +40,15 @@ bool AskSaveFirst(CommandContext& c) {
   box.text = "You must save the file locally first.";
   box.buttons = PromptButtons::YesNo;
   if (c.prompts.Message(box) != PromptAnswer::Yes) return false;
+  // The export goes on once the e-book is saved; a save the user cancelled exports nothing.
   FileSave(c);
-  return true;
+  return c.state.saveSucceeded;
 }
 
 }  // namespace
 
 bool ExportDocument(CommandContext& c, const std::string& fileName, int format) {
-  if (c.state.helpViewerMode) return false;
+  if (c.state.helpViewerMode || !c.services) return false;
   {
     ReadyGuard ready(c.state);
     // What the editor shows goes into the document first.
@@ -77,10 +56,12 @@ bool ExportDocument(CommandContext& c, const std::string& fileName, int format) 
   }
   if (WindowModified(c) && !AskSaveFirst(c)) return false;
   ReadyGuard ready(c.state);
-  TFexp dialog(c.document, ExportValues(c), &c, c.window.DialogParent());
-  dialog.SetExportFileName(fileName);
-  if (format >= 0) dialog.SelectFormat(static_cast<uint8_t>(format));
-  return dialog.exec() == QDialog::Accepted;
+  const ExportAnswer out = c.services->ShowExportDialog(c, {fileName, format});
+  if (!out.ok) return false;
+  // Where the export went, in the window's status bar.
+  if (auto* w = qobject_cast<QMainWindow*>(c.window.DialogParent()); w && !out.written.empty())
+    w->statusBar()->showMessage("Exported to " + QString::fromStdString(out.written.front()));
+  return true;
 }
 
 namespace {
@@ -96,7 +77,7 @@ void ShowPage(CommandContext& c, int32_t page) {
 
 // After an import: the page made is shown, the window counts as modified and a grown style list is
 // reloaded.
-void AfterImport(CommandContext& c, const ImportOutcome& result, int stylesBefore) {
+void AfterImport(CommandContext& c, const ImportAnswer& result, int stylesBefore) {
   if (result.ok) {
     SetModified(c, true);
     ShowPage(c, result.page);
@@ -116,24 +97,20 @@ bool NewDocumentForHtml(CommandContext& c, bool askToSave) {
 }
 
 // The import of one HTML file at once (choices 0 and 1).
+ImportAnswer RunImportDialog(CommandContext& c, const ImportRequest& request) {
+  return c.services ? c.services->ShowImportDialog(c, request) : ImportAnswer{};
+}
+
 void ImportHtmlNow(CommandContext& c, const std::string& file) {
   const int styles = c.document.ObjectCount(stileParagrafo);
-  TFimp dialog(c.document, ImportDialogValues{}, c.window.DialogParent());
-  dialog.AddFile(file);
-  dialog.SelectFormat(kImportHtml);
-  AfterImport(c, dialog.DoImport(), styles);
+  AfterImport(c, RunImportDialog(c, {ImportStart::AtOnce, {file}, kImportHtml, false}), styles);
 }
 
 // The pages linked from file, listed and shown for the user to import (choice 2).
 void ImportLinkedHtml(CommandContext& c, const std::string& file) {
   const int styles = c.document.ObjectCount(stileParagrafo);
-  TFimp dialog(c.document, ImportDialogValues{}, c.window.DialogParent());
-  dialog.AddFile(file);
-  dialog.SelectFormat(kImportHtml);
-  dialog.SetStartFile(file);
-  dialog.ShowLinkTab();
-  dialog.DoList();
-  if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
+  const ImportAnswer result = RunImportDialog(c, {ImportStart::LinkedPages, {file}, kImportHtml, false});
+  if (result.accepted) AfterImport(c, result, styles);
   else ShowPage(c, c.document.CoverPageNumber());
 }
 
@@ -163,9 +140,10 @@ OpenOutcome OpenExportedPage(CommandContext& c, const std::string& file, bool as
   const PageMarkerInfo marker = ReadPageMarker(file);
   const std::string source = MarkedSourceDocument(file, marker.DocumentFile);
   if (source.empty()) return OpenOutcome::Nothing;
-  TFScegliApriHtml choice(source, c.window.DialogParent());
-  if (choice.exec() != QDialog::Accepted) return OpenOutcome::Failed;
-  ApplyHtmlChoice(c, file, choice.SourceDocument(), marker.Found ? marker.Page : -1, choice.Choice(), askToSave);
+  if (!c.services) return OpenOutcome::Failed;
+  const HtmlOpenAnswer choice = c.services->ChooseHtmlOpening(c, source);
+  if (!choice.ok) return OpenOutcome::Failed;
+  ApplyHtmlChoice(c, file, choice.source, marker.Found ? marker.Page : -1, choice.choice, askToSave);
   return OpenOutcome::Opened;
 }
 
@@ -213,8 +191,8 @@ void ApplyHtmlChoice(CommandContext& c, const std::string& file, const std::stri
 OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bool askToSave) {
   // The office program is asked for only when a DOC file needs it.
   const bool plain = ImportFormatForFile(ListedImportFormats(false), name) >= 0;
-  ImportDialogValues values = plain ? ImportDialogValues{} : ImportValues(c);
-  if (ImportFormatForFile(ListedImportFormats(values.docAvailable), name) < 0) {
+  const bool office = !plain && DetectOfficeShowingWait(c);
+  if (ImportFormatForFile(ListedImportFormats(office), name) < 0) {
     ShowInfo("Importing " + FileNameOfPath(name) + " needs LibreOffice, which was not found.");
     return OpenOutcome::NotAvailable;
   }
@@ -227,10 +205,7 @@ OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bo
   c.state.editMode = !c.state.helpViewerMode;
   c.window.DocumentReplaced();
   const int styles = c.document.ObjectCount(stileParagrafo);
-  TFimp dialog(c.document, values, c.window.DialogParent());
-  dialog.ShowPathTab();
-  dialog.AddFile(name);
-  const ImportOutcome result = dialog.DoImport();
+  const ImportAnswer result = RunImportDialog(c, {ImportStart::AtOnce, {name}, -1, !plain});
   if (result.ok) ShowPage(c, result.page);
   if (c.document.ObjectCount(stileParagrafo) > styles) EditorAddStyle(c);
   return OpenOutcome::Opened;
@@ -252,12 +227,8 @@ void ImportDroppedFiles(CommandContext& c, const std::vector<std::string>& names
   }
   const int styles = c.document.ObjectCount(stileParagrafo);
   const bool plain = ImportFormatForFile(ListedImportFormats(false), first) >= 0;
-  TFimp dialog(c.document, plain ? ImportDialogValues{} : ImportValues(c), c.window.DialogParent());
-  dialog.ShowPathTab();
-  dialog.AddFile(first);
-  for (size_t i = 1; i < names.size(); ++i)
-    if (dialog.AcceptsFileType(names[i])) dialog.AddChosenFile(names[i]);
-  if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
+  const ImportAnswer result = RunImportDialog(c, {ImportStart::PathTab, names, -1, !plain});
+  if (result.accepted) AfterImport(c, result, styles);
 }
 
 void ImportLinkedFile(CommandContext& c, const std::string& named) {
@@ -283,11 +254,8 @@ void ImportLinkedFile(CommandContext& c, const std::string& named) {
   if (c.editor) c.editor->StoreShownPages();
   const int styles = c.document.ObjectCount(stileParagrafo);
   const bool plain = ImportFormatForFile(ListedImportFormats(false), file) >= 0;
-  TFimp dialog(c.document, plain ? ImportDialogValues{} : ImportValues(c), c.window.DialogParent());
-  dialog.ShowPathTab();
-  dialog.AddFile(file);
-  if (ExecModal(dialog) != QDialog::Accepted) return;
-  const ImportOutcome result = dialog.Result();
+  const ImportAnswer result = RunImportDialog(c, {ImportStart::Modal, {file}, -1, !plain});
+  if (!result.accepted) return;
   if (result.ok) {
     // The link that asked, and every other naming the file, now leads to the page made of it; the pages
     // shown are read again so that their copies do not bring the placeholders back.
@@ -303,9 +271,8 @@ void Importa1Click(CommandContext& c) {
   if (c.state.helpViewerMode) return;
   ReadyGuard ready(c.state);
   const int styles = c.document.ObjectCount(stileParagrafo);
-  TFimp dialog(c.document, ImportValues(c), c.window.DialogParent());
-  dialog.ShowPathTab();
-  if (dialog.exec() == QDialog::Accepted) AfterImport(c, dialog.Result(), styles);
+  const ImportAnswer result = RunImportDialog(c, {ImportStart::PathTab, {}, -1, true});
+  if (result.accepted) AfterImport(c, result, styles);
 }
 
 void RegisterExchangeCommands(CommandRegistry& r) {

@@ -22,6 +22,7 @@
 #include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 namespace fs = std::filesystem;
@@ -35,7 +36,8 @@ bool OneOf(const std::string& ext, std::initializer_list<const char*> list) {
 }
 
 const std::initializer_list<const char*> kPictures = {".gif", ".jpg", ".wmf", ".jpeg", ".bmp"};
-const std::initializer_list<const char*> kImports = {".txt", ".ini", ".asc", ".rtf", ".pas", ".c", ".cpp", ".doc", ".wri"};
+const std::initializer_list<const char*> kImports = {".txt", ".ini", ".asc", ".rtf", ".pas", ".c",
+                                                     ".cpp", ".doc", ".docx", ".odt", ".wri"};
 
 PromptAnswer Ask3(CommandContext& c, const std::string& text) {
   return c.prompts.Message({PromptKind::Question, ProgramTitle, text, PromptButtons::YesNoCancel});
@@ -224,6 +226,10 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
   return OpenOutcome::Desktop;
 }
 
+void StoreEditedPages(CommandContext& c) {
+  if (c.editor && c.window.EditorModified()) c.editor->StoreShownPages();
+}
+
 bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool reloadFirst, bool skipTemplateQuestion) {
   if (c.state.helpViewerMode) return false;
   ReadyGuard ready(c.state);
@@ -231,6 +237,9 @@ bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool 
   const std::string ext = LowerExtension(requested);
   if (ext == ".kdx") type = 1;
   else if (OneOf(ext, {".txt", ".c", ".pas", ".asc", ".ini"})) type = 5;
+  // The converters read the document: the page being edited goes into it first (a save as an e-book
+  // stores the shown pages itself).
+  if (type != 1) StoreEditedPages(c);
   if (type != 1 && ext == ".rtf") {
     // Every live page in document order, one section each, into the one file.
     TKDXtortf rtf;

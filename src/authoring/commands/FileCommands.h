@@ -19,7 +19,7 @@ enum class OpenOutcome {
 
 // The captions of the document and save filters.
 inline constexpr const char* kOpenFilter =
-    "Load Vellumark ebook (*.kdx)|*.kdx|Import other formats|*.htm;*.html;*.rtf;*.txt;*.asc;*.c;*.pas;*.doc";
+    "Load Vellumark ebook (*.kdx)|*.kdx|Import other formats|*.htm;*.html;*.rtf;*.txt;*.asc;*.c;*.pas;*.doc;*.docx;*.odt";
 inline constexpr const char* kSaveFilter = "Save Vellumark ebook (*.kdx)|*.kdx";
 // Save As offers every format the program writes; the chosen one decides the writer.
 inline constexpr const char* kSaveAsFilter = "Save Vellumark ebook (*.kdx)|*.kdx|Rich Text Format (*.rtf)|*.rtf|Text (*.txt)|*.txt";
@@ -42,6 +42,8 @@ void AddRecentFile(CommandContext& c, const std::string& name);
 void RemoveRecentFile(CommandContext& c, const std::string& name);
 
 // Writes the document (type 1) under name; other types are exports, not in this build (false).
+// The edits the editor shows go into the document (before a converter reads it).
+void StoreEditedPages(CommandContext& c);
 bool SaveAsType(CommandContext& c, const std::string& name, int type, bool reloadFirst, bool skipTemplateQuestion);
 void FileSave(CommandContext& c);
 // True when the document was saved under the chosen name; a cancelled dialog saves nothing.

@@ -9,7 +9,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/Messages.h"
-#include "dialogs/print/TFprint.h"
+#include "dialogs/print/PageOrder.h"
 #include "document/TKDXset.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/FramePageView.h"
@@ -48,6 +48,7 @@ bool ShownEdits(TKDXCustomFrameSet& editor) {
 }
 
 bool Tell(const PrintOutcome& out) {
+  if (out.cancelled) return false;
   if (out.noPrinter) ShowError(std::string(kNoPrintersMessage) + " (" + out.message + ")");
   else if (!out.message.empty()) ShowWarning(out.message);
   return out.printed;
@@ -115,16 +116,8 @@ void FilePrintClick(CommandContext& c, int orderOnly) {
   ReadyGuard ready(c.state);
   // What the editor shows goes into the document first.
   if (c.editor && c.window.EditorModified()) c.editor->StoreShownPages();
-  TPageSetupDialog* setup = c.window.PageSetup();
-  if (setup) setup->SetIniSettings("PrinterSettings1");
-  PrintDialogValues values;
-  values.orderOnly = orderOnly;
-  values.editorPage = c.editor ? c.editor->MainPageNumber() : c.document.CoverPageNumber();
-  values.setup = setup;
-  values.choosePages = [&c] { return c.services ? c.services->ChoosePages(c) : PageChoiceResult{}; };
-  TFprint dialog(c.document, values, c.window.DialogParent());
-  dialog.exec();
-  if (dialog.TreeStored()) SetModified(c, true);
+  if (TPageSetupDialog* setup = c.window.PageSetup()) setup->SetIniSettings("PrinterSettings1");
+  if (c.services && c.services->ShowPrintDialog(c, orderOnly)) SetModified(c, true);
 }
 
 void RegisterPrintCommands(CommandRegistry& r) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "common/NameText.h"
 #include "common/OptionStore.h"
@@ -28,9 +29,18 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString FileUrl(const std::string& path) { return "file://" + Q(path); }
 
 // The office program's own profile, in the private temp folder: it never meets the user's running
-// office session or a profile another process is writing.
-QStringList OfficeArguments(const std::string& work) {
-  return {"-env:UserInstallation=" + FileUrl(work + "/profile"), "--headless", "--norestore", "--nologo"};
+// office session or a profile another process is writing. One profile serves the program's life: the
+// office program starts several times faster on a profile it has made before.
+std::string OfficeProfile() {
+  static std::mutex lock;
+  static std::string folder;
+  std::lock_guard<std::mutex> hold(lock);
+  if (folder.empty() || !QFileInfo(Q(folder)).isDir()) folder = MakePrivateWorkFolder("office-profile");
+  return folder;
+}
+
+QStringList OfficeArguments() {
+  return {"-env:UserInstallation=" + FileUrl(OfficeProfile()), "--headless", "--norestore", "--nologo"};
 }
 
 
@@ -85,10 +95,10 @@ int ProbeOffice(int timeoutMs) {
   std::ofstream(text, std::ios::binary) << "test\r\n";
   // The probe runs in a thread of its own; the caller's events go on while it waits.
   auto result = std::make_shared<std::atomic<int>>(-1);
-  QThread* thread = QThread::create([work, text, timeoutMs, result] {
+  const QStringList arguments = OfficeArguments() << "--convert-to" << "rtf" << "--outdir" << Q(work) << Q(text);
+  QThread* thread = QThread::create([work, arguments, timeoutMs, result] {
     std::string why;
-    const bool ran = RunOffice(OfficeArguments(work) << "--convert-to" << "rtf" << "--outdir" << Q(work) << Q(text),
-                               timeoutMs, why, {});
+    const bool ran = RunOffice(arguments, timeoutMs, why, {});
     const bool made = ran && QFileInfo(Q(work + "/testHP123.rtf")).size() > 0;
     result->store(made ? kOfficePresent : kOfficeAbsent);
   });
@@ -99,10 +109,19 @@ int ProbeOffice(int timeoutMs) {
   return result->load() == kOfficePresent ? kOfficePresent : kOfficeAbsent;
 }
 
-bool DetectOffice(bool helpViewerMode, int timeoutMs) {
+namespace {
+int StoredProbe() {
   const std::string stored = ReadOption("LastDetWordN");
   int kind = kOfficeNotProbed;
   if (!stored.empty()) kind = std::atoi(stored.c_str());
+  return kind == kOfficeSkipped ? kOfficeNotProbed : kind;
+}
+}  // namespace
+
+bool OfficeProbePending(bool helpViewerMode) { return !helpViewerMode && StoredProbe() == kOfficeNotProbed; }
+
+bool DetectOffice(bool helpViewerMode, int timeoutMs) {
+  int kind = StoredProbe();
   if (helpViewerMode || kind != kOfficeNotProbed) return kind > 0;
   kind = ProbeOffice(timeoutMs);
   WriteOption("LastDetWordN", std::to_string(kind));
@@ -117,43 +136,45 @@ bool ConvertWithOffice(const std::vector<std::string>& files, const std::vector<
     message = "Nothing to convert.";
     return false;
   }
+  if (files.empty()) return true;
+  const std::string work = MakePrivateWorkFolder("convert");
+  if (work.empty()) {
+    message = "No temporary folder for the conversion.";
+    return false;
+  }
+  auto fail = [&](size_t i, const std::string& why) {
+    message = std::string(kOfficeFailed) + " (" + FileNameOfPath(files[i]) + ": " + why + ")";
+    RemoveFolderTree(work);
+    ForgetOfficeProbe();
+    return false;
+  };
+  // Copies under plain names of their own (the office program names its output after its input, so
+  // files of one name never meet), converted by one start of the office program.
+  QStringList arguments = OfficeArguments() << "--convert-to" << Q(format) << "--outdir" << Q(work + "/out");
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::string work = MakePrivateWorkFolder("convert");
-    if (work.empty()) {
-      message = "No temporary folder for the conversion.";
-      return false;
-    }
-    // A copy under a plain name: the office program names its output after its input.
-    const std::string source = work + "/in" + FileExtensionOf(FileNameOfPath(files[i]));
+    const std::string source = work + "/in" + std::to_string(i) + FileExtensionOf(FileNameOfPath(files[i]));
     std::error_code ec;
     std::filesystem::copy_file(files[i], source, ec);
-    std::string why;
-    bool ok = !ec && RunOffice(OfficeArguments(work) << "--convert-to" << Q(format) << "--outdir" << Q(work + "/out") << Q(source),
-                               timeoutMs, why, KeepEventsGoing);
-    if (ec) why = "cannot read " + files[i];
-    const std::string made = work + "/out/in." + format;
-    if (ok && QFileInfo(Q(made)).size() <= 0) {
-      ok = false;
-      why = "no file was written.";
-    }
-    if (ok) {
-      // The target is replaced only by the complete file.
-      const std::string temp = targets[i] + ".part";
-      std::filesystem::copy_file(made, temp, std::filesystem::copy_options::overwrite_existing, ec);
-      if (!ec) std::filesystem::rename(temp, targets[i], ec);
-      if (ec) {
-        std::filesystem::remove(temp, ec);
-        ok = false;
-        why = "cannot write " + targets[i];
-      }
-    }
-    RemoveFolderTree(work);
-    if (!ok) {
-      message = std::string(kOfficeFailed) + " (" + FileNameOfPath(files[i]) + ": " + why + ")";
-      ForgetOfficeProbe();
-      return false;
+    if (ec) return fail(i, "cannot read " + files[i]);
+    arguments << Q(source);
+  }
+  std::string why;
+  const int allowed = timeoutMs + static_cast<int>(std::min<size_t>(files.size() - 1, 100)) * (timeoutMs / 2);
+  if (!RunOffice(arguments, allowed, why, KeepEventsGoing)) return fail(0, why);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string made = work + "/out/in" + std::to_string(i) + "." + format;
+    if (QFileInfo(Q(made)).size() <= 0) return fail(i, "no file was written.");
+    // The target is replaced only by the complete file.
+    const std::string temp = targets[i] + ".part";
+    std::error_code ec;
+    std::filesystem::copy_file(made, temp, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(temp, targets[i], ec);
+    if (ec) {
+      std::filesystem::remove(temp, ec);
+      return fail(i, "cannot write " + targets[i]);
     }
   }
+  RemoveFolderTree(work);
   return true;
 }
 

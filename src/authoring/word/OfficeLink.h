@@ -8,6 +8,7 @@ namespace vellum {
 
 // The probe's results: -10 not probed yet, -9 probing skipped, 0 no usable office program, 2 present.
 inline constexpr int kOfficeNotProbed = -10;
+inline constexpr int kOfficeSkipped = -9;
 inline constexpr int kOfficeAbsent = 0;
 inline constexpr int kOfficePresent = 2;
 
@@ -23,14 +24,17 @@ std::string OfficeProgram();
 int ProbeOffice(int timeoutMs = 90000);
 
 // The stored result when there is one (LastDetWordN), else the probe, whose result is stored. True when
-// the office program is there. In help-viewer mode nothing is probed.
+// the office program is there. In help-viewer mode nothing is probed. A probe skipped after an unclean
+// exit is run again: it runs in a process of its own with a time-out, so it cannot take the program down.
 bool DetectOffice(bool helpViewerMode = false, int timeoutMs = 90000);
+// Whether DetectOffice would run the probe now (no result is stored).
+bool OfficeProbePending(bool helpViewerMode = false);
 // Forgets the stored result, so that the next DetectOffice probes again.
 void ForgetOfficeProbe();
 
 // Converts each file into target format ("rtf", "doc") under the name of the same index in targets;
-// every file goes through a private folder of its own, so files of one name never meet, and the target
-// is replaced only by a complete file. False with a message at the first failure (the rest are left);
+// the files go through a private folder under names of their own, so files of one name never meet; one
+// start of the office program converts them all; a target is replaced only by a complete file. False with a message at the first failure (the rest are left);
 // a failure also forgets the probe.
 bool ConvertWithOffice(const std::vector<std::string>& files, const std::vector<std::string>& targets,
                        const std::string& format, std::string& message, int timeoutMs = 120000);

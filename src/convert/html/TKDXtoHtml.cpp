@@ -206,13 +206,6 @@ void TKDXtoHtml::EnsureExportFolder() {
 
 std::string TKDXtoHtml::WriteFileSafely(const std::string& relativeName, const std::string& bytes) {
   const std::string path = ExportPath + "/" + relativeName;
-  if (site_) {
-    // A file the user made read-only is not replaced by the site either.
-    if (IsReadOnlyFile(path)) throw EStreamError("Read-only file " + path);
-    site_->WriteFile(relativeName, bytes);
-    NoteWritten(path);
-    return path;
-  }
   const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
   if (!QDir().mkpath(folder)) throw EStreamError("Unable to create directory " + folder.toStdString());
   TSafeFile file(path);
@@ -341,13 +334,9 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   helpContents_.clear();
   helpIndex_.clear();
   try {
+    // Each file goes into the user's folder through its own safe write; the folder itself (and whatever
+    // else it holds, the e-book among it) stays as it is.
     EnsureExportFolder();
-    TSafeFolder site(ExportPath);
-    site_ = &site;
-    struct Unset {
-      TSafeFolder*& site;
-      ~Unset() { site = nullptr; }
-    } unset{site_};
     WriteStyleSheet();
     std::vector<TKDXoggetto*> linked, files;
     TKDXset* doc = LinkedKDXset;
@@ -384,16 +373,13 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
       if (name.empty()) continue;
       const std::string path = ExportPath + "/" + name;
       if (IsReadOnlyFile(path)) throw EStreamError("Read-only file " + path);
-      bool copied = false;
-      {
-        TFileStream out(site.PrepareFile(name), FileMode::Create);
-        copied = o->CopyFirstStreamTo(out);
-        out.Flush();
-      }
-      if (!copied) throw EStreamError("Cannot write " + path);
+      const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+      if (!QDir().mkpath(folder)) throw EStreamError("Unable to create directory " + folder.toStdString());
+      TSafeFile out(path);
+      if (!o->CopyFirstStreamTo(out.Stream())) throw EStreamError("Cannot write " + path);
+      out.Commit();
       NoteWritten(path);
     }
-    site.Commit();
   } catch (const EStreamError& e) {
     Fail(e.what());
     throw;

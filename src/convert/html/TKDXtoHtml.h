@@ -158,8 +158,6 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   std::set<TKDXoggetto*> expanding_;
   // Files stored by the current import (full path -> object number): a file linked twice is stored once.
   std::map<std::string, ObjectNumber> importedFiles_;
-  // While ExportPages runs: the new folder the site is written into, put in ExportPath's place at the end.
-  TSafeFolder* site_ = nullptr;
 };
 
 }  // namespace vellum

@@ -553,12 +553,11 @@ void TRtfPage::ReadDestination(RtfInput& in) {
       return;
     } else if (w == "footnote") {
       ReadFootnote(in);
-    } else if (w.rfind("header", 0) == 0 || w.rfind("footer", 0) == 0) {
-      if (w == "header" || w == "headerl" || w == "headerr" || w == "headerf" || w == "footer" || w == "footerl" ||
-          w == "footerr" || w == "footerf")
-        ReadSidePage(in);
-      else
-        SkipToGroupEnd(in);
+    } else if (w == "header" || w == "headerl" || w == "headerr" || w == "headerf" || w == "footer" || w == "footerl" ||
+               w == "footerr" || w == "footerf") {
+      ReadSidePage(in);
+      // Other words that begin so ("\headery", "\footery": a section's distances) are no groups: skipping to
+      // the end of the group they stand in would drop the rest of the section, or of the document.
     } else if (w == "pn") {
       RtfWords words;
       ReadControlWords(in, words);

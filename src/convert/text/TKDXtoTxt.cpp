@@ -348,8 +348,17 @@ void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
   chunk.reserve(2 * kChunk);
   {
     ChunkWriter writer(file.Stream());
+    std::string page;
+    bool wrote = false;
     for (size_t i = 0; i < pages.size(); ++i) {
-      AppendPageText(pages[i], chunk);
+      page.clear();
+      AppendPageText(pages[i], page);
+      // A blank line between pages, so that one page's last line does not run into the next one's first.
+      if (!page.empty()) {
+        if (wrote) chunk += "\r\n\r\n";
+        chunk += page;
+        wrote = true;
+      }
       if (chunk.size() >= kChunk) {
         ToUtf8(chunk);
         writer.Put(chunk);

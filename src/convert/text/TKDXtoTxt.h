@@ -17,7 +17,7 @@ class TKDXtoTxt : public TKDXconv {
 
   // The text of the markup, then one 0 byte.
   void ExportTextToStream(TMemoryStream& source, TStream& dest) override;
-  // The texts of the pages one after the other into ExportFileName in UTF-8, written through a temporary
+  // The texts of the pages one after the other, a blank line between two, into ExportFileName in UTF-8, written through a temporary
   // file that replaces the target only when complete. Throws EStreamError when it cannot be written.
   void ExportPages(const std::vector<int32_t>& pages) override;
   void ExportPage(int32_t page) override;

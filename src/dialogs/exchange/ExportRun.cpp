@@ -92,9 +92,8 @@ class Run {
     } catch (const ExportCancelled&) {
       out_.cancelled = true;
       out_.ok = false;
-      // A site is written aside and swapped in whole, so a stopped one leaves the folder as it was.
-      out_.message = sitePages_ ? "Export cancelled: the folder is as it was."
-                                : "Export cancelled: the files written so far stay.";
+      // Every file is written whole, so a stopped export leaves complete files only.
+      out_.message = "Export cancelled: the files written so far stay.";
     } catch (const std::exception& e) {
       Fail(std::string("Export failed: ") + e.what());
     }
@@ -126,12 +125,19 @@ class Run {
     return false;
   }
 
-  bool OneFileRtf(TKDXtortf& rtf, const std::string& folder, const std::string& file) {
+  // A file of several pages holds them in the e-book's order, whatever order the export list shows.
+  std::vector<int32_t> InPageOrder() const {
+    std::vector<int32_t> pages = s_.pages;
+    std::stable_sort(pages.begin(), pages.end());
+    return pages;
+  }
+
+  bool OneFileRtf(TKDXtortf& rtf, const std::string& folder, const std::string& file, bool pageOrder = true) {
     ConvertOldPageTexts(doc_, progress_);
     if (!NeedFolder(folder)) return false;
     rtf.ExportPath = folder;
     rtf.ExportFileName = file;
-    rtf.ExportPages(s_.pages);
+    rtf.ExportPages(pageOrder ? InPageOrder() : s_.pages);
     if (!rtf.LastExportWritten) Told();
     return rtf.LastExportWritten;
   }
@@ -180,7 +186,7 @@ class Run {
     Attach(txt);
     txt.ExportPath = folder_;
     txt.ExportFileName = Join(folder_, mainName_);
-    txt.ExportPages(s_.pages);
+    txt.ExportPages(InPageOrder());
     Done(txt.ExportFileName);
     out_.ok = true;
   }
@@ -196,9 +202,7 @@ class Run {
       ~Detach() { h.OnExpProgress = nullptr; }
     } detach{html_};
     try {
-      sitePages_ = true;
       html_.ExportPages(s_.pages);
-      sitePages_ = false;
     } catch (const EStreamError&) {
       Told();  // the converter said "Export failed: ..."
       return false;
@@ -256,7 +260,7 @@ class Run {
     rtf.HelpMode = 1;
     bool written = false;
     try {
-      written = OneFileRtf(rtf, folder_, file);
+      written = OneFileRtf(rtf, folder_, file, false);
     } catch (...) {
       rtf.HelpMode = 0;
       throw;
@@ -335,7 +339,6 @@ class Run {
   const RtfToDocFn& toDoc_;
   std::string folder_, mainName_;
   ExportOutcome out_;
-  bool sitePages_ = false;  // the site's pages are being written into their new folder
 };
 
 }  // namespace

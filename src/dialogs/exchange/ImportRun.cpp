@@ -21,10 +21,11 @@ constexpr ImportFormatInfo kFormats[] = {
     {kImportHtml, "HTML", "*.htm;*.html;", "*.htm;*.html;"},
     {kImportRtfPages, "RTF (Word, Word Perfect, Publisher, ...): more pages", "*.rtf;", "*.rtf;"},
     {kImportRtfPerFile, "RTF (Word, Word Perfect, Publisher, ...): a page per file", "*.rtf;", "*.rtf;"},
-    {kImportText, "ASCII (Blocco note,...)", "*.txt;*.asc;*.pas;*.c;*.cpp;*.ini;*.h;*.inc;*.dpr;",
+    {kImportText, "ASCII (Notepad,...)", "*.txt;*.asc;*.pas;*.c;*.cpp;*.ini;*.h;*.inc;*.dpr;",
      "*.txt;*.asc;*.pas;*.c;*.cpp;*.ini;*.h;*.inc;*.dpr;"},
-    {kImportDocPages, "DOC (Word): more pages", "*.doc;*.wri;*.rtf;", "*.doc;*.wri;*.rtf;"},
-    {kImportDocPerFile, "DOC (Word): a page per file", "*.doc;*.wri;*.rtf;", "*.doc;*.wri;*.rtf;"},
+    // The word processor reads today's documents (.docx, .odt) as well as the old ones.
+    {kImportDocPages, "DOC (Word): more pages", "*.doc;*.docx;*.odt;*.wri;*.rtf;", "*.doc;*.docx;*.odt;*.wri;*.rtf;"},
+    {kImportDocPerFile, "DOC (Word): a page per file", "*.doc;*.docx;*.odt;*.wri;*.rtf;", "*.doc;*.docx;*.odt;*.wri;*.rtf;"},
 };
 
 std::string LowerAscii(std::string s) {
@@ -90,6 +91,7 @@ ImportOutcome RunImport(TKDXset& doc, const ImportSettings& s, const ImportProgr
   const std::string shownName = s.files.size() == 1 ? FileNameOfPath(s.files.front()) : std::string("the files");
   auto attach = [&](TKDXconv& conv) {
     conv.LinkedKDXset = &doc;
+    conv.ImportBackgroundColor = s.backgroundColour;
     conv.OnExpProgress = [&](QObject*, int pag, int tot, int phase) {
       if (progress) progress(pag, tot, phase);
     };

@@ -47,6 +47,7 @@ struct ImportSettings {
   bool commonSummary = false;
   int paragraphsPerPage = 100;
   int headingLevel = 4;
+  uint32_t backgroundColour = 0xFFFFFF;  // of every page made (0x00BBGGRR)
 };
 
 struct ImportOutcome {

@@ -10,9 +10,16 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <algorithm>
 #include <QLabel>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
@@ -63,6 +70,7 @@ TFimp::TFimp(TKDXset& doc, const ImportDialogValues& values, QWidget* parent)
   setObjectName("Fimp");
   setWindowTitle("Import");
   setMinimumSize(520, 360);
+  setAcceptDrops(true);
   listed_ = ListedImportFormats(values_.docAvailable);
   BuildUi();
   updating_ = true;
@@ -82,6 +90,13 @@ void TFimp::BuildUi() {
   formatBox_ = new QComboBox;
   formatBox_->setObjectName("CBformato");
   formatRow->addWidget(formatBox_, 1);
+  if (values_.reprobe) {
+    auto* reprobe = new QPushButton("Look for LibreOffice again");
+    reprobe->setObjectName("BReloadWord");
+    reprobe->setAutoDefault(false);
+    formatRow->addWidget(reprobe);
+    connect(reprobe, &QPushButton::clicked, this, &TFimp::ReprobeClick);
+  }
   top->addLayout(formatRow);
   connect(formatBox_, &QComboBox::currentIndexChanged, this, [this](int i) { FormatChosen(i); });
   tabs_ = new QTabWidget;
@@ -122,7 +137,8 @@ void TFimp::BuildUi() {
   lists->addWidget(chosen_, 1);
   path->addLayout(lists, 1);
   tabs_->addTab(pathPage_, "        Path");
-  connect(folderEdit_, &QLineEdit::returnPressed, this, [this] { SetFolder(Folder()); });
+  folderEdit_->installEventFilter(this);
+  chosen_->installEventFilter(this);
   connect(up, &QPushButton::clicked, this, [this] {
     QDir d(Q(Folder()));
     if (d.cdUp()) SetFolder(d.absolutePath().toStdString());
@@ -198,6 +214,18 @@ void TFimp::BuildUi() {
   titLevel_->setRange(1, 15);
   for (QCheckBox* b : {gif_, summary_, skipTable_, common_}) form->addRow(b);
   form->addRow("Max paragraphs per page:", parPerPage_);
+  // The background colour of the pages made, shown on the button's sample.
+  background_ = new QPushButton("Background colour...");
+  background_->setObjectName("BColSfondo");
+  background_->setAutoDefault(false);
+  ShowBackgroundColour();
+  connect(background_, &QPushButton::clicked, this, [this] {
+    uint32_t colour = backgroundColour_;
+    if (!Prompts().ChooseColor(colour)) return;
+    backgroundColour_ = colour;
+    ShowBackgroundColour();
+  });
+  form->addRow(background_);
   form->addRow("ignore headings with level > from:", titLevel_);
   tabs_->addTab(options, "        Options");
   for (int i = 0; i < tabs_->count(); ++i) tabs_->setTabToolTip(i, tabs_->tabText(i).trimmed());
@@ -267,6 +295,70 @@ bool TFimp::SelectFormat(uint8_t id) {
   if (index < 0) return false;
   if (index != formatBox_->currentIndex()) formatBox_->setCurrentIndex(index);
   return true;
+}
+
+void TFimp::ShowBackgroundColour() {
+  const QColor c(int(backgroundColour_ & 0xFF), int((backgroundColour_ >> 8) & 0xFF), int((backgroundColour_ >> 16) & 0xFF));
+  QPixmap sample(16, 16);
+  sample.fill(c);
+  background_->setIcon(QIcon(sample));
+}
+
+void TFimp::ReprobeClick() {
+  if (!values_.reprobe) return;
+  PromptBox box{PromptKind::Question, "Import", "Reload import list? This will require few seconds.", PromptButtons::YesNo};
+  if (Prompts().Message(box) != PromptAnswer::Yes) return;
+  hide();
+  values_.reprobe();
+  done(QDialog::Accepted);
+}
+
+namespace {
+std::vector<std::string> LocalFiles(const QMimeData* data) {
+  std::vector<std::string> files;
+  if (!data) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+  return files;
+}
+}  // namespace
+
+void TFimp::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TFimp::dropEvent(QDropEvent* event) {
+  const std::vector<std::string> files = LocalFiles(event->mimeData());
+  if (files.empty()) return;
+  event->acceptProposedAction();
+  DropFiles(files);
+}
+
+void TFimp::DropFiles(const std::vector<std::string>& files) {
+  static const char* const kTaken[] = {".txt", ".ini", ".asc", ".rtf", ".pas", ".c", ".cpp", ".doc", ".docx", ".odt", ".wri"};
+  if (files.empty()) return;
+  QString ext = QFileInfo(Q(files.front())).suffix().toLower();
+  ext.prepend('.');
+  if (std::none_of(std::begin(kTaken), std::end(kTaken), [&](const char* e) { return ext == e; })) return;
+  size_t next = 0;
+  if (chosen_->topLevelItemCount() == 0) AddFile(files[next++]);
+  for (; next < files.size(); ++next)
+    if (AcceptsFileType(files[next])) AddChosenFile(files[next]);
+}
+
+bool TFimp::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (watched == folderEdit_ && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+    SetFolder(Folder());
+    return true;
+  }
+  if (watched == chosen_ && plain && key->key() == Qt::Key_Delete) {
+    for (QTreeWidgetItem* item : chosen_->selectedItems()) delete item;
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 std::string TFimp::Folder() const { return folderEdit_->text().trimmed().toStdString(); }
@@ -391,6 +483,7 @@ ImportOutcome TFimp::DoImport() {
   s.skipTables = skipTable_->isChecked();
   s.commonSummary = common_->isChecked();
   s.paragraphsPerPage = parPerPage_->value();
+  s.backgroundColour = backgroundColour_;
   s.headingLevel = titLevel_->value();
   SaveOptions();
   okButton_->setEnabled(false);

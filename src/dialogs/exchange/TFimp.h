@@ -1,6 +1,7 @@
 // The import dialog: files of a format collected from a file browser (or, for HTML, found by following
 // links from a start page) become new pages of the open document.
 #pragma once
+#include <functional>
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ class TKDXset;
 struct ImportDialogValues {
   bool docAvailable = false;  // the office converter is there: the DOC formats are listed
   DocToRtfFn docToRtf;
+  // Forgets the stored probe of the office converter and probes again; answers whether it is there.
+  // Empty: the dialog offers no new probe.
+  std::function<bool()> reprobe;
 };
 
 class TFimp : public QDialog {
@@ -65,17 +69,31 @@ class TFimp : public QDialog {
   // closes with OK and Result() tells the page to show; with nothing chosen the user is told.
   ImportOutcome DoImport();
   const ImportOutcome& Result() const { return outcome_; }
+  // The button beside the formats: after the user's yes, the office converter is looked for again and
+  // the dialog closes (the next one lists the formats by what was found).
+  void ReprobeClick();
+  // Files dropped on the dialog: taken when the first one is of a kind the dialog imports; the first
+  // chooses the format when nothing is chosen yet, the others join when the format takes them.
+  void DropFiles(const std::vector<std::string>& files);
   QString StatusText() const;
   void ImportProgress(int pag, int tot, int phase);
 
   void LoadOptions();
   void SaveOptions();
 
+ protected:
+  // Enter in the folder field changes the folder (it does not press Import); Delete in the chosen
+  // files takes the selected ones out.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
   void BuildUi();
   void FormatChosen(int index);
   std::string Section() const;
   void AddSelectedFromBrowser();
+  void ShowBackgroundColour();
 
   TKDXset& doc_;
   ImportDialogValues values_;
@@ -105,6 +123,8 @@ class TFimp : public QDialog {
   QLabel* status_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* okButton_ = nullptr;
+  QPushButton* background_ = nullptr;
+  uint32_t backgroundColour_ = 0xFFFFFF;  // 0x00BBGGRR, of the pages made
 };
 
 // The choice of what to do with an HTML file being opened: 0 insert it as a page, 1 a new document with it

@@ -1,25 +1,31 @@
 // The print dialog and the predefined page order.
 #include "dialogs/print/TFprint.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 #include "common/Messages.h"
 #include "common/OptionStore.h"
 #include "dialogs/pages/ChosenPages.h"
+#include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
 #include "document/TKDXset.h"
 #include "platform/Streams.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TKDXListView.h"
 #include "views/lists/TKDXorderedTreeView.h"
 #include "views/print/PageSetup.h"
 
@@ -42,6 +48,16 @@ TInsiemeCornici* MakePreview(TKDXset& doc, int page, const char* name) {
   p->SetAutoJump(true);
   p->setMinimumSize(300, 280);
   if (page >= 0) p->SetMainPageNumber(page);
+  // Its pop-up menu: "Next slide..." shows the page the shown one changes to by itself, when it has one.
+  p->setContextMenuPolicy(Qt::ActionsContextMenu);
+  auto* next = new QAction("Next slide...", p);
+  next->setObjectName("NextSlide");
+  QObject::connect(next, &QAction::triggered, p, [p, &doc] {
+    TKDXoggetto* shown = p->MainPageNumber() >= 0 ? doc.GetObject(testoHtml, p->MainPageNumber()) : nullptr;
+    const TimedChange change = shown ? TimedChange::ReadFrom(shown->Record()) : TimedChange{};
+    if (change.Set() && KindOfNumber(change.target) == testoHtml) p->SetMainPageNumber(IndexOfNumber(change.target));
+  });
+  p->addAction(next);
   return p;
 }
 
@@ -88,6 +104,7 @@ TFprint::TFprint(TKDXset& doc, const PrintDialogValues& values, QWidget* parent)
   } else if (values_.readingProgram) {
     tabs_->removeTab(1);  // no page order in the reading program
   }
+  treeShown_ = StoredTreeText();
   prev_->setChecked(ReadOption("clicprintprev") != "0");
   ante_->setChecked(ReadOption("anteprintprev") != "0");
   resize(860, 580);
@@ -144,8 +161,23 @@ void TFprint::BuildPrintTab() {
   r->addLayout(nav);
   preview_ = MakePreview(doc_, values_.editorPage, "Preview");
   r->addWidget(preview_, 1);
+  if (values_.readingProgram) {
+    // The reading program lists the e-book's pages beside the chosen ones: a double click (or Enter)
+    // adds one.
+    pages_ = new TKDXListView;
+    pages_->setObjectName("KDXListView1");
+    pages_->Objects = testoHtml;
+    pages_->LinkedKDXset = &doc_;
+    pages_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    pages_->setDragEnabled(false);
+    pages_->Reload();
+    split->addWidget(pages_);
+    connect(pages_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+      if (TKDXoggetto* o = pages_->ItemObject(item)) AddPageToList(o->Number());
+    });
+  }
   split->addWidget(right);
-  split->setStretchFactor(1, 1);
+  split->setStretchFactor(split->indexOf(right), 1);
   tabs_->addTab(page, "        Print pages");
   if (values_.readingProgram) all->hide();
 
@@ -221,6 +253,20 @@ void TFprint::BuildOrderTab() {
   pageCommands_ = {addPage, choose};
   if (!values_.choosePages) choose->hide();
 
+  // The tree's pop-up menu: the add commands as children of the selected node or after it.
+  tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  const std::pair<const char*, std::function<void()>> items[] = {
+      {"Add &chapter", [this] { AddChapter(false); }},
+      {"Add chapter after", [this] { AddChapter(true); }},
+      {"Add &page", [this] { AddOrderPage(false); }},
+      {"Add page after", [this] { AddOrderPage(true); }},
+  };
+  for (const auto& [caption, run] : items) {
+    auto* a = new QAction(caption, tree_);
+    connect(a, &QAction::triggered, this, run);
+    tree_->addAction(a);
+    (std::string(caption).find("chapter") != std::string::npos ? chapterActions_ : pageActions_).push_back(a);
+  }
   connect(addChapter, &QPushButton::clicked, this, [this] { AddChapter(false); });
   connect(addPage, &QPushButton::clicked, this, [this] { AddOrderPage(false); });
   connect(choose, &QPushButton::clicked, this, [this] { ChooseIntoTree(); });
@@ -250,6 +296,15 @@ void TFprint::BuildOptionsTab() {
   tableBackground_->setChecked(true);
   l->addWidget(background_);
   l->addWidget(tableBackground_);
+  auto* scaleRow = new QHBoxLayout;
+  scaleRow->addWidget(new QLabel("Images scale:"));
+  imageScale_ = new QSpinBox;
+  imageScale_->setObjectName("Escale");
+  imageScale_->setRange(20, 20000);
+  imageScale_->setValue(2500);
+  scaleRow->addWidget(imageScale_);
+  scaleRow->addStretch(1);
+  l->addLayout(scaleRow);
   l->addStretch(1);
   tabs_->addTab(page, "        Options");
 }
@@ -306,10 +361,31 @@ void TFprint::StoreTree() {
   treeStored_ = true;
 }
 
+std::string TFprint::StoredTreeText() const {
+  TKDXoggetto* t = ExistingPageTree(doc_);
+  if (!t || !t->HasFirstStream()) return std::string();
+  TMemoryStream text;
+  t->CopyFirstStreamTo(text);
+  return text.AsString();
+}
+
+void TFprint::PutTreeBack() {
+  if (TKDXoggetto* t = ExistingPageTree(doc_)) {
+    if (hadTree_) t->SetFirstStreamText(treeBefore_);
+    else t->SetFirstStream(nullptr);
+  }
+  doc_.Modified = documentModified_;
+}
+
 bool TFprint::Print() {
   printButton_->setEnabled(false);
   if (list_->topLevelItemCount() == 0) AddPreviewPage();
   StoreTree();
+  // A print that left the order as it was shown changes nothing in the e-book.
+  if (!values_.readingProgram && StoredTreeText() == treeShown_) {
+    PutTreeBack();
+    treeStored_ = false;
+  }
   std::vector<TKDXoggetto*> pages;
   for (ObjectNumber n : list_->Pages())
     if (TKDXoggetto* p = doc_.ObjectByNumber(n); p && !p->IsDeleted() && p->Kind() == testoHtml) pages.push_back(p);
@@ -325,6 +401,7 @@ bool TFprint::Print() {
     TKDXpageP job;
     job.PrintBackgrounds = background_->isChecked();
     job.PrintTableBackgrounds = tableBackground_->isChecked();
+    job.ImageScale = imageScale_->value();
     // One print document for all the pages, in the list's order.
     outcome_ = job.RiempiAll(pages, values_.setup);
   }
@@ -332,6 +409,7 @@ bool TFprint::Print() {
   progress_->hide();
   printButton_->setEnabled(true);
   if (!outcome_.printed) {
+    if (outcome_.cancelled) return false;
     if (outcome_.noPrinter)
       ShowError(std::string(kNoPrintersMessage) + (outcome_.message.empty() ? "" : " (" + outcome_.message + ")"));
     else
@@ -392,6 +470,8 @@ void TFprint::UpdateTreeButtons() {
   }
   for (QPushButton* b : chapterCommands_) b->setEnabled(chapter);
   for (QPushButton* b : pageCommands_) b->setEnabled(page);
+  for (QAction* a : chapterActions_) a->setEnabled(chapter);
+  for (QAction* a : pageActions_) a->setEnabled(page);
 }
 
 void TFprint::OkOrder() {
@@ -401,13 +481,7 @@ void TFprint::OkOrder() {
 
 void TFprint::reject() {
   // The stored tree goes back to what it was ("Delete and list all pages" and a first Reload store).
-  if (!values_.readingProgram && !treeStored_) {
-    if (TKDXoggetto* t = ExistingPageTree(doc_)) {
-      if (hadTree_) t->SetFirstStreamText(treeBefore_);
-      else t->SetFirstStream(nullptr);
-    }
-    doc_.Modified = documentModified_;
-  }
+  if (!values_.readingProgram && !treeStored_) PutTreeBack();
   QDialog::reject();
 }
 

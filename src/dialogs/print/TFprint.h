@@ -10,13 +10,17 @@
 #include "dialogs/print/PageOrder.h"
 #include "views/print/TKDXpageP.h"
 
+class QAction;
 class QCheckBox;
+class QSpinBox;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
 namespace vellum {
+
+class TKDXListView;
 
 class ChosenPages;
 class TInsiemeCornici;
@@ -81,6 +85,9 @@ class TFprint : public QDialog {
   void reject() override;
 
  private:
+  std::string StoredTreeText() const;
+  // The stored tree and the document's modified flag as they were when the dialog opened.
+  void PutTreeBack();
   void BuildPrintTab();
   void BuildOrderTab();
   void BuildOptionsTab();
@@ -90,6 +97,7 @@ class TFprint : public QDialog {
   PrintDialogValues values_;
   PrintOutcome outcome_;
   bool treeStored_ = false;
+  std::string treeShown_;  // the stored tree once the dialog had shown it
   bool hadTree_ = false;
   bool documentModified_ = false;
   std::string treeBefore_;
@@ -104,10 +112,13 @@ class TFprint : public QDialog {
   QCheckBox* ante_ = nullptr;
   QCheckBox* background_ = nullptr;
   QCheckBox* tableBackground_ = nullptr;
+  QSpinBox* imageScale_ = nullptr;
+  TKDXListView* pages_ = nullptr;  // the reading program's list of the e-book's pages
   QSpinBox* scale_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QPushButton* printButton_ = nullptr;
   std::vector<QPushButton*> chapterCommands_, pageCommands_;
+  std::vector<QAction*> chapterActions_, pageActions_;  // the tree's pop-up menu
 };
 
 }  // namespace vellum

@@ -105,7 +105,8 @@ void ShowKeywordsWindow(CommandContext& c) {
   TFKeywords* form = c.dialogs->GetCachedDialog<TFKeywords>(kKeywordsFormClass, make);
   if (!form) return;
   form->SetLinks(LinksOf(c));
-  if (c.services && c.services->CurrentPageText()) form->SetPageText(c.services->CurrentPageText());
+  // The page being edited now, or none: a page copy remembered from an earlier showing may be gone.
+  form->SetPageText(c.services ? c.services->CurrentPageText() : nullptr);
   form->show();
   form->raise();
   form->activateWindow();

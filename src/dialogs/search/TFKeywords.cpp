@@ -166,8 +166,18 @@ void TFKeywords::SetPageText(TKDXtesto* page) {
   ShowPageKeywords();
 }
 
+void TFKeywords::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  // The page copy may go while the window is hidden; the next showing gives the page of that moment.
+  page_ = nullptr;
+  keyList_->clear();
+}
+
 void TFKeywords::ShowPageKeywords() {
-  if (!page_) return;
+  if (!page_) {
+    keyList_->clear();
+    return;
+  }
   keyList_->setUpdatesEnabled(false);
   keyList_->clear();
   const PageKeywords slots = PageKeywords::ReadFrom(page_->Record());

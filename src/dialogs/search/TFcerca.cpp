@@ -3,6 +3,8 @@
 #include "dialogs/search/TFcerca.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
@@ -117,10 +120,27 @@ TFcerca::TFcerca(std::unique_ptr<SearchHost> host, QWidget* parent) : QWidget(pa
     if (ActiveTab() == SearchTab::Word) BContinuaNellIpertestoClick();
     else if (ActiveTab() == SearchTab::Replace) BSostTutteIpertestoClick();
   });
+  // Escape closes the window, as it does a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   resize(520, 420);
 }
 
 TFcerca::~TFcerca() = default;
+
+void TFcerca::PlaceBesideOwner() {
+  // The first time: over the right part of the program's window, wholly on its screen.
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  const QRect frame = owner && owner->isVisible() ? owner->frameGeometry() : room;
+  QPoint at(frame.right() - width() - 40, frame.top() + 90);
+  at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width() - 20)));
+  at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height() - 60)));
+  move(at);
+  placed_ = true;
+}
 
 // ---------------------------------------------------------------------------------------------- building
 
@@ -299,6 +319,7 @@ void TFcerca::ShowOn(SearchTab tab) {
   if (tab == SearchTab::Keyword) tabs_->setCurrentWidget(tsKey_);
   else if (tab == SearchTab::Replace && !ReadOnly()) tabs_->setCurrentWidget(tsSost_);
   else tabs_->setCurrentWidget(tsParola_);
+  if (!placed_) PlaceBesideOwner();
   show();
   raise();
   activateWindow();
@@ -493,6 +514,7 @@ bool TFcerca::SearchFollowingPages() {
       host_->HideNestedFrames();
       e->FindFirst(find);
     }
+    host_->ShowStatus(std::string());  // an earlier "search complete" is over
     return true;
   }
   e->SetMainPageNumber(0);
@@ -551,7 +573,7 @@ void TFcerca::TextChanged() {
 
 void TFcerca::BsostClick() {
   TKDXCustomFrameSet* e = host_->Editor();
-  if (ReadOnly() || esostSrc_->currentText().isEmpty() || esostDest_->currentText().isEmpty()) return;
+  if (ReadOnly() || esostSrc_->currentText().isEmpty()) return;
   host_->SetReady(false);
   AddToHistory(esostSrc_);
   AddToHistory(esostDest_);
@@ -575,11 +597,7 @@ void TFcerca::Bcerca2Click() {
   ApplySearchOptions();
   if (e->FindNext(word) &&
       Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNo}) == PromptAnswer::Yes) {
-    if (esostDest_->currentText().isEmpty()) {
-      if (TKDXbox* box = e->ActiveBox()) box->TextAttributes().DeleteSelection();
-    } else {
-      ReplaceFound(false);
-    }
+    ReplaceFound(false);
   }
   host_->SetReady(true);
   TextChanged();
@@ -588,7 +606,7 @@ void TFcerca::Bcerca2Click() {
 bool TFcerca::BsostTutteClick() {
   TKDXCustomFrameSet* e = host_->Editor();
   const std::string word = TextOf(esostSrc_);
-  if (ReadOnly() || word.empty() || esostDest_->currentText().isEmpty()) return true;
+  if (ReadOnly() || word.empty()) return true;
   host_->SetReady(false);
   ApplySearchOptions();
   runBox_ = nullptr;
@@ -617,7 +635,7 @@ void TFcerca::BSostTutteIpertestoClick() {
   TKDXCustomFrameSet* e = host_->Editor();
   TKDXset* doc = host_->Document();
   const std::string word = TextOf(esostSrc_);
-  if (ReadOnly() || !doc || word.empty() || esostDest_->currentText().isEmpty()) return;
+  if (ReadOnly() || !doc || word.empty()) return;
   host_->SetReady(false);
   if (page0_->isChecked()) e->SetMainPageNumber(0);
   bool cancelled = false;

@@ -109,6 +109,7 @@ class TFcerca : public QWidget {
   SearchTerms Terms() const;
   void MoveTermUp(QComboBox* from);
   void ResetPageButton();
+  void PlaceBesideOwner();
 
   std::unique_ptr<SearchHost> host_;
   int chosenKeyword_ = -2;
@@ -125,6 +126,7 @@ class TFcerca : public QWidget {
   QRadioButton *page0_ = nullptr, *presentPage_ = nullptr;
   QPushButton *bcNellaPagina_ = nullptr, *bContinua_ = nullptr;
   bool moving_ = false;
+  bool placed_ = false;  // placed beside the program's window once
 };
 
 }  // namespace vellum

@@ -342,12 +342,13 @@ void TKDXTextAttributes::ReplaceSelection(const std::string& text, bool recordSt
   if (!box_.SelExists) return;
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
   if (s.paragraph != e.paragraph) {
-    ShowInfo("Funzione non disponibile per parole non comprese interamente in un paragrafo.");
+    ShowInfo("This function is not available for words that are not wholly within one paragraph.");
     box_.SetSelectionPositions(s, e);
     return;
   }
   TKDXparag* p = box_.Paragraph(s.paragraph);
-  if (!p || text.empty() || s.character == e.character) return;  // nothing changes: no undo step
+  if (!p || s.character == e.character) return;  // nothing changes: no undo step
+  // An empty text deletes the selection.
   if (recordStep) MakeUndoStep("Replace selection with: " + text);
   else box_.SetModified();
   const int32_t n = static_cast<int32_t>(text.size());

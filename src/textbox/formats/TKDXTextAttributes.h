@@ -69,7 +69,8 @@ class TKDXTextAttributes {
   bool InsertChar(unsigned char ch);
   void InsertParagraph();
   void DeleteSelection();
-  // One undo step, or none when the caller recorded one step for a run of replacements.
+  // One undo step, or none when the caller recorded one step for a run of replacements. An empty text
+  // deletes the selection.
   void ReplaceSelection(const std::string& text, bool recordStep = true);
   // Places a new inline object at the caret; the box gives it its view.
   bool InsertObject(std::unique_ptr<TKDXoggetto> object, bool focus);

@@ -306,6 +306,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   bool LinkStillThere(TKDXoggetto* link, ObjectNumber number) const;
   void ShowFromHistory(int page);
   bool FindIn(TKDXbox* box, const std::string& text);
+  // Makes the box of a find the active control; answers found.
+  bool FoundIn(TKDXpage& page, bool found);
   TKDXpage* PageOfBox(TKDXbox* box) const;
 
   TKDXset* doc_ = nullptr;

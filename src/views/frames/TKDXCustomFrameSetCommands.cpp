@@ -286,7 +286,21 @@ bool TKDXCustomFrameSet::FindIn(TKDXbox* box, const std::string& text) {
   page->SearchOptions = SearchOptions;
   page->ResetSearch();
   box->ClearSelection();
-  return page->FindNext(text);
+  return FoundIn(*page, page->FindNext(text));
+}
+
+bool TKDXCustomFrameSet::FoundIn(TKDXpage& page, bool found) {
+  // The box holding the find (a table cell's, say) becomes the one the commands act on and the next
+  // search goes on from, also while the focus is in another window and the box gets no focus event.
+  TKDXbox* in = found ? page.FoundBox() : nullptr;
+  if (!in || in == ActiveBox()) return found;
+  if (ReadOnly() || in->ReadOnly() || !in->isEnabled()) {
+    SelectionTaken(in);
+    SetActiveControl(in);
+  } else {
+    DoEditStart(in);
+  }
+  return found;
 }
 
 bool TKDXCustomFrameSet::FindFirst(const std::string& text) { return FindIn(ActiveBox(), text); }
@@ -314,7 +328,7 @@ bool TKDXCustomFrameSet::FindNext(const std::string& text) {
   const ParaChar end = box->SelExists ? box->GetSelEnd() : box->GetSelStart();
   page->StartSearchAt(box, end, end);
   box->ClearSelection();
-  return page->FindNext(text);
+  return FoundIn(*page, page->FindNext(text));
 }
 
 // ---- spelling

@@ -67,7 +67,8 @@ bool TKDXCustomFrameSet::PrintPage(QWidget* source) {
   job.PrintBackgrounds = false;
   job.PrintTableBackgrounds = false;
   const PrintOutcome out = job.PrintFrom(text, &setup);
-  if (out.noPrinter) {
+  if (out.cancelled) {
+  } else if (out.noPrinter) {
     ShowError(std::string(kNoPrintersMessage) + " (" + out.message + ")");
   } else if (!out.printed) {
     ShowError(out.message);

@@ -2,6 +2,9 @@
 #include "views/print/PageSetup.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
@@ -16,6 +19,7 @@
 
 #include "common/OptionStore.h"
 #include "common/Messages.h"
+#include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -213,6 +217,60 @@ void TPageSetupDialog::PrintToPdf(const std::string& path) {
   MakePrinter();
   printer_->setOutputFormat(QPrinter::PdfFormat);
   printer_->setOutputFileName(QString::fromStdString(path));
+  fileChosen_ = !path.empty();
+  UpdatePageMetrics();
+}
+
+std::string TPageSetupDialog::PdfFile() const { return printer_ ? printer_->outputFileName().toStdString() : std::string(); }
+
+std::string TPageSetupDialog::ProposedPdfFile() const {
+  const QString last = printer_ ? printer_->outputFileName() : QString();
+  if (!last.isEmpty() && QFileInfo(last).isAbsolute()) return last.toStdString();
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return (folder + "/print.pdf").toStdString();
+}
+
+bool TPageSetupDialog::ReadyToPrint() {
+  MakePrinter();
+  if (printer_->outputFormat() != QPrinter::PdfFormat) return true;
+  if (fileChosen_ && !printer_->outputFileName().isEmpty()) {
+    fileChosen_ = false;
+    return true;
+  }
+  const QFileInfo proposed(QString::fromStdString(ProposedPdfFile()));
+  FileQuestion q;
+  q.mode = FileQuestion::Save;
+  q.caption = "Print to file";
+  q.filter = "PDF files (*.pdf)|*.pdf|All files (*.*)|*.*";
+  q.initialFolder = proposed.absolutePath().toStdString();
+  q.fileName = proposed.fileName().toStdString();
+  q.defaultExtension = "pdf";
+  if (!Prompts().ChooseFile(q) || q.fileName.empty()) return false;
+  printer_->setOutputFileName(QString::fromStdString(q.fileName));
+  fileChosen_ = false;
+  if (!iniSettings_.empty()) SaveSettings();  // remembered for the next print
+  return true;
+}
+
+void TPageSetupDialog::RenewPrinter() {
+  if (!printer_) return;
+  auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  fresh->setFullPage(true);
+  if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty()) {
+    fresh->setOutputFormat(QPrinter::NativeFormat);
+    fresh->setPrinterName(printer_->printerName());
+  } else {
+    fresh->setOutputFormat(QPrinter::PdfFormat);
+  }
+  fresh->setOutputFileName(printer_->outputFileName());
+  fresh->setPageLayout(printer_->pageLayout());
+  fresh->setResolution(printer_->resolution());
+  fresh->setCopyCount(printer_->copyCount());
+  fresh->setColorMode(printer_->colorMode());
+  fresh->setDuplex(printer_->duplex());
+  printer_ = std::move(fresh);
+  fileChosen_ = false;
   UpdatePageMetrics();
 }
 
@@ -236,7 +294,12 @@ bool TPageSetupDialog::Execute(QWidget* parent) {
 
 bool TPageSetupDialog::ExecutePrinterSetup(QWidget* parent) {
   MakePrinter();
+  // Printing to a file proposes the last file, or one in the user's documents.
+  if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty())
+    printer_->setOutputFileName(QString::fromStdString(ProposedPdfFile()));
   const bool ok = CurrentPrintDialogs().PrinterSetup(*printer_, parent);
+  // The dialog asked before an existing file is replaced.
+  fileChosen_ = ok && printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
   printer_->setFullPage(true);
   UpdatePageMetrics();
   return ok;
@@ -270,6 +333,7 @@ void TPageSetupDialog::SaveSettings() {
   putInt("Right", margins_[2]);
   putInt("Top", margins_[1]);
   putInt("Bottom", margins_[3]);
+  put("pdfFile", pdf ? PdfFile() : std::string());
   put("PrnParsSaved", "1");
 }
 
@@ -302,6 +366,10 @@ void TPageSetupDialog::RestoreProfile() {
     // The profile's printer is gone: say so once; printing to PDF still works.
     ShowError(std::string(kNoPrintersMessage) + " (" + device + ")");
   }
+  // The last PDF file is proposed again; it is asked for before it is written.
+  const std::string pdfFile = ReadRegistryValue(key, "pdfFile");
+  if (printer_->outputFormat() == QPrinter::PdfFormat && !pdfFile.empty() && printer_->outputFileName().isEmpty())
+    printer_->setOutputFileName(QString::fromStdString(pdfFile));
   const int32_t paperSize = num("dmPaperSize");
   const int32_t length = num("dmPaperLength");
   const int32_t width = num("dmPaperWidth");

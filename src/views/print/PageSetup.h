@@ -106,8 +106,17 @@ class TPageSetupDialog {
   // know falls back to PDF and answers false.
   bool SelectPrinter(const std::string& device);
   std::string DeviceName() const;
-  // Writes PDF to path from now on.
+  // Writes PDF to path from now on; the path counts as chosen for the next print.
   void PrintToPdf(const std::string& path);
+  // The PDF file printing writes to ("" when none was chosen yet).
+  std::string PdfFile() const;
+  // Before a print: a printer that writes a PDF file needs a file the user chose for this print (in
+  // the printer dialog, or asked for here with the last one proposed; an existing file is replaced only
+  // after the file dialog's question). False when the user cancelled. A print consumes the choice.
+  bool ReadyToPrint();
+  // A printer that failed to start a print can be stuck; a fresh one with the same settings takes its
+  // place.
+  void RenewPrinter();
 
   // Shows the page set-up; on OK the printer takes paper and orientation. The margins are taken from the
   // dialog's answer in both cases (a cancelled dialog answers them unchanged); margins the answer puts
@@ -133,7 +142,12 @@ class TPageSetupDialog {
   // This set-up with its printer made (its values are those of a set-up made with the printer at once).
   const TPageSetupDialog& Ready() const;
 
+  // Where a PDF file is proposed when none was chosen: never the current folder (in the reading program
+  // that is the e-book's install folder, which its uninstaller deletes).
+  std::string ProposedPdfFile() const;
+
   std::unique_ptr<QPrinter> printer_;
+  bool fileChosen_ = false;  // the PDF file was chosen for the next print
   bool marginPending_[4] = {false, false, false, false};  // given before the printer, not yet raised
   bool profilePending_ = false;                           // iniSettings_ is restored when the printer is made
   TPageSetupFlags options_ = 0;

@@ -210,6 +210,7 @@ bool TKDXpageP::Begin(TPageSetupDialog& setup, const std::string& title, PrintOu
   printer_ = &printer;
   scale_.factorX = setup.ScaleX();
   scale_.factorY = setup.ScaleY();
+  scale_.pictureScale = std::clamp<int32_t>(ImageScale, 20, 20000);
   const QRect paper = printer.pageLayout().fullRectPixels(printer.resolution());
   paperWidth_ = paper.width();
   paperHeight_ = paper.height();
@@ -230,9 +231,16 @@ bool TKDXpageP::Begin(TPageSetupDialog& setup, const std::string& title, PrintOu
   note_.clear();
   measurer_ = std::make_unique<PrinterTextMeasurer>(printer.resolution());
   printer.setDocName(QStringLiteral("Vellumark, pag: ") + QString::fromLatin1(title.c_str()));
+  if (!setup.ReadyToPrint()) {
+    out.cancelled = true;
+    return false;
+  }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&printer)) {
     painter_.reset();
+    // The failed printer is left as it was started and refuses every change; the next print gets a fresh one.
+    printer_ = nullptr;
+    setup.RenewPrinter();
     out.message = "not printed: the printer could not be opened";
     out.noPrinter = true;
     return false;

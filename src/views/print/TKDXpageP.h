@@ -34,9 +34,11 @@ struct PrintScale {
   // Hundredths of a millimetre in printer pixels, rounded.
   int32_t HmmToPrinterX(int32_t v) const;
   int32_t HmmToPrinterY(int32_t v) const;
-  // Printer pixels that 100 picture pixels take: every picture pixel is printed 0.25 mm wide and high.
-  int32_t PictureScaleX() const { return HmmToPrinterX(2500); }
-  int32_t PictureScaleY() const { return HmmToPrinterY(2500); }
+  // Printer pixels that 100 picture pixels take: every picture pixel is printed pictureScale hundredths
+  // of a millimetre wide and high, divided by 100 (2500: 0.25 mm).
+  int32_t pictureScale = 2500;
+  int32_t PictureScaleX() const { return HmmToPrinterX(pictureScale); }
+  int32_t PictureScaleY() const { return HmmToPrinterY(pictureScale); }
 };
 
 // What a job prints: the text streams of a page and the objects its inline markers name.
@@ -60,6 +62,7 @@ struct PrintOutcome {
   // Why nothing, or not everything, was printed; empty when all went well.
   std::string message;
   bool noPrinter = false;  // the printer could not be opened
+  bool cancelled = false;  // the user chose no file to print to
 };
 
 // Markup's view of the printables of a job: markers name objects through the source; each object gets
@@ -88,6 +91,8 @@ class TKDXpageP {
 
   bool PrintBackgrounds = true;
   bool PrintTableBackgrounds = true;
+  // The print dialog's "Images scale:" (20 to 20000): hundredths of a millimetre for 100 picture pixels.
+  int32_t ImageScale = 2500;
 
   // Prints a page of a document (a registered page through a working copy of it, with its shared texts;
   // an unregistered page as it is) with the printer and margins of the set-up. A protected page that

@@ -1,0 +1,113 @@
+// The export and import dialogs for the commands: their values from the window (the office program's
+// formats, its conversions with the wait shown), each request shown or run, and the answers.
+#include "dialogs/exchange/ExchangePackage.h"
+
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include "authoring/commands/CommandContext.h"
+#include "authoring/commands/DialogServices.h"
+#include "authoring/word/OfficeLink.h"
+#include "authoring/word/OfficeWait.h"
+#include "common/NameText.h"
+#include "dialogs/exchange/TFexp.h"
+#include "dialogs/exchange/TFimp.h"
+#include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
+
+namespace vellum {
+
+namespace {
+
+// The DOC formats are offered when the office program is there (probed once, then remembered).
+ImportDialogValues ImportValues(CommandContext& c) {
+  ImportDialogValues v;
+  v.docAvailable = DetectOfficeShowingWait(c);
+  v.docToRtf = [&c](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& message) {
+    OfficeWait wait(c, kOfficeConverting);
+    return ConvertWithOffice(files, targets, "rtf", message);
+  };
+  if (!c.state.helpViewerMode)
+    v.reprobe = [&c] {
+      ForgetOfficeProbe();
+      return DetectOfficeShowingWait(c);
+    };
+  return v;
+}
+
+ExportDialogValues ExportValues(CommandContext& c) {
+  ExportDialogValues v;
+  v.documentFileName = c.state.documentFileName;
+  v.docAvailable = DetectOfficeShowingWait(c);
+  v.rtfToDoc = [&c](const std::string& from, const std::string& to, const std::vector<std::string>& names,
+                    std::string& message) {
+    std::vector<std::string> files, targets;
+    for (const std::string& n : names) {
+      files.push_back(from + "/" + n);
+      targets.push_back(to + "/" + ChangeFileExtension(n, ".doc"));
+    }
+    OfficeWait wait(c, kOfficeConverting);
+    return ConvertWithOffice(files, targets, "doc", message);
+  };
+  return v;
+}
+
+ExportAnswer Export(CommandContext& c, const ExportRequest& request) {
+  TFexp dialog(c.document, ExportValues(c), &c, c.window.DialogParent());
+  dialog.SetExportFileName(request.fileName);
+  if (request.format >= 0) dialog.SelectFormat(static_cast<uint8_t>(request.format));
+  ExportAnswer answer;
+  answer.ok = dialog.exec() == QDialog::Accepted;
+  if (answer.ok) answer.written = dialog.LastOutcome().written;
+  return answer;
+}
+
+ImportAnswer Import(CommandContext& c, const ImportRequest& request) {
+  TFimp dialog(c.document, request.officeFormats ? ImportValues(c) : ImportDialogValues{}, c.window.DialogParent());
+  if (request.start != ImportStart::LinkedPages) dialog.ShowPathTab();
+  if (!request.files.empty()) dialog.AddFile(request.files.front());
+  for (size_t i = 1; i < request.files.size(); ++i)
+    if (dialog.AcceptsFileType(request.files[i])) dialog.AddChosenFile(request.files[i]);
+  if (request.format >= 0) dialog.SelectFormat(static_cast<uint8_t>(request.format));
+  ImportAnswer answer;
+  ImportOutcome outcome;
+  switch (request.start) {
+    case ImportStart::AtOnce:
+      outcome = dialog.DoImport();
+      answer.accepted = true;
+      break;
+    case ImportStart::LinkedPages:
+      if (!request.files.empty()) dialog.SetStartFile(request.files.front());
+      dialog.ShowLinkTab();
+      dialog.DoList();
+      answer.accepted = dialog.exec() == QDialog::Accepted;
+      outcome = dialog.Result();
+      break;
+    case ImportStart::Modal:
+      answer.accepted = ExecModal(dialog) == QDialog::Accepted;
+      outcome = dialog.Result();
+      break;
+    case ImportStart::PathTab:
+      answer.accepted = dialog.exec() == QDialog::Accepted;
+      outcome = dialog.Result();
+      break;
+  }
+  answer.ok = outcome.ok;
+  answer.page = outcome.page;
+  return answer;
+}
+
+HtmlOpenAnswer ChooseOpening(CommandContext& c, const std::string& source) {
+  TFScegliApriHtml choice(source, c.window.DialogParent());
+  HtmlOpenAnswer answer;
+  answer.ok = choice.exec() == QDialog::Accepted;
+  answer.choice = choice.Choice();
+  answer.source = choice.SourceDocument();
+  return answer;
+}
+
+}  // namespace
+
+void InstallExchangeDialogs(DialogServices& services) { services.SetExchangeDialogs(Export, Import, ChooseOpening); }
+
+}  // namespace vellum

@@ -1,0 +1,271 @@
+// Exports and saves in other formats from the authoring window as the user reaches them: the page being
+// edited is part of what they write.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "authoring/TMainForm.h"
+#include "dialogs/exchange/ExchangePackage.h"
+#include "dialogs/print/PrintPackage.h"
+#include "authoring/word/OfficeLink.h"
+#include "common/OptionStore.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "dialogs/exchange/ImportRun.h"
+#include "dialogs/exchange/TFexp.h"
+#include "dialogs/exchange/TFimp.h"
+#include "dialogs/print/TFprint.h"
+#include "dialogs/search/SearchPackage.h"
+#include "dialogs/search/TFcerca.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
+
+using namespace vellum;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Types text at the start of the cover page's first long paragraph, as the user does in the editor.
+bool TypeIntoCover(TMainForm& w, const char* text) {
+  TKDXbox* box = FirstBox(w);
+  if (!box || !w.State().editMode) return false;
+  int32_t para = -1;
+  for (size_t i = 0; i < box->Paragraphs().size() && para < 0; ++i)
+    if (box->Paragraphs()[i]->Text().size() > 6) para = static_cast<int32_t>(i);
+  if (para < 0) return false;
+  box->setFocus(Qt::MouseFocusReason);
+  w.Editor()->SetActiveControl(box);
+  box->SelectRange({para, 0}, {para, 0});
+  QTest::keyClicks(box, text);
+  return w.EditorModified();
+}
+
+// Runs f on the first modal dialog of type T once it shows; the dialog is closed afterwards if f left it open.
+template <typename T>
+void WhenShown(std::function<void(T&)> f) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, f] {
+    auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
+    if (!d) return;
+    timer->stop();
+    timer->deleteLater();
+    f(*d);
+    if (d->isVisible()) d->reject();
+  });
+  timer->start();
+}
+
+std::string Data(const char* name) { return std::string(VELLUM_TEST_DATA) + "/office/" + name; }
+
+// A stand-in for the word processor on the PATH: after a short pause it writes, for each file named, an
+// RTF file of that name into the --outdir folder, as the real one converts.
+QString PutFakeOfficeOnPath(const QString& folder) {
+  const QString script = folder + "/soffice";
+  QFile f(script);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  f.write("#!/bin/sh\n"
+          "sleep 0.4\n"
+          "out=.\n"
+          "while [ $# -gt 0 ]; do\n"
+          "  case \"$1\" in\n"
+          "    --outdir) out=\"$2\"; shift ;;\n"
+          "    -*|rtf|doc) ;;\n"
+          "    *) mkdir -p \"$out\"; n=$(basename \"$1\"); printf '{\\\\rtf1 converted}' > \"$out/${n%.*}.rtf\" ;;\n"
+          "  esac\n"
+          "  shift\n"
+          "done\n");
+  f.close();
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QByteArray old = qgetenv("PATH");
+  qputenv("PATH", folder.toLocal8Bit() + ":" + old);
+  return QString::fromLocal8Bit(old);
+}
+
+}  // namespace
+
+class TstExchangeCommands : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string sample_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    sample_ = StartAuthoringHomeWithSample(home_, "exchange.kdx");
+    QVERIFY(!sample_.empty());
+  }
+  void init() { WriteOption("LastFile", ""); }  // each window opens the sample alone
+
+  // File > Save As in RTF or text writes the words just typed on the page being edited.
+  void saveAsOtherFormatHoldsTheEditedPage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("rtf") << "typed.rtf";
+    QTest::newRow("text") << "typed.txt";
+  }
+  void saveAsOtherFormatHoldsTheEditedPage() {
+    QFETCH(QString, name);
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    QVERIFY(TypeIntoCover(*w, "Zqxtyped "));
+    const QString target = home_.filePath(name);
+    prompts.QueueFile(true, target.toStdString());
+    w->Action(CommandId::FileSaveAs)->trigger();
+    QCOMPARE(prompts.Records().size(), size_t(1));  // the file question
+    const QByteArray written = ReadAll(target);
+    QVERIFY(!written.isEmpty());
+    QVERIFY2(written.contains("Zqxtyped"), written.left(400).constData());
+    // The text keeps the pages apart: a blank line between the cover's last line and the next page.
+    if (name.endsWith(".txt"))
+      QVERIFY2(written.contains("Examples (in editor).\r\n\r\nWriting an ebook"), written.constData());
+    w->State().modified = false;
+    w->Editor()->Modified = false;
+  }
+
+  // Exporting the web site and looking at the print dialog change nothing: the window stays unmodified,
+  // a second export asks for no save, and the status bar says where the site went.
+  void exportAndPrintDialogLeaveTheEbookUnmodified() {
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    InstallPrintDialog(w->Services());
+    QVERIFY(!w->State().modified);
+    const QString site = home_.filePath("site");
+    for (int round = 0; round < 2; ++round) {
+      ExportOutcome got;
+      WhenShown<TFexp>([&](TFexp& d) {
+        d.SetFolder(site.toStdString());
+        got = d.DoExport();
+      });
+      w->Action(CommandId::ExportHtml)->trigger();
+      QVERIFY2(got.ok, got.message.c_str());
+      QVERIFY(!w->State().modified);
+      QVERIFY2(w->statusBar()->currentMessage().contains(site), qPrintable(w->statusBar()->currentMessage()));
+      WhenShown<TFprint>([](TFprint& d) { d.reject(); });
+      w->Action(CommandId::FilePrint)->trigger();
+      QVERIFY(!w->State().modified);
+      QVERIFY(!w->Document().Modified);
+    }
+    QVERIFY(prompts.Records().empty());
+  }
+
+  // File > Open of a .docx makes a new e-book of it through LibreOffice, every section a page the
+  // search reaches.
+  void openingADocxImportsIt() {
+    if (OfficeProgram().empty()) QSKIP("LibreOffice is not installed");
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    WriteOption("LastDetWordN", "2");  // found before
+    prompts.QueueFile(true, Data("three-sections.docx"));
+    w->Action(CommandId::FileOpen)->trigger();
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    QCOMPARE(w->State().documentFileName, Data("three-sections.docx"));
+    std::string all;
+    TKDXset& doc = w->Document();
+    w->Editor()->StoreShownPages();
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) all += TKDXtoHtml::ReadObjectText(*p);
+    for (const char* word : {"alpha", "zebrafind", "quokkafind"}) QVERIFY2(all.find(word) != std::string::npos, word);
+    w->State().modified = false;
+  }
+
+  // An RTF file the word processor wrote with three sections (page styles) imported through File >
+  // Import... as "more pages": each section's words are found by F4 from every page of the e-book.
+  void importedSectionsAreFoundFromEveryPage() {
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    InstallSearchPackage(w->Services());
+    WriteOption("LastDetWordN", "0");
+    ImportOutcome got;
+    WhenShown<TFimp>([&](TFimp& d) {
+      d.AddFile(Data("three-sections.rtf"));
+      QCOMPARE(int(d.ImportFormat()), int(kImportRtfPages));
+      got = d.DoImport();
+    });
+    w->Action(CommandId::Import)->trigger();
+    QVERIFY2(got.ok, got.message.c_str());
+    TKDXset& doc = w->Document();
+    for (const char* word : {"alpha", "zebrafind", "quokkafind"}) {
+      for (int from = 0; from < doc.ObjectCount(testoHtml); ++from) {
+        if (!doc.GetObject(testoHtml, from) || doc.GetObject(testoHtml, from)->IsDeleted()) continue;
+        w->Editor()->SetMainPageNumber(from);
+        w->Action(CommandId::Search)->trigger();
+        auto* f = static_cast<TFcerca*>(w->Dialogs().Find(kSearchFormClass));
+        QVERIFY(f);
+        f->Edit2()->setCurrentText(word);
+        bool found = false;
+        // From the page on, and round from page 0 once the last page is passed.
+        for (int step = 0; step < 2 && !found; ++step) {
+          w->Action(CommandId::SearchAgainInEbook)->trigger();
+          TKDXbox* box = w->Editor()->ActiveBox();
+          found = box && box->SelExists;
+        }
+        QVERIFY2(found, qPrintable(QString("%1 from page %2").arg(word).arg(from)));
+      }
+    }
+    w->State().modified = false;
+    w->Editor()->Modified = false;
+  }
+
+  // After an unclean exit of the program the word processor is looked for again on the next import
+  // (with the wait cursor and a word in the status bar while it is), and its formats are listed; the
+  // import dialog's button looks for it again.
+  void wordProcessorIsLookedForAgain() {
+    ScriptedPrompts prompts;
+    QTemporaryDir bin;
+    const QString path = PutFakeOfficeOnPath(bin.path());
+    WriteOption("TryRun", "1");  // the last run did not end
+    WriteOption("LastDetWordN", "-10");
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    bool waitCursor = false;
+    QString status;
+    QTimer sample;
+    sample.setInterval(50);
+    connect(&sample, &QTimer::timeout, [&] {
+      if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) waitCursor = true;
+      if (!w->statusBar()->currentMessage().isEmpty()) status = w->statusBar()->currentMessage();
+    });
+    sample.start();
+    QStringList formats;
+    WhenShown<TFimp>([&](TFimp& d) {
+      auto* box = d.findChild<QComboBox*>("CBformato");
+      for (int i = 0; i < box->count(); ++i) formats << box->itemText(i);
+      WriteOption("LastDetWordN", "0");
+      if (auto* again = d.findChild<QPushButton*>("BReloadWord")) {
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        again->click();
+      }
+    });
+    w->Action(CommandId::Import)->trigger();
+    sample.stop();
+    qputenv("PATH", path.toLocal8Bit());
+    QVERIFY2(formats.contains("DOC (Word): more pages"), qPrintable(formats.join('|')));
+    QVERIFY(waitCursor);
+    QVERIFY2(status.contains("LibreOffice"), qPrintable(status));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Reload import list? This will require few seconds."});
+    QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));  // the button's new probe found it again
+    w->State().modified = false;
+  }
+};
+
+QTEST_MAIN(TstExchangeCommands)
+#include "tst_exchangecommands.moc"
