@@ -217,6 +217,10 @@ TKDXoggetto* TKDXset::SpecialShortObject(int32_t headerOffset, int kind, uint8_t
   if (number > 0) {
     if (TKDXoggetto* o = ObjectByNumber(number)) return o;
   }
+  // Made when first asked for: an empty holder (or one holding what can be derived again, such as the
+  // default tree of contents) is no change of the user's, so the e-book stays as modified as it was.
+  // Whoever stores the user's own content in it marks the change.
+  const bool wasModified = Modified;
   auto* o = new TKDXoggetto;
   o->SetOwner(this);
   o->SetKind(kind);
@@ -226,6 +230,7 @@ TKDXoggetto* TKDXset::SpecialShortObject(int32_t headerOffset, int kind, uint8_t
   else o->Record().SetU8(46, 1);
   PlaceObject(kind, ObjectCount(kind), o);
   header_.SetI32(headerOffset, o->Number());
+  Modified = wasModified;
   return o;
 }
 

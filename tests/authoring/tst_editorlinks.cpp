@@ -1,7 +1,7 @@
 // Following links in the authoring window on the sample e-book, as a new user tries it: a click on a link
 // in preview, Ctrl+click and F2 while editing each show the page the link leads to. Moving between pages
-// (and the slides cancelled) is no change of the e-book: it is not marked modified and closes without a
-// question.
+// (the slides or the contents dialog cancelled, the tree of contents shown) is no change of the e-book: it
+// is not marked modified and closes without a question.
 #include <QAction>
 #include <QDialog>
 #include <QTemporaryDir>
@@ -13,6 +13,7 @@
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
 #include "dialogs/pages/TFslides.h"
+#include "dialogs/search/SearchPackage.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
@@ -133,6 +134,10 @@ class TstEditorLinks : public QObject {
     QTest::newRow("ctrl+click on a link") << "ctrl+click";
     QTest::newRow("previous in the history") << "back";
     QTest::newRow("slides cancelled") << "slides";
+    QTest::newRow("contents tree shown") << "tree";
+    QTest::newRow("contents tree shown in preview") << "tree preview";
+    QTest::newRow("contents tree shown and hidden") << "tree twice";
+    QTest::newRow("contents dialog cancelled") << "contents";
   }
   void movingAroundChangesNothing() {
     QFETCH(QString, how);
@@ -167,6 +172,27 @@ class TstEditorLinks : public QObject {
       w.RefreshCommandState();
       w.Action(CommandId::HistoryBack)->trigger();
       QTRY_COMPARE(w.Editor()->MainPageNumber(), cover);
+    } else if (how.startsWith("tree")) {
+      if (how.endsWith("preview")) {
+        w.Action(CommandId::ReadOnly)->trigger();
+        QVERIFY(!w.State().editMode);
+      }
+      w.Action(CommandId::SeeTocTree)->trigger();
+      QVERIFY(w.ContentsTreeVisible());
+      if (how.endsWith("twice")) {
+        w.Action(CommandId::SeeTocTree)->trigger();
+        QVERIFY(!w.ContentsTreeVisible());
+      }
+    } else if (how == "contents") {
+      InstallSearchPackage(w.Services());
+      bool shown = false;
+      SetModalAnswerer([&shown](QDialog& d) {
+        shown = true;
+        d.reject();
+      });
+      w.Action(CommandId::InsertContents)->trigger();
+      SetModalAnswerer({});
+      QVERIFY(shown);
     } else {
       InstallSlidesDialog(w.Services());
       bool shown = false;

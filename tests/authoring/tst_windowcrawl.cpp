@@ -50,19 +50,6 @@ bool EditsTheEbook(const QString& key) {
   return key.contains("Quick special link to > ") || key.contains("Apply style > ");
 }
 
-// Expected failure, until it is fixed: these items leave or store the shown page (another page, the page
-// shown again, a cancelled dialog that stored the page first), and the e-book still counts that as a
-// change, "HY modified". They are reported as warnings instead of failing the crawl.
-bool KnownToMarkModified(const QString& key) {
-  static const QStringList moves = {"File > Add new page...", "Insert > New page...", "Insert > Contents...",
-                                    "Hypertext > Slides...", "Hypertext > Page +1", "Hypertext > Page -1",
-                                    "Hypertext > Go to page > ", "Hypertext > Show frames", "Page tool bar > Show frames",
-                                    "Hypertext > See TOC tree", "Tools > Hypertext spell check...", "> Edit frame..."};
-  for (const QString& m : moves)
-    if (key.startsWith(m) || (m.startsWith("> ") && key.endsWith(m))) return true;
-  return false;
-}
-
 // Items that are not run: they end the program.
 bool LeavesTheProgram(const QString& key) { return key.endsWith("> Exit"); }
 
@@ -169,8 +156,7 @@ class TstWindowCrawl : public QObject {
     crawl::CloseOtherWindows({w_.get()});
     watchdog_->End();
     if (before || !w_ || !w_->isVisible() || !Modified() || EditsTheEbook(key)) return;
-    if (KnownToMarkModified(key)) qWarning("Still marks the e-book modified: %s", qPrintable(Mode(s) + key));
-    else modifiedBy_ << Mode(s) + key;
+    modifiedBy_ << Mode(s) + key;
   }
 
   // The items of the window in this spot: each seen, each enabled one run once per mode.

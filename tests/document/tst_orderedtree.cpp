@@ -37,6 +37,21 @@ class TstOrderedTree : public QObject {
     QCOMPARE(order, (std::vector<TKDXoggetto*>{a, b}));
   }
 
+  // The default tree is derived from the pages: making its holder and storing it is no change of the
+  // user's, so an unchanged e-book stays unchanged and a changed one stays changed.
+  void defaultTreeLeavesModifiedAsItWas() {
+    for (const bool modified : {false, true}) {
+      TKDXset doc;
+      NamedPage(doc, "A");
+      doc.Modified = modified;
+      TKDXorderedTree tree;
+      tree.LinkedKDXset = &doc;
+      tree.Reload();
+      QVERIFY(doc.PageTreeObject()->HasFirstStream());
+      QCOMPARE(doc.Modified, modified);
+    }
+  }
+
   // Levels, chapters, a deleted page and a number of another kind survive a read and a write.
   void roundTrip() {
     ScriptedPrompts prompts;

@@ -15,6 +15,7 @@
 #include "dialogs/search/TFricerca.h"
 #include "common/OptionStore.h"
 #include "dialogs/search/TFcerca.h"
+#include "platform/ModalDialogs.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"  // the page view's header uses the box whole
 #include "textbox/TKDXpage.h"
@@ -115,7 +116,7 @@ void ShowKeywordsWindow(CommandContext& c) {
 // The summary dialog, modal, made for each use.
 PageIndexChoice ChoosePageIndex(CommandContext& c) {
   TFindice dialog(&c.document, c.window.DialogParent());
-  if (dialog.exec() != 1) return PageIndexChoice{};
+  if (ExecModal(dialog) != 1) return PageIndexChoice{};
   return dialog.Result();
 }
 
