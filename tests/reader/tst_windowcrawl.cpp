@@ -139,24 +139,10 @@ class TstReadingWindowCrawl : public QObject {
   static QString MenuName(const QMenu& menu) { return kPrefix + crawl::MenuTitle(menu); }
 
   void CrawlMenu(const Spot& s) {
-    std::vector<QString> toRun;
-    WithMenu(s, [&](QMenu& menu) -> QAction* {
-      for (const crawl::Item& item : crawl::MenuItems(menu, MenuName(menu))) {
-        enabled_[item.key] = enabled_[item.key] || item.usable;
-        if (item.usable && !item.key.endsWith("> Exit") && ran_.insert(item.key).second) toRun.push_back(item.key);
-      }
-      return nullptr;
-    });
-    for (const QString& key : toRun) {
-      if (!Reach(s)) return;
-      Choose(s, key, [&] {
-        WithMenu(s, [&](QMenu& menu) -> QAction* {
-          for (const crawl::Item& item : crawl::MenuItems(menu, MenuName(menu)))
-            if (item.key == key && item.usable) return item.action;
-          return nullptr;
-        });
-      });
-    }
+    crawl::ChooseMenuItems([&](const auto& pick) { return WithMenu(s, pick); }, MenuName, [&] { return Reach(s); },
+                           [&](const QString& key, const auto& open) { Choose(s, key, open); },
+                           [](const QString& key) { return !key.endsWith("> Exit"); },
+                           [](const QString& key) { return key; }, enabled_, ran_);
   }
 
  private Q_SLOTS:

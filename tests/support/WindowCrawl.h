@@ -247,6 +247,35 @@ inline std::vector<Item> MenuItems(QMenu& menu, const QString& name) {
   return items;
 }
 
+// Every item of a pop-up menu, each usable one chosen once. withMenu(pick) opens the menu at its spot
+// and chooses what pick returns (nothing: it only looks); name gives the menu's name; reach(), before
+// each choice, shows the spot again (false: it is gone); choose(key, open) runs the item that open picks.
+// enabled records each item seen and whether it was usable; ran holds runKey(key) of every item run.
+inline void ChooseMenuItems(const std::function<bool(const std::function<QAction*(QMenu&)>&)>& withMenu,
+                            const std::function<QString(const QMenu&)>& name, const std::function<bool()>& reach,
+                            const std::function<void(const QString&, const std::function<void()>&)>& choose,
+                            const std::function<bool(const QString&)>& runs, const std::function<QString(const QString&)>& runKey,
+                            std::map<QString, bool>& enabled, std::set<QString>& ran) {
+  std::vector<QString> toRun;
+  withMenu([&](QMenu& menu) -> QAction* {
+    for (const Item& item : MenuItems(menu, name(menu))) {
+      enabled[item.key] = enabled[item.key] || item.usable;
+      if (item.usable && runs(item.key) && ran.insert(runKey(item.key)).second) toRun.push_back(item.key);
+    }
+    return nullptr;
+  });
+  for (const QString& key : toRun) {
+    if (!reach()) return;
+    choose(key, [&] {
+      withMenu([&](QMenu& menu) -> QAction* {
+        for (const Item& item : MenuItems(menu, name(menu)))
+          if (item.key == key && item.usable) return item.action;
+        return nullptr;
+      });
+    });
+  }
+}
+
 // A pop-up menu's name as README and the crawl's messages give it.
 inline QString MenuTitle(const QMenu& menu) {
   static const std::map<QString, QString> titles = {

@@ -14,9 +14,9 @@ namespace vellum {
 
 namespace {
 
-void DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
-  TFcancella d(c.document, c.window.DialogParent());
-  d.SetObjects(objects);
+// A dialog that changes pages lets the editor go of the page it shows first and shows it again after.
+template <class Dialog>
+void LendEditorPage(CommandContext& c, Dialog& d) {
   d.CloseEditorPage = [&c] {
     if (!c.editor) return -1;
     const int32_t page = c.editor->MainPageNumber();
@@ -26,6 +26,12 @@ void DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) 
   d.ShowEditorPage = [&c](int32_t page) {
     if (c.editor && page >= 0) c.editor->SetMainPageNumber(page);
   };
+}
+
+void DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
+  TFcancella d(c.document, c.window.DialogParent());
+  d.SetObjects(objects);
+  LendEditorPage(c, d);
   if (ExecModal(d) == 1) c.state.modified = true;
   // The worker is stopped and joined before the dialog goes.
   d.StopScan();
@@ -55,15 +61,7 @@ void ShowAlbum(CommandContext& c, int tab, ObjectNumber initial) {
     if (c.editor) c.editor->SetMainPageNumber(page);
   };
   d.EditorPage = [&c] { return c.editor ? c.editor->MainPageNumber() : -1; };
-  d.CloseEditorPage = [&c] {
-    if (!c.editor) return -1;
-    const int32_t page = c.editor->MainPageNumber();
-    c.editor->SetMainPageNumber(-1);
-    return page;
-  };
-  d.ShowEditorPage = [&c](int32_t page) {
-    if (c.editor && page >= 0) c.editor->SetMainPageNumber(page);
-  };
+  LendEditorPage(c, d);
   d.Changed = [&c] {
     c.state.modified = true;
     if (c.editor) c.editor->RelayoutFrames();
