@@ -58,6 +58,7 @@ ProgramFolders ProgramFolders::For(const std::string& programFolder, const std::
   f.hypTemplates = Beside(programFolder, "HypTemplates");
   f.templates = Beside(programFolder, "Templates");
   f.examples = programFolder + "/es_kdx";
+  f.clipart = Beside(programFolder, "Clipart");
   f.userData = userDataFolder;
   f.userHypTemplates = userDataFolder + "/HypTemplates";
   f.userTemplates = userDataFolder + "/Templates";

@@ -10,11 +10,12 @@ struct ProgramFolders {
   std::string hypTemplates;   // document templates beside the program
   std::string templates;      // page templates beside the program
   std::string examples;       // es_kdx beside the program
+  std::string clipart;        // the clip art of the image chooser beside the program
   std::string userData;       // the user's data folder
   std::string userHypTemplates, userTemplates, userExamples;  // the user's copies
 
-  // The folders of a program folder and a user data folder. A templates folder missing beside the
-  // program is looked up in the folder three levels above it (a development tree), else kept beside it.
+  // The folders of a program folder and a user data folder. A templates or clip-art folder missing beside
+  // the program is looked up in the folder three levels above it (a development tree), else kept beside it.
   static ProgramFolders For(const std::string& programFolder, const std::string& userDataFolder);
   // The folders of the running program.
   static ProgramFolders Current();

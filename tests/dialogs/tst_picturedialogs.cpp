@@ -1,16 +1,21 @@
 // The picture dialogs on their own: the image chooser's three sources (a BMP converted into the work
 // folder and the copy gone on close, several files at once, an equal picture reused, another e-book's
-// picture), its tabs per mode; the picture properties' sizes in percent and the new placement they make.
+// picture), its tabs per mode, the clip art, the folder box and the icon views of the disk list; the picture properties' sizes in percent and the new placement they make.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 
+#include "authoring/ProgramFolders.h"
 #include "authoring/widgets/TOvSpinEdit.h"
+#include "common/OptionStore.h"
+#include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "dialogs/pictures/TFPropImm.h"
 #include "dialogs/pictures/TFimmagini.h"
@@ -18,6 +23,8 @@
 #include "document/TKDXset.h"
 #include "document/pictures/TKDXpicture.h"
 #include "platform/Streams.h"
+#include "platform/UserPrompts.h"
+#include "textbox/LinkAddress.h"
 #include "views/lists/TKDXListView.h"
 
 using namespace vellum;
@@ -55,6 +62,9 @@ class TstPictureDialogs : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // A "clipart" box left checked by an earlier run would move the disk list of every dialog made here.
+  void initTestCase() { WriteOption("ClipImg", "0"); }
+
   // A BMP found on disk is converted to GIF in the work folder (to JPEG when asked); OK makes an image
   // of the converted bytes that is not yet in the e-book; closing deletes the converted file.
   void bmpConvertedInWorkFolder() {
@@ -96,6 +106,120 @@ class TstPictureDialogs : public QObject {
     // The image holds the converted bytes itself.
     PictureRef picture = chosen->GetPicture();
     QVERIFY(picture && picture->Width() == 40 && picture->Format() == PictureFormat::Gif);
+  }
+
+  // "Clipart" shows the clip-art folder; the folder box goes up from there; "Big icons" shows the same
+  // entries as icons, a click on one previews it and OK takes it; "List" brings the details back with
+  // the selection kept.
+  void clipartFolderBoxAndIconViews() {
+    QTemporaryDir dir;
+    const std::string clip = dir.filePath("Clipart").toStdString();
+    fs::create_directory(clip);
+    const std::string star = WritePicture(dir, "Clipart/star.png", 32, 24);
+    TKDXset doc;
+    TFimmagini d(doc);
+    d.ClipartFolder = clip;
+    d.Mode = 0;
+    d.SetDiskFolder(QDir::homePath().toStdString());
+    d.FormShow();
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCOMPARE(d.ActiveTab(), TFimmagini::DiskTab);
+
+    QTest::mouseClick(d.findChild<QPushButton*>("BClipart"), Qt::LeftButton);
+    QCOMPARE(d.DiskList().Directory(), clip);
+    QVERIFY(WaitListed(d, star));
+    TOvFileComboBox& folders = d.DiskFolderBox();
+    QCOMPARE(folders.currentData().toString().toStdString(), clip);
+
+    QTest::mouseClick(d.findChild<QPushButton*>("BBigIcons"), Qt::LeftButton);
+    QCOMPARE(d.DiskViewStyle(), TFimmagini::ViewStyle::Icons);
+    auto* icons = qobject_cast<QListView*>(&d.DiskView());
+    QVERIFY(icons && icons->isVisible() && !d.DiskList().isVisible());
+    QCOMPARE(icons->viewMode(), QListView::IconMode);
+    QModelIndex starIndex;
+    for (int r = 0; r < icons->model()->rowCount(icons->rootIndex()); ++r) {
+      const QModelIndex i = icons->model()->index(r, 0, icons->rootIndex());
+      if (d.DiskList().ItemFileName(i) == star) starIndex = i;
+    }
+    QVERIFY(starIndex.isValid());
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(starIndex).center());
+    QCOMPARE(d.SelectedDiskFiles(), std::vector<std::string>{star});
+    QVERIFY(d.OkEnabled());
+
+    QTest::mouseClick(d.findChild<QPushButton*>("BSmallIcons"), Qt::LeftButton);
+    QCOMPARE(icons->viewMode(), QListView::ListMode);
+    QTest::mouseClick(d.findChild<QPushButton*>("BDetails"), Qt::LeftButton);
+    QVERIFY(d.DiskList().isVisible() && !icons->isVisible());
+    QCOMPARE(&d.DiskView(), static_cast<QAbstractItemView*>(&d.DiskList()));
+    QCOMPARE(d.SelectedDiskFiles(), std::vector<std::string>{star});
+
+    QTest::mouseClick(d.findChild<QPushButton*>("BOk"), Qt::LeftButton);
+    QCOMPARE(d.result(), 1);
+    std::unique_ptr<TKDXoggetto> chosen(d.ChosenImage);
+    QVERIFY(chosen);
+    QCOMPARE(chosen->Record().I16(85), int16_t(32));
+    QCOMPARE(StoredFormat(*chosen), PictureFormat::Png);
+
+    // One level up in the folder box: the list shows the folder holding the clip art.
+    d.show();
+    folders.setFocus();
+    QTest::keyClick(&folders, Qt::Key_Up);
+    QCOMPARE(d.DiskList().Directory(), dir.path().toStdString());
+    QCOMPARE(folders.currentData().toString(), dir.path());
+    d.FormClose();
+  }
+
+  // Without clip art the dialog offers to download it: Yes opens the address in the browser, No opens
+  // nothing. The "clipart" box is remembered and, checked, shows the clip art as the dialog is made.
+  void clipartMissingAndRemembered() {
+    QTemporaryDir dir;
+    std::vector<QUrl> opened;
+    SetDesktopOpener([&opened](const QUrl& url) { opened.push_back(url); });
+    {
+      ScriptedPrompts prompts;
+      TKDXset doc;
+      TFimmagini d(doc);
+      d.ClipartFolder = dir.filePath("none").toStdString();
+      d.SetDiskFolder(dir.path().toStdString());
+      d.FormShow();
+      auto* button = d.findChild<QPushButton*>("BClipart");
+      prompts.QueueAnswer(PromptAnswer::No);
+      QTest::mouseClick(button, Qt::LeftButton);
+      QVERIFY(opened.empty());
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      QTest::mouseClick(button, Qt::LeftButton);
+      QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Clip art not found. Download clip art?",
+                                                          "Clip art not found. Download clip art?"}));
+      QCOMPARE(opened.size(), size_t(1));
+      QCOMPARE(opened.front().scheme(), QString("https"));
+      QCOMPARE(d.DiskList().Directory(), dir.path().toStdString());
+
+      d.ClipartFolder = dir.path().toStdString() + "/clip";
+      fs::create_directory(d.ClipartFolder);
+      d.SetDiskFolder(QDir::homePath().toStdString());
+      d.findChild<QCheckBox*>("CBclipart")->click();
+      QCOMPARE(d.DiskList().Directory(), d.ClipartFolder);
+      d.FormClose();
+      QCOMPARE(ReadOption("ClipImg"), std::string("1"));
+    }
+    SetDesktopOpener(nullptr);
+    {
+      // The new dialog shows the clip art beside the program, or asks about it when there is none.
+      ScriptedPrompts prompts;
+      std::error_code ec;
+      const bool shipped = fs::is_directory(ProgramFolders::Current().clipart, ec);
+      if (!shipped) prompts.QueueAnswer(PromptAnswer::No);
+      TKDXset doc;
+      TFimmagini d(doc);
+      QCOMPARE(prompts.Texts().size(), size_t(shipped ? 0 : 1));
+      if (shipped) QCOMPARE(d.DiskList().Directory(), ProgramFolders::Current().clipart);
+      auto* box = d.findChild<QCheckBox*>("CBclipart");
+      QVERIFY(box->isChecked());
+      box->click();
+      d.FormClose();
+      QCOMPARE(ReadOption("ClipImg"), std::string("0"));
+    }
   }
 
   // Web pictures are taken as they are; a file that is no picture leaves OK off.

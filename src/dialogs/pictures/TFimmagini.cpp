@@ -11,19 +11,26 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QButtonGroup>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "authoring/ProgramFolders.h"
 #include "authoring/widgets/TOvSpinEdit.h"
+#include "common/Messages.h"
+#include "common/OptionStore.h"
+#include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "textbox/LinkAddress.h"
 #include "views/lists/TKDXListView.h"
 #include "views/objects/TKDXpictureDisplay.h"
 
@@ -60,6 +67,9 @@ QScrollArea* Framed(QWidget* picture) {
   return scroll;
 }
 
+// Where clip art can be had when none lies beside the program.
+constexpr const char* kClipartAddress = "https://vellum.example/clipart/";
+
 constexpr const char* kDefaultMask = "*.gif;*.jpg;*.jpeg;*.png;*.bmp;*.wmf;";
 
 // A title of the list is being edited in place.
@@ -75,7 +85,8 @@ bool IsWebPictureExt(const std::string& fileName) {
   return ext == ".gif" || ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".wmf";
 }
 
-TFimmagini::TFimmagini(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(document) {
+TFimmagini::TFimmagini(TKDXset& document, QWidget* parent)
+    : QDialog(parent), ClipartFolder(ProgramFolders::Current().clipart), doc_(document) {
   setObjectName("Fimmagini");
   setWindowTitle("Insert images:");
   auto* top = new QVBoxLayout(this);
@@ -116,6 +127,8 @@ TFimmagini::TFimmagini(TKDXset& document, QWidget* parent) : QDialog(parent), do
   connect(cancel, &QPushButton::clicked, this, [this] { done(2); });
   connect(tabs_, &QTabWidget::currentChanged, this, [this] { TabChanged(); });
   resize(860, 580);
+  // Checked from the last session, the box shows the clip art at once.
+  clipartBox_->setChecked(ReadOption("ClipImg") == "1");
 }
 
 TFimmagini::~TFimmagini() { RemoveFile(convertedFile_); }
@@ -191,14 +204,60 @@ void TFimmagini::BuildDiskTab(QWidget* page) {
   row->addWidget(find);
   row->addWidget(findFile);
   l->addLayout(row);
-  l->addWidget(up);
+  auto* folderRow = new QHBoxLayout;
+  diskFolders_ = new TOvFileComboBox;
+  diskFolders_->setObjectName("OvFileComboBox1");
+  folderRow->addWidget(diskFolders_, 1);
+  folderRow->addWidget(up);
+  l->addLayout(folderRow);
+  auto* viewRow = new QHBoxLayout;
+  auto* views = new QButtonGroup(this);
+  struct ViewButton {
+    const char* caption;
+    const char* name;
+    ViewStyle style;
+  };
+  for (const ViewButton& v : {ViewButton{"Big icons", "BBigIcons", ViewStyle::Icons},
+                              ViewButton{"Small icons", "BSmallIcons", ViewStyle::List},
+                              ViewButton{"List", "BDetails", ViewStyle::Details}}) {
+    auto* b = new QPushButton(v.caption);
+    b->setObjectName(v.name);
+    b->setCheckable(true);
+    b->setChecked(v.style == ViewStyle::Details);
+    views->addButton(b);
+    viewRow->addWidget(b);
+    connect(b, &QPushButton::clicked, this, [this, style = v.style] { SetDiskViewStyle(style); });
+  }
+  viewRow->addStretch(1);
+  auto* clipart = new QPushButton("Clipart");
+  clipart->setObjectName("BClipart");
+  clipartBox_ = new QCheckBox("clipart");
+  clipartBox_->setObjectName("CBclipart");
+  viewRow->addWidget(clipart);
+  viewRow->addWidget(clipartBox_);
+  l->addLayout(viewRow);
+  connect(clipart, &QPushButton::clicked, this, [this] { ShowClipart(); });
+  connect(clipartBox_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) ShowClipart();
+  });
   diskList_ = new TOvFileListView;
   diskList_->setObjectName("FileListF");
   diskList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   diskList_->SetShowHidden(false);
   diskList_->SetMask(kDefaultMask);
   diskList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  diskFolders_->SetLinkedFileList(diskList_);
   l->addWidget(diskList_, 1);
+  // The icon views show the list's own entries and share its selection.
+  diskIcons_ = new QListView;
+  diskIcons_->setObjectName("FileListFIcons");
+  diskIcons_->setModel(diskList_->model());
+  diskIcons_->setSelectionModel(diskList_->selectionModel());
+  diskIcons_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  diskIcons_->setResizeMode(QListView::Adjust);
+  diskIcons_->setContextMenuPolicy(Qt::CustomContextMenu);
+  diskIcons_->hide();
+  l->addWidget(diskIcons_, 1);
   split->addWidget(left);
 
   auto* right = new QWidget;
@@ -265,8 +324,13 @@ void TFimmagini::BuildDiskTab(QWidget* page) {
   });
   connect(up, &QPushButton::clicked, this, [this] { diskList_->GoUp(); });
   connect(diskList_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { DiskPreview(); });
-  connect(diskList_, &TOvFileListView::DirectoryChanged, this, [this] { DiskPreview(); });
+  connect(diskList_, &TOvFileListView::DirectoryChanged, this, [this] {
+    diskIcons_->setRootIndex(diskList_->rootIndex());
+    DiskPreview();
+  });
+  connect(diskIcons_, &QListView::activated, this, [this](const QModelIndex& index) { DiskIconActivated(index); });
   connect(diskList_, &TOvFileListView::DirectoryLoaded, this, [this] {
+    diskIcons_->setRootIndex(diskList_->rootIndex());
     if (pendingSearch_.empty()) return;
     const std::string name = pendingSearch_;
     pendingSearch_.clear();
@@ -276,7 +340,7 @@ void TFimmagini::BuildDiskTab(QWidget* page) {
   connect(diskList_, &TOvFileListView::FileActivated, this, [this] {
     if (OkEnabled() && TakeChoice()) done(1);
   });
-  connect(diskList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+  auto masks = [this](QAbstractItemView* view, const QPoint& at) {
     QMenu menu;
     for (const char* mask : {"*.*", kDefaultMask, "*.gif", "*.jpg", "*.jpeg", "*.wmf"}) {
       QAction* a = menu.addAction(mask);
@@ -284,8 +348,10 @@ void TFimmagini::BuildDiskTab(QWidget* page) {
       const std::string shown = diskList_->Mask();
       a->setChecked(shown == mask || shown == std::string(mask) + ";");
     }
-    if (QAction* chosen = menu.exec(diskList_->viewport()->mapToGlobal(at))) ApplyMask(chosen->text());
-  });
+    if (QAction* chosen = menu.exec(view->viewport()->mapToGlobal(at))) ApplyMask(chosen->text());
+  };
+  for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{diskList_, diskIcons_})
+    connect(view, &QWidget::customContextMenuRequested, this, [view, masks](const QPoint& at) { masks(view, at); });
   for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{gif_, jpg_, diskTransparent_})
     connect(b, &QAbstractButton::toggled, this, [this] {
       if (!loading_) DiskPreview();
@@ -448,6 +514,7 @@ void TFimmagini::FormClose() {
   converted_->SetImageNameL("");
   ClearConverted();
   InitialImage = -1;
+  WriteOption("ClipImg", clipartBox_->isChecked() ? "1" : "0");
   otherList_->LinkedKDXset = nullptr;
   other_.reset();
   otherFile_.clear();
@@ -572,7 +639,9 @@ bool TFimmagini::SelectDiskFiles(const std::vector<std::string>& paths) {
 
 std::vector<std::string> TFimmagini::SelectedDiskFiles() const {
   std::vector<std::string> files;
-  for (const QModelIndex& i : diskList_->selectionModel()->selectedRows()) {
+  // The icon view selects the first column only: every selected row counts once.
+  for (const QModelIndex& i : diskList_->selectionModel()->selectedIndexes()) {
+    if (i.column() != 0) continue;
     const std::string name = diskList_->ItemFileName(i);
     std::error_code ec;
     if (!name.empty() && fs::is_regular_file(name, ec)) files.push_back(name);
@@ -588,6 +657,54 @@ void TFimmagini::SetQuality(int quality) {
 }
 bool TFimmagini::ConversionShown() const { return !conversionPanel_->isHidden(); }
 QString TFimmagini::DiskRefusal() const { return diskRefusal_->isHidden() ? QString() : diskRefusal_->text(); }
+
+void TFimmagini::ShowClipart() {
+  std::error_code ec;
+  if (!ClipartFolder.empty() && fs::is_directory(ClipartFolder, ec)) {
+    diskList_->SetDirectory(ClipartFolder);
+    return;
+  }
+  if (AskYesNo("Clip art not found. Download clip art?") == IDYES) OpenLinkAddress(kClipartAddress);
+}
+
+void TFimmagini::SetDiskViewStyle(ViewStyle style) {
+  viewStyle_ = style;
+  const bool details = style == ViewStyle::Details;
+  if (!details) {
+    const bool icons = style == ViewStyle::Icons;
+    diskIcons_->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
+    diskIcons_->setFlow(icons ? QListView::LeftToRight : QListView::TopToBottom);
+    diskIcons_->setWrapping(true);
+    diskIcons_->setIconSize(icons ? QSize(48, 48) : QSize(16, 16));
+    diskIcons_->setGridSize(icons ? QSize(96, 80) : QSize());
+    diskIcons_->setWordWrap(icons);
+    diskIcons_->setRootIndex(diskList_->rootIndex());
+  }
+  QAbstractItemView* was = details ? static_cast<QAbstractItemView*>(diskIcons_) : diskList_;
+  const bool focused = was->hasFocus();
+  diskList_->setVisible(details);
+  diskIcons_->setVisible(!details);
+  if (focused) DiskView().setFocus();
+  for (QAbstractButton* b : findChildren<QAbstractButton*>())
+    if (b->objectName() == (style == ViewStyle::Icons ? "BBigIcons" : style == ViewStyle::List ? "BSmallIcons" : "BDetails"))
+      b->setChecked(true);
+}
+
+QAbstractItemView& TFimmagini::DiskView() {
+  if (viewStyle_ == ViewStyle::Details) return *diskList_;
+  return *diskIcons_;
+}
+
+void TFimmagini::DiskIconActivated(const QModelIndex& index) {
+  const std::string path = diskList_->ItemFileName(index);
+  std::error_code ec;
+  if (path.empty()) return;
+  if (fs::is_directory(path, ec)) {
+    diskList_->SetDirectory(path);
+    return;
+  }
+  if (OkEnabled() && TakeChoice()) done(1);
+}
 
 void TFimmagini::ClearConverted() {
   RemoveFile(convertedFile_);

@@ -11,8 +11,11 @@
 #include "document/ObjectKinds.h"
 
 class QCheckBox;
+class QAbstractItemView;
 class QLabel;
 class QLineEdit;
+class QListView;
+class QModelIndex;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -25,6 +28,7 @@ class TAImageDisplay;
 class TKDXListView;
 class TKDXoggetto;
 class TKDXset;
+class TOvFileComboBox;
 class TOvFileListView;
 class TOvSpinEdit;
 
@@ -79,6 +83,18 @@ class TFimmagini : public QDialog {
   void SetConvertToGif(bool gif);
   void SetTransparent(bool on);
   void SetQuality(int quality);
+  // The clip art beside the program (set at creation); "Clipart" shows it in the list, or offers to
+  // download it when it is not there. Checking the "clipart" box does the same; the box is remembered
+  // from one session to the next and, checked, shows the clip art as the dialog is made.
+  std::string ClipartFolder;
+  void ShowClipart();
+  // How the disk list shows its entries: big icons, small icons in columns, or the details.
+  enum class ViewStyle { Icons, List, Details };
+  void SetDiskViewStyle(ViewStyle style);
+  ViewStyle DiskViewStyle() const { return viewStyle_; }
+  // The view showing the disk list's entries now (the details list itself, or the icon view).
+  QAbstractItemView& DiskView();
+  TOvFileComboBox& DiskFolderBox() { return *diskFolders_; }
   // The converted picture in the work folder while one is previewed; "" otherwise.
   const std::string& ConvertedFile() const { return convertedFile_; }
   bool ConversionShown() const;
@@ -106,6 +122,7 @@ class TFimmagini : public QDialog {
   void SetStretch(bool on);
   void ClearConverted();
   void ApplyMask(const QString& mask);
+  void DiskIconActivated(const QModelIndex& index);
 
   TKDXset& doc_;
   std::unique_ptr<TKDXset> other_;  // the other e-book, opened read-only
@@ -127,6 +144,10 @@ class TFimmagini : public QDialog {
   // disk
   QLineEdit* diskSearch_ = nullptr;
   TOvFileListView* diskList_ = nullptr;
+  QListView* diskIcons_ = nullptr;  // the same entries and selection as icons
+  TOvFileComboBox* diskFolders_ = nullptr;
+  QCheckBox* clipartBox_ = nullptr;
+  ViewStyle viewStyle_ = ViewStyle::Details;
   TAImage* source_ = nullptr;
   TAImage* converted_ = nullptr;
   QWidget* conversionPanel_ = nullptr;
