@@ -3,7 +3,10 @@
 // the open choice of an exported page with and without its page marker.
 #include <QApplication>
 #include <QDir>
+#include <QCheckBox>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMimeData>
@@ -368,6 +371,56 @@ class TstImportDialog : public QObject {
     QCOMPARE(prompts.Records().size(), size_t(1));
     QCOMPARE(doc_->ObjectCount(testoHtml), before + 1);
     QCOMPARE(PageColours::ReadFrom(doc_->GetObject(testoHtml, before)->Record()).background, 0x00336699);
+  }
+
+  // The picture button takes a picture from the image chooser and checks "Use image as background": the
+  // pages made show it behind them and the picture joins the document. Unchecked, the pages get none and
+  // the picture stays out of the document.
+  void importedPagesTakeTheChosenPicture() {
+    const QString png = QString::fromStdString(In("picture/paper.png"));
+    QDir().mkpath(QFileInfo(png).absolutePath());
+    QImage paper(12, 8, QImage::Format_RGB32);
+    paper.fill(Qt::darkCyan);
+    QVERIFY(paper.save(png));
+    std::vector<ImageChoiceRequest> asked;
+    services_.SetImageChooser([&](CommandContext& c, const ImageChoiceRequest& r) {
+      asked.push_back(r);
+      ImageChoiceResult answer;
+      answer.ok = true;
+      answer.chosenImage = c.document.NewImageFromFile(png.toStdString());
+      answer.chosenImages = {answer.chosenImage};
+      return answer;
+    });
+    Write(In("picture/page.txt"), "On paper\r\n");
+    for (const bool use : {false, true}) {
+      const int pages = doc_->ObjectCount(testoHtml), pictures = doc_->ObjectCount(immagine);
+      TKDXoggetto* shown = nullptr;
+      WhenShown<TFimp>([&](TFimp& d) {
+        auto* pick = d.findChild<QPushButton*>("BImmagine");
+        QVERIFY(pick);
+        pick->click();
+        auto* box = d.findChild<QCheckBox*>("CBsfondo");
+        QVERIFY(box && box->isChecked());
+        shown = d.BackgroundImage();
+        if (!use) box->setChecked(false);
+        d.AddFile(In("picture/page.txt"));
+        d.DoImport();
+      });
+      QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+      QVERIFY(shown);
+      QCOMPARE(doc_->ObjectCount(testoHtml), pages + 1);
+      const int32_t behind = PageColours::ReadFrom(doc_->GetObject(testoHtml, pages)->Record()).backgroundPicture;
+      if (use) {
+        QCOMPARE(doc_->ObjectCount(immagine), pictures + 1);
+        QCOMPARE(doc_->GetObject(immagine, pictures), shown);
+        QCOMPARE(behind, pictures);
+      } else {
+        QCOMPARE(doc_->ObjectCount(immagine), pictures);
+        QCOMPARE(behind, -1);
+      }
+    }
+    QCOMPARE(asked.size(), size_t(2));
+    QCOMPARE(asked.front().initialImage, -1);
   }
 
   // Files dropped on the import dialog: the first chooses the format, the others of that format join;

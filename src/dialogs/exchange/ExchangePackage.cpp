@@ -12,6 +12,7 @@
 #include "common/NameText.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
+#include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
 
@@ -62,8 +63,24 @@ ExportAnswer Export(CommandContext& c, const ExportRequest& request) {
   return answer;
 }
 
+// The background picture of imported pages, from the image chooser: one picture; any further ones taken
+// with it and not in the document are freed.
+TKDXoggetto* ChooseBackgroundImage(CommandContext& c, int32_t initial) {
+  if (!c.services) return nullptr;
+  ImageChoiceRequest q;
+  q.mode = 0;
+  q.initialImage = initial;
+  const ImageChoiceResult r = c.services->ChooseImages(c, q);
+  if (!r.ok) return nullptr;
+  for (TKDXoggetto* o : r.chosenImages)
+    if (o && o != r.chosenImage && !o->Registered()) delete o;
+  return r.chosenImage;
+}
+
 ImportAnswer Import(CommandContext& c, const ImportRequest& request) {
-  TFimp dialog(c.document, request.officeFormats ? ImportValues(c) : ImportDialogValues{}, c.window.DialogParent());
+  ImportDialogValues values = request.officeFormats ? ImportValues(c) : ImportDialogValues{};
+  values.chooseImage = [&c](int32_t initial) { return ChooseBackgroundImage(c, initial); };
+  TFimp dialog(c.document, values, c.window.DialogParent());
   if (request.start != ImportStart::LinkedPages) dialog.ShowPathTab();
   if (!request.files.empty()) dialog.AddFile(request.files.front());
   for (size_t i = 1; i < request.files.size(); ++i)

@@ -92,6 +92,7 @@ ImportOutcome RunImport(TKDXset& doc, const ImportSettings& s, const ImportProgr
   auto attach = [&](TKDXconv& conv) {
     conv.LinkedKDXset = &doc;
     conv.ImportBackgroundColor = s.backgroundColour;
+    conv.ImportBackgroundImage = s.backgroundImage;
     conv.OnExpProgress = [&](QObject*, int pag, int tot, int phase) {
       if (progress) progress(pag, tot, phase);
     };

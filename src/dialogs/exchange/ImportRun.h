@@ -8,6 +8,7 @@
 
 namespace vellum {
 
+class TKDXoggetto;
 class TKDXset;
 
 struct ImportFormatInfo {
@@ -48,6 +49,7 @@ struct ImportSettings {
   int paragraphsPerPage = 100;
   int headingLevel = 4;
   uint32_t backgroundColour = 0xFFFFFF;  // of every page made (0x00BBGGRR)
+  TKDXoggetto* backgroundImage = nullptr;  // a picture registered in the document, behind every page made
 };
 
 struct ImportOutcome {

@@ -35,8 +35,11 @@
 #include "common/NameText.h"
 #include "common/OptionStore.h"
 #include "convert/html/TKDXtoHtml.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
 
 namespace vellum {
 
@@ -226,6 +229,28 @@ void TFimp::BuildUi() {
     ShowBackgroundColour();
   });
   form->addRow(background_);
+  // The background picture of the pages made, from the image chooser.
+  auto* imageRow = new QHBoxLayout;
+  useImage_ = new QCheckBox("Use image as background");
+  useImage_->setObjectName("CBsfondo");
+  imageButton_ = new QPushButton("Background image...");
+  imageButton_->setObjectName("BImmagine");
+  imageButton_->setAutoDefault(false);
+  imageName_ = new QLabel;
+  imageName_->setObjectName("DisplaySf");
+  imageName_->setTextFormat(Qt::PlainText);
+  imageRow->addWidget(useImage_);
+  imageRow->addWidget(imageButton_);
+  imageRow->addWidget(imageName_, 1);
+  form->addRow(imageRow);
+  const bool canChoose = static_cast<bool>(values_.chooseImage);
+  useImage_->setEnabled(canChoose);
+  imageButton_->setEnabled(canChoose);
+  connect(imageButton_, &QPushButton::clicked, this, [this] { ChooseBackgroundImage(); });
+  connect(useImage_, &QCheckBox::toggled, this, [this](bool on) {
+    if (!on) backgroundImage_ = nullptr;
+    ShowBackgroundImage();
+  });
   form->addRow("ignore headings with level > from:", titLevel_);
   tabs_->addTab(options, "        Options");
   for (int i = 0; i < tabs_->count(); ++i) tabs_->setTabToolTip(i, tabs_->tabText(i).trimmed());
@@ -303,6 +328,24 @@ void TFimp::ShowBackgroundColour() {
   sample.fill(c);
   background_->setIcon(QIcon(sample));
 }
+
+void TFimp::ChooseBackgroundImage() {
+  if (!values_.chooseImage) return;
+  const int32_t initial = backgroundImage_ && backgroundImage_->Registered() ? backgroundImage_->Number() : -1;
+  TKDXoggetto* chosen = values_.chooseImage(initial);
+  if (!chosen) return;
+  // A picture chosen before and never put into the document goes with the new choice.
+  if (chosen != unregisteredImage_.get()) unregisteredImage_.reset(chosen->Registered() ? nullptr : chosen);
+  backgroundImage_ = chosen;
+  if (useImage_->isChecked()) ShowBackgroundImage();
+  else useImage_->setChecked(true);
+}
+
+void TFimp::ShowBackgroundImage() {
+  imageName_->setText(backgroundImage_ ? ToUnicode(backgroundImage_->GetName()) : QString());
+}
+
+TKDXoggetto* TFimp::BackgroundImage() const { return useImage_->isChecked() ? backgroundImage_ : nullptr; }
 
 void TFimp::ReprobeClick() {
   if (!values_.reprobe) return;
@@ -484,6 +527,13 @@ ImportOutcome TFimp::DoImport() {
   s.commonSummary = common_->isChecked();
   s.paragraphsPerPage = parPerPage_->value();
   s.backgroundColour = backgroundColour_;
+  if (!useImage_->isChecked()) backgroundImage_ = nullptr;
+  if (backgroundImage_ && !backgroundImage_->Registered()) {
+    // From here on the picture belongs to the document.
+    backgroundImage_->Register(doc_.ObjectCount(immagine));
+    if (unregisteredImage_.get() == backgroundImage_) (void)unregisteredImage_.release();
+  }
+  s.backgroundImage = backgroundImage_;
   s.headingLevel = titLevel_->value();
   SaveOptions();
   okButton_->setEnabled(false);

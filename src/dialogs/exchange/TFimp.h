@@ -2,6 +2,7 @@
 // links from a start page) become new pages of the open document.
 #pragma once
 #include <functional>
+#include <memory>
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class QTreeWidget;
 
 namespace vellum {
 
+class TKDXoggetto;
 class TKDXset;
 
 struct ImportDialogValues {
@@ -31,6 +33,10 @@ struct ImportDialogValues {
   // Forgets the stored probe of the office converter and probes again; answers whether it is there.
   // Empty: the dialog offers no new probe.
   std::function<bool()> reprobe;
+  // The image chooser, opened on the current background picture's number (-1 none): the picture chosen,
+  // registered in the document or not yet (then the dialog owns it), or nullptr when cancelled. Empty:
+  // the dialog offers no background picture.
+  std::function<TKDXoggetto*(int32_t initialImage)> chooseImage;
 };
 
 class TFimp : public QDialog {
@@ -64,6 +70,8 @@ class TFimp : public QDialog {
   std::vector<std::string> LinkedFiles() const;
 
   void SetSkipTables(bool on);
+  // The picture behind every page the import makes, while "Use image as background" is checked.
+  TKDXoggetto* BackgroundImage() const;
 
   // "Import": the chosen files (or the listed linked files) into the document. On success the dialog
   // closes with OK and Result() tells the page to show; with nothing chosen the user is told.
@@ -94,6 +102,8 @@ class TFimp : public QDialog {
   std::string Section() const;
   void AddSelectedFromBrowser();
   void ShowBackgroundColour();
+  void ChooseBackgroundImage();
+  void ShowBackgroundImage();
 
   TKDXset& doc_;
   ImportDialogValues values_;
@@ -125,6 +135,13 @@ class TFimp : public QDialog {
   QPushButton* okButton_ = nullptr;
   QPushButton* background_ = nullptr;
   uint32_t backgroundColour_ = 0xFFFFFF;  // 0x00BBGGRR, of the pages made
+  QCheckBox* useImage_ = nullptr;
+  QPushButton* imageButton_ = nullptr;
+  QLabel* imageName_ = nullptr;
+  TKDXoggetto* backgroundImage_ = nullptr;
+  // A chosen picture not yet in the document: freed with the next choice or the dialog, registered when
+  // an import uses it.
+  std::unique_ptr<TKDXoggetto> unregisteredImage_;
 };
 
 // The choice of what to do with an HTML file being opened: 0 insert it as a page, 1 a new document with it
