@@ -132,6 +132,7 @@ enum class CommandId {
   HelpExamples,         // Esempi1 "Help - &Examples..."
   ExamplesInEditor,     // Esempiineditor1 "Examples (in editor)..."
   ShowDemo,             // Mostrademo1 "Show &demo..."
+  OtherPrograms,        // LealtreversionidiZettar1 "&Other programs (online)..."
   ContactPage,          // "Contact us (online)..."
   HelpAbout,            // HelpAbout "&Info..."
   // ---- Image menu (Immagine2) and the images tool bar

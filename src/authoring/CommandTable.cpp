@@ -151,7 +151,8 @@ constexpr CommandInfo kTable[] = {
     {C::HelpExamples, "Esempi1", "Help - &Examples...", "", M::Help, nullptr, S::Never},
     {C::ExamplesInEditor, "Esempiineditor1", "E&xamples (in editor)...", "", M::Help, "Open the examples", S::Examples},
     {C::ShowDemo, "Mostrademo1", "Show &demo...", "", M::Help, nullptr, S::NotInHelp},
-    {C::ContactPage, "Contattaci1", "&Contact us (online)...", "", M::Help, "Contact us", S::NotInHelp, nullptr, -1, Sep},
+    {C::OtherPrograms, "LealtreversionidiZettar1", "&Other programs (online)...", "", M::Help, "The maker's other programs", S::NotInHelp, nullptr, -1, Sep},
+    {C::ContactPage, "Contattaci1", "&Contact us (online)...", "", M::Help, "Contact us", S::NotInHelp},
     {C::HelpAbout, "HelpAbout", "I&nfo...", "", M::Help, "About this program", S::Always, "help-about"},
 
     // ---- Image menu and the images tool bar

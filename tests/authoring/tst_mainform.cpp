@@ -110,6 +110,7 @@ class TstMainForm : public QObject {
     row("skin checked from the start", C::Skin, "e", "evc");
     row("examples without the file", C::ExamplesInEditor, "", "");
     row("examples with the file", C::ExamplesInEditor, "x", "ev");
+    row("other programs hidden for help viewer", C::OtherPrograms, "h", "");
   }
   void commandState() {
     QFETCH(int, id);

@@ -255,6 +255,67 @@ class TstMenuHandlers : public QObject {
     QVERIFY(w->Action(CommandId::ContactPage)->isEnabled());
     w->Action(CommandId::ContactPage)->trigger();
     QCOMPARE(sink_.urls, QStringList{kContactPageAddress});
+    sink_.urls.clear();
+    QAction* other = w->Action(CommandId::OtherPrograms);
+    QVERIFY(other->isVisible() && other->isEnabled());
+    QVERIFY(w->Menu(MenuId::Help)->actions().contains(other));
+    other->trigger();
+    QCOMPARE(sink_.urls, QStringList{QStringLiteral("https://vellum.invalid/1033/programs.htm")});
+    Leave(*w);
+  }
+
+  // Saving leaves the shown page and shows it again: the caret and selection come back where the user
+  // had them, in the frame they were in (the cover is divided into two frames).
+  void saveKeepsTheCaret_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<bool>("saveAs");
+    QTest::newRow("Ctrl+S on a page") << "Writing an ebook" << 0 << false;
+    QTest::newRow("Ctrl+S in the second frame") << "Cover" << 1 << false;
+    QTest::newRow("Save as in the second frame") << "Cover" << 1 << true;
+  }
+  void saveKeepsTheCaret() {
+    QFETCH(QString, page);
+    QFETCH(int, frame);
+    QFETCH(bool, saveAs);
+    const std::string copy = home_.path().toStdString() + "/caret.kdx";
+    QFile::remove(QString::fromStdString(copy));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(copy)));
+    WriteOption("LastFile", "");
+    auto w = OpenWindowOnFile(copy);
+    QVERIFY(w);
+    TKDXoggetto* p = PageNamed(w->Document(), page.toStdString());
+    QVERIFY(p);
+    // Saving reads the e-book back: the page is known by its number after it.
+    const int index = p->Index();
+    w->Editor()->SetMainPageNumber(index);
+    QCoreApplication::processEvents();
+    const auto frames = w->Editor()->FrameList();
+    QVERIFY(int(frames.size()) > frame);
+    auto* box = dynamic_cast<TKDXbox*>(frames[frame]->MainBox());
+    QVERIFY(box);
+    w->Editor()->SetActiveControl(box);
+    box->setFocus();
+    QTest::keyClicks(box, "ab");
+    QVERIFY(w->State().modified || w->Editor()->Modified);
+    box->SelectRange({0, 1}, {0, 2});
+    const ParaChar start = box->GetSelStart(), end = box->GetSelEnd();
+    QCOMPARE(end.character, 2);
+
+    ScriptedPrompts prompts;
+    if (saveAs) prompts.QueueFile(true, home_.path().toStdString() + "/caret2.kdx", 0);
+    w->Action(saveAs ? CommandId::FileSaveAs : CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(prompts.Records().size(), size_t(saveAs ? 1 : 0));
+    QVERIFY(!w->State().modified);
+    QCOMPARE(w->Editor()->MainPageNumber(), index);
+
+    auto* now = w->Editor()->ActiveBox();
+    QVERIFY(now);
+    QCOMPARE(now, dynamic_cast<TKDXbox*>(w->Editor()->FrameList().at(frame)->MainBox()));
+    QCOMPARE(now->GetSelStart().paragraph, start.paragraph);
+    QCOMPARE(now->GetSelStart().character, start.character);
+    QCOMPARE(now->GetSelEnd().character, end.character);
     Leave(*w);
   }
 };

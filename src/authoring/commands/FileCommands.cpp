@@ -295,12 +295,41 @@ void FileSave(CommandContext& c) {
     FileSaveAs(c);
     return;
   }
+  TPosList positions;
+  SaveFramePositions(c, positions);
   SaveAsType(c, c.state.documentFileName, -1, true, false);
+  RestoreFramePositions(c, positions);
 }
+
+void SaveFramePositions(CommandContext& c, TPosList& list) {
+  list.clear();
+  if (c.editor) c.editor->SavePositions(list);
+}
+
+void RestoreFramePositions(CommandContext& c, TPosList& list) {
+  if (c.editor && !list.empty()) c.editor->RestorePositions(list);
+  list.clear();
+}
+
+namespace {
+// Save as and Save as template put the caret back however the command ends.
+class FramePositionsKept {
+ public:
+  explicit FramePositionsKept(CommandContext& c) : c_(c) { SaveFramePositions(c_, list_); }
+  ~FramePositionsKept() { RestoreFramePositions(c_, list_); }
+  FramePositionsKept(const FramePositionsKept&) = delete;
+  FramePositionsKept& operator=(const FramePositionsKept&) = delete;
+
+ private:
+  CommandContext& c_;
+  TPosList list_;
+};
+}  // namespace
 
 bool FileSaveAs(CommandContext& c) {
   if (c.state.helpViewerMode) return false;
   ReadyGuard ready(c.state);
+  FramePositionsKept positions(c);
   c.state.saveSucceeded = false;
   FileQuestion q;
   q.mode = FileQuestion::Save;
@@ -319,6 +348,7 @@ bool FileSaveAs(CommandContext& c) {
 void Salvacomemodello1Click(CommandContext& c) {
   if (c.state.helpViewerMode) return;
   ReadyGuard ready(c.state);
+  FramePositionsKept positions(c);
   c.state.saveSucceeded = false;
   FileQuestion q;
   q.mode = FileQuestion::Save;

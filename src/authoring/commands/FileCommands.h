@@ -8,6 +8,9 @@
 
 namespace vellum {
 
+struct TPosListEl;
+using TPosList = std::vector<TPosListEl>;
+
 // What opening a file did.
 enum class OpenOutcome {
   Opened,        // a document was loaded
@@ -46,6 +49,10 @@ void RemoveRecentFile(CommandContext& c, const std::string& name);
 void StoreEditedPages(CommandContext& c);
 bool SaveAsType(CommandContext& c, const std::string& name, int type, bool reloadFirst, bool skipTemplateQuestion);
 void FileSave(CommandContext& c);
+// The caret's place in the editor's frames, kept across a save (which leaves the shown page and shows it
+// again): recorded into the list, and put back from it (the list is emptied).
+void SaveFramePositions(CommandContext& c, TPosList& list);
+void RestoreFramePositions(CommandContext& c, TPosList& list);
 // True when the document was saved under the chosen name; a cancelled dialog saves nothing.
 bool FileSaveAs(CommandContext& c);
 void Salvacomemodello1Click(CommandContext& c);  // save as template

@@ -79,6 +79,17 @@ void OpenContactPage(CommandContext& c) {
   if (c.editor) c.editor->FocusActiveControl();
 }
 
+std::string OtherProgramsAddress() {
+  return std::string(kMakerPagesAddress) + std::to_string(kEnglishLanguage) + "/" + kOtherProgramsPage;
+}
+
+// "Other programs (online)...": the maker's other programs, in the program's language, in the browser.
+void OpenOtherPrograms(CommandContext& c) {
+  if (c.state.helpViewerMode) return;
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(OtherProgramsAddress())));
+  if (c.editor) c.editor->FocusActiveControl();
+}
+
 // "&Info...": the about box with its OK button.
 void HelpAbout(CommandContext& c) {
   ReadyGuard ready(c.state);
@@ -103,6 +114,7 @@ void RegisterHelpCommands(CommandRegistry& r) {
   r.Register(C::ExamplesInEditor, OpenExamples);
   r.Register(C::ShowDemo, Mostrademo1Click);
   r.Register(C::ContactPage, OpenContactPage);
+  r.Register(C::OtherPrograms, OpenOtherPrograms);
 }
 
 }  // namespace vellum

@@ -23,9 +23,17 @@ void Mostrademo1Click(CommandContext& c);
 void HelpContents(CommandContext& c);
 // "Contact us (online)...": the maker's contact page (kContactPageAddress) in the desktop's browser.
 void OpenContactPage(CommandContext& c);
+// "Other programs (online)...": the maker's page of its other programs (OtherProgramsAddress) in the
+// desktop's browser.
+void OpenOtherPrograms(CommandContext& c);
 
 // The maker's contact page; the product's web address is the one the reading window's caption names.
 inline constexpr const char* kContactPageAddress = "https://vellum.invalid/contact";
+// The maker's pages in a language live under the base address and the language's number (1033 English).
+inline constexpr const char* kMakerPagesAddress = "https://vellum.invalid/";
+inline constexpr int kEnglishLanguage = 1033;
+inline constexpr const char* kOtherProgramsPage = "programs.htm";
+std::string OtherProgramsAddress();
 
 inline constexpr const char* kMissingExamples =
     "Can't find examples directory. You may need to run setup to correct this problem. (";
