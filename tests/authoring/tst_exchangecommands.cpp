@@ -25,6 +25,7 @@
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
+#include "support/ModalWhenShown.h"
 
 using namespace vellum;
 
@@ -48,22 +49,6 @@ bool TypeIntoCover(TMainForm& w, const char* text) {
   box->SelectRange({para, 0}, {para, 0});
   QTest::keyClicks(box, text);
   return w.EditorModified();
-}
-
-// Runs f on the first modal dialog of type T once it shows; the dialog is closed afterwards if f left it open.
-template <typename T>
-void WhenShown(std::function<void(T&)> f) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, f] {
-    auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
-    if (!d) return;
-    timer->stop();
-    timer->deleteLater();
-    f(*d);
-    if (d->isVisible()) d->reject();
-  });
-  timer->start();
 }
 
 std::string Data(const char* name) { return std::string(VELLUM_TEST_DATA) + "/office/" + name; }

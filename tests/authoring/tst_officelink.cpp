@@ -30,6 +30,7 @@
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
+#include "support/ModalWhenShown.h"
 
 using namespace vellum;
 
@@ -72,21 +73,6 @@ struct FakeWindow : WindowServices {
   void RestartSaveTimer() override {}
   void CloseWindow() override {}
 };
-
-template <typename T>
-void WhenShown(std::function<void(T&)> f) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, f] {
-    auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
-    if (!d) return;
-    timer->stop();
-    timer->deleteLater();
-    f(*d);
-    if (d->isVisible()) d->reject();
-  });
-  timer->start();
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

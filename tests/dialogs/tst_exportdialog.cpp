@@ -28,6 +28,7 @@
 #include "platform/UserPrompts.h"
 #include "support/AnsweringDialogs.h"
 #include "support/AuthoringHome.h"
+#include "support/ModalWhenShown.h"
 
 using namespace vellum;
 
@@ -44,19 +45,7 @@ struct FakeWindow : WindowServices {
 };
 
 // Runs f on the export dialog once it is shown modally; f closes it (or the test fails on a time-out).
-void WhenExportShown(std::function<void(TFexp&)> f) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, f] {
-    auto* d = dynamic_cast<TFexp*>(QApplication::activeModalWidget());
-    if (!d) return;
-    timer->stop();
-    timer->deleteLater();
-    f(*d);
-    if (d->isVisible()) d->reject();
-  });
-  timer->start();
-}
+void WhenExportShown(std::function<void(TFexp&)> f) { WhenShown<TFexp>(std::move(f)); }
 
 QStringList FilesIn(const QString& folder, const QStringList& patterns) {
   return QDir(folder).entryList(patterns, QDir::Files, QDir::Name);

@@ -39,6 +39,7 @@
 #include "common/OptionStore.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
+#include "support/ModalWhenShown.h"
 
 using namespace vellum;
 
@@ -54,23 +55,6 @@ struct FakeWindow : WindowServices {
   void RestartSaveTimer() override {}
   void CloseWindow() override {}
 };
-
-// Runs f on the first modal dialog of type T once it shows; the dialog is closed afterwards if f left it open.
-template <typename T>
-void WhenShown(std::function<void(T&)> f, bool* seen = nullptr) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, f, seen] {
-    auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
-    if (!d) return;
-    timer->stop();
-    timer->deleteLater();
-    if (seen) *seen = true;
-    f(*d);
-    if (d->isVisible()) d->reject();
-  });
-  timer->start();
-}
 
 void Write(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());

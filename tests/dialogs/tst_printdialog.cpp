@@ -29,26 +29,11 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXorderedTreeView.h"
 #include "views/print/PageSetup.h"
+#include "support/ModalWhenShown.h"
 
 using namespace vellum;
 
 namespace {
-
-template <typename T>
-void WhenShown(std::function<void(T&)> f, bool* seen = nullptr) {
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, f, seen] {
-    auto* d = dynamic_cast<T*>(QApplication::activeModalWidget());
-    if (!d) return;
-    timer->stop();
-    timer->deleteLater();
-    if (seen) *seen = true;
-    f(*d);
-    if (d->isVisible()) d->reject();
-  });
-  timer->start();
-}
 
 ObjectNumber Page(int i) { return MakeObjectNumber(testoHtml, i); }
 
