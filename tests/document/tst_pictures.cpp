@@ -159,6 +159,29 @@ class TstPictures : public QObject {
     QVERIFY2(p.Refusal().find("too large: 32767 x 32767") != std::string::npos, p.Refusal().c_str());
   }
 
+  // Tiles keep their grid from the origin, whether the painter tiles a bitmap in one call or a
+  // metafile's placeholder is drawn tile by tile.
+  void tilesFollowTheirOrigin() {
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.setPixel(0, 0, qRgb(255, 0, 0));
+    two.setPixel(1, 0, qRgb(0, 255, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(two.save(&buffer, "PNG"));
+    TKDXpicture p;
+    QVERIFY(p.LoadFromBytes(reinterpret_cast<const uint8_t*>(png.constData()), size_t(png.size())));
+    QImage shown(40, 4, QImage::Format_RGB32);
+    shown.fill(qRgb(0, 0, 255));
+    {
+      QPainter painter(&shown);
+      p.DrawTiles(painter, QRect(5, 0, 30, 4), QPoint(3, 0));  // the grid starts at x = 3: red on odd x
+    }
+    QCOMPARE(shown.pixel(4, 2), qRgb(0, 0, 255));  // left of the area: untouched
+    for (int x = 5; x < 35; ++x) QCOMPARE(shown.pixel(x, 2), x % 2 ? qRgb(255, 0, 0) : qRgb(0, 255, 0));
+    QCOMPARE(shown.pixel(35, 2), qRgb(0, 0, 255));
+  }
+
   // A picture of more pixels than are decoded whole comes out reduced, and drawn at its own size.
   void largePngDecodedReduced() {
     const std::string png = bigpng::Png(8000, 8000, 200, 30, 40);

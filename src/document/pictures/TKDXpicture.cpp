@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 #include <cmath>
 #include <cstring>
 
@@ -181,6 +182,16 @@ void TKDXpicture::DrawTiles(QPainter& painter, const QRect& area, QPoint origin)
   const auto below = [](int v, int step) { return v >= 0 ? v / step * step : -((-v + step - 1) / step) * step; };
   const int x0 = origin.x() + below(area.left() - origin.x(), w);
   const int y0 = origin.y() + below(area.top() - origin.y(), h);
+  if (format_ != PictureFormat::Metafile) {
+    const QImage& image = Image();
+    if (image.isNull()) return;
+    // A picture decoded at its own size is tiled by the painter in one call: a pattern of a few pixels
+    // over a large cell costs no draw per tile.
+    if (image.size() == QSize(w, h)) {
+      painter.drawTiledPixmap(area, QPixmap::fromImage(image), QPoint(area.left() - x0, area.top() - y0));
+      return;
+    }
+  }
   for (int64_t y = y0; y <= area.bottom(); y += h)
     for (int64_t x = x0; x <= area.right(); x += w) Draw(painter, QRectF(double(x), double(y), w, h));
 }
