@@ -255,22 +255,13 @@ class TstWindowCrawl : public QObject {
     watchdog_.reset();
     canceller_.reset();
 
-    if (qEnvironmentVariableIsSet("VELLUM_CRAWL_LIST"))
-      for (const auto& [key, on] : enabled_) qDebug() << (on ? "on " : "off") << key << (ran_.count(key) ? "ran" : "");
-    QStringList greyed;
-    for (const auto& [key, on] : enabled_)
-      if (!on) greyed << key;
-    const QString readme = crawl::ReadmeOfBuild(VELLUM_BIN_DIR);
-    QVERIFY2(QFile::exists(readme), qPrintable(readme));
-    const std::set<QString> listed = crawl::GreyedItemsInReadme(readme, "- Menu items that stand greyed in every state");
-    QStringList unlisted, stale;
-    for (const QString& key : greyed)
-      if (!listed.count(key)) unlisted << key;
-    for (const QString& key : listed)
-      if (!key.startsWith("Reading window") && !greyed.contains(key)) stale << key;
+    const crawl::GreyedCheck greyed = crawl::CheckGreyedList(VELLUM_BIN_DIR, enabled_, ran_, [](const QString& key) {
+      return !key.startsWith("Reading window");
+    });
+    QVERIFY(greyed.readmeFound);
     QVERIFY2(modifiedBy_.isEmpty(), qPrintable("Marked the e-book modified: " + modifiedBy_.join("; ")));
-    QVERIFY2(unlisted.isEmpty(), qPrintable("Greyed in every state and not in README: " + unlisted.join("; ")));
-    QVERIFY2(stale.isEmpty(), qPrintable("Listed in README as greyed but enabled: " + stale.join("; ")));
+    QVERIFY2(greyed.unlisted.isEmpty(), qPrintable("Greyed in every state and not in README: " + greyed.unlisted.join("; ")));
+    QVERIFY2(greyed.stale.isEmpty(), qPrintable("Listed in README as greyed but enabled: " + greyed.stale.join("; ")));
     QVERIFY(enabled_.size() > 150);
   }
 };

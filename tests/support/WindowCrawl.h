@@ -377,4 +377,28 @@ inline std::set<QString> GreyedItemsInReadme(const QString& readme, const QStrin
   return names;
 }
 
+// The crawl's items against README's list of items greyed in every state: unlisted are greyed
+// everywhere and not listed; stale are listed, of the items this crawl answers for (ours), and were
+// enabled somewhere. ran names the items run (only for the listing VELLUM_CRAWL_LIST asks for).
+struct GreyedCheck {
+  bool readmeFound = false;
+  QStringList unlisted, stale;
+};
+inline GreyedCheck CheckGreyedList(const QString& binFolder, const std::map<QString, bool>& enabled,
+                                   const std::set<QString>& ran, const std::function<bool(const QString&)>& ours) {
+  if (qEnvironmentVariableIsSet("VELLUM_CRAWL_LIST"))
+    for (const auto& [key, on] : enabled) qDebug() << (on ? "on " : "off") << key << (ran.count(key) ? "ran" : "");
+  GreyedCheck check;
+  const QString readme = ReadmeOfBuild(binFolder);
+  check.readmeFound = QFile::exists(readme);
+  const std::set<QString> listed = GreyedItemsInReadme(readme, "- Menu items that stand greyed in every state");
+  for (const auto& [key, on] : enabled)
+    if (!on && !listed.count(key)) check.unlisted << key;
+  for (const QString& key : listed) {
+    const auto seen = enabled.find(key);
+    if (ours(key) && (seen == enabled.end() || seen->second)) check.stale << key;
+  }
+  return check;
+}
+
 }  // namespace crawl
