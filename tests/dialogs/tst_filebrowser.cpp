@@ -148,9 +148,9 @@ class TstFileBrowser : public QObject {
     QTRY_VERIFY(list.Loaded());
     QTRY_COMPARE(Names(list.Entries()), (std::vector<std::string>{"zfolder", "c.htm", "a.KDX", "b.kdx"}));
     QCOMPARE(combo.currentData().toString().toStdString(), root);
-    list.SetFileSortType(TFileSortType::fsSize);
+    list.SetFileSortType(TOvFileListView::TFileSortType::fsSize);
     QCOMPARE(Names(list.Entries()), (std::vector<std::string>{"zfolder", "c.htm", "a.KDX", "b.kdx"}));
-    list.SetFileSortType(TFileSortType::fsName);
+    list.SetFileSortType(TOvFileListView::TFileSortType::fsName);
     QCOMPARE(Names(list.Entries()), (std::vector<std::string>{"zfolder", "a.KDX", "b.kdx", "c.htm"}));
     QCOMPARE(list.model()->index(1, 1, list.rootIndex()).data().toString(), QString("1 KB"));
     QCOMPARE(list.model()->index(0, 1, list.rootIndex()).data().toString(), QString());
