@@ -168,8 +168,8 @@ void TFexp::BuildUi() {
   connect(files_, &TOvFileListView::DirectoryChanged, this, [this](const QString& f) { Browsed(f); });
   // A file chosen in the list becomes the main file.
   connect(files_, &TOvFileListView::SelectionChanged, this, [this] {
-    const std::string chosen = files_->SelectedFileName();
-    if (!chosen.empty() && !files_->SelectedIsFolder()) mainEdit_->setText(Q(FileNameOfPath(chosen)));
+    const std::string chosen = files_->ItemFileName(files_->currentIndex());
+    if (!chosen.empty() && !IsFolder(chosen)) mainEdit_->setText(Q(FileNameOfPath(chosen)));
   });
   connect(newFolder, &QPushButton::clicked, this, [this] {
     if (TreeShown()) tree_->NewFolder("New folder");

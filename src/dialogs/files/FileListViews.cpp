@@ -18,6 +18,7 @@ FileListViews::FileListViews(TOvFileListView* list, const QString& names, QWidge
   icons_->setModel(list->model());
   icons_->setSelectionModel(list->selectionModel());
   icons_->setSelectionMode(list->selectionMode());
+  icons_->setSelectionBehavior(QAbstractItemView::SelectRows);  // the list selects whole entries
   icons_->setResizeMode(QListView::Adjust);
   icons_->setEditTriggers(list->editTriggers());
   icons_->hide();

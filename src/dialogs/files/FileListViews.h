@@ -1,11 +1,11 @@
 // The view buttons of a dialog's file list: "Big icons", "Small icons" and "List" show the list's
 // entries as large icons, as small icons in columns, or as the detailed list with its columns.
 #pragma once
+#include <QListView>
 #include <QObject>
 
 class QAbstractButton;
 class QAbstractItemView;
-class QListView;
 class QWidget;
 
 namespace vellum {

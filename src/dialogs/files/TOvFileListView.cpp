@@ -108,7 +108,8 @@ TOvFileListView::TOvFileListView(QWidget* parent)
   header()->setSectionResizeMode(0, QHeaderView::Stretch);
   ApplyFilters();
   proxy_->sort(0);
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Q_EMIT SelectionChanged(); });
+  // Reported once the selection is made: a click makes the entry current before it selects it.
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT SelectionChanged(); });
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
     SetFileSortType(static_cast<TFileSortType>(std::min(column, 3)));
   });

@@ -27,6 +27,7 @@ class TKDXListView;
 class TKDXoggetto;
 class TMemoryStream;
 class TOvFileListView;
+class FileListViews;
 class TOvSpinEdit;
 
 class TFpropCorn : public QDialog {
@@ -74,6 +75,7 @@ class TFpropCorn : public QDialog {
   QPushButton* BSalva = nullptr;
   QPushButton* BriprisOrig = nullptr;
   TOvFileListView* OvFileListViewMod = nullptr;
+  FileListViews* ViewsMod = nullptr;  // its view buttons
   QPushButton* BdirModelli = nullptr;
   QPushButton* SpeedButton4 = nullptr;
   TKDXListView* KDXListViewPa = nullptr;
