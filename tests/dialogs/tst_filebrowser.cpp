@@ -218,6 +218,12 @@ class TstFileBrowser : public QObject {
     Touch(root + "/shown/file.txt");
     TOvDirTree tree;
     TOvFileListView list;
+    auto onlyNames = [&] {
+      for (int c = 1; c < tree.model()->columnCount(); ++c)
+        if (!tree.isColumnHidden(c)) return false;
+      return tree.model()->columnCount() > 1;
+    };
+    QVERIFY(onlyNames());
     tree.SetLinkedFileList(&list);
     QCOMPARE(list.LinkedDirTree(), &tree);
 
@@ -242,6 +248,7 @@ class TstFileBrowser : public QObject {
     fs::remove(root + "/shown/deep");
     tree.Rebuild();
     QCOMPARE(tree.SelectedPath(), root + "/shown");
+    QVERIFY(onlyNames());
 
     QVERIFY(!tree.RenameFolder("/", "x"));
     QVERIFY(!tree.RenameFolder(root + "/shown", "../escaped"));

@@ -69,8 +69,8 @@ class DirTreeProxy : public QSortFilterProxyModel {
 };
 
 TOvDirTree::TOvDirTree(QWidget* parent) : QTreeView(parent), proxy_(new DirTreeProxy(this)) {
-  MakeModel();
   setModel(proxy_);
+  MakeModel();
   proxy_->sort(0);
   setHeaderHidden(true);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
@@ -96,7 +96,8 @@ void TOvDirTree::MakeModel() {
     }, Qt::QueuedConnection);
   });
   proxy_->setSourceModel(model_);
-  for (int c = 1; c < model_->columnCount(); ++c) hideColumn(c);
+  // Only the folders' names: no size, type or date.
+  for (int c = 1; c < proxy_->columnCount(); ++c) hideColumn(c);
   delete old;
 }
 
