@@ -20,6 +20,7 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
 #include "dialogs/files/FileListViews.h"
+#include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "dialogs/frames/FramesPackage.h"
 #include "dialogs/frames/TFpropCorn.h"
@@ -200,6 +201,9 @@ class TstFrameSetManager : public QObject {
     ShowPage(2);
     WithManager(CommandId::LoadFramesetLayout, [&](TFpropCorn& d) {
       QCOMPARE(d.PageControl->currentWidget(), d.TSmodello);
+      // The folder box names the templates' folder.
+      QCOMPARE(d.OvFileComboBoxMod->currentData().toString().toStdString(), d.OvFileListViewMod->Directory());
+      QVERIFY(!d.OvFileListViewMod->Directory().empty());
       // As big icons: a click on the template previews it.
       d.findChild<QPushButton*>("ModBigIcons")->click();
       QListView* icons = d.ViewsMod->IconView();

@@ -148,6 +148,7 @@ class TstFileBrowser : public QObject {
     QTRY_VERIFY(list.Loaded());
     QTRY_COMPARE(Names(list.Entries()), (std::vector<std::string>{"zfolder", "c.htm", "a.KDX", "b.kdx"}));
     QCOMPARE(combo.currentData().toString().toStdString(), root);
+    QCOMPARE(combo.currentText(), dir.path().section('/', -1));  // the name alone, however deep
     list.SetFileSortType(TOvFileListView::TFileSortType::fsSize);
     QCOMPARE(Names(list.Entries()), (std::vector<std::string>{"zfolder", "c.htm", "a.KDX", "b.kdx"}));
     list.SetFileSortType(TOvFileListView::TFileSortType::fsName);

@@ -16,6 +16,7 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/Messages.h"
 #include "dialogs/files/FileListViews.h"
+#include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "document/FrameLayoutFiles.h"
 #include "document/TFrameRecord.h"
@@ -238,6 +239,10 @@ QWidget* TFpropCorn::BuildTemplatesTab() {
   OvFileListViewMod->SetMask("*.frm;");
   ViewsMod = new FileListViews(OvFileListViewMod, "Mod", left);
   nav->addWidget(ViewsMod->Buttons());
+  OvFileComboBoxMod = new TOvFileComboBox;
+  OvFileComboBoxMod->setObjectName("OvFileComboBoxMod");
+  OvFileComboBoxMod->SetLinkedFileList(OvFileListViewMod);
+  l->addWidget(OvFileComboBoxMod);
   l->addLayout(nav);
   l->addWidget(OvFileListViewMod, 1);
   l->addWidget(ViewsMod->IconView(), 1);

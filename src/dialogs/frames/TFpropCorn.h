@@ -28,6 +28,7 @@ class TKDXoggetto;
 class TMemoryStream;
 class TOvFileListView;
 class FileListViews;
+class TOvFileComboBox;
 class TOvSpinEdit;
 
 class TFpropCorn : public QDialog {
@@ -76,6 +77,7 @@ class TFpropCorn : public QDialog {
   QPushButton* BriprisOrig = nullptr;
   TOvFileListView* OvFileListViewMod = nullptr;
   FileListViews* ViewsMod = nullptr;  // its view buttons
+  TOvFileComboBox* OvFileComboBoxMod = nullptr;  // its folder box
   QPushButton* BdirModelli = nullptr;
   QPushButton* SpeedButton4 = nullptr;
   TKDXListView* KDXListViewPa = nullptr;
