@@ -104,8 +104,9 @@ TOvFileListView::TOvFileListView(QWidget* parent)
   setSortingEnabled(false);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   header()->setSectionsClickable(true);
-  header()->setStretchLastSection(false);
-  header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // Columns sized to their content, so names stay readable in a narrow list; the last takes what is left.
+  header()->setStretchLastSection(true);
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   ApplyFilters();
   proxy_->sort(0);
   // Reported once the selection is made: a click makes the entry current before it selects it.
