@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "textbox/spelling/FrameSetSpeller.h"
@@ -160,6 +161,7 @@ class TOvSpellChecker : public FrameSetSpeller {
   Problem Scan(const std::string& text, size_t from, bool sentenceStart, const std::atomic<bool>* stop,
                bool classify);
   int32_t WordStatus(const std::string& word, bool classify);  // caller holds mutex_
+  bool DictionaryKnows(const std::string& word);                 // caller holds mutex_
   std::string ToDictionary(const std::string& word) const;
   std::string FromDictionary(const std::string& word) const;
   void Replace(const std::string& newWord, int32_t kind, bool resumeAfter);
@@ -177,6 +179,9 @@ class TOvSpellChecker : public FrameSetSpeller {
   std::unique_ptr<Hunspell> hunspell_;
   std::set<std::string> userWords_, ignoreAll_;
   std::map<std::string, std::string> changeAlways_, changeOnce_;
+  // The dictionary's verdicts on the words asked so far, emptied whenever its words change.
+  static constexpr size_t kMaxVerdicts = 50000;
+  std::unordered_map<std::string, bool> verdicts_;
 
   std::string text_;
   size_t resume_ = 0;
