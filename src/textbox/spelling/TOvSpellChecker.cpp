@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
@@ -246,10 +248,14 @@ int32_t TOvSpellChecker::WordStatus(const std::string& word, bool classify) {
 
 bool TOvSpellChecker::DictionaryKnows(const std::string& word) {
   // A page repeats its words: the dictionary's verdict on each is kept until the dictionary changes.
-  if (const auto it = verdicts_.find(word); it != verdicts_.end()) return it->second;
+  if (word.empty() || word.size() > sizeof(Verdict::word)) return hunspell_->spell(ToDictionary(word));
+  if (verdicts_.empty()) verdicts_.resize(kVerdictSlots);
+  Verdict& v = verdicts_[std::hash<std::string_view>{}(word) & (kVerdictSlots - 1)];
+  if (v.length == word.size() && std::memcmp(v.word, word.data(), word.size()) == 0) return v.known;
   const bool known = hunspell_->spell(ToDictionary(word));
-  if (verdicts_.size() >= kMaxVerdicts) verdicts_.clear();
-  verdicts_.emplace(word, known);
+  v.length = static_cast<uint8_t>(word.size());
+  std::memcpy(v.word, word.data(), word.size());
+  v.known = known;
   return known;
 }
 

@@ -12,7 +12,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "textbox/spelling/FrameSetSpeller.h"
@@ -179,9 +178,15 @@ class TOvSpellChecker : public FrameSetSpeller {
   std::unique_ptr<Hunspell> hunspell_;
   std::set<std::string> userWords_, ignoreAll_;
   std::map<std::string, std::string> changeAlways_, changeOnce_;
-  // The dictionary's verdicts on the words asked so far, emptied whenever its words change.
-  static constexpr size_t kMaxVerdicts = 50000;
-  std::unordered_map<std::string, bool> verdicts_;
+  // The dictionary's latest verdicts on words it was asked about, one slot per hash of the word (a later
+  // word of the same slot takes it over); emptied whenever the dictionary's words change.
+  struct Verdict {
+    uint8_t length = 0;  // 0: free
+    bool known = false;
+    char word[30];
+  };
+  static constexpr size_t kVerdictSlots = 8192;
+  std::vector<Verdict> verdicts_;  // kVerdictSlots once used
 
   std::string text_;
   size_t resume_ = 0;
