@@ -244,7 +244,7 @@ void TLZR::CompressTwo(const uint8_t* src1, uint8_t* dst1, size_t n1, const uint
   packed[1] = b.Finish();
 }
 
-int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capacity) {
+int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capacity, const uint8_t* next) {
   if (p < 2) return 0;
   if (src[0] == kStored) {
     if (p - 1 > capacity) return -1;
@@ -268,6 +268,9 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       if (in >= p) break;
     }
     if (left == 16 && p - in >= kGroupIn && capacity - out >= kGroupOut && out >= 8) {
+      // A group writes about as many bytes as a cache line holds: one line of the next block per group
+      // reaches it in step with this one.
+      if (next) __builtin_prefetch(next + out, 1);
       unsigned done = 0;
       uint64_t bitsLeft = uint64_t(ctrl) << 48;  // the items' bits from the top
       while (done < 16) {
