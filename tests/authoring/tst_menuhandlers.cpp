@@ -12,6 +12,7 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
 #include "convert/ConvertLayer.h"
+#include "dialogs/frames/TFFloat.h"
 #include "dialogs/DialogPackages.h"
 #include "document/PageRecord.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -92,6 +93,23 @@ class TstMenuHandlers : public QObject {
     QVERIFY(w->Action(CommandId::EditFloating)->isEnabled() && w->Action(CommandId::PreviousInFloating)->isEnabled());
 
     // Nothing was shown in the frame before its page: Previous leaves it there.
+    w->Action(CommandId::PreviousInFloating)->trigger();
+    QCOMPARE(floating->Inner()->MainPageNumber(), shown);
+
+    // Another page chosen in the frame's properties; Previous goes back to the page it showed before.
+    const int other = PageNamed(w->Document(), "Pictures and tables")->Index();
+    QVERIFY(other != shown);
+    QTimer::singleShot(0, [other] {
+      if (auto* dialog = qobject_cast<TFFloat*>(QApplication::activeModalWidget())) {
+        dialog->SetPage(other);
+        dialog->OkClick();
+      }
+    });
+    w->Action(CommandId::FloatingProperties)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(floating->Inner()->MainPageNumber(), other);
+    editor.SetActiveControl(floating);
+    w->RefreshCommandState();
     w->Action(CommandId::PreviousInFloating)->trigger();
     QCOMPARE(floating->Inner()->MainPageNumber(), shown);
 
