@@ -27,6 +27,7 @@
 #include "views/PrintFixture.h"
 #include "views/forms/TMyyButton.h"
 #include "views/media/TMyyFloating.h"
+#include "views/objects/TMyyVisual.h"
 
 using namespace vellum;
 
@@ -124,6 +125,54 @@ class TstMenuHandlers : public QObject {
 
     w->Action(CommandId::EditFloating)->trigger();
     QTRY_COMPARE(editor.MainPageNumber(), shown);
+    Leave(*w);
+  }
+
+  // "Properties..." of an object's pop-up is offered where the object has a properties dialog (the custom
+  // media object), and greyed on a form field, which has none; chosen, it opens that dialog.
+  void propertiesItemOnlyWhereThereIsADialog() {
+    auto w = OpenOnPage("Objects");
+    QVERIFY(w);
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    TMyyVisual* field = nullptr;
+    TMyyVisual* media = nullptr;
+    for (TMyyVisual* v : box->findChildren<TMyyVisual*>()) {
+      if (!v->Model() || !v->isVisible()) continue;
+      if (v->Model()->Kind() == inputStat && v->Model()->Status() == 1) field = v;
+      if (v->Model()->Kind() == multiMedia) media = v;
+    }
+    QVERIFY(field && media);
+    struct Case {
+      TMyyVisual* view;
+      const char* item;
+      bool usable;
+    };
+    for (const Case& k : {Case{field, "Field pop-up menu > Properties...", false},
+                          Case{media, "Object pop-up menu > Properties...", true}}) {
+      crawl::DialogCanceller canceller;
+      std::map<QString, bool> items;
+      QAction* properties = nullptr;
+      QVERIFY(crawl::RightClickMenu(canceller, k.view, QPoint(3, 3), [&](QMenu& menu) -> QAction* {
+        for (const crawl::Item& item : crawl::MenuItems(menu, crawl::MenuTitle(menu))) {
+          items[item.key] = item.usable;
+          if (item.key == k.item) properties = item.action;
+        }
+        return nullptr;
+      }));
+      QVERIFY2(items.count(k.item), k.item);
+      QCOMPARE(items[k.item], k.usable);
+      QVERIFY(properties);
+    }
+    // Chosen on the media object, the item opens its dialog.
+    crawl::DialogCanceller canceller;
+    QVERIFY(crawl::RightClickMenu(canceller, media, QPoint(3, 3), [&](QMenu& menu) -> QAction* {
+      for (const crawl::Item& item : crawl::MenuItems(menu, crawl::MenuTitle(menu)))
+        if (item.key == "Object pop-up menu > Properties...") return item.action;
+      return nullptr;
+    }));
+    QCOMPARE(canceller.seen.size(), 1);
+    QVERIFY(!w->State().modified);
     Leave(*w);
   }
 
