@@ -97,9 +97,11 @@ class TstMenuHandlers : public QObject {
     w->Action(CommandId::PreviousInFloating)->trigger();
     QCOMPARE(floating->Inner()->MainPageNumber(), shown);
 
-    // Another page chosen in the frame's properties; Previous goes back to the page it showed before.
-    const int other = PageNamed(w->Document(), "Pictures and tables")->Index();
-    QVERIFY(other != shown);
+    // Another page chosen in the frame's properties (the cover, page 0: the frame stands on the page of
+    // objects, which the cover does not show); Previous goes back to the page it showed before.
+    const int other = PageNamed(w->Document(), "Cover")->Index();
+    const int host = PageNamed(w->Document(), "Objects")->Index();
+    QVERIFY(other != shown && host != 0);
     QTimer::singleShot(0, [other] {
       if (auto* dialog = qobject_cast<TFFloat*>(QApplication::activeModalWidget())) {
         dialog->SetPage(other);
@@ -109,6 +111,7 @@ class TstMenuHandlers : public QObject {
     w->Action(CommandId::FloatingProperties)->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(floating->Inner()->MainPageNumber(), other);
+    QCOMPARE(floating->Model()->Record().I32(104), host);  // the page that holds the frame
     editor.SetActiveControl(floating);
     w->RefreshCommandState();
     w->Action(CommandId::PreviousInFloating)->trigger();
