@@ -503,6 +503,15 @@ class TstMainForm : public QObject {
     QCOMPARE(copy.GetObject(testoHtml, copy.CoverPageNumber())->GetName(),
              w->Document().GetObject(testoHtml, w->Document().CoverPageNumber())->GetName());
     QVERIFY(!w->State().modified);
+
+    // Saved again, the e-book goes to the same emergency file.
+    prompts.Clear();
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Unknown error. File saved as " + emergency.toStdString() +
+                                                        ". Please exit from the program! You might have to reboot."}));
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QVERIFY2(files.filter("EmergencySaving)-(").isEmpty(), qPrintable(files.join(", ")));
+    QCOMPARE(bytes(book), original);
   }
 
   void saveReminder_data() {

@@ -100,8 +100,12 @@ void ShowEmergencySaved(CommandContext& c, const std::string& name) {
 bool EditorFailed(const CommandContext& c) { return c.editor && c.editor->Blocked; }
 
 std::string EmergencySaveName(const std::string& name) {
+  static const std::string kMark = "-(EmergencySaving)";
   const std::string ext = FileExtensionOf(FileNameOfPath(name));
-  return name.substr(0, name.size() - ext.size()) + "-(EmergencySaving)" + ext;
+  const std::string stem = name.substr(0, name.size() - ext.size());
+  // Saving again goes to the same emergency file, not to one more name beside it.
+  if (stem.size() >= kMark.size() && stem.compare(stem.size() - kMark.size(), kMark.size(), kMark) == 0) return name;
+  return stem + kMark + ext;
 }
 
 bool WindowModified(const CommandContext& c) { return c.state.modified || c.document.Modified || c.window.EditorModified(); }

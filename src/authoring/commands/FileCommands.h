@@ -53,7 +53,7 @@ bool SaveAsType(CommandContext& c, const std::string& name, int type, bool reloa
 void FileSave(CommandContext& c);
 // True when the editor stopped showing pages after an error.
 bool EditorFailed(const CommandContext& c);
-// "book.kdx" -> "book-(EmergencySaving).kdx"
+// "book.kdx" -> "book-(EmergencySaving).kdx"; an emergency name stays as it is.
 std::string EmergencySaveName(const std::string& name);
 // The caret's place in the editor's frames, kept across a save (which leaves the shown page and shows it
 // again): recorded into the list, and put back from it (the list is emptied).
