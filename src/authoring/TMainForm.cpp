@@ -309,6 +309,8 @@ void TMainForm::RefreshCommandState() {
   // A frame menu already open keeps what its opening found about the frame's page.
   if (QMenu* frameMenu = Popup(PopupId::FrameChild); frameMenu && frameMenu->isVisible())
     PrepareEditFrameItem(frameMenu, popupOpenedOn_[static_cast<size_t>(PopupId::FrameChild)]);
+  for (PopupId id : {PopupId::Input, PopupId::Simple})
+    if (QMenu* menu = Popup(id); menu && menu->isVisible()) PreparePropertiesItem(menu, popupOpenedOn_[static_cast<size_t>(id)]);
   // The link button's hint says where the link at the caret leads.
   if (QAction* link = Action(CommandId::LinkButton)) {
     const TKDXbox* box = ActiveBox();

@@ -172,6 +172,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   void BuildPopups();
   void PrepareRelatedPageItems(QMenu* menu, QWidget* on);
   void PrepareEditFrameItem(QMenu* menu, QWidget* on);
+  void PreparePropertiesItem(QMenu* menu, QWidget* on);
   void PrepareQuickLinkSubmenu(QMenu* menu);
   void PreparePageChoiceMenu(QMenu* menu);
   void BuildToolbars();

@@ -28,6 +28,7 @@
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXParaAttributes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyVisual.h"
 
 namespace vellum {
 
@@ -139,6 +140,7 @@ void TMainForm::BuildPopups() {
       popupOpenedOn_[index] = qobject_cast<QWidget*>(menu->property("popupComponent").value<QObject*>());
       PrepareRelatedPageItems(menu, popupOpenedOn_[index]);
       PrepareEditFrameItem(menu, popupOpenedOn_[index]);
+      PreparePropertiesItem(menu, popupOpenedOn_[index]);
       PrepareQuickLinkSubmenu(menu);
       PreparePageChoiceMenu(menu);
     });
@@ -177,6 +179,18 @@ void TMainForm::PrepareEditFrameItem(QMenu* menu, QWidget* on) {
   QAction* edit = menu->findChild<QAction*>("Editacornicedasola1", Qt::FindDirectChildrenOnly);
   if (!edit || !edit->isVisible()) return;
   if (auto* box = dynamic_cast<TKDXbox*>(on)) edit->setEnabled(FramePageOf(box) >= 0);
+}
+
+// "Properties..." of the field and object pop-ups: only for an object that has a properties dialog (form
+// fields have none).
+void TMainForm::PreparePropertiesItem(QMenu* menu, QWidget* on) {
+  for (const char* name : {"ProprietaOggettoIn", "ProprietaSemplice"}) {
+    QAction* properties = menu->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    if (!properties || !properties->isVisible() || !properties->isEnabled()) continue;
+    const TMyyVisual* view = nullptr;
+    for (QWidget* w = on; w && !view; w = w->parentWidget()) view = dynamic_cast<TMyyVisual*>(w);
+    properties->setEnabled(view && HasPropertiesDialog(view->Model()));
+  }
 }
 
 // The quick-special-link submenu of the Insert menu also stands in the frame and table pop-ups, at the

@@ -9,6 +9,7 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/SampleEbook.h"
+#include "authoring/CommandTable.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
@@ -77,6 +78,35 @@ class TstEditorLinks : public QObject {
     for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
       if (doc.GetObject(testoHtml, i)->GetName() == "Writing an ebook") writingPage_ = i;
     QVERIFY(writingPage_ > 0);
+  }
+
+  // The clickable-area link items run while no area is the target (the text is edited): the box says
+  // in plain words what is missing.
+  void areaItemsWithoutAnArea_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("special link") << int(CommandId::AreaSpecialLink)
+                                  << "Problem detected #2: no clickable area is selected. Right-click a clickable area "
+                                     "of a picture to define its special link.";
+    QTest::newRow("link to the last anchor") << int(CommandId::AreaLinkToLastAnchor)
+                                             << "Problem detected #3: no clickable area is selected. Right-click a "
+                                                "clickable area of a picture to link it to the last inserted anchor.";
+  }
+  void areaItemsWithoutAnArea() {
+    QFETCH(int, id);
+    QFETCH(QString, text);
+    Window win(book_);
+    TMainForm& w = *win.w;
+    ScriptedPrompts& prompts = win.prompts;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    w.Editor()->SetActiveControl(box);
+    CommandContext c = w.Context();
+    QVERIFY(AuthoringCommands().Run(static_cast<CommandId>(id), c));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{text.toStdString()});
+    QVERIFY(!WindowModified(w.Context()));
   }
 
   void clickInPreviewFollowsTheLink() {

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "authoring/CommandIds.h"
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/FormatToolbars.h"
@@ -40,6 +41,7 @@
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
+#include "support/MainWindowProbes.h"
 #include "views/PrintFixture.h"
 
 using namespace vellum;
@@ -449,6 +451,78 @@ class TstMainForm : public QObject {
     QVERIFY(accept.isAccepted());
     QCOMPARE(prompts.Texts().size(), size_t(2));
     QCOMPARE(prompts.Texts()[0], "Save modifications to " + sample_ + "?");
+  }
+
+  // Once a page change has failed, the editor shows no more pages and what it holds may be damaged:
+  // Ctrl+S, and Save as onto the e-book's own name, write the e-book beside it under the emergency name,
+  // the e-book's own file stays as it was, and the user is told to leave the program.
+  void failedEditorSavesBesideTheEbook_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("saveAs");  // the name chosen in Save as; empty: Ctrl+S
+    QTest::newRow("Ctrl+S") << "my book.kdx" << "";
+    QTest::newRow("Save as onto its own name") << "my_book.kdx" << "my_book.kdx";
+    QTest::newRow("Save as a name that leads to it") << "my_book.kdx" << "my book.kdx";
+  }
+  void failedEditorSavesBesideTheEbook() {
+    QFETCH(QString, file);
+    QFETCH(QString, saveAs);
+    QTemporaryDir dir;
+    const QString book = dir.filePath(file);
+    QVERIFY(QFile::copy(QString::fromStdString(sample_), book));
+    // The file is written under its name made safe, and the box names that file.
+    const QString emergency = dir.filePath("my_book-(EmergencySaving).kdx");
+    auto bytes = [](const QString& path) {
+      QFile f(path);
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray original = bytes(book);
+    QVERIFY(!original.isEmpty());
+
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(book.toStdString());
+    QVERIFY(w);
+    TKDXCustomFrameSet& editor = *w->Editor();
+    const int pages = w->Document().ObjectCount(testoHtml);
+    // The next page change raises an error on the way.
+    auto pageChanged = editor.OnPageChanged;
+    editor.OnPageChanged = [pageChanged](QObject* sender) {
+      pageChanged(sender);
+      throw std::runtime_error("page change broke");
+    };
+    w->Action(CommandId::PagePlus)->trigger();
+    QVERIFY(editor.Blocked);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Unknown error. Better to save and exit. You might have to reboot."}));
+    editor.OnPageChanged = pageChanged;
+    prompts.Clear();
+
+    if (!saveAs.isEmpty()) {
+      prompts.QueueFile(true, dir.filePath(saveAs).toStdString());
+      w->Action(CommandId::FileSaveAs)->trigger();
+    } else {
+      QVERIFY(w->Action(CommandId::FileSave)->isEnabled());
+      QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    }
+    // Save as asks for the name first.
+    QCOMPARE(prompts.Texts().size(), size_t(saveAs.isEmpty() ? 1 : 2));
+    QCOMPARE(prompts.Texts().back(), "Unknown error. File saved as " + emergency.toStdString() +
+                                         ". Please exit from the program! You might have to reboot.");
+    QCOMPARE(bytes(book), original);
+    QVERIFY(QFileInfo::exists(emergency));
+    TKDXset copy;
+    QVERIFY(copy.LoadFromFile(emergency.toStdString()));
+    QCOMPARE(copy.ObjectCount(testoHtml), pages);
+    QCOMPARE(copy.GetObject(testoHtml, copy.CoverPageNumber())->GetName(),
+             w->Document().GetObject(testoHtml, w->Document().CoverPageNumber())->GetName());
+    QVERIFY(!w->State().modified);
+
+    // Saved again, the e-book goes to the same emergency file.
+    prompts.Clear();
+    QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Unknown error. File saved as " + emergency.toStdString() +
+                                                        ". Please exit from the program! You might have to reboot."}));
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    QVERIFY2(files.filter("EmergencySaving)-(").isEmpty(), qPrintable(files.join(", ")));
+    QCOMPARE(bytes(book), original);
   }
 
   void saveReminder_data() {

@@ -12,6 +12,7 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
 #include "convert/ConvertLayer.h"
+#include "dialogs/frames/TFFloat.h"
 #include "dialogs/DialogPackages.h"
 #include "document/PageRecord.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -26,6 +27,7 @@
 #include "views/PrintFixture.h"
 #include "views/forms/TMyyButton.h"
 #include "views/media/TMyyFloating.h"
+#include "views/objects/TMyyVisual.h"
 
 using namespace vellum;
 
@@ -95,6 +97,26 @@ class TstMenuHandlers : public QObject {
     w->Action(CommandId::PreviousInFloating)->trigger();
     QCOMPARE(floating->Inner()->MainPageNumber(), shown);
 
+    // Another page chosen in the frame's properties (the cover, page 0: the frame stands on the page of
+    // objects, which the cover does not show); Previous goes back to the page it showed before.
+    const int other = PageNamed(w->Document(), "Cover")->Index();
+    const int host = PageNamed(w->Document(), "Objects")->Index();
+    QVERIFY(other != shown && host != 0);
+    QTimer::singleShot(0, [other] {
+      if (auto* dialog = qobject_cast<TFFloat*>(QApplication::activeModalWidget())) {
+        dialog->SetPage(other);
+        dialog->OkClick();
+      }
+    });
+    w->Action(CommandId::FloatingProperties)->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(floating->Inner()->MainPageNumber(), other);
+    QCOMPARE(floating->Model()->Record().I32(104), host);  // the page that holds the frame
+    editor.SetActiveControl(floating);
+    w->RefreshCommandState();
+    w->Action(CommandId::PreviousInFloating)->trigger();
+    QCOMPARE(floating->Inner()->MainPageNumber(), shown);
+
     crawl::DialogCanceller canceller;
     QStringList items;
     QVERIFY(crawl::RightClickMenu(canceller, floating, QPoint(3, 3), [&](QMenu& menu) -> QAction* {
@@ -106,6 +128,54 @@ class TstMenuHandlers : public QObject {
 
     w->Action(CommandId::EditFloating)->trigger();
     QTRY_COMPARE(editor.MainPageNumber(), shown);
+    Leave(*w);
+  }
+
+  // "Properties..." of an object's pop-up is offered where the object has a properties dialog (the custom
+  // media object), and greyed on a form field, which has none; chosen, it opens that dialog.
+  void propertiesItemOnlyWhereThereIsADialog() {
+    auto w = OpenOnPage("Objects");
+    QVERIFY(w);
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    TMyyVisual* field = nullptr;
+    TMyyVisual* media = nullptr;
+    for (TMyyVisual* v : box->findChildren<TMyyVisual*>()) {
+      if (!v->Model() || !v->isVisible()) continue;
+      if (v->Model()->Kind() == inputStat && v->Model()->Status() == 1) field = v;
+      if (v->Model()->Kind() == multiMedia) media = v;
+    }
+    QVERIFY(field && media);
+    struct Case {
+      TMyyVisual* view;
+      const char* item;
+      bool usable;
+    };
+    for (const Case& k : {Case{field, "Field pop-up menu > Properties...", false},
+                          Case{media, "Object pop-up menu > Properties...", true}}) {
+      crawl::DialogCanceller canceller;
+      std::map<QString, bool> items;
+      QAction* properties = nullptr;
+      QVERIFY(crawl::RightClickMenu(canceller, k.view, QPoint(3, 3), [&](QMenu& menu) -> QAction* {
+        for (const crawl::Item& item : crawl::MenuItems(menu, crawl::MenuTitle(menu))) {
+          items[item.key] = item.usable;
+          if (item.key == k.item) properties = item.action;
+        }
+        return nullptr;
+      }));
+      QVERIFY2(items.count(k.item), k.item);
+      QCOMPARE(items[k.item], k.usable);
+      QVERIFY(properties);
+    }
+    // Chosen on the media object, the item opens its dialog.
+    crawl::DialogCanceller canceller;
+    QVERIFY(crawl::RightClickMenu(canceller, media, QPoint(3, 3), [&](QMenu& menu) -> QAction* {
+      for (const crawl::Item& item : crawl::MenuItems(menu, crawl::MenuTitle(menu)))
+        if (item.key == "Object pop-up menu > Properties...") return item.action;
+      return nullptr;
+    }));
+    QCOMPARE(canceller.seen.size(), 1);
+    QVERIFY(!w->State().modified);
     Leave(*w);
   }
 

@@ -22,6 +22,7 @@
 #include "views/objects/TMyyTable.h"
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
+#include "support/FramePagesBook.h"
 
 using namespace vellum;
 
@@ -74,6 +75,46 @@ class TstPagePopups : public QObject {
     menu->hide();
     go->trigger();
     QTRY_COMPARE(w.Editor()->MainPageNumber(), target);
+    w.State().modified = false;
+  }
+
+  // A page divided into two frames whose pages have headers of their own: "Go to header" on the header
+  // text of the lower frame goes to that page's header, also while the upper frame is the one edited.
+  void headerOfTheFrameClicked() {
+    kdxtest::Book book;
+    TKDXset& doc = book.doc;
+    for (const char* t : {"<Z S0 >Header of one", "<Z S0 >Header of two"})
+      kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string(t) + '\0');
+    HeaderFooter{4, -1}.WriteTo(doc.GetObject(testoHtml, 1)->Record());
+    HeaderFooter{5, -1}.WriteTo(doc.GetObject(testoHtml, 2)->Record());
+    const std::string file = home_.path().toStdString() + "/frames.kdx";
+    QVERIFY(doc.SaveToFile(file));
+
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    QVERIFY(ShowWindowOnFile(w, file));
+    w.Editor()->SetMainPageNumber(0);
+    QCoreApplication::processEvents();
+    const auto views = w.Editor()->FrameList();
+    QCOMPARE(views.size(), size_t(2));
+    auto* upper = dynamic_cast<TKDXbox*>(views[0]->MainBox());
+    auto* lower = dynamic_cast<TKDXbox*>(views[1]->MainBox());
+    QVERIFY(upper && lower);
+    upper->setFocus();
+    w.Editor()->SetActiveControl(upper);
+    const TKDXparag* header = lower->Paragraph(0);
+    QVERIFY(header && header->Origin != poOwnText);
+
+    QMenu* menu = w.Popup(PopupId::Header);
+    QTest::mouseClick(lower, Qt::RightButton, {}, QPoint(30, header->Top() + 4));
+    QTRY_VERIFY(menu->isVisible());
+    QAction* go = menu->findChild<QAction*>("VaiATestata1");
+    QVERIFY(go && go->isEnabled());
+    menu->hide();
+    go->trigger();
+    QTRY_COMPARE(w.Editor()->MainPageNumber(), 5);
     w.State().modified = false;
   }
 

@@ -3,6 +3,7 @@
 #include "authoring/commands/FileCommands.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
@@ -88,7 +89,24 @@ bool MakeFolder(const std::string& folder) {
   return fs::is_directory(folder, ec);
 }
 
+void ShowEmergencySaved(CommandContext& c, const std::string& name) {
+  c.prompts.Message({PromptKind::Error, "Error!",
+                     "Unknown error. File saved as " + name + ". Please exit from the program! You might have to reboot.",
+                     PromptButtons::Ok});
+}
+
 }  // namespace
+
+bool EditorFailed(const CommandContext& c) { return c.editor && c.editor->Blocked; }
+
+std::string EmergencySaveName(const std::string& name) {
+  static const std::string kMark = "-(EmergencySaving)";
+  const std::string ext = FileExtensionOf(FileNameOfPath(name));
+  const std::string stem = name.substr(0, name.size() - ext.size());
+  // Saving again goes to the same emergency file, not to one more name beside it.
+  if (stem.size() >= kMark.size() && stem.compare(stem.size() - kMark.size(), kMark.size(), kMark) == 0) return name;
+  return stem + kMark + ext;
+}
 
 bool WindowModified(const CommandContext& c) { return c.state.modified || c.document.Modified || c.window.EditorModified(); }
 
@@ -274,7 +292,8 @@ bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool 
     if (a == PromptAnswer::Cancel) return false;
     if (a == PromptAnswer::No) return FileSaveAs(c);
   }
-  if (!c.document.SaveToFile(name, 2, 0)) {
+  // A failed editor is not asked for its pages: the document is written as it stands.
+  if (!c.document.SaveToFile(name, 2, EditorFailed(c) ? 1 : 0)) {
     if (!c.document.WriteErrors.empty()) c.window.ShowSaveErrors(c.document.WriteErrors);
     return false;
   }
@@ -293,6 +312,13 @@ void FileSave(CommandContext& c) {
   // document name instead.
   if (c.state.documentFileName == "Untitled" || LowerExtension(c.state.documentFileName) != ".kdx") {
     FileSaveAs(c);
+    return;
+  }
+  if (EditorFailed(c)) {
+    // What the failed editor holds may be damaged: it never replaces the e-book's own file. The box
+    // names the file as written (its name made safe).
+    const std::string name = EmergencySaveName(c.state.documentFileName);
+    if (SaveAsType(c, name, -1, true, false)) ShowEmergencySaved(c, c.state.documentFileName);
     return;
   }
   TPosList positions;
@@ -329,7 +355,10 @@ class FramePositionsKept {
 bool FileSaveAs(CommandContext& c) {
   if (c.state.helpViewerMode) return false;
   ReadyGuard ready(c.state);
-  FramePositionsKept positions(c);
+  // A failed editor is left alone: its carets are neither asked for nor put back.
+  const bool failed = EditorFailed(c);
+  std::optional<FramePositionsKept> positions;
+  if (!failed) positions.emplace(c);
   c.state.saveSucceeded = false;
   FileQuestion q;
   q.mode = FileQuestion::Save;
@@ -338,11 +367,17 @@ bool FileSaveAs(CommandContext& c) {
   const std::string file = FileNameOfPath(c.state.documentFileName);
   q.fileName = file.substr(0, file.size() - FileExtensionOf(file).size());
   if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return false;
-  const std::string chosen = WithChosenExtension(q.fileName, q.filterIndex);
+  std::string chosen = WithChosenExtension(q.fileName, q.filterIndex);
+  // A failed editor never replaces the e-book's own file, whichever name leads to it.
+  const std::string& own = c.document.KDXFileName();
+  if (failed && (RecentFiles::SameFile(chosen, own) || RecentFiles::SameFile(SafePath(chosen), own)))
+    chosen = EmergencySaveName(chosen);
   const std::string ext = LowerExtension(chosen);
   if (ext != ".kdx") return SaveAsType(c, chosen, ext == ".rtf" ? 2 : 5, false, false);
   c.document.SetExpPrefix(PrefixOf(chosen));
-  return SaveAsType(c, chosen, 1, false, false);
+  const bool saved = SaveAsType(c, chosen, 1, false, false);
+  if (saved && failed) ShowEmergencySaved(c, c.state.documentFileName);
+  return saved;
 }
 
 void Salvacomemodello1Click(CommandContext& c) {

@@ -48,7 +48,13 @@ void RemoveRecentFile(CommandContext& c, const std::string& name);
 // The edits the editor shows go into the document (before a converter reads it).
 void StoreEditedPages(CommandContext& c);
 bool SaveAsType(CommandContext& c, const std::string& name, int type, bool reloadFirst, bool skipTemplateQuestion);
+// Ctrl+S: the e-book saved under its name; while the editor is in its failed state (a page change
+// raised an error) it goes to the emergency name beside it instead, and the user is told to exit.
 void FileSave(CommandContext& c);
+// True when the editor stopped showing pages after an error.
+bool EditorFailed(const CommandContext& c);
+// "book.kdx" -> "book-(EmergencySaving).kdx"; an emergency name stays as it is.
+std::string EmergencySaveName(const std::string& name);
 // The caret's place in the editor's frames, kept across a save (which leaves the shown page and shows it
 // again): recorded into the list, and put back from it (the list is emptied).
 void SaveFramePositions(CommandContext& c, TPosList& list);

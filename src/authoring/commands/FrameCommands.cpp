@@ -34,7 +34,12 @@ namespace {
 
 bool Editing(const CommandContext& c) { return c.editor && !c.state.helpViewerMode && !c.editor->ReadOnly(); }
 
-int32_t PageOf(const TKDXbox* box) { return box && box->Page() ? box->Page()->UndoChainIndex() : -1; }
+// The document page a box shows (-1: a page not in the document yet).
+int32_t PageOf(const TKDXbox* box) {
+  const TKDXpage* view = box ? box->Page() : nullptr;
+  const TKDXoggetto* page = view ? view->SourcePage() : nullptr;
+  return page && page->Registered() && page->Kind() == testoHtml ? page->Index() : -1;
+}
 
 // The floating frame the pop-up menu was opened on (or the one holding that control); else the active
 // control when it is one.

@@ -371,7 +371,7 @@ void AreaSpecialLinkClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.services) return;
   TMyyZona* area = TargetArea(c);
   if (!area) {
-    c.prompts.Message({PromptKind::Information, "Information", "Problem detected #2. (DefCollSpecZoneClick)", PromptButtons::Ok});
+    c.prompts.Message({PromptKind::Information, "Information", "Problem detected #2: no clickable area is selected. Right-click a clickable area of a picture to define its special link.", PromptButtons::Ok});
     return;
   }
   ReadyGuard ready(c.state);
@@ -392,7 +392,7 @@ void AreaLinkToLastAnchorClick(CommandContext& c) {
   if (c.state.helpViewerMode) return;
   TMyyZona* area = TargetArea(c);
   if (!area) {
-    c.prompts.Message({PromptKind::Information, "Information", "Problem detected #3. (Definiscicollancora1)", PromptButtons::Ok});
+    c.prompts.Message({PromptKind::Information, "Information", "Problem detected #3: no clickable area is selected. Right-click a clickable area of a picture to link it to the last inserted anchor.", PromptButtons::Ok});
     return;
   }
   TKDXoggetto* link = NewDocumentObject(&c.document, speclink);

@@ -168,13 +168,30 @@ void EditAnchorNumber(CommandContext& c, TKDXoggetto& anchor, TMyyVisual* view) 
 
 }  // namespace
 
+namespace {
+bool IsInsertedObject(const TKDXoggetto& object) {
+  const uint8_t sub = object.Status();
+  return object.Kind() == shortObj && sub >= kAnnotationObject && sub <= kWindowObject;
+}
+bool IsEditedMedia(const TKDXoggetto& object) {
+  const uint8_t sub = object.Status();
+  return object.Kind() == multiMedia && ((sub >= 1 && sub <= 3) || sub == kGenericObject || sub == kPrototypeInstance);
+}
+}  // namespace
+
+bool HasPropertiesDialog(const TKDXoggetto* object) {
+  if (!object) return false;
+  return IsInsertedObject(*object) || IsEditedMedia(*object) || object->Kind() == dbloc ||
+         (object->Kind() == shortObj && object->Status() == kAnchorObject);
+}
+
 void EditObjectProperties(CommandContext& c, TKDXoggetto* object, TMyyVisual* view) {
   if (!object || c.state.helpViewerMode || !c.services) return;
   ReadyGuard ready(c.state);
   const uint8_t sub = object->Status();
-  if (object->Kind() == shortObj && sub >= kAnnotationObject && sub <= kWindowObject)
+  if (IsInsertedObject(*object))
     EditShortObject(c, *object, c.services->CurrentPageText(), view);
-  else if (object->Kind() == multiMedia && ((sub >= 1 && sub <= 3) || sub == kGenericObject || sub == kPrototypeInstance))
+  else if (IsEditedMedia(*object))
     EditMedia(c, *object, view);
   else if (object->Kind() == shortObj && sub == kAnchorObject) EditAnchorNumber(c, *object, view);
   else if (object->Kind() == dbloc) c.prompts.Message({PromptKind::Information, "Information", "Local DB components unsupported in this release.", PromptButtons::Ok});

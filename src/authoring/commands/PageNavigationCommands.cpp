@@ -36,11 +36,14 @@ bool HasPage(const TKDXset& doc, int page) { return page >= 0 && doc.GetObject(t
 // active box): the editor goes there to edit it.
 void GoToPagePart(CommandContext& c, int part) {
   if (!c.editor || c.state.helpViewerMode) return;
-  auto* box = dynamic_cast<TKDXbox*>(c.window.PopupTarget());
+  TKDXbox* box = nullptr;
+  for (QWidget* w = c.window.PopupTarget(); w && !box; w = w->parentWidget()) box = dynamic_cast<TKDXbox*>(w);
   if (!box) box = ActiveTextBox(*c.editor);
   const TKDXpage* view = box ? box->Page() : nullptr;
   if (!view) return;
-  const TKDXoggetto* page = c.document.GetObject(testoHtml, view->UndoChainIndex());
+  // The page that view shows, as it is being edited (its copy holds what its properties say now).
+  const TKDXoggetto* page = view->EditCopy();
+  if (!page) page = view->SourcePage();
   if (!page) return;
   int32_t n = HeaderFooter::ReadFrom(page->Record()).Part(part);
   if (n == HeaderFooter::DocumentPart) n = part == 0 ? c.document.Header().HeaderPage() : c.document.Header().FooterPage();

@@ -228,6 +228,11 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   int ShowLastVisitedPage();
   int GoBack();
   const std::vector<int>& History() const { return history_; }
+  // A page the frame set was moved away from by its owner (not by a link it followed) goes into the
+  // back history, as a link followed would put it.
+  void RecordPageLeft(int page) {
+    if (page >= 0) history_.push_back(page);
+  }
   bool AutoLinkPending = false;
   QTimer& NextLinkTimer() { return nextLinkTimer_; }
   int DelayUnit = 1000;  // milliseconds per second of a page's delay

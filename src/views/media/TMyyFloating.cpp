@@ -101,6 +101,9 @@ void TMyyFloating::UpdateView() {
   // A page that holds this frame (at any depth) is not built again inside it: that would never end.
   const int32_t page = PageField();
   refused_ = page >= 0 && inner_->PageOnOuterChain(page);
+  // The page the frame showed before a new one was chosen for it is where "Previous" takes it back.
+  const int shown = inner_->MainPageNumber();
+  if (!refused_ && page >= 0 && shown >= 0 && shown != page) inner_->RecordPageLeft(shown);
   inner_->SetMainPageNumber(refused_ ? -1 : page);
   inner_->setVisible(inner_->MainPageNumber() >= 0);
   update();
