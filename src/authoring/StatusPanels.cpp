@@ -60,7 +60,7 @@ void DescribeFloating(const TMyyFloating& frame, const TKDXset& doc, StatusPanel
   p.position = QString::number(r.I16(floatrec::Width)) + unit + 'x' + QString::number(r.I16(floatrec::Height)) + unit;
   p.description = "Independent frame. ";
   const TKDXoggetto* shown = frame.PageField() >= 0 ? doc.GetObject(testoHtml, frame.PageField()) : nullptr;
-  if (!shown || shown->IsDeleted()) p.description += "(non definita)";
+  if (!shown || shown->IsDeleted()) p.description += "(not defined)";
   else p.description += "Text: " + Quoted(shown->GetName()) + ' ';
   p.description += "; " + Quoted(o->GetName()) + ' ';
 }
@@ -68,10 +68,10 @@ void DescribeFloating(const TMyyFloating& frame, const TKDXset& doc, StatusPanel
 QString FormObjectText(const TMyyVisual& view) {
   const TKDXoggetto* o = view.Model();
   switch (o ? o->Kind() : -1) {
-    case inputStat: return dynamic_cast<const TMyyBelPanel*>(&view) ? " " : "Elemento di modulo. ";
-    case inputDin: return "Elemento dinamico di modulo. ";
-    case bottoneCGI: return "Bottone di modulo. ";
-    case inizioForm: return "Inizio modulo. ";
+    case inputStat: return dynamic_cast<const TMyyBelPanel*>(&view) ? " " : "Form element. ";
+    case inputDin: return "Dynamic form element. ";
+    case bottoneCGI: return "Form button. ";
+    case inizioForm: return "Form start. ";
     case multiMedia: return "Multimedia object. ";
     default: return " ";
   }

@@ -401,7 +401,7 @@ void TMainForm::RecentFilesChanged() {
 void TMainForm::ShowSaveErrors(const std::vector<std::string>& errors) {
   if (state_.helpViewerMode || errors.empty()) return;
   TFlistErr dialog(this);
-  dialog.setWindowTitle("Salvataggio non riuscito!");
+  dialog.setWindowTitle("Saving failed!");
   dialog.SetErrors(errors);
   dialog.exec();
 }

@@ -208,7 +208,7 @@ class TKDXoggetto {
   bool ReplaceImage(TKDXoggetto* source);
   // Puts the picture clip of a picture or placed picture on the clipboard with the picture itself; page
   // is the page copy a placed picture's view belongs to (its areas' links are found there). Other kinds
-  // show "Allowed only for immagine".
+  // show "Allowed only for pictures".
   void CopyImageToClipboard(const TKDXtesto* page = nullptr);
 
  protected:

@@ -146,6 +146,9 @@ class TstMenuHandlers : public QObject {
       if (v->Model()->Kind() == multiMedia) media = v;
     }
     QVERIFY(field && media);
+    // Clicked, a field says in the status bar what it is, in the program's language.
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, 3));
+    QTRY_COMPARE(w->DescriptionPanel()->text(), QString("Form element. "));
     struct Case {
       TMyyVisual* view;
       const char* item;

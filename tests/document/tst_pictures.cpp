@@ -557,7 +557,7 @@ class TstPictures : public QObject {
     QVERIFY(prompts.Texts().empty());
     TKDXoggetto* link = AddObject(doc, internetLink);
     link->CopyImageToClipboard();
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Allowed only for immagine"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Allowed only for pictures"});
   }
 };
 

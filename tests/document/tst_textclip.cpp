@@ -345,7 +345,7 @@ class TestTextClip : public QObject {
     ScriptedPrompts prompts;
     TMemoryStream s;
     QVERIFY(WritePictureClip(*placed, nullptr, s));
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Mah.Occorre salvare oggetti reg?"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"The registered objects may need to be saved."});
     s.SetPosition(0);
     TextClip clip;
     std::string message;

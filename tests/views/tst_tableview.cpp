@@ -335,7 +335,7 @@ class TstTableView : public QObject {
     v->ObjectChanged();
     const size_t before = t.History().UndoSteps().size();
     v->AddColumns(0, 2);
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Il numero massimo di colonne \xE8 limitato."});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"The number of columns of a table is limited."});
     prompts.Clear();
     QCOMPARE(t.History().UndoSteps().size(), before);
     QCOMPARE(v->ColumnCount(), 49);

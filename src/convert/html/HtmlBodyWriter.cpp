@@ -529,7 +529,7 @@ void HtmlBodyWriter::Object(int32_t number) {
       Put(LinkStart(*o) + ">");
       break;
     case immagine:
-    case mappaClic: ShowError("bug: ogg immagine non deve + esser presente qui"); break;
+    case mappaClic: ShowError("Internal error: a picture object is not expected here."); break;
     case tabellaHtml: Table(*o); break;
     case shortObj: ShortObject(*o); break;
     case immagineNew: PlacedImage(*o); break;

@@ -129,7 +129,7 @@ void TRtfHeader::MatchStyleObject(std::unique_ptr<TKDXoggetto> style, const std:
 
 bool TRtfHeader::ReadHeader(RtfInput& in) {
   if (!styleMap.empty()) {
-    ShowWarning("Mi sa che non stai usando l'oggetto correttamente.");
+    ShowWarning("This RTF reader already holds a style table: it cannot read a second header.");
     return false;
   }
   if (!in.Starts("{\\rtf1")) return false;

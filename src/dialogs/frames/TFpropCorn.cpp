@@ -180,7 +180,7 @@ QWidget* TFpropCorn::BuildFramesTab() {
   auto* split = new QSplitter(Qt::Vertical);
   InsiemeCorniciFrame = FramesOnlyView(&layoutDoc_, false);
   InsiemeCorniciFrame->setObjectName("InsiemeCorniciFrame");
-  InsiemeCorniciFrame->SetHintMoveToCreate("Muovi per creare nuove cornici");
+  InsiemeCorniciFrame->SetHintMoveToCreate("Drag to create new frames");
   InsiemeCorniciFrame->setMinimumSize(300, 220);
   InsiemeCornici1 = PagePreview(&doc_);
   InsiemeCornici1->setObjectName("InsiemeCornici1");

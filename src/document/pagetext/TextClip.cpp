@@ -190,7 +190,7 @@ bool WritePictureClip(TKDXoggetto& object, const TKDXtesto* page, TStream& s, co
     if (page) {
       CollectClipNeeds({&object}, *page, needs);
     } else {
-      ShowInfo("Mah.Occorre salvare oggetti reg?");
+      ShowInfo("The registered objects may need to be saved.");
     }
     std::vector<ClipOut> links;
     for (TKDXoggetto* l : needs.links) links.push_back({l, l->LocalReference});

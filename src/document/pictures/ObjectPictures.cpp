@@ -155,7 +155,7 @@ bool TKDXoggetto::ReplaceImage(TKDXoggetto* source) {
 }
 
 void TKDXoggetto::CopyImageToClipboard(const TKDXtesto* page) {
-  if (kind_ != immagine && kind_ != immagineNew) ShowError("Allowed only for immagine");
+  if (kind_ != immagine && kind_ != immagineNew) ShowError("Allowed only for pictures");
   TMemoryStream clip;
   const std::string loaded = OwnPicture() ? OwnPicture()->ImageNameL() : std::string();
   if (!WritePictureClip(*this, page, clip, loaded)) return;

@@ -238,7 +238,7 @@ int32_t TKDXCustomFrameSet::StoreLayoutOfPage() {
     if (frameMap_->Registered()) {
       frameMap_->ResetToDefaults();
     } else {
-      ShowInfo("Free imprevisto di mappa cornici. Potrebbe essere possibile continuare normalmente.");
+      ShowInfo("The frame map was released unexpectedly. You may be able to go on normally.");
       delete frameMap_;
     }
     frameMap_ = nullptr;
@@ -277,7 +277,7 @@ bool TKDXCustomFrameSet::ShowPage(int n) {
     if (shownNested_ && saveOnExit_) mapIndex = StoreLayoutOfPage();
     UnloadAllPages();
     TKDXoggetto* old = doc_->GetObject(testoHtml, mainPage_);
-    if (!old) ShowError("Nessuna cornice \xe8 stata registrata come master per la mappa cornici!");
+    if (!old) ShowError("No frame was registered as the master of the frame map!");
     else if (shownNested_ && saveOnExit_) old->Record().SetI32(kPageFrameMapField, mapIndex);
     shownNested_ = false;
     pageViews_.reset();
@@ -394,7 +394,7 @@ void TKDXCustomFrameSet::SetTmpFrameSetMode(bool on) {
 
 void TKDXCustomFrameSet::SaveFramesToStream(TStream& stream, int pageMode) {
   if (!root_) {
-    ShowError("Errore in salvataggio frames.");
+    ShowError("Error saving the frames.");
     return;
   }
   if (!root_->IsDivided()) return;

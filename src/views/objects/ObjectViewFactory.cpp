@@ -89,7 +89,7 @@ QWidget* CreateVisual(InlineObjectView& record, TKDXbox& box) {
   TKDXoggetto* model = record.ViewModel();
   if (!model) return nullptr;
   if (model->Kind() == testoHtml) {
-    ShowError("Non si deve usare questo!");  // pages make their own text boxes
+    ShowError("This object cannot be shown here!");  // pages make their own text boxes
     return nullptr;
   }
   ObjectViewMaker make = ObjectViewMakerOf(ViewClassOf(model->Kind(), model->Status()));

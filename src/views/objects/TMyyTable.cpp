@@ -619,7 +619,7 @@ void TMyyTable::AddColumns(int before, int count) {
   if (!model_ || count < 1) return;
   const int cols = ColumnCount();
   if (cols + count > kMaxTableColumns) {
-    ShowInfo("Il numero massimo di colonne \xE8 limitato.");
+    ShowInfo("The number of columns of a table is limited.");
     return;
   }
   before = std::clamp(before, 0, cols);

@@ -22,7 +22,7 @@ class TKDXstyleView : public TKDXCustomFrameSet {
   void SetStyle(const TKDXoggetto& style);
   // The preview style is copied into style.
   void GetStyle(TKDXoggetto& style) const;
-  // The preview style starts again as a new style named "Nuovo stile " and a number; no page is shown.
+  // The preview style starts again as a new style named "New style " and a number; no page is shown.
   void NewStyle();
   TKDXoggetto* PreviewStyle() const { return style_; }
   TKDXset& PreviewDocument() const { return *doc_; }
