@@ -275,13 +275,16 @@ void TKDXtortf::AppendRunFormat(std::string& b, const TMyFont* font) {
   if (all || font->Size != lastRun_.Size) Word(b, "\\fs", 2LL * font->Size);
   if (all || font->Color != lastRun_.Color) Word(b, "\\cf", ColorNumber(static_cast<uint32_t>(font->Color)));
   if (all || font->Style != lastRun_.Style) {
-    b += font->Style & fsItalic ? "\\i" : "\\i0";
-    b += font->Style & fsBold ? "\\b" : "\\b0";
-    if (!HelpMode) b += font->Style & fsUnderline ? "\\ul" : "\\ul0";
-    b += font->Style & fsStrikeOut ? "\\strike" : "\\strike0";
+    using namespace std::string_view_literals;
+    b += font->Style & fsItalic ? "\\i"sv : "\\i0"sv;
+    b += font->Style & fsBold ? "\\b"sv : "\\b0"sv;
+    if (!HelpMode) b += font->Style & fsUnderline ? "\\ul"sv : "\\ul0"sv;
+    b += font->Style & fsStrikeOut ? "\\strike"sv : "\\strike0"sv;
   }
-  if (all || font->Position != lastRun_.Position)
-    b += font->Position == vpLowered ? "\\dn6" : font->Position == vpRaised ? "\\up6" : "\\up0";
+  if (all || font->Position != lastRun_.Position) {
+    using namespace std::string_view_literals;
+    b += font->Position == vpLowered ? "\\dn6"sv : font->Position == vpRaised ? "\\up6"sv : "\\up0"sv;
+  }
   if (b.size() > from) b += ' ';
   if (lastRun_.Name != font->Name) lastRun_.Name = font->Name;
   lastRun_.Style = font->Style;
@@ -529,7 +532,7 @@ std::string TKDXtortf::LinkStartText(TKDXoggetto& link) {
   // addresses a word processor can follow: their text stays plain.
   const int32_t target = LocalLinkTarget(*object);
   if (target >= 0) {
-    if (pagesInFile_.count(target)) {
+    if (std::binary_search(pagesInFile_.begin(), pagesInFile_.end(), target)) {
       linkField_ = true;
       b += "{\\field{\\*\\fldinst { HYPERLINK \\\\l \"" + PageBookmark(target) + "\"}}{\\fldrslt ";
     }
@@ -683,15 +686,23 @@ size_t EndOfPlainRun(std::string_view t, size_t i) {
 }  // namespace
 
 std::string TKDXtortf::WriteText(std::string_view t, int mode) {
-  if (!ClipboardMode && CurrentPageText) CurrentPageText->ConvertOldText();
   std::string out;
+  AppendText(out, t, mode);
+  return out;
+}
+
+void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
+  if (!ClipboardMode && CurrentPageText) CurrentPageText->ConvertOldText();
   const size_t first = t.find('<');
   if (first == std::string_view::npos) {
     CurrentPageText = nullptr;
-    return out;
+    return;
   }
   t = t.substr(0, std::min(t.find('\0', first), t.size()));
-  out.reserve(t.size() + t.size() / 2 + 256);  // control words make the RTF about half as long again
+  // Control words make the RTF about half as long again; room is made by doubling, so that text
+  // appended page after page is not moved at every page.
+  const size_t need = t.size() + t.size() / 2 + 256;
+  if (out.capacity() - out.size() < need) out.reserve(std::max(out.capacity() * 2, out.size() + need));
   if (HelpMode && mode == 0 && CurrentPageText) out += TopicFootnotes(*CurrentPageText);
   TKDXParaStyle P;
   TMyFont B, F;
@@ -702,7 +713,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
     const char c = t[i];
     if (c != '<') {
       if (c == '&') {
-        const char d = DecodeHtmlEntity(t, i);
+        const char d = DecodeMarkupEntity(t, i);
         const unsigned char u = static_cast<unsigned char>(d);
         if (u == '\\') out += "\\\\";
         else if (u == '{') out += "\\{";
@@ -896,7 +907,6 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
   if (openLink_) out += LinkEnd();
   out += "\\par \r\n";
   CurrentPageText = nullptr;
-  return out;
 }
 
 // ---- the operations
@@ -924,11 +934,22 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
 }
 
 namespace {
-std::string PageMarkup(TKDXoggetto& page) {
-  if (const TMemoryStream* m = page.FirstMemoryStream()) return m->AsString();
-  TMemoryStream copy;
-  if (!page.CopyFirstStreamTo(copy)) return {};
-  return copy.AsString();
+// The markup of a page: a view of its text stream. A text still in the old form, which the walk over it
+// converts first, and a text not held in memory are read from a copy (kept in copy).
+std::string_view PageMarkup(TKDXoggetto& page, std::string& copy) {
+  const TMemoryStream* m = page.FirstMemoryStream();
+  if (m && page.Record().U8(195) >= 2) {
+    const auto& b = m->Bytes();
+    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  if (m) {
+    copy = m->AsString();
+    return copy;
+  }
+  TMemoryStream stream;
+  if (!page.CopyFirstStreamTo(stream)) return {};
+  copy = stream.AsString();
+  return copy;
 }
 }  // namespace
 
@@ -952,23 +973,31 @@ std::string TKDXtortf::HeaderFooterGroups(TKDXoggetto& page, bool writeEmpty, in
     }
     CurrentPageText = dynamic_cast<TKDXtesto*>(p);
     CurrentViewRegistry = nullptr;
-    b += (part == 0 ? "{\\header " : "{\\footer ") + WriteText(PageMarkup(*p), part + 1) + "}";
+    b += part == 0 ? "{\\header " : "{\\footer ";
+    std::string copy;
+    AppendText(b, PageMarkup(*p, copy), part + 1);
+    b += "}";
   }
   return b;
 }
 
-std::string TKDXtortf::PageBody(int32_t index) {
+void TKDXtortf::AppendPageBody(std::string& out, int32_t index) {
   TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, index) : nullptr;
-  if (!page || page->IsDeleted() || !DecodifIfNeeded(*page)) return {};
+  if (!page || page->IsDeleted() || !DecodifIfNeeded(*page)) return;
   CurrentPageText = dynamic_cast<TKDXtesto*>(page);
   CurrentViewRegistry = nullptr;
+  std::string copy;
+  const std::string_view markup = PageMarkup(*page, copy);
   // Links between the pages of the file go to a bookmark at the start of each.
-  std::string text = WriteText(PageMarkup(*page), 0);
-  if (HelpMode) return text;
-  std::string b = "{\\*\\bkmkstart " + PageBookmark(index) + "}{\\*\\bkmkend " + PageBookmark(index) + "}";
-  b.reserve(b.size() + text.size());
-  b += text;
-  return b;
+  if (!HelpMode) {
+    const std::string bookmark = PageBookmark(index);
+    out += "{\\*\\bkmkstart ";
+    out += bookmark;
+    out += "}{\\*\\bkmkend ";
+    out += bookmark;
+    out += "}";
+  }
+  AppendText(out, markup, 0);
 }
 
 void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
@@ -983,27 +1012,32 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   bitmapNames_.clear();
   bitmapFiles_.clear();
   LastExportWritten = false;
-  // The pages are made first (they fill the font, colour and style tables the header lists) and kept
-  // as made, page by page (one growing copy of them all would be moved to new memory again and again),
-  // then header and pages go to the target in one safe write.
-  std::vector<std::string> body;
-  body.reserve(pages.size());
+  // The pages are made first (they fill the font, colour and style tables the header lists), straight
+  // into pieces of about kPiece bytes (one growing copy of them all would be moved to new memory again
+  // and again), then header and pieces go to the target in one safe write.
+  constexpr size_t kPiece = 1 << 20;
+  std::vector<std::string> body(1);
+  body.back().reserve(kPiece + kPiece / 8);
   size_t bodySize = 0;
-  pagesInFile_.clear();
-  for (int32_t p : pages) pagesInFile_.insert(p);
+  pagesInFile_.assign(pages.begin(), pages.end());
+  std::sort(pagesInFile_.begin(), pagesInFile_.end());
   bool asked = false;
   int32_t header = -10, footer = -10;
   try {
     for (size_t k = 0; k < pages.size(); ++k) {
       TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, pages[k]) : nullptr;
-      std::string b;
+      std::string& b = body.back();
+      const size_t before = b.size();
       if (k > 0) b += HelpMode ? "\\page" : "\\sect\\sectd ";
       if (!HelpMode && page && !page->IsDeleted()) b += HeaderFooterGroups(*page, true, header, footer);
       Progress(static_cast<int>(k), static_cast<int>(pages.size()), 1);
       ProcessPendingEvents();
-      b += PageBody(pages[k]);
-      bodySize += b.size();
-      body.push_back(std::move(b));
+      AppendPageBody(b, pages[k]);
+      bodySize += b.size() - before;
+      if (b.size() >= kPiece) {
+        body.emplace_back();
+        body.back().reserve(kPiece + kPiece / 8);
+      }
       if (!asked && bodySize > 5000000) {
         asked = true;
         if (AskYesNo("File greater than 5Mb: maybe slow to read with common wordprocessors. It may be better to export "
@@ -1012,19 +1046,14 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
       }
     }
     TSafeFile target(ExportFileName);
-    std::string chunk = WriteHeader();
-    constexpr size_t kChunk = 1 << 20;  // the pages go out gathered into writes of about this size
-    chunk.reserve(std::max(chunk.size(), kChunk) + kChunk);
+    target.Stream().WriteBytes(WriteHeader());
     for (std::string& b : body) {
-      chunk += b;
+      target.Stream().WriteBytes(b);
       std::string().swap(b);
-      if (chunk.size() >= kChunk) {
-        target.Stream().WriteBytes(chunk);
-        chunk.clear();
-      }
+      // The disk takes each piece while the next ones are handed over, so the closing sync is short.
+      target.Stream().StartWriteback();
     }
-    chunk += "}";
-    target.Stream().WriteBytes(chunk);
+    target.Stream().WriteBytes("}");
     target.Commit();
     LastExportWritten = true;
   } catch (const std::exception&) {
@@ -1057,7 +1086,7 @@ void TKDXtortf::ExportPage(int32_t index) {
     int32_t header = -10, footer = -10;
     b += HeaderFooterGroups(*page, false, header, footer);
   }
-  b += PageBody(index);
+  AppendPageBody(b, index);
   b += "}";
   const std::string all = WriteHeader() + b + "}";
   FontNames.clear();

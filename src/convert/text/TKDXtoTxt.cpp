@@ -44,11 +44,12 @@ constexpr int kMarkerSubTypeFirst = 21;
 const char* const kMarkerTexts[8] = {"!RefI:", "!RefL:", "!RefP:", "!RefF:", "!RefX:", "!RefY:", "!ReCP:", "!ReCF:"};
 
 // Writes the chunks the export hands over on a thread of its own, so that the text of the next pages is
-// made while the last ones go to the file. One chunk waits at most; the buffers change hands by swapping.
-// A write error is raised to the export at its next hand-over or at Finish.
+// made while the last ones go to the file, and lets the system start putting each written chunk on the
+// disk, so that the closing sync has little left to wait for. One chunk waits at most; the buffers change
+// hands by swapping. A write error is raised to the export at its next hand-over or at Finish.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(TStream& stream) : stream_(stream), thread_([this] { Run(); }) {}
+  explicit ChunkWriter(TFileStream& stream) : stream_(stream), thread_([this] { Run(); }) {}
   ~ChunkWriter() { Stop(); }
   ChunkWriter(const ChunkWriter&) = delete;
   ChunkWriter& operator=(const ChunkWriter&) = delete;
@@ -91,6 +92,7 @@ class ChunkWriter {
       }
       try {
         stream_.WriteBytes(writing);
+        stream_.StartWriteback();
       } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         error_ = std::current_exception();
@@ -101,7 +103,7 @@ class ChunkWriter {
     }
   }
 
-  TStream& stream_;
+  TFileStream& stream_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string pending_;
@@ -151,9 +153,45 @@ size_t NextTagOrEntity(std::string_view t, size_t i) {
   return static_cast<size_t>(p - t.data());
 }
 
+// The UTF-8 form of every Windows-1252 byte, taken once from the character table itself.
+struct Utf8Of1252 {
+  char bytes[256][4];
+  uint8_t size[256];
+  Utf8Of1252() {
+    for (int c = 0; c < 256; ++c) {
+      const QByteArray u = ToUnicode(std::string_view(reinterpret_cast<const char*>(&c), 1)).toUtf8();
+      size[c] = static_cast<uint8_t>(std::min<qsizetype>(u.size(), 4));
+      std::memcpy(bytes[c], u.constData(), size[c]);
+    }
+  }
+};
+
+}  // namespace
+
+void AppendUtf8Of1252(std::string_view text, std::string& out) {
+  static const Utf8Of1252 table;
+  size_t i = 0;
+  while (i < text.size()) {
+    // Runs below 0x80 go over as they are.
+    size_t j = i;
+    while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) ++j;
+    out.append(text.data() + i, j - i);
+    for (i = j; i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      out.append(table.bytes[c], table.size[c]);
+    }
+  }
+}
+
+namespace {
+
 // Text files are written in UTF-8; page texts hold Windows-1252.
-void ToUtf8(std::string& text) {
-  if (!AllAscii(text)) text = ToUnicode(text).toUtf8().toStdString();
+void ToUtf8(std::string& text, std::string& spare) {
+  if (AllAscii(text)) return;
+  spare.clear();
+  spare.reserve(text.size() + text.size() / 2);
+  AppendUtf8Of1252(text, spare);
+  std::swap(text, spare);
 }
 
 }  // namespace
@@ -261,7 +299,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
       if (i >= t.size()) break;
     }
     if (t[i] == '&') {
-      out += DecodeHtmlEntity(t, i);
+      out += DecodeMarkupEntity(t, i);
       continue;
     }
     const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
@@ -342,32 +380,32 @@ void TKDXtoTxt::AppendPageText(int32_t index, std::string& out) {
 void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
   ClipboardMode = 0;
   TSafeFile file(ExportFileName);
-  // Text goes out in chunks through a few reused buffers, so a long export holds no copy of it all.
-  constexpr size_t kChunk = 1 << 17;
-  std::string chunk;
-  chunk.reserve(2 * kChunk);
+  // Text goes out in chunks through a few reused buffers, so a long export holds no copy of it all; each
+  // page's text is made straight into the chunk.
+  constexpr size_t kChunk = 1 << 19;
+  std::string chunk, spare;
+  chunk.reserve(kChunk + kChunk / 2);
   {
     ChunkWriter writer(file.Stream());
-    std::string page;
     bool wrote = false;
     for (size_t i = 0; i < pages.size(); ++i) {
-      page.clear();
-      AppendPageText(pages[i], page);
-      // A blank line between pages, so that one page's last line does not run into the next one's first.
-      if (!page.empty()) {
-        if (wrote) chunk += "\r\n\r\n";
-        chunk += page;
-        wrote = true;
-      }
+      // A blank line between pages, so that one page's last line does not run into the next one's first;
+      // a page without text gets none.
+      const size_t before = chunk.size();
+      if (wrote) chunk += "\r\n\r\n";
+      const size_t start = chunk.size();
+      AppendPageText(pages[i], chunk);
+      if (chunk.size() == start) chunk.resize(before);
+      else wrote = true;
       if (chunk.size() >= kChunk) {
-        ToUtf8(chunk);
+        ToUtf8(chunk, spare);
         writer.Put(chunk);
-        chunk.reserve(2 * kChunk);
+        chunk.reserve(kChunk + kChunk / 2);
       }
       Progress(static_cast<int>(i), static_cast<int>(pages.size()), 1);
       ProcessPendingEvents();
     }
-    ToUtf8(chunk);
+    ToUtf8(chunk, spare);
     writer.Put(chunk);
     writer.Finish();
   }
@@ -376,9 +414,9 @@ void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
 
 void TKDXtoTxt::ExportPage(int32_t page) {
   ClipboardMode = 0;
-  std::string text;
+  std::string text, spare;
   AppendPageText(page, text);
-  ToUtf8(text);
+  ToUtf8(text, spare);
   WriteFileAtomically(ExportFileName, text.data(), text.size());
 }
 
