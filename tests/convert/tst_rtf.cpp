@@ -791,6 +791,43 @@ class TstRtf : public QObject {
     QCOMPARE(e.markup, std::string("<Z S0 >\0", 8));
   }
 
+  // A long export passes its body through a scratch file in pieces: the file is exactly the header, each
+  // page's section as the walk over its markup makes it (the walks following one another) and the end.
+  void longExportHoldsEveryPageWhole() {
+    TKDXset doc;
+    const auto pages = BuildRtfBook(doc, 80);  // about 10 KB a page, mostly a picture's digits
+    kdxtest::AddPage(doc, "Odd", "<Z S0 >caf\xe9 {braces} back\\slash &lt;&amp;&gt; &eacute;<Y y1 >bold");
+    std::vector<int32_t> list;
+    for (int i = doc.ObjectCount(testoHtml) - 1; i >= 0; --i) list.push_back(i);
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("long.rtf");
+    conv.ExportPages(list);
+    const std::string rtf = testfiles::ReadFile(conv.ExportFileName);
+
+    TKDXtortf walk;
+    walk.LinkedKDXset = &doc;
+    std::string body;
+    for (size_t k = 0; k < list.size(); ++k) {
+      TKDXoggetto* page = doc.GetObject(testoHtml, list[k]);
+      if (k > 0) body += "\\sect\\sectd ";
+      if (k == 0) body += "{\\header }{\\footer }";  // the document has no header or footer page
+      const std::string bookmark = "page_" + std::to_string(list[k]);
+      body += "{\\*\\bkmkstart " + bookmark + "}{\\*\\bkmkend " + bookmark + "}";
+      walk.CurrentPageText = static_cast<TKDXtesto*>(page);
+      body += walk.WriteText(page->FirstMemoryStream()->AsString(), 0);
+    }
+    QVERIFY2(body.size() > 600000, std::to_string(body.size()).c_str());  // more than one piece
+    const std::string expected = walk.WriteHeader() + body + "}";
+    // The header's revision time is the minute of writing.
+    const auto timeless = [](std::string t) {
+      const size_t at = t.find("{\\revtim");
+      if (at != std::string::npos) t.erase(at, t.find('}', at) + 1 - at);
+      return t;
+    };
+    QCOMPARE(timeless(rtf), timeless(expected));
+  }
+
   void failedExportKeepsTheTarget() {
     TKDXset doc;
     BuildRtfBook(doc, 1);

@@ -20,6 +20,7 @@
 #include "common/NameText.h"
 #include "common/UnitOfMeasure.h"
 #include "common/Messages.h"
+#include "convert/ChunkWriter.h"
 #include "convert/rtf/WmfPicture.h"
 #include "document/pagetext/PageTextView.h"
 #include "document/pictures/TKDXpicture.h"
@@ -1012,47 +1013,49 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   bitmapNames_.clear();
   bitmapFiles_.clear();
   LastExportWritten = false;
-  // The pages are made first (they fill the font, colour and style tables the header lists), straight
-  // into pieces of about kPiece bytes (one growing copy of them all would be moved to new memory again
-  // and again), then header and pieces go to the target in one safe write.
-  constexpr size_t kPiece = 1 << 20;
-  std::vector<std::string> body(1);
-  body.back().reserve(kPiece + kPiece / 8);
-  size_t bodySize = 0;
   pagesInFile_.assign(pages.begin(), pages.end());
   std::sort(pagesInFile_.begin(), pagesInFile_.end());
   bool asked = false;
   int32_t header = -10, footer = -10;
   try {
-    for (size_t k = 0; k < pages.size(); ++k) {
-      TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, pages[k]) : nullptr;
-      std::string& b = body.back();
-      const size_t before = b.size();
-      if (k > 0) b += HelpMode ? "\\page" : "\\sect\\sectd ";
-      if (!HelpMode && page && !page->IsDeleted()) b += HeaderFooterGroups(*page, true, header, footer);
-      Progress(static_cast<int>(k), static_cast<int>(pages.size()), 1);
-      ProcessPendingEvents();
-      AppendPageBody(b, pages[k]);
-      bodySize += b.size() - before;
-      if (b.size() >= kPiece) {
-        body.emplace_back();
-        body.back().reserve(kPiece + kPiece / 8);
-      }
-      if (!asked && bodySize > 5000000) {
-        asked = true;
-        if (AskYesNo("File greater than 5Mb: maybe slow to read with common wordprocessors. It may be better to export "
-                     "2-3 page groups, insteadall-in-one. Continue anyway?") == IDNO)
-          break;
-      }
-    }
+    // The pages are made first (they fill the font, colour and style tables the header lists) and go to
+    // an unnamed scratch file beside the target, a piece at a time through a few reused buffers, while
+    // the next pages are made; then the target gets the header and the scratch file's bytes, copied by
+    // the system, in one safe write.
     TSafeFile target(ExportFileName);
-    target.Stream().WriteBytes(WriteHeader());
-    for (std::string& b : body) {
-      target.Stream().WriteBytes(b);
-      std::string().swap(b);
-      // The disk takes each piece while the next ones are handed over, so the closing sync is short.
-      target.Stream().StartWriteback();
+    const std::unique_ptr<TFileStream> body =
+        OpenScratchFile(std::filesystem::path(target.TemporaryName()).parent_path().string());
+    constexpr size_t kPiece = 1 << 19;
+    int64_t bodySize = 0;
+    {
+      ChunkWriter writer(*body, false);
+      std::string piece;
+      piece.reserve(kPiece + kPiece / 2);
+      for (size_t k = 0; k < pages.size(); ++k) {
+        TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, pages[k]) : nullptr;
+        const size_t before = piece.size();
+        if (k > 0) piece += HelpMode ? "\\page" : "\\sect\\sectd ";
+        if (!HelpMode && page && !page->IsDeleted()) piece += HeaderFooterGroups(*page, true, header, footer);
+        Progress(static_cast<int>(k), static_cast<int>(pages.size()), 1);
+        ProcessPendingEvents();
+        AppendPageBody(piece, pages[k]);
+        bodySize += static_cast<int64_t>(piece.size() - before);
+        if (piece.size() >= kPiece) {
+          writer.Put(piece);
+          piece.reserve(kPiece + kPiece / 2);
+        }
+        if (!asked && bodySize > 5000000) {
+          asked = true;
+          if (AskYesNo("File greater than 5Mb: maybe slow to read with common wordprocessors. It may be better to export "
+                       "2-3 page groups, insteadall-in-one. Continue anyway?") == IDNO)
+            break;
+        }
+      }
+      writer.Put(piece);
+      writer.Finish();
     }
+    target.Stream().WriteBytes(WriteHeader());
+    AppendFileBytes(*body, bodySize, target.Stream());
     target.Stream().WriteBytes("}");
     target.Commit();
     LastExportWritten = true;
