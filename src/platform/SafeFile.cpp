@@ -114,8 +114,16 @@ void AppendFileBytes(TFileStream& source, int64_t count, TFileStream& dest) {
   off_t from = 0;
   bool plain = false;  // the system cannot copy between these files: read and write
   std::vector<char> buffer;
+  // Copied in steps, the system let start putting each step on the disk while the next one is copied
+  // (the file is about to be synced, as every safe write is).
+  constexpr int64_t kStep = int64_t(1) << 22;
+  int64_t nextWriteback = kStep;
   while (from < count) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(count - from, 1 << 30));
+    if (from >= nextWriteback) {
+      dest.StartWriteback();
+      nextWriteback = from + kStep;
+    }
+    const size_t want = static_cast<size_t>(std::min<int64_t>(count - from, kStep));
     ssize_t n = -1;
     if (!plain) {
       n = ::copy_file_range(in, &from, out, nullptr, want, 0);
