@@ -12,14 +12,12 @@
 namespace vellum {
 
 // Writes the chunks the export hands over on a thread of its own, so that the text of the next pages is
-// made while the last ones go to the file. With writeback it lets the system start putting each written
-// chunk on the disk, so that the closing sync of the file has little left to wait for (a scratch file
-// that is dropped afterwards is left in memory). One chunk waits at most; the buffers change hands by
-// swapping. A write error is raised to the export at its next hand-over or at Finish.
+// made while the last ones go to the file, and lets the system start putting each written chunk on the
+// disk, so that the closing sync has little left to wait for. One chunk waits at most; the buffers change
+// hands by swapping. A write error is raised to the export at its next hand-over or at Finish.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(TFileStream& stream, bool writeback = true)
-      : stream_(stream), writeback_(writeback), thread_([this] { Run(); }) {}
+  explicit ChunkWriter(TFileStream& stream) : stream_(stream), thread_([this] { Run(); }) {}
   ~ChunkWriter() { Stop(); }
   ChunkWriter(const ChunkWriter&) = delete;
   ChunkWriter& operator=(const ChunkWriter&) = delete;
@@ -62,7 +60,7 @@ class ChunkWriter {
       }
       try {
         stream_.WriteBytes(writing);
-        if (writeback_) stream_.StartWriteback();
+        stream_.StartWriteback();
       } catch (...) {
         std::lock_guard<std::mutex> lock(mutex_);
         error_ = std::current_exception();
@@ -74,7 +72,6 @@ class ChunkWriter {
   }
 
   TFileStream& stream_;
-  const bool writeback_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::string pending_;

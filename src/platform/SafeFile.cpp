@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -92,63 +91,6 @@ std::string FollowLinks(const std::string& path) {
     p = (!to.empty() && to[0] == '/') ? to : FolderOf(p) + "/" + to;
   }
   throw EStreamError("Too many links in " + path);
-}
-
-std::unique_ptr<TFileStream> OpenScratchFile(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  std::string name = folder + "/(scratch)";
-  if (fd < 0) {
-    // A file system without unnamed files: a named one, removed at once.
-    std::string path = folder + "/.scratch.XXXXXX";
-    fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(path.c_str());
-  }
-  if (fd < 0) throw EStreamError("Cannot create file in " + folder);
-  return std::make_unique<TFileStream>(fd, name);
-}
-
-void AppendFileBytes(TFileStream& source, int64_t count, TFileStream& dest) {
-  source.Flush();
-  dest.Flush();
-  const int in = source.Descriptor(), out = dest.Descriptor();
-  off_t from = 0;
-  bool plain = false;  // the system cannot copy between these files: read and write
-  std::vector<char> buffer;
-  // Copied in steps, the system let start putting each step on the disk while the next one is copied
-  // (the file is about to be synced, as every safe write is).
-  constexpr int64_t kStep = int64_t(1) << 22;
-  int64_t nextWriteback = kStep;
-  while (from < count) {
-    if (from >= nextWriteback) {
-      dest.StartWriteback();
-      nextWriteback = from + kStep;
-    }
-    const size_t want = static_cast<size_t>(std::min<int64_t>(count - from, kStep));
-    ssize_t n = -1;
-    if (!plain) {
-      n = ::copy_file_range(in, &from, out, nullptr, want, 0);
-      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-        plain = true;
-        continue;
-      }
-    } else {
-      buffer.resize(1 << 20);
-      n = ::pread(in, buffer.data(), std::min(want, buffer.size()), from);
-      for (ssize_t put = 0; n > 0 && put < n;) {
-        const ssize_t w = ::write(out, buffer.data() + put, static_cast<size_t>(n - put));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          n = -1;
-          break;
-        }
-        put += w;
-      }
-      if (n > 0) from += n;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EStreamError("Stream write error");
-  }
-  dest.Seek(0, SeekOrigin::End);
 }
 
 bool IsReadOnlyFile(const std::string& path) {

@@ -68,13 +68,6 @@ class TSafeFile {
 // locked by no running writer. Answers how many went.
 int RemoveStaleTemporaries(const std::string& target);
 
-// An unnamed file in folder for scratch data, read and written, gone when it is closed. Throws
-// EStreamError when none can be made there.
-std::unique_ptr<TFileStream> OpenScratchFile(const std::string& folder);
-// Appends the first count bytes of source to dest, the copy made by the system where it can; both
-// streams are flushed first and dest is at its end afterwards. Throws EStreamError on failure.
-void AppendFileBytes(TFileStream& source, int64_t count, TFileStream& dest);
-
 // Whether a file exists at path that must not be replaced because it is read-only (no write bit set).
 bool IsReadOnlyFile(const std::string& path);
 

@@ -183,33 +183,6 @@ class TstPlatform : public QObject {
     QCOMPARE(ReadWholeFile(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
   }
-  // Bytes of a scratch file appended to a file: within one file system by the system's copy, across two
-  // (memory and disk) by reading and writing; the target is at its end afterwards.
-  void scratchBytesAppendedToAFile() {
-    QTemporaryDir dir;
-    std::string bytes;
-    for (int i = 0; i < 300000; ++i) bytes += static_cast<char>('a' + i % 26);
-    std::vector<std::string> folders{dir.path().toStdString()};
-    if (std::filesystem::is_directory("/dev/shm")) folders.push_back("/dev/shm");
-    for (const std::string& folder : folders) {
-      const std::unique_ptr<TFileStream> scratch = OpenScratchFile(folder);
-      scratch->WriteBytes(bytes);
-      scratch->WriteBytes("not copied");
-      const std::string path = dir.filePath("joined.bin").toStdString();
-      TFileStream out(path, FileMode::Create);
-      out.WriteBytes("head:");
-      AppendFileBytes(*scratch, static_cast<int64_t>(bytes.size()), out);
-      out.WriteBytes(":end");
-      out.Flush();
-      const std::vector<uint8_t> got = ReadWholeFile(path);
-      QCOMPARE(std::string(got.begin(), got.end()), "head:" + bytes + ":end");
-      // Asking for more than the scratch file holds fails.
-      QVERIFY_THROWS_EXCEPTION(EStreamError, AppendFileBytes(*scratch, static_cast<int64_t>(bytes.size()) + 100, out));
-    }
-    // The scratch files have no names.
-    QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
-  }
-
   void safeFileTargets() {
     namespace fs = std::filesystem;
     QTemporaryDir dir;

@@ -98,6 +98,37 @@ TagValues ParseTag(std::string_view t, size_t pos, size_t end) {
   return out;
 }
 
+// The paragraph format of a "<Z ...>" tag of style s: the style with the tag's own values over it.
+void ApplyParagraphTag(TKDXParaStyle& P, const TagValues& v, TKDXset* doc, int32_t s) {
+  P.ClearOverrides();
+  P.SetBaseStyle(BaseStyle{doc, s});
+  int32_t n = 0;
+  if (v.Colour('c', n)) P.SetColor(n);
+  if (const std::string* name = v.Get('F')) P.SetFontName(*name);
+  if (v.Int('s', n)) P.SetSize(n);
+  if (v.Int('y', n)) P.SetStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.Style()));
+  if (v.Int('p', n)) P.SetPosition(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('P', n)) P.SetReserved(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('A', n)) P.SetAlignment(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('N', n)) P.SetNumbering(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('M', n)) P.SetUnit(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('L', n)) P.SetLineHeight(n);
+  if (v.Int('I', n)) P.SetFirstIndent(n);
+  if (v.Int('l', n)) P.SetLeftMargin(n);
+  if (v.Int('r', n)) P.SetRightMargin(n);
+  if (v.Int('t', n)) P.SetSpaceAbove(n);
+  if (v.Int('b', n)) P.SetSpaceBelow(n);
+  if (v.Colour('C', n)) P.SetLinkColor(n);
+  // "S" first names the style; a second "S" is the link size.
+  bool styleSeen = false;
+  for (const auto& [letter, text] : v.v) {
+    if (letter != 'S') continue;
+    if (styleSeen && !text.empty()) P.SetLinkSize(std::atoi(text.c_str()));
+    styleSeen = true;
+  }
+  if (v.Int('Y', n)) P.SetLinkStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.LinkStyle()));
+}
+
 std::string LowerAscii(const std::string& s) {
   std::string r = s;
   for (char& c : r)
@@ -767,33 +798,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
         if (LinkedKDXset && !LinkedKDXset->StyleRecordBytes(s)) s = 0;
         const size_t from = out.size();
         Word(out, "\\s", StyleNumber(s));
-        P.ClearOverrides();
-        P.SetBaseStyle(BaseStyle{LinkedKDXset, s});
-        int32_t n = 0;
-        if (v.Colour('c', n)) P.SetColor(n);
-        if (const std::string* name = v.Get('F')) P.SetFontName(*name);
-        if (v.Int('s', n)) P.SetSize(n);
-        if (v.Int('y', n)) P.SetStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.Style()));
-        if (v.Int('p', n)) P.SetPosition(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('P', n)) P.SetReserved(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('A', n)) P.SetAlignment(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('N', n)) P.SetNumbering(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('M', n)) P.SetUnit(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('L', n)) P.SetLineHeight(n);
-        if (v.Int('I', n)) P.SetFirstIndent(n);
-        if (v.Int('l', n)) P.SetLeftMargin(n);
-        if (v.Int('r', n)) P.SetRightMargin(n);
-        if (v.Int('t', n)) P.SetSpaceAbove(n);
-        if (v.Int('b', n)) P.SetSpaceBelow(n);
-        if (v.Colour('C', n)) P.SetLinkColor(n);
-        // "S" first names the style; a second "S" is the link size.
-        bool styleSeen = false;
-        for (const auto& [letter, text] : v.v) {
-          if (letter != 'S') continue;
-          if (styleSeen && !text.empty()) P.SetLinkSize(std::atoi(text.c_str()));
-          styleSeen = true;
-        }
-        if (v.Int('Y', n)) P.SetLinkStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.LinkStyle()));
+        ApplyParagraphTag(P, v, LinkedKDXset, s);
         B = P.AsMyFont();
         F = B;
         out += ParagraphFormat(P, true);
@@ -952,6 +957,110 @@ std::string_view PageMarkup(TKDXoggetto& page, std::string& copy) {
   copy = stream.AsString();
   return copy;
 }
+
+// Fills the converter's tables of fonts, colours and styles in the order in which its walk over the
+// pages is expected to number them: the paragraph and run tags of the pages and of the header and footer
+// pages shown with them. A forecast only: the export checks it against what the walk numbered.
+void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
+  TKDXset* doc = conv.LinkedKDXset;
+  if (!doc) return;
+  // What each tag met numbers; a tag met again numbers nothing new.
+  struct Paragraph {
+    std::string tag;
+    int32_t style;
+    TMyFont font;       // the paragraph's font, that its run tags start from
+    std::string name;   // font and colour of its format
+    int32_t color;
+    bool bullet;
+  };
+  struct Run {
+    std::string tag;
+    TMyFont paragraph;
+  };
+  std::vector<Paragraph> paragraphs;
+  std::vector<Run> runs;
+  const auto walk = [&](TKDXoggetto& page) {
+    std::string copy;
+    std::string_view t = PageMarkup(page, copy);
+    const size_t first = t.find('<');
+    if (first == std::string_view::npos) return;
+    t = t.substr(0, std::min(t.find('\0', first), t.size()));
+    TMyFont B;
+    for (size_t i = first; i < t.size();) {
+      const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
+      const size_t end = TagEnd(t, i);
+      if (tag == 'D' || tag == 'F' || tag == 'R') {
+        const char close[4] = {'<', static_cast<char>(tag + ('a' - 'A')), '>', '\0'};
+        const size_t e = t.find(close, i + 2);
+        i = e == std::string_view::npos ? t.size() : e + 3;
+      } else if (tag == 'Z') {
+        const std::string_view text = t.substr(i + 2, end - (i + 2));
+        auto known = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const Paragraph& m) { return m.tag == text; });
+        if (known == paragraphs.end()) {
+          const TagValues v = ParseTag(t, i + 2, end);
+          Paragraph made{std::string(text), -1, TMyFont(), std::string(), 0, false};
+          int32_t s = -1;
+          if (v.Int('S', s) && s >= 0) {
+            if (!doc->StyleRecordBytes(s)) s = 0;
+            TKDXParaStyle P;
+            ApplyParagraphTag(P, v, doc, s);
+            made.style = s;
+            made.font = P.AsMyFont();
+            made.name = P.FontName();
+            made.color = P.Color();
+            made.bullet = P.Numbering() == nbBullet;
+          }
+          known = paragraphs.insert(paragraphs.end(), std::move(made));
+        }
+        // A tag without a style changes nothing.
+        if (known->style >= 0) {
+          conv.StyleNumber(known->style);
+          conv.FontNumber(known->name);
+          conv.ColorNumber(static_cast<uint32_t>(known->color));
+          if (known->bullet) conv.FontNumber("Symbol");
+          B = known->font;
+        }
+        i = end;
+      } else if (tag == 'Y') {
+        const std::string_view text = t.substr(i + 2, end - (i + 2));
+        const bool seen = std::any_of(runs.begin(), runs.end(), [&](const Run& m) {
+          return m.tag == text && m.paragraph.Name == B.Name && m.paragraph.Color == B.Color;
+        });
+        if (!seen) {
+          const TagValues v = ParseTag(t, i + 2, end);
+          int32_t n = 0;
+          const std::string* name = v.Get('F');
+          conv.FontNumber(name ? *name : B.Name);
+          conv.ColorNumber(static_cast<uint32_t>(v.Colour('c', n) ? n : B.Color));
+          runs.push_back({std::string(text), B});
+        }
+        i = end;
+      } else {
+        i = end;
+      }
+      i = std::min(t.size(), t.find('<', i));
+    }
+  };
+  int32_t header = -10, footer = -10;
+  for (const int32_t index : pages) {
+    TKDXoggetto* page = doc->GetObject(testoHtml, index);
+    if (!conv.HelpMode && page && !page->IsDeleted()) {
+      const HeaderFooter parts = HeaderFooter::ReadFrom(page->Record());
+      for (int part = 0; part < 2; ++part) {
+        const int32_t own = parts.Part(part);
+        int32_t& current = part == 0 ? header : footer;
+        if (own == current) continue;
+        int32_t setting = own;
+        if (setting == HeaderFooter::DocumentPart) setting = part == 0 ? doc->Header().HeaderPage() : doc->Header().FooterPage();
+        current = setting;
+        TKDXoggetto* p = setting >= 0 ? doc->GetObject(testoHtml, setting) : nullptr;
+        if (p && !p->IsDeleted() && p != page) walk(*p);
+      }
+    }
+    if (page && !page->IsDeleted() && DecodifIfNeeded(*page)) walk(*page);
+  }
+}
+
 }  // namespace
 
 std::string TKDXtortf::HeaderFooterGroups(TKDXoggetto& page, bool writeEmpty, int32_t& header, int32_t& footer) {
@@ -1018,17 +1127,24 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   bool asked = false;
   int32_t header = -10, footer = -10;
   try {
-    // The pages are made first (they fill the font, colour and style tables the header lists) and go to
-    // an unnamed scratch file beside the target, a piece at a time through a few reused buffers, while
-    // the next pages are made; then the target gets the header and the scratch file's bytes, copied by
-    // the system, in one safe write.
+    // The header comes first yet lists the fonts, colours and styles the pages use, as the walk over
+    // them numbers them. It is foreseen from the pages' tags, and the pages go into the file straight
+    // after it (written, and handed to the disk, while the next pages are made). When the header made
+    // after the pages differs from the foreseen one, the file is written again with the right header.
     TSafeFile target(ExportFileName);
-    const std::unique_ptr<TFileStream> body =
-        OpenScratchFile(std::filesystem::path(target.TemporaryName()).parent_path().string());
+    const std::vector<std::string> fonts = FontNames;
+    const std::vector<int32_t> styles = StyleNumbers;
+    const std::vector<uint32_t> colours = ColorTable;
+    ForeseeTables(*this, pages);
+    const std::string foreseen = WriteHeader();
+    FontNames = fonts;
+    StyleNumbers = styles;
+    ColorTable = colours;
+    target.Stream().WriteBytes(foreseen);
     constexpr size_t kPiece = 1 << 19;
     int64_t bodySize = 0;
     {
-      ChunkWriter writer(*body, false);
+      ChunkWriter writer(target.Stream());
       std::string piece;
       piece.reserve(kPiece + kPiece / 2);
       for (size_t k = 0; k < pages.size(); ++k) {
@@ -1054,10 +1170,27 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
       writer.Put(piece);
       writer.Finish();
     }
-    target.Stream().WriteBytes(WriteHeader());
-    AppendFileBytes(*body, bodySize, target.Stream());
-    target.Stream().WriteBytes("}");
-    target.Commit();
+    const std::string made = WriteHeader();
+    if (made == foreseen) {
+      target.Stream().WriteBytes("}");
+      target.Commit();
+    } else {
+      // The pages as written, after the right header, into a new temporary file.
+      target.Stream().Flush();
+      TSafeFile again(ExportFileName);
+      again.Stream().WriteBytes(made);
+      TFileStream written(target.TemporaryName(), FileMode::OpenRead);
+      written.Seek(static_cast<int64_t>(foreseen.size()), SeekOrigin::Begin);
+      std::vector<char> buffer(1 << 20);
+      for (int64_t left = bodySize; left > 0;) {
+        const size_t n = written.Read(buffer.data(), static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size()))));
+        if (n == 0) throw EStreamError("Stream read error");
+        again.Stream().WriteBuffer(buffer.data(), n);
+        left -= static_cast<int64_t>(n);
+      }
+      again.Stream().WriteBytes("}");
+      again.Commit();
+    }
     LastExportWritten = true;
   } catch (const std::exception&) {
     ShowError("Error writing file " + ExportFileName);
