@@ -1057,7 +1057,9 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
         if (p && !p->IsDeleted() && p != page) walk(*p);
       }
     }
-    if (page && !page->IsDeleted() && DecodifIfNeeded(*page)) walk(*page);
+    // A protected text is left to the walk, which tries its password (and tells of a wrong one) once.
+    const uint8_t lock = page ? page->Record().U8(194) : 0;
+    if (page && !page->IsDeleted() && (lock == 0 || lock >= 129)) walk(*page);
   }
 }
 
