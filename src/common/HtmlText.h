@@ -22,7 +22,8 @@ inline char DecodeMarkupEntity(std::string_view text, size_t& pos) {
     const char a = text[pos + 1], b = text[pos + 2];
     if (a == 'l' && b == 't') return pos += 4, '<';
     if (a == 'g' && b == 't') return pos += 4, '>';
-  } else if (pos + 5 <= text.size() && text.compare(pos + 1, 4, "amp;") == 0) {
+  } else if (pos + 5 <= text.size() && text[pos + 1] == 'a' && text[pos + 2] == 'm' && text[pos + 3] == 'p' &&
+             text[pos + 4] == ';') {
     return pos += 5, '&';
   }
   return DecodeHtmlEntity(text, pos);

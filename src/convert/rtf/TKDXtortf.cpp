@@ -981,10 +981,10 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
   std::vector<Run> runs;
   const auto walk = [&](TKDXoggetto& page) {
     std::string copy;
-    std::string_view t = PageMarkup(page, copy);
+    const std::string_view t = PageMarkup(page, copy);
     const size_t first = t.find('<');
     if (first == std::string_view::npos) return;
-    t = t.substr(0, std::min(t.find('\0', first), t.size()));
+    // The walk ends at the text's 0 byte, normally its last: the forecast does not look for it first.
     TMyFont B;
     for (size_t i = first; i < t.size();) {
       const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
