@@ -532,27 +532,28 @@ TKDXoggetto* TKDXtortf::ResolveMarker(uint32_t number) const {
   return LinkedKDXset ? LinkedKDXset->ObjectByNumber(static_cast<ObjectNumber>(number)) : nullptr;
 }
 
-std::string TKDXtortf::LinkStart(TKDXoggetto* object) {
-  std::string b;
-  if (openLink_) b += LinkEnd();
+void TKDXtortf::AppendLinkStart(std::string& out, TKDXoggetto* object) {
+  if (openLink_) out += LinkEnd();
   openLink_ = object;
-  if (ClipboardMode) return b;
+  if (ClipboardMode) return;
   const int kind = object->Kind();
   if (HelpMode) {
     if (kind == speclink && SpecialLinkRecord::ReadFrom(object->Record()).targetWindow == SpecialLinkRecord::Popup)
-      return b + "\\ul ";
-    return b + "\\uldb ";
+      out += "\\ul ";
+    else
+      out += "\\uldb ";
+    return;
   }
   // A link used again in the same export starts as it did the first time.
   const auto known = linkStarts_.find(object);
   if (known != linkStarts_.end()) {
     linkField_ = known->second.first;
-    return b + known->second.second;
+    out += known->second.second;
+    return;
   }
-  const size_t from = b.size();
-  b += LinkStartText(*object);
-  linkStarts_.emplace(object, std::make_pair(linkField_, b.substr(from)));
-  return b;
+  std::string text = LinkStartText(*object);
+  out += text;
+  linkStarts_.emplace(object, std::make_pair(linkField_, std::move(text)));
 }
 
 std::string TKDXtortf::LinkStartText(TKDXoggetto& link) {
@@ -843,7 +844,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
         if (!o) break;
         const int kind = o->Kind();
         if (kind == testoHtml || kind == internetLink || kind == genLink || kind == speclink) {
-          out += LinkStart(o);
+          AppendLinkStart(out, o);
         } else if (kind == tabellaHtml) {
           const int32_t rows = o->Record().U8(93), columns = o->Record().U8(94);
           if (rows <= 0 || columns <= 0) {

@@ -94,7 +94,8 @@ class TKDXtortf : public TKDXconv {
   std::vector<uint32_t> ColorTable{0};
 
  private:
-  std::string LinkStart(TKDXoggetto* object);
+  // What starts the object's link (ending an open one first), appended to out.
+  void AppendLinkStart(std::string& out, TKDXoggetto* object);
   // What starts a link outside help files (sets linkField_ when it opens a field).
   std::string LinkStartText(TKDXoggetto& link);
   std::string LinkEnd();
