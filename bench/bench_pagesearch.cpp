@@ -89,5 +89,6 @@ int main(int argc, char** argv) {
     bench::PrintRatio(std::string("search / memmem, ") + (caseSensitive ? "with case" : "ignoring case"),
                       bench::RatioOf(t), 1.5);
   }
+  bench::PrintLoad();
   return 0;
 }

@@ -116,5 +116,43 @@ int main(int argc, char** argv) {
   std::sort(keys.begin(), keys.end());
   std::printf("keystrokes during runs: median %.1f us, worst %.1f us\n", keys[keys.size() / 2], keys.back());
   bench::PrintRatio("worst keystroke / one 60 Hz frame", {keys.back() / 16667.0, keys.front() / 16667.0, keys.back() / 16667.0}, 1.0);
+
+  // The page above repeats a few words, and the checker keeps its verdict on each word it asked the
+  // dictionary about. Here every word is new to it: each round a page of words made up for that round
+  // (no verdict of an earlier run serves), checked by both sides alike.
+  auto madeUp = [](int round, int n) {
+    std::string w = "qu";
+    for (int v = round * 1000003 + n; v > 0; v /= 26) w += static_cast<char>('a' + v % 26);
+    return w;
+  };
+  std::vector<double> freshOurs, freshAnchor;
+  size_t freshWords = 0;
+  for (int round = 0; round < 9; ++round) {
+    texts.clear();
+    markup.clear();
+    for (int i = 0, n = 0; i < 300; ++i) {
+      std::string t;
+      for (int w = 0; w < 30; ++w) t += (w ? " " : "") + madeUp(round + 1, n++);
+      markup += "<Z S0 >" + t;
+      texts.push_back(std::move(t));
+    }
+    markup += '\0';
+    view.UnloadPage();
+    page->SetFirstStreamText(markup);
+    view.LoadPage(page);
+    QCoreApplication::processEvents();
+    if (round % 2 == 0) {
+      freshOurs.push_back(bench::Seconds(ours));
+      freshAnchor.push_back(bench::Seconds(anchor));
+    } else {
+      freshAnchor.push_back(bench::Seconds(anchor));
+      freshOurs.push_back(bench::Seconds(ours));
+    }
+    freshWords = words;
+  }
+  std::printf("every word new: %zu words a round; background marking %.2f ms, hunspell directly %.2f ms\n", freshWords,
+              bench::Median(freshOurs) * 1e3, bench::Median(freshAnchor) * 1e3);
+  bench::PrintRatio("background / direct, every word new", bench::RatioOf(freshOurs, freshAnchor), 1.5);
+  bench::PrintLoad();
   return 0;
 }

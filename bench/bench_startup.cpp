@@ -1,37 +1,26 @@
 // Start-up to first paint, whole processes: the authoring program opening the sample e-book and a
 // 10,000-page e-book, beside a bare Qt program, each launched as a new process.
-// Ours: a new process that starts as the authoring program does (its layers registered, the command
-// line read, the start-up steps, the main window made on the e-book and shown) until the first paint of
-// that window; the process then says so on its output and ends.
+// Ours: a new process of authoring_window, a program of its own linking what the authoring program
+// links, that starts as the authoring program does (its layers registered, the command line read, the
+// start-up steps, the main window made on the e-book and shown) until the first paint of that window;
+// the process then says so on its output and ends.
 // Anchor: a new process of bare_window, a program of its own linking only Qt Widgets, that makes a
 // QApplication and a QMainWindow with a label, shows it, and says so at its first paint in the same way.
 // Both are timed by this program from the launch to the line on the output. The sides take turns over
 // several rounds; the median of the round-by-round ratios is reported. Run it under a display
 // (scripts/bench uses a virtual one): offscreen, a window paints without being put on a screen.
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "BenchSupport.h"
-#include "authoring/AuthoringMain.h"
 #include "authoring/SampleEbook.h"
-#include "authoring/TMainForm.h"
-#include "common/system/ProgramProfile.h"
-#include "convert/ConvertLayer.h"
-#include "dialogs/DialogPackages.h"
 #include "document/TKDXset.h"
-#include "platform/media/QtMediaPlayer.h"
 #include "support/DocumentObjects.h"
-#include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
 
@@ -39,46 +28,6 @@ namespace {
 
 constexpr int kRounds = 9;
 constexpr int kPages = 10000;
-
-// Ends the process at the first paint of anything inside window.
-class FirstPaint : public QObject {
- public:
-  QWidget* window = nullptr;
-  std::function<void()> then;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() == QEvent::Paint && window && o->isWidgetType() && static_cast<QWidget*>(o)->window() == window) {
-      window = nullptr;
-      QMetaObject::invokeMethod(qApp, [this] { Said(); }, Qt::QueuedConnection);
-    }
-    return false;
-  }
-  void Said() {
-    std::fputs("painted\n", stdout);
-    std::fflush(stdout);
-    if (then) then();
-    ::_exit(0);
-  }
-};
-
-// As the authoring program's main starts, with the document as its one argument.
-int Authoring(int argc, char** argv, const std::string& book) {
-  RegisterQtMediaPlayer();
-  RegisterDialogPackages();
-  SetProgramProfile(ProgramProfile::Authoring);
-  QApplication app(argc, argv);
-  RegisterTextBoxLayer();
-  RegisterConvertLayer();
-  const StartRequest request = ParseCommandLine({book});
-  if (!AuthoringStartup(request)) return 1;
-  FirstPaint watch;
-  watch.then = [] { RunExitAction(); };  // after the line: the next run finds a clean end
-  app.installEventFilter(&watch);
-  TMainForm form(request);
-  form.resize(1000, 720);
-  watch.window = &form;
-  form.show();
-  return app.exec();
-}
 
 // Seconds from launching program with arguments to its "painted" line.
 double Launch(const QString& program, const QStringList& arguments) {
@@ -116,8 +65,6 @@ void BuildLargeBook(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--authoring") return Authoring(argc, argv, argv[2]);
-
   QApplication app(argc, argv);
   QTemporaryDir home;
   // The children share a settings folder of their own, not the user's.
@@ -128,11 +75,11 @@ int main(int argc, char** argv) {
   if (!WriteSampleEbook(sample)) return 1;
   BuildLargeBook(large);
 
-  const QString self = QCoreApplication::applicationFilePath();
+  const QString authoringProgram = VELLUM_AUTHORING_WINDOW;
   const QString bareProgram = VELLUM_BARE_WINDOW;
   auto launchBare = [&] { return Launch(bareProgram, {}); };
   auto launchOurs = [&](const std::string& book) {
-    return Launch(self, {"--authoring", QString::fromStdString(book)});
+    return Launch(authoringProgram, {QString::fromStdString(book)});
   };
   std::vector<double> bare, onSample, onLarge;
   // One start of each before the rounds: the executables and their libraries are read once.

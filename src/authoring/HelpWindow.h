@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 namespace vellum {
 
@@ -31,7 +31,12 @@ class HelpViewerServer : public QObject {
  private:
   void Accept();
 
-  QLocalServer* server_;
+  void Close();
+
+  // A plain Unix socket (Qt's local sockets would bring the whole network module into the program).
+  int fd_ = -1;
+  QSocketNotifier* notifier_ = nullptr;
+  QString path_;
   std::unique_ptr<QLockFile> lock_;
 };
 

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <QString>
 #include <vector>
 
+#include "authoring/packing/ZipLibrary.h"
 #include "common/system/FileTree.h"
 #include "platform/SafeFile.h"
 #include "platform/Folders.h"
@@ -75,19 +75,20 @@ SelfExtractingEbookResult MakeArchive(const std::string& archive, const std::str
   for (const auto& p : {reader, documentPath}) {
     if (::access(p.c_str(), R_OK) != 0) return OpenError(p, errno);
   }
+  if (!zipapi::Load()) return Fail("Cannot make the archive: " + zipapi::Error());
   int zerr = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+  zip_t* za = zipapi::open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
   if (!za) return Fail("Cannot create the archive \"" + Native(archive) + "\"");
   ProgressState state{&progress};
   if (progress) {
-    zip_register_cancel_callback_with_state(
+    zipapi::register_cancel_callback_with_state(
         za,
         [](zip_t*, void* ud) -> int {
           auto* s = static_cast<ProgressState*>(ud);
           return s->stopped ? 1 : 0;
         },
         nullptr, &state);
-    zip_register_progress_callback_with_state(
+    zipapi::register_progress_callback_with_state(
         za, 0.01,
         [](zip_t*, double done, void* ud) {
           auto* s = static_cast<ProgressState*>(ud);
@@ -97,24 +98,24 @@ SelfExtractingEbookResult MakeArchive(const std::string& archive, const std::str
   }
   auto addFile = [&](const std::string& name, zip_source_t* src, bool stored) -> bool {
     if (!src) return false;
-    const zip_int64_t idx = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_GUESS);
+    const zip_int64_t idx = zipapi::file_add(za, name.c_str(), src, ZIP_FL_ENC_GUESS);
     if (idx < 0) {
-      zip_source_free(src);
+      zipapi::source_free(src);
       return false;
     }
-    return zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0;
+    return zipapi::set_file_compression(za, static_cast<zip_uint64_t>(idx), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) == 0;
   };
-  const bool added = addFile(kReaderFileName, zip_source_file(za, reader.c_str(), 0, -1), false) &&
-                     addFile(kLicenceFileName, zip_source_buffer(za, licence.data(), licence.size(), 0), true) &&
-                     addFile(BareName(documentPath), zip_source_file(za, documentPath.c_str(), 0, -1), false);
+  const bool added = addFile(kReaderFileName, zipapi::source_file(za, reader.c_str(), 0, -1), false) &&
+                     addFile(kLicenceFileName, zipapi::source_buffer(za, licence.data(), licence.size(), 0), true) &&
+                     addFile(BareName(documentPath), zipapi::source_file(za, documentPath.c_str(), 0, -1), false);
   if (!added) {
-    const std::string msg = zip_strerror(za);
-    zip_discard(za);
+    const std::string msg = zipapi::strerror(za);
+    zipapi::discard(za);
     return Fail("Cannot make the archive: " + msg);
   }
-  if (zip_close(za) != 0) {
-    const std::string msg = state.stopped ? std::string("stopped") : std::string(zip_strerror(za));
-    zip_discard(za);
+  if (zipapi::close(za) != 0) {
+    const std::string msg = state.stopped ? std::string("stopped") : std::string(zipapi::strerror(za));
+    zipapi::discard(za);
     return Fail("Cannot make the archive: " + msg);
   }
   return {true, {}};

@@ -54,7 +54,9 @@ class LazyIconEngine : public QIconEngine {
 
  private:
   const QIcon& Icon() {
-    if (icon_.isNull()) {
+    // Until the theme may be looked at (once the window's first paint is done), none: the style's
+    // picture reads the theme too.
+    if (icon_.isNull() && ThemeReady()) {
       if (QIcon::hasThemeIcon(themeName_)) icon_ = QIcon::fromTheme(themeName_);
       else if (fallback_ >= 0) icon_ = QIcon(QApplication::style()->standardPixmap(static_cast<QStyle::StandardPixmap>(fallback_)));
     }

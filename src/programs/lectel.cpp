@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vellum::RegisterTextBoxLayer();
   vellum::RegisterConvertLayer();
-  vellum::RegisterQtMediaPlayer();
+  vellum::RegisterLinkedMediaPlayer(VellumMakeMediaBackend);
   vellum::reader::StartupContext context;
   context.checkDeleteFolder = [](const std::string& folder) {
     return vellum::purgel::PurgelFolderArgument(folder, vellum::purgel::HomeFolder());

@@ -51,13 +51,16 @@ std::string FontKey(const TMyFont& f) {
   return f.Name + '\x01' + std::to_string(MeasuredFontSize(f.Size)) + '\x01' + std::to_string(f.Style & 0x0F);
 }
 constexpr int16_t kUnknown = INT16_MIN;
+constexpr int32_t kUnmeasured = INT32_MIN;
 }  // namespace
 
 struct QtTextMeasurer::FontCache {
   QFont font;
   QFontMetricsF metrics;
   TextMetrics text;
-  std::array<int32_t, 256> advance{};
+  // Measured when first asked: a character the font lacks makes Qt look through the fallback fonts,
+  // which costs more than laying out a page, and most pages use few characters.
+  std::array<int32_t, 256> advance;
   std::array<qreal, 256> exact{};
   std::vector<int16_t> kerning;  // 256 x 256, kUnknown until asked
   std::unique_ptr<PaintGlyphs> glyphs;  // made when painting first asks
@@ -66,15 +69,20 @@ struct QtTextMeasurer::FontCache {
     text.ascent = static_cast<int32_t>(std::lround(metrics.ascent()));
     text.descent = static_cast<int32_t>(std::lround(metrics.descent()));
     text.height = text.ascent + text.descent;
-    for (int c = 0; c < 256; ++c) {
-      const QChar q(CharToUnicode(static_cast<unsigned char>(c)));
-      exact[c] = metrics.horizontalAdvance(q);
+    advance.fill(kUnmeasured);
+  }
+  int32_t Advance(unsigned char c) {
+    if (advance[c] == kUnmeasured) {
+      exact[c] = metrics.horizontalAdvance(QChar(CharToUnicode(c)));
       advance[c] = static_cast<int32_t>(std::lround(exact[c]));
     }
+    return advance[c];
   }
   int32_t Kern(unsigned char a, unsigned char b) {
     int16_t& k = kerning[(a << 8) | b];
     if (k == kUnknown) {
+      Advance(a);
+      Advance(b);
       QString pair;
       pair += QChar(CharToUnicode(a));
       pair += QChar(CharToUnicode(b));
@@ -95,7 +103,6 @@ const PaintGlyphs* QtTextMeasurer::Glyphs(const TMyFont& f) {
     g->ascent = c.metrics.ascent();
     g->underline = c.font.underline();
     g->strikeOut = c.font.strikeOut();
-    g->advance = c.advance;
     if (g->raw.isValid()) {
       for (int ch = 32; ch < 256; ++ch) {
         const QChar u(CharToUnicode(static_cast<unsigned char>(ch)));
@@ -104,6 +111,10 @@ const PaintGlyphs* QtTextMeasurer::Glyphs(const TMyFont& f) {
         if (g->raw.glyphIndexesForChars(&u, 1, &index, &count) && count == 1) g->glyph[static_cast<size_t>(ch)] = index;
       }
     }
+    // Drawing uses the advance of the characters the font has a glyph of: the font's own, quick to
+    // measure; the others are drawn another way and keep 0 here.
+    for (int ch = 0; ch < 256; ++ch)
+      if (g->glyph[static_cast<size_t>(ch)]) g->advance[static_cast<size_t>(ch)] = c.Advance(static_cast<unsigned char>(ch));
     c.glyphs = std::move(g);
   }
   return c.glyphs.get();
@@ -131,6 +142,7 @@ TextMetrics QtTextMeasurer::Metrics() {
 int32_t QtTextMeasurer::CharWidth(unsigned char prev, unsigned char c) {
   if (!current_) SetFont(TMyFont{});
   int32_t w = current_->advance[c];
+  if (w == kUnmeasured) w = current_->Advance(c);
   if (prev) w += current_->Kern(prev, c);
   return w;
 }

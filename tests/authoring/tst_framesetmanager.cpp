@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QListView>
 #include <QtTest>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,8 @@
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
+#include "dialogs/files/FileListViews.h"
+#include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "dialogs/frames/FramesPackage.h"
 #include "dialogs/frames/TFpropCorn.h"
@@ -198,6 +201,26 @@ class TstFrameSetManager : public QObject {
     ShowPage(2);
     WithManager(CommandId::LoadFramesetLayout, [&](TFpropCorn& d) {
       QCOMPARE(d.PageControl->currentWidget(), d.TSmodello);
+      // The folder box names the templates' folder.
+      QCOMPARE(d.OvFileComboBoxMod->currentData().toString().toStdString(), d.OvFileListViewMod->Directory());
+      QVERIFY(!d.OvFileListViewMod->Directory().empty());
+      // As big icons: a click on the template previews it.
+      d.findChild<QPushButton*>("ModBigIcons")->click();
+      QListView* icons = d.ViewsMod->IconView();
+      QVERIFY(icons->isVisible() && !d.OvFileListViewMod->isVisible());
+      QModelIndex entry;
+      QTRY_VERIFY([&] {
+        for (int r = 0; r < icons->model()->rowCount(icons->rootIndex()); ++r) {
+          const QModelIndex i = icons->model()->index(r, 0, icons->rootIndex());
+          if (d.OvFileListViewMod->ItemFileName(i) == file) entry = i;
+        }
+        return entry.isValid() && !icons->visualRect(entry).isEmpty();
+      }());
+      QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(entry).center());
+      QCOMPARE(d.OvFileListViewMod->SelectedFileName(), file);
+      QCOMPARE(int(Leaves(d.InsiemeCorniciMod->RootFrame()).size()), 2);  // the template's preview
+      d.findChild<QPushButton*>("ModDetails")->click();
+      QVERIFY(d.OvFileListViewMod->isVisible());
       QTRY_VERIFY(d.OvFileListViewMod->SelectFile(file));
       QCOMPARE(int(Leaves(d.InsiemeCorniciMod->RootFrame()).size()), 2);  // the template's preview
       d.SpeedButton4->click();

@@ -171,8 +171,9 @@ class TstMainForm : public QObject {
     }
   }
 
-  // Tool-bar pictures: the desktop theme's icon of the command's name when the theme has one; else our
-  // own drawing, where no two buttons of a tool bar look alike.
+  // Tool-bar pictures: the desktop theme's icon of the command's name when the theme has one (looked at
+  // once the window is up, its buttons then painted again); else our own drawing, where no two buttons
+  // of a tool bar look alike.
   void toolbarPicturesComeFromTheThemeOrAreOurOwn() {
     QTemporaryDir themes;
     const QString theme = themes.path() + "/testtheme";
@@ -194,6 +195,16 @@ class TstMainForm : public QObject {
     {
       TMainForm w(ParseCommandLine({}));
       auto picture = [](QAction* a) { return a->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32); };
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QWidget* cut = nullptr;
+      for (int b = 0; b < static_cast<int>(ToolbarId::None) && !cut; ++b)
+        cut = w.Toolbar(static_cast<ToolbarId>(b))->widgetForAction(w.Action(CommandId::EditCut));
+      QVERIFY(cut && cut->isVisible());
+      // Red as the theme has it, or greyed the way the style greys it while Cut is disabled.
+      const QColor themed = cut->isEnabled() ? QColor(Qt::red)
+                                             : QIcon(QPixmap::fromImage(red)).pixmap(16, 16, QIcon::Disabled).toImage().pixelColor(8, 8);
+      QTRY_COMPARE(cut->grab().toImage().pixelColor(cut->rect().center()), themed);
       QCOMPARE(picture(w.Action(CommandId::EditCut)).pixelColor(8, 8), QColor(Qt::red));
       for (int b = 0; b < static_cast<int>(ToolbarId::None); ++b) {
         std::vector<std::pair<QString, QImage>> seen;

@@ -8,6 +8,7 @@
 
 #include "authoring/SelfExtractingEbook.h"
 #include "platform/Folders.h"
+#include "support/LoadedLibraries.h"
 #include "support/TestFiles.h"
 
 using namespace vellum;
@@ -54,11 +55,14 @@ struct Folders {
 class TstSelfExtractingEbook : public QObject {
   Q_OBJECT
  private Q_SLOTS:
+  // First here: the archive library is loaded by the first packing, not with the program.
   void layoutAsTheStubWalksIt() {
+    QVERIFY(!kdxtest::LibraryLoaded("libzip"));
     Folders f;
     WriteFile(f.out, "an older file");
     const auto r = WriteSelfExtractingEbook(f.utils, f.doc, "Line one\nLine two\r\n", f.out);
     QVERIFY2(r.ok, r.error.c_str());
+    QVERIFY(kdxtest::LibraryLoaded("libzip"));
     const std::string packed = ReadFile(f.out);
     const size_t s = f.stub.size();
     QCOMPARE(packed.substr(0, s), f.stub);

@@ -13,6 +13,7 @@
 #include "common/requests/TOvWebThread.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
+#include "support/LoadedLibraries.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/LoopbackSmtpServer.h"
 
@@ -89,6 +90,22 @@ class TestRequestThreads : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  // The web library is not part of the program's start: the first request loads it (and still works).
+  // First here, before any other request of this process.
+  void webLibraryLoadsWithTheFirstRequest() {
+    QVERIFY(!kdxtest::LibraryLoaded("libcurl"));
+    ScriptedPrompts prompts;
+    LoopbackHttpServer server;
+    server.SetReply(200, "ok");
+    QObject owner;
+    Calls calls;
+    auto* t = new TOvWebThread(Std(server.Url("/first")), nullptr, &owner, [&](TOvWebThread*) { calls.Record(); });
+    QSignalSpy finished(t, &TOvWebThread::Finished);
+    QCOMPARE(WaitFinished(finished).value(0).toInt(), 200);
+    QCOMPARE(calls.count, 1);
+    QVERIFY(kdxtest::LibraryLoaded("libcurl"));
+  }
+
   // GET and POST reach the server with the agent, the query, the content type and the body lines; the
   // completion runs once, in the main thread, after a 2xx reply, and nothing is shown.
   void getAndPostReachTheServer_data() {

@@ -3,6 +3,9 @@
 // failed export, names kept inside the export folder, and the options each format remembers.
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -22,6 +25,8 @@
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/exchange/ExportRun.h"
 #include "dialogs/exchange/TFexp.h"
+#include "dialogs/files/TOvDirTree.h"
+#include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXset.h"
 #include "document/TKDXoggetto.h"
 #include "common/OptionStore.h"
@@ -49,6 +54,42 @@ void WhenExportShown(std::function<void(TFexp&)> f) { WhenShown<TFexp>(std::move
 
 QStringList FilesIn(const QString& folder, const QStringList& patterns) {
   return QDir(folder).entryList(patterns, QDir::Files, QDir::Name);
+}
+
+// The row of the tree or list showing path (its parent expanded and read first); invalid when not shown.
+QModelIndex RowOf(QAbstractItemView& view, const QString& path) {
+  const QString parent = QFileInfo(path).absolutePath(), name = QFileInfo(path).fileName();
+  QModelIndex under = view.rootIndex();
+  if (auto* tree = dynamic_cast<TOvDirTree*>(&view)) {
+    // The tree's rows from its top down to the parent folder.
+    under = QModelIndex();
+    QStringList levels = parent.split('/', Qt::SkipEmptyParts);
+    levels.prepend("/");
+    for (const QString& level : levels) {
+      QModelIndex next;
+      for (int r = 0; r < view.model()->rowCount(under) && !next.isValid(); ++r) {
+        const QModelIndex i = view.model()->index(r, 0, under);
+        if (i.data().toString() == level || (level == "/" && r == 0)) next = i;
+      }
+      if (!next.isValid()) return {};
+      tree->expand(next);
+      under = next;
+    }
+  }
+  if (view.model()->canFetchMore(under)) view.model()->fetchMore(under);
+  for (int r = 0; r < view.model()->rowCount(under); ++r)
+    if (view.model()->index(r, 0, under).data().toString() == name) return view.model()->index(r, 0, under);
+  return {};
+}
+
+// A click on the row showing path, as the user does it.
+bool ClickRow(QAbstractItemView& view, const QString& path) {
+  QModelIndex i;
+  for (int tries = 0; tries < 200 && !(i = RowOf(view, path)).isValid(); ++tries) QTest::qWait(20);
+  if (!i.isValid()) return false;
+  view.scrollTo(i);
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(i).center());
+  return true;
 }
 
 QString Run(const QString& program, const QStringList& args, int* code = nullptr, int timeoutMs = 120000) {
@@ -393,6 +434,90 @@ class TstExportDialog : public QObject {
     QDir(Out("r1")).removeRecursively();
     TFexp gone(*doc_, ExportDialogValues{book_}, c_.get());
     QCOMPARE(gone.Folder(), TFexp::DefaultFolder());
+  }
+
+  // The Path tab browses folders: the tree for a format that writes into a folder, the file list for one
+  // that writes one file. Both keep to the same folder and write it into "Folder:"; a file chosen in the
+  // list becomes the main file; "Refresh" keeps the folder chosen and shows a folder made meanwhile;
+  // "New folder" makes one and starts renaming it; Enter in the folder field moves the browser and
+  // never starts the export.
+  void pathTabBrowsesFolders() {
+    const QString root = Out("browse");
+    QDir().mkpath(root + "/a/inner");
+    QDir().mkpath(root + "/b");
+    std::ofstream((root + "/a/old.rtf").toStdString()) << "{\\rtf1}";
+    std::ofstream((root + "/a/notes.txt").toStdString()) << "x";
+    bool exported = false;
+    WhenExportShown([&](TFexp& d) {
+      d.findChild<QTabWidget*>()->setCurrentIndex(1);
+      TOvDirTree& tree = *d.FolderTree();
+      TOvFileListView& list = *d.FileList();
+      QVERIFY(d.SelectFormat(kExportRtfPerPage));
+      QVERIFY(tree.isVisible() && !list.isVisible());
+      d.SetFolder(root.toStdString());
+      QCOMPARE(tree.SelectedPath(), root.toStdString());
+
+      // A folder chosen in the tree: the field and the list go there.
+      QVERIFY(ClickRow(tree, root + "/a"));
+      QCOMPARE(tree.SelectedPath(), (root + "/a").toStdString());
+      QCOMPARE(d.Folder(), (root + "/a/").toStdString());
+      QCOMPARE(list.Directory(), (root + "/a").toStdString());
+      // Each format keeps its own folder: the one-file format's list goes where the field says.
+      QVERIFY(d.SelectFormat(kExportRtfOneFile));
+      QVERIFY(list.isVisible() && !tree.isVisible());
+      auto* field = d.findChild<QLineEdit*>("Edit1");
+      field->setText(root + "/a");
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_Return);
+      QVERIFY(d.isVisible());
+      QCOMPARE(list.Directory(), (root + "/a").toStdString());
+      QTRY_COMPARE(list.Entries().size(), size_t(2));  // the sub-folder and the RTF file
+      QVERIFY(ClickRow(list, root + "/a/old.rtf"));
+      QCOMPARE(d.MainFile(), std::string("old.rtf"));
+
+      // Into a folder of the list (Enter): the tree selects it.
+      QVERIFY(list.SelectFile((root + "/a/inner").toStdString()));
+      QTest::keyClick(&list, Qt::Key_Return);
+      QCOMPARE(list.Directory(), (root + "/a/inner").toStdString());
+      QCOMPARE(tree.SelectedPath(), (root + "/a/inner").toStdString());
+      QCOMPARE(d.Folder(), (root + "/a/inner/").toStdString());
+      d.findChild<QPushButton*>("BPrevDir")->click();
+      QCOMPARE(d.Folder(), (root + "/a/").toStdString());
+      QCOMPARE(tree.SelectedPath(), (root + "/a").toStdString());
+
+      // Refresh: the folder stays chosen; one made on the disk meanwhile shows.
+      QVERIFY(d.SelectFormat(kExportRtfPerPage));
+      d.SetFolder((root + "/a/inner").toStdString());
+      QDir().mkpath(root + "/a/inner/late");
+      d.findChild<QPushButton*>("BRefresh")->click();
+      QCOMPARE(tree.SelectedPath(), (root + "/a/inner").toStdString());
+      QVERIFY(ClickRow(tree, root + "/a/inner/late"));
+      QCOMPARE(d.Folder(), (root + "/a/inner/late/").toStdString());
+
+      // New folder: made below the chosen one, selected, its name edited in place.
+      d.findChild<QPushButton*>("BNewFolder")->click();
+      QVERIFY(QFileInfo(root + "/a/inner/late/New folder").isDir());
+      QCOMPARE(tree.SelectedPath(), (root + "/a/inner/late/New folder").toStdString());
+      auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      QVERIFY(editor && tree.isAncestorOf(editor));
+      editor->selectAll();
+      QTest::keyClicks(editor, "pictures");
+      QTest::keyClick(editor, Qt::Key_Return);
+      QTRY_VERIFY(QFileInfo(root + "/a/inner/late/pictures").isDir());
+      QVERIFY(!QFileInfo(root + "/a/inner/late/New folder").exists());
+      QTRY_COMPARE(d.Folder(), (root + "/a/inner/late/pictures/").toStdString());
+
+      // Enter in the folder field.
+      field->setText(root + "/b");
+      field->setFocus();
+      QTest::keyClick(field, Qt::Key_Return);
+      QCOMPARE(tree.SelectedPath(), (root + "/b").toStdString());
+      QVERIFY(d.isVisible());
+      exported = d.LastOutcome().ok || !d.LastOutcome().written.empty();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
+    QVERIFY(!exported);
+    QVERIFY(QDir(root + "/b").isEmpty());
   }
 
   // "Browse..." checks the pages the page chooser returns and leaves the others as they were.

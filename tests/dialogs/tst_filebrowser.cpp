@@ -148,9 +148,10 @@ class TstFileBrowser : public QObject {
     QTRY_VERIFY(list.Loaded());
     QTRY_COMPARE(Names(list.Entries()), (std::vector<std::string>{"zfolder", "c.htm", "a.KDX", "b.kdx"}));
     QCOMPARE(combo.currentData().toString().toStdString(), root);
-    list.SetFileSortType(TFileSortType::fsSize);
+    QCOMPARE(combo.currentText(), dir.path().section('/', -1));  // the name alone, however deep
+    list.SetFileSortType(TOvFileListView::TFileSortType::fsSize);
     QCOMPARE(Names(list.Entries()), (std::vector<std::string>{"zfolder", "c.htm", "a.KDX", "b.kdx"}));
-    list.SetFileSortType(TFileSortType::fsName);
+    list.SetFileSortType(TOvFileListView::TFileSortType::fsName);
     QCOMPARE(Names(list.Entries()), (std::vector<std::string>{"zfolder", "a.KDX", "b.kdx", "c.htm"}));
     QCOMPARE(list.model()->index(1, 1, list.rootIndex()).data().toString(), QString("1 KB"));
     QCOMPARE(list.model()->index(0, 1, list.rootIndex()).data().toString(), QString());
@@ -205,6 +206,57 @@ class TstFileBrowser : public QObject {
     find.BFolder->click();
     QCOMPARE(asked, std::string("/"));
     QCOMPARE(find.SearchFolder(), root);
+  }
+
+  // The tree and a linked list keep to one folder both ways; the owner hides folders it refuses (they
+  // cannot be selected); Rebuild falls back to the nearest level left when the folder chosen is gone;
+  // a volume's root is never renamed, a folder is renamed in place and stays selected.
+  void treeLinkedToAList() {
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    fs::create_directories(root + "/shown/deep");
+    fs::create_directories(root + "/secret");
+    Touch(root + "/shown/file.txt");
+    TOvDirTree tree;
+    TOvFileListView list;
+    auto onlyNames = [&] {
+      for (int c = 1; c < tree.model()->columnCount(); ++c)
+        if (!tree.isColumnHidden(c)) return false;
+      return tree.model()->columnCount() > 1;
+    };
+    QVERIFY(onlyNames());
+    tree.SetLinkedFileList(&list);
+    QCOMPARE(list.LinkedDirTree(), &tree);
+
+    QVERIFY(tree.SelectPath(root + "/shown"));
+    QCOMPARE(list.Directory(), root + "/shown");
+    QTRY_COMPARE(Names(list.Entries()), (std::vector<std::string>{"deep", "file.txt"}));
+    list.SetDirectory(root + "/shown/deep");
+    QCOMPARE(tree.SelectedPath(), root + "/shown/deep");
+    list.GoUp();
+    QCOMPARE(tree.SelectedPath(), root + "/shown");
+
+    tree.SetOnAddDir([](const std::string& path) { return fs::path(path).filename() != "secret"; });
+    QCOMPARE(tree.SelectedPath(), root + "/shown");
+    QVERIFY(!tree.SelectPath(root + "/secret"));
+    QCOMPARE(tree.SelectedPath(), root + "/shown");
+    const QModelIndex parent = tree.currentIndex().parent();
+    tree.model()->fetchMore(parent);
+    QTRY_COMPARE(tree.model()->rowCount(parent), 1);
+    QCOMPARE(tree.model()->index(0, 0, parent).data().toString(), QString("shown"));
+
+    QVERIFY(tree.SelectPath(root + "/shown/deep"));
+    fs::remove(root + "/shown/deep");
+    tree.Rebuild();
+    QCOMPARE(tree.SelectedPath(), root + "/shown");
+    QVERIFY(onlyNames());
+
+    QVERIFY(!tree.RenameFolder("/", "x"));
+    QVERIFY(!tree.RenameFolder(root + "/shown", "../escaped"));
+    QVERIFY(tree.RenameFolder(root + "/shown", "seen"));
+    QVERIFY(fs::is_directory(root + "/seen"));
+    QTRY_COMPARE(tree.SelectedPath(), root + "/seen");
+    QCOMPARE(list.Directory(), root + "/seen");
   }
 
   // Opening or saving a document puts it on the desktop's list of recent files: one entry per file,

@@ -33,6 +33,7 @@
 #include "dialogs/exchange/ExportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
+#include "dialogs/files/TOvFileListView.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -338,6 +339,60 @@ class TstImportDialog : public QObject {
     QCOMPARE(folder, In("keys"));
     QCOMPARE(afterDelete, std::vector<std::string>{In("keys/b.txt")});
     QVERIFY(prompts.Records().empty());
+  }
+
+  // The Path tab's file list: the format's files (any case) and the folders; a double click on a folder
+  // opens it and writes it into the folder field, on a file chooses it; "Previous directory", "New
+  // folder" (named in place) and "Reload" act on the list.
+  void fileListOfThePathTab() {
+    Write(In("list/one.rtf"), "{\\rtf1 one}");
+    Write(In("list/TWO.RTF"), "{\\rtf1 two}");
+    Write(In("list/notes.txt"), "x");
+    std::filesystem::create_directories(In("list/sub"));
+    std::vector<std::string> chosen;
+    std::string folderAfterUp, made;
+    bool renamed = false, reloaded = false;
+    WhenShown<TFimp>([&](TFimp& d) {
+      QVERIFY(d.SelectFormat(kImportRtfPages));
+      d.SetFolder(In("list"));
+      auto* list = d.findChild<TOvFileListView*>("FileList");
+      QVERIFY(list);
+      QTRY_COMPARE(list->Entries().size(), size_t(3));  // sub, one.rtf, TWO.RTF
+      auto doubleClick = [&](const std::string& path) {
+        QVERIFY(list->SelectFile(path));
+        const QRect r = list->visualRect(list->currentIndex());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, r.center());
+      };
+      doubleClick(In("list/TWO.RTF"));
+      chosen = d.ChosenFiles();
+      doubleClick(In("list/sub"));
+      QCOMPARE(list->Directory(), In("list/sub"));
+      QCOMPARE(d.Folder(), In("list/sub"));
+      d.findChild<QPushButton*>("BPrevDir")->click();
+      folderAfterUp = d.Folder();
+
+      d.findChild<QPushButton*>("BNewFolder")->click();
+      made = In("list/New folder");
+      QTRY_VERIFY(QApplication::focusWidget() && list->isAncestorOf(QApplication::focusWidget()) &&
+                  qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+      auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+      editor->selectAll();
+      QTest::keyClicks(editor, "chapters");
+      QTest::keyClick(editor, Qt::Key_Return);
+      QTRY_VERIFY(QFileInfo(QString::fromStdString(In("list/chapters"))).isDir());
+      renamed = !QFileInfo::exists(QString::fromStdString(made));
+
+      Write(In("list/three.rtf"), "{\\rtf1 three}");
+      d.findChild<QPushButton*>("BReload")->click();
+      QTRY_VERIFY(list->SelectFile(In("list/three.rtf")));
+      reloaded = list->Directory() == In("list");
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    QCOMPARE(chosen, std::vector<std::string>{In("list/TWO.RTF")});
+    QCOMPARE(folderAfterUp, In("list"));
+    QVERIFY(renamed);
+    QVERIFY(reloaded);
   }
 
   // The options' "Background colour..." gives the pages made their background colour.

@@ -21,6 +21,7 @@
 #include "authoring/HypTemplates.h"
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
+#include "dialogs/files/FileListViews.h"
 #include "dialogs/files/TFNewHyp.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXset.h"
@@ -193,6 +194,62 @@ class TstNewHyp : public QObject {
     d.OkClick();
     QCOMPARE(d.result(), 1);
     QVERIFY(d.ChosenFile().empty());
+  }
+
+  // The view buttons show a list as big or small icons and back as the detailed list: the same entries,
+  // folder and selection; a click previews, a double click goes into a folder, Backspace goes up.
+  void viewButtons() {
+    fs::create_directories(books_ + "/sub");
+    fs::copy_file(sample_, books_ + "/other.kdx");
+    TFNewHyp d;
+    d.SetTemplateFolders(templates_, mine_);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.Tabs->setCurrentIndex(TFNewHyp::FromExisting);
+    d.FileListAI->SetDirectory(books_);
+    QTRY_VERIFY(d.FileListAI->Loaded());
+    QListView* icons = d.ViewsAI->IconView();
+    auto rowOf = [&](const std::string& path) {
+      for (int r = 0; r < icons->model()->rowCount(d.FileListAI->rootIndex()); ++r) {
+        const QModelIndex i = icons->model()->index(r, 0, d.FileListAI->rootIndex());
+        if (d.FileListAI->ItemFileName(i) == path) return i;
+      }
+      return QModelIndex();
+    };
+    // A click in the detailed list previews the entry clicked.
+    const std::string book = books_ + "/Old BOOK.KDX", other = books_ + "/other.kdx";
+    QTest::mouseClick(d.FileListAI->viewport(), Qt::LeftButton, {}, d.FileListAI->visualRect(rowOf(book)).center());
+    QTRY_COMPARE(d.PreviewedFile(), book);
+
+    d.findChild<QPushButton*>("AIBigIcons")->click();
+    QVERIFY(icons->isVisible() && !d.FileListAI->isVisible());
+    QCOMPARE(icons->viewMode(), QListView::IconMode);
+    QCOMPARE(icons->model()->rowCount(icons->rootIndex()), int(d.FileListAI->Entries().size()));
+    QCOMPARE(icons->currentIndex(), rowOf(book));
+    QTRY_VERIFY(!icons->visualRect(rowOf(other)).isEmpty());  // laid out once shown
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, icons->visualRect(rowOf(other)).center());
+    QTRY_COMPARE(d.PreviewedFile(), other);
+    QCOMPARE(d.FileListAI->SelectedFileName(), other);
+
+    d.findChild<QPushButton*>("AISmallIcons")->click();
+    QCOMPARE(icons->viewMode(), QListView::ListMode);
+    const QPoint sub = icons->visualRect(rowOf(books_ + "/sub")).center();
+    QTest::mouseClick(icons->viewport(), Qt::LeftButton, {}, sub);
+    QTest::mouseDClick(icons->viewport(), Qt::LeftButton, {}, sub);
+    QCOMPARE(d.FileListAI->Directory(), books_ + "/sub");
+    QCOMPARE(icons->rootIndex(), d.FileListAI->rootIndex());
+    QTest::keyClick(icons, Qt::Key_Backspace);
+    QCOMPARE(d.FileListAI->Directory(), books_);
+    QCOMPARE(icons->rootIndex(), d.FileListAI->rootIndex());
+
+    d.findChild<QPushButton*>("AIDetails")->click();
+    QVERIFY(d.FileListAI->isVisible() && !icons->isVisible());
+    // The template list has its own buttons.
+    d.Tabs->setCurrentIndex(TFNewHyp::FromTemplate);
+    d.findChild<QPushButton*>("ModelliBigIcons")->click();
+    QVERIFY(d.ModelliViews->IconView()->isVisible() && !d.ModelliList->isVisible());
+    fs::remove(books_ + "/sub");
+    fs::remove(books_ + "/other.kdx");
   }
 
   // "New from..." in the window: a template opens as an untitled copy, kept off the recent files; no

@@ -1,7 +1,9 @@
 // Compressed streams: block layout, both methods' round trips, malformed input, file mode and advice.
 #include <QtTest>
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "document/protection/Tlzrw1.h"
@@ -283,6 +285,110 @@ class TstLzrw1 : public QObject {
       from += n;
     }
     QCOMPARE(at, z.size());
+  }
+
+  // Stored books and the readers of other programs rely on the compressed bytes themselves: whole
+  // streams of fixed inputs stay byte for byte what they were (their length and SHA-256, and the bytes
+  // outright where they are short), and unpack to the input again.
+  void streamBytesStayFixed_data() {
+    QTest::addColumn<Bytes>("input");
+    QTest::addColumn<int>("packedSize");
+    QTest::addColumn<QByteArray>("packed");  // hex of the whole stream, or of its SHA-256 when long
+    auto runs = [](std::initializer_list<size_t> lengths) {
+      Bytes b;
+      for (size_t len : lengths) b.insert(b.end(), len, uint8_t('a' + b.size() % 26));
+      return b;
+    };
+    // Random bytes (40, then a run filling up to offset when offset is larger), then the first len bytes
+    // again, offset bytes after they first came.
+    auto repeat = [](size_t offset, size_t len) {
+      Bytes b = Random(std::min<size_t>(offset, 40), 21);
+      b.resize(offset, '.');
+      for (size_t i = 0; i < len; ++i) b.push_back(b[i]);
+      b.push_back('#');
+      return b;
+    };
+    // What the coder made of each input when these were written down.
+    static const std::map<std::string, std::pair<int, const char*>> kept = {
+        {"random 1000", {1011, "45e18067d9ea923fece991f9362fc3ac7bb439122ca9eebbda42cbaf2233285d"}},
+        {"random 32768", {32782, "b7b57ae49aa7db19ad20f03bb0c4de2aecf9fadc616bcfd5b8b62813b9641958"}},
+        {"random 32769", {32783, "e2b5760658ac7853b9422c4c0c251e435b79a861cf31cc6105ba85501a52e8af"}},
+        {"runs 15 16 17", {27, "57525a4c33000000110040700061001b0000007000000166777777"}},
+        {"runs 4095 to 4112", {47, "57525a4c30500000250040df80000fef61000fef6e6e000fef6200000062000fef6500000165000f"
+         "ef69000002696e"}},
+        {"run 32768", {51, "57525a4c00800000260040ff40000fef00000fef00000fef00000fef00000fef00000fef00000fef"
+         "00000fef00000014010080"}},
+        {"text 24", {35, "57525a4c180000001900807468652061200d0a70726f74656374656420612072656164"}},
+        {"text 32767", {11205, "b2f514e087bb39d121332a22f4e5fd634a81fd208d6403ed7cc3285200c54574"}},
+        {"text 32768", {11209, "ea84f470836f4fe1cfc2965ffb1abaebc56faeed4d40a3b7df8d8bccc1c1fa2a"}},
+        {"text 32769", {11210, "296a8c04b77dc0ca57e547cc1c33574a714e40b570868f1bd3e6707edfbd308d"}},
+        {"text 65536", {22408, "d2358d84db308ba5c560a1e8613d7425a8b5f7cb8ad4bfb457b1a2ba39585e59"}},
+        {"text 100000", {34241, "7eea063ab7d8de0ed15b63dd506b50c5edeba11ca8110971ba0f73e99936da97"}},
+        {"random beside text", {46492, "0337c259b3eaa4cf077237c2c8ca4da4d00917705d51d0be87a61699b5deabe2"}},
+        {"match of 2 at 4095", {64, "57525a4c021000003600400000c9cf3804307078a3bc62fff1ca486ebf0000ac3dfde9fdf67a30ee"
+         "64e6543b9477cc0080b8a985e6e512c632000fc72ec9cf23"}},
+        {"match of 3 at 4095", {64, "57525a4c031000003600400000c9cf3804307078a3bc62fff1ca486ebf0000ac3dfde9fdf67a30ee"
+         "64e6543b9477cc00c0b8a985e6e512c632000fc72efff023"}},
+        {"match of 17 at 4095", {64, "57525a4c111000003600400000c9cf3804307078a3bc62fff1ca486ebf0000ac3dfde9fdf67a30ee"
+         "64e6543b9477cc00c0b8a985e6e512c632000fc72efffe23"}},
+        {"match of 18 at 4095", {64, "57525a4c121000003600400000c9cf3804307078a3bc62fff1ca486ebf0000ac3dfde9fdf67a30ee"
+         "64e6543b9477cc00c0b8a985e6e512c632000fc72effff23"}},
+        {"match of 19 at 4095", {65, "57525a4c131000003700400000c9cf3804307078a3bc62fff1ca486ebf0000ac3dfde9fdf67a30ee"
+         "64e6543b9477cc00c0b8a985e6e512c632000fc72efffffd23"}},
+        {"match of 40 at 4095", {68, "57525a4c281000003a00400000c9cf3804307078a3bc62fff1ca486ebf0000ac3dfde9fdf67a30ee"
+         "64e6543b9477cc00f0b8a985e6e512c632000fc72efffffffffff123"}},
+        {"match of 18 at 1", {18, "57525a4c140000000800408000000003c923"}},
+        {"match of 18 at 2", {18, "57525a4c150000000800402000c9cf002f23"}},
+        {"match of 18 at 7", {23, "57525a4c1a0000000d00400100c9cf3804307078007f23"}},
+        {"match of 18 at 8", {24, "57525a4c1b0000000e00400080c9cf3804307078a3008f23"}},
+        {"match of 18 at 9", {25, "57525a4c1c0000000f00400040c9cf3804307078a3bc009f23"}},
+        {"match of 18 at 4096", {82, "57525a4c131000004800400000c9cf3804307078a3bc62fff1ca486ebf0000ac3dfde9fdf67a30ee"
+         "64e6543b9477cc0080b8a985e6e512c632000fc82ec9cf38043070780000a3bc62fff1ca486ebfac"
+         "3d23"}},
+        {"match of 18 at 4097", {82, "57525a4c141000004800400000c9cf3804307078a3bc62fff1ca486ebf0000ac3dfde9fdf67a30ee"
+         "64e6543b9477cc0080b8a985e6e512c632000fc92ec9cf38043070780000a3bc62fff1ca486ebfac"
+         "3d23"}},
+    };
+    auto row = [](const std::string& name, const Bytes& input) {
+      const auto& [size, packed] = kept.at(name);
+      QTest::newRow(name.c_str()) << input << size << QByteArray(packed);
+    };
+    row("random 1000", Random(1000, 11));
+    row("random 32768", Random(32768, 12));
+    row("random 32769", Random(32769, 13));
+    row("runs 15 16 17", runs({15, 16, 17, 3}));
+    row("runs 4095 to 4112", runs({4095, 4096, 4111, 4112, 4113, 1}));
+    row("run 32768", Same(32768, 0));
+    row("text 24", Text(24));
+    row("text 32767", Text(32767));
+    row("text 32768", Text(32768));
+    row("text 32769", Text(32769));
+    row("text 65536", Text(65536));
+    row("text 100000", Text(100000));
+    row("random beside text", [] {
+      Bytes b = Random(TLZR::PieceSize, 14);
+      const Bytes t = Text(40000);
+      b.insert(b.end(), t.begin(), t.end());
+      return b;
+    }());
+    for (size_t len : {2, 3, 17, 18, 19, 40})
+      row("match of " + std::to_string(len) + " at 4095", repeat(4095, len));
+    for (size_t offset : {1u, 2u, 7u, 8u, 9u, 4096u, 4097u})
+      row("match of 18 at " + std::to_string(offset), repeat(offset, 18));
+  }
+  void streamBytesStayFixed() {
+    QFETCH(Bytes, input);
+    QFETCH(int, packedSize);
+    QFETCH(QByteArray, packed);
+    const Bytes z = Compress(input, TCompressMode::Fast);
+    const QByteArray bytes(reinterpret_cast<const char*>(z.data()), qsizetype(z.size()));
+    const QByteArray got = bytes.size() <= 96 ? bytes.toHex()
+                                               : QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    QCOMPARE(int(z.size()), packedSize);
+    QCOMPARE(got, packed);
+    Bytes out;
+    QCOMPARE(Decompress(z, out), std::string());
+    QVERIFY(out == input);
   }
 
   void compressionShrinks() {

@@ -1,5 +1,6 @@
 // Services on whole page texts: old texts, search, titles, style renumbering, placeholders, browse order.
 #include <QtTest>
+#include <random>
 
 #include "common/HexText.h"
 #include "document/KdxTestSupport.h"
@@ -147,6 +148,71 @@ class TstPageTextServices : public QObject {
     QCOMPARE(page->MatchesSearch("old", "", 0, "", ""), std::string("old"));
     QCOMPARE(page->MatchesSearch("b", "", 2, "", ""), std::string());
     QCOMPARE(int(page->Record().U8(195)), 1);  // searching changes nothing
+  }
+
+  // With case, the words are searched in the markup where it stands: a word is found across format
+  // tags and paragraph breaks as the plain text has it, and never in a tag, a data block or after the
+  // text's 0 byte.
+  void searchWithCase_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("found");
+    const QString y = QString::fromStdString(kFont0);
+    QTest::newRow("across a format tag") << "<Z S0 >Ze" + y + "bra" << "Zebra" << true;
+    QTest::newRow("across several short pieces") << "<Z S0 >Z" + y + "e" + y + "b" + y + "ra" << "Zebra" << true;
+    QTest::newRow("across a data block") << "<Z S0 >Ze<D x>hidden<d>bra" << "Zebra" << true;
+    QTest::newRow("across a paragraph") << "<Z S0 >end<Z S0 >next" << "end\r\nnext" << true;
+    QTest::newRow("paragraph break alone") << "<Z S0 >a<Z S0 >b" << "\r\n" << true;
+    QTest::newRow("line break before the first paragraph") << "<Z S0 >a" << "\r\na" << true;
+    QTest::newRow("only inside a tag") << "<Z S0 >" + y + "Roman" << "Times" << false;
+    QTest::newRow("in a tag and in the text") << "<Z S0 >" + y + "Times" << "Times" << true;
+    QTest::newRow("in a tag, then across one") << "<Z S0 >" + y + "Ti" + y + "mes" << "Times" << true;
+    QTest::newRow("spanning text and tag") << "<Z S0 >Zeb<Y ra >" << "Zebra" << false;
+    QTest::newRow("only in a data block") << "<Z S0 >a<F Zebra<f>b" << "Zebra" << false;
+    QTest::newRow("case differs") << "<Z S0 >zebra" << "Zebra" << false;
+    QTest::newRow("one letter") << "<Z S0 >" + y + "q" << "q" << true;
+    QTest::newRow("after the end") << QString("<Z S0 >a") + QChar(0) + "Zebra" << "Zebra" << false;
+    QTest::newRow("last characters") << "<Z S0 >xZebra" << "Zebra" << true;
+    QTest::newRow("unclosed tag") << "<Z S0 >ab<Y Zebra" << "Zebra" << false;
+    QTest::newRow("prefix repeated before a tag") << "<Z S0 >ZeZe" + y + "bra" << "Zebra" << true;
+  }
+  void searchWithCase() {
+    QFETCH(QString, text);
+    QFETCH(QString, word);
+    QFETCH(bool, found);
+    TKDXset doc;
+    TKDXoggetto* page = Page(doc, text.toLatin1().toStdString() + '\0');
+    const std::string w = word.toLatin1().toStdString();
+    QCOMPARE(page->MatchesSearch(w, "", 2, "", ""), found ? w : std::string());
+  }
+
+  // Texts made of short pieces, tags and paragraphs at random, searched with case for short words:
+  // the answer is the one the plain text gives.
+  void searchWithCaseAgreesWithPlainText() {
+    std::mt19937 gen(7);
+    const char* pieces[] = {"ab", "a", "b", "ba", "aab", " ", "<Y s1 ab>", "<Z S0 >", "<D ab<d>", "<Y F\"ab\">"};
+    const char* words[] = {"ab", "aba", "bab", "a\r\nb", "b\r\n", "abab", "aab", "bb", "b b"};
+    TKDXset doc;
+    for (int round = 0; round < 400; ++round) {
+      std::string text;
+      for (int k = int(gen() % 12); k >= 0; --k) text += pieces[gen() % 10];
+      std::string plain;  // tags out, a paragraph header a line break
+      for (size_t i = 0; i < text.size();) {
+        if (text[i] != '<') {
+          plain += text[i++];
+        } else if (text.compare(i, 2, "<D") == 0) {
+          i = text.find("<d>", i) + 3;
+        } else {
+          if (text[i + 1] == 'Z') plain += "\r\n";
+          i = text.find('>', i) + 1;
+        }
+      }
+      TKDXoggetto* page = Page(doc, text + '\0');
+      for (const char* w : words) {
+        const bool expected = plain.find(w) != std::string::npos;
+        QVERIFY2(page->MatchesSearch(w, "", 2, "", "").empty() != expected, (text + " / " + w).c_str());
+      }
+    }
   }
 
   void titles_data() {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "TestStyles.h"
+#include "platform/Win1252.h"
 #include "text/TKDXparag.h"
 
 using namespace vellum;
@@ -354,6 +355,50 @@ class TstLayout : public QObject {
     QCOMPARE(m.Extent(s), sum);
     // Within a few pixels of what Qt draws.
     QVERIFY(std::abs(QFontMetricsF(m.PaintFont(font)).horizontalAdvance(QString::fromStdString(s)) - sum) <= 4);
+  }
+
+  // Widths are measured as characters are first asked for: whatever the order (glyph tables first, pairs
+  // first, every character once), each is Qt's advance of its character rounded to whole pixels, and
+  // the glyph table's advances are the widths layout used.
+  void qtMeasurerWidthsInAnyOrder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("order");
+    for (const char* name : {"Times New Roman", "Courier New", "No Such Font"}) {
+      QTest::newRow(qPrintable(QString(name) + " ascending")) << name << 0;
+      QTest::newRow(qPrintable(QString(name) + " glyphs first")) << name << 1;
+      QTest::newRow(qPrintable(QString(name) + " pairs first")) << name << 2;
+    }
+  }
+  void qtMeasurerWidthsInAnyOrder() {
+    struct GlyphMeasurer : QtTextMeasurer {
+      GlyphMeasurer() { glyphRuns_ = true; }
+    };
+    QFETCH(QString, name);
+    QFETCH(int, order);
+    GlyphMeasurer m;
+    TMyFont font;
+    font.Name = name.toStdString();
+    font.Size = 11;
+    font.Style = fsBold;
+    const QFontMetricsF qt(m.PaintFont(font));
+    m.SetFont(font);
+    const PaintGlyphs* glyphs = order == 1 ? m.Glyphs(font) : nullptr;
+    if (order == 2)
+      for (int c = 255; c > 0; --c) m.CharWidth(static_cast<unsigned char>(c - 1), static_cast<unsigned char>(c));
+    for (int c = 0; c < 256; ++c) {
+      const auto ch = static_cast<unsigned char>(c);
+      const auto expected = static_cast<int32_t>(std::lround(qt.horizontalAdvance(QChar(CharToUnicode(ch)))));
+      QCOMPARE(m.CharWidth(0, ch), expected);
+    }
+    if (!glyphs) glyphs = m.Glyphs(font);
+    QVERIFY(glyphs);
+    int withGlyph = 0;
+    for (int c = 32; c < 256; ++c) {
+      if (!glyphs->glyph[static_cast<size_t>(c)]) continue;
+      ++withGlyph;
+      QCOMPARE(glyphs->advance[static_cast<size_t>(c)], m.CharWidth(0, static_cast<unsigned char>(c)));
+    }
+    QVERIFY(withGlyph > 150);
   }
 
   void qtMeasurerKerns() {

@@ -129,6 +129,25 @@ class TstSpelling : public QObject {
     QCOMPARE(k.c.CheckText(), int(ssNoErrors));
   }
 
+  // Verdicts the checker remembers agree with the dictionary's: right and wrong words, far more than it
+  // keeps, long ones and accented ones, asked twice over, each answer as the dictionary has it.
+  void rememberedVerdictsAgree() {
+    Checker k;
+    const std::vector<std::string> right = {"house", "garden", "walking", "quickly", "responsibilities",
+                                            "don't", "Monday", "sit"};
+    const std::vector<std::string> wrong = {"housse", "gardn", "qzxwv", "caf\xE9x", std::string(31, 'q'), std::string(30, 'r')};
+    std::vector<std::pair<std::string, bool>> words;  // made-up words of two to six letters, all wrong
+    for (int i = 0; i < 20000; ++i) {
+      std::string w = "zq";
+      for (int v = i; v > 0; v /= 26) w += static_cast<char>('a' + v % 26);
+      words.emplace_back(w, false);
+      if (i % 10 == 0) words.emplace_back(right[size_t(i / 10) % right.size()], true);
+      if (i % 10 == 5) words.emplace_back(wrong[size_t(i / 10) % wrong.size()], false);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+      for (const auto& [w, known] : words) QVERIFY2(k.c.IsCorrect(w) == known, w.c_str());
+  }
+
   // Added words go to the user's dictionary file under the user data folder and are known after a
   // new start.
   void userDictionaryIsKept() {

@@ -12,6 +12,7 @@
 #include "platform/UserPrompts.h"
 #include "platform/media/QtMediaPlayer.h"
 #include "support/DocumentObjects.h"
+#include "support/LoadedLibraries.h"
 #include "support/FramePagesBook.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
@@ -167,6 +168,22 @@ class TestMediaViews : public QObject {
   void cleanup() { SetMediaPlayerMaker(nullptr); }
 
   // ---------------------------------------------------------------- playing through the media framework
+
+  // Registering the player loads nothing: Qt Multimedia comes with the media module when the first
+  // sound or video is shown, and then plays. First here, before any other real player of this process.
+  void mediaFrameworkLoadsWithTheFirstPlayer() {
+    ScriptedPrompts prompts;
+    RegisterQtMediaPlayer();
+    QVERIFY(!kdxtest::LibraryLoaded("libQt6Multimedia"));
+    QVERIFY(!kdxtest::LibraryLoaded("libvellum_media_module"));
+    MediaBook book(1, true, int16_t(1));
+    TMyyMultimedia* v = book.Show();
+    QVERIFY(v && v->Player() && v->Player()->HasBackend());
+    QVERIFY(kdxtest::LibraryLoaded("libvellum_media_module"));
+    QVERIFY(kdxtest::LibraryLoaded("libQt6Multimedia"));
+    QCOMPARE(v->Player()->Mode(), MediaPlayer::Mode::Playing);
+    QTRY_COMPARE_WITH_TIMEOUT(v->Player()->PlaysEnded(), 2, 30000);
+  }
 
   // A generated WAV plays through the system's media framework to its end; without a sound device the
   // framework plays into a null sink at the sound's pace. Repeat n plays n + 1 times, then stops.

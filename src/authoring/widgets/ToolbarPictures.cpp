@@ -1,6 +1,8 @@
 // Line drawings for the tool-bar buttons, on a 16 by 16 grid scaled to the size asked for.
 #include "authoring/widgets/ToolbarPictures.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -251,7 +253,27 @@ class DrawnEngine : public QIconEngine {
   const Drawing* drawing_;
 };
 
-// The theme's icon, looked up when first painted (menus never opened cost nothing at start-up).
+// Reading the desktop theme's index costs more than building all the tool bars, so the window's first
+// paint shows our drawings and the theme is looked at right after it (the event loop's next turn), when
+// the buttons are painted again: with the theme's pictures where it has them.
+bool themeLookedAt = false;
+
+void LookAtThemeSoon() {
+  static bool posted = false;
+  if (posted || !QCoreApplication::instance()) return;
+  posted = true;
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        themeLookedAt = true;
+        for (QWidget* w : QApplication::allWidgets())
+          if (qobject_cast<QAbstractButton*>(w)) w->update();
+      },
+      Qt::QueuedConnection);
+}
+
+// The theme's icon, looked up when first painted (menus never opened cost nothing at start-up); until
+// the theme has been looked at, the drawing.
 class ThemeFirstEngine : public QIconEngine {
  public:
   explicit ThemeFirstEngine(const char* name) : name_(name) {}
@@ -269,14 +291,25 @@ class ThemeFirstEngine : public QIconEngine {
 
  private:
   const QIcon& Icon() {
-    if (icon_.isNull()) icon_ = QIcon::hasThemeIcon(name_) ? QIcon::fromTheme(name_) : DrawnPicture(name_);
+    if (!icon_.isNull()) return icon_;
+    if (!ThemeReady()) {
+      if (drawn_.isNull()) drawn_ = DrawnPicture(name_);
+      return drawn_;
+    }
+    icon_ = QIcon::hasThemeIcon(name_) ? QIcon::fromTheme(name_) : drawn_.isNull() ? DrawnPicture(name_) : drawn_;
     return icon_;
   }
   const char* name_;
   QIcon icon_;
+  QIcon drawn_;
 };
 
 }  // namespace
+
+bool ThemeReady() {
+  if (!themeLookedAt) LookAtThemeSoon();
+  return themeLookedAt;
+}
 
 bool HasDrawnPicture(const char* name) { return name && Drawings().count(name) > 0; }
 

@@ -6,11 +6,18 @@
 
 namespace vellum {
 
+// Whether the desktop theme may be looked at: not before the event loop has run once after the first
+// picture was asked for (the first paint), so that reading the theme's index does not hold up the
+// window. When false, the theme is looked at soon and the buttons are painted again where it has
+// pictures for them.
+bool ThemeReady();
 // Whether there is a drawing of that name.
 bool HasDrawnPicture(const char* name);
 // The drawing of that name, painted at any size; a null icon when there is none.
 QIcon DrawnPicture(const char* name);
-// The theme's icon of that name when the theme has one, else the drawing (made when first painted).
+// The theme's icon of that name when the theme has one, else the drawing (made when first painted). The
+// theme is looked at once the event loop runs after the first picture was asked for: until then, and
+// for the window's first paint, the drawing shows.
 QIcon ToolbarPicture(const char* name);
 
 }  // namespace vellum

@@ -1,7 +1,7 @@
 // The worker thread under the web and mail request threads: one libcurl transfer that can be cut off.
 #include "common/requests/RequestWorker.h"
 
-#include <curl/curl.h>
+#include "common/requests/CurlLibrary.h"
 
 #include <QMetaObject>
 #include <cstdio>
@@ -13,13 +13,6 @@
 namespace vellum {
 
 namespace {
-
-// libcurl's global set-up is not safe to run from two threads at once; it runs once, from the first
-// worker, which is made in the main thread.
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 curl_socket_t OpenSocket(void* self, curlsocktype, curl_sockaddr* a) {
   const int fd = ::socket(a->family, a->socktype | SOCK_CLOEXEC, a->protocol);
@@ -33,29 +26,28 @@ int CloseSocket(void* self, curl_socket_t fd) { return static_cast<RequestWorker
 }  // namespace
 
 RequestWorker::RequestWorker() {
-  InitCurlOnce();
-  easy_ = curl_easy_init();
-  multi_ = curl_multi_init();
+  easy_ = curlapi::easy_init();
+  multi_ = curlapi::multi_init();
   if (easy_) {
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
+    curlapi::easy_setopt(easy_, CURLOPT_ERRORBUFFER, error_);
     // Worker threads must not meet signals (name look-ups time out without SIGALRM).
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
-    curl_easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
-    curl_easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
+    curlapi::easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curlapi::easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
+    curlapi::easy_setopt(easy_, CURLOPT_OPENSOCKETFUNCTION, &OpenSocket);
+    curlapi::easy_setopt(easy_, CURLOPT_OPENSOCKETDATA, this);
+    curlapi::easy_setopt(easy_, CURLOPT_CLOSESOCKETFUNCTION, &CloseSocket);
+    curlapi::easy_setopt(easy_, CURLOPT_CLOSESOCKETDATA, this);
   }
 }
 
 RequestWorker::~RequestWorker() {
   Stop();
   if (multi_) {
-    if (easy_) curl_multi_remove_handle(multi_, easy_);
-    curl_multi_cleanup(multi_);
+    if (easy_) curlapi::multi_remove_handle(multi_, easy_);
+    curlapi::multi_cleanup(multi_);
   }
-  if (easy_) curl_easy_cleanup(easy_);
-  for (curl_slist* l : lists_) curl_slist_free_all(l);
+  if (easy_) curlapi::easy_cleanup(easy_);
+  for (curl_slist* l : lists_) curlapi::slist_free_all(l);
 }
 
 const std::string& RequestWorker::Keep(std::string text) {
@@ -71,15 +63,15 @@ curl_slist* RequestWorker::KeepList(curl_slist* list) {
 void RequestWorker::SetUpload(std::string bytes) {
   upload_ = std::move(bytes);
   uploaded_ = 0;
-  curl_easy_setopt(easy_, CURLOPT_READFUNCTION, &RequestWorker::ReadUpload);
-  curl_easy_setopt(easy_, CURLOPT_READDATA, this);
-  curl_easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_.size()));
+  curlapi::easy_setopt(easy_, CURLOPT_READFUNCTION, &RequestWorker::ReadUpload);
+  curlapi::easy_setopt(easy_, CURLOPT_READDATA, this);
+  curlapi::easy_setopt(easy_, CURLOPT_UPLOAD, 1L);
+  curlapi::easy_setopt(easy_, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload_.size()));
 }
 
 void RequestWorker::DropReply() {
-  curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &RequestWorker::Drop);
-  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+  curlapi::easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &RequestWorker::Drop);
+  curlapi::easy_setopt(easy_, CURLOPT_WRITEDATA, this);
 }
 
 size_t RequestWorker::ReadUpload(char* buffer, size_t size, size_t count, void* self) {
@@ -98,7 +90,8 @@ size_t RequestWorker::Drop(char*, size_t size, size_t count, void* self) {
 void RequestWorker::Start(QObject* target, Done done, int setupCode) {
   if (!easy_ || !multi_) setupCode = CURLE_FAILED_INIT;
   if (setupCode != 0) {
-    const std::string why = curl_easy_strerror(static_cast<CURLcode>(setupCode));
+    // Without the library, why it is missing says more than libcurl's "failed initialization".
+    const std::string why = curlapi::Load() ? curlapi::easy_strerror(static_cast<CURLcode>(setupCode)) : curlapi::Error();
     QMetaObject::invokeMethod(target, [done = std::move(done), setupCode, why] { done(setupCode, 0, why); },
                               Qt::QueuedConnection);
     return;
@@ -120,7 +113,7 @@ int RequestWorker::CloseTracked(int fd) {
 
 void RequestWorker::Stop() {
   stop_.store(true);
-  if (multi_) curl_multi_wakeup(multi_);
+  if (multi_) curlapi::multi_wakeup(multi_);
   {
     std::lock_guard<std::mutex> lock(socketsMutex_);
     for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
@@ -135,31 +128,31 @@ void RequestWorker::FollowRedirects(int most, RedirectRule rule) {
 
 bool RequestWorker::Transfer(int& result) {
   result = CURLE_OK;
-  if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+  if (curlapi::multi_add_handle(multi_, easy_) != CURLM_OK) {
     result = CURLE_FAILED_INIT;
     return true;
   }
   for (;;) {
     if (stop_.load()) return false;
     int running = 0;
-    if (curl_multi_perform(multi_, &running) != CURLM_OK) {
+    if (curlapi::multi_perform(multi_, &running) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
     if (running == 0) {
       int left = 0;
       result = CURLE_RECV_ERROR;
-      while (CURLMsg* m = curl_multi_info_read(multi_, &left))
+      while (CURLMsg* m = curlapi::multi_info_read(multi_, &left))
         if (m->msg == CURLMSG_DONE && m->easy_handle == easy_) result = m->data.result;
       break;
     }
     // Woken at once by Stop; otherwise at least once a second so libcurl can run its timers.
-    if (curl_multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+    if (curlapi::multi_poll(multi_, nullptr, 0, 1000, nullptr) != CURLM_OK) {
       result = CURLE_FAILED_INIT;
       break;
     }
   }
-  curl_multi_remove_handle(multi_, easy_);
+  curlapi::multi_remove_handle(multi_, easy_);
   return true;
 }
 
@@ -171,28 +164,28 @@ void RequestWorker::Run(QObject* target, Done done) {
     long status = 0;
     char* to = nullptr;
     char* from = nullptr;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &to);
-    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &from);
+    curlapi::easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    curlapi::easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &to);
+    curlapi::easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &from);
     if (status / 100 != 3 || !to || !*to) break;
     const RedirectStep step = redirectRule_(status, from ? std::string(from) : std::string(), to);
     if (step == RedirectStep::Stop) break;
     if (redirectsLeft_-- <= 0) {
       result = CURLE_TOO_MANY_REDIRECTS;
-      std::snprintf(error_, sizeof error_, "%s", curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS));
+      std::snprintf(error_, sizeof error_, "%s", curlapi::easy_strerror(CURLE_TOO_MANY_REDIRECTS));
       break;
     }
     // Set from the worker thread only: the main thread is done with the handle once Start ran.
     const std::string next = to;
-    curl_easy_setopt(easy_, CURLOPT_URL, next.c_str());
-    if (step == RedirectStep::AgainAsGet) curl_easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
+    curlapi::easy_setopt(easy_, CURLOPT_URL, next.c_str());
+    if (step == RedirectStep::AgainAsGet) curlapi::easy_setopt(easy_, CURLOPT_HTTPGET, 1L);
   }
   if (stop_.load()) return;
   long reply = 0;
-  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply);
+  curlapi::easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &reply);
   std::string why;
   if (result != CURLE_OK)
-    why = error_[0] ? std::string(error_) : std::string(curl_easy_strerror(static_cast<CURLcode>(result)));
+    why = error_[0] ? std::string(error_) : std::string(curlapi::easy_strerror(static_cast<CURLcode>(result)));
   // The target joins this thread before it goes, so it is alive while the call is posted; the call
   // itself is dropped by Qt if the target is destroyed before the event loop delivers it.
   QMetaObject::invokeMethod(target, [done = std::move(done), code = result, reply, why] { done(code, reply, why); },

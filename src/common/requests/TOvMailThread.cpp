@@ -1,7 +1,7 @@
 // One e-mail sent through an SMTP server on a worker thread of its own, reported in the main thread.
 #include "common/requests/TOvMailThread.h"
 
-#include <curl/curl.h>
+#include "common/requests/CurlLibrary.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -173,28 +173,32 @@ bool ParseServer(const std::string& given, SmtpServer& server, std::string& why)
     why = "no SMTP server is set";
     return false;
   }
+  if (!curlapi::Load()) {
+    why = curlapi::Error();
+    return false;
+  }
   const size_t scheme = host.find("://");
   server.url = scheme == std::string::npos ? "smtp://" + host : host;
-  CURLU* u = curl_url();
-  bool ok = u && curl_url_set(u, CURLUPART_URL, server.url.c_str(), 0) == CURLUE_OK;
+  CURLU* u = curlapi::url();
+  bool ok = u && curlapi::url_set(u, CURLUPART_URL, server.url.c_str(), 0) == CURLUE_OK;
   char* part = nullptr;
   std::string schemeName, hostName, port;
-  if (ok && curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) schemeName = part;
-  curl_free(part), part = nullptr;
-  if (ok && curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) hostName = part;
-  curl_free(part), part = nullptr;
-  if (ok && curl_url_get(u, CURLUPART_PORT, &part, 0) == CURLUE_OK) port = part;
-  curl_free(part), part = nullptr;
-  if (ok && curl_url_get(u, CURLUPART_USER, &part, 0) == CURLUE_OK) server.login = true;
-  curl_free(part), part = nullptr;
+  if (ok && curlapi::url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) schemeName = part;
+  curlapi::free(part), part = nullptr;
+  if (ok && curlapi::url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) hostName = part;
+  curlapi::free(part), part = nullptr;
+  if (ok && curlapi::url_get(u, CURLUPART_PORT, &part, 0) == CURLUE_OK) port = part;
+  curlapi::free(part), part = nullptr;
+  if (ok && curlapi::url_get(u, CURLUPART_USER, &part, 0) == CURLUE_OK) server.login = true;
+  curlapi::free(part), part = nullptr;
   for (unsigned flags : {0u, static_cast<unsigned>(CURLU_URLDECODE)}) {
-    if (ok && curl_url_get(u, CURLUPART_PASSWORD, &part, flags) == CURLUE_OK && *part) {
+    if (ok && curlapi::url_get(u, CURLUPART_PASSWORD, &part, flags) == CURLUE_OK && *part) {
       server.password.push_back(part);
       server.login = true;
     }
-    curl_free(part), part = nullptr;
+    curlapi::free(part), part = nullptr;
   }
-  curl_url_cleanup(u);
+  curlapi::url_cleanup(u);
   server.shown = hostName;
   if (!hostName.empty() && !port.empty()) server.shown += ":" + port;
   if (!ok || hostName.empty()) {
@@ -234,16 +238,16 @@ TOvMailThread::TOvMailThread(std::string sender, std::string recipient, std::str
     setup = CURLE_URL_MALFORMAT;
     setupReason_ = why;
   } else if (h) {
-    curl_easy_setopt(h, CURLOPT_URL, worker_->Keep(server.url).c_str());
-    setup = curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curlapi::easy_setopt(h, CURLOPT_URL, worker_->Keep(server.url).c_str());
+    setup = curlapi::easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     // TLS when the server offers it; required when a login would otherwise cross in the clear.
-    curl_easy_setopt(h, CURLOPT_USE_SSL, server.login ? static_cast<long>(CURLUSESSL_ALL) : static_cast<long>(CURLUSESSL_TRY));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kMailSeconds);
-    curl_easy_setopt(h, CURLOPT_MAIL_FROM, worker_->Keep("<" + from + ">").c_str());
-    curl_easy_setopt(h, CURLOPT_MAIL_RCPT, worker_->KeepList(curl_slist_append(nullptr, ("<" + to + ">").c_str())));
+    curlapi::easy_setopt(h, CURLOPT_USE_SSL, server.login ? static_cast<long>(CURLUSESSL_ALL) : static_cast<long>(CURLUSESSL_TRY));
+    curlapi::easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curlapi::easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curlapi::easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curlapi::easy_setopt(h, CURLOPT_TIMEOUT, kMailSeconds);
+    curlapi::easy_setopt(h, CURLOPT_MAIL_FROM, worker_->Keep("<" + from + ">").c_str());
+    curlapi::easy_setopt(h, CURLOPT_MAIL_RCPT, worker_->KeepList(curlapi::slist_append(nullptr, ("<" + to + ">").c_str())));
     worker_->SetUpload(ComposeMessage(from, to, subject, body));
   }
   worker_->Start(this, [this](int code, long, const std::string& error) {

@@ -1,7 +1,7 @@
 // One HTTP request (GET, or POST of a stream) on a worker thread of its own, reported in the main thread.
 #include "common/requests/TOvWebThread.h"
 
-#include <curl/curl.h>
+#include "common/requests/CurlLibrary.h"
 
 #include <QCoreApplication>
 #include <cctype>
@@ -35,23 +35,23 @@ std::string StreamBytes(TStream& s) {
 
 // Scheme, host and port of a web address (the port filled in from the scheme); empty when it is none.
 std::string Origin(const std::string& url) {
-  CURLU* u = curl_url();
+  CURLU* u = curlapi::url();
   if (!u) return {};
   std::string out;
   char *scheme = nullptr, *host = nullptr, *port = nullptr;
-  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-      curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+  if (curlapi::url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+      curlapi::url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+      curlapi::url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+      curlapi::url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
     std::string s = scheme, h = host;
     for (std::string* t : {&s, &h})
       for (char& c : *t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (s == "http" || s == "https") out = s + "://" + h + ":" + port;
   }
-  curl_free(scheme);
-  curl_free(host);
-  curl_free(port);
-  curl_url_cleanup(u);
+  curlapi::free(scheme);
+  curlapi::free(host);
+  curlapi::free(port);
+  curlapi::url_cleanup(u);
   return out;
 }
 
@@ -75,10 +75,10 @@ TOvWebThread::TOvWebThread(std::string url, std::unique_ptr<TStream> post, QObje
   CURL* h = worker_->Handle();
   int setup = CURLE_FAILED_INIT;
   if (h) {
-    curl_easy_setopt(h, CURLOPT_URL, worker_->Keep(url_).c_str());
+    curlapi::easy_setopt(h, CURLOPT_URL, worker_->Keep(url_).c_str());
     // Only web addresses, also after a redirect: a redirect never reaches a file or another protocol.
-    setup = curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (setup == CURLE_OK) setup = curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    setup = curlapi::easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (setup == CURLE_OK) setup = curlapi::easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     if (post) {
       // The data goes to no other origin than the one the form names: redirects are looked at here.
       worker_->FollowRedirects(static_cast<int>(kMaxRedirects), [this, posting = true](long status, const std::string& from,
@@ -93,27 +93,27 @@ TOvWebThread::TOvWebThread(std::string url, std::unique_ptr<TStream> post, QObje
         return RequestWorker::RedirectStep::AgainAsGet;
       });
     } else {
-      curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-      curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+      curlapi::easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+      curlapi::easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     }
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT, kRequestSeconds);
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "Vellumark[]");
+    curlapi::easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curlapi::easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curlapi::easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curlapi::easy_setopt(h, CURLOPT_TIMEOUT, kRequestSeconds);
+    curlapi::easy_setopt(h, CURLOPT_USERAGENT, "Vellumark[]");
     worker_->DropReply();
     if (post) {
       const std::string& bytes = worker_->Keep(StreamBytes(*post));
       post.reset();
-      curl_easy_setopt(h, CURLOPT_POST, 1L);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, bytes.c_str());
+      curlapi::easy_setopt(h, CURLOPT_POST, 1L);
+      curlapi::easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+      curlapi::easy_setopt(h, CURLOPT_POSTFIELDS, bytes.c_str());
       // No "Expect: 100-continue" round before the body: servers that do not know it would stall.
-      curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-      headers = curl_slist_append(headers, "Expect:");
-      curl_easy_setopt(h, CURLOPT_HTTPHEADER, worker_->KeepList(headers));
+      curl_slist* headers = curlapi::slist_append(nullptr, "Content-Type: application/octet-stream");
+      headers = curlapi::slist_append(headers, "Expect:");
+      curlapi::easy_setopt(h, CURLOPT_HTTPHEADER, worker_->KeepList(headers));
     } else {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+      curlapi::easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
   }
   worker_->Start(this, [this](int code, long reply, const std::string&) { Ended(code == CURLE_OK ? static_cast<int>(reply) : 0); },

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -27,6 +28,9 @@
 #include "common/OptionStore.h"
 #include "convert/html/TKDXListHtmlToTx.h"
 #include "convert/html/TKDXtoHtml.h"
+#include "dialogs/files/TOvDirTree.h"
+#include "dialogs/files/TOvFileComboBox.h"
+#include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 
@@ -118,26 +122,64 @@ void TFexp::BuildUi() {
   connect(allButton_, &QPushButton::clicked, this, [this] { ToggleAll(); });
   connect(browseButton_, &QPushButton::clicked, this, [this] { BrowsePages(); });
 
-  // Path.
+  // Path: the folder field, the folder tree or the file list with its path box, the main file.
   auto* path = new QWidget;
-  auto* pathForm = new QFormLayout(path);
+  auto* pathLayout = new QVBoxLayout(path);
   auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(new QLabel("Folder:"));
   folderEdit_ = new QLineEdit;
   folderEdit_->setObjectName("Edit1");
-  auto* folderButton = new QPushButton("...");
-  folderButton->setToolTip("Choose the folder");
   folderRow->addWidget(folderEdit_, 1);
-  folderRow->addWidget(folderButton);
-  pathForm->addRow("Folder:", folderRow);
+  pathLayout->addLayout(folderRow);
+  filesBox_ = new TOvFileComboBox;
+  filesBox_->setObjectName("OvFileComboBox1");
+  pathLayout->addWidget(filesBox_);
+  tree_ = new TOvDirTree;
+  tree_->setObjectName("OvDirTree1");
+  files_ = new TOvFileListView;
+  files_->setObjectName("OvFileListView1");
+  filesBox_->SetLinkedFileList(files_);
+  tree_->SetLinkedFileList(files_);
+  pathLayout->addWidget(tree_, 1);
+  pathLayout->addWidget(files_, 1);
+  auto* browseRow = new QHBoxLayout;
+  auto* newFolder = new QPushButton("New folder");
+  newFolder->setObjectName("BNewFolder");
+  auto* refresh = new QPushButton("Refresh");
+  refresh->setObjectName("BRefresh");
+  upButton_ = new QPushButton("Previous directory");
+  upButton_->setObjectName("BPrevDir");
+  browseRow->addWidget(newFolder);
+  browseRow->addWidget(refresh);
+  browseRow->addWidget(upButton_);
+  browseRow->addStretch(1);
+  pathLayout->addLayout(browseRow);
+  auto* mainRow = new QHBoxLayout;
   mainLabel_ = new QLabel("Main file name:");
   mainEdit_ = new QLineEdit;
   mainEdit_->setObjectName("Eprinc");
-  pathForm->addRow(mainLabel_, mainEdit_);
+  mainRow->addWidget(mainLabel_);
+  mainRow->addWidget(mainEdit_, 1);
+  pathLayout->addLayout(mainRow);
   tabs_->addTab(path, "        Path");
-  connect(folderButton, &QPushButton::clicked, this, [this] {
-    std::string f = Folder();
-    if (Prompts().ChooseFolder("Export folder", f)) SetFolder(f);
+  folderEdit_->installEventFilter(this);
+  mainEdit_->installEventFilter(this);
+  connect(tree_, &TOvDirTree::DirectoryChanged, this, [this](const QString& f) { Browsed(f); });
+  connect(files_, &TOvFileListView::DirectoryChanged, this, [this](const QString& f) { Browsed(f); });
+  // A file chosen in the list becomes the main file.
+  connect(files_, &TOvFileListView::SelectionChanged, this, [this] {
+    const std::string chosen = files_->ItemFileName(files_->currentIndex());
+    if (!chosen.empty() && !IsFolder(chosen)) mainEdit_->setText(Q(FileNameOfPath(chosen)));
   });
+  connect(newFolder, &QPushButton::clicked, this, [this] {
+    if (TreeShown()) tree_->NewFolder("New folder");
+    else files_->NewFolder("New folder");
+  });
+  connect(refresh, &QPushButton::clicked, this, [this] {
+    if (TreeShown()) tree_->Rebuild();
+    else files_->Reload();
+  });
+  connect(upButton_, &QPushButton::clicked, this, [this] { files_->GoUp(); });
 
   // Options: the help compiler.
   optionsPage_ = new QWidget;
@@ -160,6 +202,7 @@ void TFexp::BuildUi() {
   opt->addLayout(hcpRow);
   opt->addStretch(1);
   tabs_->addTab(optionsPage_, "        Options");
+  hcpPath_->installEventFilter(this);
   connect(hcpButton, &QPushButton::clicked, this, [this] {
     FileQuestion q;
     q.caption = "Help compiler";
@@ -205,7 +248,7 @@ void TFexp::LoadOptions() {
   hcpPath_->setText(Q(ReadOption("HcpPath")));
   std::string folder = ReadSectionValue(sec, "expPathInWindow");
   if (!IsFolder(folder)) folder = DefaultFolder();
-  folderEdit_->setText(Q(folder));
+  SetFolder(folder);
   auto flag = [&](const char* name, const char* def) {
     const std::string v = ReadSectionValue(sec, name);
     return (v.empty() ? std::string(def) : v) == "1";
@@ -242,6 +285,11 @@ void TFexp::LayoutForFormat() {
   const bool file = f && !f->folderOnly;
   mainLabel_->setVisible(file);
   mainEdit_->setVisible(file);
+  tree_->setVisible(!file);
+  files_->setVisible(file);
+  filesBox_->setVisible(file);
+  upButton_->setVisible(file);
+  if (f) files_->SetMask(f->pattern);
   const bool help = format_ == kExportHtmlHelp || format_ == kExportWinHelp;
   tabs_->setTabVisible(tabs_->indexOf(optionsPage_), help);
   titKey_->setEnabled(help);
@@ -300,7 +348,27 @@ void TFexp::SetExportFileName(const std::string& fullName) {
 }
 
 std::string TFexp::Folder() const { return folderEdit_->text().trimmed().toStdString(); }
-void TFexp::SetFolder(const std::string& folder) { folderEdit_->setText(Q(folder)); }
+void TFexp::SetFolder(const std::string& folder) {
+  folderEdit_->setText(Q(folder));
+  MoveBrowser();
+}
+
+bool TFexp::TreeShown() const { return !tree_->isHidden(); }
+
+void TFexp::MoveBrowser() {
+  // The tree and the list are linked: both go to the folder of the field when it exists.
+  const std::string folder = Folder();
+  if (!IsFolder(folder)) return;
+  settingFolder_ = true;
+  files_->SetDirectory(folder);
+  tree_->SelectPath(folder);
+  settingFolder_ = false;
+}
+
+void TFexp::Browsed(const QString& folder) {
+  if (settingFolder_ || folder.isEmpty()) return;
+  folderEdit_->setText(Q(WithSlash(folder.toStdString())));
+}
 std::string TFexp::MainFile() const { return mainEdit_->text().trimmed().toStdString(); }
 void TFexp::SetMainFile(const std::string& name) { mainEdit_->setText(Q(name)); }
 bool TFexp::MainFileShown() const { return !mainEdit_->isHidden(); }
@@ -426,6 +494,19 @@ void TFexp::reject() {
     return;
   }
   QDialog::reject();
+}
+
+bool TFexp::eventFilter(QObject* watched, QEvent* event) {
+  // Enter in the folder field moves the browser there; in the main file and the compiler's path it
+  // does nothing (it never starts the export).
+  if (event->type() == QEvent::KeyPress && (watched == folderEdit_ || watched == mainEdit_ || watched == hcpPath_)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      if (watched == folderEdit_) MoveBrowser();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TFexp::showEvent(QShowEvent* e) {

@@ -17,6 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QWidget;
 
 namespace vellum {
 
@@ -24,6 +25,9 @@ struct CommandContext;
 class TKDXListHtmlToTx;
 class TKDXset;
 class TKDXtoHtml;
+class TOvDirTree;
+class TOvFileComboBox;
+class TOvFileListView;
 
 // What the opener gives the dialog.
 struct ExportDialogValues {
@@ -48,8 +52,15 @@ class TFexp : public QDialog {
   uint8_t ExportFormat() const { return format_; }
   std::vector<uint8_t> ListedFormats() const { return listed_; }
 
+  // The export folder (the field "Folder:"); setting an existing one moves the browser of the Path tab
+  // there. Browsing the tree or the file list writes the folder browsed into the field.
   std::string Folder() const;
   void SetFolder(const std::string& folder);
+  // The browser the Path tab shows: the folder tree for the formats that write into a folder, the file
+  // list (with its path box) for those that write one main file.
+  TOvDirTree* FolderTree() const { return tree_; }
+  TOvFileListView* FileList() const { return files_; }
+  bool TreeShown() const;
   std::string MainFile() const;
   void SetMainFile(const std::string& name);
   bool MainFileShown() const;
@@ -93,6 +104,7 @@ class TFexp : public QDialog {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildUi();
@@ -100,6 +112,8 @@ class TFexp : public QDialog {
   void LayoutForFormat();
   void ReloadList();
   std::string Section() const;
+  void Browsed(const QString& folder);
+  void MoveBrowser();
 
   TKDXset& doc_;
   ExportDialogValues values_;
@@ -108,7 +122,7 @@ class TFexp : public QDialog {
   std::vector<uint8_t> listed_;
   uint8_t format_ = kExportRtfOneFile;
   int toggleTag_ = 0;
-  bool running_ = false, stop_ = false, updating_ = false;
+  bool running_ = false, stop_ = false, updating_ = false, settingFolder_ = false;
   ExportOutcome outcome_;
 
   QComboBox* formatBox_ = nullptr;
@@ -117,6 +131,10 @@ class TFexp : public QDialog {
   QPushButton* allButton_ = nullptr;
   QPushButton* browseButton_ = nullptr;
   QLineEdit* folderEdit_ = nullptr;
+  TOvDirTree* tree_ = nullptr;
+  TOvFileListView* files_ = nullptr;
+  TOvFileComboBox* filesBox_ = nullptr;
+  QPushButton* upButton_ = nullptr;
   QLabel* mainLabel_ = nullptr;
   QLineEdit* mainEdit_ = nullptr;
   QWidget* optionsPage_ = nullptr;

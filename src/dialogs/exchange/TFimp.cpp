@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,7 +19,6 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +33,7 @@
 #include "common/NameText.h"
 #include "common/OptionStore.h"
 #include "convert/html/TKDXtoHtml.h"
+#include "dialogs/files/TOvFileListView.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -53,15 +52,10 @@ std::string DefaultImportFolder() {
   return docs.toStdString();
 }
 
-QStringList MaskOf(uint8_t id) {
+// The format's masks for the file list ("*.rtf;*.doc;"), which matches them without regard to case.
+std::string MaskOf(uint8_t id) {
   const ImportFormatInfo* f = ImportFormatOf(id);
-  QStringList out;
-  if (!f) return out;
-  for (const QString& p : QString(f->mask).split(';', Qt::SkipEmptyParts)) {
-    out << p;
-    out << p.toUpper();  // names are case-sensitive here: ".RTF" is an RTF file too
-  }
-  return out;
+  return f ? std::string(f->mask) : std::string();
 }
 
 std::string Flag(bool on) { return on ? "1" : "0"; }
@@ -113,17 +107,21 @@ void TFimp::BuildUi() {
   folderEdit_ = new QLineEdit;
   folderEdit_->setObjectName("Edit1");
   auto* up = new QPushButton("Previous directory");
+  up->setObjectName("BPrevDir");
+  auto* newFolder = new QPushButton("New folder");
+  newFolder->setObjectName("BNewFolder");
+  auto* reload = new QPushButton("Reload");
+  reload->setObjectName("BReload");
   folderRow->addWidget(folderEdit_, 1);
   folderRow->addWidget(up);
+  folderRow->addWidget(newFolder);
+  folderRow->addWidget(reload);
   path->addLayout(folderRow);
   auto* lists = new QHBoxLayout;
-  fsModel_ = new QFileSystemModel(this);
-  fsModel_->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDot);
-  fsModel_->setNameFilterDisables(false);
-  browser_ = new QListView;
-  browser_->setModel(fsModel_);
-  browser_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  lists->addWidget(browser_, 1);
+  files_ = new TOvFileListView;
+  files_->setObjectName("FileList");
+  files_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  lists->addWidget(files_, 1);
   auto* middle = new QVBoxLayout;
   auto* add = new QPushButton("Add >>");
   auto* remove = new QPushButton("<< Remove");
@@ -142,14 +140,12 @@ void TFimp::BuildUi() {
   tabs_->addTab(pathPage_, "        Path");
   folderEdit_->installEventFilter(this);
   chosen_->installEventFilter(this);
-  connect(up, &QPushButton::clicked, this, [this] {
-    QDir d(Q(Folder()));
-    if (d.cdUp()) SetFolder(d.absolutePath().toStdString());
-  });
-  connect(browser_, &QListView::doubleClicked, this, [this](const QModelIndex& i) {
-    if (fsModel_->isDir(i)) SetFolder(fsModel_->filePath(i).toStdString());
-    else AddSelectedFromBrowser();
-  });
+  connect(up, &QPushButton::clicked, this, [this] { files_->GoUp(); });
+  connect(newFolder, &QPushButton::clicked, this, [this] { files_->NewFolder("New folder"); });
+  connect(reload, &QPushButton::clicked, this, [this] { files_->Reload(); });
+  // Browsing writes the folder into the field; a double click on a file (or Enter) takes it.
+  connect(files_, &TOvFileListView::DirectoryChanged, this, [this](const QString& f) { folderEdit_->setText(f); });
+  connect(files_, &TOvFileListView::FileActivated, this, [this] { AddSelectedFromBrowser(); });
   connect(add, &QPushButton::clicked, this, [this] { AddSelectedFromBrowser(); });
   connect(remove, &QPushButton::clicked, this, [this] {
     for (QTreeWidgetItem* item : chosen_->selectedItems()) delete item;
@@ -292,7 +288,7 @@ void TFimp::LoadOptions() {
   common_->setChecked(value("comune", "0") == "1");
   parPerPage_->setValue(std::atoi(value("numParPerPag", "100").c_str()));
   titLevel_->setValue(std::atoi(value("titLevel", "4").c_str()));
-  fsModel_->setNameFilters(MaskOf(format_));
+  files_->SetMask(MaskOf(format_));
   SetFolder(folder);
   tabs_->setTabVisible(tabs_->indexOf(linkPage_), format_ == kImportHtml);
 }
@@ -408,7 +404,7 @@ std::string TFimp::Folder() const { return folderEdit_->text().trimmed().toStdSt
 
 void TFimp::SetFolder(const std::string& folder) {
   folderEdit_->setText(Q(folder));
-  browser_->setRootIndex(fsModel_->setRootPath(Q(folder)));
+  files_->SetDirectory(folder);
 }
 
 bool TFimp::AcceptsFileType(const std::string& fileName) const { return ImportFormatAccepts(format_, fileName); }
@@ -430,9 +426,9 @@ void TFimp::AddFile(const std::string& fileName) {
 }
 
 void TFimp::AddSelectedFromBrowser() {
-  for (const QModelIndex& i : browser_->selectionModel()->selectedIndexes()) {
-    if (fsModel_->isDir(i)) continue;
-    const std::string full = fsModel_->filePath(i).toStdString();
+  for (const QModelIndex& i : files_->selectionModel()->selectedRows()) {
+    const std::string full = files_->ItemFileName(i);
+    if (full.empty() || QFileInfo(Q(full)).isDir()) continue;
     bool listed = false;
     for (const std::string& f : ChosenFiles())
       if (f.rfind(full, 0) == 0) listed = true;

@@ -11,10 +11,8 @@
 
 class QCheckBox;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -25,6 +23,7 @@ class QTreeWidget;
 namespace vellum {
 
 class TKDXoggetto;
+class TOvFileListView;
 class TKDXset;
 
 struct ImportDialogValues {
@@ -117,8 +116,7 @@ class TFimp : public QDialog {
   QWidget* pathPage_ = nullptr;
   QWidget* linkPage_ = nullptr;
   QLineEdit* folderEdit_ = nullptr;
-  QFileSystemModel* fsModel_ = nullptr;
-  QListView* browser_ = nullptr;
+  TOvFileListView* files_ = nullptr;
   QTreeWidget* chosen_ = nullptr;
   QLineEdit* rootEdit_ = nullptr;
   QSpinBox* levels_ = nullptr;

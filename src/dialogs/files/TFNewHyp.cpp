@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "dialogs/files/FileListViews.h"
 #include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXset.h"
@@ -55,23 +56,29 @@ TFNewHyp::TFNewHyp(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKD
   auto* templates = new QWidget(Tabs);
   TemplateFolders = new QComboBox(templates);
   ModelliList = new TOvFileListView(templates);
+  ModelliList->setObjectName("ModelliList");
   ModelliList->SetShowFolders(false);
+  ModelliViews = new FileListViews(ModelliList, "Modelli", templates);
   ModelliList->SetMask("*.kdx;");
   EditMod = new QLineEdit(templates);
   auto* searchMod = new QPushButton("Search", templates);
   auto* t = new QGridLayout(templates);
   t->addWidget(TemplateFolders, 0, 0, 1, 2);
   t->addWidget(ModelliList, 1, 0, 1, 2);
-  t->addWidget(new QLabel("Search template by name:", templates), 2, 0, 1, 2);
-  t->addWidget(EditMod, 3, 0);
-  t->addWidget(searchMod, 3, 1);
+  t->addWidget(ModelliViews->IconView(), 1, 0, 1, 2);
+  t->addWidget(ModelliViews->Buttons(), 2, 0, 1, 2, Qt::AlignLeft);
+  t->addWidget(new QLabel("Search template by name:", templates), 3, 0, 1, 2);
+  t->addWidget(EditMod, 4, 0);
+  t->addWidget(searchMod, 4, 1);
   Tabs->addTab(templates, "From template");
   // From existing one
   auto* existing = new QWidget(Tabs);
   OvFileComboBoxAI = new TOvFileComboBox(existing);
   UpButton = new QPushButton("Previous directory", existing);
   FileListAI = new TOvFileListView(existing);
+  FileListAI->setObjectName("FileListAI");
   FileListAI->SetMask("*.kdx;");
+  ViewsAI = new FileListViews(FileListAI, "AI", existing);
   OvFileComboBoxAI->SetLinkedFileList(FileListAI);
   EditFileAI = new QLineEdit(existing);
   auto* searchAI = new QPushButton("Search", existing);
@@ -81,10 +88,12 @@ TFNewHyp::TFNewHyp(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKD
   e->addWidget(OvFileComboBoxAI, 0, 0, 1, 2);
   e->addWidget(UpButton, 0, 2);
   e->addWidget(FileListAI, 1, 0, 1, 3);
-  e->addWidget(new QLabel("Search hypertext:", existing), 2, 0, 1, 3);
-  e->addWidget(EditFileAI, 3, 0);
-  e->addWidget(searchAI, 3, 1);
-  e->addWidget(FindButton, 3, 2);
+  e->addWidget(ViewsAI->IconView(), 1, 0, 1, 3);
+  e->addWidget(ViewsAI->Buttons(), 2, 0, 1, 3, Qt::AlignLeft);
+  e->addWidget(new QLabel("Search hypertext:", existing), 3, 0, 1, 3);
+  e->addWidget(EditFileAI, 4, 0);
+  e->addWidget(searchAI, 4, 1);
+  e->addWidget(FindButton, 4, 2);
   e->setColumnStretch(0, 1);
   Tabs->addTab(existing, "From existing one");
   // New

@@ -17,6 +17,7 @@ class TInsiemeCornici;
 class TKDXset;
 class TOvFileComboBox;
 class TOvFileListView;
+class FileListViews;
 
 // A file the dialog can start from: it exists and its extension is ".kdx" in any case.
 bool IsDocumentFile(const std::string& path);
@@ -57,6 +58,9 @@ class TFNewHyp : public QDialog {
   QLineEdit* EditFileAI = nullptr;
   QPushButton* FindButton = nullptr;
   QPushButton* UpButton = nullptr;
+  // The view buttons of the two lists.
+  FileListViews* ModelliViews = nullptr;
+  FileListViews* ViewsAI = nullptr;
   QPushButton* BOk = nullptr;
   QPushButton* BCancel = nullptr;
 

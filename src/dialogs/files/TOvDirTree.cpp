@@ -1,47 +1,119 @@
-// The folder tree of the file-browser controls: the folders of the file system, read when expanded, and
-// the folder chooser built on it.
+// The folder tree of the file-browser controls: the folders of the file system, read when expanded,
+// kept in step with a linked file list, and the folder chooser built on it.
 #include "dialogs/files/TOvDirTree.h"
 
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "dialogs/files/FileListRules.h"
+#include "dialogs/files/MountPoints.h"
+#include "dialogs/files/TOvFileListView.h"
 
 namespace vellum {
+namespace fs = std::filesystem;
 
 namespace {
 QString Q(const std::string& s) { return QFile::decodeName(s.c_str()); }
 std::string S(const QString& s) { return QFile::encodeName(s).toStdString(); }
+
+std::string WithoutSlash(std::string p) {
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  return p;
+}
 }  // namespace
 
-TOvDirTree::TOvDirTree(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this)) {
-  model_->setReadOnly(true);
+// The folders the owner accepts, by name without regard to case; a folder's name edited in place
+// renames it on the disk, except the roots of the volumes.
+class DirTreeProxy : public QSortFilterProxyModel {
+ public:
+  explicit DirTreeProxy(TOvDirTree* tree) : QSortFilterProxyModel(tree), tree_(tree) {
+    for (const std::string& v : MountPoints()) roots_.insert(v);
+    roots_.insert("/");
+    setSortCaseSensitivity(Qt::CaseInsensitive);
+    setDynamicSortFilter(true);
+  }
+  QFileSystemModel* Files() const { return static_cast<QFileSystemModel*>(sourceModel()); }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = QSortFilterProxyModel::flags(index);
+    if (index.column() == 0 && !roots_.count(S(Files()->filePath(mapToSource(index))))) f |= Qt::ItemIsEditable;
+    return f;
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (index.column() != 0 || role != Qt::EditRole) return false;
+    return tree_->RenameFolder(S(Files()->filePath(mapToSource(index))), S(value.toString()));
+  }
+  bool IsRoot(const std::string& path) const { return roots_.count(path) > 0; }
+
+ protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const QModelIndex i = Files()->index(row, 0, parent);
+    return tree_->Accepts(S(Files()->filePath(i)));
+  }
+  bool lessThan(const QModelIndex& l, const QModelIndex& r) const override {
+    return QString::compare(Files()->fileName(l), Files()->fileName(r), Qt::CaseInsensitive) < 0;
+  }
+
+ private:
+  TOvDirTree* tree_;
+  std::set<std::string> roots_;
+};
+
+TOvDirTree::TOvDirTree(QWidget* parent) : QTreeView(parent), proxy_(new DirTreeProxy(this)) {
+  setModel(proxy_);
+  MakeModel();
+  proxy_->sort(0);
+  setHeaderHidden(true);
+  setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectionMoved(); });
+}
+
+TOvDirTree::~TOvDirTree() {
+  setModel(nullptr);
+  delete proxy_;
+  delete model_;
+}
+
+void TOvDirTree::MakeModel() {
+  QFileSystemModel* old = model_;
+  model_ = new QFileSystemModel(this);
+  model_->setReadOnly(true);  // renaming goes through RenameFolder only
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
   model_->setRootPath("/");
-  setModel(model_);
-  for (int c = 1; c < model_->columnCount(); ++c) hideColumn(c);
-  setHeaderHidden(true);
-  setEditTriggers(QAbstractItemView::NoEditTriggers);
   // Folders are read in the background: the selected one is brought into view as they arrive.
   connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
     QMetaObject::invokeMethod(this, [this] {
       if (currentIndex().isValid()) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
     }, Qt::QueuedConnection);
   });
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Q_EMIT DirectoryChanged(Q(SelectedPath())); });
+  proxy_->setSourceModel(model_);
+  // Only the folders' names: no size, type or date.
+  for (int c = 1; c < proxy_->columnCount(); ++c) hideColumn(c);
+  delete old;
+}
+
+void TOvDirTree::SelectionMoved() {
+  const std::string folder = SelectedPath();
+  // Choosing a folder in the tree moves the linked list there; the list's own moves come back here.
+  if (list_ && !following_ && !folder.empty()) list_->SetDirectory(folder);
+  Q_EMIT DirectoryChanged(Q(folder));
 }
 
 bool TOvDirTree::SelectPath(const std::string& path) {
+  const std::string folder = WithoutSlash(path);
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) return false;
-  const QModelIndex i = model_->index(Q(path));
+  if (folder.empty() || !fs::is_directory(folder, ec)) return false;
+  if (folder == SelectedPath()) return true;
+  const QModelIndex i = proxy_->mapFromSource(model_->index(Q(folder)));
   if (!i.isValid()) return false;
   for (QModelIndex p = i.parent(); p.isValid(); p = p.parent()) expand(p);
   setCurrentIndex(i);
@@ -51,15 +123,67 @@ bool TOvDirTree::SelectPath(const std::string& path) {
 
 std::string TOvDirTree::SelectedPath() const {
   const QModelIndex i = currentIndex();
-  return i.isValid() ? S(model_->filePath(i)) : std::string();
+  return i.isValid() ? S(model_->filePath(proxy_->mapToSource(i))) : std::string();
+}
+
+void TOvDirTree::Rebuild() {
+  const std::string before = SelectedPath();
+  following_ = true;  // the folder stays the same for the linked list
+  MakeModel();
+  following_ = false;
+  // The folder selected before, else the nearest of its levels that is still there.
+  for (fs::path p(before); !p.empty(); p = p.parent_path()) {
+    if (SelectPath(p.string())) break;
+    if (p == p.parent_path()) break;
+  }
 }
 
 std::string TOvDirTree::NewFolder(const std::string& name) {
   const std::string folder = SelectedPath();
   if (folder.empty()) return {};
   const std::string made = MakeNewFolder(folder, name);
-  if (!made.empty()) SelectPath(made);
+  if (made.empty()) return {};
+  Rebuild();
+  if (SelectPath(made)) edit(currentIndex());
   return made;
+}
+
+bool TOvDirTree::RenameFolder(const std::string& path, const std::string& newName) {
+  const fs::path p(WithoutSlash(path));
+  if (proxy_->IsRoot(p.string())) return false;
+  std::string renamed;
+  if (!RenameInFolder(p.parent_path().string(), p.filename().string(), newName, &renamed)) return false;
+  const bool wasSelected = SelectedPath() == p.string();
+  // The model learns of the new name from the disk; the selection goes with the folder meanwhile.
+  QMetaObject::invokeMethod(this, [this, renamed, wasSelected] {
+    if (wasSelected) SelectPath(renamed);
+    Q_EMIT DirectoryChanged(Q(SelectedPath()));
+  }, Qt::QueuedConnection);
+  return true;
+}
+
+void TOvDirTree::SetOnAddDir(std::function<bool(const std::string& path)> accept) {
+  onAddDir_ = std::move(accept);
+  Rebuild();
+}
+
+void TOvDirTree::SetLinkedFileList(TOvFileListView* list) {
+  if (list_ == list) return;
+  TOvFileListView* old = list_;
+  list_ = list;
+  if (old) old->SetLinkedDirTree(nullptr);
+  if (!list) return;
+  list->SetLinkedDirTree(this);
+  if (!list->Directory().empty()) SelectPath(list->Directory());
+  else if (!SelectedPath().empty()) list->SetDirectory(SelectedPath());
+}
+
+TOvFileListView* TOvDirTree::LinkedFileList() const { return list_.data(); }
+
+void TOvDirTree::FollowList(const std::string& folder) {
+  following_ = true;
+  SelectPath(folder);
+  following_ = false;
 }
 
 TFolderChooser::TFolderChooser(QWidget* parent) : QDialog(parent) {

@@ -1,8 +1,10 @@
-// The folder tree of the file-browser controls: the folders of the file system, read when expanded, and
-// the folder chooser built on it.
+// The folder tree of the file-browser controls: the folders of the file system, read when expanded,
+// kept in step with a linked file list, and the folder chooser built on it.
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <QTreeView>
+#include <functional>
 #include <string>
 
 class QFileSystemModel;
@@ -11,22 +13,50 @@ class QPushButton;
 
 namespace vellum {
 
+class DirTreeProxy;
+class TOvFileListView;
+
 class TOvDirTree : public QTreeView {
   Q_OBJECT
  public:
   explicit TOvDirTree(QWidget* parent = nullptr);
-  // Selects and shows an existing folder (its levels opened); false when it does not exist.
+  ~TOvDirTree() override;
+
+  // Selects and shows an existing folder (its levels opened); false when it does not exist or one of
+  // its levels is not shown.
   bool SelectPath(const std::string& path);
   std::string SelectedPath() const;
-  // Makes "name", else "name (1)"... below the selected folder and selects it; its path, "" when none
-  // could be made.
+  // Reads the folders again; the folder selected before stays selected, else its nearest level that
+  // still exists and is shown.
+  void Rebuild();
+  // Makes "name", else "name (1)"... below the selected folder, selects it and starts renaming it; its
+  // path, "" when none could be made.
   std::string NewFolder(const std::string& name);
+  // Renames a folder in its folder (a volume's root keeps its name); the selection follows it.
+  bool RenameFolder(const std::string& path, const std::string& newName);
+
+  // The owner's say on each folder before it is shown (true shows it); the tree is read again when set.
+  void SetOnAddDir(std::function<bool(const std::string& path)> accept);
+  bool Accepts(const std::string& path) const { return !onAddDir_ || onAddDir_(path); }
+
+  // The file list that follows the tree's selection and that the tree follows.
+  void SetLinkedFileList(TOvFileListView* list);
+  TOvFileListView* LinkedFileList() const;
+  // The linked list moved to folder: the tree selects it without moving the list again.
+  void FollowList(const std::string& folder);
 
  Q_SIGNALS:
   void DirectoryChanged(const QString& folder);
 
  private:
-  QFileSystemModel* model_;
+  void MakeModel();
+  void SelectionMoved();
+
+  QFileSystemModel* model_ = nullptr;
+  DirTreeProxy* proxy_ = nullptr;
+  QPointer<TOvFileListView> list_;
+  std::function<bool(const std::string&)> onAddDir_;
+  bool following_ = false;  // selecting the folder the linked list moved to
 };
 
 // The folder chooser: the tree with the text above it, "New folder", Ok and Cancel.

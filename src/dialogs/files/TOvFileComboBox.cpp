@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QPainter>
+#include <algorithm>
+#include <QStyledItemDelegate>
 
 #include "dialogs/files/MountPoints.h"
 #include "dialogs/files/TOvFileListView.h"
@@ -18,6 +21,26 @@ bool Inside(const std::string& folder, const std::string& volume) {
   return folder == volume || (folder.size() > volume.size() && folder.compare(0, volume.size(), volume) == 0 &&
                               folder[volume.size()] == '/');
 }
+
+constexpr int kLevelRole = Qt::UserRole + 1;
+constexpr int kIndent = 8;  // pixels per level in the open list
+
+// The open list indents each entry by its level; the closed box shows the name alone.
+class LevelIndent : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem o(option);
+    o.rect.adjust(Indent(index), 0, 0, 0);
+    QStyledItemDelegate::paint(p, o, index);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(index), 0);
+  }
+
+ private:
+  static int Indent(const QModelIndex& index) { return kIndent * std::max(0, index.data(kLevelRole).toInt() - 1); }
+};
 
 }  // namespace
 
@@ -42,6 +65,7 @@ std::vector<PathLevel> PathLevels(const std::vector<std::string>& volumes, const
 }
 
 TOvFileComboBox::TOvFileComboBox(QWidget* parent) : QComboBox(parent) {
+  setItemDelegate(new LevelIndent(this));
   connect(this, &QComboBox::activated, this, [this](int index) {
     if (refreshing_ || !list_) return;
     const std::string path = QFile::encodeName(itemData(index).toString()).toStdString();
@@ -66,7 +90,8 @@ void TOvFileComboBox::Refresh() {
     for (const PathLevel& l : PathLevels(MountPoints(), list_->Directory())) {
       const QString path = QFile::decodeName(l.path.c_str());
       const QString name = l.level == 1 ? path : QFileInfo(path).fileName();
-      addItem(icons.icon(QFileIconProvider::Folder), QString(2 * (l.level - 1), ' ') + name, path);
+      addItem(icons.icon(QFileIconProvider::Folder), name, path);
+      setItemData(count() - 1, l.level, kLevelRole);
       if (l.current) setCurrentIndex(count() - 1);
     }
   }

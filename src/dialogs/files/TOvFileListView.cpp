@@ -10,8 +10,10 @@
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
 #include <filesystem>
+#include <memory>
 
 #include "dialogs/files/FileListRules.h"
+#include "dialogs/files/TOvDirTree.h"
 #include "dialogs/files/TOvFileComboBox.h"
 
 namespace vellum {
@@ -33,9 +35,12 @@ bool IsFolder(const std::string& p) {
 // edited in place renames the entry in its folder.
 class FileListProxy : public QSortFilterProxyModel {
  public:
-  FileListProxy(TOvFileListView* view, QFileSystemModel* model) : QSortFilterProxyModel(view), view_(view), model_(model) {
+  explicit FileListProxy(TOvFileListView* view) : QSortFilterProxyModel(view), view_(view) {}
+  void SetFiles(QFileSystemModel* model) {
+    model_ = model;
     setSourceModel(model);
   }
+  using TFileSortType = TOvFileListView::TFileSortType;
   TFileSortType type = TFileSortType::fsType;
 
   Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -84,16 +89,13 @@ class FileListProxy : public QSortFilterProxyModel {
 
  private:
   TOvFileListView* view_;
-  QFileSystemModel* model_;
+  QFileSystemModel* model_ = nullptr;
 };
 
 TOvFileListView::TOvFileListView(QWidget* parent)
-    : QTreeView(parent), model_(new QFileSystemModel(this)), icons_(new QFileIconProvider) {
-  // The desktop's icon theme by MIME type.
-  model_->setIconProvider(icons_);
-  model_->setReadOnly(true);  // renaming goes through RenameEntry only
-  model_->setNameFilterDisables(false);
-  proxy_ = new FileListProxy(this, model_);
+    : QTreeView(parent), model_(nullptr), icons_(new QFileIconProvider) {
+  proxy_ = new FileListProxy(this);
+  MakeModel();
   proxy_->setDynamicSortFilter(true);
   setModel(proxy_);
   setRootIsDecorated(false);
@@ -102,15 +104,35 @@ TOvFileListView::TOvFileListView(QWidget* parent)
   setSortingEnabled(false);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   header()->setSectionsClickable(true);
-  header()->setStretchLastSection(false);
-  header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  // Columns sized to their content, so names stay readable in a narrow list; the last takes what is left.
+  header()->setStretchLastSection(true);
+  header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   ApplyFilters();
   proxy_->sort(0);
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { Q_EMIT SelectionChanged(); });
+  // Reported once the selection is made: a click makes the entry current before it selects it.
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { Q_EMIT SelectionChanged(); });
   connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
     SetFileSortType(static_cast<TFileSortType>(std::min(column, 3)));
   });
   connect(this, &QTreeView::doubleClicked, this, [this](const QModelIndex& i) { Activate(i); });
+}
+
+TOvFileListView::~TOvFileListView() {
+  setModel(nullptr);
+  delete proxy_;
+  delete model_;
+  delete icons_;
+}
+
+void TOvFileListView::MakeModel() {
+  QFileSystemModel* old = model_;
+  model_ = new QFileSystemModel(this);
+  // The desktop's icon theme by MIME type.
+  model_->setIconProvider(icons_);
+  model_->setReadOnly(true);  // renaming goes through RenameEntry only
+  model_->setNameFilterDisables(false);
+  proxy_->SetFiles(model_);
+  read_.clear();
   connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
     read_.insert(S(path));
     if (S(path) != directory_) return;
@@ -127,13 +149,22 @@ TOvFileListView::TOvFileListView(QWidget* parent)
     }
     Q_EMIT DirectoryLoaded();
   });
+  delete old;
 }
 
-TOvFileListView::~TOvFileListView() {
-  setModel(nullptr);
-  delete proxy_;
-  delete model_;
-  delete icons_;
+void TOvFileListView::Reload() {
+  const std::string folder = directory_;
+  const std::string selected = SelectedFileName();
+  MakeModel();
+  ApplyFilters();
+  if (folder.empty()) return;
+  loaded_ = false;
+  setRootIndex(proxy_->mapFromSource(model_->setRootPath(Q(folder))));
+  auto once = std::make_shared<QMetaObject::Connection>();
+  *once = connect(this, &TOvFileListView::DirectoryLoaded, this, [this, selected, once] {
+    disconnect(*once);
+    if (!selected.empty()) SelectFile(selected);
+  });
 }
 
 void TOvFileListView::ApplyFilters() {
@@ -165,9 +196,13 @@ void TOvFileListView::SetDirectory(const std::string& folder) {
       loaded_ = true;
       Q_EMIT DirectoryLoaded();
     }, Qt::QueuedConnection);
+  if (tree_) tree_->FollowList(f);
   if (combo_) combo_->Refresh();
   Q_EMIT DirectoryChanged(Q(f));
 }
+
+void TOvFileListView::SetLinkedDirTree(TOvDirTree* tree) { tree_ = tree; }
+TOvDirTree* TOvFileListView::LinkedDirTree() const { return tree_.data(); }
 
 void TOvFileListView::SetMask(const std::string& mask) {
   if (mask == mask_) return;

@@ -1,6 +1,7 @@
 // The file list of the file-browser controls: a folder's sub-folders and the files matching its masks,
 // with the desktop's icons, sorting, renaming in place and new folders; the path box follows it.
 #pragma once
+#include <QPointer>
 #include <QTreeView>
 #include <set>
 #include <string>
@@ -12,13 +13,15 @@ class QFileIconProvider;
 namespace vellum {
 
 class FileListProxy;
+class TOvDirTree;
 class TOvFileComboBox;
-
-enum class TFileSortType { fsName, fsSize, fsType, fsDate };
 
 class TOvFileListView : public QTreeView {
   Q_OBJECT
  public:
+  // Within the class: the export list has a sort type of the same name.
+  enum class TFileSortType { fsName, fsSize, fsType, fsDate };
+
   explicit TOvFileListView(QWidget* parent = nullptr);
   ~TOvFileListView() override;
 
@@ -35,6 +38,8 @@ class TOvFileListView : public QTreeView {
   void SetShowFiles(bool on);
   void SetShowHidden(bool on);
 
+  // Reads the folder shown again from the disk.
+  void Reload();
   // One level up; a parent that no longer exists is skipped upwards.
   void GoUp();
   // The full path of a row of the view, "" for none.
@@ -59,6 +64,11 @@ class TOvFileListView : public QTreeView {
   bool Loaded() const { return loaded_; }
 
   void SetLinkedCombo(TOvFileComboBox* combo) { combo_ = combo; }
+  // The folder tree that selects each folder the list moves to (TOvDirTree::SetLinkedFileList links both).
+  void SetLinkedDirTree(TOvDirTree* tree);
+  TOvDirTree* LinkedDirTree() const;
+  // Enter or a double click on an entry: a folder is opened, a file reported (FileActivated).
+  void ActivateEntry(const QModelIndex& index) { Activate(index); }
 
  Q_SIGNALS:
   void DirectoryChanged(const QString& folder);
@@ -74,11 +84,13 @@ class TOvFileListView : public QTreeView {
  private:
   void Activate(const QModelIndex& index);
   void ApplyFilters();
+  void MakeModel();
 
   QFileSystemModel* model_;
   FileListProxy* proxy_;
   QFileIconProvider* icons_;
   TOvFileComboBox* combo_ = nullptr;
+  QPointer<TOvDirTree> tree_;
   std::string directory_;
   std::string mask_ = "*.*;";
   std::string pendingFolder_;

@@ -15,6 +15,8 @@
 
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/Messages.h"
+#include "dialogs/files/FileListViews.h"
+#include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "document/FrameLayoutFiles.h"
 #include "document/TFrameRecord.h"
@@ -235,8 +237,15 @@ QWidget* TFpropCorn::BuildTemplatesTab() {
   OvFileListViewMod = new TOvFileListView;
   OvFileListViewMod->setObjectName("OvFileListViewMod");
   OvFileListViewMod->SetMask("*.frm;");
+  ViewsMod = new FileListViews(OvFileListViewMod, "Mod", left);
+  nav->addWidget(ViewsMod->Buttons());
+  OvFileComboBoxMod = new TOvFileComboBox;
+  OvFileComboBoxMod->setObjectName("OvFileComboBoxMod");
+  OvFileComboBoxMod->SetLinkedFileList(OvFileListViewMod);
+  l->addWidget(OvFileComboBoxMod);
   l->addLayout(nav);
   l->addWidget(OvFileListViewMod, 1);
+  l->addWidget(ViewsMod->IconView(), 1);
   auto* right = new QWidget;
   auto* r = new QVBoxLayout(right);
   r->setContentsMargins(0, 0, 0, 0);
@@ -255,6 +264,7 @@ QWidget* TFpropCorn::BuildTemplatesTab() {
   connect(OvFileListViewMod, &TOvFileListView::SelectionChanged, this, [this] { PreviewTemplate(); });
   // A click on the entry that is already current (the list makes its first entry current) changes nothing.
   connect(OvFileListViewMod, &QAbstractItemView::clicked, this, [this] { PreviewTemplate(); });
+  connect(ViewsMod->IconView(), &QAbstractItemView::clicked, this, [this] { PreviewTemplate(); });
   connect(SpeedButton4, &QPushButton::clicked, this, [this] {
     const std::string file = OvFileListViewMod->SelectedFileName();
     if (!file.empty() && !OvFileListViewMod->SelectedIsFolder() && LoadTemplate(file)) PageControl->setCurrentIndex(0);

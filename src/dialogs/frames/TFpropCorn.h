@@ -27,6 +27,8 @@ class TKDXListView;
 class TKDXoggetto;
 class TMemoryStream;
 class TOvFileListView;
+class FileListViews;
+class TOvFileComboBox;
 class TOvSpinEdit;
 
 class TFpropCorn : public QDialog {
@@ -74,6 +76,8 @@ class TFpropCorn : public QDialog {
   QPushButton* BSalva = nullptr;
   QPushButton* BriprisOrig = nullptr;
   TOvFileListView* OvFileListViewMod = nullptr;
+  FileListViews* ViewsMod = nullptr;  // its view buttons
+  TOvFileComboBox* OvFileComboBoxMod = nullptr;  // its folder box
   QPushButton* BdirModelli = nullptr;
   QPushButton* SpeedButton4 = nullptr;
   TKDXListView* KDXListViewPa = nullptr;

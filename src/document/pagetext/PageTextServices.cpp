@@ -4,6 +4,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -165,6 +169,44 @@ void PlainSearchText(std::string_view text, bool oldVersion, bool fold, std::str
   }
 }
 
+// False when the words of the page (markup text cut at its 0 byte) cannot hold word, searched with
+// case; true when they may (the plain text then decides). Word has at least two characters and none of
+// '<', '>', CR and LF. An occurrence in the words either stands in the markup as it is, or runs on past
+// a tag: then the piece of text before that tag ends with a start of the word, so its '<' follows one of
+// the word's characters other than the last. One pass looks for both; pages without either are done.
+bool MayHoldWord(std::string_view text, std::string_view word) {
+  const size_t n = word.size(), size = text.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  std::array<bool, 256> starts{};
+  for (size_t k = 0; k + 1 < n; ++k) starts[static_cast<unsigned char>(word[k])] = true;
+  const auto first = static_cast<unsigned char>(word[0]), last = static_cast<unsigned char>(word[n - 1]);
+  auto wordAt = [&](size_t at) { return p[at + n - 1] == last && std::memcmp(p + at, word.data(), n - 1) == 0; };
+  if (size < n) return false;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i vFirst = _mm_set1_epi8(static_cast<char>(first)), vLast = _mm_set1_epi8(static_cast<char>(last));
+  const __m128i vTag = _mm_set1_epi8('<');
+  for (; i + 16 + n - 1 <= size; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + n - 1));
+    unsigned candidates = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, vFirst), _mm_cmpeq_epi8(ends, vLast))));
+    for (; candidates; candidates &= candidates - 1)
+      if (std::memcmp(p + i + static_cast<size_t>(__builtin_ctz(candidates)), word.data(), n) == 0) return true;
+    unsigned tags = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, vTag)));
+    for (; tags; tags &= tags - 1) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(tags));
+      if (at > 0 && starts[p[at - 1]]) return true;
+    }
+  }
+#endif
+  for (; i < size; ++i) {
+    if (p[i] == first && i + n <= size && wordAt(i)) return true;
+    if (p[i] == '<' && i > 0 && starts[p[i - 1]]) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string TKDXoggetto::MatchesSearch(std::string a1, std::string a2, int options, std::string b2, std::string b1) {
@@ -200,6 +242,19 @@ std::string TKDXoggetto::MatchesSearch(std::string a1, std::string a2, int optio
   } else {
     if (!CopyFirstStreamTo(copy)) return std::string();
     text = std::string_view(reinterpret_cast<const char*>(copy.Bytes().data()), copy.Bytes().size());
+  }
+  if (caseSensitive) {
+    // Most pages cannot hold the words at all: one pass over the markup tells them without a copy.
+    text = text.substr(0, text.find('\0'));
+    auto fits = [](const std::string& w) {
+      return w.empty() || (w.size() >= 2 && w.find_first_of("<>\r\n") == std::string::npos);
+    };
+    if (fits(a1) && fits(a2) && fits(b1) && fits(b2)) {
+      auto may = [&](const std::string& w) { return w.empty() || MayHoldWord(text, w); };
+      const bool aMay = !a1.empty() && may(a1) && may(a2);
+      const bool bMay = !b1.empty() && may(b1) && may(b2);
+      if (!aMay && !bMay) return std::string();
+    }
   }
   thread_local std::string plain;
   PlainSearchText(text, record_.U8(195) < 2, !caseSensitive, plain);

@@ -87,7 +87,22 @@ class PieceCoder {
       // The table slots of all these positions first: they do not depend on the items chosen, so
       // finding the next item waits for one table read (the latest position) instead of the hash.
       const size_t count = size_t(fastEnd_ - src_) + 1;
-      for (size_t q = 0; q < count; ++q) {
+      size_t q = 0;
+#if defined(__SSE2__)
+      // Sixteen positions at a time: the slot is bits 4..15 of the product, which only the product's low
+      // 16 bits decide, so 16-bit lanes multiply exactly. The loads reach 17 bytes past q, within the piece.
+      const __m128i zero = _mm_setzero_si128(), factor = _mm_set1_epi16(int16_t(uint16_t(40543)));
+      for (; q + 16 <= count; q += 16) {
+        const __m128i a = Load128(src_ + q), b = Load128(src_ + q + 1), c = Load128(src_ + q + 2);
+        const __m128i keyLow = _mm_xor_si128(_mm_xor_si128(_mm_unpacklo_epi8(zero, a), _mm_slli_epi16(_mm_unpacklo_epi8(b, zero), 4)),
+                                             _mm_unpacklo_epi8(c, zero));
+        const __m128i keyHigh = _mm_xor_si128(_mm_xor_si128(_mm_unpackhi_epi8(zero, a), _mm_slli_epi16(_mm_unpackhi_epi8(b, zero), 4)),
+                                              _mm_unpackhi_epi8(c, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slots_ + q), _mm_srli_epi16(_mm_mullo_epi16(keyLow, factor), 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(slots_ + q + 8), _mm_srli_epi16(_mm_mullo_epi16(keyHigh, factor), 4));
+      }
+#endif
+      for (; q < count; ++q) {
         const uint16_t key = uint16_t((src_[q] << 8) ^ (src_[q + 1] << 4) ^ src_[q + 2]);
         // Bits 4..15 of the product, multiplied unsigned (two 16-bit values would be multiplied as int).
         slots_[q] = uint16_t((uint32_t(key) * 40543u) >> 4 & 0xFFF);
@@ -244,7 +259,7 @@ void TLZR::CompressTwo(const uint8_t* src1, uint8_t* dst1, size_t n1, const uint
   packed[1] = b.Finish();
 }
 
-int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capacity) {
+int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capacity, const uint8_t* next) {
   if (p < 2) return 0;
   if (src[0] == kStored) {
     if (p - 1 > capacity) return -1;
@@ -268,6 +283,9 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       if (in >= p) break;
     }
     if (left == 16 && p - in >= kGroupIn && capacity - out >= kGroupOut && out >= 8) {
+      // A group writes about as many bytes as a cache line holds: one line of the next block per group
+      // reaches it in step with this one.
+      if (next) __builtin_prefetch(next + out, 1);
       unsigned done = 0;
       uint64_t bitsLeft = uint64_t(ctrl) << 48;  // the items' bits from the top
       while (done < 16) {

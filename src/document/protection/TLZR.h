@@ -33,7 +33,11 @@ class TLZR {
   // unpacked length, or -1 when the block is malformed: an item cut off by the end of the block, a copy
   // that reaches before the start of the output, or output beyond capacity. Bytes of destination past
   // the unpacked length (within capacity) may be overwritten.
-  static int64_t Decompress(const uint8_t* source, uint8_t* destination, size_t p, size_t capacity);
+  // next, when given, is where the caller will unpack the following block (capacity bytes of its own
+  // memory, neither read nor written here): it is brought into the cache along the way, so that
+  // preparing it (a memory stream clears the bytes it grows by) does not wait on main memory.
+  static int64_t Decompress(const uint8_t* source, uint8_t* destination, size_t p, size_t capacity,
+                            const uint8_t* next = nullptr);
 
  private:
   // Room for two pieces at once: each piece's table of the latest position of each hashed three bytes,

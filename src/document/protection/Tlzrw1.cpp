@@ -98,6 +98,12 @@ class Tlzrw1::Writer : public TLZH::ByteSink {
     room_->Bytes().resize(roomAt_ + n);
     return room_->Memory() + roomAt_;
   }
+  // Where the room of the next call would start, when the stream's memory already reaches n bytes
+  // past the current room (no growing moves it); nullptr otherwise.
+  const uint8_t* NextRoom(size_t n) const {
+    const std::vector<uint8_t>& bytes = room_->Bytes();
+    return bytes.capacity() - bytes.size() >= n ? bytes.data() + bytes.size() : nullptr;
+  }
   void Keep(size_t k) {
     room_->Bytes().resize(roomAt_ + k);
     room_->SetPosition(int64_t(roomAt_ + k));
@@ -334,7 +340,7 @@ int64_t Tlzrw1::DecompressLZRW1(Reader& in, Writer& out, int64_t size) {
       block = inBuf_.data();
     }
     if (uint8_t* room = out.Room(TLZR::PieceSize)) {
-      got = TLZR::Decompress(block, room, p, TLZR::PieceSize);
+      got = TLZR::Decompress(block, room, p, TLZR::PieceSize, out.NextRoom(TLZR::PieceSize));
       out.Keep(got < 0 ? 0 : size_t(got));
       if (got < 0) throw ELzrw1Exception(mismatch);
     } else {

@@ -1,101 +1,99 @@
-// Media playing through QMediaPlayer. The audio output follows the system's default device; where there
-// is none the framework plays into a null sink at the media's own pace, so a play still ends.
+// The programs' side of media playing: a MediaPlayer over a backend made by the media module (loaded on
+// first use) or linked into the program.
 #include "platform/media/QtMediaPlayer.h"
 
-#include <QAudioOutput>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QMediaPlayer>
-#include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
-#include <algorithm>
-
+#include <QLibrary>
+#include <cstdio>
+#include <memory>
 
 namespace vellum {
 
 namespace {
 
-class QtMediaPlayer : public MediaPlayer {
+class BackendPlayer : public MediaPlayer, private MediaBackendEvents {
  public:
-  QtMediaPlayer() {
-    player_.setAudioOutput(&audio_);
-    player_.setVideoSink(&sink_);
-    QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-      if (s == QMediaPlayer::EndOfMedia) Q_EMIT Ended();
-    });
-    QObject::connect(&player_, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
-      if (open_) Q_EMIT Failed(text);
-    });
-    QObject::connect(&player_, &QMediaPlayer::playbackStateChanged, this, [this] { Q_EMIT ModeChanged(); });
-    QObject::connect(&sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-      if (frame.isValid()) Q_EMIT FrameChanged(frame.toImage());
-    });
-  }
-  ~QtMediaPlayer() override {
-    // No signal reaches the view while the player goes.
-    QObject::disconnect(&player_, nullptr, this, nullptr);
-    QObject::disconnect(&sink_, nullptr, this, nullptr);
-    player_.stop();
-  }
+  explicit BackendPlayer(MediaBackendMaker maker) : backend_(maker(this)) {}
+  ~BackendPlayer() override { backend_.reset(); }  // while this object can still be told
 
-  bool Open(const std::string& path, std::string& error) override {
-    const QString name = QString::fromStdString(path);
-    if (!QFileInfo(name).isFile()) {
-      error = "Cannot open " + path;
-      return false;
-    }
-    player_.setSource(QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath()));
-    if (player_.error() != QMediaPlayer::NoError) {
-      error = player_.errorString().toStdString();
-      player_.setSource(QUrl());
-      return false;
-    }
-    open_ = true;
-    return true;
-  }
-  void Close() override {
-    open_ = false;
-    player_.stop();
-    player_.setSource(QUrl());
-  }
-  void Play() override {
-    if (open_) player_.play();
-  }
-  void Pause() override {
-    if (open_) player_.pause();
-  }
-  void Stop() override {
-    if (!open_) return;
-    player_.stop();
-    player_.setPosition(0);
-  }
-  void Step(int direction) override {
-    if (!open_) return;
-    const qint64 to = player_.position() + (direction < 0 ? -1000 : 1000);
-    player_.setPosition(std::clamp<qint64>(to, 0, std::max<qint64>(player_.duration(), 0)));
-  }
+  bool Open(const std::string& path, std::string& error) override { return backend_->Open(path, error); }
+  void Close() override { backend_->Close(); }
+  void Play() override { backend_->Play(); }
+  void Pause() override { backend_->Pause(); }
+  void Stop() override { backend_->Stop(); }
+  void Step(int direction) override { backend_->Step(direction); }
   Mode GetMode() const override {
-    if (!open_) return Mode::NotOpen;
-    switch (player_.playbackState()) {
-      case QMediaPlayer::PlayingState: return Mode::Playing;
-      case QMediaPlayer::PausedState: return Mode::Paused;
-      default: return Mode::Stopped;
+    switch (backend_->GetMode()) {
+      case 1: return Mode::Stopped;
+      case 2: return Mode::Playing;
+      case 3: return Mode::Paused;
+      default: return Mode::NotOpen;
     }
   }
-  bool HasVideo() const override { return open_ && player_.hasVideo(); }
+  bool HasVideo() const override { return backend_->HasVideo(); }
 
  private:
-  // The outputs outlive the player that uses them.
-  QAudioOutput audio_;
-  QVideoSink sink_;
-  QMediaPlayer player_;
-  bool open_ = false;
+  void OnEnded() override { Q_EMIT MediaPlayer::Ended(); }
+  void OnFrame(const QImage& frame) override { Q_EMIT MediaPlayer::FrameChanged(frame); }
+  void OnModeChanged() override { Q_EMIT MediaPlayer::ModeChanged(); }
+  void OnFailed(const QString& message) override { Q_EMIT MediaPlayer::Failed(message); }
+
+  std::unique_ptr<MediaBackend> backend_;
 };
 
 }  // namespace
 
+const char* MediaModuleName() { return "libvellum_media_module.so"; }
+
+MediaBackendMaker LoadMediaModule(std::string& why) {
+  static MediaBackendMaker maker = nullptr;
+  static std::string error;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    QStringList places{QCoreApplication::applicationDirPath()};
+#ifdef VELLUM_MEDIA_MODULE_DIR
+    places << QStringLiteral(VELLUM_MEDIA_MODULE_DIR);
+#endif
+    QString path;
+    for (const QString& place : places) {
+      const QString candidate = QDir(place).filePath(QString::fromLatin1(MediaModuleName()));
+      if (!place.isEmpty() && QFileInfo(candidate).isFile()) {
+        path = candidate;
+        break;
+      }
+    }
+    if (path.isEmpty()) {
+      error = std::string("the media module ") + MediaModuleName() + " was not found beside the program";
+    } else {
+      // Never unloaded: the media framework keeps threads of its own until the process ends.
+      auto* library = new QLibrary(path);
+      using Version = int (*)();
+      const auto version = reinterpret_cast<Version>(library->resolve("VellumMediaBackendVersion"));
+      const auto make = reinterpret_cast<MediaBackendMaker>(library->resolve("VellumMakeMediaBackend"));
+      if (!version || !make) error = "the media module cannot be loaded: " + library->errorString().toStdString();
+      else if (version() != kMediaBackendVersion) error = "the media module " + path.toStdString() + " belongs to another build";
+      else maker = make;
+    }
+    if (!maker) std::fprintf(stderr, "Sound and video cannot be played: %s\n", error.c_str());
+  }
+  why = error;
+  return maker;
+}
+
 void RegisterQtMediaPlayer() {
-  SetMediaPlayerMaker([] { return std::unique_ptr<MediaPlayer>(new QtMediaPlayer); });
+  SetMediaPlayerMaker([]() -> std::unique_ptr<MediaPlayer> {
+    std::string why;
+    const MediaBackendMaker maker = LoadMediaModule(why);
+    if (!maker) return nullptr;
+    return std::make_unique<BackendPlayer>(maker);
+  });
+}
+
+void RegisterLinkedMediaPlayer(MediaBackendMaker maker) {
+  SetMediaPlayerMaker([maker] { return std::unique_ptr<MediaPlayer>(new BackendPlayer(maker)); });
 }
 
 }  // namespace vellum

@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
@@ -176,6 +178,7 @@ void TOvSpellChecker::Install(std::unique_ptr<Hunspell> h, int32_t language) {
     std::lock_guard lock(mutex_);
     utf8_ = encoding.empty() || QString::fromStdString(encoding).compare("UTF-8", Qt::CaseInsensitive) == 0;
     hunspell_ = std::move(h);
+    verdicts_.clear();
     loadedLanguage_ = language;
     userWords_.clear();
     // The user's own words.
@@ -198,6 +201,7 @@ void TOvSpellChecker::Close() {
   {
     std::lock_guard lock(mutex_);
     hunspell_.reset();
+    verdicts_.clear();
     loadedLanguage_ = 0;
   }
   if (OnClose) OnClose();
@@ -232,14 +236,27 @@ int32_t TOvSpellChecker::WordStatus(const std::string& word, bool classify) {
   if (ignoreAll_.count(word)) return ssNoErrors;
   if (changeAlways_.count(word)) return ssReturningChangeAlways;
   if (changeOnce_.count(word)) return ssReturningChangeOnce;
-  if (hunspell_->spell(ToDictionary(word))) return ssNoErrors;
+  if (DictionaryKnows(word)) return ssNoErrors;
   if (!classify) return ssUnknownInputWord;
   // Right in another capitalisation: all small, or a capital first.
   std::string lower = LowerCase1252(word), capital = lower;
   capital[0] = static_cast<char>(UpperChar1252(static_cast<unsigned char>(capital[0])));
   for (const std::string& v : {lower, capital})
-    if (v != word && hunspell_->spell(ToDictionary(v))) return ssErrorCapitalization;
+    if (v != word && DictionaryKnows(v)) return ssErrorCapitalization;
   return ssUnknownInputWord;
+}
+
+bool TOvSpellChecker::DictionaryKnows(const std::string& word) {
+  // A page repeats its words: the dictionary's verdict on each is kept until the dictionary changes.
+  if (word.empty() || word.size() > sizeof(Verdict::word)) return hunspell_->spell(ToDictionary(word));
+  if (verdicts_.empty()) verdicts_.resize(kVerdictSlots);
+  Verdict& v = verdicts_[std::hash<std::string_view>{}(word) & (kVerdictSlots - 1)];
+  if (v.length == word.size() && std::memcmp(v.word, word.data(), word.size()) == 0) return v.known;
+  const bool known = hunspell_->spell(ToDictionary(word));
+  v.length = static_cast<uint8_t>(word.size());
+  std::memcpy(v.word, word.data(), word.size());
+  v.known = known;
+  return known;
 }
 
 bool TOvSpellChecker::IsCorrect(const std::string& word) {
@@ -340,6 +357,7 @@ void TOvSpellChecker::AddUserWord(const std::string& word) {
     std::lock_guard lock(mutex_);
     if (!userWords_.insert(word).second) return;
     hunspell_->add(ToDictionary(word));
+    verdicts_.clear();  // words the dictionary refused may be right now
   }
   SaveUserWords();
 }

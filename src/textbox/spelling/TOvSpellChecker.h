@@ -160,6 +160,7 @@ class TOvSpellChecker : public FrameSetSpeller {
   Problem Scan(const std::string& text, size_t from, bool sentenceStart, const std::atomic<bool>* stop,
                bool classify);
   int32_t WordStatus(const std::string& word, bool classify);  // caller holds mutex_
+  bool DictionaryKnows(const std::string& word);                 // caller holds mutex_
   std::string ToDictionary(const std::string& word) const;
   std::string FromDictionary(const std::string& word) const;
   void Replace(const std::string& newWord, int32_t kind, bool resumeAfter);
@@ -177,6 +178,15 @@ class TOvSpellChecker : public FrameSetSpeller {
   std::unique_ptr<Hunspell> hunspell_;
   std::set<std::string> userWords_, ignoreAll_;
   std::map<std::string, std::string> changeAlways_, changeOnce_;
+  // The dictionary's latest verdicts on words it was asked about, one slot per hash of the word (a later
+  // word of the same slot takes it over); emptied whenever the dictionary's words change.
+  struct Verdict {
+    uint8_t length = 0;  // 0: free
+    bool known = false;
+    char word[30];
+  };
+  static constexpr size_t kVerdictSlots = 8192;
+  std::vector<Verdict> verdicts_;  // kVerdictSlots once used
 
   std::string text_;
   size_t resume_ = 0;

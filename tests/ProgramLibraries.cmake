@@ -1,0 +1,10 @@
+# Fails when PROGRAM would load one of the libraries in UNWANTED (a |-separated pattern) at its start.
+execute_process(COMMAND ldd ${PROGRAM} OUTPUT_VARIABLE needed RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ldd ${PROGRAM} failed")
+endif()
+string(REGEX MATCHALL "(${UNWANTED})[^ \t\n]*" found "${needed}")
+if(found)
+  message(FATAL_ERROR "${PROGRAM} loads at its start: ${found}")
+endif()
+message(STATUS "${PROGRAM} loads none of ${UNWANTED} at its start")
