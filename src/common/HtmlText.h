@@ -15,6 +15,19 @@ unsigned char HtmlEntityChar(int entry);
 // Decodes one reference at text[pos] == '&' and moves pos past what it used (see the .cpp for the
 // exact rules, which stored texts rely on). Never reads past the end of text.
 char DecodeHtmlEntity(std::string_view text, size_t& pos);
+// The same, with the three references paragraph markup itself writes ("&amp;", "&lt;", "&gt;", each the
+// first of its letter in the table) decoded in place, for the walks over whole pages.
+inline char DecodeMarkupEntity(std::string_view text, size_t& pos) {
+  if (pos + 4 <= text.size() && text[pos + 3] == ';') {
+    const char a = text[pos + 1], b = text[pos + 2];
+    if (a == 'l' && b == 't') return pos += 4, '<';
+    if (a == 'g' && b == 't') return pos += 4, '>';
+  } else if (pos + 5 <= text.size() && text[pos + 1] == 'a' && text[pos + 2] == 'm' && text[pos + 3] == 'p' &&
+             text[pos + 4] == ';') {
+    return pos += 5, '&';
+  }
+  return DecodeHtmlEntity(text, pos);
+}
 // Every reference of text decoded.
 std::string HtmlUnescape(std::string_view text);
 // One character for HTML: the three specials and 160-251 as references, nothing for 1-31.

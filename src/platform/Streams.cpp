@@ -216,6 +216,13 @@ void TFileStream::SetSize(int64_t size) {
   if (ftruncate(fileno(file_), size) != 0) throw EStreamError("Stream size error");
 }
 
+void TFileStream::StartWriteback() {
+  // Bytes still in the stream's own buffer are left there: they reach the system with the next write.
+#if defined(__linux__)
+  (void)::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void TFileStream::Flush(bool sync) {
   if (std::fflush(file_) != 0) throw EStreamError("Stream write error");
   if (sync && fsync(fileno(file_)) != 0) throw EStreamError("Stream write error");

@@ -160,6 +160,10 @@ class TFileStream : public TStream {
   void SetSize(int64_t size) override;
   // Pushes buffered bytes to the system and, with sync, to the disk; throws on failure.
   void Flush(bool sync = false);
+  // Lets the system start writing to the disk what it has of the file so far, without waiting for it, so
+  // that a later sync of a long file has little left to wait for. A hint: nothing fails here (a sync
+  // still reports every write error).
+  void StartWriteback();
   const std::string& FileName() const { return path_; }
   int Descriptor() const;
 

@@ -48,6 +48,22 @@ class TstTextUtils : public QObject {
     QCOMPARE(pos, static_cast<size_t>(consumed));
   }
 
+  // The markup walks read "&amp;", "&lt;" and "&gt;" in place: on any text they agree with the full reading.
+  void markupEntityAgreesWithFullReading() {
+    const char* const refs[] = {"&amp;", "&amp", "&ampx;", "&am", "&a", "&amp;;", "&AMP;", "&lt;", "&lt", "&ltx", "&l",
+                                "&l;", "&gt;", "&gt", "&g;", "&gt;;", "&LT;", "&quot;", "&#60;", "&&", "&", "&eacute;",
+                                "&lt;&gt;", "&laquo;", "&gtx;"};
+    for (const char* ref : refs) {
+      for (const std::string& after : {std::string(), std::string("x"), std::string(";tail")}) {
+        const std::string text = std::string("ab") + ref + after;
+        size_t full = 2, inPlace = 2;
+        const char expected = DecodeHtmlEntity(text, full);
+        QCOMPARE(DecodeMarkupEntity(text, inPlace), expected);
+        QCOMPARE(inPlace, full);
+      }
+    }
+  }
+
   void entityTable() {
     QCOMPARE(std::string(HtmlEntityNames[8]), std::string("nbsp"));
     QCOMPARE(std::string(HtmlEntityNames[103]), std::string("yuml"));

@@ -791,6 +791,66 @@ class TstRtf : public QObject {
     QCOMPARE(e.markup, std::string("<Z S0 >\0", 8));
   }
 
+  // The header lists what the pages use, yet comes first: it is foreseen from the pages' tags and the
+  // pages follow it as they are made. Whether or not the foreseen header is right (cell colours are not
+  // foreseen), the file is exactly the header made after the pages, each page's section as the walk over
+  // its markup makes it (the walks following one another) and the end; a second export is the same.
+  void longExportHoldsEveryPageWhole_data() {
+    QTest::addColumn<bool>("cellColours");
+    QTest::newRow("header foreseen") << false;
+    QTest::newRow("header made again") << true;
+  }
+  void longExportHoldsEveryPageWhole() {
+    QFETCH(bool, cellColours);
+    TKDXset doc;
+    BuildRtfBook(doc, 80);  // about 10 KB a page, mostly a picture's digits
+    std::string odd = "<Z S0 >caf\xe9 {braces} back\\slash &lt;&amp;&gt; &eacute;<Y y1 >bold";
+    if (cellColours) {
+      TKDXoggetto* table = kdxtest::AddTable(doc, 1, 2);
+      std::string colours;
+      for (const uint32_t c : {0x00123456u, 0x00ABCDEFu})
+        for (int k = 0; k < 4; ++k) colours += static_cast<char>((c >> (8 * k)) & 0xFF);
+      table->SetFirstStreamText(colours);
+      table->Record().SetI32(81, 1);
+      odd += "<Z S0 ><$" + Hex8(table->Number()) + "><Z S0 >left<T><Z S0 >right<T><Z S0 >after";
+    }
+    kdxtest::AddPage(doc, "Odd", odd);
+    std::vector<int32_t> list;
+    for (int i = doc.ObjectCount(testoHtml) - 1; i >= 0; --i) list.push_back(i);
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("long.rtf");
+    conv.ExportPages(list);
+    const std::string rtf = testfiles::ReadFile(conv.ExportFileName);
+
+    TKDXtortf walk;
+    walk.LinkedKDXset = &doc;
+    std::string body;
+    for (size_t k = 0; k < list.size(); ++k) {
+      TKDXoggetto* page = doc.GetObject(testoHtml, list[k]);
+      if (k > 0) body += "\\sect\\sectd ";
+      if (k == 0) body += "{\\header }{\\footer }";  // the document has no header or footer page
+      const std::string bookmark = "page_" + std::to_string(list[k]);
+      body += "{\\*\\bkmkstart " + bookmark + "}{\\*\\bkmkend " + bookmark + "}";
+      walk.CurrentPageText = static_cast<TKDXtesto*>(page);
+      body += walk.WriteText(page->FirstMemoryStream()->AsString(), 0);
+    }
+    QVERIFY2(body.size() > 600000, std::to_string(body.size()).c_str());  // more than one piece
+    const std::string expected = walk.WriteHeader() + body + "}";
+    QCOMPARE(expected.find("\\clcfpat") != std::string::npos, cellColours);
+    // The header's revision time is the minute of writing.
+    const auto timeless = [](std::string t) {
+      const size_t at = t.find("{\\revtim");
+      if (at != std::string::npos) t.erase(at, t.find('}', at) + 1 - at);
+      return t;
+    };
+    QCOMPARE(timeless(rtf), timeless(expected));
+    conv.ExportPages(list);
+    QCOMPARE(timeless(testfiles::ReadFile(conv.ExportFileName)), timeless(rtf));
+    // No temporary file is left beside the target.
+    QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter("long").size(), 1);
+  }
+
   void failedExportKeepsTheTarget() {
     TKDXset doc;
     BuildRtfBook(doc, 1);

@@ -6,6 +6,7 @@
 #include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "platform/Win1252.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
 #include "text/StyleRecord.h"
@@ -157,6 +158,45 @@ class TstToTxt : public QObject {
     conv.ExportPage(3);  // a letter past the first eight bytes is still made UTF-8
     QCOMPARE(testfiles::ReadFile(target), std::string("plain words and more plain words\r\nthen one at the end:  \xc3\xa9"));
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(1));  // no temporary left
+  }
+
+  // A long export goes out in chunks written beside the making of the next pages: the file is exactly
+  // the pages' texts made one by one, a blank line between two pages that have text, all in UTF-8.
+  void longExportIsEveryPageInUtf8() {
+    TKDXset doc;
+    std::vector<int32_t> list;
+    std::string plain;
+    TKDXtoTxt one;
+    for (int i = 0; i < 4000; ++i) {
+      std::string m;
+      if (i % 7 == 0) m = "no markup, no text";  // also the first page: no blank line before the first text
+      else if (i % 5 == 0) m = Z("caf\xe9 &lt;\x80&gt; &amp; &eacute;\xff") + Z(std::string(300, 'x'));
+      else m = Z("page " + std::to_string(i)) + Z(std::string(static_cast<size_t>(i % 700), 'w'));
+      AddPage(doc, m);
+      list.push_back(i);
+      const std::string text = one.MarkupToText(m);
+      if (!text.empty() && !plain.empty()) plain += "\r\n\r\n";
+      plain += text;
+    }
+    QVERIFY(plain.size() > 1000000);  // several chunks
+    const std::string target = Path("long.txt");
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = target;
+    conv.ExportPages(list);
+    QCOMPARE(testfiles::ReadFile(target), ToUnicode(plain).toUtf8().toStdString());
+  }
+
+  // Page text goes to UTF-8 by a table of the character set: every code as the character set reads it.
+  void utf8OfEveryCode() {
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+    for (const std::string& text : {every, std::string("only plain text"), std::string("\x80"), std::string("a\xe9z\x81\x8d\x9d "),
+                                    std::string()}) {
+      std::string out = "kept ";
+      AppendUtf8Of1252(text, out);
+      QCOMPARE(out, "kept " + ToUnicode(text).toUtf8().toStdString());
+    }
   }
 
   // An export that fails half way leaves the file it was to replace as it was, and no temporary file.

@@ -20,6 +20,7 @@
 #include "common/NameText.h"
 #include "common/UnitOfMeasure.h"
 #include "common/Messages.h"
+#include "convert/ChunkWriter.h"
 #include "convert/rtf/WmfPicture.h"
 #include "document/pagetext/PageTextView.h"
 #include "document/pictures/TKDXpicture.h"
@@ -95,6 +96,37 @@ TagValues ParseTag(std::string_view t, size_t pos, size_t end) {
     i = j;
   }
   return out;
+}
+
+// The paragraph format of a "<Z ...>" tag of style s: the style with the tag's own values over it.
+void ApplyParagraphTag(TKDXParaStyle& P, const TagValues& v, TKDXset* doc, int32_t s) {
+  P.ClearOverrides();
+  P.SetBaseStyle(BaseStyle{doc, s});
+  int32_t n = 0;
+  if (v.Colour('c', n)) P.SetColor(n);
+  if (const std::string* name = v.Get('F')) P.SetFontName(*name);
+  if (v.Int('s', n)) P.SetSize(n);
+  if (v.Int('y', n)) P.SetStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.Style()));
+  if (v.Int('p', n)) P.SetPosition(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('P', n)) P.SetReserved(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('A', n)) P.SetAlignment(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('N', n)) P.SetNumbering(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('M', n)) P.SetUnit(static_cast<uint8_t>(n & 0x7F));
+  if (v.Int('L', n)) P.SetLineHeight(n);
+  if (v.Int('I', n)) P.SetFirstIndent(n);
+  if (v.Int('l', n)) P.SetLeftMargin(n);
+  if (v.Int('r', n)) P.SetRightMargin(n);
+  if (v.Int('t', n)) P.SetSpaceAbove(n);
+  if (v.Int('b', n)) P.SetSpaceBelow(n);
+  if (v.Colour('C', n)) P.SetLinkColor(n);
+  // "S" first names the style; a second "S" is the link size.
+  bool styleSeen = false;
+  for (const auto& [letter, text] : v.v) {
+    if (letter != 'S') continue;
+    if (styleSeen && !text.empty()) P.SetLinkSize(std::atoi(text.c_str()));
+    styleSeen = true;
+  }
+  if (v.Int('Y', n)) P.SetLinkStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.LinkStyle()));
 }
 
 std::string LowerAscii(const std::string& s) {
@@ -275,13 +307,16 @@ void TKDXtortf::AppendRunFormat(std::string& b, const TMyFont* font) {
   if (all || font->Size != lastRun_.Size) Word(b, "\\fs", 2LL * font->Size);
   if (all || font->Color != lastRun_.Color) Word(b, "\\cf", ColorNumber(static_cast<uint32_t>(font->Color)));
   if (all || font->Style != lastRun_.Style) {
-    b += font->Style & fsItalic ? "\\i" : "\\i0";
-    b += font->Style & fsBold ? "\\b" : "\\b0";
-    if (!HelpMode) b += font->Style & fsUnderline ? "\\ul" : "\\ul0";
-    b += font->Style & fsStrikeOut ? "\\strike" : "\\strike0";
+    using namespace std::string_view_literals;
+    b += font->Style & fsItalic ? "\\i"sv : "\\i0"sv;
+    b += font->Style & fsBold ? "\\b"sv : "\\b0"sv;
+    if (!HelpMode) b += font->Style & fsUnderline ? "\\ul"sv : "\\ul0"sv;
+    b += font->Style & fsStrikeOut ? "\\strike"sv : "\\strike0"sv;
   }
-  if (all || font->Position != lastRun_.Position)
-    b += font->Position == vpLowered ? "\\dn6" : font->Position == vpRaised ? "\\up6" : "\\up0";
+  if (all || font->Position != lastRun_.Position) {
+    using namespace std::string_view_literals;
+    b += font->Position == vpLowered ? "\\dn6"sv : font->Position == vpRaised ? "\\up6"sv : "\\up0"sv;
+  }
   if (b.size() > from) b += ' ';
   if (lastRun_.Name != font->Name) lastRun_.Name = font->Name;
   lastRun_.Style = font->Style;
@@ -497,27 +532,28 @@ TKDXoggetto* TKDXtortf::ResolveMarker(uint32_t number) const {
   return LinkedKDXset ? LinkedKDXset->ObjectByNumber(static_cast<ObjectNumber>(number)) : nullptr;
 }
 
-std::string TKDXtortf::LinkStart(TKDXoggetto* object) {
-  std::string b;
-  if (openLink_) b += LinkEnd();
+void TKDXtortf::AppendLinkStart(std::string& out, TKDXoggetto* object) {
+  if (openLink_) out += LinkEnd();
   openLink_ = object;
-  if (ClipboardMode) return b;
+  if (ClipboardMode) return;
   const int kind = object->Kind();
   if (HelpMode) {
     if (kind == speclink && SpecialLinkRecord::ReadFrom(object->Record()).targetWindow == SpecialLinkRecord::Popup)
-      return b + "\\ul ";
-    return b + "\\uldb ";
+      out += "\\ul ";
+    else
+      out += "\\uldb ";
+    return;
   }
   // A link used again in the same export starts as it did the first time.
   const auto known = linkStarts_.find(object);
   if (known != linkStarts_.end()) {
     linkField_ = known->second.first;
-    return b + known->second.second;
+    out += known->second.second;
+    return;
   }
-  const size_t from = b.size();
-  b += LinkStartText(*object);
-  linkStarts_.emplace(object, std::make_pair(linkField_, b.substr(from)));
-  return b;
+  std::string text = LinkStartText(*object);
+  out += text;
+  linkStarts_.emplace(object, std::make_pair(linkField_, std::move(text)));
 }
 
 std::string TKDXtortf::LinkStartText(TKDXoggetto& link) {
@@ -529,7 +565,7 @@ std::string TKDXtortf::LinkStartText(TKDXoggetto& link) {
   // addresses a word processor can follow: their text stays plain.
   const int32_t target = LocalLinkTarget(*object);
   if (target >= 0) {
-    if (pagesInFile_.count(target)) {
+    if (std::binary_search(pagesInFile_.begin(), pagesInFile_.end(), target)) {
       linkField_ = true;
       b += "{\\field{\\*\\fldinst { HYPERLINK \\\\l \"" + PageBookmark(target) + "\"}}{\\fldrslt ";
     }
@@ -683,15 +719,23 @@ size_t EndOfPlainRun(std::string_view t, size_t i) {
 }  // namespace
 
 std::string TKDXtortf::WriteText(std::string_view t, int mode) {
-  if (!ClipboardMode && CurrentPageText) CurrentPageText->ConvertOldText();
   std::string out;
+  AppendText(out, t, mode);
+  return out;
+}
+
+void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
+  if (!ClipboardMode && CurrentPageText) CurrentPageText->ConvertOldText();
   const size_t first = t.find('<');
   if (first == std::string_view::npos) {
     CurrentPageText = nullptr;
-    return out;
+    return;
   }
   t = t.substr(0, std::min(t.find('\0', first), t.size()));
-  out.reserve(t.size() + t.size() / 2 + 256);  // control words make the RTF about half as long again
+  // Control words make the RTF about half as long again; room is made by doubling, so that text
+  // appended page after page is not moved at every page.
+  const size_t need = t.size() + t.size() / 2 + 256;
+  if (out.capacity() - out.size() < need) out.reserve(std::max(out.capacity() * 2, out.size() + need));
   if (HelpMode && mode == 0 && CurrentPageText) out += TopicFootnotes(*CurrentPageText);
   TKDXParaStyle P;
   TMyFont B, F;
@@ -702,7 +746,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
     const char c = t[i];
     if (c != '<') {
       if (c == '&') {
-        const char d = DecodeHtmlEntity(t, i);
+        const char d = DecodeMarkupEntity(t, i);
         const unsigned char u = static_cast<unsigned char>(d);
         if (u == '\\') out += "\\\\";
         else if (u == '{') out += "\\{";
@@ -755,33 +799,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
         if (LinkedKDXset && !LinkedKDXset->StyleRecordBytes(s)) s = 0;
         const size_t from = out.size();
         Word(out, "\\s", StyleNumber(s));
-        P.ClearOverrides();
-        P.SetBaseStyle(BaseStyle{LinkedKDXset, s});
-        int32_t n = 0;
-        if (v.Colour('c', n)) P.SetColor(n);
-        if (const std::string* name = v.Get('F')) P.SetFontName(*name);
-        if (v.Int('s', n)) P.SetSize(n);
-        if (v.Int('y', n)) P.SetStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.Style()));
-        if (v.Int('p', n)) P.SetPosition(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('P', n)) P.SetReserved(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('A', n)) P.SetAlignment(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('N', n)) P.SetNumbering(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('M', n)) P.SetUnit(static_cast<uint8_t>(n & 0x7F));
-        if (v.Int('L', n)) P.SetLineHeight(n);
-        if (v.Int('I', n)) P.SetFirstIndent(n);
-        if (v.Int('l', n)) P.SetLeftMargin(n);
-        if (v.Int('r', n)) P.SetRightMargin(n);
-        if (v.Int('t', n)) P.SetSpaceAbove(n);
-        if (v.Int('b', n)) P.SetSpaceBelow(n);
-        if (v.Colour('C', n)) P.SetLinkColor(n);
-        // "S" first names the style; a second "S" is the link size.
-        bool styleSeen = false;
-        for (const auto& [letter, text] : v.v) {
-          if (letter != 'S') continue;
-          if (styleSeen && !text.empty()) P.SetLinkSize(std::atoi(text.c_str()));
-          styleSeen = true;
-        }
-        if (v.Int('Y', n)) P.SetLinkStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.LinkStyle()));
+        ApplyParagraphTag(P, v, LinkedKDXset, s);
         B = P.AsMyFont();
         F = B;
         out += ParagraphFormat(P, true);
@@ -826,7 +844,7 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
         if (!o) break;
         const int kind = o->Kind();
         if (kind == testoHtml || kind == internetLink || kind == genLink || kind == speclink) {
-          out += LinkStart(o);
+          AppendLinkStart(out, o);
         } else if (kind == tabellaHtml) {
           const int32_t rows = o->Record().U8(93), columns = o->Record().U8(94);
           if (rows <= 0 || columns <= 0) {
@@ -896,7 +914,6 @@ std::string TKDXtortf::WriteText(std::string_view t, int mode) {
   if (openLink_) out += LinkEnd();
   out += "\\par \r\n";
   CurrentPageText = nullptr;
-  return out;
 }
 
 // ---- the operations
@@ -924,12 +941,129 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
 }
 
 namespace {
-std::string PageMarkup(TKDXoggetto& page) {
-  if (const TMemoryStream* m = page.FirstMemoryStream()) return m->AsString();
-  TMemoryStream copy;
-  if (!page.CopyFirstStreamTo(copy)) return {};
-  return copy.AsString();
+// The markup of a page: a view of its text stream. A text still in the old form, which the walk over it
+// converts first, and a text not held in memory are read from a copy (kept in copy).
+std::string_view PageMarkup(TKDXoggetto& page, std::string& copy) {
+  const TMemoryStream* m = page.FirstMemoryStream();
+  if (m && page.Record().U8(195) >= 2) {
+    const auto& b = m->Bytes();
+    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  if (m) {
+    copy = m->AsString();
+    return copy;
+  }
+  TMemoryStream stream;
+  if (!page.CopyFirstStreamTo(stream)) return {};
+  copy = stream.AsString();
+  return copy;
 }
+
+// Fills the converter's tables of fonts, colours and styles in the order in which its walk over the
+// pages is expected to number them: the paragraph and run tags of the pages and of the header and footer
+// pages shown with them. A forecast only: the export checks it against what the walk numbered.
+void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
+  TKDXset* doc = conv.LinkedKDXset;
+  if (!doc) return;
+  // What each tag met numbers; a tag met again numbers nothing new.
+  struct Paragraph {
+    std::string tag;
+    int32_t style;
+    TMyFont font;       // the paragraph's font, that its run tags start from
+    std::string name;   // font and colour of its format
+    int32_t color;
+    bool bullet;
+  };
+  struct Run {
+    std::string tag;
+    TMyFont paragraph;
+  };
+  std::vector<Paragraph> paragraphs;
+  std::vector<Run> runs;
+  const auto walk = [&](TKDXoggetto& page) {
+    std::string copy;
+    const std::string_view t = PageMarkup(page, copy);
+    const size_t first = t.find('<');
+    if (first == std::string_view::npos) return;
+    // The walk ends at the text's 0 byte, normally its last: the forecast does not look for it first.
+    TMyFont B;
+    for (size_t i = first; i < t.size();) {
+      const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
+      const size_t end = TagEnd(t, i);
+      if (tag == 'D' || tag == 'F' || tag == 'R') {
+        const char close[4] = {'<', static_cast<char>(tag + ('a' - 'A')), '>', '\0'};
+        const size_t e = t.find(close, i + 2);
+        i = e == std::string_view::npos ? t.size() : e + 3;
+      } else if (tag == 'Z') {
+        const std::string_view text = t.substr(i + 2, end - (i + 2));
+        auto known = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const Paragraph& m) { return m.tag == text; });
+        if (known == paragraphs.end()) {
+          const TagValues v = ParseTag(t, i + 2, end);
+          Paragraph made{std::string(text), -1, TMyFont(), std::string(), 0, false};
+          int32_t s = -1;
+          if (v.Int('S', s) && s >= 0) {
+            if (!doc->StyleRecordBytes(s)) s = 0;
+            TKDXParaStyle P;
+            ApplyParagraphTag(P, v, doc, s);
+            made.style = s;
+            made.font = P.AsMyFont();
+            made.name = P.FontName();
+            made.color = P.Color();
+            made.bullet = P.Numbering() == nbBullet;
+          }
+          known = paragraphs.insert(paragraphs.end(), std::move(made));
+        }
+        // A tag without a style changes nothing.
+        if (known->style >= 0) {
+          conv.StyleNumber(known->style);
+          conv.FontNumber(known->name);
+          conv.ColorNumber(static_cast<uint32_t>(known->color));
+          if (known->bullet) conv.FontNumber("Symbol");
+          B = known->font;
+        }
+        i = end;
+      } else if (tag == 'Y') {
+        const std::string_view text = t.substr(i + 2, end - (i + 2));
+        const bool seen = std::any_of(runs.begin(), runs.end(), [&](const Run& m) {
+          return m.tag == text && m.paragraph.Name == B.Name && m.paragraph.Color == B.Color;
+        });
+        if (!seen) {
+          const TagValues v = ParseTag(t, i + 2, end);
+          int32_t n = 0;
+          const std::string* name = v.Get('F');
+          conv.FontNumber(name ? *name : B.Name);
+          conv.ColorNumber(static_cast<uint32_t>(v.Colour('c', n) ? n : B.Color));
+          runs.push_back({std::string(text), B});
+        }
+        i = end;
+      } else {
+        i = end;
+      }
+      i = std::min(t.size(), t.find('<', i));
+    }
+  };
+  int32_t header = -10, footer = -10;
+  for (const int32_t index : pages) {
+    TKDXoggetto* page = doc->GetObject(testoHtml, index);
+    if (!conv.HelpMode && page && !page->IsDeleted()) {
+      const HeaderFooter parts = HeaderFooter::ReadFrom(page->Record());
+      for (int part = 0; part < 2; ++part) {
+        const int32_t own = parts.Part(part);
+        int32_t& current = part == 0 ? header : footer;
+        if (own == current) continue;
+        int32_t setting = own;
+        if (setting == HeaderFooter::DocumentPart) setting = part == 0 ? doc->Header().HeaderPage() : doc->Header().FooterPage();
+        current = setting;
+        TKDXoggetto* p = setting >= 0 ? doc->GetObject(testoHtml, setting) : nullptr;
+        if (p && !p->IsDeleted() && p != page) walk(*p);
+      }
+    }
+    // A protected text is left to the walk, which tries its password (and tells of a wrong one) once.
+    const uint8_t lock = page ? page->Record().U8(194) : 0;
+    if (page && !page->IsDeleted() && (lock == 0 || lock >= 129)) walk(*page);
+  }
+}
+
 }  // namespace
 
 std::string TKDXtortf::HeaderFooterGroups(TKDXoggetto& page, bool writeEmpty, int32_t& header, int32_t& footer) {
@@ -952,23 +1086,31 @@ std::string TKDXtortf::HeaderFooterGroups(TKDXoggetto& page, bool writeEmpty, in
     }
     CurrentPageText = dynamic_cast<TKDXtesto*>(p);
     CurrentViewRegistry = nullptr;
-    b += (part == 0 ? "{\\header " : "{\\footer ") + WriteText(PageMarkup(*p), part + 1) + "}";
+    b += part == 0 ? "{\\header " : "{\\footer ";
+    std::string copy;
+    AppendText(b, PageMarkup(*p, copy), part + 1);
+    b += "}";
   }
   return b;
 }
 
-std::string TKDXtortf::PageBody(int32_t index) {
+void TKDXtortf::AppendPageBody(std::string& out, int32_t index) {
   TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, index) : nullptr;
-  if (!page || page->IsDeleted() || !DecodifIfNeeded(*page)) return {};
+  if (!page || page->IsDeleted() || !DecodifIfNeeded(*page)) return;
   CurrentPageText = dynamic_cast<TKDXtesto*>(page);
   CurrentViewRegistry = nullptr;
+  std::string copy;
+  const std::string_view markup = PageMarkup(*page, copy);
   // Links between the pages of the file go to a bookmark at the start of each.
-  std::string text = WriteText(PageMarkup(*page), 0);
-  if (HelpMode) return text;
-  std::string b = "{\\*\\bkmkstart " + PageBookmark(index) + "}{\\*\\bkmkend " + PageBookmark(index) + "}";
-  b.reserve(b.size() + text.size());
-  b += text;
-  return b;
+  if (!HelpMode) {
+    const std::string bookmark = PageBookmark(index);
+    out += "{\\*\\bkmkstart ";
+    out += bookmark;
+    out += "}{\\*\\bkmkend ";
+    out += bookmark;
+    out += "}";
+  }
+  AppendText(out, markup, 0);
 }
 
 void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
@@ -983,49 +1125,75 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   bitmapNames_.clear();
   bitmapFiles_.clear();
   LastExportWritten = false;
-  // The pages are made first (they fill the font, colour and style tables the header lists) and kept
-  // as made, page by page (one growing copy of them all would be moved to new memory again and again),
-  // then header and pages go to the target in one safe write.
-  std::vector<std::string> body;
-  body.reserve(pages.size());
-  size_t bodySize = 0;
-  pagesInFile_.clear();
-  for (int32_t p : pages) pagesInFile_.insert(p);
+  pagesInFile_.assign(pages.begin(), pages.end());
+  std::sort(pagesInFile_.begin(), pagesInFile_.end());
   bool asked = false;
   int32_t header = -10, footer = -10;
   try {
-    for (size_t k = 0; k < pages.size(); ++k) {
-      TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, pages[k]) : nullptr;
-      std::string b;
-      if (k > 0) b += HelpMode ? "\\page" : "\\sect\\sectd ";
-      if (!HelpMode && page && !page->IsDeleted()) b += HeaderFooterGroups(*page, true, header, footer);
-      Progress(static_cast<int>(k), static_cast<int>(pages.size()), 1);
-      ProcessPendingEvents();
-      b += PageBody(pages[k]);
-      bodySize += b.size();
-      body.push_back(std::move(b));
-      if (!asked && bodySize > 5000000) {
-        asked = true;
-        if (AskYesNo("File greater than 5Mb: maybe slow to read with common wordprocessors. It may be better to export "
-                     "2-3 page groups, insteadall-in-one. Continue anyway?") == IDNO)
-          break;
-      }
-    }
+    // The header comes first yet lists the fonts, colours and styles the pages use, as the walk over
+    // them numbers them. It is foreseen from the pages' tags, and the pages go into the file straight
+    // after it (written, and handed to the disk, while the next pages are made). When the header made
+    // after the pages differs from the foreseen one, the file is written again with the right header.
     TSafeFile target(ExportFileName);
-    std::string chunk = WriteHeader();
-    constexpr size_t kChunk = 1 << 20;  // the pages go out gathered into writes of about this size
-    chunk.reserve(std::max(chunk.size(), kChunk) + kChunk);
-    for (std::string& b : body) {
-      chunk += b;
-      std::string().swap(b);
-      if (chunk.size() >= kChunk) {
-        target.Stream().WriteBytes(chunk);
-        chunk.clear();
+    const std::vector<std::string> fonts = FontNames;
+    const std::vector<int32_t> styles = StyleNumbers;
+    const std::vector<uint32_t> colours = ColorTable;
+    ForeseeTables(*this, pages);
+    const std::string foreseen = WriteHeader();
+    FontNames = fonts;
+    StyleNumbers = styles;
+    ColorTable = colours;
+    target.Stream().WriteBytes(foreseen);
+    constexpr size_t kPiece = 1 << 19;
+    int64_t bodySize = 0;
+    {
+      ChunkWriter writer(target.Stream());
+      std::string piece;
+      piece.reserve(kPiece + kPiece / 2);
+      for (size_t k = 0; k < pages.size(); ++k) {
+        TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, pages[k]) : nullptr;
+        const size_t before = piece.size();
+        if (k > 0) piece += HelpMode ? "\\page" : "\\sect\\sectd ";
+        if (!HelpMode && page && !page->IsDeleted()) piece += HeaderFooterGroups(*page, true, header, footer);
+        Progress(static_cast<int>(k), static_cast<int>(pages.size()), 1);
+        ProcessPendingEvents();
+        AppendPageBody(piece, pages[k]);
+        bodySize += static_cast<int64_t>(piece.size() - before);
+        if (piece.size() >= kPiece) {
+          writer.Put(piece);
+          piece.reserve(kPiece + kPiece / 2);
+        }
+        if (!asked && bodySize > 5000000) {
+          asked = true;
+          if (AskYesNo("File greater than 5Mb: maybe slow to read with common wordprocessors. It may be better to export "
+                       "2-3 page groups, insteadall-in-one. Continue anyway?") == IDNO)
+            break;
+        }
       }
+      writer.Put(piece);
+      writer.Finish();
     }
-    chunk += "}";
-    target.Stream().WriteBytes(chunk);
-    target.Commit();
+    const std::string made = WriteHeader();
+    if (made == foreseen) {
+      target.Stream().WriteBytes("}");
+      target.Commit();
+    } else {
+      // The pages as written, after the right header, into a new temporary file.
+      target.Stream().Flush();
+      TSafeFile again(ExportFileName);
+      again.Stream().WriteBytes(made);
+      TFileStream written(target.TemporaryName(), FileMode::OpenRead);
+      written.Seek(static_cast<int64_t>(foreseen.size()), SeekOrigin::Begin);
+      std::vector<char> buffer(1 << 20);
+      for (int64_t left = bodySize; left > 0;) {
+        const size_t n = written.Read(buffer.data(), static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size()))));
+        if (n == 0) throw EStreamError("Stream read error");
+        again.Stream().WriteBuffer(buffer.data(), n);
+        left -= static_cast<int64_t>(n);
+      }
+      again.Stream().WriteBytes("}");
+      again.Commit();
+    }
     LastExportWritten = true;
   } catch (const std::exception&) {
     ShowError("Error writing file " + ExportFileName);
@@ -1057,7 +1225,7 @@ void TKDXtortf::ExportPage(int32_t index) {
     int32_t header = -10, footer = -10;
     b += HeaderFooterGroups(*page, false, header, footer);
   }
-  b += PageBody(index);
+  AppendPageBody(b, index);
   b += "}";
   const std::string all = WriteHeader() + b + "}";
   FontNames.clear();

@@ -78,6 +78,8 @@ class TKDXtortf : public TKDXconv {
   std::string WriteHeader();
   // The RTF of paragraph markup; mode 0 page body, 1 header page, 2 footer page.
   std::string WriteText(std::string_view markup, int mode);
+  // The same, appended to out (which grows by doubling when it must).
+  void AppendText(std::string& out, std::string_view markup, int mode);
   int FontNumber(const std::string& name);
   int ColorNumber(uint32_t color);
   int StyleNumber(int32_t documentStyle);
@@ -92,7 +94,8 @@ class TKDXtortf : public TKDXconv {
   std::vector<uint32_t> ColorTable{0};
 
  private:
-  std::string LinkStart(TKDXoggetto* object);
+  // What starts the object's link (ending an open one first), appended to out.
+  void AppendLinkStart(std::string& out, TKDXoggetto* object);
   // What starts a link outside help files (sets linkField_ when it opens a field).
   std::string LinkStartText(TKDXoggetto& link);
   std::string LinkEnd();
@@ -101,7 +104,8 @@ class TKDXtortf : public TKDXconv {
   static std::string PageBookmark(int32_t page);
   std::string TopicFootnotes(TKDXoggetto& page);
   std::string HeaderFooterGroups(TKDXoggetto& page, bool always, int32_t& header, int32_t& footer);
-  std::string PageBody(int32_t index);
+  // A page's bookmark and text (nothing for a missing, deleted or locked page), appended to out.
+  void AppendPageBody(std::string& out, int32_t index);
   TKDXoggetto* ResolveMarker(uint32_t number) const;
 
   TMyFont lastRun_;
@@ -109,7 +113,7 @@ class TKDXtortf : public TKDXconv {
   int32_t numberCounter_ = 0;
   TKDXoggetto* openLink_ = nullptr;
   bool linkField_ = false;          // the open link wrote a field that its end closes
-  std::set<int32_t> pagesInFile_;  // the pages the current export writes (targets of bookmark links)
+  std::vector<int32_t> pagesInFile_;  // the pages the current export writes (targets of bookmark links), sorted
   // What each link of the current export started with, and whether it opened a field. Both are kept
   // as long as the tables of fonts and styles they number into (cleared with them).
   std::map<const TKDXoggetto*, std::pair<bool, std::string>> linkStarts_;

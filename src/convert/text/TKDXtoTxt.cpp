@@ -4,13 +4,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QStringDecoder>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -18,6 +14,7 @@
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
+#include "convert/ChunkWriter.h"
 #include "convert/WaitCursor.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -42,73 +39,6 @@ namespace {
 constexpr int kMarkerSubTypeFirst = 21;
 // Texts of the reference markers by sub-type 21..28 ("!ReCP:" of 27 carries its text instead of a number).
 const char* const kMarkerTexts[8] = {"!RefI:", "!RefL:", "!RefP:", "!RefF:", "!RefX:", "!RefY:", "!ReCP:", "!ReCF:"};
-
-// Writes the chunks the export hands over on a thread of its own, so that the text of the next pages is
-// made while the last ones go to the file. One chunk waits at most; the buffers change hands by swapping.
-// A write error is raised to the export at its next hand-over or at Finish.
-class ChunkWriter {
- public:
-  explicit ChunkWriter(TStream& stream) : stream_(stream), thread_([this] { Run(); }) {}
-  ~ChunkWriter() { Stop(); }
-  ChunkWriter(const ChunkWriter&) = delete;
-  ChunkWriter& operator=(const ChunkWriter&) = delete;
-
-  // Takes the chunk's bytes; chunk is an empty buffer afterwards.
-  void Put(std::string& chunk) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !full_ || error_; });
-    if (error_) std::rethrow_exception(error_);
-    std::swap(pending_, chunk);
-    full_ = true;
-    changed_.notify_all();
-    chunk.clear();
-  }
-  // Every chunk written; raises the first write error.
-  void Finish() {
-    Stop();
-    if (error_) std::rethrow_exception(error_);
-  }
-
- private:
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      done_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-  }
-  void Run() {
-    std::string writing;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return full_ || done_; });
-        if (!full_) return;
-        std::swap(writing, pending_);
-        full_ = false;
-        changed_.notify_all();
-      }
-      try {
-        stream_.WriteBytes(writing);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        error_ = std::current_exception();
-        changed_.notify_all();
-        return;
-      }
-      writing.clear();
-    }
-  }
-
-  TStream& stream_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string pending_;
-  bool full_ = false, done_ = false;
-  std::exception_ptr error_;
-  std::thread thread_;  // last: it starts once everything it uses is there
-};
 
 // Position of the ">" that ends the tag at pos, or the end of the text.
 size_t TagEnd(std::string_view t, size_t pos) {
@@ -151,9 +81,45 @@ size_t NextTagOrEntity(std::string_view t, size_t i) {
   return static_cast<size_t>(p - t.data());
 }
 
+// The UTF-8 form of every Windows-1252 byte, taken once from the character table itself.
+struct Utf8Of1252 {
+  char bytes[256][4];
+  uint8_t size[256];
+  Utf8Of1252() {
+    for (int c = 0; c < 256; ++c) {
+      const QByteArray u = ToUnicode(std::string_view(reinterpret_cast<const char*>(&c), 1)).toUtf8();
+      size[c] = static_cast<uint8_t>(std::min<qsizetype>(u.size(), 4));
+      std::memcpy(bytes[c], u.constData(), size[c]);
+    }
+  }
+};
+
+}  // namespace
+
+void AppendUtf8Of1252(std::string_view text, std::string& out) {
+  static const Utf8Of1252 table;
+  size_t i = 0;
+  while (i < text.size()) {
+    // Runs below 0x80 go over as they are.
+    size_t j = i;
+    while (j < text.size() && static_cast<unsigned char>(text[j]) < 0x80) ++j;
+    out.append(text.data() + i, j - i);
+    for (i = j; i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80; ++i) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      out.append(table.bytes[c], table.size[c]);
+    }
+  }
+}
+
+namespace {
+
 // Text files are written in UTF-8; page texts hold Windows-1252.
-void ToUtf8(std::string& text) {
-  if (!AllAscii(text)) text = ToUnicode(text).toUtf8().toStdString();
+void ToUtf8(std::string& text, std::string& spare) {
+  if (AllAscii(text)) return;
+  spare.clear();
+  spare.reserve(text.size() + text.size() / 2);
+  AppendUtf8Of1252(text, spare);
+  std::swap(text, spare);
 }
 
 }  // namespace
@@ -261,7 +227,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
       if (i >= t.size()) break;
     }
     if (t[i] == '&') {
-      out += DecodeHtmlEntity(t, i);
+      out += DecodeMarkupEntity(t, i);
       continue;
     }
     const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
@@ -342,32 +308,32 @@ void TKDXtoTxt::AppendPageText(int32_t index, std::string& out) {
 void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
   ClipboardMode = 0;
   TSafeFile file(ExportFileName);
-  // Text goes out in chunks through a few reused buffers, so a long export holds no copy of it all.
-  constexpr size_t kChunk = 1 << 17;
-  std::string chunk;
-  chunk.reserve(2 * kChunk);
+  // Text goes out in chunks through a few reused buffers, so a long export holds no copy of it all; each
+  // page's text is made straight into the chunk.
+  constexpr size_t kChunk = 1 << 19;
+  std::string chunk, spare;
+  chunk.reserve(kChunk + kChunk / 2);
   {
     ChunkWriter writer(file.Stream());
-    std::string page;
     bool wrote = false;
     for (size_t i = 0; i < pages.size(); ++i) {
-      page.clear();
-      AppendPageText(pages[i], page);
-      // A blank line between pages, so that one page's last line does not run into the next one's first.
-      if (!page.empty()) {
-        if (wrote) chunk += "\r\n\r\n";
-        chunk += page;
-        wrote = true;
-      }
+      // A blank line between pages, so that one page's last line does not run into the next one's first;
+      // a page without text gets none.
+      const size_t before = chunk.size();
+      if (wrote) chunk += "\r\n\r\n";
+      const size_t start = chunk.size();
+      AppendPageText(pages[i], chunk);
+      if (chunk.size() == start) chunk.resize(before);
+      else wrote = true;
       if (chunk.size() >= kChunk) {
-        ToUtf8(chunk);
+        ToUtf8(chunk, spare);
         writer.Put(chunk);
-        chunk.reserve(2 * kChunk);
+        chunk.reserve(kChunk + kChunk / 2);
       }
       Progress(static_cast<int>(i), static_cast<int>(pages.size()), 1);
       ProcessPendingEvents();
     }
-    ToUtf8(chunk);
+    ToUtf8(chunk, spare);
     writer.Put(chunk);
     writer.Finish();
   }
@@ -376,9 +342,9 @@ void TKDXtoTxt::ExportPages(const std::vector<int32_t>& pages) {
 
 void TKDXtoTxt::ExportPage(int32_t page) {
   ClipboardMode = 0;
-  std::string text;
+  std::string text, spare;
   AppendPageText(page, text);
-  ToUtf8(text);
+  ToUtf8(text, spare);
   WriteFileAtomically(ExportFileName, text.data(), text.size());
 }
 

@@ -48,6 +48,9 @@ constexpr size_t kImportLineLimit = 10000;
 // Made in one buffer of its final size.
 std::vector<uint8_t> TextToPageMarkup(std::string_view text, size_t lineLimit);
 
+// The Windows-1252 text in UTF-8 (as ToUnicode reads each byte), appended to out.
+void AppendUtf8Of1252(std::string_view text, std::string& out);
+
 // Lines of a text as a string list reads them: CR LF, LF and CR each end a line; a last line without
 // an end counts, an empty text has none. 0 bytes are dropped (page texts end at a 0 byte).
 std::vector<std::string> SplitTextLines(std::string_view text);
