@@ -280,7 +280,7 @@ void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
 void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
                                 int64_t* memoryBudget, TContentReads* reads) {
   if (HasFirstStream()) {
-    ShowError("Errore, oggetto non risulta libero!");
+    ShowError("Error: the object is not free!");
     return;
   }
   if (IsDeleted()) return;

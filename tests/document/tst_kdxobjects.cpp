@@ -471,7 +471,7 @@ class TstKdxObjects : public QObject {
     o->SetFirstStream(Mem("x"));
     TMemoryStream file(std::vector<uint8_t>(100, 1));
     o->AttachStreams(file, 0, 100, 0);
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Errore, oggetto non risulta libero!"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error: the object is not free!"});
     QCOMPARE(Content(*o), std::string("x"));
     delete o;
 

@@ -573,7 +573,7 @@ class TstPrinting : public QObject {
     QCOMPARE(back->GetName(), std::string("Big"));
     delete back;
     view.NewStyle();
-    QVERIFY(view.PreviewStyle()->GetName().rfind("Nuovo stile ", 0) == 0);
+    QVERIFY(view.PreviewStyle()->GetName().rfind("New style ", 0) == 0);
     // The user's document is never touched by the preview.
     QCOMPARE(doc.GetObject(stileParagrafo, big)->GetName(), std::string("Big"));
   }

@@ -126,7 +126,7 @@ std::unique_ptr<Hunspell> LoadDictionary(const DictionaryFiles& files) {
     std::getline(dic, first);
     if (first.rfind("\xEF\xBB\xBF", 0) == 0) first.erase(0, 3);
     if (first.empty() || !IsDigit(static_cast<unsigned char>(first[0])))
-      throw ESpellError("Errore loading Spell DLL " + files.dic);
+      throw ESpellError("Error loading the spelling dictionary " + files.dic);
   }
   return std::make_unique<Hunspell>(files.aff.c_str(), files.dic.c_str());
 }

@@ -277,7 +277,7 @@ bool TKDXCustomFrameSet::ShowPage(int n) {
     if (shownNested_ && saveOnExit_) mapIndex = StoreLayoutOfPage();
     UnloadAllPages();
     TKDXoggetto* old = doc_->GetObject(testoHtml, mainPage_);
-    if (!old) ShowError("Nessuna cornice \xe8 stata registrata come master per la mappa cornici!");
+    if (!old) ShowError("No frame is registered as the master of the frame map!");
     else if (shownNested_ && saveOnExit_) old->Record().SetI32(kPageFrameMapField, mapIndex);
     shownNested_ = false;
     pageViews_.reset();
@@ -394,7 +394,7 @@ void TKDXCustomFrameSet::SetTmpFrameSetMode(bool on) {
 
 void TKDXCustomFrameSet::SaveFramesToStream(TStream& stream, int pageMode) {
   if (!root_) {
-    ShowError("Errore in salvataggio frames.");
+    ShowError("Error saving the frames.");
     return;
   }
   if (!root_->IsDivided()) return;

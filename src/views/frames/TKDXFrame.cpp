@@ -465,7 +465,7 @@ void TKDXFrame::SplitFrame(int direction, int size) {
     // The rest frame goes on showing the page (in a layout of frames only, by its record).
     c2->record_.SetPage(record_.Page());
     if (page_) c2->TakePageView(*this);
-    else ShowError("Errore in creazione cornice, non c'\xe8 KDXpage.");
+    else ShowError("Error creating the frame: it has no page.");
     page_ = nullptr;
     children_ = {c1, c2};
     ArrangeChildren();

@@ -79,7 +79,7 @@ void TKDXstyleView::NewStyle() {
   style_->ResetToDefaults();
   style_->InitContent();
   style_->SetStatus(kStyleStatusLive);
-  style_->SetName("Nuovo stile " + std::to_string(QRandomGenerator::global()->bounded(10000)));
+  style_->SetName("New style " + std::to_string(QRandomGenerator::global()->bounded(10000)));
 }
 
 }  // namespace vellum
