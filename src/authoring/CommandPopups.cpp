@@ -84,7 +84,7 @@ constexpr PopupItem kTablePopup[] = {
     {C::EditCopy, "Copia5", nullptr},
     {C::EditPaste, "Incolla5", nullptr},
     {C::SelectAllInBox, "Selezionatutto5", "Select te&xt in cell"},
-    {C::TableProperties, "ProprietaTabella1", "Table/cell pr&operties", Sep | EditOnly},
+    {C::TableProperties, "ProprietaTabella1", "Table/cell pr&operties...", Sep | EditOnly},
     {C::SelectTable, "Selezionatabella1", nullptr, EditOnly},
     {C::AddRow, "Aggiungiriga2", nullptr, Sep | EditOnly},
     {C::AddColumn, "Aggiungicolonna2", "Add co&lumn", EditOnly},

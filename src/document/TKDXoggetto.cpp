@@ -280,7 +280,7 @@ void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
 void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,
                                 int64_t* memoryBudget, TContentReads* reads) {
   if (HasFirstStream()) {
-    ShowError("Error: the object is still in use!");
+    ShowError("Error: the object is not free!");
     return;
   }
   if (IsDeleted()) return;
@@ -479,7 +479,7 @@ void TKDXoggetto::LoadFromStream(TStream& s) {
   std::string path = s.ReadBytes(static_cast<size_t>(n));
 
   if (!registered_) index_ = index;
-  else if (kind != kind_) ShowError("A registered object can only be loaded from an object of the same kind!");
+  else if (kind != kind_) ShowError("In un TKDXoggetto registrato si pu\xf2 caricare solo un TKDXoggetto dello stesso tipo!");
   kind_ = static_cast<TOggettiHel>(kind);
   record_ = record;
   SetPath(path);
@@ -537,7 +537,7 @@ void TKDXoggetto::Assign(const TKDXoggetto& source) {
   record_ = source.record_;
   textDecrypted_ = source.textDecrypted_;
   owner_ = source.owner_;
-  if (source.kind_ == mappaClic) ShowError("Internal error: a click map is still present!");
+  if (source.kind_ == mappaClic) ShowError("mappaclic presente ancora! bug!");
   if (toPlaced) {
     const TKDXrecord& p = source.record_;
     record_.SetI32(0, source.index_);

@@ -191,16 +191,16 @@ void TMainForm::BuildMenus() {
   copyMenu_->addAction("Copy &background in clipboard", this, &TMainForm::CopiaSfondoincartellaappuntiClick);
 
   QMenu* search = menuBar()->addMenu("&Search");
-  search->addAction("&Search...", this, [this] { ShowSearch(SearchTab::Word); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-  search->addAction("&Search again in page", this, &TMainForm::Ripetiultimaricerca1Click)->setShortcut(QKeySequence(Qt::Key_F3));
-  search->addAction("Search again in the ebook...", this, &TMainForm::Ripetinellipertesto1Click)->setShortcut(QKeySequence(Qt::Key_F4));
-  QAction* byKey = search->addAction("Search by keyword...", this, [this] { CercaKeyButtonClick(false); });
+  search->addAction("Searc&h...", this, [this] { ShowSearch(SearchTab::Word); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  search->addAction("Search &again in page", this, &TMainForm::Ripetiultimaricerca1Click)->setShortcut(QKeySequence(Qt::Key_F3));
+  search->addAction("Search again in the &ebook...", this, &TMainForm::Ripetinellipertesto1Click)->setShortcut(QKeySequence(Qt::Key_F4));
+  QAction* byKey = search->addAction("Search by &keyword...", this, [this] { CercaKeyButtonClick(false); });
   byKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F3));
   search->addAction("&Boolean search...", this, [this] { ShowSearch(SearchTab::Word); });
 
   QMenu* ebook = menuBar()->addMenu("&Ebook");
   QAction* cover = coverAction_ = ebook->addAction("&Cover", this, &TMainForm::CoverButtonClick);
-  QAction* contents = contentsAction_ = ebook->addAction("&Contents", this, &TMainForm::SummaryButtonClick);
+  QAction* contents = contentsAction_ = ebook->addAction("Con&tents", this, &TMainForm::SummaryButtonClick);
   ebook->addSeparator();
   QAction* prev = previousAction_ = ebook->addAction("P&revious page", this, &TMainForm::BPrecedenteClick);
   QAction* next = nextAction_ = ebook->addAction("&Next page", this, &TMainForm::BseguenteClick);

@@ -38,13 +38,13 @@ QMenu* TMainForm::NewPopup(const char* name, const std::vector<PopupItem>& items
     switch (item) {
       case PopupItem::Copy: AddPopupCommand(menu, "&Copy", &TMainForm::EditCopy); break;
       case PopupItem::SelectAll: AddPopupCommand(menu, "&Select all", &TMainForm::Selezionabrano1Click); break;
-      case PopupItem::SelectInCell: AddPopupCommand(menu, "Select te&xt in cell", &TMainForm::Selezionabrano1Click); break;
+      case PopupItem::SelectInCell: AddPopupCommand(menu, "Select &text in cell", &TMainForm::Selezionabrano1Click); break;
       case PopupItem::CopyBackground:
         AddPopupCommand(menu, "Copy &background in clipboard", &TMainForm::CopiaSfondoincartellaappuntiClick);
         break;
       case PopupItem::FollowButton: AddPopupCommand(menu, "&Follow link...", &TMainForm::SeguicollegamentoBtnClick); break;
       case PopupItem::FollowSpecial: AddPopupCommand(menu, "Follo&w link", &TMainForm::Seguicollegamento1Click); break;
-      case PopupItem::Previous: AddPopupCommand(menu, "P&revious...", &TMainForm::PrecedenteFloatClick); break;
+      case PopupItem::Previous: AddPopupCommand(menu, "&Previous...", &TMainForm::PrecedenteFloatClick); break;
       case PopupItem::Resize: {
         menu->addSeparator();
         QAction* resize = menu->addAction("&Resize");

@@ -160,6 +160,9 @@ void TKDXbox::KeyDownEditable(QKeyEvent* e) {
         }
         return;
       }
+      // Alt with a letter is a menu's access key; one that no menu takes types nothing. Ctrl+Alt stays
+      // a typing key (AltGr on some keyboards).
+      if (alt && !ctrl) return;
       TypeText(e);
       return;
   }

@@ -127,7 +127,7 @@ void TKDXbox::LoadPageText(TKDXtesto& page) {
   TMemoryStream* text = page.FirstMemoryStream();
   if (!text) return;
   if (page.Record().U8(195) == 1) {
-    ShowError("Internal error: text of version 1 is still present in the text box!");
+    ShowError("Bug: text of version 1 still present in the text box!");
     return;
   }
   UpdateLock lock(*this);

@@ -20,6 +20,7 @@
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
@@ -62,11 +63,12 @@ void RunPopupItem(TMainForm& w, PopupId id, QWidget* on, const char* item) {
 class TstTableCommands : public QObject {
   Q_OBJECT
   QTemporaryDir home_;
-  std::string page_;
+  std::string page_, sample_;
 
  private Q_SLOTS:
   void initTestCase() {
-    QVERIFY(!StartAuthoringHomeWithSample(home_, "book.kdx").empty());
+    sample_ = StartAuthoringHomeWithSample(home_, "book.kdx");
+    QVERIFY(!sample_.empty());
     WriteOption("LastFile", "");
     page_ = home_.path().toStdString() + "/page.html";
     std::ofstream(page_) << "<html><body><p>before</p></body></html>";
@@ -223,6 +225,36 @@ class TstTableCommands : public QObject {
     QCOMPARE(table->RowCount(), 2);
     QCOMPARE(CellText(*table, 0, 3), std::string("B"));
     w.State().modified = false;
+  }
+
+  // "Table/cell properties" of the menu opened on a cell shows that cell's tab, whatever control was
+  // active before the right click (the caret in the text, a picture clicked on the page).
+  void propertiesOfTheCellTheMenuWasOpenedOn() {
+    ScriptedPrompts prompts;
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.Editor()->ShowPage(PageNamed(w.Document(), "Pictures and tables")->Index()));
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    TMyyTable* table = box->findChild<TMyyTable*>();
+    auto* picture = box->findChild<TMyyImage*>();
+    QVERIFY(table && picture);
+    std::vector<bool> withCell;
+    w.Services().SetTableProperties([&](CommandContext&, TablePropertiesValues& v) {
+      withCell.push_back(v.hasCell);
+      return false;
+    });
+    for (QWidget* before : {static_cast<QWidget*>(box), static_cast<QWidget*>(picture)}) {
+      QTest::mouseClick(before, Qt::LeftButton, {}, QPoint(4, 4));
+      QCoreApplication::processEvents();
+      w.RefreshCommandState();
+      RunPopupItem(w, PopupId::Table, table->CellBoxAt(1, 0), "ProprietaTabella1");
+    }
+    QCOMPARE(withCell, (std::vector<bool>{true, true}));
+    QVERIFY(!w.State().modified);
   }
 };
 

@@ -620,6 +620,9 @@ class TstLinkEditor : public QObject {
       QVERIFY(d.Finish().ok);
       QCOMPARE(doc.ObjectCount(testoHtml), pages);
       QVERIFY(FirstBox(*win.w)->Count() > paragraphs);
+      // The copy is one undo step, named in English in the undo list.
+      QVERIFY(!doc.UndoHistory().UndoSteps().empty());
+      QCOMPARE(doc.UndoHistory().UndoSteps().back().caption, std::string("Page copy from an existing one"));
     }
   }
 

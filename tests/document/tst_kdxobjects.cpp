@@ -278,7 +278,7 @@ class TstKdxObjects : public QObject {
     full.SetPosition(0);
     link->LoadFromStream(full);
     QCOMPARE(prompts.Texts(), std::vector<std::string>{
-        "A registered object can only be loaded from an object of the same kind!"});
+        "In un TKDXoggetto registrato si pu\xf2 caricare solo un TKDXoggetto dello stesso tipo!"});
     QCOMPARE(link->Index(), 0);
     delete o;
   }
@@ -471,7 +471,7 @@ class TstKdxObjects : public QObject {
     o->SetFirstStream(Mem("x"));
     TMemoryStream file(std::vector<uint8_t>(100, 1));
     o->AttachStreams(file, 0, 100, 0);
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error: the object is still in use!"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Error: the object is not free!"});
     QCOMPARE(Content(*o), std::string("x"));
     delete o;
 

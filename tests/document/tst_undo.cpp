@@ -99,7 +99,7 @@ class TstUndo : public QObject {
     prompts.Clear();
     delete s.frame;
     QCOMPARE(s.doc.history.Undo(), UndoNothingToSelect());
-    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Error in the chain of undo lists!"}));
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Error in undo list chain!"}));
     QCOMPARE(restored, (std::vector<std::string>{"step3", "step2", "step1"}));
   }
 

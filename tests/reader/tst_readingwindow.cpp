@@ -374,9 +374,9 @@ class TestReadingWindow : public QObject {
     TKDXframeSet* editor = form.Editor();
     const int first = form.Document().ObjectCount(testoHtml) - 4;
     auto item = [&](const char* menu, const char* caption) { return MenuItem(form, menu, caption); };
-    QAction* searchAgain = item("&Search", "&Search again in page");
-    QAction* inEbook = item("&Search", "Search again in the ebook...");
-    QVERIFY(searchAgain && inEbook && item("&Search", "&Search...")->isEnabled());
+    QAction* searchAgain = item("&Search", "Search &again in page");
+    QAction* inEbook = item("&Search", "Search again in the &ebook...");
+    QVERIFY(searchAgain && inEbook && item("&Search", "Searc&h...")->isEnabled());
     QCOMPARE(searchAgain->shortcut(), QKeySequence(Qt::Key_F3));
     // The key button in an e-book without keywords: the word tab; the menu item: the keyword tab.
     for (QAction* b : form.findChildren<QToolBar*>("ToolbarFile").front()->actions())
@@ -384,9 +384,9 @@ class TestReadingWindow : public QObject {
     TFcerca* f = form.SearchForm();
     QVERIFY(f && f->isVisible());
     QCOMPARE(f->ActiveTab(), SearchTab::Word);
-    item("&Search", "Search by keyword...")->trigger();
+    item("&Search", "Search by &keyword...")->trigger();
     QCOMPARE(f->ActiveTab(), SearchTab::Keyword);
-    item("&Search", "&Search...")->trigger();
+    item("&Search", "Searc&h...")->trigger();
     QCOMPARE(f->ActiveTab(), SearchTab::Word);
     QCOMPARE(f->Tabs()->indexOf(f->findChild<QWidget*>("TSsost")), -1);
     // It opens over the reading window, wholly on the screen.
@@ -421,7 +421,7 @@ class TestReadingWindow : public QObject {
     item("C&opy", "&Copy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), QString("an zyxowl and a zyxowl"));
     // Escape in the search window closes it.
-    item("&Search", "&Search...")->trigger();
+    item("&Search", "Searc&h...")->trigger();
     QVERIFY(f->isVisible());
     QApplication::setActiveWindow(f);
     QTest::keyClick(f->Edit2(), Qt::Key_Escape);
@@ -489,6 +489,47 @@ class TestReadingWindow : public QObject {
       QVERIFY(demo);
       QCOMPARE(demo->isVisible(), present);
     }
+  }
+
+  // Alt and a letter opens one menu of the bar and a letter in an open menu picks one item: no two shown
+  // items of one menu (the bar, a menu, a pop-up) share an access key.
+  void accessKeysAreUnique() {
+    TMainForm form(ParseReadingCommandLine({SampleBook()}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto keyOf = [](const QString& text) {
+      for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+          ++i;
+          continue;
+        }
+        return text[i + 1].toLower();
+      }
+      return QChar();
+    };
+    auto check = [&](const QString& where, const QList<QAction*>& items) {
+      std::map<QChar, QString> seen;
+      for (const QAction* a : items) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QChar key = keyOf(a->text());
+        if (key.isNull()) continue;
+        const auto [first, fresh] = seen.emplace(key, a->text());
+        QVERIFY2(fresh, qPrintable(where + ": \"" + first->second + "\" and \"" + a->text() + "\""));
+      }
+    };
+    check("menu bar", form.menuBar()->actions());
+    const QList<QMenu*> menus = form.findChildren<QMenu*>();
+    QVERIFY(menus.size() > 5);
+    for (const QMenu* m : menus) {
+      check(m->title().isEmpty() ? m->objectName() : m->title(), m->actions());
+      if (QTest::currentTestFailed()) return;
+    }
+    // The Search menu's items, each by its own letter.
+    QVERIFY(MenuItem(form, "&Search", "Searc&h..."));
+    QVERIFY(MenuItem(form, "&Search", "Search &again in page"));
+    QVERIFY(MenuItem(form, "&Search", "Search again in the &ebook..."));
+    QVERIFY(MenuItem(form, "&Search", "Search by &keyword..."));
   }
 
   // "Printer settings..." is the printer set-up, not the print dialog.
@@ -833,7 +874,7 @@ class TestReadingWindow : public QObject {
     const QString cellText = QString::fromLatin1(cell->Paragraphs().front()->Text().c_str());
     const QString besideText = QString::fromLatin1(beside->Paragraphs().front()->Text().c_str());
     QVERIFY(!cellText.isEmpty() && !besideText.isEmpty());
-    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "Select te&xt in cell"), QString("PopupMenuTabella"));
+    QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "Select &text in cell"), QString("PopupMenuTabella"));
     QVERIFY(cell->SelExists);
     QGuiApplication::clipboard()->clear();
     QCOMPARE(choose(cell, QPoint(4, cell->height() / 2), "&Copy"), QString("PopupMenuTabella"));

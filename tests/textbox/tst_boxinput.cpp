@@ -84,11 +84,13 @@ void Press(TKDXbox& box, const QString& keys) {
       name = name.section('+', 1);
       if (mod == "Shift") m |= Qt::ShiftModifier;
       else if (mod == "Ctrl") m |= Qt::ControlModifier;
+      else if (mod == "Alt") m |= Qt::AltModifier;
     }
     static const QMap<QString, Qt::Key> keysByName = {
         {"Left", Qt::Key_Left},       {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
         {"Home", Qt::Key_Home},       {"End", Qt::Key_End},       {"PgUp", Qt::Key_PageUp},   {"PgDn", Qt::Key_PageDown},
-        {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Enter", Qt::Key_Return}, {"F2", Qt::Key_F2}};
+        {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Enter", Qt::Key_Return}, {"F2", Qt::Key_F2},
+        {"O", Qt::Key_O}};
     QVERIFY2(keysByName.contains(name), qPrintable(k));
     QTest::keyClick(&box, keysByName.value(name), m);
   }
@@ -162,6 +164,9 @@ class TstBoxInput : public QObject {
                                                    << "caret 0,2" << QStringList{"Selection deletion", "Text insertion"};
     QTest::newRow("delete takes the selection over two paragraphs") << two << 0 << 2 << "Shift+Down Delete" << QStringList{"abgh"}
                                                                     << "caret 0,2" << QStringList{"Selection deletion"};
+    // Alt and a letter that no menu takes (Alt+O, looking for Format) leaves the text as it was.
+    QTest::newRow("alt+letter types nothing") << two << 0 << 2 << "Alt+O type:x" << QStringList{"abxcd", "efgh"} << "caret 0,3"
+                                              << QStringList{"Text insertion"};
     QTest::newRow("ctrl+end and ctrl+home") << two << 0 << 1 << "Ctrl+End" << two << "caret 1,4" << QStringList{};
     QTest::newRow("home and end of the line") << two << 1 << 2 << "End type:! Home type:>" << QStringList{"abcd", ">efgh!"}
                                               << "caret 1,1" << QStringList{"Text insertion", "Text insertion"};

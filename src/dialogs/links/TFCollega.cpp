@@ -1242,7 +1242,7 @@ bool TFCollega::CopyPageFrom(TKDXframeSet* source, bool sameDocument) {
   if (!to) return true;
   if (clip.Size() > 1) {
     clip.SetPosition(0);
-    to->TextAttributes().InsertTextClip(clip, "Copy of an existing page", true);
+    to->TextAttributes().InsertTextClip(clip, "Page copy from an existing one", true);
   }
   if (mode_ != 10 || CBsfondo->isChecked()) {
     background.SetPosition(0);

@@ -121,7 +121,7 @@ TFPropImm::TFPropImm(TKDXset& document, QWidget* parent) : QDialog(parent), doc_
   natural->addWidget(naturalX_);
   natural->addWidget(naturalY_);
   form->addRow("Original size (X,Y):", natural);
-  transparent_ = new QCheckBox("Trasparent in whole hypertext");
+  transparent_ = new QCheckBox("Transparent in whole hypertext");
   transparent_->setObjectName("CBtrans");
   form->addRow(transparent_);
   ph->addLayout(form);

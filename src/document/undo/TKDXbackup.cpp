@@ -43,7 +43,7 @@ QObject* TKDXbackup::ResolveChain() {
   if (chain_.size() < 2) return frameSet;
   auto* frameLink = dynamic_cast<UndoChainLink*>(frameSet);
   if (!frameSet || !frameLink || !frameLink->UndoChildRegistry()) {
-    ShowError("Error in the chain of undo lists!");
+    ShowError("Error in undo list chain!");
     return nullptr;
   }
   QObject* page = frameLink->UndoChildRegistry()->GetControl(chain_[chain_.size() - 2]);

@@ -238,7 +238,7 @@ int32_t TKDXCustomFrameSet::StoreLayoutOfPage() {
     if (frameMap_->Registered()) {
       frameMap_->ResetToDefaults();
     } else {
-      ShowInfo("The frame map was released unexpectedly. You may be able to go on normally.");
+      ShowInfo("Free imprevisto di mappa cornici. Potrebbe essere possibile continuare normalmente.");
       delete frameMap_;
     }
     frameMap_ = nullptr;
@@ -277,7 +277,7 @@ bool TKDXCustomFrameSet::ShowPage(int n) {
     if (shownNested_ && saveOnExit_) mapIndex = StoreLayoutOfPage();
     UnloadAllPages();
     TKDXoggetto* old = doc_->GetObject(testoHtml, mainPage_);
-    if (!old) ShowError("No frame was registered as the master of the frame map!");
+    if (!old) ShowError("No frame is registered as the master of the frame map!");
     else if (shownNested_ && saveOnExit_) old->Record().SetI32(kPageFrameMapField, mapIndex);
     shownNested_ = false;
     pageViews_.reset();
