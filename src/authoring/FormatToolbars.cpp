@@ -64,7 +64,8 @@ class EnterFilter : public QObject {
 
 FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hooks, QObject* parent)
     : QObject(parent), hooks_(std::move(hooks)) {
-  fontName_ = new TFFontComboBox(format);
+  // The list of installed fonts is filled once the window is on the screen; the caret's font shows at once.
+  fontName_ = new TFFontComboBox(format, true);
   fontName_->setObjectName("FontName");
   fontName_->setToolTip("Font");
   fontName_->setEditable(true);

@@ -12,6 +12,7 @@
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TFColorComboBox.h"
+#include "authoring/widgets/TFFontComboBox.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
@@ -20,6 +21,7 @@
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "text/StyleRecord.h"
+#include "textbox/formats/CaretFormat.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/BoxCells.h"
 #include "textbox/CellBox.h"
@@ -150,6 +152,35 @@ class TstFormatToolbars : public QObject {
 
   // At common window widths every tool bar shows all its controls (no overflow arrow), the style box
   // among them; Format > Apply style applies the style picked there to the caret's paragraph.
+  // The font box shows the caret's font from the window's first paint; the list of installed fonts comes
+  // after that paint and keeps the name, and a font picked from it goes into the text.
+  void fontListComesAfterTheFirstPaint() {
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({book_});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    QVERIFY(w.State().editMode);
+    TFFontComboBox* fonts = w.FormatBars()->FontName();
+    const QString caretFont = QString::fromStdString(ReadCaretFormat(FirstBox(w)).fontName);
+    QVERIFY(!caretFont.isEmpty());
+    QVERIFY(!fonts->Filled());
+    QCOMPARE(fonts->FontName(), caretFont);
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(fonts->Filled());
+    QVERIFY(fonts->count() > 1);
+    QCOMPARE(fonts->FontName().compare(caretFont, Qt::CaseInsensitive), 0);
+
+    TKDXbox* box = FirstBox(w);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    const int other = fonts->currentIndex() == 0 ? 1 : 0;
+    fonts->setCurrentIndex(other);
+    Q_EMIT fonts->activated(other);
+    QCOMPARE(QString::fromStdString(FontAt(*box, 0, 3).Name), fonts->itemText(other));
+  }
+
   void stylesWithinReach_data() {
     QTest::addColumn<int>("width");
     QTest::newRow("1000 px") << 1000;

@@ -17,6 +17,7 @@
 #include "authoring/widgets/TOvSpinButton.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/TOvToolBar97.h"
+#include "common/system/AfterFirstPaint.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
@@ -188,6 +189,57 @@ class TstWidgets : public QObject {
     box.Reset();  // refilling keeps the name and fires nothing
     QCOMPARE(box.FontName(), name);
     QCOMPARE(changed.count(), 1);
+  }
+
+  // A box filled after the first paint shows the name it is given at once and ends as a box filled at
+  // once would: same list, same entry selected, an unknown name still shown in an editable box.
+  void fontBoxFilledAfterTheFirstPaint_data() {
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("fillBy");
+    const QString last = [] {
+      TFFontComboBox box;
+      return box.itemText(box.count() - 1);
+    }();
+    for (const QString& fill : {"paint", "popup", "focus"}) {
+      QTest::addRow("installed, other case, %s", qPrintable(fill)) << last.toUpper() << fill;
+      QTest::addRow("unknown, %s", qPrintable(fill)) << QString("No Such Font Anywhere") << fill;
+    }
+  }
+  void fontBoxFilledAfterTheFirstPaint() {
+    QFETCH(QString, given);
+    QFETCH(QString, fillBy);
+    TFFontComboBox now;
+    now.setEditable(true);
+    now.SetFontName(given);
+    if (now.currentIndex() < 0) now.setEditText(given);  // as the format bar shows a name no font has
+
+    HoldUntilFirstPaint();
+    QWidget window;
+    auto* later = new TFFontComboBox(&window, true);
+    later->setEditable(true);
+    later->SetFontName(given);
+    QCOMPARE(later->count(), 0);
+    QCOMPARE(later->FontName(), given);
+    if (fillBy == "paint") {
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QTRY_VERIFY(later->Filled());
+    } else {
+      QWidget painted;
+      if (fillBy == "popup") later->showPopup();
+      else {
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(later, &in);
+      }
+      QVERIFY(later->Filled());
+      painted.show();  // lets the held work go, for the next cases
+      QVERIFY(QTest::qWaitForWindowExposed(&painted));
+    }
+    QCOMPARE(later->count(), now.count());
+    for (int i = 0; i < now.count(); ++i) QCOMPARE(later->itemText(i), now.itemText(i));
+    QCOMPARE(later->currentIndex(), now.currentIndex());
+    QCOMPARE(later->FontName(), now.FontName());
+    QCOMPARE(later->IsTrueTypeFont(later->currentIndex()), now.IsTrueTypeFont(now.currentIndex()));
   }
 
   void colourBox() {

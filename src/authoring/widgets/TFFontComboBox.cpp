@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+
+#include "common/system/AfterFirstPaint.h"
 
 namespace vellum {
 namespace {
@@ -28,11 +31,39 @@ QIcon ScalableMark() {
 
 }  // namespace
 
-TFFontComboBox::TFFontComboBox(QWidget* parent) : QComboBox(parent) {
+TFFontComboBox::TFFontComboBox(QWidget* parent, bool fillAfterFirstPaint) : QComboBox(parent) {
   setInsertPolicy(QComboBox::NoInsert);
   connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { ChangeStep(); });
   connect(qApp, &QGuiApplication::fontDatabaseChanged, this, &TFFontComboBox::Reset);
-  PopulateList();
+  if (fillAfterFirstPaint)
+    AfterFirstPaint([box = QPointer<TFFontComboBox>(this)] {
+      if (box) box->EnsureFilled();
+    });
+  else PopulateList();
+}
+
+void TFFontComboBox::EnsureFilled() {
+  if (!filled_) PopulateList();
+}
+
+void TFFontComboBox::showPopup() {
+  EnsureFilled();
+  QComboBox::showPopup();
+}
+
+void TFFontComboBox::focusInEvent(QFocusEvent* e) {
+  EnsureFilled();
+  QComboBox::focusInEvent(e);
+}
+
+void TFFontComboBox::wheelEvent(QWheelEvent* e) {
+  EnsureFilled();
+  QComboBox::wheelEvent(e);
+}
+
+void TFFontComboBox::keyPressEvent(QKeyEvent* e) {
+  EnsureFilled();
+  QComboBox::keyPressEvent(e);
 }
 
 void TFFontComboBox::ChangeStep() {
@@ -40,6 +71,15 @@ void TFFontComboBox::ChangeStep() {
 }
 
 void TFFontComboBox::SetFontName(const QString& name) {
+  if (!filled_) {
+    // Until the list is there, an editable box shows the name as it is; the fill selects its entry.
+    if (!isEditable()) PopulateList();
+    else {
+      setEditText(name);
+      ChangeStep();
+      return;
+    }
+  }
   if (name == currentText() && currentIndex() >= 0) return;
   int found = -1;
   for (int i = 0; i < count(); ++i)
@@ -58,11 +98,16 @@ void TFFontComboBox::SetOptions(int options) {
 
 void TFFontComboBox::SetTrueTypeOnly(bool on) { SetOptions(on ? options_ | foTrueTypeOnly : options_ & ~foTrueTypeOnly); }
 
-bool TFFontComboBox::IsTrueTypeFont(int index) const { return itemData(index, kScalableRole).toBool(); }
+bool TFFontComboBox::IsTrueTypeFont(int index) const {
+  const_cast<TFFontComboBox*>(this)->EnsureFilled();
+  return itemData(index, kScalableRole).toBool();
+}
 
 void TFFontComboBox::Reset() { PopulateList(); }
 
 void TFFontComboBox::PopulateList() {
+  const bool first = !filled_;
+  filled_ = true;
   filling_ = true;
   const QString remembered = currentText();
   clear();
@@ -77,6 +122,8 @@ void TFFontComboBox::PopulateList() {
   }
   setCurrentIndex(-1);
   if (!remembered.isEmpty()) SetFontName(remembered);
+  // A name shown before the list came stays shown when no installed font has it.
+  if (first && isEditable() && currentIndex() < 0) setEditText(remembered);
   filling_ = false;
   if (currentText() != remembered) ChangeStep();
 }

@@ -10,7 +10,11 @@ enum TFontListOption { foAnsiOnly = 1, foTrueTypeOnly = 2, foFixedPitchOnly = 4,
 class TFFontComboBox : public QComboBox {
   Q_OBJECT
  public:
-  explicit TFFontComboBox(QWidget* parent = nullptr);
+  // A box made with fillAfterFirstPaint holds no list until the program's first paint is done (or the
+  // box is opened, focused or turned before that); meanwhile an editable box shows the name it is given.
+  explicit TFFontComboBox(QWidget* parent = nullptr, bool fillAfterFirstPaint = false);
+
+  bool Filled() const { return filled_; }
 
   QString FontName() const { return currentText(); }
   // Selects the first entry of that name without regard to case; no entry when none has it.
@@ -25,15 +29,21 @@ class TFFontComboBox : public QComboBox {
   bool IsTrueTypeFont(int index) const;
   // Fills the list again from the installed fonts, keeping the shown name.
   void Reset();
+  void showPopup() override;
 
  Q_SIGNALS:
   void Changed();  // the selected font changed (never while the list is being filled)
 
  private:
+  void focusInEvent(QFocusEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void EnsureFilled();
   void PopulateList();
   void ChangeStep();
   int options_ = 0;
   bool filling_ = false;
+  bool filled_ = false;
 };
 
 }  // namespace vellum
