@@ -324,15 +324,18 @@ void TMainForm::RefreshCommandState() {
   if (QAction* dropAction = Toolbar(ToolbarId::File)->findChild<QAction*>("UndoDropAction")) dropAction->setVisible(drop.visible);
   // The format tool bars follow the text box being edited and show the format at its caret.
   if (state_.editMode && !state_.helpViewerMode) {
-    for (ToolbarId bar : {ToolbarId::Format, ToolbarId::Paragraph}) {
-      Toolbar(bar)->setVisible(true);
-      Toolbar(bar)->setEnabled(in.textActive);
-    }
-    // The object tool bars: there, and enabled, for the kind of control being edited.
-    for (ToolbarId bar : {ToolbarId::Table, ToolbarId::Image, ToolbarId::Floating}) {
-      const bool on = in.edited != EditedObject::None && ObjectToolbarEnabled(bar, in.edited);
-      Toolbar(bar)->setVisible(on);
-      Toolbar(bar)->setEnabled(on);
+    {
+      ToolbarLayoutBatch batch(*this);
+      for (ToolbarId bar : {ToolbarId::Format, ToolbarId::Paragraph}) {
+        Toolbar(bar)->setVisible(true);
+        Toolbar(bar)->setEnabled(in.textActive);
+      }
+      // The object tool bars: there, and enabled, for the kind of control being edited.
+      for (ToolbarId bar : {ToolbarId::Table, ToolbarId::Image, ToolbarId::Floating}) {
+        const bool on = in.edited != EditedObject::None && ObjectToolbarEnabled(bar, in.edited);
+        Toolbar(bar)->setVisible(on);
+        Toolbar(bar)->setEnabled(on);
+      }
     }
     if (in.textActive) formatBars_->ShowCaretFormat(ReadCaretFormat(ActiveBox()));
   }

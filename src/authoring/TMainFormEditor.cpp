@@ -292,10 +292,13 @@ void TMainForm::ApplyEditMode() {
   // viewer never edits, so it never stores.
   editor_->SetSaveOnExit(!state_.helpViewerMode);
   if (editor_->ReadOnly() != !edit) editor_->SetReadOnly(!edit);
-  Toolbar(ToolbarId::Edit)->setVisible(edit);
-  Toolbar(ToolbarId::Edit)->setEnabled(edit);
+  {
+    ToolbarLayoutBatch batch(*this);
+    Toolbar(ToolbarId::Edit)->setVisible(edit);
+    Toolbar(ToolbarId::Edit)->setEnabled(edit);
+    if (!edit) HideObjectToolbars();
+  }
   if (!edit) {
-    HideObjectToolbars();
     statusBar()->clearMessage();
   } else {
     editor_->FocusActiveControl();

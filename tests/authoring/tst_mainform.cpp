@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QLayout>
+#include <QToolBar>
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QtTest>
@@ -225,6 +227,43 @@ class TstMainForm : public QObject {
     QIcon::setThemeSearchPaths(searchPaths);
     QIcon::setThemeName(themeName);
     QIcon::setFallbackThemeName(fallbackTheme);
+  }
+
+  // The tool bars a mode switch shows or hides are put in place with the window's next layout: the bars
+  // and the page sit where a fresh layout of the window puts them (no bar over the page, no gap left by
+  // one), in edit mode as before the switches.
+  void toolbarsInPlaceAfterTheModeSwitch() {
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    auto places = [&w] {
+      QCoreApplication::sendPostedEvents();  // the layout request the switch left
+      QList<QRect> out;
+      for (int b = 0; b < static_cast<int>(ToolbarId::None); ++b) {
+        QToolBar* bar = w.Toolbar(static_cast<ToolbarId>(b));
+        out << (bar->isVisible() ? bar->geometry() : QRect());
+      }
+      out << w.centralWidget()->geometry();
+      return out;
+    };
+    auto laidOutAgain = [&w, &places] {
+      w.layout()->invalidate();
+      w.layout()->activate();
+      return places();
+    };
+    const QList<QRect> editing = places();
+    QCOMPARE(editing, laidOutAgain());
+    QVERIFY(w.Toolbar(ToolbarId::Format)->isVisible() && w.Toolbar(ToolbarId::Edit)->isVisible());
+    QAction* button = w.Action(CommandId::EditButton);
+    button->trigger();  // to preview: the edit and format bars go
+    QVERIFY(!w.Toolbar(ToolbarId::Format)->isVisible() && !w.Toolbar(ToolbarId::Edit)->isVisible());
+    const QList<QRect> previewing = places();
+    QVERIFY(previewing.last().top() < editing.last().top());
+    QCOMPARE(previewing, laidOutAgain());
+    button->trigger();  // back to editing
+    QCOMPARE(places(), editing);
+    w.State().modified = false;
   }
 
   // The window opens again where it was closed, at the size it had.

@@ -1,6 +1,8 @@
 // A tool bar with a visibility mode and a disabled state of its own.
 #include "authoring/widgets/TOvToolBar97.h"
 
+#include <QLayout>
+
 namespace vellum {
 
 TOvToolBar97::TOvToolBar97(const QString& title, QWidget* parent) : QToolBar(title, parent) {}
@@ -25,6 +27,19 @@ void TOvToolBar97::setVisible(bool visible) {
 
 void TOvToolBar97::Apply() {
   QToolBar::setVisible(mode_ == vmEverVisible || (mode_ == vmAuto && wanted_ && !disabled_));
+}
+
+ToolbarLayoutBatch::ToolbarLayoutBatch(QWidget& window) {
+  QLayout* layout = window.layout();
+  if (!window.isVisible() || !layout || !layout->isEnabled()) return;
+  layout_ = layout;
+  layout_->setEnabled(false);
+}
+
+ToolbarLayoutBatch::~ToolbarLayoutBatch() {
+  if (!layout_) return;
+  layout_->setEnabled(true);
+  layout_->activate();
 }
 
 }  // namespace vellum

@@ -26,4 +26,17 @@ class TOvToolBar97 : public QToolBar {
   bool wanted_ = true;  // what the window asked for last
 };
 
+// Tool bars of a window on the screen shown and hidden together: while it lives, the window's layout waits,
+// and it lays the window out once when it goes, instead of once for every bar that came or went.
+class ToolbarLayoutBatch {
+ public:
+  explicit ToolbarLayoutBatch(QWidget& window);
+  ~ToolbarLayoutBatch();
+  ToolbarLayoutBatch(const ToolbarLayoutBatch&) = delete;
+  ToolbarLayoutBatch& operator=(const ToolbarLayoutBatch&) = delete;
+
+ private:
+  QLayout* layout_ = nullptr;
+};
+
 }  // namespace vellum
