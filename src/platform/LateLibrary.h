@@ -46,4 +46,14 @@ class LateLibrary {
   std::string error_;
 };
 
+// The entry points a late library gives, once it was opened: `loaded` says whether they all are there,
+// `error` why not.
+template <class Functions>
+struct LateEntryPoints {
+  Functions functions{};
+  bool loaded = false;
+  std::string error;
+  const Functions* Loaded() const { return loaded ? &functions : nullptr; }
+};
+
 }  // namespace vellum

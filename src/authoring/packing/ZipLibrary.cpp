@@ -9,11 +9,7 @@ namespace vellum::zipapi {
 
 namespace {
 
-struct Library {
-  Functions functions{};
-  bool loaded = false;
-  std::string error;
-};
+using Library = LateEntryPoints<Functions>;
 
 Library& TheLibrary() {
   static Library library;
@@ -48,9 +44,6 @@ bool Load() { return TheLibrary().loaded; }
 
 std::string Error() { return TheLibrary().error; }
 
-const Functions* Loaded() {
-  Library& l = TheLibrary();
-  return l.loaded ? &l.functions : nullptr;
-}
+const Functions* Loaded() { return TheLibrary().Loaded(); }
 
 }  // namespace vellum::zipapi

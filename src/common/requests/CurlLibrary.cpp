@@ -9,11 +9,7 @@ namespace vellum::curlapi {
 
 namespace {
 
-struct Library {
-  Functions functions{};
-  bool loaded = false;
-  std::string error;
-};
+using Library = LateEntryPoints<Functions>;
 
 Library& TheLibrary() {
   static Library library;
@@ -64,10 +60,7 @@ bool Load() { return TheLibrary().loaded; }
 
 std::string Error() { return TheLibrary().error; }
 
-const Functions* Loaded() {
-  Library& l = TheLibrary();
-  return l.loaded ? &l.functions : nullptr;
-}
+const Functions* Loaded() { return TheLibrary().Loaded(); }
 
 const char* easy_strerror(CURLcode code) {
   if (Load()) return Loaded()->easy_strerror(code);
