@@ -32,6 +32,7 @@
 #include <QClipboard>
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
+#include "support/WindowCrawl.h"
 
 using namespace vellum;
 
@@ -232,34 +233,10 @@ class TstCommands : public QObject {
     std::set<const QAction*> neverShown;
     for (const CommandInfo& info : CommandTable())
       if (info.shown == Shown::Never) neverShown.insert(w.Action(info.id));
-    auto keyOf = [](const QString& text) {
-      for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] == '&') {
-          ++i;
-          continue;
-        }
-        return text[i + 1].toLower();
-      }
-      return QChar();
-    };
-    auto check = [&](const QString& where, const QList<QAction*>& items) {
-      std::map<QChar, QString> seen;
-      for (const QAction* a : items) {
-        if (a->isSeparator() || neverShown.count(a)) continue;
-        const QChar key = keyOf(a->text());
-        if (key.isNull()) continue;
-        const auto [first, fresh] = seen.emplace(key, a->text());
-        QVERIFY2(fresh, qPrintable(where + ": \"" + first->second + "\" and \"" + a->text() + "\""));
-      }
-    };
-    check("menu bar", w.menuBar()->actions());
-    const QList<QMenu*> menus = w.findChildren<QMenu*>();
-    QVERIFY(menus.size() > 20);
-    for (const QMenu* m : menus) {
-      check(m->title().isEmpty() ? m->objectName() : m->title(), m->actions());
-      if (QTest::currentTestFailed()) return;
-    }
+    int menus = 0;
+    const QString clash = crawl::SharedAccessKey(w, [&](const QAction* a) { return !neverShown.count(a); }, menus);
+    QVERIFY2(clash.isEmpty(), qPrintable(clash));
+    QVERIFY(menus > 20);
   }
 
   // "Printer setup..." asks for the printer, "Margins setup..." for paper and margins; "Info..." shows

@@ -34,6 +34,7 @@
 #include "textbox/TextBoxLayer.h"
 #include "textbox/TKDXbox.h"
 #include "support/TestFiles.h"
+#include "support/WindowCrawl.h"
 #include "views/forms/TMyyButton.h"
 #include "views/objects/TMyyTable.h"
 #include "views/frames/FramePageView.h"
@@ -497,34 +498,10 @@ class TestReadingWindow : public QObject {
     TMainForm form(ParseReadingCommandLine({SampleBook()}), "/nowhere");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto keyOf = [](const QString& text) {
-      for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '&') continue;
-        if (text[i + 1] == '&') {
-          ++i;
-          continue;
-        }
-        return text[i + 1].toLower();
-      }
-      return QChar();
-    };
-    auto check = [&](const QString& where, const QList<QAction*>& items) {
-      std::map<QChar, QString> seen;
-      for (const QAction* a : items) {
-        if (a->isSeparator() || !a->isVisible()) continue;
-        const QChar key = keyOf(a->text());
-        if (key.isNull()) continue;
-        const auto [first, fresh] = seen.emplace(key, a->text());
-        QVERIFY2(fresh, qPrintable(where + ": \"" + first->second + "\" and \"" + a->text() + "\""));
-      }
-    };
-    check("menu bar", form.menuBar()->actions());
-    const QList<QMenu*> menus = form.findChildren<QMenu*>();
-    QVERIFY(menus.size() > 5);
-    for (const QMenu* m : menus) {
-      check(m->title().isEmpty() ? m->objectName() : m->title(), m->actions());
-      if (QTest::currentTestFailed()) return;
-    }
+    int menus = 0;
+    const QString clash = crawl::SharedAccessKey(form, [](const QAction* a) { return a->isVisible(); }, menus);
+    QVERIFY2(clash.isEmpty(), qPrintable(clash));
+    QVERIFY(menus > 5);
     // The Search menu's items, each by its own letter.
     QVERIFY(MenuItem(form, "&Search", "Searc&h..."));
     QVERIFY(MenuItem(form, "&Search", "Search &again in page"));

@@ -36,6 +36,44 @@
 
 namespace crawl {
 
+// The letter Alt picks an item by ("&File" -> 'f'), or a null character when it has none.
+inline QChar AccessKey(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] == '&') {
+      ++i;
+      continue;
+    }
+    return text[i + 1].toLower();
+  }
+  return QChar();
+}
+
+// The first two items of the window's menu bar, or of any one of its menus and pop-ups, that share an
+// access key ("File: "&Open" and "&Options""); empty when none do. Only items `shown` accepts count;
+// `menus` receives how many menus were looked at.
+inline QString SharedAccessKey(QMainWindow& w, const std::function<bool(const QAction*)>& shown, int& menus) {
+  auto clash = [&](const QString& where, const QList<QAction*>& items) -> QString {
+    std::map<QChar, QString> seen;
+    for (const QAction* a : items) {
+      if (a->isSeparator() || !shown(a)) continue;
+      const QChar key = AccessKey(a->text());
+      if (key.isNull()) continue;
+      const auto [first, fresh] = seen.emplace(key, a->text());
+      if (!fresh) return where + ": \"" + first->second + "\" and \"" + a->text() + "\"";
+    }
+    return {};
+  };
+  QString found = clash("menu bar", w.menuBar()->actions());
+  const QList<QMenu*> all = w.findChildren<QMenu*>();
+  menus = int(all.size());
+  for (const QMenu* m : all) {
+    if (!found.isEmpty()) break;
+    found = clash(m->title().isEmpty() ? m->objectName() : m->title(), m->actions());
+  }
+  return found;
+}
+
 // An item's caption as the user reads it: without its access-key marks.
 inline QString Caption(const QAction* a) {
   QString text = a->text();

@@ -1,26 +1,15 @@
 // libcurl, loaded when the first web request or e-mail needs it.
 #include "common/requests/CurlLibrary.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "platform/LateLibrary.h"
 
 namespace vellum::curlapi {
 
 namespace {
 
-struct Library {
-  Functions functions{};
-  bool loaded = false;
-  std::string error;
-};
-
-template <class F>
-bool Resolve(void* handle, const char* name, F& to, std::string& missing) {
-  to = reinterpret_cast<F>(::dlsym(handle, name));
-  if (!to && missing.empty()) missing = name;
-  return to != nullptr;
-}
+using Library = LateEntryPoints<Functions>;
 
 Library& TheLibrary() {
   static Library library;
@@ -28,38 +17,31 @@ Library& TheLibrary() {
   std::call_once(once, [] {
     // The name the build linked against (libcurl.so.4, or the GnuTLS flavour of it). The handle is
     // never closed: transfers and their threads may use it until the process ends.
-    void* handle = ::dlopen(VELLUM_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      const char* why = ::dlerror();
-      library.error = std::string("the web library ") + VELLUM_CURL_SONAME + " cannot be loaded" +
-                      (why ? std::string(" (") + why + ")" : std::string());
-      return;
-    }
+    LateLibrary lib(VELLUM_CURL_SONAME, "the web library");
     Functions& f = library.functions;
-    std::string missing;
-    Resolve(handle, "curl_global_init", f.global_init, missing);
-    Resolve(handle, "curl_easy_init", f.easy_init, missing);
-    Resolve(handle, "curl_easy_cleanup", f.easy_cleanup, missing);
-    Resolve(handle, "curl_easy_setopt", f.easy_setopt, missing);
-    Resolve(handle, "curl_easy_getinfo", f.easy_getinfo, missing);
-    Resolve(handle, "curl_easy_strerror", f.easy_strerror, missing);
-    Resolve(handle, "curl_multi_init", f.multi_init, missing);
-    Resolve(handle, "curl_multi_cleanup", f.multi_cleanup, missing);
-    Resolve(handle, "curl_multi_add_handle", f.multi_add_handle, missing);
-    Resolve(handle, "curl_multi_remove_handle", f.multi_remove_handle, missing);
-    Resolve(handle, "curl_multi_perform", f.multi_perform, missing);
-    Resolve(handle, "curl_multi_poll", f.multi_poll, missing);
-    Resolve(handle, "curl_multi_wakeup", f.multi_wakeup, missing);
-    Resolve(handle, "curl_multi_info_read", f.multi_info_read, missing);
-    Resolve(handle, "curl_slist_append", f.slist_append, missing);
-    Resolve(handle, "curl_slist_free_all", f.slist_free_all, missing);
-    Resolve(handle, "curl_url", f.url, missing);
-    Resolve(handle, "curl_url_cleanup", f.url_cleanup, missing);
-    Resolve(handle, "curl_url_set", f.url_set, missing);
-    Resolve(handle, "curl_url_get", f.url_get, missing);
-    Resolve(handle, "curl_free", f.free, missing);
-    if (!missing.empty()) {
-      library.error = std::string("the web library ") + VELLUM_CURL_SONAME + " is too old (it has no " + missing + ")";
+    lib.Resolve("curl_global_init", f.global_init);
+    lib.Resolve("curl_easy_init", f.easy_init);
+    lib.Resolve("curl_easy_cleanup", f.easy_cleanup);
+    lib.Resolve("curl_easy_setopt", f.easy_setopt);
+    lib.Resolve("curl_easy_getinfo", f.easy_getinfo);
+    lib.Resolve("curl_easy_strerror", f.easy_strerror);
+    lib.Resolve("curl_multi_init", f.multi_init);
+    lib.Resolve("curl_multi_cleanup", f.multi_cleanup);
+    lib.Resolve("curl_multi_add_handle", f.multi_add_handle);
+    lib.Resolve("curl_multi_remove_handle", f.multi_remove_handle);
+    lib.Resolve("curl_multi_perform", f.multi_perform);
+    lib.Resolve("curl_multi_poll", f.multi_poll);
+    lib.Resolve("curl_multi_wakeup", f.multi_wakeup);
+    lib.Resolve("curl_multi_info_read", f.multi_info_read);
+    lib.Resolve("curl_slist_append", f.slist_append);
+    lib.Resolve("curl_slist_free_all", f.slist_free_all);
+    lib.Resolve("curl_url", f.url);
+    lib.Resolve("curl_url_cleanup", f.url_cleanup);
+    lib.Resolve("curl_url_set", f.url_set);
+    lib.Resolve("curl_url_get", f.url_get);
+    lib.Resolve("curl_free", f.free);
+    if (!lib.Complete()) {
+      library.error = lib.Error();
       return;
     }
     // libcurl's global set-up is not safe to run from two threads at once: it runs here, once.
@@ -78,10 +60,7 @@ bool Load() { return TheLibrary().loaded; }
 
 std::string Error() { return TheLibrary().error; }
 
-const Functions* Loaded() {
-  Library& l = TheLibrary();
-  return l.loaded ? &l.functions : nullptr;
-}
+const Functions* Loaded() { return TheLibrary().Loaded(); }
 
 const char* easy_strerror(CURLcode code) {
   if (Load()) return Loaded()->easy_strerror(code);
