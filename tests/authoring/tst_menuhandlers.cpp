@@ -3,6 +3,7 @@
 // button's Follow link, the page-number box's page choice, and the Help menu's pages.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
