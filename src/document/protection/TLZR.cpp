@@ -66,6 +66,38 @@ size_t RunLength(const uint8_t* p, uint8_t c, size_t limit) {
   return len;
 }
 
+void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Writes 24 bytes at to that repeat the d bytes before it (1 <= d <= 7), as a byte-by-byte copy from
+// to - d makes them, without a loop: the d bytes are widened to whole words by one multiplication (each
+// copy of the pattern lands in its own bytes, so nothing carries), each word starting at its own place
+// in the pattern. Reads the 8 bytes from to - d, and the caller has room for all 24.
+void RepeatShort(uint8_t* to, size_t d) {
+  static constexpr uint64_t kMask[8] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF,
+                                        0xFFFFFFFFFFFFFF};
+  static constexpr uint64_t kSpread[8] = {0,
+                                          0x0101010101010101ull,
+                                          0x0001000100010001ull,
+                                          1ull | 1ull << 24 | 1ull << 48,
+                                          1ull | 1ull << 32,
+                                          1ull | 1ull << 40,
+                                          1ull | 1ull << 48,
+                                          1ull | 1ull << 56};
+  // Where in the pattern the bytes 8 and 16 after to fall, in bits.
+  static constexpr uint8_t kAt8[8] = {0, 0, 0, 16, 0, 24, 16, 8}, kAt16[8] = {0, 0, 0, 8, 0, 8, 32, 16};
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t mask = kMask[d], spread = kSpread[d], base = Load64(to - d) & mask;
+    const unsigned width = unsigned(8 * d);
+    auto from = [&](unsigned at) { return (((base >> at) | (base << (width - at))) & mask) * spread; };
+    Store64(to, base * spread);
+    Store64(to + 8, from(kAt8[d]));
+    Store64(to + 16, from(kAt16[d]));
+  } else {
+    const uint8_t* const from = to - d;
+    for (size_t j = 0; j < 24; ++j) to[j] = from[j];
+  }
+}
+
 #if defined(__SSE2__)
 __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 // Bit i is set when byte i of a and b are equal.
@@ -307,11 +339,9 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
             continue;
           }
           if (offset > out) return -1;
-          const size_t len = (b1 & 15) + 3;
-          uint8_t* const to = dst + out;
-          const uint8_t* const from = to - offset;
-          for (size_t j = 0; j < len; ++j) to[j] = from[j];
-          out += len;
+          // A copy from less than eight bytes back repeats a short pattern (the group has room for 24).
+          RepeatShort(dst + out, offset);
+          out += (b1 & 15) + 3;
           in += 2;
           continue;
         }
@@ -362,6 +392,8 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
         std::memcpy(to + 16, from + 16, 8);
       } else if (offset >= len) {
         std::memcpy(to, from, len);
+      } else if (capacity - out >= 24) {
+        RepeatShort(to, offset);
       } else {
         for (size_t j = 0; j < len; ++j) to[j] = from[j];
       }
