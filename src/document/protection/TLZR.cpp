@@ -318,49 +318,57 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       // A group writes about as many bytes as a cache line holds: one line of the next block per group
       // reaches it in step with this one.
       if (next) __builtin_prefetch(next + out, 1);
-      unsigned done = 0;
-      uint64_t bitsLeft = uint64_t(ctrl) << 48;  // the items' bits from the top
-      while (done < 16) {
-        const unsigned b0 = src[in], b1 = src[in + 1];
-        const size_t offset = (b0 << 4) | (b1 >> 4);
-        const unsigned copy = unsigned(bitsLeft >> 63);
-        bitsLeft <<= 1;
-        ++done;
-        // Runs, copies that overlap their own first eight bytes and copies from before the start (out is
-        // 8 or more here, so both ends are one unsigned comparison).
-        if (copy & ((offset - 8) > (out - 8))) [[unlikely]] {
+      const uint8_t* ip = src + in;
+      uint8_t* op = dst + out;
+      // The items' bits from the top, and below them a stop bit that reaches the top once all 16 are
+      // taken (its place tells how many were).
+      constexpr uint64_t kStop = uint64_t(1) << 47;
+      uint64_t bits = (uint64_t(ctrl) << 48) | kStop;
+      do {
+        const unsigned item = (unsigned(ip[0]) << 8) | ip[1];  // a copy's offset and length, if it is one
+        const size_t offset = item >> 4;
+        const uint64_t copy = bits >> 63;
+        bits <<= 1;
+        const uintptr_t mask = uintptr_t(0) - copy;
+        // Runs, copies that overlap their own first eight bytes and copies from before the start (the
+        // output holds 8 or more bytes here, so both ends are one unsigned comparison; a literal's
+        // limit is all ones, so it never comes this way).
+        if (offset - 8 > ((size_t(op - dst) - 8) | (copy - 1))) [[unlikely]] {
+          const unsigned b1 = item & 255;
+          const size_t out = size_t(op - dst);
           if (offset == 0) {
-            const size_t len = ((b1 << 8) | src[in + 2]) + 16;
+            const size_t len = ((b1 << 8) | ip[2]) + 16;
             if (len > capacity - out) return -1;
-            std::memset(dst + out, src[in + 3], len);
-            out += len;
-            in += 4;
-            if (capacity - out < kGroupOut) break;  // the rest of the group item by item
+            std::memset(op, ip[3], len);
+            op += len;
+            ip += 4;
+            if (capacity - out - len < kGroupOut) break;  // the rest of the group item by item
             continue;
           }
           if (offset > out) return -1;
           // A copy from less than eight bytes back repeats a short pattern (the group has room for 24).
-          RepeatShort(dst + out, offset);
-          out += (b1 & 15) + 3;
-          in += 2;
+          RepeatShort(op, offset);
+          op += (b1 & 15) + 3;
+          ip += 2;
           continue;
         }
         // Literals and copies alike move 24 bytes from their source without a branch (which would
         // follow the text and be mispredicted often): a literal from the block, a copy from the output.
         // Each word read lies before the one written, so repeats come out right; the bytes past the
         // item are overwritten by the next ones or lie past the result.
-        const uintptr_t mask = uintptr_t(0) - copy;
-        const uintptr_t literalAt = uintptr_t(src + in), copyAt = uintptr_t(dst) + out - offset;
-        const uint8_t* const from = reinterpret_cast<const uint8_t*>(literalAt ^ ((literalAt ^ copyAt) & mask));
-        uint8_t* const to = dst + out;
-        std::memcpy(to, from, 8);
-        std::memcpy(to + 8, from + 8, 8);
-        std::memcpy(to + 16, from + 16, 8);
-        out += 1 + (mask & ((b1 & 15) + 2));
-        in += 1 + copy;
-      }
-      ctrl = uint32_t(bitsLeft >> 48);
+        const uintptr_t literalAt = uintptr_t(ip), copyAt = uintptr_t(op) - offset;
+        const uint8_t* const from = reinterpret_cast<const uint8_t*>(literalAt + ((copyAt - literalAt) & mask));
+        std::memcpy(op, from, 8);
+        std::memcpy(op + 8, from + 8, 8);
+        std::memcpy(op + 16, from + 16, 8);
+        op += 1 + (mask & ((item & 15) + 2));
+        ip += 1 + copy;
+      } while (bits << 1);
+      const unsigned done = unsigned(std::countr_zero(bits)) - 47;
+      ctrl = uint32_t((bits ^ (kStop << done)) >> 48);
       left = 16 - done;
+      in = size_t(ip - src);
+      out = size_t(op - dst);
       continue;
     }
     if (!(ctrl & 0x8000)) {
