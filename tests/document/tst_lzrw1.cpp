@@ -492,6 +492,28 @@ class TstLzrw1 : public QObject {
     QTest::newRow("run past piece") << Bytes{64, 0xFF, 0xFF, 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a',
                                              0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF,
                                              'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a'};
+    // Sixteen literals (the output holds 16 bytes), then groups of the given items with a full
+    // group's input behind them, so that they are decoded in one sweep of the group.
+    auto afterSixteen = [](const Bytes& group) {
+      Bytes b{64, 0, 0};
+      for (int i = 0; i < 16; ++i) b.push_back(uint8_t('a' + i));
+      b.insert(b.end(), group.begin(), group.end());
+      for (int g = 0; g < 8; ++g) {
+        b.insert(b.end(), {0, 0});
+        for (int i = 0; i < 16; ++i) b.push_back('z');
+      }
+      return b;
+    };
+    QTest::newRow("copy before start in a sweep") << afterSixteen({0x80, 0x00, 0x01, 0x10});   // offset 17
+    QTest::newRow("copy far before start in a sweep") << afterSixteen({0x80, 0x00, 0xFF, 0xF0});  // offset 4095
+    QTest::newRow("runs past piece in a sweep") << afterSixteen([] {
+      Bytes g;
+      for (int k = 0; k < 2; ++k) {
+        g.insert(g.end(), {0xFF, 0xFF});
+        for (int i = 0; i < 16; ++i) g.insert(g.end(), {0, 0x0F, 0xFF, 'r'});
+      }
+      return g;
+    }());
     QTest::newRow("control word cut off") << [] {
       Bytes b{64, 0, 0};
       for (int i = 0; i < 16; ++i) b.push_back('a');
