@@ -320,12 +320,13 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       if (next) __builtin_prefetch(next + out, 1);
       const uint8_t* ip = src + in;
       uint8_t* op = dst + out;
+      size_t outLess8 = out - 8;  // the output's length less 8 (8 or more here), kept beside op
       // The items' bits from the top, and below them a stop bit that reaches the top once all 16 are
       // taken (its place tells how many were).
       constexpr uint64_t kStop = uint64_t(1) << 47;
       uint64_t bits = (uint64_t(ctrl) << 48) | kStop;
       do {
-        const unsigned item = (unsigned(ip[0]) << 8) | ip[1];  // a copy's offset and length, if it is one
+        const size_t item = (size_t(ip[0]) << 8) | ip[1];  // a copy's offset and length, if it is one
         const size_t offset = item >> 4;
         const uint64_t copy = bits >> 63;
         bits <<= 1;
@@ -333,14 +334,15 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
         // Runs, copies that overlap their own first eight bytes and copies from before the start (the
         // output holds 8 or more bytes here, so both ends are one unsigned comparison; a literal's
         // limit is all ones, so it never comes this way).
-        if (offset - 8 > ((size_t(op - dst) - 8) | (copy - 1))) [[unlikely]] {
-          const unsigned b1 = item & 255;
+        if (offset - 8 > (outLess8 | (copy - 1))) [[unlikely]] {
+          const unsigned b1 = unsigned(item & 255);
           const size_t out = size_t(op - dst);
           if (offset == 0) {
             const size_t len = ((b1 << 8) | ip[2]) + 16;
             if (len > capacity - out) return -1;
             std::memset(op, ip[3], len);
             op += len;
+            outLess8 += len;
             ip += 4;
             if (capacity - out - len < kGroupOut) break;  // the rest of the group item by item
             continue;
@@ -349,6 +351,7 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
           // A copy from less than eight bytes back repeats a short pattern (the group has room for 24).
           RepeatShort(op, offset);
           op += (b1 & 15) + 3;
+          outLess8 += (b1 & 15) + 3;
           ip += 2;
           continue;
         }
@@ -361,7 +364,9 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
         std::memcpy(op, from, 8);
         std::memcpy(op + 8, from + 8, 8);
         std::memcpy(op + 16, from + 16, 8);
-        op += 1 + (mask & ((item & 15) + 2));
+        const size_t step = 1 + (mask & ((item & 15) + 2));
+        op += step;
+        outLess8 += step;
         ip += 1 + copy;
       } while (bits << 1);
       const unsigned done = unsigned(std::countr_zero(bits)) - 47;
