@@ -356,11 +356,11 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
           continue;
         }
         // Literals and copies alike move 24 bytes from their source without a branch (which would
-        // follow the text and be mispredicted often): a literal from the block, a copy from the output.
-        // Each word read lies before the one written, so repeats come out right; the bytes past the
-        // item are overwritten by the next ones or lie past the result.
-        const uintptr_t literalAt = uintptr_t(ip), copyAt = uintptr_t(op) - offset;
-        const uint8_t* const from = reinterpret_cast<const uint8_t*>(literalAt + ((copyAt - literalAt) & mask));
+        // follow the text and be mispredicted often; the choice of source is a conditional move): a
+        // literal from the block, a copy from the output. Each word read lies before the one written, so
+        // repeats come out right; the bytes past the item are overwritten by the next ones or lie past
+        // the result.
+        const uint8_t* const from = reinterpret_cast<const uint8_t*>(copy ? uintptr_t(op) - offset : uintptr_t(ip));
         std::memcpy(op, from, 8);
         std::memcpy(op + 8, from + 8, 8);
         std::memcpy(op + 16, from + 16, 8);
