@@ -234,6 +234,55 @@ class TstLzrw1 : public QObject {
     }
   }
 
+  // Copies from one to seven bytes back, of every length, early in a block (item by item), inside a
+  // group decoded in one sweep and as the block's last item, into outputs that end exactly at, inside
+  // or far past the copy: each unpacks to what the plain unpacking gives, and the decoder writes
+  // nothing beyond the capacity it is given (the output buffer is exactly that long).
+  void shortCopiesMatchThePlainUnpacking() {
+    // A block of lead literals, one copy and trail literals.
+    auto block = [](size_t lead, size_t offset, size_t len, size_t trail) {
+      std::vector<int> items;  // a byte, or -1 for the copy
+      for (size_t i = 0; i < lead; ++i) items.push_back(int((i * 37 + 11) % 251));
+      items.push_back(-1);
+      for (size_t i = 0; i < trail; ++i) items.push_back(int((i * 53 + 5) % 251));
+      Bytes b{64};
+      for (size_t g = 0; g < items.size(); g += 16) {
+        const size_t at = b.size();
+        b.insert(b.end(), {0, 0});
+        uint16_t ctrl = 0;
+        for (size_t k = 0; k < 16 && g + k < items.size(); ++k) {
+          if (items[g + k] >= 0) {
+            b.push_back(uint8_t(items[g + k]));
+            continue;
+          }
+          ctrl |= uint16_t(0x8000 >> k);
+          b.push_back(uint8_t(offset >> 4));
+          b.push_back(uint8_t(((offset & 15) << 4) | (len - 3)));
+        }
+        b[at] = uint8_t(ctrl >> 8);
+        b[at + 1] = uint8_t(ctrl);
+      }
+      return b;
+    };
+    for (size_t offset = 1; offset <= 7; ++offset)
+      for (size_t len = 3; len <= 18; ++len)
+        for (size_t lead : {offset - 1, offset, size_t(8), size_t(16), size_t(21)})
+          for (size_t trail : {size_t(0), size_t(400)}) {
+            const Bytes b = block(lead, offset, len, trail);
+            const size_t total = lead + len + trail;
+            for (size_t capacity : {total, total - 1, lead + len - 1, lead + 1, size_t(TLZR::PieceSize)}) {
+              Bytes expected;
+              const int64_t want = lzrw1ref::Unpack(b.data(), b.size(), expected, capacity);
+              Bytes out(capacity);
+              const int64_t got = TLZR::Decompress(b.data(), out.data(), b.size(), capacity);
+              const QByteArray where = QString("offset %1 len %2 lead %3 trail %4 capacity %5")
+                                           .arg(offset).arg(len).arg(lead).arg(trail).arg(capacity).toUtf8();
+              QVERIFY2(got == want, where.constData());
+              QVERIFY2(want < 0 || std::equal(expected.begin(), expected.end(), out.begin()), where.constData());
+            }
+          }
+  }
+
   // Every length around where the packer stops reading whole words (24 bytes before the end), with
   // runs and repeats placed so that they reach that point or the end.
   void packingNearTheEndMatchesThePlainCoding() {
@@ -443,6 +492,28 @@ class TstLzrw1 : public QObject {
     QTest::newRow("run past piece") << Bytes{64, 0xFF, 0xFF, 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a',
                                              0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF,
                                              'a', 0, 0x0F, 0xFF, 'a', 0, 0x0F, 0xFF, 'a'};
+    // Sixteen literals (the output holds 16 bytes), then groups of the given items with a full
+    // group's input behind them, so that they are decoded in one sweep of the group.
+    auto afterSixteen = [](const Bytes& group) {
+      Bytes b{64, 0, 0};
+      for (int i = 0; i < 16; ++i) b.push_back(uint8_t('a' + i));
+      b.insert(b.end(), group.begin(), group.end());
+      for (int g = 0; g < 8; ++g) {
+        b.insert(b.end(), {0, 0});
+        for (int i = 0; i < 16; ++i) b.push_back('z');
+      }
+      return b;
+    };
+    QTest::newRow("copy before start in a sweep") << afterSixteen({0x80, 0x00, 0x01, 0x10});   // offset 17
+    QTest::newRow("copy far before start in a sweep") << afterSixteen({0x80, 0x00, 0xFF, 0xF0});  // offset 4095
+    QTest::newRow("runs past piece in a sweep") << afterSixteen([] {
+      Bytes g;
+      for (int k = 0; k < 2; ++k) {
+        g.insert(g.end(), {0xFF, 0xFF});
+        for (int i = 0; i < 16; ++i) g.insert(g.end(), {0, 0x0F, 0xFF, 'r'});
+      }
+      return g;
+    }());
     QTest::newRow("control word cut off") << [] {
       Bytes b{64, 0, 0};
       for (int i = 0; i < 16; ++i) b.push_back('a');

@@ -66,6 +66,38 @@ size_t RunLength(const uint8_t* p, uint8_t c, size_t limit) {
   return len;
 }
 
+void Store64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Writes 24 bytes at to that repeat the d bytes before it (1 <= d <= 7), as a byte-by-byte copy from
+// to - d makes them, without a loop: the d bytes are widened to whole words by one multiplication (each
+// copy of the pattern lands in its own bytes, so nothing carries), each word starting at its own place
+// in the pattern. Reads the 8 bytes from to - d, and the caller has room for all 24.
+void RepeatShort(uint8_t* to, size_t d) {
+  static constexpr uint64_t kMask[8] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF,
+                                        0xFFFFFFFFFFFFFF};
+  static constexpr uint64_t kSpread[8] = {0,
+                                          0x0101010101010101ull,
+                                          0x0001000100010001ull,
+                                          1ull | 1ull << 24 | 1ull << 48,
+                                          1ull | 1ull << 32,
+                                          1ull | 1ull << 40,
+                                          1ull | 1ull << 48,
+                                          1ull | 1ull << 56};
+  // Where in the pattern the bytes 8 and 16 after to fall, in bits.
+  static constexpr uint8_t kAt8[8] = {0, 0, 0, 16, 0, 24, 16, 8}, kAt16[8] = {0, 0, 0, 8, 0, 8, 32, 16};
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t mask = kMask[d], spread = kSpread[d], base = Load64(to - d) & mask;
+    const unsigned width = unsigned(8 * d);
+    auto from = [&](unsigned at) { return (((base >> at) | (base << (width - at))) & mask) * spread; };
+    Store64(to, base * spread);
+    Store64(to + 8, from(kAt8[d]));
+    Store64(to + 16, from(kAt16[d]));
+  } else {
+    const uint8_t* const from = to - d;
+    for (size_t j = 0; j < 24; ++j) to[j] = from[j];
+  }
+}
+
 #if defined(__SSE2__)
 __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 // Bit i is set when byte i of a and b are equal.
@@ -286,51 +318,62 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       // A group writes about as many bytes as a cache line holds: one line of the next block per group
       // reaches it in step with this one.
       if (next) __builtin_prefetch(next + out, 1);
-      unsigned done = 0;
-      uint64_t bitsLeft = uint64_t(ctrl) << 48;  // the items' bits from the top
-      while (done < 16) {
-        const unsigned b0 = src[in], b1 = src[in + 1];
-        const size_t offset = (b0 << 4) | (b1 >> 4);
-        const unsigned copy = unsigned(bitsLeft >> 63);
-        bitsLeft <<= 1;
-        ++done;
-        // Runs, copies that overlap their own first eight bytes and copies from before the start (out is
-        // 8 or more here, so both ends are one unsigned comparison).
-        if (copy & ((offset - 8) > (out - 8))) [[unlikely]] {
+      const uint8_t* ip = src + in;
+      uint8_t* op = dst + out;
+      size_t outLess8 = out - 8;  // the output's length less 8 (8 or more here), kept beside op
+      // The items' bits from the top, and below them a stop bit that reaches the top once all 16 are
+      // taken (its place tells how many were).
+      constexpr uint64_t kStop = uint64_t(1) << 47;
+      uint64_t bits = (uint64_t(ctrl) << 48) | kStop;
+      do {
+        const size_t item = (size_t(ip[0]) << 8) | ip[1];  // a copy's offset and length, if it is one
+        const size_t offset = item >> 4;
+        const uint64_t copy = bits >> 63;
+        bits <<= 1;
+        const uintptr_t mask = uintptr_t(0) - copy;
+        // Runs, copies that overlap their own first eight bytes and copies from before the start (the
+        // output holds 8 or more bytes here, so both ends are one unsigned comparison; a literal's
+        // limit is all ones, so it never comes this way).
+        if (offset - 8 > (outLess8 | (copy - 1))) [[unlikely]] {
+          const unsigned b1 = unsigned(item & 255);
+          const size_t out = size_t(op - dst);
           if (offset == 0) {
-            const size_t len = ((b1 << 8) | src[in + 2]) + 16;
+            const size_t len = ((b1 << 8) | ip[2]) + 16;
             if (len > capacity - out) return -1;
-            std::memset(dst + out, src[in + 3], len);
-            out += len;
-            in += 4;
-            if (capacity - out < kGroupOut) break;  // the rest of the group item by item
+            std::memset(op, ip[3], len);
+            op += len;
+            outLess8 += len;
+            ip += 4;
+            if (capacity - out - len < kGroupOut) break;  // the rest of the group item by item
             continue;
           }
           if (offset > out) return -1;
-          const size_t len = (b1 & 15) + 3;
-          uint8_t* const to = dst + out;
-          const uint8_t* const from = to - offset;
-          for (size_t j = 0; j < len; ++j) to[j] = from[j];
-          out += len;
-          in += 2;
+          // A copy from less than eight bytes back repeats a short pattern (the group has room for 24).
+          RepeatShort(op, offset);
+          op += (b1 & 15) + 3;
+          outLess8 += (b1 & 15) + 3;
+          ip += 2;
           continue;
         }
         // Literals and copies alike move 24 bytes from their source without a branch (which would
-        // follow the text and be mispredicted often): a literal from the block, a copy from the output.
-        // Each word read lies before the one written, so repeats come out right; the bytes past the
-        // item are overwritten by the next ones or lie past the result.
-        const uintptr_t mask = uintptr_t(0) - copy;
-        const uintptr_t literalAt = uintptr_t(src + in), copyAt = uintptr_t(dst) + out - offset;
-        const uint8_t* const from = reinterpret_cast<const uint8_t*>(literalAt ^ ((literalAt ^ copyAt) & mask));
-        uint8_t* const to = dst + out;
-        std::memcpy(to, from, 8);
-        std::memcpy(to + 8, from + 8, 8);
-        std::memcpy(to + 16, from + 16, 8);
-        out += 1 + (mask & ((b1 & 15) + 2));
-        in += 1 + copy;
-      }
-      ctrl = uint32_t(bitsLeft >> 48);
+        // follow the text and be mispredicted often; the choice of source is a conditional move): a
+        // literal from the block, a copy from the output. Each word read lies before the one written, so
+        // repeats come out right; the bytes past the item are overwritten by the next ones or lie past
+        // the result.
+        const uint8_t* const from = reinterpret_cast<const uint8_t*>(copy ? uintptr_t(op) - offset : uintptr_t(ip));
+        std::memcpy(op, from, 8);
+        std::memcpy(op + 8, from + 8, 8);
+        std::memcpy(op + 16, from + 16, 8);
+        const size_t step = 1 + (mask & ((item & 15) + 2));
+        op += step;
+        outLess8 += step;
+        ip += 1 + copy;
+      } while (bits << 1);
+      const unsigned done = unsigned(std::countr_zero(bits)) - 47;
+      ctrl = uint32_t((bits ^ (kStop << done)) >> 48);
       left = 16 - done;
+      in = size_t(ip - src);
+      out = size_t(op - dst);
       continue;
     }
     if (!(ctrl & 0x8000)) {
@@ -362,6 +405,8 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
         std::memcpy(to + 16, from + 16, 8);
       } else if (offset >= len) {
         std::memcpy(to, from, len);
+      } else if (capacity - out >= 24) {
+        RepeatShort(to, offset);
       } else {
         for (size_t j = 0; j < len; ++j) to[j] = from[j];
       }
