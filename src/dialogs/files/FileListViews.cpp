@@ -51,6 +51,16 @@ FileListViews::FileListViews(TOvFileListView* list, const QString& names, QWidge
   button_[static_cast<int>(TFileViewStyle::Details)]->setChecked(true);
 }
 
+void ShowIconsAs(QListView& icons, bool big, const QModelIndex& root) {
+  icons.setViewMode(big ? QListView::IconMode : QListView::ListMode);
+  icons.setFlow(big ? QListView::LeftToRight : QListView::TopToBottom);
+  icons.setWrapping(true);
+  icons.setIconSize(big ? QSize(48, 48) : QSize(16, 16));
+  icons.setGridSize(big ? QSize(96, 80) : QSize());
+  icons.setWordWrap(big);
+  icons.setRootIndex(root);
+}
+
 QAbstractButton* FileListViews::Button(TFileViewStyle style) const { return button_[static_cast<int>(style)]; }
 
 QAbstractItemView* FileListViews::Shown() const {
@@ -63,14 +73,7 @@ void FileListViews::SetStyle(TFileViewStyle style) {
   style_ = style;
   const bool details = style == TFileViewStyle::Details;
   if (!details) {
-    const bool big = style == TFileViewStyle::BigIcons;
-    icons_->setViewMode(big ? QListView::IconMode : QListView::ListMode);
-    icons_->setFlow(big ? QListView::LeftToRight : QListView::TopToBottom);
-    icons_->setWrapping(true);
-    icons_->setIconSize(big ? QSize(48, 48) : QSize(16, 16));
-    icons_->setGridSize(big ? QSize(96, 80) : QSize());
-    icons_->setWordWrap(big);
-    icons_->setRootIndex(list_->rootIndex());
+    ShowIconsAs(*icons_, style == TFileViewStyle::BigIcons, list_->rootIndex());
   }
   list_->setVisible(details);
   icons_->setVisible(!details);

@@ -14,6 +14,9 @@ class TOvFileListView;
 
 enum class TFileViewStyle { BigIcons, SmallIcons, Details };
 
+// Lays an icon view out as big icons in rows (`big`) or small icons in columns, over the folder `root`.
+void ShowIconsAs(QListView& icons, bool big, const QModelIndex& root);
+
 class FileListViews : public QObject {
   Q_OBJECT
  public:

@@ -26,6 +26,7 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/Messages.h"
 #include "common/OptionStore.h"
+#include "dialogs/files/FileListViews.h"
 #include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXoggetto.h"
@@ -671,14 +672,7 @@ void TFimmagini::SetDiskViewStyle(ViewStyle style) {
   viewStyle_ = style;
   const bool details = style == ViewStyle::Details;
   if (!details) {
-    const bool icons = style == ViewStyle::Icons;
-    diskIcons_->setViewMode(icons ? QListView::IconMode : QListView::ListMode);
-    diskIcons_->setFlow(icons ? QListView::LeftToRight : QListView::TopToBottom);
-    diskIcons_->setWrapping(true);
-    diskIcons_->setIconSize(icons ? QSize(48, 48) : QSize(16, 16));
-    diskIcons_->setGridSize(icons ? QSize(96, 80) : QSize());
-    diskIcons_->setWordWrap(icons);
-    diskIcons_->setRootIndex(diskList_->rootIndex());
+    ShowIconsAs(*diskIcons_, style == ViewStyle::Icons, diskList_->rootIndex());
   }
   QAbstractItemView* was = details ? static_cast<QAbstractItemView*>(diskIcons_) : diskList_;
   const bool focused = was->hasFocus();
