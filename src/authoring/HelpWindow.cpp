@@ -195,6 +195,8 @@ class RaiseRequest : public QObject {
     QMetaObject::invokeMethod(this, [this, answered] { Finish(answered); }, Qt::QueuedConnection);
   }
   void Send() {
+    // A socket at that path held by someone else is no viewer of ours: start one of our own.
+    if (!PeerIsSameUser(fd_)) return Later(false);
     if (::send(fd_, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof kRaise - 1)) return Later(false);
     reader_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(reader_, &QSocketNotifier::activated, this, [this] { Read(); });
