@@ -39,15 +39,6 @@ namespace {
 
 int32_t Twips(float pixels) { return static_cast<int32_t>(std::lround(ConvertLength(umPixel, umPoints, pixels) * 20.0f)); }
 
-size_t TagEnd(std::string_view t, size_t pos) {
-  // Tags are short: a few bytes are looked at one by one before the search of the rest.
-  const size_t near = std::min(t.size(), pos + 24);
-  for (size_t e = pos; e < near; ++e)
-    if (t[e] == '>') return e + 1;
-  const size_t e = t.find('>', near);
-  return e == std::string_view::npos ? t.size() : e + 1;
-}
-
 // The values of a "<Z ...>" or "<Y ...>" tag: letter and text (the font name without its quotes).
 struct TagValues {
   std::vector<std::pair<char, std::string>> v;
@@ -771,7 +762,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
       continue;
     }
     const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
-    const size_t end = TagEnd(t, i);
+    const size_t end = MarkupTagEnd(t, i);
     switch (tag) {
       case 'Z': {
         if (!firstParagraph) out += "\\par \r\n";
@@ -989,7 +980,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
     TMyFont B;
     for (size_t i = first; i < t.size();) {
       const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
-      const size_t end = TagEnd(t, i);
+      const size_t end = MarkupTagEnd(t, i);
       if (tag == 'D' || tag == 'F' || tag == 'R') {
         const char close[4] = {'<', static_cast<char>(tag + ('a' - 'A')), '>', '\0'};
         const size_t e = t.find(close, i + 2);

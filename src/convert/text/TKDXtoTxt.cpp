@@ -40,16 +40,6 @@ constexpr int kMarkerSubTypeFirst = 21;
 // Texts of the reference markers by sub-type 21..28 ("!ReCP:" of 27 carries its text instead of a number).
 const char* const kMarkerTexts[8] = {"!RefI:", "!RefL:", "!RefP:", "!RefF:", "!RefX:", "!RefY:", "!ReCP:", "!ReCF:"};
 
-// Position of the ">" that ends the tag at pos, or the end of the text.
-size_t TagEnd(std::string_view t, size_t pos) {
-  // Tags are short: a few bytes are looked at one by one before the search of the rest.
-  const size_t near = std::min(t.size(), pos + 24);
-  for (size_t e = pos; e < near; ++e)
-    if (t[e] == '>') return e + 1;
-  const size_t e = t.find('>', near);
-  return e == std::string_view::npos ? t.size() : e + 1;
-}
-
 bool AllAscii(std::string_view s) {
   // Eight bytes at a time: a byte from 0x80 up sets its top bit.
   const char* p = s.data();
@@ -236,11 +226,11 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
         if (!firstParagraph && !noBreak && tables.open.empty()) out += "\r\n";
         firstParagraph = false;
         noBreak = false;
-        i = TagEnd(t, i);
+        i = MarkupTagEnd(t, i);
         break;
       case '$':
         out += MarkerText(ParseHex8(t.substr(i + 2, 8)), tables);
-        i = TagEnd(t, i);
+        i = MarkupTagEnd(t, i);
         break;
       case 'T':
         if (i + 2 < t.size() && t[i + 2] == '>') {
@@ -253,7 +243,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
           noBreak = true;
           i += 3;
         } else {
-          i = TagEnd(t, i);
+          i = MarkupTagEnd(t, i);
         }
         break;
       case 'D':
@@ -264,7 +254,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
         i = e == std::string_view::npos ? t.size() : e + 3;
         break;
       }
-      default: i = TagEnd(t, i); break;
+      default: i = MarkupTagEnd(t, i); break;
     }
   }
   CurrentPageText = nullptr;
