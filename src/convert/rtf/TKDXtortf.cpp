@@ -684,6 +684,15 @@ bool WrittenAsIs(unsigned char u) {
   return u != '<' && u != '&' && u != '\\' && u != '{' && u != '}' && !(u >= 1 && u <= 31) && u < 126;
 }
 
+// One character of page text as the RTF writes it: escaped where it has to be; a 0 byte gives nothing.
+void AppendPageChar(std::string& out, unsigned char u) {
+  if (u == '\\') out += "\\\\";
+  else if (u == '{') out += "\\{";
+  else if (u == '}') out += "\\}";
+  else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
+  else if (u != 0) out += static_cast<char>(u);
+}
+
 // The end of the characters from i on that go out as they are: the first one that does not, or the end.
 size_t EndOfPlainRun(std::string_view t, size_t i) {
   const char* p = t.data() + i;
@@ -737,27 +746,17 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
     const char c = t[i];
     if (c != '<') {
       if (c == '&') {
-        const char d = DecodeMarkupEntity(t, i);
-        const unsigned char u = static_cast<unsigned char>(d);
-        if (u == '\\') out += "\\\\";
-        else if (u == '{') out += "\\{";
-        else if (u == '}') out += "\\}";
-        else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
-        else if (u != 0) out += d;
+        AppendPageChar(out, static_cast<unsigned char>(DecodeMarkupEntity(t, i)));
         continue;
       }
-      const unsigned char u = static_cast<unsigned char>(c);
-      if (u == '\\') out += "\\\\";
-      else if (u == '{') out += "\\{";
-      else if (u == '}') out += "\\}";
-      else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
-      else {
+      if (WrittenAsIs(static_cast<unsigned char>(c))) {
         // The characters that go out as they are, up to the next one that does not, in one piece.
         const size_t j = EndOfPlainRun(t, i + 1);
         out.append(t.data() + i, j - i);
         i = j;
         continue;
       }
+      AppendPageChar(out, static_cast<unsigned char>(c));
       ++i;
       continue;
     }
