@@ -121,7 +121,10 @@ std::string TextFileTo1252(std::string_view bytes) {
   // Decoded a piece at a time, each ending before the lead byte of a character, so that a large file
   // never has all of its characters in 16-bit form at once.
   constexpr size_t kPiece = 1 << 20;
+  // Only the text's first piece may start with a byte-order mark to drop: in any later piece the same
+  // bytes are a character of the text.
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QStringDecoder inside(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   std::string out;
   out.reserve(body.size());
   for (size_t at = 0; at < body.size();) {
@@ -130,8 +133,9 @@ std::string TextFileTo1252(std::string_view bytes) {
                        (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80;
          ++back)
       --end;
-    const QString text = utf8.decode(QByteArrayView(body.data() + at, static_cast<qsizetype>(end - at)));
-    if (utf8.hasError()) return std::string(bytes);
+    QStringDecoder& decoder = at == 0 ? utf8 : inside;
+    const QString text = decoder.decode(QByteArrayView(body.data() + at, static_cast<qsizetype>(end - at)));
+    if (decoder.hasError()) return std::string(bytes);
     out += FromUnicode(text);
     at = end;
   }
