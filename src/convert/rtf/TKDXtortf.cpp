@@ -949,6 +949,23 @@ std::string_view PageMarkup(TKDXoggetto& page, std::string& copy) {
   return copy;
 }
 
+// Whether the header (part 0) or footer (part 1) that page shows differs from current, the setting of
+// the page before it; when it does, current becomes this page's setting and shown the page to write in
+// that place (nullptr where there is none: no page, a deleted one, or the page itself, which is not
+// written into itself). The page's own setting is compared: -1 (the document's) differs from the
+// resolved page every time.
+bool HeaderFooterChange(TKDXset* doc, TKDXoggetto& page, int part, int32_t& current, TKDXoggetto*& shown) {
+  const int32_t own = HeaderFooter::ReadFrom(page.Record()).Part(part);
+  if (own == current) return false;
+  int32_t setting = own;
+  if (setting == HeaderFooter::DocumentPart && doc)
+    setting = part == 0 ? doc->Header().HeaderPage() : doc->Header().FooterPage();
+  current = setting;
+  TKDXoggetto* p = setting >= 0 && doc ? doc->GetObject(testoHtml, setting) : nullptr;
+  shown = p && !p->IsDeleted() && p != &page ? p : nullptr;
+  return true;
+}
+
 // Fills the converter's tables of fonts, colours and styles in the order in which its walk over the
 // pages is expected to number them: the paragraph and run tags of the pages and of the header and footer
 // pages shown with them. A forecast only: the export checks it against what the walk numbered.
@@ -1036,16 +1053,9 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
   for (const int32_t index : pages) {
     TKDXoggetto* page = doc->GetObject(testoHtml, index);
     if (!conv.HelpMode && page && !page->IsDeleted()) {
-      const HeaderFooter parts = HeaderFooter::ReadFrom(page->Record());
       for (int part = 0; part < 2; ++part) {
-        const int32_t own = parts.Part(part);
-        int32_t& current = part == 0 ? header : footer;
-        if (own == current) continue;
-        int32_t setting = own;
-        if (setting == HeaderFooter::DocumentPart) setting = part == 0 ? doc->Header().HeaderPage() : doc->Header().FooterPage();
-        current = setting;
-        TKDXoggetto* p = setting >= 0 ? doc->GetObject(testoHtml, setting) : nullptr;
-        if (p && !p->IsDeleted() && p != page) walk(*p);
+        TKDXoggetto* shown = nullptr;
+        if (HeaderFooterChange(doc, *page, part, part == 0 ? header : footer, shown) && shown) walk(*shown);
       }
     }
     // A protected text is left to the walk, which tries its password (and tells of a wrong one) once.
@@ -1058,19 +1068,10 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
 
 std::string TKDXtortf::HeaderFooterGroups(TKDXoggetto& page, bool writeEmpty, int32_t& header, int32_t& footer) {
   std::string b;
-  const HeaderFooter parts = HeaderFooter::ReadFrom(page.Record());
   for (int part = 0; part < 2; ++part) {
-    const int32_t own = parts.Part(part);
-    int32_t& current = part == 0 ? header : footer;
-    // The page's own setting is compared: -1 (the document's) differs from the resolved page every time.
-    if (own == current) continue;
-    int32_t setting = own;
-    if (setting == HeaderFooter::DocumentPart && LinkedKDXset)
-      setting = part == 0 ? LinkedKDXset->Header().HeaderPage() : LinkedKDXset->Header().FooterPage();
-    current = setting;
-    TKDXoggetto* p = setting >= 0 && LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, setting) : nullptr;
-    // A page that is its own header is not written into itself.
-    if (!p || p->IsDeleted() || p == &page) {
+    TKDXoggetto* p = nullptr;
+    if (!HeaderFooterChange(LinkedKDXset, page, part, part == 0 ? header : footer, p)) continue;
+    if (!p) {
       if (writeEmpty) b += part == 0 ? "{\\header }" : "{\\footer }";
       continue;
     }
