@@ -883,6 +883,26 @@ class TstRtf : public QObject {
     QCOMPARE(CountOf(rtf, "Top line"), 1);
   }
 
+  // The texts of a loaded book are read where they lie: exporting them copies none into its page.
+  void exportReadsLoadedTextsInPlace() {
+    const std::string book = Path("shared.kdx");
+    {
+      TKDXset doc;
+      kdxtest::AddPage(doc, "One", "<Z S0 >first");
+      QVERIFY(doc.SaveToFile(book));
+    }
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(book));
+    const TMemoryStream* text = doc.GetObject(testoHtml, 0)->FirstMemoryStream();
+    QVERIFY(text && text->Shared());
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("shared.rtf");
+    conv.ExportPages({0});
+    QVERIFY(testfiles::ReadFile(conv.ExportFileName).find("first") != std::string::npos);
+    QVERIFY(text->Shared());
+  }
+
   void failedExportKeepsTheTarget() {
     TKDXset doc;
     BuildRtfBook(doc, 1);

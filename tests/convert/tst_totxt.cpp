@@ -200,6 +200,27 @@ class TstToTxt : public QObject {
   }
 
   // An export that fails half way leaves the file it was to replace as it was, and no temporary file.
+  // The texts of a loaded book are read where they lie: exporting them copies none into its page.
+  void exportReadsLoadedTextsInPlace() {
+    const std::string book = Path("shared.kdx");
+    {
+      TKDXset doc;
+      AddPage(doc, Z("first"));
+      AddPage(doc, Z("second"));
+      QVERIFY(doc.SaveToFile(book));
+    }
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(book));
+    const TMemoryStream* text = doc.GetObject(testoHtml, 1)->FirstMemoryStream();
+    QVERIFY(text && text->Shared());
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("shared.txt");
+    conv.ExportPages({0, 1});
+    QCOMPARE(testfiles::ReadFile(conv.ExportFileName), std::string("first\r\n\r\nsecond"));
+    QVERIFY(text->Shared());
+  }
+
   void failedExportKeepsTheTarget() {
     TKDXset doc;
     AddPage(doc, Z("one"));

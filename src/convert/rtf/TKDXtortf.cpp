@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -412,8 +413,8 @@ std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int
   std::vector<int32_t> backgrounds;
   if (r.I32(81) != 0)
     if (const TMemoryStream* m = table.FirstMemoryStream()) {
-      const auto& bytes = m->Bytes();
-      for (size_t k = 0; k + 4 <= bytes.size(); k += 4)
+      const uint8_t* const bytes = m->Memory();
+      for (size_t k = 0; k + 4 <= m->Length(); k += 4)
         backgrounds.push_back(static_cast<int32_t>(bytes[k] | (bytes[k + 1] << 8) | (bytes[k + 2] << 16) |
                                                    (static_cast<uint32_t>(bytes[k + 3]) << 24)));
     }
@@ -917,8 +918,7 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   madeRuns_.clear();
   linkStarts_.clear();
   lastRunValid_ = false;
-  const auto& bytes = source.Bytes();
-  const std::string body = WriteText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0);
+  const std::string body = WriteText(std::string_view(reinterpret_cast<const char*>(std::as_const(source).Memory()), source.Length()), 0);
   dest.WriteBytes(WriteHeader());
   dest.WriteBytes(body);
   dest.WriteBytes("}");
@@ -936,8 +936,7 @@ namespace {
 std::string_view PageMarkup(TKDXoggetto& page, std::string& copy) {
   const TMemoryStream* m = page.FirstMemoryStream();
   if (m && page.Record().U8(195) >= 2) {
-    const auto& b = m->Bytes();
-    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+    return std::string_view(reinterpret_cast<const char*>(m->Memory()), m->Length());
   }
   if (m) {
     copy = m->AsString();

@@ -265,8 +265,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
 }
 
 void TKDXtoTxt::MarkupToText(const TMemoryStream& source, TStream& dest) {
-  const auto& b = source.Bytes();
-  const std::string text = MarkupToText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  const std::string text = MarkupToText(std::string_view(reinterpret_cast<const char*>(source.Memory()), source.Length()));
   dest.WriteBytes(text);
 }
 
@@ -286,8 +285,8 @@ void TKDXtoTxt::AppendPageText(int32_t index, std::string& out) {
     return;
   }
   if (const TMemoryStream* m = page->FirstMemoryStream()) {
-    const auto& b = m->Bytes();
-    AppendMarkupText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), out);
+    // Read where it lies: a loaded book's text is not copied into its page for this.
+    AppendMarkupText(std::string_view(reinterpret_cast<const char*>(m->Memory()), m->Length()), out);
     return;
   }
   TMemoryStream copy;
