@@ -1,5 +1,6 @@
 // HTML character references and the escaping of text for HTML, forms and URLs (Windows-1252 bytes).
 #pragma once
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,15 @@ inline char DecodeMarkupEntity(std::string_view text, size_t& pos) {
     return pos += 5, '&';
   }
   return DecodeHtmlEntity(text, pos);
+}
+// Position just past the ">" that ends the tag at text[pos] == '<', or the end of text, for the same walks.
+inline size_t MarkupTagEnd(std::string_view text, size_t pos) {
+  // Tags are short: a few bytes are looked at one by one before the search of the rest.
+  const size_t near = std::min(text.size(), pos + 24);
+  for (size_t e = pos; e < near; ++e)
+    if (text[e] == '>') return e + 1;
+  const size_t e = text.find('>', near);
+  return e == std::string_view::npos ? text.size() : e + 1;
 }
 // Every reference of text decoded.
 std::string HtmlUnescape(std::string_view text);

@@ -7,6 +7,7 @@
 #include "convert/rtf/RtfTokens.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/rtf/WmfPicture.h"
+#include "document/PageRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
@@ -849,6 +850,57 @@ class TstRtf : public QObject {
     QCOMPARE(timeless(testfiles::ReadFile(conv.ExportFileName)), timeless(rtf));
     // No temporary file is left beside the target.
     QCOMPARE(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).filter("long").size(), 1);
+  }
+
+  // A page's header and footer go before its text where they change from the page before: the page
+  // shown in full, an empty group where there is none to show (no page, or the page itself).
+  void headersAndFootersWhereTheyChange() {
+    TKDXset doc;
+    TKDXoggetto* top = kdxtest::AddPage(doc, "Top", "<Z S0 >Top line");
+    TKDXoggetto* a = kdxtest::AddPage(doc, "A", "<Z S0 >first");
+    TKDXoggetto* b = kdxtest::AddPage(doc, "B", "<Z S0 >second");
+    TKDXoggetto* c = kdxtest::AddPage(doc, "C", "<Z S0 >third");
+    HeaderFooter{top->Index(), HeaderFooter::None}.WriteTo(a->Record());
+    HeaderFooter{top->Index(), HeaderFooter::None}.WriteTo(b->Record());
+    HeaderFooter{c->Index(), HeaderFooter::None}.WriteTo(c->Record());
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("parts.rtf");
+    conv.ExportPages({a->Index(), b->Index(), c->Index()});
+    const std::string rtf = testfiles::ReadFile(conv.ExportFileName);
+    const size_t atA = rtf.find("{\\*\\bkmkstart page_" + std::to_string(a->Index()));
+    const size_t atB = rtf.find("\\sect\\sectd ");
+    const size_t atC = rtf.find("\\sect\\sectd ", atB + 1);
+    QVERIFY2(atA != std::string::npos && atB != std::string::npos && atC != std::string::npos, rtf.c_str());
+    const std::string beforeA = rtf.substr(0, atA), onB = rtf.substr(atB, atC - atB), onC = rtf.substr(atC);
+    QCOMPARE(CountOf(beforeA, "{\\header "), 1);
+    QVERIFY2(beforeA.find("Top line") > beforeA.find("{\\header "), beforeA.c_str());
+    QCOMPARE(CountOf(beforeA, "{\\footer }"), 1);
+    QCOMPARE(CountOf(onB, "{\\header"), 0);  // the same as the page before
+    QCOMPARE(CountOf(onB, "{\\footer"), 0);
+    QCOMPARE(CountOf(onC, "{\\header }"), 1);  // its own header: not written into itself
+    QCOMPARE(CountOf(onC, "{\\footer"), 0);
+    QCOMPARE(CountOf(rtf, "Top line"), 1);
+  }
+
+  // The texts of a loaded book are read where they lie: exporting them copies none into its page.
+  void exportReadsLoadedTextsInPlace() {
+    const std::string book = Path("shared.kdx");
+    {
+      TKDXset doc;
+      kdxtest::AddPage(doc, "One", "<Z S0 >first");
+      QVERIFY(doc.SaveToFile(book));
+    }
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(book));
+    const TMemoryStream* text = doc.GetObject(testoHtml, 0)->FirstMemoryStream();
+    QVERIFY(text && text->Shared());
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("shared.rtf");
+    conv.ExportPages({0});
+    QVERIFY(testfiles::ReadFile(conv.ExportFileName).find("first") != std::string::npos);
+    QVERIFY(text->Shared());
   }
 
   void failedExportKeepsTheTarget() {

@@ -200,6 +200,27 @@ class TstToTxt : public QObject {
   }
 
   // An export that fails half way leaves the file it was to replace as it was, and no temporary file.
+  // The texts of a loaded book are read where they lie: exporting them copies none into its page.
+  void exportReadsLoadedTextsInPlace() {
+    const std::string book = Path("shared.kdx");
+    {
+      TKDXset doc;
+      AddPage(doc, Z("first"));
+      AddPage(doc, Z("second"));
+      QVERIFY(doc.SaveToFile(book));
+    }
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(book));
+    const TMemoryStream* text = doc.GetObject(testoHtml, 1)->FirstMemoryStream();
+    QVERIFY(text && text->Shared());
+    TKDXtoTxt conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("shared.txt");
+    conv.ExportPages({0, 1});
+    QCOMPARE(testfiles::ReadFile(conv.ExportFileName), std::string("first\r\n\r\nsecond"));
+    QVERIFY(text->Shared());
+  }
+
   void failedExportKeepsTheTarget() {
     TKDXset doc;
     AddPage(doc, Z("one"));
@@ -287,6 +308,13 @@ class TstToTxt : public QObject {
     QByteArray broken = z + "a" + QByteArray(limit - 1, '\xe9');
     for (int left = 600000 - (limit - 1); left > 0; left -= limit) broken += z + QByteArray(std::min(left, limit), '\xe9');
     QTest::newRow("long UTF-8 line") << utf8 << broken;
+    // A zero-width no-break space (the byte-order mark's character) inside the text is a character like
+    // any other, also where a piece of the decoding starts with it.
+    QByteArray wide = QByteArray("\xc3\xa9") + QByteArray((1 << 20) - 2, 'w') + "\xef\xbb\xbf" + "x";
+    const QByteArray read = QByteArray("\xe9") + QByteArray((1 << 20) - 2, 'w') + "?x";
+    QByteArray paragraphs;
+    for (qsizetype at = 0; at < read.size(); at += limit) paragraphs += z + read.mid(at, limit);
+    QTest::newRow("no-break space where a piece starts") << wide << paragraphs;
   }
   void importReadsAnyBytes() {
     QFETCH(QByteArray, bytes);

@@ -604,6 +604,23 @@ class TstLzrw1 : public QObject {
     QCOMPARE(narrow.Size(), int64_t(1000));
   }
 
+  // Packed bytes a stream only views (a loaded document's contents) are read where they lie: unpacking
+  // them takes no copy of the whole input.
+  void decompressFromAView() {
+    const Bytes input = Text(70000);
+    const auto packed = std::make_shared<const Bytes>(Compress(input, TCompressMode::Fast));
+    TMemoryStream src(packed, packed->data(), packed->size());
+    TMemoryStream dst;
+    Tlzrw1 lz;
+    lz.UseStream = true;
+    lz.InputStream = &src;
+    lz.OutputStream = &dst;
+    QCOMPARE(lz.Decompress(), int64_t(input.size()));
+    QVERIFY(dst.Bytes() == input);
+    QVERIFY(src.Shared());
+    QCOMPARE(src.Position(), src.Size());
+  }
+
   // A size field that differs from what the blocks hold: the decoded bytes are written, then the error.
   void sizeMismatch_data() {
     QTest::addColumn<int>("mode");

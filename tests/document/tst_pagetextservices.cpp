@@ -186,6 +186,15 @@ class TstPageTextServices : public QObject {
     QCOMPARE(page->MatchesSearch(w, "", 2, "", ""), found ? w : std::string());
   }
 
+  // A text without its closing 0 byte is searched to its last byte, with case and without.
+  void searchTextWithoutItsZeroByte() {
+    TKDXset doc;
+    TKDXoggetto* page = Page(doc, "<Z S0 >Ze" + kFont0 + "bra");
+    QCOMPARE(page->MatchesSearch("Zebra", "", 2, "", ""), std::string("Zebra"));
+    QCOMPARE(page->MatchesSearch("zebra", "", 0, "", ""), std::string("zebra"));
+    QCOMPARE(page->MatchesSearch("Zebras", "", 2, "", ""), std::string());
+  }
+
   // Texts made of short pieces, tags and paragraphs at random, searched with case for short words:
   // the answer is the one the plain text gives.
   void searchWithCaseAgreesWithPlainText() {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,15 +39,6 @@ namespace vellum {
 namespace {
 
 int32_t Twips(float pixels) { return static_cast<int32_t>(std::lround(ConvertLength(umPixel, umPoints, pixels) * 20.0f)); }
-
-size_t TagEnd(std::string_view t, size_t pos) {
-  // Tags are short: a few bytes are looked at one by one before the search of the rest.
-  const size_t near = std::min(t.size(), pos + 24);
-  for (size_t e = pos; e < near; ++e)
-    if (t[e] == '>') return e + 1;
-  const size_t e = t.find('>', near);
-  return e == std::string_view::npos ? t.size() : e + 1;
-}
 
 // The values of a "<Z ...>" or "<Y ...>" tag: letter and text (the font name without its quotes).
 struct TagValues {
@@ -421,8 +413,8 @@ std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int
   std::vector<int32_t> backgrounds;
   if (r.I32(81) != 0)
     if (const TMemoryStream* m = table.FirstMemoryStream()) {
-      const auto& bytes = m->Bytes();
-      for (size_t k = 0; k + 4 <= bytes.size(); k += 4)
+      const uint8_t* const bytes = m->Memory();
+      for (size_t k = 0; k + 4 <= m->Length(); k += 4)
         backgrounds.push_back(static_cast<int32_t>(bytes[k] | (bytes[k + 1] << 8) | (bytes[k + 2] << 16) |
                                                    (static_cast<uint32_t>(bytes[k + 3]) << 24)));
     }
@@ -693,6 +685,15 @@ bool WrittenAsIs(unsigned char u) {
   return u != '<' && u != '&' && u != '\\' && u != '{' && u != '}' && !(u >= 1 && u <= 31) && u < 126;
 }
 
+// One character of page text as the RTF writes it: escaped where it has to be; a 0 byte gives nothing.
+void AppendPageChar(std::string& out, unsigned char u) {
+  if (u == '\\') out += "\\\\";
+  else if (u == '{') out += "\\{";
+  else if (u == '}') out += "\\}";
+  else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
+  else if (u != 0) out += static_cast<char>(u);
+}
+
 // The end of the characters from i on that go out as they are: the first one that does not, or the end.
 size_t EndOfPlainRun(std::string_view t, size_t i) {
   const char* p = t.data() + i;
@@ -746,32 +747,22 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
     const char c = t[i];
     if (c != '<') {
       if (c == '&') {
-        const char d = DecodeMarkupEntity(t, i);
-        const unsigned char u = static_cast<unsigned char>(d);
-        if (u == '\\') out += "\\\\";
-        else if (u == '{') out += "\\{";
-        else if (u == '}') out += "\\}";
-        else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
-        else if (u != 0) out += d;
+        AppendPageChar(out, static_cast<unsigned char>(DecodeMarkupEntity(t, i)));
         continue;
       }
-      const unsigned char u = static_cast<unsigned char>(c);
-      if (u == '\\') out += "\\\\";
-      else if (u == '{') out += "\\{";
-      else if (u == '}') out += "\\}";
-      else if ((u >= 1 && u <= 31) || u >= 126) out += "\\'" + IntToHexDigits(u, 2);
-      else {
+      if (WrittenAsIs(static_cast<unsigned char>(c))) {
         // The characters that go out as they are, up to the next one that does not, in one piece.
         const size_t j = EndOfPlainRun(t, i + 1);
         out.append(t.data() + i, j - i);
         i = j;
         continue;
       }
+      AppendPageChar(out, static_cast<unsigned char>(c));
       ++i;
       continue;
     }
     const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
-    const size_t end = TagEnd(t, i);
+    const size_t end = MarkupTagEnd(t, i);
     switch (tag) {
       case 'Z': {
         if (!firstParagraph) out += "\\par \r\n";
@@ -927,8 +918,7 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   madeRuns_.clear();
   linkStarts_.clear();
   lastRunValid_ = false;
-  const auto& bytes = source.Bytes();
-  const std::string body = WriteText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0);
+  const std::string body = WriteText(std::string_view(reinterpret_cast<const char*>(std::as_const(source).Memory()), source.Length()), 0);
   dest.WriteBytes(WriteHeader());
   dest.WriteBytes(body);
   dest.WriteBytes("}");
@@ -946,8 +936,7 @@ namespace {
 std::string_view PageMarkup(TKDXoggetto& page, std::string& copy) {
   const TMemoryStream* m = page.FirstMemoryStream();
   if (m && page.Record().U8(195) >= 2) {
-    const auto& b = m->Bytes();
-    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+    return std::string_view(reinterpret_cast<const char*>(m->Memory()), m->Length());
   }
   if (m) {
     copy = m->AsString();
@@ -957,6 +946,23 @@ std::string_view PageMarkup(TKDXoggetto& page, std::string& copy) {
   if (!page.CopyFirstStreamTo(stream)) return {};
   copy = stream.AsString();
   return copy;
+}
+
+// Whether the header (part 0) or footer (part 1) that page shows differs from current, the setting of
+// the page before it; when it does, current becomes this page's setting and shown the page to write in
+// that place (nullptr where there is none: no page, a deleted one, or the page itself, which is not
+// written into itself). The page's own setting is compared: -1 (the document's) differs from the
+// resolved page every time.
+bool HeaderFooterChange(TKDXset* doc, TKDXoggetto& page, int part, int32_t& current, TKDXoggetto*& shown) {
+  const int32_t own = HeaderFooter::ReadFrom(page.Record()).Part(part);
+  if (own == current) return false;
+  int32_t setting = own;
+  if (setting == HeaderFooter::DocumentPart && doc)
+    setting = part == 0 ? doc->Header().HeaderPage() : doc->Header().FooterPage();
+  current = setting;
+  TKDXoggetto* p = setting >= 0 && doc ? doc->GetObject(testoHtml, setting) : nullptr;
+  shown = p && !p->IsDeleted() && p != &page ? p : nullptr;
+  return true;
 }
 
 // Fills the converter's tables of fonts, colours and styles in the order in which its walk over the
@@ -989,7 +995,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
     TMyFont B;
     for (size_t i = first; i < t.size();) {
       const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
-      const size_t end = TagEnd(t, i);
+      const size_t end = MarkupTagEnd(t, i);
       if (tag == 'D' || tag == 'F' || tag == 'R') {
         const char close[4] = {'<', static_cast<char>(tag + ('a' - 'A')), '>', '\0'};
         const size_t e = t.find(close, i + 2);
@@ -1046,16 +1052,9 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
   for (const int32_t index : pages) {
     TKDXoggetto* page = doc->GetObject(testoHtml, index);
     if (!conv.HelpMode && page && !page->IsDeleted()) {
-      const HeaderFooter parts = HeaderFooter::ReadFrom(page->Record());
       for (int part = 0; part < 2; ++part) {
-        const int32_t own = parts.Part(part);
-        int32_t& current = part == 0 ? header : footer;
-        if (own == current) continue;
-        int32_t setting = own;
-        if (setting == HeaderFooter::DocumentPart) setting = part == 0 ? doc->Header().HeaderPage() : doc->Header().FooterPage();
-        current = setting;
-        TKDXoggetto* p = setting >= 0 ? doc->GetObject(testoHtml, setting) : nullptr;
-        if (p && !p->IsDeleted() && p != page) walk(*p);
+        TKDXoggetto* shown = nullptr;
+        if (HeaderFooterChange(doc, *page, part, part == 0 ? header : footer, shown) && shown) walk(*shown);
       }
     }
     // A protected text is left to the walk, which tries its password (and tells of a wrong one) once.
@@ -1068,19 +1067,10 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
 
 std::string TKDXtortf::HeaderFooterGroups(TKDXoggetto& page, bool writeEmpty, int32_t& header, int32_t& footer) {
   std::string b;
-  const HeaderFooter parts = HeaderFooter::ReadFrom(page.Record());
   for (int part = 0; part < 2; ++part) {
-    const int32_t own = parts.Part(part);
-    int32_t& current = part == 0 ? header : footer;
-    // The page's own setting is compared: -1 (the document's) differs from the resolved page every time.
-    if (own == current) continue;
-    int32_t setting = own;
-    if (setting == HeaderFooter::DocumentPart && LinkedKDXset)
-      setting = part == 0 ? LinkedKDXset->Header().HeaderPage() : LinkedKDXset->Header().FooterPage();
-    current = setting;
-    TKDXoggetto* p = setting >= 0 && LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, setting) : nullptr;
-    // A page that is its own header is not written into itself.
-    if (!p || p->IsDeleted() || p == &page) {
+    TKDXoggetto* p = nullptr;
+    if (!HeaderFooterChange(LinkedKDXset, page, part, part == 0 ? header : footer, p)) continue;
+    if (!p) {
       if (writeEmpty) b += part == 0 ? "{\\header }" : "{\\footer }";
       continue;
     }

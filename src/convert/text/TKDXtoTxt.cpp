@@ -40,16 +40,6 @@ constexpr int kMarkerSubTypeFirst = 21;
 // Texts of the reference markers by sub-type 21..28 ("!ReCP:" of 27 carries its text instead of a number).
 const char* const kMarkerTexts[8] = {"!RefI:", "!RefL:", "!RefP:", "!RefF:", "!RefX:", "!RefY:", "!ReCP:", "!ReCF:"};
 
-// Position of the ">" that ends the tag at pos, or the end of the text.
-size_t TagEnd(std::string_view t, size_t pos) {
-  // Tags are short: a few bytes are looked at one by one before the search of the rest.
-  const size_t near = std::min(t.size(), pos + 24);
-  for (size_t e = pos; e < near; ++e)
-    if (t[e] == '>') return e + 1;
-  const size_t e = t.find('>', near);
-  return e == std::string_view::npos ? t.size() : e + 1;
-}
-
 bool AllAscii(std::string_view s) {
   // Eight bytes at a time: a byte from 0x80 up sets its top bit.
   const char* p = s.data();
@@ -131,7 +121,10 @@ std::string TextFileTo1252(std::string_view bytes) {
   // Decoded a piece at a time, each ending before the lead byte of a character, so that a large file
   // never has all of its characters in 16-bit form at once.
   constexpr size_t kPiece = 1 << 20;
+  // Only the text's first piece may start with a byte-order mark to drop: in any later piece the same
+  // bytes are a character of the text.
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QStringDecoder inside(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   std::string out;
   out.reserve(body.size());
   for (size_t at = 0; at < body.size();) {
@@ -140,8 +133,9 @@ std::string TextFileTo1252(std::string_view bytes) {
                        (static_cast<unsigned char>(body[end]) & 0xC0) == 0x80;
          ++back)
       --end;
-    const QString text = utf8.decode(QByteArrayView(body.data() + at, static_cast<qsizetype>(end - at)));
-    if (utf8.hasError()) return std::string(bytes);
+    QStringDecoder& decoder = at == 0 ? utf8 : inside;
+    const QString text = decoder.decode(QByteArrayView(body.data() + at, static_cast<qsizetype>(end - at)));
+    if (decoder.hasError()) return std::string(bytes);
     out += FromUnicode(text);
     at = end;
   }
@@ -236,11 +230,11 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
         if (!firstParagraph && !noBreak && tables.open.empty()) out += "\r\n";
         firstParagraph = false;
         noBreak = false;
-        i = TagEnd(t, i);
+        i = MarkupTagEnd(t, i);
         break;
       case '$':
         out += MarkerText(ParseHex8(t.substr(i + 2, 8)), tables);
-        i = TagEnd(t, i);
+        i = MarkupTagEnd(t, i);
         break;
       case 'T':
         if (i + 2 < t.size() && t[i + 2] == '>') {
@@ -253,7 +247,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
           noBreak = true;
           i += 3;
         } else {
-          i = TagEnd(t, i);
+          i = MarkupTagEnd(t, i);
         }
         break;
       case 'D':
@@ -264,15 +258,14 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
         i = e == std::string_view::npos ? t.size() : e + 3;
         break;
       }
-      default: i = TagEnd(t, i); break;
+      default: i = MarkupTagEnd(t, i); break;
     }
   }
   CurrentPageText = nullptr;
 }
 
 void TKDXtoTxt::MarkupToText(const TMemoryStream& source, TStream& dest) {
-  const auto& b = source.Bytes();
-  const std::string text = MarkupToText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  const std::string text = MarkupToText(std::string_view(reinterpret_cast<const char*>(source.Memory()), source.Length()));
   dest.WriteBytes(text);
 }
 
@@ -292,8 +285,8 @@ void TKDXtoTxt::AppendPageText(int32_t index, std::string& out) {
     return;
   }
   if (const TMemoryStream* m = page->FirstMemoryStream()) {
-    const auto& b = m->Bytes();
-    AppendMarkupText(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), out);
+    // Read where it lies: a loaded book's text is not copied into its page for this.
+    AppendMarkupText(std::string_view(reinterpret_cast<const char*>(m->Memory()), m->Length()), out);
     return;
   }
   TMemoryStream copy;

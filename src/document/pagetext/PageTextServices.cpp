@@ -127,8 +127,8 @@ std::string TKDXoggetto::MarkupTextForQuery() const {
 namespace {
 
 // The words of a page as the search sees them, into out: tags dropped (the data blocks of version 2
-// whole), each paragraph header a line break, character references as written; ends at a 0 byte. With
-// fold, letters are made lower case on the way.
+// whole), each paragraph header a line break, character references as written; text is cut at its 0
+// byte already. With fold, letters are made lower case on the way.
 void PlainSearchText(std::string_view text, bool oldVersion, bool fold, std::string& out) {
   static const auto lower = [] {
     std::array<char, 256> t{};
@@ -136,7 +136,7 @@ void PlainSearchText(std::string_view text, bool oldVersion, bool fold, std::str
     return t;
   }();
   out.clear();
-  const size_t end = std::min(text.size(), text.find('\0'));
+  const size_t end = text.size();
   auto append = [&](size_t from, size_t to) {
     if (!fold) {
       out.append(text.data() + from, to - from);
@@ -243,9 +243,9 @@ std::string TKDXoggetto::MatchesSearch(std::string a1, std::string a2, int optio
     if (!CopyFirstStreamTo(copy)) return std::string();
     text = std::string_view(reinterpret_cast<const char*>(copy.Bytes().data()), copy.Bytes().size());
   }
+  text = text.substr(0, text.find('\0'));  // the words end at the text's 0 byte
   if (caseSensitive) {
     // Most pages cannot hold the words at all: one pass over the markup tells them without a copy.
-    text = text.substr(0, text.find('\0'));
     auto fits = [](const std::string& w) {
       return w.empty() || (w.size() >= 2 && w.find_first_of("<>\r\n") == std::string::npos);
     };

@@ -7,6 +7,7 @@
 #include <new>
 #include <system_error>
 #include <typeinfo>
+#include <utility>
 
 #include "common/ByteFields.h"
 
@@ -47,7 +48,7 @@ class Tlzrw1::Reader : public TLZH::ByteSource {
     if (at < 0 || m->Size() - at < int64_t(n)) return nullptr;
     m->SetPosition(at + int64_t(n));
     bytesIn += int64_t(n);
-    return m->Memory() + at;
+    return std::as_const(*m).Memory() + at;  // read in place: a view's bytes are not copied first
   }
   int Get() override {
     if (pos_ == len_) {
