@@ -115,6 +115,32 @@ void ChooseFromDisk(QDialog& d, const QTemporaryDir& folder, const std::vector<s
   ClickOk(d, "BOk");
 }
 
+// Insert > Image... with files of the folder chosen on the chooser's disk tab.
+void InsertFromDisk(TMainForm& w, const QTemporaryDir& folder, const std::vector<std::string>& files) {
+  SetModalAnswerer([&folder, files](QDialog& d) { ChooseFromDisk(d, folder, files); });
+  w.Action(CommandId::InsertImage)->trigger();
+  QCoreApplication::processEvents();
+}
+
+// The authoring window as the program starts it without a file on its command line, with the dialog
+// packages given installed, shown on file; a stand-in user answers its prompts.
+StartRequest StartedRequest() {
+  const StartRequest request = ParseCommandLine({});
+  AuthoringStartup(request);
+  return request;
+}
+
+struct PictureWindow {
+  ScriptedPrompts prompts;
+  const StartRequest request = StartedRequest();
+  TMainForm w{request};
+  bool shown = false;
+  PictureWindow(const std::string& file, std::initializer_list<void (*)(DialogServices&)> packages) {
+    for (auto install : packages) install(w.Services());
+    shown = ShowWindowOnFile(w, file);
+  }
+};
+
 // The window's page box with the caret after its first six characters, or nullptr.
 TKDXbox* CaretInFirstBox(TMainForm& w) {
   TKDXbox* box = FirstBox(w);
@@ -147,13 +173,9 @@ class TstPictureCommands : public QObject {
     const std::string a = WritePicture(pictures_, "a.png", 30, 20);
     const std::string b = WritePicture(pictures_, "b.bmp", 50, 20);
     const std::string dropped = WritePicture(pictures_, "dropped.png", 70, 40);
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallPictureDialogs(w.Services());
-    InstallAlbumDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, page_));
+    PictureWindow win(page_, {InstallPictureDialogs, InstallAlbumDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXbox* box = CaretInFirstBox(w);
     QVERIFY(box);
 
@@ -314,17 +336,12 @@ class TstPictureCommands : public QObject {
   // picture's empty area table does not replace the placement's.
   void propertiesKeepClickableAreas() {
     const std::string file = WritePicture(pictures_, "areas.png", 60, 40);
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallPictureDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, page_));
+    PictureWindow win(page_, {InstallPictureDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXbox* box = CaretInFirstBox(w);
     QVERIFY(box);
-    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {file}); });
-    w.Action(CommandId::InsertImage)->trigger();
-    QCoreApplication::processEvents();
+    InsertFromDisk(w, pictures_, {file});
     QCOMPARE(Pictures(*box).size(), size_t(1));
     TMyyImage* picture = Pictures(*box).front();
     w.Editor()->SetActiveControl(picture);
@@ -360,12 +377,9 @@ class TstPictureCommands : public QObject {
 
   // A bitmap pasted as PNG keeps every colour of it: the stored picture is a PNG with the clipboard's pixels.
   void pastedBitmapAsPng() {
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallPictureDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, page_));
+    PictureWindow win(page_, {InstallPictureDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXbox* box = CaretInFirstBox(w);
     QVERIFY(box);
     QImage clip(300, 2, QImage::Format_RGB32);  // 600 colours: more than a GIF holds
@@ -405,17 +419,12 @@ class TstPictureCommands : public QObject {
   void veryLargePictureIsShown() {
     const std::string big = pictures_.filePath("big.png").toStdString();
     bigpng::Write(big, bigpng::Png(8000, 8000, 220, 20, 30));
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallPictureDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, page_));
+    PictureWindow win(page_, {InstallPictureDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXbox* box = CaretInFirstBox(w);
     QVERIFY(box);
-    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {big}); });
-    w.Action(CommandId::InsertImage)->trigger();
-    QCoreApplication::processEvents();
+    InsertFromDisk(w, pictures_, {big});
     const std::vector<TMyyImage*> views = Pictures(*FirstBox(w));
     QCOMPARE(views.size(), size_t(1));
     QCOMPARE(NaturalWidthOf(*views[0]), 8000);
@@ -426,7 +435,7 @@ class TstPictureCommands : public QObject {
     const PictureRef picture = views[0]->Model()->GetPicture();
     QVERIFY(picture && !picture->Image().isNull());
     QVERIFY(int64_t(picture->Image().width()) * picture->Image().height() <= kMaxDecodedPicturePixels);
-    QVERIFY(prompts.Texts().empty());
+    QVERIFY(win.prompts.Texts().empty());
 
     // One that declares more pixels than any picture may have is refused in the chooser, which says why.
     const std::string huge = pictures_.filePath("huge.png").toStdString();
@@ -466,12 +475,9 @@ class TstPictureCommands : public QObject {
     InstallTestEditor(tools, "image/png");
 
     const std::string original = WritePicture(pictures_, "photo.png", 24, 16);
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallPictureDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, page_));
+    PictureWindow win(page_, {InstallPictureDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
     // Two placements of one picture, inserted one after the other.
@@ -547,9 +553,9 @@ class TstPictureCommands : public QObject {
 
     // A result that is no picture: reported, nothing changes.
     std::ofstream(next.toStdString()) << "not a picture any more";
-    QVERIFY(prompts.Texts().empty());
+    QVERIFY(win.prompts.Texts().empty());
     QCOMPARE(edit(views[0], true), int(TFeditImg::ResultCancelled));
-    const std::vector<std::string> told = prompts.Texts();
+    const std::vector<std::string> told = win.prompts.Texts();
     QVERIFY(told.size() == 1 && told[0].find("could not be read") != std::string::npos);
     QCOMPARE(stored->Record().I16(85), int16_t(40));
     QVERIFY(stored->GetPicture() && stored->GetPicture()->Width() == 40);
@@ -562,18 +568,12 @@ class TstPictureCommands : public QObject {
   // image editor; the extensions page opened otherwise has no heading.
   void editOptionsOpenTheImageEditorsExtensions() {
     const std::string original = WritePicture(pictures_, "options.png", 20, 10);
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallPictureDialogs(w.Services());
-    InstallOptionDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, page_));
+    PictureWindow win(page_, {InstallPictureDialogs, InstallOptionDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXbox* box = CaretInFirstBox(w);
     QVERIFY(box);
-    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {original}); });
-    w.Action(CommandId::InsertImage)->trigger();
-    QCoreApplication::processEvents();
+    InsertFromDisk(w, pictures_, {original});
     const std::vector<TMyyImage*> views = Pictures(*FirstBox(w));
     QVERIFY(!views.empty());
     bool optionsMet = false;
@@ -619,12 +619,9 @@ class TstPictureCommands : public QObject {
     std::ofstream(tools.filePath("next.bin").toStdString()) << "edited outside";
     const std::string notes = home_.path().toStdString() + "/notes.txt";
     std::ofstream(notes) << "first words";
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallAlbumDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, page_));
+    PictureWindow win(page_, {InstallAlbumDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXoggetto* other = w.Document().AddFileObject(notes);
     TKDXoggetto* file = w.Document().AddFileObject(notes);
     QVERIFY(other && file && other != file);
@@ -696,12 +693,9 @@ class TstPictureCommands : public QObject {
 
     const std::string quoted = home_.path().toStdString() + "/quoted.html";
     std::ofstream(quoted) << "<html><body><p>say \"hi\"; rm -rf now</p></body></html>";
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallPictureDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, quoted));
+    PictureWindow win(quoted, {InstallPictureDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
     auto* textButton = w.findChild<QToolButton*>("BPluginText");
@@ -757,23 +751,18 @@ class TstPictureCommands : public QObject {
   // stored, left and shown again whole.
   void newPageAfterPlacingPictures() {
     const std::string a = WritePicture(pictures_, "n.png", 30, 20);
-    ScriptedPrompts prompts;
-    const StartRequest request = ParseCommandLine({});
-    AuthoringStartup(request);
-    TMainForm w(request);
-    InstallPictureDialogs(w.Services());
-    QVERIFY(ShowWindowOnFile(w, page_));
+    PictureWindow win(page_, {InstallPictureDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
     TKDXbox* box = CaretInFirstBox(w);
     QVERIFY(box);
-    SetModalAnswerer([&](QDialog& d) { ChooseFromDisk(d, pictures_, {a}); });
-    w.Action(CommandId::InsertImage)->trigger();
-    QCoreApplication::processEvents();
+    InsertFromDisk(w, pictures_, {a});
     QCOMPARE(Pictures(*box).size(), size_t(1));
     // The link editor's package is not installed here: the command stores the page and goes no further.
     SetModalAnswerer({});
     w.Action(CommandId::AddNewPage)->trigger();
     QCoreApplication::processEvents();
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"The link editor is not in this version yet."});
+    QCOMPARE(win.prompts.Texts(), std::vector<std::string>{"The link editor is not in this version yet."});
     QCOMPARE(Pictures(*FirstBox(w)).size(), size_t(1));
     auto* editor = w.Editor();
     QVERIFY(editor);

@@ -15,6 +15,21 @@
 
 using namespace vellum;
 
+namespace {
+
+// Every page of the e-book exported by conv as a web site into folder; the site as read back (empty when
+// it could not be read).
+QJsonObject ExportAllPages(TKDXset& doc, TKDXtoHtml& conv, const QString& folder) {
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = folder.toStdString();
+  std::vector<int32_t> pages;
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) pages.push_back(i);
+  conv.ExportPages(pages);
+  return htmltest::ParseExport(folder);
+}
+
+}  // namespace
+
 class TstSampleExport : public QObject {
   Q_OBJECT
  private Q_SLOTS:
@@ -29,13 +44,7 @@ void TstSampleExport::sampleExportsAsAWebSite() {
   TKDXset doc;
   QVERIFY(doc.LoadFromFile(book));
   TKDXtoHtml conv;
-  conv.LinkedKDXset = &doc;
-  conv.ExportPath = tmp.filePath("site").toStdString();
-  std::vector<int32_t> pages;
-  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) pages.push_back(i);
-  conv.ExportPages(pages);
-
-  const QJsonObject parse = htmltest::ParseExport(tmp.filePath("site"));
+  const QJsonObject parse = ExportAllPages(doc, conv, tmp.filePath("site"));
   QVERIFY2(!parse.isEmpty(), "python3 could not read the pages");
   QCOMPARE(parse["dead"].toArray(), QJsonArray());
   const QJsonObject pagesOut = parse["pages"].toObject();
@@ -89,12 +98,7 @@ void TstSampleExport::pageLinksHoldUnderAnotherName() {
   TKDXset doc;
   QVERIFY(doc.LoadFromFile(book));
   TKDXtoHtml conv;
-  conv.LinkedKDXset = &doc;
-  conv.ExportPath = tmp.filePath("copy/site").toStdString();
-  std::vector<int32_t> pages;
-  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) pages.push_back(i);
-  conv.ExportPages(pages);
-  const QJsonObject parse = htmltest::ParseExport(tmp.filePath("copy/site"));
+  const QJsonObject parse = ExportAllPages(doc, conv, tmp.filePath("copy/site"));
   QVERIFY2(!parse.isEmpty(), "python3 could not read the pages");
   QCOMPARE(parse["dead"].toArray(), QJsonArray());
   const QJsonObject pagesOut = parse["pages"].toObject();

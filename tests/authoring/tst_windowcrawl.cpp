@@ -161,22 +161,10 @@ class TstWindowCrawl : public QObject {
 
   // The items of the window in this spot: each seen, each enabled one run once per mode.
   void CrawlWindow(const Spot& s) {
-    if (!Reach(s)) return;
-    std::vector<QString> toRun;
-    std::set<QAction*> inMenus;
-    for (const crawl::Item& item : crawl::WindowItems(*w_)) {
-      if (item.action && !inMenus.insert(item.action).second && item.key.contains(" tool bar > ")) continue;
-      enabled_[item.key] = enabled_[item.key] || item.usable;
-      if (item.usable && !LeavesTheProgram(item.key) && ran_.insert(Mode(s) + item.key).second) toRun.push_back(item.key);
-    }
-    for (const QString& key : toRun) {
-      if (!Reach(s)) return;
-      for (const crawl::Item& item : crawl::WindowItems(*w_))
-        if (item.key == key && item.usable) {
-          Choose(s, key, [item] { item.Choose(); });
-          break;
-        }
-    }
+    crawl::ChooseWindowItems([&]() -> QMainWindow& { return *w_; }, [](const QString& key) { return key; },
+                             [&] { return Reach(s) != nullptr; }, [&](const QString& key, const auto& run) { Choose(s, key, run); },
+                             [](const QString& key) { return !LeavesTheProgram(key); },
+                             [&](const QString& key) { return Mode(s) + key; }, enabled_, ran_);
   }
 
   // Right-clicks the place as the spot holds it and hands the menu that opens to pick; false when none

@@ -81,6 +81,27 @@ bool PlainWord(const TKDXbox& box, ParaChar& from, ParaChar& to) {
   return false;
 }
 
+// A plain word of the box (see PlainWord) selected, the box active and the commands brought up to date;
+// false when the box has no such word.
+bool SelectPlainWord(TMainForm& w, TKDXbox& box, ParaChar& from, ParaChar& to) {
+  if (!PlainWord(box, from, to)) return false;
+  box.setFocus();
+  box.SelectRange(from, to);
+  w.Editor()->SetActiveControl(&box);
+  w.RefreshCommandState();
+  return true;
+}
+
+// Insert > Anchor with the caret at the start of the box's second paragraph; the new anchor's number.
+int32_t InsertAnchorAtSecondParagraph(TMainForm& w, TKDXbox& box) {
+  box.setFocus();
+  w.Editor()->SetActiveControl(&box);
+  box.SelectRange({1, 0}, {1, 0});
+  w.RefreshCommandState();
+  w.Action(CommandId::InsertAnchor)->trigger();
+  return w.State().lastAnchorNumber;
+}
+
 // Answers the link editor the command opens.
 template <typename F>
 void AnswerModal(F f) {
@@ -277,12 +298,7 @@ class TstLinkEditor : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
-    box->setFocus();
-    w.Editor()->SetActiveControl(box);
-    box->SelectRange({1, 0}, {1, 0});
-    w.RefreshCommandState();
-    w.Action(CommandId::InsertAnchor)->trigger();
-    const int32_t number = w.State().lastAnchorNumber;
+    const int32_t number = InsertAnchorAtSecondParagraph(w, *box);
     QVERIFY(number >= 0);
     TFCollega d(&w);
     LinkEditorRequest request;
@@ -322,12 +338,7 @@ class TstLinkEditor : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
-    box->setFocus();
-    w.Editor()->SetActiveControl(box);
-    box->SelectRange({1, 0}, {1, 0});
-    w.RefreshCommandState();
-    w.Action(CommandId::InsertAnchor)->trigger();
-    const int32_t number = w.State().lastAnchorNumber;
+    const int32_t number = InsertAnchorAtSecondParagraph(w, *box);
     QString shown;
     QTimer::singleShot(0, [&shown, ok] {
       auto* d = qobject_cast<TFancora*>(QApplication::activeModalWidget());
@@ -689,11 +700,7 @@ class TstLinkEditor : public QObject {
     TKDXbox* box = FirstBox(w);
     QVERIFY(box && !box->ReadOnly());
     ParaChar from, to;
-    QVERIFY(PlainWord(*box, from, to));
-    box->setFocus();
-    box->SelectRange(from, to);
-    w.Editor()->SetActiveControl(box);
-    w.RefreshCommandState();
+    QVERIFY(SelectPlainWord(w, *box, from, to));
     QVERIFY(w.Action(CommandId::InsertLink)->isEnabled());
     const int target = w.Editor()->MainPageNumber() == 2 ? 1 : 2;
     bool answered = false;
@@ -729,11 +736,7 @@ class TstLinkEditor : public QObject {
     TKDXbox* box = FirstBox(w);
     QVERIFY(box && !box->ReadOnly());
     ParaChar from, to;
-    QVERIFY(PlainWord(*box, from, to));
-    box->setFocus();
-    box->SelectRange(from, to);
-    w.Editor()->SetActiveControl(box);
-    w.RefreshCommandState();
+    QVERIFY(SelectPlainWord(w, *box, from, to));
     AnswerModal([&](TFCollega& d) {
       d.ActivateTab(TFCollega::TSinternet);
       d.AddAddress(0);

@@ -69,6 +69,24 @@ struct Window {
   TKDXoggetto* Page(int i) { return w.Document().GetObject(testoHtml, i); }
 };
 
+// Saves as path a new e-book whose page is shown in a frame inside another.
+bool SaveFramedBook(const std::string& path) {
+  kdxtest::Book framed;
+  return framed.doc.SaveToFile(path);
+}
+
+// The window on such an e-book, at a size that shows both frames, with the page dialogs.
+struct FramedWindow {
+  TMainForm w;
+  AnsweringDialogs answers;
+  explicit FramedWindow(const std::string& book) : w(ParseCommandLine({book})), answers(w.Services()) {
+    InstallPageDialogs(w.Services());
+    w.resize(800, 600);
+    w.show();
+    w.activateWindow();
+  }
+};
+
 }  // namespace
 
 class TstPageProperties : public QObject {
@@ -214,23 +232,13 @@ class TstPageProperties : public QObject {
     QCOMPARE(HeaderFooter::ReadFrom(win.w.Services().CurrentPageView()->EditCopy()->Record()), before);
   }
 
-  // A page shown in a frame inside another: its frame's fields are shown and stored, the parent's bar
-  // too, and a page chosen from the list is shown in the frame. Without a visit to the frame tab the
-  // frame stays as it was.
   // "Page properties..." of a frame's pop-up menu edits the page of the frame the menu was opened on,
   // not that of the frame being edited.
   void popupAsksAboutItsOwnFrame() {
     const std::string book = home_.path().toStdString() + "/framed-popup.kdx";
-    {
-      kdxtest::Book framed;
-      QVERIFY(framed.doc.SaveToFile(book));
-    }
-    TMainForm w(ParseCommandLine({book}));
-    AnsweringDialogs answers(w.Services());
-    InstallPageDialogs(w.Services());
-    w.resize(800, 600);
-    w.show();
-    w.activateWindow();
+    QVERIFY(SaveFramedBook(book));
+    FramedWindow win(book);
+    TMainForm& w = win.w;
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const auto views = w.Editor()->FrameList();
     QCOMPARE(views.size(), size_t(2));
@@ -263,6 +271,9 @@ class TstPageProperties : public QObject {
     QVERIFY(asked != views[1]->EditCopy());
   }
 
+  // A page shown in a frame inside another: its frame's fields are shown and stored, the parent's bar
+  // too, and a page chosen from the list is shown in the frame. Without a visit to the frame tab the
+  // frame stays as it was.
   void frameFieldsOfAFramedPage_data() {
     QTest::addColumn<bool>("visit");
     QTest::newRow("frame tab visited") << true;
@@ -271,16 +282,9 @@ class TstPageProperties : public QObject {
   void frameFieldsOfAFramedPage() {
     QFETCH(bool, visit);
     const std::string book = home_.path().toStdString() + "/framed-" + QTest::currentDataTag() + ".kdx";
-    {
-      kdxtest::Book framed;
-      QVERIFY(framed.doc.SaveToFile(book));
-    }
-    TMainForm w(ParseCommandLine({book}));
-    AnsweringDialogs answers(w.Services());
-    InstallPageDialogs(w.Services());
-    w.resize(800, 600);
-    w.show();
-    w.activateWindow();
+    QVERIFY(SaveFramedBook(book));
+    FramedWindow win(book);
+    TMainForm& w = win.w;
     QVERIFY(QTest::qWaitForWindowActive(&w));
     const auto views = w.Editor()->FrameList();
     QCOMPARE(views.size(), size_t(2));

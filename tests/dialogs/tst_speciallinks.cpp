@@ -98,6 +98,20 @@ class TstSpecialLinks : public QObject {
       w->RefreshCommandState();
       return box;
     }
+    // Insert > Special link... on the normal tab, its target the page the link editor answers with; the
+    // link the box's selection then has, or nullptr.
+    TKDXoggetto* InsertPageJump(AnsweringDialogs& answers, TKDXbox& box, TKDXoggetto* page) {
+      LinkEditorResult chosen;
+      chosen.ok = true;
+      chosen.chosenObject = page;
+      answers.linkAnswers.push_back(chosen);
+      AnswerModal<TFLinkSpec>([](TFLinkSpec& d) {
+        d.ActivateTab(TFLinkSpec::TSnormal);
+        d.BOk->click();
+      });
+      w->Action(CommandId::InsertSpecialLink)->trigger();
+      return box.TextAttributes().GetLink();
+    }
   };
 
  private Q_SLOTS:
@@ -246,16 +260,7 @@ class TstSpecialLinks : public QObject {
     TKDXbox* box = win.SelectWord();
     QVERIFY(box);
     TKDXoggetto* page = win.w->Document().GetObject(testoHtml, 2);
-    LinkEditorResult chosen;
-    chosen.ok = true;
-    chosen.chosenObject = page;
-    answers.linkAnswers.push_back(chosen);
-    AnswerModal<TFLinkSpec>([](TFLinkSpec& d) {
-      d.ActivateTab(TFLinkSpec::TSnormal);
-      d.BOk->click();
-    });
-    win.w->Action(CommandId::InsertSpecialLink)->trigger();
-    TKDXoggetto* link = box->TextAttributes().GetLink();
+    TKDXoggetto* link = win.InsertPageJump(answers, *box, page);
     QVERIFY(link && link->Kind() == speclink);
     const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
     QCOMPARE(int(r.targetWindow), int(SpecialLinkRecord::CurrentWindow));
@@ -271,16 +276,7 @@ class TstSpecialLinks : public QObject {
     TKDXbox* box = win.SelectWord();
     QVERIFY(box);
     TKDXset& doc = win.w->Document();
-    LinkEditorResult first;
-    first.ok = true;
-    first.chosenObject = doc.GetObject(testoHtml, 1);
-    answers.linkAnswers.push_back(first);
-    AnswerModal<TFLinkSpec>([](TFLinkSpec& d) {
-      d.ActivateTab(TFLinkSpec::TSnormal);
-      d.BOk->click();
-    });
-    win.w->Action(CommandId::InsertSpecialLink)->trigger();
-    TKDXoggetto* link = box->TextAttributes().GetLink();
+    TKDXoggetto* link = win.InsertPageJump(answers, *box, doc.GetObject(testoHtml, 1));
     QVERIFY(link && link->Kind() == speclink);
     const SpecialLinkRecord made = SpecialLinkRecord::ReadFrom(link->Record());
     for (bool ok : {false, true}) {

@@ -108,23 +108,10 @@ class TstReadingWindowCrawl : public QObject {
   }
 
   void CrawlWindow(const Spot& s) {
-    if (!Reach(s)) return;
-    std::vector<QString> toRun;
-    std::set<QAction*> inMenus;
-    for (const crawl::Item& item : crawl::WindowItems(*w_)) {
-      if (item.action && !inMenus.insert(item.action).second && item.key.contains(" tool bar > ")) continue;
-      const QString key = kPrefix + item.key;
-      enabled_[key] = enabled_[key] || item.usable;
-      if (item.usable && !key.endsWith("> Exit") && ran_.insert(key).second) toRun.push_back(key);
-    }
-    for (const QString& key : toRun) {
-      if (!Reach(s)) return;
-      for (const crawl::Item& item : crawl::WindowItems(*w_))
-        if (kPrefix + item.key == key && item.usable) {
-          Choose(s, key, [item] { item.Choose(); });
-          break;
-        }
-    }
+    crawl::ChooseWindowItems([&]() -> QMainWindow& { return *w_; }, [](const QString& key) { return kPrefix + key; },
+                             [&] { return Reach(s) != nullptr; }, [&](const QString& key, const auto& run) { Choose(s, key, run); },
+                             [](const QString& key) { return !key.endsWith("> Exit"); },
+                             [](const QString& key) { return key; }, enabled_, ran_);
   }
 
   bool WithMenu(const Spot& s, const std::function<QAction*(QMenu&)>& pick) {

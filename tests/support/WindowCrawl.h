@@ -314,6 +314,35 @@ inline void ChooseMenuItems(const std::function<bool(const std::function<QAction
   }
 }
 
+// Every item of the window's menu bar and tool bars, each usable one chosen once (a tool-bar button
+// repeating a menu's item counts once). window() gives the window as it is now; name(key) the name an item
+// is recorded and chosen under; reach(), first and before each choice, shows the spot again (false: it is
+// gone); choose(name, run) runs the item through run. enabled records each item seen and whether it was
+// usable; ran holds runKey(name) of every item run, and runs(name) says whether an item may run at all.
+inline void ChooseWindowItems(const std::function<QMainWindow&()>& window, const std::function<QString(const QString&)>& name,
+                              const std::function<bool()>& reach,
+                              const std::function<void(const QString&, const std::function<void()>&)>& choose,
+                              const std::function<bool(const QString&)>& runs, const std::function<QString(const QString&)>& runKey,
+                              std::map<QString, bool>& enabled, std::set<QString>& ran) {
+  if (!reach()) return;
+  std::vector<QString> toRun;
+  std::set<QAction*> inMenus;
+  for (const Item& item : WindowItems(window())) {
+    if (item.action && !inMenus.insert(item.action).second && item.key.contains(" tool bar > ")) continue;
+    const QString key = name(item.key);
+    enabled[key] = enabled[key] || item.usable;
+    if (item.usable && runs(key) && ran.insert(runKey(key)).second) toRun.push_back(key);
+  }
+  for (const QString& key : toRun) {
+    if (!reach()) return;
+    for (const Item& item : WindowItems(window()))
+      if (name(item.key) == key && item.usable) {
+        choose(key, [item] { item.Choose(); });
+        break;
+      }
+  }
+}
+
 // A pop-up menu's name as README and the crawl's messages give it.
 inline QString MenuTitle(const QMenu& menu) {
   static const std::map<QString, QString> titles = {
