@@ -35,24 +35,6 @@ class UrlSink : public QObject {
   Q_INVOKABLE void TakeUrl(const QUrl& url) { urls << url.toString(); }
 };
 
-// Items that change the e-book when chosen: editing commands, not dialogs or moves. Matched on the
-// item's own caption (the last part of its name).
-bool EditsTheEbook(const QString& key) {
-  static const QSet<QString> edits = {
-      "Cut", "Paste", "Anchor", "Autoreferenced link", "Normal", "Superscript", "Subscript", "Reformat", "Bold",
-      "Italic", "Align left", "Center", "Align right", "Justify", "Bullets", "Numbering", "Reduce indent",
-      "Increase indent", "Add column", "Add row", "Delete column", "Delete row", "Add click area",
-      "Delete click area", "Delete", "Bring to front", "Send to back", "50%", "100%", "200%", "Zoom",
-      "Define link to last inserted anchor", "Delete link", "Remove link", "Link", "Add area"};
-  const QString caption = key.section(" > ", -1);
-  if (edits.contains(caption)) return true;
-  // The quick special links put a link to that page at the caret; a style is applied to the paragraph.
-  return key.contains("Quick special link to > ") || key.contains("Apply style > ");
-}
-
-// Items that are not run: they end the program.
-bool LeavesTheProgram(const QString& key) { return key.endsWith("> Exit"); }
-
 }  // namespace
 
 class TstWindowCrawl : public QObject {
@@ -155,7 +137,7 @@ class TstWindowCrawl : public QObject {
     QCoreApplication::processEvents();
     crawl::CloseOtherWindows({w_.get()});
     watchdog_->End();
-    if (before || !w_ || !w_->isVisible() || !Modified() || EditsTheEbook(key)) return;
+    if (before || !w_ || !w_->isVisible() || !Modified() || crawl::EditsTheEbook(key)) return;
     modifiedBy_ << Mode(s) + key;
   }
 
@@ -163,7 +145,7 @@ class TstWindowCrawl : public QObject {
   void CrawlWindow(const Spot& s) {
     crawl::ChooseWindowItems([&]() -> QMainWindow& { return *w_; }, [](const QString& key) { return key; },
                              [&] { return Reach(s) != nullptr; }, [&](const QString& key, const auto& run) { Choose(s, key, run); },
-                             [](const QString& key) { return !LeavesTheProgram(key); },
+                             [](const QString& key) { return !crawl::LeavesTheProgram(key); },
                              [&](const QString& key) { return Mode(s) + key; }, enabled_, ran_);
   }
 
@@ -185,7 +167,7 @@ class TstWindowCrawl : public QObject {
   void CrawlMenu(const Spot& s) {
     crawl::ChooseMenuItems([&](const auto& pick) { return WithMenu(s, pick); }, MenuName, [&] { return Reach(s); },
                            [&](const QString& key, const auto& open) { Choose(s, key, open); },
-                           [](const QString& key) { return !LeavesTheProgram(key); },
+                           [](const QString& key) { return !crawl::LeavesTheProgram(key); },
                            [&](const QString& key) { return Mode(s) + key; }, enabled_, ran_);
   }
 

@@ -2,6 +2,8 @@
 // the crawl stands on (its text boxes, the objects in them, a table's cell).
 #pragma once
 #include <QPoint>
+#include <QSet>
+#include <QString>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
@@ -96,6 +98,24 @@ inline bool WriteEveryKindBook(const std::string& path) {
   doc.MakeBackup = false;
   return doc.SaveToFile(path);
 }
+
+// Items of the authoring window that change the e-book when chosen: editing commands, not dialogs or
+// moves. Matched on the item's own caption (the last part of its name).
+inline bool EditsTheEbook(const QString& key) {
+  static const QSet<QString> edits = {
+      "Cut", "Paste", "Anchor", "Autoreferenced link", "Normal", "Superscript", "Subscript", "Reformat", "Bold",
+      "Italic", "Align left", "Center", "Align right", "Justify", "Bullets", "Numbering", "Reduce indent",
+      "Increase indent", "Add column", "Add row", "Delete column", "Delete row", "Add click area",
+      "Delete click area", "Delete", "Bring to front", "Send to back", "50%", "100%", "200%", "Zoom",
+      "Define link to last inserted anchor", "Delete link", "Remove link", "Link", "Add area"};
+  const QString caption = key.section(" > ", -1);
+  if (edits.contains(caption)) return true;
+  // The quick special links put a link to that page at the caret; a style is applied to the paragraph.
+  return key.contains("Quick special link to > ") || key.contains("Apply style > ");
+}
+
+// Items that are not run: they end the program.
+inline bool LeavesTheProgram(const QString& key) { return key.endsWith("> Exit"); }
 
 // Where the crawl stands on a page: every text box of the editor's frames, each object view in them
 // (the floating frame's own page included) and the first cell of each table.

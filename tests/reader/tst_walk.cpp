@@ -1,0 +1,208 @@
+// A random walk of the reading window from a seed, on the sample e-book and on an e-book holding an
+// object of every kind: items of the menus, tool bars and pop-up menus, dialogs changed and answered OK or
+// Cancel, message boxes answered, keys, mouse presses, moves and releases at points of the window, links,
+// page turns, close and reopen. After each step the window is alive and the e-book's file is as it was.
+// The seeds and the length come from the environment (support/RandomWalk.h; scripts/walk runs it by hand).
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "common/OptionStore.h"
+#include "common/system/ProgramProfile.h"
+#include "convert/ConvertLayer.h"
+#include "dialogs/DialogPackages.h"
+#include "reader/TMainForm.h"
+#include "support/CrawlFixture.h"
+#include "support/RandomWalk.h"
+#include "support/TestFiles.h"
+#include "support/WindowCrawl.h"
+#include "textbox/TextBoxLayer.h"
+
+using namespace vellum;
+using namespace vellum::reader;
+namespace fs = std::filesystem;
+
+namespace {
+
+class UrlSink : public QObject {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void TakeUrl(const QUrl&) {}
+};
+
+// Items the walk does not choose: leaving the program.
+bool Skipped(const QString& key) { return crawl::LeavesTheProgram(key); }
+
+class ReadingWalk : public walk::Program {
+ public:
+  ReadingWalk(QString home, QObject* sink) : home_(std::move(home)), prompts_(home_ + "/files"), dialogs_(sink) {
+    QDir().mkpath(home_ + "/files");
+    dialogs_.mayAccept = true;
+  }
+
+  QString Name() const override { return "lectel"; }
+
+  bool Open(const QString& book) override {
+    Close();
+    const QString folder = QString("%1/run-%2").arg(home_).arg(++runs_);
+    QDir().mkpath(folder);
+    const std::string file = (folder + "/" + book + ".kdx").toStdString();
+    if (book == "every") {
+      if (!crawl::WriteEveryKindBook(file)) return false;
+    } else {
+      fs::copy_file(VELLUM_BIN_DIR "/es_kdx/index.kdx", file);
+    }
+    file_ = file;
+    bytes_ = testfiles::ReadFile(file);
+    prompts_.openable = {file};
+    return OpenWindow();
+  }
+
+  void Close() override {
+    w_.reset();
+    crawl::CloseOtherWindows({});
+    QCoreApplication::processEvents();
+  }
+
+  walk::Action Choose(walk::Rng& rng) override {
+    walk::Action a;
+    a.sub = rng.Next();
+    const int roll = rng.Below(100);
+    if (roll < 30) {
+      a.kind = "item";
+      std::vector<QString> keys;
+      for (const crawl::Item& item : crawl::WindowItems(*w_))
+        if (item.usable && !Skipped(item.key)) keys.push_back(item.key);
+      if (!keys.empty()) a.args << rng.Pick(keys);
+    } else if (roll < 40) {
+      a.kind = "popup";
+      a.args << walk::PointText(walk::SomePoint(*w_, w_->Editor(), rng, 90));
+    } else if (roll < 55) {
+      a.kind = "keys";
+      a.args << rng.Pick(walk::KeyChoices());
+    } else if (roll < 80) {
+      a.kind = "mouse";
+      a.args = walk::SomeGesture(*w_, w_->Editor(), rng);
+    } else if (roll < 88) {
+      a.kind = "link";
+    } else if (roll < 97) {
+      a.kind = "nav";
+      static const std::vector<QString> moves = {"Cover", "Contents", "Back", "Forward"};
+      a.args << rng.Pick(moves);
+    } else {
+      a.kind = "reopen";
+    }
+    return a;
+  }
+
+  void Run(walk::Action& a) override {
+    // The step's own source answers the boxes and dialogs it meets (and stays for those met later).
+    step_.emplace(a.sub);
+    walk::Rng& rng = *step_;
+    prompts_.rng = &rng;
+    dialogs_.rng = &rng;
+    prompts_.asked.clear();
+    dialogs_.seen.clear();
+    dialogs_.accepted = 0;
+    if (a.kind == "item" && !a.args.isEmpty()) {
+      for (const crawl::Item& item : crawl::WindowItems(*w_))
+        if (item.key == a.args[0] && item.usable) {
+          item.Choose();
+          break;
+        }
+    } else if (a.kind == "popup" && !a.args.isEmpty()) {
+      const QString wanted = a.args.value(1);
+      a.args = a.args.mid(0, 1);
+      const QString chosen = walk::RightClickChoose(dialogs_, *w_, walk::ParsePoint(a.args[0]), wanted, rng, Skipped);
+      if (!chosen.isEmpty()) a.args << chosen;
+    } else if (a.kind == "keys" && !a.args.isEmpty()) {
+      walk::PressKeys(*w_, a.args[0]);
+    } else if (a.kind == "mouse" && a.args.size() >= 3) {
+      walk::RunGesture(*w_, a.args);
+    } else if (a.kind == "link") {
+      const auto views = w_->Editor()->FrameList();
+      if (auto* box = views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox())) {
+        const QPoint at = crawl::CaretToFirstLink(*box);
+        if (at.x() >= 0) walk::MouseGesture(*w_, Qt::LeftButton, Qt::NoModifier, {box->mapTo(w_.get(), at)});
+      }
+    } else if (a.kind == "nav" && !a.args.isEmpty()) {
+      if (a.args[0] == "Cover") w_->CoverButtonClick();
+      else if (a.args[0] == "Contents") w_->SummaryButtonClick();
+      else if (a.args[0] == "Back") w_->BPrecedenteClick();
+      else w_->BseguenteClick();
+    } else if (a.kind == "reopen") {
+      Close();
+      OpenWindow();
+      return;
+    }
+    QCoreApplication::processEvents();
+    crawl::CloseOtherWindows({w_.get()});
+  }
+
+  QString Check(const walk::Action&) override {
+    if (!w_) return "the window is gone";
+    if (!w_->isVisible()) return "the window is no longer shown";
+    if (testfiles::ReadFile(file_) != bytes_) return "the e-book's file changed";
+    return {};
+  }
+
+ private:
+  bool OpenWindow() {
+    w_ = std::make_unique<TMainForm>(ParseReadingCommandLine({}), "/nowhere");
+    w_->resize(900, 700);
+    w_->show();
+    if (!QTest::qWaitForWindowExposed(w_.get())) return false;
+    w_->OpenEbook(file_);
+    QCoreApplication::processEvents();
+    return true;
+  }
+
+
+  QString home_;
+  walk::RandomPrompts prompts_;
+  walk::DialogPlayer dialogs_;
+  std::optional<walk::Rng> step_;
+  std::unique_ptr<TMainForm> w_;
+  std::string file_, bytes_;
+  int runs_ = 0;
+};
+
+}  // namespace
+
+class TstReadingWalk : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  UrlSink sink_;
+
+ private Q_SLOTS:
+  void initTestCase() {
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+    const QString desktop = home_.path() + "/desktop";
+    QDir().mkpath(desktop);
+    qputenv("XDG_DATA_DIRS", desktop.toUtf8());
+    SetProgramProfile(ProgramProfile::Reading);
+    RegisterTextBoxLayer();
+    RegisterConvertLayer();
+    RegisterDialogPackages();
+  }
+
+  void walkTheReadingWindow() {
+    const QString out = walk::Settings::FromEnvironment().out;
+    const QString work = home_.path() + "/work";
+    QDir().mkpath(work);
+    QDir::setCurrent(work);
+    qputenv("VELLUM_WALK_OUT", QDir(out).absolutePath().toUtf8());
+    ReadingWalk program(home_.path(), &sink_);
+    QString report;
+    const bool ok = walk::RunFromEnvironment(program, {"sample", "every"}, report);
+    QVERIFY2(ok, qPrintable(report));
+  }
+};
+
+QTEST_MAIN(TstReadingWalk)
+#include "tst_walk.moc"

@@ -1,0 +1,738 @@
+// For the random walks of the programs' windows: a long run of actions a user could take, chosen from a
+// seed among what the window offers in the state it is in, with checks after each step. The parts shared
+// by both programs live here: the action list (written to a file before each step, so that a crash leaves
+// it behind), a user who answers message boxes and dialogs at random from the step's own seed, the mouse
+// and key gestures, a canonical dump of an e-book, the step watchdog, the replay of a saved list and the
+// pass that shrinks a failing list to a short reproducer.
+//
+// Environment of a walk test program:
+//   VELLUM_WALK_SEEDS=1,2,3   the seeds walked (each on every book the program walks); default "1"
+//   VELLUM_WALK_STEPS=n       actions per seed (default 120)
+//   VELLUM_WALK_MINUTES=m     walk fresh seeds from the first one on until m minutes have passed
+//   VELLUM_WALK_BOOK=name     only the book of that name ("sample" or "every")
+//   VELLUM_WALK_REPLAY=file   replay a saved action list instead of walking
+//   VELLUM_WALK_SHRINK=file   shrink a failing list: replays shorter lists in child processes
+//   VELLUM_WALK_OUT=folder    where failing lists are written (default: the current folder)
+#pragma once
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "document/TKDXset.h"
+#include "document/TKDXoggetto.h"
+#include "platform/ModalDialogs.h"
+#include "platform/UserPrompts.h"
+#include "support/CrawlFixture.h"
+#include "support/WindowCrawl.h"
+
+namespace walk {
+
+// The random source of a walk or of one step.
+class Rng {
+ public:
+  explicit Rng(uint32_t seed) : engine_(seed) {}
+  // 0 .. n-1 (0 when n <= 0).
+  int Below(int n) { return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(engine_); }
+  bool Chance(int percent) { return Below(100) < percent; }
+  uint32_t Next() { return static_cast<uint32_t>(engine_()); }
+  template <typename T>
+  const T& Pick(const std::vector<T>& from) { return from[static_cast<size_t>(Below(int(from.size())))]; }
+
+ private:
+  std::mt19937 engine_;
+};
+
+// One step of a walk, as one line of a saved list: its kind, the seed of its own random choices (the
+// answers to dialogs and boxes it meets) and what it acts on, tab-separated.
+struct Action {
+  QString kind;
+  uint32_t sub = 0;
+  QStringList args;
+
+  QString Line() const { return QStringList{kind, QString::number(sub)}.join('\t') + (args.isEmpty() ? "" : "\t" + args.join('\t')); }
+  static Action Parse(const QString& line) {
+    const QStringList parts = line.split('\t');
+    Action a;
+    a.kind = parts.value(0);
+    a.sub = parts.value(1).toUInt();
+    a.args = parts.mid(2);
+    return a;
+  }
+};
+
+// A saved list: the header lines ("program", "book", "seed") and the actions.
+struct ActionList {
+  QString program, book;
+  uint32_t seed = 0;
+  std::vector<Action> actions;
+
+  QString Text() const {
+    QString out = "# a random walk; replay: VELLUM_WALK_REPLAY=<this file> <the program's walk test>\n";
+    out += "program\t" + program + "\nbook\t" + book + "\nseed\t" + QString::number(seed) + "\n";
+    for (const Action& a : actions) out += a.Line() + "\n";
+    return out;
+  }
+  bool Write(const QString& path) const {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) return false;
+    f.write(Text().toUtf8());
+    f.flush();
+    return true;
+  }
+  static bool Read(const QString& path, ActionList& out) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    out = ActionList();
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+      if (line.trimmed().isEmpty() || line.startsWith('#')) continue;
+      const QStringList parts = line.split('\t');
+      if (parts[0] == "program") out.program = parts.value(1);
+      else if (parts[0] == "book") out.book = parts.value(1);
+      else if (parts[0] == "seed") out.seed = parts.value(1).toUInt();
+      else out.actions.push_back(Action::Parse(line));
+    }
+    return true;
+  }
+};
+
+// Short texts a user might type or put in a box: words, numbers, markup-like and accented characters.
+inline QString SomeText(Rng& rng) {
+  static const std::vector<QString> words = {"walk", "Page", "x", "12", "0", "-3", "a b", "<b>", "&amp;", "caf\u00e9",
+                                             "http://example.org/", "#1", "", "zz", "Title", "99999"};
+  QString t = rng.Pick(words);
+  if (rng.Chance(30)) t += " " + rng.Pick(words);
+  return t;
+}
+
+// Answers every message box and question at random, from the seed of the step that meets them: any of
+// the box's buttons; a file to save goes into the walk's folder, a file to open is one the walk made or
+// was given.
+class RandomPrompts : public vellum::UserPrompts {
+ public:
+  explicit RandomPrompts(QString folder) : folder_(std::move(folder)), previous_(&vellum::Prompts()) { vellum::SetPrompts(this); }
+  ~RandomPrompts() override { vellum::SetPrompts(previous_); }
+  RandomPrompts(const RandomPrompts&) = delete;
+  RandomPrompts& operator=(const RandomPrompts&) = delete;
+
+  Rng* rng = nullptr;            // the step's source; set by the walk
+  std::vector<std::string> openable;  // files a question to open may be answered with
+  std::vector<std::string> saved;     // files the walk was told to save to (a save question's answers)
+  QStringList asked;             // the questions of the current step
+
+  vellum::PromptAnswer Message(const vellum::PromptBox& box) override {
+    using B = vellum::PromptButtons;
+    using A = vellum::PromptAnswer;
+    asked << QString::fromLatin1((box.caption + ": " + box.text).c_str());
+    std::vector<A> answers;
+    switch (box.buttons) {
+      case B::Ok: answers = {A::Ok}; break;
+      case B::OkCancel: answers = {A::Ok, A::Cancel}; break;
+      case B::YesNo: answers = {A::Yes, A::No}; break;
+      case B::YesNoCancel: answers = {A::Yes, A::No, A::Cancel}; break;
+      case B::RetryCancel: answers = {A::Cancel}; break;  // Retry would ask again without end
+      case B::AbortRetryIgnore: answers = {A::Abort, A::Ignore}; break;
+    }
+    return R().Pick(answers);
+  }
+  bool InputBox(const std::string& caption, const std::string&, std::string& value, bool) override {
+    asked << QString::fromLatin1(caption.c_str());
+    if (R().Chance(40)) return false;
+    value = SomeText(R()).toLatin1().toStdString();
+    return true;
+  }
+  bool ChooseFile(vellum::FileQuestion& q) override {
+    asked << QString::fromLatin1(q.caption.c_str());
+    if (R().Chance(30)) return false;
+    if (q.mode == vellum::FileQuestion::Save) {
+      // An e-book most of the time; now and then the other formats Save As offers.
+      static const std::vector<std::string> ext = {".kdx", ".kdx", ".kdx", ".kdx", ".txt", ".rtf"};
+      const bool asEbook = q.filter.find("*.kdx") != std::string::npos;
+      std::string name = folder_.toStdString() + "/saved-" + std::to_string(R().Below(3));
+      name += asEbook ? R().Pick(ext) : (q.defaultExtension.empty() ? std::string(".out") : "." + q.defaultExtension);
+      if (asEbook && name.size() > 4 && name.compare(name.size() - 4, 4, ".kdx") == 0) q.filterIndex = 0;
+      else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rtf") == 0) q.filterIndex = 1;
+      else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) q.filterIndex = 2;
+      q.fileName = name;
+      saved.push_back(name);
+      return true;
+    }
+    if (openable.empty()) return false;
+    q.fileName = R().Pick(openable);
+    return true;
+  }
+  bool ChooseFolder(const std::string& title, std::string&) override {
+    asked << QString::fromLatin1(title.c_str());
+    return false;
+  }
+  bool ChooseColor(uint32_t& color) override {
+    if (R().Chance(50)) return false;
+    color = R().Next() & 0xFFFFFFu;
+    return true;
+  }
+
+ private:
+  Rng& R() {
+    if (!rng) {
+      static Rng fallback(0);
+      return fallback;
+    }
+    return *rng;
+  }
+  QString folder_;
+  vellum::UserPrompts* previous_;
+};
+
+// Plays the user on every dialog a step opens: changes a few of its boxes, then presses OK or Cancel (the
+// seed of the step decides). Menus that open by themselves are closed. `ok` says whether the dialogs of
+// this step may be answered OK at all.
+class DialogPlayer {
+ public:
+  explicit DialogPlayer(QObject* urlSink = nullptr) {
+    previous_ = vellum::SetModalAnswerer([this](QDialog& d) { Play(d); });
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Sweep(); });
+    timer_.start();
+    takesUrls_ = urlSink != nullptr;
+    if (takesUrls_)
+      for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
+        QDesktopServices::setUrlHandler(scheme, urlSink, "TakeUrl");
+  }
+  ~DialogPlayer() {
+    if (takesUrls_)
+      for (const char* scheme : {"http", "https", "mailto", "file", "ftp"}) QDesktopServices::unsetUrlHandler(scheme);
+    vellum::SetModalAnswerer(previous_);
+  }
+  DialogPlayer(const DialogPlayer&) = delete;
+  DialogPlayer& operator=(const DialogPlayer&) = delete;
+
+  Rng* rng = nullptr;
+  bool mayAccept = true;
+  std::function<void(QMenu&)> onMenu;  // while set, a menu that opens is handed to it
+  QStringList seen;                    // the dialogs of the current step, with the answer
+  int accepted = 0;                    // dialogs answered OK in the current step
+
+  // Changes a few boxes of the dialog, then accepts it through its OK button (or accept()) or rejects it.
+  void Play(QDialog& d) {
+    Rng fallback(0);
+    Rng& r = rng ? *rng : fallback;
+    QList<QWidget*> boxes;
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+      if (!w->isEnabled() || !w->isVisibleTo(&d)) continue;
+      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
+          qobject_cast<QComboBox*>(w) || qobject_cast<QSpinBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+          qobject_cast<QListWidget*>(w) || qobject_cast<QTabWidget*>(w) || qobject_cast<QPlainTextEdit*>(w))
+        boxes << w;
+    }
+    const int changes = boxes.isEmpty() ? 0 : r.Below(4);
+    for (int i = 0; i < changes; ++i) {
+      QWidget* w = boxes[r.Below(int(boxes.size()))];
+      if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (!e->isReadOnly()) e->setText(SomeText(r));
+      } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        b->click();
+      } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->count() > 0) c->setCurrentIndex(r.Below(c->count()));
+      } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        s->setValue(s->minimum() + r.Below(int(std::min<qint64>(qint64(s->maximum()) - s->minimum(), 1000)) + 1));
+      } else if (auto* s = qobject_cast<QAbstractSlider*>(w)) {
+        s->setValue(s->minimum() + r.Below(int(std::min<qint64>(qint64(s->maximum()) - s->minimum(), 1000)) + 1));
+      } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        if (l->count() > 0) l->setCurrentRow(r.Below(l->count()));
+      } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
+        if (t->count() > 0) t->setCurrentIndex(r.Below(t->count()));
+      } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        if (!p->isReadOnly()) p->setPlainText(SomeText(r));
+      }
+    }
+    QPointer<QDialog> alive(&d);
+    const bool ok = mayAccept && r.Chance(50);
+    seen << crawl::DialogCanceller::Describe(d) + (ok ? " OK" : " Cancel");
+    if (!ok) {
+      d.reject();
+      return;
+    }
+    ++accepted;
+    if (QPushButton* button = OkButton(d)) button->click();
+    else d.accept();
+    // A dialog that refused its OK (a box told the user what is wrong) is cancelled.
+    if (alive && alive->result() != QDialog::Accepted && alive->isVisible()) alive->reject();
+  }
+
+  // Answers what is open now: a dialog running a loop of its own, a menu.
+  void Sweep() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      if (auto* menu = qobject_cast<QMenu*>(popup); menu && onMenu) {
+        const std::function<void(QMenu&)> hand = onMenu;
+        hand(*menu);
+      } else {
+        popup->close();
+      }
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      if (auto* d = qobject_cast<QDialog*>(modal)) Play(*d);
+      else modal->close();
+    }
+  }
+
+ private:
+  static QPushButton* OkButton(QDialog& d) {
+    for (QDialogButtonBox* box : d.findChildren<QDialogButtonBox*>())
+      if (QPushButton* ok = box->button(QDialogButtonBox::Ok); ok && ok->isEnabled()) return ok;
+    for (QPushButton* b : d.findChildren<QPushButton*>()) {
+      QString plain = b->text();
+      plain.remove('&');
+      if ((plain == "OK" || plain == "Ok") && b->isEnabled() && b->isVisibleTo(&d)) return b;
+    }
+    return nullptr;
+  }
+
+  vellum::ModalAnswerer previous_;
+  bool takesUrls_ = false;
+  QTimer timer_;
+};
+
+// The window's point under which a gesture acts: the widget there (the window when none) and the point in
+// its own coordinates.
+struct Target {
+  QPointer<QWidget> widget;
+  QPoint at;
+};
+inline Target WidgetAt(QWidget& window, QPoint inWindow) {
+  QWidget* w = window.childAt(inWindow);
+  if (!w) w = &window;
+  return {w, w->mapFrom(&window, inWindow)};
+}
+
+// A press of the button at the first point, moves through the points between, and the release at the last,
+// as the window system delivers them: to the window under the pointer, which gives each to the widget that
+// holds the mouse. The moves and the release come from a timer, so a drag loop the press starts meets them.
+inline void MouseGesture(QWidget& window, Qt::MouseButton button, Qt::KeyboardModifiers mods, const std::vector<QPoint>& path) {
+  if (path.empty()) return;
+  QPointer<QWidget> win(&window);
+  QWindow* handle = window.windowHandle();
+  if (!handle) return;
+  QPointer<QWindow> h(handle);
+  QTest::mousePress(handle, button, mods, path.front());
+  bool done = false;
+  size_t next = 1;
+  QTimer steps;
+  steps.setInterval(2);
+  QObject::connect(&steps, &QTimer::timeout, [&] {
+    if (!h) {
+      done = true;
+      return;
+    }
+    if (next < path.size()) {
+      QTest::mouseMove(h, path[next], 0);
+      ++next;
+      return;
+    }
+    steps.stop();
+    QTest::mouseRelease(h, button, mods, path.back());
+    done = true;
+  });
+  steps.start();
+  QElapsedTimer clock;
+  clock.start();
+  while (!done && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (!done && h) QTest::mouseRelease(h, button, mods, path.back());
+}
+
+// Points in a saved list: "x,y" in the window's coordinates.
+inline QPoint ParsePoint(const QString& s) { return QPoint(s.section(',', 0, 0).toInt(), s.section(',', 1, 1).toInt()); }
+inline QString PointText(QPoint p) { return QString("%1,%2").arg(p.x()).arg(p.y()); }
+
+// A point of the window: in `inPage` percent of the cases on a text box or object of the page shown.
+inline QPoint SomePoint(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& rng, int inPage) {
+  if (rng.Chance(inPage) && editor) {
+    const std::vector<QWidget*> places = crawl::Places(*editor);
+    if (!places.empty()) {
+      QWidget* place = rng.Pick(places);
+      const QRect r(place->mapTo(&window, QPoint(0, 0)), place->size());
+      const QRect shown = r.intersected(window.rect());
+      if (!shown.isEmpty()) return QPoint(shown.x() + rng.Below(shown.width()), shown.y() + rng.Below(shown.height()));
+    }
+  }
+  return QPoint(rng.Below(window.width()), rng.Below(window.height()));
+}
+
+// A mouse gesture's arguments: the button, the keys held and the points from the press to the release
+// (none to five moves, mostly near the press).
+inline QStringList SomeGesture(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& rng) {
+  static const std::vector<QString> mods = {"", "", "", "", "shift", "ctrl"};
+  const QPoint from = SomePoint(window, editor, rng, 80);
+  QStringList path{PointText(from)};
+  const int moves = rng.Below(6);
+  const QPoint to = rng.Chance(60) ? from + QPoint(rng.Below(241) - 120, rng.Below(121) - 60) : SomePoint(window, editor, rng, 50);
+  for (int i = 1; i <= moves; ++i) path << PointText(from + (to - from) * i / moves);
+  return {rng.Chance(88) ? "left" : "right", rng.Pick(mods), path.join(';')};
+}
+
+// Runs a gesture of SomeGesture's arguments; whether the pointer moved between press and release.
+inline bool RunGesture(QWidget& window, const QStringList& args) {
+  if (args.size() < 3) return false;
+  std::vector<QPoint> path;
+  for (const QString& p : args[2].split(';')) path.push_back(ParsePoint(p));
+  Qt::KeyboardModifiers mods;
+  if (args[1] == "shift") mods = Qt::ShiftModifier;
+  if (args[1] == "ctrl") mods = Qt::ControlModifier;
+  MouseGesture(window, args[0] == "right" ? Qt::RightButton : Qt::LeftButton, mods, path);
+  return path.front() != path.back();
+}
+
+// A right click at the point of the window (press, menu request, release, to the widget there); of the
+// menu that opens, the item named `wanted` is chosen, or, without a name, one at random (or none). The
+// name of the item chosen, or empty.
+inline QString RightClickChoose(DialogPlayer& dialogs, QWidget& window, QPoint at, const QString& wanted, Rng& rng,
+                                const std::function<bool(const QString&)>& skipped) {
+  Target t = WidgetAt(window, at);
+  QString chosen;
+  bool opened = false;
+  auto use = [&](QMenu& menu) {
+    opened = true;
+    dialogs.onMenu = nullptr;
+    QPointer<QAction> pick;
+    std::vector<crawl::Item> items;
+    for (const crawl::Item& item : crawl::MenuItems(menu, crawl::MenuTitle(menu)))
+      if (item.usable && !skipped(item.key)) items.push_back(item);
+    if (!wanted.isEmpty()) {
+      for (const crawl::Item& item : items)
+        if (item.key == wanted) {
+          pick = item.action;
+          chosen = wanted;
+        }
+    } else if (!items.empty() && rng.Chance(85)) {
+      const crawl::Item& item = rng.Pick(items);
+      pick = item.action;
+      chosen = item.key;
+    }
+    menu.hide();
+    if (pick) pick->trigger();
+  };
+  dialogs.onMenu = use;
+  if (QPointer<QWidget> target = t.widget) {
+    QTest::mousePress(target, Qt::RightButton, {}, t.at);
+    if (target) {
+      QContextMenuEvent request(QContextMenuEvent::Mouse, t.at, target->mapToGlobal(t.at));
+      QApplication::sendEvent(target, &request);
+    }
+    if (target) QTest::mouseRelease(target, Qt::RightButton, {}, t.at);
+    if (!opened)
+      if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) use(*menu);
+  }
+  dialogs.onMenu = nullptr;
+  return chosen;
+}
+
+// The key sequences a user types: moves, edits, the clipboard, undo.
+inline const std::vector<QString>& KeyChoices() {
+  static const std::vector<QString> keys = {
+      "Left", "Right", "Up", "Down", "Home", "End", "PgUp", "PgDown", "Return", "Backspace", "Del", "Shift+Right",
+      "Shift+Left", "Shift+Down", "Shift+End", "Ctrl+Home", "Ctrl+End", "Ctrl+Z", "Ctrl+Y", "Ctrl+C", "Ctrl+X",
+      "Ctrl+V", "Ctrl+A", "Tab", "Esc", "F2", "Ctrl+Shift+Right"};
+  return keys;
+}
+
+// Presses one key sequence ("Ctrl+Z") on the widget that has the focus (the window when none has).
+inline void PressKeys(QWidget& window, const QString& sequence) {
+  const QKeySequence ks(sequence);
+  if (ks.isEmpty()) return;
+  QWidget* to = QApplication::focusWidget();
+  if (!to || to->window() != &window) to = &window;
+  const QKeyCombination combo = ks[0];
+  QTest::keyClick(to, combo.key(), combo.keyboardModifiers());
+}
+
+// Types text into the widget that has the focus.
+inline void TypeText(QWidget& window, const QString& text) {
+  QWidget* to = QApplication::focusWidget();
+  if (!to || to->window() != &window) to = &window;
+  QPointer<QWidget> alive(to);
+  for (QChar ch : text) {
+    if (!alive) return;
+    QTest::keyClick(alive, ch.toLatin1() ? ch.toLatin1() : 'x');
+  }
+}
+
+// What the e-book holds, in one text: every object of every kind in its slot (deleted slots as such),
+// with its status, name, record (without the places of its content in the file, which differ between a
+// document in memory and one read back) and contents. Two documents with the same dump hold the same
+// e-book.
+inline std::string Dump(const vellum::TKDXset& doc) {
+  std::ostringstream out;
+  for (int kind = 0; kind < vellum::kKindListCount; ++kind) {
+    const int count = doc.ObjectCount(kind);
+    const vellum::StreamFields fields = vellum::StreamFieldsOfKind(kind);
+    for (int i = 0; i < count; ++i) {
+      const vellum::TKDXoggetto* o = doc.GetObject(kind, i);
+      out << kind << ':' << i;
+      if (!o || o->IsDeleted()) {
+        out << " -\n";
+        continue;
+      }
+      std::vector<uint8_t> rec(vellum::kRecordBytes);
+      o->Record().CopyTo(rec.data(), int(rec.size()));
+      int size = vellum::RecordSizeOfKind(kind);
+      if (size <= 0 || size > vellum::kRecordBytes) size = vellum::kRecordBytes;
+      rec.resize(size_t(size));
+      auto blank = [&](int at, int n) {
+        for (int b = at; b >= 0 && b < at + n && b < size; ++b) rec[size_t(b)] = 0;
+      };
+      blank(fields.pos1, 4);
+      blank(fields.len1, fields.len1IsInt16 ? 2 : 4);
+      blank(fields.pos2, 4);
+      blank(fields.len2, 4);
+      out << " name=" << o->GetName() << " record=";
+      static const char* hex = "0123456789abcdef";
+      for (uint8_t b : rec) out << hex[b >> 4] << hex[b & 15];
+      vellum::TMemoryStream first;
+      if (o->HasFirstStream()) {
+        if (o->CopyFirstStreamTo(first)) out << " first=" << first.AsString().size() << ':' << first.AsString();
+        else out << " first=<unreadable>";
+      }
+      if (o->SecondStream()) out << " second=" << o->SecondStream()->AsString();
+      out << '\n';
+    }
+  }
+  return out.str();
+}
+
+// The first line where two dumps differ, both sides, for a message.
+inline QString FirstDifference(const std::string& a, const std::string& b) {
+  std::istringstream sa(a), sb(b);
+  std::string la, lb;
+  for (int line = 1;; ++line) {
+    const bool ga = bool(std::getline(sa, la)), gb = bool(std::getline(sb, lb));
+    if (!ga && !gb) return {};
+    if (!ga || !gb || la != lb) {
+      auto cut = [](const std::string& s) { return QString::fromLatin1(s.substr(0, 400).c_str()); };
+      return QString("line %1:\n  held: %2\n  read: %3").arg(line).arg(ga ? cut(la) : "<end>").arg(gb ? cut(lb) : "<end>");
+    }
+  }
+}
+
+// A failing run's mark, for the shrinking pass: the kind of failure and where (the sanitizer's report and
+// the first frame of our own code in it, the check that failed, the hang); empty when the run passed.
+inline QString FailureMark(const QString& output, int exitCode, bool crashed) {
+  const QStringList lines = output.split('\n');
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString& l = lines[i];
+    if (l.contains("ERROR: AddressSanitizer:") || l.contains("ERROR: LeakSanitizer:")) {
+      QString kind = l.section("Sanitizer: ", 1).section(' ', 0, 0);
+      for (qsizetype j = i + 1; j < lines.size() && j < i + 80; ++j)
+        if (lines[j].contains(" in vellum::")) return "sanitizer " + kind + " in " + lines[j].section(" in ", 1).section('(', 0, 0);
+      return "sanitizer " + kind;
+    }
+    if (l.contains("runtime error:")) return "undefined behaviour " + l.section("runtime error:", 0, 0).section('/', -1).trimmed();
+    if (l.contains("WALK FAILED:")) return l.section("WALK FAILED:", 1).section(" after ", 0, 0).trimmed();
+    if (l.contains("the window hangs")) return "hang";
+  }
+  if (crashed) return "crash";
+  if (exitCode != 0) return "exit " + QString::number(exitCode);
+  return {};
+}
+
+// Runs this program on the list in a child process; its failure mark (empty: it passed).
+inline QString ReplayInChild(const ActionList& list, const QString& file) {
+  list.Write(file);
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("VELLUM_WALK_SHRINK");
+  env.insert("VELLUM_WALK_REPLAY", file);
+  env.insert("VELLUM_WALK_OUT", QFileInfo(file).absolutePath() + "/child");
+  QDir().mkpath(QFileInfo(file).absolutePath() + "/child");
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  if (!child.waitForStarted()) return "no start";
+  child.waitForFinished(10 * 60 * 1000);
+  const QString output = QString::fromLocal8Bit(child.readAll());
+  return FailureMark(output, child.exitCode(), child.exitStatus() == QProcess::CrashExit);
+}
+
+// Removes actions from a failing list while the replay still fails the same way: halves, then quarters,
+// down to single actions. Writes the shortest list beside the given one as "<name>.short"; its path.
+inline QString Shrink(const QString& path) {
+  ActionList list;
+  if (!ActionList::Read(path, list)) return {};
+  const QString scratch = path + ".try";
+  const QString mark = ReplayInChild(list, scratch);
+  std::fprintf(stderr, "walk: shrinking %s (%zu actions), failure: %s\n", qPrintable(path), list.actions.size(), qPrintable(mark));
+  if (mark.isEmpty()) {
+    std::fprintf(stderr, "walk: the list does not fail on replay\n");
+    return {};
+  }
+  const QString out = path + ".short";
+  list.Write(out);
+  for (size_t chunk = std::max<size_t>(list.actions.size() / 2, 1);; chunk = chunk / 2) {
+    for (size_t at = 0; at < list.actions.size();) {
+      ActionList shorter = list;
+      const size_t end = std::min(at + chunk, shorter.actions.size());
+      shorter.actions.erase(shorter.actions.begin() + long(at), shorter.actions.begin() + long(end));
+      if (ReplayInChild(shorter, scratch) == mark) {
+        list = shorter;
+        list.Write(out);
+        std::fprintf(stderr, "walk: %zu actions fail the same way\n", list.actions.size());
+      } else {
+        at += chunk;
+      }
+    }
+    if (chunk == 1) break;
+  }
+  QFile::remove(scratch);
+  std::fprintf(stderr, "walk: shortest list (%zu actions): %s\n", list.actions.size(), qPrintable(out));
+  return out;
+}
+
+// The walk's settings from the environment.
+struct Settings {
+  std::vector<uint32_t> seeds{1};
+  int steps = 120;
+  double minutes = 0;
+  QString book, replay, shrink, out;
+
+  static Settings FromEnvironment() {
+    Settings s;
+    if (qEnvironmentVariableIsSet("VELLUM_WALK_SEEDS")) {
+      s.seeds.clear();
+      for (const QString& v : qEnvironmentVariable("VELLUM_WALK_SEEDS").split(',', Qt::SkipEmptyParts)) s.seeds.push_back(v.toUInt());
+    }
+    if (qEnvironmentVariableIsSet("VELLUM_WALK_STEPS")) s.steps = qEnvironmentVariableIntValue("VELLUM_WALK_STEPS");
+    if (qEnvironmentVariableIsSet("VELLUM_WALK_MINUTES")) s.minutes = qEnvironmentVariable("VELLUM_WALK_MINUTES").toDouble();
+    s.book = qEnvironmentVariable("VELLUM_WALK_BOOK");
+    s.replay = qEnvironmentVariable("VELLUM_WALK_REPLAY");
+    s.shrink = qEnvironmentVariable("VELLUM_WALK_SHRINK");
+    s.out = qEnvironmentVariable("VELLUM_WALK_OUT", QDir::currentPath());
+    return s;
+  }
+};
+
+// What a program's walk provides: the window on a book, the next action chosen in the state it is in, the
+// action run, and the checks after it (a failure's text, or empty).
+class Program {
+ public:
+  virtual ~Program() = default;
+  virtual QString Name() const = 0;
+  virtual bool Open(const QString& book) = 0;  // a fresh window on a fresh copy of the book
+  virtual void Close() = 0;
+  virtual Action Choose(Rng& rng) = 0;
+  virtual void Run(Action& a) = 0;
+  virtual QString Check(const Action& a) = 0;
+};
+
+// Walks the list (replaying it when given, else choosing each action from the seed): the list goes to
+// `journal` before each step runs, a step that does not come back within 20 seconds ends the program,
+// and the first failed check ends the walk. The failure's text, or empty.
+inline QString RunWalk(Program& program, ActionList& list, bool replay, int steps, const QString& journal) {
+  crawl::Watchdog watchdog(20);
+  if (!program.Open(list.book)) return "the window did not open on " + list.book;
+  Rng rng(list.seed);
+  const size_t count = replay ? list.actions.size() : size_t(steps);
+  if (!replay) list.actions.clear();
+  QString failure;
+  for (size_t i = 0; i < count && failure.isEmpty(); ++i) {
+    if (!replay) list.actions.push_back(program.Choose(rng));
+    Action& a = list.actions[i];
+    list.Write(journal);
+    watchdog.Begin(QString("step %1: %2").arg(i + 1).arg(a.Line()));
+    program.Run(a);
+    QCoreApplication::processEvents();
+    watchdog.End();
+    list.Write(journal);  // with what the step chose
+    failure = program.Check(a);
+    if (!failure.isEmpty()) {
+      failure = QString("step %1 (%2): %3").arg(i + 1).arg(a.Line(), failure);
+      list.actions.resize(i + 1);
+      list.Write(journal);
+    }
+  }
+  program.Close();
+  return failure;
+}
+
+// The whole test: shrinking, a replay, or the seeds on the books, each failure reported with its list
+// and the command that replays it. books: the names the program walks. False when a walk failed.
+inline bool RunFromEnvironment(Program& program, const QStringList& books, QString& report) {
+  const Settings s = Settings::FromEnvironment();
+  QDir().mkpath(s.out);
+  if (!s.shrink.isEmpty()) {
+    report = Shrink(s.shrink);
+    return !report.isEmpty();
+  }
+  const QString binary = QCoreApplication::applicationFilePath();
+  if (!s.replay.isEmpty()) {
+    ActionList list;
+    if (!ActionList::Read(s.replay, list)) {
+      report = "cannot read " + s.replay;
+      return false;
+    }
+    const QString journal = s.out + "/walk-replay-" + QString::number(QCoreApplication::applicationPid()) + ".walk";
+    const QString failure = RunWalk(program, list, true, 0, journal);
+    QFile::remove(journal);
+    if (failure.isEmpty()) return true;
+    report = "WALK FAILED: " + failure + " after replaying " + s.replay;
+    std::fprintf(stderr, "%s\n", qPrintable(report));
+    return false;
+  }
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<uint32_t> seeds = s.seeds;
+  bool ok = true;
+  for (size_t n = 0; n < seeds.size(); ++n) {
+    for (const QString& book : books) {
+      if (!s.book.isEmpty() && book != s.book) continue;
+      ActionList list;
+      list.program = program.Name();
+      list.book = book;
+      list.seed = seeds[n];
+      const QString journal = QString("%1/walk-%2-%3-%4.walk").arg(s.out, program.Name(), book).arg(seeds[n]);
+      std::fprintf(stderr, "walk: %s on %s, seed %u\n", qPrintable(program.Name()), qPrintable(book), seeds[n]);
+      const QString failure = RunWalk(program, list, false, s.steps, journal);
+      if (failure.isEmpty()) {
+        QFile::remove(journal);
+        continue;
+      }
+      ok = false;
+      report += QString("WALK FAILED: %1 after seed %2 on %3\n  actions: %4\n  replay: VELLUM_WALK_REPLAY=%4 %5\n  shrink: VELLUM_WALK_SHRINK=%4 %5\n")
+                    .arg(failure)
+                    .arg(seeds[n])
+                    .arg(book, journal, binary);
+      std::fprintf(stderr, "%s", qPrintable(report));
+      std::fprintf(stderr, "%s", qPrintable(list.Text()));
+    }
+    if (s.minutes > 0 && clock.elapsed() < qint64(s.minutes * 60000) && n + 1 == seeds.size()) seeds.push_back(seeds.back() + 1);
+  }
+  return ok;
+}
+
+}  // namespace walk
