@@ -16,6 +16,7 @@
 #include "authoring/HelpWindow.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
+#include "authoring/SampleEbook.h"
 #include "common/OptionStore.h"
 #include "convert/ConvertLayer.h"
 #include "document/undo/TKDXundoList.h"
@@ -65,7 +66,7 @@ class AuthoringWalk : public walk::Program {
     if (book == "every") {
       if (!crawl::WriteEveryKindBook(file)) return false;
     } else {
-      fs::copy_file(VELLUM_BIN_DIR "/es_kdx/index.kdx", file);
+      if (!WriteSampleEbook(file)) return false;
     }
     first_ = file;
     prompts_.openable = {file};

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "authoring/SampleEbook.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "convert/ConvertLayer.h"
@@ -54,7 +55,7 @@ class ReadingWalk : public walk::Program {
     if (book == "every") {
       if (!crawl::WriteEveryKindBook(file)) return false;
     } else {
-      fs::copy_file(VELLUM_BIN_DIR "/es_kdx/index.kdx", file);
+      if (!WriteSampleEbook(file)) return false;
     }
     file_ = file;
     bytes_ = testfiles::ReadFile(file);
