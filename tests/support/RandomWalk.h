@@ -13,6 +13,7 @@
 //   VELLUM_WALK_REPLAY=file   replay a saved action list instead of walking
 //   VELLUM_WALK_SHRINK=file   shrink a failing list: replays shorter lists in child processes
 //   VELLUM_WALK_OUT=folder    where failing lists are written (default: the current folder)
+// The offscreen platform runs no drag and drop: text is dragged only in a walk on an X display (Xvfb).
 #pragma once
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -98,7 +99,8 @@ struct ActionList {
 
   QString Text() const {
     QString out = "# a random walk; replay: VELLUM_WALK_REPLAY=<this file> <the program's walk test>\n";
-    out += "program\t" + program + "\nbook\t" + book + "\nseed\t" + QString::number(seed) + "\n";
+    out += "program\t" + program + "\nplatform\t" + QGuiApplication::platformName() + "\nbook\t" + book + "\nseed\t" +
+           QString::number(seed) + "\n";
     for (const Action& a : actions) out += a.Line() + "\n";
     return out;
   }
@@ -119,6 +121,7 @@ struct ActionList {
       if (parts[0] == "program") out.program = parts.value(1);
       else if (parts[0] == "book") out.book = parts.value(1);
       else if (parts[0] == "seed") out.seed = parts.value(1).toUInt();
+      else if (parts[0] == "platform") continue;  // where the list was made (the tests replay it there)
       else out.actions.push_back(Action::Parse(line));
     }
     return true;
