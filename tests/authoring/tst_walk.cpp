@@ -203,8 +203,9 @@ class AuthoringWalk : public walk::Program {
     crawl::CloseOtherWindows({w_.get()});
     if (!w_) return;
     if (dialogs_.accepted > 0 || prompts_.saved.size() != savedBefore) edits = true;
-    if (a.kind == "item" && !a.args.isEmpty() && (a.args[0].endsWith("> Save ebook") || a.args[0].endsWith("Save as...") ||
-                                                  a.args[0].contains("Save as template")))
+    // Undo promises every change of the text and its formats, not what a dialog's OK changes.
+    if (dialogs_.accepted > 0) undoReaches_ = false;
+    if (a.kind == "item" && !a.args.isEmpty() && (a.args[0].endsWith("> Save ebook") || a.args[0].endsWith("> Save as...")))
       saved_ = true;
     touched_ = touched_ || edits;
     if (w_->Document().KDXFileName() != fileBefore && !saved_) Opened();  // another e-book came in
@@ -229,8 +230,12 @@ class AuthoringWalk : public walk::Program {
     if (!touched_ && Modified()) return "an e-book nobody changed is marked modified (by " + a.kind + ")";
     // Undo reaches back to the opening only while no step fell off the end of the history.
     const TKDXundoList& undo = w_->Document().UndoHistory();
-    if (int(undo.UndoSteps().size()) >= undo.Depth()) undoReaches_ = false;
-    if (undo.UndoSteps().empty() && !Modified()) Rebase();
+    if (undo.Depth() != 0 && int(undo.UndoSteps().size()) >= undo.Depth()) undoReaches_ = false;
+    if (undo.UndoSteps().empty() && !Modified()) {
+      // Nothing to undo: what the e-book holds now is where undoing stops.
+      undoReaches_ = true;
+      Rebase();
+    }
     return {};
   }
 
@@ -255,7 +260,7 @@ class AuthoringWalk : public walk::Program {
     Rebase();
   }
 
-  void Rebase() { opened_ = walk::Dump(w_->Document()); }
+  void Rebase() { opened_ = walk::Dump(w_->Document(), true); }
 
 
   void FocusEditor() {
@@ -291,7 +296,7 @@ class AuthoringWalk : public walk::Program {
     if (!undoReaches_ || w_->Document().UndoHistory().CanUndo()) return;
     CommandContext c = w_->Context();
     StoreEditedPages(c);
-    const std::string now = walk::Dump(w_->Document());
+    const std::string now = walk::Dump(w_->Document(), true);
     if (now != opened_) undoFailure_ = "undoing every step does not give back the e-book as opened: " + walk::FirstDifference(opened_, now);
   }
 

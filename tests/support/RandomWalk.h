@@ -490,8 +490,25 @@ inline void TypeText(QWidget& window, const QString& text) {
 // What the e-book holds, in one text: every object of every kind in its slot (deleted slots as such),
 // with its status, name, record (without the places of its content in the file, which differ between a
 // document in memory and one read back) and contents. Two documents with the same dump hold the same
-// e-book.
-inline std::string Dump(const vellum::TKDXset& doc) {
+// e-book. A page's text is given whole, or, with `textOnly`, as its characters, object markers and link
+// ends without the other tags (how the editor writes a paragraph's formats back may differ from how the
+// file had it), and without its record.
+inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
+  auto looseText = [](const std::string& markup) {
+    std::string out;
+    for (size_t i = 0; i < markup.size(); ++i) {
+      if (markup[i] != '<') {
+        out += markup[i];
+        continue;
+      }
+      const size_t end = markup.find('>', i);
+      if (end == std::string::npos) break;
+      const std::string tag = markup.substr(i, end - i + 1);
+      if (tag.rfind("<$", 0) == 0 || tag == "<%>") out += tag;
+      i = end;
+    }
+    return out;
+  };
   std::ostringstream out;
   for (int kind = 0; kind < vellum::kKindListCount; ++kind) {
     const int count = doc.ObjectCount(kind);
@@ -515,13 +532,20 @@ inline std::string Dump(const vellum::TKDXset& doc) {
       blank(fields.len1, fields.len1IsInt16 ? 2 : 4);
       blank(fields.pos2, 4);
       blank(fields.len2, 4);
-      out << " name=" << o->GetName() << " record=";
-      static const char* hex = "0123456789abcdef";
-      for (uint8_t b : rec) out << hex[b >> 4] << hex[b & 15];
+      out << " name=" << o->GetName();
+      const bool page = textOnly && kind == vellum::testoHtml;
+      if (page) {
+        out << " status=" << int(o->Status());
+      } else {
+        out << " record=";
+        static const char* hex = "0123456789abcdef";
+        for (uint8_t b : rec) out << hex[b >> 4] << hex[b & 15];
+      }
       vellum::TMemoryStream first;
       if (o->HasFirstStream()) {
-        if (o->CopyFirstStreamTo(first)) out << " first=" << first.AsString().size() << ':' << first.AsString();
-        else out << " first=<unreadable>";
+        if (!o->CopyFirstStreamTo(first)) out << " first=<unreadable>";
+        else if (page) out << " text=" << looseText(first.AsString());
+        else out << " first=" << first.AsString().size() << ':' << first.AsString();
       }
       if (o->SecondStream()) out << " second=" << o->SecondStream()->AsString();
       out << '\n';
