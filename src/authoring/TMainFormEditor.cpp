@@ -51,6 +51,8 @@ void TMainForm::BuildEditor() {
   editor_->SetReadOnly(true);
   // Edits reach the document whenever a page is left: on a page change, before saving, at closing.
   editor_->SetSaveOnExit(true);
+  // In preview a page with a timed change moves on by itself: slides run as the reader sees them.
+  editor_->ActivePreview = true;
   editor_->SetLinkedKDXset(document_.get());
   pageSetup_ = std::make_unique<TPageSetupDialog>();
   InitMainPageSetup(*pageSetup_);
