@@ -372,14 +372,13 @@ class TstSearchWindow : public QObject {
       for (size_t at = text.find("ebook"); at != std::string::npos; at = text.find("ebook", at + 1)) ++before;
     }
     QVERIFY(before >= 2);
-    // The caret at the end of the cover's first paragraph, past the cover's "ebook".
+    // The caret at the end of the cover's text, past the cover's "ebook".
     TKDXbox* box = s.Box();
     QVERIFY(box);
     box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClick(box, Qt::Key_End);
-    QVERIFY(s.Paragraph(0).find("ebook") != std::string::npos);
-    QCOMPARE(box->GetSelStart().character, int32_t(s.Paragraph(0).size()));
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(box->GetSelStart().paragraph, box->Count() - 1);
+    QVERIFY(!doc.GetObject(testoHtml, 0)->MatchesSearch("ebook", "", 0, "", "").empty());
     QTest::keyClick(s.w.get(), Qt::Key_R, Qt::ControlModifier);
     TFcerca* f = s.Form();
     QVERIFY(f && f->isVisible());
