@@ -51,6 +51,8 @@ void TMainForm::BuildEditor() {
   editor_->SetReadOnly(true);
   // Edits reach the document whenever a page is left: on a page change, before saving, at closing.
   editor_->SetSaveOnExit(true);
+  // In preview a page with a timed change moves on by itself: slides run as the reader sees them.
+  editor_->ActivePreview = true;
   editor_->SetLinkedKDXset(document_.get());
   pageSetup_ = std::make_unique<TPageSetupDialog>();
   InitMainPageSetup(*pageSetup_);
@@ -157,8 +159,14 @@ bool TMainForm::EditorModified() const {
 void TMainForm::DocumentReplaced() {
   // A new or loaded document opens on its cover page; the mode decides whether it can be edited.
   editor_->SetReadOnly(true);
-  history_.Clear();
-  if (historyCombo_) historyCombo_->clear();
+  // The history goes on across e-books: Previous leads back into the one shown before. Pages of an
+  // e-book never saved cannot be shown again once it is gone.
+  if (history_.DropStartingWith(HistoryLinkPrefix("")) && historyCombo_) {
+    const QSignalBlocker block(historyCombo_);
+    historyCombo_->clear();
+    for (const std::string& item : history_.Items()) historyCombo_->addItem(QString::fromStdString(item));
+    historyCombo_->setCurrentIndex(history_.Selected());
+  }
   ClearQuickLinkTargets();
   // A document read from a file offers its first pages in the quick-link menus.
   if (!document_->KDXFileName().empty()) AddFirstPagesToQuickLinks();
@@ -262,21 +270,19 @@ void TMainForm::RenameQuickLinkItems() {
 }
 
 void TMainForm::GoToHistoryEntry(int index) {
-  if (!history_.Select(index)) return;
+  if (index < 0 || index >= static_cast<int>(history_.Items().size())) return;
   ReadyGuard ready(state_);
+  const std::string link = history_.Items()[static_cast<size_t>(index)];
+  // A page of another e-book opens that e-book again, after the save question; the place is left as it
+  // was when it cannot be reached.
   showingHistory_ = true;
-  std::string file;
-  bool same = false;
-  int32_t page = -1;
-  const std::string& link = history_.Items()[static_cast<size_t>(index)];
-  // Pages of the open e-book are shown here; a page of a file opened before is not opened again.
-  if (document_->ParseDocumentLink(link, file, same, page) && (same || file == document_->KDXFileName()) &&
-      document_->GetObject(testoHtml, page) && page != editor_->MainPageNumber())
-    editor_->SetMainPageNumber(page);
+  CommandContext c = Context();
+  const bool reached = OpenLinkedDocument(c, link);
   showingHistory_ = false;
+  if (reached) history_.Select(index);
   {
     const QSignalBlocker block(historyCombo_);
-    historyCombo_->setCurrentIndex(index);
+    historyCombo_->setCurrentIndex(history_.Selected());
   }
   RefreshCommandState();
 }

@@ -286,7 +286,8 @@ TMainForm::~TMainForm() {
   delete takeCentralWidget();  // the pages shown hold pointers into the document
   editorHost_ = nullptr;
   editor_ = nullptr;
-  if (IsFile(state_.currentFileName)) WriteOption("LastFile", state_.currentFileName);
+  // The help viewer shows the help e-book: the author's last e-book stays the one to open next time.
+  if (!state_.helpViewerMode && IsFile(state_.currentFileName)) WriteOption("LastFile", state_.currentFileName);
   WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
   if (state_.recentEnabled) recent_.Save();
 }

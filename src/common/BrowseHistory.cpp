@@ -1,6 +1,8 @@
 // The pages a window has shown.
 #include "common/BrowseHistory.h"
 
+#include <algorithm>
+
 namespace vellum {
 
 bool BrowseHistory::Record(const std::string& entry) {
@@ -21,6 +23,21 @@ void BrowseHistory::Clear() {
   selected_ = -1;
 }
 
-std::string HistoryLink(const std::string& file, int page) { return "zettar://" + file + "|" + std::to_string(page); }
+bool BrowseHistory::DropStartingWith(const std::string& prefix) {
+  std::vector<std::string> kept;
+  int selected = -1;
+  for (int i = 0; i < static_cast<int>(items_.size()); ++i) {
+    if (items_[i].compare(0, prefix.size(), prefix) != 0) kept.push_back(items_[i]);
+    if (i == selected_) selected = static_cast<int>(kept.size()) - 1;
+  }
+  if (kept.size() == items_.size()) return false;
+  items_ = std::move(kept);
+  selected_ = items_.empty() ? -1 : std::max(selected, 0);
+  return true;
+}
+
+std::string HistoryLinkPrefix(const std::string& file) { return "zettar://" + file + "|"; }
+
+std::string HistoryLink(const std::string& file, int page) { return HistoryLinkPrefix(file) + std::to_string(page); }
 
 }  // namespace vellum

@@ -14,6 +14,9 @@ class BrowseHistory {
   // Selects item i; false when there is none.
   bool Select(int i);
   void Clear();
+  // Drops every item that begins with prefix; the selection stays on its item, or goes to the item
+  // before it when its own is dropped. True when an item was dropped.
+  bool DropStartingWith(const std::string& prefix);
   int Selected() const { return selected_; }
   const std::vector<std::string>& Items() const { return items_; }
   bool HasPrevious() const { return selected_ > 0; }
@@ -24,7 +27,8 @@ class BrowseHistory {
   int selected_ = -1;
 };
 
-// The history's link of a page of a document file.
+// The history's link of a page of a document file, and what every link of that file begins with.
 std::string HistoryLink(const std::string& file, int page);
+std::string HistoryLinkPrefix(const std::string& file);
 
 }  // namespace vellum

@@ -254,6 +254,9 @@ TKDXtreeNode* TKDXorderedTree::Insert(std::unique_ptr<TKDXtreeNode> node, bool i
   TKDXtreeNode* target = AddTarget();
   if (!target || (!insert && target->Level() >= kMaxTreeLevel)) return nullptr;
   TKDXtreeNode* made = node.get();
+  // Nothing stands beside the document node: a node put at its place goes in as its last child.
+  if (insert && target->data == TKDXtreeNode::Document) insert = false;
+  if (!insert && target->Level() >= kMaxTreeLevel) return nullptr;
   if (insert) {
     auto& siblings = SiblingsOf(target);
     node->parent = target->parent;

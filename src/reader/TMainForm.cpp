@@ -92,6 +92,7 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   editor_->SetShowNested(true);
   editor_->SetAnimated(true);
   editor_->SetReadOnly(true);
+  editor_->ActivePreview = true;  // a page with a timed change moves on by itself: slides run
   editor_->SetLinkedKDXset(mainKDXset_.get());
   pageSetup_ = std::make_unique<TPageSetupDialog>();
   InitMainPageSetup(*pageSetup_);

@@ -391,6 +391,59 @@ class TstMainForm : public QObject {
     else qputenv("XDG_RUNTIME_DIR", userRuntime);
   }
 
+  // F1 while the author works: the help viewer started on the examples records no last file and no
+  // recent file, here or in the desktop's list; the next start opens the author's saved e-book.
+  void helpViewerLeavesTheLastFile() {
+    QTemporaryDir runtime;  // the viewer's socket in a folder of this test's own
+    const QByteArray userRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const std::string examples = ProgramFolders::Current().userExamples;
+    QVERIFY(QDir().mkpath(QString::fromStdString(examples)));
+    const std::string index = examples + "/index.kdx";
+    QFile::remove(QString::fromStdString(index));
+    QVERIFY(QFile::copy(QString::fromStdString(sample_), QString::fromStdString(index)));
+    const std::string mine = home_.path().toStdString() + "/my guide.kdx";
+    QVERIFY(WriteSampleEbook(mine));
+    WriteOption("LastFile", "");
+    std::vector<std::string> started;
+    SetHelpViewerStart([&](const std::string& document) { started.push_back(document); });
+    const QString desktopList = qEnvironmentVariable("XDG_DATA_HOME") + "/recently-used.xbel";
+    {
+      TMainForm w(ParseCommandLine({mine}));
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      w.Document().GetObject(testoHtml, 1)->SetName("Streets and squares");
+      w.State().modified = true;
+      w.Action(CommandId::FileSave)->trigger();
+      QVERIFY(!w.State().modified);
+      QApplication::setActiveWindow(&w);
+      QTest::keyClick(&w, Qt::Key_F1);
+      QTRY_COMPARE(started, std::vector<std::string>{index});
+    }
+    QCOMPARE(ReadOption("LastFile"), mine);
+    {
+      TMainForm viewer(ParseCommandLine({"/HELP", index}));
+      viewer.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+      QCOMPARE(viewer.Document().KDXFileName(), index);
+      QVERIFY(viewer.close());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(ReadOption("LastFile"), mine);
+    QCOMPARE(ReadSectionValue("RecentFile", "0"), mine);
+    QFile list(desktopList);
+    if (list.open(QIODevice::ReadOnly)) QVERIFY(!list.readAll().contains("index.kdx"));
+    {
+      TMainForm next(ParseCommandLine({"/tmp/no such book.kdx"}));  // no such file: the last file
+      next.show();
+      QCOMPARE(next.Document().KDXFileName(), mine);
+      QCOMPARE(next.Document().GetObject(testoHtml, 1)->GetName(), std::string("Streets and squares"));
+    }
+    SetHelpViewerStart({});
+    if (userRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", userRuntime);
+  }
+
   // The close question marks the program as closing while it runs and leaves its decision; a closing
   // window stops background spelling and animation. The window's font gives page form fields their size.
   void closingStopsTheEditorsWork() {

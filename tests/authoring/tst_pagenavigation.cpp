@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -149,6 +150,51 @@ class TstPageNavigation : public QObject {
     QCOMPARE(editor->MainPageNumber(), start + 1);
     QCOMPARE(box->Value(), start + 1);
     w.State().modified = false;
+  }
+
+  // Ctrl+= on the last page shows a new page after it and says so; one undo takes it away (back on the
+  // last page); the e-book saved and read back holds no page more than before. A step onto the slot the
+  // undo deleted makes a new page again instead of showing the deleted one.
+  void pageStepPastTheLastPage() {
+    ScriptedPrompts prompts;
+    const std::string book = home_.path().toStdString() + "/steps.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    TMainForm w(ParseCommandLine({book}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXCustomFrameSet* editor = w.Editor();
+    TKDXset& doc = w.Document();
+    const auto livePages = [](TKDXset& d) {
+      int n = 0;
+      for (int i = 0; i < d.ObjectCount(testoHtml); ++i) n += d.GetObject(testoHtml, i) && !d.GetObject(testoHtml, i)->IsDeleted();
+      return n;
+    };
+    const int last = doc.ObjectCount(testoHtml) - 1;
+    const int pages = livePages(doc);
+    editor->SetMainPageNumber(last);
+    w.State().modified = false;
+    const auto ctrlEquals = [&] {
+      QApplication::setActiveWindow(&w);
+      QTest::keyClick(&w, Qt::Key_Equal, Qt::ControlModifier);
+    };
+    ctrlEquals();
+    QCOMPARE(editor->MainPageNumber(), last + 1);
+    QCOMPARE(livePages(doc), pages + 1);
+    QCOMPARE(w.statusBar()->currentMessage(), QString("New page %1 added after the last page (Undo takes it away).").arg(last + 1));
+    QVERIFY(w.State().modified);
+    w.Action(CommandId::EditUndo)->trigger();
+    QCOMPARE(editor->MainPageNumber(), last);
+    QCOMPARE(livePages(doc), pages);
+    w.Action(CommandId::FileSave)->trigger();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    QCOMPARE(livePages(back), pages);
+    ctrlEquals();
+    QVERIFY(editor->MainPageNumber() > last);
+    QVERIFY(!doc.GetObject(testoHtml, editor->MainPageNumber())->IsDeleted());
+    QCOMPARE(livePages(doc), pages + 1);
+    w.State().modified = false;
+    doc.Modified = false;
   }
 
   // The go-to-page menu after an open holds the first pages (newest first, never more than 17 items);

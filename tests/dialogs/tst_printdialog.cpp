@@ -4,7 +4,9 @@
 // authoring window; the page chooser.
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -304,6 +306,67 @@ class TstPrintDialog : public QObject {
     QVERIFY(seen);
     QVERIFY2(StoredTree(w.Document()).find("New chapter") != std::string::npos, StoredTree(w.Document()).c_str());
     w.State().modified = false;
+  }
+
+  // Predefined page order: "Add chapter", then "Choose..." with two pages: both go at the selected place
+  // inside the document node, in the order chosen, and the e-book saved and read back keeps them so.
+  void choosePutsPagesInTheTreeInOrder() {
+    const std::string book = home_.path().toStdString() + "/choose.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    TMainForm w(ParseCommandLine({book}));
+    InstallPrintDialog(w.Services());
+    InstallPageChooser(w.Services());
+    w.show();
+    const auto button = [](QWidget& parent, const QString& text) {
+      for (QPushButton* b : parent.findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisible()) return b;
+      return static_cast<QPushButton*>(nullptr);
+    };
+    // In the chooser: click page 2, then page 1 in its list, each followed by "Add current page".
+    const auto choose = [&](TFscegliPag& p) {
+      auto* list = p.findChild<QTreeWidget*>("KDXListViewPag");
+      QVERIFY(list);
+      for (int page : {2, 1}) {
+        QTreeWidgetItem* item = nullptr;
+        for (int i = 0; i < list->topLevelItemCount() && !item; ++i)
+          if (list->topLevelItem(i)->text(0) == QString::fromStdString(w.Document().GetObject(testoHtml, page)->GetName()))
+            item = list->topLevelItem(i);
+        QVERIFY(item);
+        list->scrollToItem(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        button(p, "Add current page")->click();
+      }
+      QCOMPARE(p.PagScelte(), (std::vector<ObjectNumber>{Page(2), Page(1)}));
+      button(p, "&Ok")->click();
+    };
+    QStringList shown;  // the tree as the dialog shows it after Choose...
+    WhenShown<TFprint>([&](TFprint& d) {
+      TKDXorderedTreeView& tree = d.OrderTree();
+      QCOMPARE(tree.topLevelItemCount(), 1);
+      button(d, "Add chapter")->click();
+      QCOMPARE(tree.topLevelItem(0)->childCount(), 4);
+      WhenShown<TFscegliPag>(choose);
+      button(d, "Choose...")->click();
+      QCOMPARE(tree.topLevelItemCount(), 1);
+      QTreeWidgetItem* root = tree.topLevelItem(0);
+      for (int i = 0; i < root->childCount(); ++i) shown << root->child(i)->text(0);
+      button(d, "&Ok")->click();
+    });
+    w.Action(CommandId::PageOrder)->trigger();
+    const QString cover = "Cover", writing = "Writing an ebook", pictures = "Pictures and tables";
+    QCOMPARE(shown, (QStringList{cover, writing, pictures, pictures, writing, "New chapter"}));
+    QVERIFY(w.State().modified);
+    w.Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    TKDXorderedTree tree;
+    tree.LinkedKDXset = &back;
+    tree.Reload();
+    QCOMPARE(tree.Roots().size(), size_t(1));
+    QStringList stored;
+    for (const auto& n : tree.Roots()[0]->children) stored << QString::fromStdString(n->text);
+    QCOMPARE(stored, shown);
   }
 
   // "See TOC tree" shows the tree of contents beside the editor in the stored order; clicking a page

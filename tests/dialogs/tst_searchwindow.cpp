@@ -288,7 +288,7 @@ class TstSearchWindow : public QObject {
     f->findChild<QPushButton*>("BsostTutte")->click();
     QCOMPARE(s.Paragraph(0), std::string("big zyxcat and big zyxcat"));
     QCOMPARE(s.Paragraph(1), std::string("one more big zyxcat"));
-    QCOMPARE(s.Status(), QString("Page replace complete"));
+    QCOMPARE(s.Status(), QString("Page replace complete: 3 replaced"));
     QCOMPARE(s.w->Document().UndoHistory().UndoSteps().size(), steps + 1);
     QVERIFY(s.w->State().modified);
     s.Run(CommandId::EditUndo);
@@ -297,7 +297,7 @@ class TstSearchWindow : public QObject {
     QVERIFY(prompts.Records().empty());
   }
 
-  // With confirmation: yes replaces, no skips, cancel ends without the closing status.
+  // With confirmation: yes replaces, no skips, cancel ends with what was replaced, never "complete".
   void replaceAllAsks() {
     ScriptedPrompts prompts;
     Scene s(sample_, {"<Z S0 >zyxa zyxa zyxa zyxa"});
@@ -312,7 +312,7 @@ class TstSearchWindow : public QObject {
     QVERIFY(!f->BsostTutteClick());
     QCOMPARE(s.Paragraph(0), std::string("B zyxa B zyxa"));
     QCOMPARE(prompts.Texts(), std::vector<std::string>(4, "Replace zyxa?"));
-    QVERIFY(s.Status().isEmpty());
+    QCOMPARE(s.Status(), QString("Page replace cancelled: 2 replaced"));
   }
 
   // F4 on the replace tab of the window replaces in every page from page 0; the pages keep the new
@@ -328,7 +328,7 @@ class TstSearchWindow : public QObject {
     f->ConfirmAll()->setChecked(false);
     f->StartFromPage0()->setChecked(true);
     f->BSostTutteIpertestoClick();
-    QCOMPARE(s.Status(), QString("Hypertext replace complete"));
+    QCOMPARE(s.Status(), QString("Hypertext replace complete: 3 replaced"));
     s.w->Editor()->StoreShownPages();
     TKDXset& doc = s.w->Document();
     for (int i = 0; i < 3; ++i) QVERIFY(doc.GetObject(testoHtml, s.pages[i])->MatchesSearch("zyxfox", "", 0, "", "").empty());
@@ -347,13 +347,56 @@ class TstSearchWindow : public QObject {
     Type(f->EsostDest(), "e-book");
     f->ConfirmAll()->setChecked(false);
     f->findChild<QPushButton*>("BSostTutteIpertesto")->click();
-    QCOMPARE(s.Status(), QString("Hypertext replace complete"));
+    QVERIFY(s.Status().startsWith("Hypertext replace complete: "));
     s.w->Editor()->StoreShownPages();
     TKDXset& doc = s.w->Document();
     for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
       QVERIFY2(doc.GetObject(testoHtml, i)->MatchesSearch("ebook", "", 0, "", "").empty(), qPrintable(QString::number(i)));
     QVERIFY(!doc.GetObject(testoHtml, 2)->MatchesSearch("stored inside the e-book", "", 0, "", "").empty());
     QVERIFY(!doc.GetObject(testoHtml, 0)->MatchesSearch("This e-book was written", "", 0, "", "").empty());
+    QVERIFY(prompts.Records().empty());
+  }
+
+  // From "Page 0" the run starts at the top of page 0 also while that page is shown with the caret
+  // further down; it reports how many it replaced, and the e-book saved and read back holds no "ebook".
+  void replaceFromPage0StartsAtItsTop() {
+    ScriptedPrompts prompts;
+    const std::string book = home_.path().toStdString() + "/replace-cover.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    Scene s(book, {});
+    QCOMPARE(s.Page(), 0);
+    TKDXset& doc = s.w->Document();
+    int before = 0;  // the words to replace, counted in the page texts
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) {
+      const std::string text = QString::fromStdString(doc.GetObject(testoHtml, i)->MarkupTextForQuery()).toLower().toStdString();
+      for (size_t at = text.find("ebook"); at != std::string::npos; at = text.find("ebook", at + 1)) ++before;
+    }
+    QVERIFY(before >= 2);
+    // The caret at the end of the cover's text, past the cover's "ebook".
+    TKDXbox* box = s.Box();
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(box->GetSelStart().paragraph, box->Count() - 1);
+    QVERIFY(!doc.GetObject(testoHtml, 0)->MatchesSearch("ebook", "", 0, "", "").empty());
+    QTest::keyClick(s.w.get(), Qt::Key_R, Qt::ControlModifier);
+    TFcerca* f = s.Form();
+    QVERIFY(f && f->isVisible());
+    QCOMPARE(f->ActiveTab(), SearchTab::Replace);
+    Type(f->EsostSrc(), "ebook");
+    Type(f->EsostDest(), "e-book");
+    f->ConfirmAll()->setChecked(false);
+    f->StartFromPage0()->click();
+    f->findChild<QPushButton*>("BSostTutteIpertesto")->click();
+    QCOMPARE(s.Status(), QString("Hypertext replace complete: %1 replaced").arg(before));
+    QVERIFY(s.w->State().modified);
+    s.w->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    for (int i = 0; i < back.ObjectCount(testoHtml); ++i)
+      QVERIFY2(back.GetObject(testoHtml, i)->MatchesSearch("ebook", "", 0, "", "").empty(), qPrintable(QString::number(i)));
+    QVERIFY(!back.GetObject(testoHtml, 0)->MatchesSearch("This e-book", "", 0, "", "").empty());
     QVERIFY(prompts.Records().empty());
   }
 

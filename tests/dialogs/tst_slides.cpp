@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "authoring/TMainForm.h"
+#include "convert/html/TKDXtoHtml.h"
 #include "common/OptionStore.h"
 #include "dialogs/pages/TFslides.h"
 #include "document/PageRecord.h"
@@ -157,8 +158,8 @@ class TstSlides : public QObject {
     }
   }
 
-  // A page added before the selected slide, moved down with Ctrl+A and timed: the chain follows the
-  // list's order with each slide's time; a page already listed is only selected.
+  // A page added after the selected slide, moved up with Ctrl+Q and down with Ctrl+A, and timed: the
+  // chain follows the list's order with each slide's time; a page already listed is only selected.
   void addMoveAndTime() {
     Chain(2, 1, -1, -1, -1, -1);
     RunFromMenu([&](TFslides& d) {
@@ -168,8 +169,10 @@ class TstSlides : public QObject {
         if (d.KDXListViewPag->item(r)->data(Qt::UserRole).toInt() == Page(2)->Number()) d.KDXListViewPag->setCurrentRow(r);
       d.Etempo->setValue(6);
       d.BAddPage->click();
-      QCOMPARE(d.SlideNumbers(), Numbers({Page(2), Page(1)}));
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(1), Page(2)}));
       d.BAddPage->click();  // already listed
+      QCOMPARE(d.SlideNumbers(), Numbers({Page(1), Page(2)}));
+      QTest::keyClick(d.ListView1, Qt::Key_Q, Qt::ControlModifier);
       QCOMPARE(d.SlideNumbers(), Numbers({Page(2), Page(1)}));
       QTest::keyClick(d.ListView1, Qt::Key_A, Qt::ControlModifier);
       QCOMPARE(d.SlideNumbers(), Numbers({Page(1), Page(2)}));
@@ -181,6 +184,66 @@ class TstSlides : public QObject {
     QCOMPARE(Timed(Page(0)), (TimedChange{2, Page(1)->Number()}));
     QCOMPARE(Timed(Page(1)), (TimedChange{9, Page(2)->Number()}));
     QCOMPARE(Timed(Page(2)), (TimedChange{-1, TimedChange::None}));
+  }
+
+  // On page B without a time of its own: time 5, "Add selected page" with C, then with the cover A:
+  // the chain runs in the order added, B shown for the time given; the e-book saved and read back keeps
+  // it, the dialog opened again on B lists it, and the web export moves on after 5 seconds.
+  void chainMadeInTheDialogRuns() {
+    Chain(-1, -1, -1, -1, -1, -1);
+    w_->Editor()->SetMainPageNumber(1);
+    int met = 0;
+    const auto addPage = [&](TFslides& d, const TKDXoggetto* page) {
+      QListWidget* list = d.KDXListViewPag;
+      QListWidgetItem* item = list->item(PageRow(d, page));
+      list->scrollToItem(item);
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+      QCOMPARE(list->currentItem(), item);
+      d.BAddPage->click();
+    };
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFslides*>(&dialog);
+      QVERIFY(d);
+      ++met;
+      QVERIFY(d->SlideNumbers().empty());
+      d->Etempo->setValue(5);
+      addPage(*d, Page(2));
+      addPage(*d, Page(0));
+      QCOMPARE(d->SlideNumbers(), Numbers({Page(2), Page(0)}));
+      d->BOk->click();
+    });
+    w_->Action(CommandId::Slides)->trigger();
+    SetModalAnswerer(nullptr);
+    QCOMPARE(met, 1);
+    w_->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book_));
+    QCOMPARE(Timed(back.GetObject(testoHtml, 1)), (TimedChange{5, Page(2)->Number()}));
+    QCOMPARE(Timed(back.GetObject(testoHtml, 2)), (TimedChange{5, Page(0)->Number()}));
+    QCOMPARE(Timed(back.GetObject(testoHtml, 0)).target, TimedChange::None);
+
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFslides*>(&dialog);
+      ++met;
+      QCOMPARE(d->SlideNumbers(), Numbers({Page(2), Page(0)}));
+      QCOMPARE(d->SlideTimes(), (std::vector<int>{5, 0}));
+      d->BCancel->click();
+    });
+    w_->Action(CommandId::Slides)->trigger();
+    SetModalAnswerer(nullptr);
+    QCOMPARE(met, 2);
+    w_->Editor()->SetMainPageNumber(-1);
+
+    QTemporaryDir web;
+    TKDXtoHtml conv;
+    conv.LinkedKDXset = &back;
+    conv.ExportPath = web.path().toStdString();
+    conv.ExportPages({1});
+    QFile page(web.filePath(QString::fromStdString(conv.TargetFileName(*back.GetObject(testoHtml, 1), 0))));
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString target = QString::fromStdString(conv.TargetFileName(*back.GetObject(testoHtml, 2), 0));
+    QVERIFY(QString::fromLatin1(page.readAll()).contains("HTTP-EQUIV=\"refresh\" CONTENT=\"5;URL=" + target + "\""));
   }
 
   // Drag and drop: a page dropped from the page list onto slide B goes before it with the time to give;

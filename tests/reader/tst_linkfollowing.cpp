@@ -36,6 +36,7 @@
 #include "dialogs/search/TFcerca.h"
 #include "dialogs/viewer/TFdemo.h"
 #include "dialogs/viewer/TFseparato.h"
+#include "document/PageRecord.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "dialogs/links/TFCollega.h"
@@ -353,6 +354,85 @@ class TstLinkFollowing : public QObject {
     SetDesktopOpener(nullptr);
     QCOMPARE(prompts.Texts(), authoring ? std::vector<std::string>{"I will load a new file. \rDo you want to save current one?"}
                                         : std::vector<std::string>{});
+  }
+
+  // Previous and Next go across e-books in both programs: after a page and a link into another e-book,
+  // Previous opens the first e-book again at that page (in the authoring program after the save
+  // question: Yes saves, and the e-book read back holds what was saved), and Next the other again.
+  void historyAcrossEbooks_data() {
+    QTest::addColumn<bool>("authoring");
+    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+  }
+  void historyAcrossEbooks() {
+    QFETCH(bool, authoring);
+    ScriptedPrompts prompts;
+    const std::string book = Path("history.kdx");
+    fs::copy_file(book_, book, fs::copy_options::overwrite_existing);
+    ProgramWindow w(authoring, book);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    const auto step = [&](bool back) {
+      if (authoring) {
+        w.authoring->Action(back ? CommandId::HistoryBack : CommandId::HistoryForward)->trigger();
+      } else {
+        const QKeySequence key(Qt::ALT | (back ? Qt::Key_Left : Qt::Key_Right));
+        QAction* found = nullptr;
+        for (QAction* a : w.reading->findChildren<QAction*>())
+          if (a->shortcut() == key) found = a;
+        QVERIFY(found && found->isEnabled());
+        found->trigger();
+      }
+      QCoreApplication::processEvents();
+    };
+    QCOMPARE(w.Viewer()->MainPageNumber(), 0);
+    w.Follow(w.Document().GetObject(testoHtml, 2));
+    QCOMPARE(w.Viewer()->MainPageNumber(), 2);
+    if (authoring) {
+      w.Document().GetObject(testoHtml, 3)->SetName("Renamed before leaving");
+      w.authoring->State().modified = true;
+      prompts.QueueAnswer(PromptAnswer::Yes);
+    }
+    w.Follow(w.Link(internetLink, OtherBook));
+    QCOMPARE(w.Document().KDXFileName(), other_);
+    step(true);
+    QCOMPARE(w.Document().KDXFileName(), book);
+    QCOMPARE(w.Viewer()->MainPageNumber(), 2);
+    if (authoring) QCOMPARE(w.Document().GetObject(testoHtml, 3)->GetName(), std::string("Renamed before leaving"));
+    step(true);
+    QCOMPARE(w.Document().KDXFileName(), book);
+    QCOMPARE(w.Viewer()->MainPageNumber(), 0);
+    step(false);
+    step(false);
+    QCOMPARE(w.Document().KDXFileName(), other_);
+    QCOMPARE(w.Viewer()->MainPageNumber(), 0);
+    QCOMPARE(prompts.Texts(), authoring ? std::vector<std::string>{"I will load a new file. \rDo you want to save current one?"}
+                                        : std::vector<std::string>{});
+  }
+
+  // A slide chain as the slides dialog stores it runs in both programs: page 1 moves on to page 2 after
+  // its second, page 2 to the cover.
+  void slidesRun_data() {
+    QTest::addColumn<bool>("authoring");
+    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+  }
+  void slidesRun() {
+    QFETCH(bool, authoring);
+    ScriptedPrompts prompts;
+    const std::string book = Path("slides.kdx");
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(book_));
+      TimedChange{1, MakeObjectNumber(testoHtml, 2)}.WriteTo(doc.GetObject(testoHtml, 1)->Record());
+      TimedChange{1, MakeObjectNumber(testoHtml, 0)}.WriteTo(doc.GetObject(testoHtml, 2)->Record());
+      QVERIFY(doc.SaveToFile(book));
+    }
+    ProgramWindow w(authoring, book);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    QCOMPARE(w.Viewer()->MainPageNumber(), 0);
+    w.Follow(w.Document().GetObject(testoHtml, 1));
+    QCOMPARE(w.Viewer()->MainPageNumber(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Viewer()->MainPageNumber(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.Viewer()->MainPageNumber(), 0, 5000);
+    QVERIFY(prompts.Texts().empty());
   }
 
   // A special link's target in each kind of window, in both programs: a page or another e-book shows

@@ -187,8 +187,9 @@ bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
     SetDocumentCaption(c, name);
     c.state.currentFileName = name;  // also for the document opened at start, before the list is enabled
     AddRecentFile(c, name);
-    // The desktop's list is written once the window is on the screen, when it opens at start.
-    AfterFirstPaint([name] { AddToRecentDocuments(name); });
+    // The desktop's list is written once the window is on the screen, when it opens at start; the help
+    // viewer's e-books are none of the user's.
+    if (!c.state.helpViewerMode) AfterFirstPaint([name] { AddToRecentDocuments(name); });
   }
   // The e-book says whether its tree of contents shows beside the page.
   c.window.SetContentsTreeVisible(c.document.Header().ShowContentsTree());

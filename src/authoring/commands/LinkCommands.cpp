@@ -40,6 +40,38 @@
 
 namespace vellum {
 
+// A "zettar:" place: another e-book is opened first (after the save question), then its page, or its
+// cover when the place names none. False when the place could not be reached.
+bool OpenLinkedDocument(CommandContext& c, const std::string& link) {
+  TKDXCustomFrameSet* editor = c.editor;
+  std::string file;
+  bool same = false;
+  int32_t page = -1;
+  if (!editor || !c.document.ParseDocumentLink(link, file, same, page)) return false;
+  if (!same && !file.empty() && file != c.document.KDXFileName()) {
+    if (!std::filesystem::exists(file) || FileNameOfPath(file) == "Untitled") return false;
+    if (!c.state.helpViewerMode && WindowModified(c)) {
+      PromptBox box;
+      box.kind = PromptKind::Question;
+      box.text = "I will load a new file. \rDo you want to save current one?";
+      box.buttons = PromptButtons::YesNoCancel;
+      const PromptAnswer a = c.prompts.Message(box);
+      if (a == PromptAnswer::Cancel) return false;
+      if (a == PromptAnswer::Yes) FileSave(c);
+    }
+    SetModified(c, false);
+    if (!LoadDocument(c, file, false)) return false;
+  }
+  if (page == -2) {
+    editor->ShowCoverPage();
+    return true;
+  }
+  // Only a page the document has: showing any other number would add an empty page to it.
+  TKDXoggetto* target = page >= 0 ? c.document.GetObject(testoHtml, page) : nullptr;
+  if (target && !target->IsDeleted() && page != editor->MainPageNumber()) editor->SetMainPageNumber(page);
+  return true;
+}
+
 namespace {
 
 // The authoring window as the link dispatcher sees it.
@@ -56,34 +88,7 @@ class AuthoringLinkHost : public LinkHost {
     return false;
   }
 
-  void OpenLinkedDocument(const std::string& link) override {
-    TKDXCustomFrameSet* editor = c_.editor;
-    std::string file;
-    bool same = false;
-    int32_t page = -1;
-    if (!editor || !c_.document.ParseDocumentLink(link, file, same, page)) return;
-    if (!same && !file.empty() && file != c_.document.KDXFileName()) {
-      if (!std::filesystem::exists(file) || FileNameOfPath(file) == "Untitled") return;
-      if (!c_.state.helpViewerMode && WindowModified(c_)) {
-        PromptBox box;
-        box.kind = PromptKind::Question;
-        box.text = "I will load a new file. \rDo you want to save current one?";
-        box.buttons = PromptButtons::YesNoCancel;
-        const PromptAnswer a = c_.prompts.Message(box);
-        if (a == PromptAnswer::Cancel) return;
-        if (a == PromptAnswer::Yes) FileSave(c_);
-      }
-      SetModified(c_, false);
-      if (!LoadDocument(c_, file, false)) return;
-    }
-    if (page == -2) {
-      editor->ShowCoverPage();
-      return;
-    }
-    // Only a page the document has: showing any other number would add an empty page to it.
-    TKDXoggetto* target = page >= 0 ? c_.document.GetObject(testoHtml, page) : nullptr;
-    if (target && !target->IsDeleted() && page != editor->MainPageNumber()) editor->SetMainPageNumber(page);
-  }
+  void OpenLinkedDocument(const std::string& link) override { vellum::OpenLinkedDocument(c_, link); }
 
   void OpenPackedFileLink(TKDXoggetto& link) override {
     if (c_.services) c_.services->OpenStoredFile(c_, link);

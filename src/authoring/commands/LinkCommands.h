@@ -1,6 +1,7 @@
 // Following the links the editor activates, and the commands that make and edit links.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "authoring/commands/CommandContext.h"
 
@@ -13,6 +14,10 @@ class TKDXoggetto;
 // The editor's link event: a link was activated in a text, picture, clickable area, button or page of
 // the editor (sender), from the control source.
 void EditorDoLink(CommandContext& c, QObject* sender, QObject* source, TKDXoggetto* link);
+
+// A "zettar:" place (file and page): another e-book is opened first, after the save question; false when
+// the place could not be reached (no such file, the question cancelled, the file not loaded).
+bool OpenLinkedDocument(CommandContext& c, const std::string& link);
 
 // An ordinary web or mail address followed while editing: the album on its external links, where the
 // e-book's addresses are kept; the caret is where it was afterwards.

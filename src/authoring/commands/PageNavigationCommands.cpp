@@ -17,6 +17,8 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/TKDXundoList.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -30,7 +32,11 @@ bool DeletedSlot(const TKDXset& doc, int page) {
   return o && o->IsDeleted();
 }
 
-bool HasPage(const TKDXset& doc, int page) { return page >= 0 && doc.GetObject(testoHtml, page) != nullptr; }
+// A live page: a deleted slot that could not be stepped over counts as none (a new page is shown).
+bool HasPage(const TKDXset& doc, int page) {
+  const TKDXoggetto* o = page >= 0 ? doc.GetObject(testoHtml, page) : nullptr;
+  return o && !o->IsDeleted();
+}
 
 // The header (part 0) or footer page of the page whose text the pop-up menu was opened on (else of the
 // active box): the editor goes there to edit it.
@@ -117,12 +123,40 @@ void ShowBoxTarget(CommandContext& c, TOvSpinEdit* box, const PageBoxTarget& t) 
   if (c.editor && c.editor->MainPageNumber() != t.page) c.editor->SetMainPageNumber(t.page);
 }
 
+// The undo step of the page a step past the last page made: the editor goes back to the page it came
+// from and the new page's slot is deleted.
+class NewPageStep : public TKDXbackup {
+ public:
+  NewPageStep(TKDXCustomFrameSet& editor, TKDXset& doc, int page, int from)
+      : TKDXbackup(&editor, 0, "New page"), doc_(doc), page_(page), from_(from) {}
+  QObject* Restore() override {
+    auto* editor = dynamic_cast<TKDXCustomFrameSet*>(ResolveChain());
+    if (editor && editor->MainPageNumber() == page_) editor->SetMainPageNumber(HasPage(doc_, from_) ? from_ : 0);
+    if (TKDXoggetto* p = doc_.GetObject(testoHtml, page_); p && !p->IsDeleted()) p->ResetToDefaults();
+    doc_.Modified = true;
+    return UndoNothingToSelect();
+  }
+
+ private:
+  TKDXset& doc_;
+  int page_, from_;
+};
+
 void PageStep(CommandContext& c, int step) {
   if (!c.editor || c.editor->ReadOnly()) return;
   ReadyGuard ready(c.state);
   TOvSpinEdit* box = c.window.PageNumberBox();
   const int shown = box ? box->Value() : c.editor->MainPageNumber();
+  const int from = c.editor->MainPageNumber();
+  const int slots = c.document.ObjectCount(testoHtml);
   ShowBoxTarget(c, box, PageStepTarget(c.document, shown < 0 ? 0 : shown, step));
+  // A step past the last page makes a new page: the author is told, and one undo takes it away.
+  if (c.document.ObjectCount(testoHtml) > slots && c.editor->MainPageNumber() >= slots) {
+    const int page = c.editor->MainPageNumber();
+    c.document.UndoHistory().PushUndo("New page", std::make_unique<NewPageStep>(*c.editor, c.document, page, from));
+    c.state.modified = true;
+    c.window.ShowStatusText("New page " + std::to_string(page) + " added after the last page (Undo takes it away).");
+  }
 }
 
 // The link editor's "Show..." list of the e-book's pages; OK shows the page chosen.

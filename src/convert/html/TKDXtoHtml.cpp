@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "common/HexText.h"
@@ -460,7 +461,8 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
   }
   if (const TimedChange change = TimedChange::ReadFrom(r); change.Set() && doc) {
     if (TKDXoggetto* target = doc->ObjectByNumber(change.target); target && !target->IsDeleted())
-      head += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"" + std::to_string(change.seconds) + ";URL=" +
+      // A time below 0 moves on at once, as in the programs.
+      head += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"" + std::to_string(std::max<int>(change.seconds, 0)) + ";URL=" +
               HtmlAttrEscape(TargetFileName(*target, 0)) + "\">\r\n";
   }
   uint8_t features = 0;

@@ -282,10 +282,10 @@ bool TFslides::FormShow() {
   while (p) {
     const TimedChange t = TimedChange::ReadFrom(p->Record());
     if (t.seconds < 0) {
-      if (p != StartPage) AddSlide(p, 0, false);
+      if (p != StartPage) AddSlide(p, 0, SlidePlace::End);
       break;
     }
-    if (p != StartPage) AddSlide(p, t.Set() ? t.seconds : 0, false);
+    if (p != StartPage) AddSlide(p, t.Set() ? t.seconds : 0, SlidePlace::End);
     TKDXoggetto* next = PageByNumber(t.target);
     if (!next || seen.count(next)) break;
     seen.insert(next);
@@ -295,7 +295,7 @@ bool TFslides::FormShow() {
   return true;
 }
 
-void TFslides::AddSlide(TKDXoggetto* page, int seconds, bool atSelection) {
+void TFslides::AddSlide(TKDXoggetto* page, int seconds, SlidePlace atSelection) {
   if (!page) return;
   if (page == StartPage && ListView1->topLevelItemCount() == 0) return;
   for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
@@ -309,9 +309,10 @@ void TFslides::AddSlide(TKDXoggetto* page, int seconds, bool atSelection) {
   auto* item = new QTreeWidgetItem({ToUnicode(page->GetName()), QString::number(seconds), QString::number(page->Number())});
   item->setData(0, Qt::UserRole, page->Number());
   QTreeWidgetItem* selected = ListView1->currentItem();
-  if (atSelection && selected) ListView1->insertTopLevelItem(ListView1->indexOfTopLevelItem(selected), item);
+  if (atSelection != SlidePlace::End && selected)
+    ListView1->insertTopLevelItem(ListView1->indexOfTopLevelItem(selected) + (atSelection == SlidePlace::After ? 1 : 0), item);
   else ListView1->addTopLevelItem(item);
-  if (atSelection) {
+  if (atSelection != SlidePlace::End) {
     ListView1->setCurrentItem(item);
     ListView1->scrollToItem(item);
   }
@@ -319,7 +320,8 @@ void TFslides::AddSlide(TKDXoggetto* page, int seconds, bool atSelection) {
 
 void TFslides::AddSelectedPage() {
   const QListWidgetItem* item = KDXListViewPag->currentItem();
-  if (item) AddSlide(PageByNumber(item->data(Qt::UserRole).toInt()), Etempo->value(), true);
+  // Pages added one after the other make the chain in that order: each goes after the selected slide.
+  if (item) AddSlide(PageByNumber(item->data(Qt::UserRole).toInt()), Etempo->value(), SlidePlace::After);
 }
 
 void TFslides::AllByNumber() {
@@ -327,14 +329,14 @@ void TFslides::AllByNumber() {
   if (!StartPage) return;
   for (int i = static_cast<int>(StartPage->Index()) + 1; i < doc_.ObjectCount(testoHtml); ++i) {
     TKDXoggetto* p = doc_.GetObject(testoHtml, i);
-    if (p && !p->IsDeleted()) AddSlide(p, Etempo->value(), false);
+    if (p && !p->IsDeleted()) AddSlide(p, Etempo->value(), SlidePlace::End);
   }
 }
 
 void TFslides::AllByList() {
   ListView1->clear();
   for (int r = 0; r < KDXListViewPag->count(); ++r)
-    AddSlide(PageByNumber(KDXListViewPag->item(r)->data(Qt::UserRole).toInt()), Etempo->value(), false);
+    AddSlide(PageByNumber(KDXListViewPag->item(r)->data(Qt::UserRole).toInt()), Etempo->value(), SlidePlace::End);
 }
 
 void TFslides::DeleteSelected() {
@@ -375,7 +377,7 @@ void TFslides::MoveSlideTo(int row, QTreeWidgetItem* under) {
 void TFslides::DropPage(TKDXoggetto* page, QTreeWidgetItem* under) {
   if (!page) return;
   if (under) ListView1->setCurrentItem(under);
-  AddSlide(page, Etempo->value(), under != nullptr);
+  AddSlide(page, Etempo->value(), under ? SlidePlace::Before : SlidePlace::End);
   for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = ListView1->topLevelItem(i);
     if (PageOf(item) != page) continue;
@@ -430,6 +432,15 @@ void TFslides::BOkClick() {
     TimedChange t = TimedChange::ReadFrom(p->Record());
     t.target = TimedChange::None;
     t.WriteTo(p->Record());
+  }
+  // A start page without a time of its own is shown for the time given to new slides: else the chain
+  // it leads to would never start.
+  if (!numbers.empty()) {
+    TimedChange t = TimedChange::ReadFrom(StartPage->Record());
+    if (t.seconds < 0) {
+      t.seconds = static_cast<int16_t>(Etempo->value());
+      t.WriteTo(StartPage->Record());
+    }
   }
   TKDXoggetto* p = StartPage;
   for (size_t i = 0; i < numbers.size(); ++i) {

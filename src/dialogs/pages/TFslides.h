@@ -31,9 +31,12 @@ class TFslides : public QDialog {
 
   // Lists the chain from StartPage; false without one.
   bool FormShow();
-  // Adds a page with a time: appended, or before the selected slide (and selected) when atSelection.
-  // A page already listed is selected instead, and the start page is not added to an empty list.
-  void AddSlide(TKDXoggetto* page, int seconds, bool atSelection);
+  // Where AddSlide puts a new slide: before or after the selected one (which it then selects), or at
+  // the end of the list.
+  enum class SlidePlace { End, Before, After };
+  // Adds a page with a time at the place asked for (at the end when nothing is selected). A page
+  // already listed is selected instead, and the start page is not added to an empty list.
+  void AddSlide(TKDXoggetto* page, int seconds, SlidePlace atSelection);
   void AddSelectedPage();  // "Add selected page"
   void AllByNumber();      // "All (0,1..)"
   void AllByList();        // "All (A,B..)"

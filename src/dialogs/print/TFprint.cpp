@@ -437,7 +437,13 @@ void TFprint::ChooseIntoTree() {
   if (!values_.choosePages) return;
   const PageChoiceResult chosen = values_.choosePages();
   if (!chosen.ok) return;
-  for (ObjectNumber n : chosen.pages) tree_->AddObjectNode(n, true);
+  // Every page goes at the place selected when Choose... was pressed, each after the one chosen before.
+  TKDXtreeNode* at = tree_->Tree.Selected;
+  for (ObjectNumber n : chosen.pages) {
+    tree_->Tree.Selected = at;
+    tree_->AddObjectNode(n, true);
+  }
+  UpdateTreeButtons();
 }
 
 void TFprint::DeleteNode() {

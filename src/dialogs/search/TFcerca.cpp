@@ -603,32 +603,46 @@ void TFcerca::Bcerca2Click() {
   TextChanged();
 }
 
-bool TFcerca::BsostTutteClick() {
+namespace {
+
+// "3 replaced" for the status texts of the replace runs.
+std::string ReplacedCount(int n) { return std::to_string(n) + " replaced"; }
+
+}  // namespace
+
+int TFcerca::ReplaceAllInShownPage(const std::string& word) {
   TKDXCustomFrameSet* e = host_->Editor();
-  const std::string word = TextOf(esostSrc_);
-  if (ReadOnly() || word.empty()) return true;
-  host_->SetReady(false);
-  ApplySearchOptions();
   runBox_ = nullptr;
-  bool cancelled = false;
+  int replaced = 0;
   // Each search goes on after the selection, which a replacement leaves on the new text: a replacement
   // that holds the word is not searched again.
   while (e->FindNext(word)) {
     if (cbConfT_->isChecked()) {
       const PromptAnswer a = Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNoCancel});
       if (a == PromptAnswer::Cancel) {
-        cancelled = true;
-        break;
+        runBox_ = nullptr;
+        return -1 - replaced;
       }
       if (a != PromptAnswer::Yes) continue;
     }
     ReplaceFound(true);
+    ++replaced;
   }
   runBox_ = nullptr;
-  if (!cancelled) host_->ShowStatus("Page replace complete");
+  return replaced;
+}
+
+bool TFcerca::BsostTutteClick() {
+  const std::string word = TextOf(esostSrc_);
+  if (ReadOnly() || word.empty()) return true;
+  host_->SetReady(false);
+  ApplySearchOptions();
+  const int result = ReplaceAllInShownPage(word);
+  if (result >= 0) host_->ShowStatus("Page replace complete: " + ReplacedCount(result));
+  else host_->ShowStatus("Page replace cancelled: " + ReplacedCount(-1 - result));
   host_->SetReady(true);
   TextChanged();
-  return !cancelled;
+  return result >= 0;
 }
 
 void TFcerca::BSostTutteIpertestoClick() {
@@ -637,25 +651,41 @@ void TFcerca::BSostTutteIpertestoClick() {
   const std::string word = TextOf(esostSrc_);
   if (ReadOnly() || !doc || word.empty()) return;
   host_->SetReady(false);
-  if (page0_->isChecked()) e->SetMainPageNumber(0);
-  bool cancelled = false;
+  ApplySearchOptions();
+  // From page 0 means from its top, also when it is the page shown with the caret further down.
+  if (page0_->isChecked()) {
+    if (e->MainPageNumber() != 0) e->SetMainPageNumber(0);
+    e->CaretToTop();
+  }
+  int replaced = 0;
+  std::string outcome;
   for (;;) {
-    if (!BsostTutteClick()) {
-      cancelled = true;
+    const int result = ReplaceAllInShownPage(word);
+    TextChanged();
+    if (result < 0) {
+      replaced += -1 - result;
+      outcome = "Hypertext replace cancelled: ";
       break;
     }
-    host_->SetReady(false);
+    replaced += result;
     const bool matchCase = e->SearchOptions & stMatchCase;
     int next = -1;
     for (int i = std::max(e->MainPageNumber() + 1, 0), n = doc->ObjectCount(testoHtml); i < n && next < 0; ++i) {
       TKDXoggetto* page = doc->GetObject(testoHtml, i);
       if (page && !page->IsDeleted() && PageMeetsCriterion(*page, {word, "", "", ""}, matchCase)) next = i;
     }
-    if (next < 0) break;
+    if (next < 0) {
+      outcome = "Hypertext replace complete: ";
+      break;
+    }
     e->SetMainPageNumber(next);
-    if (e->MainPageNumber() != next) break;  // the page could not be shown
+    if (e->MainPageNumber() != next) {
+      outcome = "Hypertext replace stopped: page " + std::to_string(next) + " could not be shown; ";
+      break;
+    }
+    e->CaretToTop();
   }
-  if (!cancelled) host_->ShowStatus("Hypertext replace complete");
+  host_->ShowStatus(outcome + ReplacedCount(replaced));
   host_->SetReady(true);
 }
 

@@ -105,6 +105,9 @@ class TFcerca : public QWidget {
   bool SearchFollowingPages();
   // Replaces the selection found by the last search; one undo step per box for a run (runStep).
   void ReplaceFound(bool runStep);
+  // Replace all in the shown page from the caret on: the number replaced, or -1 - that number when the
+  // confirmation was cancelled.
+  int ReplaceAllInShownPage(const std::string& word);
   void TextChanged();
   SearchTerms Terms() const;
   void MoveTermUp(QComboBox* from);
