@@ -150,7 +150,7 @@ void FormatToolbars::ShowCaretFormat(const CaretFormat& f) {
     if (f.alignment <= alJustify) align_[f.alignment]->setChecked(true);
     bullets_->setChecked(f.numbering == nbBullet);
     numbers_->setChecked(f.numbering == nbNumbered);
-    parStyle_->setEditText(ToUnicode(f.styleName));
+    ShowStyleName(ToUnicode(f.styleName));
   }
   if (f.text) {
     bold_->setChecked(f.style & fsBold);
@@ -180,9 +180,16 @@ void FormatToolbars::FillStyleCombo() {
     doc->MakeStyleNamesUnique();
     for (const std::string& name : doc->StyleNames()) parStyle_->addItem(ToUnicode(name));
   }
-  parStyle_->setEditText(shown);
+  ShowStyleName(shown);
   ShowNameStart(parStyle_);
   updating_ = false;
+}
+
+// The list's current row follows the shown name: opening the list and taking its highlighted row picks
+// the style shown, never the first of the list.
+void FormatToolbars::ShowStyleName(const QString& name) {
+  parStyle_->setCurrentIndex(parStyle_->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+  parStyle_->setEditText(name);
 }
 
 // ---------------------------------------------------------------------------------------------- characters
@@ -356,7 +363,8 @@ void FormatToolbars::NewStyleCommand() {
   if (!doc) return;
   int n = 0;
   while (doc->StyleByName("New style " + std::to_string(n))) ++n;
-  NewStyleDialog("New style " + std::to_string(n), false);
+  // The paragraph the style was made from takes it, so the style box and the caret paragraph agree.
+  NewStyleDialog("New style " + std::to_string(n), true);
 }
 
 void FormatToolbars::StylesCommand() {
@@ -394,7 +402,7 @@ void FormatToolbars::ShowDialogStyleInCombo(const TKDXoggetto* style) {
   FillStyleCombo();
   if (!style) return;
   updating_ = true;
-  parStyle_->setEditText(ToUnicode(style->GetName()));
+  ShowStyleName(ToUnicode(style->GetName()));
   ShowNameStart(parStyle_);
   updating_ = false;
 }

@@ -72,7 +72,7 @@ class FormatToolbars : public QObject, public FormatToolbarView {
   // The style dialog for a new style named name, prefilled from the caret paragraph; on OK the style box
   // shows it and, when apply is set, the selected paragraphs take it.
   void NewStyleDialog(const std::string& name, bool apply);
-  // Format > New style...: "New style " and the smallest free number.
+  // Format > New style...: "New style " and the smallest free number; the caret paragraph takes it.
   void NewStyleCommand();
   // Format > Styles...: the style list on the caret paragraph's style.
   void StylesCommand();
@@ -99,6 +99,7 @@ class FormatToolbars : public QObject, public FormatToolbarView {
   TKDXParaAttributes* Paragraphs() const;
   void Done();
   static void ShowNameStart(QComboBox* box);
+  void ShowStyleName(const QString& name);
 
   Hooks hooks_;
   bool updating_ = false;

@@ -37,6 +37,9 @@ class LinkWindows {
   virtual bool Close(const std::string& name) = 0;
   // Whether a separate window other than except shows now.
   virtual bool AnyShowing(const QWidget* except) const = 0;
+  // Closes every separate window opened from the main window (its links handed to that window's
+  // viewer) and every one that answers to no main window: the main window is closing.
+  virtual void CloseAllOf(const QWidget* mainWindow) = 0;
 };
 
 }  // namespace vellum

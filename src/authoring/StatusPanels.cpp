@@ -28,13 +28,22 @@ const TKDXFrame* FrameOf(const QWidget* w) {
   return nullptr;
 }
 
+// The pages of the document, without the deleted ones (their places stay in the list).
+int LivePageCount(const TKDXset& doc) {
+  int n = 0;
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+    if (const TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) ++n;
+  return n;
+}
+
 // `Text: "name" @3/9; Frame: "main"`, and the caret's paragraph and character.
 void DescribeText(const TKDXbox& box, const TKDXset& doc, bool editMode, StatusPanels& p) {
   const TKDXpage* page = box.Page();
   const TKDXoggetto* source = page ? page->SourcePage() : nullptr;
+  // The page's title as edited (Page properties changes the edit copy until the page is stored).
   std::string name;
-  if (source) name = source->GetName();
-  else if (page && page->EditCopy()) name = page->EditCopy()->GetName();
+  if (page && page->EditCopy()) name = page->EditCopy()->GetName();
+  else if (source) name = source->GetName();
   const QString text = "Text: " + Quoted(name);
   if (!editMode) {
     p.simpleText = text + ' ';
@@ -42,7 +51,7 @@ void DescribeText(const TKDXbox& box, const TKDXset& doc, bool editMode, StatusP
   }
   p.description = text;
   if (!source || (page && page->NewPage)) p.description += " (new page)";
-  else p.description += " @" + QString::number(source->Index()) + '/' + QString::number(doc.ObjectCount(testoHtml) - 1);
+  else p.description += " @" + QString::number(source->Index()) + '/' + QString::number(LivePageCount(doc) - 1);
   if (const TKDXFrame* frame = FrameOf(page)) {
     // A frame among others of a divided set is named alone; the only frame is called a frame.
     const std::string frameName = frame->Record().Name();

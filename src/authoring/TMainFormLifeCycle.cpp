@@ -11,6 +11,7 @@
 
 #include "authoring/TMainForm.h"
 #include "authoring/HelpWindow.h"
+#include "authoring/LinkWindows.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/commands/HelpCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
@@ -265,6 +266,12 @@ void TMainForm::FormClose() {
   editor_->SetMainPageNumber(-1);
   editor_->SetReadOnly(true);
   cache_.Clear();
+  // The windows that belong to this one go with it: the separate viewer windows its links opened and
+  // its own windows (search, link explorer, keywords), which would otherwise keep the program running.
+  if (LinkWindows* windows = services_.SeparateWindows()) windows->CloseAllOf(this);
+  // (Floating tool bars and menus are windows of other types and stay as they are.)
+  for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if ((child->windowType() == Qt::Window || child->windowType() == Qt::Dialog) && child->isVisible()) child->close();
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {

@@ -586,7 +586,10 @@ bool TKDXoggetto::SameContent(const TKDXoggetto& other) const {
 
 int32_t TKDXoggetto::ContentSize() const {
   switch (kind_) {
-    case testoHtml: return stream1_ ? static_cast<int32_t>(stream1_->Size()) : 0;
+    // A page read from the file keeps its text there until it is needed: the length it has there.
+    case testoHtml:
+      if (stream1_) return static_cast<int32_t>(stream1_->Size());
+      return inFile_ && fileLen_ > 0 && fileLen_ <= INT32_MAX ? static_cast<int32_t>(fileLen_) : 0;
     case zipLink:
     case genLink: return record_.I32(85);
     case immagine:

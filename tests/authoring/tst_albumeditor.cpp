@@ -3,6 +3,10 @@
 // order of their titles with the selected page previewed, and the sample's picture names its file.
 #include <QAction>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 #include <QtTest>
@@ -12,9 +16,11 @@
 #include "authoring/AuthoringMain.h"
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/album/TFalbum.h"
+#include "dialogs/album/TFcancella.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
 #include "platform/Streams.h"
@@ -51,20 +57,36 @@ QTreeWidgetItem* ItemTitled(TFalbum& album, const QString& title) {
   return nullptr;
 }
 
+// Clicks the dialog's button of that caption; false when it has none.
+bool Press(QDialog& d, const QString& caption) {
+  for (QPushButton* b : d.findChildren<QPushButton*>())
+    if (b->text() == caption) {
+      b->click();
+      return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 class TstAlbumEditor : public QObject {
   Q_OBJECT
   QTemporaryDir home_;
 
-  // A window in edit mode on a fresh copy of the sample, with the album installed; the caret after "zq"
-  // typed at the start of the cover's first paragraph with text.
-  std::unique_ptr<TMainForm> EditedWindow(const std::string& name) {
+  // A window on a fresh copy of the sample, with the album installed.
+  std::unique_ptr<TMainForm> FreshWindow(const std::string& name) {
     const std::string book = home_.path().toStdString() + "/" + name;
     if (!WriteSampleEbook(book)) return nullptr;
     auto w = OpenWindowOnFile(book);
+    if (w) InstallAlbumDialogs(w->Services());
+    return w;
+  }
+
+  // Such a window in edit mode, the caret after "zq" typed at the start of the cover's first paragraph
+  // with text.
+  std::unique_ptr<TMainForm> EditedWindow(const std::string& name) {
+    auto w = FreshWindow(name);
     if (!w) return nullptr;
-    InstallAlbumDialogs(w->Services());
     TKDXbox* box = FirstBox(*w);
     if (!box) return nullptr;
     box->setFocus();
@@ -106,6 +128,81 @@ class TstAlbumEditor : public QObject {
     w->Action(CommandId::EditUndo)->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(TextOf(*FirstBox(*w)).find("zq"), std::string::npos);
+    w->State().modified = false;
+  }
+
+  // Delete in the album with Cancel in the deletion dialog: nothing is deleted and the e-book is not
+  // marked modified; with OK it is.
+  void cancelledDeletionLeavesTheEbookUnmodified() {
+    ScriptedPrompts prompts;
+    auto w = FreshWindow("delete.kdx");
+    QVERIFY(w);
+    QVERIFY(!WindowModified(w->Context()));
+    for (const bool ok : {false, true}) {
+      QStringList met;
+      TKDXoggetto* picture = nullptr;
+      SetModalAnswerer([&](QDialog& d) {
+        met << (dynamic_cast<TFalbum*>(&d) ? "album" : dynamic_cast<TFcancella*>(&d) ? "deletion" : "other");
+        if (auto* album = dynamic_cast<TFalbum*>(&d)) {
+          album->SetTab(TFalbum::Images);
+          QTreeWidgetItem* item = ItemTitled(*album, "Book");
+          QVERIFY(item);
+          album->List().setCurrentItem(item);
+          picture = album->List().SelectedObject();
+          auto* del = album->findChild<QPushButton*>("Bcanc");
+          QVERIFY(del && del->isVisibleTo(album));
+          del->click();
+          d.done(2);
+          return;
+        }
+        QVERIFY(Press(d, ok ? "&Ok" : "&Cancel"));
+      });
+      w->Action(CommandId::Album)->trigger();
+      QCoreApplication::processEvents();
+      QCOMPARE(met, (QStringList{"album", "deletion"}));
+      QVERIFY(picture);
+      QCOMPARE(picture->IsDeleted(), ok);
+      QCOMPARE(WindowModified(w->Context()), ok);
+    }
+    w->State().modified = false;
+  }
+
+  // Hypertext > Delete pages...: once a page is deleted the status bar counts the pages left.
+  void statusBarCountsThePagesLeft() {
+    ScriptedPrompts prompts;
+    auto w = FreshWindow("count.kdx");
+    QVERIFY(w);
+    TKDXbox* box = FirstBox(*w);
+    box->setFocus();
+    w->Editor()->SetActiveControl(box);
+    w->RefreshCommandState();
+    auto* panel = w->findChild<QLabel*>("StatusPanel3");
+    QVERIFY(panel);
+    auto count = [&] {
+      const QRegularExpressionMatch m = QRegularExpression("@\\d+/(\\d+)").match(panel->text());
+      return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const int before = count();
+    QVERIFY2(before > 1, qPrintable(panel->text()));
+    const int32_t shown = w->Editor()->MainPageNumber();
+    SetModalAnswerer([&](QDialog& d) {
+      if (auto* album = dynamic_cast<TFalbum*>(&d)) {
+        album->SetTab(TFalbum::Pages);
+        for (int i = 0; i < album->List().topLevelItemCount(); ++i)
+          if (album->List().ItemObject(album->List().topLevelItem(i))->Index() != shown) {
+            album->List().setCurrentItem(album->List().topLevelItem(i));
+            break;
+          }
+        album->findChild<QPushButton*>("Bcanc")->click();
+        d.done(2);
+      } else if (dynamic_cast<TFcancella*>(&d)) {
+        QVERIFY(Press(d, "&Ok"));
+      }
+    });
+    w->Action(CommandId::DeletePages)->trigger();
+    QCoreApplication::processEvents();
+    w->RefreshCommandState();
+    QCOMPARE(count(), before - 1);
     w->State().modified = false;
   }
 

@@ -1,6 +1,9 @@
 // File commands on the document without a window: the save question, save and save as, templates and
 // examples, opening by type, recent files, dropped files and the edit password switch.
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
+#include "support/ModalWhenShown.h"
 
 using namespace vellum;
 
@@ -450,17 +454,97 @@ class TstFileCommands : public QObject {
     QVERIFY(FileSaveAs(f.c));
     const std::string text = read(f.root + "/plain.txt");
     QVERIFY2(text.find("caf\xc3\xa9 first line") != std::string::npos && text.find("second line") != std::string::npos, text.c_str());
-    f.prompts.QueueFile(true, f.root + "/x.rtf", 0);  // typed with its extension under the first type
+    f.prompts.QueueFile(true, f.root + "/x.rtf", 2);  // typed with an extension of another written format
+    f.prompts.QueueAnswer(PromptAnswer::Yes);           // ... and written in that format
     QVERIFY(FileSaveAs(f.c));
     QVERIFY(read(f.root + "/x.rtf").rfind("{\\rtf1", 0) == 0);
-    QVERIFY(!Exists(f.root + "/x.rtf.kdx"));
+    QVERIFY(!Exists(f.root + "/x.rtf.txt"));
     f.prompts.QueueFile(true, f.root + "/book", 0);
     QVERIFY(FileSaveAs(f.c));
-    QCOMPARE(f.prompts.Records().size(), size_t(3));
+    QCOMPARE(f.prompts.Records().size(), size_t(4));
     QCOMPARE(f.prompts.Records()[0].box.text, std::string("notes"));  // the open file's name proposed
+    QCOMPARE(f.prompts.Records()[2].box.text,
+             std::string("\"x.rtf\" is the name of a Rich Text Format file, but the type chosen is Text.\r"
+                         "Yes: save as Rich Text Format (\"x.rtf\").\rNo: save as Text (\"x.rtf.txt\")."));
     QCOMPARE(f.state.documentFileName, f.root + "/book.kdx");
     TKDXset back;
     QVERIFY(back.LoadFromFile(f.root + "/book.kdx"));
+  }
+
+  // The Save As dialog starts in the e-book's folder; an e-book never saved starts in the documents
+  // folder, never in the folder the program was started from.
+  void saveAsStartsInTheEbooksFolder() {
+    Fixture f;
+    f.prompts.Clear();
+    QtPrompts real;
+    SetPrompts(&real);
+    CommandContext c{f.doc, f.state, f.recent, real, f.window, f.folders};
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(f.folders.program));
+    QStringList shown;
+    auto look = [&] {
+      WhenShown<QFileDialog>([&](QFileDialog& d) { shown << d.directory().absolutePath(); });
+      QVERIFY(!FileSaveAs(c));
+    };
+    look();
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString expected = QFileInfo(docs).isDir() ? docs : QDir::homePath();
+    std::filesystem::create_directories(f.root + "/books");
+    f.state.documentFileName = f.root + "/books/guide.kdx";
+    look();
+    QDir::setCurrent(cwd);
+    SetPrompts(&f.prompts);
+    QCOMPARE(shown, (QStringList{QDir(expected).absolutePath(), QString::fromStdString(f.root + "/books")}));
+  }
+
+  // Save As writes the format chosen in its type list. A name whose extension names that format keeps it
+  // without a question; one whose extension names another format asks, never adding an extension
+  // silently; Cancel or No to an unwritten format saves nothing.
+  void saveAsAsksWhenTheExtensionNamesAnotherFormat_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("answer");  // -1: no question expected
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("format");  // "kdx", "rtf", "txt" or "" (nothing written)
+    QTest::newRow("htm as an e-book, confirmed") << "page.htm" << 0 << int(PromptAnswer::Yes) << "page.htm.kdx" << "kdx";
+    QTest::newRow("htm as an e-book, refused") << "page.htm" << 0 << int(PromptAnswer::No) << "" << "";
+    QTest::newRow("c under the e-book type, as text") << "prog.c" << 0 << int(PromptAnswer::Yes) << "prog.c" << "txt";
+    QTest::newRow("c under the e-book type, as an e-book") << "prog.c" << 0 << int(PromptAnswer::No) << "prog.c.kdx" << "kdx";
+    QTest::newRow("c under the e-book type, cancelled") << "prog.c" << 0 << int(PromptAnswer::Cancel) << "" << "";
+    QTest::newRow("c under the text type") << "prog.c" << 2 << -1 << "prog.c" << "txt";
+    QTest::newRow("kdx under the RTF type, as RTF") << "a.kdx" << 1 << int(PromptAnswer::No) << "a.kdx.rtf" << "rtf";
+    QTest::newRow("dotted name, no format") << "guide.v2" << 0 << -1 << "guide.v2.kdx" << "kdx";
+  }
+  void saveAsAsksWhenTheExtensionNamesAnotherFormat() {
+    QFETCH(QString, typed);
+    QFETCH(int, type);
+    QFETCH(int, answer);
+    QFETCH(QString, written);
+    QFETCH(QString, format);
+    Fixture f;
+    std::filesystem::create_directories(f.root + "/in");
+    std::ofstream(f.root + "/in/notes.txt") << "hello text\n";
+    QCOMPARE(int(OpenByType(f.c, f.root + "/in/notes.txt", false, true)), int(OpenOutcome::Opened));
+    f.prompts.QueueFile(true, f.root + "/" + typed.toStdString(), type);
+    if (answer >= 0) f.prompts.QueueAnswer(PromptAnswer(answer));
+    QCOMPARE(FileSaveAs(f.c), !format.isEmpty());
+    QCOMPARE(f.prompts.Records().size(), size_t(answer >= 0 ? 2 : 1));
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(f.root))
+      if (e.is_regular_file()) files.push_back(e.path().filename().string());
+    QCOMPARE(files, format.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{written.toStdString()});
+    if (format.isEmpty()) return;
+    std::ifstream in(f.root + "/" + written.toStdString(), std::ios::binary);
+    const std::string head((std::istreambuf_iterator<char>(in)), {});
+    if (format == "kdx") {
+      TKDXset back;
+      QVERIFY(back.LoadFromFile(f.root + "/" + written.toStdString()));
+      QCOMPARE(f.state.documentFileName, f.root + "/" + written.toStdString());
+    } else if (format == "rtf") {
+      QVERIFY(head.rfind("{\\rtf1", 0) == 0);
+    } else {
+      QVERIFY2(head.rfind("hello text", 0) == 0, head.c_str());
+    }
   }
 
   // An HTML file opens as a new document whose page holds the file's text and formats.

@@ -25,6 +25,7 @@
 #include "text/TKDXparag.h"
 #include "textbox/TextBoxLayer.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXcursor.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TUndoBox.h"
@@ -172,7 +173,8 @@ class TstScrivelSession : public QObject {
     QVERIFY(s.Quit());
   }
 
-  // The drop-down list under the undo arrow takes back as many steps as are chosen.
+  // The drop-down list under the undo arrow takes back as many steps as are chosen, and the caret is
+  // drawn where the box has it afterwards.
   void undoDropDownTakesBackTheChosenSteps() {
     ScriptedPrompts prompts;
     Session s({book_});
@@ -197,6 +199,16 @@ class TstScrivelSession : public QObject {
     QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), steps - 2);
     QCOMPARE(FirstParagraph(w), "One" + original);  // the new paragraph and "Two" are gone
     QVERIFY(w.UndoDropButton()->isEnabled());
+    // The caret is drawn where the box has it now (after "One"), not where the undone text ended.
+    box = FirstBox(w);
+    QCOMPARE(box->CaretParaChar().paragraph, 0);
+    QCOMPARE(box->CaretParaChar().character, 3);
+    int32_t p = -1, ch = -1;
+    box->Caret()->GetParaChar(p, ch);
+    QCOMPARE(p, 0);
+    QCOMPARE(ch, 3);
+    const TKDXtextPos at = box->MeasurePos(box->CaretParaChar());
+    QCOMPARE(box->Caret()->geometry().topLeft(), QPoint(at.x, at.y));
     prompts.QueueAnswer(PromptAnswer::No);
     QVERIFY(s.Quit());
     QCOMPARE(prompts.Texts().size(), size_t(1));

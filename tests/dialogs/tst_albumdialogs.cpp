@@ -149,7 +149,10 @@ class TstAlbumDialogs : public QObject {
     ScriptedPrompts prompts;
     TFalbum album(b.doc, prompts);
     std::vector<TKDXoggetto*> handed;
-    album.DeleteObjects = [&](const std::vector<TKDXoggetto*>& objects) { handed = objects; };
+    album.DeleteObjects = [&](const std::vector<TKDXoggetto*>& objects) {
+      handed = objects;
+      return true;
+    };
     int changes = 0;
     album.Changed = [&] { ++changes; };
     album.FormShow();

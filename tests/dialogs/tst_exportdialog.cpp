@@ -414,6 +414,25 @@ class TstExportDialog : public QObject {
     QVERIFY2(texts[0].find("Error creating directory") != std::string::npos, texts[0].c_str());
   }
 
+  // File > Export... proposes the e-book's folder the first time; the folder chosen on the Path tab is
+  // the one the next export starts in, not the e-book's folder again.
+  void exportRemembersTheFolderChosen() {
+    WriteSectionValue("exp\\" + std::to_string(int(kExportSite)), "expPathInWindow", "");
+    QDir().mkpath(Out("chosen"));
+    QStringList folders;
+    WhenExportShown([&](TFexp& d) {
+      QCOMPARE(int(d.ExportFormat()), int(kExportSite));
+      folders << QString::fromStdString(d.Folder());
+      d.SetFolder(Out("chosen/").toStdString());
+      QVERIFY(d.DoExport().ok);
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
+    WhenExportShown([&](TFexp& d) { folders << QString::fromStdString(d.Folder()); });
+    AuthoringCommands().Run(CommandId::Export, *c_);
+    const QString bookFolder = QFileInfo(QString::fromStdString(book_)).absolutePath() + "/";
+    QCOMPARE(folders, (QStringList{bookFolder, Out("chosen/")}));
+  }
+
   // Each format keeps its own folder; switching saves the old one's and loads the new one's.
   void eachFormatRemembersItsFolder() {
     {

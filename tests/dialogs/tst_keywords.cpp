@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -159,6 +161,43 @@ class TstKeywords : public QObject {
     QVERIFY(!beta->IsDeleted());
     w.State().modified = false;
     doc.Modified = false;
+    w.Editor()->Modified = false;
+  }
+
+  // A new global keyword renamed in place and added to the page being edited: the caption of the pages'
+  // list names it as renamed and the list shows the page at once, with its size; the window is wholly
+  // on the screen.
+  void newKeywordRenamedAndAddedToThePage() {
+    TMainForm w(ParseCommandLine({sample_}));
+    InstallSearchPackage(w.Services());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const int page = 1;
+    w.Editor()->SetMainPageNumber(page);
+    w.Editor()->FocusActiveControl();
+    w.Action(CommandId::Keywords)->trigger();
+    auto* f = static_cast<TFKeywords*>(w.Dialogs().Find(kKeywordsFormClass));
+    QVERIFY(f && f->isVisible() && f->PageText());
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    const QRect screen = f->screen()->availableGeometry();
+    QVERIFY2(screen.contains(f->frameGeometry()), qPrintable(QString("%1,%2 %3x%4").arg(f->frameGeometry().x()).arg(
+        f->frameGeometry().y()).arg(f->frameGeometry().width()).arg(f->frameGeometry().height())));
+    f->findChild<QPushButton*>("NuovaParolaGlobale")->click();
+    QCOMPARE(f->ListPages()->text(), QString("Pages containing \"New keyword\""));
+    auto* editor = f->GlobalList()->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "zyxrenamed");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(f->ListPages()->text(), QString("Pages containing \"zyxrenamed\""));
+    QCOMPARE(f->PageList()->topLevelItemCount(), 0);
+    f->findChild<QPushButton*>("AddKeyGloToPage")->click();
+    QCOMPARE(Captions(f->KeyList()).count("zyxrenamed"), 1);
+    QCOMPARE(Pages(f->PageList()), QList<int>{page});
+    QVERIFY(f->PageList()->topLevelItem(0)->text(1).toInt() > 0);  // the page's size, read from the file
+    f->close();
+    w.State().modified = false;
+    w.Document().Modified = false;
     w.Editor()->Modified = false;
   }
 

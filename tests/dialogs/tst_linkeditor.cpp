@@ -382,13 +382,21 @@ class TstLinkEditor : public QObject {
     if (ok) QVERIFY(w.State().modified);
   }
 
-  // Another e-book: its pages are listed, the link text names it relative to the open e-book, and OK
+  // Another e-book: its pages are listed in page order, the link text names it relative to the open e-book, and OK
   // answers a new link object with that text that the e-book does not hold yet.
   void otherEbookGivesADocumentLink() {
     const QString sub = home_.path() + "/other";
     QDir().mkpath(sub);
     QFile::remove(sub + "/second.kdx");
     QVERIFY(QFile::copy(QString::fromStdString(book_), sub + "/second.kdx"));
+    {
+      // Its cover made its largest page: the list stays in page order all the same.
+      TKDXset other;
+      QVERIFY(other.LoadFromFile((sub + "/second.kdx").toStdString()));
+      other.GetObject(testoHtml, 0)->SetFirstStreamText("<Z S0 >" + std::string(20000, 'x') + '\0');
+      other.MakeBackup = false;
+      QVERIFY(other.SaveToFile((sub + "/second.kdx").toStdString(), 2, 0));
+    }
     Window win(book_);
     TKDXset& doc = win.w->Document();
     const int links = doc.ObjectCount(internetLink);
@@ -398,6 +406,10 @@ class TstLinkEditor : public QObject {
     d.SetOtherFolder(sub.toStdString());
     QVERIFY(d.SelectOtherFile("second.kdx"));
     QVERIFY(d.KDXListViewAI->topLevelItemCount() > 2);
+    std::vector<int> listed;
+    for (int i = 0; i < d.KDXListViewAI->topLevelItemCount(); ++i)
+      listed.push_back(d.KDXListViewAI->ItemObject(d.KDXListViewAI->topLevelItem(i))->Index());
+    QVERIFY(std::is_sorted(listed.begin(), listed.end()));
     d.KDXListViewAI->SelectNumber(MakeObjectNumber(testoHtml, 2));
     QCOMPARE(d.ElinkAI->text(), QString("zettar://other/second.kdx|2"));
     QVERIFY(d.OkEnabled());
@@ -722,6 +734,39 @@ class TstLinkEditor : public QObject {
     box->ClearSelection();
     QTest::mouseClick(box, Qt::LeftButton, Qt::ControlModifier, QPoint(pos.x + 2, pos.y + 2));
     QTRY_COMPARE(w.Editor()->MainPageNumber(), target);
+  }
+
+  // Insert > Link...: a title typed key by key into "Title:" of the shown dialog stays whole in the field
+  // (the preview of the page it finds does not take the keys), and the page is selected.
+  void titleTypedInTheShownDialog() {
+    Window win(book_);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TKDXbox* box = FirstBox(w);
+    ParaChar from, to;
+    QVERIFY(SelectPlainWord(w, *box, from, to));
+    TKDXset& doc = w.Document();
+    const int target = w.Editor()->MainPageNumber() == 2 ? 1 : 2;
+    const QString title = QString::fromLatin1(doc.GetObject(testoHtml, target)->GetName().c_str());
+    QVERIFY(title.size() > 3);
+    QString typed, selected;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget());
+      QVERIFY(d);
+      QVERIFY(QTest::qWaitForWindowActive(d));
+      QTest::mouseClick(d->Edit1, Qt::LeftButton);
+      for (const QChar ch : title) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : d, ch.toLatin1());
+        QCoreApplication::processEvents();
+      }
+      typed = d->Edit1->text();
+      if (TKDXoggetto* o = d->KDXListViewPag->SelectedObject()) selected = QString::fromLatin1(o->GetName().c_str());
+      d->BAnnulla->click();
+    });
+    w.Action(CommandId::InsertLink)->trigger();
+    QCOMPARE(typed, title);
+    QVERIFY(selected.startsWith(title, Qt::CaseInsensitive));
   }
 
   // A web address made with Insert > Link... on a word: Ctrl+click while editing opens the album on its

@@ -194,13 +194,15 @@ class TstLinkExplorer : public QObject {
     TMainForm w(ParseCommandLine({book}));
     InstallSearchPackage(w.Services());
     std::vector<std::vector<ObjectNumber>> asked;
+    bool readyWhileAsked = false;
     w.Services().SetObjectDeletion([&](CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
-      QVERIFY(!c.state.ready);
+      readyWhileAsked = readyWhileAsked || c.state.ready;
       asked.emplace_back();
       for (TKDXoggetto* o : objects) {
         asked.back().push_back(o->Number());
         o->SetStatus(3);  // what the dialog's OK leaves: the object is gone
       }
+      return true;
     });
     w.show();
     for (int i = 0; i < 3; ++i) kdxtest::AddObject(w.Document(), testoHtml)->SetFirstStreamText(std::string("<Z S0 >more") + '\0');
@@ -225,6 +227,7 @@ class TstLinkExplorer : public QObject {
     QCOMPARE(asked[0], expected);
     QCOMPARE(f->Objects()->topLevelItemCount(), pages - 2);
     QVERIFY(w.State().ready);
+    QVERIFY(!readyWhileAsked);
 
     f->Objects()->clearSelection();
     for (int i = 0; i < f->Objects()->topLevelItemCount(); ++i)

@@ -170,6 +170,22 @@ class TstPageProperties : public QObject {
     QCOMPARE(win.w.Services().CurrentPageView()->EditCopy()->Record().Str(5, 71), std::string("Renamed cover"));
   }
 
+  // The status bar names the page by its title as Page properties left it, at once.
+  void statusBarShowsTheNewTitle() {
+    Window win(book_);
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFpropTesto*>(&dialog);
+      QVERIFY(d);
+      d->EditTit->setText("Retitled page");
+      d->BOk->click();
+    });
+    win.Open();
+    auto* panel = win.w.findChild<QLabel*>("StatusPanel3");
+    QVERIFY(panel);
+    QVERIFY2(panel->text().startsWith("Text: \"Retitled page\""), qPrintable(panel->text()));
+    win.w.State().modified = false;
+  }
+
   // Only a change of the header or footer shows the page again: the footer alone does, the title
   // alone does not. A timed change is kept as stored when "More functions" was never shown.
   void refreshOnlyForHeaderOrFooter_data() {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 #include "authoring/AuthoringMain.h"
@@ -19,6 +20,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/PrintCommands.h"
 #include "dialogs/pages/TFscegliPag.h"
+#include "views/lists/TKDXListView.h"
 #include "dialogs/print/TFprint.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
@@ -406,7 +408,7 @@ class TstPrintDialog : public QObject {
     w.Document().Modified = false;
   }
 
-  // The page chooser: a page added twice is listed once; with browsing on, pages reached in the preview
+  // The page chooser: its list in page order; a page added twice is listed once; with browsing on, pages reached in the preview
   // join in the order visited; the installed service answers the chosen pages, Cancel nothing.
   void pageChooser() {
     TFscegliPag d(*doc_, 0);
@@ -426,13 +428,21 @@ class TstPrintDialog : public QObject {
     DialogServices services;
     InstallPageChooser(services);
     CommandContext c = w.Context();
+    // The list is in page order whatever the pages' sizes: the cover made the largest page.
+    w.Document().GetObject(testoHtml, 0)->SetFirstStreamText("<Z S0 >" + std::string(20000, 'x') + '\0');
+    std::vector<int> listed;
     WhenShown<TFscegliPag>([&](TFscegliPag& p) {
+      auto* list = p.findChild<TKDXListView*>("KDXListViewPag");
+      QVERIFY(list);
+      for (int i = 0; i < list->topLevelItemCount(); ++i) listed.push_back(list->ItemObject(list->topLevelItem(i))->Index());
       p.SelectPage(1);
       p.AddCurrentPage();
       p.accept();
     });
     const PageChoiceResult chosen = services.ChoosePages(c);
     QVERIFY(chosen.ok);
+    QVERIFY(listed.size() > 2);
+    QVERIFY(std::is_sorted(listed.begin(), listed.end()));
     QCOMPARE(chosen.pages, std::vector<ObjectNumber>{Page(1)});
     WhenShown<TFscegliPag>([&](TFscegliPag& p) {
       p.SelectPage(1);

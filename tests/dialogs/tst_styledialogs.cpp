@@ -1,6 +1,8 @@
 // The paragraph style dialogs: a style made and applied from the style box, the style list storing each
 // changed style with one undo step, deleting used and unused styles, the two-way question of the style
 // box, and Format > Font....
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -34,6 +36,8 @@
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/media/TMyyFloating.h"
+#include "text/TKDXparag.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -134,6 +138,36 @@ class TstStyleDialogs : public QObject {
     QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
   }
 
+  // Format > New style... OK: the paragraph the style was made from takes it, and the style box shows
+  // it as its list's current row, so opening the list and taking its highlighted row asks nothing and
+  // changes no style.
+  void newStyleTakenByItsParagraph() {
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    win.UnderlineCaretParagraph();
+    const std::string old = win.CaretStyle();
+    const std::vector<uint8_t> oldRecord(Rec(doc.StyleByName(old)), Rec(doc.StyleByName(old)) + TKDXrecord::Size());
+    QStringList shown;
+    SetModalAnswerer([&](QDialog& dialog) {
+      shown << dialog.windowTitle();
+      if (auto* d = qobject_cast<TFstili*>(&dialog)) d->BOk->click();
+      else if (auto* q = qobject_cast<TFstileRif*>(&dialog)) q->BOk->click();
+    });
+    win.w.Action(CommandId::NewStyle)->trigger();
+    QCOMPARE(shown, QStringList{"Create style"});
+    QVERIFY(doc.StyleByName("New style 0"));
+    QCOMPARE(win.CaretStyle(), std::string("New style 0"));
+    QVERIFY(!win.Box()->GetTextAttributes()->DiffersFromStyle("New style 0"));
+    QComboBox* combo = win.w.FormatBars()->ParStyle();
+    QCOMPARE(combo->currentText(), QString("New style 0"));
+    combo->showPopup();
+    QTRY_VERIFY(combo->view()->isVisible());
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QCOMPARE(shown, QStringList{"Create style"});
+    QCOMPARE(win.CaretStyle(), std::string("New style 0"));
+    QVERIFY(std::equal(oldRecord.begin(), oldRecord.end(), Rec(doc.StyleByName(old))));
+  }
+
   // Format > Styles...: the list opens on the caret paragraph's style; a changed style is stored when
   // another row is chosen and at OK, one undo step each, and a row left unchanged records nothing.
   // Changing the unit shows the lengths again without changing them; unchecking "Interline" stores
@@ -181,6 +215,42 @@ class TstStyleDialogs : public QObject {
     win.w.Action(CommandId::EditUndo)->trigger();
     win.w.Action(CommandId::EditUndo)->trigger();
     QVERIFY(stylerec::FontSize(Rec(doc.StyleByName(win.CaretStyle()))) != 31);
+  }
+
+  // Format > Styles... OK lays out again the page an independent frame shows, at once: its text takes
+  // the styles as they are now without its page being shown again.
+  void independentFrameTakesTheChangedStyles() {
+    Window win(book_);
+    TKDXoggetto* objects = PageNamed(win.w.Document(), "Objects");
+    QVERIFY(objects);
+    win.w.Editor()->SetMainPageNumber(objects->Index());
+    QCoreApplication::processEvents();
+    auto* floating = FirstBox(win.w)->findChild<TMyyFloating*>();
+    QVERIFY(floating && floating->Inner() && !floating->Inner()->FrameList().empty());
+    // The frame on the page as it is at the time of asking.
+    auto innerHeight = [&] {
+      auto* now = FirstBox(win.w)->findChild<TMyyFloating*>();
+      if (!now || !now->Inner() || now->Inner()->FrameList().empty()) return -1;
+      auto* box = dynamic_cast<TKDXbox*>(now->Inner()->FrameList().front()->MainBox());
+      int32_t sum = 0;
+      for (int32_t p = 0; box && p < box->Count(); ++p)
+        for (const TKDXcharRec& r : box->Paragraph(p)->Records()) sum += r.height;
+      return sum;
+    };
+    const int32_t before = innerHeight();
+    QVERIFY(before > 0);
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      for (int row = 0; row < d->KDXstili->count(); ++row) {
+        d->KDXstili->setCurrentRow(row);
+        d->FontSize->setValue(48);
+      }
+      d->BOk->click();
+    });
+    win.w.Action(CommandId::FormatStyles)->trigger();
+    QVERIFY2(innerHeight() > before, qPrintable(QString("%1 -> %2").arg(before).arg(innerHeight())));
+    win.w.State().modified = false;
   }
 
   // Deleting a used style moves its paragraphs to the replacement and removes its row; an unused style
@@ -259,16 +329,20 @@ class TstStyleDialogs : public QObject {
   // The caret paragraph's own style picked again over a format that differs from it: the two-way
   // question. Redefining stores the paragraph's format into the style (through the style dialog);
   // reformatting drops the local format; Cancel changes nothing.
+  // Enter alone takes the preselected answer, which only reformats the selection.
   void twoWayQuestion_data() {
     QTest::addColumn<bool>("redefine");
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("modify style by the text") << true << false;
-    QTest::newRow("reformat the selection") << false << false;
-    QTest::newRow("cancel") << false << true;
+    QTest::addColumn<bool>("enter");
+    QTest::newRow("modify style by the text") << true << false << false;
+    QTest::newRow("reformat the selection") << false << false << false;
+    QTest::newRow("cancel") << false << true << false;
+    QTest::newRow("enter") << false << false << true;
   }
   void twoWayQuestion() {
     QFETCH(bool, redefine);
     QFETCH(bool, cancel);
+    QFETCH(bool, enter);
     Window win(book_);
     TKDXset& doc = win.w.Document();
     const std::string name = win.CaretStyle();
@@ -279,7 +353,15 @@ class TstStyleDialogs : public QObject {
     SetModalAnswerer([&](QDialog& dialog) {
       if (auto* q = qobject_cast<TFstileRif*>(&dialog)) {
         shown << q->Label1->text();
-        QVERIFY(q->RadioButton1->isChecked());
+        QVERIFY(q->RadioButton2->isChecked());
+        if (enter) {
+          q->show();
+          q->activateWindow();
+          QVERIFY(QTest::qWaitForWindowActive(q));
+          QCOMPARE(QApplication::focusWidget(), q->RadioButton2);
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+          return;
+        }
         (redefine ? q->RadioButton1 : q->RadioButton2)->setChecked(true);
         (cancel ? q->BCancel : q->BOk)->click();
       } else if (auto* d = qobject_cast<TFstili*>(&dialog)) {

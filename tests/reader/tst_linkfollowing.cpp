@@ -1109,6 +1109,63 @@ class TstLinkFollowing : public QObject {
     search->close();
   }
 
+  // Closing the authoring window closes the separate windows its links opened and its search window:
+  // none keeps the program running without it.
+  void separateWindowsGoWithTheMainWindow() {
+    ScriptedPrompts prompts;
+    ProgramWindow w(true, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    w.Follow(w.Link(speclink, NamedNotes));
+    w.Follow(w.Link(speclink, NewWindow));
+    QCOMPARE(TFseparato::All().size(), size_t(2));
+    w.Follow(w.Link(speclink, KeywordSearch));
+    QVERIFY(SearchForm());
+    std::vector<QPointer<TFseparato>> windows;
+    for (TFseparato* s : TFseparato::All()) windows.emplace_back(s);
+    QVERIFY(w.authoring->close());
+    QCOMPARE(TFseparato::All().size(), size_t(0));
+    for (const QPointer<TFseparato>& s : windows) QVERIFY(!s || !s->isVisible());
+    QVERIFY(!SearchForm());
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+  }
+
+  // A separate window without tool bar and menu bar goes back and forward in its history by Alt+Left and
+  // Alt+Right; its caption says that it shows the e-book as saved.
+  void separateWindowWithoutBarsGoesBackByKey() {
+    ScriptedPrompts prompts;
+    ProgramWindow w(true, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    WindowDescription bare;
+    bare.width = 360;
+    bare.height = 260;
+    bare.resizable = true;
+    TKDXoggetto* link = kdxtest::AddObject(w.Document(), speclink);
+    SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+    r.subType = SpecialLinkRecord::Jump;
+    r.targetWindow = SpecialLinkRecord::IndependentWindow;
+    r.target = 2;
+    r.windowName = "Bare";
+    r.WriteTo(link->Record());
+    auto stream = std::make_unique<TMemoryStream>();
+    bare.WriteTo(*stream);
+    link->SetFirstStream(std::move(stream));
+    w.Follow(link);
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    TFseparato* s = TFseparato::All().front();
+    QVERIFY(!s->ToolBar()->isVisibleTo(s) && !s->MenuBar()->isVisibleTo(s));
+    FollowIn(s, s->Document().GetObject(testoHtml, 3));
+    QCOMPARE(s->Viewer()->MainPageNumber(), 3);
+    QVERIFY2(s->windowTitle().endsWith(" - book.kdx as saved"), qPrintable(s->windowTitle()));
+    s->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s));
+    QTest::keyClick(s, Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(s->Viewer()->MainPageNumber(), 2);
+    QTest::keyClick(s, Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(s->Viewer()->MainPageNumber(), 3);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{});
+    w.authoring->State().modified = false;
+  }
+
   // A separate window keeps its page and its history when the main window opens another e-book.
   void separateWindowOutlivesTheMainDocument_data() {
     QTest::addColumn<bool>("authoring");

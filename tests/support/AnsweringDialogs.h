@@ -34,6 +34,7 @@ class AnsweringDialogs {
     services.SetObjectDeletion([this](CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
       readyWhileAsked.push_back(c.state.ready);
       deletions.push_back(objects);
+      return false;
     });
     services.SetSearchWindow([this](CommandContext& c, SearchTab tab, SearchStep step) {
       readyWhileAsked.push_back(c.state.ready);

@@ -146,11 +146,11 @@ class TstPictureMenus : public QObject {
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("caption");
     QTest::newRow("zoom 50%") << "picture" << "Img50perc" << "Image resize";
-    QTest::newRow("add area") << "picture" << "AggiungiZona2" << "Clic area add";
-    QTest::newRow("add area from an area") << "area" << "AggiungiZona1" << "Clic area add";
-    QTest::newRow("bring to front") << "area" << "PrimoPiano1" << "Bring to front clic area";
-    QTest::newRow("send to back") << "area" << "SecondoPiano1" << "Send to back clic area";
-    QTest::newRow("cut area") << "area" << "Taglia7" << "Clic area deletion";
+    QTest::newRow("add area") << "picture" << "AggiungiZona2" << "Click area add";
+    QTest::newRow("add area from an area") << "area" << "AggiungiZona1" << "Click area add";
+    QTest::newRow("bring to front") << "area" << "PrimoPiano1" << "Bring to front click area";
+    QTest::newRow("send to back") << "area" << "SecondoPiano1" << "Send to back click area";
+    QTest::newRow("cut area") << "area" << "Taglia7" << "Click area deletion";
     QTest::newRow("paste area") << "picture" << "Incolla5" << "Clipboard insertion";
   }
   void commandIsOneUndoStep() {

@@ -117,13 +117,14 @@ class TstPictureViews : public QObject {
       QCOMPARE(shot.pixel(v->mapTo(&scene.frame, inside)), qRgb(255, 0, 0));
   }
 
-  // Adding, deleting, moving by list, and pasting areas: each one undo step whose undo gives the record
+  // Adding, deleting, dragging, moving by list, and pasting areas: each one undo step whose undo gives the record
   // back byte for byte.
   void areaEditingIsOneUndoStep_data() {
     QTest::addColumn<QString>("edit");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("add") << "add" << "Clic area add";
-    QTest::newRow("delete") << "delete" << "Clic area deletion";
+    QTest::newRow("add") << "add" << "Click area add";
+    QTest::newRow("delete") << "delete" << "Click area deletion";
+    QTest::newRow("drag") << "drag" << "Click area move";
     QTest::newRow("paste") << "paste" << "Clipboard insertion";
     QTest::newRow("zoom") << "zoom" << "Image resize";
   }
@@ -137,6 +138,14 @@ class TstPictureViews : public QObject {
     const size_t steps = p.History().UndoSteps().size();
     if (edit == "add") v->AddArea();
     if (edit == "delete") v->DeleteArea(1);
+    if (edit == "drag") {
+      // Pressed, moved in steps and released by the mouse, as a hand does.
+      TMyyZona* area = v->Areas()[0];
+      const QPoint start = area->rect().center();
+      QTest::mousePress(area, Qt::LeftButton, {}, start);
+      for (int step = 1; step <= 4; ++step) QTest::mouseMove(area, start + QPoint(3 * step, 2 * step));
+      QTest::mouseRelease(area, Qt::LeftButton, {}, start + QPoint(12, 8));
+    }
     if (edit == "paste") {
       v->Areas()[2]->SetSelected(true);
       v->CopyToClipboard();  // the selected area's block

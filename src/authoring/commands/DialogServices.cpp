@@ -149,7 +149,10 @@ void DialogServices::SetPageChooser(PageChooser f) {
 }
 
 void DialogServices::SetObjectDeletion(ObjectDeletion f) {
-  objectDeletion_ = f ? std::move(f) : [](CommandContext& c, const std::vector<TKDXoggetto*>&) { NotYet(c, kNoObjectDeletion); };
+  objectDeletion_ = f ? std::move(f) : [](CommandContext& c, const std::vector<TKDXoggetto*>&) {
+    NotYet(c, kNoObjectDeletion);
+    return false;
+  };
 }
 
 void DialogServices::SetSearchWindow(SearchWindow f) {
@@ -408,8 +411,7 @@ void DialogServices::ChooseObjectReference(CommandContext& c, QObject*, int code
 int DialogServices::DeleteAlbumObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) const {
   if (c.state.helpViewerMode) return 0;
   ReadyGuard ready(c.state);
-  objectDeletion_(c, objects);
-  return 0;
+  return objectDeletion_(c, objects) ? 1 : 0;
 }
 
 TKDXpage* DialogServices::CurrentPageView() const { return pageView_(); }

@@ -241,7 +241,8 @@ class DialogServices {
   using LinkEditor = std::function<LinkEditorResult(CommandContext&, const LinkEditorRequest&)>;
   using ImageChooser = std::function<ImageChoiceResult(CommandContext&, const ImageChoiceRequest&)>;
   using PageChooser = std::function<PageChoiceResult(CommandContext&)>;
-  using ObjectDeletion = std::function<void(CommandContext&, const std::vector<TKDXoggetto*>&)>;
+  // True when the objects were deleted (OK), false when the dialog was cancelled.
+  using ObjectDeletion = std::function<bool(CommandContext&, const std::vector<TKDXoggetto*>&)>;
   using SearchWindow = std::function<void(CommandContext&, SearchTab, SearchStep)>;
   using PageViewFinder = std::function<TKDXpage*()>;
   using KeywordsWindow = std::function<void(CommandContext&)>;
@@ -422,7 +423,8 @@ class DialogServices {
   // document is registered first); otherwise, for other codes and in help-viewer mode it stays. Ready is
   // off meanwhile.
   void ChooseObjectReference(CommandContext& c, QObject* sender, int code, int32_t& number) const;
-  // Shows the deletion dialog for the objects (nothing in help-viewer mode; Ready off meanwhile); 0.
+  // Shows the deletion dialog for the objects (nothing in help-viewer mode; Ready off meanwhile); 1 when
+  // the objects were deleted, 0 when nothing was (cancelled).
   int DeleteAlbumObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) const;
 
   // The page view being edited and its text object (the view's edit copy), or nullptr.

@@ -134,17 +134,27 @@ TKDXbox* ActiveTextBox(const TKDXCustomFrameSet& editor) {
   return focused && editor.isAncestorOf(focused) ? focused : nullptr;
 }
 
+namespace {
+
+// Before steps are undone the control being edited lets go of its selection, the focus and its place as
+// the active control, so that it shows its caret again only where the undone steps put it. The control.
+QPointer<QWidget> LeaveControlForUndo(TKDXCustomFrameSet& editor) {
+  QPointer<QWidget> previous = ActiveControlOf(editor);
+  if (previous) {
+    if (auto* box = dynamic_cast<TKDXbox*>(previous.data())) box->ClearSelection();
+    if (QWidget* window = editor.window()) window->setFocus();
+  }
+  editor.SetActiveControl(nullptr);
+  return previous;
+}
+
+}  // namespace
+
 void UndoButtonClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor) return;
   ReadyGuard ready(c.state);
   TKDXCustomFrameSet& editor = *c.editor;
-  QPointer<QWidget> previous = ActiveControlOf(editor);
-  if (previous) {
-    if (auto* box = dynamic_cast<TKDXbox*>(previous.data())) box->ClearSelection();
-    // The window takes the focus away from the control while the step is undone.
-    if (QWidget* window = editor.window()) window->setFocus();
-  }
-  editor.SetActiveControl(nullptr);
+  QPointer<QWidget> previous = LeaveControlForUndo(editor);
   QObject* toFocus = c.document.UndoHistory().Undo();
   FocusAfterUndo(editor, toFocus, previous);
 }
@@ -154,8 +164,10 @@ void UndoDropClick(CommandContext& c) {
   ReadyGuard ready(c.state);
   QPointer<QWidget> previous = ActiveControlOf(*c.editor);
   // The list drops down under the arrow, which it disables when it closes; the command state enables
-  // it again while steps remain.
-  QObject* toFocus = TUndoBox::ChooseSteps(c.document.UndoHistory(), 0, c.window.ControlOf(CommandId::UndoDrop));
+  // it again while steps remain. A list closed without a choice leaves the control as it was.
+  TKDXCustomFrameSet& editor = *c.editor;
+  QObject* toFocus = TUndoBox::ChooseSteps(c.document.UndoHistory(), 0, c.window.ControlOf(CommandId::UndoDrop),
+                                           [&editor] { LeaveControlForUndo(editor); });
   FocusAfterUndo(*c.editor, toFocus, previous);
 }
 

@@ -4,6 +4,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <utility>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "authoring/CommandTable.h"
 #include "authoring/ProgramFolders.h"
@@ -66,13 +71,67 @@ std::string WithDocumentExtension(const std::string& name) {
   return LowerExtension(name) == ".kdx" ? name : name + ".kdx";
 }
 
-// A name chosen in the Save As dialog: a name that ends in one of the written formats' extensions keeps
-// it; any other gets the extension of the format chosen in the dialog's type list.
-std::string WithChosenExtension(const std::string& name, int filterIndex) {
-  const std::string ext = LowerExtension(name);
-  if (ext == ".kdx" || ext == ".rtf" || ext == ".txt") return name;
-  static const char* const kByFilter[] = {".kdx", ".rtf", ".txt"};
-  return name + kByFilter[filterIndex >= 0 && filterIndex < 3 ? filterIndex : 0];
+// The formats Save As writes, in the order of its type list.
+enum class SaveFormat { Ebook = 0, Rtf = 1, Text = 2 };
+constexpr int kSaveFormats = 3;
+const char* const kSaveFormatNames[kSaveFormats] = {"Vellumark ebook", "Rich Text Format", "Text"};
+const char* const kSaveFormatExtensions[kSaveFormats] = {".kdx", ".rtf", ".txt"};
+
+// The format an extension names: one Save As writes (0 to 2), another known format (3), or none (-1).
+int FormatOfExtension(const std::string& ext) {
+  if (ext == ".kdx") return int(SaveFormat::Ebook);
+  if (ext == ".rtf") return int(SaveFormat::Rtf);
+  if (OneOf(ext, {".txt", ".c", ".pas", ".asc", ".ini"})) return int(SaveFormat::Text);
+  if (OneOf(ext, {".htm", ".html", ".doc", ".docx", ".odt", ".wri", ".cpp", ".hhp", ".exe", ".pdf"})) return kSaveFormats;
+  return -1;
+}
+
+// A name chosen in the Save As dialog with the format chosen in its type list. A name without an
+// extension of a known format gets the chosen format's; one whose extension names the chosen format
+// keeps it; one whose extension names another format is asked about: the format the extension names
+// (when Save As writes it), the chosen one under the name with its extension added, or nothing. The
+// name to write and its format, or nothing.
+std::optional<std::pair<std::string, SaveFormat>> ResolveSaveAsName(CommandContext& c, const std::string& name,
+                                                                    int filterIndex) {
+  const int chosen = filterIndex >= 0 && filterIndex < kSaveFormats ? filterIndex : 0;
+  const int named = FormatOfExtension(LowerExtension(name));
+  const std::string appended = name + kSaveFormatExtensions[chosen];
+  if (named < 0) return std::make_pair(appended, SaveFormat(chosen));
+  if (named == chosen) return std::make_pair(name, SaveFormat(chosen));
+  const std::string file = FileNameOfPath(name), other = FileNameOfPath(appended);
+  PromptBox box;
+  box.kind = PromptKind::Question;
+  box.caption = ProgramTitle;
+  if (named < kSaveFormats) {
+    box.text = "\"" + file + "\" is the name of a " + kSaveFormatNames[named] + " file, but the type chosen is " +
+               kSaveFormatNames[chosen] + ".\rYes: save as " + kSaveFormatNames[named] + " (\"" + file + "\").\rNo: save as " +
+               kSaveFormatNames[chosen] + " (\"" + other + "\").";
+    box.buttons = PromptButtons::YesNoCancel;
+  } else {
+    box.text = "\"" + file + "\" is the name of a file of another format, which Save As does not write.\rSave as " +
+               kSaveFormatNames[chosen] + " (\"" + other + "\")?";
+    box.buttons = PromptButtons::YesNo;
+  }
+  switch (c.prompts.Message(box)) {
+    case PromptAnswer::Yes:
+      if (named < kSaveFormats) return std::make_pair(name, SaveFormat(named));
+      return std::make_pair(appended, SaveFormat(chosen));
+    case PromptAnswer::No:
+      if (named < kSaveFormats) return std::make_pair(appended, SaveFormat(chosen));
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+// Where Save As starts: the e-book's own folder, else the user's documents folder.
+std::string SaveAsStartFolder(const CommandContext& c) {
+  if (c.state.documentFileName != "Untitled") {
+    const std::string own = FolderOf(c.state.documentFileName);
+    std::error_code ec;
+    if (!own.empty() && fs::is_directory(own, ec)) return own;
+  }
+  const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return (!docs.isEmpty() && QFileInfo(docs).isDir() ? docs : QDir::homePath()).toStdString();
 }
 
 // Every live page in document order.
@@ -364,17 +423,19 @@ bool FileSaveAs(CommandContext& c) {
   FileQuestion q;
   q.mode = FileQuestion::Save;
   q.filter = kSaveAsFilter;
-  if (c.state.documentFileName != "Untitled") q.initialFolder = FolderOf(c.state.documentFileName);
+  q.initialFolder = SaveAsStartFolder(c);
   const std::string file = FileNameOfPath(c.state.documentFileName);
   q.fileName = file.substr(0, file.size() - FileExtensionOf(file).size());
   if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return false;
-  std::string chosen = WithChosenExtension(q.fileName, q.filterIndex);
+  const auto resolved = ResolveSaveAsName(c, q.fileName, q.filterIndex);
+  if (!resolved) return false;
+  std::string chosen = resolved->first;
+  const SaveFormat format = resolved->second;
   // A failed editor never replaces the e-book's own file, whichever name leads to it.
   const std::string& own = c.document.KDXFileName();
   if (failed && (RecentFiles::SameFile(chosen, own) || RecentFiles::SameFile(SafePath(chosen), own)))
     chosen = EmergencySaveName(chosen);
-  const std::string ext = LowerExtension(chosen);
-  if (ext != ".kdx") return SaveAsType(c, chosen, ext == ".rtf" ? 2 : 5, false, false);
+  if (format != SaveFormat::Ebook) return SaveAsType(c, chosen, format == SaveFormat::Rtf ? 2 : 5, false, false);
   c.document.SetExpPrefix(PrefixOf(chosen));
   const bool saved = SaveAsType(c, chosen, 1, false, false);
   if (saved && failed) ShowEmergencySaved(c, c.state.documentFileName);

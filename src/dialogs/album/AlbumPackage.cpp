@@ -28,13 +28,15 @@ void LendEditorPage(CommandContext& c, Dialog& d) {
   };
 }
 
-void DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
+bool DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
   TFcancella d(c.document, c.window.DialogParent());
   d.SetObjects(objects);
   LendEditorPage(c, d);
-  if (ExecModal(d) == 1) c.state.modified = true;
+  const bool deleted = ExecModal(d) == 1;
+  if (deleted) c.state.modified = true;
   // The worker is stopped and joined before the dialog goes.
   d.StopScan();
+  return deleted;
 }
 
 void ShowAlbum(CommandContext& c, int tab, ObjectNumber initial) {
@@ -55,7 +57,7 @@ void ShowAlbum(CommandContext& c, int tab, ObjectNumber initial) {
     return c.services->OpenLinkEditor(c, q).ok;
   };
   d.DeleteObjects = [&c](const std::vector<TKDXoggetto*>& objects) {
-    if (c.services) c.services->DeleteAlbumObjects(c, objects);
+    return c.services && c.services->DeleteAlbumObjects(c, objects) == 1;
   };
   d.ShowPage = [&c](int32_t page) {
     if (c.editor) c.editor->SetMainPageNumber(page);

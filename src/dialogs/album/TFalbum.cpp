@@ -443,7 +443,8 @@ void TFalbum::Delete() {
   std::vector<TKDXoggetto*> selected;
   list_->GetSelectedObjects(selected);
   if (selected.empty() || !DeleteObjects) return;
-  DeleteObjects(selected);
+  // A deletion cancelled in its dialog changes nothing.
+  if (!DeleteObjects(selected)) return;
   if (Changed) Changed();
   Reload(nullptr);
 }

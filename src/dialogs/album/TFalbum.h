@@ -41,7 +41,7 @@ class TFalbum : public QDialog {
   // The link editor making a new page: true when one was made.
   std::function<bool()> NewPage;
   // The deletion dialog for the objects.
-  std::function<void(const std::vector<TKDXoggetto*>&)> DeleteObjects;
+  std::function<bool(const std::vector<TKDXoggetto*>&)> DeleteObjects;  // true when deleted (not cancelled)
   // The page becomes the editor's main page.
   std::function<void(int32_t page)> ShowPage;
   // The editor's main page (-1 for none); closing it hands its edits to the document and answers the

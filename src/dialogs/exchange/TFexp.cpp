@@ -247,7 +247,8 @@ void TFexp::LoadOptions() {
   const std::string sec = Section();
   hcpPath_->setText(Q(ReadOption("HcpPath")));
   std::string folder = ReadSectionValue(sec, "expPathInWindow");
-  if (!IsFolder(folder)) folder = DefaultFolder();
+  storedFolder_ = IsFolder(folder);
+  if (!storedFolder_) folder = DefaultFolder();
   SetFolder(folder);
   auto flag = [&](const char* name, const char* def) {
     const std::string v = ReadSectionValue(sec, name);
@@ -342,8 +343,9 @@ void TFexp::SetExportFileName(const std::string& fullName) {
   if (id < 0) return;
   SelectFormat(static_cast<uint8_t>(id));
   mainEdit_->setText(Q(FileNameOfPath(fullName)));
-  // A document never saved has no folder: the stored folder stays.
-  if (fullName.find('/') != std::string::npos)
+  // The folder the format was last exported to stays; the proposed name's folder is taken only when
+  // there is none yet (a document never saved has no folder: the default one stays).
+  if (!storedFolder_ && fullName.find('/') != std::string::npos)
     SetFolder(WithSlash(QFileInfo(Q(fullName)).absolutePath().toStdString()));
 }
 

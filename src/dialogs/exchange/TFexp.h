@@ -45,7 +45,8 @@ class TFexp : public QDialog {
   ~TFexp() override;
 
   // Selects the first listed format whose pattern holds the name's extension, with its stored options,
-  // the name as main file and its folder as export folder; nothing changes when no format takes it.
+  // the name as main file; the export folder stays the one the format was last exported to, and is the
+  // name's folder only when there is none yet. Nothing changes when no format takes the name.
   void SetExportFileName(const std::string& fullName);
   // Selects a listed format (its stored options are loaded); false when it is not listed.
   bool SelectFormat(uint8_t id);
@@ -123,6 +124,7 @@ class TFexp : public QDialog {
   uint8_t format_ = kExportRtfOneFile;
   int toggleTag_ = 0;
   bool running_ = false, stop_ = false, updating_ = false, settingFolder_ = false;
+  bool storedFolder_ = false;  // the format's folder came from an earlier export
   ExportOutcome outcome_;
 
   QComboBox* formatBox_ = nullptr;

@@ -221,13 +221,16 @@ void TFCollega::BuildPageTab() {
     if (BOk->isEnabled()) ApplyChoice(true);
   });
   connect(Edit1, &QLineEdit::returnPressed, this, [this] { ListViewIncrementalFind(*KDXListViewPag, Edit1->text()); });
-  // Typing a title selects the first page whose title begins with it.
+  // Typing a title selects the first page whose title begins with it. The preview of that page would
+  // take the focus: the typing goes on in the field.
   connect(Edit1, &QLineEdit::textEdited, this, [this](const QString& text) {
     if (text.isEmpty()) return;
     for (int i = 0; i < KDXListViewPag->topLevelItemCount(); ++i)
       if (QTreeWidgetItem* item = KDXListViewPag->topLevelItem(i); item->text(0).startsWith(text, Qt::CaseInsensitive)) {
+        const bool typing = Edit1->hasFocus();
         KDXListViewPag->setCurrentItem(item);
         KDXListViewPag->scrollToItem(item);
+        if (typing && !Edit1->hasFocus()) Edit1->setFocus(Qt::OtherFocusReason);
         return;
       }
   });
@@ -320,6 +323,8 @@ void TFCollega::BuildOtherTab() {
   KDXListViewAI->LinkedKDXset = &KDXsetAI;
   KDXListViewAI->setSelectionMode(QAbstractItemView::SingleSelection);
   KDXListViewAI->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The other e-book's pages in its page order, as the list of this e-book's pages.
+  KDXListViewAI->OnReload = [](TKDXListView& list) { list.SortByColumn(3); };
   pagLayout->addWidget(KDXListViewAI, 1);
   left->addWidget(PanelPagAI, 1);
   PanelLinkAI = new QWidget(PanelAI);

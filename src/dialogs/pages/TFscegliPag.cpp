@@ -40,6 +40,8 @@ TFscegliPag::TFscegliPag(TKDXset& doc, int editorPage, QWidget* parent)
   pages_->setObjectName("KDXListViewPag");
   pages_->LinkedKDXset = &doc_;
   pages_->Objects = testoHtml;
+  // The pages in the e-book's page order, not by size.
+  pages_->OnReload = [](TKDXListView& list) { list.SortByColumn(3); };
   l->addWidget(pages_, 1);
   count_ = new QLabel;
   count_->setObjectName("LabelNum");

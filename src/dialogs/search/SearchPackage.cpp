@@ -16,6 +16,7 @@
 #include "common/OptionStore.h"
 #include "dialogs/search/TFcerca.h"
 #include "platform/ModalDialogs.h"
+#include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "textbox/TKDXbox.h"  // the page view's header uses the box whole
 #include "textbox/TKDXpage.h"
@@ -86,6 +87,11 @@ KeywordsLinks LinksOf(CommandContext& c) {
   TKDXset* doc = &c.document;
   TKDXCustomFrameSet* editor = c.editor;
   links.shownPageText = [services] { return services ? services->CurrentPageText() : nullptr; };
+  links.shownPageIndex = [services]() -> int32_t {
+    TKDXpage* view = services ? services->CurrentPageView() : nullptr;
+    const TKDXoggetto* source = view ? view->SourcePage() : nullptr;
+    return source ? source->Index() : -1;
+  };
   links.pageModified = [services] {
     if (TKDXpage* view = services ? services->CurrentPageView() : nullptr) view->Modified = true;
   };

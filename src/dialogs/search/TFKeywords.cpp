@@ -10,8 +10,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "document/NewObject.h"
 #include "document/PageKeywordSlots.h"
@@ -65,7 +68,10 @@ TFKeywords::TFKeywords(KeywordsLinks links, QWidget* parent) : QWidget(parent, Q
   pages_->setObjectName("KDXListViewPag");
   pages_->Objects = testoHtml;
   pages_->OnFilter = [this](TKDXListView&, TKDXoggetto& page, bool& accept) {
-    accept = accept && chosen_ >= 0 && PageKeywords::ReadFrom(page.Record()).Holds(chosen_);
+    // The page being edited holds its keywords in its edit copy until it is stored.
+    const bool edited = page_ && links_.shownPageIndex && links_.shownPageIndex() == page.Index();
+    const TKDXrecord& record = edited ? std::as_const(*page_).Record() : std::as_const(page).Record();
+    accept = accept && chosen_ >= 0 && PageKeywords::ReadFrom(record).Holds(chosen_);
   };
   listPages_ = new QCheckBox("Pages containing", this);
   listPages_->setObjectName("CBListaPag");
@@ -122,6 +128,12 @@ TFKeywords::TFKeywords(KeywordsLinks links, QWidget* parent) : QWidget(parent, Q
   // Delete without Shift, Ctrl or Alt in the page's list; the global list's own delete key.
   auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), keyList_, nullptr, nullptr, Qt::WidgetShortcut);
   connect(del, &QShortcut::activated, this, &TFKeywords::CancellaParolaChiaveClick);
+  // A keyword renamed in place: the caption of the pages' list names it as it is now.
+  global_->OnEditStop = [this](TKDXListView&) {
+    if (TKDXoggetto* k = global_->SelectedObject(); k && k->Index() == chosen_)
+      listPages_->setText("Pages containing \"" + ToUnicode(k->GetName()) + "\"");
+    if (links_.documentModified) links_.documentModified();
+  };
   global_->OnDel = [this](TKDXListView&, QTreeWidgetItem&, bool& allow) {
     allow = false;
     CancellaKeyGlobClick();
@@ -138,7 +150,28 @@ void TFKeywords::SetLinks(KeywordsLinks links) {
 
 void TFKeywords::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  PlaceOnScreen();
   global_->Reload();
+}
+
+void TFKeywords::PlaceOnScreen() {
+  if (placed_) return;
+  placed_ = true;
+  QWidget* opener = parentWidget() ? parentWidget()->window() : nullptr;
+  QScreen* screen = opener ? opener->screen() : this->screen();
+  if (!screen) return;
+  const QRect room = screen->availableGeometry();
+  // The frame's edges around the inside, as the window system draws them (none known yet: none).
+  const QRect outer = frameGeometry(), inner = geometry();
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  const QRect usable = room.marginsRemoved(frame);
+  resize(std::min(width(), usable.width()), std::min(height(), usable.height()));
+  // Beside the opener's right edge when there is room, else over it; always wholly on the screen.
+  QPoint at = opener ? QPoint(opener->geometry().right() - width() - 20, opener->geometry().top() + 60) : inner.topLeft();
+  at.setX(std::clamp(at.x(), usable.left(), std::max(usable.left(), usable.right() - width() + 1)));
+  at.setY(std::clamp(at.y(), usable.top(), std::max(usable.top(), usable.bottom() - height() + 1)));
+  move(at);
 }
 
 void TFKeywords::resizeEvent(QResizeEvent* e) {
@@ -212,7 +245,11 @@ void TFKeywords::GlobalClicked() {
   if (!k) return;
   listPages_->setText("Pages containing \"" + ToUnicode(k->GetName()) + "\"");
   chosen_ = k->Index();
-  if (listPages_->isChecked()) pages_->Reload();
+  ReloadPages();
+}
+
+void TFKeywords::ReloadPages() {
+  if (listPages_->isChecked() && chosen_ >= 0) pages_->Reload();
 }
 
 void TFKeywords::CancellaParolaChiaveClick() {
@@ -223,6 +260,7 @@ void TFKeywords::CancellaParolaChiaveClick() {
   slots.WriteTo(page_->Record());
   ShowPageKeywords();
   MarkPageModified();
+  ReloadPages();
 }
 
 void TFKeywords::NuovaParolaGlobaleClick() {
@@ -243,6 +281,7 @@ void TFKeywords::AddKeyGloToPageClick() {
   if (!AddKeywordToPage(*page_, k->Index())) return;  // there already, or all twenty slots taken
   ShowPageKeywords();
   MarkPageModified();
+  ReloadPages();
 }
 
 void TFKeywords::CancellaKeyGlobClick() {

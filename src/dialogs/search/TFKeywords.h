@@ -20,6 +20,7 @@ class TKDXtesto;
 struct KeywordsLinks {
   TKDXset* document = nullptr;
   std::function<TKDXtesto*()> shownPageText;  // the text object of the page in the editor's active view
+  std::function<int32_t()> shownPageIndex;    // that page's number in the document (-1: a page not stored)
   std::function<void()> pageModified;         // the editor's page holds a change to store
   std::function<void()> documentModified;
   std::function<void(int)> showPage;
@@ -75,6 +76,10 @@ class TFKeywords : public QWidget {
   void GlobalClicked();
   void PageKeywordClicked();
   void MarkPageModified();
+  // The pages holding the chosen keyword again (the page being edited as edited), when listed.
+  void ReloadPages();
+  // Once, at the first showing: the whole window on the screen of its opener.
+  void PlaceOnScreen();
 
   KeywordsLinks links_;
   TKDXtesto* page_ = nullptr;
@@ -83,6 +88,7 @@ class TFKeywords : public QWidget {
   TKDXListView* global_ = nullptr;
   TKDXListView* pages_ = nullptr;
   QCheckBox* listPages_ = nullptr;
+  bool placed_ = false;
 };
 
 }  // namespace vellum

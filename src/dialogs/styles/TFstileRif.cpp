@@ -16,7 +16,7 @@ TFstileRif::TFstileRif(QWidget* parent) : QDialog(parent) {
   v->addWidget(Label1);
   RadioButton1 = new QRadioButton("Modify style by using selected text as example", this);
   RadioButton2 = new QRadioButton("Reformat selection by using style", this);
-  RadioButton1->setChecked(true);
+  RadioButton2->setChecked(true);
   v->addWidget(RadioButton1);
   v->addWidget(RadioButton2);
   auto* buttons = new QHBoxLayout;

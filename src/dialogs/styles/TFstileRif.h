@@ -1,5 +1,6 @@
 // The two-way style question: the text picked again in the style box either redefines its style or is
-// reformatted by it. "&Ok" closes with 1 (redefine) or 3 (reformat), "&Cancel" with 2. A cached dialog.
+// reformatted by it. "&Ok" closes with 1 (redefine) or 3 (reformat), "&Cancel" with 2. Reformatting, the
+// change that stays within the selection, is the preselected answer. A cached dialog.
 #pragma once
 #include <QDialog>
 

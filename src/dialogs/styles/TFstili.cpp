@@ -568,8 +568,10 @@ int AskStyleQuestion(CommandContext& c, const std::string& styleName) {
   auto make = [&] { return new TFstileRif(c.window.DialogParent()); };
   TFstileRif* d = c.dialogs ? c.dialogs->GetCachedDialog<TFstileRif>("TFstileRif", make) : (owned.reset(make()), owned.get());
   d->Label1->setText(ToUnicode("Style \"" + styleName + "\""));
-  d->RadioButton1->setChecked(true);
-  d->RadioButton1->setFocus();
+  // Redefining a style changes every paragraph of the e-book that uses it: Enter alone only reformats
+  // the selection.
+  d->RadioButton2->setChecked(true);
+  d->RadioButton2->setFocus();
   const int answer = ExecModal(*d);
   return answer == StyleRedefine || answer == StyleReformat ? answer : int(StyleCancelled);
 }

@@ -5,6 +5,7 @@
 
 #include "dialogs/links/TFFiles.h"
 #include "dialogs/viewer/TFseparato.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
 
@@ -47,6 +48,13 @@ class ViewerWindows : public LinkWindows {
   }
 
   bool Close(const std::string& name) override { return CloseSeparateWindow(name); }
+
+  void CloseAllOf(const QWidget* mainWindow) override {
+    for (TFseparato* w : TFseparato::All()) {
+      const TKDXCustomFrameSet* main = w->MainViewer();
+      if (!main || main->window() == mainWindow) w->close();
+    }
+  }
 
   bool AnyShowing(const QWidget* except) const override {
     for (TFseparato* w : TFseparato::All())

@@ -95,6 +95,14 @@ TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<T
     toolBar_->addAction(a);
     menu_->addAction(a);
   }
+  // Alt+Left and Alt+Right go back and forward also in a window whose description hides its tool bar and
+  // menu bar: the window itself holds the actions.
+  back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+  forward_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+  for (QAction* a : {back_, forward_}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+  }
   menu_->addSeparator();
   menu_->addAction(close);
   menuBar_ = new QMenuBar(this);
@@ -345,11 +353,20 @@ void TFseparato::Present() {
   activateWindow();
 }
 
+// The window reads its e-book from the file: what it shows is the e-book as last saved, which the
+// caption and the status bar say (changes not saved yet are not in it).
+QString TFseparato::SavedFileNote() const {
+  const std::string file = doc_->KDXFileName();
+  if (file.empty()) return {};
+  return QString::fromLocal8Bit(file.substr(file.find_last_of("/\\") + 1).c_str()) + " as saved";
+}
+
 void TFseparato::CaptionFromPage() {
   const TKDXoggetto* shown = doc_->GetObject(testoHtml, viewer_->MainPageNumber());
   QString caption = shown ? QString::fromLatin1(shown->GetName().c_str()) : QString();
   if (!name_.empty() && name_ != kNewName && name_ != kPopName)
     caption += "; Window: \"" + QString::fromLatin1(name_.c_str()) + "\"";
+  if (const QString note = SavedFileNote(); !note.isEmpty()) caption += " - " + note;
   setWindowTitle(caption);
 }
 
@@ -397,10 +414,7 @@ void TFseparato::UpdateActions() {
   historyCombo_->setCurrentIndex(historyAt_);
   navigating_ = false;
   const TKDXoggetto* shown = doc_->GetObject(testoHtml, viewer_->MainPageNumber());
-  const std::string file = doc_->KDXFileName();
-  placeLabel_->setText(shown ? QString::fromLatin1(shown->GetName().c_str()) + "  -  " +
-                                   QString::fromLocal8Bit(file.substr(file.find_last_of("/\\") + 1).c_str())
-                             : QString());
+  placeLabel_->setText(shown ? QString::fromLatin1(shown->GetName().c_str()) + "  -  " + SavedFileNote() : QString());
 }
 
 void TFseparato::PlaceNear(QWidget* control) {

@@ -94,6 +94,7 @@ class TFseparato : public QWidget {
   // Shown and brought to the front, captioned after the page it shows.
   void Present();
   void CaptionFromPage();
+  QString SavedFileNote() const;
   bool LoadFile(const std::string& file);
   void ShowPage(int page, int32_t anchor, bool record);
   void Record(int page);

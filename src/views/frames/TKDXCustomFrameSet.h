@@ -189,7 +189,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // In frames-only display the frame found is marked clicked.
   bool SelectFrameByName(const std::string& name);
   bool GoToAnchor(int32_t anchor);
-  // Every frame's box is laid out again from its text / repainted.
+  // Every frame's box, and every box of the independent frames on its pages, is laid out again from its
+  // text / repainted.
   void RelayoutFrames();
   void InvalidateFrames();
   // The frame set whose page holds this one (an independent frame on a page); nullptr for a main one.

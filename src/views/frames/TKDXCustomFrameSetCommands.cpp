@@ -412,6 +412,11 @@ bool TKDXCustomFrameSet::GoToAnchor(int32_t anchor) {
 void TKDXCustomFrameSet::RelayoutFrames() {
   for (FramePageView* v : FrameList())
     if (auto* box = dynamic_cast<TKDXbox*>(v->MainBox())) box->RebuildAllParagraphs();
+  // The independent frames on these pages show pages of the same e-book: they take its styles as they
+  // are now too (every nested frame set, at any depth, is among the children).
+  for (TKDXCustomFrameSet* inner : findChildren<TKDXCustomFrameSet*>())
+    for (FramePageView* v : inner->FrameList())
+      if (auto* box = dynamic_cast<TKDXbox*>(v->MainBox())) box->RebuildAllParagraphs();
 }
 
 void TKDXCustomFrameSet::InvalidateFrames() {

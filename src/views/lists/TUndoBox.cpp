@@ -18,7 +18,8 @@ QPointer<TUndoBox> openBox;  // the one pop-up list of a running choice
 
 TUndoBox* TUndoBox::Current() { return openBox.data(); }
 
-QObject* TUndoBox::ChooseSteps(TKDXundoList& history, int32_t list, QWidget* anchor) {
+QObject* TUndoBox::ChooseSteps(TKDXundoList& history, int32_t list, QWidget* anchor,
+                               const std::function<void()>& beforeSteps) {
   if (!anchor || history.Busy() || openBox) return nullptr;
   const std::vector<TKDXundoList::Step>& steps = list == 0 ? history.UndoSteps() : history.RedoSteps();
   if (steps.empty()) return nullptr;
@@ -60,6 +61,7 @@ QObject* TUndoBox::ChooseSteps(TKDXundoList& history, int32_t list, QWidget* anc
 
   QObject* answer = nullptr;
   if (count > 0) {
+    if (beforeSteps) beforeSteps();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     answer = history.TakeSteps(list, count);
     QGuiApplication::restoreOverrideCursor();

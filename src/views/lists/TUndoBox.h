@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 
 namespace vellum {
 
@@ -17,7 +18,9 @@ class TUndoBox : public QListWidget {
   // Shows the captions of a list of the history (0: undo, else redo) under anchor, newest first, and
   // takes back the number of steps chosen. nullptr when nothing was taken, when there is no anchor or
   // no step, or while a choice is open.
-  static QObject* ChooseSteps(TKDXundoList& history, int32_t list, QWidget* anchor);
+  // beforeSteps runs once steps were chosen, just before they are taken.
+  static QObject* ChooseSteps(TKDXundoList& history, int32_t list, QWidget* anchor,
+                              const std::function<void()>& beforeSteps = {});
   // The pop-up list while a choice is open.
   static TUndoBox* Current();
 

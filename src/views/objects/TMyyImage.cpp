@@ -180,7 +180,7 @@ void TMyyImage::AddArea() {
     ShowInfo("No more areas available for this image.");
     return;
   }
-  RecordStep("Clic area add");
+  RecordStep("Click area add");
   int x = 0, y = 0;
   NewAreaPlace(LastMouse.x(), LastMouse.y(), width(), height(), x, y);
   TZonaRecord zone;
@@ -196,7 +196,7 @@ void TMyyImage::AddArea() {
 
 void TMyyImage::DeleteArea(int listIndex) {
   if (listIndex < 0 || listIndex >= static_cast<int>(areas_.size())) return;
-  RecordStep("Clic area deletion");
+  RecordStep("Click area deletion");
   TMyyZona* area = areas_[size_t(listIndex)];
   if (FrameSetLink* fs = GetFrameSet()) fs->SetActiveControl(nullptr);
   area->Group()->SetMarked(true);

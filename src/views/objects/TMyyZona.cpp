@@ -66,7 +66,7 @@ void TMyyZona::FollowLink() {
 
 void TMyyZona::Stack(bool front) {
   if (!hasFocus() || !picture_) return;
-  picture_->RecordStep(front ? "Bring to front clic area" : "Send to back clic area");
+  picture_->RecordStep(front ? "Bring to front click area" : "Send to back click area");
   picture_->MoveAreaInList(this, front);
   if (front) {
     Group()->BringToFront();
@@ -88,7 +88,7 @@ void TMyyZona::SetSelected(bool on) {
 
 void TMyyZona::MoveStart() {
   // The handle group reports a move by the mouse too: that one has its own step.
-  if (picture_ && !moving_) picture_->RecordStep("Clic area resize");
+  if (picture_ && !moving_) picture_->RecordStep("Click area resize");
 }
 
 void TMyyZona::MoveStop() {
@@ -137,7 +137,7 @@ void TMyyZona::mouseMoveEvent(QMouseEvent* e) {
       moving_ = true;
       moveStart_ = press_;
       boundsAtMove_ = geometry();
-      if (picture_) picture_->RecordStep("Clic area move");
+      if (picture_) picture_->RecordStep("Click area move");
       Group()->SetMoving(true);
       setCursor(Qt::SizeAllCursor);
     }
