@@ -16,7 +16,7 @@
 #include "authoring/word/OfficeLink.h"
 #include "common/OptionStore.h"
 #include "convert/html/TKDXtoHtml.h"
-#include "dialogs/exchange/ImportRun.h"
+#include "authoring/exchange/ImportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
 #include "dialogs/print/TFprint.h"

@@ -23,7 +23,7 @@
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
-#include "dialogs/exchange/ExportRun.h"
+#include "authoring/exchange/ExportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/files/TOvDirTree.h"
 #include "dialogs/files/TOvFileListView.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/exchange/ImportRun.h"
+#include "authoring/exchange/ImportRun.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,5 +1,5 @@
 // The export formats and the run of one export.
-#include "dialogs/exchange/ExportRun.h"
+#include "authoring/exchange/ExportRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +17,7 @@
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXoggetto.h"
-#include "dialogs/print/PageOrder.h"
+#include "authoring/print/PageOrder.h"
 #include "document/TKDXset.h"
 #include "platform/Streams.h"
 

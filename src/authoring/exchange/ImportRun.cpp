@@ -1,5 +1,5 @@
 // The import formats and the run of one import.
-#include "dialogs/exchange/ImportRun.h"
+#include "authoring/exchange/ImportRun.h"
 
 #include <QDir>
 #include <algorithm>
