@@ -204,6 +204,50 @@ class TstExportDialog : public QObject {
     }
   }
 
+  // A page protected by a password is not put on the web site without a word: the user is asked, and No
+  // leaves it out, Yes exports it, Cancel writes nothing.
+  void protectedPagesAreAskedAbout_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("no: left out") << int(PromptAnswer::No) << false << true;
+    QTest::newRow("yes: exported") << int(PromptAnswer::Yes) << true << true;
+    QTest::newRow("cancel: nothing") << int(PromptAnswer::Cancel) << false << false;
+  }
+  void protectedPagesAreAskedAbout() {
+    QFETCH(int, answer);
+    QFETCH(bool, written);
+    QFETCH(bool, ok);
+    TKDXoggetto* secret = nullptr;
+    for (int i = doc_->ObjectCount(testoHtml) - 1; i > 0 && !secret; --i)
+      if (TKDXoggetto* p = doc_->GetObject(testoHtml, i); p && !p->IsDeleted()) secret = p;
+    QVERIFY(secret);
+    secret->SetFirstStreamText(std::string("<Z S0 >Zqxsecret words") + '\0');
+    secret->Record().SetU8(194, 129);  // protected by password 1, its text read with it
+    const QString folder = Out(QString("protected%1").arg(answer));
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(static_cast<PromptAnswer>(answer));
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      d.SetFolder(folder.toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QCOMPARE(got.ok, ok);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].find("1 page is protected by a password") != std::string::npos, prompts.Texts()[0].c_str());
+    bool found = false;
+    int pages = 0;
+    for (const QString& f : FilesIn(folder, {"*.htm", "*.html"})) {
+      QFile file(folder + "/" + f);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      found = found || file.readAll().contains("Zqxsecret");
+      ++pages;
+    }
+    QCOMPARE(found, written);
+    QCOMPARE(pages > 0, ok);
+  }
+
   // Exporting the site again over an earlier one writes its files into the user's folder, each whole:
   // the folder itself stays (the same folder, the user's own files in it); a failure half-way (a page
   // file made read-only) is told and leaves that file as it was and no temporary file behind.

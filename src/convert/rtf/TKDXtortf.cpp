@@ -424,7 +424,8 @@ std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(i);
     if (at < backgrounds.size()) {
       const uint32_t v = static_cast<uint32_t>(backgrounds[at]);
-      if ((v >> 24) <= 1) b += "\\clcfpat" + std::to_string(ColorNumber(v & 0xFFFFFF)) + "\\clshdng10000";
+      // The cell's background colour, which word processors draw behind its text.
+      if ((v >> 24) <= 1) b += "\\clcbpat" + std::to_string(ColorNumber(v & 0xFFFFFF));
     }
     if (w > 0) b += "\\clbrdrb" + d + "\\clbrdrt" + d + "\\clbrdrl" + d + "\\clbrdrr" + d;
     b += "\\cellx" + std::to_string(x);
