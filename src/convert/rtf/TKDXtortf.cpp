@@ -766,7 +766,8 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
     const size_t end = MarkupTagEnd(t, i);
     switch (tag) {
       case 'Z': {
-        if (!firstParagraph) out += "\\par \r\n";
+        // A list ends with its paragraph: what follows (a bookmark, the next page) is no item of it.
+        if (!firstParagraph) out += P.Numbering() != nbNone ? "\\par\\pard\\plain \r\n" : "\\par \r\n";
         firstParagraph = false;
         AppendRunFormat(out, nullptr);
         out += tables.open.empty() ? "\\pard\\plain " : "\\pard\\intbl";
@@ -904,7 +905,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
     }
   }
   if (openLink_) out += LinkEnd();
-  out += "\\par \r\n";
+  out += P.Numbering() != nbNone ? "\\par\\pard\\plain \r\n" : "\\par \r\n";
   CurrentPageText = nullptr;
 }
 
