@@ -287,6 +287,13 @@ bool HasAttr(const QJsonObject& page, const QString& tag, const QString& attr, c
   return false;
 }
 
+// A new document exported under the prefix "book", its cover as "book_index.html".
+void StartPlainBook(TKDXset& doc) {
+  doc.NewDocument();
+  doc.SetExpPrefix("Book");
+  doc.Header().SetU8(1762, 0);
+}
+
 int CountTag(const QJsonObject& page, const QString& tag) {
   int n = 0;
   for (const QJsonValue& v : page["tags"].toArray()) n += v.toString() == tag;
@@ -692,9 +699,7 @@ void TstHtmlExport::hostileTextsStayInPlace() {
 void TstHtmlExport::pageIncludingItselfIsWrittenOnce() {
   QTemporaryDir tmp;
   TKDXset doc;
-  doc.NewDocument();
-  doc.SetExpPrefix("Book");
-  doc.Header().SetU8(1762, 0);
+  StartPlainBook(doc);
   TKDXoggetto* a = AddPage(doc, "A", "");
   TKDXoggetto* bPage = AddPage(doc, "B", Z(0, "text of B"));
   TKDXoggetto* raw = AddObject(doc, shortObj);
@@ -725,9 +730,7 @@ void TstHtmlExport::popupTargetIsWrittenOnce() {
   for (const bool listed : {true, false}) {
     QTemporaryDir tmp;
     TKDXset doc;
-    doc.NewDocument();
-    doc.SetExpPrefix("Book");
-    doc.Header().SetU8(1762, 0);
+    StartPlainBook(doc);
     TKDXoggetto* a = AddPage(doc, "A", "");
     TKDXoggetto* target = AddPage(doc, "B", Z(0, "shown in the window"));
     TKDXoggetto* popup = AddObject(doc, speclink);
@@ -747,7 +750,7 @@ void TstHtmlExport::popupTargetIsWrittenOnce() {
     const QStringList files = QDir(tmp.path()).entryList({"*.html"}, QDir::Files, QDir::Name);
     QCOMPARE(files, QStringList({"book_000001.html", "book_index.html"}));
     const std::string cover = testfiles::ReadFile(tmp.filePath("book_index.html").toStdString());
-    QVERIFY2(cover.find("ZettarF_open('book_000001.html','win'") != std::string::npos, cover.c_str());
+    QVERIFY2(cover.find("ZettarF_open(&#39;book_000001.html&#39;,&#39;win&#39;") != std::string::npos, cover.c_str());
     QVERIFY(testfiles::ReadFile(tmp.filePath("book_000001.html").toStdString()).find("shown in the window") != std::string::npos);
   }
 }

@@ -620,7 +620,7 @@ class TstHtmlImport : public QObject {
     QVERIFY2(has("[Times New Roman 12 1 000000 p0]bold words"), all.c_str());
     QVERIFY2(has("[Times New Roman 12 2 000000 p0]italic words"), all.c_str());
     QVERIFY2(has("Caf\xE9 \x97 the end."), all.c_str());
-    QVERIFY2(m.find("N10 >") != std::string::npos && m.find("N6 >") != std::string::npos, m.c_str());
+    QVERIFY2(m.find(" N10 ") != std::string::npos && m.find(" N6 ") != std::string::npos, m.c_str());
     QVERIFY(has("one item") && has("second"));
     QCOMPARE(ReferredKinds(doc, m), (std::vector<std::string>{"link:https://example.org/page", "link:mailto:me@example.org"}));
     QVERIFY(m.find(">web link<%>") != std::string::npos);
@@ -678,7 +678,7 @@ class TstHtmlImport : public QObject {
     QCOMPARE(bitsBefore("bold words") & 1, 1);
     QCOMPARE(bitsBefore("italic words") & 2, 2);
     QVERIFY2(has("listed one") && has("listed two") && has("Caf\xE9 end."), all.c_str());
-    QVERIFY2(m.find("N10 >") != std::string::npos, m.c_str());
+    QVERIFY2(m.find(" N10 ") != std::string::npos, m.c_str());
     QCOMPARE(ReferredKinds(doc, m), std::vector<std::string>{"link:https://example.org/lo"});
   }
 };

@@ -148,6 +148,14 @@ class TstRtfPeers : public QObject {
                            "--outdir", dir_.path(), QString::fromStdString(file)},
                out);
   }
+  // The first page of a PDF of the test's folder drawn by pdftoppm at 72 pixels per inch; null on failure.
+  QImage FirstPage(const std::string& pdf, const QString& stem) {
+    QByteArray out;
+    if (!Run("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", QString::fromStdString(Path(pdf)), dir_.filePath(stem)}, out))
+      return {};
+    const QStringList pngs = QDir(dir_.path()).entryList({stem + "*.png"});
+    return pngs.isEmpty() ? QImage() : QImage(dir_.filePath(pngs.first()));
+  }
   std::string ExportBook(int chapters) {
     TKDXset doc;
     auto pages = BuildRtfBook(doc, chapters);
@@ -186,14 +194,7 @@ class TstRtfPeers : public QObject {
   void libreOfficeShowsThePicture() {
     const std::string file = ExportBook(1);
     QVERIFY(Office(file, "pdf"));
-    QByteArray out;
-    QVERIFY(Run("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", QString::fromStdString(Path("book.pdf")),
-                             QString::fromStdString(Path("rendered"))},
-                out));
-    QDir d(dir_.path());
-    const QStringList pngs = d.entryList({"rendered*.png"});
-    QVERIFY(!pngs.isEmpty());
-    const QImage page(d.filePath(pngs.first()));
+    const QImage page = FirstPage("book.pdf", "rendered");
     QVERIFY(!page.isNull());
     // The picture is a red block of 48 x 32 pixels at 96 per inch: about 36 x 24 at 72.
     int red = 0;
@@ -403,18 +404,11 @@ class TstRtfPeers : public QObject {
     };
     QVERIFY2(!before("Apples").isEmpty() && !before("Pears").isEmpty(), qPrintable(all));  // the items' bullets
     QVERIFY2(before("Harbour walk").isEmpty(), qPrintable(all));
-    QByteArray out;
-    QVERIFY(Run("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", QString::fromStdString(Path("shaded.pdf")),
-                             QString::fromStdString(Path("shaded"))},
-                out));
-    QDir d(dir_.path());
-    const QStringList pngs = d.entryList({"shaded*.png"});
-    QVERIFY(!pngs.isEmpty());
-    const QImage image(d.filePath(pngs.first()));
+    const QImage image = FirstPage("shaded.pdf", "shaded");
     QVERIFY(!image.isNull());
-    // Set, the rendered first page is copied there to be looked at.
+    // Set, the rendered first page is saved there to be looked at.
     if (const QByteArray shots = qgetenv("VELLUM_RTF_SHOTS"); !shots.isEmpty())
-      QFile::copy(d.filePath(pngs.first()), QString::fromUtf8(shots) + "/rtf-shaded-table-and-list.png");
+      image.save(QString::fromUtf8(shots) + "/rtf-shaded-table-and-list.png");
     int yellow = 0, black = 0;
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) {
