@@ -16,7 +16,7 @@
 
 #include "BenchSupport.h"
 #include "authoring/word/OfficeLink.h"
-#include "dialogs/exchange/ImportRun.h"
+#include "authoring/exchange/ImportRun.h"
 #include "document/TKDXset.h"
 #include "platform/Folders.h"
 

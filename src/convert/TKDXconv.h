@@ -38,6 +38,9 @@ class TKDXconv : public QObject {
   uint8_t ClipboardMode = 0;        // 1 while one text is converted for the clipboard
   TKDXoggetto* ImportBackgroundImage = nullptr;
   uint32_t ImportBackgroundColor = 0xFFFFFF;
+  // An empty page of the document that takes the first page an import makes (the cover of an e-book the
+  // import opens as new); -1 none. Used once.
+  int32_t ImportFirstPageInto = -1;
   // Set by whoever shows the progress (its Stop button): a long import ends at its next progress
   // report, keeping what was read so far, and says so among its problems.
   bool StopRequested = false;
@@ -57,6 +60,8 @@ class TKDXconv : public QObject {
   // A new page of the linked document for imported text, registered at the end of the page list, with
   // the import's background colour and picture.
   TKDXtesto* NewImportPage();
+  // A page whose text holds no character and no object (its paragraph tags alone).
+  static bool IsEmptyPage(const TKDXoggetto& page);
 
   // Within one large file: reports how far reading has come (phase 5, in kilobytes) at most every
   // kReadStep bytes and lets pending events run; true when the user asked to stop.

@@ -29,7 +29,7 @@
 #include "common/system/ProgramFlags.h"
 #include "dialogs/search/TFcerca.h"
 #include "common/system/RecentDocuments.h"
-#include "dialogs/print/PageOrder.h"
+#include "authoring/print/PageOrder.h"
 #include "dialogs/print/TFprint.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"

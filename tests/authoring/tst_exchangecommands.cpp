@@ -16,7 +16,7 @@
 #include "authoring/word/OfficeLink.h"
 #include "common/OptionStore.h"
 #include "convert/html/TKDXtoHtml.h"
-#include "dialogs/exchange/ImportRun.h"
+#include "authoring/exchange/ImportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
 #include "dialogs/print/TFprint.h"
@@ -166,6 +166,46 @@ class TstExchangeCommands : public QObject {
       if (TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) all += TKDXtoHtml::ReadObjectText(*p);
     for (const char* word : {"alpha", "zebrafind", "quokkafind"}) QVERIFY2(all.find(word) != std::string::npos, word);
     w->State().modified = false;
+  }
+
+  // File > Open of a .docx that LibreOffice wrote: the new e-book opens on the imported text, which is its
+  // cover (no empty page before it), with every space between the formatted runs kept.
+  void openedDocxIsTheCoverWithItsSpaces() {
+    if (OfficeProgram().empty()) QSKIP("LibreOffice is not installed");
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    WriteOption("LastDetWordN", "2");
+    prompts.QueueFile(true, Data("runs.docx"));
+    w->Action(CommandId::FileOpen)->trigger();
+    QCOMPARE(prompts.Records().size(), size_t(1));
+    TKDXset& doc = w->Document();
+    QCOMPARE(w->Editor()->MainPageNumber(), doc.CoverPageNumber());
+    w->Editor()->StoreShownPages();
+    int live = 0;
+    for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) ++live;
+    QCOMPARE(live, 1);
+    TKDXoggetto* cover = doc.GetObject(testoHtml, doc.CoverPageNumber());
+    QVERIFY(cover);
+    std::string text;
+    const std::string markup = TKDXtoHtml::ReadObjectText(*cover);
+    for (size_t i = 0; i < markup.size() && markup[i] != '\0';) {
+      if (markup[i] == '<') i = markup.find('>', i) == std::string::npos ? markup.size() : markup.find('>', i) + 1;
+      else text += markup[i++];
+    }
+    QVERIFY2(text.find("Plain start with italic words and a web link in one line, bold and underlined and red and big "
+                       "text, x2 and H2O end.") != std::string::npos,
+             text.c_str());
+    // What the editor shows is that text.
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    std::string shown;
+    for (const auto& para : box->Paragraphs()) shown += para->Text();
+    QVERIFY2(shown.find("italic words and a web link in one line") != std::string::npos, shown.c_str());
+    w->State().modified = false;
+    w->Editor()->Modified = false;
   }
 
   // An RTF file the word processor wrote with three sections (page styles) imported through File >

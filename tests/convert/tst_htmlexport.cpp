@@ -287,6 +287,13 @@ bool HasAttr(const QJsonObject& page, const QString& tag, const QString& attr, c
   return false;
 }
 
+// A new document exported under the prefix "book", its cover as "book_index.html".
+void StartPlainBook(TKDXset& doc) {
+  doc.NewDocument();
+  doc.SetExpPrefix("Book");
+  doc.Header().SetU8(1762, 0);
+}
+
 int CountTag(const QJsonObject& page, const QString& tag) {
   int n = 0;
   for (const QJsonValue& v : page["tags"].toArray()) n += v.toString() == tag;
@@ -309,6 +316,7 @@ class TstHtmlExport : public QObject {
   void wholeBookExports();
   void hostileTextsStayInPlace();
   void pageIncludingItselfIsWrittenOnce();
+  void popupTargetIsWrittenOnce();
   void writeFailureStopsWithAMessage();
   void exportPageList();
 };
@@ -592,13 +600,26 @@ void TstHtmlExport::wholeBookExports() {
   }
   QVERIFY(cover["script"].toString().contains("function ZettarF_open"));
   QVERIFY(std::any_of(cover["links"].toArray().begin(), cover["links"].toArray().end(), [](const QJsonValue& v) {
-    return v.toString() == "javascript:ZettarF_open('book-000002.html','win','height=300,width=400,dependent=0,fullscreen=0,"
+    return v.toString() == "javascript:ZettarF_open('book_000002.html','win','height=300,width=400,dependent=0,fullscreen=0,"
                            "location=0,menubar=0,resizable=0,scrollbars=0,status=0,toolbar=0','Pag0');";
   }));
-  // The frame page: a frameset whose frames show the linked pages.
+  // The frame page: a frameset whose frames show the linked pages; the page for browsers without frames
+  // stands in NOFRAMES inside the frame set, its BODY inside NOFRAMES.
   const QJsonObject frames = PageOf(parse, "b/book_000003.html");
   QVERIFY(HasAttr(frames, "frame", "src", "book-000001.html"));
   QVERIFY(HasAttr(frames, "frame", "src", "book-000002.html"));
+  const std::string framesFile = testfiles::ReadFile(tmp.filePath("b/book_000003.html").toStdString());
+  const size_t noframes = framesFile.find("<NOFRAMES>"), body = framesFile.find("<BODY"), bodyEnd = framesFile.find("</BODY>"),
+               noframesEnd = framesFile.find("</NOFRAMES>"), setEnd = framesFile.rfind("</FRAMESET>");
+  QVERIFY2(noframes != std::string::npos && noframes < body && body < bodyEnd && bodyEnd < noframesEnd && noframesEnd < setEnd &&
+               framesFile.find("<FRAMESET") < noframes && setEnd < framesFile.find("</HTML>"),
+           framesFile.c_str());
+  // Every page gives its links' base target in its head.
+  for (const char* name : {"b/book_index.html", "b/book_000001.html", "b/book_000003.html", "b/book-000001.html"}) {
+    const std::string page = testfiles::ReadFile(tmp.filePath(name).toStdString());
+    const size_t base = page.find("<BASE TARGET=\"_top\">");
+    QVERIFY2(base != std::string::npos && base < page.find("</HEAD>"), name);
+  }
   // The form: every field kind.
   const QJsonObject form = PageOf(parse, "b/book_000001.html");
   QVERIFY(HasAttr(form, "form", "action", "https://example.org/post"));
@@ -614,7 +635,7 @@ void TstHtmlExport::wholeBookExports() {
   // elements, no lost attributes); the old tags it does not know are reported as such and let pass.
   QProcess lint;
   lint.start("xmllint", {"--html", "--noout", tmp.filePath("b/book_index.html"), tmp.filePath("b/book_000001.html"),
-                         tmp.filePath("b/book_000002.html")});
+                         tmp.filePath("b/book_000002.html"), tmp.filePath("b/book_000003.html")});
   if (lint.waitForFinished(30000)) {
     const QString errors = lint.readAllStandardError();
     for (const QString& line : errors.split('\n')) {
@@ -678,9 +699,7 @@ void TstHtmlExport::hostileTextsStayInPlace() {
 void TstHtmlExport::pageIncludingItselfIsWrittenOnce() {
   QTemporaryDir tmp;
   TKDXset doc;
-  doc.NewDocument();
-  doc.SetExpPrefix("Book");
-  doc.Header().SetU8(1762, 0);
+  StartPlainBook(doc);
   TKDXoggetto* a = AddPage(doc, "A", "");
   TKDXoggetto* bPage = AddPage(doc, "B", Z(0, "text of B"));
   TKDXoggetto* raw = AddObject(doc, shortObj);
@@ -704,6 +723,36 @@ void TstHtmlExport::pageIncludingItselfIsWrittenOnce() {
   QCOMPARE(count("text of A"), 1);
   QCOMPARE(count("text of B"), 1);
   QVERIFY(page.find("[") != std::string::npos && page.find("{}") != std::string::npos);
+}
+
+void TstHtmlExport::popupTargetIsWrittenOnce() {
+  // A page opened in a pop-up window is one file, its own, whether the export lists it or not.
+  for (const bool listed : {true, false}) {
+    QTemporaryDir tmp;
+    TKDXset doc;
+    StartPlainBook(doc);
+    TKDXoggetto* a = AddPage(doc, "A", "");
+    TKDXoggetto* target = AddPage(doc, "B", Z(0, "shown in the window"));
+    TKDXoggetto* popup = AddObject(doc, speclink);
+    popup->SetStatus(1);
+    popup->Record().SetI32(13, target->Number());
+    popup->Record().SetI32(9, -1);
+    popup->Record().SetU8(17, 0);
+    popup->Record().SetU8(18, 2);
+    popup->Record().SetStr(19, 19, "win");
+    a->SetFirstStreamText(Z(0, "open " + Link(popup, "the window")) + std::string(1, '\0'));
+    TKDXtoHtml conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportPath = tmp.path().toStdString();
+    std::vector<int32_t> pages{a->Index()};
+    if (listed) pages.push_back(target->Index());
+    conv.ExportPages(pages);
+    const QStringList files = QDir(tmp.path()).entryList({"*.html"}, QDir::Files, QDir::Name);
+    QCOMPARE(files, QStringList({"book_000001.html", "book_index.html"}));
+    const std::string cover = testfiles::ReadFile(tmp.filePath("book_index.html").toStdString());
+    QVERIFY2(cover.find("ZettarF_open(&#39;book_000001.html&#39;,&#39;win&#39;") != std::string::npos, cover.c_str());
+    QVERIFY(testfiles::ReadFile(tmp.filePath("book_000001.html").toStdString()).find("shown in the window") != std::string::npos);
+  }
 }
 
 void TstHtmlExport::writeFailureStopsWithAMessage() {

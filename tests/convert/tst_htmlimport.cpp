@@ -145,10 +145,13 @@ class TstHtmlImport : public QObject {
             " italic" + kPlain + " plain");
     row("em is italic, strong bold", "<EM>e</EM><STRONG>s</STRONG>",
         z + Y("Times New Roman", 12, 2) + "e" + kPlain + Y("Times New Roman", 12, 1) + "s" + kPlain);
-    row("bullet item", "<UL><LI>one</UL>", z + kPlain + "<Z S0 A0 N10 >" + kPlain + "one" + z + kPlain);
+    // Items leave their number or bullet room in the margin (30 pixels a level), so that it is drawn whole.
+    row("bullet item", "<UL><LI>one</UL>", z + kPlain + "<Z S0 A0 N10 l40 >" + kPlain + "one" + z + kPlain);
     row("numbered items", "<ol><li>one</li><li><p>two</p></li></ol>x",
-        z + kPlain + "<Z S0 A0 N6 >" + kPlain + "one" + "<Z S0 A0 N6 >" + kPlain + "two" + z + kPlain + z + kPlain + "x");
-    row("item outside a list", "<LI>one", "<Z S0 A0 N10 >" + kPlain + "one");
+        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "one" + "<Z S0 A0 N6 l40 >" + kPlain + "two" + z + kPlain + z + kPlain + "x");
+    row("nested list", "<ol><li>one<ol><li>inner</ol></ol>",
+        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "one" + z + kPlain + "<Z S0 A0 N6 l70 >" + kPlain + "inner" + z + kPlain + z + kPlain);
+    row("item outside a list", "<LI>one", "<Z S0 A0 N10 l40 >" + kPlain + "one");
     row("heading", "<H1 ALIGN=center>Title</H1>text",
         "<Z S0 A2 >" + kPlain + Y("Times New Roman", 27, 1) + "Title" + kPlain + "<Z S0 A2 >" + kPlain + "text");
     row("font", "<FONT COLOR=\"#FF0000\" FACE=\"Arial, Helvetica\" SIZE=+1>x</FONT>y",
@@ -617,7 +620,7 @@ class TstHtmlImport : public QObject {
     QVERIFY2(has("[Times New Roman 12 1 000000 p0]bold words"), all.c_str());
     QVERIFY2(has("[Times New Roman 12 2 000000 p0]italic words"), all.c_str());
     QVERIFY2(has("Caf\xE9 \x97 the end."), all.c_str());
-    QVERIFY2(m.find("N10 >") != std::string::npos && m.find("N6 >") != std::string::npos, m.c_str());
+    QVERIFY2(m.find(" N10 ") != std::string::npos && m.find(" N6 ") != std::string::npos, m.c_str());
     QVERIFY(has("one item") && has("second"));
     QCOMPARE(ReferredKinds(doc, m), (std::vector<std::string>{"link:https://example.org/page", "link:mailto:me@example.org"}));
     QVERIFY(m.find(">web link<%>") != std::string::npos);
@@ -675,7 +678,7 @@ class TstHtmlImport : public QObject {
     QCOMPARE(bitsBefore("bold words") & 1, 1);
     QCOMPARE(bitsBefore("italic words") & 2, 2);
     QVERIFY2(has("listed one") && has("listed two") && has("Caf\xE9 end."), all.c_str());
-    QVERIFY2(m.find("N10 >") != std::string::npos, m.c_str());
+    QVERIFY2(m.find(" N10 ") != std::string::npos, m.c_str());
     QCOMPARE(ReferredKinds(doc, m), std::vector<std::string>{"link:https://example.org/lo"});
   }
 };

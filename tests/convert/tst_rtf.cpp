@@ -838,7 +838,7 @@ class TstRtf : public QObject {
     }
     QVERIFY2(body.size() > 600000, std::to_string(body.size()).c_str());  // more than one piece
     const std::string expected = walk.WriteHeader() + body + "}";
-    QCOMPARE(expected.find("\\clcfpat") != std::string::npos, cellColours);
+    QCOMPARE(expected.find("\\clcbpat") != std::string::npos, cellColours);
     // The header's revision time is the minute of writing.
     const auto timeless = [](std::string t) {
       const size_t at = t.find("{\\revtim");

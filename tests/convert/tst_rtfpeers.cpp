@@ -5,8 +5,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 
 #include "convert/rtf/TKDXtortf.h"
+#include "text/TKDXparag.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
@@ -18,11 +20,12 @@ using namespace kdxtest;
 
 namespace {
 
-// Runs a program to its end (at most two minutes); its standard output, or a failure.
+// Runs a program to its end (at most ten minutes: LibreOffice starts slowly on a busy machine); its
+// standard output, or a failure.
 bool Run(const QString& program, const QStringList& arguments, QByteArray& out) {
   QProcess p;
   p.start(program, arguments);
-  if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+  if (!p.waitForFinished(600000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
     qWarning() << program << arguments << p.readAllStandardError();
     return false;
   }
@@ -56,6 +59,44 @@ std::vector<std::string> BookTexts(int chapters) {
 }
 
 std::string Png(int w, int h) { return PictureBytes(w, h); }
+
+std::string Fixture(const char* name) { return std::string(VELLUM_TEST_DATA) + "/office/" + name; }
+
+// The text of page markup: tags and link ends left out, entities kept as they stand.
+std::string PlainText(const std::string& markup) {
+  std::string out;
+  for (size_t i = 0; i < markup.size() && markup[i] != '\0';) {
+    if (markup[i] == '<') {
+      const size_t end = markup.find('>', i);
+      if (end == std::string::npos) break;
+      if (markup.compare(i, 2, "<Z") == 0 && !out.empty()) out += '\n';
+      i = end + 1;
+    } else {
+      out += markup[i++];
+    }
+  }
+  return out;
+}
+
+// The numbering kind of each paragraph of the markup whose text holds one of the words, by word.
+std::map<std::string, int> NumberingOf(TKDXset& doc, const std::string& markup, const std::vector<std::string>& words) {
+  std::map<std::string, int> found;
+  ParagraphBox box;
+  box.styles = &doc;
+  for (size_t z = markup.find("<Z"); z != std::string::npos;) {
+    const size_t next = markup.find("<Z", z + 2);
+    TMemoryStream s;
+    s.WriteBytes(markup.substr(z, next == std::string::npos ? std::string::npos : next - z));
+    s.WriteU8(0);
+    s.SetPosition(0);
+    TKDXparag p(&box);
+    ReadParagraphMarkup(p, s, mmSave);
+    for (const std::string& w : words)
+      if (p.Text().find(w) != std::string::npos) found[w] = p.Format().Numbering();
+    z = next;
+  }
+  return found;
+}
 
 // A flat OpenDocument text with two level-1 headings, bold and italic runs, a 2 x 2 table and a picture.
 std::string FlatOdt() {
@@ -107,6 +148,14 @@ class TstRtfPeers : public QObject {
                            "--outdir", dir_.path(), QString::fromStdString(file)},
                out);
   }
+  // The first page of a PDF of the test's folder drawn by pdftoppm at 72 pixels per inch; null on failure.
+  QImage FirstPage(const std::string& pdf, const QString& stem) {
+    QByteArray out;
+    if (!Run("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", QString::fromStdString(Path(pdf)), dir_.filePath(stem)}, out))
+      return {};
+    const QStringList pngs = QDir(dir_.path()).entryList({stem + "*.png"});
+    return pngs.isEmpty() ? QImage() : QImage(dir_.filePath(pngs.first()));
+  }
   std::string ExportBook(int chapters) {
     TKDXset doc;
     auto pages = BuildRtfBook(doc, chapters);
@@ -145,14 +194,7 @@ class TstRtfPeers : public QObject {
   void libreOfficeShowsThePicture() {
     const std::string file = ExportBook(1);
     QVERIFY(Office(file, "pdf"));
-    QByteArray out;
-    QVERIFY(Run("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", QString::fromStdString(Path("book.pdf")),
-                             QString::fromStdString(Path("rendered"))},
-                out));
-    QDir d(dir_.path());
-    const QStringList pngs = d.entryList({"rendered*.png"});
-    QVERIFY(!pngs.isEmpty());
-    const QImage page(d.filePath(pngs.first()));
+    const QImage page = FirstPage("book.pdf", "rendered");
     QVERIFY(!page.isNull());
     // The picture is a red block of 48 x 32 pixels at 96 per inch: about 36 x 24 at 72.
     int red = 0;
@@ -280,6 +322,103 @@ class TstRtfPeers : public QObject {
       const size_t at = m.find(text, start), end = m.find("<%>", start);
       QVERIFY2(start != std::string::npos && at != std::string::npos && end != std::string::npos && at < end, m.c_str());
     }
+  }
+
+  // RTF that LibreOffice wrote puts each run on a line of its own after its control words: the blank
+  // that starts the next line is text, and the run of italic, link, bold, underline, colour, size,
+  // superscript and subscript keeps every space between them.
+  void libreOfficeRunsKeepTheirSpaces() {
+    TKDXset doc;
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    const int32_t shown = conv.ImportFiles({Fixture("runs.rtf")}, 0);
+    TKDXoggetto* page = doc.GetObject(testoHtml, shown);
+    QVERIFY(page);
+    const std::string markup = PageText(*page);
+    const std::string text = PlainText(markup);
+    QVERIFY2(text.find("Plain start with italic words and a web link in one line, bold and underlined and red and big "
+                       "text, x2 and H2O end.") != std::string::npos,
+             text.c_str());
+    std::string all;
+    for (const std::string& l : Flatten(doc, markup)) all += l + "\n";
+    QVERIFY2(all.find(" 2 000000 p0]italic words") != std::string::npos, all.c_str());
+    QVERIFY2(all.find(" 1 000000 p0]bold") != std::string::npos, all.c_str());
+  }
+
+  // LibreOffice's numbered and bulleted items (their shown number in a list-text group) come in as the
+  // e-book's numbered and bulleted paragraphs; the paragraphs around them stay plain.
+  void libreOfficeListsComeInAsLists() {
+    TKDXset doc;
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    const int32_t shown = conv.ImportFiles({Fixture("lists.rtf")}, 0);
+    TKDXoggetto* page = doc.GetObject(testoHtml, shown);
+    QVERIFY(page);
+    const std::string markup = PageText(*page);
+    const std::vector<std::string> words{"Before", "First numbered", "Third numbered", "Apple bullet", "Pear bullet", "After"};
+    const std::map<std::string, int> got = NumberingOf(doc, markup, words);
+    const std::map<std::string, int> want{{"Before", nbNone},           {"First numbered", nbNumbered},
+                                          {"Third numbered", nbNumbered}, {"Apple bullet", nbBullet},
+                                          {"Pear bullet", nbBullet},      {"After", nbNone}};
+    QVERIFY2(got == want, markup.c_str());
+    // The numbers are drawn by the list, not kept as text before the item.
+    QVERIFY2(PlainText(markup).find("1.") == std::string::npos, markup.c_str());
+  }
+
+  // A page with a shaded table and a bulleted list, then a page that opens with a heading, written as RTF
+  // and laid out by LibreOffice: the cells show their colour with the text on it, and the heading of the
+  // next page carries no bullet.
+  void libreOfficeDrawsShadedCellsAndEndsLists() {
+    TKDXset doc;
+    const BookStyles s = AddBookStyles(doc);
+    TKDXoggetto* table = AddTable(doc, 2, 2, 200);
+    std::string colours;
+    for (int k = 0; k < 4; ++k) {
+      const int32_t yellow = 0x00FFFF;  // 0x00BBGGRR
+      for (int b = 0; b < 4; ++b) colours += static_cast<char>((yellow >> (8 * b)) & 0xFF);
+    }
+    table->SetFirstStreamText(colours);
+    table->Record().SetI32(81, 1);
+    table->Record().SetI16(85, static_cast<int16_t>(colours.size()));
+    const std::string z = "<Z S" + std::to_string(s.body) + " >";
+    const std::string bullet = "<Z S" + std::to_string(s.body) + " N10 >";
+    const std::string heading = "<Z S" + std::to_string(s.heading) + " >";
+    TKDXtesto* first = AddPage(doc, "Shaded", heading + "Shaded table" + z + "<$" + Hex8(table->Number()) + ">" + z +
+                                                  "Northcell<T>" + z + "Eastcell<T>" + z + "Southcell<T>" + z + "Westcell<T>" +
+                                                  bullet + "Apples" + bullet + "Pears");
+    TKDXtesto* second = AddPage(doc, "Next", heading + "Harbour walk" + z + "The harbour path.");
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("shaded.rtf");
+    conv.ExportPages({first->Index(), second->Index()});
+    QVERIFY(Office(conv.ExportFileName, "pdf"));
+    QByteArray text;
+    QVERIFY(Run("pdftotext", {"-layout", QString::fromStdString(Path("shaded.pdf")), "-"}, text));
+    const QString all = QString::fromUtf8(text);
+    for (const char* word : {"Northcell", "Westcell", "Apples", "Pears", "Harbour walk"}) QVERIFY2(all.contains(word), qPrintable(all));
+    // What stands before a text on its line.
+    const auto before = [&all](const char* word) {
+      const int at = all.indexOf(word);
+      const int lineStart = all.lastIndexOf('\n', at) + 1;
+      return all.mid(lineStart, at - lineStart).trimmed();
+    };
+    QVERIFY2(!before("Apples").isEmpty() && !before("Pears").isEmpty(), qPrintable(all));  // the items' bullets
+    QVERIFY2(before("Harbour walk").isEmpty(), qPrintable(all));
+    const QImage image = FirstPage("shaded.pdf", "shaded");
+    QVERIFY(!image.isNull());
+    // Set, the rendered first page is saved there to be looked at.
+    if (const QByteArray shots = qgetenv("VELLUM_RTF_SHOTS"); !shots.isEmpty())
+      image.save(QString::fromUtf8(shots) + "/rtf-shaded-table-and-list.png");
+    int yellow = 0, black = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 220 && c.green() > 220 && c.blue() < 60) ++yellow;
+        if (c.red() < 40 && c.green() < 40 && c.blue() < 40) ++black;
+      }
+    // Four cells of 200 x about 20 pixels at 96 per inch; the page's text stays a small part of it.
+    QVERIFY2(yellow > 2000, QByteArray::number(yellow));
+    QVERIFY2(black < yellow, QByteArray::number(black));
   }
 
   void libreOfficeRtfImportsIntoPages() {

@@ -92,6 +92,11 @@ class TstToTxt : public QObject {
                                                         Z("y0123456789abcdef0123456789abcdef<$01000000>"))
                                << "0123456789abcdef&0123456789abcdex0123456789abcdef01234<\r\ny0123456789abcdef0123456789abcdef";
     QTest::newRow("stray cell end") << QString::fromStdString(Z("a<T>") + Z("b")) << "ab";
+    // Bulleted and numbered paragraphs start with their bullet or number, as the editor draws them; a
+    // paragraph without numbering starts the count again.
+    QTest::newRow("lists") << QString::fromStdString("<Z S0 N10 >apple<Z S0 N10 >pear<Z S0 N6 >one<Z S0 c00FF00 N6 >two<Z S0 >plain"
+                                                     "<Z S0 N6 >again<Z S0 F\"Arial N6\" >font")
+                           << QString("%1 apple\r\n%1 pear\r\n1. one\r\n2. two\r\nplain\r\n1. again\r\nfont").arg(QChar(0x95));
   }
   void markupToText() {
     QFETCH(QString, markup);

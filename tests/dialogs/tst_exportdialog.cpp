@@ -23,7 +23,7 @@
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
-#include "dialogs/exchange/ExportRun.h"
+#include "authoring/exchange/ExportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/files/TOvDirTree.h"
 #include "dialogs/files/TOvFileListView.h"
@@ -202,6 +202,50 @@ class TstExportDialog : public QObject {
       if (!line.contains("error")) continue;
       QVERIFY2(line.contains("Tag ") && line.contains("invalid"), qPrintable(line));
     }
+  }
+
+  // A page protected by a password is not put on the web site without a word: the user is asked, and No
+  // leaves it out, Yes exports it, Cancel writes nothing.
+  void protectedPagesAreAskedAbout_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("no: left out") << int(PromptAnswer::No) << false << true;
+    QTest::newRow("yes: exported") << int(PromptAnswer::Yes) << true << true;
+    QTest::newRow("cancel: nothing") << int(PromptAnswer::Cancel) << false << false;
+  }
+  void protectedPagesAreAskedAbout() {
+    QFETCH(int, answer);
+    QFETCH(bool, written);
+    QFETCH(bool, ok);
+    TKDXoggetto* secret = nullptr;
+    for (int i = doc_->ObjectCount(testoHtml) - 1; i > 0 && !secret; --i)
+      if (TKDXoggetto* p = doc_->GetObject(testoHtml, i); p && !p->IsDeleted()) secret = p;
+    QVERIFY(secret);
+    secret->SetFirstStreamText(std::string("<Z S0 >Zqxsecret words") + '\0');
+    secret->Record().SetU8(194, 129);  // protected by password 1, its text read with it
+    const QString folder = Out(QString("protected%1").arg(answer));
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(static_cast<PromptAnswer>(answer));
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      d.SetFolder(folder.toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QCOMPARE(got.ok, ok);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].find("1 page is protected by a password") != std::string::npos, prompts.Texts()[0].c_str());
+    bool found = false;
+    int pages = 0;
+    for (const QString& f : FilesIn(folder, {"*.htm", "*.html"})) {
+      QFile file(folder + "/" + f);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      found = found || file.readAll().contains("Zqxsecret");
+      ++pages;
+    }
+    QCOMPARE(found, written);
+    QCOMPARE(pages > 0, ok);
   }
 
   // Exporting the site again over an earlier one writes its files into the user's folder, each whole:

@@ -30,7 +30,7 @@
 #include "authoring/commands/ExchangeCommands.h"
 #include "authoring/commands/FileCommands.h"
 #include "convert/html/TKDXtoHtml.h"
-#include "dialogs/exchange/ExportRun.h"
+#include "authoring/exchange/ExportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
 #include "dialogs/files/TOvFileListView.h"

@@ -3,10 +3,11 @@
 # Without EXPECT it fails on any upward include; with EXPECT it fails unless the findings are exactly the
 # lines of that file ("<file> -> <include>", sorted), which lets a small tree show what the check finds.
 
-# Layers bottom to top; folders at one rank may include each other. stub (with stub/ui above it) and
+# Layers bottom to top; folders at one rank may include each other. The dialogs sit on the authoring
+# shell: they gather values and call the work the commands run too, which never reaches up into dialogs/. stub (with stub/ui above it) and
 # uninstall stand apart from the rest: they include only themselves. programs may include anything.
 set(ranks
-  platform=0 common=1 text=2 document=3 textbox=4 views=5 convert=6 authoring=7 dialogs=7 reader=8
+  platform=0 common=1 text=2 document=3 textbox=4 views=5 convert=6 authoring=7 dialogs=8 reader=9
   stub=100 stub/ui=101
   uninstall=200
   programs=1000)

@@ -220,6 +220,7 @@ struct ImportRequest {
   std::vector<std::string> files;
   int format = -1;
   bool officeFormats = true;
+  int32_t firstPageInto = -1;  // an empty page that takes the first page made (a new e-book's cover)
 };
 struct ImportAnswer {
   bool accepted = false;  // closed with OK (or run at once)

@@ -14,9 +14,10 @@
 #include "authoring/commands/FormatCommands.h"
 #include "authoring/word/OfficeLink.h"
 #include "authoring/word/OfficeWait.h"
+#include "convert/TKDXconv.h"
 #include "convert/html/PageMarkers.h"
-#include "dialogs/exchange/ExportRun.h"
-#include "dialogs/exchange/ImportRun.h"
+#include "authoring/exchange/ExportRun.h"
+#include "authoring/exchange/ImportRun.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -205,8 +206,15 @@ OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bo
   c.state.editMode = !c.state.helpViewerMode;
   c.window.DocumentReplaced();
   const int styles = c.document.ObjectCount(stileParagrafo);
-  const ImportAnswer result = RunImportDialog(c, {ImportStart::AtOnce, {name}, -1, !plain});
-  if (result.ok) ShowPage(c, result.page);
+  // The new e-book's empty cover takes the first page made, so that it opens on the imported text; the
+  // editor lets the cover go while the import writes into it.
+  const int32_t cover = c.document.CoverPageNumber();
+  TKDXoggetto* coverPage = c.document.GetObject(testoHtml, cover);
+  const bool intoCover = coverPage && !coverPage->IsDeleted() && TKDXconv::IsEmptyPage(*coverPage);
+  if (intoCover && c.editor) c.editor->ClosePage();
+  const ImportAnswer result = RunImportDialog(c, {ImportStart::AtOnce, {name}, -1, !plain, intoCover ? cover : -1});
+  if (intoCover && c.editor) c.editor->SetMainPageNumber(result.ok && result.page >= 0 ? result.page : cover);
+  else if (result.ok) ShowPage(c, result.page);
   if (c.document.ObjectCount(stileParagrafo) > styles) EditorAddStyle(c);
   return OpenOutcome::Opened;
 }

@@ -9,7 +9,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/Messages.h"
-#include "dialogs/print/PageOrder.h"
+#include "authoring/print/PageOrder.h"
 #include "document/TKDXset.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/FramePageView.h"

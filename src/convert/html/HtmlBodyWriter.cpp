@@ -174,7 +174,7 @@ void HtmlBodyWriter::BodyTag() {
   s += " TEXT=#" + ColorToHtml(static_cast<uint32_t>(colours.text)) +
        " LINK=#" + ColorToHtml(static_cast<uint32_t>(colours.link)) +
        " VLINK=#" + ColorToHtml(static_cast<uint32_t>(colours.visited)) +
-       " BGCOLOR=#" + ColorToHtml(static_cast<uint32_t>(colours.background)) + " >\r\n<BASE TARGET=\"_top\">\r\n";
+       " BGCOLOR=#" + ColorToHtml(static_cast<uint32_t>(colours.background)) + " >\r\n";
   Put(s);
 }
 
@@ -610,9 +610,12 @@ std::string HtmlBodyWriter::WindowOpen(int type, TKDXoggetto& specialLink, bool 
   if (!target) return std::string();
   const std::string name = ScriptStringText(link.windowName);
   // A page shown without its frames is exported as a linked page, unless nothing collects linked pages
-  // (a linked page's own links): then the page as written for itself.
-  int mode = link.appearAs == 1 || !lists_.linked ? 0 : 1;
+  // (a linked page's own links): then the page as written for itself. A page that has no frames is the
+  // same either way: the window opens the page's own file, written once.
+  const bool framed = target->Kind() == testoHtml && doc_ && doc_->PageFrameMap(target->Index());
+  int mode = link.appearAs == 1 || !lists_.linked || !framed ? 0 : 1;
   if (mode == 1 && target->Kind() == testoHtml) AddOnce(lists_.linked, target);
+  if (mode == 0 && lists_.linked && target->Kind() == testoHtml) AddOnce(&c_.windowPages_, target);
   const std::string url = ScriptStringText(Name(*target, mode));
   const std::string at = anchor >= 0 ? "#an" + std::to_string(anchor) : std::string();
   const std::string features = withDescription ? TKDXtoHtml::WindowFeatures(specialLink.FirstMemoryStream()) : ",''";

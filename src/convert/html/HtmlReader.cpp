@@ -33,6 +33,8 @@ namespace {
 
 constexpr size_t kPadding = 20;
 constexpr uintmax_t kMaxStyleSheetBytes = 4u << 20;
+// The room a list item's number or bullet takes in its margin, per level of lists (pixels).
+constexpr int32_t kListItemIndent = 30;
 
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(unsigned char c) { return c <= ' '; }
@@ -447,7 +449,11 @@ void HtmlReader::StartParagraph() {
   paraStart_ = markup.size();
   const THt2State& s = states.Current();
   markup += "<Z S" + std::to_string(s.StyleNumber) + " A" + std::to_string(s.Alignment & 3);
-  if (itemNumbering_ != 0) markup += " N" + std::to_string(itemNumbering_);
+  if (itemNumbering_ != 0) {
+    // The number or bullet hangs in the item's margin, which leaves it room (more for nested lists).
+    const int32_t depth = std::max<int32_t>(1, static_cast<int32_t>(lists_.size()));
+    markup += " N" + std::to_string(itemNumbering_) + " l" + std::to_string(std::max(s.LeftMargin, 0) + kListItemIndent * depth);
+  }
   markup += " >";
   itemParagraph_ = itemNumbering_ != 0;
   paraEnd_ = markup.size();

@@ -327,6 +327,8 @@ std::string TKDXtoHtml::WriteFrameSet(TKDXoggetto& frameMap, TStream& out, std::
 
 // ---- phases
 
+bool TKDXtoHtml::IsProtectedPage(const TKDXoggetto& page) { return page.Kind() == testoHtml && page.Record().U8(194) != 0; }
+
 void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   ResetNamesWhenSettingsChanged();
   names_.clear();
@@ -334,30 +336,34 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   written_.clear();
   helpContents_.clear();
   helpIndex_.clear();
+  windowPages_.clear();
   try {
     // Each file goes into the user's folder through its own safe write; the folder itself (and whatever
     // else it holds, the e-book among it) stays as it is.
     EnsureExportFolder();
     WriteStyleSheet();
     std::vector<TKDXoggetto*> linked, files;
+    std::set<TKDXoggetto*> ownWritten;
     TKDXset* doc = LinkedKDXset;
     const int total = static_cast<int>(pages.size());
     for (int i = 0; i < total; ++i) {
       TKDXoggetto* page = Live(doc, testoHtml, pages[static_cast<size_t>(i)]);
-      if (!page) continue;
+      if (!page || (LeaveOutProtected && IsProtectedPage(*page))) continue;
       Progress(i, total, 1);
       ProcessPendingEvents();
       TMemoryStream html;
       WritePage(*page, html, 0, files, &linked);
       const std::string path = WriteFileSafely(TargetFileName(*page, 0), html.AsString());
       WriteIndexPage(*page, QFileInfo(QString::fromStdString(path)).absolutePath().toStdString());
+      ownWritten.insert(page);
     }
+    WriteWindowPages(ownWritten, files);
     // Each linked page is written once, however many frames show it.
     std::set<TKDXoggetto*> done;
     const int linkedTotal = static_cast<int>(linked.size());
     for (int i = 0; i < linkedTotal; ++i) {
       TKDXoggetto* page = linked[static_cast<size_t>(i)];
-      if (!page || page->IsDeleted()) continue;
+      if (!page || page->IsDeleted() || (LeaveOutProtected && IsProtectedPage(*page))) continue;
       Progress(i, linkedTotal, 2);
       ProcessPendingEvents();
       if (page->Kind() != testoHtml || !done.insert(page).second) continue;
@@ -390,6 +396,7 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
 
 void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_t>& written, int32_t index) {
   ResetNamesWhenSettingsChanged();
+  windowPages_.clear();
   try {
     WriteStyleSheet();
     std::vector<TKDXoggetto*> linked;
@@ -402,6 +409,11 @@ void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_
       WritePage(*page, html, 0, files, &linked);
       WriteFileSafely(TargetFileName(*page, 0), html.AsString());
       written.push_back(page->Index());
+      std::set<TKDXoggetto*> own{page};
+      const size_t before = windowPages_.size();
+      WriteWindowPages(own, files);
+      for (size_t k = 0; k < before; ++k)
+        if (windowPages_[k] != page && !windowPages_[k]->IsDeleted()) written.push_back(windowPages_[k]->Index());
     }
     std::set<TKDXoggetto*> done;
     for (size_t i = 0; i < linked.size(); ++i) {
@@ -420,6 +432,20 @@ void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_
     throw;
   }
   if (OnExportDone) OnExportDone();
+}
+
+void TKDXtoHtml::WriteWindowPages(const std::set<TKDXoggetto*>& writtenPages, std::vector<TKDXoggetto*>& files) {
+  for (size_t i = 0; i < windowPages_.size(); ++i) {
+    TKDXoggetto* page = windowPages_[i];
+    if (!page || page->IsDeleted() || page->Kind() != testoHtml || writtenPages.count(page) ||
+        (LeaveOutProtected && IsProtectedPage(*page)))
+      continue;
+    ProcessPendingEvents();
+    TMemoryStream html;
+    // As a linked page is: its own windows open the pages' own files, which nothing else writes.
+    WritePage(*page, html, 0, files, nullptr);
+    WriteFileSafely(TargetFileName(*page, 0), html.AsString());
+  }
 }
 
 void TKDXtoHtml::ExportPage(int32_t page) {
@@ -476,6 +502,8 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
     head += "<META NAME=\"copyright\" CONTENT=\"" + HtmlAttrEscape(doc->Header().Copyright()) + "\">\r\n";
   head += "<META NAME=\"generator\" CONTENT=\"Vellumark " + HtmlAttrEscape(ProgramVersionText) + "\">\r\n";
   head += "<LINK REL=STYLESHEET HREF=\"" + HtmlAttrEscape(Claim({-1, 4}, StyleSheetName())) + "\" TYPE=\"text/css\">\r\n";
+  // Links leave the frames unless they name a target of their own.
+  head += "<BASE TARGET=\"_top\">\r\n";
 
   std::string body;
   bool frameset = false;
@@ -483,8 +511,13 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
     if (TKDXoggetto* map = doc->PageFrameMap(page.Index())) {
       TMemoryStream frames;
       WriteFrameSet(*map, frames, linked);
-      if (frames.Size() > 0) {
-        body += frames.AsString() + "\r\n<NOFRAMES>\r\n";
+      std::string set = frames.AsString();
+      // The page for browsers without frames stands inside the outermost frame set, its BODY inside
+      // NOFRAMES.
+      static const std::string kClose = "</FRAMESET>\r\n";
+      if (set.size() > kClose.size() && set.compare(set.size() - kClose.size(), kClose.size(), kClose) == 0) {
+        set.resize(set.size() - kClose.size());
+        body += set + "<NOFRAMES>\r\n";
         frameset = true;
       }
     }
@@ -540,8 +573,9 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
     }
     tail += "\r\n  }\r\n//-->\r\n</SCRIPT>\r\n";
   }
-  if (frameset) tail += "</NOFRAMES>";
-  tail += "\r\n</BODY></HTML>\r\n";
+  tail += "\r\n</BODY>";
+  if (frameset) tail += "\r\n</NOFRAMES>\r\n</FRAMESET>";
+  tail += "</HTML>\r\n";
   out.WriteBytes(head);
   out.WriteBytes(scripts + "</HEAD>\r\n");
   out.WriteBytes(body);

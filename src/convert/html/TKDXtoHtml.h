@@ -44,6 +44,10 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   int ExpTipoExt = 1;         // 0 ".htm", 1 ".html"
   TExpCSS ExpCSS = ecUseCSS;
   bool ExpMetaKey = true;
+  // Pages protected by a password are left out of the site (the pages linked from frames and pop-ups too).
+  bool LeaveOutProtected = false;
+  // A page whose text is protected by a password.
+  static bool IsProtectedPage(const TKDXoggetto& page);
   bool ExpCompatibleOB = false;  // character formats also as FONT attributes
   bool ExpAlt = false;           // clickable areas get ALT and TITLE from their links' names
   std::string ExpImages = "images";
@@ -156,6 +160,11 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   std::string namingKey_;
   // Pages whose text is being written through "!RefP:" markers: a page is never written inside itself.
   std::set<TKDXoggetto*> expanding_;
+  // Pages without frames that pop-ups and other windows open: they show the page's own file, which is
+  // written once (also when the export's list leaves the page out).
+  std::vector<TKDXoggetto*> windowPages_;
+  // Writes the window pages that the pages written so far did not include, each as itself.
+  void WriteWindowPages(const std::set<TKDXoggetto*>& writtenPages, std::vector<TKDXoggetto*>& files);
   // Files stored by the current import (full path -> object number): a file linked twice is stored once.
   std::map<std::string, ObjectNumber> importedFiles_;
 };

@@ -102,8 +102,9 @@ void ReadControlWords(RtfInput& in, RtfWords& list) {
     }
     const bool sect = w.name == "sect";
     list.push_back(std::move(w));
-    SkipLineBreaks(in);
+    // A blank ends the word only straight after it: after a line break (which is no text) a blank is text.
     if (in.At() == ' ') ++in.pos;
+    SkipLineBreaks(in);
     if (sect) return;
   }
 }

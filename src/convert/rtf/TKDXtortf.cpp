@@ -424,7 +424,8 @@ std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int
     const size_t at = static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(i);
     if (at < backgrounds.size()) {
       const uint32_t v = static_cast<uint32_t>(backgrounds[at]);
-      if ((v >> 24) <= 1) b += "\\clcfpat" + std::to_string(ColorNumber(v & 0xFFFFFF)) + "\\clshdng10000";
+      // The cell's background colour, which word processors draw behind its text.
+      if ((v >> 24) <= 1) b += "\\clcbpat" + std::to_string(ColorNumber(v & 0xFFFFFF));
     }
     if (w > 0) b += "\\clbrdrb" + d + "\\clbrdrt" + d + "\\clbrdrl" + d + "\\clbrdrr" + d;
     b += "\\cellx" + std::to_string(x);
@@ -765,7 +766,8 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
     const size_t end = MarkupTagEnd(t, i);
     switch (tag) {
       case 'Z': {
-        if (!firstParagraph) out += "\\par \r\n";
+        // A list ends with its paragraph: what follows (a bookmark, the next page) is no item of it.
+        if (!firstParagraph) out += P.Numbering() != nbNone ? "\\par\\pard\\plain \r\n" : "\\par \r\n";
         firstParagraph = false;
         AppendRunFormat(out, nullptr);
         out += tables.open.empty() ? "\\pard\\plain " : "\\pard\\intbl";
@@ -903,7 +905,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
     }
   }
   if (openLink_) out += LinkEnd();
-  out += "\\par \r\n";
+  out += P.Numbering() != nbNone ? "\\par\\pard\\plain \r\n" : "\\par \r\n";
   CurrentPageText = nullptr;
 }
 

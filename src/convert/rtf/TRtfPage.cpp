@@ -376,7 +376,9 @@ void TRtfPage::ApplyControlWords(const RtfWords& words) {
       } else {
         StartTable();
       }
-    } else if (n == "clcfpat" && v >= 0) {
+    } else if ((n == "clcbpat" || (n == "clcfpat" && cellBackground_ == -1)) && v >= 0) {
+      // A cell's background colour; a pattern's colour (which files written before stood for it) only where
+      // no background is given.
       cellBackground_ = static_cast<int32_t>(imp_.header ? imp_.header->ColorAt(v) : 0);
     } else if (n == "cellx" && v != kRtfNoParam) {
       if (!table_) continue;
@@ -523,7 +525,7 @@ void TRtfPage::ReadDestination(RtfInput& in) {
                                            "nonshppict", "fonttbl", "colortbl", "stylesheet", "info", "listtable",
                                            "listoverridetable", "revtbl", "themedata", "colorschememapping",
                                            "datastore", "latentstyles", "generator", "rsidtbl", "xmlnstbl",
-                                           "mmathPr", "listtext"};
+                                           "mmathPr"};
     bool skip = false;
     for (const char* k : kSkipped) skip = skip || w == k;
     if (skip) {
@@ -571,6 +573,8 @@ void TRtfPage::ReadDestination(RtfInput& in) {
         }
       }
       SkipToGroupEnd(in);
+    } else if (w == "listtext") {
+      ReadListText(in);
     } else if (w == "pict") {
       ReadPictureGroup(in);
     } else if (ignorable) {
@@ -581,6 +585,36 @@ void TRtfPage::ReadDestination(RtfInput& in) {
     }
     if (in.pos == at) return;
   }
+}
+
+void TRtfPage::ReadListText(RtfInput& in) {
+  // The number or bullet a word processor shows before a list item, as it would draw it.
+  std::string shown;
+  ReadGroupText(in, footnoteCounter_, shown);
+  SkipToGroupEnd(in);
+  // The text comes as markup (its "&", "<" and ">" escaped); the tab after the number is no part of it.
+  const size_t from = shown.find_first_not_of(" \t"), to = shown.find_last_not_of(" \t");
+  if (from == std::string::npos) return;
+  const std::string text = shown.substr(from, to - from + 1);
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  const auto c = static_cast<unsigned char>(text[0]);
+  const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  uint8_t kind = nbNone;
+  if (digits > 0 && digits + 1 == text.size() && text.back() == '.') kind = nbNumbered;
+  else if (text.size() == 1 && !alnum) kind = nbBullet;
+  if (kind != nbNone && states_.Depth() > 0) {
+    // The list belongs to the paragraph around this group.
+    states_.Pop();
+    stylerec::SetNumbering(S().image.data(), kind);
+    states_.Push();
+    return;
+  }
+  if (kind != nbNone) return;
+  // A number the e-book's lists do not draw ("a)", "iv.") stays as the item's text.
+  WriteFormatTag(pending_);
+  pending_ = false;
+  markup += text + " ";
 }
 
 bool TRtfPage::ReadBody(RtfInput& in, int32_t footnoteStart) {

@@ -39,6 +39,7 @@ class TRtfPage {
   void CopyTableLayout();
   void AddEmptyCells(int32_t count);
   void ReadPictureGroup(RtfInput& in);
+  void ReadListText(RtfInput& in);
   void ReadAnnotation(RtfInput& in);
   void ReadFootnote(RtfInput& in);
   void ReadSidePage(RtfInput& in);

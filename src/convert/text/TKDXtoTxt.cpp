@@ -195,6 +195,34 @@ std::string TKDXtoTxt::MarkerText(uint32_t number, TableWalk& tables) {
   return {};
 }
 
+namespace {
+
+// The numbering of a paragraph tag ("<Z S3 N6 >"): its own N value, else its style's.
+uint8_t TagNumbering(std::string_view tag, const TKDXset* doc) {
+  int32_t style = -1, own = -1;
+  for (size_t i = 2; i < tag.size();) {
+    if (tag[i] == '"') {
+      const size_t close = tag.find('"', i + 1);
+      i = close == std::string_view::npos ? tag.size() : close + 1;
+      continue;
+    }
+    if (tag[i - 1] == ' ' && (tag[i] == 'S' || tag[i] == 'N') && i + 1 < tag.size() && tag[i + 1] >= '0' && tag[i + 1] <= '9') {
+      int32_t v = 0;
+      size_t j = i + 1;
+      for (; j < tag.size() && tag[j] >= '0' && tag[j] <= '9' && v < 100000; ++j) v = v * 10 + (tag[j] - '0');
+      (tag[i] == 'S' ? style : own) = v;
+      i = j;
+      continue;
+    }
+    ++i;
+  }
+  if (own >= 0) return static_cast<uint8_t>(own & 0x7F);
+  const uint8_t* r = doc && style >= 0 ? doc->StyleRecordBytes(style) : nullptr;
+  return r ? stylerec::Numbering(r) : nbNone;
+}
+
+}  // namespace
+
 std::string TKDXtoTxt::MarkupToText(std::string_view t) {
   std::string out;
   AppendMarkupText(t, out);
@@ -211,6 +239,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
   TableWalk tables;
   bool firstParagraph = true;
   bool noBreak = false;  // the next paragraph follows a closed cell directly
+  int32_t listNumber = 1;  // of the next numbered paragraph
   size_t i = first;
   // Plain characters go over in runs up to the next tag or reference.
   while (i < t.size()) {
@@ -226,12 +255,19 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
     }
     const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
     switch (tag) {
-      case 'Z':
+      case 'Z': {
         if (!firstParagraph && !noBreak && tables.open.empty()) out += "\r\n";
         firstParagraph = false;
         noBreak = false;
-        i = MarkupTagEnd(t, i);
+        const size_t end = MarkupTagEnd(t, i);
+        // The list's numbers and bullets, as the editor draws them, become the item's first characters.
+        const uint8_t numbering = TagNumbering(t.substr(i, end - i), LinkedKDXset);
+        if (numbering == nbNumbered) out += std::to_string(listNumber++) + ". ";
+        else listNumber = 1;
+        if (numbering == nbBullet) out += "\x95 ";
+        i = end;
         break;
+      }
       case '$':
         out += MarkerText(ParseHex8(t.substr(i + 2, 8)), tables);
         i = MarkupTagEnd(t, i);

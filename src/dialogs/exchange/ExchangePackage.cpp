@@ -80,6 +80,7 @@ TKDXoggetto* ChooseBackgroundImage(CommandContext& c, int32_t initial) {
 ImportAnswer Import(CommandContext& c, const ImportRequest& request) {
   ImportDialogValues values = request.officeFormats ? ImportValues(c) : ImportDialogValues{};
   values.chooseImage = [&c](int32_t initial) { return ChooseBackgroundImage(c, initial); };
+  values.firstPageInto = request.firstPageInto;
   TFimp dialog(c.document, values, c.window.DialogParent());
   if (request.start != ImportStart::LinkedPages) dialog.ShowPathTab();
   if (!request.files.empty()) dialog.AddFile(request.files.front());

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "dialogs/exchange/ExportRun.h"
+#include "authoring/exchange/ExportRun.h"
 
 class QButtonGroup;
 class QCheckBox;

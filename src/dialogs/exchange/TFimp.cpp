@@ -530,6 +530,7 @@ ImportOutcome TFimp::DoImport() {
     if (unregisteredImage_.get() == backgroundImage_) (void)unregisteredImage_.release();
   }
   s.backgroundImage = backgroundImage_;
+  s.firstPageInto = values_.firstPageInto;
   s.headingLevel = titLevel_->value();
   SaveOptions();
   okButton_->setEnabled(false);

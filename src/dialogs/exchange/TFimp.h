@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/exchange/ImportRun.h"
+#include "authoring/exchange/ImportRun.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,6 +36,8 @@ struct ImportDialogValues {
   // registered in the document or not yet (then the dialog owns it), or nullptr when cancelled. Empty:
   // the dialog offers no background picture.
   std::function<TKDXoggetto*(int32_t initialImage)> chooseImage;
+  // An empty page that takes the first page the import makes (the cover of an e-book opened as new); -1 none.
+  int32_t firstPageInto = -1;
 };
 
 class TFimp : public QDialog {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "authoring/commands/DialogServices.h"
-#include "dialogs/print/PageOrder.h"
+#include "authoring/print/PageOrder.h"
 #include "views/print/TKDXpageP.h"
 
 class QAction;

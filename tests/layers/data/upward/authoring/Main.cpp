@@ -1,3 +1,3 @@
-// Authoring and dialogs share a rank.
+// The authoring shell sits below the dialogs.
 #include "dialogs/Dialog.h"
 #include "views/View.h"

@@ -1,5 +1,5 @@
 // The import formats and the run of one import.
-#include "dialogs/exchange/ImportRun.h"
+#include "authoring/exchange/ImportRun.h"
 
 #include <QDir>
 #include <algorithm>
@@ -93,6 +93,7 @@ ImportOutcome RunImport(TKDXset& doc, const ImportSettings& s, const ImportProgr
     conv.LinkedKDXset = &doc;
     conv.ImportBackgroundColor = s.backgroundColour;
     conv.ImportBackgroundImage = s.backgroundImage;
+    conv.ImportFirstPageInto = s.firstPageInto;
     conv.OnExpProgress = [&](QObject*, int pag, int tot, int phase) {
       if (progress) progress(pag, tot, phase);
     };

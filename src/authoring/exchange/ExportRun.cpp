@@ -1,5 +1,5 @@
 // The export formats and the run of one export.
-#include "dialogs/exchange/ExportRun.h"
+#include "authoring/exchange/ExportRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +17,7 @@
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXoggetto.h"
-#include "dialogs/print/PageOrder.h"
+#include "authoring/print/PageOrder.h"
 #include "document/TKDXset.h"
 #include "platform/Streams.h"
 
@@ -193,6 +193,19 @@ class Run {
 
   // The site into the export folder; false when it was not written completely.
   bool SiteFiles() {
+    // Text protected by a password would be readable by anyone on the site: the user chooses.
+    int protectedPages = 0;
+    for (int32_t p : s_.pages)
+      if (TKDXoggetto* page = doc_.GetObject(testoHtml, p); page && !page->IsDeleted() && TKDXtoHtml::IsProtectedPage(*page))
+        ++protectedPages;
+    html_.LeaveOutProtected = false;
+    if (protectedPages > 0) {
+      const int answer = AskYesNoCancel(std::to_string(protectedPages) + (protectedPages == 1 ? " page is" : " pages are") +
+                                        " protected by a password: exported, its text can be read by anyone. Export "
+                                        "protected pages too? (No leaves them out.)");
+      if (answer == IDCANCEL) throw ExportCancelled{};
+      html_.LeaveOutProtected = answer == IDNO;
+    }
     if (!NeedFolder(folder_)) return false;
     html_.ExportPrefixText.clear();  // the document's own prefix
     Attach(html_);
@@ -213,7 +226,8 @@ class Run {
   void Site() {
     if (!SiteFiles()) return;
     for (int32_t p : s_.pages)
-      if (TKDXoggetto* page = doc_.GetObject(testoHtml, p); page && !page->IsDeleted()) {
+      if (TKDXoggetto* page = doc_.GetObject(testoHtml, p);
+          page && !page->IsDeleted() && !(html_.LeaveOutProtected && TKDXtoHtml::IsProtectedPage(*page))) {
         Done(Join(folder_, html_.TargetFileName(*page, 0)));
         break;
       }

@@ -50,6 +50,7 @@ struct ImportSettings {
   int headingLevel = 4;
   uint32_t backgroundColour = 0xFFFFFF;  // of every page made (0x00BBGGRR)
   TKDXoggetto* backgroundImage = nullptr;  // a picture registered in the document, behind every page made
+  int32_t firstPageInto = -1;  // an empty page that takes the first page made (a new e-book's cover); -1 none
 };
 
 struct ImportOutcome {

@@ -1,5 +1,5 @@
 // The document's predefined page order.
-#include "dialogs/print/PageOrder.h"
+#include "authoring/print/PageOrder.h"
 
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
