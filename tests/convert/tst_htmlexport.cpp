@@ -309,6 +309,7 @@ class TstHtmlExport : public QObject {
   void wholeBookExports();
   void hostileTextsStayInPlace();
   void pageIncludingItselfIsWrittenOnce();
+  void objectTagWithoutNumber();
   void writeFailureStopsWithAMessage();
   void exportPageList();
 };
@@ -704,6 +705,24 @@ void TstHtmlExport::pageIncludingItselfIsWrittenOnce() {
   QCOMPARE(count("text of A"), 1);
   QCOMPARE(count("text of B"), 1);
   QVERIFY(page.find("[") != std::string::npos && page.find("{}") != std::string::npos);
+}
+
+// An object tag with no number ("<$>") names no object: the text around it is written, nothing else.
+void TstHtmlExport::objectTagWithoutNumber() {
+  QTemporaryDir tmp;
+  TKDXset doc;
+  doc.NewDocument();
+  doc.SetExpPrefix("Book");
+  doc.Header().SetU8(1762, 0);
+  TKDXoggetto* a = AddPage(doc, "A", Z(0, "before<$>after<$$>end"));
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = tmp.path().toStdString();
+  conv.ExportPages({a->Index()});
+  const std::string page = testfiles::ReadFile(tmp.filePath("book_index.html").toStdString());
+  QVERIFY(page.find("before") != std::string::npos);
+  QVERIFY(page.find("after") != std::string::npos);
+  QVERIFY(page.find("end") != std::string::npos);
 }
 
 void TstHtmlExport::writeFailureStopsWithAMessage() {
