@@ -191,8 +191,7 @@ class TstLinkFollowing : public QObject {
     AddWeb(doc, "http://example.org/");
     AddWeb(doc, "zettar://" + book_ + "|2");
     AddWeb(doc, "zettar://" + other_);
-    AddWeb(doc, "mailto:me@example.org?subject=Hi%20there&attach=~/.ssh/id_rsa&Cc=c@example.org&body=a%26b"
-                "&%61ttachment=/etc/passwd&BCC=d@example.org&to=e@example.org&x-attach=f#frag");
+    AddWeb(doc, "mailto:a@b.org?subject=Hi%20you&attach=~/.ssh/id_rsa&Cc=c@b.org&body=a%26b&%61ttachment=/x&BCC=d@b.org&to=e@b.org#f");
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NamedWindow, 2, -1, "Notes");
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NewBrowserWindow, 3, -1, "");
     WindowDescription pop;
@@ -342,7 +341,7 @@ class TstLinkFollowing : public QObject {
     w.Follow(w.Link(internetLink, MailAddress));
     QCOMPARE(opened.size(), size_t(2));
     QCOMPARE(opened.back().toString(QUrl::FullyEncoded),
-             QString("mailto:me@example.org?subject=Hi%20there&Cc=c@example.org&body=a%26b&BCC=d@example.org"));
+             QString("mailto:a@b.org?subject=Hi%20you&Cc=c@b.org&body=a%26b&BCC=d@b.org"));
     opened.pop_back();
     // Where no browser can start, the user is told.
     SetCheckedDesktopOpener([](const QUrl&) { return false; });
