@@ -5,10 +5,18 @@
 // - a text file of one line of 100 MB imported as pages: peak memory beside the goal of 3 times the
 //   file's size;
 // - a page holding one run of 10 MB without a blank, opened in the reading window: the time of a
-//   repaint of the page beside the goal of one second (opening it is printed beside it).
+//   repaint of the page beside the goal of one second (opening it is printed beside it);
+// - a page of ten GIFs of about 15 KB each declaring 6000 x 6000 pixels, opened in the reading window
+//   and scrolled through to its end: peak memory beside the goal of 150 MB;
+// - a page of three GIFs whose one frame declares 65535 x 65535 pixels on a 100 x 100 picture, opened
+//   in the reading window: the time until it has painted beside the goal of one second;
+// - a page of ten JPEGs of 6000 x 6000, opened and scrolled through to its end: peak memory beside the
+//   goal of the start-up memory and the budget of decoded pictures with 40 MB to spare.
 // A child that only starts the application gives the memory every child starts with.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QTemporaryDir>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +31,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "document/GifFixture.h"
+#include "document/pictures/PictureCodecs.h"
+#include "document/pictures/TKDXpicture.h"
 #include "common/system/ProgramProfile.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/text/TKDXtoTxt.h"
@@ -41,6 +52,8 @@ namespace {
 constexpr double kMetafileGoalMb = 150;
 constexpr double kImportGoalFactor = 3;
 constexpr double kPaintGoalSeconds = 1;
+constexpr double kPictureGoalMb = 150;
+constexpr double kFrameGoalSeconds = 1;
 constexpr size_t kLineBytes = 100u << 20;
 constexpr size_t kRunBytes = 10u << 20;
 
@@ -120,6 +133,67 @@ double OpenAndPaint(Reading& r, const std::string& book, const std::string& fold
   return watch.seen ? t.nsecsElapsed() / 1e9 : -1;
 }
 
+// Scrolls every scroll bar of the window to its end in steps, painting after each.
+void ScrollThrough(Reading& r) {
+  for (QScrollBar* bar : r.window->findChildren<QScrollBar*>()) {
+    if (!bar->isVisible() || bar->maximum() <= 0) continue;
+    for (int v = 0; v <= bar->maximum(); v += std::max(1, bar->pageStep())) {
+      bar->setValue(v);
+      QApplication::processEvents();
+      if (QWidget* box = r.Box()) box->repaint();
+    }
+  }
+}
+
+int ChildPicturePage(const std::string& book, const std::string& folder) {
+  Reading r;
+  if (OpenAndPaint(r, book, folder) < 0) return 1;
+  ScrollThrough(r);
+  return 0;
+}
+
+int ChildFramePage(const std::string& book, const std::string& folder) {
+  Reading r;
+  const double shown = OpenAndPaint(r, book, folder);
+  if (shown < 0) return 1;
+  std::printf("  page of three GIFs with a 65535 x 65535 frame on 100 x 100: painted in %.2f s, goal < %.0f s: %s\n", shown,
+              kFrameGoalSeconds, shown < kFrameGoalSeconds ? "met" : "MISSED");
+  return 0;
+}
+
+// A book of one page showing the pictures, brought in as an HTML page would bring them; patch, when
+// given, changes each stored picture's bytes after the import (for pictures the import would refuse).
+bool PictureBook(const std::string& root, const std::string& name, const std::vector<std::string>& pictures,
+                 const std::string& ext, const std::function<std::string(const std::string&)>& patch = {}) {
+  std::string html = "<html><body><p>";
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    WriteBytes(root + "/" + name + std::to_string(i) + ext, pictures[i]);
+    html += "<img src=\"" + name + std::to_string(i) + ext + "\">";
+  }
+  WriteBytes(root + "/" + name + ".html", html + "</p></body></html>");
+  TKDXset doc;
+  doc.NewDocument();
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  const int32_t page = conv.ImportFiles({root + "/" + name + ".html"}, 0);
+  doc.Header().SetCoverPage(page);
+  if (doc.ObjectCount(immagine) != int(pictures.size())) {
+    std::fprintf(stderr, "cannot make the page of %s (%d pictures, page %d)\n", name.c_str(), doc.ObjectCount(immagine), page);
+    return false;
+  }
+  if (patch)
+    for (int i = 0; i < doc.ObjectCount(immagine); ++i) {
+      TKDXoggetto* o = doc.GetObject(immagine, i);
+      TMemoryStream bytes;
+      o->CopyFirstStreamTo(bytes);
+      const std::string changed = patch(bytes.AsString());
+      o->SetFirstStream(std::make_unique<TMemoryStream>(std::vector<uint8_t>(changed.begin(), changed.end())));
+    }
+  return doc.SaveToFile(root + "/" + name + ".kdx");
+}
+
+std::string AsString(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
 int ChildMetafilePage(const std::string& book, const std::string& folder) {
   Reading r;
   return OpenAndPaint(r, book, folder) >= 0 ? 0 : 1;
@@ -163,6 +237,8 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args[0] == "--metafile-page") return ChildMetafilePage(args[1], args[2]);
   if (args.size() >= 2 && args[0] == "--text-import") return ChildTextImport(args[1]);
   if (args.size() >= 3 && args[0] == "--long-run") return ChildLongRun(args[1], args[2]);
+  if (args.size() >= 3 && args[0] == "--picture-page") return ChildPicturePage(args[1], args[2]);
+  if (args.size() >= 3 && args[0] == "--frame-page") return ChildFramePage(args[1], args[2]);
 
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
@@ -193,6 +269,63 @@ int main(int argc, char** argv) {
   const double metafiles = ChildPeakMb({"--metafile-page", book, root});
   std::printf("  page of ten 6000 x 6000 metafiles in the reading window: peak %.0f MB, goal < %.0f MB: %s\n", metafiles,
               kMetafileGoalMb, metafiles >= 0 && metafiles < kMetafileGoalMb ? "met" : "MISSED");
+
+  // Ten GIFs of one colour declaring 6000 x 6000, each its own palette so that none is taken for another.
+  {
+    const std::string gif = AsString(giffixture::AnimatedGif(6000, 6000, {1}));
+    std::vector<std::string> gifs;
+    for (int i = 0; i < 10; ++i) {
+      gifs.push_back(gif);
+      gifs.back()[13 + 3] = static_cast<char>(i * 20);  // the red of colour 1
+    }
+    if (!PictureBook(root, "gifs", gifs, ".gif")) return 1;
+    const double peak = ChildPeakMb({"--picture-page", root + "/gifs.kdx", root});
+    std::printf("  page of ten %zu KB GIFs of 6000 x 6000 scrolled through: peak %.0f MB, goal < %.0f MB: %s\n", gif.size() >> 10,
+                peak, kPictureGoalMb, peak >= 0 && peak < kPictureGoalMb ? "met" : "MISSED");
+  }
+  // Three GIFs whose frame declares 65535 x 65535 on a 100 x 100 picture (the import refuses such
+  // pictures: the stored bytes are changed after it).
+  {
+    const std::string small = AsString(giffixture::AnimatedGif(100, 100, {1}));
+    std::vector<std::string> gifs;
+    for (int i = 0; i < 3; ++i) {
+      gifs.push_back(small);
+      gifs.back()[13 + 3] = static_cast<char>(i * 20);
+    }
+    const auto giant = [](const std::string& b) {
+      std::string out = b;
+      const size_t desc = out.find('\x2C', 13 + 12);
+      if (desc == std::string::npos || desc + 9 > out.size()) return out;
+      out[desc + 5] = out[desc + 6] = out[desc + 7] = out[desc + 8] = '\xFF';
+      return out;
+    };
+    if (!PictureBook(root, "frames", gifs, ".gif", giant)) return 1;
+    std::fflush(stdout);
+    if (ChildPeakMb({"--frame-page", root + "/frames.kdx", root}) < 0) std::printf("  the page of three GIFs was not shown: MISSED\n");
+  }
+  // Ten JPEGs of 6000 x 6000 of a gentle gradient, each with a comment of its own.
+  {
+    QImage picture(6000, 6000, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+      for (int x = 0; x < picture.width(); ++x) line[x] = qRgb(x / 24, y / 24, (x + y) / 48);
+    }
+    std::vector<uint8_t> jpeg;
+    if (!EncodeJpeg(picture, 80, jpeg)) return 1;
+    picture = QImage();
+    std::vector<std::string> jpegs;
+    for (int i = 0; i < 10; ++i) {
+      std::string j = AsString(jpeg);
+      j.insert(2, std::string("\xFF\xFE\x00\x04p") + static_cast<char>('0' + i));
+      jpegs.push_back(j);
+    }
+    if (!PictureBook(root, "jpegs", jpegs, ".jpg")) return 1;
+    const double peak = ChildPeakMb({"--picture-page", root + "/jpegs.kdx", root});
+    const double goal = baseline + double(kDecodedPictureBudget >> 20) + 40;
+    std::printf("  page of ten %zu KB JPEGs of 6000 x 6000 scrolled through: peak %.0f MB, goal < %.0f MB (start %.0f + budget %lld + 40): %s\n",
+                jpeg.size() >> 10, peak, goal, baseline, static_cast<long long>(kDecodedPictureBudget >> 20),
+                peak >= 0 && peak < goal ? "met" : "MISSED");
+  }
 
   // One line of 100 MB: words without a line end.
   const std::string text = root + "/line.txt";

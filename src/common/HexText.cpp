@@ -29,8 +29,8 @@ uint32_t ParseHex8(std::string_view text) {
   uint32_t value = 0;
   const size_t n = std::min<size_t>(text.size(), 8);
   for (size_t i = 0; i < n; ++i) value = (value << 4) | kHexDigits.value[static_cast<unsigned char>(text[i])];
-  value = n < 8 ? value << (4 * (8 - n)) : value;  // missing digits count as 0
-  return value;
+  if (n == 0) return 0;
+  return n < 8 ? value << (4 * (8 - n)) : value;  // missing digits count as 0
 }
 
 uint32_t HexToObjectNumber(std::string_view text, uint8_t& kind, uint32_t& index) {

@@ -61,6 +61,9 @@ struct StreamFields {
   int pos2 = -1, len2 = -1;  // stream 2
 };
 StreamFields StreamFieldsOfKind(int kind);
+// A table's cell block holds an int32 per cell and its length is an int16: a table has at most this
+// many cells.
+constexpr int kMaxTableCells = 32767 / 4;
 
 // Stored files and pictures: stream 1 stays in the document file and is read on demand.
 constexpr bool ContentStaysInFile(int kind) {

@@ -358,7 +358,7 @@ void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<s
     auto fits = [&](int64_t start, int64_t maxLength) {
       const int64_t end = variable.Position();
       if (end - start <= maxLength && end <= INT32_MAX) return true;
-      if (errors) errors->push_back("Content too large: " + GetName());
+      if (errors) errors->push_back("Content too large: " + GetName());  // the document names it and its page
       variable.Seek(start, SeekOrigin::Begin);
       return false;
     };

@@ -179,11 +179,15 @@ class TKDXoggetto {
   // A file holding the object's content: without a first stream its path (an outside file or an earlier
   // extraction); else the content is written to a free name in the work folder (the object's file name
   // reduced to a bare name), the first stream is dropped and the path names that file from then on.
-  // Empty (with "HD space may be low! Error depacking file: ...") when the content cannot be written.
+  // Empty when the content cannot be written, after a message naming the cause (a damaged e-book, a
+  // full disk, a file that cannot be made).
   std::string ExtractFile();
+  // Why SaveContentToFile failed.
+  enum class ContentWrite { Unreadable, DiskFull, Failed };
   // Writes the object's content to target (through a temporary file; its folder is made when missing).
-  // An outside source path is read only when it is a regular readable file. False on any failure.
-  bool SaveContentToFile(const std::string& target);
+  // An outside source path is read only when it is a regular readable file. False on any failure, its
+  // cause in why when given.
+  bool SaveContentToFile(const std::string& target, ContentWrite* why = nullptr);
   // A picture object: its loaded picture through the document's cache (extracted on first use; the
   // record takes the picture's size). A placed picture: its own picture of an outside file, else that of
   // its picture object. nullptr for other kinds or when there is no picture.

@@ -12,7 +12,9 @@
 #include "document/pictures/MetafileSize.h"
 #include "document/NewObject.h"
 #include "document/pictures/PictureCodecs.h"
+#include "document/pictures/TKDXpicture.h"
 #include "document/TKDXset.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeFile.h"
 #include "platform/Win1252.h"
 
@@ -236,8 +238,12 @@ TKDXoggetto* TKDXset::NewImageFromFile(const std::string& fileName) {
     }
     bool transparent = false;
     if (ToLowerExt(source) == ".gif") {
-      const QImage first = reader.read();
-      transparent = !first.isNull() && first.hasAlphaChannel();
+      // Its blocks tell whether the first frame is transparent; its pixels are not decoded here.
+      TKDXpicture measured;
+      std::vector<uint8_t> bytes;
+      if (!ReadRegularFile(source, bytes, 256LL << 20) || !measured.LoadFromBytes(bytes.data(), bytes.size())) return nullptr;
+      transparent = measured.GifTransparent();
+      size = QSize(measured.Width(), measured.Height());
     }
     TKDXoggetto* o = NewImageObject(source, transparent, size.isValid() ? size.width() : 0,
                                     size.isValid() ? size.height() : 0);

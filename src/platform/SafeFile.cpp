@@ -191,9 +191,12 @@ int RemoveStaleTemporaries(const std::string& target) {
 
 void TSafeFile::Commit() {
   if (committed_ || !stream_) throw EStreamError("Cannot write file " + target_);
-  bool ok = true;
+  bool ok = true, full = false;
   try {
     stream_->Flush(true);
+  } catch (const EDiskFull&) {
+    ok = false;
+    full = true;
   } catch (const EStreamError&) {
     ok = false;
   }
@@ -206,6 +209,7 @@ void TSafeFile::Commit() {
     stream_.reset();
     ::unlink(temp_.c_str());
     temp_.clear();
+    if (full) throw EDiskFull("Cannot write file " + target_);
     throw EStreamError("Cannot write file " + target_);
   }
   committed_ = true;

@@ -1,6 +1,8 @@
 // Byte streams: memory, file and window streams.
 #include "platform/Streams.h"
 
+#include <cerrno>
+
 #include "platform/SafeFile.h"
 
 #include <algorithm>
@@ -25,8 +27,14 @@ void TStream::ReadBuffer(void* buffer, size_t n) {
   if (n != 0 && Read(buffer, n) != n) throw EStreamError("Stream read error");
 }
 
+void ThrowWriteError(const std::string& text, int error) {
+  if (error == ENOSPC || error == EDQUOT) throw EDiskFull(text);
+  throw EStreamError(text);
+}
+
 void TStream::WriteBuffer(const void* buffer, size_t n) {
-  if (n != 0 && Write(buffer, n) != n) throw EStreamError("Stream write error");
+  errno = 0;
+  if (n != 0 && Write(buffer, n) != n) ThrowWriteError("Stream write error", errno);
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -198,7 +206,7 @@ size_t TFileStream::Write(const void* buffer, size_t n) {
 int64_t TFileStream::Seek(int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : (origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END);
   if (!(origin == SeekOrigin::Current && offset == 0)) {
-    if (fseeko(file_, offset, whence) != 0) throw EStreamError("Stream seek error");
+    if (fseeko(file_, offset, whence) != 0) ThrowWriteError("Stream seek error", errno);  // a seek writes what is buffered
     lastRead_ = lastWrite_ = false;
   }
   return ftello(file_);
@@ -224,8 +232,8 @@ void TFileStream::StartWriteback() {
 }
 
 void TFileStream::Flush(bool sync) {
-  if (std::fflush(file_) != 0) throw EStreamError("Stream write error");
-  if (sync && fsync(fileno(file_)) != 0) throw EStreamError("Stream write error");
+  if (std::fflush(file_) != 0) ThrowWriteError("Stream write error", errno);
+  if (sync && fsync(fileno(file_)) != 0) ThrowWriteError("Stream write error", errno);
 }
 
 // ---- window

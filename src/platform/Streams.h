@@ -15,6 +15,14 @@ class EStreamError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// A write that failed because the disk (or the user's quota on it) is full.
+class EDiskFull : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+// Throws EDiskFull when the error number of the failed call says the disk is full, else EStreamError;
+// the text is the same.
+[[noreturn]] void ThrowWriteError(const std::string& text, int error);
 
 enum class SeekOrigin { Begin, Current, End };
 

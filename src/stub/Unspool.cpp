@@ -272,8 +272,11 @@ void TUnspool::ExtractPass() {
     if (!ExtractListedEntry(e, index)) break;
   }
 
-  // Entries never reached after a stop stay marked too; only refused passwords go unreported here.
-  if (report_.stop != TExtractReport::Stop::Password && AnyMarked()) {
+  // The checksum box is for data the archive holds damaged; every other cause (a folder that cannot
+  // be made, a name the disk refuses, a refused password) is told by the closing report alone.
+  const bool damagedData = !report_.damaged.empty() || !report_.wrongSize.empty() ||
+                           report_.stop == TExtractReport::Stop::Truncated;
+  if (damagedData && AnyMarked()) {
     questions_.Message("Error", "CRC error");
     questions_.Status("CRC error");
   }

@@ -2,6 +2,7 @@
 #include "textbox/LinkAddress.h"
 
 #include <QDesktopServices>
+#include <QUrlQuery>
 #include <utility>
 
 #include "platform/UserPrompts.h"
@@ -16,6 +17,25 @@ std::function<bool(const QUrl&)>& Opener() {
 }
 
 bool StartsWithNoCase(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); }
+
+// A mail link with its address and only the subject, body, cc and bcc fields of its query.
+QUrl PlainMailLink(const QUrl& url) {
+  QUrl plain = url;
+  plain.setFragment(QString());
+  if (!url.hasQuery()) return plain;
+  // Some mail clients take fields such as "attach" as files to add to the mail: only the fields of a
+  // plain mail go on, as they were written.
+  static const char* const kKept[] = {"subject", "body", "cc", "bcc"};
+  QUrlQuery kept;
+  for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
+    const QString key = QUrl::fromPercentEncoding(name.toLatin1()).trimmed().toLower();
+    for (const char* k : kKept)
+      if (key == QLatin1String(k)) kept.addQueryItem(name, value);
+  }
+  if (kept.isEmpty()) plain.setQuery(QString());
+  else plain.setQuery(kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
+  return plain;
+}
 }  // namespace
 
 void SetDesktopOpener(DesktopOpener opener) {
@@ -34,6 +54,7 @@ bool OpenLinkAddress(const std::string& address) {
   const bool web = StartsWithNoCase(text, "http://") || StartsWithNoCase(text, "https://") || StartsWithNoCase(text, "mailto:");
   QUrl url = web ? QUrl(text, QUrl::TolerantMode) : QUrl::fromUserInput(text);
   if (!url.isValid()) return false;
+  if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0) url = PlainMailLink(url);
   if (!web) {
     PromptBox box;
     box.kind = PromptKind::Question;

@@ -154,6 +154,8 @@ class TstTextUtils : public QObject {
     QCOMPARE(ParseHex8("0000zz0F"), 0x0000000Fu);  // non-digits count as 0
     QCOMPARE(ParseHex8("$12"), 0x12000000u);       // past the end counts as 0
     QCOMPARE(ParseHex8("FFFFFFFF1"), 0xFFFFFFFFu);
+    QCOMPARE(ParseHex8(""), 0u);   // no digits at all
+    QCOMPARE(ParseHex8("$"), 0u);
 
     std::string buffer = "$........>";
     WriteHex8(buffer, 0x11, 0xABCDEF12);

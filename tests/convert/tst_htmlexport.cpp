@@ -317,6 +317,9 @@ class TstHtmlExport : public QObject {
   void hostileTextsStayInPlace();
   void pageIncludingItselfIsWrittenOnce();
   void popupTargetIsWrittenOnce();
+}
+
+  void objectTagWithoutNumber();
   void writeFailureStopsWithAMessage();
   void exportPageList();
 };
@@ -753,6 +756,24 @@ void TstHtmlExport::popupTargetIsWrittenOnce() {
     QVERIFY2(cover.find("ZettarF_open(&#39;book_000001.html&#39;,&#39;win&#39;") != std::string::npos, cover.c_str());
     QVERIFY(testfiles::ReadFile(tmp.filePath("book_000001.html").toStdString()).find("shown in the window") != std::string::npos);
   }
+}
+
+// An object tag with no number ("<$>") names no object: the text around it is written, nothing else.
+void TstHtmlExport::objectTagWithoutNumber() {
+  QTemporaryDir tmp;
+  TKDXset doc;
+  doc.NewDocument();
+  doc.SetExpPrefix("Book");
+  doc.Header().SetU8(1762, 0);
+  TKDXoggetto* a = AddPage(doc, "A", Z(0, "before<$>after<$$>end"));
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = tmp.path().toStdString();
+  conv.ExportPages({a->Index()});
+  const std::string page = testfiles::ReadFile(tmp.filePath("book_index.html").toStdString());
+  QVERIFY(page.find("before") != std::string::npos);
+  QVERIFY(page.find("after") != std::string::npos);
+  QVERIFY(page.find("end") != std::string::npos);
 }
 
 void TstHtmlExport::writeFailureStopsWithAMessage() {

@@ -485,7 +485,8 @@ class TestHtmlReadObjects : public QObject {
     std::string deep;
     for (int k = 0; k < 40; ++k) deep += "<table><tr><td>" + std::to_string(k);
     for (int k = 0; k < 40; ++k) deep += "</td></tr></table>";
-    // 300 rows of 60 columns: at most 255 rows of 50 columns.
+    // 300 rows of 60 columns: at most 50 columns, and as many rows as a table's record holds (the import
+    // says where it cut the table); the e-book saves.
     std::string big = "<table>";
     for (int r = 0; r < 300; ++r) {
       big += "<tr>";
@@ -496,10 +497,21 @@ class TestHtmlReadObjects : public QObject {
     const std::string m = Import(doc, deep + big);
     QCOMPARE(doc.ObjectCount(tabellaHtml), 17);
     const std::vector<TKDXoggetto*> t = Referred(doc, m, tabellaHtml);
-    QCOMPARE(int(t.back()->Record().U8(93)), 255);
+    QCOMPARE(int(t.back()->Record().U8(93)), kMaxTableCells / 50);
     QCOMPARE(int(t.back()->Record().U8(94)), 50);
     QCOMPARE(RepairTableMarkup(m, &doc), m);
     QVERIFY(Plain(m).find("39") != std::string::npos);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].find("A table of 50 columns holds at most 163 rows: it was cut after row 163") != std::string::npos,
+             prompts.Texts()[0].c_str());
+    prompts.Clear();
+    {
+      QTemporaryDir saved;
+      doc.NewDocument();
+      Import(doc, big);
+      QVERIFY2(doc.SaveToFile(saved.filePath("t.kdx").toStdString()), doc.WriteErrors.empty() ? "" : doc.WriteErrors[0].c_str());
+      prompts.Clear();
+    }
     // Cells of a page beyond what it may hold are read as text, and the import says so once.
     TKDXset other;
     std::string many;

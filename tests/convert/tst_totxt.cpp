@@ -399,6 +399,13 @@ class TstToTxt : public QObject {
     QCOMPARE(c.objects[1]->Record().I32(5), 0);
     QCOMPARE(c.objects[1]->FirstMemoryStream()->AsString(), std::string("name"));
     QCOMPARE(int(c.objects[2]->Record().U8(4)), 22);  // cut short at the end of the line: digits read as 0
+    // A key at the very end of the text carries no digits at all.
+    const std::string bare = "!RefX:";
+    TMemoryStream bareSrc(std::vector<uint8_t>(bare.begin(), bare.end())), bareDest;
+    conv.ImportStream(bareSrc, bareDest, 0, 1);
+    Clip bareClip = ReadClip(bareDest);
+    QCOMPARE(bareClip.objects.size(), size_t(1));
+    QCOMPARE(bareClip.objects[0]->Record().I32(5), 0);
     TMemoryStream again(std::vector<uint8_t>{'q'}), dest2;
     conv.ImportStream(again, dest2, 0, 1);
     QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);

@@ -1227,6 +1227,31 @@ class TstKdxFile : public QObject {
     QCOMPARE(LinkedDocPageTitle(old, 1), std::string());
     QCOMPARE(prompts.Records().size(), size_t(0));
   }
+
+  // A save onto a full disk says which file could not be written and that the disk is full; the file
+  // there stays as it was. (A small file system of its own is mounted for this, where that is allowed.)
+  void fullDiskIsNamed() {
+    QTemporaryDir mount;
+    const std::string at = mount.path().toStdString();
+    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + at + "' 2>/dev/null").c_str()) != 0)
+      QSKIP("no small file system can be mounted here");
+    struct Unmount {
+      std::string at;
+      ~Unmount() { (void)std::system(("umount '" + at + "'").c_str()); }
+    } unmount{at};
+    const std::string file = at + "/book.kdx";
+    TKDXset doc;
+    doc.NewDocument();
+    QVERIFY(doc.SaveToFile(file));
+    const std::vector<uint8_t> before = FileBytes(file);
+    TKDXoggetto* page = AddObject(doc, testoHtml);
+    std::string text = "<Z S0 >";
+    for (int i = 0; text.size() < (1u << 20); ++i) text += std::to_string(i * 7919) + " ";
+    page->SetFirstStreamText(text + '\0');
+    QVERIFY(!doc.SaveToFile(file));
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + file + ": the disk is full."});
+    QVERIFY(FileBytes(file) == before);
+  }
 };
 
 QTEST_GUILESS_MAIN(TstKdxFile)

@@ -545,6 +545,30 @@ class TstKdxObjects : public QObject {
       QCOMPARE(variable.pos, start);  // nothing is counted as written
     }
   }
+
+  // A save that fails for an object its record cannot hold names the object and the page it is on;
+  // the document stays as it was and saves once the object is smaller.
+  void contentTooLargeNamesTheObjectAndItsPage() {
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("big.kdx").toStdString();
+    TKDXset doc;
+    doc.NewDocument();
+    TKDXoggetto* table = AddObject(doc, tabellaHtml);
+    table->SetName("Prices");
+    table->SetFirstStream(Mem(std::string(size_t(kMaxTableCells) * 4 + 4, '\xff')));
+    TKDXoggetto* page = AddObject(doc, testoHtml);
+    page->SetName("Price list");
+    char ref[16];
+    std::snprintf(ref, sizeof ref, "<$%08x>", unsigned(table->Number()));
+    page->SetFirstStreamText(std::string("<Z S0 >before") + ref + "<Z S1 >cell<T>" + '\0');
+    QVERIFY(!doc.SaveToFile(file));
+    QCOMPARE(doc.WriteErrors.size(), size_t(1));
+    const std::string& e = doc.WriteErrors[0];
+    QVERIFY2(e.find("the table \"Prices\"") != std::string::npos, e.c_str());
+    QVERIFY2(e.find("on page \"Price list\"") != std::string::npos, e.c_str());
+    table->SetFirstStream(Mem(std::string(size_t(kMaxTableCells) * 4, '\xff')));
+    QVERIFY(doc.SaveToFile(file));
+  }
 };
 
 QTEST_GUILESS_MAIN(TstKdxObjects)

@@ -217,7 +217,7 @@ class TstPictures : public QObject {
     QVERIFY(p.LoadFromBytes(animated.data(), animated.size()));
     QCOMPARE(p.FrameCount(), 3);
     QCOMPARE(p.AnimationBytes().size(), qsizetype(animated.size()));
-    const QImage first = DecodeGifFirstFrame(animated.data(), animated.size());
+    const QImage first = DecodeGifFirstFrame(animated.data(), animated.size(), QSize(5, 4));
     QCOMPARE(first.size(), QSize(5, 4));
     QCOMPARE(first.pixel(2, 1), qRgb(255, 0, 0));
     QCOMPARE(first.pixel(0, 3), qRgb(0, 255, 0));  // the corner pixel
@@ -229,9 +229,126 @@ class TstPictures : public QObject {
     QCOMPARE(s.FrameCount(), 1);
     QVERIFY(s.AnimationBytes().isEmpty());
 
-    // A logical screen larger than the bound is not decoded at all.
-    QVERIFY(DecodeGifFirstFrame(animated.data(), animated.size(), 10).isNull());
-    QVERIFY(DecodeGifFirstFrame(animated.data(), 20).isNull());
+    // A canvas larger than the picture, or bytes cut short, decode to nothing.
+    QVERIFY(DecodeGifFirstFrame(animated.data(), animated.size(), QSize(6, 4)).isNull());
+    QVERIFY(DecodeGifFirstFrame(animated.data(), 20, QSize(5, 4)).isNull());
+  }
+
+  // A GIF obeys the limits of the other pictures: measured from its blocks when loaded, decoded reduced
+  // past the decoding limit (line by line, never at its full size) and refused past the upper limit; a
+  // frame larger than its picture is refused before any reader decodes it, one reaching past the edge
+  // is clipped.
+  void gifLimits() {
+    // A 12 x 10 picture of red (index 1) with a green corner, and its image descriptor's offset.
+    const std::vector<uint8_t> base = giffixture::AnimatedGif(12, 10, {1});
+    size_t desc = 13 + 12;
+    while (desc < base.size() && base[desc] != 0x2C) ++desc;
+    QVERIFY(desc + 9 < base.size());
+    const auto patched = [&](int screenW, int screenH, int left, int frameW, int frameH) {
+      std::vector<uint8_t> b = base;
+      const auto put16 = [&](size_t at, int v) {
+        b[at] = uint8_t(v & 0xFF);
+        b[at + 1] = uint8_t(v >> 8);
+      };
+      put16(6, screenW);
+      put16(8, screenH);
+      put16(desc + 1, left);
+      put16(desc + 5, frameW);
+      put16(desc + 7, frameH);
+      return b;
+    };
+    // 6000 x 6000: taken at its size and decoded reduced (the small frame in its top-left corner).
+    const std::vector<uint8_t> large = patched(6000, 6000, 0, 12, 10);
+    TKDXpicture p;
+    QVERIFY(p.LoadFromBytes(large.data(), large.size()));
+    QCOMPARE(QSize(p.Width(), p.Height()), QSize(6000, 6000));
+    QVERIFY(p.GifTransparent());  // most of the picture lies outside its frame
+    const QImage& reduced = p.Image();
+    QVERIFY2(!reduced.isNull(), p.Refusal().c_str());
+    QVERIFY(int64_t(reduced.width()) * reduced.height() <= kMaxDecodedPicturePixels);
+    QCOMPARE(reduced.width(), reduced.height());
+    QCOMPARE(reduced.pixel(1, 1), qRgb(255, 0, 0));
+    QCOMPARE(qAlpha(reduced.pixel(reduced.width() - 1, reduced.height() - 1)), 0);
+    // Past the upper limit: refused with the chooser's message, nothing decoded.
+    const std::vector<uint8_t> huge = patched(9000, 9000, 0, 12, 10);
+    QVERIFY(!p.LoadFromBytes(huge.data(), huge.size()));
+    QVERIFY2(p.Refusal().find("too large: 9000 x 9000") != std::string::npos, p.Refusal().c_str());
+    // A frame of 65535 x 65535 on a 100 x 100 picture: refused, by the picture and by giflib alike.
+    const std::vector<uint8_t> giant = patched(100, 100, 0, 65535, 65535);
+    QVERIFY(!p.LoadFromBytes(giant.data(), giant.size()));
+    QVERIFY2(p.Refusal().find("a frame of it is larger than the picture (100 x 100 pixels)") != std::string::npos,
+             p.Refusal().c_str());
+    QVERIFY(DecodeGifFirstFrame(giant.data(), giant.size(), QSize(100, 100)).isNull());
+    std::vector<uint8_t> rewritten;
+    QVERIFY(!SetGifTransparencyInBytes(giant, true, rewritten));
+    // A frame reaching past the right edge is clipped: columns 8 to 11 show its first four.
+    const std::vector<uint8_t> shifted = patched(12, 10, 8, 12, 10);
+    QVERIFY(p.LoadFromBytes(shifted.data(), shifted.size()));
+    const QImage clipped = p.Image().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(clipped.size(), QSize(12, 10));
+    QCOMPARE(qAlpha(clipped.pixel(7, 5)), 0);
+    QCOMPARE(clipped.pixel(8, 5), qRgb(255, 0, 0));
+    QCOMPARE(clipped.pixel(11, 5), qRgb(255, 0, 0));
+    QCOMPARE(clipped.pixel(8, 9), qRgb(0, 255, 0));  // the frame's corner pixel
+  }
+
+  // Reduced and interlaced decoding by giflib agrees with Qt's reader of the whole picture.
+  void gifDecodedReducedAgreesWithQt() {
+    QImage pattern(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x) pattern.setPixel(x, y, (x / 4 + y / 4) % 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+    std::vector<uint8_t> gif;
+    QVERIFY(EncodeGif(pattern, gif));
+    QImage qt;
+    QVERIFY(qt.loadFromData(gif.data(), int(gif.size()), "GIF"));
+    qt = qt.convertToFormat(QImage::Format_RGB32);
+    const QImage whole = DecodeGifFirstFrame(gif.data(), gif.size(), QSize(64, 48));
+    QCOMPARE(whole.convertToFormat(QImage::Format_RGB32), qt);
+    const QImage half = DecodeGifFirstFrame(gif.data(), gif.size(), QSize(32, 24));
+    QCOMPARE(half.size(), QSize(32, 24));
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x) QCOMPARE(half.pixel(x, y), qt.pixel(x * 2, y * 2));
+  }
+
+  // The decoded pictures of a page keep within their budget: ten pictures of 6000 x 6000 drawn at their
+  // size hold no more than the budget, the ones drawn longest ago are let go and decoded again when
+  // drawn, and a picture drawn small is decoded small.
+  void decodedPicturesKeepToTheirBudget() {
+    std::vector<uint8_t> gif = giffixture::AnimatedGif(12, 10, {1});
+    gif[6] = uint8_t(6000 & 0xFF);
+    gif[7] = uint8_t(6000 >> 8);
+    gif[8] = gif[6];
+    gif[9] = gif[7];
+    const int64_t before = DecodedPictureBytes();
+    std::vector<std::unique_ptr<TKDXpicture>> page;
+    QImage view(200, 100, QImage::Format_RGB32);
+    for (int i = 0; i < 10; ++i) {
+      page.push_back(std::make_unique<TKDXpicture>());
+      QVERIFY(page.back()->LoadFromBytes(gif.data(), gif.size()));
+      QPainter painter(&view);
+      page.back()->Draw(painter, QRectF(0, 0, 6000, 6000));
+      QVERIFY(DecodedPictureBytes() <= kDecodedPictureBudget);
+    }
+    QVERIFY(DecodedPictureBytes() >= kMaxDecodedPicturePixels * 4);
+    QCOMPARE(view.pixel(1, 1), qRgb(255, 0, 0));
+    {
+      view.fill(Qt::white);
+      QPainter painter(&view);
+      page.front()->Draw(painter, QRectF(0, 0, 6000, 6000));  // let go earlier, decoded again
+    }
+    QCOMPARE(view.pixel(1, 1), qRgb(255, 0, 0));
+    QVERIFY(DecodedPictureBytes() <= kDecodedPictureBudget);
+    page.clear();
+    QCOMPARE(DecodedPictureBytes(), before);
+    // Drawn at 200 x 200, the picture is decoded at an eighth of its reduced size.
+    TKDXpicture small;
+    QVERIFY(small.LoadFromBytes(gif.data(), gif.size()));
+    {
+      QPainter painter(&view);
+      small.Draw(painter, QRectF(0, 0, 200, 200));
+    }
+    QVERIFY(DecodedPictureBytes() - before <= kMaxDecodedPicturePixels * 4 / 64);
+    QCOMPARE(view.pixel(0, 0), qRgb(255, 0, 0));
   }
 
   // Switching transparency marks every frame with its bottom-left pixel's index and writes the file
@@ -382,10 +499,29 @@ class TstPictures : public QObject {
     QCOMPARE(third->ExtractFile(), std::string());
     QCOMPARE(third->Path(), std::string());
     QCOMPARE(prompts.Texts().size(), size_t(1));
-    QVERIFY(prompts.Texts()[0].rfind("HD space may be low! Error depacking file: " + doc.GetWorkFolder() + "/", 0) == 0);
+    QVERIFY2(prompts.Texts()[0].rfind("Cannot write the file " + doc.GetWorkFolder() + "/", 0) == 0, prompts.Texts()[0].c_str());
     QVERIFY(!third->GetPicture());
     QCOMPARE(prompts.Texts().size(), size_t(2));
     fs::remove(doc.GetWorkFolder());
+  }
+
+  // A picture whose bytes the e-book file no longer holds is reported as a damaged e-book, not as a
+  // disk short of space.
+  void damagedBookPictureNamesTheDamage() {
+    ScriptedPrompts prompts;
+    const std::string file = dir_.filePath("damaged.kdx").toStdString();
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      PictureObject(doc, Encoded(Filled(300, 200, qRgb(1, 2, 3)), "BMP"), "wide.bmp");
+      QVERIFY(doc.SaveToFile(file));
+    }
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(file));
+    fs::resize_file(file, fs::file_size(file) - 100000);  // the end of the picture's bytes is cut off
+    QVERIFY(!doc.GetObject(immagine, 0)->GetPicture());
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QCOMPARE(prompts.Texts()[0], "The e-book is damaged: the content of \"wide.bmp\" cannot be read from " + file + ".");
   }
 
   // The cache keeps at most MaxCacheImg pictures while many holders show more than that; a picture the

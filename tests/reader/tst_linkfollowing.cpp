@@ -99,7 +99,7 @@ struct ProgramWindow {
 };
 
 // Internet links of the fixture, by index.
-enum Web { RunScript, ProgOption, ProgMissing, RunMissing, WebAddress, SamePage, OtherBook };
+enum Web { RunScript, ProgOption, ProgMissing, RunMissing, WebAddress, SamePage, OtherBook, MailAddress };
 // Special links of the fixture, by index.
 enum Special { NamedNotes, NewWindow, PopupWindow, CloseNotes, CloseMain, FixedWindow, KeywordSearch, DemoWindowLink, TargetTable };
 // The special links from TargetTable on: each target kind shown in each window kind.
@@ -192,6 +192,7 @@ class TstLinkFollowing : public QObject {
     AddWeb(doc, "http://example.org/");
     AddWeb(doc, "zettar://" + book_ + "|2");
     AddWeb(doc, "zettar://" + other_);
+    AddWeb(doc, "mailto:a@b.org?subject=Hi%20you&attach=~/.ssh/id_rsa&Cc=c@b.org&body=a%26b&%61ttachment=/x&BCC=d@b.org&to=e@b.org#f");
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NamedWindow, 2, -1, "Notes");
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NewBrowserWindow, 3, -1, "");
     WindowDescription pop;
@@ -337,6 +338,12 @@ class TstLinkFollowing : public QObject {
     }
     w.Follow(w.Link(internetLink, WebAddress));
     QCOMPARE(opened, std::vector<QUrl>{QUrl("http://example.org/")});
+    // A mail link goes on with its address, subject, body, cc and bcc, and nothing that names a file.
+    w.Follow(w.Link(internetLink, MailAddress));
+    QCOMPARE(opened.size(), size_t(2));
+    QCOMPARE(opened.back().toString(QUrl::FullyEncoded),
+             QString("mailto:a@b.org?subject=Hi%20you&Cc=c@b.org&body=a%26b&BCC=d@b.org"));
+    opened.pop_back();
     // Where no browser can start, the user is told.
     SetCheckedDesktopOpener([](const QUrl&) { return false; });
     w.Follow(w.Link(internetLink, WebAddress));

@@ -422,6 +422,30 @@ class TstUnspool : public QObject {
     QCOMPARE(f->questions.HasMessage("CRC error"), kind == 0);
   }
 
+  // The checksum box comes only for data the archive holds damaged: a folder that cannot be made, a
+  // name too long for the disk or an entry given twice is told by the closing report alone.
+  void noChecksumBoxForOtherCauses_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("folder that cannot be made") << 0;
+    QTest::newRow("name too long") << 1;
+    QTest::newRow("entry given twice") << 2;
+  }
+  void noChecksumBoxForOtherCauses() {
+    QFETCH(int, kind);
+    Entries entries{{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog"}, {"Book.kdx", "book"}};
+    if (kind == 0) {
+      entries.push_back({"sub", "a file where a folder is wanted"});
+      entries.push_back({"sub/x.txt", "x"});
+    }
+    if (kind == 1) entries.push_back({std::string(300, 'n') + ".txt", "long"});
+    if (kind == 2) entries.push_back({"Book.kdx", "again"});
+    auto f = Fixture::Of(entries);
+    f->Install();
+    QVERIFY(!f->questions.HasMessage("CRC error"));
+    const auto reports = f->Reports();
+    if (!reports.empty()) QVERIFY2(!Has(reports[0], "CRC"), reports[0].c_str());
+  }
+
   // An installation that extracted nothing takes away the folders it made (and its marker); a folder
   // that was there before stays.
   void nothingExtractedLeavesNoFolder_data() {

@@ -675,8 +675,9 @@ class TstFormViews : public QObject {
     QTest::addColumn<QByteArray>("box");
     QTest::addColumn<QByteArray>("sent");  // the address opened or posted to; empty: nothing
     QTest::newRow("https address") << 1 << QByteArray("https://h/c") << true << -1 << QByteArray() << QByteArray("https://h/c?a=&p=top&go=ok");
+    // A mail address takes no fields but those of a plain mail: the form's own fields stay behind.
     QTest::newRow("mailto address") << 1 << QByteArray("mailto:me@h") << false << -1 << QByteArray()
-                                    << QByteArray("mailto:me@h?a=&go=ok");
+                                    << QByteArray("mailto:me@h");
     QTest::newRow("file address refused") << 1 << QByteArray("file:///etc/passwd") << false << -1
                                           << QByteArray("The form's address is not a web or mail address; the form was not sent.")
                                           << QByteArray();

@@ -356,6 +356,16 @@ class TstTableView : public QObject {
     t.History().Undo();
     QCOMPARE(RecordBytes(*t.Model()), record);
     QCOMPARE(v->height(), height);
+
+    // No more rows than the table's record can hold the cells of.
+    t.Model()->Record().SetU8(94, 50);
+    t.Model()->Record().SetU8(93, uint8_t(kMaxTableCells / 50));
+    v->ObjectChanged();
+    const size_t before = t.History().UndoSteps().size();
+    v->AddRows(0, 1);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"A table holds at most 8191 cells."});
+    QCOMPARE(v->RowCount(), kMaxTableCells / 50);
+    QCOMPARE(t.History().UndoSteps().size(), before);
   }
 
   // Deleting is checked and recorded at once; the cells go when the posted message arrives. Deleting

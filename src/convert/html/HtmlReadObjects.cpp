@@ -560,6 +560,13 @@ void TakeRow(HtmlReader& r, HtmlObjectWork::Table& t) {
   t.rowTaken = true;
   const TKDXrecord& rec = t.table->Record();
   if (rec.U8(93) == 0) return;  // the first row takes its places cell by cell
+  // A table stops growing where its record could no longer hold its cells.
+  if ((rec.U8(93) + 1) * rec.U8(94) > kMaxTableCells) {
+    r.Problem("A table of " + std::to_string(rec.U8(94)) + " columns holds at most " + std::to_string(kMaxTableCells / rec.U8(94)) +
+              " rows: it was cut after row " + std::to_string(rec.U8(93)) + ", the text of the rest went into its last cell");
+    t.full = true;
+    return;
+  }
   if (rec.U8(93) >= kMaxRows || !TakeCell(r, rec.U8(94))) t.full = true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/ByteFields.h"
 #include "common/HexText.h"
+#include "document/ObjectKinds.h"
 #include "document/TKDXset.h"
 
 namespace vellum {
@@ -41,8 +42,10 @@ bool AtParagraphStart(const std::string& out) {
   return false;
 }
 
-// The cell-background block holds exactly one int32 per cell; entries that were never read are -1.
+// The cell-background block holds exactly one int32 per cell (for no more cells than a record holds);
+// entries that were never read are -1.
 void FitCellBlock(TKDXoggetto& t, size_t cells) {
+  cells = std::min<size_t>(cells, kMaxTableCells);
   std::vector<uint8_t> bytes;
   if (const TMemoryStream* s = t.FirstMemoryStream()) bytes = s->Bytes();
   bytes.resize(std::min(bytes.size() / 4, cells) * 4);
@@ -55,7 +58,7 @@ void FitCellBlock(TKDXoggetto& t, size_t cells) {
   }
   TKDXrecord& r = t.Record();
   r.SetI32(81, any ? 1 : 0);
-  r.SetI16(85, static_cast<int16_t>(std::min<size_t>(bytes.size(), 32000)));
+  r.SetI16(85, static_cast<int16_t>(bytes.size()));
   t.SetFirstStream(std::make_unique<TMemoryStream>(std::move(bytes)));
 }
 

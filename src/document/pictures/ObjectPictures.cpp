@@ -21,30 +21,43 @@ std::string TKDXoggetto::ExtractFile() {
   if (!owner_) return {};
   // The stored name is outside input: only its last component names the file, inside the work folder.
   const std::string target = owner_->UniqueWorkFileName(GetFileName());
-  if (SaveContentToFile(target)) {
+  ContentWrite why = ContentWrite::Failed;
+  if (SaveContentToFile(target, &why)) {
     stream1_.reset();
     inFile_ = false;  // the document file itself is only forgotten
     SetPath(target);
     return target;
   }
-  ShowError("HD space may be low! Error depacking file: " + target);
+  // The message names the cause: the e-book's own bytes, a full disk, or a file that cannot be made.
+  if (why == ContentWrite::Unreadable)
+    ShowError("The e-book is damaged: the content of \"" + GetFileName() + "\" cannot be read from " + owner_->KDXFileName() + ".");
+  else if (why == ContentWrite::DiskFull)
+    ShowError("The disk is full: cannot write the file " + target + ".");
+  else
+    ShowError("Cannot write the file " + target + ".");
   SetPath(std::string());
   return {};
 }
 
-bool TKDXoggetto::SaveContentToFile(const std::string& target) {
-  if (target.empty()) return false;
-  if (!HasFirstStream() && !IsReadableRegularFile(Path())) return false;
+bool TKDXoggetto::SaveContentToFile(const std::string& target, ContentWrite* why) {
+  const auto fail = [why](ContentWrite w) {
+    if (why) *why = w;
+    return false;
+  };
+  if (target.empty()) return fail(ContentWrite::Failed);
+  if (!HasFirstStream() && !IsReadableRegularFile(Path())) return fail(ContentWrite::Unreadable);
   try {
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
     std::error_code ec;
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     TSafeFile file(target, {SafeModeRule::Masked, 0666, SafeLinkRule::Replace});
-    if (!CopyFirstStreamTo(file.Stream())) return false;
+    if (!CopyFirstStreamTo(file.Stream())) return fail(ContentWrite::Unreadable);
     file.Commit();
     return true;
+  } catch (const EDiskFull&) {
+    return fail(ContentWrite::DiskFull);
   } catch (const EStreamError&) {
-    return false;
+    return fail(ContentWrite::Failed);
   }
 }
 

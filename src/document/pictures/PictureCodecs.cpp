@@ -121,9 +121,13 @@ int ReadFromBytes(GifFileType* gif, GifByteType* buffer, int n) {
   return int(k);
 }
 
-// A decoder over the bytes after giflib has read every frame; nullptr when they are no readable GIF or
-// the logical screen or any frame is larger than maxPixels.
+// A decoder over the bytes after giflib has read every frame; nullptr when they are no readable GIF,
+// the logical screen is larger than maxPixels or a frame is larger than the screen.
 GifFileType* SlurpGif(ByteSource& src, int64_t maxPixels) {
+  GifOutline outline;
+  if (!MeasureGif(src.data, src.size, outline) || outline.frameLarger ||
+      int64_t(outline.width) * outline.height > maxPixels)
+    return nullptr;
   int error = 0;
   GifFileType* gif = DGifOpen(&src, ReadFromBytes, &error);
   if (!gif) return nullptr;
@@ -145,34 +149,128 @@ ExtensionBlock* GraphicControlOf(SavedImage& frame) {
 
 }  // namespace
 
-QImage DecodeGifFirstFrame(const uint8_t* data, size_t size, int64_t maxPixels) {
-  if (!data || size < 6) return {};
-  ByteSource src{data, size, 0};
-  GifFileType* gif = SlurpGif(src, maxPixels);
-  if (!gif) return {};
-  SavedImage& frame = gif->SavedImages[0];
-  const GifImageDesc& d = frame.ImageDesc;
-  const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-  int transparent = NO_TRANSPARENT_COLOR;
-  GraphicsControlBlock gcb;
-  if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
-  QImage image(gif->SWidth, gif->SHeight, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  bool ok = map && frame.RasterBits && d.Width > 0 && d.Height > 0 && int64_t(d.Width) * d.Height <= maxPixels;
-  for (int y = 0; ok && y < d.Height; ++y) {
-    const int ty = d.Top + y;
-    if (ty < 0 || ty >= image.height()) continue;
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(ty));
-    for (int x = 0; x < d.Width; ++x) {
-      const int tx = d.Left + x;
-      if (tx < 0 || tx >= image.width()) continue;
-      const int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
-      if (index == transparent || index >= map->ColorCount) continue;
-      const GifColorType& c = map->Colors[index];
-      line[tx] = qRgb(c.Red, c.Green, c.Blue);
+bool MeasureGif(const uint8_t* data, size_t size, GifOutline& outline) {
+  outline = GifOutline();
+  if (!data || size < 13 || std::memcmp(data, "GIF8", 4) != 0) return false;
+  const auto u16 = [&](size_t at) { return int(data[at] | (data[at + 1] << 8)); };
+  outline.width = u16(6);
+  outline.height = u16(8);
+  size_t at = 13;
+  if (data[10] & 0x80) at += size_t(3) << ((data[10] & 7) + 1);
+  // Skips a chain of sub-blocks; false when it runs past the end.
+  const auto skipBlocks = [&]() {
+    while (at < size) {
+      const size_t n = data[at++];
+      if (n == 0) return true;
+      at += n;
     }
+    return false;
+  };
+  bool transparentNext = false;
+  while (at < size) {
+    const uint8_t kind = data[at++];
+    if (kind == 0x3B) break;  // the trailer
+    if (kind == 0x21) {
+      if (at >= size) break;
+      const uint8_t label = data[at++];
+      if (label == 0xF9 && at + 5 <= size && data[at] >= 4) transparentNext = (data[at + 1] & 1) != 0;
+      if (!skipBlocks()) break;
+      continue;
+    }
+    if (kind != 0x2C || at + 9 > size) break;  // anything else ends what can be read
+    const int left = u16(at), top = u16(at + 2), w = u16(at + 4), h = u16(at + 6);
+    const uint8_t flags = data[at + 8];
+    at += 9;
+    if (flags & 0x80) at += size_t(3) << ((flags & 7) + 1);
+    if (outline.frames == 0) {
+      if (outline.width <= 0 || outline.height <= 0) {
+        outline.width = left + w;
+        outline.height = top + h;
+      }
+      outline.firstTransparent = transparentNext || left > 0 || top > 0 || left + w < outline.width || top + h < outline.height;
+    }
+    if (int64_t(w) * h > int64_t(outline.width) * outline.height) outline.frameLarger = true;
+    ++outline.frames;
+    transparentNext = false;
+    ++at;  // the LZW code size
+    if (!skipBlocks()) break;
   }
+  return outline.frames > 0 && outline.width > 0 && outline.height > 0;
+}
+
+QImage DecodeGifFirstFrame(const uint8_t* data, size_t size, QSize canvas) {
+  GifOutline outline;
+  if (!MeasureGif(data, size, outline) || outline.frameLarger || canvas.width() <= 0 || canvas.height() <= 0 ||
+      canvas.width() > outline.width || canvas.height() > outline.height)
+    return {};
+  ByteSource src{data, size, 0};
   int error = 0;
+  GifFileType* gif = DGifOpen(&src, ReadFromBytes, &error);
+  if (!gif) return {};
+  int transparent = NO_TRANSPARENT_COLOR;
+  QImage image;
+  bool ok = false;
+  GifRecordType record = UNDEFINED_RECORD_TYPE;
+  while (!ok && DGifGetRecordType(gif, &record) == GIF_OK && record != TERMINATE_RECORD_TYPE) {
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &code, &block) != GIF_OK) break;
+      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        GraphicsControlBlock gcb;
+        if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK) transparent = gcb.TransparentColor;
+      }
+      while (block && DGifGetExtensionNext(gif, &block) == GIF_OK && block) {
+      }
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(gif) != GIF_OK) break;
+    const GifImageDesc& d = gif->Image;
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map || d.Width <= 0 || d.Height <= 0) break;
+    const int sw = outline.width, sh = outline.height, dw = canvas.width(), dh = canvas.height();
+    const bool alpha = outline.firstTransparent;
+    image = QImage(dw, dh, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (image.isNull()) break;
+    QRgb background = qRgb(0, 0, 0);
+    if (!alpha && gif->SColorMap && gif->SBackGroundColor < gif->SColorMap->ColorCount) {
+      const GifColorType& c = gif->SColorMap->Colors[gif->SBackGroundColor];
+      background = qRgb(c.Red, c.Green, c.Blue);
+    }
+    image.fill(alpha ? QColor(Qt::transparent).rgba() : background);
+    // The frame column each canvas column shows (-1: none).
+    std::vector<int> sourceOfColumn(size_t(dw), -1);
+    for (int u = 0; u < dw; ++u) {
+      const int64_t x = int64_t(u) * sw / dw - d.Left;
+      if (x >= 0 && x < d.Width) sourceOfColumn[size_t(u)] = int(x);
+    }
+    std::vector<GifPixelType> line(size_t(d.Width));
+    ok = true;
+    // Interlaced frames arrive in four passes of rows.
+    static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+    const int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; ok && pass < passes; ++pass) {
+      const int first = d.Interlace ? kStart[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
+      for (int row = first; ok && row < d.Height; row += step) {
+        ok = DGifGetLine(gif, line.data(), d.Width) == GIF_OK;
+        if (!ok) break;
+        // The canvas rows showing this screen row.
+        const int64_t y = int64_t(d.Top) + row;
+        for (int64_t t = (y * dh + sh - 1) / sh; t < dh && t * sh / dh == y; ++t) {
+          auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(t)));
+          for (int u = 0; u < dw; ++u) {
+            const int x = sourceOfColumn[size_t(u)];
+            if (x < 0) continue;
+            const int index = line[size_t(x)];
+            if (index == transparent || index >= map->ColorCount) continue;
+            const GifColorType& c = map->Colors[index];
+            out[u] = qRgb(c.Red, c.Green, c.Blue);
+          }
+        }
+      }
+    }
+    break;
+  }
   DGifCloseFile(gif, &error);
   return ok ? image : QImage();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QImage;
+class QSize;
 
 namespace vellum {
 
@@ -25,9 +26,24 @@ bool EncodeGifWith(const QImage& picture, GifPalette palette, const int64_t* tra
 // The 216 colours of the web palette.
 std::vector<uint32_t> WebPalette216();
 
-// The first frame of a GIF decoded by giflib, on a transparent ARGB canvas of the logical screen's size;
-// a null image when the bytes are no GIF giflib can read or the picture is larger than maxPixels.
-QImage DecodeGifFirstFrame(const uint8_t* data, size_t size, int64_t maxPixels = 64LL * 1024 * 1024);
+// What a GIF's blocks tell without decoding its pixels: the logical screen (taken from the first frame
+// where the file gives none), the number of frames, whether the first frame leaves pixels transparent,
+// and whether any frame holds more pixels than the screen (a frame that only reaches past the screen's
+// edge is clipped by the readers, at no more cost than the screen).
+struct GifOutline {
+  int width = 0, height = 0;
+  int frames = 0;
+  bool firstTransparent = false;
+  bool frameLarger = false;
+};
+// False when the bytes do not start as a GIF or hold no frame; the walk reads only block lengths, so
+// it costs the file's size whatever the pictures declare.
+bool MeasureGif(const uint8_t* data, size_t size, GifOutline& outline);
+// The first frame of a GIF decoded by giflib onto a canvas of the given size (the logical screen, or
+// less: the frame is then decoded line by line and reduced as it goes, never held at its full size).
+// ARGB where the first frame leaves pixels transparent, RGB otherwise. A null image when the bytes are
+// no GIF giflib can read or a frame is larger than the screen.
+QImage DecodeGifFirstFrame(const uint8_t* data, size_t size, QSize canvas);
 
 // True while SetGifTransparency rewrites a file: picture views paint nothing meanwhile.
 extern std::atomic<bool> GifRewriteActive;

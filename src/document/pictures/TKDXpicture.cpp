@@ -6,9 +6,12 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "document/pictures/PictureCodecs.h"
 #include "platform/OvClipbrd.h"
@@ -53,6 +56,62 @@ std::string TooLarge(QSize size) {
 
 }  // namespace
 
+// The account of decoded pictures that can be decoded again: past kDecodedPictureBudget, the pictures
+// drawn longest ago let go of their pixels.
+class DecodedPictures {
+ public:
+  static DecodedPictures& Get() {
+    static DecodedPictures account;
+    return account;
+  }
+  uint64_t Tick() { return ++tick_; }
+  // Called while picture holds its own lock, before it decodes bytes more. A picture busy in another
+  // thread is passed over.
+  void MakeRoom(const TKDXpicture* picture, int64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (total_ + bytes <= kDecodedPictureBudget) return;
+    std::vector<const TKDXpicture*> others;
+    for (const auto& [p, held] : held_)
+      if (p != picture) others.push_back(p);
+    std::sort(others.begin(), others.end(), [](const TKDXpicture* a, const TKDXpicture* b) { return a->lastDrawn_ < b->lastDrawn_; });
+    for (const TKDXpicture* p : others) {
+      if (total_ + bytes <= kDecodedPictureBudget) break;
+      std::unique_lock<std::mutex> busy(p->decoding_, std::try_to_lock);
+      if (!busy) continue;
+      p->image_ = QImage();
+      total_ -= held_[p];
+      held_.erase(p);
+    }
+  }
+  void Hold(const TKDXpicture* picture, int64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int64_t& held = held_[picture];
+    total_ += bytes - held;
+    held = bytes;
+  }
+  int64_t Total() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return total_;
+  }
+  void Release(const TKDXpicture* picture) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = held_.find(picture);
+    if (it == held_.end()) return;
+    total_ -= it->second;
+    held_.erase(it);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<const TKDXpicture*, int64_t> held_;
+  int64_t total_ = 0;
+  std::atomic<uint64_t> tick_{0};
+};
+
+TKDXpicture::~TKDXpicture() { DecodedPictures::Get().Release(this); }
+
+int64_t DecodedPictureBytes() { return DecodedPictures::Get().Total(); }
+
 PictureFormat SniffPictureFormat(const uint8_t* data, size_t size) {
   if (!data || size < 4) return PictureFormat::None;
   if (std::memcmp(data, "GIF8", 4) == 0) return PictureFormat::Gif;
@@ -67,7 +126,10 @@ PictureFormat SniffPictureFormat(const uint8_t* data, size_t size) {
 
 void TKDXpicture::Clear() {
   std::lock_guard<std::mutex> lock(decoding_);
-  pending_.clear();
+  DecodedPictures::Get().Release(this);
+  source_.clear();
+  decodeFailed_ = false;
+  gifTransparent_ = false;
   size_ = QSize();
   image_ = QImage();
   format_ = PictureFormat::None;
@@ -110,6 +172,34 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
     frames_ = 1;
     return true;
   }
+  if (format == PictureFormat::Gif) {
+    // Measured from its blocks: no reader is given a frame larger than its picture or a picture past
+    // the limit, and the pixels are decoded when first drawn.
+    GifOutline outline;
+    if (!MeasureGif(data, size, outline)) {
+      refusal_ = "The picture cannot be read: it is no GIF with a picture in it.";
+      return false;
+    }
+    const QSize screen(outline.width, outline.height);
+    if (int64_t(screen.width()) * screen.height() > kMaxDeclaredPicturePixels) {
+      refusal_ = TooLarge(screen);
+      return false;
+    }
+    if (outline.frameLarger) {
+      refusal_ = "The picture is damaged: a frame of it is larger than the picture (" + std::to_string(screen.width()) +
+                 " x " + std::to_string(screen.height()) + " pixels).";
+      return false;
+    }
+    std::lock_guard<std::mutex> lock(decoding_);
+    source_ = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    size_ = screen;
+    format_ = format;
+    frames_ = outline.frames;
+    gifTransparent_ = outline.firstTransparent;
+    // An animation is played at its full size: past the decoding limit only its first frame shows.
+    if (frames_ > 1 && int64_t(screen.width()) * screen.height() <= kMaxDecodedPicturePixels) animation_ = source_;
+    return true;
+  }
   QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -125,7 +215,7 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   // many pictures reads only their headers.
   if ((format == PictureFormat::Jpeg || format == PictureFormat::Png) && declared.isValid() && !declared.isEmpty()) {
     std::lock_guard<std::mutex> lock(decoding_);
-    pending_ = std::move(bytes);
+    source_ = std::move(bytes);
     size_ = declared;
     format_ = format;
     frames_ = 1;
@@ -133,7 +223,6 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
   }
   const int count = reader.imageCount();
   QImage image = reader.read();
-  if (image.isNull() && format == PictureFormat::Gif) image = DecodeGifFirstFrame(data, size);
   if (image.isNull()) {
     refusal_ = "The picture cannot be read: " + reader.errorString().toStdString();
     return false;
@@ -148,11 +237,13 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
 
 bool TKDXpicture::HasGraphic() const {
   std::lock_guard<std::mutex> lock(decoding_);
-  return !image_.isNull() || !pending_.isEmpty() || format_ == PictureFormat::Metafile;
+  return !image_.isNull() || (!source_.isEmpty() && !decodeFailed_) || format_ == PictureFormat::Metafile;
 }
 
+QSize TKDXpicture::FullDecodeSize() const { return Reduced(size_, kMaxDecodedPicturePixels); }
+
 const QImage& TKDXpicture::Image() const {
-  DecodePending();
+  DecodeTo(FullDecodeSize());
   std::lock_guard<std::mutex> lock(decoding_);
   if (format_ == PictureFormat::Metafile && image_.isNull()) {
     // A small stand-in for those who need pixels (the clipboard, a printed tile): never the
@@ -172,8 +263,16 @@ void TKDXpicture::Draw(QPainter& painter, const QRectF& target) const {
     DrawMetafilePlaceholder(painter, target);
     return;
   }
-  const QImage& image = Image();
-  if (!image.isNull()) painter.drawImage(target, image);
+  // Drawn smaller than it is, the picture is decoded reduced by halves to no less than the size drawn.
+  const QSize full = FullDecodeSize();
+  const QRectF device = painter.worldTransform().mapRect(target);
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const double need = std::max(device.width() * ratio / std::max(1, full.width()), device.height() * ratio / std::max(1, full.height()));
+  int shrink = 1;
+  while (shrink < 8 && need * shrink * 2 <= 1.0) shrink *= 2;
+  DecodeTo(QSize(std::max(1, (full.width() + shrink - 1) / shrink), std::max(1, (full.height() + shrink - 1) / shrink)));
+  std::lock_guard<std::mutex> lock(decoding_);
+  if (!image_.isNull()) painter.drawImage(target, image_);
 }
 
 void TKDXpicture::DrawTiles(QPainter& painter, const QRect& area, QPoint origin) const {
@@ -196,29 +295,46 @@ void TKDXpicture::DrawTiles(QPainter& painter, const QRect& area, QPoint origin)
     for (int64_t x = x0; x <= area.right(); x += w) Draw(painter, QRectF(double(x), double(y), w, h));
 }
 
-void TKDXpicture::DecodePending() const {
+void TKDXpicture::DecodeTo(QSize wanted) const {
   std::lock_guard<std::mutex> lock(decoding_);
-  if (pending_.isEmpty()) return;
-  QByteArray bytes = std::move(pending_);
-  pending_.clear();
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(false);
-  // A picture of very many pixels is decoded reduced (the readers of PNG and JPEG do that line by line)
-  // and drawn scaled to the size it is shown at.
-  const QSize wanted = Reduced(size_, kMaxDecodedPicturePixels);
-  if (wanted != size_) reader.setScaledSize(wanted);
-  QImage image = reader.read();
+  lastDrawn_ = DecodedPictures::Get().Tick();
+  if (source_.isEmpty() || decodeFailed_) return;
+  if (!image_.isNull() && image_.width() >= wanted.width() && image_.height() >= wanted.height()) return;
+  const QSize full = Reduced(size_, kMaxDecodedPicturePixels);
+  wanted = wanted.boundedTo(full);
+  const int64_t bytes = int64_t(wanted.width()) * wanted.height() * 4;
+  DecodedPictures::Get().MakeRoom(this, bytes);
+  QImage image;
+  std::string why;
+  if (format_ == PictureFormat::Gif) {
+    // giflib reads the frame line by line into the reduced canvas: a large picture never exists at
+    // its full size.
+    image = DecodeGifFirstFrame(reinterpret_cast<const uint8_t*>(source_.constData()), size_t(source_.size()), wanted);
+    if (image.isNull()) why = "it is damaged.";
+  } else {
+    QByteArray bytesRead = source_;
+    QBuffer buffer(&bytesRead);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    // A picture of very many pixels is decoded reduced (the readers of PNG and JPEG do that line by
+    // line) and drawn scaled to the size it is shown at.
+    if (wanted != size_) reader.setScaledSize(wanted);
+    image = reader.read();
+    if (image.isNull()) why = reader.errorString().toStdString();
+  }
   // The picture keeps the size its header gave: a body that decodes to something else is not shown.
   if (image.isNull() || image.size() != wanted) {
-    refusal_ = "The picture cannot be decoded: " +
-               (image.isNull() ? reader.errorString().toStdString() : std::string("its size is not the one it states."));
+    decodeFailed_ = true;
+    image_ = QImage();
+    DecodedPictures::Get().Release(this);
+    refusal_ = "The picture cannot be decoded: " + (image.isNull() ? why : std::string("its size is not the one it states."));
     return;
   }
   // A JPEG (grey ones included) is kept as 32-bit RGB: a window paints that without converting it.
   if (format_ == PictureFormat::Jpeg && image.format() != QImage::Format_RGB32) image.convertTo(QImage::Format_RGB32);
   image_ = std::move(image);
+  DecodedPictures::Get().Hold(this, bytes);
 }
 
 bool TKDXpicture::ApplyTransparency(bool on) {

@@ -7,6 +7,7 @@
 #include <QRectF>
 
 class QPainter;
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -22,6 +23,10 @@ constexpr int64_t kMaxDeclaredPicturePixels = 64LL * 1024 * 1024;
 // The most pixels a picture is decoded to: a larger one is decoded reduced to this many and drawn
 // scaled to the size it is shown at.
 constexpr int64_t kMaxDecodedPicturePixels = 16LL * 1024 * 1024;
+// The decoded pictures of the pages shown hold at most this many bytes together: past it, the pictures
+// drawn longest ago are let go (and decoded again when next drawn), and a picture drawn smaller than it
+// is is decoded reduced to the size drawn.
+constexpr int64_t kDecodedPictureBudget = 128LL * 1024 * 1024;
 // A metafile's stand-in image is at most this many pixels a side; the placeholder itself is drawn when
 // painted, at the size shown.
 constexpr int kMetafileStandInSide = 256;
@@ -31,6 +36,7 @@ constexpr int kMetafileStandInSide = 256;
 class TKDXpicture {
  public:
   TKDXpicture() = default;
+  ~TKDXpicture();
   TKDXpicture(const TKDXpicture&) = delete;
   TKDXpicture& operator=(const TKDXpicture&) = delete;
 
@@ -39,8 +45,9 @@ class TKDXpicture {
   // the file, which must be a regular file the user can read (never a device or a FIFO); a file that
   // cannot be read or decoded leaves the picture empty.
   void SetImageNameL(const std::string& name);
-  // Reads a picture from bytes (the name is left as it is); false leaves it empty. A JPEG or PNG is only
-  // measured from its header here: its pixels are decoded when they are first asked for.
+  // Reads a picture from bytes (the name is left as it is); false leaves it empty. A JPEG, PNG or GIF is
+  // only measured here (a GIF's frames must lie within its picture): its pixels are decoded when they
+  // are first asked for, and again after the budget of decoded pictures let them go.
   bool LoadFromBytes(const uint8_t* data, size_t size);
   void Clear();
 
@@ -62,10 +69,11 @@ class TKDXpicture {
   int Height() const { return size_.height(); }
   PictureFormat Format() const { return format_; }
   int FrameCount() const { return frames_; }
-  // The file's bytes, kept for pictures with more than one frame so that a player can animate them.
+  // The file's bytes, kept for pictures with more than one frame so that a player can animate them
+  // (not for pictures of more than kMaxDecodedPicturePixels, which show their first frame only).
   const QByteArray& AnimationBytes() const { return animation_; }
-  // A GIF whose first frame has a transparent colour.
-  bool GifTransparent() const { return format_ == PictureFormat::Gif && image_.hasAlphaChannel(); }
+  // A GIF whose first frame has a transparent colour (or leaves part of the picture uncovered).
+  bool GifTransparent() const { return format_ == PictureFormat::Gif && gifTransparent_; }
 
   // For a GIF loaded from a named file: switches transparency in every frame, writes the file back and
   // loads it again; other pictures are left alone. False when nothing was changed.
@@ -74,14 +82,21 @@ class TKDXpicture {
   void CopyToClipboard() const;
 
  private:
-  void DecodePending() const;
+  friend class DecodedPictures;
+  // Decodes the picture to at least wanted (at most its own size reduced to kMaxDecodedPicturePixels)
+  // unless it holds that already.
+  void DecodeTo(QSize wanted) const;
+  QSize FullDecodeSize() const;
 
   std::string name_;
   QSize size_;
-  // The undecoded bytes of a picture measured from its header; empty once decoded (or failed).
+  // The bytes of a picture decoded on demand, kept to decode it again; empty for the others.
   mutable std::mutex decoding_;
-  mutable QByteArray pending_;
+  QByteArray source_;
+  mutable bool decodeFailed_ = false;
   mutable QImage image_;
+  mutable std::atomic<uint64_t> lastDrawn_{0};
+  bool gifTransparent_ = false;
   PictureFormat format_ = PictureFormat::None;
   int frames_ = 0;
   QByteArray animation_;
@@ -89,6 +104,9 @@ class TKDXpicture {
 };
 
 using PictureRef = std::shared_ptr<TKDXpicture>;
+
+// The bytes the decoded pictures hold now against kDecodedPictureBudget.
+int64_t DecodedPictureBytes();
 
 // No graphic: true; a metafile: false; a GIF: whether its first frame has no transparent colour; any
 // other picture: true.

@@ -386,6 +386,31 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
 
 // ---- saving
 
+namespace {
+
+constexpr const char kContentTooLarge[] = "Content too large: ";
+
+// What a record cannot hold, named for the user: the object, and the page it is on.
+std::string ContentTooLargeMessage(const TKDXset& doc, const TKDXoggetto& o) {
+  const char* what = o.Kind() == tabellaHtml ? "the table" : o.Kind() == testoHtml ? "the page" : "the object";
+  std::string text = std::string(kContentTooLarge) + what;
+  if (!o.GetName().empty()) text += " \"" + o.GetName() + "\"";
+  text += " (number " + std::to_string(o.Index()) + ")";
+  if (o.Kind() != testoHtml) {
+    for (int32_t p = 0; p < doc.ObjectCount(testoHtml); ++p) {
+      const TKDXoggetto* page = doc.GetObject(testoHtml, p);
+      if (page && !page->IsDeleted() && page->RefersTo(o.Number()) == 1) {
+        text += " on page \"" + page->GetName() + "\"";
+        break;
+      }
+    }
+  }
+  if (o.Kind() == tabellaHtml) text += ": a table holds at most " + std::to_string(kMaxTableCells) + " cells";
+  return text + ". Make it smaller, then save again.";
+}
+
+}  // namespace
+
 bool TKDXset::WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea) {
   (void)errorFileName;
   out.WriteBuffer(header_.Data(), static_cast<size_t>(kHeaderBytes));
@@ -410,7 +435,10 @@ bool TKDXset::WriteDocument(TStream& out, const std::string& errorFileName, std:
     const size_t count = list.size() & 0xFFFFFF;
     for (size_t i = 0; i < count; ++i) {
       if (list[i]) {
+        const size_t errorsBefore = WriteErrors.size();
         list[i]->WriteObject(records, variable, &WriteErrors);
+        for (size_t e = errorsBefore; e < WriteErrors.size(); ++e)
+          if (WriteErrors[e].rfind(kContentTooLarge, 0) == 0) WriteErrors[e] = ContentTooLargeMessage(*this, *list[i]);
       } else {
         TKDXoggetto freeSlot;  // an empty slot is stored as a free slot of its kind
         freeSlot.SetKind(k);
@@ -517,7 +545,7 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
     if (AskYesNo(std::string(kShareError) +
                  "\rPlease close application(s) that make access to file, then choose \"Yes\" to retry.\r(" +
                  fileName + ")") != IDYES) {
-      WriteErrors.push_back("Error writing file ");
+      WriteErrors.push_back("Error writing file " + fileName);
       break;
     }
   }
@@ -541,8 +569,10 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
         if (CurrentProgramProfile() != ProgramProfile::Reading) newFileLock = DocumentFileLock::Take(out->Stream().Descriptor());
         out->Commit();
       }
+    } catch (const EDiskFull&) {
+      WriteErrors.push_back("Error writing file " + fileName + ": the disk is full.");
     } catch (const std::exception&) {
-      WriteErrors.push_back("Error writing file ");
+      WriteErrors.push_back("Error writing file " + fileName);
     }
     out.reset();  // an uncommitted temporary file goes
     if (!WriteErrors.empty()) {

@@ -622,6 +622,10 @@ void TMyyTable::AddColumns(int before, int count) {
     ShowInfo("The number of columns of a table is limited.");
     return;
   }
+  if (RowCount() * (cols + count) > kMaxTableCells) {
+    ShowInfo("A table holds at most " + std::to_string(kMaxTableCells) + " cells.");
+    return;
+  }
   before = std::clamp(before, 0, cols);
   if (TtaBackup* step = RecordUndoStep<TtaBackup>(this, 0, "Add cols")) step->ColumnsInserted(before, count);
   for (int r = RowCount() - 1; r >= 0; --r)
@@ -645,8 +649,11 @@ void TMyyTable::AddColumns(int before, int count) {
 void TMyyTable::AddRows(int before, int count) {
   if (!model_ || count <= 0) return;
   const int rows = RowCount(), cols = ColumnCount();
-  count = std::min(count, kMaxRows - rows);
-  if (count <= 0) return;
+  count = std::min({count, kMaxRows - rows, kMaxTableCells / std::max(cols, 1) - rows});
+  if (count <= 0) {
+    if (rows < kMaxRows) ShowInfo("A table holds at most " + std::to_string(kMaxTableCells) + " cells.");
+    return;
+  }
   before = std::clamp(before, 0, rows);
   if (TtaBackup* step = RecordUndoStep<TtaBackup>(this, 0, "Add rows")) step->RowsInserted(before, count);
   for (int k = 0; k < count * cols; ++k) InsertCellAt(static_cast<size_t>(before) * cols);

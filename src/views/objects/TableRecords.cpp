@@ -89,8 +89,8 @@ std::unique_ptr<TKDXoggetto> BuildNewTable(TKDXset& document, const NewTableValu
   table->SetKind(tabellaHtml);
   table->ResetToDefaults();
   table->InitContent();
-  const int rows = std::clamp(values.rows, 1, 200);
   const int cols = std::clamp(values.columns, 1, 50);
+  const int rows = std::clamp(values.rows, 1, std::min(200, kMaxTableCells / cols));  // as many cells as a record holds
   const int layout = std::clamp(values.layout, 0, kTableLayoutCount - 1);
   TKDXrecord& r = table->Record();
   r.SetU8(kLayoutIndex, static_cast<uint8_t>(layout));
