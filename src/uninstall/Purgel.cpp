@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <set>
 #include <vector>
@@ -91,56 +92,37 @@ int OpenFolderNoFollow(const std::string& path) {
   return fd;
 }
 
-// The files below the open folder fd (paths relative to it, after prefix), folders left out.
-void ListFiles(int fd, const std::string& prefix, std::vector<std::string>& out) {
+// The names in the open folder fd, without "." and ".."; fd stays open.
+std::vector<std::string> NamesIn(int fd) {
+  std::vector<std::string> names;
   const int own = ::dup(fd);
   DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
   if (!dir) {
     if (own >= 0) ::close(own);
-    return;
+    return names;
   }
-  std::vector<std::string> names;
   while (const dirent* e = ::readdir(dir))
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
   ::closedir(dir);
-  for (const auto& n : names) {
-    struct stat st {};
-    if (::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISDIR(st.st_mode)) {
-      out.push_back(prefix + n);
-      continue;
-    }
-    const int sub = ::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (sub < 0) continue;
-    ListFiles(sub, prefix + n + "/", out);
-    ::close(sub);
-  }
+  return names;
 }
 
-// Removes the listed files below the open folder fd, then every folder left empty (deepest first).
-void RemoveListedAt(int fd, const std::string& prefix, const std::set<std::string>& listed) {
-  const int own = ::dup(fd);
-  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
-  if (!dir) {
-    if (own >= 0) ::close(own);
-    return;
-  }
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir))
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  ::closedir(dir);
-  for (const auto& n : names) {
+// Walks the files below the open folder fd without following links: onFile gets each file (any entry
+// but a folder) with its path after prefix; afterFolder each folder once its content was walked.
+void WalkFiles(int fd, const std::string& prefix, const std::function<void(int, const std::string&, const std::string&)>& onFile,
+               const std::function<void(int, const std::string&)>& afterFolder) {
+  for (const auto& n : NamesIn(fd)) {
     struct stat st {};
     if (::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (!S_ISDIR(st.st_mode)) {
-      if (listed.count(prefix + n)) ::unlinkat(fd, n.c_str(), 0);
+      onFile(fd, n, prefix + n);
       continue;
     }
     const int sub = ::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (sub < 0) continue;
-    RemoveListedAt(sub, prefix + n + "/", listed);
+    WalkFiles(sub, prefix + n + "/", onFile, afterFolder);
     ::close(sub);
-    ::unlinkat(fd, n.c_str(), AT_REMOVEDIR);  // fails while it still holds something
+    afterFolder(fd, n);
   }
 }
 
@@ -188,7 +170,8 @@ std::vector<std::string> FilesNotInstalled(const std::string& folder) {
   const int fd = OpenFolderNoFollow(folder);
   if (fd < 0) return {};
   std::vector<std::string> all, others;
-  ListFiles(fd, "", all);
+  WalkFiles(
+      fd, "", [&](int, const std::string&, const std::string& path) { all.push_back(path); }, [](int, const std::string&) {});
   ::close(fd);
   for (const auto& f : all)
     if (f != kInstallMarker && !listed.count(f)) others.push_back(f);
@@ -202,7 +185,13 @@ void PurgeInstalledFiles(const std::string& folder) {
   listed.insert(kInstallMarker);
   const int fd = OpenFolderNoFollow(folder);
   if (fd < 0) return;
-  RemoveListedAt(fd, "", listed);
+  // Listed files go; a folder goes once empty (removing one that still holds something fails).
+  WalkFiles(
+      fd, "",
+      [&](int parent, const std::string& name, const std::string& path) {
+        if (listed.count(path)) ::unlinkat(parent, name.c_str(), 0);
+      },
+      [](int parent, const std::string& name) { ::unlinkat(parent, name.c_str(), AT_REMOVEDIR); });
   ::close(fd);
   ::rmdir(folder.c_str());  // only when nothing of the reader's is left in it
 }

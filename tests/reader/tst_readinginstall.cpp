@@ -256,7 +256,7 @@ class TestReadingInstall : public QObject {
     QCOMPARE(testfiles::ReadFile(f + "/First_book.vzp"), list);
     QCOMPARE(testfiles::ReadFile(f + "/pics/mine/clip.txt"), std::string("clip"));
     std::vector<std::string> left;
-    for (const auto& e : fs::recursive_directory_iterator(f)) left.push_back(fs::relative(e.path(), f).string());
+    for (const auto& e : fs::recursive_directory_iterator(f)) left.push_back(e.path().lexically_relative(f).string());
     std::sort(left.begin(), left.end());
     if (answer == int(PromptAnswer::No))
       QCOMPARE(left, (std::vector<std::string>{"First_book.vzp", "notes on Caff\u00e8.txt", "pics", "pics/mine",

@@ -76,6 +76,23 @@ class TestReadingWindow : public QObject {
     return path;
   }
 
+  // The sample e-book saved as book with its page 1 protected by password 1, "Open sesame".
+  static bool ProtectedSampleBook(const std::string& book, const std::string& secret) {
+    SetProgramProfile(ProgramProfile::Authoring);
+    TKDXset doc;
+    doc.NewDocument();
+    BuildSampleEbook(doc);
+    bool saved = doc.SaveToFile(book);
+    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
+    TKDXoggetto* page = doc.GetObject(testoHtml, 1);
+    page->SetFirstStreamText("<Z S0 >" + secret + '\0');
+    page->Record().SetU8(194, 0x81);
+    page->MarkTextDecrypted(true);
+    saved = doc.SaveToFile(book) && saved;
+    SetProgramProfile(ProgramProfile::Reading);
+    return saved;
+  }
+
   // Types a place into the address box and confirms it with Enter.
   static void TypeAddress(QComboBox* combo, const QString& text) {
     QLineEdit* edit = combo->lineEdit();
@@ -323,21 +340,7 @@ class TestReadingWindow : public QObject {
     fs::create_directories(folder);
     const std::string book = folder + "/index.kdx";
     const std::string secret = "Behind the lock";
-    {
-      SetProgramProfile(ProgramProfile::Authoring);
-      TKDXset doc;
-      doc.NewDocument();
-      BuildSampleEbook(doc);
-      QVERIFY(doc.SaveToFile(book));
-      TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
-      TKDXoggetto* page = doc.GetObject(testoHtml, 1);
-      page->SetFirstStreamText("<Z S0 >" + secret + '\0');
-      page->Record().SetU8(194, 0x81);
-      page->MarkTextDecrypted(true);
-      const bool saved = doc.SaveToFile(book);
-      SetProgramProfile(ProgramProfile::Reading);
-      QVERIFY(saved);
-    }
+    QVERIFY(ProtectedSampleBook(book, secret));
     ScriptedPrompts prompts;
     prompts.QueueInput(true, answer.toStdString());
     prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer; or no new try
@@ -374,21 +377,7 @@ class TestReadingWindow : public QObject {
     fs::create_directories(folder);
     const std::string book = folder + "/index.kdx";
     const std::string secret = "Behind the lock";
-    {
-      SetProgramProfile(ProgramProfile::Authoring);
-      TKDXset doc;
-      doc.NewDocument();
-      BuildSampleEbook(doc);
-      QVERIFY(doc.SaveToFile(book));
-      TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
-      TKDXoggetto* page = doc.GetObject(testoHtml, 1);
-      page->SetFirstStreamText("<Z S0 >" + secret + '\0');
-      page->Record().SetU8(194, 0x81);
-      page->MarkTextDecrypted(true);
-      const bool saved = doc.SaveToFile(book);
-      SetProgramProfile(ProgramProfile::Reading);
-      QVERIFY(saved);
-    }
+    QVERIFY(ProtectedSampleBook(book, secret));
     ScriptedPrompts prompts;
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.show();
