@@ -283,8 +283,9 @@ class TestReadingWindow : public QObject {
     QCOMPARE(doc.KDXFileName(), book);  // the same document, not opened again
     QCOMPARE(form.History().Items().size(), size_t(2));
     QCOMPARE(form.HistoryCombo()->count(), 2);
-    QCOMPARE(form.HistoryCombo()->currentText(),
-             ToUnicode(doc.GetObject(testoHtml, 1)->GetName()).trimmed() + " (page 1)");
+    // The address box shows the page's title and number.
+    const QString title = ToUnicode(doc.GetObject(testoHtml, 1)->GetName()).trimmed();
+    QCOMPARE(form.HistoryCombo()->currentText(), title.isEmpty() ? QString("Page 1") : title + " (page 1)");
 
     // The browsed pages combo goes back and forth between the places shown.
     QComboBox* combo = form.HistoryCombo();
@@ -789,8 +790,8 @@ class TestReadingWindow : public QObject {
     }
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.OpenEbook(path);
-    QVERIFY2(form.windowTitle().startsWith("Travels in Italy - "), qPrintable(form.windowTitle()));
-    QVERIFY(!form.windowTitle().contains("travels.kdx"));
+    // The title and the program's name, nothing more (no placeholder address).
+    QCOMPARE(form.windowTitle(), "Travels in Italy - " + QApplication::applicationName());
   }
 
   void openShowsCaptionAndRemembersFiles() {
