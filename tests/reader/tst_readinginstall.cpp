@@ -276,6 +276,7 @@ class TestReadingInstall : public QObject {
   void mimeappsListBackAsItWas() {
     QFETCH(QString, before);
     const std::string list = home_.path().toStdString() + "/config/mimeapps.list";
+    fs::create_directories(home_.path().toStdString() + "/config");
     if (!before.isEmpty()) testfiles::WriteFile(list, before.toStdString());
     StartupContext c = Context();
     Run({"/INIT", "First_book.kdx"}, c);
