@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/file.h>
@@ -139,7 +140,18 @@ std::string RegistryStore::NormalizeKey(const std::string& key) {
   return out;
 }
 
-// Held by every change: an exclusive advisory lock on "<store>.lock" for as long as the change takes,
+namespace {
+// The lock file of a store: in the user's runtime folder, which the session clears, so that no lock
+// file stays in the settings folder; beside the store when there is no runtime folder.
+std::string LockFileOf(const std::string& store) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  if (!runtime || *runtime != '/' || !std::filesystem::is_directory(runtime, ec)) return store + ".lock";
+  return std::string(runtime) + "/vellum-" + std::to_string(std::hash<std::string>{}(store)) + ".lock";
+}
+}  // namespace
+
+// Held by every change: an exclusive advisory lock on the store's lock file for as long as the change takes,
 // from reading the file afresh to renaming the new one into place. Without a lock file (a folder that
 // cannot be written) the change goes ahead unlocked; saving it fails there anyway.
 class RegistryStore::ChangeLock {
@@ -147,7 +159,7 @@ class RegistryStore::ChangeLock {
   explicit ChangeLock(RegistryStore& store) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(store.path_).parent_path(), ec);
-    fd_ = ::open((store.path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open(LockFileOf(store.path_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd_ >= 0)
       while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
       }
@@ -177,6 +189,13 @@ void RegistryStore::Refresh(bool force) {
 
 bool RegistryStore::Save() {
   const std::string text = doc_.Serialize();
+  if (doc_.Sections().empty()) {
+    // A store left without keys leaves no file behind.
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    loadedStamp_ = Stamp(path_);
+    return !ec;
+  }
   try {
     WriteFileAtomically(path_, text.data(), text.size(), 0600);
     loadedStamp_ = Stamp(path_);

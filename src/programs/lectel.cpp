@@ -17,5 +17,7 @@ int main(int argc, char** argv) {
     return vellum::purgel::PurgelFolderArgument(folder, vellum::purgel::HomeFolder());
   };
   context.purgeFolder = vellum::purgel::PurgeFolderTree;
+  context.filesNotInstalled = vellum::purgel::FilesNotInstalled;
+  context.purgeInstalled = vellum::purgel::PurgeInstalledFiles;
   return vellum::reader::RunReadingProgram(app, context);
 }

@@ -14,10 +14,12 @@
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
+#include "common/system/RecentDocuments.h"
 #include "common/system/SystemFolders.h"
 #include "document/storage/DocumentHeader.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
+#include "reader/ReaderWindowState.h"
 
 namespace vellum::reader {
 
@@ -28,7 +30,7 @@ namespace {
 const char* const kTypeName = "Zettar hypertext/ebook";
 const char* const kReport = " Please report it to support@vellum.invalid.";
 
-void Box(PromptKind kind, const std::string& text, const std::string& caption = "Vellumark") {
+void Box(PromptKind kind, const std::string& text, const std::string& caption = kReadingCaption) {
   Prompts().Message({kind, caption, text, PromptButtons::Ok});
 }
 
@@ -48,6 +50,28 @@ std::string ProgramFileName(const std::string& programPath) { return fs::path(pr
 // A document argument names a file inside the program folder: a bare name, not "." or "..".
 bool IsBareName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+// The uninstalled document leaves no entry behind: not among the reading program's recent files, not
+// on the desktop's list of recently used files.
+void ForgetDocument(const std::string& document) {
+  const auto same = [&](const std::string& entry) {
+    std::error_code ec;
+    return !entry.empty() && (entry == document || fs::weakly_canonical(entry, ec) == fs::weakly_canonical(document, ec));
+  };
+  std::vector<std::string> kept;
+  bool found = false;
+  for (size_t i = 0; i < RecentFiles::kMax; ++i) {
+    const std::string f = ReadSectionValue("RecentFile", std::to_string(i));
+    if (same(f)) found = true;
+    else if (!f.empty()) kept.push_back(f);
+  }
+  if (same(ReadOption("LastFile"))) WriteOption("LastFile", "");
+  if (found && kept.empty()) DeleteSection("RecentFile");
+  else if (found)
+    for (size_t i = 0; i < RecentFiles::kMax; ++i)
+      WriteSectionValue("RecentFile", std::to_string(i), i < kept.size() ? kept[i] : std::string());
+  RemoveFromRecentDocuments(document);
 }
 
 }  // namespace
@@ -119,7 +143,7 @@ bool DoInit(const StartRequest& request, StartupContext& context) {
 bool DoDeinst(const StartRequest& request, StartupContext& context) {
   try {
     const PromptAnswer a =
-        Prompts().Message({PromptKind::Question, "Vellumark", "Are you sure you want to deinstall?", PromptButtons::YesNo});
+        Prompts().Message({PromptKind::Question, kReadingCaption, "Are you sure you want to deinstall?", PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return true;
     const std::string folder = ProgramFolderOf(context.programPath);
     const std::string file = ProgramFileName(context.programPath);
@@ -127,8 +151,9 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
     DeleteMachineSetupKey("App Paths\\" + file);
     DeleteMachineSetupKey("Uninstall\\" + file);
     const int n = ToInt(ReadOption("inst"), 1);
-    WriteOption("LastFile", request.document);
     WriteOption("inst", std::to_string(n - 1));
+    // The last document shown is not set to the removed one: it is forgotten with it.
+    if (IsBareName(request.document)) ForgetDocument((fs::path(folder) / request.document).string());
     if (n - 1 > 0) {
       // Only a document that lies in the program folder itself is deleted.
       if (IsBareName(request.document)) {
@@ -154,13 +179,34 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
   return true;
 }
 
+std::string DeleteFolderQuestion(const std::string& folder, const std::vector<std::string>& notInstalled) {
+  const auto shown = [](const std::string& utf8) { return FromUnicode(QString::fromStdString(utf8)); };
+  std::string text = "Can I delete " + shown(folder) + "?";
+  if (notInstalled.empty()) return text;
+  constexpr size_t kListed = 12;
+  text += notInstalled.size() == 1 ? "\r\rIt also holds a file that was not installed with the e-book:"
+                                   : "\r\rIt also holds files that were not installed with the e-book:";
+  for (size_t i = 0; i < notInstalled.size() && i < kListed; ++i) text += "\r    " + shown(notInstalled[i]);
+  if (notInstalled.size() > kListed) text += "\r    and " + std::to_string(notInstalled.size() - kListed) + " more";
+  text += notInstalled.size() == 1 ? "\r\rYes deletes it with the folder. No keeps it: only what was installed is deleted"
+                                   : "\r\rYes deletes them with the folder. No keeps them: only what was installed is deleted";
+  text += " and the folder stays with your files. Cancel deletes nothing.";
+  return text;
+}
+
 void DoDelete(const StartRequest& request, StartupContext& context) {
   std::this_thread::sleep_for(context.deleteWait);
   if (request.document.empty() || !context.checkDeleteFolder || !context.purgeFolder) return;
   const std::string folder = context.checkDeleteFolder(request.document);
   if (folder.empty()) return;
-  const PromptAnswer a =
-      Prompts().Message({PromptKind::Question, "Vellumark", "Can I delete " + folder + "?", PromptButtons::YesNo});
+  const std::vector<std::string> others =
+      context.filesNotInstalled && context.purgeInstalled ? context.filesNotInstalled(folder) : std::vector<std::string>();
+  const PromptAnswer a = Prompts().Message({PromptKind::Question, kReadingCaption, DeleteFolderQuestion(folder, others),
+                                            others.empty() ? PromptButtons::YesNo : PromptButtons::YesNoCancel});
+  if (a == PromptAnswer::No && !others.empty()) {
+    context.purgeInstalled(folder);
+    return;
+  }
   if (a != PromptAnswer::Yes) return;
   context.purgeFolder(folder);
   context.purgeFolder(folder);

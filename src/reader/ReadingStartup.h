@@ -23,6 +23,10 @@ struct StartupContext {
   // The folder "/DELETE" may delete, or "" when it is refused.
   std::function<std::string(const std::string& folder)> checkDeleteFolder;
   std::function<void(const std::string& folder)> purgeFolder;
+  // The files below the folder that were not installed (the reader's own), and the purge that keeps
+  // them; without them every file counts as installed.
+  std::function<std::vector<std::string>(const std::string& folder)> filesNotInstalled;
+  std::function<void(const std::string& folder)> purgeInstalled;
   std::chrono::milliseconds deleteWait{500};
   ExitAction exitAction;
 };
@@ -41,12 +45,18 @@ bool DoInit(const StartRequest& request, StartupContext& context);
 // Uninstall mode: after a confirmation, removes the items and counts down; deletes the document when
 // other e-books remain, else arms the exit action that deletes the program folder.
 bool DoDeinst(const StartRequest& request, StartupContext& context);
-// Delete mode: waits, checks the folder with the guard, asks, deletes it twice.
+// Delete mode: waits, checks the folder with the guard, asks, deletes it twice. When the folder holds
+// files that were not installed, the question names them: Yes deletes them too, No keeps them (only
+// what was installed goes), Cancel deletes nothing.
 void DoDelete(const StartRequest& request, StartupContext& context);
 
 // The menu item name of an e-book: the document argument's file name without extension, "_" as blank.
 std::string EbookItemName(const std::string& documentArgument);
 std::string UnderscoreToBlank(std::string text);
+// The caption of the reading program's boxes.
+inline constexpr const char* kReadingCaption = "Vellumview";
+// The question before the program folder is deleted, naming the files in it that were not installed.
+std::string DeleteFolderQuestion(const std::string& folder, const std::vector<std::string>& notInstalled);
 // The title a document file's header holds (UTF-8, trimmed); empty when the file is no document or
 // has no title.
 std::string EbookTitle(const std::string& file);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -49,7 +50,6 @@ namespace {
 
 constexpr int kCBfull = 1785;       // display flag: the reader cannot resize the window
 constexpr int kCBallscreen = 1786;  // display flag: no menu, tool bars or status bar
-const char* const kWebAddress = "vellum.invalid";
 // Where the window's position is kept.
 const char* const kFormsKey = "\\SOFTWARE\\BR\\Vellumview_E\\forms\\MainForm";
 const char* const kToolbarKey = "\\Software\\BR\\Zettar3.0rd\\toolbar";
@@ -187,7 +187,9 @@ void TMainForm::BuildMenus() {
   nrecent_ = fileMenu_->addSeparator();
 
   copyMenu_ = menuBar()->addMenu("C&opy");
-  copyMenu_->addAction("&Copy", this, &TMainForm::EditCopy)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
+  // Ctrl+C as readers expect it, beside Ctrl+Ins.
+  copyMenu_->addAction("&Copy", this, &TMainForm::EditCopy)
+      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence(Qt::CTRL | Qt::Key_C)});
   copyMenu_->addAction("&Select all", this, &TMainForm::Selezionabrano1Click)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F2));
   copyMenu_->addAction("Copy &background in clipboard", this, &TMainForm::CopiaSfondoincartellaappuntiClick);
 
@@ -265,6 +267,12 @@ void TMainForm::BuildMenus() {
   historyCombo_ = new QComboBox(toolbarHistory_);
   historyCombo_->setMinimumWidth(260);
   historyCombo_->setObjectName("HistoryCombo");
+  // An address box: a place is typed and Enter goes there (eventFilter); nothing typed becomes an item
+  // and nothing is completed from the places shown before.
+  historyCombo_->setEditable(true);
+  historyCombo_->setInsertPolicy(QComboBox::NoInsert);
+  historyCombo_->setCompleter(nullptr);
+  historyCombo_->lineEdit()->setPlaceholderText("Page number, title or address");
   toolbarHistory_->addWidget(historyCombo_);
   connect(historyCombo_, &QComboBox::activated, this, [this](int i) {
     if (!navigating_) ShowHistoryItem(i);
@@ -402,13 +410,15 @@ void TMainForm::BseguenteClick() {
 }
 
 void TMainForm::EditorPageChanged() {
+  // A password that failed on the page left asks again when the reader comes back to that page.
+  if (!mainKDXset_->KDXFileName().empty()) ForgetWrongPagePasswords(PasswordListFile("", mainKDXset_->KDXFileName()));
   navigating_ = true;
   if (searchForm_) searchForm_->EnablePageSearch();
   const int page = editor_->MainPageNumber();
   if (page >= 0 && !mainKDXset_->KDXFileName().empty()) {
     const std::string entry = "zettar://" + mainKDXset_->KDXFileName() + "|" + std::to_string(page);
     if (recording_ && history_.Record(entry)) {
-      historyCombo_->insertItem(history_.Selected(), QString::fromStdString(entry));
+      historyCombo_->insertItem(history_.Selected(), HistoryItemText(entry));
       historyCombo_->setCurrentIndex(history_.Selected());
     }
   }
@@ -427,6 +437,53 @@ void TMainForm::ShowHistoryItem(int i) {
   navigating_ = false;
   recording_ = true;
   UpdatePageCommands();
+}
+
+QString TMainForm::HistoryItemText(const std::string& entry) const {
+  const auto bar = entry.rfind('|');
+  const std::string prefix = "zettar://";
+  if (bar == std::string::npos || entry.rfind(prefix, 0) != 0) return QString::fromStdString(entry);
+  const std::string file = entry.substr(prefix.size(), bar - prefix.size());
+  const QString number = QString::fromStdString(entry.substr(bar + 1));
+  QString title;
+  if (file == mainKDXset_->KDXFileName()) {
+    bool ok = false;
+    const int page = number.toInt(&ok);
+    const TKDXoggetto* o = ok ? mainKDXset_->GetObject(testoHtml, page) : nullptr;
+    if (o && !o->IsDeleted()) title = ToUnicode(o->GetName()).trimmed();
+  } else {
+    title = QString::fromStdString(fs::path(file).filename().string());
+  }
+  return title.isEmpty() ? "Page " + number : title + " (page " + number + ")";
+}
+
+void TMainForm::ShowTypedAddress(const QString& text) {
+  const QString typed = text.trimmed();
+  const auto restore = [this] { historyCombo_->setEditText(historyCombo_->itemText(historyCombo_->currentIndex())); };
+  if (typed.isEmpty()) return restore();
+  for (int i = 0; i < historyCombo_->count(); ++i)
+    if (historyCombo_->itemText(i) == typed) return ShowHistoryItem(i);
+  if (typed.startsWith("zettar:", Qt::CaseInsensitive)) {
+    FollowZettarLink(typed.toStdString());
+    return restore();
+  }
+  // A page of the open e-book, by its number ("8", "page 8") or its title.
+  int page = -1;
+  QString number = typed;
+  if (number.startsWith("page ", Qt::CaseInsensitive)) number = number.mid(5).trimmed();
+  bool isNumber = false;
+  const int n = number.toInt(&isNumber);
+  for (int i = 0; i < mainKDXset_->ObjectCount(testoHtml) && page < 0; ++i) {
+    const TKDXoggetto* o = mainKDXset_->GetObject(testoHtml, i);
+    if (!o || o->IsDeleted()) continue;
+    if (isNumber ? i == n : ToUnicode(o->GetName()).trimmed().compare(typed, Qt::CaseInsensitive) == 0) page = i;
+  }
+  if (page < 0 || mainKDXset_->KDXFileName().empty()) {
+    ShowStatusText("This e-book has no page \"" + typed + "\".");
+    return restore();
+  }
+  FollowZettarLink("zettar://" + mainKDXset_->KDXFileName() + "|" + std::to_string(page));
+  restore();
 }
 
 void TMainForm::FollowZettarLink(const std::string& link) {
@@ -489,7 +546,7 @@ void TMainForm::SetEbookCaption(const std::string& file) {
     const QString title = ToUnicode(mainKDXset_->Header().Title()).trimmed();
     if (!title.isEmpty() && title != "Untitled") name = title;
   }
-  setWindowTitle(name + " - " + app + " - " + kWebAddress);
+  setWindowTitle(name + " - " + app);
 }
 
 void TMainForm::UpdateRecentFiles(const std::string& file) {
@@ -627,6 +684,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return QMainWindow::eventFilter(watched, e);
   auto* w = static_cast<QWidget*>(watched);
   const int key = static_cast<QKeyEvent*>(e)->key();
+  // Enter in the address box goes to the place typed, and the key goes no further.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched == historyCombo_->lineEdit()) {
+    ShowTypedAddress(historyCombo_->lineEdit()->text());
+    return true;
+  }
   const bool scrolling = key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Up || key == Qt::Key_Down;
   if (!scrolling || w->window() != this || editor_->isAncestorOf(w) || !editor_->ReadOnly()) return false;
   editor_->FocusActiveControl();

@@ -118,6 +118,11 @@ class TMainForm : public QMainWindow {
   void UpdatePageCommands();
   void EditorPageChanged();
   void ShowHistoryItem(int i);
+  // The address box: a place typed and confirmed with Enter (an item's text, a "zettar:" address, a
+  // page number or a page title of the open e-book).
+  void ShowTypedAddress(const QString& text);
+  // What the address box shows for a history entry: the page's title and number.
+  QString HistoryItemText(const std::string& entry) const;
   void RestorePlacement();
   void SavePlacement();
 

@@ -248,6 +248,74 @@ void TUnspool::ListPass() {
     licenceRead_ = true;
   }
   if (names_.empty()) questions_.Message("Error", "Can't read archive header");
+  // The document the command names gives the e-book's title (the install folder is named after it).
+  title_.clear();
+  const std::string document = DocumentName();
+  if (document.empty()) return;
+  for (int64_t pos = archiveOffset_;; pos = e.next) {
+    if (ReadEntry(pos, e) != Walk::Entry) break;
+    if (ArchiveTextToUtf8(e.name) == document) {
+      ReadEbookTitle(e);
+      break;
+    }
+  }
+}
+
+std::string TUnspool::DocumentName() const {
+  if (command_.args.empty() || command_.args.back().empty() || command_.args.back()[0] == '/') return {};
+  return command_.args.back();
+}
+
+void TUnspool::ReadEbookTitle(const ArchiveEntry& e) {
+  // A document starts with "NORO" (any case), then its title: a length byte and up to 79 characters
+  // of Windows-1252.
+  constexpr size_t kTitleEnd = 4 + 1 + 79;
+  if (e.encrypted || (e.header.method != 0 && e.header.method != 8)) return;
+  std::string bytes;
+  InflateEntry(e.header, e.dataStart, false, [&](const uint8_t* data, size_t n) {
+    bytes.append(reinterpret_cast<const char*>(data), std::min(n, kTitleEnd - bytes.size()));
+    return bytes.size() < kTitleEnd;
+  });
+  if (bytes.size() < 5 || LowerAscii(bytes.substr(0, 4)) != "noro") return;
+  const size_t length = std::min<size_t>(static_cast<uint8_t>(bytes[4]), 79);
+  std::string title = Win1252ToUtf8(bytes.substr(5, std::min(length, bytes.size() - 5)));
+  const auto first = title.find_first_not_of(" \t");
+  title = first == std::string::npos ? std::string() : title.substr(first, title.find_last_not_of(" \t") - first + 1);
+  title_ = title;
+}
+
+std::string UserDataHome(const std::string& home) {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && *data == '/') return StripTrailingSlashes(data);
+  return StripTrailingSlashes(home) + "/.local/share";
+}
+
+std::string ProposedInstallFolder(const std::string& title, const std::string& documentName,
+                                  const std::string& dataHome) {
+  const auto folderName = [](const std::string& text) {
+    std::string name;
+    for (const char c : text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (u < 0x20 || u == 0x7F) continue;
+      name += c == '/' || c == '\\' ? '-' : c;
+    }
+    // No leading dot (a hidden folder) or blank, no trailing blank or dot, at most 80 bytes of UTF-8.
+    while (!name.empty() && (name[0] == '.' || name[0] == ' ' || name[0] == '-')) name.erase(0, 1);
+    if (name.size() > 80) {
+      size_t cut = 80;
+      while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+      name.resize(cut);
+    }
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    return name;
+  };
+  std::string name = title == "Untitled" ? std::string() : folderName(title);
+  if (name.empty()) {
+    const std::string file = FileNamePart(documentName);
+    name = folderName(file.substr(0, file.rfind('.')));
+  }
+  if (name.empty()) name = "E-book";
+  return dataHome + "/ebooks/" + name;
 }
 
 void TUnspool::ExtractPass() {
@@ -494,7 +562,11 @@ TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataS
   }
   if (writeFailed) return EntryResult::NotWritten;
   if (!r.complete || !r.crcMatches) return EntryResult::Damaged;
-  return r.sizeMatches ? EntryResult::Written : EntryResult::WrongSize;
+  if (r.sizeMatches) return EntryResult::Written;
+  // Data that are not the size the archive declares are refused whole: nothing of them stays.
+  ::unlink(target.c_str());
+  written_.erase(target);
+  return EntryResult::WrongSize;
 }
 
 void TUnspool::ReadLicenceCommand(const std::string& bytes) {
@@ -531,10 +603,7 @@ std::string TUnspool::Install(const std::string& folder) {
     folderFailed_ = true;
   } else {
     ExtractArchive(Pass::Extract);
-    if (!existed || wasEmpty || wasMarked) {
-      const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-      if (fd >= 0) ::close(fd);
-    }
+    if (!existed || wasEmpty || wasMarked) WriteInstallMarker(marker, wasMarked);
     RunCommand();
     if (!made.empty() && written_.empty()) {
       // Nothing was extracted: no empty folder stays behind.
@@ -546,6 +615,51 @@ std::string TUnspool::Install(const std::string& folder) {
   if (folderFailed_ && command_.IsSet()) commandOutcome_ = CommandOutcome::NoFolder;
   if (!CommandStarted() && (command_.IsSet() || !passOk_)) questions_.Message("E-book Setup", ReportText());
   return dest;
+}
+
+std::string InstallMarkerLine(const std::string& relativePath) {
+  std::string line;
+  for (const char c : relativePath) {
+    if (c == '\\') line += "\\\\";
+    else if (c == '\n') line += "\\n";
+    else if (c == '\r') line += "\\r";
+    else line += c;
+  }
+  return line;
+}
+
+void TUnspool::WriteInstallMarker(const std::string& marker, bool wasMarked) {
+  // The marker lists what this installation wrote, one path below the folder a line, so that the
+  // uninstall can tell the reader's own files from the installed ones. A second installation into the
+  // same folder adds its files to the list the first one left.
+  std::string text;
+  if (wasMarked) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(marker, ec))) {
+      const int in = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (in >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        ::close(in);
+      }
+    }
+    // A marker of an earlier build lists nothing: the folder's files cannot be told apart, and a list
+    // of this installation's files alone would count the earlier ones as the reader's.
+    if (text.empty()) return;
+  }
+  if (text.empty()) text = kInstallMarkerHeading + std::string("\n");
+  if (text.back() != '\n') text += '\n';
+  const std::string prefix = DestinationFolder + "/";
+  for (const std::string& path : written_) {
+    std::error_code ec;
+    if (path.rfind(prefix, 0) != 0 || !fs::exists(fs::symlink_status(path, ec))) continue;
+    const std::string line = InstallMarkerLine(path.substr(prefix.size())) + "\n";
+    if (text.find("\n" + line) == std::string::npos) text += line;
+  }
+  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  ::close(fd);
 }
 
 void TUnspool::RunCommand() {

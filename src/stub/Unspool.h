@@ -15,6 +15,11 @@ namespace vellum::stub {
 // Name of the marker file that makes a folder one the uninstaller may delete. The name is reserved:
 // only Install writes it, by its own rule; an archive entry of that name is never extracted.
 inline constexpr const char* kInstallMarker = ".vellum-install";
+// The marker's first line; each further line is a path below the folder that an installation wrote
+// ("\\" for a backslash, "\\n" and "\\r" for line breaks in a name).
+inline constexpr const char* kInstallMarkerHeading = "# vellum install: files written here";
+// One line of the marker for a path below the install folder (without its line feed).
+std::string InstallMarkerLine(const std::string& relativePath);
 
 // Everything the stub shows or asks. Texts are UTF-8.
 class StubQuestions {
@@ -85,6 +90,14 @@ struct StubCommand {
   bool IsSet() const { return !program.empty(); }
 };
 
+// The install folder proposed for an e-book: a folder named after its title (else after its document
+// file), below the e-books folder in the user's data folder ($XDG_DATA_HOME, else ~/.local/share).
+// Characters a folder name cannot hold, or that would hide it, become "-" or go.
+std::string ProposedInstallFolder(const std::string& title, const std::string& documentName,
+                                  const std::string& dataHome);
+// The user's data folder after the XDG rules: $XDG_DATA_HOME when absolute, else home + "/.local/share".
+std::string UserDataHome(const std::string& home);
+
 // Splits a licence command line: the program up to the first blank; a following "/" switch is one
 // argument and the rest of the line, blanks kept, is the document argument.
 StubCommand ParseCommandLine(const std::string& line);
@@ -153,6 +166,11 @@ class TUnspool {
   std::string DestinationFolder;
 
   const StubCommand& Command() const { return command_; }
+  // The title the e-book's document holds (UTF-8, trimmed), read by the list pass from the document
+  // the command names; empty when there is none.
+  const std::string& EbookTitle() const { return title_; }
+  // The document file the command names (its last argument), as in the archive; empty when none.
+  std::string DocumentName() const;
   const std::vector<std::string>& EntryNames() const { return names_; }
   bool AnyMarked() const;
   // The last extract pass wrote every entry with its right CRC and refused nothing.
@@ -200,7 +218,11 @@ class TUnspool {
   bool EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts, bool wholePath);
   // The licence line and text from the first bytes of the licence entry.
   void ReadLicenceCommand(const std::string& bytes);
+  // The title from the first bytes of the document entry.
+  void ReadEbookTitle(const ArchiveEntry& e);
   void RunCommand();
+  // Lists the files this installation wrote into the marker (after those listed there already).
+  void WriteInstallMarker(const std::string& marker, bool wasMarked);
   std::string ReportText() const;
 
   const ArchiveSource& source_;
@@ -210,6 +232,7 @@ class TUnspool {
 
   std::string lastPassword_;  // 1252 bytes
   StubCommand command_;
+  std::string title_;
   bool licenceRead_ = false;
   std::vector<std::string> names_;
   std::vector<bool> marked_;

@@ -7,10 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <set>
 #include <vector>
 
 namespace vellum::purgel {
@@ -89,7 +92,109 @@ int OpenFolderNoFollow(const std::string& path) {
   return fd;
 }
 
+// The names in the open folder fd, without "." and ".."; fd stays open.
+std::vector<std::string> NamesIn(int fd) {
+  std::vector<std::string> names;
+  const int own = ::dup(fd);
+  DIR* dir = own >= 0 ? ::fdopendir(own) : nullptr;
+  if (!dir) {
+    if (own >= 0) ::close(own);
+    return names;
+  }
+  while (const dirent* e = ::readdir(dir))
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+// Walks the files below the open folder fd without following links: onFile gets each file (any entry
+// but a folder) with its path after prefix; afterFolder each folder once its content was walked.
+void WalkFiles(int fd, const std::string& prefix, const std::function<void(int, const std::string&, const std::string&)>& onFile,
+               const std::function<void(int, const std::string&)>& afterFolder) {
+  for (const auto& n : NamesIn(fd)) {
+    struct stat st {};
+    if (::fstatat(fd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISDIR(st.st_mode)) {
+      onFile(fd, n, prefix + n);
+      continue;
+    }
+    const int sub = ::openat(fd, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub < 0) continue;
+    WalkFiles(sub, prefix + n + "/", onFile, afterFolder);
+    ::close(sub);
+    afterFolder(fd, n);
+  }
+}
+
+std::string ReadMarker(const std::string& folder) {
+  const int fd = OpenFolderNoFollow(folder);
+  if (fd < 0) return {};
+  const int in = ::openat(fd, kInstallMarker, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  ::close(fd);
+  if (in < 0) return {};
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  ::close(in);
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::string> InstalledFiles(const std::string& folder) {
+  const std::string text = ReadMarker(folder);
+  std::vector<std::string> files;
+  size_t start = text.find('\n');  // the first line is the marker's heading
+  while (start != std::string::npos && start + 1 < text.size()) {
+    const size_t end = text.find('\n', start + 1);
+    const std::string line = text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    start = end;
+    std::string path;
+    for (size_t i = 0; i < line.size(); ++i) {
+      if (line[i] != '\\' || i + 1 == line.size()) {
+        path += line[i];
+        continue;
+      }
+      const char c = line[++i];
+      path += c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    if (!path.empty()) files.push_back(path);
+  }
+  return files;
+}
+
+std::vector<std::string> FilesNotInstalled(const std::string& folder) {
+  const std::vector<std::string> installed = InstalledFiles(folder);
+  if (installed.empty()) return {};
+  const std::set<std::string> listed(installed.begin(), installed.end());
+  const int fd = OpenFolderNoFollow(folder);
+  if (fd < 0) return {};
+  std::vector<std::string> all, others;
+  WalkFiles(
+      fd, "", [&](int, const std::string&, const std::string& path) { all.push_back(path); }, [](int, const std::string&) {});
+  ::close(fd);
+  for (const auto& f : all)
+    if (f != kInstallMarker && !listed.count(f)) others.push_back(f);
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+void PurgeInstalledFiles(const std::string& folder) {
+  const std::vector<std::string> installed = InstalledFiles(folder);
+  std::set<std::string> listed(installed.begin(), installed.end());
+  listed.insert(kInstallMarker);
+  const int fd = OpenFolderNoFollow(folder);
+  if (fd < 0) return;
+  // Listed files go; a folder goes once empty (removing one that still holds something fails).
+  WalkFiles(
+      fd, "",
+      [&](int parent, const std::string& name, const std::string& path) {
+        if (listed.count(path)) ::unlinkat(parent, name.c_str(), 0);
+      },
+      [](int parent, const std::string& name) { ::unlinkat(parent, name.c_str(), AT_REMOVEDIR); });
+  ::close(fd);
+  ::rmdir(folder.c_str());  // only when nothing of the reader's is left in it
+}
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");

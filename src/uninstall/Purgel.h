@@ -18,6 +18,17 @@ std::string PurgelFolderArgument(const std::string& argument, const std::string&
 // be deleted stays, silently.
 void PurgeFolderTree(const std::string& folder);
 
+// The files the installation wrote, as paths below the folder, from the lines of its marker (each
+// after the first line; "\\", "\\n" and "\\r" stand for a backslash and line breaks). Empty when the
+// marker lists nothing, as the marker of an earlier build.
+std::vector<std::string> InstalledFiles(const std::string& folder);
+// The files below the folder that no installation wrote (the reader's own: notes, kept passwords),
+// sorted; symbolic links count as files and are never followed. Empty when the marker lists nothing.
+std::vector<std::string> FilesNotInstalled(const std::string& folder);
+// Deletes what the installation wrote, the marker and the folders left empty, keeping every other
+// file (and the folders that hold them).
+void PurgeInstalledFiles(const std::string& folder);
+
 // The program: wait, check argument 1, delete the folder (twice, for files that were still in use).
 // Exit code 0 after deleting, 1 when there was nothing to delete.
 int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home);

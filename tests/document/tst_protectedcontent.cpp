@@ -355,7 +355,7 @@ class TstProtectedContent : public QObject {
     QCOMPARE(ReadPagePassword(9, list), std::string());
     QCOMPARE(ReadPagePassword(9, list), std::string());
     QCOMPARE(prompts.Records().size(), size_t(2));
-    QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumark"));
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumview"));
     QCOMPARE(prompts.Records()[0].box.text, std::string("Please insert password #3"));
     QVERIFY(prompts.Records()[0].masked);
     QCOMPARE(prompts.UnexpectedCount(), 0);
@@ -367,8 +367,8 @@ class TstProtectedContent : public QObject {
     QCOMPARE(prompts.Records().size(), size_t(2));
   }
 
-  // Showing a protected page in the reading program: a wrong answer stands for the run until the
-  // passwords are reset, and is then asked again; a right one is kept for the run, and in the list (owner-only) only when the reader says so.
+  // Showing a protected page in the reading program: a wrong answer brings the offer of a new try and
+  // stands until the next page is shown (or the passwords are reset), and is then asked again; a right one is kept for the run, and in the list (owner-only) only when the reader says so.
   void readingProgramKeepsAPasswordOnlyWhenAsked() {
     using kdxtest::NewObject;
     QTemporaryDir dir;
@@ -395,17 +395,18 @@ class TstProtectedContent : public QObject {
       return page && DecodifIfNeeded(*page) == expected && (!expected || kdxtest::Content(*page) == plain);
     };
     prompts.QueueInput(true, "wrong");
+    prompts.QueueAnswer(PromptAnswer::No);  // no new try
     QVERIFY(open(false));
-    QVERIFY(open(false));  // the wrong answer stands for the run: no second question
+    prompts.QueueAnswer(PromptAnswer::No);
+    QVERIFY(open(false));  // the wrong answer stands until the next page is shown: not asked for again
     ForgetSessionPagePasswords(list);  // "Reset passwords"
     prompts.QueueInput(true, "Secret");  // asked again
     prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
     QVERIFY(open(true));
     QVERIFY(open(true));  // the run remembers it: no question
-    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Please insert password #3",
-                                                        "Password KO. Please exit from the application without saving, correct the problem, then restart it.",
-                                                        "Password KO. Please exit from the application without saving, correct the problem, then restart it.",
-                                                        "Please insert password #3", kKeepPasswordQuestion}));
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Please insert password #3", kWrongPagePasswordQuestion,
+                                                        kWrongPagePasswordQuestion, "Please insert password #3",
+                                                        kKeepPasswordQuestion}));
     QVERIFY(!std::filesystem::exists(list) || !TIniFile(list).ValueExists("globalpasswords", "pass3"));
 
     ForgetSessionPagePasswords(list);  // as "Reset passwords" does: the next run of the page asks again

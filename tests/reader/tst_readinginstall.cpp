@@ -3,11 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
+#include "common/system/RecentDocuments.h"
 #include "common/system/ProgramProfile.h"
 #include "document/TKDXset.h"
 #include "document/storage/DocumentHeader.h"
@@ -38,6 +40,8 @@ class TestReadingInstall : public QObject {
       return purgel::PurgelFolderArgument(f, home_.path().toStdString() + "/home");
     };
     c.purgeFolder = purgel::PurgeFolderTree;
+    c.filesNotInstalled = purgel::FilesNotInstalled;
+    c.purgeInstalled = purgel::PurgeInstalledFiles;
     return c;
   }
   void Run(const std::vector<std::string>& args, StartupContext& c) {
@@ -136,6 +140,12 @@ class TestReadingInstall : public QObject {
   }
 
   void uninstallCountsDownThenArmsTheDelete() {
+    // The reading program's settings and the desktop's recent files name the first e-book.
+    const std::string first = programFolder_ + "/First_book.kdx", other = home_.path().toStdString() + "/other.kdx";
+    WriteOption("LastFile", first);
+    WriteSectionValue("RecentFile", "0", first);
+    WriteSectionValue("RecentFile", "1", other);
+    QVERIFY(AddToRecentDocuments(first) && AddToRecentDocuments(other));
     StartupContext c = Context();
     Run({"/INIT", "First_book.kdx"}, c);
     Run({"/INIT", "Second book.kdx"}, c);
@@ -158,7 +168,13 @@ class TestReadingInstall : public QObject {
       QVERIFY(!fs::exists(programFolder_ + "/First_book.kdx"));
       QVERIFY(fs::exists(programFolder_ + "/Second book.kdx"));
       QCOMPARE(ReadOption("inst"), std::string("1"));
-      QCOMPARE(ReadOption("LastFile"), std::string("First_book.kdx"));
+      // Nothing names the removed e-book any more; the other entries stay.
+      QCOMPARE(ReadOption("LastFile"), std::string());
+      QCOMPARE(ReadSectionValue("RecentFile", "0"), other);
+      QCOMPARE(ReadSectionValue("RecentFile", "1"), std::string());
+      const std::string recent = testfiles::ReadFile(RecentDocumentsFile());
+      QVERIFY(recent.find("First_book.kdx") == std::string::npos);
+      QVERIFY(recent.find("other.kdx") != std::string::npos);
       QVERIFY(c.exitAction.params.empty());
     }
     {
@@ -169,12 +185,108 @@ class TestReadingInstall : public QObject {
       QCOMPARE(ReadOption("inst"), std::string("0"));
       QVERIFY(fs::exists(programFolder_ + "/Second book.kdx"));  // the whole folder goes at exit
       QVERIFY(install::RegisteredKdxHandler().empty());
+      // The last uninstall leaves nothing of the registration: no machine settings file, no
+      // mimeapps.list where there was none, no MIME database made for the type.
+      const std::string h = home_.path().toStdString();
+      QVERIFY(!fs::exists(h + "/config/hklm.ini") && !fs::exists(h + "/config/vellum/hklm.ini"));
+      QVERIFY(!fs::exists(h + "/config/mimeapps.list"));
+      QVERIFY(!fs::exists(h + "/data/mime"));
       // The program folder reaches the copy as one argument, blanks and quotes kept.
       QCOMPARE(c.exitAction.params, (std::vector<std::string>{"/DELETE", programFolder_}));
       QCOMPARE(fs::path(c.exitAction.file).filename().string(), std::string("Lectel.exe"));
       QVERIFY(fs::exists(c.exitAction.file));
       QVERIFY(c.exitAction.file.rfind(programFolder_, 0) != 0);
     }
+  }
+
+  // Files that no installation wrote (the reader's notes, a kept password list) are named in the
+  // question: Yes deletes them with the folder, No keeps them and deletes only what was installed,
+  // Cancel deletes nothing. A marker of an earlier build, which lists nothing, asks as before.
+  void deleteNamesTheReadersFiles_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("yes") << int(PromptAnswer::Yes) << true;
+    QTest::newRow("no: the reader's files stay") << int(PromptAnswer::No) << true;
+    QTest::newRow("cancel") << int(PromptAnswer::Cancel) << true;
+    QTest::newRow("marker of an earlier build, yes") << int(PromptAnswer::Yes) << false;
+    QTest::newRow("marker of an earlier build, no") << int(PromptAnswer::No) << false;
+  }
+  void deleteNamesTheReadersFiles() {
+    QFETCH(int, answer);
+    QFETCH(bool, listed);
+    const std::string f = programFolder_;
+    fs::create_directories(f + "/pics/deep");
+    testfiles::WriteFile(f + "/pics/deep/one.gif", "GIF89a");
+    testfiles::WriteFile(f + "/!!licenseE.txt", "licence");
+    if (listed)
+      testfiles::WriteFile(f + "/" + purgel::kInstallMarker,
+                           "# vellum install: files written here\n!!licenseE.txt\nFirst_book.kdx\nLectel.exe\n"
+                           "Second book.kdx\npics/deep/one.gif\n");
+    const std::string notes = "my notes\r\n\x01\xff", list = "[globalpasswords]\npass3=Secret\n";
+    testfiles::WriteFile(f + "/notes on Caff\u00e8.txt", notes);
+    testfiles::WriteFile(f + "/First_book.vzp", list);
+    fs::create_directories(f + "/pics/mine");
+    testfiles::WriteFile(f + "/pics/mine/clip.txt", "clip");
+
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer(answer));
+    StartupContext c = Context();
+    Run({"/DELETE", f}, c);
+    const std::string plain = "Can I delete " + f + "?";
+    if (!listed) {
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{plain});
+      QVERIFY(prompts.Records()[0].box.buttons == PromptButtons::YesNo);
+      QCOMPARE(fs::exists(f), answer != int(PromptAnswer::Yes));
+      return;
+    }
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{DeleteFolderQuestion(f, {"First_book.vzp", "notes on Caff\u00e8.txt",
+                                                                                 "pics/mine/clip.txt"})});
+    const std::string text = prompts.Texts()[0];
+    QVERIFY2(text.rfind(plain + "\r\rIt also holds files that were not installed with the e-book:\r    First_book.vzp\r"
+                               "    notes on Caff\xe8.txt\r    pics/mine/clip.txt\r\rYes deletes them", 0) == 0,
+             text.c_str());
+    QVERIFY(prompts.Records()[0].box.buttons == PromptButtons::YesNoCancel);
+    QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumview"));
+    if (answer == int(PromptAnswer::Yes)) {
+      QVERIFY(!fs::exists(f));
+      return;
+    }
+    // The reader's files are as they were; with No, nothing else is left.
+    QCOMPARE(testfiles::ReadFile(f + "/notes on Caff\u00e8.txt"), notes);
+    QCOMPARE(testfiles::ReadFile(f + "/First_book.vzp"), list);
+    QCOMPARE(testfiles::ReadFile(f + "/pics/mine/clip.txt"), std::string("clip"));
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(f)) left.push_back(e.path().lexically_relative(f).string());
+    std::sort(left.begin(), left.end());
+    if (answer == int(PromptAnswer::No))
+      QCOMPARE(left, (std::vector<std::string>{"First_book.vzp", "notes on Caff\u00e8.txt", "pics", "pics/mine",
+                                               "pics/mine/clip.txt"}));
+    else
+      QCOMPARE(left.size(), size_t(13));  // Cancel: all there, the installed files and the folders too
+  }
+
+  // Installing and uninstalling the last e-book gives mimeapps.list back as it was: absent when it was
+  // absent, with the user's own lines (and an empty section of theirs) when it held them.
+  void mimeappsListBackAsItWas_data() {
+    QTest::addColumn<QString>("before");
+    QTest::newRow("no file") << QString();
+    QTest::newRow("other sections") << "[Added Associations]\ntext/plain=ed.desktop;\n";
+    QTest::newRow("other defaults") << "[Default Applications]\ntext/plain=ed.desktop;\n\n[Added Associations]\nimage/png=v.desktop;\n";
+  }
+  void mimeappsListBackAsItWas() {
+    QFETCH(QString, before);
+    const std::string list = home_.path().toStdString() + "/config/mimeapps.list";
+    fs::create_directories(home_.path().toStdString() + "/config");
+    if (!before.isEmpty()) testfiles::WriteFile(list, before.toStdString());
+    StartupContext c = Context();
+    Run({"/INIT", "First_book.kdx"}, c);
+    QVERIFY(testfiles::ReadFile(list).find("application/x-kdx=") != std::string::npos);
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", "First_book.kdx"}, c);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QCOMPARE(fs::exists(list), !before.isEmpty());
+    if (!before.isEmpty()) QCOMPARE(QString::fromStdString(testfiles::ReadFile(list)), before);
   }
 
   void uninstallDeletesOnlyADocumentOfTheProgramFolder_data() {

@@ -11,6 +11,8 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QMenu>
+#include <QLineEdit>
+#include <QTreeWidget>
 
 #include <filesystem>
 
@@ -25,6 +27,7 @@
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
+#include "platform/Win1252.h"
 #include "reader/ReaderWindowState.h"
 #include "reader/TMainForm.h"
 #include "textbox/LinkAddress.h"
@@ -71,6 +74,35 @@ class TestReadingWindow : public QObject {
       if (!doc.SaveToFile(path)) return {};
     }
     return path;
+  }
+
+  // The sample e-book saved as book with its page 1 protected by password 1, "Open sesame".
+  static bool ProtectedSampleBook(const std::string& book, const std::string& secret) {
+    SetProgramProfile(ProgramProfile::Authoring);
+    TKDXset doc;
+    doc.NewDocument();
+    BuildSampleEbook(doc);
+    bool saved = doc.SaveToFile(book);
+    TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
+    TKDXoggetto* page = doc.GetObject(testoHtml, 1);
+    page->SetFirstStreamText("<Z S0 >" + secret + '\0');
+    page->Record().SetU8(194, 0x81);
+    page->MarkTextDecrypted(true);
+    saved = doc.SaveToFile(book) && saved;
+    SetProgramProfile(ProgramProfile::Reading);
+    return saved;
+  }
+
+  // Types a place into the address box and confirms it with Enter.
+  static void TypeAddress(QComboBox* combo, const QString& text) {
+    QLineEdit* edit = combo->lineEdit();
+    QVERIFY(edit);
+    QApplication::setActiveWindow(combo->window());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
   }
 
   static QAction* MenuItem(QMainWindow& form, const QString& menu, const QString& caption) {
@@ -251,16 +283,16 @@ class TestReadingWindow : public QObject {
     QCOMPARE(doc.KDXFileName(), book);  // the same document, not opened again
     QCOMPARE(form.History().Items().size(), size_t(2));
     QCOMPARE(form.HistoryCombo()->count(), 2);
-    QCOMPARE(form.HistoryCombo()->currentText(), QString::fromStdString("zettar://" + book + "|1"));
+    // The address box shows the page's title and number.
+    const QString title = ToUnicode(doc.GetObject(testoHtml, 1)->GetName()).trimmed();
+    QCOMPARE(form.HistoryCombo()->currentText(), title.isEmpty() ? QString("Page 1") : title + " (page 1)");
 
     // The browsed pages combo goes back and forth between the places shown.
     QComboBox* combo = form.HistoryCombo();
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
+    TypeAddress(combo, combo->itemText(0));
     QCOMPARE(editor->MainPageNumber(), 0);
     QCOMPARE(form.History().Selected(), 0);
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_End);
+    TypeAddress(combo, combo->itemText(1));
     QCOMPARE(editor->MainPageNumber(), 1);
     QCOMPARE(form.History().Items().size(), size_t(2));  // moving in the history records nothing
 
@@ -309,24 +341,10 @@ class TestReadingWindow : public QObject {
     fs::create_directories(folder);
     const std::string book = folder + "/index.kdx";
     const std::string secret = "Behind the lock";
-    {
-      SetProgramProfile(ProgramProfile::Authoring);
-      TKDXset doc;
-      doc.NewDocument();
-      BuildSampleEbook(doc);
-      QVERIFY(doc.SaveToFile(book));
-      TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
-      TKDXoggetto* page = doc.GetObject(testoHtml, 1);
-      page->SetFirstStreamText("<Z S0 >" + secret + '\0');
-      page->Record().SetU8(194, 0x81);
-      page->MarkTextDecrypted(true);
-      const bool saved = doc.SaveToFile(book);
-      SetProgramProfile(ProgramProfile::Reading);
-      QVERIFY(saved);
-    }
+    QVERIFY(ProtectedSampleBook(book, secret));
     ScriptedPrompts prompts;
     prompts.QueueInput(true, answer.toStdString());
-    if (readable) prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
+    prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer; or no new try
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -343,13 +361,58 @@ class TestReadingWindow : public QObject {
     QCOMPARE(shown.find(secret) != std::string::npos, readable);
     if (!readable) {
       QVERIFY(shown.find("Wrong pass") != std::string::npos);
-      QCOMPARE(prompts.Texts().back(),
-               std::string("Password KO. Please exit from the application without saving, correct the problem, then restart it."));
+      QCOMPARE(prompts.Texts().back(), std::string(kWrongPagePasswordQuestion));
+      QCOMPARE(prompts.Records().back().box.caption, std::string("Vellumview"));
     } else {
       // Asked once; the right answer brings the question whether to keep it.
       QCOMPARE(prompts.Records().size(), size_t(2));
       QCOMPARE(prompts.Texts().back(), std::string(kKeepPasswordQuestion));
     }
+    form.close();
+  }
+
+  // A wrong password does not lock the page for the run: a new try is offered at once, and the page
+  // asks again when the reader comes back to it.
+  void wrongPasswordAsksAgain() {
+    const std::string folder = dir_.path().toStdString() + "/locked-again";
+    fs::create_directories(folder);
+    const std::string book = folder + "/index.kdx";
+    const std::string secret = "Behind the lock";
+    QVERIFY(ProtectedSampleBook(book, secret));
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    const auto shown = [&] { return editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString(); };
+    const std::string ask = "Please insert password #1";
+
+    // A wrong password, a new try refused: the page shows without its text.
+    prompts.QueueInput(true, "Guess");
+    prompts.QueueAnswer(PromptAnswer::No);
+    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    QVERIFY(shown().find("Wrong pass") != std::string::npos);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{ask, kWrongPagePasswordQuestion}));
+
+    // Back on the cover and to the page again: asked again; a wrong one, a new try, the right one.
+    form.CoverButtonClick();
+    QCOMPARE(prompts.Texts().size(), size_t(2));  // the cover asks nothing
+    prompts.QueueInput(true, "Guess again");
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    prompts.QueueInput(true, "Open sesame");
+    prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
+    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    QVERIFY(shown().find(secret) != std::string::npos);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{ask, kWrongPagePasswordQuestion, ask, kWrongPagePasswordQuestion,
+                                                         ask, kKeepPasswordQuestion}));
+    // Opened once, the page opens for the rest of the run without a question.
+    form.CoverButtonClick();
+    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    QCOMPARE(prompts.Texts().size(), size_t(6));
     form.close();
   }
 
@@ -390,9 +453,8 @@ class TestReadingWindow : public QObject {
     item("&Search", "Searc&h...")->trigger();
     QCOMPARE(f->ActiveTab(), SearchTab::Word);
     QCOMPARE(f->Tabs()->indexOf(f->findChild<QWidget*>("TSsost")), -1);
-    // It opens over the reading window, wholly on the screen.
+    // It opens wholly on the screen (beside the window where there is room: searchWindowBesideThePage).
     QVERIFY(f->screen()->availableGeometry().contains(f->geometry()));
-    QVERIFY(form.geometry().intersects(f->geometry()));
     f->ShowOn(SearchTab::Replace);
     QCOMPARE(f->ActiveTab(), SearchTab::Word);
 
@@ -421,12 +483,105 @@ class TestReadingWindow : public QObject {
     QGuiApplication::clipboard()->clear();
     item("C&opy", "&Copy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), QString("an zyxowl and a zyxowl"));
+    // The keys: Ctrl+C, as readers expect, and Ctrl+Ins, typed on the page.
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Insert}) {
+      QGuiApplication::clipboard()->clear();
+      QApplication::setActiveWindow(&form);
+      editor->SetActiveControl(editor->ActiveBox());
+      QWidget* focused = QApplication::focusWidget();
+      QVERIFY(focused && editor->isAncestorOf(focused));
+      QTest::keyClick(focused, key.key(), key.keyboardModifiers());
+      QCOMPARE(QGuiApplication::clipboard()->text().trimmed(), QString("an zyxowl and a zyxowl"));
+    }
     // Escape in the search window closes it.
     item("&Search", "Searc&h...")->trigger();
     QVERIFY(f->isVisible());
     QApplication::setActiveWindow(f);
     QTest::keyClick(f->Edit2(), Qt::Key_Escape);
     QVERIFY(!f->isVisible());
+    form.close();
+  }
+
+  // The address box goes to the place typed (an address, a page number or title) and shows each place
+  // by its page's title and number.
+  void addressBoxGoesToThePageTyped() {
+    const std::string path = dir_.path().toStdString() + "/stops.kdx";
+    int first = 0;
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      first = doc.ObjectCount(testoHtml);
+      for (int i = 0; i < 10; ++i) {
+        TKDXoggetto* p = kdxtest::AddObject(doc, testoHtml);
+        p->SetFirstStreamText("<Z S0 >stop " + std::to_string(i) + '\0');
+        p->SetName("Stop " + std::to_string(first + i));
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TKDXframeSet* editor = form.Editor();
+    QComboBox* combo = form.HistoryCombo();
+    const int six = first + 6, eight = first + 8;
+    form.FollowZettarLink("zettar://" + path + "|" + std::to_string(six));
+    QCOMPARE(editor->MainPageNumber(), six);
+    QCOMPARE(combo->currentText(), QString("Stop %1 (page %1)").arg(six));
+
+    TypeAddress(combo, QString::fromStdString("zettar://" + path + "|" + std::to_string(eight)));
+    QCOMPARE(editor->MainPageNumber(), eight);
+    QCOMPARE(combo->currentText(), QString("Stop %1 (page %1)").arg(eight));
+    TypeAddress(combo, QString::number(first + 3));
+    QCOMPARE(editor->MainPageNumber(), first + 3);
+    TypeAddress(combo, QString("stop %1").arg(first + 5));
+    QCOMPARE(editor->MainPageNumber(), first + 5);
+    TypeAddress(combo, "999");
+    QCOMPARE(editor->MainPageNumber(), first + 5);
+    QCOMPARE(form.StatusText(), QString("This e-book has no page \"999\"."));
+    QCOMPARE(combo->currentText(), QString("Stop %1 (page %1)").arg(first + 5));
+    for (int i = 0; i < combo->count(); ++i)
+      QVERIFY2(!combo->itemText(i).contains("zettar:") && !combo->itemText(i).contains('|'), qPrintable(combo->itemText(i)));
+    QCOMPARE(combo->count(), 5);  // the cover, six, eight, three and five
+    form.close();
+  }
+
+  // The search window opens beside the reading window where the screen has room, so that the page
+  // stays in sight; its page lists show only columns with a heading.
+  void searchWindowBesideThePage() {
+    const std::string path = dir_.path().toStdString() + "/beside.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      for (const char* t : {"<Z S0 >a zyxowl here", "<Z S0 >and a zyxowl there"}) {
+        TKDXoggetto* p = kdxtest::AddObject(doc, testoHtml);
+        p->SetFirstStreamText(std::string(t) + '\0');
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect room = form.screen()->availableGeometry();
+    form.resize(form.minimumSizeHint().expandedTo(QSize(300, 300)));
+    form.move(room.topLeft());
+    QVERIFY(room.right() - form.frameGeometry().right() >= 400);  // room beside it, on this screen
+    MenuItem(form, "&Search", "Searc&h...")->trigger();
+    TFcerca* f = form.SearchForm();
+    QVERIFY(f && f->isVisible());
+    QVERIFY(room.contains(f->frameGeometry()));
+    QVERIFY2(!form.frameGeometry().intersects(f->frameGeometry()),
+             qPrintable(QString("window %1,%2 %3x%4, search %5,%6 %7x%8")
+                            .arg(form.x()).arg(form.y()).arg(form.width()).arg(form.height())
+                            .arg(f->x()).arg(f->y()).arg(f->width()).arg(f->height())));
+    QVERIFY(f->frameGeometry().left() > form.frameGeometry().right());
+
+    // The lists of pages found: every column shown has a heading.
+    const auto lists = f->findChildren<QTreeWidget*>();
+    QVERIFY(!lists.isEmpty());
+    for (QTreeWidget* list : lists)
+      for (int c = 0; c < list->columnCount(); ++c)
+        if (!list->isColumnHidden(c))
+          QVERIFY2(!list->headerItem()->text(c).isEmpty(), qPrintable(list->objectName() + " column " + QString::number(c)));
     form.close();
   }
 
@@ -564,8 +719,7 @@ class TestReadingWindow : public QObject {
     QVERIFY(form.Editor()->ActiveControl());
     QCOMPARE(QApplication::focusWidget(), form.Editor()->ActiveControl());
     // Other keys stay where they are typed: choosing a browsed page in the combo shows it.
-    combo->setFocus();
-    QTest::keyClick(combo, Qt::Key_Home);
+    TypeAddress(combo, combo->itemText(0));
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(form.Editor()->MainPageNumber(), 0);
     QCOMPARE(form.History().Items().size(), size_t(2));
@@ -636,8 +790,8 @@ class TestReadingWindow : public QObject {
     }
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.OpenEbook(path);
-    QVERIFY2(form.windowTitle().startsWith("Travels in Italy - "), qPrintable(form.windowTitle()));
-    QVERIFY(!form.windowTitle().contains("travels.kdx"));
+    // The title and the program's name, nothing more (no placeholder address).
+    QCOMPARE(form.windowTitle(), "Travels in Italy - " + QApplication::applicationName());
   }
 
   void openShowsCaptionAndRemembersFiles() {

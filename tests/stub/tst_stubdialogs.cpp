@@ -122,7 +122,8 @@ class TstStubDialogs : public QObject {
     TestSetup setup(source, 108, launcher);
     setup.Start();
     QCOMPARE(setup.LicenceBox()->toPlainText(), QString("Be kind.\n"));
-    QVERIFY(setup.PathField()->text().endsWith("/br"));
+    QVERIFY(setup.PathField()->text().endsWith("/.local/share/ebooks/B") ||
+            setup.PathField()->text().endsWith("/ebooks/B"));
     setup.show();
     setup.PathField()->clear();
     setup.pressDuringPass = true;
@@ -139,6 +140,37 @@ class TstStubDialogs : public QObject {
                            [](const std::string& s) { return s.rfind("Extracting: ", 0) == 0; }),
              3);  // the three entries (the licence is read straight from the archive, not extracted)
     QCOMPARE(launcher.calls.size(), size_t(1));
+  }
+
+  // The setup window proposes a folder named after the e-book's title, in the user's data folder; an
+  // e-book without a title (or still "Untitled") after its document file.
+  void proposedFolderIsNamedAfterTheTitle_data() {
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("title") << QByteArray("Rivermouth: a city guide") << "Rivermouth: a city guide";
+    QTest::newRow("title in 1252, blanks around") << QByteArray("  Caff\xe8 guide ") << "Caff\u00e8 guide";
+    QTest::newRow("slashes and a leading dot") << QByteArray(".Bus/tram map") << "Bus-tram map";
+    QTest::newRow("untitled") << QByteArray("Untitled") << "river_mouth";
+    QTest::newRow("no title") << QByteArray() << "river_mouth";
+  }
+  void proposedFolderIsNamedAfterTheTitle() {
+    QFETCH(QByteArray, title);
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.path().toUtf8() + "/data");
+    std::string document = "NoRo" + std::string(1, char(title.size())) + title.toStdString();
+    document += std::string(3000, '\0');
+    const std::string packed =
+        fixture::Packed("S", fixture::Archive({{"!!licenseE.txt", "a=Lectel.exe /INIT river_mouth.kdx\r\nBe kind.\r\n"},
+                                               {"Lectel.exe", "prog"},
+                                               {"river_mouth.kdx", document, true}}));
+    MemoryArchiveSource source(packed.data(), packed.size());
+    RecordingLauncher launcher;
+    TestSetup setup(source, 9, launcher);
+    setup.Start();
+    qunsetenv("XDG_DATA_HOME");
+    QCOMPARE(setup.PathField()->text(), dir.path() + "/data/ebooks/" + folder);
+    QVERIFY(setup.messages.empty());
   }
 
   void exitLeavesWithoutInstalling() {

@@ -319,6 +319,10 @@ class TstUnspool : public QObject {
     QVERIFY2(Has(f->Reports()[0], "damaged in the archive (the data are not the size the archive declares): "
                                   "\"Book.kdx\"."),
              f->Reports()[0].c_str());
+    // Refused whole: nothing of it stays in the install folder, and the marker does not list it.
+    QVERIFY(!fs::exists(fs::symlink_status(f->Dest() + "/Book.kdx")));
+    QCOMPARE(ReadFile(f->Dest() + "/" + kInstallMarker),
+             std::string(kInstallMarkerHeading) + "\n!!licenseE.txt\nLectel.exe\n");
   }
 
   void walkIgnoresExtraLength() {
@@ -508,7 +512,9 @@ class TstUnspool : public QObject {
       QCOMPARE(ReadFile(f->Dest() + "/mine.txt"), std::string("mine"));
     } else {
       QVERIFY(fs::is_regular_file(f->Dest() + "/" + kInstallMarker));
-      QCOMPARE(ReadFile(f->Dest() + "/" + kInstallMarker), std::string());  // the stub's own, empty
+      // The stub's own: what it wrote, never what the archive said.
+      QCOMPARE(ReadFile(f->Dest() + "/" + kInstallMarker),
+               std::string(kInstallMarkerHeading) + "\n!!licenseE.txt\nBook.kdx\nLectel.exe\n");
     }
     QVERIFY(f->launcher.calls.empty());
     QCOMPARE(f->Reports().size(), size_t(1));
@@ -518,6 +524,34 @@ class TstUnspool : public QObject {
   }
 
   // On a case-folding file system any spelling of the marker's name is the marker.
+  // The marker lists what each installation wrote into the folder, so that the uninstall can tell the
+  // reader's own files from them: a second installation adds its files; a file the reader put there,
+  // or one kept at the overwrite question, is never listed; a marker of an earlier build (empty) stays
+  // empty, as its folder's files cannot be told apart.
+  void markerListsWhatWasWritten() {
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog"}, {"Book.kdx", "book"},
+                          {"pics\\line\nbreak.gif", "GIF"}});
+    f->Install();
+    const std::string marker = f->Dest() + "/" + kInstallMarker;
+    const std::string first = std::string(kInstallMarkerHeading) +
+                              "\n!!licenseE.txt\nBook.kdx\nLectel.exe\npics/line\\nbreak.gif\n";
+    QCOMPARE(ReadFile(marker), first);
+    WriteFile(f->Dest() + "/notes.txt", "mine");
+
+    auto second = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog2"}, {"Other.kdx", "other"},
+                               {"notes.txt", "from the archive"}});
+    second->core->overwriteMode = TUnspool::SkipExisting;  // the reader's notes are kept
+    second->core->ExtractArchive(TUnspool::Pass::List);
+    second->core->Install(f->Dest());
+    QCOMPARE(ReadFile(f->Dest() + "/notes.txt"), std::string("mine"));
+    QCOMPARE(ReadFile(marker), first + "Other.kdx\n");  // the files it kept are not its own
+    second->core->overwriteMode = TUnspool::OverwriteAll;
+    fs::remove(f->Dest() + "/Other.kdx");
+    WriteFile(marker, "");  // an earlier build's marker
+    second->core->Install(f->Dest());
+    QCOMPARE(ReadFile(marker), std::string());
+  }
+
   void markerInAnyCaseIsReserved() {
     auto f = Fixture::Of({{".VELLUM-INSTALL", "forged"}, {"docs/.Vellum-Install", "forged"}, {"Book.kdx", "book"}});
     fs::create_directories(f->Dest());

@@ -2,6 +2,7 @@
 #include <QtTest>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +104,48 @@ class TstPurgel : public QObject {
     PurgeFolderTree(checked);
     QVERIFY(fs::exists(base / "elsewhere/app/precious.txt"));
     QVERIFY(fs::exists(base / "moved/app/.vellum-install"));
+  }
+
+  // The marker lists what the installation wrote: the other files are the reader's, found without
+  // following links, and kept by the purge of the installed files, which leaves only the folders that
+  // still hold something.
+  void installedFilesAndTheReadersOwn() {
+    const fs::path f = root_ + "/listed";
+    fs::create_directories(f / "pics/deep");
+    fs::create_directories(f / "mine");
+    fs::create_directories(root_ + "/outside");
+    Touch(root_ + "/outside/precious.txt");
+    Touch(f / ".vellum-install",
+          "# vellum install: files written here\nLectel.exe\nbook.kdx\npics/deep/one.gif\nodd\\nname\nback\\\\slash\n"
+          "gone.txt\n");
+    for (const char* installed : {"Lectel.exe", "book.kdx", "pics/deep/one.gif", "odd\nname", "back\\slash"})
+      Touch(f / installed);
+    Touch(f / "notes.txt", "my notes");
+    Touch(f / "mine/clip.txt", "clip");
+    fs::create_directory_symlink(root_ + "/outside", f / "link");
+    QCOMPARE(InstalledFiles(f.string()),
+             (std::vector<std::string>{"Lectel.exe", "book.kdx", "pics/deep/one.gif", "odd\nname", "back\\slash", "gone.txt"}));
+    QCOMPARE(FilesNotInstalled(f.string()), (std::vector<std::string>{"link", "mine/clip.txt", "notes.txt"}));
+
+    PurgeInstalledFiles(f.string());
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(f)) left.push_back(e.path().lexically_relative(f).string());
+    std::sort(left.begin(), left.end());
+    QCOMPARE(left, (std::vector<std::string>{"link", "mine", "mine/clip.txt", "notes.txt"}));
+    QVERIFY(fs::exists(root_ + "/outside/precious.txt"));
+
+    // A marker that lists nothing (an earlier build's): no file can be told to be the reader's.
+    Touch(f / ".vellum-install", "");
+    QVERIFY(InstalledFiles(f.string()).empty());
+    QVERIFY(FilesNotInstalled(f.string()).empty());
+    // Nothing of the reader's left: the folder goes too.
+    const fs::path g = root_ + "/alone";
+    fs::create_directories(g / "sub");
+    Touch(g / ".vellum-install", "# vellum install: files written here\nsub/a\n");
+    Touch(g / "sub/a");
+    QVERIFY(FilesNotInstalled(g.string()).empty());
+    PurgeInstalledFiles(g.string());
+    QVERIFY(!fs::exists(g));
   }
 
   void refusedFolderIsUntouched() {

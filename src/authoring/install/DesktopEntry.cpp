@@ -132,7 +132,17 @@ void RefreshDesktopDatabase() {
   const QString tool = QStandardPaths::findExecutable("update-desktop-database");
   const std::string folder = GetProgramsFolder();
   if (tool.isEmpty() || folder.empty() || !fs::is_directory(folder)) return;
-  QProcess::execute(tool, {"-q", QString::fromStdString(folder)});
+  std::error_code ec;
+  bool entries = false;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().extension() == ".desktop") entries = true;
+  if (entries || ec) {
+    QProcess::execute(tool, {"-q", QString::fromStdString(folder)});
+    return;
+  }
+  // No entry left: the cache made from ours goes, and the folder when nothing else is in it.
+  fs::remove(folder + "/mimeinfo.cache", ec);
+  if (fs::is_empty(folder, ec)) fs::remove(folder, ec);
 }
 
 }  // namespace vellum::install

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,27 @@ void SetIniValue(const std::string& path, const std::string& section, const std:
     if (!seenSection) out.push_back(section);
     out.push_back(key + "=" + value);
   }
+  // A section left without keys goes (the blank lines after it too), and a file left with nothing in
+  // it goes: a file this program made alone leaves nothing behind.
+  if (value.empty()) {
+    const auto blank = [](const std::string& l) { return l.find_first_not_of(" \t") == std::string::npos; };
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < out.size(); ++i) {
+      size_t next = i + 1;
+      while (out[i] == section && next < out.size() && blank(out[next])) ++next;
+      if (out[i] == section && (next == out.size() || out[next][0] == '[')) {
+        i = next - 1;  // the section holds no key any more
+        continue;
+      }
+      kept.push_back(out[i]);
+    }
+    out = std::move(kept);
+    if (std::all_of(out.begin(), out.end(), blank)) {
+      std::error_code ec;
+      fs::remove(path, ec);
+      return;
+    }
+  }
   std::string text;
   for (const auto& l : out) text += l + "\n";
   WriteText(path, text);
@@ -116,6 +138,24 @@ void UpdateMimeDatabase() {
   const std::string folder = DataHome() + "/mime";
   if (tool.isEmpty() || !fs::is_directory(folder)) return;
   QProcess::execute(tool, {QString::fromStdString(folder)});
+}
+
+// After our package went: with other packages left the desktop's tool makes the database again; with
+// none, the files it made from ours go, and the folders left empty.
+void UpdateMimeDatabaseAfterRemoval() {
+  const std::string folder = DataHome() + "/mime";
+  std::error_code ec;
+  if (!fs::is_empty(folder + "/packages", ec) && !ec) {
+    UpdateMimeDatabase();
+    return;
+  }
+  for (const char* made : {"aliases", "generic-icons", "globs", "globs2", "icons", "magic", "mime.cache", "subclasses",
+                           "treemagic", "types", "version", "XMLnamespaces", "application/x-kdx.xml"})
+    fs::remove(folder + "/" + made, ec);
+  for (const char* sub : {"application", "packages", ""}) {
+    const std::string f = folder + (*sub ? "/" + std::string(sub) : std::string());
+    if (fs::is_directory(f, ec) && fs::is_empty(f, ec)) fs::remove(f, ec);
+  }
 }
 
 std::string XmlEscape(const std::string& s) {
@@ -231,7 +271,7 @@ void UnregisterKdxType(const std::string& programPath) {
     }
     if (IniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType).empty()) {
       std::error_code ec;
-      if (fs::remove(PackagePath(), ec)) UpdateMimeDatabase();
+      if (fs::remove(PackagePath(), ec)) UpdateMimeDatabaseAfterRemoval();
     }
   } catch (const std::exception&) {
   }

@@ -49,6 +49,8 @@ std::string LicenceTextAsUtf8(const std::string& bytes) {
 }
 
 std::string LoadLicenceStatement(const std::string& ebookUtils) {
+  std::error_code ec;
+  if (!fs::exists(LicenceTextPath(ebookUtils), ec)) return kDefaultLicenceStatement;
   std::string statement = LicenceStatement(LicenceTextAsUtf8(ReadText(LicenceTextPath(ebookUtils))));
   // The editor shows plain line ends.
   std::string out;

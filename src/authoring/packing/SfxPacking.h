@@ -30,6 +30,12 @@ std::string UserLicenceTextPath();
 std::string LicenceTextAsUtf8(const std::string& bytes);
 // The author's statement (UTF-8): the licence text without its first line (the previous command line).
 std::string LoadLicenceStatement(const std::string& ebookUtils);
+// The statement the licence editor proposes while no licence text has been written yet.
+inline constexpr const char* kDefaultLicenceStatement =
+    "This e-book and its contents belong to their author, who keeps all rights to them.\n"
+    "You may install it and read it on your own computers. You may not sell it, change it, or copy its "
+    "contents elsewhere without the author's permission.\n"
+    "The e-book is given as it is, without any warranty.\n";
 // The command line for documentPath, then the statement (UTF-8); false when it could not be written.
 bool SaveLicenceText(const std::string& documentPath, const std::string& statement);
 

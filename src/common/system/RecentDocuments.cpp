@@ -36,7 +36,52 @@ std::pair<qsizetype, qsizetype> BookmarkOf(const QByteArray& list, const QByteAr
   return {-1, -1};
 }
 
+QByteArray HrefOf(const std::string& path) {
+  const QString file = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
+  return Escaped(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+}
+
+// The list as it stands (empty when there is none); false when it cannot be read or is no XBEL list,
+// which is not ours to replace.
+bool ReadList(const std::string& listName, QByteArray& list) {
+  QFile in(QFile::decodeName(listName.c_str()));
+  if (in.exists()) {
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    list = in.readAll();
+  }
+  return list.isEmpty() || (list.contains("<xbel") && list.contains("</xbel>"));
+}
+
+bool WriteList(const std::string& listName, const QByteArray& list) {
+  try {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(listName).parent_path(), ec);
+    TSafeFile out(listName);
+    out.Stream().WriteBuffer(list.constData(), size_t(list.size()));
+    out.Commit();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
+
+bool RemoveFromRecentDocuments(const std::string& path) {
+  if (path.empty()) return false;
+  const std::string listName = RecentDocumentsFile();
+  QByteArray list;
+  if (!ReadList(listName, list) || list.isEmpty()) return false;
+  const auto [from, to] = BookmarkOf(list, HrefOf(path));
+  if (from < 0) return true;
+  list.remove(from, to - from + (list.mid(to, 1) == "\n" ? 1 : 0));
+  if (!list.contains("<bookmark ")) {
+    // A list that held only this entry goes with it.
+    std::error_code ec;
+    return std::filesystem::remove(listName, ec);
+  }
+  return WriteList(listName, list);
+}
 
 std::string RecentDocumentsFile() {
   QString base = qEnvironmentVariable("XDG_DATA_HOME");
@@ -46,22 +91,13 @@ std::string RecentDocumentsFile() {
 
 bool AddToRecentDocuments(const std::string& path, const std::string& mimeType) {
   if (path.empty()) return false;
-  const QString file = QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath();
-  const QByteArray href = Escaped(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+  const QByteArray href = HrefOf(path);
   const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
   const QByteArray app = Escaped(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("vellum")
                                                                                : QCoreApplication::applicationName());
   const std::string listName = RecentDocumentsFile();
   QByteArray list;
-  {
-    QFile in(QFile::decodeName(listName.c_str()));
-    if (in.exists()) {
-      if (!in.open(QIODevice::ReadOnly)) return false;
-      list = in.readAll();
-    }
-  }
-  // A list that is not an XBEL list is not ours to replace.
-  if (!list.isEmpty() && (!list.contains("<xbel") || !list.contains("</xbel>"))) return false;
+  if (!ReadList(listName, list)) return false;
   if (list.isEmpty())
     list = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xbel version=\"1.0\"\n"
            "      xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\"\n"
@@ -94,16 +130,7 @@ bool AddToRecentDocuments(const std::string& path, const std::string& mimeType) 
       "    </info>\n"
       "  </bookmark>\n";
   list.insert(list.lastIndexOf("</xbel>"), bookmark);
-  try {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(listName).parent_path(), ec);
-    TSafeFile out(listName);
-    out.Stream().WriteBuffer(list.constData(), size_t(list.size()));
-    out.Commit();
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return WriteList(listName, list);
 }
 
 }  // namespace vellum

@@ -11,5 +11,8 @@ std::string RecentDocumentsFile();
 // this program among its applications. The list is rewritten safely; a list that cannot be read or
 // written leaves everything as it was (false).
 bool AddToRecentDocuments(const std::string& path, const std::string& mimeType = "application/x-kdx");
+// Takes the document's entry off the list (a list left without entries goes); false when the list
+// could not be read or written.
+bool RemoveFromRecentDocuments(const std::string& path);
 
 }  // namespace vellum

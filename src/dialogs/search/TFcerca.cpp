@@ -80,6 +80,7 @@ TKDXListView* PageList(QWidget* parent, const char* name) {
   list->setObjectName(name);
   list->Objects = testoHtml;
   list->setMinimumHeight(90);
+  list->setColumnHidden(4, true);  // the page number in hexadecimal: no column for the reader
   return list;
 }
 
@@ -129,14 +130,27 @@ TFcerca::TFcerca(std::unique_ptr<SearchHost> host, QWidget* parent) : QWidget(pa
 TFcerca::~TFcerca() = default;
 
 void TFcerca::PlaceBesideOwner() {
-  // The first time: over the right part of the program's window, wholly on its screen.
+  // The first time: beside the program's window, on the side with room, so that the page stays in
+  // sight; narrowed down to its least width when that makes it fit, else at the screen's edge on the
+  // roomier side, over as little of the window as can be. Wholly on its screen.
   QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect room = screen->availableGeometry();
-  const QRect frame = owner && owner->isVisible() ? owner->frameGeometry() : room;
-  QPoint at(frame.right() - width() - 40, frame.top() + 90);
-  at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width() - 20)));
+  const int outer = frameGeometry().width() - geometry().width();  // the window frame, once shown
+  QPoint at(room.right() + 1 - width() - outer, room.top());
+  if (owner && owner->isVisible()) {
+    const QRect frame = owner->frameGeometry();
+    const int rightRoom = room.right() - frame.right();
+    const int leftRoom = frame.left() - room.left();
+    const bool right = rightRoom >= leftRoom;
+    const int least = std::max(minimumSizeHint().width(), 320);
+    if (std::max(rightRoom, leftRoom) < width() + outer && std::max(rightRoom, leftRoom) >= least + outer)
+      resize(std::max(rightRoom, leftRoom) - outer, height());
+    at = right ? QPoint(std::min(frame.right() + 1, room.right() + 1 - width() - outer), frame.top())
+               : QPoint(std::max(frame.left() - width() - outer, room.left()), frame.top());
+  }
+  at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width() - outer)));
   at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height() - 60)));
   move(at);
   placed_ = true;

@@ -6,6 +6,7 @@
 
 #include "common/HexText.h"
 #include "common/Messages.h"
+#include "common/system/ProgramProfile.h"
 #include "document/protection/TCrypto.h"
 #include "document/PageRecord.h"
 #include "document/pagetext/PageTextView.h"
@@ -458,17 +459,25 @@ bool DecodifIfNeeded(TKDXoggetto& page) {
   std::string password = page.Owner() ? ReadPagePassword(n, *page.Owner()) : std::string();
   if (!password.empty()) {
     auto* text = dynamic_cast<TKDXtesto*>(&page);
-    const size_t tried = std::hash<std::string>{}(password);
-    const bool decoded = !(text && text->failedPassword_ == tried) && DecodeProtectedStream(*s, password);
-    SecureZero(password.data(), password.size());
-    if (page.Owner()) PagePasswordTried(n, *page.Owner(), decoded);
-    if (!decoded) {
+    const bool reading = CurrentProgramProfile() == ProgramProfile::Reading;
+    for (;;) {
+      // An answer typed anew counts as a new try even when its text is the same as before.
+      const size_t tried = std::hash<std::string>{}(password) ^ (reading ? PagePasswordAnswerSerial() * 0x9E3779B9u : 0u);
+      const bool decoded = !(text && text->failedPassword_ == tried) && DecodeProtectedStream(*s, password);
+      SecureZero(password.data(), password.size());
+      if (page.Owner()) PagePasswordTried(n, *page.Owner(), decoded);
+      if (decoded) break;
       // The stored bytes, the password byte and the list entry stay: the page is written back as it was.
-      if (text && text->failedPassword_ != tried) {
-        text->failedPassword_ = tried;
+      if (!text || text->failedPassword_ == tried) return false;
+      text->failedPassword_ = tried;
+      if (!reading) {
         ShowError("Password KO. Please exit from the application without saving, correct the problem, then restart it.");
+        return false;
       }
-      return false;
+      // The reader has nothing to save: a new try at once, and the page asks again at the next visit.
+      if (!page.Owner() || !OfferPagePasswordRetry(n, *page.Owner())) return false;
+      password = ReadPagePassword(n, *page.Owner());
+      if (password.empty()) return false;
     }
     page.Record().SetU8(194, static_cast<uint8_t>(n + 128));
     page.MarkTextDecrypted(true);

@@ -28,7 +28,10 @@ int PasswordNumber(int n) {
 struct SessionAnswer {
   std::string password;
   bool decided = false;  // the reader was asked whether to keep it
+  bool opened = false;   // it opened a page
+  bool shownBefore = false;  // it failed on a page shown before the current one
 };
+unsigned gAnswerSerial = 0;
 std::map<std::string, std::map<int, SessionAnswer>>& Session() {
   static std::map<std::string, std::map<int, SessionAnswer>> answers;
   return answers;
@@ -49,9 +52,10 @@ std::string ReadPagePassword(int n, const std::string& listFile) {
     auto& answers = Session()[listFile];
     if (const auto known = answers.find(number); known != answers.end()) return known->second.password;
     std::string answer;
-    if (!Prompts().InputBox("Vellumark", "Please insert password #" + std::to_string(number), answer, true))
+    if (!Prompts().InputBox("Vellumview", "Please insert password #" + std::to_string(number), answer, true))
       answer.clear();
-    answers[number].password = answer;
+    ++gAnswerSerial;
+    answers[number] = SessionAnswer{answer};
     return answer;
   }
   return list.ReadString(kSection, key, "");
@@ -63,12 +67,13 @@ void PagePasswordTried(int n, const std::string& listFile, bool opened) {
   if (number == 0 || lists == Session().end()) return;
   const auto at = lists->second.find(number);
   if (at == lists->second.end()) return;
-  // A wrong answer stays for the run, in memory only: a page is read more than once while it is shown,
-  // and the reader is asked once; "Reset passwords" forgets it, and the page then asks again.
+  // A wrong answer stays, in memory only, while its page is shown: a page is read more than once while
+  // it is shown, and the reader is asked once; the next page shown (or "Reset passwords") forgets it.
   if (!opened) return;
+  at->second.opened = true;
   if (at->second.decided) return;
   at->second.decided = true;
-  const PromptAnswer keep = Prompts().Message({PromptKind::Question, "Vellumark", kKeepPasswordQuestion, PromptButtons::YesNo});
+  const PromptAnswer keep = Prompts().Message({PromptKind::Question, "Vellumview", kKeepPasswordQuestion, PromptButtons::YesNo});
   if (keep != PromptAnswer::Yes) return;
   TIniFile list(listFile, kListFileMode);
   list.WriteString(kSection, "pass" + std::to_string(number), at->second.password);
@@ -80,6 +85,41 @@ void ForgetSessionPagePasswords(const std::string& listFile) {
   for (auto& [number, answer] : lists->second) SecureZero(answer.password.data(), answer.password.size());
   Session().erase(lists);
 }
+
+void ForgetWrongPagePasswords(const std::string& listFile) {
+  const auto lists = Session().find(listFile);
+  if (lists == Session().end()) return;
+  // The answers that failed on the page shown until now stay while that page may still be read; the
+  // next change of page forgets them.
+  for (auto at = lists->second.begin(); at != lists->second.end();) {
+    if (at->second.opened || !at->second.shownBefore) {
+      at->second.shownBefore = !at->second.opened;
+      ++at;
+      continue;
+    }
+    SecureZero(at->second.password.data(), at->second.password.size());
+    at = lists->second.erase(at);
+  }
+}
+
+bool OfferPagePasswordRetry(int n, const std::string& listFile) {
+  const int number = PasswordNumber(n);
+  auto lists = Session().find(listFile);
+  if (number == 0 || lists == Session().end() || !lists->second.count(number)) return false;
+  const PromptAnswer again =
+      Prompts().Message({PromptKind::Question, "Vellumview", kWrongPagePasswordQuestion, PromptButtons::YesNo});
+  if (again != PromptAnswer::Yes) return false;
+  SessionAnswer& answer = lists->second[number];
+  SecureZero(answer.password.data(), answer.password.size());
+  lists->second.erase(number);
+  return true;
+}
+
+bool OfferPagePasswordRetry(int n, const TPasswordListSource& document) {
+  return OfferPagePasswordRetry(n, PasswordListFile(document.ListName(), document.DocumentFileName()));
+}
+
+unsigned PagePasswordAnswerSerial() { return gAnswerSerial; }
 
 void PagePasswordTried(int n, const TPasswordListSource& document, bool opened) {
   PagePasswordTried(n, PasswordListFile(document.ListName(), document.DocumentFileName()), opened);

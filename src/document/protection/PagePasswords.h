@@ -23,6 +23,19 @@ std::string ReadPagePassword(int n, const std::string& listFile);
 void PagePasswordTried(int n, const std::string& listFile, bool opened);
 // Forgets the answers of this run for that list (the reader's "Reset passwords").
 void ForgetSessionPagePasswords(const std::string& listFile);
+// The reading program, at each change of the page shown: forgets the answers of this run that opened
+// nothing (wrong or empty) on a page shown before, so that the page they failed asks again when the
+// reader comes back to it, while the page shown now is not asked again each time it is read.
+void ForgetWrongPagePasswords(const std::string& listFile);
+// The reading program, right after an answer of this run failed: tells the reader and offers a new
+// try. True when the reader wants one; the failed answer is then forgotten, so the next read asks.
+bool OfferPagePasswordRetry(int n, const std::string& listFile);
+// Counts the answers typed in this run: a page tells a new answer from the same text typed before.
+unsigned PagePasswordAnswerSerial();
+inline constexpr const char* kWrongPagePasswordQuestion =
+    "This password does not open the page, so its text stays hidden.\r"
+    "Do you want to type the password again? (No shows the page without its text; it asks again "
+    "when you come back to it.)";
 inline constexpr const char* kKeepPasswordQuestion =
     "Keep this password on this computer, so that the page opens without asking next time?";
 
@@ -51,5 +64,6 @@ class TPasswordListSource {
 std::string ReadPagePassword(int n, const TPasswordListSource& document);
 void PagePasswordTried(int n, const TPasswordListSource& document, bool opened);
 void ErasePagePassword(int n, const TPasswordListSource& document);
+bool OfferPagePasswordRetry(int n, const TPasswordListSource& document);
 
 }  // namespace vellum

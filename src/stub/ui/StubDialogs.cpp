@@ -118,7 +118,7 @@ TSetupDialog::TSetupDialog(const ArchiveSource& source, int64_t archiveOffset, S
   resize(530, 380);
   connect(install_, &QPushButton::clicked, this, &TSetupDialog::InstallClicked);
   connect(exit_, &QPushButton::clicked, this, &TSetupDialog::ExitClicked);
-  path_->setText(QDir::homePath() + "/br");
+  path_->setText(Q(ProposedInstallFolder({}, {}, UserDataHome(QDir::homePath().toStdString()))));
   path_->setFocus();
 }
 
@@ -132,6 +132,9 @@ TSetupDialog::~TSetupDialog() = default;
 void TSetupDialog::Start() {
   core_->overwriteMode = TUnspool::AskEach;
   core_->ExtractArchive(TUnspool::Pass::List);
+  // The install folder is named after the e-book, in the user's own data folder.
+  path_->setText(Q(ProposedInstallFolder(core_->EbookTitle(), core_->DocumentName(),
+                                         UserDataHome(QDir::homePath().toStdString()))));
 }
 
 void TSetupDialog::InstallClicked() {
