@@ -95,6 +95,7 @@ void TMainForm::FormShow() {
     QTimer::singleShot(0, this, [this] {
       CommandContext c = Context();
       Mostrademo1Click(c);
+      if (auto then = std::move(afterPresentation_)) then();
     });
   }
   if (!state_.helpViewerMode) {
