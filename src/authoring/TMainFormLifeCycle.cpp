@@ -95,7 +95,9 @@ void TMainForm::FormShow() {
     QTimer::singleShot(0, this, [this] {
       CommandContext c = Context();
       Mostrademo1Click(c);
-      if (auto then = std::move(afterPresentation_)) then();
+      std::function<void()> then = std::move(afterPresentation_);
+      afterPresentation_ = nullptr;
+      if (then) then();
     });
   }
   if (!state_.helpViewerMode) {
