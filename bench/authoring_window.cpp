@@ -1,7 +1,9 @@
 // The measured side of the start-up benchmark: a new process that starts as the authoring program does
 // (linking what it links, its layers registered, the command line read, the start-up steps, the main
-// window made on the e-book given as its one argument and shown) until the first paint of that window;
-// it then says "painted" on its output and ends.
+// window made on the e-book given as its argument and shown) until the first paint of that window; it
+// then says "painted" on its output and ends. With --ready it goes on until the window takes keys: the
+// work held until the first paint has run and the event loop waits for input; it then says "ready".
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <cstdio>
 #include <functional>
@@ -34,21 +36,32 @@ class FirstPaint : public QObject {
     return false;
   }
   void Said() {
-    std::fputs("painted\n", stdout);
+    if (untilReady) {
+      // Input is read when the loop has nothing left to run: the held work and what it queued have run.
+      QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [this] { End("ready"); });
+      return;
+    }
+    End("painted");
+  }
+  void End(const char* line) {
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
     if (then) then();
     ::_exit(0);
   }
+  bool untilReady = false;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: authoring_window <e-book>\n");
+  const bool untilReady = argc == 3 && std::string(argv[1]) == "--ready";
+  if (argc != 2 && !untilReady) {
+    std::fprintf(stderr, "usage: authoring_window [--ready] <e-book>\n");
     return 2;
   }
-  const std::string book = argv[1];
+  const std::string book = argv[argc - 1];
   RegisterQtMediaPlayer();
   RegisterDialogPackages();
   SetProgramProfile(ProgramProfile::Authoring);
@@ -58,6 +71,7 @@ int main(int argc, char** argv) {
   const StartRequest request = ParseCommandLine({book});
   if (!AuthoringStartup(request)) return 1;
   FirstPaint watch;
+  watch.untilReady = untilReady;
   watch.then = [] { RunExitAction(); };  // after the line: the next run finds a clean end
   app.installEventFilter(&watch);
   TMainForm form(request);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -94,9 +95,17 @@ int main(int argc, char** argv) {
   }
   const bench::Turns t = bench::TakeTurns(5, ours, anchor);
   RemoveFolderTree(folder);
+  std::vector<double> overhead;
+  for (size_t i = 0; i < t.ours.size() && i < t.anchor.size(); ++i) overhead.push_back((t.ours[i] - t.anchor[i]) / double(docs.size()));
   std::printf("import of ten .doc files (%d pages): %.2f s; soffice --convert-to rtf of the ten in one call: %.2f s "
               "(medians of 5 rounds)\n",
               pages, bench::Median(t.ours), bench::Median(t.anchor));
+  // The anchor is the very call the import makes: the ratio shows what the import adds to it, and so does
+  // the time it adds per file.
+  std::printf("  the import's own time beyond the soffice call: %.1f ms per file (median of the rounds; range %.1f-%.1f ms)\n",
+              bench::Median(overhead) * 1e3, *std::min_element(overhead.begin(), overhead.end()) * 1e3,
+              *std::max_element(overhead.begin(), overhead.end()) * 1e3);
+  bench::PrintLoad();
   bench::PrintRatio("DOC import / one soffice call", bench::RatioOf(t), 1.3);
   return 0;
 }

@@ -1,10 +1,12 @@
 // Benchmark: web-site export of a 10,000-page document (styles, links, a table every tenth page) over the
 // site of the round before, against writing the same files plainly.
-// Ours: the export as the user runs it: every page made and written into a new folder, one sync of the
-// file system, the new folder put in place of the old one with one rename, the old site removed.
+// Ours: the export as the user runs it: every page made and written into the site's folder, each file
+// under a temporary name renamed over the previous site's file, then one sync of the file system.
 // Anchor: the very files our export wrote (names and bytes, read back once before timing) written
 // plainly into a new folder, one sync of the file system, the previous round's folder removed.
-// The sides take turns over several rounds; the median of the round-by-round ratios is reported.
+// The sides take turns over several rounds; the median of the round-by-round ratios is reported. A
+// digest of the site's names and bytes is printed, to compare the bytes an export writes before and
+// after a change to it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -130,11 +132,16 @@ int main(int argc, char** argv) {
       });
   const bool same = FilesOf(conv.ExportPath) == files;
   RemoveFolderTree(folder);
-  std::printf("web-site export of %d pages over the previous site: %zu files, %.1f MB, %ld progress events\n", kPages,
-              files.size(), double(bytes) / 1048576.0, eventsPerExport);
+  uint64_t digest = 14695981039346656037ull;  // FNV-1a over every name and its bytes
+  for (const auto& [name, content] : files)
+    for (const std::string* part : {&name, &content})
+      for (const char c : *part + '\0') digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+  std::printf("web-site export of %d pages over the previous site: %zu files, %.1f MB, %ld progress events, digest %016llx\n",
+              kPages, files.size(), double(bytes) / 1048576.0, eventsPerExport, static_cast<unsigned long long>(digest));
   if (!same) std::printf("  the export wrote different files from round to round: no ratio\n");
   std::printf("  median of %d rounds: export %.3f s, the same files written plainly + one sync %.3f s\n", kRounds,
               bench::Median(t.ours), bench::Median(t.anchor));
+  bench::PrintLoad();
   bench::PrintRatio("export / plain files + one sync", bench::RatioOf(t), 1.5);
   return same ? 0 : 1;
 }

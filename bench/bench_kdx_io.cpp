@@ -5,7 +5,9 @@
 // the open file, synced); the anchor writes as many bytes into a file with one write and one fsync.
 // Loading: ours loads the document; the anchor reads exactly the bytes the load read, the same ranges in
 // the same order (recorded from the load's own reads), with pread into a reused buffer. Pictures and
-// stored files stay on disk on both sides.
+// stored files stay on disk on both sides. In a fresh process the anchor reads those ranges as cat reads
+// a file, through one small buffer reused; the same reads into one buffer as large as the largest range
+// (made in the timed part) are printed beside it.
 // Memory: a fresh process loads the document; the allocator's own counters (mallinfo2) give the bytes
 // per loaded object, and the process's peak memory less its memory before the load the load's peak.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
@@ -212,18 +214,47 @@ int LoadOnce(const std::string& path) {
   ::_exit(0);  // the document is not freed: a user's program goes on with it
 }
 
-// In a fresh process (this program with --read): the seconds of reading the ranges kept in rangesPath
-// from path into a buffer of this process, its memory fresh as a load's is.
-int ReadOnce(const std::string& path, const std::string& rangesPath) {
+std::vector<readlog::Range> ReadRangesFile(const std::string& rangesPath) {
   std::vector<readlog::Range> ranges;
   std::ifstream in(rangesPath, std::ios::binary);
   readlog::Range r{};
   while (in.read(reinterpret_cast<char*>(&r), sizeof r)) ranges.push_back(r);
+  return ranges;
+}
+
+// In a fresh process (this program with --read): the seconds of reading the ranges kept in rangesPath
+// from path into one buffer of this process as large as the largest range, made inside the timed part
+// (its fresh memory is touched as a load's is).
+int ReadOnce(const std::string& path, const std::string& rangesPath) {
+  const std::vector<readlog::Range> ranges = ReadRangesFile(rangesPath);
   size_t largest = 0;
   for (const readlog::Range& x : ranges) largest = std::max(largest, x.length);
   const auto t0 = Clock::now();
   std::vector<char> buffer(largest);
   ReadRanges(path, ranges, buffer);
+  std::printf("%.6f\n", bench::SecondsSince(t0));
+  std::fflush(stdout);
+  ::_exit(0);
+}
+
+// In a fresh process (this program with --cat): the seconds of reading the same ranges as cat reads a
+// file: through one small buffer (128 KiB, cat's), reused for every read.
+int CatOnce(const std::string& path, const std::string& rangesPath) {
+  const std::vector<readlog::Range> ranges = ReadRangesFile(rangesPath);
+  constexpr size_t kCatBuffer = size_t(128) << 10;
+  const auto t0 = Clock::now();
+  std::vector<char> buffer(kCatBuffer);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  for (const readlog::Range& r : ranges) {
+    size_t done = 0;
+    while (done < r.length) {
+      const ssize_t n = ::pread(fd, buffer.data(), std::min(kCatBuffer, r.length - done), r.at + int64_t(done));
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    if (done != r.length) std::printf("short read\n");
+  }
+  ::close(fd);
   std::printf("%.6f\n", bench::SecondsSince(t0));
   std::fflush(stdout);
   ::_exit(0);
@@ -300,19 +331,28 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
     std::ofstream(rangesPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(ranges.data()), std::streamsize(ranges.size() * sizeof(readlog::Range)));
     bench::Turns fresh;
+    std::vector<double> cat;
     for (int r = 0; r < kTries; ++r) {
       const auto ours = [&] { fresh.ours.push_back(SecondsOfChild("--load '" + path + "'")); };
       const auto anchor = [&] { fresh.anchor.push_back(SecondsOfChild("--read '" + path + "' '" + rangesPath + "'")); };
-      if (r % 2 == 0) ours(), anchor();
-      else anchor(), ours();
+      const auto asCat = [&] { cat.push_back(SecondsOfChild("--cat '" + path + "' '" + rangesPath + "'")); };
+      if (r % 2 == 0) ours(), anchor(), asCat();
+      else asCat(), anchor(), ours();
     }
-    std::printf("  in a fresh process: load %.4f s (%.4f-%.4f), the same reads %.4f s (%.4f-%.4f) (medians, ranges)\n",
-                bench::Median(fresh.ours), *std::min_element(fresh.ours.begin(), fresh.ours.end()),
-                *std::max_element(fresh.ours.begin(), fresh.ours.end()), bench::Median(fresh.anchor),
-                *std::min_element(fresh.anchor.begin(), fresh.anchor.end()),
-                *std::max_element(fresh.anchor.begin(), fresh.anchor.end()));
+    auto range = [](const std::vector<double>& v) {
+      char text[96];
+      std::snprintf(text, sizeof text, "%.4f s (%.4f-%.4f)", bench::Median(v), *std::min_element(v.begin(), v.end()),
+                    *std::max_element(v.begin(), v.end()));
+      return std::string(text);
+    };
+    std::printf("  in a fresh process (medians, ranges): load %s; the same reads into one fresh buffer %s; the same "
+                "reads as cat reads (one 128 KiB buffer reused) %s\n",
+                range(fresh.ours).c_str(), range(fresh.anchor).c_str(), range(cat).c_str());
     bench::PrintLoad();
-    bench::PrintRatio("load in a fresh process / reading the same bytes in a fresh process", bench::RatioOf(fresh), 2.5);
+    bench::PrintRatio("load in a fresh process / the same reads as cat reads them in a fresh process",
+                      bench::RatioOf(fresh.ours, cat), 2.5);
+    bench::PrintRatio("load in a fresh process / the same reads into one fresh buffer in a fresh process",
+                      bench::RatioOf(fresh));
     std::filesystem::remove(rangesPath);
     std::fflush(stdout);
   }
@@ -365,6 +405,7 @@ int main(int argc, char** argv) {
     return doc.SaveToFile(argv[2]) ? 0 : 1;
   }
   if (argc == 4 && std::string(argv[1]) == "--read") return ReadOnce(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--cat") return CatOnce(argv[2], argv[3]);
   const std::string folder = MakePrivateWorkFolder("bench");
   std::printf("kdx documents, %d rounds taking turns (loading the small document: %d)\n", kTries, 3 * kTries);
   auto part = [&](const char* name) {

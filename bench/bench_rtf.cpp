@@ -4,9 +4,13 @@
 // reading the file into plain text (-t plain, to /dev/null), and unrtf --text writing its text to
 // /dev/null, the nearest plain parser; each a process started for the round (its start is part of its
 // time, as reading the file is).
-// Export, ours: the 10,000 pages written as one RTF file (styles, fonts, links, tables; synced). Anchor:
-// the same pages written by the plain-text export (one file, synced).
+// Export, ours: the 10,000 pages written as one RTF file (styles, fonts, links, tables; synced). Anchors:
+// the same pages written by the plain-text export (one file, synced), and the very bytes of our RTF file
+// written plainly (one write into a new file, one fsync).
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <cstdio>
@@ -119,12 +123,32 @@ int main(int argc, char** argv) {
   TKDXtoTxt txt;
   txt.LinkedKDXset = &doc;
   txt.ExportFileName = folder + "/all.txt";
-  const bench::Turns t = bench::TakeTurns(kExportRounds, [&] { rtf.ExportPages(list); }, [&] { txt.ExportPages(list); });
-  std::printf("RTF export of 10000 pages (%zu bytes): %.3f s; plain-text export of the same pages (%zu bytes): %.3f s "
-              "(medians of %d rounds)\n",
-              testfiles::ReadFile(rtf.ExportFileName).size(), bench::Median(t.ours),
-              testfiles::ReadFile(txt.ExportFileName).size(), bench::Median(t.anchor), kExportRounds);
+  rtf.ExportPages(list);
+  const std::string rtfBytes = testfiles::ReadFile(rtf.ExportFileName);
+  const std::string plainFile = folder + "/plain.rtf";
+  auto writePlainly = [&] {
+    ::unlink(plainFile.c_str());
+    const int fd = ::open(plainFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, rtfBytes.data(), rtfBytes.size()) != ssize_t(rtfBytes.size()) || ::fsync(fd) != 0)
+      std::printf("plain write failed\n");
+    if (fd >= 0) ::close(fd);
+  };
+  // Three sides a round, the order turning round by round.
+  bench::Turns t;
+  std::vector<double> plain;
+  for (int r = 0; r < kExportRounds; ++r) {
+    const auto ours = [&] { t.ours.push_back(bench::Seconds([&] { rtf.ExportPages(list); })); };
+    const auto text = [&] { t.anchor.push_back(bench::Seconds([&] { txt.ExportPages(list); })); };
+    const auto bytes = [&] { plain.push_back(bench::Seconds(writePlainly)); };
+    if (r % 2 == 0) ours(), text(), bytes();
+    else bytes(), text(), ours();
+  }
+  std::printf("RTF export of 10000 pages (%zu bytes): %.3f s; plain-text export of the same pages (%zu bytes): %.3f s; "
+              "the RTF file's bytes written plainly + fsync: %.3f s (medians of %d rounds)\n",
+              rtfBytes.size(), bench::Median(t.ours), testfiles::ReadFile(txt.ExportFileName).size(), bench::Median(t.anchor),
+              bench::Median(plain), kExportRounds);
   bench::PrintLoad();
   bench::PrintRatio("RTF export / text export", bench::RatioOf(t), 2.0);
+  bench::PrintRatio("RTF export / the same bytes written plainly + fsync", bench::RatioOf(t.ours, plain));
   return failed ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 // Background spell marking of a 1,000-paragraph page beside hunspell checking the same words directly
-// on one thread; then keystrokes into the page while background runs are going.
+// on one thread; then keystrokes into the page while background runs are going. The headline figure is
+// the last one, "every word new": the checker keeps its verdict on each word it has asked about, so on
+// the first page (a few words again and again) its cache answers what hunspell checks anew each time.
 // Ours: a background run over the page, from its start until the last paragraph's marks are on the main
 // thread (words split off, words in capitals, with digits and Roman numerals left out, the rest checked).
 // Anchor: the same paragraphs split into words the same way (letters and digits, apostrophes inside),
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
               words, marked, wrong);
   std::printf("background marking %.2f ms, hunspell directly %.2f ms (medians of 9 rounds taking turns)\n",
               bench::Median(t.ours) * 1e3, bench::Median(t.anchor) * 1e3);
-  bench::PrintRatio("background / direct", bench::RatioOf(t), 1.5);
+  bench::PrintRatio("background / direct, words repeated (the checker's cache answers most; the headline is every word new)",
+                    bench::RatioOf(t));
 
   // Typing while runs go: every keystroke ends the run in progress before it changes the text.
   TKDXbox& box = *view.Box();
@@ -152,7 +155,7 @@ int main(int argc, char** argv) {
   }
   std::printf("every word new: %zu words a round; background marking %.2f ms, hunspell directly %.2f ms\n", freshWords,
               bench::Median(freshOurs) * 1e3, bench::Median(freshAnchor) * 1e3);
-  bench::PrintRatio("background / direct, every word new", bench::RatioOf(freshOurs, freshAnchor), 1.5);
+  bench::PrintRatio("background / direct, every word new (headline)", bench::RatioOf(freshOurs, freshAnchor), 1.5);
   bench::PrintLoad();
   return 0;
 }

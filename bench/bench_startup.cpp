@@ -6,7 +6,10 @@
 // the process then says so on its output and ends.
 // Anchor: a new process of bare_window, a program of its own linking only Qt Widgets, that makes a
 // QApplication and a QMainWindow with a label, shows it, and says so at its first paint in the same way.
-// Both are timed by this program from the launch to the line on the output. The sides take turns over
+// Ready for input: authoring_window --ready goes on past the first paint until the window takes keys
+// (the work held until the first paint has run and the event loop waits for input), against the same
+// bare program to its first paint.
+// All are timed by this program from the launch to the line on the output. The sides take turns over
 // several rounds; the median of the round-by-round ratios is reported. Run it under a display
 // (scripts/bench uses a virtual one): offscreen, a window paints without being put on a screen.
 #include <QApplication>
@@ -29,14 +32,15 @@ namespace {
 constexpr int kRounds = 9;
 constexpr int kPages = 10000;
 
-// Seconds from launching program with arguments to its "painted" line.
+// Seconds from launching program with arguments to its "painted" (or "ready") line.
 double Launch(const QString& program, const QStringList& arguments) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   const auto t0 = bench::Clock::now();
   p.start(program, arguments);
   while ((p.state() != QProcess::NotRunning || p.bytesAvailable()) && bench::SecondsSince(t0) < 120) {
-    if (p.canReadLine() && p.readLine().startsWith("painted")) {
+    const QByteArray line = p.canReadLine() ? p.readLine() : QByteArray();
+    if (line.startsWith("painted") || line.startsWith("ready")) {
       const double s = bench::SecondsSince(t0);
       p.waitForFinished(10000);
       return s;
@@ -81,7 +85,10 @@ int main(int argc, char** argv) {
   auto launchOurs = [&](const std::string& book) {
     return Launch(authoringProgram, {QString::fromStdString(book)});
   };
-  std::vector<double> bare, onSample, onLarge;
+  auto launchReady = [&](const std::string& book) {
+    return Launch(authoringProgram, {"--ready", QString::fromStdString(book)});
+  };
+  std::vector<double> bare, onSample, onLarge, readySample;
   // One start of each before the rounds: the executables and their libraries are read once.
   launchBare();
   launchOurs(sample);
@@ -89,6 +96,7 @@ int main(int argc, char** argv) {
     const bool barFirst = r % 2 == 0;
     if (barFirst) bare.push_back(launchBare());
     onSample.push_back(launchOurs(sample));
+    readySample.push_back(launchReady(sample));
     onLarge.push_back(launchOurs(large));
     if (!barFirst) bare.push_back(launchBare());
   }
@@ -102,8 +110,12 @@ int main(int argc, char** argv) {
               *std::max_element(onSample.begin(), onSample.end()) * 1e3, kPages,
               *std::min_element(onLarge.begin(), onLarge.end()) * 1e3,
               *std::max_element(onLarge.begin(), onLarge.end()) * 1e3);
+  std::printf("  authoring program on the sample ready for input %.1f ms (range %.1f-%.1f ms)\n", bench::Median(readySample) * 1e3,
+              *std::min_element(readySample.begin(), readySample.end()) * 1e3,
+              *std::max_element(readySample.begin(), readySample.end()) * 1e3);
   bench::PrintLoad();
   bench::PrintRatio("authoring on the sample / bare", bench::RatioOf(onSample, bare), 1.5);
+  bench::PrintRatio("authoring on the sample ready for input / bare painted", bench::RatioOf(readySample, bare), 1.5);
   bench::PrintRatio("authoring on 10,000 pages / bare", bench::RatioOf(onLarge, bare), 2.0);
   return 0;
 }

@@ -126,20 +126,34 @@ void RunExitAction() {
   QProcess::startDetached(QString::fromLocal8Bit(action.file.c_str()), arguments);
 }
 
+namespace {
+
+bool TipsAtStart() {
+  const std::string tips = ReadOption("TipOfTheDay");
+  return tips == "1" || tips.empty();
+}
+
+TTipForm* ShowTipWindow(const char* title) {
+  auto* tip = new TTipForm();
+  // The program ends with its main window, also while the tips are still on the screen.
+  tip->setAttribute(Qt::WA_QuitOnClose, false);
+  tip->setWindowTitle(title);
+  tip->Header()->setText("Welcome to Vellumark!");
+  tip->ShowAtStart()->setChecked(true);
+  tip->show();
+  tip->repaint();
+  return tip;
+}
+
+}  // namespace
+
 StartWindows ShowStartWindow(const StartRequest& request) {
   StartWindows shown;
-  if (request.hasArguments) return shown;
-  const std::string tips = ReadOption("TipOfTheDay");
-  if (tips == "1" || tips.empty()) {
-    auto* tip = new TTipForm();
-    // The program ends with its main window, also while the tips are still on the screen.
-    tip->setAttribute(Qt::WA_QuitOnClose, false);
-    tip->setWindowTitle("Loading in progress");
-    tip->Header()->setText("Welcome to Vellumark!");
-    tip->ShowAtStart()->setChecked(true);
-    tip->show();
-    tip->repaint();
-    shown.tip = tip;
+  // A start that plays the demonstration shows it first: no start window stands in front of it or
+  // behind it (the tips follow it, OpenAuthoringWindows).
+  if (request.hasArguments || request.quickPresentation) return shown;
+  if (TipsAtStart()) {
+    shown.tip = ShowTipWindow("Loading in progress");
   } else {
     auto* about = new TFabout(false);
     about->setAttribute(Qt::WA_QuitOnClose, false);
@@ -148,6 +162,14 @@ StartWindows ShowStartWindow(const StartRequest& request) {
     shown.splash = about;
   }
   return shown;
+}
+
+bool PlaysQuickPresentation(const StartRequest& request) {
+  // Never over an e-book named on the command line (what is typed at that start belongs to it), never
+  // in the help viewer; the installer's "/INIT" asks for it, else the first start plays it once.
+  if (!request.document.empty() || request.helpViewerMode) return false;
+  if (request.quickPresentation) return true;
+  return !request.hasArguments && ReadOption("demoShown") != "1";
 }
 
 AuthoringSession::AuthoringSession() = default;
@@ -159,15 +181,21 @@ AuthoringSession::~AuthoringSession() {
 }
 
 AuthoringSession OpenAuthoringWindows(StartRequest request) {
-  // The first start plays the demonstration once (after a document asked for on the command line has
-  // opened); the help viewer never plays it.
-  if (!request.helpViewerMode && ReadOption("demoShown") != "1") request.quickPresentation = true;
+  request.quickPresentation = PlaysQuickPresentation(request);
   AuthoringSession session;
   const StartWindows start = ShowStartWindow(request);
   session.tip = start.tip;
   session.splash = start.splash;
   session.form = std::make_unique<TMainForm>(request);
   session.form->SetStartWindows(session.tip, session.splash);
+  // The tips of a start that plays the demonstration come once it has ended, above the main window.
+  if (request.quickPresentation && !request.hasArguments && TipsAtStart()) {
+    TMainForm* form = session.form.get();
+    // The tip window becomes the main window's own (SetStartWindows) and goes with it.
+    form->SetAfterQuickPresentation([form] {
+      if (ReadOption("AutoHideTip") != "1") form->SetStartWindows(ShowTipWindow("Tips"), nullptr);
+    });
+  }
   session.form->show();
   return session;
 }

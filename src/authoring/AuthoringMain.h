@@ -67,18 +67,24 @@ void RunExitAction();
 // then a Word probe that was never made or whose state is unreadable is not tried again.
 void ApplyCrashGuard();
 
-// The window shown while the main window is built, only when the program has no arguments: the tip
-// window when option TipOfTheDay is "1" or empty, else the about box. Both are nullptr otherwise.
+// The window shown while the main window is built, only when the program has no arguments and plays no
+// quick presentation: the tip window when option TipOfTheDay is "1" or empty, else the about box. Both
+// are nullptr otherwise.
 struct StartWindows {
   QWidget* tip = nullptr;
   QWidget* splash = nullptr;
 };
 StartWindows ShowStartWindow(const StartRequest& request);
 
+// Whether a start plays the quick presentation of the demonstration e-book: after "/INIT", and on a start
+// without arguments while option demoShown is not "1"; never when an e-book is named on the command line
+// nor in the help viewer.
+bool PlaysQuickPresentation(const StartRequest& request);
+
 // The windows of a start that goes on to the message loop: the start window, then the main window
-// shown. The quick presentation of the demonstration e-book follows the main window's first show after
-// "/INIT", and on a start without arguments while option demoShown is not "1" (a document named on the
-// command line is opened without it). The session's end removes the start windows, then the main window.
+// shown. The quick presentation follows the main window's first show when PlaysQuickPresentation says
+// so; such a start shows no start window, and its tips (when they are on) follow the presentation. The
+// session's end removes the start windows, then the main window.
 struct AuthoringSession {
   AuthoringSession();
   AuthoringSession(AuthoringSession&&) noexcept;

@@ -66,7 +66,7 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   RegisterAuthoringCommands(commands_);
 
   // Form fields on pages take their sizes from the window's font.
-  MeasureFormFieldMetrics(font());
+  SetFormFieldFont(font());
   ProgramClosing = false;  // a new main window: the program is not closing
   BuildEditor();
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   // "Tips") unless a switch action is pending or option AutoHideTip is "1"; the about box goes 1500 ms
   // after this call.
   void SetStartWindows(QWidget* tip, QWidget* splash);
+  // Run once the quick presentation of the first show has ended (the tips of such a start).
+  void SetAfterQuickPresentation(std::function<void()> then) { afterPresentation_ = std::move(then); }
   CommandContext Context();
 
   // ---- the window's parts
@@ -267,6 +270,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   QLabel* descriptionPanel_ = nullptr;  // panel 3: what the edited object is
   QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
   QPointer<QWidget> tipWindow_, splashWindow_;
+  std::function<void()> afterPresentation_;
   TOvRuler* ruler_ = nullptr;
   QPointer<QWidget> rulerBox_;  // the box the ruler timer tries again for
   int rulerTries_ = 0;

@@ -96,6 +96,9 @@ void TMainForm::FormShow() {
     QTimer::singleShot(0, this, [this] {
       CommandContext c = Context();
       Mostrademo1Click(c);
+      std::function<void()> then = std::move(afterPresentation_);
+      afterPresentation_ = nullptr;
+      if (then) then();
     });
   }
   if (!state_.helpViewerMode) {

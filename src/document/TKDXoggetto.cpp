@@ -481,7 +481,7 @@ void TKDXoggetto::LoadFromStream(TStream& s) {
   if (!registered_) index_ = index;
   else if (kind != kind_) ShowError("In un TKDXoggetto registrato si pu\xf2 caricare solo un TKDXoggetto dello stesso tipo!");
   kind_ = static_cast<TOggettiHel>(kind);
-  record_ = record;
+  record_ = std::move(record);
   SetPath(path);
   KeepBareFileName();
   values_.reset();

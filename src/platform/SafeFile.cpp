@@ -34,8 +34,13 @@ std::string NameOf(const std::string& path) {
 
 std::string RandomSuffix() {
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  // One draw from the system's generator gives all eight characters (36^8 < 2^64).
+  uint64_t v = QRandomGenerator::system()->generate64();
   std::string s(8, '0');
-  for (char& c : s) c = digits[QRandomGenerator::system()->bounded(36)];
+  for (char& c : s) {
+    c = digits[v % 36];
+    v /= 36;
+  }
   return s;
 }
 
@@ -193,7 +198,7 @@ void TSafeFile::Commit() {
   if (committed_ || !stream_) throw EStreamError("Cannot write file " + target_);
   bool ok = true, full = false;
   try {
-    stream_->Flush(true);
+    stream_->Flush(options_.sync == nullptr);
   } catch (const EDiskFull&) {
     ok = false;
     full = true;
@@ -213,7 +218,32 @@ void TSafeFile::Commit() {
     throw EStreamError("Cannot write file " + target_);
   }
   committed_ = true;
-  SyncFolder(FolderOf(target_));
+  if (options_.sync) options_.sync->Note(FolderOf(target_));
+  else SyncFolder(FolderOf(target_));
+}
+
+void TDeferredSync::Note(const std::string& folder) {
+  if (!folders_.insert(folder).second) return;
+  // A folder that cannot be looked at now is synced on its own (and its failure told by Sync()).
+  struct stat st {};
+  const uint64_t device = ::stat(folder.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : UINT64_MAX;
+  for (const auto& system : systems_)
+    if (device != UINT64_MAX && system.first == device) return;
+  systems_.emplace_back(device, folder);
+}
+
+int TDeferredSync::Sync() {
+  int synced = 0;
+  for (const auto& [device, folder] : systems_) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) throw EStreamError("Cannot write file in " + folder);
+    ++synced;
+  }
+  folders_.clear();
+  systems_.clear();
+  return synced;
 }
 
 // ---- a folder written as one

@@ -1,7 +1,11 @@
 // Writing a file without ever leaving it half written: a temporary file beside it, synced and renamed over it.
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Streams.h"
 
@@ -20,10 +24,15 @@ enum class SafeLinkRule {
   Replace        // the link itself is replaced by the new file
 };
 
+class TDeferredSync;
+
 struct SafeFileOptions {
   SafeModeRule mode = SafeModeRule::KeepTarget;
   unsigned bits = 0666;
   SafeLinkRule links = SafeLinkRule::WriteThrough;
+  // Set: Commit() syncs neither the file nor its folder but notes the folder here, and the caller makes
+  // the file durable together with the others written so (TDeferredSync::Sync).
+  TDeferredSync* sync = nullptr;
 };
 
 // The file a path ends at once symbolic links are followed (the path itself when it is no link, also
@@ -61,6 +70,23 @@ class TSafeFile {
   unsigned targetMode_ = 0;
   bool committed_ = false;
   std::string liveName_;
+};
+
+// Many safe writes made durable together, as an export of many new files wants: each file is still written
+// under a temporary name and renamed over its target (never seen half written), but none is synced on its
+// own; Sync() then brings them all to the disk with one sync of each file system they were written on.
+// Until Sync() returns, a crash may lose files renamed into place (the system may not have written their
+// bytes yet); nothing is lost that a sync per file would have kept once Sync() has returned.
+class TDeferredSync {
+ public:
+  // Notes the folder of a committed file (its file system is synced by Sync()).
+  void Note(const std::string& folder);
+  // One sync of every file system noted; throws EStreamError when one fails. Answers how many were synced.
+  int Sync();
+
+ private:
+  std::set<std::string> folders_;                        // folders noted
+  std::vector<std::pair<uint64_t, std::string>> systems_;  // each file system's device and a folder on it
 };
 
 // Removes the temporary files that safe writes of target left behind when they were cut off (a killed

@@ -126,7 +126,7 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   }
   RebuildRecentMenu();
   resize(900, 640);
-  MeasureFormFieldMetrics(font());  // form fields on pages take their sizes from the window's font
+  SetFormFieldFont(font());  // form fields on pages take their sizes from the window's font
   RestorePlacement();
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QMenu>
@@ -447,10 +448,13 @@ class TstMainForm : public QObject {
   // The close question marks the program as closing while it runs and leaves its decision; a closing
   // window stops background spelling and animation. The window's font gives page form fields their size.
   void closingStopsTheEditorsWork() {
-    FormFieldMetrics = TFormFieldMetrics{};
+    QFont other = QApplication::font();
+    other.setPointSize(other.pointSize() + 9);
+    SetFormFieldFont(other);
+    QCOMPARE(FormFieldMetrics().charWidth, QFontMetrics(other).horizontalAdvance(QLatin1Char('h')));
     TMainForm w(ParseCommandLine({sample_}));
-    QCOMPARE(FormFieldMetrics.charWidth, QFontMetrics(w.font()).horizontalAdvance(QLatin1Char('h')));
-    QVERIFY(FormFieldMetrics.lineFieldHeight > 0 && FormFieldMetrics.listLineHeight > 0);
+    QCOMPARE(FormFieldMetrics().charWidth, QFontMetrics(w.font()).horizontalAdvance(QLatin1Char('h')));
+    QVERIFY(FormFieldMetrics().lineFieldHeight > 0 && FormFieldMetrics().listLineHeight > 0);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Editor()->AutoSpellCheck = true;

@@ -1,5 +1,9 @@
 // The HTML export: formatting state and tag helpers, file names, pages with their objects and links,
 // frames, escaping of document texts, failures, progress and the export page list.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -25,6 +29,34 @@
 
 using namespace vellum;
 using kdxtest::AddObject;
+
+// The syncs this program asks for, counted while `counting` is set: they are taken here on their way to
+// the C library.
+namespace synclog {
+bool counting = false;
+int files = 0;    // fsync and fdatasync
+int systems = 0;  // syncfs
+template <class Fn>
+Fn Real(const char* name) {
+  return reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace synclog
+
+extern "C" int fsync(int fd) {
+  static const auto real = synclog::Real<int (*)(int)>("fsync");
+  synclog::files += synclog::counting;
+  return real(fd);
+}
+extern "C" int fdatasync(int fd) {
+  static const auto real = synclog::Real<int (*)(int)>("fdatasync");
+  synclog::files += synclog::counting;
+  return real(fd);
+}
+extern "C" int syncfs(int fd) noexcept {
+  static const auto real = synclog::Real<int (*)(int)>("syncfs");
+  synclog::systems += synclog::counting;
+  return real(fd);
+}
 
 namespace {
 
@@ -321,6 +353,7 @@ class TstHtmlExport : public QObject {
 
   void objectTagWithoutNumber();
   void writeFailureStopsWithAMessage();
+  void siteIsMadeDurableWithOneSync();
   void exportPageList();
 };
 
@@ -800,6 +833,42 @@ void TstHtmlExport::writeFailureStopsWithAMessage() {
   conv.ExportPage(0);
   QCOMPARE(events, 0);
   QCOMPARE(QDir(tmp.filePath("out")).entryList(QDir::Files), QStringList{QString::fromStdString(conv.StyleSheetName())});
+}
+
+// A web site is a folder of many files: each is written under a temporary name and renamed into place,
+// and the whole export reaches the disk with one sync, not one per file (and its folder). Exporting again
+// over the site writes the same bytes and leaves no temporary file.
+void TstHtmlExport::siteIsMadeDurableWithOneSync() {
+  QTemporaryDir tmp;
+  Book b;
+  BuildBook(b, tmp.path().toStdString());
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &b.doc;
+  conv.ExportPath = b.folder + "/b";
+  auto files = [&] {
+    std::map<QString, std::string> bytes;
+    QDirIterator it(tmp.filePath("b"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      bytes[QDir(tmp.filePath("b")).relativeFilePath(path)] = testfiles::ReadFile(path.toStdString());
+    }
+    return bytes;
+  };
+  std::map<QString, std::string> first;
+  for (int round = 0; round < 2; ++round) {
+    synclog::files = synclog::systems = 0;
+    synclog::counting = true;
+    conv.ExportPages(AllPages(b.doc));
+    synclog::counting = false;
+    QCOMPARE(synclog::files, 0);
+    QCOMPARE(synclog::systems, 1);
+    const std::map<QString, std::string> now = files();
+    QVERIFY(now.size() >= 8);
+    for (const auto& [name, bytes] : now) QVERIFY2(!QFileInfo(name).fileName().startsWith('.'), qPrintable(name));
+    if (round == 0) first = now;
+    else QVERIFY(now == first);
+  }
+  QVERIFY(first.count("book_index.html") && first.at("book_index.html").find("Welcome") != std::string::npos);
 }
 
 void TstHtmlExport::exportPageList() {

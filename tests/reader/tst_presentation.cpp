@@ -1,6 +1,7 @@
 // The presentation player on the demonstration e-book: it plays to its end, its speed, its own pause,
 // and "Show demo..." in both programs.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -181,9 +182,11 @@ class TstPresentation : public QObject {
     w.State().modified = false;
   }
 
-  // On a fresh settings folder the first start plays the demonstration e-book beside the program by
-  // itself, from its cover, also when it opens a document; the next start does not. The help viewer
-  // plays nothing and leaves the presentation for the next start.
+  // On a fresh settings folder the first start without an e-book named plays the demonstration e-book
+  // beside the program by itself, from its cover, counted as shown from the moment it starts; a start
+  // that names an e-book opens it without the demonstration, and the help viewer plays nothing: both
+  // leave it for the next start. No start window stands behind the demonstration: the tips follow it,
+  // above the main window. The start after it plays nothing.
   void quickPresentationAtFirstStart() {
     ScriptedPrompts prompts;
     SetProgramProfile(ProgramProfile::Authoring);
@@ -222,15 +225,24 @@ class TstPresentation : public QObject {
     struct Play {
       std::string file;
       int page = -1;
+      std::string shownOption;  // demoShown while it plays
+      int tipsOnScreen = 0;     // tip windows on the screen while it plays
     };
     std::vector<Play> plays;
+    auto visibleTips = [] {
+      std::vector<TTipForm*> tips;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* tip = qobject_cast<TTipForm*>(w); tip && tip->isVisible()) tips.push_back(tip);
+      return tips;
+    };
     SetModalAnswerer([&](QDialog& d) {
       auto* demo = qobject_cast<TFdemo*>(&d);
       QVERIFY(demo);
-      plays.push_back({demo->Document().KDXFileName(), demo->Preview()->MainPageNumber()});
+      plays.push_back({demo->Document().KDXFileName(), demo->Preview()->MainPageNumber(), ReadOption("demoShown"),
+                       static_cast<int>(visibleTips().size())});
       demo->BStopClick();
     });
-    auto start = [&](const std::vector<std::string>& args, size_t playsAfter) {
+    auto start = [&](const std::vector<std::string>& args, size_t playsAfter, int tipsAfter) {
       const StartRequest request = ParseCommandLine(args);
       AuthoringStartup(request);
       AuthoringSession session = OpenAuthoringWindows(request);
@@ -238,21 +250,33 @@ class TstPresentation : public QObject {
       if (playsAfter > plays.size()) QTRY_COMPARE(plays.size(), playsAfter);
       QTest::qWait(100);
       QCOMPARE(plays.size(), playsAfter);
+      const std::vector<TTipForm*> tips = visibleTips();
+      QCOMPARE(static_cast<int>(tips.size()), tipsAfter);
+      for (TTipForm* tip : tips) {
+        QCOMPARE(tip->windowTitle(), QString("Tips"));
+        QCOMPARE(tip->parentWidget(), session.form.get());
+      }
       session.form->State().modified = false;
       session.form->State().nextAction = naIdle;
     };
-    start({"/HELP", book}, 0);
+    start({"/HELP", book}, 0, 0);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(ReadOption("demoShown"), std::string());
-    start({book}, 1);
+    start({book}, 0, 0);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(ReadOption("demoShown"), std::string());
+    start({}, 1, 1);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(plays.back().file, beside.file);
     QCOMPARE(plays.back().page, 0);
+    QCOMPARE(plays.back().shownOption, std::string("1"));
+    QCOMPARE(plays.back().tipsOnScreen, 0);
     QCOMPARE(ReadOption("demoShown"), std::string("1"));
-    start({}, 1);
+    start({}, 1, 1);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(prompts.Texts(), std::vector<std::string>{});
   }
+
 
   // The start window follows the option and the command line: the tip window ("1" or unset), the about
   // box as a splash ("0"), nothing when the program has arguments.

@@ -5,27 +5,48 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
+#include <optional>
 
 namespace vellum {
 
 std::atomic<bool> ProgramClosing{false};
 int TextCursor = crSetTextCursor;
-TFormFieldMetrics FormFieldMetrics;
 bool ObjectMoving = false;
 
-void MeasureFormFieldMetrics(const QFont& font) {
-  FormFieldMetrics.charWidth = QFontMetrics(font).horizontalAdvance(QLatin1Char('h'));
+namespace {
+
+struct FormFields {
+  TFormFieldMetrics metrics;
+  std::optional<QFont> toMeasure;  // set, not yet measured
+};
+FormFields& Fields() {
+  static FormFields f;
+  return f;
+}
+
+}  // namespace
+
+void SetFormFieldFont(const QFont& font) { Fields().toMeasure = font; }
+
+const TFormFieldMetrics& FormFieldMetrics() {
+  FormFields& f = Fields();
+  if (!f.toMeasure) return f.metrics;
+  const QFont font = *f.toMeasure;
+  f.toMeasure.reset();
+  TFormFieldMetrics& m = f.metrics;
+  m.charWidth = QFontMetrics(font).horizontalAdvance(QLatin1Char('h'));
   QLineEdit edit;
   edit.setFont(font);
-  FormFieldMetrics.lineFieldHeight = edit.sizeHint().height();
+  m.lineFieldHeight = edit.sizeHint().height();
   QComboBox combo;
   combo.setFont(font);
-  FormFieldMetrics.comboHeight = combo.sizeHint().height();
+  m.comboHeight = combo.sizeHint().height();
   QListWidget list;
   list.setFont(font);
   list.addItem(QStringLiteral("h"));
-  FormFieldMetrics.listLineHeight = list.sizeHintForRow(0);
-  FormFieldMetrics.listWidth = list.sizeHint().width();
+  m.listLineHeight = list.sizeHintForRow(0);
+  m.listWidth = list.sizeHint().width();
+  return m;
 }
 
 }  // namespace vellum

@@ -15,7 +15,7 @@ extern std::atomic<bool> ProgramClosing;
 enum : int { crIBeam = -4, crSetTextCursor = 9 };
 extern int TextCursor;
 
-// Metrics of form fields taken from the main window's font when it is created.
+// Metrics of form fields taken from the main window's font.
 struct TFormFieldMetrics {
   int charWidth = 10;         // width of "h"
   int lineFieldHeight = 21;   // one-line field
@@ -23,9 +23,12 @@ struct TFormFieldMetrics {
   int listLineHeight = 16;
   int listWidth = 170;        // default list width
 };
-extern TFormFieldMetrics FormFieldMetrics;
-// Takes the metrics from the main window's font (each main window does so when it is created).
-void MeasureFormFieldMetrics(const QFont& font);
+// The font form fields are measured with (each main window sets its own when it is created). Measuring
+// makes a line edit, a combo box and a list: that waits for the first form field that asks.
+void SetFormFieldFont(const QFont& font);
+// The metrics for the font last set (measured at the first call after it was set; the defaults above
+// while no font was set). Main thread only.
+const TFormFieldMetrics& FormFieldMetrics();
 
 // True while an object on a page is being moved or resized by its handles; paragraph painting leaves
 // hidden object views where they are meanwhile.

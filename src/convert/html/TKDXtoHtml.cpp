@@ -205,11 +205,60 @@ void TKDXtoHtml::EnsureExportFolder() {
   if (!QDir().mkpath(QString::fromStdString(ExportPath))) throw EStreamError("Unable to create directory " + ExportPath);
 }
 
+// An export writes a folder of many files: each goes through its own temporary name and rename (never
+// seen half written; a read-only file is not replaced, a link is written through), and the export's end
+// brings them all to the disk with one sync instead of one per file.
+class TKDXtoHtml::ExportingScope {
+ public:
+  explicit ExportingScope(TKDXtoHtml& conv) : conv_(conv), outer_(conv.sync_ != nullptr) {
+    if (outer_) return;
+    conv_.sync_ = &sync_;
+    conv_.madeFolders_.clear();
+  }
+  ~ExportingScope() {
+    if (outer_) return;
+    conv_.sync_ = nullptr;
+    conv_.madeFolders_.clear();
+    // An export cut off by an error still leaves what it wrote on the disk.
+    if (!finished_) {
+      try {
+        sync_.Sync();
+      } catch (const EStreamError&) {
+      }
+    }
+  }
+  // The one sync of the export; throws EStreamError when it fails.
+  void Finish() {
+    if (outer_) return;
+    finished_ = true;
+    sync_.Sync();
+  }
+
+ private:
+  TKDXtoHtml& conv_;
+  TDeferredSync sync_;
+  bool outer_;
+  bool finished_ = false;
+};
+
+SafeFileOptions TKDXtoHtml::ExportFileOptions() const {
+  SafeFileOptions options;
+  options.sync = sync_;
+  return options;
+}
+
+void TKDXtoHtml::EnsureFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (sync_ && madeFolders_.count(folder)) return;
+  if (!QDir().mkpath(QString::fromStdString(folder))) throw EStreamError("Unable to create directory " + folder);
+  if (sync_) madeFolders_.insert(folder);
+}
+
 std::string TKDXtoHtml::WriteFileSafely(const std::string& relativeName, const std::string& bytes) {
   const std::string path = ExportPath + "/" + relativeName;
-  const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
-  if (!QDir().mkpath(folder)) throw EStreamError("Unable to create directory " + folder.toStdString());
-  TSafeFile file(path);
+  EnsureFolderOf(path);
+  TSafeFile file(path, ExportFileOptions());
   file.Stream().WriteBytes(bytes);
   file.Commit();
   NoteWritten(path);
@@ -340,6 +389,7 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   try {
     // Each file goes into the user's folder through its own safe write; the folder itself (and whatever
     // else it holds, the e-book among it) stays as it is.
+    ExportingScope exporting(*this);
     EnsureExportFolder();
     WriteStyleSheet();
     std::vector<TKDXoggetto*> linked, files;
@@ -380,13 +430,13 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
       if (name.empty()) continue;
       const std::string path = ExportPath + "/" + name;
       if (IsReadOnlyFile(path)) throw EStreamError("Read-only file " + path);
-      const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
-      if (!QDir().mkpath(folder)) throw EStreamError("Unable to create directory " + folder.toStdString());
-      TSafeFile out(path);
+      EnsureFolderOf(path);
+      TSafeFile out(path, ExportFileOptions());
       if (!o->CopyFirstStreamTo(out.Stream())) throw EStreamError("Cannot write " + path);
       out.Commit();
       NoteWritten(path);
     }
+    exporting.Finish();
   } catch (const EStreamError& e) {
     Fail(e.what());
     throw;
@@ -398,6 +448,7 @@ void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_
   ResetNamesWhenSettingsChanged();
   windowPages_.clear();
   try {
+    ExportingScope exporting(*this);
     WriteStyleSheet();
     std::vector<TKDXoggetto*> linked;
     EnsureExportFolder();
@@ -427,6 +478,7 @@ void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_
       WriteFileSafely(TargetFileName(*p, 1), html.AsString());
       if (std::find(written.begin(), written.end(), p->Index()) == written.end()) written.push_back(p->Index());
     }
+    exporting.Finish();
   } catch (const EStreamError& e) {
     Fail(e.what());
     throw;

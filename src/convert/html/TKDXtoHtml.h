@@ -142,8 +142,14 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   void ResetNamesWhenSettingsChanged();
   std::string FileTargetName(TKDXoggetto& object, const char* tag);
   std::string LinkTargetName(TKDXoggetto& link);
+  // Writes a file of the export through a temporary name and a rename; while an export runs
+  // (ExportingScope) none is synced on its own: the export's end syncs them all at once.
   std::string WriteFileSafely(const std::string& relativeName, const std::string& bytes);
+  // The folder of a file of the export made (once per export while one runs).
+  void EnsureFolderOf(const std::string& path);
+  SafeFileOptions ExportFileOptions() const;
   void EnsureExportFolder();
+  class ExportingScope;
   void Fail(const std::string& what);
   // The document's option CBindex: the cover page is exported under the values object's "index" name.
   bool CoverNameOption() const;
@@ -154,6 +160,9 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
 
   // Full paths of the files the current export wrote (reset by ExportPages), and of its help files.
   std::set<std::string> written_;
+  // While an export runs: the one sync its files wait for, and the folders it has made.
+  TDeferredSync* sync_ = nullptr;
+  std::set<std::string> madeFolders_;
   std::string helpContents_, helpIndex_;
   std::map<NameOwner, std::string> names_;
   std::map<std::string, NameOwner> claimed_;

@@ -215,6 +215,8 @@ void TFdemo::TrackBar1Change(int position) {
 std::string QuickPresentationFile(const std::string& programFolder) { return programFolder + "/es_kdx/demoQRN.kdx"; }
 
 void ShowQuickPresentation(const std::string& programFolder, QWidget* parent) {
+  // Counted as shown from the moment it starts: a session that ends while it plays does not play it again.
+  WriteOption("demoShown", "1");
   const std::string file = QuickPresentationFile(programFolder);
   if (!std::filesystem::is_regular_file(file)) {
     Prompts().Message({PromptKind::Warning, "", "File not found: " + file, PromptButtons::Ok});
@@ -222,7 +224,6 @@ void ShowQuickPresentation(const std::string& programFolder, QWidget* parent) {
     TFdemo demo(parent);
     if (demo.LoadDocument(file)) ExecModal(demo);
   }
-  WriteOption("demoShown", "1");
 }
 
 }  // namespace vellum

@@ -69,7 +69,7 @@ class TFdemo : public QDialog {
 };
 
 // "Show demo...": plays es_kdx/demoQRN.kdx of the program folder in the player, modally; a missing file
-// is reported. Either way the demonstration counts as shown (option demoShown).
+// is reported. Either way the demonstration counts as shown (option demoShown) from the moment it starts.
 void ShowQuickPresentation(const std::string& programFolder, QWidget* parent);
 // Where the quick presentation lies in a program folder.
 std::string QuickPresentationFile(const std::string& programFolder);

@@ -62,7 +62,7 @@ void TMyyButton::UpdateView() {
   setToolTip(ToUnicode(hint).replace("\r\n", "\n"));
   if (!IsPictureButton()) {
     const std::string caption = r.Str(buttonrec::Value, 79);
-    resize(std::max(70, FormFieldMetrics.charWidth * (static_cast<int>(caption.size()) + 2)), FormFieldMetrics.lineFieldHeight);
+    resize(std::max(70, FormFieldMetrics().charWidth * (static_cast<int>(caption.size()) + 2)), FormFieldMetrics().lineFieldHeight);
     Group()->SetSizeMode(0);
     button_->setText(ToUnicode(caption));
     SetHint(hint);

@@ -20,8 +20,8 @@ TMyyComboBox::TMyyComboBox(QWidget* parent) : TMyyFieldView(parent), combo_(new 
 
 void TMyyComboBox::ObjectChanged() {
   UpdateView();
-  if (model_ && model_->Kind() == inputDin) resize(FormFieldMetrics.listWidth, height());
-  resize(width(), FormFieldMetrics.comboHeight);
+  if (model_ && model_->Kind() == inputDin) resize(FormFieldMetrics().listWidth, height());
+  resize(width(), FormFieldMetrics().comboHeight);
   BindKindMenu();
 }
 
@@ -29,7 +29,7 @@ void TMyyComboBox::UpdateView() {
   if (!model_) return;
   if (model_->Kind() == inputStat) {
     const int chars = model_->Record().U8(formrec::Size);
-    resize(chars ? FormFieldMetrics.charWidth * chars : FormFieldMetrics.listWidth, FormFieldMetrics.comboHeight);
+    resize(chars ? FormFieldMetrics().charWidth * chars : FormFieldMetrics().listWidth, FormFieldMetrics().comboHeight);
     LoadFieldItems(FieldStreamText(*model_), combo_);
   }
   SetHint(model_->GetDescription(OwnerPageText(this), true));

@@ -27,7 +27,7 @@ void TMyyEdit::ObjectChanged() {
 void TMyyEdit::UpdateView() {
   if (!model_) return;
   const TKDXrecord& r = model_->Record();
-  const int w = FormFieldMetrics.charWidth * r.U8(formrec::Size);
+  const int w = FormFieldMetrics().charWidth * r.U8(formrec::Size);
   if (model_->Kind() == inputStat) {
     if (model_->Status() == kPasswordBox) {
       // Typed text shows as "#"; the text never leaves the control but through GetValue.
@@ -39,7 +39,7 @@ void TMyyEdit::UpdateView() {
     }
     if (r.U8(formrec::ValueGiven)) edit_->setText(ToUnicode(r.Str(formrec::Value, 79)));
   }
-  resize(w, FormFieldMetrics.lineFieldHeight);
+  resize(w, FormFieldMetrics().lineFieldHeight);
   SetHint(model_->GetDescription(OwnerPageText(this), true));
 }
 

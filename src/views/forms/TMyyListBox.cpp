@@ -65,7 +65,7 @@ void TMyyListBox::ObjectChanged() {
 void TMyyListBox::UpdateView() {
   if (!model_) return;
   const TKDXrecord& r = model_->Record();
-  resize(FormFieldMetrics.listWidth, FormFieldMetrics.listLineHeight * r.U8(formrec::Size) + 4);
+  resize(FormFieldMetrics().listWidth, FormFieldMetrics().listLineHeight * r.U8(formrec::Size) + 4);
   const bool multiple = r.U8(formrec::Multiple) != 0;
   list_->setSelectionMode(multiple ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
   if (model_->Kind() == inputStat) LoadFieldItems(FieldStreamText(*model_), list_, multiple);

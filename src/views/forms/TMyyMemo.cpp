@@ -27,7 +27,7 @@ void TMyyMemo::ObjectChanged() {
 void TMyyMemo::UpdateView() {
   if (!model_) return;
   const TKDXrecord& r = model_->Record();
-  resize(FormFieldMetrics.charWidth * r.U8(formrec::Columns), FormFieldMetrics.listLineHeight * r.U8(formrec::Rows) + 4);
+  resize(FormFieldMetrics().charWidth * r.U8(formrec::Columns), FormFieldMetrics().listLineHeight * r.U8(formrec::Rows) + 4);
   if (model_->Kind() == inputStat && r.U8(formrec::ValueGiven) && ParentBox())
     memo_->setPlainText(ToUnicode(FieldStreamText(*model_)).replace("\r\n", "\n").replace('\r', '\n'));
   SetHint(model_->GetDescription(OwnerPageText(this), true));

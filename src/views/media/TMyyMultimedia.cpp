@@ -325,7 +325,7 @@ void TMyyMultimedia::ApplySize() {
   if (mode == 6) {
     const TKDXCustomFrameSet* fs = FrameSet();
     const bool hiddenTmp = HiddenInMode(IsReadOnly()) && fs && fs->IsShowingTmpFrameSet();
-    resize(PlaceholderSize(placeholderKind_, fields, FormFieldMetrics, hiddenTmp));
+    resize(PlaceholderSize(placeholderKind_, fields, FormFieldMetrics(), hiddenTmp));
     if (placeholderKind_ == 2) Group()->SetSizeMode(2);
     MakePlaceholder();
     return;
