@@ -349,8 +349,6 @@ class TstHtmlExport : public QObject {
   void hostileTextsStayInPlace();
   void pageIncludingItselfIsWrittenOnce();
   void popupTargetIsWrittenOnce();
-}
-
   void objectTagWithoutNumber();
   void writeFailureStopsWithAMessage();
   void siteIsMadeDurableWithOneSync();
