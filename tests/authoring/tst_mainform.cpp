@@ -67,6 +67,27 @@ QString ShownText(const TMainForm& w) {
   return text;
 }
 
+// The help viewer's surroundings in a test: its socket in a folder of the test's own and the examples'
+// index (a copy of the sample), the user's runtime folder given back afterwards.
+struct HelpViewerScene {
+  QTemporaryDir runtime;
+  const QByteArray userRuntime = qgetenv("XDG_RUNTIME_DIR");
+  std::string index;
+  bool ready = false;
+  explicit HelpViewerScene(const std::string& sample) {
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    const std::string examples = ProgramFolders::Current().userExamples;
+    index = examples + "/index.kdx";
+    QFile::remove(QString::fromStdString(index));
+    ready = QDir().mkpath(QString::fromStdString(examples)) &&
+            QFile::copy(QString::fromStdString(sample), QString::fromStdString(index));
+  }
+  ~HelpViewerScene() {
+    if (userRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", userRuntime);
+  }
+};
+
 }  // namespace
 
 class TstMainForm : public QObject {
@@ -352,14 +373,9 @@ class TstMainForm : public QObject {
   // F1 starts the help viewer on the examples once; while it runs, F1 brings its window forward (from
   // the editor and from the viewer itself) and starts no second one.
   void secondHelpBringsTheViewerForward() {
-    QTemporaryDir runtime;  // the viewer's socket in a folder of this test's own
-    const QByteArray userRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const std::string examples = ProgramFolders::Current().userExamples;
-    QVERIFY(QDir().mkpath(QString::fromStdString(examples)));
-    const std::string index = examples + "/index.kdx";
-    QFile::remove(QString::fromStdString(index));
-    QVERIFY(QFile::copy(QString::fromStdString(sample_), QString::fromStdString(index)));
+    HelpViewerScene help(sample_);
+    QVERIFY(help.ready);
+    const std::string& index = help.index;
     std::vector<std::string> started;
     SetHelpViewerStart([&](const std::string& document) { started.push_back(document); });
     auto pressF1 = [](TMainForm& w) {
@@ -388,21 +404,14 @@ class TstMainForm : public QObject {
     QVERIFY(!viewer.isMinimized());
     QCOMPARE(started.size(), size_t(1));
     SetHelpViewerStart({});
-    if (userRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
-    else qputenv("XDG_RUNTIME_DIR", userRuntime);
   }
 
   // F1 while the author works: the help viewer started on the examples records no last file and no
   // recent file, here or in the desktop's list; the next start opens the author's saved e-book.
   void helpViewerLeavesTheLastFile() {
-    QTemporaryDir runtime;  // the viewer's socket in a folder of this test's own
-    const QByteArray userRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    const std::string examples = ProgramFolders::Current().userExamples;
-    QVERIFY(QDir().mkpath(QString::fromStdString(examples)));
-    const std::string index = examples + "/index.kdx";
-    QFile::remove(QString::fromStdString(index));
-    QVERIFY(QFile::copy(QString::fromStdString(sample_), QString::fromStdString(index)));
+    HelpViewerScene help(sample_);
+    QVERIFY(help.ready);
+    const std::string& index = help.index;
     const std::string mine = home_.path().toStdString() + "/my guide.kdx";
     QVERIFY(WriteSampleEbook(mine));
     WriteOption("LastFile", "");
@@ -441,8 +450,6 @@ class TstMainForm : public QObject {
       QCOMPARE(next.Document().GetObject(testoHtml, 1)->GetName(), std::string("Streets and squares"));
     }
     SetHelpViewerStart({});
-    if (userRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
-    else qputenv("XDG_RUNTIME_DIR", userRuntime);
   }
 
   // The close question marks the program as closing while it runs and leaves its decision; a closing

@@ -336,23 +336,23 @@ class TstPrintDialog : public QObject {
         QVERIFY(item);
         list->scrollToItem(item);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
-        button(p, "Add current page")->click();
+        QTest::mouseClick(button(p, "Add current page"), Qt::LeftButton);
       }
       QCOMPARE(p.PagScelte(), (std::vector<ObjectNumber>{Page(2), Page(1)}));
-      button(p, "&Ok")->click();
+      QTest::mouseClick(button(p, "&Ok"), Qt::LeftButton);  // a click takes the focus from the search field
     };
     QStringList shown;  // the tree as the dialog shows it after Choose...
     WhenShown<TFprint>([&](TFprint& d) {
       TKDXorderedTreeView& tree = d.OrderTree();
       QCOMPARE(tree.topLevelItemCount(), 1);
-      button(d, "Add chapter")->click();
+      QTest::mouseClick(button(d, "Add chapter"), Qt::LeftButton);
       QCOMPARE(tree.topLevelItem(0)->childCount(), 4);
       WhenShown<TFscegliPag>(choose);
-      button(d, "Choose...")->click();
+      QTest::mouseClick(button(d, "Choose..."), Qt::LeftButton);
       QCOMPARE(tree.topLevelItemCount(), 1);
       QTreeWidgetItem* root = tree.topLevelItem(0);
       for (int i = 0; i < root->childCount(); ++i) shown << root->child(i)->text(0);
-      button(d, "&Ok")->click();
+      QTest::mouseClick(button(d, "&Ok"), Qt::LeftButton);
     });
     w.Action(CommandId::PageOrder)->trigger();
     const QString cover = "Cover", writing = "Writing an ebook", pictures = "Pictures and tables";
