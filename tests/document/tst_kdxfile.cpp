@@ -744,7 +744,7 @@ class TstKdxFile : public QObject {
     setrlimit(RLIMIT_FSIZE, &old);
 
     QVERIFY(!ok);
-    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file "});
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + path});
     QVERIFY(FileBytes(path) == before);
     QVERIFY(doc.Header() == header);
     QCOMPARE(doc.KDXFileName(), path);
@@ -905,7 +905,7 @@ class TstKdxFile : public QObject {
       QVERIFY(doc.WriteErrors.empty());
       QCOMPARE(Content(*doc.GetObject(tabellaHtml, 0)), cells);
     } else {
-      QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Content too large: " + t->GetName()});
+      QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Content too large: the table (number 0): a table holds at most 8191 cells. Make it smaller, then save again."});
       QVERIFY(FileBytes(path) == before);
       QCOMPARE(Content(*t), cells);
     }
@@ -929,7 +929,7 @@ class TstKdxFile : public QObject {
     QCOMPARE(prompts.Texts(), (std::vector<std::string>{question, question}));
     QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumark"));
     QVERIFY(prompts.AllAnswersUsed());
-    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file "});
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + target});
     QVERIFY(doc.Header() == header);
     QCOMPARE(doc.KDXFileName(), std::string());
     QCOMPARE(view.shown, (std::vector<int>{-1, 4}));  // views detached and shown their page again
@@ -951,7 +951,7 @@ class TstKdxFile : public QObject {
     prompts.QueueAnswer(PromptAnswer::No);
     QVERIFY(!doc.SaveToFile(locked));
     QCOMPARE(prompts.Texts(), std::vector<std::string>{question});
-    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file "});
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + locked});
     QVERIFY(FileBytes(locked) == before);
     QVERIFY(!fs::exists(Path("ro/locked.bak")));
     int entries = 0;
@@ -1064,7 +1064,7 @@ class TstKdxFile : public QObject {
     doc.Header().SetTitle("mine");
     prompts.QueueAnswer(PromptAnswer::No);
     QVERIFY(!doc.SaveToFile(shared));
-    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file "});
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + shared});
     QVERIFY(FileBytes(shared) == before);
     QCOMPARE(prompts.Texts().size(), size_t(2));
     const std::string copy = Path("inuse/copy.kdx");

@@ -554,7 +554,6 @@ class TstKdxObjects : public QObject {
     TKDXset doc;
     doc.NewDocument();
     TKDXoggetto* table = AddObject(doc, tabellaHtml);
-    table->SetName("Prices");
     table->SetFirstStream(Mem(std::string(size_t(kMaxTableCells) * 4 + 4, '\xff')));
     TKDXoggetto* page = AddObject(doc, testoHtml);
     page->SetName("Price list");
@@ -564,8 +563,7 @@ class TstKdxObjects : public QObject {
     QVERIFY(!doc.SaveToFile(file));
     QCOMPARE(doc.WriteErrors.size(), size_t(1));
     const std::string& e = doc.WriteErrors[0];
-    QVERIFY2(e.find("the table \"Prices\"") != std::string::npos, e.c_str());
-    QVERIFY2(e.find("on page \"Price list\"") != std::string::npos, e.c_str());
+    QVERIFY2(e.find("the table (number " + std::to_string(table->Index()) + ") on page \"Price list\"") != std::string::npos, e.c_str());
     table->SetFirstStream(Mem(std::string(size_t(kMaxTableCells) * 4, '\xff')));
     QVERIFY(doc.SaveToFile(file));
   }
