@@ -48,12 +48,6 @@ const char* KindName(Kind k) {
   return "?";
 }
 
-std::string Marker(const TKDXoggetto* o) {
-  char b[16];
-  std::snprintf(b, sizeof b, "<$%08x>", static_cast<uint32_t>(o->Number()));
-  return b;
-}
-
 // The sample e-book; its page "Pictures and tables" (page 2) holds besides its picture (given a
 // clickable area) and its table an edit field, an independent frame and a media box.
 bool WriteObjectsBook(const std::string& path) {
@@ -69,20 +63,16 @@ bool WriteObjectsBook(const std::string& path) {
   field->SetStatus(1);
   field->Record().SetStr(formrec::Name, 79, "name");
   field->Record().SetU8(formrec::Size, 20);
-  TKDXoggetto* frame = kdxtest::AddObject(doc, inputStat);
-  frame->SetStatus(18);
-  frame->Record().SetI32(framerec::Page, 1);
-  frame->Record().SetU8(framerec::SizeUnit, 0);
-  frame->Record().SetI16(framerec::Width, 220);
-  frame->Record().SetI16(framerec::Height, 90);
+  TKDXoggetto* frame = kdxtest::AddIndependentFrame(doc, 1, 220, 90);
   TKDXoggetto* media = kdxtest::AddObject(doc, multiMedia);
   media->SetStatus(5);
   media->Record().SetI32(mediarec::Source, -1);
   media->Record().SetI16(mediarec::Width, 80);
   media->Record().SetI16(mediarec::Height, 50);
   std::string text = page->FirstMemoryStream()->AsString();
-  text.insert(text.find('\0'), "<Z S0 >" + Marker(form) + "Field " + Marker(field) + "<Z S0 >Frame " + Marker(frame) +
-                                   "<Z S0 >Media " + Marker(media) + "<Z S0 >End");
+  using kdxtest::ObjectMarker;
+  text.insert(text.find('\0'), "<Z S0 >" + ObjectMarker(form) + "Field " + ObjectMarker(field) + "<Z S0 >Frame " +
+                                   ObjectMarker(frame) + "<Z S0 >Media " + ObjectMarker(media) + "<Z S0 >End");
   page->SetFirstStreamText(text);
   doc.MakeBackup = false;
   return doc.SaveToFile(path);

@@ -24,7 +24,6 @@
 #include "platform/Win1252.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
-#include "support/FrameRecords.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "text/StyleRecord.h"
@@ -150,18 +149,10 @@ class TstSaveLaidOut : public QObject {
       TKDXset doc;
       doc.NewDocument();
       BuildSampleEbook(doc);
-      TKDXoggetto* floating = kdxtest::AddObject(doc, inputStat);
-      floating->SetStatus(18);
-      floating->Record().SetI32(framerec::Page, 1);
-      floating->Record().SetU8(framerec::SizeUnit, 0);
-      floating->Record().SetI16(framerec::Width, 220);
-      floating->Record().SetI16(framerec::Height, 90);
+      TKDXoggetto* floating = kdxtest::AddIndependentFrame(doc, 1, 220, 90);
       TKDXoggetto* cover = doc.GetObject(testoHtml, doc.CoverPageNumber());
-      std::string text(reinterpret_cast<const char*>(cover->FirstMemoryStream()->Bytes().data()),
-                       cover->FirstMemoryStream()->Bytes().size());
-      char marker[16];
-      std::snprintf(marker, sizeof marker, "<$%08x>", static_cast<uint32_t>(floating->Number()));
-      text.insert(text.find('\0'), std::string("<Z S0 >Frame ") + marker);
+      std::string text = cover->FirstMemoryStream()->AsString();
+      text.insert(text.find('\0'), "<Z S0 >Frame " + kdxtest::ObjectMarker(floating));
       cover->SetFirstStreamText(text);
       doc.MakeBackup = false;
       QVERIFY(doc.SaveToFile(book));
