@@ -19,6 +19,7 @@
 #include "document/pagetext/PageTextServices.h"
 #include "document/undo/TKDXundoList.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/ViewList.h"
 #include "platform/Folders.h"
 #include "platform/Win1252.h"
 
@@ -97,8 +98,7 @@ void TKDXset::ClearDocument() {
   LeaveTempFrameSet();
   Modified = false;
   // Closing one view may free others (frame sets inside its pages): only views still registered close.
-  for (TKDXsetView* v : std::vector<TKDXsetView*>(views_))
-    if (std::find(views_.begin(), views_.end(), v) != views_.end()) v->ClosePage();
+  ForEachStillListed(views_, [](TKDXsetView* v) { v->ClosePage(); });
   ClearImageCache();
   DeleteObjects();
   file_.reset();

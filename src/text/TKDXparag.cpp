@@ -324,7 +324,15 @@ NumberPlacement TKDXparag::NumberPosition() const {
   np.shown = true;
   const TKDXline& l = lines_.front();
   const int64_t baseline = int64_t(top_) + format_.SpaceAbove() + l.top + l.maxAscent;
-  np.top = Sat(baseline - records_.front().ascent);
+  // The number stands on the baseline of the first line's text: an inline object at the start of the
+  // paragraph (an anchor's icon, a picture) has an ascent of its own that would lift it.
+  int32_t ascent = records_.front().ascent;
+  for (int32_t i = 0; i < static_cast<int32_t>(text_.size()); ++i)
+    if (records_[static_cast<size_t>(i)].object < 0) {
+      ascent = records_[static_cast<size_t>(i)].ascent;
+      break;
+    }
+  np.top = Sat(baseline - ascent);
   const int32_t left = format_.LeftMargin();
   const int32_t indent = format_.FirstIndent();
   if (kind == nbNumbered) {

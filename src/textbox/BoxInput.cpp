@@ -314,6 +314,31 @@ void TKDXbox::mousePressEvent(QMouseEvent* e) {
     return;
   }
   const TKDXtextPos at = s.paragraphIndex >= 0 ? s : a;
+  // Shift with the left button extends the selection (or selects from the caret) to the press; the
+  // drag that may follow goes on extending it.
+  if (editable && e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier) && at.paragraph &&
+      at.paragraph->Origin == poOwnText) {
+    const TKDXtextPos from = SelExists && ShiftExtend ? selectionAnchor_ : CaretPos();
+    if (!hasFocus() && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+    HideSelection();
+    selectionMode_ = hmOwnText;
+    selectionAnchor_ = from;
+    SelectRange(PC(from), PC(at));
+    StoreCaret(at);
+    PressPending = SelDragPending = false;
+    mouseSelecting_ = SelectingByMouse = true;
+    pressButton_ = e->button();
+    pressPoint_ = pt;
+    pressPos_ = at;
+    SetCaretBlinking(false);
+    TextAttributes().EndRuns();
+    if (FrameSetLink* fs = GetFrameSet()) {
+      fs->SetActiveControl(this);
+      fs->SelectionTaken(this);
+    }
+    TDragCustomControl::mousePressEvent(e);
+    return;
+  }
   selectionMode_ = at.paragraph && at.paragraph->Origin != poOwnText ? hmAllText : hmOwnText;
   pressButton_ = e->button();
   StoreCaret(at);
@@ -692,8 +717,14 @@ void TKDXbox::BeginTextDrag() {
   QPointer<TKDXbox> self(this);
   auto* drag = new QDrag(this);
   drag->setMimeData(SelectionMimeData());
-  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+  const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
   if (!self) return;
+  // A box of this program moves the text itself and answers a copy. Another program (an e-book open in
+  // another window of its own) that took the text as a move leaves it to this box to delete it here.
+  if (done == Qt::MoveAction && SelExists && !IsReadOnly()) {
+    TextAttributes().DeleteSelection();
+    SetCaretBlinking(CaretAllowed());
+  }
   textDragging_ = false;
   SelDragPending = false;
   DragSourceBox() = nullptr;
@@ -755,7 +786,9 @@ bool TKDXbox::DragOver(TKDXbox* source, QPoint pt) {
 
 void TKDXbox::AutoScrollWhileDragging(QPoint pt) {
   if (!page_) return;
-  const QPoint inPage = page_->viewport()->mapFrom(this, pt);
+  // The box lies inside the page's viewport, at any depth (a table cell, an independent frame's page):
+  // the point goes through the screen.
+  const QPoint inPage = page_->viewport()->mapFromGlobal(mapToGlobal(pt));
   const QRect inner = page_->viewport()->rect().adjusted(kDragMargin, kDragMargin, -kDragMargin, -kDragMargin);
   QScrollBar* h = page_->horizontalScrollBar();
   QScrollBar* v = page_->verticalScrollBar();
@@ -947,7 +980,7 @@ void TKDXbox::dropEvent(QDropEvent* e) {
     e->acceptProposedAction();
     return;
   }
-  // A clip dragged from another program: copied in at the drop point.
+  // A clip dragged from another program: put in at the drop point.
   if (e->mimeData() && e->mimeData()->hasFormat(kClipObjectsFormat) && !IsReadOnly() && !IsInactive()) {
     const TKDXtextPos t = PosFromPoint(hmOwnText, pt.x(), pt.y());
     if (t.paragraphIndex < 0) return;
@@ -958,7 +991,8 @@ void TKDXbox::dropEvent(QDropEvent* e) {
     TMemoryStream clip;
     clip.WriteBuffer(bytes.constData(), static_cast<size_t>(bytes.size()));
     InsertDroppedClip(*this, clip);
-    e->setDropAction(Qt::CopyAction);
+    // A move (no Ctrl at the source) tells the other program to delete what it gave.
+    e->setDropAction(e->proposedAction() == Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction);
     e->accept();
   }
 }

@@ -9,6 +9,7 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/CommandPopups.h"
+#include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
@@ -225,6 +226,55 @@ class TstTableCommands : public QObject {
     QCOMPARE(table->RowCount(), 2);
     QCOMPARE(CellText(*table, 0, 3), std::string("B"));
     w.State().modified = false;
+  }
+
+  // Table > Add column and Table > Add row with the caret in cell (1, 1) of a 2 x 2 table: the caret
+  // goes to the first new cell of the first row (the column at 1), or to the first cell of the new row;
+  // typed text lands there. Saved and opened again, the text is in that cell.
+  void addColumnOrRowPutsTheCaretInTheFirstNewCell_data() {
+    QTest::addColumn<bool>("column");
+    QTest::newRow("add column") << true;
+    QTest::newRow("add row") << false;
+  }
+  void addColumnOrRowPutsTheCaretInTheFirstNewCell() {
+    QFETCH(bool, column);
+    ScriptedPrompts prompts;
+    const std::string book = home_.path().toStdString() + (column ? "/addcolumn.kdx" : "/addrow.kdx");
+    QVERIFY(WriteSampleEbook(book));
+    const int newRow = column ? 0 : 1, newColumn = column ? 1 : 0;
+    {
+      auto w = OpenWindowOnFile(book);
+      QVERIFY(w);
+      QVERIFY(w->Editor()->ShowPage(PageNamed(w->Document(), "Pictures and tables")->Index()));
+      QCoreApplication::processEvents();
+      TMyyTable* table = FirstTable(*FirstBox(*w));
+      QVERIFY(table);
+      QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), QPoint(3, 2));
+      TKDXbox* cell = table->CellBoxAt(1, 1);
+      QVERIFY(cell);
+      cell->FocusAtStart();
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
+      w->RefreshCommandState();
+      const CommandId id = column ? CommandId::AddColumn : CommandId::AddRow;
+      QVERIFY(w->Action(id)->isEnabled());
+      w->Action(id)->trigger();
+      QCoreApplication::processEvents();
+      QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), column ? QPoint(3, 3) : QPoint(4, 2));
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table->CellBoxAt(newRow, newColumn)));
+      QTest::keyClicks(QApplication::focusWidget(), "New");
+      QCOMPARE(CellText(*table, newRow, newColumn), std::string("New"));
+      w->Action(CommandId::FileSave)->trigger();
+      QCoreApplication::processEvents();
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenWindowOnFile(book);
+    QVERIFY(again);
+    QVERIFY(again->Editor()->ShowPage(PageNamed(again->Document(), "Pictures and tables")->Index()));
+    QCoreApplication::processEvents();
+    TMyyTable* table = FirstTable(*FirstBox(*again));
+    QVERIFY(table);
+    QCOMPARE(CellText(*table, newRow, newColumn), std::string("New"));
+    again->State().modified = false;
   }
 
   // "Table/cell properties" of the menu opened on a cell shows that cell's tab, whatever control was

@@ -27,11 +27,7 @@ namespace crawl {
 
 using namespace vellum;
 
-inline std::string Marker(const TKDXoggetto* o) {
-  char b[16];
-  std::snprintf(b, sizeof b, "<$%08x>", static_cast<uint32_t>(o->Number()));
-  return b;
-}
+inline std::string Marker(const TKDXoggetto* o) { return kdxtest::ObjectMarker(o); }
 
 // The sample e-book with, besides its text, links, picture and table: a clickable area on the picture,
 // its cover divided into two frames, and a page of objects: the picture inside a link, a floating frame, a form start, an edit
@@ -53,12 +49,7 @@ inline bool WriteEveryKindBook(const std::string& path) {
   linked->Record().SetI32(0, placed->Record().I32(0));
   for (int at : {15, 17, 19, 21}) linked->Record().SetI16(at, placed->Record().I16(at));
 
-  TKDXoggetto* floating = kdxtest::AddObject(doc, inputStat);
-  floating->SetStatus(18);
-  floating->Record().SetI32(framerec::Page, 1);
-  floating->Record().SetU8(framerec::SizeUnit, 0);
-  floating->Record().SetI16(framerec::Width, 220);
-  floating->Record().SetI16(framerec::Height, 90);
+  TKDXoggetto* floating = kdxtest::AddIndependentFrame(doc, 1, 220, 90);
   TKDXoggetto* form = kdxtest::AddObject(doc, inizioForm);
   TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
   field->SetStatus(1);

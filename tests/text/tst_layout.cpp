@@ -153,6 +153,35 @@ class TstLayout : public QObject {
     if (numbering == nbNumbered) QCOMPARE(np.text, std::string("1. "));
   }
 
+  // A bulleted or numbered paragraph that starts with an inline object (an anchor's icon, a picture;
+  // on the baseline, centred, or hanging below it): the number still stands on the baseline of the
+  // line's text, not at the height of the object's top.
+  void numberBesideALeadingObject_data() {
+    QTest::addColumn<int>("numbering");
+    QTest::addColumn<int>("valign");
+    for (int numbering : {int(nbBullet), int(nbNumbered)})
+      for (int valign : {5, 4, 3}) QTest::addRow("numbering %d, object alignment %d", numbering, valign) << numbering << valign;
+  }
+  void numberBesideALeadingObject() {
+    QFETCH(int, numbering);
+    QFETCH(int, valign);
+    Fixture f(200);
+    FixedHost host;
+    host.size = InlineSize{18, 24, valign};
+    f.box.inlines = &host;
+    auto p = f.Para("");
+    p->AppendInline(0x2A, InlineSize{18, 24, valign});
+    for (char c : std::string("abc")) p->AppendChar(static_cast<unsigned char>(c), 10, 12, 10);
+    p->Format().SetNumbering(uint8_t(numbering));
+    p->Format().SetLeftMargin(30);
+    p->Layout(8);
+    const NumberPlacement np = p->NumberPosition();
+    QVERIFY(np.shown);
+    const TKDXline& first = p->Lines().front();
+    const int baseline = 8 + first.top + first.maxAscent;
+    QCOMPARE(np.top, baseline - 10);  // the text's ascent above the text's baseline
+  }
+
   void lineHeights_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("position");

@@ -7,6 +7,7 @@
 
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
+#include "support/HandMouse.h"
 #include "support/PageScene.h"
 #include "textbox/TextBoxLayer.h"
 #include "textbox/LinkAddress.h"
@@ -259,6 +260,32 @@ class TstBoxInput : public QObject {
     QCOMPARE(fresh.Box().CaretParaChar(), (ParaChar{0, 1}));
   }
 
+  // Shift with a click extends the selection from where it started: from the caret after a plain
+  // click, then from the same place again; the pointer goes through the window as a hand moves it.
+  void shiftClickExtendsTheSelection() {
+    Editing e({"one two three", "four"});
+    QWidget* window = e.Box().window();
+    auto at = [&](int32_t p, int32_t c) { return hand::InWindow(&e.Box(), PointOf(e.Box(), p, c) - QPoint(4, 0)); };
+    hand::Press(window, at(0, 4));
+    hand::Release(window, at(0, 4));
+    QCOMPARE(e.Box().CaretParaChar(), (ParaChar{0, 4}));
+    hand::Press(window, at(1, 2), Qt::LeftButton, Qt::ShiftModifier);
+    hand::Release(window, at(1, 2), Qt::LeftButton, Qt::ShiftModifier);
+    QVERIFY(e.Box().SelExists);
+    QCOMPARE(e.Box().TextAttributes().GetSelText(), std::string("two threefo"));
+    hand::Press(window, at(0, 8), Qt::LeftButton, Qt::ShiftModifier);
+    hand::Release(window, at(0, 8), Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(e.Box().TextAttributes().GetSelText(), std::string("two "));
+    // Before the caret, the selection runs backwards from the same place; a plain click ends it.
+    hand::Press(window, at(0, 0), Qt::LeftButton, Qt::ShiftModifier);
+    hand::Release(window, at(0, 0), Qt::LeftButton, Qt::ShiftModifier);
+    QCOMPARE(e.Box().TextAttributes().GetSelText(), std::string("one "));
+    hand::Press(window, at(1, 1));
+    hand::Release(window, at(1, 1));
+    QVERIFY(!e.Box().SelExists);
+    QCOMPARE(e.Box().CaretParaChar(), (ParaChar{1, 1}));
+  }
+
   // Links: followed on click in a read-only box, with F2 at the caret while editing (page links through
   // the frame set, web addresses through the desktop); other addresses only after a confirmation.
   void linksAreFollowed() {
@@ -332,9 +359,11 @@ class TstBoxInput : public QObject {
     QCOMPARE(e.scene->frame.spellChecks, (std::vector<ParaChar>{{0, 4}}));
     ActionNamed(spellMenu, "the")->trigger();
     QCOMPARE(Texts(e.Box()), QStringList{"see the cat"});
+    // The word written over the marked one (of the same length) is no longer marked.
+    QVERIFY2(p->Marks.find('!') == std::string::npos, p->Marks.c_str());
     spellMenu.hide();
     // A word the checker has nothing for.
-    for (int i = 0; i < 3; ++i) p->Marks[size_t(i)] = '!';
+    p->Marks = "!!!" + std::string(p->Text().size() - 3, ' ');
     QTest::mouseClick(&e.Box(), Qt::RightButton, {}, PointOf(e.Box(), 0, 1));
     QVERIFY(ActionNamed(spellMenu, "(no suggestions)"));
     QVERIFY(!ActionNamed(spellMenu, "(no suggestions)")->isEnabled());

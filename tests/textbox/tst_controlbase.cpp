@@ -16,6 +16,7 @@
 #include "textbox/controls/TDragBorderGroup.h"
 #include "textbox/controls/TDragCustomControl.h"
 #include "textbox/controls/TOutlLabel.h"
+#include "support/HandMouse.h"
 
 using namespace vellum;
 
@@ -328,13 +329,23 @@ class TestControlBase : public QObject {
     QFETCH(QRect, result);
     TestObject* o = MakeObject();
     o->Group()->SetSizeMode(uint8_t(sizeMode));
-    o->SetSelected(true);
+    // The page takes the focus from a click, as a text box does; the object is selected by the click
+    // that gives it the focus, and keeps it while its handle is dragged.
+    page_->setFocusPolicy(Qt::ClickFocus);
+    o->setFocusPolicy(Qt::ClickFocus);
+    const QPoint body = hand::InWindow(o, QPoint(20, 20));
+    hand::Press(page_.get(), body);
+    hand::Release(page_.get(), body);
+    QVERIFY(o->hasFocus() && o->IsSelected());
     TDragBorderGroup* g = o->Group();
     TDragBorder* h = g->Handle(uint8_t(kind));
-    const QPoint press(3, 4);
+    // The hand presses the handle where it is seen, in the window, and moves in several steps.
+    const QPoint press = hand::InWindow(h, QPoint(4, 4));
+    QCOMPARE(hand::UnderPointer(page_.get(), press), static_cast<QWidget*>(h));
     const Qt::KeyboardModifiers mods = shift ? Qt::ShiftModifier : Qt::NoModifier;
 
-    QTest::mousePress(h, Qt::LeftButton, mods, press);
+    hand::MoveTo(page_.get(), press, mods);
+    hand::Press(page_.get(), press, Qt::LeftButton, mods);
     QVERIFY(g->Moving());
     QVERIFY(ObjectMoving);
     QCOMPARE(o->moveStarts, 1);
@@ -343,13 +354,13 @@ class TestControlBase : public QObject {
     QVERIFY(!g->Strip(1)->isVisible());
     QVERIFY(!h->Drawn());
     QVERIFY(g->Overlay() && g->Overlay()->HasBand());
+    QVERIFY(o->hasFocus() && o->IsSelected());
 
-    QTest::mouseEvent(QTest::MouseMove, h, Qt::NoButton, mods, press + offset / 2);
-    QTest::mouseEvent(QTest::MouseMove, h, Qt::NoButton, mods, press + offset);
+    for (int i = 1; i <= 8; ++i) hand::MoveTo(page_.get(), hand::Along(press, press + offset, i, 8), mods);
     QCOMPARE(o->geometry(), kObjectRect);  // the object waits for the release
     QCOMPARE(g->Overlay()->Band(), result);
 
-    QTest::mouseRelease(h, Qt::LeftButton, mods, press + offset);
+    hand::Release(page_.get(), press + offset, Qt::LeftButton, mods);
     Settle();
     QVERIFY(!g->Moving());
     QVERIFY(!ObjectMoving);
@@ -361,6 +372,7 @@ class TestControlBase : public QObject {
     QCOMPARE(g->Handle(4)->geometry(), HandleRect(4, result));
     QVERIFY(g->Strip(1)->isVisible());
     QCOMPARE(g->Strip(4)->geometry(), OutlineStripRect(4, result));
+    QVERIFY(o->hasFocus() && o->IsSelected());
   }
 
   void handlesFollowTheSizeTheObjectAccepts() {
@@ -368,9 +380,8 @@ class TestControlBase : public QObject {
     o->minimumWidth = 20;
     o->SetSelected(true);
     TDragBorder* h = o->Group()->Handle(hkRight);
-    QTest::mousePress(h, Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::mouseMove(h, QPoint(4 - 115, 4));
-    QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(4 - 115, 4));
+    const QPoint press = hand::InWindow(h, QPoint(4, 4));
+    hand::Drag(page_.get(), press, press - QPoint(115, 0), 10);
     QCOMPARE(o->width(), 20);
     QCOMPARE(o->Group()->GetRect(), o->geometry());
     QCOMPARE(o->Group()->Handle(hkRight)->geometry(), HandleRect(hkRight, o->geometry()));
@@ -380,11 +391,12 @@ class TestControlBase : public QObject {
     TestObject* o = MakeObject();
     o->SetSelected(true);
     TDragBorder* h = o->Group()->Handle(hkBottomRight);
-    QTest::mousePress(h, Qt::LeftButton, {}, QPoint(4, 4));
-    QTest::mouseMove(h, QPoint(4 + 60, 4 + 40));
+    const QPoint press = hand::InWindow(h, QPoint(4, 4));
+    hand::Press(page_.get(), press);
+    for (int i = 1; i <= 6; ++i) hand::MoveTo(page_.get(), hand::Along(press, press + QPoint(60, 40), i, 6));
     const QImage shot = page_->grab().toImage();
     shot.save(QDir::current().filePath("vellum-rubber-band.png"));
-    QTest::mouseRelease(h, Qt::LeftButton, {}, QPoint(4 + 60, 4 + 40));
+    hand::Release(page_.get(), press + QPoint(60, 40));
     // The band's bottom edge runs over the white page at y = 60 + 121 - 1: some of its dots are black.
     const int y = 60 + 121 - 1;
     int dark = 0;

@@ -9,6 +9,9 @@
 #include "platform/KdxMessages.h"
 #include "platform/OvClipbrd.h"
 #include "platform/UserPrompts.h"
+#include "support/HandMouse.h"
+#include "textbox/controls/HandleGeometry.h"
+#include "textbox/controls/TDragBorderGroup.h"
 #include "views/ObjectViewScene.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyZona.h"
@@ -170,16 +173,28 @@ class TstPictureViews : public QObject {
     QCOMPARE(int(after->Areas().size()), 3);
   }
 
-  // Resizing by the handles scales the areas with the picture (200 x 100 to 100 x 100: (20, 10, 40, 20)
-  // becomes (10, 10, 20, 20)) in one undo step.
+  // Resizing by the right handle, pressed and dragged 100 pixels left in ten steps through the window,
+  // scales the areas with the picture (200 x 100 to 100 x 100: (20, 10, 40, 20) becomes (10, 10, 20, 20))
+  // in one undo step.
   void resizeScalesTheAreas() {
     PicturePage p(Png(Solid(200, 100, qRgb(0, 0, 255))), {{0, 0, 20, 10, 40, 20}});
     TMyyImage* v = p.View();
     QCOMPARE(v->size(), QSize(200, 100));
     const std::string before = RecordBytes(*v->Model());
-    v->MoveStart();
-    v->resize(100, 100);
-    v->MoveStop();
+    QWidget* window = &p.scene->frame;
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QPoint body = hand::InWindow(v, QPoint(150, 80));  // beside the area
+    hand::Press(window, body);
+    hand::Release(window, body);
+    QVERIFY(v->IsSelected());
+    TDragBorder* h = v->Group()->Handle(hkRight);
+    QVERIFY(h && h->isVisible());
+    const QPoint press = hand::InWindow(h, QPoint(4, 4));
+    QCOMPARE(hand::UnderPointer(window, press), static_cast<QWidget*>(h));
+    hand::Drag(window, press, press - QPoint(100, 0), 10);
+    p.scene->Settle();
+    QCOMPARE(v->size(), QSize(100, 100));
     QCOMPARE(v->Areas()[0]->geometry(), QRect(10, 10, 20, 20));
     QCOMPARE(v->Model()->Record().I16(19), int16_t(100));
     QCOMPARE(p.History().UndoSteps().back().caption, std::string("Image resize"));

@@ -17,6 +17,7 @@
 #include "document/storage/TReadAhead.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/ViewList.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
 #include "platform/Win1252.h"
@@ -520,12 +521,14 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
       !fileName_.empty() && (fileName == fileName_ || (FileExists(fileName) && fs::equivalent(fileName, fileName_, ec)));
   if (OnBeforeNew) OnBeforeNew();
 
+  // Every view stores its page and shows none while the file is written. Leaving a page frees the frame
+  // sets of its independent frames, which leave the list of views meanwhile.
   std::vector<std::pair<TKDXsetView*, int>> detached;
   if (asIs == 0) {
-    for (TKDXsetView* v : views_) {
+    ForEachStillListed(views_, [&detached](TKDXsetView* v) {
       detached.emplace_back(v, v->MainPageNumber());
       v->SetMainPageNumber(-1);
-    }
+    });
   }
   fs::create_directories(FolderOf(fileName), ec);
   RemoveStaleTemporaries(fileName);

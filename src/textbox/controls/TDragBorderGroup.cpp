@@ -41,6 +41,11 @@ void TBoxBorder::paintEvent(QPaintEvent*) {
 
 TDragBorder::TDragBorder(TDragCustomControl* pageObject, uint8_t kind, QWidget* parent)
     : TTransMouseControl(parent), kind_(kind), pageObject_(pageObject) {
+  // A press takes the focus to the nearest widget under it that wants it: the handle stands for its
+  // object there, so the press leaves the focus with the object. Otherwise the widget beneath (the
+  // text box, or the picture under an area's handle) would take it, the object would lose its
+  // selection and its handles, and the handle pressed would lose the mouse at once.
+  setFocusProxy(pageObject);
   hide();
   resize(kHandleSize, kHandleSize);
   setCursor(HandleCursor(kind));
@@ -102,7 +107,11 @@ TDragBorderGroup::TDragBorderGroup(TDragCustomControl* pageObject) : QObject(pag
 TDragBorderGroup::~TDragBorderGroup() {
   if (moving_) ObjectMoving = false;
   delete overlay_.data();
-  for (auto& h : handles_) delete h.data();
+  for (auto& h : handles_)
+    if (h) {
+      h->setFocusProxy(nullptr);  // see FreeHandles
+      delete h.data();
+    }
   for (auto& s : strips_) delete s.data();
 }
 
@@ -215,6 +224,9 @@ void TDragBorderGroup::ShowOutline(bool show) {
 void TDragBorderGroup::FreeHandles() {
   for (auto& h : handles_) {
     if (!h) continue;
+    // A widget that goes takes the focus with it when it has it, and a handle counts as having its
+    // object's focus: it stops standing for the object first.
+    h->setFocusProxy(nullptr);
     h->hide();
     // Later, not now: the handle being released may be the one whose handler ended the selection.
     h->deleteLater();

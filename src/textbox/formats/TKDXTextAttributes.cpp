@@ -363,6 +363,9 @@ void TKDXTextAttributes::ReplaceSelection(const std::string& text, bool recordSt
   const int32_t kept = std::min(n, en - st);
   FreeChars(*p, st, st + kept);
   for (int32_t k = 0; k < kept; ++k) p->SetCharAt(st + k, static_cast<unsigned char>(text[static_cast<size_t>(k)]));
+  // Letters written over others leave the paragraph unchecked, as inserted or deleted ones do: the old
+  // word's spelling marks go and the new text is checked again.
+  if (kept > 0) p->Marks.clear();
   if (n < en - st) {
     FreeChars(*p, st + n, en);
     KeepLook(*p, en, scratch);

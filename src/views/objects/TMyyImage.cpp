@@ -182,7 +182,8 @@ void TMyyImage::AddArea() {
   }
   RecordStep("Click area add");
   int x = 0, y = 0;
-  NewAreaPlace(LastMouse.x(), LastMouse.y(), width(), height(), x, y);
+  const QPoint at = LastMouse.x() >= 0 ? LastMouse : lastPress_;
+  NewAreaPlace(at.x(), at.y(), width(), height(), x, y);
   TZonaRecord zone;
   zone.link = 0;
   zone.left = int16_t(x);
@@ -457,6 +458,11 @@ void TMyyImage::leaveEvent(QEvent* e) {
     mouseOver_ = false;
     InvalidateThroughTransparent(this, rect());
   }
+}
+
+void TMyyImage::mousePressEvent(QMouseEvent* e) {
+  lastPress_ = e->position().toPoint();
+  TMyyVisual::mousePressEvent(e);
 }
 
 void TMyyImage::mouseMoveEvent(QMouseEvent* e) {

@@ -83,6 +83,7 @@ class TMyyImage : public TMyyVisual {
   void paintEvent(QPaintEvent* e) override;
   void enterEvent(QEnterEvent* e) override;
   void leaveEvent(QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   bool event(QEvent* e) override;
 
@@ -97,6 +98,9 @@ class TMyyImage : public TMyyVisual {
   TKDXoggetto* link_ = nullptr;
   std::vector<TMyyZona*> areas_;
   bool noMorePainting_ = false;
+  // Where the picture was last pressed: a new area goes there when the pointer has left the picture
+  // (for the menu that adds it).
+  QPoint lastPress_{-1, -1};
 };
 
 // Makes TMyyImage the view of placed pictures (the views layer calls it at start-up).

@@ -13,6 +13,7 @@
 #include "textbox/FrameSetLink.h"
 #include "platform/OvClipbrd.h"
 #include "textbox/controls/TDragBorderGroup.h"
+#include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyImage.h"
 
@@ -41,11 +42,16 @@ TZonaRecord TMyyZona::GetAreaRecord() const {
 }
 
 void TMyyZona::SetAreaRecord(const TZonaRecord& zone) {
-  if (TKDXtesto* page = PageText()) SetLinkObject(page->ObjectByReference(zone.link));
+  if (TKDXtesto* page = PageText()) TakeLink(page->ObjectByReference(zone.link));
   SetBounds(zone.left, zone.top, std::max<int>(zone.width, 1), std::max<int>(zone.height, 1));
 }
 
 void TMyyZona::SetLinkObject(TKDXoggetto* link) {
+  TakeLink(link);
+  if (TKDXbox* box = picture_ ? picture_->ParentBox() : nullptr; box && !IsReadOnly()) box->SetModified();
+}
+
+void TMyyZona::TakeLink(TKDXoggetto* link) {
   link_ = link;
   linkRef_ = 0;
   TKDXtesto* page = PageText();
@@ -143,10 +149,10 @@ void TMyyZona::mouseMoveEvent(QMouseEvent* e) {
     }
   }
   if (moving_) {
-    const QPoint d = at - moveStart_;
-    const QRect r = boundsAtMove_.translated(d);
-    Group()->SetRect(r);
-    SetBounds(r.x(), r.y(), r.width(), r.height());
+    // Only the band follows the pointer; the area takes its place at the release. Moving the area now
+    // would hide it for the move, and a hidden widget loses the mouse: the rest of the drag would go
+    // to the picture beneath.
+    Group()->SetRect(boundsAtMove_.translated(at - moveStart_));
   } else if (!hintSet_ && link_) {
     setToolTip(ToUnicode(link_->GetDescription(PageText(), false)));
     hintSet_ = true;

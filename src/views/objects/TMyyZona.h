@@ -27,8 +27,8 @@ class TMyyZona : public TDragCustomControl {
   TZonaRecord GetAreaRecord() const;
   // The link of the entry's reference on the picture's page, then the bounds.
   void SetAreaRecord(const TZonaRecord& zone);
-  // Stores the link; on a page nil stands for the first page (reference 0); the link gets its page
-  // reference and the hint becomes its description.
+  // The link chosen for the area: stored as the record's link is (TakeLink), and the page holding the
+  // picture is marked changed, so the link is stored with it.
   void SetLinkObject(TKDXoggetto* link);
   // Posts the link's activation to the frame set, the area as source.
   void FollowLink();
@@ -59,6 +59,9 @@ class TMyyZona : public TDragCustomControl {
 
  private:
   void Stack(bool front);
+  // Stores the link; on a page nil stands for the first page (reference 0); the link gets its page
+  // reference and the hint becomes its description.
+  void TakeLink(TKDXoggetto* link);
 
   TMyyImage* picture_;
   int32_t id_ = -1;

@@ -1,0 +1,363 @@
+// Page objects moved and resized by the mouse in the authoring window, as a hand does it: the object is
+// clicked, then one of its handles (or, for a clickable area, its body) is pressed, dragged in one step or
+// in twenty, and released, every event given to the window at the pointer. What the e-book stores must
+// be what the user left: undone, the object is as before; done again, it stays so when the page is left
+// and shown again, and when the e-book is saved and opened anew.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "authoring/SampleEbook.h"
+#include "authoring/TMainForm.h"
+#include "authoring/commands/DialogServices.h"
+#include "common/OptionStore.h"
+#include "document/FormRecords.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
+#include "support/MainWindowProbes.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "textbox/controls/HandleGeometry.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "views/objects/ImageAreas.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyTable.h"
+#include "views/objects/TMyyVisual.h"
+#include "views/objects/TMyyZona.h"
+
+using namespace vellum;
+
+namespace {
+
+enum class Kind { Picture, Area, Table, Field, Frame, Media };
+constexpr uint8_t kBody = 0;  // the area's body instead of a handle
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::Picture: return "picture";
+    case Kind::Area: return "area";
+    case Kind::Table: return "table";
+    case Kind::Field: return "field";
+    case Kind::Frame: return "frame";
+    case Kind::Media: return "media";
+  }
+  return "?";
+}
+
+// The sample e-book; its page "Pictures and tables" (page 2) holds besides its picture (given a
+// clickable area) and its table an edit field, an independent frame and a media box.
+bool WriteObjectsBook(const std::string& path) {
+  TKDXset doc;
+  doc.NewDocument();
+  BuildSampleEbook(doc);
+  TKDXoggetto* placed = doc.GetObject(immagineNew, 0);
+  TKDXoggetto* page = doc.GetObject(testoHtml, 2);
+  if (!placed || !page) return false;
+  WriteAreaTable({{0, TZonaRecord{static_cast<int32_t>(page->Number()), 0, 40, 30, 50, 40}}}, placed->Record());
+  TKDXoggetto* form = kdxtest::AddObject(doc, inizioForm);
+  TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
+  field->SetStatus(1);
+  field->Record().SetStr(formrec::Name, 79, "name");
+  field->Record().SetU8(formrec::Size, 20);
+  TKDXoggetto* frame = kdxtest::AddIndependentFrame(doc, 1, 220, 90);
+  TKDXoggetto* media = kdxtest::AddObject(doc, multiMedia);
+  media->SetStatus(5);
+  media->Record().SetI32(mediarec::Source, -1);
+  media->Record().SetI16(mediarec::Width, 80);
+  media->Record().SetI16(mediarec::Height, 50);
+  std::string text = page->FirstMemoryStream()->AsString();
+  using kdxtest::ObjectMarker;
+  text.insert(text.find('\0'), "<Z S0 >" + ObjectMarker(form) + "Field " + ObjectMarker(field) + "<Z S0 >Frame " +
+                                   ObjectMarker(frame) + "<Z S0 >Media " + ObjectMarker(media) + "<Z S0 >End");
+  page->SetFirstStreamText(text);
+  doc.MakeBackup = false;
+  return doc.SaveToFile(path);
+}
+
+TMyyVisual* ViewOf(const TMainForm& w, Kind k) {
+  TKDXbox* box = FirstBox(w);
+  if (!box) return nullptr;
+  for (TMyyVisual* v : box->findChildren<TMyyVisual*>(Qt::FindDirectChildrenOnly)) {
+    const TKDXoggetto* m = v->Model();
+    if (!m) continue;
+    switch (k) {
+      case Kind::Picture:
+      case Kind::Area:
+        if (m->Kind() == immagineNew) return v;
+        break;
+      case Kind::Table:
+        if (m->Kind() == tabellaHtml) return v;
+        break;
+      case Kind::Field:
+        if (m->Kind() == inputStat && m->Status() == 1) return v;
+        break;
+      case Kind::Frame:
+        if (m->Kind() == inputStat && m->Status() == 18) return v;
+        break;
+      case Kind::Media:
+        if (m->Kind() == multiMedia) return v;
+        break;
+    }
+  }
+  return nullptr;
+}
+
+// The widget the user acts on: the view, or the picture's area.
+TDragCustomControl* Target(const TMainForm& w, Kind k) {
+  TMyyVisual* v = ViewOf(w, k);
+  if (k != Kind::Area) return v;
+  auto* picture = qobject_cast<TMyyImage*>(v);
+  return picture && !picture->Areas().empty() ? picture->Areas().front() : nullptr;
+}
+
+// What the e-book keeps of the object's bounds.
+std::vector<int> Stored(const TMainForm& w, Kind k) {
+  TMyyVisual* v = ViewOf(w, k);
+  if (!v || !v->Model()) return {};
+  if (k == Kind::Area) {
+    auto* picture = qobject_cast<TMyyImage*>(v);
+    picture->StoreIntoObject();
+    const auto areas = ReadAreaTable(v->Model()->Record());
+    if (areas.size() != 1) return {-1, int(areas.size())};
+    const TZonaRecord& z = areas.front().zone;
+    return {z.left, z.top, z.width, z.height};
+  }
+  const TKDXrecord& r = v->Model()->Record();
+  switch (k) {
+    case Kind::Picture: return {r.I16(19), r.I16(21)};
+    case Kind::Table: return {r.U8(55), r.I16(56), r.U8(89)};
+    case Kind::Field: return {r.U8(formrec::Size)};
+    case Kind::Frame: return {r.I16(framerec::Width), r.I16(framerec::Height)};
+    case Kind::Media: return {r.I16(mediarec::Width), r.I16(mediarec::Height)};
+    default: return {};
+  }
+}
+
+// What the e-book should keep after the object's bounds became r (a table keeps its width only).
+std::vector<int> StoredFor(Kind k, const QRect& r, const std::vector<int>& before) {
+  switch (k) {
+    case Kind::Picture:
+    case Kind::Frame:
+    case Kind::Media: return {r.width(), r.height()};
+    case Kind::Area: return {r.x(), r.y(), r.width(), r.height()};
+    default: return before;
+  }
+}
+
+// Scrolls the object into view, clicks it so its handles show, and drags the handle (or the body) by
+// delta in the given number of steps. Answers the object's bounds the drag asked for.
+QRect DragObject(TMainForm& w, Kind k, uint8_t handle, QPoint delta, int steps) {
+  TDragCustomControl* target = Target(w, k);
+  if (!target) return QRect();
+  TKDXbox* box = FirstBox(w);
+  box->Page()->ensureWidgetVisible(k == Kind::Area ? static_cast<QWidget*>(ViewOf(w, k)) : target, 80, 80);
+  QCoreApplication::processEvents();
+  const QPoint body = hand::InWindow(target, QPoint(target->width() / 2, target->height() / 2));
+  hand::MoveTo(&w, body);
+  hand::Press(&w, body);
+  hand::Release(&w, body);
+  QCoreApplication::processEvents();
+  const QRect before = target->geometry();
+  QPoint from = body;
+  if (handle != kBody) {
+    TDragBorder* h = target->Group()->Handle(handle);
+    if (!h || !h->isVisible()) return QRect();
+    from = hand::InWindow(h, QPoint(h->width() / 2, h->height() / 2));
+  }
+  hand::MoveTo(&w, from);
+  hand::Drag(&w, from, from + delta, steps);
+  QCoreApplication::processEvents();
+  return handle == kBody ? before.translated(delta) : ResizedRect(handle, before, delta.x(), delta.y(), false);
+}
+
+void Trigger(TMainForm& w, CommandId id) {
+  w.RefreshCommandState();
+  QVERIFY2(w.Action(id)->isEnabled(), qPrintable(QString::number(int(id))));
+  w.Action(id)->trigger();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class TstObjectMouse : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+
+  std::unique_ptr<TMainForm> OpenObjectsPage() {
+    auto w = OpenWindowOnFile(book_);
+    if (!w) return nullptr;
+    w->resize(1000, 800);
+    w->Editor()->SetMainPageNumber(2);
+    QCoreApplication::processEvents();
+    return w;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    StartAuthoringHome(home_);
+    WriteOption("LastFile", "");
+  }
+
+  // Each row: the drag in one step, its stored bounds, Undo; the drag again in twenty steps, the page
+  // left and shown again, the e-book saved and opened anew.
+  void moveAndResize_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("handle");
+    QTest::addColumn<QPoint>("delta");
+    struct H {
+      uint8_t kind;
+      QPoint delta;
+    };
+    const H handles[] = {{hkBottomRight, {60, 45}}, {hkTopLeft, {-12, -9}}, {hkBottom, {0, 30}}, {hkRight, {40, 0}}};
+    for (Kind k : {Kind::Picture, Kind::Area, Kind::Table, Kind::Field, Kind::Frame, Kind::Media}) {
+      for (const H& h : handles) QTest::addRow("%s handle %d", KindName(k), h.kind) << int(k) << int(h.kind) << h.delta;
+      if (k == Kind::Area) QTest::addRow("area body") << int(k) << int(kBody) << QPoint(70, 25);
+    }
+  }
+  void moveAndResize() {
+    QFETCH(int, kind);
+    QFETCH(int, handle);
+    QFETCH(QPoint, delta);
+    const Kind k = Kind(kind);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/objects.kdx";
+    QVERIFY(WriteObjectsBook(book_));
+    std::vector<int> left;
+    {
+      auto w = OpenObjectsPage();
+      QVERIFY(w);
+      QVERIFY(Target(*w, k));
+      const std::vector<int> original = Stored(*w, k);
+      const bool resizable = k != Kind::Field;
+      for (int steps : {1, 20}) {
+        const QRect asked = DragObject(*w, k, uint8_t(handle), delta, steps);
+        QVERIFY(asked.isValid());
+        const std::vector<int> now = Stored(*w, k);
+        if (k == Kind::Table) QVERIFY2(now != original, "the table keeps its width");
+        else QCOMPARE(now, resizable ? StoredFor(k, asked, original) : original);
+        // Nothing of the move stays on the screen: no band, and the handles stand around the object.
+        TDragCustomControl* target = Target(*w, k);
+        QVERIFY(!target->Group()->Moving());
+        QVERIFY(!target->Group()->Overlay());
+        if (TDragBorder* h = target->Group()->Handle(hkBottomRight)) {
+          QVERIFY(h->Drawn());
+          QCOMPARE(h->geometry(), HandleRect(hkBottomRight, target->geometry()));
+        }
+        if (steps == 1 && resizable) {
+          Trigger(*w, CommandId::EditUndo);
+          QCOMPARE(Stored(*w, k), original);
+        }
+        left = now;
+      }
+      // The page is left for the cover and shown again.
+      Trigger(*w, CommandId::Cover);
+      QCOMPARE(w->Editor()->MainPageNumber(), 0);
+      Trigger(*w, CommandId::HistoryBack);
+      QCOMPARE(w->Editor()->MainPageNumber(), 2);
+      QCOMPARE(Stored(*w, k), left);
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenObjectsPage();
+    QVERIFY(again);
+    QCOMPARE(Stored(*again, k), left);
+    again->State().modified = false;
+  }
+
+  // The picture clicked at (50, 40), the pointer gone to the menu bar, Image > Add click area: the new
+  // area stands where the picture was clicked. The page left and shown again, and the e-book saved and
+  // opened anew, keep it there.
+  void newAreaWhereThePictureWasClicked() {
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/newarea.kdx";
+    QVERIFY(WriteObjectsBook(book_));
+    {
+      auto w = OpenObjectsPage();
+      QVERIFY(w);
+      auto* picture = qobject_cast<TMyyImage*>(ViewOf(*w, Kind::Picture));
+      QVERIFY(picture);
+      QCOMPARE(int(picture->Areas().size()), 1);
+      FirstBox(*w)->Page()->ensureWidgetVisible(picture, 40, 40);
+      const QPoint at = hand::InWindow(picture, QPoint(110, 70));
+      QCOMPARE(hand::UnderPointer(w.get(), at), static_cast<QWidget*>(picture));
+      hand::MoveTo(w.get(), at);
+      hand::Press(w.get(), at);
+      hand::Release(w.get(), at);
+      QVERIFY(picture->IsSelected());
+      hand::MoveTo(w.get(), QPoint(5, 5));  // off the picture, to the menus
+      QEvent leave(QEvent::Leave);  // offscreen, the window system's leaving is given by hand
+      QApplication::sendEvent(picture, &leave);
+      Trigger(*w, CommandId::AddClickArea);
+      QCOMPARE(int(picture->Areas().size()), 2);
+      QCOMPARE(picture->Areas().front()->geometry(), QRect(110, 70, 30, 30));
+      Trigger(*w, CommandId::Cover);
+      Trigger(*w, CommandId::HistoryBack);
+      picture = qobject_cast<TMyyImage*>(ViewOf(*w, Kind::Picture));
+      QCOMPARE(int(picture->Areas().size()), 2);
+      QCOMPARE(picture->Areas().front()->geometry(), QRect(110, 70, 30, 30));
+      Trigger(*w, CommandId::FileSave);
+    }
+    auto again = OpenObjectsPage();
+    QVERIFY(again);
+    auto* picture = qobject_cast<TMyyImage*>(ViewOf(*again, Kind::Picture));
+    QVERIFY(picture);
+    QCOMPARE(int(picture->Areas().size()), 2);
+    QCOMPARE(picture->Areas().front()->geometry(), QRect(110, 70, 30, 30));
+    again->State().modified = false;
+  }
+
+  // The area clicked, Image > Link for click area, the link editor's "Ok, but don't jump now" on page 1:
+  // the area leads to page 1 after the page is left and shown again, and after a save and a new opening.
+  void areaLinkKeptWithoutJumping() {
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/arealink.kdx";
+    QVERIFY(WriteObjectsBook(book_));
+    int32_t target = -1;
+    {
+      auto w = OpenObjectsPage();
+      QVERIFY(w);
+      TKDXoggetto* page1 = w->Document().GetObject(testoHtml, 1);
+      target = page1->Number();
+      w->Services().SetLinkEditor([page1](CommandContext&, const LinkEditorRequest& request) {
+        if (request.onChoose) request.onChoose(page1);
+        LinkEditorResult r;
+        r.ok = true;
+        r.chosenObject = page1;
+        r.jumpAfterOk = false;
+        return r;
+      });
+      TDragCustomControl* area = Target(*w, Kind::Area);
+      QVERIFY(area);
+      FirstBox(*w)->Page()->ensureWidgetVisible(ViewOf(*w, Kind::Picture), 40, 40);
+      const QPoint at = hand::InWindow(area, QPoint(10, 10));
+      hand::Press(w.get(), at);
+      hand::Release(w.get(), at);
+      QVERIFY(area->IsSelected());
+      Trigger(*w, CommandId::AreaLink);
+      QCOMPARE(w->Editor()->MainPageNumber(), 2);
+      auto* zone = qobject_cast<TMyyZona*>(Target(*w, Kind::Area));
+      QVERIFY(zone && zone->LinkObject());
+      QCOMPARE(int32_t(zone->LinkObject()->Number()), target);
+      Trigger(*w, CommandId::Cover);
+      Trigger(*w, CommandId::HistoryBack);
+      zone = qobject_cast<TMyyZona*>(Target(*w, Kind::Area));
+      QVERIFY(zone && zone->LinkObject());
+      QCOMPARE(int32_t(zone->LinkObject()->Number()), target);
+      Trigger(*w, CommandId::FileSave);
+    }
+    auto again = OpenObjectsPage();
+    QVERIFY(again);
+    auto* zone = qobject_cast<TMyyZona*>(Target(*again, Kind::Area));
+    QVERIFY(zone && zone->LinkObject());
+    QCOMPARE(int32_t(zone->LinkObject()->Number()), target);
+    again->State().modified = false;
+  }
+};
+
+QTEST_MAIN(TstObjectMouse)
+#include "tst_objectmouse.moc"
