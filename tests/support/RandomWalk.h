@@ -13,6 +13,7 @@
 //   VELLUM_WALK_REPLAY=file   replay a saved action list instead of walking
 //   VELLUM_WALK_SHRINK=file   shrink a failing list: replays shorter lists in child processes
 //   VELLUM_WALK_OUT=folder    where failing lists are written (default: the current folder)
+//   VELLUM_WALK_VERBOSE=1     print each action as it runs
 // The offscreen platform runs no drag and drop: text is dragged only in a walk on an X display (Xvfb).
 #pragma once
 #include <QAbstractButton>
@@ -45,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,8 +304,18 @@ class DialogPlayer {
       }
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
-      if (auto* d = qobject_cast<QDialog*>(modal)) Play(*d);
-      else modal->close();
+      auto* d = qobject_cast<QDialog*>(modal);
+      if (!d) {
+        modal->close();
+        return;
+      }
+      // Answered from an event of its own: a timer does not fire again while its handler runs, so a
+      // dialog that OK opens inside this one would else wait for an answer for ever.
+      if (!playing_.insert(d).second) return;
+      QTimer::singleShot(0, d, [this, d] {
+        Play(*d);
+        playing_.erase(d);
+      });
     }
   }
 
@@ -322,6 +334,7 @@ class DialogPlayer {
   vellum::ModalAnswerer previous_;
   bool takesUrls_ = false;
   QTimer timer_;
+  std::set<QDialog*> playing_;  // dialogs met by the sweep whose answer is on its way
 };
 
 // The window's point under which a gesture acts: the widget there (the window when none) and the point in
@@ -483,7 +496,9 @@ inline void TypeText(QWidget& window, const QString& text) {
   QPointer<QWidget> alive(to);
   for (QChar ch : text) {
     if (!alive) return;
-    QTest::keyClick(alive, ch.toLatin1() ? ch.toLatin1() : 'x');
+    // Qt's test keyboard knows the keys of ASCII characters only: others come as text without a key.
+    if (ch.unicode() < 128) QTest::keyClick(alive, char(ch.unicode()));
+    else QTest::sendKeyEvent(QTest::Click, alive, Qt::Key_unknown, QString(ch), Qt::NoModifier);
   }
 }
 
@@ -541,12 +556,12 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
         static const char* hex = "0123456789abcdef";
         for (uint8_t b : rec) out << hex[b >> 4] << hex[b & 15];
       }
+      // The content wherever it lies: in memory, in the document's file or (a picture or file not yet
+      // stored) in the file it was taken from.
       vellum::TMemoryStream first;
-      if (o->HasFirstStream()) {
-        if (!o->CopyFirstStreamTo(first)) out << " first=<unreadable>";
-        else if (page) out << " text=" << looseText(first.AsString());
-        else out << " first=" << first.AsString().size() << ':' << first.AsString();
-      }
+      if (!o->CopyFirstStreamTo(first)) out << " first=<unreadable>";
+      else if (page) out << " text=" << looseText(first.AsString());
+      else if (first.Size() > 0) out << " first=" << first.AsString().size() << ':' << first.AsString();
       if (o->SecondStream()) out << " second=" << o->SecondStream()->AsString();
       out << '\n';
     }
@@ -562,8 +577,14 @@ inline QString FirstDifference(const std::string& a, const std::string& b) {
     const bool ga = bool(std::getline(sa, la)), gb = bool(std::getline(sb, lb));
     if (!ga && !gb) return {};
     if (!ga || !gb || la != lb) {
-      auto cut = [](const std::string& s) { return QString::fromLatin1(s.substr(0, 400).c_str()); };
-      return QString("line %1:\n  held: %2\n  read: %3").arg(line).arg(ga ? cut(la) : "<end>").arg(gb ? cut(lb) : "<end>");
+      // The line's start (the object) and the stretch around the first character that differs.
+      size_t at = 0;
+      while (at < la.size() && at < lb.size() && la[at] == lb[at]) ++at;
+      const size_t from = at > 80 ? at - 80 : 0;
+      auto cut = [&](const std::string& s) {
+        return QString::fromLatin1((s.substr(0, s.find(' ')) + " ..." + s.substr(std::min(from, s.size()), 240)).c_str());
+      };
+      return QString("line %1, column %2:\n  held: %3\n  read: %4").arg(line).arg(at).arg(ga ? cut(la) : "<end>").arg(gb ? cut(lb) : "<end>");
     }
   }
 }
@@ -691,6 +712,7 @@ inline QString RunWalk(Program& program, ActionList& list, bool replay, int step
     if (!replay) list.actions.push_back(program.Choose(rng));
     Action& a = list.actions[i];
     list.Write(journal);
+    if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE")) std::fprintf(stderr, "walk: step %zu: %s\n", i + 1, qPrintable(a.Line()));
     watchdog.Begin(QString("step %1: %2").arg(i + 1).arg(a.Line()));
     program.Run(a);
     QCoreApplication::processEvents();
