@@ -57,7 +57,8 @@ bool WriteObjectsBook(const std::string& path) {
   TKDXoggetto* placed = doc.GetObject(immagineNew, 0);
   TKDXoggetto* page = doc.GetObject(testoHtml, 2);
   if (!placed || !page) return false;
-  WriteAreaTable({{0, TZonaRecord{static_cast<int32_t>(page->Number()), 0, 40, 30, 50, 40}}}, placed->Record());
+  std::vector<AreaEntry> areas{{0, TZonaRecord{static_cast<int32_t>(page->Number()), 0, 40, 30, 50, 40}}};
+  WriteAreaTable(areas, placed->Record());
   TKDXoggetto* form = kdxtest::AddObject(doc, inizioForm);
   TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
   field->SetStatus(1);

@@ -414,9 +414,14 @@ void TKDXCustomFrameSet::RelayoutFrames() {
     if (auto* box = dynamic_cast<TKDXbox*>(v->MainBox())) box->RebuildAllParagraphs();
   // The independent frames on these pages show pages of the same e-book: they take its styles as they
   // are now too (every nested frame set, at any depth, is among the children).
-  for (TKDXCustomFrameSet* inner : findChildren<TKDXCustomFrameSet*>())
+  // The frame set class carries no meta-object of its own, so the children are told apart by their
+  // real type, never by findChildren's cast.
+  for (QWidget* child : findChildren<QWidget*>()) {
+    auto* inner = dynamic_cast<TKDXCustomFrameSet*>(child);
+    if (!inner) continue;
     for (FramePageView* v : inner->FrameList())
       if (auto* box = dynamic_cast<TKDXbox*>(v->MainBox())) box->RebuildAllParagraphs();
+  }
 }
 
 void TKDXCustomFrameSet::InvalidateFrames() {
