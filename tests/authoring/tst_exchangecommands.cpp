@@ -106,8 +106,11 @@ class TstExchangeCommands : public QObject {
     QVERIFY(TypeIntoCover(*w, "Zqxtyped "));
     const QString target = home_.filePath(name);
     prompts.QueueFile(true, target.toStdString());
+    // The file dialog's type list stays on e-books: the name's extension names another format, and
+    // Yes writes that format.
+    prompts.QueueAnswer(PromptAnswer::Yes);
     w->Action(CommandId::FileSaveAs)->trigger();
-    QCOMPARE(prompts.Records().size(), size_t(1));  // the file question
+    QCOMPARE(prompts.Records().size(), size_t(2));  // the file question, then the format question
     const QByteArray written = ReadAll(target);
     QVERIFY(!written.isEmpty());
     QVERIFY2(written.contains("Zqxtyped"), written.left(400).constData());

@@ -345,7 +345,10 @@ class TstHtmlImport : public QObject {
 
   void filesOutsideThePagesFolderAreNotRead() {
     QTemporaryDir outside;
-    const std::string gif = "GIF89a\x01\x00\x01\x00\x00\x00\x00;";
+    // A whole 1 x 1 picture (a GIF without an image is refused on import).
+    static const unsigned char kGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
+                                         ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, ';'};
+    const std::string gif(reinterpret_cast<const char*>(kGif), sizeof kGif);
     testfiles::WriteFile(outside.filePath("p.gif").toStdString(), gif);
     testfiles::WriteFile(outside.filePath("s.css").toStdString(), "x\r\nDIV.s1 {\r\n\tfont-size:30pt;\r\n}\r\n");
     std::filesystem::create_directories(Path("sub/pics"));

@@ -376,7 +376,11 @@ std::string TKDXtoHtml::WriteFrameSet(TKDXoggetto& frameMap, TStream& out, std::
 
 // ---- phases
 
-bool TKDXtoHtml::IsProtectedPage(const TKDXoggetto& page) { return page.Kind() == testoHtml && page.Record().U8(194) != 0; }
+// 0 and 255 mark a page without a password; any other value names the page's password (enciphered or not).
+bool TKDXtoHtml::IsProtectedPage(const TKDXoggetto& page) {
+  const uint8_t n = page.Record().U8(194);
+  return page.Kind() == testoHtml && n != 0 && n != 255;
+}
 
 void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   ResetNamesWhenSettingsChanged();
