@@ -75,10 +75,7 @@ class ReadingWalk : public walk::Program {
     const int roll = rng.Below(100);
     if (roll < 30) {
       a.kind = "item";
-      std::vector<QString> keys;
-      for (const crawl::Item& item : crawl::WindowItems(*w_))
-        if (item.usable && !Skipped(item.key)) keys.push_back(item.key);
-      if (!keys.empty()) a.args << rng.Pick(keys);
+      a.args = walk::SomeItem(*w_, rng, Skipped);
     } else if (roll < 40) {
       a.kind = "popup";
       a.args << walk::PointText(walk::SomePoint(*w_, w_->Editor(), rng, 90));

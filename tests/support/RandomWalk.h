@@ -404,6 +404,16 @@ inline QPoint SomePoint(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng
 
 // A mouse gesture's arguments: the button, the keys held and the points from the press to the release
 // (none to five moves, mostly near the press).
+// The key of a usable item of the window's menus and tool bars that skipped() lets through, picked at
+// random; none when there is no such item.
+inline QStringList SomeItem(QMainWindow& window, Rng& rng, bool (*skipped)(const QString&)) {
+  std::vector<QString> keys;
+  for (const crawl::Item& item : crawl::WindowItems(window))
+    if (item.usable && !skipped(item.key)) keys.push_back(item.key);
+  if (keys.empty()) return {};
+  return {rng.Pick(keys)};
+}
+
 inline QStringList SomeGesture(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& rng) {
   static const std::vector<QString> mods = {"", "", "", "", "shift", "ctrl"};
   const QPoint from = SomePoint(window, editor, rng, 80);
