@@ -222,19 +222,13 @@ class RandomPrompts : public vellum::UserPrompts {
 // this step may be answered OK at all.
 class DialogPlayer {
  public:
-  explicit DialogPlayer(QObject* urlSink = nullptr) {
+  explicit DialogPlayer(QObject* urlSink = nullptr) : urls_(urlSink) {
     previous_ = vellum::SetModalAnswerer([this](QDialog& d) { Play(d); });
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Sweep(); });
     timer_.start();
-    takesUrls_ = urlSink != nullptr;
-    if (takesUrls_)
-      for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
-        QDesktopServices::setUrlHandler(scheme, urlSink, "TakeUrl");
   }
   ~DialogPlayer() {
-    if (takesUrls_)
-      for (const char* scheme : {"http", "https", "mailto", "file", "ftp"}) QDesktopServices::unsetUrlHandler(scheme);
     vellum::SetModalAnswerer(previous_);
   }
   DialogPlayer(const DialogPlayer&) = delete;
@@ -331,8 +325,8 @@ class DialogPlayer {
     return nullptr;
   }
 
+  crawl::UrlCapture urls_;
   vellum::ModalAnswerer previous_;
-  bool takesUrls_ = false;
   QTimer timer_;
   std::set<QDialog*> playing_;  // dialogs met by the sweep whose answer is on its way
 };

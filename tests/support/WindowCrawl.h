@@ -123,9 +123,29 @@ class CancellingPrompts : public vellum::UserPrompts {
 // Cancels every dialog as it opens (through the modal seam, or found on the screen by a timer for one
 // that runs its own loop) and closes a menu left open. `urlSink`, when given, takes the web, mail and
 // file addresses the programs would hand to the desktop, through its invokable TakeUrl(QUrl).
+// While it lives, the web, mail and file addresses the program hands to the desktop go to urlSink's
+// slot TakeUrl instead (nothing is taken over without a sink).
+class UrlCapture {
+ public:
+  explicit UrlCapture(QObject* urlSink) : active_(urlSink != nullptr) {
+    if (active_)
+      for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, urlSink, "TakeUrl");
+  }
+  ~UrlCapture() {
+    if (active_)
+      for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  UrlCapture(const UrlCapture&) = delete;
+  UrlCapture& operator=(const UrlCapture&) = delete;
+
+ private:
+  static constexpr const char* kSchemes[] = {"http", "https", "mailto", "file", "ftp"};
+  bool active_;
+};
+
 class DialogCanceller {
  public:
-  explicit DialogCanceller(QObject* urlSink = nullptr) {
+  explicit DialogCanceller(QObject* urlSink = nullptr) : urls_(urlSink) {
     previous_ = vellum::SetModalAnswerer([this](QDialog& d) {
       seen << Describe(d);
       d.reject();
@@ -133,14 +153,8 @@ class DialogCanceller {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Sweep(); });
     timer_.start();
-    takesUrls_ = urlSink != nullptr;
-    if (takesUrls_)
-      for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
-        QDesktopServices::setUrlHandler(scheme, urlSink, "TakeUrl");
   }
   ~DialogCanceller() {
-    if (takesUrls_)
-      for (const char* scheme : {"http", "https", "mailto", "file", "ftp"}) QDesktopServices::unsetUrlHandler(scheme);
     vellum::SetModalAnswerer(previous_);
   }
 
@@ -168,8 +182,8 @@ class DialogCanceller {
   }
 
  private:
+  crawl::UrlCapture urls_;
   vellum::ModalAnswerer previous_;
-  bool takesUrls_ = false;
   QTimer timer_;
 };
 
