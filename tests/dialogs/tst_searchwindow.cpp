@@ -372,14 +372,17 @@ class TstSearchWindow : public QObject {
       for (size_t at = text.find("ebook"); at != std::string::npos; at = text.find("ebook", at + 1)) ++before;
     }
     QVERIFY(before >= 2);
-    // The caret at the end of the cover's text, past the cover's "ebook".
+    // The caret at the end of the cover's text, past the cover's "ebook", in the active window (the keys
+    // below go where a user's would: to the page with the focus).
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
     TKDXbox* box = s.Box();
     QVERIFY(box);
     box->setFocus();
+    QCOMPARE(QApplication::focusWidget(), box);
     QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(box->GetSelStart().paragraph, box->Count() - 1);
     QVERIFY(!doc.GetObject(testoHtml, 0)->MatchesSearch("ebook", "", 0, "", "").empty());
-    QTest::keyClick(s.w.get(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_R, Qt::ControlModifier);
     TFcerca* f = s.Form();
     QVERIFY(f && f->isVisible());
     QCOMPARE(f->ActiveTab(), SearchTab::Replace);
