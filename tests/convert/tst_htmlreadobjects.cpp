@@ -509,19 +509,39 @@ class TestHtmlReadObjects : public QObject {
       QTemporaryDir saved;
       doc.NewDocument();
       Import(doc, big);
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QVERIFY(prompts.Texts()[0].find("it was cut after row 163") != std::string::npos);
       QVERIFY2(doc.SaveToFile(saved.filePath("t.kdx").toStdString()), doc.WriteErrors.empty() ? "" : doc.WriteErrors[0].c_str());
+      QCOMPARE(prompts.Texts().size(), size_t(1));
       prompts.Clear();
     }
-    // Cells of a page beyond what it may hold are read as text, and the import says so once.
+    // Cells of a page beyond what it may hold are read as text, and the import says so once: 26 tables of
+    // 160 rows of 50 columns, each within its record, ask for more cells than a page holds.
+    std::string fits = "<table>";
+    for (int r = 0; r < 160; ++r) {
+      fits += "<tr>";
+      for (int c = 0; c < 50; ++c) fits += "<td>x</td>";
+      fits += "</tr>";
+    }
+    fits += "</table>";
     TKDXset other;
     std::string many;
-    for (int k = 0; k < 20; ++k) many += big;
+    for (int k = 0; k < 26; ++k) many += fits;
     const std::string n = Import(other, many);
     QCOMPARE(RepairTableMarkup(n, &other), n);
     QVERIFY(n.size() < 20u << 20);
+    // The 25 tables that fit are whole; the one past the limit keeps the single cell a table needs.
+    std::string dims;
+    for (TKDXoggetto* o : Referred(other, n, tabellaHtml)) dims += std::to_string(o->Record().U8(93)) + "x" + std::to_string(o->Record().U8(94)) + " ";
+    std::string expected;
+    for (int k = 0; k < 25; ++k) expected += "160x50 ";
+    QCOMPARE(QString::fromStdString(dims), QString::fromStdString(expected + "1x1 "));
     const std::vector<std::string> texts = prompts.Texts();
     QCOMPARE(int(texts.size()), 1);
-    QVERIFY(texts[0].find("table cells") != std::string::npos);
+    const size_t said = texts[0].find("table cells in one page");
+    QVERIFY2(said != std::string::npos, texts[0].c_str());
+    QVERIFY(texts[0].find("table cells in one page", said + 1) == std::string::npos);
+    QVERIFY(texts[0].find("cut after row") == std::string::npos);
   }
 
   // ---- pictures
