@@ -753,8 +753,11 @@ class TstLinkEditor : public QObject {
     QTimer::singleShot(0, [&] {
       auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget());
       QVERIFY(d);
-      QVERIFY(QTest::qWaitForWindowActive(d));
+      // The dialog counts as active through its parent before the window system has activated it; a
+      // user types once it is the active window.
+      QTRY_COMPARE(QApplication::activeWindow(), d);
       QTest::mouseClick(d->Edit1, Qt::LeftButton);
+      QCOMPARE(QApplication::focusWidget(), d->Edit1);
       for (const QChar ch : title) {
         QWidget* focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : d, ch.toLatin1());

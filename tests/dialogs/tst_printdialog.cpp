@@ -335,7 +335,9 @@ class TstPrintDialog : public QObject {
             item = list->topLevelItem(i);
         QVERIFY(item);
         list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        // The row is wider than the list: the click goes to the part of it that shows.
+        const QRect row = list->visualItemRect(item).intersected(list->viewport()->rect());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseClick(button(p, "Add current page"), Qt::LeftButton);
       }
       QCOMPARE(p.PagScelte(), (std::vector<ObjectNumber>{Page(2), Page(1)}));

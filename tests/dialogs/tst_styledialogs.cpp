@@ -30,6 +30,7 @@
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "support/AuthoringHome.h"
+#include "support/CrawlFixture.h"
 #include "text/StyleRecord.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXParaAttributes.h"
@@ -84,11 +85,15 @@ class TstStyleDialogs : public QObject {
   Q_OBJECT
   QTemporaryDir home_;
   std::string book_;
+  // The sample with a page "Objects" that holds an independent frame showing page 1.
+  std::string framed_;
 
  private Q_SLOTS:
   void initTestCase() {
     book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
     QVERIFY(!book_.empty());
+    framed_ = home_.path().toStdString() + "/framed.kdx";
+    QVERIFY(crawl::WriteEveryKindBook(framed_));
     WriteOption("LastFile", "");
   }
   void cleanup() { SetModalAnswerer(nullptr); }
@@ -220,7 +225,7 @@ class TstStyleDialogs : public QObject {
   // Format > Styles... OK lays out again the page an independent frame shows, at once: its text takes
   // the styles as they are now without its page being shown again.
   void independentFrameTakesTheChangedStyles() {
-    Window win(book_);
+    Window win(framed_);
     TKDXoggetto* objects = PageNamed(win.w.Document(), "Objects");
     QVERIFY(objects);
     win.w.Editor()->SetMainPageNumber(objects->Index());
@@ -357,7 +362,8 @@ class TstStyleDialogs : public QObject {
         if (enter) {
           q->show();
           q->activateWindow();
-          QVERIFY(QTest::qWaitForWindowActive(q));
+          // Active through its parent at once; the keys reach it once the window system activated it.
+          QTRY_COMPARE(QApplication::activeWindow(), q);
           QCOMPARE(QApplication::focusWidget(), q->RadioButton2);
           QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
           return;
