@@ -112,7 +112,6 @@ class TstSaveLaidOut : public QObject {
         hand::Release(d, at);
         QTRY_COMPARE(preview->MainPageNumber(), 0);  // the cover, in the preview
         clicked = 1;
-        prompts.QueueAnswer(PromptAnswer::Ok);
         d->BOk->click();  // refused: the frame would show its own page
         QVERIFY(d->isVisible());
         d->SpeedButton1->click();  // Back

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 
+#include "platform/ModalDialogs.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/frames/TFFloat.h"
@@ -39,7 +40,7 @@ void InstallFrameDialogs(DialogServices& services) {
       return true;
     };
     dialog.SetFloating(values, existing);
-    if (dialog.exec() != 1) return false;
+    if (ExecModal(dialog) != 1) return false;
     values = dialog.Floating();
     return true;
   });
@@ -47,7 +48,7 @@ void InstallFrameDialogs(DialogServices& services) {
     if (!c.editor) return false;
     TFpropCorn dialog(c.document, *c.editor, c.folders.userData + "/FrameTemplates", c.window.DialogParent());
     if (templatesTab) dialog.ShowTemplatesTab();
-    if (dialog.exec() != 1) return false;
+    if (ExecModal(dialog) != 1) return false;
     layout = dialog.TakeLayout();
     return true;
   });
