@@ -412,7 +412,9 @@ class TstMainForm : public QObject {
     HelpViewerScene help(sample_);
     QVERIFY(help.ready);
     const std::string& index = help.index;
-    const std::string mine = home_.path().toStdString() + "/my guide.kdx";
+    // (A name without blanks: saving makes the file-name part safe, so Save writes "my guide.kdx" as
+    // "my_guide.kdx"; this test is about the name the help viewer leaves.)
+    const std::string mine = home_.path().toStdString() + "/my-guide.kdx";
     QVERIFY(WriteSampleEbook(mine));
     WriteOption("LastFile", "");
     std::vector<std::string> started;
