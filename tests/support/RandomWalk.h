@@ -345,33 +345,24 @@ inline Target WidgetAt(QWidget& window, QPoint inWindow) {
 
 // A press of the button at the first point, moves through the points between, and the release at the last,
 // as the window system delivers them: to the window under the pointer, which gives each to the widget that
-// holds the mouse. The moves and the release come from a timer, so a drag loop the press starts meets them.
+// holds the mouse. Each move and the release is a timer of its own, so a drag loop that a press or a move
+// starts meets the events after it (a timer whose handler is running does not fire again inside it).
 inline void MouseGesture(QWidget& window, Qt::MouseButton button, Qt::KeyboardModifiers mods, const std::vector<QPoint>& path) {
   if (path.empty()) return;
-  QPointer<QWidget> win(&window);
   QWindow* handle = window.windowHandle();
   if (!handle) return;
   QPointer<QWindow> h(handle);
   QTest::mousePress(handle, button, mods, path.front());
   bool done = false;
-  size_t next = 1;
-  QTimer steps;
-  steps.setInterval(2);
-  QObject::connect(&steps, &QTimer::timeout, [&] {
-    if (!h) {
-      done = true;
-      return;
-    }
-    if (next < path.size()) {
-      QTest::mouseMove(h, path[next], 0);
-      ++next;
-      return;
-    }
-    steps.stop();
-    QTest::mouseRelease(h, button, mods, path.back());
+  QObject steps;  // the pending steps go with it
+  for (size_t i = 1; i < path.size(); ++i)
+    QTimer::singleShot(int(2 * i), &steps, [h, p = path[i]] {
+      if (h) QTest::mouseMove(h, p, 0);
+    });
+  QTimer::singleShot(int(2 * path.size()), &steps, [h, &done, button, mods, p = path.back()] {
     done = true;
+    if (h) QTest::mouseRelease(h, button, mods, p);
   });
-  steps.start();
   QElapsedTimer clock;
   clock.start();
   while (!done && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
