@@ -6,12 +6,14 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <climits>
 
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/DialogServices.h"
 #include "common/OptionStore.h"
 #include "document/FormRecords.h"
+#include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
@@ -49,7 +51,8 @@ const char* KindName(Kind k) {
 }
 
 // The sample e-book; its page "Pictures and tables" (page 2) holds besides its picture (given a
-// clickable area) and its table an edit field, an independent frame and a media box.
+// clickable area that links to the page itself) and its table an edit field, an independent frame and a
+// media box.
 bool WriteObjectsBook(const std::string& path) {
   TKDXset doc;
   doc.NewDocument();
@@ -70,6 +73,7 @@ bool WriteObjectsBook(const std::string& path) {
   media->Record().SetI32(mediarec::Source, -1);
   media->Record().SetI16(mediarec::Width, 80);
   media->Record().SetI16(mediarec::Height, 50);
+  media->Record().SetU8(mediarec::Percent, 0);  // pixels
   std::string text = page->FirstMemoryStream()->AsString();
   using kdxtest::ObjectMarker;
   text.insert(text.find('\0'), "<Z S0 >" + ObjectMarker(form) + "Field " + ObjectMarker(field) + "<Z S0 >Frame " +
@@ -115,24 +119,28 @@ TDragCustomControl* Target(const TMainForm& w, Kind k) {
   return picture && !picture->Areas().empty() ? picture->Areas().front() : nullptr;
 }
 
-// What the e-book keeps of the object's bounds.
+// What the e-book keeps of the object's bounds (and of an area, its link's reference).
 std::vector<int> Stored(const TMainForm& w, Kind k) {
   TMyyVisual* v = ViewOf(w, k);
   if (!v || !v->Model()) return {};
   if (k == Kind::Area) {
-    auto* picture = qobject_cast<TMyyImage*>(v);
-    picture->StoreIntoObject();
-    const auto areas = ReadAreaTable(v->Model()->Record());
+    // The areas the picture shows: a picture shown anew (the page left and shown again, the e-book
+    // opened anew) has them from what its object stores.
+    const auto& areas = qobject_cast<TMyyImage*>(v)->Areas();
     if (areas.size() != 1) return {-1, int(areas.size())};
-    const TZonaRecord& z = areas.front().zone;
-    return {z.left, z.top, z.width, z.height};
+    const TZonaRecord z = areas.front()->GetAreaRecord();
+    return {z.left, z.top, z.width, z.height, z.link};
   }
   const TKDXrecord& r = v->Model()->Record();
   switch (k) {
     case Kind::Picture: return {r.I16(19), r.I16(21)};
     case Kind::Table: return {r.U8(55), r.I16(56), r.U8(89)};
     case Kind::Field: return {r.U8(formrec::Size)};
-    case Kind::Frame: return {r.I16(framerec::Width), r.I16(framerec::Height)};
+    case Kind::Frame: {
+      FloatingValues frame;
+      ReadFloating(*v->Model(), frame);
+      return {frame.width, frame.height};
+    }
     case Kind::Media: return {r.I16(mediarec::Width), r.I16(mediarec::Height)};
     default: return {};
   }
@@ -144,9 +152,32 @@ std::vector<int> StoredFor(Kind k, const QRect& r, const std::vector<int>& befor
     case Kind::Picture:
     case Kind::Frame:
     case Kind::Media: return {r.width(), r.height()};
-    case Kind::Area: return {r.x(), r.y(), r.width(), r.height()};
+    case Kind::Area: return {r.x(), r.y(), r.width(), r.height(), before.at(4)};  // the link stays
     default: return before;
   }
+}
+
+// A point of the window where a press reaches the target itself: its centre, else the nearest point of
+// a grid over it that no child or sibling covers (a picture's area); where the object is all covered by
+// what it shows (an independent frame's page), its centre when that lies in it; else (-1, -1).
+QPoint ClickPoint(TMainForm& w, QWidget* target) {
+  const QPoint centre(target->width() / 2, target->height() / 2);
+  if (hand::UnderPointer(&w, hand::InWindow(target, centre)) == target) return hand::InWindow(target, centre);
+  QPoint best(-1, -1);
+  int bestDistance = INT_MAX;
+  for (int y = 2; y < target->height() - 2; y += 4)
+    for (int x = 2; x < target->width() - 2; x += 4) {
+      const QPoint at = hand::InWindow(target, QPoint(x, y));
+      if (hand::UnderPointer(&w, at) != target) continue;
+      const int d = (QPoint(x, y) - centre).manhattanLength();
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = at;
+      }
+    }
+  if (best.x() < 0 && target->isAncestorOf(hand::UnderPointer(&w, hand::InWindow(target, centre))))
+    best = hand::InWindow(target, centre);
+  return best;
 }
 
 // Scrolls the object into view, clicks it so its handles show, and drags the handle (or the body) by
@@ -157,7 +188,9 @@ QRect DragObject(TMainForm& w, Kind k, uint8_t handle, QPoint delta, int steps) 
   TKDXbox* box = FirstBox(w);
   box->Page()->ensureWidgetVisible(k == Kind::Area ? static_cast<QWidget*>(ViewOf(w, k)) : target, 80, 80);
   QCoreApplication::processEvents();
-  const QPoint body = hand::InWindow(target, QPoint(target->width() / 2, target->height() / 2));
+  // The user clicks the object where it shows, not where something lies over it (a picture's area).
+  const QPoint body = ClickPoint(w, target);
+  if (body.x() < 0) return QRect();
   hand::MoveTo(&w, body);
   hand::Press(&w, body);
   hand::Release(&w, body);
@@ -239,8 +272,17 @@ class TstObjectMouse : public QObject {
         const QRect asked = DragObject(*w, k, uint8_t(handle), delta, steps);
         QVERIFY(asked.isValid());
         const std::vector<int> now = Stored(*w, k);
-        if (k == Kind::Table) QVERIFY2(now != original, "the table keeps its width");
-        else QCOMPARE(now, resizable ? StoredFor(k, asked, original) : original);
+        if (k == Kind::Table && delta.x() != 0) {
+          // The table keeps its new width as a share of its line: it stands as wide as it was dragged,
+          // within one percent of the line.
+          QVERIFY2(now != original, "the table keeps its width");
+          QVERIFY2(qAbs(Target(*w, k)->width() - asked.width()) <= FirstBox(*w)->width() / 100 + 1,
+                   qPrintable(QString("%1 for %2").arg(Target(*w, k)->width()).arg(asked.width())));
+        } else if (k == Kind::Table) {
+          QCOMPARE(now, original);  // its height follows its cells: a drag down or up changes nothing
+        } else {
+          QCOMPARE(now, resizable ? StoredFor(k, asked, original) : original);
+        }
         // Nothing of the move stays on the screen: no band, and the handles stand around the object.
         TDragCustomControl* target = Target(*w, k);
         QVERIFY(!target->Group()->Moving());

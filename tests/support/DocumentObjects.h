@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/FormRecords.h"
+#include "document/InlineObjectRecords.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 
@@ -33,15 +34,17 @@ inline std::string ObjectMarker(const vellum::TKDXoggetto* o) {
   return b;
 }
 
-// A registered independent frame of width x height pixels showing the page of that index.
+// A registered independent frame of width x height pixels showing the page of that index, its fields
+// written as the frame's dialog writes them.
 inline vellum::TKDXoggetto* AddIndependentFrame(vellum::TKDXset& doc, int32_t page, int16_t width, int16_t height) {
   using namespace vellum;
   TKDXoggetto* frame = AddObject(doc, inputStat);
-  frame->SetStatus(18);
-  frame->Record().SetI32(framerec::Page, page);
-  frame->Record().SetU8(framerec::SizeUnit, 0);
-  frame->Record().SetI16(framerec::Width, width);
-  frame->Record().SetI16(framerec::Height, height);
+  FloatingValues values;
+  values.page = page;
+  values.percent = false;
+  values.width = width;
+  values.height = height;
+  WriteFloating(*frame, values, -1);
   return frame;
 }
 

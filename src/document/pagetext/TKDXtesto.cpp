@@ -268,7 +268,9 @@ PageTextView* TKDXtesto::CreateVisual(PageViewSite& site) {
 
 class EditCopyStorer {
  public:
-  explicit EditCopyStorer(TKDXtesto& copy) : copy_(copy), doc_(copy.Owner()) {}
+  // self: the number the copy is stored under. The old page in that slot has let go of its contents by
+  // then, yet a reference to it names the page being stored (an area or button linked to its own page).
+  EditCopyStorer(TKDXtesto& copy, ObjectNumber self) : copy_(copy), doc_(copy.Owner()), self_(self) {}
 
   void Run() {
     TMemoryStream* s = copy_.FirstMemoryStream();
@@ -375,13 +377,14 @@ class EditCopyStorer {
       const int32_t r = o.Record().I32(off);
       int32_t now = -1;
       if ((static_cast<uint32_t>(r) >> 24) == kLocalReferenceKind) now = StoreLocal(r);
-      else if (r >= 0 && Live(doc_->ObjectByNumber(r))) now = r;
+      else if (r >= 0 && (r == self_ || Live(doc_->ObjectByNumber(r)))) now = r;
       o.Record().SetI32(off, now);
     }
   }
 
   TKDXtesto& copy_;
   TKDXset* doc_;
+  ObjectNumber self_;
   std::map<int32_t, ObjectNumber> local_, inline_;
   std::vector<TKDXoggetto*> queue_;
 };
@@ -404,7 +407,7 @@ bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVer
         "from the program.\r"
         "Please report this error to the program's maker.");
   }
-  EditCopyStorer(*copy).Run();
+  EditCopyStorer(*copy, MakeObjectNumber(testoHtml, slot)).Run();
   copy->Record().SetU8(195, 2);
   copy->TitleFromText();
   if (touchVersion) {

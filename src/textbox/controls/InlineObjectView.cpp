@@ -32,6 +32,11 @@ void InlineObjectView::SetControl(QWidget* control) {
   control_ = control;
 }
 
+void InlineObjectView::StoreViewIntoObject() {
+  auto* shown = dynamic_cast<ModelView*>(control_.data());
+  if (shown && shown != this && shown->ViewModel() == model_) shown->StoreViewIntoObject();
+}
+
 InlineSize InlineObjectView::Size(int32_t availableWidth) const {
   InlineSize s;
   if (!model_) return s;

@@ -48,6 +48,9 @@ class InlineObjectView : public QObject, public ModelView {
   InlineObjectView(std::unique_ptr<TKDXoggetto> model, QObject* parent);
   ~InlineObjectView() override;
   TKDXoggetto* ViewModel() const override { return model_; }
+  // The control on screen keeps state of its own (a picture's areas, a table's cell backgrounds): it
+  // writes that into the object before the object is stored with the page.
+  void StoreViewIntoObject() override;
   InlineSize Size(int32_t availableWidth) const;
   int32_t RegistryIndex = -1;
 

@@ -279,9 +279,11 @@ void TDragBorderGroup::SetMoving(bool on) {
   ShowHandles(true, true);
   PlaceOutline();
   ShowOutline(true);
-  if (OnMoveStop) OnMoveStop(this);
+  // The move is over before the object hears of it: when it is laid out again in its text, its handles
+  // and outline follow it to where it stands.
   moving_ = false;
   ObjectMoving = false;
+  if (OnMoveStop) OnMoveStop(this);
 }
 
 void TDragBorderGroup::ShowOwner() { SetVisibleTransparent(pageObject_, true); }

@@ -1,6 +1,7 @@
 // The independent frame's view: its inner frame set, its size and the guard against endless nesting.
 #include "views/media/TMyyFloating.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -25,6 +26,7 @@ TMyyFloating::TMyyFloating(QWidget* parent) : TMyyVisual(parent) {
   inner_->SetReadOnly(true);
   inner_->SetSaveOnExit(false);
   inner_->setGeometry(rect());
+  inner_->installEventFilter(this);
   // Found by the name of its object.
   inner_->RootNameFromOwner = [this] { return model_ ? model_->GetName() : std::string(); };
 }
@@ -140,6 +142,17 @@ void TMyyFloating::MoveStop() {
 void TMyyFloating::resizeEvent(QResizeEvent* e) {
   TMyyVisual::resizeEvent(e);
   if (inner_) inner_->setGeometry(rect());
+}
+
+// The inner frame set fills the view and is read-only: a press on its page gives it the focus. While the
+// page around is edited, that press selects the frame itself (its handles show, so it can be resized), as
+// its pop-up menu is the frame's own; in reading mode the inner frame set keeps the focus.
+bool TMyyFloating::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == inner_ && e->type() == QEvent::FocusIn &&
+      static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason && !IsReadOnly() && !IsInactive() &&
+      CurrentProgramProfile() != ProgramProfile::Reading && focusPolicy() != Qt::NoFocus)
+    setFocus(Qt::MouseFocusReason);
+  return TMyyVisual::eventFilter(watched, e);
 }
 
 // Behind the inner frame set: a frame that shows no page shows its place.

@@ -32,6 +32,7 @@ class TMyyFloating : public TMyyVisual {
  protected:
   void resizeEvent(QResizeEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   TKDXCustomFrameSet* OuterSet() const;
