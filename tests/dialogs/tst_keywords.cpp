@@ -188,8 +188,9 @@ class TstKeywords : public QObject {
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClicks(editor, "zyxrenamed");
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(f->ListPages()->text(), QString("Pages containing \"zyxrenamed\""));
+    QTest::keyClick(editor, Qt::Key_Return);  // the list takes the edit once the window's events run
+    QTRY_COMPARE(f->ListPages()->text(), QString("Pages containing \"zyxrenamed\""));
+    QVERIFY(!f->GlobalList()->viewport()->findChild<QLineEdit*>());
     QCOMPARE(f->PageList()->topLevelItemCount(), 0);
     f->findChild<QPushButton*>("AddKeyGloToPage")->click();
     QCOMPARE(Captions(f->KeyList()).count("zyxrenamed"), 1);

@@ -142,6 +142,14 @@ TFKeywords::TFKeywords(KeywordsLinks links, QWidget* parent) : QWidget(parent, Q
   resize(420, 560);
 }
 
+// The lists go after this window's own members: a rename still open in the global list, ended as the
+// list goes, must not call back into a window that is no longer there.
+TFKeywords::~TFKeywords() {
+  global_->OnEditStop = nullptr;
+  global_->OnDel = nullptr;
+  pages_->OnFilter = nullptr;
+}
+
 void TFKeywords::SetLinks(KeywordsLinks links) {
   links_ = std::move(links);
   global_->LinkedKDXset = links_.document;
@@ -167,10 +175,12 @@ void TFKeywords::PlaceOnScreen() {
                        outer.bottom() - inner.bottom());
   const QRect usable = room.marginsRemoved(frame);
   resize(std::min(width(), usable.width()), std::min(height(), usable.height()));
-  // Beside the opener's right edge when there is room, else over it; always wholly on the screen.
-  QPoint at = opener ? QPoint(opener->geometry().right() - width() - 20, opener->geometry().top() + 60) : inner.topLeft();
-  at.setX(std::clamp(at.x(), usable.left(), std::max(usable.left(), usable.right() - width() + 1)));
-  at.setY(std::clamp(at.y(), usable.top(), std::max(usable.top(), usable.bottom() - height() + 1)));
+  // Inside the opener's right edge, a little below its top; always wholly on the screen. A window's
+  // move() places its frame, so the frame is what has to fit.
+  const QSize whole = size().grownBy(frame);
+  QPoint at = opener ? QPoint(opener->geometry().right() - whole.width() - 20, opener->geometry().top() + 60) : outer.topLeft();
+  at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - whole.width() + 1)));
+  at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - whole.height() + 1)));
   move(at);
 }
 

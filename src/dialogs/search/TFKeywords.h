@@ -43,6 +43,7 @@ class TFKeywords : public QWidget {
   Q_OBJECT
  public:
   explicit TFKeywords(KeywordsLinks links, QWidget* parent = nullptr);
+  ~TFKeywords() override;
   void SetLinks(KeywordsLinks links);
 
   // Clear, the global list again, then the page shown in the editor.
