@@ -54,6 +54,9 @@ class TestReadingInstall : public QObject {
     testfiles::UseFreshDesktopFolders(h);
     RegistryStore::ResetAll();
     programFolder_ = h + "/home/Ebooks of \"Tom\"";
+    // Each test starts from a folder holding only what the install wrote (an e-book saved over by an
+    // earlier test leaves its backup copy, a file no install wrote).
+    fs::remove_all(programFolder_);
     fs::create_directories(programFolder_ + "/sub");
     program_ = programFolder_ + "/Lectel.exe";
     testfiles::WriteFile(program_, "#!/bin/sh\n");
