@@ -400,6 +400,9 @@ class TstLinkFollowing : public QObject {
     }
     w.Follow(w.Link(internetLink, OtherBook));
     QCOMPARE(w.Document().KDXFileName(), other_);
+    // The other e-book has no pages: the cover page it is given on showing is no change of the reader's,
+    // so leaving it asks nothing.
+    if (authoring) QVERIFY(!WindowModified(w.authoring->Context()));
     step(true);
     QCOMPARE(w.Document().KDXFileName(), book);
     QCOMPARE(w.Viewer()->MainPageNumber(), 2);

@@ -252,10 +252,11 @@ bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
   }
   // The e-book says whether its tree of contents shows beside the page.
   c.window.SetContentsTreeVisible(c.document.Header().ShowContentsTree());
-  SetModified(c, false);
   // A document with an edit password opens in preview; the edit switch asks for the password.
   c.state.editMode = !c.state.helpViewerMode && c.document.GetEditPassword() == ".";
   c.window.DocumentReplaced();
+  // Showing the cover page gives an e-book without pages its first page: that is no change of the user's.
+  SetModified(c, false);
   return loaded;
 }
 
