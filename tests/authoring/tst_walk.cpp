@@ -315,6 +315,9 @@ class TstAuthoringWalk : public QObject {
   QTemporaryDir home_;
   UrlSink sink_;
 
+ public:
+  TstAuthoringWalk() { walk::LiftTestFunctionTimeout(); }
+
  private Q_SLOTS:
   void initTestCase() {
     StartAuthoringHome(home_);

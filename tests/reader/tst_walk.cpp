@@ -176,6 +176,9 @@ class TstReadingWalk : public QObject {
   QTemporaryDir home_;
   UrlSink sink_;
 
+ public:
+  TstReadingWalk() { walk::LiftTestFunctionTimeout(); }
+
  private Q_SLOTS:
   void initTestCase() {
     qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());

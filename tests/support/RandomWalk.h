@@ -44,6 +44,7 @@
 #include <QtTest>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -51,6 +52,7 @@
 #include <string>
 #include <vector>
 
+#include "document/FrameSetHtml.h"
 #include "document/TKDXset.h"
 #include "document/TKDXoggetto.h"
 #include "platform/ModalDialogs.h"
@@ -497,6 +499,41 @@ inline void TypeText(QWidget& window, const QString& text) {
   }
 }
 
+// A frame layout's records with the frames' identities numbered in the order they come, and no page on a
+// divided frame. The identities only tie a frame to its parent within one layout: the window gives every
+// frame it builds a fresh one and writes those, so storing a layout again renumbers its frames without
+// changing what it holds. A divided frame shows its children, never a page: the window writes none for
+// it, where a layout written elsewhere may name one.
+inline std::string CanonicalFrameLayout(std::string layout, int32_t recordSize) {
+  if (recordSize < 8 || recordSize > 4096) return layout;
+  auto get = [&](size_t at) {
+    uint32_t v = 0;
+    for (int b = 3; b >= 0; --b) v = (v << 8) | uint8_t(layout[at + size_t(b)]);
+    return int32_t(v);
+  };
+  auto put = [&](size_t at, int32_t v) {
+    for (int b = 0; b < 4; ++b) layout[at + size_t(b)] = char((uint32_t(v) >> (8 * b)) & 0xFF);
+  };
+  std::map<int32_t, int32_t> renumbered;
+  for (size_t at = 0; at + size_t(recordSize) <= layout.size(); at += size_t(recordSize)) {
+    const int32_t own = get(at), parent = get(at + 4);
+    const auto mine = renumbered.emplace(own, int32_t(renumbered.size() + 1)).first;
+    put(at, mine->second);
+    if (const auto p = renumbered.find(parent); parent != -1 && p != renumbered.end()) put(at + 4, p->second);
+    if (recordSize >= 38 && layout[at + 32] != 0) put(at + 34, -1);
+  }
+  return layout;
+}
+
+// A table's block of cell backgrounds without the transparent cells at its end: a block shorter than the
+// table leaves the rest transparent, so the table as first written (no block) and as the editor stores it
+// again (a transparent entry for every cell) hold the same.
+inline std::string CanonicalCellBlock(std::string block) {
+  if (block.size() % 4 != 0) return block;
+  while (block.size() >= 4 && block.compare(block.size() - 4, 4, "\xff\xff\xff\xff") == 0) block.resize(block.size() - 4);
+  return block;
+}
+
 // What the e-book holds, in one text: every object of every kind in its slot (deleted slots as such),
 // with its status, name, record (without the places of its content in the file, which differ between a
 // document in memory and one read back) and contents. Two documents with the same dump hold the same
@@ -556,7 +593,12 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
       vellum::TMemoryStream first;
       if (!o->CopyFirstStreamTo(first)) out << " first=<unreadable>";
       else if (page) out << " text=" << looseText(first.AsString());
-      else if (first.Size() > 0) out << " first=" << first.AsString().size() << ':' << first.AsString();
+      else if (first.Size() > 0 && kind == vellum::mappaFrame)
+        out << " first=" << first.AsString().size() << ':'
+            << CanonicalFrameLayout(first.AsString(), o->Record().I32(vellum::kFrameLayoutRecordSizeField));
+      else if (kind == vellum::tabellaHtml) {
+        if (const std::string cells = CanonicalCellBlock(first.AsString()); !cells.empty()) out << " cells=" << cells;
+      } else if (first.Size() > 0) out << " first=" << first.AsString().size() << ':' << first.AsString();
       if (o->SecondStream()) out << " second=" << o->SecondStream()->AsString();
       out << '\n';
     }
@@ -679,6 +721,13 @@ struct Settings {
     return s;
   }
 };
+
+// A walk of many minutes, or the shrinking of a long list (a replay of it per try), runs far longer than
+// the five minutes the test library gives one test function by default: that limit is lifted (each step
+// has a watchdog of its own), unless the environment sets one. Called before the tests run.
+inline void LiftTestFunctionTimeout() {
+  if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) qputenv("QTEST_FUNCTION_TIMEOUT", "2000000000");
+}
 
 // What a program's walk provides: the window on a book, the next action chosen in the state it is in, the
 // action run, and the checks after it (a failure's text, or empty).
