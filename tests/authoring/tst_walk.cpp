@@ -280,7 +280,8 @@ class AuthoringWalk : public walk::Program {
     OpenWindow(file);
   }
 
-  // Undoes every step; the e-book must then be what it was when opened (or last held nothing to undo).
+  // Undoes every step; the e-book must then be what it was when opened (or last held nothing to undo),
+  // besides objects the steps made that nothing refers to any more.
   void UndoAll() {
     QAction* undo = w_->Action(CommandId::EditUndo);
     for (int i = 0; i < 2000 && w_->Document().UndoHistory().CanUndo(); ++i) {
@@ -293,8 +294,8 @@ class AuthoringWalk : public walk::Program {
     if (!undoReaches_ || w_->Document().UndoHistory().CanUndo()) return;
     CommandContext c = w_->Context();
     StoreEditedPages(c);
-    const std::string now = walk::Dump(w_->Document(), true);
-    if (now != opened_) undoFailure_ = "undoing every step does not give back the e-book as opened: " + walk::FirstDifference(opened_, now);
+    const std::string was = walk::ObjectsHeldBy(opened_, opened_), now = walk::ObjectsHeldBy(opened_, walk::Dump(w_->Document(), true));
+    if (now != was) undoFailure_ = "undoing every step does not give back the e-book as opened: " + walk::FirstDifference(was, now);
   }
 
   QString home_;

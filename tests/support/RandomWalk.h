@@ -606,6 +606,22 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
   return out.str();
 }
 
+// The lines of a dump for the objects that `reference` (a dump too) holds; the slots it has free or not at
+// all are left out. Undo takes back what a step did to the text and the objects, while an object the step
+// made (a link the selection became) stays in its list, referred to by nothing once its text is undone.
+inline std::string ObjectsHeldBy(const std::string& reference, const std::string& dump) {
+  std::set<std::string> held;
+  std::istringstream in(reference);
+  for (std::string line; std::getline(in, line);)
+    if (const size_t space = line.find(' '); space != std::string::npos && line.compare(space, std::string::npos, " -") != 0)
+      held.insert(line.substr(0, space));
+  std::string out;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);)
+    if (held.count(line.substr(0, line.find(' ')))) out += line + '\n';
+  return out;
+}
+
 // The first line where two dumps differ, both sides, for a message.
 inline QString FirstDifference(const std::string& a, const std::string& b) {
   std::istringstream sa(a), sb(b);
