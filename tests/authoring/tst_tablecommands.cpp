@@ -3,6 +3,7 @@
 // opened on, one undo step each; its properties dialog's values go back into the table.
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
 #include "support/AuthoringHome.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -228,16 +230,20 @@ class TstTableCommands : public QObject {
     w.State().modified = false;
   }
 
-  // Table > Add column and Table > Add row with the caret in cell (1, 1) of a 2 x 2 table: the caret
-  // goes to the first new cell of the first row (the column at 1), or to the first cell of the new row;
-  // typed text lands there. Saved and opened again, the text is in that cell.
+  // Table > Add column and Table > Add row with the caret put in cell (1, 1) of a 3 x 2 table by a click:
+  // the Table menu opened from the menu bar (by the mouse, or by its Alt key with the item's letter),
+  // the caret goes to the first new cell of the first row (the column at 1), or to the first cell of the
+  // new row; text typed on the keyboard lands there. Saved and opened again, the text is in that cell.
   void addColumnOrRowPutsTheCaretInTheFirstNewCell_data() {
     QTest::addColumn<bool>("column");
-    QTest::newRow("add column") << true;
-    QTest::newRow("add row") << false;
+    QTest::addColumn<bool>("keys");
+    QTest::newRow("add column, mouse") << true << false;
+    QTest::newRow("add row, mouse") << false << false;
+    QTest::newRow("add column, keys") << true << true;
   }
   void addColumnOrRowPutsTheCaretInTheFirstNewCell() {
     QFETCH(bool, column);
+    QFETCH(bool, keys);
     ScriptedPrompts prompts;
     const std::string book = home_.path().toStdString() + (column ? "/addcolumn.kdx" : "/addrow.kdx");
     QVERIFY(WriteSampleEbook(book));
@@ -252,17 +258,46 @@ class TstTableCommands : public QObject {
       QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), QPoint(3, 2));
       TKDXbox* cell = table->CellBoxAt(1, 1);
       QVERIFY(cell);
-      cell->FocusAtStart();
+      const QPoint in = hand::InWindow(cell, QPoint(cell->width() - 6, cell->height() / 2));
+      QCOMPARE(hand::UnderPointer(w.get(), in), static_cast<QWidget*>(cell));
+      hand::MoveTo(w.get(), in);
+      hand::Press(w.get(), in);
+      hand::Release(w.get(), in);
+      QCoreApplication::processEvents();
       QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
+
+      // The Table menu of the menu bar, and its item.
       w->RefreshCommandState();
-      const CommandId id = column ? CommandId::AddColumn : CommandId::AddRow;
-      QVERIFY(w->Action(id)->isEnabled());
-      w->Action(id)->trigger();
+      QAction* item = w->Action(column ? CommandId::AddColumn : CommandId::AddRow);
+      QMenuBar* bar = w->menuBar();
+      QAction* title = nullptr;
+      for (QAction* a : bar->actions())
+        if (a->menu() && a->isVisible() && a->menu()->actions().contains(item)) title = a;
+      QVERIFY2(title, "the Table menu is in the menu bar");
+      QMenu* menu = title->menu();
+      if (keys) {
+        // The keys go to the window the window system gives them to: the main window, then the menu.
+        QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::AltModifier);  // T&able
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu->windowHandle(), column ? Qt::Key_C : Qt::Key_R);  // Add &column, Add &row
+      } else {
+        const QPoint at = hand::InWindow(bar, bar->actionGeometry(title).center());
+        hand::MoveTo(w.get(), at);
+        hand::Press(w.get(), at);
+        hand::Release(w.get(), at);
+        QTRY_VERIFY(menu->isVisible());
+        const QPoint on = menu->actionGeometry(item).center();
+        hand::MoveTo(menu, on);
+        hand::Press(menu, on);
+        hand::Release(menu, on);
+      }
+      QTRY_VERIFY(!menu->isVisible());
       QCoreApplication::processEvents();
       QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), column ? QPoint(3, 3) : QPoint(4, 2));
       QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table->CellBoxAt(newRow, newColumn)));
       QTest::keyClicks(QApplication::focusWidget(), "New");
       QCOMPARE(CellText(*table, newRow, newColumn), std::string("New"));
+      QCOMPARE(CellText(*table, column ? 1 : 2, column ? 2 : 1), std::string(".kdx"));  // the old cell keeps its text
       w->Action(CommandId::FileSave)->trigger();
       QCoreApplication::processEvents();
       QVERIFY(!w->State().modified);
