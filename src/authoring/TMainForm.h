@@ -141,6 +141,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   TOvSpinEdit* PageNumberBox() override { return pageNumber_; }
   BrowseHistory* PageHistory() override { return &history_; }
   void GoToHistoryEntry(int index) override;
+  void HoldPageHistory(bool hold) override;
   void AddQuickLinkTargets(int page) override;
   void ShowStatusText(const std::string& text) override { AppShowHint(QString::fromLatin1(text.c_str())); }
   void ClearQuickLinkTargets();
@@ -260,6 +261,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   QComboBox* historyCombo_ = nullptr;  // the pages shown, on the history tool bar
   BrowseHistory history_;
   bool showingHistory_ = false;        // a history entry is being shown: it is not recorded again
+  int historyHolds_ = 0;               // pages shown meanwhile are not recorded (HoldPageHistory)
   TOvSpinEdit* pageNumber_ = nullptr;  // the page number box of the page tool bar
   QPointer<QWidget> popupTarget_;      // the control a pop-up menu's command runs on
   FormatToolbars* formatBars_ = nullptr;

@@ -189,7 +189,7 @@ void TMainForm::EditorPageChanged() {
   if (pageNumber_) {
     pageNumber_->SetValue(page);
   }
-  if (showingHistory_) return;
+  if (showingHistory_ || historyHolds_ > 0) return;
   const std::string link = HistoryLink(document_->KDXFileName(), page);
   const int before = history_.Selected();
   if (history_.Record(link)) {
@@ -285,6 +285,14 @@ void TMainForm::GoToHistoryEntry(int index) {
     historyCombo_->setCurrentIndex(history_.Selected());
   }
   RefreshCommandState();
+}
+
+void TMainForm::HoldPageHistory(bool hold) {
+  if (hold) {
+    ++historyHolds_;
+    return;
+  }
+  if (historyHolds_ > 0 && --historyHolds_ == 0) EditorPageChanged();
 }
 
 void TMainForm::EditModeChanged() {

@@ -414,15 +414,21 @@ void TMainForm::EditorPageChanged() {
   if (!mainKDXset_->KDXFileName().empty()) ForgetWrongPagePasswords(PasswordListFile("", mainKDXset_->KDXFileName()));
   navigating_ = true;
   if (searchForm_) searchForm_->EnablePageSearch();
-  const int page = editor_->MainPageNumber();
-  if (page >= 0 && !mainKDXset_->KDXFileName().empty()) {
-    const std::string entry = "zettar://" + mainKDXset_->KDXFileName() + "|" + std::to_string(page);
-    if (recording_ && history_.Record(entry)) {
-      historyCombo_->insertItem(history_.Selected(), HistoryItemText(entry));
-      historyCombo_->setCurrentIndex(history_.Selected());
-    }
-  }
+  RecordShownPage();
   navigating_ = false;
+  UpdatePageCommands();
+}
+
+void TMainForm::RecordShownPage() {
+  const int page = editor_->MainPageNumber();
+  if (!recording_ || page < 0 || mainKDXset_->KDXFileName().empty()) return;
+  const std::string entry = "zettar://" + mainKDXset_->KDXFileName() + "|" + std::to_string(page);
+  if (!history_.Record(entry)) return;
+  const bool navigating = navigating_;
+  navigating_ = true;
+  historyCombo_->insertItem(history_.Selected(), HistoryItemText(entry));
+  historyCombo_->setCurrentIndex(history_.Selected());
+  navigating_ = navigating;
   UpdatePageCommands();
 }
 
@@ -493,10 +499,21 @@ void TMainForm::FollowZettarLink(const std::string& link) {
   if (!mainKDXset_->ParseDocumentLink(link, file, same, page)) return;
   if (!file.empty() && !Exists(file)) return;
   if (!same && file != mainKDXset_->KDXFileName()) {
+    // The cover an e-book opens on is no place the reader went to when the link leads on to one of
+    // its pages: only the page reached goes into the history (the cover, when that is where it ends).
+    const bool recording = recording_;
+    recording_ = false;
     if (file.empty()) ShowBlankEbook();
     else OpenEbook(file);
-    if (mainKDXset_->KDXFileName() != file) return;
+    if (mainKDXset_->KDXFileName() == file) ShowLinkedPage(page);
+    recording_ = recording;
+    RecordShownPage();
+    return;
   }
+  ShowLinkedPage(page);
+}
+
+void TMainForm::ShowLinkedPage(int32_t page) {
   if (page == -2) {
     editor_->ShowCoverPage();
     return;

@@ -117,6 +117,10 @@ class TMainForm : public QMainWindow {
   void About();
   void UpdatePageCommands();
   void EditorPageChanged();
+  // The page shown now joins the history after the selected place (unless it is that place).
+  void RecordShownPage();
+  // The page a link names in the open document (-2 the cover page; a page it lacks shows nothing).
+  void ShowLinkedPage(int32_t page);
   void ShowHistoryItem(int i);
   // The address box: a place typed and confirmed with Enter (an item's text, a "zettar:" address, a
   // page number or a page title of the open e-book).

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,7 +100,7 @@ struct ProgramWindow {
 };
 
 // Internet links of the fixture, by index.
-enum Web { RunScript, ProgOption, ProgMissing, RunMissing, WebAddress, SamePage, OtherBook, MailAddress };
+enum Web { RunScript, ProgOption, ProgMissing, RunMissing, WebAddress, SamePage, OtherBook, MailAddress, OtherBookPage };
 // Special links of the fixture, by index.
 enum Special { NamedNotes, NewWindow, PopupWindow, CloseNotes, CloseMain, FixedWindow, KeywordSearch, DemoWindowLink, TargetTable };
 // The special links from TargetTable on: each target kind shown in each window kind.
@@ -126,6 +127,28 @@ QAction* MenuItem(QWidget* window, const char* name) {
   return a;
 }
 
+// The window's tool button with the hint ("Previous", "Next").
+QToolButton* ToolButton(QWidget* window, const QString& hint) {
+  for (QToolBar* bar : window->findChildren<QToolBar*>())
+    for (QAction* a : bar->actions())
+      if (a->toolTip() == hint)
+        if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) return button;
+  return nullptr;
+}
+
+// Clicks that tool button as a hand does, on the widget found under the pointer.
+void ClickToolButton(QWidget* window, const QString& hint) {
+  QToolButton* button = ToolButton(window, hint);
+  QVERIFY2(button && button->isVisible() && button->isEnabled(), qPrintable(hint));
+  const QPoint global = button->mapToGlobal(button->rect().center());
+  QWidget* under = QApplication::widgetAt(global);
+  QCOMPARE(under, static_cast<QWidget*>(button));
+  const QPoint at = under->mapFromGlobal(global);
+  QTest::mousePress(under, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(under, Qt::LeftButton, {}, at);
+  QCoreApplication::processEvents();
+}
+
 void CloseSeparateWindows() {
   for (TFseparato* w : TFseparato::All()) w->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -136,7 +159,7 @@ void CloseSeparateWindows() {
 class TstLinkFollowing : public QObject {
   Q_OBJECT
   QTemporaryDir dir_;
-  std::string book_, other_, script_, marker_;
+  std::string book_, other_, paged_, script_, marker_;
 
   std::string Path(const std::string& name) const { return dir_.path().toStdString() + "/" + name; }
 
@@ -181,6 +204,14 @@ class TstLinkFollowing : public QObject {
       doc.NewDocument();
       QVERIFY(doc.SaveToFile(other_));
     }
+    paged_ = Path("paged.kdx");
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      while (doc.ObjectCount(testoHtml) < 3) kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Paged") + '\0');
+      for (int p = 0; p < 3; ++p) doc.GetObject(testoHtml, p)->SetName("Paged " + std::to_string(p));
+      QVERIFY(doc.SaveToFile(paged_));
+    }
     TKDXset doc;
     doc.NewDocument();
     while (doc.ObjectCount(testoHtml) < 4) kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Text") + '\0');
@@ -193,6 +224,7 @@ class TstLinkFollowing : public QObject {
     AddWeb(doc, "zettar://" + book_ + "|2");
     AddWeb(doc, "zettar://" + other_);
     AddWeb(doc, "mailto:a@b.org?subject=Hi%20you&attach=~/.ssh/id_rsa&Cc=c@b.org&body=a%26b&%61ttachment=/x&BCC=d@b.org&to=e@b.org#f");
+    AddWeb(doc, "zettar://" + paged_ + "|2");
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NamedWindow, 2, -1, "Notes");
     AddSpecial(doc, SpecialLinkRecord::Jump, SpecialLinkRecord::NewBrowserWindow, 3, -1, "");
     WindowDescription pop;
@@ -366,30 +398,28 @@ class TstLinkFollowing : public QObject {
   // Previous and Next go across e-books in both programs: after a page and a link into another e-book,
   // Previous opens the first e-book again at that page (in the authoring program after the save
   // question: Yes saves, and the e-book read back holds what was saved), and Next the other again.
+  // The history holds only the places reached: a link to a page of the other e-book records that page,
+  // not the cover shown while the e-book opens, so one Previous leads back; a link to the other e-book
+  // itself records its cover.
   void historyAcrossEbooks_data() {
     QTest::addColumn<bool>("authoring");
-    for (bool author : {true, false}) QTest::addRow("%s", author ? "authoring" : "reading") << author;
+    QTest::addColumn<bool>("toPage");
+    for (bool author : {true, false})
+      for (bool toPage : {false, true})
+        QTest::addRow("%s, to the %s", author ? "authoring" : "reading", toPage ? "other's page 2" : "other's cover")
+            << author << toPage;
   }
   void historyAcrossEbooks() {
     QFETCH(bool, authoring);
+    QFETCH(bool, toPage);
     ScriptedPrompts prompts;
     const std::string book = Path("history.kdx");
     fs::copy_file(book_, book, fs::copy_options::overwrite_existing);
     ProgramWindow w(authoring, book);
     QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
-    const auto step = [&](bool back) {
-      if (authoring) {
-        w.authoring->Action(back ? CommandId::HistoryBack : CommandId::HistoryForward)->trigger();
-      } else {
-        const QKeySequence key(Qt::ALT | (back ? Qt::Key_Left : Qt::Key_Right));
-        QAction* found = nullptr;
-        for (QAction* a : w.reading->findChildren<QAction*>())
-          if (a->shortcut() == key) found = a;
-        QVERIFY(found && found->isEnabled());
-        found->trigger();
-      }
-      QCoreApplication::processEvents();
-    };
+    const auto step = [&](bool back) { ClickToolButton(w.Window(), back ? "Previous" : "Next"); };
+    const std::string target = toPage ? paged_ : other_;
+    const int targetPage = toPage ? 2 : 0;
     QCOMPARE(w.Viewer()->MainPageNumber(), 0);
     w.Follow(w.Document().GetObject(testoHtml, 2));
     QCOMPARE(w.Viewer()->MainPageNumber(), 2);
@@ -398,10 +428,11 @@ class TstLinkFollowing : public QObject {
       w.authoring->State().modified = true;
       prompts.QueueAnswer(PromptAnswer::Yes);
     }
-    w.Follow(w.Link(internetLink, OtherBook));
-    QCOMPARE(w.Document().KDXFileName(), other_);
-    // The other e-book has no pages: the cover page it is given on showing is no change of the reader's,
-    // so leaving it asks nothing.
+    w.Follow(w.Link(internetLink, toPage ? OtherBookPage : OtherBook));
+    QCOMPARE(w.Document().KDXFileName(), target);
+    QCOMPARE(w.Viewer()->MainPageNumber(), targetPage);
+    // The cover page an e-book without pages is given on showing is no change of the reader's, so
+    // leaving it asks nothing.
     if (authoring) QVERIFY(!WindowModified(w.authoring->Context()));
     step(true);
     QCOMPARE(w.Document().KDXFileName(), book);
@@ -411,9 +442,13 @@ class TstLinkFollowing : public QObject {
     QCOMPARE(w.Document().KDXFileName(), book);
     QCOMPARE(w.Viewer()->MainPageNumber(), 0);
     step(false);
+    QCOMPARE(w.Document().KDXFileName(), book);
+    QCOMPARE(w.Viewer()->MainPageNumber(), 2);
     step(false);
-    QCOMPARE(w.Document().KDXFileName(), other_);
-    QCOMPARE(w.Viewer()->MainPageNumber(), 0);
+    QCOMPARE(w.Document().KDXFileName(), target);
+    QCOMPARE(w.Viewer()->MainPageNumber(), targetPage);
+    // Nothing was recorded after the place the link reached.
+    QVERIFY(!ToolButton(w.Window(), "Next")->isEnabled());
     QCOMPARE(prompts.Texts(), authoring ? std::vector<std::string>{"I will load a new file. \rDo you want to save current one?"}
                                         : std::vector<std::string>{});
   }

@@ -76,6 +76,9 @@ class WindowServices {
   virtual BrowseHistory* PageHistory() { return nullptr; }
   // Shows the history's entry and selects it in the history box.
   virtual void GoToHistoryEntry(int) {}
+  // While held, the pages the editor shows go into no history; the last release records the page shown
+  // then (a link into another e-book records the page it reaches, not the cover shown on the way).
+  virtual void HoldPageHistory(bool) {}
   // The page joins the go-to-page and quick-special-link menus (the newest first).
   virtual void AddQuickLinkTargets(int) {}
   // A short message in the window's status bar (what a command did without a box).

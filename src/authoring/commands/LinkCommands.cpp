@@ -40,6 +40,33 @@
 
 namespace vellum {
 
+namespace {
+
+// Pages shown while it lives go into no history; the page shown when it ends is recorded.
+class PageHistoryHold {
+ public:
+  explicit PageHistoryHold(WindowServices& w) : w_(w) { w_.HoldPageHistory(true); }
+  ~PageHistoryHold() { w_.HoldPageHistory(false); }
+  PageHistoryHold(const PageHistoryHold&) = delete;
+  PageHistoryHold& operator=(const PageHistoryHold&) = delete;
+
+ private:
+  WindowServices& w_;
+};
+
+// The page a link names (-2 the cover page); a page the document lacks shows nothing, as showing any
+// other number would add an empty page to it.
+void ShowLinkedPage(TKDXCustomFrameSet& editor, TKDXset& document, int32_t page) {
+  if (page == -2) {
+    editor.ShowCoverPage();
+    return;
+  }
+  TKDXoggetto* target = page >= 0 ? document.GetObject(testoHtml, page) : nullptr;
+  if (target && !target->IsDeleted() && page != editor.MainPageNumber()) editor.SetMainPageNumber(page);
+}
+
+}  // namespace
+
 // A "zettar:" place: another e-book is opened first (after the save question), then its page, or its
 // cover when the place names none. False when the place could not be reached.
 bool OpenLinkedDocument(CommandContext& c, const std::string& link) {
@@ -60,15 +87,14 @@ bool OpenLinkedDocument(CommandContext& c, const std::string& link) {
       if (a == PromptAnswer::Yes) FileSave(c);
     }
     SetModified(c, false);
+    // The cover the e-book opens on is no place the user went to when the link leads on to one of its
+    // pages: only the page reached goes into the history (the cover, when that is where it ends).
+    PageHistoryHold hold(c.window);
     if (!LoadDocument(c, file, false)) return false;
-  }
-  if (page == -2) {
-    editor->ShowCoverPage();
+    ShowLinkedPage(*editor, c.document, page);
     return true;
   }
-  // Only a page the document has: showing any other number would add an empty page to it.
-  TKDXoggetto* target = page >= 0 ? c.document.GetObject(testoHtml, page) : nullptr;
-  if (target && !target->IsDeleted() && page != editor->MainPageNumber()) editor->SetMainPageNumber(page);
+  ShowLinkedPage(*editor, c.document, page);
   return true;
 }
 
