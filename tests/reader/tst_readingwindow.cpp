@@ -117,6 +117,19 @@ class TestReadingWindow : public QObject {
   // What the sample's links to a page lead to: the page itself, as links within one e-book are kept.
   static TKDXoggetto* LinkToPage(TKDXset& doc, int page) { return doc.GetObject(testoHtml, page); }
 
+ public:
+  // Before the application starts: the offscreen platform's own screen (800 wide) has no room beside a
+  // reading window for the search window, so offscreen runs get a screen of a desktop's size.
+  static void initMain() {
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen") return;
+    static QTemporaryDir screens;
+    QFile config(screens.filePath("screens.json"));
+    if (!screens.isValid() || !config.open(QIODevice::WriteOnly)) return;
+    config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024}]})");
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+  }
+
  private Q_SLOTS:
   void initTestCase() {
     qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
@@ -546,8 +559,19 @@ class TestReadingWindow : public QObject {
   }
 
   // The search window opens beside the reading window where the screen has room, so that the page
-  // stays in sight; its page lists show only columns with a heading.
+  // stays in sight: at its whole width, else narrowed to fit; without the room for that, at the screen's
+  // edge over as little of the window as can be. Always wholly on the screen, frame and all. Its page
+  // lists show only columns with a heading.
+  void searchWindowBesideThePage_data() {
+    QTest::addColumn<int>("beside");  // the screen's room to the right of the reading window
+    QTest::addColumn<QString>("where");
+    QTest::newRow("room for it") << 900 << "beside";
+    QTest::newRow("room for it narrowed") << 500 << "narrowed";
+    QTest::newRow("no room") << 250 << "edge";
+  }
   void searchWindowBesideThePage() {
+    QFETCH(int, beside);
+    QFETCH(QString, where);
     const std::string path = dir_.path().toStdString() + "/beside.kdx";
     {
       TKDXset doc;
@@ -562,18 +586,33 @@ class TestReadingWindow : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const QRect room = form.screen()->availableGeometry();
-    form.resize(form.minimumSizeHint().expandedTo(QSize(300, 300)));
+    const int frameWidth = form.frameGeometry().width() - form.width();
+    form.resize(room.width() - beside - frameWidth, 300);
     form.move(room.topLeft());
-    QVERIFY(room.right() - form.frameGeometry().right() >= 400);  // room beside it, on this screen
+    QCOMPARE(room.right() - form.frameGeometry().right(), beside);
     MenuItem(form, "&Search", "Searc&h...")->trigger();
     TFcerca* f = form.SearchForm();
     QVERIFY(f && f->isVisible());
-    QVERIFY(room.contains(f->frameGeometry()));
-    QVERIFY2(!form.frameGeometry().intersects(f->frameGeometry()),
-             qPrintable(QString("window %1,%2 %3x%4, search %5,%6 %7x%8")
-                            .arg(form.x()).arg(form.y()).arg(form.width()).arg(form.height())
-                            .arg(f->x()).arg(f->y()).arg(f->width()).arg(f->height())));
-    QVERIFY(f->frameGeometry().left() > form.frameGeometry().right());
+    QVERIFY(QTest::qWaitForWindowExposed(f));
+    const QRect window = form.frameGeometry(), search = f->frameGeometry();
+    const QString seen = QString("window %1,%2 %3x%4, search %5,%6 %7x%8").arg(window.x()).arg(window.y()).arg(window.width())
+                             .arg(window.height()).arg(search.x()).arg(search.y()).arg(search.width()).arg(search.height());
+    QVERIFY2(room.contains(search), qPrintable(seen));
+    const int least = f->minimumSizeHint().width() + search.width() - f->width();
+    if (where == "edge") {
+      QVERIFY(beside < least);  // the case holds: not even the narrowed window fits
+      QVERIFY2(search.right() == room.right(), qPrintable(seen));
+      QCOMPARE(f->width(), 520);
+    } else {
+      QVERIFY2(!window.intersects(search) && search.left() == window.right() + 1, qPrintable(seen));
+      QCOMPARE(search.top(), window.top());
+      if (where == "narrowed") {
+        QVERIFY(beside >= least);  // the case holds: the narrowed window fits
+        QCOMPARE(search.width(), beside);
+      } else {
+        QCOMPARE(f->width(), 520);
+      }
+    }
 
     // The lists of pages found: every column shown has a heading.
     const auto lists = f->findChildren<QTreeWidget*>();

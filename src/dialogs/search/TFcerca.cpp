@@ -129,15 +129,30 @@ TFcerca::TFcerca(std::unique_ptr<SearchHost> host, QWidget* parent) : QWidget(pa
 
 TFcerca::~TFcerca() = default;
 
+namespace {
+
+// The window frame around a window's inside (nothing while the window system has not framed it).
+QMargins FrameOf(const QWidget& w) {
+  const QRect outer = w.frameGeometry(), inner = w.geometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
+}
+
+}  // namespace
+
 void TFcerca::PlaceBesideOwner() {
   // The first time: beside the program's window, on the side with room, so that the page stays in
   // sight; narrowed down to its least width when that makes it fit, else at the screen's edge on the
-  // roomier side, over as little of the window as can be. Wholly on its screen.
+  // roomier side, over as little of the window as can be. Wholly on its screen, frame and all: move()
+  // places the frame.
   QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect room = screen->availableGeometry();
-  const int outer = frameGeometry().width() - geometry().width();  // the window frame, once shown
+  // Placed before its first showing, the window has no frame yet: it gets one like its owner's.
+  QMargins edges = FrameOf(*this);
+  if (edges.isNull() && owner && owner->isVisible()) edges = FrameOf(*owner);
+  const int outer = edges.left() + edges.right();
   QPoint at(room.right() + 1 - width() - outer, room.top());
   if (owner && owner->isVisible()) {
     const QRect frame = owner->frameGeometry();
@@ -151,7 +166,7 @@ void TFcerca::PlaceBesideOwner() {
                : QPoint(std::max(frame.left() - width() - outer, room.left()), frame.top());
   }
   at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width() - outer)));
-  at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height() - 60)));
+  at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height() - edges.top() - edges.bottom() - 60)));
   move(at);
   placed_ = true;
 }
@@ -169,6 +184,7 @@ void TFcerca::BuildKeywordTab() {
   keywords_ = new TKDXListView(tsKey_);
   keywords_->setObjectName("KDXListViewKW");
   keywords_->Objects = keyword;
+  keywords_->setColumnHidden(4, true);  // a page's number in hexadecimal: nothing for a keyword
   keywords_->LinkedKDXset = host_->Document();
   // The reading program only reads the keywords.
   if (host_->ReadingProgram()) keywords_->setEditTriggers(QAbstractItemView::NoEditTriggers);
