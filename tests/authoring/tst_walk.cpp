@@ -228,11 +228,18 @@ class AuthoringWalk : public walk::Program {
     // Undo reaches back to the opening only while no step fell off the end of the history.
     const TKDXundoList& undo = w_->Document().UndoHistory();
     if (undo.Depth() != 0 && int(undo.UndoSteps().size()) >= undo.Depth()) undoReaches_ = false;
-    if (undo.UndoSteps().empty() && !Modified()) {
-      // Nothing to undo: what the e-book holds now is where undoing stops.
+    // Nothing to undo, in an e-book as saved or with steps that a page unloading took away (the steps of a
+    // page go with it): what the e-book holds now is where undoing stops. A change that left the history
+    // empty is not such a point, nor is undoing the last step: undoing every step must give back the
+    // state before them.
+    const QString caption = a.args.isEmpty() ? QString() : a.args.back().section(" > ", -1);
+    const bool undoing = a.kind == "undo" || (a.kind == "keys" && caption == "Ctrl+Z") ||
+                         ((a.kind == "item" || a.kind == "popup") && caption.startsWith("Undo"));
+    if (undo.UndoSteps().empty() && (!Modified() || (steps_ > 0 && !undoing))) {
       undoReaches_ = true;
       Rebase();
     }
+    steps_ = undo.UndoSteps().size();
     return {};
   }
 
@@ -252,6 +259,7 @@ class AuthoringWalk : public walk::Program {
 
   // A new e-book in the window: nothing touched, the undo history reaches back to this state.
   void Opened() {
+    steps_ = 0;
     touched_ = false;
     undoReaches_ = true;
     Rebase();
@@ -305,6 +313,7 @@ class AuthoringWalk : public walk::Program {
   std::unique_ptr<TMainForm> w_;
   std::string first_, opened_;
   int runs_ = 0;
+  size_t steps_ = 0;  // the undo steps after the last step
   bool touched_ = false, saved_ = false, undoReaches_ = true;
   QString undoFailure_;
 };
