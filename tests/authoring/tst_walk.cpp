@@ -88,7 +88,7 @@ class AuthoringWalk : public walk::Program {
     const int roll = rng.Below(100);
     if (roll < 28) {
       a.kind = "item";
-      a.args = walk::SomeItem(*w_, rng, Skipped);
+      a.args = walk::SomeItem(*w_, rng, Skipped, home_);
     } else if (roll < 36) {
       a.kind = "popup";
       a.args << walk::PointText(walk::SomePoint(*w_, w_->Editor(), rng, 90));
@@ -139,11 +139,7 @@ class AuthoringWalk : public walk::Program {
     bool edits = false;  // the step may change the e-book
     const bool editMode = w_->State().editMode;
     if (a.kind == "item" && !a.args.isEmpty()) {
-      for (const crawl::Item& item : crawl::WindowItems(*w_))
-        if (item.key == a.args[0] && item.usable) {
-          item.Choose();
-          break;
-        }
+      walk::ChooseItem(*w_, a.args[0], home_);
       edits = crawl::EditsTheEbook(a.args[0]) || editMode;
     } else if (a.kind == "popup" && !a.args.isEmpty()) {
       const QString wanted = a.args.value(1);

@@ -75,7 +75,7 @@ class ReadingWalk : public walk::Program {
     const int roll = rng.Below(100);
     if (roll < 30) {
       a.kind = "item";
-      a.args = walk::SomeItem(*w_, rng, Skipped);
+      a.args = walk::SomeItem(*w_, rng, Skipped, home_);
     } else if (roll < 40) {
       a.kind = "popup";
       a.args << walk::PointText(walk::SomePoint(*w_, w_->Editor(), rng, 90));
@@ -107,11 +107,7 @@ class ReadingWalk : public walk::Program {
     dialogs_.seen.clear();
     dialogs_.accepted = 0;
     if (a.kind == "item" && !a.args.isEmpty()) {
-      for (const crawl::Item& item : crawl::WindowItems(*w_))
-        if (item.key == a.args[0] && item.usable) {
-          item.Choose();
-          break;
-        }
+      walk::ChooseItem(*w_, a.args[0], home_);
     } else if (a.kind == "popup" && !a.args.isEmpty()) {
       const QString wanted = a.args.value(1);
       a.args = a.args.mid(0, 1);

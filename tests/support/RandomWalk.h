@@ -393,12 +393,27 @@ inline QPoint SomePoint(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng
 // (none to five moves, mostly near the press).
 // The key of a usable item of the window's menus and tool bars that skipped() lets through, picked at
 // random; none when there is no such item.
-inline QStringList SomeItem(QMainWindow& window, Rng& rng, bool (*skipped)(const QString&)) {
+// The walk's files lie in a temporary folder that each run names anew: an item that names one of them (a
+// recent file) is saved with a stand-in for the folder, so that the list replays.
+inline QStringList SomeItem(QMainWindow& window, Rng& rng, bool (*skipped)(const QString&), const QString& folder = {}) {
   std::vector<QString> keys;
   for (const crawl::Item& item : crawl::WindowItems(window))
     if (item.usable && !skipped(item.key)) keys.push_back(item.key);
   if (keys.empty()) return {};
-  return {rng.Pick(keys)};
+  QString key = rng.Pick(keys);
+  if (!folder.isEmpty()) key.replace(folder, "<walk folder>");
+  return {key};
+}
+
+// Chooses the usable item of the window that a saved list names; whether there was one.
+inline bool ChooseItem(QMainWindow& window, QString key, const QString& folder = {}) {
+  if (!folder.isEmpty()) key.replace("<walk folder>", folder);
+  for (const crawl::Item& item : crawl::WindowItems(window))
+    if (item.key == key && item.usable) {
+      item.Choose();
+      return true;
+    }
+  return false;
 }
 
 inline QStringList SomeGesture(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& rng) {
