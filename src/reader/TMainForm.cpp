@@ -701,8 +701,9 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
   if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return QMainWindow::eventFilter(watched, e);
   auto* w = static_cast<QWidget*>(watched);
   const int key = static_cast<QKeyEvent*>(e)->key();
-  // Enter in the address box goes to the place typed, and the key goes no further.
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched == historyCombo_->lineEdit()) {
+  // Enter in the address box goes to the place typed, and the key goes no further. The box itself holds
+  // the focus and hands keys to its line on its own, past this filter.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && (watched == historyCombo_ || watched == historyCombo_->lineEdit())) {
     ShowTypedAddress(historyCombo_->lineEdit()->text());
     return true;
   }

@@ -93,16 +93,20 @@ class TestReadingWindow : public QObject {
     return saved;
   }
 
-  // Types a place into the address box and confirms it with Enter.
+  // Types a place into the address box and confirms it with Enter: a click into the box, then the keys
+  // go where the window system sends them, to the widget that holds the focus.
   static void TypeAddress(QComboBox* combo, const QString& text) {
     QLineEdit* edit = combo->lineEdit();
     QVERIFY(edit);
     QApplication::setActiveWindow(combo->window());
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(QApplication::activeWindow(), combo->window());
+    QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus && (focus == combo || focus == edit));
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(focus, Qt::Key_Delete);
+    QTest::keyClicks(focus, text);
+    QTest::keyClick(focus, Qt::Key_Return);
   }
 
   static QAction* MenuItem(QMainWindow& form, const QString& menu, const QString& caption) {
