@@ -36,6 +36,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -657,6 +658,19 @@ inline QString FirstDifference(const std::string& a, const std::string& b) {
   }
 }
 
+// A failed check's mark: "step 48 (undo\t1982961904): undoing every step ... line 3, column 188:" gives
+// "undo: undoing every step ... line 3:". The number of the step and its seed go, as they change when the
+// shrinking pass removes actions before it, and so does the column, which moves with the text before it.
+inline QString CheckMark(const QString& failure) {
+  QString mark = failure;
+  if (mark.startsWith("step ")) {
+    const qsizetype open = mark.indexOf(" ("), tab = mark.lastIndexOf('\t'), close = mark.indexOf("): ", std::max(tab, open));
+    if (open > 0 && close > open) mark = mark.mid(open + 2).section('\t', 0, 0) + mark.mid(close + 1);
+  }
+  static const QRegularExpression column(", column \\d+");
+  return mark.remove(column);
+}
+
 // A failing run's mark, for the shrinking pass: the kind of failure and where (the sanitizer's report and
 // the first frame of our own code in it, the check that failed, the hang); empty when the run passed.
 inline QString FailureMark(const QString& output, int exitCode, bool crashed) {
@@ -670,7 +684,7 @@ inline QString FailureMark(const QString& output, int exitCode, bool crashed) {
       return "sanitizer " + kind;
     }
     if (l.contains("runtime error:")) return "undefined behaviour " + l.section("runtime error:", 0, 0).section('/', -1).trimmed();
-    if (l.contains("WALK FAILED:")) return l.section("WALK FAILED:", 1).section(" after ", 0, 0).trimmed();
+    if (l.contains("WALK FAILED:")) return CheckMark(l.section("WALK FAILED:", 1).section(" after ", 0, 0).trimmed());
     if (l.contains("the window hangs")) return "hang";
   }
   if (crashed) return "crash";
