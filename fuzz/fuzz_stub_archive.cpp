@@ -68,6 +68,21 @@ bool StrayMarker(const std::string& folder, const std::string& allowed) {
   return false;
 }
 
+// The stub's own marker: its heading, then the files this installation wrote, each a path below the
+// folder (never absolute, never through "..").
+bool OwnMarker(const std::string& marker) {
+  std::ifstream in(marker, std::ios::binary);
+  std::string line;
+  if (!std::getline(in, line) || line != vellum::stub::kInstallMarkerHeading) return false;
+  while (std::getline(in, line)) {
+    const fs::path p(line);
+    if (line.empty() || p.is_absolute()) return false;
+    for (const fs::path& part : p)
+      if (part == "..") return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -98,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fs::is_empty(root + "/tmp", ec)) std::abort();
   const std::string ownMarker = dest + "/" + vellum::stub::kInstallMarker;
   if (StrayMarker(dest, folderHeldFiles ? std::string() : ownMarker)) std::abort();
-  if (fs::exists(ownMarker, ec) && fs::file_size(ownMarker, ec) != 0) std::abort();  // the stub's is empty
+  if (fs::exists(ownMarker, ec) && !OwnMarker(ownMarker)) std::abort();
   fs::remove_all(dest, ec);
   return 0;
 }
