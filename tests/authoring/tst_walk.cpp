@@ -136,6 +136,7 @@ class AuthoringWalk : public walk::Program {
     saved_ = false;
     undoFailure_.clear();
     const std::string fileBefore = w_->Document().KDXFileName();
+    const int objectsBefore = ObjectCount();
     bool edits = false;  // the step may change the e-book
     const bool editMode = w_->State().editMode;
     if (a.kind == "item" && !a.args.isEmpty()) {
@@ -200,6 +201,9 @@ class AuthoringWalk : public walk::Program {
     if (dialogs_.accepted > 0) undoReaches_ = false;
     if (a.kind == "item" && !a.args.isEmpty() && (a.args[0].endsWith("> Save ebook") || a.args[0].endsWith("> Save as...")))
       saved_ = true;
+    // A step that made an object changed the e-book, whatever its kind: a page turn past the last page
+    // makes a new page.
+    if (ObjectCount() > objectsBefore) edits = true;
     touched_ = touched_ || edits;
     if (w_->Document().KDXFileName() != fileBefore && !saved_) Opened();  // another e-book came in
   }
@@ -240,6 +244,13 @@ class AuthoringWalk : public walk::Program {
   }
 
  private:
+  // The objects of the e-book, free slots included.
+  int ObjectCount() {
+    int n = 0;
+    for (int kind = 0; kind < kKindListCount; ++kind) n += w_->Document().ObjectCount(kind);
+    return n;
+  }
+
   bool Modified() {
     CommandContext c = w_->Context();
     return WindowModified(c) || w_->EditorModified();
