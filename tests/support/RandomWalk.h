@@ -560,6 +560,8 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
   auto looseText = [](const std::string& markup) {
     std::string out;
     for (size_t i = 0; i < markup.size(); ++i) {
+      // Bytes of value 3 fill the place of a format tag that storing found equal to the one before it.
+      if (markup[i] == '\x03') continue;
       if (markup[i] != '<') {
         out += markup[i];
         continue;
