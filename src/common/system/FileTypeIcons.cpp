@@ -76,6 +76,18 @@ std::string SystemImageList::MimeTypeName(int index) const {
 }
 
 QIcon SystemImageList::Icon(int index) const {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto found = icons_.find(index); found != icons_.end()) return found->second;
+  }
+  const QIcon icon = LookUp(index);
+  if (icon.isNull()) return icon;  // no application yet to give one: asked again later
+  std::lock_guard<std::mutex> lock(mutex_);
+  icons_.emplace(index, icon);
+  return icon;
+}
+
+QIcon SystemImageList::LookUp(int index) const {
   const std::string name = MimeTypeName(index);
   QIcon icon;
   if (!name.empty()) {

@@ -1,7 +1,9 @@
 // Icons of file types, looked up in the desktop's MIME database and icon theme and kept in one list.
 #pragma once
 #include <QIcon>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 namespace vellum {
 
@@ -14,12 +16,17 @@ class SystemImageList {
   int Count() const;
   // The MIME type of an entry ("" for an index that is not in the list).
   std::string MimeTypeName(int index) const;
-  // The icon of an entry, falling back to the generic file icon; needs a QGuiApplication.
+  // The icon of an entry, falling back to the generic file icon; needs a QGuiApplication. Each entry's
+  // icon is looked up once: lists of thousands of files ask for a handful of icons again and again.
   QIcon Icon(int index) const;
   QPixmap Pixmap(int index) const { return Icon(index).pixmap(iconSize_, iconSize_); }
 
  private:
+  QIcon LookUp(int index) const;
+
   int iconSize_;
+  mutable std::mutex mutex_;
+  mutable std::unordered_map<int, QIcon> icons_;
 };
 
 // Index in the list of the icon of a file type, given a file name or an extension with its leading

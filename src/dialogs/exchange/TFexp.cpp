@@ -465,6 +465,9 @@ ExportOutcome TFexp::DoExport() {
   progress_->setValue(0);
   progress_->show();
   if (QApplication::instance()) QApplication::setOverrideCursor(Qt::WaitCursor);
+  // The folder views would read the export folder again at each file written: they look again after.
+  tree_->SetWatching(false);
+  files_->SetWatching(false);
   outcome_ = RunExport(doc_, *html_, s,
                        [this](int pag, int tot, int phase) {
                          ExportProgress(pag, tot, phase);
@@ -472,6 +475,9 @@ ExportOutcome TFexp::DoExport() {
                        },
                        values_.rtfToDoc);
   if (QApplication::instance()) QApplication::restoreOverrideCursor();
+  tree_->SetWatching(true);
+  files_->SetWatching(true);
+  if (outcome_.cancelled || !outcome_.ok) files_->Reload();  // the dialog stays: it shows what was written
   running_ = false;
   progress_->hide();
   okButton_->setEnabled(true);

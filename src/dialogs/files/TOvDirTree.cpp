@@ -88,6 +88,7 @@ void TOvDirTree::MakeModel() {
   model_ = new QFileSystemModel(this);
   model_->setReadOnly(true);  // renaming goes through RenameFolder only
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  if (old) model_->setOption(QFileSystemModel::DontWatchForChanges, old->testOption(QFileSystemModel::DontWatchForChanges));
   model_->setRootPath("/");
   // Folders are read in the background: the selected one is brought into view as they arrive.
   connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
@@ -100,6 +101,8 @@ void TOvDirTree::MakeModel() {
   for (int c = 1; c < proxy_->columnCount(); ++c) hideColumn(c);
   delete old;
 }
+
+void TOvDirTree::SetWatching(bool on) { model_->setOption(QFileSystemModel::DontWatchForChanges, !on); }
 
 void TOvDirTree::SelectionMoved() {
   const std::string folder = SelectedPath();

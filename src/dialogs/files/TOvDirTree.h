@@ -29,6 +29,8 @@ class TOvDirTree : public QTreeView {
   // Reads the folders again; the folder selected before stays selected, else its nearest level that
   // still exists and is shown.
   void Rebuild();
+  // Whether changes on the disk are followed as they come (on at creation); see TOvFileListView.
+  void SetWatching(bool on);
   // Makes "name", else "name (1)"... below the selected folder, selects it and starts renaming it; its
   // path, "" when none could be made.
   std::string NewFolder(const std::string& name);

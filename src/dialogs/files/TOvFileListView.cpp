@@ -131,6 +131,7 @@ void TOvFileListView::MakeModel() {
   model_->setIconProvider(icons_);
   model_->setReadOnly(true);  // renaming goes through RenameEntry only
   model_->setNameFilterDisables(false);
+  if (old) model_->setOption(QFileSystemModel::DontWatchForChanges, old->testOption(QFileSystemModel::DontWatchForChanges));
   proxy_->SetFiles(model_);
   read_.clear();
   connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
@@ -151,6 +152,8 @@ void TOvFileListView::MakeModel() {
   });
   delete old;
 }
+
+void TOvFileListView::SetWatching(bool on) { model_->setOption(QFileSystemModel::DontWatchForChanges, !on); }
 
 void TOvFileListView::Reload() {
   const std::string folder = directory_;

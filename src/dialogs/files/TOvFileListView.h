@@ -40,6 +40,9 @@ class TOvFileListView : public QTreeView {
 
   // Reads the folder shown again from the disk.
   void Reload();
+  // Whether changes on the disk are followed as they come (on at creation). Off while a run of ours
+  // writes thousands of files into the folder shown, which the list would read again at each one.
+  void SetWatching(bool on);
   // One level up; a parent that no longer exists is skipped upwards.
   void GoUp();
   // The full path of a row of the view, "" for none.
