@@ -16,20 +16,21 @@ constexpr int Checked = 181;    // byte: radio buttons and check boxes start che
 constexpr int Multiple = 182;   // byte: a list allows several selected items
 }  // namespace formrec
 
-// Floating frame (kind 20, sub-type 18): the fields it has in place of the value.
+// Floating frame (kind 20, sub-type 18): the fields it has in place of the value, as its dialog
+// writes them.
 namespace framerec {
-constexpr int MarginHeight = 97;  // int16
-constexpr int MarginWidth = 99;   // int16
-constexpr int SizeUnit = 101;     // byte: 0 pixels, 1 percent
-constexpr int Height = 102;       // int16
-constexpr int Width = 104;        // int16
-constexpr int FullPage = 106;     // byte: the page is shown with its own frame layout
-constexpr int Target = 107;       // byte: 0 _top, 1 _self, 2 _parent, 3 _blank
+constexpr int Scrolling = 97;     // byte: 0 no, 1 yes
+constexpr int MarginHeight = 98;  // byte: 0..100
+constexpr int MarginWidth = 99;   // byte: 0..100
+constexpr int BorderColor = 100;  // int32 colour of the margins
 constexpr int Page = 108;         // int32: page index in the low 24 bits, -1 none
 constexpr int Picture = 112;      // int32: picture number, -1 none
-constexpr int BorderColor = 116;  // int32 colour
-constexpr int Scrolling = 120;    // byte: 0 no, 1 yes
-constexpr int NoExtra = 121;      // byte: the extra attributes are not written
+constexpr int FullPage = 116;     // byte: the page is shown with its own frame layout
+constexpr int NoExtra = 117;      // byte: the extra attributes are not written
+constexpr int Target = 177;       // byte: 0 _top, 1 _self, 2 _parent, 3 _blank
+constexpr int SizeUnit = 178;     // byte: 0 pixels, 1 percent
+constexpr int Height = 180;       // int16
+constexpr int Width = 182;        // int16
 }  // namespace framerec
 
 // Button (kind 22). Type in the status byte: 1 submit, 2 image, 3 reset.

@@ -350,6 +350,7 @@ class TstHtmlExport : public QObject {
   void pageIncludingItselfIsWrittenOnce();
   void popupTargetIsWrittenOnce();
   void objectTagWithoutNumber();
+  void independentFrameAsItsDialogStoresIt();
   void writeFailureStopsWithAMessage();
   void siteIsMadeDurableWithOneSync();
   void exportPageList();
@@ -805,6 +806,40 @@ void TstHtmlExport::objectTagWithoutNumber() {
   QVERIFY(page.find("before") != std::string::npos);
   QVERIFY(page.find("after") != std::string::npos);
   QVERIFY(page.find("end") != std::string::npos);
+}
+
+// An independent frame stored as its dialog stores it (300 x 120 pixels, margins 5 and 6, scrolling,
+// blue margins) is written as an IFRAME of that size showing its page.
+void TstHtmlExport::independentFrameAsItsDialogStoresIt() {
+  QTemporaryDir tmp;
+  TKDXset doc;
+  StartPlainBook(doc);
+  TKDXoggetto* a = AddPage(doc, "A", "");
+  TKDXoggetto* b = AddPage(doc, "B", Z(0, "shown in the frame"));
+  TKDXoggetto* frame = kdxtest::AddIndependentFrame(doc, b->Index(), 300, 120);
+  FloatingValues values;
+  ReadFloating(*frame, values);
+  values.name = "side";
+  values.marginHeight = 5;
+  values.marginWidth = 6;
+  values.scrolling = true;
+  values.marginColour = 0xFF0000;  // blue, stored as red | green << 8 | blue << 16
+  WriteFloating(*frame, values, a->Number());
+  a->SetFirstStreamText(Z(0, "before " + Ref(frame) + " after") + std::string(1, '\0'));
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = tmp.path().toStdString();
+  conv.ExportPages({a->Index(), b->Index()});
+  const std::string page = testfiles::ReadFile(tmp.filePath("book_index.html").toStdString());
+  const size_t at = page.find("<IFRAME");
+  QVERIFY2(at != std::string::npos, page.c_str());
+  const std::string tag = page.substr(at, page.find('>', at) - at);
+  for (const char* part : {"MARGINHEIGHT=\"5\" MARGINWIDTH=\"6\"", "NAME=\"side\"", "HEIGHT=\"120\" WIDTH=\"300\"",
+                           "SRC=\"book-000001.html\"", "SCROLLING=yes", "BORDERCOLOR=#0000FF"})
+    QVERIFY2(tag.find(part) != std::string::npos, (part + std::string(" in ") + tag).c_str());
+  // The page the frame shows is written under the name the frame gives it.
+  QVERIFY(testfiles::ReadFile(tmp.filePath("book-000001.html").toStdString()).find("shown in the frame") != std::string::npos);
+  QVERIFY2(tag.find('%') == std::string::npos, tag.c_str());  // pixels, not percent
 }
 
 void TstHtmlExport::writeFailureStopsWithAMessage() {

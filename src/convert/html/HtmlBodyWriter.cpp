@@ -845,7 +845,7 @@ void HtmlBodyWriter::FloatingFrame(TKDXoggetto& o) {
   MarkFilled();
   const TKDXrecord& r = o.Record();
   std::string s = "<IFRAME ";
-  const int16_t mh = r.I16(framerec::MarginHeight), mw = r.I16(framerec::MarginWidth);
+  const int mh = r.U8(framerec::MarginHeight), mw = r.U8(framerec::MarginWidth);
   if (mh != 0 || mw != 0) s += " MARGINHEIGHT=\"" + std::to_string(mh) + "\" MARGINWIDTH=\"" + std::to_string(mw) + "\"";
   else s += " FRAMEBORDER=\"no\" ";
   const std::string frameName = r.Str(formrec::Name, 79);
