@@ -58,6 +58,7 @@
 #include "document/TKDXoggetto.h"
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
+#include "views/objects/ImageAreas.h"
 #include "support/CrawlFixture.h"
 #include "support/WindowCrawl.h"
 
@@ -593,6 +594,15 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
       auto blank = [&](int at, int n) {
         for (int b = at; b >= 0 && b < at + n && b < size; ++b) rec[size_t(b)] = 0;
       };
+      // A placed picture's empty area slots: an entry whose link is -1 holds no area, whatever follows it
+      // (the book as first written leaves it all 0xFF, the editor writes zeros there).
+      if (kind == vellum::immagineNew)
+        for (int e = 0; e < vellum::kMaxAreas; ++e) {
+          const int at = vellum::kAreaTableOffset + e * vellum::kAreaEntryBytes;
+          if (at + vellum::kAreaEntryBytes <= size && rec[size_t(at)] == 0xFF && rec[size_t(at) + 1] == 0xFF &&
+              rec[size_t(at) + 2] == 0xFF && rec[size_t(at) + 3] == 0xFF)
+            std::fill(rec.begin() + at + 4, rec.begin() + at + vellum::kAreaEntryBytes, uint8_t(0));
+        }
       blank(fields.pos1, 4);
       blank(fields.len1, fields.len1IsInt16 ? 2 : 4);
       blank(fields.pos2, 4);
