@@ -49,7 +49,7 @@ bool Skipped(const QString& key) {
 
 class AuthoringWalk : public walk::Program {
  public:
-  AuthoringWalk(QString home, QObject* sink) : home_(std::move(home)), prompts_(home_ + "/files"), dialogs_(sink) {
+  AuthoringWalk(QString home, QObject* sink) : home_(std::move(home)), players_(home_ + "/files", sink) {
     QDir().mkpath(home_ + "/files");
   }
 
@@ -63,11 +63,7 @@ class AuthoringWalk : public walk::Program {
     QDir().mkpath(folder + "/files");
     prompts_.saved.clear();
     const std::string file = (folder + "/" + book + ".kdx").toStdString();
-    if (book == "every") {
-      if (!crawl::WriteEveryKindBook(file)) return false;
-    } else {
-      if (!WriteSampleEbook(file)) return false;
-    }
+    if (!walk::WriteBook(book, file)) return false;
     first_ = file;
     prompts_.openable = {file};
     return OpenWindow(file);
@@ -125,13 +121,7 @@ class AuthoringWalk : public walk::Program {
 
   void Run(walk::Action& a) override {
     // The step's own source answers the boxes and dialogs it meets (and stays for those met later).
-    step_.emplace(a.sub);
-    walk::Rng& rng = *step_;
-    prompts_.rng = &rng;
-    dialogs_.rng = &rng;
-    prompts_.asked.clear();
-    dialogs_.seen.clear();
-    dialogs_.accepted = 0;
+    walk::Rng& rng = players_.Begin(a.sub);
     const size_t savedBefore = prompts_.saved.size();
     saved_ = false;
     undoFailure_.clear();
@@ -314,9 +304,9 @@ class AuthoringWalk : public walk::Program {
   }
 
   QString home_;
-  walk::RandomPrompts prompts_;
-  walk::DialogPlayer dialogs_;
-  std::optional<walk::Rng> step_;
+  walk::StepPlayers players_;
+  walk::RandomPrompts& prompts_ = players_.prompts;
+  walk::DialogPlayer& dialogs_ = players_.dialogs;
   std::unique_ptr<TMainForm> w_;
   std::string first_, opened_;
   int runs_ = 0;

@@ -40,7 +40,7 @@ bool Skipped(const QString& key) { return crawl::LeavesTheProgram(key); }
 
 class ReadingWalk : public walk::Program {
  public:
-  ReadingWalk(QString home, QObject* sink) : home_(std::move(home)), prompts_(home_ + "/files"), dialogs_(sink) {
+  ReadingWalk(QString home, QObject* sink) : home_(std::move(home)), players_(home_ + "/files", sink) {
     QDir().mkpath(home_ + "/files");
     dialogs_.mayAccept = true;
   }
@@ -52,11 +52,7 @@ class ReadingWalk : public walk::Program {
     const QString folder = QString("%1/run-%2").arg(home_).arg(++runs_);
     QDir().mkpath(folder);
     const std::string file = (folder + "/" + book + ".kdx").toStdString();
-    if (book == "every") {
-      if (!crawl::WriteEveryKindBook(file)) return false;
-    } else {
-      if (!WriteSampleEbook(file)) return false;
-    }
+    if (!walk::WriteBook(book, file)) return false;
     file_ = file;
     bytes_ = testfiles::ReadFile(file);
     prompts_.openable = {file};
@@ -99,13 +95,7 @@ class ReadingWalk : public walk::Program {
 
   void Run(walk::Action& a) override {
     // The step's own source answers the boxes and dialogs it meets (and stays for those met later).
-    step_.emplace(a.sub);
-    walk::Rng& rng = *step_;
-    prompts_.rng = &rng;
-    dialogs_.rng = &rng;
-    prompts_.asked.clear();
-    dialogs_.seen.clear();
-    dialogs_.accepted = 0;
+    walk::Rng& rng = players_.Begin(a.sub);
     if (a.kind == "item" && !a.args.isEmpty()) {
       walk::ChooseItem(*w_, a.args[0], home_);
     } else if (a.kind == "popup" && !a.args.isEmpty()) {
@@ -157,9 +147,9 @@ class ReadingWalk : public walk::Program {
 
 
   QString home_;
-  walk::RandomPrompts prompts_;
-  walk::DialogPlayer dialogs_;
-  std::optional<walk::Rng> step_;
+  walk::StepPlayers players_;
+  walk::RandomPrompts& prompts_ = players_.prompts;
+  walk::DialogPlayer& dialogs_ = players_.dialogs;
   std::unique_ptr<TMainForm> w_;
   std::string file_, bytes_;
   int runs_ = 0;

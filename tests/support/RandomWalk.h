@@ -41,6 +41,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QTimer>
+#include <optional>
 #include <QWindow>
 #include <QtTest>
 #include <cstdio>
@@ -59,6 +60,7 @@
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "views/objects/ImageAreas.h"
+#include "authoring/SampleEbook.h"
 #include "support/CrawlFixture.h"
 #include "support/WindowCrawl.h"
 
@@ -784,6 +786,30 @@ struct Settings {
 // has a watchdog of its own), unless the environment sets one. Called before the tests run.
 inline void LiftTestFunctionTimeout() {
   if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT")) qputenv("QTEST_FUNCTION_TIMEOUT", "2000000000");
+}
+
+// The user's part on the boxes and dialogs a step meets, played from the step's own source (which stays
+// for those met later).
+struct StepPlayers {
+  StepPlayers(const QString& files, QObject* urlSink) : prompts(files), dialogs(urlSink) {}
+  Rng& Begin(uint64_t sub) {
+    step.emplace(sub);
+    prompts.rng = &*step;
+    dialogs.rng = &*step;
+    prompts.asked.clear();
+    dialogs.seen.clear();
+    dialogs.accepted = 0;
+    return *step;
+  }
+  RandomPrompts prompts;
+  DialogPlayer dialogs;
+  std::optional<Rng> step;
+};
+
+// The book a walk starts on, written to file: "every" holds an object of every kind, any other name the
+// sample e-book.
+inline bool WriteBook(const QString& book, const std::string& file) {
+  return book == "every" ? crawl::WriteEveryKindBook(file) : vellum::WriteSampleEbook(file);
 }
 
 // What a program's walk provides: the window on a book, the next action chosen in the state it is in, the
