@@ -101,6 +101,14 @@ void TKDXpage::AttachBox(TKDXbox* box) {
   box->SetLayoutWidth(viewport()->width(), viewport()->height());
 }
 
+TKDXoggetto* TKDXpage::SourcePage() const {
+  if (source_ && document_) {
+    TKDXoggetto* now = document_->GetObject(testoHtml, sourceIndex_);
+    if (now != source_) return now;
+  }
+  return source_;
+}
+
 void TKDXpage::StorePage() {
   StopSpelling();
   if (Stored) return;

@@ -57,7 +57,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   void CreateBackground(TKDXoggetto* page);
   TKDXbox* Box() const { return box_.data(); }
   TKDXtesto* EditCopy() const { return editCopy_; }
-  TKDXoggetto* SourcePage() const { return source_; }
+  // The document's page shown: the one in its slot now, when another view of the same page (another
+  // frame) stored it meanwhile and the object loaded here is gone.
+  TKDXoggetto* SourcePage() const;
   PageViewSite& Site() { return *site_; }
   TKDXsfondo* Background() const { return background_.data(); }
   // The text box made for the edit copy takes its place on the page.

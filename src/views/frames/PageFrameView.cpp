@@ -64,6 +64,7 @@ void PageFrameView::StorePage() {
   // The stored copy is the document's page now (for a new page too); the frame goes on showing it.
   if (!page_->EditCopy() && copy->Registered()) stored_ = copy;
   else if (source) stored_ = source;
+  storedIndex_ = stored_ && stored_->Registered() ? stored_->Index() : -1;
 }
 
 void PageFrameView::StoreAndKeepEditing() {
@@ -101,6 +102,10 @@ void PageFrameView::UnloadPage() {
 
 TKDXoggetto* PageFrameView::PageObject() const {
   if (TKDXoggetto* source = page_->SourcePage()) return source;
+  if (stored_ && storedIndex_ >= 0 && frameSet_ && frameSet_->LinkedKDXset()) {
+    TKDXoggetto* now = frameSet_->LinkedKDXset()->GetObject(testoHtml, storedIndex_);
+    if (now != stored_) return now;
+  }
   return stored_;
 }
 

@@ -43,6 +43,7 @@ class PageFrameView : public FramePageView {
   QPointer<TKDXCustomFrameSet> frameSet_;
   // The page shown after it was stored: the page view lets go of its source when it stores it.
   TKDXoggetto* stored_ = nullptr;
+  int32_t storedIndex_ = -1;  // its slot: another view of the same page may store over it
 };
 
 }  // namespace vellum
