@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> jpegs;
     for (int i = 0; i < 10; ++i) {
       std::string j = AsString(jpeg);
-      j.insert(2, std::string("\xFF\xFE\x00\x04p") + static_cast<char>('0' + i));
+      j.insert(2, std::string("\xFF\xFE\x00\x04p", 5) + static_cast<char>('0' + i));  // a comment segment (its length bytes hold a NUL)
       jpegs.push_back(j);
     }
     if (!PictureBook(root, "jpegs", jpegs, ".jpg")) return 1;
