@@ -134,6 +134,31 @@ class TestSfxPacking : public QObject {
     QCOMPARE(LoadLicenceStatement(utils_), std::string("\u00a9 Zo\u00eb\n"));
   }
 
+  // With no licence text written yet, the packing form proposes a plain statement the author can
+  // edit, and OK packs that statement into the archive and keeps it as the author's licence text.
+  void noLicenceTextYetProposesADefault() {
+    fs::remove(utils_ + "/!!licenseE.txt");
+    ScriptedPrompts prompts;
+    const std::string out = root_ + "/default.exe";
+    prompts.QueueFile(true, out);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* form = qobject_cast<TFErr*>(QApplication::activeModalWidget());
+      if (!form) return;
+      shown = form->findChild<QPlainTextEdit*>()->toPlainText();
+      for (QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->text() == "&Ok") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QVERIFY(SaveSFXebook(doc_, nullptr, utils_));
+    QCOMPARE(prompts.Texts().size(), size_t(2));  // the file question and the box saying where
+    QCOMPARE(prompts.Texts().back(), std::string(kSfxWrittenMessage) + out);
+    QCOMPARE(shown.toStdString(), std::string(kDefaultLicenceStatement));
+    QVERIFY(shown.contains("belong to their author"));
+    const std::string kept = ReadFile(UserLicenceTextPath());
+    QVERIFY2(kept.find("belong to their author") != std::string::npos, kept.c_str());
+    QVERIFY(ReadFile(out).find("belong to their author") != std::string::npos);
+  }
+
   void stopLeavesNoOutput() {
     const std::string out = root_ + "/stopped.exe";
     TFErr::Values v;
