@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <map>
 
 #include "document/undo/TKDXundoList.h"
 #include "document/PageRecord.h"
@@ -18,6 +19,8 @@
 #include "textbox/controls/TKDXsfondo.h"
 #include "textbox/spelling/TOvSpellThread.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "textbox/undo/ParagraphsSnapshot.h"
 
 namespace vellum {
 
@@ -48,6 +51,8 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
     if (TKDXundoIndiciList* views = link->UndoChildRegistry()) pageNumber_ = views->Register(this);
   // A page loaded again over the one shown (stored without leaving) lets go of the old box first.
   const int32_t keptBoxIndex = ReloadingSamePage && box_ ? box_->RegistryIndex : -1;
+  const std::vector<int32_t> keptObjects =
+      ReloadingSamePage && box_ ? CollectInlineObjectIds(*box_, 0, box_->Count() - 1) : std::vector<int32_t>();
   if (box_) {
     TKDXbox* box = box_.data();
     box_ = nullptr;
@@ -84,6 +89,7 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
       site_->Registry().PutControl(box_, keptBoxIndex);
       box_->RegistryIndex = keptBoxIndex;
     }
+    if (box_ && ReloadingSamePage) KeepInlineIndexes(keptObjects);
     if (box_) box_->MoveCaretToStart();
     ActivateLinkMarkers();
   }
@@ -130,6 +136,38 @@ void TKDXpage::StorePage() {
   if (ownedCopy_ && StorePageText(ownedCopy_, target, Modified)) editCopy_ = nullptr;
   if (onlyShown) document_->Modified = documentWasModified;
   source_ = nullptr;
+}
+
+void TKDXpage::KeepInlineIndexes(const std::vector<int32_t>& before) {
+  // The undo steps of the page name its inline objects by their registry indexes. The page read again
+  // holds the same objects in the same order, so each takes back the index it had; where the objects
+  // differ, the steps cannot find theirs again and go.
+  const std::vector<int32_t> now = CollectInlineObjectIds(*box_, 0, box_->Count() - 1);
+  if (now == before) return;
+  TKDXundoIndiciList& registry = site_->Registry();
+  if (now.size() != before.size()) {
+    if (document_ && editable_) document_->UndoHistory().Clear();
+    return;
+  }
+  std::map<int32_t, int32_t> renamed;
+  for (size_t k = 0; k < now.size(); ++k) {
+    if (now[k] == before[k]) continue;
+    const auto [at, fresh] = renamed.emplace(now[k], before[k]);
+    if (!fresh && at->second != before[k]) {  // one object standing for two: nothing to map safely
+      if (document_ && editable_) document_->UndoHistory().Clear();
+      return;
+    }
+  }
+  for (const auto& [fresh, old] : renamed) {
+    auto* view = dynamic_cast<InlineObjectView*>(registry.GetControl(fresh));
+    if (!view) continue;
+    registry.PutControl(nullptr, fresh);
+    registry.PutControl(view, old);
+    view->RegistryIndex = old;
+  }
+  for (int32_t i = 0; i < box_->Count(); ++i)
+    for (int32_t& ref : box_->Paragraph(i)->Objects())
+      if (const auto found = renamed.find(ref); found != renamed.end()) ref = found->second;
 }
 
 void TKDXpage::DropInlineViews() {

@@ -169,6 +169,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   // The views of the objects the last box showed: they go with it (their objects may belong to the
   // document by then, which frees them when the page is stored again).
   void DropInlineViews();
+  // After the page shown was read again: its inline objects take back the registry indexes they had
+  // (before, in text order), so that the undo steps recorded on the page still find them.
+  void KeepInlineIndexes(const std::vector<int32_t>& before);
   void SpellTimerFired();
   // The walk's iterator over the box's paragraphs, positioned through the tables that hold a cell box;
   // nullptr for a box this page does not hold.

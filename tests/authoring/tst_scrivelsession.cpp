@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -17,10 +18,13 @@
 #include "authoring/FormatToolbars.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
+#include "dialogs/links/TFCollega.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "document/undo/TKDXundoList.h"
 #include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "text/TKDXparag.h"
 #include "textbox/TextBoxLayer.h"
@@ -170,6 +174,72 @@ class TstScrivelSession : public QObject {
     }
     Session s({book_});
     QVERIFY(QString::fromStdString(FirstParagraph(*s.window)).startsWith("Left "));
+    QVERIFY(s.Quit());
+  }
+
+  // File > Add new page... stores the page shown before its dialog (cancelled here) and reads the page
+  // again; the steps typed before still undo, and the picture of the page stays in it, in the window and
+  // in the saved file.
+  void undoAfterThePageWasStoredKeepsItsPicture() {
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    TKDXoggetto* page = PageNamed(w.Document(), "Pictures and tables");
+    QVERIFY(page);
+    const int number = page->Index();
+    auto textOf = [number](TKDXset& doc) {
+      TMemoryStream m;
+      TKDXoggetto* p = doc.GetObject(testoHtml, number);
+      return p && p->CopyFirstStreamTo(m) ? m.AsString() : std::string();
+    };
+    const std::string original = textOf(w.Document());
+    const size_t letter = original.find("like a large letter: <$");
+    QVERIFY(letter != std::string::npos);
+    const std::string marker = original.substr(letter + 21, 11);  // "<$" + 8 digits + ">"
+    QVERIFY(w.Editor()->ShowPage(number));
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClicks(box, "caf");
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString::fromUtf8("\u00e9"), Qt::NoModifier);
+    QVERIFY(QString::fromStdString(FirstParagraph(w)).startsWith("caf"));
+    // The link editor of the new page, cancelled as the user does.
+    InstallLinkDialogs(w.Services());
+    QString shown;
+    auto cancel = [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        shown = d->windowTitle();
+        d->reject();
+      }
+    };
+    SetModalAnswerer([&](QDialog& d) {
+      shown = d.windowTitle();
+      d.reject();
+    });
+    QTimer::singleShot(0, cancel);
+    w.Action(CommandId::AddNewPage)->trigger();
+    QCoreApplication::processEvents();
+    SetModalAnswerer({});
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(w.Editor()->MainPageNumber(), number);
+    for (int i = 0; i < 2; ++i) {  // Edit > Undo, twice
+      w.RefreshCommandState();
+      QVERIFY(w.Action(CommandId::EditUndo)->isEnabled());
+      w.Action(CommandId::EditUndo)->trigger();
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(FirstParagraph(w), std::string("Pictures and tables"));
+    w.Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(book_));
+    const std::string saved = textOf(back);
+    QVERIFY2(saved.find("like a large letter: " + marker) != std::string::npos, saved.c_str());
+    QVERIFY(saved.find("caf") == std::string::npos);
     QVERIFY(s.Quit());
   }
 
