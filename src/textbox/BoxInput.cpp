@@ -19,6 +19,7 @@
 #include "platform/OvClipbrd.h"
 #include "platform/Win1252.h"
 #include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
 #include "textbox/controls/PointerSet.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/spelling/FrameSetSpeller.h"
@@ -798,8 +799,36 @@ void TKDXbox::AutoScrollWhileDragging(QPoint pt) {
   else if (inPage.y() > inner.bottom()) v->setValue(v->value() + (inPage.y() - inner.bottom()) / 2);
 }
 
+namespace {
+
+// True when target is a cell (at any depth) of a table that source's selection holds: moving the
+// selection there would delete the box the text is dropped into.
+bool InsideTheSelectionOf(const TKDXbox& source, const TKDXbox& target) {
+  if (!source.SelExists) return false;
+  const TKDXbox* box = &target;
+  while (CellTable* table = TableOfCell(*box)) {
+    const TKDXbox* holder = table->HoldingBox();
+    if (!holder) return false;
+    if (holder == &source) {
+      const int32_t i = ParagraphOfTable(source, table->TableObject());
+      const ParaChar at{i, 0};  // the table's character
+      return i >= 0 && !(at < source.GetSelStart()) && at < source.GetSelEnd();
+    }
+    box = holder;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TKDXbox::DragDrop(TKDXbox* source, QPoint pt) {
   if (!source || IsReadOnly()) return;
+  // Into a table that travels with the dragged text: nothing, as onto the selection itself.
+  if (source != this && InsideTheSelectionOf(*source, *this)) {
+    source->textDragging_ = false;
+    source->DragModifiers = {};
+    return;
+  }
   const TKDXtextPos t = PosFromPoint(hmOwnText, pt.x(), pt.y());
   if (t.paragraphIndex < 0) return;
   dropPos_ = t;

@@ -12,6 +12,7 @@
 #include "common/OptionStore.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
@@ -22,6 +23,7 @@
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyTable.h"
 
 using namespace vellum;
 
@@ -85,6 +87,12 @@ void SelectFromStart(TKDXbox& box, int32_t paragraph, int count) {
   QTest::keyClick(&box, Qt::Key_Home);
   for (int i = 0; i < count; ++i) QTest::keyClick(&box, Qt::Key_Right, Qt::ShiftModifier);
   QVERIFY(box.SelExists);
+}
+
+// The stored markup of a page.
+std::string PageMarkup(const TKDXoggetto* page) {
+  TMemoryStream m;
+  return page && page->CopyFirstStreamTo(m) ? m.AsString() : std::string();
 }
 
 bool OnX11() { return QGuiApplication::platformName() == "xcb"; }
@@ -200,6 +208,50 @@ class TstTextDrag : public QObject {
     QVERIFY(again);
     QCOMPARE(Text(*FrameBox(*again, 0), 0), "Pictures" + top);
     QCOMPARE(Text(*FrameBox(*again, 1), 0), std::string(" and tables"));
+  }
+
+  // The whole page selected, its table with it, and dragged into one of that table's cells: the text
+  // stays where it is (moving it would delete the cell it is dropped into), nothing is marked changed,
+  // and the page saves as it was.
+  void intoATableThatTravelsWithTheText() {
+    ScriptedPrompts prompts;
+    const std::string book = Book("table.kdx", false);
+    std::string before;
+    {
+      auto w = OpenWindowOnFile(book);
+      QVERIFY(w);
+      TKDXoggetto* page = PageNamed(w->Document(), "Pictures and tables");
+      QVERIFY(page);
+      const int number = page->Index();
+      QVERIFY(w->Editor()->ShowPage(number));
+      QCoreApplication::processEvents();
+      TKDXbox* box = FirstBox(*w);
+      QVERIFY(box);
+      auto* table = box->findChild<TMyyTable*>();
+      QVERIFY(table);
+      TKDXbox* cell = table->CellBoxAt(0, 0);
+      QVERIFY(cell && cell->isVisible());
+      const std::string cellText = Text(*cell, 0);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+      QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+      QVERIFY(box->SelExists);
+      const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+      hand::DragAndDrop(w.get(), CharPoint(*box, 0, 3), hand::InWindow(cell, QPoint(4, cell->height() / 2)), 15);
+      QTest::qWait(200);
+      QCOMPARE(FirstBox(*w), box);
+      QCOMPARE(Text(*box, 0), std::string("Pictures and tables"));
+      QCOMPARE(Text(*cell, 0), cellText);
+      QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps);
+      QVERIFY(!w->EditorModified());
+      before = PageMarkup(w->Document().GetObject(testoHtml, number));
+      w->State().modified = true;  // saved all the same, to read the page back
+      Save(*w);
+    }
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(book));
+    QCOMPARE(PageMarkup(PageNamed(back, "Pictures and tables")), before);
   }
 
   // Two e-books in two windows side by side: the cover's title selected in the left one and dragged
