@@ -605,6 +605,9 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
               rec[size_t(at) + 2] == 0xFF && rec[size_t(at) + 3] == 0xFF)
             std::fill(rec.begin() + at + 4, rec.begin() + at + vellum::kAreaEntryBytes, uint8_t(0));
         }
+      // A picture's width and height are set when the picture is first loaded (a save loads it), which
+      // no step undoes: the state undoing returns to is compared without them.
+      if (textOnly && kind == vellum::immagine) blank(85, 4);
       blank(fields.pos1, 4);
       blank(fields.len1, fields.len1IsInt16 ? 2 : 4);
       blank(fields.pos2, 4);
@@ -623,6 +626,10 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
       vellum::TMemoryStream first;
       if (!o->CopyFirstStreamTo(first)) out << " first=<unreadable>";
       else if (page) out << " text=" << looseText(first.AsString());
+      // Frames made, moved or removed with the mouse in the frame-set editor have no undo step: the state
+      // undoing returns to is compared without the frames' layout.
+      else if (first.Size() > 0 && kind == vellum::mappaFrame && textOnly)
+        out << " first=(frame layout)";
       else if (first.Size() > 0 && kind == vellum::mappaFrame)
         out << " first=" << first.AsString().size() << ':'
             << CanonicalFrameLayout(first.AsString(), o->Record().I32(vellum::kFrameLayoutRecordSizeField));
