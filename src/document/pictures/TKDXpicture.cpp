@@ -42,11 +42,14 @@ void DrawMetafilePlaceholder(QPainter& p, const QRectF& target) {
 }
 
 // size scaled down, keeping its proportions, to at most maxPixels pixels (at least one a side).
+// A picture past the pixel limit is decoded at a half, a quarter, an eighth... of its size, the largest
+// within the limit: the JPEG reader makes such a size while it decodes (libjpeg scales by halves as it
+// reads), where another size would first be decoded whole and then scaled.
 QSize Reduced(QSize size, int64_t maxPixels) {
-  const int64_t pixels = int64_t(size.width()) * size.height();
-  if (pixels <= maxPixels) return size;
-  const double f = std::sqrt(double(maxPixels) / double(pixels));
-  return QSize(std::max(1, int(size.width() * f)), std::max(1, int(size.height() * f)));
+  int shift = 0;
+  auto pixelsAt = [&](int s) { return int64_t(std::max(1, size.width() >> s)) * std::max(1, size.height() >> s); };
+  while (shift < 30 && pixelsAt(shift) > maxPixels) ++shift;
+  return QSize(std::max(1, size.width() >> shift), std::max(1, size.height() >> shift));
 }
 
 std::string TooLarge(QSize size) {
