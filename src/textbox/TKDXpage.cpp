@@ -164,6 +164,7 @@ void TKDXpage::KeepInlineIndexes(const std::vector<int32_t>& before) {
     registry.PutControl(nullptr, fresh);
     registry.PutControl(view, old);
     view->RegistryIndex = old;
+    if (auto* control = dynamic_cast<InlineControl*>(view->Control())) control->SetRegistryIndex(old);
   }
   for (int32_t i = 0; i < box_->Count(); ++i)
     for (int32_t& ref : box_->Paragraph(i)->Objects())

@@ -12,10 +12,12 @@
 #include "authoring/TMainForm.h"
 #include "authoring/commands/DialogServices.h"
 #include "common/OptionStore.h"
+#include "dialogs/album/AlbumPackage.h"
 #include "document/FormRecords.h"
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
@@ -310,6 +312,36 @@ class TstObjectMouse : public QObject {
     QVERIFY(again);
     QCOMPARE(Stored(*again, k), left);
     again->State().modified = false;
+  }
+
+  // F12 stores the edited page and reads it again while it stays shown; a clickable area dragged by
+  // the mouse afterwards is taken back by Undo: the picture keeps the index its undo steps name.
+  void areaUndoAfterThePageWasStoredAgain() {
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/stored.kdx";
+    QVERIFY(WriteObjectsBook(book_));
+    auto w = OpenObjectsPage();
+    QVERIFY(w);
+    InstallAlbumDialogs(w->Services());
+    const std::vector<int> original = Stored(*w, Kind::Area);
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(box, "zq");
+    int albums = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      ++albums;
+      d.done(2);
+    });
+    Trigger(*w, CommandId::Album);
+    SetModalAnswerer({});
+    QCOMPARE(albums, 1);
+    QVERIFY(DragObject(*w, Kind::Area, kBody, QPoint(70, 25), 10).isValid());
+    QVERIFY(Stored(*w, Kind::Area) != original);
+    Trigger(*w, CommandId::EditUndo);
+    QCOMPARE(Stored(*w, Kind::Area), original);
+    w->State().modified = false;
   }
 
   // The picture clicked at (50, 40), the pointer gone to the menu bar, Image > Add click area: the new

@@ -33,6 +33,8 @@ class InlineControl {
   virtual bool PlacementPending() const { return false; }
   // The control takes the focus once, when the box next places it.
   virtual void FocusAfterPlacement() {}
+  // The view's registry index changed (a page read again gives its objects back their old ones).
+  virtual void SetRegistryIndex(int32_t) {}
 };
 
 // Makes the control of an inline object, a child of the box; nullptr when the object has none. The

@@ -85,6 +85,7 @@ class TMyyVisual : public TDragCustomControl, public ModelView, public UndoChain
   void FocusAfterPlacement() override;
   UndoRole UndoChainRole() const override { return UndoRole::ObjectView; }
   int32_t UndoChainIndex() const override { return RegistryIndex; }
+  void SetRegistryIndex(int32_t index) override { RegistryIndex = index; }
 
   // The text box the view stands in, or nullptr.
   TKDXbox* ParentBox() const;
