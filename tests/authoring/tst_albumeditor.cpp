@@ -23,13 +23,13 @@
 #include "dialogs/album/TFcancella.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
-#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 #include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -41,13 +41,6 @@ std::string TextOf(const TKDXbox& box) {
   std::string s;
   for (int32_t p = 0; p < box.Count(); ++p) s += box.Paragraph(p)->Text();
   return s;
-}
-
-// The stored bytes of an object's content (a page's markup).
-std::string ContentOf(const TKDXoggetto* o) {
-  TMemoryStream s;
-  if (!o || !o->CopyFirstStreamTo(s)) return {};
-  return s.AsString();
 }
 
 // The item of the album's list with that title.
@@ -122,7 +115,7 @@ class TstAlbumEditor : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(albums, 1);
     // The album saw the page as typed.
-    QVERIFY(ContentOf(w->Document().GetObject(testoHtml, w->Editor()->MainPageNumber())).find("zq") != std::string::npos);
+    QVERIFY(kdxtest::FirstContent(w->Document().GetObject(testoHtml, w->Editor()->MainPageNumber())).find("zq") != std::string::npos);
     w->RefreshCommandState();
     QVERIFY(w->Action(CommandId::EditUndo)->isEnabled());
     w->Action(CommandId::EditUndo)->trigger();
@@ -255,7 +248,7 @@ class TstAlbumEditor : public QObject {
     TKDXset back;
     QVERIFY(back.LoadFromFile(w->Document().KDXFileName()));
     QCOMPARE(back.GetObject(testoHtml, page)->GetName(), std::string("Front cover"));
-    QVERIFY(ContentOf(back.GetObject(testoHtml, page)).find("zq") != std::string::npos);
+    QVERIFY(kdxtest::FirstContent(back.GetObject(testoHtml, page)).find("zq") != std::string::npos);
   }
 };
 

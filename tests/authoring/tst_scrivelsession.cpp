@@ -24,7 +24,6 @@
 #include "document/undo/TKDXundoList.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
-#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "text/TKDXparag.h"
 #include "textbox/TextBoxLayer.h"
@@ -34,6 +33,7 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TUndoBox.h"
 #include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -187,11 +187,7 @@ class TstScrivelSession : public QObject {
     TKDXoggetto* page = PageNamed(w.Document(), "Pictures and tables");
     QVERIFY(page);
     const int number = page->Index();
-    auto textOf = [number](TKDXset& doc) {
-      TMemoryStream m;
-      TKDXoggetto* p = doc.GetObject(testoHtml, number);
-      return p && p->CopyFirstStreamTo(m) ? m.AsString() : std::string();
-    };
+    auto textOf = [number](TKDXset& doc) { return kdxtest::FirstContent(doc.GetObject(testoHtml, number)); };
     const std::string original = textOf(w.Document());
     const size_t letter = original.find("like a large letter: <$");
     QVERIFY(letter != std::string::npos);

@@ -12,7 +12,6 @@
 #include "common/OptionStore.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
-#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
@@ -87,12 +86,6 @@ void SelectFromStart(TKDXbox& box, int32_t paragraph, int count) {
   QTest::keyClick(&box, Qt::Key_Home);
   for (int i = 0; i < count; ++i) QTest::keyClick(&box, Qt::Key_Right, Qt::ShiftModifier);
   QVERIFY(box.SelExists);
-}
-
-// The stored markup of a page.
-std::string PageMarkup(const TKDXoggetto* page) {
-  TMemoryStream m;
-  return page && page->CopyFirstStreamTo(m) ? m.AsString() : std::string();
 }
 
 bool OnX11() { return QGuiApplication::platformName() == "xcb"; }
@@ -244,14 +237,14 @@ class TstTextDrag : public QObject {
       QCOMPARE(Text(*cell, 0), cellText);
       QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps);
       QVERIFY(!w->EditorModified());
-      before = PageMarkup(w->Document().GetObject(testoHtml, number));
+      before = kdxtest::FirstContent(w->Document().GetObject(testoHtml, number));
       w->State().modified = true;  // saved all the same, to read the page back
       Save(*w);
     }
     TKDXset back;
     back.MakeBackup = false;
     QVERIFY(back.LoadFromFile(book));
-    QCOMPARE(PageMarkup(PageNamed(back, "Pictures and tables")), before);
+    QCOMPARE(kdxtest::FirstContent(PageNamed(back, "Pictures and tables")), before);
   }
 
   // Two e-books in two windows side by side: the cover's title selected in the left one and dragged

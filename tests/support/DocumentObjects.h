@@ -7,8 +7,15 @@
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "platform/Streams.h"
 
 namespace kdxtest {
+
+// The bytes of an object's first content stream (a page's markup); empty for none or when unreadable.
+inline std::string FirstContent(const vellum::TKDXoggetto* o) {
+  vellum::TMemoryStream m;
+  return o && o->CopyFirstStreamTo(m) ? m.AsString() : std::string();
+}
 
 // A live object of the kind owned by doc, not yet registered.
 inline vellum::TKDXoggetto* NewObject(vellum::TKDXset& doc, int kind) {

@@ -9,7 +9,6 @@
 #include <QPaintDevice>
 #include <QPixmap>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -41,10 +40,10 @@ void DrawMetafilePlaceholder(QPainter& p, const QRectF& target) {
   p.restore();
 }
 
-// size scaled down, keeping its proportions, to at most maxPixels pixels (at least one a side).
-// A picture past the pixel limit is decoded at a half, a quarter, an eighth... of its size, the largest
-// within the limit: the JPEG reader makes such a size while it decodes (libjpeg scales by halves as it
-// reads), where another size would first be decoded whole and then scaled.
+// size halved as often as it takes to hold at most maxPixels pixels (at least one a side): a picture
+// past the pixel limit is decoded at a half, a quarter, an eighth... of its size, which the JPEG reader
+// makes while it decodes (libjpeg scales by halves as it reads), where another size would first be
+// decoded whole and then scaled.
 QSize Reduced(QSize size, int64_t maxPixels) {
   int shift = 0;
   auto pixelsAt = [&](int s) { return int64_t(std::max(1, size.width() >> s)) * std::max(1, size.height() >> s); };
