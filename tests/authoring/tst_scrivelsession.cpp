@@ -63,7 +63,10 @@ struct Session {
     window->show();
     window->activateWindow();
     (void)QTest::qWaitForWindowExposed(window.get());
+    // Under a window system the window's keys (Ctrl+Z, Ctrl+C...) reach it only once it is active.
+    active = QTest::qWaitForWindowActive(window.get());
   }
+  bool active = false;
   // Closes the window as the user does; true when it closed.
   bool Quit() {
     const bool closed = window->close();
@@ -103,6 +106,7 @@ class TstScrivelSession : public QObject {
     {
       Session s({book_});
       TMainForm& w = *s.window;
+      QVERIFY(s.active);
       QCOMPARE(w.State().documentFileName, book_);
       QVERIFY(w.State().editMode && !w.Editor()->ReadOnly());
       QCOMPARE(w.Editor()->MainPageNumber(), w.Document().CoverPageNumber());
@@ -138,6 +142,7 @@ class TstScrivelSession : public QObject {
     {
       Session s({});  // the last document opens again
       TMainForm& w = *s.window;
+      QVERIFY(s.active);
       QCOMPARE(w.State().documentFileName, book_);
       QCOMPARE(FirstParagraph(w), "Xyz " + original);
       QTest::keyClicks(FirstBox(w), "Q");
@@ -163,6 +168,7 @@ class TstScrivelSession : public QObject {
     {
       Session s({book_});
       TMainForm& w = *s.window;
+      QVERIFY(s.active);
       const int cover = w.Editor()->MainPageNumber();
       QTest::keyClicks(FirstBox(w), "Left ");
       w.Editor()->SetMainPageNumber(cover + 1);
@@ -184,6 +190,7 @@ class TstScrivelSession : public QObject {
     ScriptedPrompts prompts;
     Session s({book_});
     TMainForm& w = *s.window;
+    QVERIFY(s.active);
     TKDXoggetto* page = PageNamed(w.Document(), "Pictures and tables");
     QVERIFY(page);
     const int number = page->Index();
@@ -245,6 +252,7 @@ class TstScrivelSession : public QObject {
     ScriptedPrompts prompts;
     Session s({book_});
     TMainForm& w = *s.window;
+    QVERIFY(s.active);
     TKDXbox* box = FirstBox(w);
     const std::string original = FirstParagraph(w);
     QTest::keyClicks(box, "One");
@@ -286,6 +294,7 @@ class TstScrivelSession : public QObject {
     ScriptedPrompts prompts;
     Session s({book_});
     TMainForm& w = *s.window;
+    QVERIFY(s.active);
     TKDXbox* box = FirstBox(w);
     QTest::keyClick(box, Qt::Key_Home);
     w.RefreshCommandState();
@@ -320,6 +329,7 @@ class TstScrivelSession : public QObject {
     ScriptedPrompts prompts;
     Session s({book_});
     TMainForm& w = *s.window;
+    QVERIFY(s.active);
     TKDXbox* box = FirstBox(w);
     const std::string original = FirstParagraph(w);
     QTest::keyClick(box, Qt::Key_Home);
@@ -348,6 +358,7 @@ class TstScrivelSession : public QObject {
     ScriptedPrompts prompts;
     Session s({book_});
     TMainForm& w = *s.window;
+    QVERIFY(s.active);
     TKDXbox* box = FirstBox(w);
     QTest::keyClick(box, Qt::Key_Home);
     QTest::keyClicks(box, "Q");
@@ -380,6 +391,7 @@ class TstScrivelSession : public QObject {
     ScriptedPrompts prompts;
     Session s({book_});
     TMainForm& w = *s.window;
+    QVERIFY(s.active);
     TKDXbox* box = FirstBox(w);
     std::vector<std::string> calls;
     SetEditorClipboard({nullptr, [&](QWidget* c) { calls.push_back(c == box ? "copy box" : "copy other"); return true; },
@@ -405,6 +417,7 @@ class TstScrivelSession : public QObject {
     QVERIFY(WriteSampleEbook(other));
     Session s({book_});
     TMainForm& w = *s.window;
+    QVERIFY(s.active);
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
     QMimeData data;
