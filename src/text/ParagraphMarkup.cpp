@@ -57,9 +57,8 @@ void Escape(std::string& b, char c) {
 }
 
 bool IsTableAt(const TKDXparag& p, int32_t i, MarkupObjects* objects, int32_t& ref) {
-  const auto& recs = p.Records();
   if (i < 0 || i >= static_cast<int32_t>(p.Text().size())) return false;
-  const int32_t o = recs[static_cast<size_t>(i)].object;
+  const int32_t o = p.Records().Object(i);
   if (o < 0 || o >= static_cast<int32_t>(p.Objects().size())) return false;
   ref = p.Objects()[static_cast<size_t>(o)];
   int32_t kind = -1;
@@ -127,9 +126,14 @@ void WriteMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t star
     b += '>';
     lastTagEnd = b.size();
   };
-  const auto& recs = p.Records();
+  auto formatAt = p.Records().FormatReader();
+  auto linkAt = p.Records().LinkReader();
+  auto objectAt = p.Records().ObjectReader();
   for (int32_t i = 0; i < end; ++i) {
-    const TKDXcharRec& r = recs[static_cast<size_t>(i)];
+    TKDXcharRec r;
+    r.format = formatAt.At(i);
+    r.link = linkAt.At(i);
+    r.object = objectAt.At(i);
     if (r.format >= 0 && r.format < static_cast<int32_t>(p.Formats().size())) {
       const TKDXFontStyle& cf = p.Formats()[static_cast<size_t>(r.format)];
       if (i >= start) formatTag([&] { FontValues(b, cf, false); });
@@ -388,7 +392,7 @@ void Reader::LinkOrObject() {
     bool found = false;
     ref = Remapped(remap_.oldObjects, remap_.newObjects, ref, found);
     if (!found && remap_.onlyListedObjects) ref = -1;
-    p_.Current().link = rf_->Link();
+    p_.Records().SetLink(p_.CurrentIndex(), rf_->Link());
     MarkupObjects* objects = p_.Box() ? p_.Box()->objects : nullptr;
     int32_t kind = -1;
     if (objects && objects->FindInline(ref, kind)) {
@@ -414,7 +418,7 @@ void Reader::LinkOrObject() {
     else rf_->StartLink(id);
     Measure();
   }
-  p_.Current().link = rf_->Link();
+  p_.Records().SetLink(p_.CurrentIndex(), rf_->Link());
 }
 
 void Reader::ReadCells(int32_t ref) {
@@ -451,10 +455,10 @@ void Reader::FormatTag() {
   const bool hp = Number('p', position);
   SkipBehind('>');
 
-  TKDXcharRec& cur = p_.Current();
-  const bool updating = cur.format >= 0 && cur.format < static_cast<int32_t>(p_.Formats().size());
+  const int32_t current = p_.Records().Format(p_.CurrentIndex());
+  const bool updating = current >= 0 && current < static_cast<int32_t>(p_.Formats().size());
   // Missing values: those of the format being updated, else the paragraph's.
-  TMyFont base = updating ? p_.Formats()[static_cast<size_t>(cur.format)].AsMyFont() : p_.Format().AsMyFont();
+  TMyFont base = updating ? p_.Formats()[static_cast<size_t>(current)].AsMyFont() : p_.Format().AsMyFont();
   TMyFont r = base;
   if (hc) r.Color = color;
   if (hf) r.Name = name;
@@ -472,9 +476,9 @@ void Reader::FormatTag() {
   fs.SetBaseStyle(p_.Format().Base());
   fs.Assign(r);
   if (updating) {
-    p_.Formats()[static_cast<size_t>(cur.format)] = fs;
+    p_.Formats()[static_cast<size_t>(current)] = fs;
   } else {
-    cur.format = p_.AddFormat(fs);
+    p_.Records().SetFormat(p_.CurrentIndex(), p_.AddFormat(fs));
   }
   rf_->SetFormat(fs.AsMyFont());
   Measure();
@@ -528,7 +532,7 @@ bool Reader::Read() {
       } else if (n1 == '%' && t_[pos_ + 2] == '>') {
         pos_ += 3;
         rf_->EndLink();
-        p_.Current().link = -1;
+        p_.Records().SetLink(p_.CurrentIndex(), -1);
         Measure();
       } else if (n1 == 'Y') {
         FormatTag();

@@ -22,7 +22,7 @@ TKDXparag::TKDXparag(ParagraphBox* box) : box_(box) { Clear(); }
 void TKDXparag::Clear() {
   text_.clear();
   Marks.clear();
-  records_.assign(1, TKDXcharRec{});
+  records_.Reset(1);
   formats_.clear();
   objects_.clear();
   lines_.clear();
@@ -34,26 +34,25 @@ int32_t TKDXparag::AddFormat(const TKDXFontStyle& f) {
 }
 
 void TKDXparag::AppendChar(unsigned char c, int32_t width, int32_t height, int32_t ascent) {
-  TKDXcharRec& r = records_.back();
-  r.layoutWidth = r.width = width;
-  r.height = height;
-  r.ascent = ascent;
-  const int32_t link = r.link;
-  text_.push_back(static_cast<char>(c));
+  const int32_t i = CurrentIndex();
+  records_.SetLayoutWidth(i, width);
+  records_.SetHeight(i, height);
+  records_.SetAscent(i, ascent);
   TKDXcharRec next;
-  next.link = link;
-  records_.push_back(next);
+  next.link = records_.Link(i);
+  text_.push_back(static_cast<char>(c));
+  records_.PushBack(next);
 }
 
 void TKDXparag::InsertChar(int32_t at, unsigned char c, const TKDXcharRec& rec) {
   at = std::clamp(at, 0, static_cast<int32_t>(text_.size()));
   text_.insert(text_.begin() + at, static_cast<char>(c));
-  records_.insert(records_.begin() + at, rec);
+  records_.Insert(at, rec);
   if (!Marks.empty()) Marks.clear();
 }
 
-void TKDXparag::AssignContent(std::string text, std::vector<TKDXcharRec> records) {
-  records.resize(text.size() + 1);
+void TKDXparag::AssignContent(std::string text, CharRecords records) {
+  records.Resize(text.size() + 1);
   text_ = std::move(text);
   records_ = std::move(records);
   Marks.clear();
@@ -65,14 +64,14 @@ void TKDXparag::EraseChars(int32_t from, int32_t to) {
   to = std::clamp(to, from, n);
   if (from == to) return;
   text_.erase(text_.begin() + from, text_.begin() + to);
-  records_.erase(records_.begin() + from, records_.begin() + to);
+  records_.Erase(from, to);
   if (!Marks.empty()) Marks.clear();
 }
 
 void TKDXparag::AppendInline(int32_t reference, const InlineSize& given) {
   const InlineSize size = Bounded(given);
   objects_.push_back(reference);
-  records_.back().object = static_cast<int32_t>(objects_.size()) - 1;
+  records_.SetObject(CurrentIndex(), static_cast<int32_t>(objects_.size()) - 1);
   int32_t ascent = size.height;
   if (size.verticalAlign == vaHangBelow) ascent = 0;
   else if (size.verticalAlign == vaMiddle) ascent = size.height / 2;
@@ -131,7 +130,7 @@ int32_t TKDXparag::FirstLineWidth() const {
 }
 
 bool TKDXparag::HasInlineObjectAt(int32_t i) const {
-  return i >= 0 && i < static_cast<int32_t>(text_.size()) && records_[static_cast<size_t>(i)].object >= 0;
+  return i >= 0 && i < static_cast<int32_t>(text_.size()) && records_.Object(i) >= 0;
 }
 
 void TKDXparag::MoveBy(int32_t delta) {
@@ -142,10 +141,15 @@ void TKDXparag::MoveBy(int32_t delta) {
 void TKDXparag::FinishLine(TKDXline& line, int64_t remaining, bool last) {
   int32_t h = 0;
   line.maxAscent = 0;
-  for (int32_t k = line.first; k < line.first + line.count; ++k) line.maxAscent = std::max(line.maxAscent, records_[k].ascent);
-  for (int32_t k = line.first; k < line.first + line.count; ++k) {
-    const TKDXcharRec& r = records_[k];
-    h = std::max<int32_t>(h, Sat(int64_t(line.maxAscent) + r.height - r.ascent));
+  {
+    auto ascent = records_.AscentReader();
+    for (int32_t k = line.first; k < line.first + line.count; ++k) line.maxAscent = std::max(line.maxAscent, ascent.At(k));
+  }
+  {
+    auto ascent = records_.AscentReader();
+    auto height = records_.HeightReader();
+    for (int32_t k = line.first; k < line.first + line.count; ++k)
+      h = std::max<int32_t>(h, Sat(int64_t(line.maxAscent) + height.At(k) - ascent.At(k)));
   }
   if (h == 0) h = textHeight_ > 0 ? textHeight_ : 20;
   remaining = std::max<int64_t>(remaining, 0);
@@ -162,7 +166,7 @@ void TKDXparag::FinishLine(TKDXline& line, int64_t remaining, bool last) {
           int64_t extra = remaining % blanks;
           for (int32_t k = line.first; k < line.first + line.count - 1; ++k) {
             if (text_[k] != ' ') continue;
-            records_[k].width = Sat(records_[k].layoutWidth + share + (extra > 0 ? 1 : 0));
+            records_.SetWidth(k, Sat(records_.LayoutWidth(k) + share + (extra > 0 ? 1 : 0)));
             if (extra > 0) --extra;
           }
           remaining = 0;
@@ -196,7 +200,9 @@ int32_t TKDXparag::Layout(int32_t top) {
   width_ = box_ ? box_->width : width_;
   const int32_t n = static_cast<int32_t>(text_.size());
   const int32_t left = LeftIndent(), right = RightIndent();
-  for (TKDXcharRec& r : records_) r.width = r.layoutWidth;
+  records_.ResetWidths();
+  auto ascentAt = records_.AscentReader();
+  auto objectAt = records_.ObjectReader();
 
   lines_.clear();
   TKDXline line;
@@ -210,9 +216,9 @@ int32_t TKDXparag::Layout(int32_t top) {
     if (box_) box_->widestText = std::max(box_->widestText, Sat(width_ + amount));
   };
   auto add = [&](int32_t i) {
-    remaining -= records_[i].layoutWidth;
+    remaining -= records_.LayoutWidth(i);
     ++line.count;
-    line.maxAscent = std::max(line.maxAscent, records_[i].ascent);
+    line.maxAscent = std::max(line.maxAscent, ascentAt.At(i));
     if (text_[i] == ' ') {
       breakAt = i + 1;
       breakRemaining = remaining;
@@ -231,14 +237,14 @@ int32_t TKDXparag::Layout(int32_t top) {
   };
 
   for (int32_t i = 0; i < n; ++i) {
-    TKDXcharRec& r = records_[i];
-    if (r.object >= 0 && box_ && box_->inlines && r.object < static_cast<int32_t>(objects_.size())) {
-      const InlineSize s = Bounded(box_->inlines->InlineObjectSize(objects_[r.object], line.available));
-      r.width = r.layoutWidth = s.width;
-      r.height = s.height;
-      r.ascent = s.verticalAlign == vaHangBelow ? 0 : s.verticalAlign == vaMiddle ? s.height / 2 : s.height;
+    const int32_t object = objectAt.At(i);
+    if (object >= 0 && box_ && box_->inlines && object < static_cast<int32_t>(objects_.size())) {
+      const InlineSize s = Bounded(box_->inlines->InlineObjectSize(objects_[object], line.available));
+      records_.SetLayoutWidth(i, s.width);
+      records_.SetHeight(i, s.height);
+      records_.SetAscent(i, s.verticalAlign == vaHangBelow ? 0 : s.verticalAlign == vaMiddle ? s.height / 2 : s.height);
     }
-    const int32_t w = r.layoutWidth;
+    const int32_t w = records_.LayoutWidth(i);
     if (remaining - w > 0) {
       add(i);
     } else if (line.count == 0) {
@@ -260,8 +266,8 @@ int32_t TKDXparag::Layout(int32_t top) {
         FinishLine(line, breakRemaining, false);
         startLine(carryFrom);
         for (int32_t k = carryFrom; k < i; ++k) {
-          remaining -= records_[k].layoutWidth;
-          line.maxAscent = std::max(line.maxAscent, records_[k].ascent);
+          remaining -= records_.LayoutWidth(k);
+          line.maxAscent = std::max(line.maxAscent, records_.Ascent(k));
         }
         line.count = i - carryFrom;
       }
@@ -296,22 +302,26 @@ TKDXtextPos TKDXparag::PositionOf(int32_t charIndex, int32_t paragraphIndex) {
   p.y = Sat(int64_t(top_) + format_.SpaceAbove() + l.top);
   p.lineHeight = l.height;
   int64_t x = int64_t(l.indent) + l.alignOffset;
-  for (int32_t k = l.first; k < p.charIndex; ++k) x += records_[k].width;
+  auto extra = records_.ExtraReader();
+  for (int32_t k = l.first; k < p.charIndex; ++k) x += records_.LayoutWidth(k) + extra.At(k);
   p.x = Sat(x);
   return p;
 }
 
 std::vector<InlinePlacement> TKDXparag::InlinePlacements() const {
   std::vector<InlinePlacement> out;
+  if (!records_.HasObjects()) return out;
+  auto objectAt = records_.ObjectReader();
+  auto extra = records_.ExtraReader();
   for (const TKDXline& l : lines_) {
     int64_t x = int64_t(l.indent) + l.alignOffset;
     const int64_t baseline = int64_t(top_) + format_.SpaceAbove() + l.top + l.maxAscent;
     for (int32_t k = l.first; k < l.first + l.count; ++k) {
-      const TKDXcharRec& r = records_[k];
-      if (r.object >= 0 && r.object < static_cast<int32_t>(objects_.size())) {
-        out.push_back({objects_[r.object], k, Sat(x), Sat(baseline - r.ascent)});
+      const int32_t object = objectAt.At(k);
+      if (object >= 0 && object < static_cast<int32_t>(objects_.size())) {
+        out.push_back({objects_[object], k, Sat(x), Sat(baseline - records_.Ascent(k))});
       }
-      x += r.width;
+      x += records_.LayoutWidth(k) + extra.At(k);
     }
   }
   return out;
@@ -326,10 +336,10 @@ NumberPlacement TKDXparag::NumberPosition() const {
   const int64_t baseline = int64_t(top_) + format_.SpaceAbove() + l.top + l.maxAscent;
   // The number stands on the baseline of the first line's text: an inline object at the start of the
   // paragraph (an anchor's icon, a picture) has an ascent of its own that would lift it.
-  int32_t ascent = records_.front().ascent;
+  int32_t ascent = records_.Ascent(0);
   for (int32_t i = 0; i < static_cast<int32_t>(text_.size()); ++i)
-    if (records_[static_cast<size_t>(i)].object < 0) {
-      ascent = records_[static_cast<size_t>(i)].ascent;
+    if (records_.Object(i) < 0) {
+      ascent = records_.Ascent(i);
       break;
     }
   np.top = Sat(baseline - ascent);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/CharRecords.h"
 #include "text/TKDXParaStyle.h"
 #include "text/TKDXline.h"
 #include "text/TextMeasurer.h"
@@ -91,8 +92,8 @@ class TKDXparag {
   TKDXParaStyle& Format() { return format_; }
   const TKDXParaStyle& Format() const { return format_; }
   const std::string& Text() const { return text_; }
-  const std::vector<TKDXcharRec>& Records() const { return records_; }
-  std::vector<TKDXcharRec>& Records() { return records_; }
+  const CharRecords& Records() const { return records_; }
+  CharRecords& Records() { return records_; }
   const std::vector<TKDXFontStyle>& Formats() const { return formats_; }
   std::vector<TKDXFontStyle>& Formats() { return formats_; }
   const std::vector<int32_t>& Objects() const { return objects_; }
@@ -107,7 +108,7 @@ class TKDXparag {
   // Filling. Clear leaves an empty text with its end record. The current record is the end record: it
   // takes the next character's format, link and measures.
   void Clear();
-  TKDXcharRec& Current() { return records_.back(); }
+  int32_t CurrentIndex() const { return static_cast<int32_t>(records_.size()) - 1; }
   int32_t AddFormat(const TKDXFontStyle& f);
   // Appends a character with its measures; the new end record carries the same link.
   void AppendChar(unsigned char c, int32_t width, int32_t height, int32_t ascent);
@@ -118,7 +119,7 @@ class TKDXparag {
   // Replaces character i (its record stays).
   void SetCharAt(int32_t i, unsigned char c) { text_[static_cast<size_t>(i)] = static_cast<char>(c); }
   // Takes text and records (one more record than characters: the end record).
-  void AssignContent(std::string text, std::vector<TKDXcharRec> records);
+  void AssignContent(std::string text, CharRecords records);
   // Cuts the text at position at: the characters from there move out, the end record stays.
   void TruncateAt(int32_t at) { EraseChars(at, static_cast<int32_t>(text_.size())); }
   // Appends an inline object's blank (registry index reference) with its size.
@@ -161,7 +162,7 @@ class TKDXparag {
   ParagraphBox* box_;
   TKDXParaStyle format_;
   std::string text_;
-  std::vector<TKDXcharRec> records_;
+  CharRecords records_;
   std::vector<TKDXFontStyle> formats_;
   std::vector<int32_t> objects_;
   std::vector<TKDXline> lines_;

@@ -89,15 +89,15 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     }
   };
   auto step = [&](int32_t i) {
-    const TKDXcharRec& r = records_[i];
+    const int32_t format = records_.Format(i), link = records_.Link(i);
     bool changed = false;
-    if (r.format >= 0 && r.format < static_cast<int32_t>(formats_.size())) {
-      rf.SetFormat(formats_[r.format].AsMyFont());
+    if (format >= 0 && format < static_cast<int32_t>(formats_.size())) {
+      rf.SetFormat(formats_[format].AsMyFont());
       changed = true;
     }
-    if (r.link != rf.Link()) {
-      if (r.link == -1) rf.EndLink();
-      else rf.StartLink(r.link);
+    if (link != rf.Link()) {
+      if (link == -1) rf.EndLink();
+      else rf.StartLink(link);
       changed = true;
     }
     if (changed) takeFont();
@@ -108,7 +108,7 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
   auto drawShaped = [&](int32_t from, int32_t to, int64_t x, int64_t top) {
     const QString run = ToUnicode(std::string_view(text_).substr(from, to - from));
     int64_t runWidth = 0;
-    for (int32_t k = from; k < to; ++k) runWidth += records_[k].width;
+    for (int32_t k = from; k < to; ++k) runWidth += records_.Width(k);
     const QFont q = m ? m->PaintFont(rf.Font()) : QFont();
     const QFontMetricsF fm(q);
     if (to - from == 1 || std::abs(fm.horizontalAdvance(run) - runWidth) <= 4) {
@@ -116,7 +116,7 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     } else {
       for (int32_t k = from; k < to; ++k) {
         DrawAt(p, m, rf.Font(), x, top, run.mid(k - from, 1));
-        x += records_[k].width;
+        x += records_.Width(k);
       }
     }
   };
@@ -133,10 +133,10 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     for (int32_t k = from; k < to; ++k) {
       const auto c = static_cast<unsigned char>(text_[k]);
       const quint32 glyph = g.glyph[c];
-      const int32_t w = records_[k].width;
+      const int32_t w = records_.Width(k);
       if (glyph) {
         glyphs.push_back(glyph);
-        positions.push_back(QPointF(qreal(cx + records_[k].layoutWidth - g.advance[c]), 0));
+        positions.push_back(QPointF(qreal(cx + records_.LayoutWidth(k) - g.advance[c]), 0));
       } else if (c >= 32) {
         return false;
       }
@@ -169,34 +169,33 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     const int64_t rightEdge = visible ? int64_t(visible->right()) + 1 : INT64_MAX;
     for (i = l.first; i < end;) {
       step(i);
-      if (visible && (x + records_[i].width < visible->left() || x >= rightEdge)) {
+      if (visible && (x + records_.Width(i) < visible->left() || x >= rightEdge)) {
         // Left of or past what is visible: nothing drawn, formats and links still run through.
-        x += records_[i].width;
+        x += records_.Width(i);
         ++i;
         continue;
       }
-      const PaintGlyphs* g = m && records_[i].object < 0 ? m->Glyphs(rf.Font()) : nullptr;
+      const PaintGlyphs* g = m && records_.Object(i) < 0 ? m->Glyphs(rf.Font()) : nullptr;
       // A run: no format change, the same link, no object, the same selection state; shaped runs also
       // stop at blanks, so that Qt's widths of them stay close to the laid-out ones.
       int32_t j = i + 1;
-      if (records_[i].object < 0 && (g || text_[i] != ' ')) {
-        int64_t reach = x + records_[i].width;
+      if (records_.Object(i) < 0 && (g || text_[i] != ' ')) {
+        int64_t reach = x + records_.Width(i);
         while (j < end && reach < rightEdge) {
-          const TKDXcharRec& r = records_[j];
-          if (r.format >= 0 || r.link != rf.Link() || r.object >= 0 || (!g && text_[j] == ' ') ||
-              selected(j) != selected(i))
+          if (records_.Format(j) >= 0 || records_.Link(j) != rf.Link() || records_.Object(j) >= 0 ||
+              (!g && text_[j] == ' ') || selected(j) != selected(i))
             break;
-          reach += r.width;
+          reach += records_.Width(j);
           ++j;
         }
       }
       int64_t runWidth = 0;
-      for (int32_t k = i; k < j; ++k) runWidth += records_[k].width;
+      for (int32_t k = i; k < j; ++k) runWidth += records_.Width(k);
       const bool sel = selected(i);
       if (sel) p.fillRect(QRect(C(x), C(lineTop), C(runWidth), l.height), box_->highlight);
-      if (records_[i].object < 0) {
+      if (records_.Object(i) < 0) {
         p.setPen(sel ? box_->highlightText : ColorFromRef(rf.Font().Color));
-        const int64_t top = baseline + lowering - records_[i].ascent;
+        const int64_t top = baseline + lowering - records_.Ascent(i);
         if (!g || !drawGlyphs(*g, i, j, x, top)) {
           // Blank by blank, as the shaped runs go.
           int64_t sx = x;
@@ -205,7 +204,7 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
             if (text_[a] != ' ')
               while (b < j && text_[b] != ' ') ++b;
             drawShaped(a, b, sx, top);
-            for (int32_t k = a; k < b; ++k) sx += records_[k].width;
+            for (int32_t k = a; k < b; ++k) sx += records_.Width(k);
             a = b;
           }
         }
@@ -220,15 +219,15 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     if (!Marks.empty() && !(box_ && box_->readOnly)) {
       int64_t mx = int64_t(l.indent) + l.alignOffset;
       for (int32_t k = l.first; k < end; ++k) {
-        const int32_t w = records_[k].width;
+        const int32_t w = records_.Width(k);
         if (k < static_cast<int32_t>(Marks.size()) && Marks[k] == '!') {
           int32_t e = k;
           int64_t ex = mx;
-          while (e < end && e < static_cast<int32_t>(Marks.size()) && Marks[e] == '!') ex += records_[e++].width;
+          while (e < end && e < static_cast<int32_t>(Marks.size()) && Marks[e] == '!') ex += records_.Width(e++);
           p.setPen(QPen(QColor(255, 0, 0), 1, Qt::DotLine));
           p.drawLine(C(mx), C(baseline + 2), C(ex - 1), C(baseline + 2));
           if (ex - 1 >= mx + 2) p.drawLine(C(mx + 2), C(baseline + 1), C(ex - 1), C(baseline + 1));
-          for (; k < e; ++k) mx += records_[k].width;
+          for (; k < e; ++k) mx += records_.Width(k);
           --k;
           continue;
         }

@@ -348,9 +348,9 @@ class TstCommands : public QObject {
     bold.SetStyle(fsBold);
     TKDXFontStyle under = bold;
     under.SetStyle(fsUnderline);
-    p.Records()[1].format = p.AddFormat(bold);
-    p.Records()[2].format = p.AddFormat(under);
-    for (int k = 1; k < 6; ++k) p.Records()[static_cast<size_t>(k)].link = 42;
+    p.Records().SetFormat(1, p.AddFormat(bold));
+    p.Records().SetFormat(2, p.AddFormat(under));
+    for (int k = 1; k < 6; ++k) p.Records().SetLink(k, 42);
     const std::string before = Markup(s.t);
 
     s.t.SelectRange({0, 1}, {0, 6});

@@ -193,9 +193,12 @@ class TstFormatCommands : public QObject {
     for (int32_t p : {0, 1})
       for (int32_t c = 0; c < 4; ++c) QVERIFY(f.Box().Paragraph(p)->Records()[size_t(c)].link >= 0);
     f.Chars().InsertLink(nullptr);
-    for (int32_t p : {0, 1})
-      for (const TKDXcharRec& r : f.Box().Paragraph(p)->Records())
-        if (&r != &f.Box().Paragraph(1)->Records().back()) QCOMPARE(r.link, -1);
+    for (int32_t p : {0, 1}) {
+      const CharRecords& recs = f.Box().Paragraph(p)->Records();
+      // The end record of the last paragraph keeps its link.
+      const int32_t checked = static_cast<int32_t>(recs.size()) - (p == 1 ? 1 : 0);
+      for (int32_t c = 0; c < checked; ++c) QCOMPARE(recs.Link(c), -1);
+    }
     f.Caret(0, 1);
     f.Chars().InsertLink(target);
     QCOMPARE(prompts.Texts(), std::vector<std::string>{"Selection must exists!"});

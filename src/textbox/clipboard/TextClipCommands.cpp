@@ -87,12 +87,14 @@ struct ClipScan {
 void KeepOneCharacterPerView(BoxText& box, int32_t first, int32_t last, std::vector<int32_t> made) {
   std::vector<int32_t> seen, open;
   std::function<void(TKDXparag&)> walk = [&](TKDXparag& p) {
-    for (TKDXcharRec& r : p.Records()) {
-      if (r.object < 0 || r.object >= static_cast<int32_t>(p.Objects().size())) continue;
-      const int32_t ref = p.Objects()[static_cast<size_t>(r.object)];
+    if (!p.Records().HasObjects()) return;
+    for (int32_t i = 0; i < static_cast<int32_t>(p.Records().size()); ++i) {
+      const int32_t object = p.Records().Object(i);
+      if (object < 0 || object >= static_cast<int32_t>(p.Objects().size())) continue;
+      const int32_t ref = p.Objects()[static_cast<size_t>(object)];
       if (ref < 0) continue;
       if (std::find(seen.begin(), seen.end(), ref) != seen.end()) {
-        r.object = -1;
+        p.Records().SetObject(i, -1);
         continue;
       }
       seen.push_back(ref);

@@ -93,14 +93,14 @@ void TKDXTextAttributes::ApplyValue(Field field, const std::string& caption, boo
   auto give = [&](TKDXparag& p, int32_t i, const TMyFont& font) {
     auto& recs = p.Records();
     if (i < 0 || i >= static_cast<int32_t>(recs.size())) return;
-    TKDXcharRec& r = recs[static_cast<size_t>(i)];
+    const TKDXcharRec r = recs[static_cast<size_t>(i)];
     if (OwnFormat(p, r)) {
       SetField(p.Formats()[static_cast<size_t>(r.format)], field, font);
     } else {
       TKDXFontStyle n;
       n.SetBaseStyle(p.Format().Base());
       n.Assign(font);
-      r.format = p.AddFormat(n);
+      recs.SetFormat(i, p.AddFormat(n));
     }
   };
   // Every own format of p in [from, to) takes its new value; the last one is loaded into working.
@@ -199,7 +199,7 @@ void TKDXTextAttributes::InsertLink(TKDXoggetto* object) {
   auto mark = [id](TKDXparag& p, int32_t from, int32_t to) {
     auto& recs = p.Records();
     const int32_t n = static_cast<int32_t>(recs.size());
-    for (int32_t i = std::max(from, 0); i < std::min(to, n); ++i) recs[static_cast<size_t>(i)].link = id;
+    recs.SetLinks(std::max(from, 0), std::min(to, n), id);
   };
   for (int32_t i = s.paragraph; i <= e.paragraph; ++i) {
     TKDXparag* p = box_.Paragraph(i);

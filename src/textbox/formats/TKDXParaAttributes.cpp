@@ -115,7 +115,7 @@ void TKDXParaAttributes::SetStyle(const std::string& name) {
   ForRange("Style " + name, true, [&base](TKDXparag& p) {
     if (p.Format().Base().index == base.index) {
       // The style it has already: back to the plain style, its own character formats gone.
-      for (TKDXcharRec& r : p.Records()) r.format = -1;
+      p.Records().ClearFormats();
       p.Formats().clear();
     } else {
       p.Format().SetBaseStyle(base);

@@ -100,21 +100,21 @@ std::string TKDXTextAttributes::GetSelText() const {
 void TKDXTextAttributes::FreeChars(TKDXparag& p, int32_t from, int32_t to) {
   from = std::max(from, 0);
   to = std::min(to, TextLength(p));
+  if (!p.Records().HasObjects()) return;
   for (int32_t i = from; i < to; ++i) {
-    TKDXcharRec& r = p.Records()[static_cast<size_t>(i)];
-    if (ValidObject(p, r.object)) {
-      int32_t& slot = p.Objects()[static_cast<size_t>(r.object)];
+    const int32_t object = p.Records().Object(i);
+    if (ValidObject(p, object)) {
+      int32_t& slot = p.Objects()[static_cast<size_t>(object)];
       if (slot >= 0) box_.FreeInlineObject(slot);
       slot = -1;
     }
-    r.object = -1;
   }
+  p.Records().SetObjects(from, to, -1);
 }
 
 void TKDXTextAttributes::KeepLook(TKDXparag& p, int32_t i, const TMyFont& f) {
   if (i < 0 || i >= TextLength(p)) return;
-  TKDXcharRec& r = p.Records()[static_cast<size_t>(i)];
-  if (!ValidFormat(p, r.format)) r.format = p.AddFormat(StyleFrom(p, f));
+  if (!ValidFormat(p, p.Records().Format(i))) p.Records().SetFormat(i, p.AddFormat(StyleFrom(p, f)));
 }
 
 void TKDXTextAttributes::MeasureRecord(TKDXparag& p, TKDXcharRec& rec, int32_t c, unsigned char ch,
@@ -178,17 +178,17 @@ bool TKDXTextAttributes::InsertChar(unsigned char ch) {
   if (!p) return true;
   const int32_t c = std::clamp(pc.character, 0, TextLength(*p));
   TKDXcharRec rec;
-  TKDXcharRec& r1 = p->Records()[static_cast<size_t>(c)];
+  const int32_t format1 = p->Records().Format(c);
   if (Pending.Any()) {
     const TMyFont former = working_;
     Pending.ApplyTo(working_);
     rec.format = p->AddFormat(StyleFrom(*p, working_));
-    if (!ValidFormat(*p, r1.format)) r1.format = p->AddFormat(StyleFrom(*p, former));
+    if (!ValidFormat(*p, format1)) p->Records().SetFormat(c, p->AddFormat(StyleFrom(*p, former)));
     ClearPendingFormat();
-  } else if (c == 0 && ValidFormat(*p, r1.format)) {
+  } else if (c == 0 && ValidFormat(*p, format1)) {
     // At the start, the new character takes over the format run of the one it now precedes.
-    rec.format = r1.format;
-    r1.format = -1;
+    rec.format = format1;
+    p->Records().SetFormat(c, -1);
   }
   rec.link = p->Records()[static_cast<size_t>(std::max(c - 1, 0))].link;
   rec.object = -1;
@@ -230,14 +230,16 @@ void TKDXTextAttributes::SplitParagraph(int32_t i, int32_t c) {
   // Both halves keep the whole format and object lists, so record indexes stay valid; object slots
   // that belong to the other half are emptied.
   auto& recs = old->Records();
-  recs.back().format = -1;
-  std::vector<TKDXcharRec> tail(recs.begin() + c, recs.end());
-  np->AssignContent(old->Text().substr(static_cast<size_t>(c)), std::move(tail));
+  recs.SetFormat(static_cast<int32_t>(recs.size()) - 1, -1);
+  np->AssignContent(old->Text().substr(static_cast<size_t>(c)), recs.Tail(c));
   for (const TKDXFontStyle& f : old->Formats()) np->AddFormat(f);
   np->Objects() = old->Objects();
   std::vector<bool> usedByNew(old->Objects().size(), false);
-  for (const TKDXcharRec& r : np->Records())
-    if (ValidObject(*np, r.object)) usedByNew[static_cast<size_t>(r.object)] = true;
+  if (np->Records().HasObjects())
+    for (int32_t i = 0; i < static_cast<int32_t>(np->Records().size()); ++i) {
+      const int32_t object = np->Records().Object(i);
+      if (ValidObject(*np, object)) usedByNew[static_cast<size_t>(object)] = true;
+    }
   for (size_t k = 0; k < usedByNew.size(); ++k) {
     if (usedByNew[k]) old->Objects()[k] = -1;
     else np->Objects()[k] = -1;
@@ -387,11 +389,10 @@ void TKDXTextAttributes::ReplaceSelection(const std::string& text, bool recordSt
   TKDXparag measured(p->Box());
   measured.LoadFromStream(m, mmInPlace);
   for (int32_t k = st; k < en && k < static_cast<int32_t>(measured.Records().size()); ++k) {
-    TKDXcharRec& r = p->Records()[static_cast<size_t>(k)];
-    const TKDXcharRec& src = measured.Records()[static_cast<size_t>(k)];
-    r.width = r.layoutWidth = src.layoutWidth;
-    r.height = src.height;
-    r.ascent = src.ascent;
+    const TKDXcharRec src = measured.Records()[static_cast<size_t>(k)];
+    p->Records().SetLayoutWidth(k, src.layoutWidth);
+    p->Records().SetHeight(k, src.height);
+    p->Records().SetAscent(k, src.ascent);
   }
   box_.RelayoutParagraphs(s.paragraph, s.paragraph);
   box_.SetSelectionPositions(s, {s.paragraph, en});
@@ -499,7 +500,9 @@ void TKDXTextAttributes::InsertPageIndex(const std::vector<PageIndexEntry>& entr
       m->SetFont(working_);
       fm = m->Metrics();
     }
-    std::vector<TKDXcharRec> recs;
+    CharRecords recs;
+    recs.Reset(0);
+    recs.Reserve(text.size() + 1);
     unsigned char prev = 0;
     for (const char ch : text) {
       const auto c = static_cast<unsigned char>(ch);
@@ -508,12 +511,12 @@ void TKDXTextAttributes::InsertPageIndex(const std::vector<PageIndexEntry>& entr
       r.height = fm.height;
       r.ascent = fm.ascent;
       r.width = r.layoutWidth = m ? m->CharWidth(prev, c) : 0;
-      recs.push_back(r);
+      recs.PushBack(r);
       prev = c;
     }
     TKDXcharRec endRec;
     endRec.link = id;
-    recs.push_back(endRec);
+    recs.PushBack(endRec);
     np->AssignContent(text, std::move(recs));
     box_.InsertParagraphAt(p + k, std::move(np));
   }

@@ -135,7 +135,8 @@ bool TKDXboxP::ContinuesBelowWindow(size_t i) const {
     if (top >= bottom) return true;
     // A table on the line prints what falls in each window: it goes on while it reaches below.
     for (int32_t k = l.first; k < l.first + l.count; ++k) {
-      const TKDXcharRec& r = para.Records()[static_cast<size_t>(k)];
+      TKDXcharRec r;
+      r.object = para.Records().Object(k);
       if (r.object >= 0 && top + l.height > bottom) {
         auto* t = dynamic_cast<TMyyTableP*>(Job->Objects()->Printual(para.Objects()[static_cast<size_t>(r.object)]));
         if (t) return true;
@@ -165,7 +166,8 @@ void TKDXboxP::PrintParagraph(size_t i) {
     if (t < bandTop || t >= bandBottom || l.height <= sheetHeight) continue;
     bool table = false;
     for (int32_t k = l.first; k < l.first + l.count && !table; ++k) {
-      const TKDXcharRec& r = para.Records()[static_cast<size_t>(k)];
+      TKDXcharRec r;
+      r.object = para.Records().Object(k);
       table = r.object >= 0 && r.object < static_cast<int32_t>(para.Objects().size()) &&
               dynamic_cast<TMyyTableP*>(Job->Objects()->Printual(para.Objects()[static_cast<size_t>(r.object)]));
     }

@@ -1,0 +1,212 @@
+#include "text/CharRecords.h"
+
+#include <algorithm>
+
+namespace vellum {
+
+// ---------------------------------------------------------------------------------------------- runs
+
+int32_t RunArray::Get(int32_t i) const {
+  const auto it = std::upper_bound(starts_.begin(), starts_.end(), i);
+  return it == starts_.begin() ? fallback_ : values_[static_cast<size_t>(it - starts_.begin()) - 1];
+}
+
+void RunArray::Normalize(size_t k) {
+  if (k + 1 < starts_.size() && values_[k + 1] == values_[k]) {
+    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+  }
+  const int32_t before = k > 0 ? values_[k - 1] : fallback_;
+  if (values_[k] == before) {
+    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(k));
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+}
+
+void RunArray::Set(int32_t i, int32_t v, int32_t n) {
+  // k: the number of runs starting at or before i.
+  size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin());
+  const int32_t old = k > 0 ? values_[k - 1] : fallback_;
+  if (old == v) return;
+  if (i + 1 < n && (k == starts_.size() || starts_[k] != i + 1)) {
+    // The positions after i keep their value: a run of it starts after i.
+    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k), i + 1);
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(k), old);
+  }
+  if (k > 0 && starts_[k - 1] == i) {
+    values_[k - 1] = v;
+    Normalize(k - 1);
+  } else {
+    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k), i);
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(k), v);
+    Normalize(k);
+  }
+}
+
+void RunArray::Insert(int32_t at, int32_t v, int32_t n) {
+  if (at >= n) {
+    // Appending: the last run reaches the end.
+    const int32_t last = values_.empty() ? fallback_ : values_.back();
+    if (last != v) {
+      starts_.push_back(n);
+      values_.push_back(v);
+    }
+    return;
+  }
+  for (auto it = std::lower_bound(starts_.begin(), starts_.end(), at); it != starts_.end(); ++it) ++*it;
+  Set(at, v, n + 1);
+}
+
+void RunArray::Erase(int32_t from, int32_t to, int32_t n) {
+  if (from >= to) return;
+  const bool tailStays = to < n;
+  const int32_t atTo = tailStays ? Get(to) : fallback_;
+  const auto lo = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
+  const auto hi = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), to) - starts_.begin());
+  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(lo), starts_.begin() + static_cast<std::ptrdiff_t>(hi));
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(lo), values_.begin() + static_cast<std::ptrdiff_t>(hi));
+  for (size_t k = lo; k < starts_.size(); ++k) starts_[k] -= to - from;
+  if (!tailStays) return;
+  if (lo < starts_.size() && starts_[lo] == from) {
+    Normalize(lo);
+  } else if ((lo > 0 ? values_[lo - 1] : fallback_) != atTo) {
+    // The run that held the first kept position started among the removed ones.
+    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(lo), from);
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(lo), atTo);
+  }
+}
+
+void RunArray::SetRange(int32_t from, int32_t to, int32_t v, int32_t n) {
+  to = std::min(to, n);
+  if (from >= to) return;
+  const bool tailStays = to < n;
+  const int32_t atTo = tailStays ? Get(to) : fallback_;
+  const auto lo = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
+  const auto hi = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), to) - starts_.begin());
+  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(lo), starts_.begin() + static_cast<std::ptrdiff_t>(hi));
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(lo), values_.begin() + static_cast<std::ptrdiff_t>(hi));
+  if (tailStays && (lo == starts_.size() || starts_[lo] != to)) {
+    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(lo), to);
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(lo), atTo);
+  }
+  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(lo), from);
+  values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(lo), v);
+  Normalize(lo);
+}
+
+RunArray RunArray::Tail(int32_t from) const {
+  RunArray t(fallback_);
+  const int32_t first = Get(from);
+  if (first != fallback_) {
+    t.starts_.push_back(0);
+    t.values_.push_back(first);
+  }
+  for (auto it = std::upper_bound(starts_.begin(), starts_.end(), from); it != starts_.end(); ++it) {
+    t.starts_.push_back(*it - from);
+    t.values_.push_back(values_[static_cast<size_t>(it - starts_.begin())]);
+  }
+  return t;
+}
+
+int32_t RunArray::Reader::At(int32_t i) {
+  const auto& s = a_.starts_;
+  if (i < last_ || next_ > s.size() || (next_ > 0 && s[next_ - 1] > i))
+    next_ = static_cast<size_t>(std::upper_bound(s.begin(), s.end(), i) - s.begin());
+  while (next_ < s.size() && s[next_] <= i) ++next_;
+  last_ = i;
+  return next_ > 0 ? a_.values_[next_ - 1] : a_.fallback_;
+}
+
+// ---------------------------------------------------------------------------------------------- records
+
+TKDXcharRec CharRecords::Get(int32_t i) const {
+  TKDXcharRec r;
+  r.layoutWidth = LayoutWidth(i);
+  r.width = r.layoutWidth + extra_.Get(i);
+  r.height = height_.Get(i);
+  r.ascent = ascent_.Get(i);
+  r.format = format_.Get(i);
+  r.object = object_.Get(i);
+  r.link = link_.Get(i);
+  return r;
+}
+
+void CharRecords::SetLayoutWidth(int32_t i, int32_t v) {
+  const bool fits = v >= 0 && v < kWide;
+  uint16_t& w = widths_[static_cast<size_t>(i)];
+  if (w == kWide && fits) wide_.Set(i, 0, N());
+  w = fits ? static_cast<uint16_t>(v) : kWide;
+  if (!fits) wide_.Set(i, v, N());
+  extra_.Set(i, 0, N());
+}
+
+void CharRecords::Set(int32_t i, const TKDXcharRec& r) {
+  SetLayoutWidth(i, r.layoutWidth);
+  SetWidth(i, r.width);
+  SetHeight(i, r.height);
+  SetAscent(i, r.ascent);
+  SetFormat(i, r.format);
+  SetObject(i, r.object);
+  SetLink(i, r.link);
+}
+
+void CharRecords::Insert(int32_t at, const TKDXcharRec& r) {
+  const int32_t n = N();
+  at = std::clamp(at, 0, n);
+  const bool fits = r.layoutWidth >= 0 && r.layoutWidth < kWide;
+  widths_.insert(widths_.begin() + at, fits ? static_cast<uint16_t>(r.layoutWidth) : kWide);
+  wide_.Insert(at, fits ? 0 : r.layoutWidth, n);
+  extra_.Insert(at, r.width - r.layoutWidth, n);
+  height_.Insert(at, r.height, n);
+  ascent_.Insert(at, r.ascent, n);
+  format_.Insert(at, r.format, n);
+  object_.Insert(at, r.object, n);
+  link_.Insert(at, r.link, n);
+}
+
+void CharRecords::Erase(int32_t from, int32_t to) {
+  const int32_t n = N();
+  from = std::clamp(from, 0, n);
+  to = std::clamp(to, from, n);
+  if (from == to) return;
+  widths_.erase(widths_.begin() + from, widths_.begin() + to);
+  for (RunArray* a : {&wide_, &extra_, &height_, &ascent_, &format_, &object_, &link_}) a->Erase(from, to, n);
+}
+
+void CharRecords::Reset(size_t n) {
+  widths_.assign(n, 0);
+  for (RunArray* a : {&wide_, &extra_, &height_, &ascent_, &format_, &object_, &link_}) a->Clear();
+}
+
+void CharRecords::Resize(size_t n) {
+  const auto have = widths_.size();
+  if (n < have) {
+    Erase(static_cast<int32_t>(n), static_cast<int32_t>(have));
+    return;
+  }
+  for (size_t k = have; k < n; ++k) PushBack(TKDXcharRec{});
+}
+
+CharRecords CharRecords::Tail(int32_t from) const {
+  CharRecords t;
+  from = std::clamp(from, 0, N());
+  t.widths_.assign(widths_.begin() + from, widths_.end());
+  t.wide_ = wide_.Tail(from);
+  t.extra_ = extra_.Tail(from);
+  t.height_ = height_.Tail(from);
+  t.ascent_ = ascent_.Tail(from);
+  t.format_ = format_.Tail(from);
+  t.object_ = object_.Tail(from);
+  t.link_ = link_.Tail(from);
+  return t;
+}
+
+CharRecords CharRecords::From(const std::vector<TKDXcharRec>& records) {
+  CharRecords c;
+  c.widths_.clear();
+  c.widths_.reserve(records.size());
+  for (const TKDXcharRec& r : records) c.PushBack(r);
+  return c;
+}
+
+}  // namespace vellum

@@ -1,0 +1,146 @@
+// A paragraph's per-character layout records, kept small: a paragraph may hold millions of characters.
+// Only the layout width is stored for each character (two bytes); formats, links, inline objects,
+// heights, ascents and justification shares change seldom along a text and are stored as runs.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "text/TKDXline.h"
+
+namespace vellum {
+
+// Values by position, held as runs of equal values; positions before the first run hold the fallback.
+// The array does not know its length: each change is given it (n, the positions it has).
+class RunArray {
+ public:
+  explicit RunArray(int32_t fallback = 0) : fallback_(fallback) {}
+
+  int32_t Get(int32_t i) const;
+  // Position i of n takes v.
+  void Set(int32_t i, int32_t v, int32_t n);
+  // A position inserted at at (of n before the insertion) holding v.
+  void Insert(int32_t at, int32_t v, int32_t n);
+  // Removes positions from <= i < to of n.
+  void Erase(int32_t from, int32_t to, int32_t n);
+  // Positions from <= i < to of n take v.
+  void SetRange(int32_t from, int32_t to, int32_t v, int32_t n);
+  void Clear() { starts_.clear(), values_.clear(); }
+  // Positions from from on, as an array of their own.
+  RunArray Tail(int32_t from) const;
+  size_t Runs() const { return starts_.size(); }
+  bool Uniform() const { return starts_.empty(); }
+
+  // Reads positions in increasing order in constant time each.
+  class Reader {
+   public:
+    explicit Reader(const RunArray& a) : a_(a) {}
+    int32_t At(int32_t i);
+   private:
+    const RunArray& a_;
+    size_t next_ = 0;          // the first run starting after the last position read
+    int32_t value_ = 0;
+    int32_t last_ = -1;
+  };
+
+ private:
+  void Normalize(size_t k);
+  int32_t fallback_;
+  std::vector<int32_t> starts_;  // strictly increasing
+  std::vector<int32_t> values_;  // each differs from the one before it (the fallback before the first)
+};
+
+class CharRecords {
+ public:
+  CharRecords() { Reset(1); }
+
+  size_t size() const { return widths_.size(); }
+  bool empty() const { return widths_.empty(); }
+  // A copy of record i.
+  TKDXcharRec operator[](size_t i) const { return Get(static_cast<int32_t>(i)); }
+  TKDXcharRec Get(int32_t i) const;
+  TKDXcharRec front() const { return Get(0); }
+  TKDXcharRec back() const { return Get(Last()); }
+
+  int32_t LayoutWidth(int32_t i) const {
+    const uint16_t w = widths_[static_cast<size_t>(i)];
+    return w == kWide ? wide_.Get(i) : w;
+  }
+  int32_t Width(int32_t i) const { return LayoutWidth(i) + extra_.Get(i); }
+  int32_t Height(int32_t i) const { return height_.Get(i); }
+  int32_t Ascent(int32_t i) const { return ascent_.Get(i); }
+  int32_t Format(int32_t i) const { return format_.Get(i); }
+  int32_t Object(int32_t i) const { return object_.Get(i); }
+  int32_t Link(int32_t i) const { return link_.Get(i); }
+
+  // A layout width also sets the painted width to it.
+  void SetLayoutWidth(int32_t i, int32_t v);
+  void SetWidth(int32_t i, int32_t v) { extra_.Set(i, v - LayoutWidth(i), N()); }
+  void SetHeight(int32_t i, int32_t v) { height_.Set(i, v, N()); }
+  void SetAscent(int32_t i, int32_t v) { ascent_.Set(i, v, N()); }
+  void SetFormat(int32_t i, int32_t v) { format_.Set(i, v, N()); }
+  void SetObject(int32_t i, int32_t v) { object_.Set(i, v, N()); }
+  void SetLink(int32_t i, int32_t v) { link_.Set(i, v, N()); }
+  void Set(int32_t i, const TKDXcharRec& r);
+  // Records from <= i < to link to v.
+  void SetLinks(int32_t from, int32_t to, int32_t v) { link_.SetRange(from, to, v, N()); }
+  void SetObjects(int32_t from, int32_t to, int32_t v) { object_.SetRange(from, to, v, N()); }
+  // No record starts a format of its own.
+  void ClearFormats() { format_.Clear(); }
+
+  void Insert(int32_t at, const TKDXcharRec& r);
+  void PushBack(const TKDXcharRec& r) { Insert(N(), r); }
+  void Erase(int32_t from, int32_t to);
+  // n default records.
+  void Reset(size_t n);
+  // Grows with default records or cuts to n records.
+  void Resize(size_t n);
+  // Every painted width back to its layout width.
+  void ResetWidths() { extra_.Clear(); }
+  void Reserve(size_t n) { widths_.reserve(n); }
+  // Records from from on, as records of their own.
+  CharRecords Tail(int32_t from) const;
+  static CharRecords From(const std::vector<TKDXcharRec>& records);
+
+  // Copies of the records in order.
+  class const_iterator {
+   public:
+    const_iterator(const CharRecords& r, int32_t i) : r_(&r), i_(i) {}
+    TKDXcharRec operator*() const { return r_->Get(i_); }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const const_iterator& o) const { return i_ != o.i_; }
+   private:
+    const CharRecords* r_;
+    int32_t i_;
+  };
+  const_iterator begin() const { return {*this, 0}; }
+  const_iterator end() const { return {*this, N()}; }
+
+  // Sequential readers, for layout and painting.
+  RunArray::Reader AscentReader() const { return RunArray::Reader(ascent_); }
+  RunArray::Reader HeightReader() const { return RunArray::Reader(height_); }
+  RunArray::Reader ObjectReader() const { return RunArray::Reader(object_); }
+  RunArray::Reader ExtraReader() const { return RunArray::Reader(extra_); }
+  RunArray::Reader FormatReader() const { return RunArray::Reader(format_); }
+  RunArray::Reader LinkReader() const { return RunArray::Reader(link_); }
+  bool HasObjects() const { return !object_.Uniform(); }
+  // Runs held over all fields: what the records cost beyond two bytes a character.
+  size_t RunsHeld() const {
+    return wide_.Runs() + extra_.Runs() + height_.Runs() + ascent_.Runs() + format_.Runs() + object_.Runs() + link_.Runs();
+  }
+
+ private:
+  static constexpr uint16_t kWide = 0xFFFF;
+  int32_t N() const { return static_cast<int32_t>(widths_.size()); }
+  int32_t Last() const { return N() - 1; }
+
+  std::vector<uint16_t> widths_;
+  RunArray wide_{0};     // layout widths that two bytes cannot hold
+  RunArray extra_{0};    // painted width less layout width
+  RunArray height_{0}, ascent_{0};
+  RunArray format_{-1}, object_{-1}, link_{-1};
+};
+
+}  // namespace vellum
