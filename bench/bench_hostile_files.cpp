@@ -4,6 +4,9 @@
 //   and painted: peak memory beside the goal of 150 MB;
 // - a text file of one line of 100 MB imported as pages: peak memory beside the goal of 3 times the
 //   file's size;
+// - a page of one paragraph of 20 MB of words, opened in the reading window: the time until it has
+//   painted beside the goal of two seconds, and its peak memory less the start-up memory beside the
+//   goal of five times the text;
 // - a page holding one run of 10 MB without a blank, opened in the reading window: the time of a
 //   repaint of the page beside the goal of one second (opening it is printed beside it);
 // - a page of ten GIFs of about 15 KB each declaring 6000 x 6000 pixels, opened in the reading window
@@ -56,6 +59,9 @@ constexpr double kPictureGoalMb = 150;
 constexpr double kFrameGoalSeconds = 1;
 constexpr size_t kLineBytes = 100u << 20;
 constexpr size_t kRunBytes = 10u << 20;
+constexpr size_t kParagraphBytes = 20u << 20;
+constexpr double kParagraphGoalFactor = 5;
+constexpr double kParagraphPaintGoalSeconds = 2;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -227,6 +233,25 @@ int ChildLongRun(const std::string& book, const std::string& folder) {
   return 0;
 }
 
+int ChildLongParagraph(const std::string& book, const std::string& folder) {
+  Reading r;
+  const double open = OpenAndPaint(r, book, folder);
+  if (open < 0) return 1;
+  std::printf("  page of one %zu MB paragraph of words: first paint in %.2f s, goal < %.0f s: %s\n", kParagraphBytes >> 20,
+              open, kParagraphPaintGoalSeconds, open < kParagraphPaintGoalSeconds ? "met" : "MISSED");
+  return 0;
+}
+
+// A book whose cover is one paragraph of text bytes.
+bool OneParagraphBook(const std::string& path, const std::string& text) {
+  TKDXset doc;
+  doc.NewDocument();
+  TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+  doc.Header().SetCoverPage(page->Index());
+  page->SetFirstStreamText("<Z S0 >" + text + std::string(1, '\0'));
+  return doc.SaveToFile(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,6 +262,7 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args[0] == "--metafile-page") return ChildMetafilePage(args[1], args[2]);
   if (args.size() >= 2 && args[0] == "--text-import") return ChildTextImport(args[1]);
   if (args.size() >= 3 && args[0] == "--long-run") return ChildLongRun(args[1], args[2]);
+  if (args.size() >= 3 && args[0] == "--long-paragraph") return ChildLongParagraph(args[1], args[2]);
   if (args.size() >= 3 && args[0] == "--picture-page") return ChildPicturePage(args[1], args[2]);
   if (args.size() >= 3 && args[0] == "--frame-page") return ChildFramePage(args[1], args[2]);
 
@@ -341,18 +367,28 @@ int main(int argc, char** argv) {
               import, import / fileMb, kImportGoalFactor,
               import >= 0 && import < kImportGoalFactor * fileMb ? "met" : "MISSED");
 
-  // A page of one unbroken run.
-  const std::string runBook = root + "/run.kdx";
+  // A page of one paragraph of 20 MB of words: its memory beside the text's size.
   {
-    TKDXset doc;
-    doc.NewDocument();
-    TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
-    doc.Header().SetCoverPage(page->Index());
-    page->SetFirstStreamText("<Z S0 >" + std::string(kRunBytes, 'x') + std::string(1, '\0'));
-    if (!doc.SaveToFile(runBook)) {
-      std::fprintf(stderr, "cannot make the page of one run\n");
+    const std::string book = root + "/paragraph.kdx";
+    std::string words;
+    words.reserve(kParagraphBytes);
+    while (words.size() < kParagraphBytes) words += "hostile ";
+    if (!OneParagraphBook(book, words)) {
+      std::fprintf(stderr, "cannot make the page of one paragraph\n");
       return 1;
     }
+    const double peak = ChildPeakMb({"--long-paragraph", book, root});
+    const double textMb = double(kParagraphBytes) / (1 << 20);
+    std::printf("  page of one %.0f MB paragraph of words: peak %.0f MB, less the start %.0f = %.2f x the text, goal < %.0f x: %s\n",
+                textMb, peak, baseline, (peak - baseline) / textMb, kParagraphGoalFactor,
+                peak >= 0 && peak - baseline < kParagraphGoalFactor * textMb ? "met" : "MISSED");
+  }
+
+  // A page of one unbroken run.
+  const std::string runBook = root + "/run.kdx";
+  if (!OneParagraphBook(runBook, std::string(kRunBytes, 'x'))) {
+    std::fprintf(stderr, "cannot make the page of one run\n");
+    return 1;
   }
   std::fflush(stdout);
   const pid_t pid = fork();

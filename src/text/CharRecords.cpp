@@ -133,9 +133,9 @@ TKDXcharRec CharRecords::Get(int32_t i) const {
 
 void CharRecords::SetLayoutWidth(int32_t i, int32_t v) {
   const bool fits = v >= 0 && v < kWide;
-  uint16_t& w = widths_[static_cast<size_t>(i)];
+  Narrow& w = widths_[static_cast<size_t>(i)];
   if (w == kWide && fits) wide_.Set(i, 0, N());
-  w = fits ? static_cast<uint16_t>(v) : kWide;
+  w = fits ? static_cast<Narrow>(v) : kWide;
   if (!fits) wide_.Set(i, v, N());
   extra_.Set(i, 0, N());
 }
@@ -154,7 +154,7 @@ void CharRecords::Insert(int32_t at, const TKDXcharRec& r) {
   const int32_t n = N();
   at = std::clamp(at, 0, n);
   const bool fits = r.layoutWidth >= 0 && r.layoutWidth < kWide;
-  widths_.insert(widths_.begin() + at, fits ? static_cast<uint16_t>(r.layoutWidth) : kWide);
+  widths_.insert(widths_.begin() + at, fits ? static_cast<Narrow>(r.layoutWidth) : kWide);
   wide_.Insert(at, fits ? 0 : r.layoutWidth, n);
   extra_.Insert(at, r.width - r.layoutWidth, n);
   height_.Insert(at, r.height, n);

@@ -1,5 +1,5 @@
 // A paragraph's per-character layout records, kept small: a paragraph may hold millions of characters.
-// Only the layout width is stored for each character (two bytes); formats, links, inline objects,
+// Only the layout width is stored for each character (one byte; a wider one is held aside); formats, links, inline objects,
 // heights, ascents and justification shares change seldom along a text and are stored as runs.
 #pragma once
 #include <cstdint>
@@ -62,7 +62,7 @@ class CharRecords {
   TKDXcharRec back() const { return Get(Last()); }
 
   int32_t LayoutWidth(int32_t i) const {
-    const uint16_t w = widths_[static_cast<size_t>(i)];
+    const Narrow w = widths_[static_cast<size_t>(i)];
     return w == kWide ? wide_.Get(i) : w;
   }
   int32_t Width(int32_t i) const { return LayoutWidth(i) + extra_.Get(i); }
@@ -97,6 +97,7 @@ class CharRecords {
   // Every painted width back to its layout width.
   void ResetWidths() { extra_.Clear(); }
   void Reserve(size_t n) { widths_.reserve(n); }
+  void ShrinkToFit() { widths_.shrink_to_fit(); }
   // Records from from on, as records of their own.
   CharRecords Tail(int32_t from) const;
   static CharRecords From(const std::vector<TKDXcharRec>& records);
@@ -126,18 +127,19 @@ class CharRecords {
   RunArray::Reader FormatReader() const { return RunArray::Reader(format_); }
   RunArray::Reader LinkReader() const { return RunArray::Reader(link_); }
   bool HasObjects() const { return !object_.Uniform(); }
-  // Runs held over all fields: what the records cost beyond two bytes a character.
+  // Runs held over all fields: what the records cost beyond a byte a character.
   size_t RunsHeld() const {
     return wide_.Runs() + extra_.Runs() + height_.Runs() + ascent_.Runs() + format_.Runs() + object_.Runs() + link_.Runs();
   }
 
  private:
-  static constexpr uint16_t kWide = 0xFFFF;
+  using Narrow = uint8_t;
+  static constexpr Narrow kWide = 0xFF;
   int32_t N() const { return static_cast<int32_t>(widths_.size()); }
   int32_t Last() const { return N() - 1; }
 
-  std::vector<uint16_t> widths_;
-  RunArray wide_{0};     // layout widths that two bytes cannot hold
+  std::vector<Narrow> widths_;
+  RunArray wide_{0};     // layout widths that one byte cannot hold
   RunArray extra_{0};    // painted width less layout width
   RunArray height_{0}, ascent_{0};
   RunArray format_{-1}, object_{-1}, link_{-1};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
@@ -226,7 +227,7 @@ namespace {
 class Reader {
  public:
   Reader(TKDXparag& p, TMemoryStream& s, int32_t mode, const MarkupRemap& remap, MarkupReadState& state)
-      : p_(p), s_(s), t_{s.Memory(), static_cast<size_t>(s.Size())}, mode_(mode), remap_(remap), state_(state),
+      : p_(p), s_(s), t_{std::as_const(s).Memory(), static_cast<size_t>(s.Size())}, mode_(mode), remap_(remap), state_(state),
         pos_(static_cast<size_t>(std::clamp<int64_t>(s.Position(), 0, s.Size()))) {}
 
   bool Read();
@@ -517,6 +518,15 @@ bool Reader::Read() {
   rf_ = std::make_unique<RunningFont>(p_.Format());
   Measure();
   p_.SetTextHeight(metrics_.height);
+  // A long paragraph is given room for its characters at once: no bytes beyond the next paragraph,
+  // cell end or the text's end can be one, and growing by doubling would hold two copies at its peak.
+  {
+    size_t end = pos_;
+    while (end < t_.n && t_.d[end] != 0 &&
+           !(t_.d[end] == '<' && end + 1 < t_.n && (t_.d[end + 1] == 'Z' || t_.d[end + 1] == 'T')))
+      ++end;
+    p_.ReserveChars(end - pos_);
+  }
 
   bool ended = false, cellEnd = false;
   while (true) {
@@ -560,6 +570,7 @@ bool Reader::Read() {
     }
   }
   p_.InitLines();
+  p_.FitChars();
   s_.SetPosition(static_cast<int64_t>(std::min(pos_, t_.n)));
   return ended || cellEnd;
 }

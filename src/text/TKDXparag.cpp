@@ -44,6 +44,23 @@ void TKDXparag::AppendChar(unsigned char c, int32_t width, int32_t height, int32
   records_.PushBack(next);
 }
 
+namespace {
+// Texts shorter than this grow as they come.
+constexpr size_t kReservedText = 64 * 1024;
+}  // namespace
+
+void TKDXparag::ReserveChars(size_t n) {
+  if (n < kReservedText) return;
+  text_.reserve(text_.size() + n);
+  records_.Reserve(records_.size() + n);
+}
+
+void TKDXparag::FitChars() {
+  if (text_.capacity() < kReservedText || text_.capacity() - text_.size() < text_.size() / 4) return;
+  text_.shrink_to_fit();
+  records_.ShrinkToFit();
+}
+
 void TKDXparag::InsertChar(int32_t at, unsigned char c, const TKDXcharRec& rec) {
   at = std::clamp(at, 0, static_cast<int32_t>(text_.size()));
   text_.insert(text_.begin() + at, static_cast<char>(c));
@@ -205,6 +222,13 @@ int32_t TKDXparag::Layout(int32_t top) {
   auto objectAt = records_.ObjectReader();
 
   lines_.clear();
+  if (static_cast<size_t>(n) >= kReservedText) {
+    // A long paragraph's lines are counted roughly first: growing by doubling would hold two copies.
+    int64_t total = 0;
+    for (int32_t i = 0; i < n; ++i) total += records_.LayoutWidth(i);
+    const int64_t perLine = std::max<int64_t>(int64_t(width_) - left - right, 1);
+    lines_.reserve(static_cast<size_t>(std::min<int64_t>(total / perLine + total / perLine / 8 + 16, n + 1)));
+  }
   TKDXline line;
   line.indent = left + FirstIndent();
   line.available = FirstLineWidth();
@@ -278,6 +302,7 @@ int32_t TKDXparag::Layout(int32_t top) {
   line.count = n - line.first;
   FinishLine(line, remaining, true);
   lines_.push_back(line);
+  if (lines_.capacity() > 1024 && lines_.capacity() - lines_.size() > lines_.size() / 4) lines_.shrink_to_fit();
 
   const TKDXline& last = lines_.back();
   const int32_t next = Sat(int64_t(top) + format_.SpaceAbove() + last.top + last.height + format_.SpaceBelow());

@@ -118,6 +118,9 @@ class TKDXparag {
   void EraseChars(int32_t from, int32_t to);
   // Replaces character i (its record stays).
   void SetCharAt(int32_t i, unsigned char c) { text_[static_cast<size_t>(i)] = static_cast<char>(c); }
+  // Room for n characters more of a long text, and giving back what was not taken.
+  void ReserveChars(size_t n);
+  void FitChars();
   // Takes text and records (one more record than characters: the end record).
   void AssignContent(std::string text, CharRecords records);
   // Cuts the text at position at: the characters from there move out, the end record stays.

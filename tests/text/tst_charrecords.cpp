@@ -16,11 +16,11 @@ bool Same(const TKDXcharRec& a, const TKDXcharRec& b) {
          a.format == b.format && a.object == b.object && a.link == b.link;
 }
 
-// Values drawn from a few, so that runs form and merge; now and then a width two bytes cannot hold.
+// Values drawn from a few, so that runs form and merge; now and then a width one byte cannot hold.
 TKDXcharRec RandomRecord(std::mt19937& g) {
   auto pick = [&](std::initializer_list<int32_t> v) { return *(v.begin() + g() % v.size()); };
   TKDXcharRec r;
-  r.layoutWidth = pick({0, 7, 10, 65534, 65535, 70000, -3});
+  r.layoutWidth = pick({0, 7, 10, 7, 254, 255, 256, 70000, -3});
   r.width = r.layoutWidth + pick({0, 0, 0, 4});
   r.height = pick({12, 12, 30});
   r.ascent = pick({10, 10, 24, 0});

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
+#include <utility>
 
 #include "common/HexText.h"
 #include "common/Messages.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr size_t kMarkerLength = 10;  // "<$" and 8 digits
 
 // The 8 digits behind "<$" at at (characters that are no hexadecimal digit count as 0).
-uint32_t MarkerAt(const std::string& t, size_t at) { return ParseHex8(std::string_view(t).substr(at + 1)); }
+uint32_t MarkerAt(std::string_view t, size_t at) { return ParseHex8(t.substr(at + 1)); }
 
 void WriteMarker(std::string& t, size_t at, uint32_t number) {
   const std::string digits = IntToHexDigits(number, 8);
@@ -131,12 +133,14 @@ class EditCopyBuilder {
   }
 
   // Copies the objects the markers of the copy's text name: links become local references, inline
-  // objects pending copies of this copy.
+  // objects pending copies of this copy. The markers are rewritten in place (they keep their length):
+  // a text without any keeps sharing the document's bytes.
   static void CopyMarkedObjects(TKDXtesto& copy) {
     TMemoryStream* s = copy.FirstMemoryStream();
     TKDXset* doc = copy.Owner();
     if (!s || !doc) return;
-    std::string t = s->AsString();
+    const std::string_view t(reinterpret_cast<const char*>(std::as_const(*s).Memory()), s->Length());
+    std::vector<std::pair<size_t, uint32_t>> rewrites;
     TKDXtesto& main = *copy.MainCopy();
     for (size_t at = t.find("<$"); at != std::string::npos && at + kMarkerLength <= t.size();
          at = t.find("<$", at + kMarkerLength)) {
@@ -148,7 +152,7 @@ class EditCopyBuilder {
       if (IsLocalKind(kind)) {
         const int32_t ref = LocalFor(*source, main);
         RelinkQueued(main);
-        if (ref >= 0) WriteMarker(t, at, static_cast<uint32_t>(ref));
+        if (ref >= 0) rewrites.emplace_back(at, static_cast<uint32_t>(ref));
         continue;
       }
       auto o = std::make_unique<TKDXoggetto>();
@@ -158,9 +162,9 @@ class EditCopyBuilder {
       RelinkQueued(main);
       const uint32_t position = static_cast<uint32_t>(copy.pending_.size());
       copy.pending_.push_back({std::move(o), at});
-      WriteMarker(t, at, (static_cast<uint32_t>(kInlineMarkerKind) << 24) | position);
+      rewrites.emplace_back(at, (static_cast<uint32_t>(kInlineMarkerKind) << 24) | position);
     }
-    copy.SetFirstStreamText(t);
+    for (const auto& [at, number] : rewrites) WriteMarker(*s, at, number);
   }
 };
 
@@ -175,9 +179,10 @@ std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtes
   copy->unreadable_ = !readable;
   if (!copy->HasFirstStream()) copy->InitContent();
   if (TMemoryStream* s = copy->FirstMemoryStream()) {
-    auto& b = s->Bytes();
-    if (b.empty()) copy->SetFirstStreamText(std::string("<Z S0 >", 7) + '\0');
-    else if (b.size() >= 2 && b.back() != 0) b.push_back(0);
+    // Read without taking a copy of bytes shared with the document.
+    const size_t length = s->Length();
+    if (length == 0) copy->SetFirstStreamText(std::string("<Z S0 >", 7) + '\0');
+    else if (length >= 2 && std::as_const(*s).Memory()[length - 1] != 0) s->Bytes().push_back(0);
   }
   EditCopyBuilder::CopyMarkedObjects(*copy);
 
