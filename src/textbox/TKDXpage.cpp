@@ -53,6 +53,7 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
   const int32_t keptBoxIndex = ReloadingSamePage && box_ ? box_->RegistryIndex : -1;
   const std::vector<int32_t> keptObjects =
       ReloadingSamePage && box_ ? CollectInlineObjectIds(*box_, 0, box_->Count() - 1) : std::vector<int32_t>();
+  const std::vector<std::vector<int32_t>> keptCells = CellIndexes(keptObjects);
   if (box_) {
     TKDXbox* box = box_.data();
     box_ = nullptr;
@@ -89,7 +90,10 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
       site_->Registry().PutControl(box_, keptBoxIndex);
       box_->RegistryIndex = keptBoxIndex;
     }
-    if (box_ && ReloadingSamePage) KeepInlineIndexes(keptObjects);
+    if (box_ && ReloadingSamePage) {
+      KeepInlineIndexes(keptObjects);
+      KeepCellIndexes(keptObjects, keptCells);
+    }
     if (box_) box_->MoveCaretToStart();
     ActivateLinkMarkers();
   }
@@ -169,6 +173,37 @@ void TKDXpage::KeepInlineIndexes(const std::vector<int32_t>& before) {
   for (int32_t i = 0; i < box_->Count(); ++i)
     for (int32_t& ref : box_->Paragraph(i)->Objects())
       if (const auto found = renamed.find(ref); found != renamed.end()) ref = found->second;
+}
+
+std::vector<std::vector<int32_t>> TKDXpage::CellIndexes(const std::vector<int32_t>& objects) const {
+  std::vector<std::vector<int32_t>> out;
+  if (!box_) return out;
+  for (const int32_t ref : objects) {
+    std::vector<int32_t>& cells = out.emplace_back();
+    if (InlineObjectView* view = box_->Objects().View(ref))
+      for (const auto& cell : view->Cells()) cells.push_back(cell->registryIndex);
+  }
+  return out;
+}
+
+void TKDXpage::KeepCellIndexes(const std::vector<int32_t>& objects, const std::vector<std::vector<int32_t>>& before) {
+  // The undo steps of typing in a cell name the cell's box by its registry index: the cells of a table
+  // read again take back the indexes they had, and the cells that had a box get one under it.
+  if (objects.size() != before.size() || CollectInlineObjectIds(*box_, 0, box_->Count() - 1) != objects) return;
+  for (size_t k = 0; k < objects.size(); ++k) {
+    InlineObjectView* view = box_->Objects().View(objects[k]);
+    if (!view || view->Cells().size() != before[k].size()) continue;
+    auto* table = dynamic_cast<CellTable*>(view->Control());
+    const int columns = table ? table->CellColumns() : 0;
+    for (size_t c = 0; c < before[k].size(); ++c) {
+      InlineObjectView::Cell& cell = *view->Cells()[c];
+      const int32_t index = before[k][c];
+      if (index == cell.registryIndex) continue;
+      delete cell.editor.data();  // a box under another index goes; the cell's box comes back under its own
+      cell.registryIndex = index;
+      if (index >= 0 && columns > 0) table->CellBoxAt(static_cast<int>(c) / columns, static_cast<int>(c) % columns);
+    }
+  }
 }
 
 void TKDXpage::DropInlineViews() {

@@ -18,6 +18,7 @@
 #include "authoring/FormatToolbars.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
+#include "dialogs/album/AlbumPackage.h"
 #include "dialogs/links/TFCollega.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
@@ -29,6 +30,9 @@
 #include "textbox/TextBoxLayer.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXcursor.h"
+#include "textbox/TKDXpage.h"
+#include "textbox/BoxCells.h"
+#include "views/objects/TMyyTable.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TUndoBox.h"
@@ -186,6 +190,50 @@ class TstScrivelSession : public QObject {
   // File > Add new page... stores the page shown before its dialog (cancelled here) and reads the page
   // again; the steps typed before still undo, and the picture of the page stays in it, in the window and
   // in the saved file.
+  // Text typed into a table cell, the page stored by F12 (the album opened and closed), Edit > Undo:
+  // the cell's text is taken back, in the window and in the saved file.
+  void undoInACellAfterThePageWasStored() {
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    QVERIFY(s.active);
+    InstallAlbumDialogs(w.Services());
+    TKDXoggetto* page = PageNamed(w.Document(), "Pictures and tables");
+    QVERIFY(page);
+    const int number = page->Index();
+    QVERIFY(w.Editor()->ShowPage(number));
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    TMyyTable* table = nullptr;
+    for (int32_t i = 0; i < box->Count() && !table; ++i) table = dynamic_cast<TMyyTable*>(TableOfParagraph(*box, i));
+    QVERIFY(table);
+    box->Page()->ensureWidgetVisible(table);
+    const QRect cell = table->CellRect(0, 1);
+    QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.top() + 6));
+    auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    QVERIFY(focused && focused != box);
+    QTest::keyClick(focused, Qt::Key_Home);
+    QTest::keyClicks(focused, "99999");
+    int albums = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      ++albums;
+      d.done(2);
+    });
+    w.Action(CommandId::Album)->trigger();
+    SetModalAnswerer({});
+    QCOMPARE(albums, 1);
+    w.RefreshCommandState();
+    QVERIFY(w.Action(CommandId::EditUndo)->isEnabled());
+    w.Action(CommandId::EditUndo)->trigger();
+    QCoreApplication::processEvents();
+    w.Action(CommandId::FileSave)->trigger();
+    QVERIFY(w.State().saveSucceeded);
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book_));
+    QCOMPARE(kdxtest::FirstContent(back.GetObject(testoHtml, number)).find("99999"), std::string::npos);
+  }
+
   void undoAfterThePageWasStoredKeepsItsPicture() {
     ScriptedPrompts prompts;
     Session s({book_});
