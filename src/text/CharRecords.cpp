@@ -11,34 +11,41 @@ int32_t RunArray::Get(int32_t i) const {
   return it == starts_.begin() ? fallback_ : values_[static_cast<size_t>(it - starts_.begin()) - 1];
 }
 
+void RunArray::InsertRun(size_t k, int32_t start, int32_t value) {
+  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k), start);
+  values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(k), value);
+}
+
+void RunArray::EraseRuns(size_t from, size_t to) {
+  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.begin() + static_cast<std::ptrdiff_t>(to));
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(from), values_.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+size_t RunArray::DropRuns(int32_t from, int32_t to) {
+  const auto lo = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
+  const auto hi = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), to) - starts_.begin());
+  EraseRuns(lo, hi);
+  return lo;
+}
+
 void RunArray::Normalize(size_t k) {
-  if (k + 1 < starts_.size() && values_[k + 1] == values_[k]) {
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
-  }
+  if (k + 1 < starts_.size() && values_[k + 1] == values_[k]) EraseRuns(k + 1, k + 2);
   const int32_t before = k > 0 ? values_[k - 1] : fallback_;
-  if (values_[k] == before) {
-    starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(k));
-    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(k));
-  }
+  if (values_[k] == before) EraseRuns(k, k + 1);
 }
 
 void RunArray::Set(int32_t i, int32_t v, int32_t n) {
   // k: the number of runs starting at or before i.
-  size_t k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin());
+  const auto k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin());
   const int32_t old = k > 0 ? values_[k - 1] : fallback_;
   if (old == v) return;
-  if (i + 1 < n && (k == starts_.size() || starts_[k] != i + 1)) {
-    // The positions after i keep their value: a run of it starts after i.
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k), i + 1);
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(k), old);
-  }
+  // The positions after i keep their value: a run of it starts after i.
+  if (i + 1 < n && (k == starts_.size() || starts_[k] != i + 1)) InsertRun(k, i + 1, old);
   if (k > 0 && starts_[k - 1] == i) {
     values_[k - 1] = v;
     Normalize(k - 1);
   } else {
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k), i);
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(k), v);
+    InsertRun(k, i, v);
     Normalize(k);
   }
 }
@@ -46,11 +53,7 @@ void RunArray::Set(int32_t i, int32_t v, int32_t n) {
 void RunArray::Insert(int32_t at, int32_t v, int32_t n) {
   if (at >= n) {
     // Appending: the last run reaches the end.
-    const int32_t last = values_.empty() ? fallback_ : values_.back();
-    if (last != v) {
-      starts_.push_back(n);
-      values_.push_back(v);
-    }
+    if ((values_.empty() ? fallback_ : values_.back()) != v) InsertRun(starts_.size(), n, v);
     return;
   }
   for (auto it = std::lower_bound(starts_.begin(), starts_.end(), at); it != starts_.end(); ++it) ++*it;
@@ -61,19 +64,12 @@ void RunArray::Erase(int32_t from, int32_t to, int32_t n) {
   if (from >= to) return;
   const bool tailStays = to < n;
   const int32_t atTo = tailStays ? Get(to) : fallback_;
-  const auto lo = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
-  const auto hi = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), to) - starts_.begin());
-  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(lo), starts_.begin() + static_cast<std::ptrdiff_t>(hi));
-  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(lo), values_.begin() + static_cast<std::ptrdiff_t>(hi));
+  const size_t lo = DropRuns(from, to);
   for (size_t k = lo; k < starts_.size(); ++k) starts_[k] -= to - from;
   if (!tailStays) return;
-  if (lo < starts_.size() && starts_[lo] == from) {
-    Normalize(lo);
-  } else if ((lo > 0 ? values_[lo - 1] : fallback_) != atTo) {
-    // The run that held the first kept position started among the removed ones.
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(lo), from);
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(lo), atTo);
-  }
+  if (lo < starts_.size() && starts_[lo] == from) Normalize(lo);
+  // The run that held the first kept position started among the removed ones.
+  else if ((lo > 0 ? values_[lo - 1] : fallback_) != atTo) InsertRun(lo, from, atTo);
 }
 
 void RunArray::SetRange(int32_t from, int32_t to, int32_t v, int32_t n) {
@@ -81,16 +77,9 @@ void RunArray::SetRange(int32_t from, int32_t to, int32_t v, int32_t n) {
   if (from >= to) return;
   const bool tailStays = to < n;
   const int32_t atTo = tailStays ? Get(to) : fallback_;
-  const auto lo = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
-  const auto hi = static_cast<size_t>(std::lower_bound(starts_.begin(), starts_.end(), to) - starts_.begin());
-  starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(lo), starts_.begin() + static_cast<std::ptrdiff_t>(hi));
-  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(lo), values_.begin() + static_cast<std::ptrdiff_t>(hi));
-  if (tailStays && (lo == starts_.size() || starts_[lo] != to)) {
-    starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(lo), to);
-    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(lo), atTo);
-  }
-  starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(lo), from);
-  values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(lo), v);
+  const size_t lo = DropRuns(from, to);
+  if (tailStays && (lo == starts_.size() || starts_[lo] != to)) InsertRun(lo, to, atTo);
+  InsertRun(lo, from, v);
   Normalize(lo);
 }
 
@@ -132,7 +121,7 @@ TKDXcharRec CharRecords::Get(int32_t i) const {
 }
 
 void CharRecords::SetLayoutWidth(int32_t i, int32_t v) {
-  const bool fits = v >= 0 && v < kWide;
+  const bool fits = Fits(v);
   Narrow& w = widths_[static_cast<size_t>(i)];
   if (w == kWide && fits) wide_.Set(i, 0, N());
   w = fits ? static_cast<Narrow>(v) : kWide;
@@ -153,7 +142,7 @@ void CharRecords::Set(int32_t i, const TKDXcharRec& r) {
 void CharRecords::Insert(int32_t at, const TKDXcharRec& r) {
   const int32_t n = N();
   at = std::clamp(at, 0, n);
-  const bool fits = r.layoutWidth >= 0 && r.layoutWidth < kWide;
+  const bool fits = Fits(r.layoutWidth);
   widths_.insert(widths_.begin() + at, fits ? static_cast<Narrow>(r.layoutWidth) : kWide);
   wide_.Insert(at, fits ? 0 : r.layoutWidth, n);
   extra_.Insert(at, r.width - r.layoutWidth, n);
@@ -199,14 +188,6 @@ CharRecords CharRecords::Tail(int32_t from) const {
   t.object_ = object_.Tail(from);
   t.link_ = link_.Tail(from);
   return t;
-}
-
-CharRecords CharRecords::From(const std::vector<TKDXcharRec>& records) {
-  CharRecords c;
-  c.widths_.clear();
-  c.widths_.reserve(records.size());
-  for (const TKDXcharRec& r : records) c.PushBack(r);
-  return c;
 }
 
 }  // namespace vellum

@@ -2,6 +2,7 @@
 // Only the layout width is stored for each character (one byte; a wider one is held aside); formats, links, inline objects,
 // heights, ascents and justification shares change seldom along a text and are stored as runs.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,17 @@ class RunArray {
   RunArray Tail(int32_t from) const;
   size_t Runs() const { return starts_.size(); }
   bool Uniform() const { return starts_.empty(); }
+  // Calls f(i, value) for each position from <= i < to of n that holds another value than the fallback,
+  // run by run: positions holding the fallback cost nothing.
+  template <typename F>
+  void ForEachSet(int32_t from, int32_t to, int32_t n, F&& f) const {
+    auto k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), from) - starts_.begin());
+    for (k = k > 0 ? k - 1 : 0; k < starts_.size() && starts_[k] < to; ++k) {
+      if (values_[k] == fallback_) continue;
+      const int32_t end = std::min(k + 1 < starts_.size() ? starts_[k + 1] : n, to);
+      for (int32_t i = std::max(starts_[k], from); i < end; ++i) f(i, values_[k]);
+    }
+  }
 
   // Reads positions in increasing order in constant time each.
   class Reader {
@@ -44,6 +56,10 @@ class RunArray {
 
  private:
   void Normalize(size_t k);
+  void InsertRun(size_t k, int32_t start, int32_t value);
+  void EraseRuns(size_t from, size_t to);
+  // Removes the runs starting in [from, to); answers where they stood.
+  size_t DropRuns(int32_t from, int32_t to);
   int32_t fallback_;
   std::vector<int32_t> starts_;  // strictly increasing
   std::vector<int32_t> values_;  // each differs from the one before it (the fallback before the first)
@@ -54,12 +70,10 @@ class CharRecords {
   CharRecords() { Reset(1); }
 
   size_t size() const { return widths_.size(); }
-  bool empty() const { return widths_.empty(); }
   // A copy of record i.
   TKDXcharRec operator[](size_t i) const { return Get(static_cast<int32_t>(i)); }
   TKDXcharRec Get(int32_t i) const;
-  TKDXcharRec front() const { return Get(0); }
-  TKDXcharRec back() const { return Get(Last()); }
+  TKDXcharRec back() const { return Get(N() - 1); }
 
   int32_t LayoutWidth(int32_t i) const {
     const Narrow w = widths_[static_cast<size_t>(i)];
@@ -100,7 +114,11 @@ class CharRecords {
   void ShrinkToFit() { widths_.shrink_to_fit(); }
   // Records from from on, as records of their own.
   CharRecords Tail(int32_t from) const;
-  static CharRecords From(const std::vector<TKDXcharRec>& records);
+  // Calls f(i, object) for each record from <= i < to that holds an inline object.
+  template <typename F>
+  void ForEachObject(int32_t from, int32_t to, F&& f) const {
+    object_.ForEachSet(from, to, N(), f);
+  }
 
   // Copies of the records in order.
   class const_iterator {
@@ -136,7 +154,7 @@ class CharRecords {
   using Narrow = uint8_t;
   static constexpr Narrow kWide = 0xFF;
   int32_t N() const { return static_cast<int32_t>(widths_.size()); }
-  int32_t Last() const { return N() - 1; }
+  static bool Fits(int32_t width) { return width >= 0 && width < kWide; }
 
   std::vector<Narrow> widths_;
   RunArray wide_{0};     // layout widths that one byte cannot hold

@@ -520,7 +520,8 @@ bool Reader::Read() {
   p_.SetTextHeight(metrics_.height);
   // A long paragraph is given room for its characters at once: no bytes beyond the next paragraph,
   // cell end or the text's end can be one, and growing by doubling would hold two copies at its peak.
-  {
+  // A text too short to hold a long paragraph is not looked through for it.
+  if (t_.n - std::min(pos_, t_.n) >= TKDXparag::kLongText) {
     size_t end = pos_;
     while (end < t_.n && t_.d[end] != 0 &&
            !(t_.d[end] == '<' && end + 1 < t_.n && (t_.d[end + 1] == 'Z' || t_.d[end + 1] == 'T')))

@@ -28,15 +28,12 @@ void ForCellParagraphs(const TKDXparag& p, int32_t ref, std::vector<int32_t>& op
 void Collect(const TKDXparag& p, std::vector<int32_t>& list, int32_t from, int32_t to, std::vector<int32_t>& open) {
   const int32_t n = static_cast<int32_t>(p.Text().size());
   if (to < 0 || to > n) to = n;
-  if (!p.Records().HasObjects()) return;
-  auto objectAt = p.Records().ObjectReader();
-  for (int32_t i = std::max(from, 0); i < to; ++i) {
-    const int32_t o = objectAt.At(i);
-    if (o < 0 || o >= static_cast<int32_t>(p.Objects().size())) continue;
+  p.Records().ForEachObject(std::max(from, 0), to, [&](int32_t, int32_t o) {
+    if (o < 0 || o >= static_cast<int32_t>(p.Objects().size())) return;
     const int32_t ref = p.Objects()[static_cast<size_t>(o)];
     list.push_back(ref);
     ForCellParagraphs(p, ref, open, [&](const TKDXparag& cp) { Collect(cp, list, 0, -1, open); });
-  }
+  });
 }
 
 void Styles(const TKDXparag& p, std::vector<int32_t>& list, std::vector<int32_t>& open) {

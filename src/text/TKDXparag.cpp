@@ -44,19 +44,14 @@ void TKDXparag::AppendChar(unsigned char c, int32_t width, int32_t height, int32
   records_.PushBack(next);
 }
 
-namespace {
-// Texts shorter than this grow as they come.
-constexpr size_t kReservedText = 64 * 1024;
-}  // namespace
-
 void TKDXparag::ReserveChars(size_t n) {
-  if (n < kReservedText) return;
+  if (n < kLongText) return;
   text_.reserve(text_.size() + n);
   records_.Reserve(records_.size() + n);
 }
 
 void TKDXparag::FitChars() {
-  if (text_.capacity() < kReservedText || text_.capacity() - text_.size() < text_.size() / 4) return;
+  if (text_.capacity() < kLongText || text_.capacity() - text_.size() < text_.size() / 4) return;
   text_.shrink_to_fit();
   records_.ShrinkToFit();
 }
@@ -222,7 +217,7 @@ int32_t TKDXparag::Layout(int32_t top) {
   auto objectAt = records_.ObjectReader();
 
   lines_.clear();
-  if (static_cast<size_t>(n) >= kReservedText) {
+  if (static_cast<size_t>(n) >= kLongText) {
     // A long paragraph's lines are counted roughly first: growing by doubling would hold two copies.
     int64_t total = 0;
     for (int32_t i = 0; i < n; ++i) total += records_.LayoutWidth(i);

@@ -118,7 +118,9 @@ class TKDXparag {
   void EraseChars(int32_t from, int32_t to);
   // Replaces character i (its record stays).
   void SetCharAt(int32_t i, unsigned char c) { text_[static_cast<size_t>(i)] = static_cast<char>(c); }
-  // Room for n characters more of a long text, and giving back what was not taken.
+  // Texts shorter than this grow as they come; a longer one gets room for n characters more at once
+  // (FitChars gives back what was not taken).
+  static constexpr size_t kLongText = 64 * 1024;
   void ReserveChars(size_t n);
   void FitChars();
   // Takes text and records (one more record than characters: the end record).

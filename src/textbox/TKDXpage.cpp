@@ -53,7 +53,11 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
   const int32_t keptBoxIndex = ReloadingSamePage && box_ ? box_->RegistryIndex : -1;
   const std::vector<int32_t> keptObjects =
       ReloadingSamePage && box_ ? CollectInlineObjectIds(*box_, 0, box_->Count() - 1) : std::vector<int32_t>();
-  const std::vector<std::vector<int32_t>> keptCells = CellIndexes(keptObjects);
+  TMemoryStream keptCells;
+  for (const int32_t ref : keptObjects) {
+    if (InlineObjectView* view = box_->Objects().View(ref)) WriteCellIndexes(*view, keptCells);
+    else keptCells.WriteI32(0);
+  }
   if (box_) {
     TKDXbox* box = box_.data();
     box_ = nullptr;
@@ -90,10 +94,7 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
       site_->Registry().PutControl(box_, keptBoxIndex);
       box_->RegistryIndex = keptBoxIndex;
     }
-    if (box_ && ReloadingSamePage) {
-      KeepInlineIndexes(keptObjects);
-      KeepCellIndexes(keptObjects, keptCells);
-    }
+    if (box_ && ReloadingSamePage) KeepInlineIndexes(keptObjects, keptCells);
     if (box_) box_->MoveCaretToStart();
     ActivateLinkMarkers();
   }
@@ -142,13 +143,27 @@ void TKDXpage::StorePage() {
   source_ = nullptr;
 }
 
-void TKDXpage::KeepInlineIndexes(const std::vector<int32_t>& before) {
-  // The undo steps of the page name its inline objects by their registry indexes. The page read again
-  // holds the same objects in the same order, so each takes back the index it had; where the objects
-  // differ, the steps cannot find theirs again and go.
+void TKDXpage::KeepInlineIndexes(const std::vector<int32_t>& before, TMemoryStream& cells) {
+  // The undo steps of the page name its inline objects and its cells' boxes by their registry indexes.
+  // The page read again holds the same objects in the same order, so each takes back the index it had;
+  // where the objects differ, the steps cannot find theirs again and go.
   const std::vector<int32_t> now = CollectInlineObjectIds(*box_, 0, box_->Count() - 1);
-  if (now == before) return;
   TKDXundoIndiciList& registry = site_->Registry();
+  auto keepCells = [&] {
+    cells.SetPosition(0);
+    for (const int32_t ref : before) {
+      if (InlineObjectView* view = box_->Objects().View(ref)) {
+        ReadCellIndexes(*view, cells);
+      } else {
+        const int64_t size = std::clamp<int64_t>(cells.ReadI32(), 0, cells.Remaining());
+        cells.SetPosition(cells.Position() + size);
+      }
+    }
+  };
+  if (now == before) {
+    keepCells();
+    return;
+  }
   if (now.size() != before.size()) {
     if (document_ && editable_) document_->UndoHistory().Clear();
     return;
@@ -173,37 +188,7 @@ void TKDXpage::KeepInlineIndexes(const std::vector<int32_t>& before) {
   for (int32_t i = 0; i < box_->Count(); ++i)
     for (int32_t& ref : box_->Paragraph(i)->Objects())
       if (const auto found = renamed.find(ref); found != renamed.end()) ref = found->second;
-}
-
-std::vector<std::vector<int32_t>> TKDXpage::CellIndexes(const std::vector<int32_t>& objects) const {
-  std::vector<std::vector<int32_t>> out;
-  if (!box_) return out;
-  for (const int32_t ref : objects) {
-    std::vector<int32_t>& cells = out.emplace_back();
-    if (InlineObjectView* view = box_->Objects().View(ref))
-      for (const auto& cell : view->Cells()) cells.push_back(cell->registryIndex);
-  }
-  return out;
-}
-
-void TKDXpage::KeepCellIndexes(const std::vector<int32_t>& objects, const std::vector<std::vector<int32_t>>& before) {
-  // The undo steps of typing in a cell name the cell's box by its registry index: the cells of a table
-  // read again take back the indexes they had, and the cells that had a box get one under it.
-  if (objects.size() != before.size() || CollectInlineObjectIds(*box_, 0, box_->Count() - 1) != objects) return;
-  for (size_t k = 0; k < objects.size(); ++k) {
-    InlineObjectView* view = box_->Objects().View(objects[k]);
-    if (!view || view->Cells().size() != before[k].size()) continue;
-    auto* table = dynamic_cast<CellTable*>(view->Control());
-    const int columns = table ? table->CellColumns() : 0;
-    for (size_t c = 0; c < before[k].size(); ++c) {
-      InlineObjectView::Cell& cell = *view->Cells()[c];
-      const int32_t index = before[k][c];
-      if (index == cell.registryIndex) continue;
-      delete cell.editor.data();  // a box under another index goes; the cell's box comes back under its own
-      cell.registryIndex = index;
-      if (index >= 0 && columns > 0) table->CellBoxAt(static_cast<int>(c) / columns, static_cast<int>(c) % columns);
-    }
-  }
+  keepCells();
 }
 
 void TKDXpage::DropInlineViews() {

@@ -170,11 +170,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   // document by then, which frees them when the page is stored again).
   void DropInlineViews();
   // After the page shown was read again: its inline objects take back the registry indexes they had
-  // (before, in text order), so that the undo steps recorded on the page still find them.
-  void KeepInlineIndexes(const std::vector<int32_t>& before);
-  // The registry indexes of the cells of each inline object (none for an object that is no table).
-  std::vector<std::vector<int32_t>> CellIndexes(const std::vector<int32_t>& objects) const;
-  void KeepCellIndexes(const std::vector<int32_t>& objects, const std::vector<std::vector<int32_t>>& before);
+  // (before, in text order), and their tables' cells those written in cells by WriteCellIndexes before,
+  // so that the undo steps recorded on the page still find them.
+  void KeepInlineIndexes(const std::vector<int32_t>& before, TMemoryStream& cells);
   void SpellTimerFired();
   // The walk's iterator over the box's paragraphs, positioned through the tables that hold a cell box;
   // nullptr for a box this page does not hold.

@@ -38,6 +38,7 @@
 #include "views/lists/TUndoBox.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -209,8 +210,13 @@ class TstScrivelSession : public QObject {
     for (int32_t i = 0; i < box->Count() && !table; ++i) table = dynamic_cast<TMyyTable*>(TableOfParagraph(*box, i));
     QVERIFY(table);
     box->Page()->ensureWidgetVisible(table);
+    QCoreApplication::processEvents();
     const QRect cell = table->CellRect(0, 1);
-    QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(cell.left() + 4, cell.top() + 6));
+    const QPoint at = hand::InWindow(table, QPoint(cell.left() + 4, cell.top() + 6));
+    QVERIFY(hand::UnderPointer(&w, at));
+    hand::MoveTo(&w, at);
+    hand::Press(&w, at);
+    hand::Release(&w, at);
     auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
     QVERIFY(focused && focused != box);
     QTest::keyClick(focused, Qt::Key_Home);

@@ -112,6 +112,15 @@ class TstCharRecords : public QObject {
       for (int32_t k = 0; k < static_cast<int32_t>(model.size()); ++k)
         if (!Same(recs[static_cast<size_t>(k)], model[static_cast<size_t>(k)]))
           QFAIL(qPrintable(QString("step %1: record %2 of %3 differs").arg(step).arg(k).arg(model.size())));
+      // The objects visited run by run are those of the records, in a range of them.
+      const auto size = static_cast<int32_t>(model.size());
+      const int32_t from = static_cast<int32_t>(g() % static_cast<unsigned>(size));
+      const int32_t to = from + static_cast<int32_t>(g() % static_cast<unsigned>(size - from + 1));
+      std::vector<std::pair<int32_t, int32_t>> visited, expected;
+      recs.ForEachObject(from, to, [&](int32_t k, int32_t o) { visited.emplace_back(k, o); });
+      for (int32_t k = from; k < to; ++k)
+        if (model[static_cast<size_t>(k)].object != -1) expected.emplace_back(k, model[static_cast<size_t>(k)].object);
+      if (visited != expected) QFAIL(qPrintable(QString("step %1: objects of [%2, %3) differ").arg(step).arg(from).arg(to)));
     }
     // The sequential readers agree with the records.
     auto ascent = recs.AscentReader();

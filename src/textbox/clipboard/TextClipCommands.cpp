@@ -87,9 +87,10 @@ struct ClipScan {
 void KeepOneCharacterPerView(BoxText& box, int32_t first, int32_t last, std::vector<int32_t> made) {
   std::vector<int32_t> seen, open;
   std::function<void(TKDXparag&)> walk = [&](TKDXparag& p) {
-    if (!p.Records().HasObjects()) return;
-    for (int32_t i = 0; i < static_cast<int32_t>(p.Records().size()); ++i) {
-      const int32_t object = p.Records().Object(i);
+    std::vector<std::pair<int32_t, int32_t>> held;  // (character, object), read before any is changed
+    p.Records().ForEachObject(0, static_cast<int32_t>(p.Records().size()),
+                              [&](int32_t i, int32_t object) { held.emplace_back(i, object); });
+    for (const auto& [i, object] : held) {
       if (object < 0 || object >= static_cast<int32_t>(p.Objects().size())) continue;
       const int32_t ref = p.Objects()[static_cast<size_t>(object)];
       if (ref < 0) continue;

@@ -100,15 +100,12 @@ std::string TKDXTextAttributes::GetSelText() const {
 void TKDXTextAttributes::FreeChars(TKDXparag& p, int32_t from, int32_t to) {
   from = std::max(from, 0);
   to = std::min(to, TextLength(p));
-  if (!p.Records().HasObjects()) return;
-  for (int32_t i = from; i < to; ++i) {
-    const int32_t object = p.Records().Object(i);
-    if (ValidObject(p, object)) {
-      int32_t& slot = p.Objects()[static_cast<size_t>(object)];
-      if (slot >= 0) box_.FreeInlineObject(slot);
-      slot = -1;
-    }
-  }
+  p.Records().ForEachObject(from, to, [&](int32_t, int32_t object) {
+    if (!ValidObject(p, object)) return;
+    int32_t& slot = p.Objects()[static_cast<size_t>(object)];
+    if (slot >= 0) box_.FreeInlineObject(slot);
+    slot = -1;
+  });
   p.Records().SetObjects(from, to, -1);
 }
 
@@ -235,11 +232,9 @@ void TKDXTextAttributes::SplitParagraph(int32_t i, int32_t c) {
   for (const TKDXFontStyle& f : old->Formats()) np->AddFormat(f);
   np->Objects() = old->Objects();
   std::vector<bool> usedByNew(old->Objects().size(), false);
-  if (np->Records().HasObjects())
-    for (int32_t i = 0; i < static_cast<int32_t>(np->Records().size()); ++i) {
-      const int32_t object = np->Records().Object(i);
-      if (ValidObject(*np, object)) usedByNew[static_cast<size_t>(object)] = true;
-    }
+  np->Records().ForEachObject(0, static_cast<int32_t>(np->Records().size()), [&](int32_t, int32_t object) {
+    if (ValidObject(*np, object)) usedByNew[static_cast<size_t>(object)] = true;
+  });
   for (size_t k = 0; k < usedByNew.size(); ++k) {
     if (usedByNew[k]) old->Objects()[k] = -1;
     else np->Objects()[k] = -1;

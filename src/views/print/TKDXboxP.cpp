@@ -135,10 +135,9 @@ bool TKDXboxP::ContinuesBelowWindow(size_t i) const {
     if (top >= bottom) return true;
     // A table on the line prints what falls in each window: it goes on while it reaches below.
     for (int32_t k = l.first; k < l.first + l.count; ++k) {
-      TKDXcharRec r;
-      r.object = para.Records().Object(k);
-      if (r.object >= 0 && top + l.height > bottom) {
-        auto* t = dynamic_cast<TMyyTableP*>(Job->Objects()->Printual(para.Objects()[static_cast<size_t>(r.object)]));
+      const int32_t object = para.Records().Object(k);
+      if (object >= 0 && top + l.height > bottom) {
+        auto* t = dynamic_cast<TMyyTableP*>(Job->Objects()->Printual(para.Objects()[static_cast<size_t>(object)]));
         if (t) return true;
       }
     }
@@ -166,10 +165,9 @@ void TKDXboxP::PrintParagraph(size_t i) {
     if (t < bandTop || t >= bandBottom || l.height <= sheetHeight) continue;
     bool table = false;
     for (int32_t k = l.first; k < l.first + l.count && !table; ++k) {
-      TKDXcharRec r;
-      r.object = para.Records().Object(k);
-      table = r.object >= 0 && r.object < static_cast<int32_t>(para.Objects().size()) &&
-              dynamic_cast<TMyyTableP*>(Job->Objects()->Printual(para.Objects()[static_cast<size_t>(r.object)]));
+      const int32_t object = para.Records().Object(k);
+      table = object >= 0 && object < static_cast<int32_t>(para.Objects().size()) &&
+              dynamic_cast<TMyyTableP*>(Job->Objects()->Printual(para.Objects()[static_cast<size_t>(object)]));
     }
     if (!table) Job->Note("printed in part: a line is taller than a sheet");
   }
