@@ -158,6 +158,31 @@ class TstKdxFile : public QObject {
     }
   }
 
+  // Everything a document holds that a save writes or a reader sees, object by object, as text.
+  static QStringList Dump(const TKDXset& doc) {
+    QStringList out;
+    for (int k = 0; k < kKindListCount; ++k)
+      for (int i = 0; i < doc.ObjectCount(k); ++i) {
+        const TKDXoggetto* o = doc.GetObject(k, i);
+        if (!o) {
+          out << QString("%1/%2 empty").arg(k).arg(i);
+          continue;
+        }
+        out << QString("%1/%2 %3 deleted %4 in file %5 path '%6' record %7 first '%8' second '%9'")
+                   .arg(k)
+                   .arg(i)
+                   .arg(o->Index())
+                   .arg(o->IsDeleted())
+                   .arg(o->FirstStreamInFile())
+                   .arg(QString::fromStdString(o->Path()))
+                   .arg(QString(QByteArray(reinterpret_cast<const char*>(o->Record().Data()), kRecordBytes).toHex()))
+                   .arg(QString(QByteArray::fromStdString(o->HasFirstStream() ? Content(*o) : "<none>").toHex()))
+                   .arg(QString(QByteArray::fromStdString(o->SecondStream() ? Second(*o) : "<none>").toHex()));
+      }
+    out << QString("styles %1 %2").arg(doc.NoStyle() == doc.GetObject(stileParagrafo, 0)).arg(doc.NoStyleInTab() == doc.GetObject(stileParagrafo, 1));
+    return out;
+  }
+
   // A hand-made file: header, kind table, fixed area and variable data, as the layout describes them.
   struct Built {
     Bytes header{1978, 0};
@@ -220,6 +245,62 @@ class TstKdxFile : public QObject {
     std::copy(counter.b.begin(), counter.b.end(), fb.begin() + 1632);
     QVERIFY(fa == fb);
     CheckAgainst(again, expected);
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+
+  // A save over the e-book's own file leaves the document as reading the new file would give it: what
+  // the next saves write is byte for byte what they write after the file is read again, and the open
+  // document holds what a fresh reader of the file sees. Two routes side by side: one document goes on
+  // from its save, the other is read again from its file after each save.
+  void saveOverItsOwnFileIsAsIfReadAgain() {
+    ScriptedPrompts prompts;
+    const std::string source = Path("kept-source.bin");
+    WriteBytes(source, {'P', 'K', 0, 9, 8, 7});
+    QDir().mkpath(dir.filePath("going-on"));
+    QDir().mkpath(dir.filePath("read-again"));
+    const std::string kept = Path("going-on/book.kdx"), again = Path("read-again/book.kdx");
+    TKDXset a;
+    FillEveryKind(a, source);
+    TKDXoggetto* gone = AddObject(a, keyword);  // an empty slot: stored as a free slot of its kind
+    a.ClearSlot(keyword, gone->Index());
+    delete gone;
+    QVERIFY(a.SaveToFile(kept));
+    std::filesystem::copy_file(kept, again);
+    TKDXset b;
+    QVERIFY(b.LoadFromFile(again));
+    QCOMPARE(Dump(a), Dump(b));
+
+    // The same edits on both: contents move in the file, objects come, change and go.
+    auto edit = [](TKDXset& doc, int round) {
+      const std::string r = std::to_string(round);
+      doc.GetObject(testoHtml, 0)->SetFirstStreamText("<Z S0 >Changed in round " + r + std::string(1, '\0'));
+      TKDXoggetto* picture = NewObject(doc, immagine);
+      picture->SetName("picture-" + r);
+      picture->SetFirstStream(Mem("new picture bytes of round " + r));
+      picture->Register(-1);
+      AddObject(doc, internetLink)->SetName("http://example.org/" + r);  // its status changes when read
+      doc.GetObject(speclink, 0)->SetSecondStream(Mem("longer second stream of the special link, round " + r));
+      doc.GetObject(genLink, round % 2)->ResetToDefaults();  // deleted: its slot stays, its content goes
+      TKDXoggetto* table = doc.GetObject(tabellaHtml, 0);
+      table->Record().SetI32(81, round == 1 ? 0 : 3);  // no cells: its cell block is not read back
+      table->SetFirstStream(Mem("cells " + r));
+    };
+    for (int round = 1; round <= 3; ++round) {
+      edit(a, round);
+      edit(b, round);
+      QVERIFY(a.SaveToFile(kept));
+      QVERIFY(b.SaveToFile(again));
+      QVERIFY(b.LoadFromFile(again));
+      QVERIFY2(FileBytes(kept) == FileBytes(again), qPrintable(QString("round %1").arg(round)));
+      QCOMPARE(Dump(a), Dump(b));
+      QCOMPARE(a.KDXFileName(), kept);
+      QVERIFY(!a.Modified);
+    }
+    // The contents the document reads from its file lie where the last save put them.
+    TKDXset fresh;
+    QVERIFY(fresh.LoadFromFile(kept));
+    QCOMPARE(Dump(a), Dump(fresh));
+    QCOMPARE(Content(*a.GetObject(immagine, 2)), std::string("new picture bytes of round 2"));
     QCOMPARE(prompts.Records().size(), size_t(0));
   }
 
