@@ -6,13 +6,16 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "common/requests/MailSettings.h"
-#include "document/InlineObjectRecords.h"
+#include "authoring/commands/DialogStandIns.h"
+#include "authoring/commands/FileDialogRequests.h"
+#include "authoring/commands/LinkDialogRequests.h"
+#include "authoring/commands/ObjectDialogRequests.h"
+#include "authoring/commands/OptionDialogRequests.h"
+#include "authoring/commands/PageDialogRequests.h"
+#include "authoring/commands/PictureDialogRequests.h"
 #include "document/ObjectKinds.h"
-#include "views/objects/TableRecords.h"
 #include "text/TMyFont.h"
 
 class QObject;
@@ -27,212 +30,6 @@ class TKDXpage;
 class TKDXtesto;
 class TOvToolBar97;
 struct ProgramOptionValues;
-
-// The link editor opened in a mode: 0 to 11 choose its tabs, caption and buttons.
-struct LinkEditorRequest {
-  uint8_t mode = 0;
-  int32_t anchor = -1;                  // the anchor shown (modes 1 to 3); -1 none
-  TKDXoggetto* editedObject = nullptr;  // the current target, preselected
-  // Called with the chosen object just before the editor closes with OK; empty when not needed.
-  std::function<void(TKDXoggetto*)> onChoose;
-  std::string pasteFile;                // mode 10: a document file and its page to preselect
-  int32_t pastePage = -1;
-};
-
-struct LinkEditorResult {
-  bool ok = false;                      // closed with OK; everything below is meaningful only then
-  TKDXoggetto* chosenObject = nullptr;  // the page, new page, link object or stored file chosen
-  bool jumpAfterOk = false;             // false after "Ok, but don't jump now"
-  int32_t anchor = -1;                  // the anchor chosen (modes 1 to 3)
-};
-
-// The special-link dialog: mode 0 a new special link, 2 the link given, 5 a new shopping-cart item.
-struct SpecialLinkRequest {
-  uint8_t mode = 0;
-  TKDXoggetto* editedLink = nullptr;  // mode 2
-  // The text box (its selection) or clickable area a new link is for; nullptr: the editor's active control.
-  QWidget* target = nullptr;
-};
-
-// The insert-object dialog on a new object (starting on startPage: 0 HTML, 1 annotation, 2 window) or
-// on an existing one of the page; what it shows of a window's page and the window names it offers.
-struct InsertObjectRequest {
-  bool existing = false;
-  int startPage = 1;
-  std::string pageName;                  // the window's page, "" none
-  std::vector<std::string> windowNames;  // the windows the e-book opens
-};
-enum InsertObjectResult : int { InsertObjectCancelled = 0, InsertObjectOk = 1, InsertObjectOkEdit = 2 };
-
-// The image chooser opened in a mode: 0 every source; 1 the document's own images; 2 a new image (disk
-// or another document); 3 disk only, initialFile searched at once; 4 several images at once.
-struct ImageChoiceRequest {
-  uint8_t mode = 0;
-  ObjectNumber initialImage = -1;       // selected in the album list when it opens; -1 none
-  std::string initialFile;              // mode 3
-};
-
-struct ImageChoiceResult {
-  bool ok = false;
-  // Every object here is either in the document already (an album image, or one equal to the picture
-  // chosen) or not yet registered (made from a disk file or copied from another document): the opener
-  // registers those it keeps and deletes the others. chosenImage is the last one chosen.
-  TKDXoggetto* chosenImage = nullptr;
-  std::vector<TKDXoggetto*> chosenImages;  // mode 4, and several disk files taken at once; holds chosenImage
-};
-
-// The page chooser's answer: the object numbers of the chosen pages in the order the user added them.
-struct PageChoiceResult {
-  bool ok = false;
-  std::vector<ObjectNumber> pages;
-};
-
-// The summary of pages to insert at the caret: entries "level.text" with their page (nullptr for a
-// chapter), the click mode (0 the whole page, 1 the current frame, 2 the frame named) and that frame.
-struct PageIndexChoice {
-  bool ok = false;
-  std::vector<std::pair<std::string, TKDXoggetto*>> entries;
-  int32_t clickMode = 1;
-  std::string frame;
-};
-
-// The find-files dialog in a mode (0 e-books, 1 pictures, 2 object libraries, 3 HTML pages), searching
-// for name when one is given.
-struct FindFileRequest {
-  uint8_t mode = 0;
-  std::string name;
-};
-struct FindFileResult {
-  bool ok = false;
-  std::string file;  // the chosen file's full name
-};
-
-// The new-e-book dialog, starting from a document when chosenFile names one.
-struct NewHypertextRequest {
-  std::string chosenFile;
-};
-struct NewHypertextResult {
-  bool ok = false;
-  std::string chosenFile;  // the template or document to start from; empty for an empty document
-};
-
-// The new-table dialog's answer: the table's values and the picture chosen for its layout (not yet
-// registered when new: the opener registers it when it keeps it and deletes it otherwise).
-struct NewTableResult {
-  bool ok = false;
-  NewTableValues values;
-  TKDXoggetto* image = nullptr;
-};
-
-// The add-rows/columns dialog's answer: count rows (or columns) before (0) or after (1) the cell.
-struct AddInTableResult {
-  bool ok = false;
-  bool columns = false;
-  int position = 0;
-  int count = 1;
-};
-
-// The tabs the search window opens on: pages for a keyword, a word, replace.
-enum class SearchTab { Keyword, Word, Replace };
-// What the search window does once shown: nothing more, or search again in the page (F3) or in the
-// following pages (F4) on the tab it shows.
-enum class SearchStep { Show, AgainInPage, AgainInEbook };
-
-// The request codes of the property panels' reference event: a picture, or a link target (22 to 24).
-enum ReferenceRequest : int { RefPicture = 21, RefLinkFirst = 22, RefLinkLast = 24 };
-
-// The program options open on their editor tab, the browsers' tab, or the extensions' tab (headed for
-// the image editor when the picture editing dialog opens it).
-enum class ProgramOptionsTab { Editor, Browsers, Extensions, ImageEditorExtensions };
-
-// The e-mail set-up's values: the password comes back only when the user typed a new one.
-struct EmailSetupValues {
-  MailSettings settings;         // in: the password empty (it is never shown)
-  bool passwordStored = false;   // in: a password is stored
-  bool passwordChanged = false;  // out: settings.password replaces the stored one (empty: forget it)
-};
-
-// The style dialog in a mode: 0 the list of the document's styles, 1 one style changed (currentStyle
-// required), 2 a new style. exampleStyle, when given, is what the edited copy starts from (an unregistered
-// object the opener keeps).
-struct StyleDialogRequest {
-  uint8_t mode = 0;
-  TKDXoggetto* currentStyle = nullptr;
-  const TKDXoggetto* exampleStyle = nullptr;
-};
-struct StyleDialogResult {
-  bool ok = false;
-  TKDXoggetto* currentStyle = nullptr;  // the style stored last (a new one is registered)
-};
-
-// The answers of the two-way style question.
-enum StyleQuestionAnswer : int { StyleRedefine = 1, StyleCancelled = 2, StyleReformat = 3 };
-
-// The page properties of the page a page view shows, opened on a tab: 0 script and meta, 1 frame, 2 header
-// and footer, 3 text properties, 4 more functions.
-struct PagePropertiesRequest {
-  TKDXpage* view = nullptr;
-  uint8_t startTab = 3;
-};
-
-// Another program edits a placed picture (mode 0: the program that opens its type; 1: an effect program
-// with its parameters) or makes a new picture (mode 2, for insertPlaced to put at the caret).
-struct ImageEditRequest {
-  uint8_t mode = 0;
-  TKDXoggetto* placed = nullptr;
-  std::string program;
-  std::vector<std::string> parameters;  // each one argument; the working file follows them
-  std::function<void()> beforeWrite;    // before the placement changes (its view's undo step)
-  std::function<void(TKDXoggetto* placed)> insertPlaced;  // mode 2; the callee owns the placement
-};
-
-// The properties of a placed picture (placed), or of a new placement of incoming, else newPlacement. A
-// picture handed in that is not registered belongs to the dialog from then on (registered when placed on
-// OK, deleted otherwise).
-struct PlacedImageRequest {
-  TKDXoggetto* placed = nullptr;
-  TKDXoggetto* incoming = nullptr;
-  TKDXoggetto* newPlacement = nullptr;
-  std::function<void()> beforeWrite;  // on OK, before the placement changes (its view's undo step)
-};
-struct PlacedImageResult {
-  bool ok = false;
-  TKDXoggetto* placed = nullptr;  // a new placement is not registered: the opener inserts or deletes it
-};
-
-// The export dialog on a proposed file name, preselecting a format (-1: by the name's extension); what
-// it wrote when it exported.
-struct ExportRequest {
-  std::string fileName;
-  int format = -1;
-};
-struct ExportAnswer {
-  bool ok = false;
-  std::vector<std::string> written;
-};
-// The import dialog: shown on its path tab, run at once without showing, shown on the pages linked from
-// the first file (HTML), or shown through the modal seam (a link to a missing file). The first file is
-// the user's choice (it sets the format, unless one is given); the others join when its format takes
-// them. officeFormats: the office program is looked for and its formats offered.
-enum class ImportStart { PathTab, AtOnce, LinkedPages, Modal };
-struct ImportRequest {
-  ImportStart start = ImportStart::PathTab;
-  std::vector<std::string> files;
-  int format = -1;
-  bool officeFormats = true;
-  int32_t firstPageInto = -1;  // an empty page that takes the first page made (a new e-book's cover)
-};
-struct ImportAnswer {
-  bool accepted = false;  // closed with OK (or run at once)
-  bool ok = false;        // pages were made
-  int32_t page = -1;      // the page to show
-};
-// The open choice for an exported page whose e-book is named by its marker.
-struct HtmlOpenAnswer {
-  bool ok = false;
-  int choice = 0;
-  std::string source;  // the e-book the user settled on
-};
 
 // One object per main window. Each slot starts with a stand-in that says plainly, in an information
 // box, that its dialog is not in this version yet, and answers "cancelled"; a dialog package replaces
@@ -482,41 +279,5 @@ class DialogServices {
 using DialogPackage = void (*)(DialogServices&);
 void AddDialogPackage(DialogPackage install);
 void InstallDialogPackages(DialogServices& services);
-
-// The texts of the stand-ins.
-inline constexpr const char* kNoLinkEditor = "The link editor is not in this version yet.";
-inline constexpr const char* kNoImageChooser = "The image chooser is not in this version yet.";
-inline constexpr const char* kNoPageChooser = "The page chooser is not in this version yet.";
-inline constexpr const char* kNoObjectDeletion = "Deleting objects from the internal archives is not in this version yet.";
-inline constexpr const char* kNoSearchWindow = "The search window is not in this version yet.";
-inline constexpr const char* kNoKeywordsWindow = "The keywords window is not in this version yet.";
-inline constexpr const char* kNoPageIndexChooser = "The summary dialog is not in this version yet.";
-inline constexpr const char* kNoPrintDialog = "The print dialog is not in this version yet.";
-inline constexpr const char* kNoExchangeDialogs = "The export and import dialogs are not in this version yet.";
-inline constexpr const char* kNoLinkExplorer = "The link explorer is not in this version yet.";
-inline constexpr const char* kNoFileFinder = "The file search is not in this version yet.";
-inline constexpr const char* kNoNewHypertext = "The new ebook dialog is not in this version yet.";
-inline constexpr const char* kNoProgramOptions = "The program options are not in this version yet.";
-inline constexpr const char* kNoEmailSetup = "The e-mail set-up is not in this version yet.";
-inline constexpr const char* kNoSymbolChooser = "The symbol dialog is not in this version yet.";
-inline constexpr const char* kNoWindowsDialog = "The windows dialog is not in this version yet.";
-inline constexpr const char* kNoToolbarsDialog = "The toolbars dialog is not in this version yet.";
-inline constexpr const char* kNoSpecialLinkDialog = "The special links dialog is not in this version yet.";
-inline constexpr const char* kNoObjectDialogs = "The insert-object dialogs are not in this version yet.";
-inline constexpr const char* kNoFrameDialogs = "The frame dialogs are not in this version yet.";
-inline constexpr const char* kNoTableDialogs = "The table dialogs are not in this version yet.";
-inline constexpr const char* kNoStyleDialog = "The style dialog is not in this version yet.";
-inline constexpr const char* kNoPageProperties = "The page properties are not in this version yet.";
-inline constexpr const char* kNoHypertextOptions = "The hypertext options are not in this version yet.";
-inline constexpr const char* kNoSlidesDialog = "The slides dialog is not in this version yet.";
-inline constexpr const char* kNoPictureProperties = "The image properties are not in this version yet.";
-inline constexpr int kAlbumLinksTab = 4;  // the album's external links
-inline constexpr const char* kNoImageEditor = "Editing images with other programs is not in this version yet.";
-inline constexpr const char* kNoAlbum = "The album is not in this version yet.";
-inline constexpr const char* kNoFontChooser = "The font dialog is not in this version yet.";
-inline constexpr const char* kNoAnchorDialog = "The anchor dialog is not in this version yet.";
-inline constexpr const char* kNoStoredFiles = "Opening stored files is not in this version yet.";
-inline constexpr const char* kNoPresentation = "The presentation player is not in this version yet.";
-inline constexpr const char* kNoSeparateWindows = "Separate windows are not in this version yet.";
 
 }  // namespace vellum
