@@ -21,6 +21,7 @@
 #include "common/system/ProgramProfile.h"
 #include "common/Messages.h"
 #include "textbox/TextBoxLayer.h"
+#include "platform/Streams.h"
 
 namespace vellum {
 namespace {
@@ -202,6 +203,7 @@ AuthoringSession OpenAuthoringWindows(StartRequest request) {
 
 int RunAuthoring(int argc, char** argv) {
   SetProgramProfile(ProgramProfile::Authoring);
+  IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   RegisterTextBoxLayer();
   RegisterConvertLayer();

@@ -38,6 +38,7 @@
 #include "textbox/TKDXpage.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "platform/ModalDialogs.h"
 #include "platform/Win1252.h"
 #include "platform/UserPrompts.h"
 #include "views/forms/FormRequests.h"
@@ -406,7 +407,7 @@ void TMainForm::ShowSaveErrors(const std::vector<std::string>& errors) {
   TFlistErr dialog(this);
   dialog.setWindowTitle("Saving failed!");
   dialog.SetErrors(errors);
-  dialog.exec();
+  ExecModal(dialog);
 }
 
 void TMainForm::OpenWithDesktop(const std::string& path) {

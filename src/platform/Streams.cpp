@@ -2,6 +2,7 @@
 #include "platform/Streams.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform/SafeFile.h"
 
@@ -31,6 +32,8 @@ void ThrowWriteError(const std::string& text, int error) {
   if (error == ENOSPC || error == EDQUOT) throw EDiskFull(text);
   throw EStreamError(text);
 }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 void TStream::WriteBuffer(const void* buffer, size_t n) {
   errno = 0;

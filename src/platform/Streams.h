@@ -23,6 +23,9 @@ class EDiskFull : public EStreamError {
 // Throws EDiskFull when the error number of the failed call says the disk is full, else EStreamError;
 // the text is the same.
 [[noreturn]] void ThrowWriteError(const std::string& text, int error);
+// A write past the process's file-size limit (ulimit -f) fails with EFBIG, which the save reports,
+// instead of the signal that would end the program with its unsaved work: called at start.
+void IgnoreFileSizeSignal();
 
 enum class SeekOrigin { Begin, Current, End };
 

@@ -9,9 +9,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/resource.h>
+#include <filesystem>
 
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
+#include "authoring/widgets/TFlistErr.h"
 #include "common/OptionStore.h"
 #include "dialogs/frames/FramesPackage.h"
 #include "dialogs/frames/TFFloat.h"
@@ -20,6 +23,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "support/AuthoringHome.h"
@@ -185,6 +189,65 @@ class TstSaveLaidOut : public QObject {
     QVERIFY(again);
     QVERIFY(stylerec::FontStyle(again->Document().StyleByName("Body")->Record().Data()) & fsItalic);
     QVERIFY(FloatingOn(*again));
+    again->State().modified = false;
+  }
+
+  // A save that meets the process's file-size limit (ulimit -f) while the temporary copy is written: the
+  // program ignores the signal as it does from its start, the write fails, the save's error list names
+  // the file, and the window stays with its edits; the e-book on the disk is as it was and no temporary
+  // stays beside it. With the limit lifted, File > Save writes the edits.
+  void saveUnderAFileSizeLimitKeepsTheWindowAndItsEdits() {
+    ScriptedPrompts prompts;
+    const QString folder = home_.path() + "/limit";
+    QVERIFY(QDir().mkpath(folder));
+    const std::string book = folder.toStdString() + "/limited.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    const auto bytesOf = [](const std::string& path) {
+      QFile f(QString::fromStdString(path));
+      return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf(book);
+    QVERIFY(before.size() > 2048);
+    IgnoreFileSizeSignal();
+    {
+      auto w = OpenWindowOnFile(book);
+      QVERIFY(w);
+      TKDXbox* box = FirstBox(*w);
+      QVERIFY(box);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_End);
+      QTest::keyClicks(box, "Kept1234");
+      QVERIFY(w->State().modified);
+      std::vector<std::string> shown;
+      SetModalAnswerer([&](QDialog& dialog) {
+        auto* d = qobject_cast<TFlistErr*>(&dialog);
+        QVERIFY(d);
+        for (int i = 0; i < d->ListaErr()->count(); ++i) shown.push_back(d->ListaErr()->item(i)->text().toStdString());
+        d->BOk()->click();
+      });
+      rlimit old{};
+      QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+      rlimit small = old;
+      small.rlim_cur = rlim_t(before.size() / 2);  // the temporary copy passes it halfway
+      QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+      w->RefreshCommandState();
+      w->Action(CommandId::FileSave)->trigger();
+      QCoreApplication::processEvents();
+      QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+      QCOMPARE(shown, std::vector<std::string>{"Error writing file " + book});
+      QVERIFY(w->isVisible());
+      QVERIFY(w->State().modified);
+      TKDXoggetto* cover = w->Document().GetObject(testoHtml, w->Document().CoverPageNumber());
+      QVERIFY(cover && cover->FirstMemoryStream()->AsString().find("Kept1234") != std::string::npos);
+      QVERIFY(bytesOf(book) == before);
+      QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"limited.kdx"});
+      SetModalAnswerer(nullptr);
+      Save(*w);
+    }
+    auto again = OpenWindowOnFile(book);
+    QVERIFY(again);
+    TKDXoggetto* cover = again->Document().GetObject(testoHtml, again->Document().CoverPageNumber());
+    QVERIFY(cover && cover->FirstMemoryStream()->AsString().find("Kept1234") != std::string::npos);
     again->State().modified = false;
   }
 };
