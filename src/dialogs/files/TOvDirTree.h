@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/files/FolderFollower.h"
+
 class QFileSystemModel;
 class QLabel;
 class QPushButton;
@@ -16,7 +18,7 @@ namespace vellum {
 class DirTreeProxy;
 class TOvFileListView;
 
-class TOvDirTree : public QTreeView {
+class TOvDirTree : public QTreeView, public FolderFollower {
   Q_OBJECT
  public:
   explicit TOvDirTree(QWidget* parent = nullptr);
@@ -45,7 +47,8 @@ class TOvDirTree : public QTreeView {
   void SetLinkedFileList(TOvFileListView* list);
   TOvFileListView* LinkedFileList() const;
   // The linked list moved to folder: the tree selects it without moving the list again.
-  void FollowList(const std::string& folder);
+  void FollowList(const std::string& folder) override;
+  QObject* FollowerObject() override { return this; }
 
  Q_SIGNALS:
   void DirectoryChanged(const QString& folder);

@@ -13,7 +13,6 @@
 #include <memory>
 
 #include "dialogs/files/FileListRules.h"
-#include "dialogs/files/TOvDirTree.h"
 #include "dialogs/files/TOvFileComboBox.h"
 
 namespace vellum {
@@ -199,13 +198,17 @@ void TOvFileListView::SetDirectory(const std::string& folder) {
       loaded_ = true;
       Q_EMIT DirectoryLoaded();
     }, Qt::QueuedConnection);
-  if (tree_) tree_->FollowList(f);
+  if (FolderFollower* tree = LinkedDirTree()) tree->FollowList(f);
   if (combo_) combo_->Refresh();
   Q_EMIT DirectoryChanged(Q(f));
 }
 
-void TOvFileListView::SetLinkedDirTree(TOvDirTree* tree) { tree_ = tree; }
-TOvDirTree* TOvFileListView::LinkedDirTree() const { return tree_.data(); }
+void TOvFileListView::SetLinkedDirTree(FolderFollower* tree) {
+  tree_ = tree;
+  treeObject_ = tree ? tree->FollowerObject() : nullptr;
+}
+
+FolderFollower* TOvFileListView::LinkedDirTree() const { return treeObject_ ? tree_ : nullptr; }
 
 void TOvFileListView::SetMask(const std::string& mask) {
   if (mask == mask_) return;

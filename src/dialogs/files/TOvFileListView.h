@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/files/FolderFollower.h"
+
 class QFileSystemModel;
 class QFileIconProvider;
 
 namespace vellum {
 
 class FileListProxy;
-class TOvDirTree;
 class TOvFileComboBox;
 
 class TOvFileListView : public QTreeView {
@@ -68,8 +69,8 @@ class TOvFileListView : public QTreeView {
 
   void SetLinkedCombo(TOvFileComboBox* combo) { combo_ = combo; }
   // The folder tree that selects each folder the list moves to (TOvDirTree::SetLinkedFileList links both).
-  void SetLinkedDirTree(TOvDirTree* tree);
-  TOvDirTree* LinkedDirTree() const;
+  void SetLinkedDirTree(FolderFollower* tree);
+  FolderFollower* LinkedDirTree() const;
   // Enter or a double click on an entry: a folder is opened, a file reported (FileActivated).
   void ActivateEntry(const QModelIndex& index) { Activate(index); }
 
@@ -93,7 +94,8 @@ class TOvFileListView : public QTreeView {
   FileListProxy* proxy_;
   QFileIconProvider* icons_;
   TOvFileComboBox* combo_ = nullptr;
-  QPointer<TOvDirTree> tree_;
+  FolderFollower* tree_ = nullptr;
+  QPointer<QObject> treeObject_;  // the tree's widget: tree_ counts only while it lives
   std::string directory_;
   std::string mask_ = "*.*;";
   std::string pendingFolder_;
