@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/PromptDefault.h"
 #include "platform/Win1252.h"
 #include "platform/WindowLifetime.h"
 
@@ -15,6 +16,15 @@
 #include <QStringList>
 
 namespace vellum {
+namespace {
+std::optional<PromptAnswer> gDefaultAnswer, gLastBoxDefault;
+}  // namespace
+
+DefaultAnswerScope::DefaultAnswerScope(PromptAnswer answer) : previous_(gDefaultAnswer) { gDefaultAnswer = answer; }
+DefaultAnswerScope::~DefaultAnswerScope() { gDefaultAnswer = previous_; }
+std::optional<PromptAnswer> CurrentDefaultAnswer() { return gDefaultAnswer; }
+std::optional<PromptAnswer> DefaultAnswerOfLastBox() { return gLastBoxDefault; }
+
 namespace {
 QtPrompts gQtPrompts;
 UserPrompts* gPrompts = nullptr;
@@ -45,6 +55,7 @@ UserPrompts& Prompts() { return gPrompts ? *gPrompts : gQtPrompts; }
 void SetPrompts(UserPrompts* p) { gPrompts = p; }
 
 PromptAnswer QtPrompts::Message(const PromptBox& box) {
+  gLastBoxDefault = gDefaultAnswer;
   QMessageBox::Icon icon = QMessageBox::Information;
   switch (box.kind) {
     case PromptKind::Information: icon = QMessageBox::Information; break;
@@ -63,6 +74,19 @@ PromptAnswer QtPrompts::Message(const PromptBox& box) {
   }
   QMessageBox mb(icon, Shown(box.caption), Shown(box.text), buttons, PromptParent());
   mb.setWindowModality(Qt::ApplicationModal);
+  if (const auto wanted = CurrentDefaultAnswer()) {
+    QMessageBox::StandardButton b = QMessageBox::NoButton;
+    switch (*wanted) {
+      case PromptAnswer::Ok: b = QMessageBox::Ok; break;
+      case PromptAnswer::Cancel: b = QMessageBox::Cancel; break;
+      case PromptAnswer::Yes: b = QMessageBox::Yes; break;
+      case PromptAnswer::No: b = QMessageBox::No; break;
+      case PromptAnswer::Retry: b = QMessageBox::Retry; break;
+      case PromptAnswer::Abort: b = QMessageBox::Abort; break;
+      case PromptAnswer::Ignore: b = QMessageBox::Ignore; break;
+    }
+    if (mb.button(b)) mb.setDefaultButton(b);
+  }
   switch (mb.exec()) {
     case QMessageBox::Ok: return PromptAnswer::Ok;
     case QMessageBox::Yes: return PromptAnswer::Yes;
@@ -199,6 +223,7 @@ void ScriptedPrompts::Clear() {
 }
 
 PromptAnswer ScriptedPrompts::Message(const PromptBox& box) {
+  gLastBoxDefault = gDefaultAnswer;
   Record r{Record::Box, box};
   if (box.buttons == PromptButtons::Ok) {
     Add(r);

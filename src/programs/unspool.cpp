@@ -2,11 +2,15 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
+
 #include "stub/StubSize.h"
 #include "stub/Unspool.h"
 #include "stub/ui/StubDialogs.h"
 
 int main(int argc, char** argv) {
+  // A file past the file-size limit fails its write (and is reported) instead of killing the setup.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   using namespace vellum::stub;
   const QString self = QCoreApplication::applicationFilePath();

@@ -109,12 +109,33 @@ void InstanceServer::Read(QLocalSocket* s) {
     return;
   }
   const QByteArray line = s->readLine(kMaxMacroBytes);
+  // An uninstall asks whether the window shows its e-book, and has it closed.
+  const std::string text = line.toStdString().substr(0, line.toStdString().find_first_of("\r\n"));
+  const auto blank = text.find(' ');
+  const std::string verb = text.substr(0, blank);
+  if ((verb == "SHOWS" || verb == "CLOSE") && blank != std::string::npos) {
+    const bool shows = ebookQuery && ebookQuery(text.substr(blank + 1), verb == "CLOSE");
+    s->write(shows ? "YES\n" : "NO\n");
+    s->disconnectFromServer();
+    return;
+  }
   // The sender hears "OK" only for a link that is shown; for any other it shows the document itself.
   const auto link = ParseShowMacro(line.toStdString());
   const bool shown = link && IsShowableLink(*link);
   s->write(shown ? "OK\n" : "NO\n");
   s->disconnectFromServer();
   if (shown) Q_EMIT ShowLink(QString::fromStdString(*link));
+}
+
+std::string AskRunningInstance(const std::string& line, const QString& socketPath, int timeoutMs) {
+  QLocalSocket s;
+  s.connectToServer(socketPath);
+  if (!s.waitForConnected(timeoutMs)) return {};
+  const std::string out = line.substr(0, line.find_first_of("\r\n")) + "\n";
+  s.write(out.data(), static_cast<qint64>(out.size()));
+  if (!s.waitForBytesWritten(timeoutMs)) return {};
+  if (!s.canReadLine() && !s.waitForReadyRead(timeoutMs)) return {};
+  return s.readLine().trimmed().toStdString();
 }
 
 bool SendToRunningInstance(const std::string& macro, const QString& socketPath, int timeoutMs) {

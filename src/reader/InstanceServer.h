@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ class InstanceServer : public QObject {
   // Starts listening at socketPath; false when another instance already serves there.
   bool Listen(const QString& socketPath = InstanceSocketPath());
   QString SocketPath() const;
+  // Answers "SHOWS <file>" (does the window show that e-book?) and "CLOSE <file>" (the e-book is being
+  // uninstalled: the window forgets it and closes when it shows it). True when the window shows it.
+  std::function<bool(const std::string& file, bool close)> ebookQuery;
 
  Q_SIGNALS:
   // A link another program asked to show (already checked with IsShowableLink).
@@ -44,6 +48,11 @@ class InstanceServer : public QObject {
   QLocalServer* server_;
   std::unique_ptr<QLockFile> lock_;
 };
+
+// Sends one line to a running instance and returns its reply line (without the line feed); empty when
+// no instance answered.
+std::string AskRunningInstance(const std::string& line, const QString& socketPath = InstanceSocketPath(),
+                               int timeoutMs = 1000);
 
 // Hands a macro to a running instance; true when it was delivered.
 bool SendToRunningInstance(const std::string& macro, const QString& socketPath = InstanceSocketPath(),

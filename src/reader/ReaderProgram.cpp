@@ -43,6 +43,7 @@ int RunReadingProgram(QApplication& app, StartupContext& context) {
     TMainForm form(request, folder);
     form.SetSplash(splash);
     InstanceServer server;
+    server.ebookQuery = [&form](const std::string& file, bool close) { return form.ShowsEbook(file, close); };
     if (server.Listen()) QObject::connect(&server, &InstanceServer::ShowLink, &form, &TMainForm::NeedHelpShowLink);
     form.show();
     code = app.exec();

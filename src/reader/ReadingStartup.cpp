@@ -5,9 +5,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "authoring/install/DesktopEntry.h"
@@ -17,8 +24,11 @@
 #include "common/system/RecentDocuments.h"
 #include "common/system/SystemFolders.h"
 #include "document/storage/DocumentHeader.h"
+#include "platform/PromptDefault.h"
+#include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
+#include "reader/InstanceServer.h"
 #include "reader/ReaderWindowState.h"
 
 namespace vellum::reader {
@@ -74,7 +84,52 @@ void ForgetDocument(const std::string& document) {
   RemoveFromRecentDocuments(document);
 }
 
+// The installed list: one value a document, by its path, below the program key.
+const char* const kInstalledSection = "installed";
+std::string InstalledKey() { return OptionStoreRoot() + kInstalledSection + "\\"; }
+RegistryStore& UserStore() { return RegistryStore::Open(RegistryRoot::CurrentUser); }
+
+// Installs and uninstalls change the installed list one at a time, also when started at once: each
+// reads, changes and counts while it holds this lock.
+class InstalledListLock {
+ public:
+  InstalledListLock() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::error_code ec;
+    std::string folder = runtime && *runtime == '/' ? std::string(runtime) : fs::temp_directory_path(ec).string();
+    const std::string path = folder + "/vellum-installed-" + std::to_string(::getuid()) + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~InstalledListLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  InstalledListLock(const InstalledListLock&) = delete;
+  InstalledListLock& operator=(const InstalledListLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The document an install or uninstall names, as a path (the argument is relative to the program folder).
+std::string DocumentPath(const std::string& folder, const std::string& document) {
+  const fs::path p = fs::path(document).is_absolute() ? fs::path(document) : fs::path(folder) / document;
+  return p.lexically_normal().string();
+}
+
+// Enter, or a reply that does not come: the reading window that runs, if any.
+std::string AskReadingWindow(const StartupContext& context, const std::string& line) {
+  return context.askReadingWindow ? context.askReadingWindow(line) : AskRunningInstance(line);
+}
+
 }  // namespace
+
+std::vector<std::string> InstalledEbooks() {
+  RegistryStore& store = UserStore();
+  if (!store.KeyExists(InstalledKey())) return {};
+  return store.ValueNames(InstalledKey());
+}
 
 std::string UnderscoreToBlank(std::string text) {
   for (char& c : text) {
@@ -133,7 +188,11 @@ bool DoInit(const StartRequest& request, StartupContext& context) {
     WriteMachineSetupValue("Uninstall\\" + file, "DisplayName", "Brisolde " + fs::path(file).stem().string());
     WriteMachineSetupValue("Uninstall\\" + file, "UninstallString",
                            install::ExecValue({context.programPath, "/DEINST", request.document}));
-    WriteOption("inst", std::to_string(ToInt(ReadOption("inst"), 0) + 1));
+    // Counted per e-book: installing the same e-book again counts once, and each install folder goes
+    // with the last e-book in it.
+    InstalledListLock lock;
+    WriteSectionValue(kInstalledSection, DocumentPath(folder, request.document), "1");
+    WriteOption("inst", std::to_string(InstalledEbooks().size()));
   } catch (const std::exception&) {
     Box(PromptKind::Information, std::string("Error in DoInit.") + kReport + " Please reinstall.");
   }
@@ -142,27 +201,52 @@ bool DoInit(const StartRequest& request, StartupContext& context) {
 
 bool DoDeinst(const StartRequest& request, StartupContext& context) {
   try {
-    const PromptAnswer a =
-        Prompts().Message({PromptKind::Question, kReadingCaption, "Are you sure you want to deinstall?", PromptButtons::YesNo});
-    if (a != PromptAnswer::Yes) return true;
     const std::string folder = ProgramFolderOf(context.programPath);
     const std::string file = ProgramFileName(context.programPath);
-    install::DeleteProgramItems(context.programPath, EbookItemName(request.document));
+    const std::string document = DocumentPath(folder, request.document);
+    // A reading window that shows the e-book is named in the question, and closed on Yes; it then
+    // writes nothing about the removed e-book.
+    const bool shown = AskReadingWindow(context, "SHOWS " + document) == "YES";
+    const PromptAnswer a = Prompts().Message({PromptKind::Question, kReadingCaption,
+                                              std::string(kDeinstallQuestion) + (shown ? kDeinstallOpenWindow : ""),
+                                              PromptButtons::YesNo});
+    if (a != PromptAnswer::Yes) return true;
+    AskReadingWindow(context, "CLOSE " + document);
+    InstalledListLock lock;
+    const bool hadItems = install::DeleteProgramItems(context.programPath, EbookItemName(request.document));
     DeleteMachineSetupKey("App Paths\\" + file);
     DeleteMachineSetupKey("Uninstall\\" + file);
-    const int n = ToInt(ReadOption("inst"), 1);
-    WriteOption("inst", std::to_string(n - 1));
+    RegistryStore& store = UserStore();
+    const bool listed = store.KeyExists(InstalledKey()) && store.ValueExists(InstalledKey(), document);
+    if (listed) store.DeleteValue(InstalledKey(), document);
+    // Neither its menu items nor its entry: another uninstall of the same e-book took it away.
+    if (!hadItems && !listed) return true;
+    const std::vector<std::string> installed = InstalledEbooks();
+    if (installed.empty()) store.DeleteKey(InstalledKey());
+    WriteOption("inst", std::to_string(installed.size()));
+    std::vector<std::string> sameFolder;
+    for (const std::string& e : installed)
+      if (fs::path(e).parent_path() == fs::path(folder).lexically_normal()) sameFolder.push_back(e);
     // The last document shown is not set to the removed one: it is forgotten with it.
     if (IsBareName(request.document)) ForgetDocument((fs::path(folder) / request.document).string());
-    if (n - 1 > 0) {
+    if (!sameFolder.empty()) {
       // Only a document that lies in the program folder itself is deleted.
       if (IsBareName(request.document)) {
         std::error_code ec;
         fs::remove(fs::path(folder) / request.document, ec);
       }
     } else {
-      // The last e-book: nothing uses the program any more, so the type goes with it.
-      install::UnregisterKdxType(context.programPath);
+      // The last e-book of this folder: the program goes, and the type with it, unless an e-book of
+      // another folder remains, whose program then opens the type.
+      std::string other;
+      for (const std::string& e : installed) {
+        std::error_code ec;
+        const fs::path program = fs::path(e).parent_path() / file;
+        if (fs::exists(program, ec)) other = program.string();
+      }
+      const bool ours = install::RegisteredKdxHandler() == install::KdxHandlerFileId(context.programPath);
+      if (other.empty() || ours) install::UnregisterKdxType(context.programPath);
+      if (!other.empty() && ours) install::RegisterKdxType(kTypeName, other);
       std::error_code ec;
       const std::string copy = GetTempFolder() + file;
       fs::copy_file(context.programPath, copy, fs::copy_options::overwrite_existing, ec);
@@ -197,12 +281,34 @@ std::string DeleteFolderQuestion(const std::string& folder, const std::vector<st
 void DoDelete(const StartRequest& request, StartupContext& context) {
   std::this_thread::sleep_for(context.deleteWait);
   if (request.document.empty() || !context.checkDeleteFolder || !context.purgeFolder) return;
+  const auto shown = [](const std::string& utf8) { return FromUnicode(QString::fromStdString(utf8)); };
   const std::string folder = context.checkDeleteFolder(request.document);
-  if (folder.empty()) return;
+  if (folder.empty()) {
+    // The uninstall never leaves a folder behind without saying so, and why.
+    const std::string why = context.deleteRefusal ? context.deleteRefusal(request.document) : std::string();
+    if (!why.empty()) Box(PromptKind::Information, "The folder " + shown(request.document) + " was not deleted: " + shown(why));
+    return;
+  }
+  if (context.folderHeldOtherFiles && context.purgeInstalled && context.folderHeldOtherFiles(folder)) {
+    // The e-book was installed into a folder of the reader's: only what the installation wrote goes.
+    const PromptAnswer a = Prompts().Message(
+        {PromptKind::Question, kReadingCaption,
+         "Can I delete the e-book's files from " + shown(folder) +
+             "?\r\rThe folder held other files before the e-book was installed into it: they stay, and so does the folder.",
+         PromptButtons::YesNo});
+    if (a == PromptAnswer::Yes) context.purgeInstalled(folder);
+    return;
+  }
   const std::vector<std::string> others =
       context.filesNotInstalled && context.purgeInstalled ? context.filesNotInstalled(folder) : std::vector<std::string>();
-  const PromptAnswer a = Prompts().Message({PromptKind::Question, kReadingCaption, DeleteFolderQuestion(folder, others),
-                                            others.empty() ? PromptButtons::YesNo : PromptButtons::YesNoCancel});
+  PromptAnswer a;
+  {
+    // Enter keeps the reader's own files.
+    std::optional<DefaultAnswerScope> keep;
+    if (!others.empty()) keep.emplace(PromptAnswer::No);
+    a = Prompts().Message({PromptKind::Question, kReadingCaption, DeleteFolderQuestion(folder, others),
+                           others.empty() ? PromptButtons::YesNo : PromptButtons::YesNoCancel});
+  }
   if (a == PromptAnswer::No && !others.empty()) {
     context.purgeInstalled(folder);
     return;
@@ -210,6 +316,19 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
   if (a != PromptAnswer::Yes) return;
   context.purgeFolder(folder);
   context.purgeFolder(folder);
+  std::error_code ec;
+  if (!context.filesLeft || !fs::exists(fs::symlink_status(folder, ec))) return;
+  const std::vector<std::string> left = context.filesLeft(folder);
+  std::string text = "The folder " + shown(folder) + " could not be deleted whole";
+  if (left.empty()) {
+    text += ": it could not be removed (no permission, or in use).";
+  } else {
+    text += left.size() == 1 ? ". This file could not be deleted (no permission, or in use):"
+                             : ". These files could not be deleted (no permission, or in use):";
+    for (size_t i = 0; i < left.size() && i < 12; ++i) text += "\r    " + shown(left[i]);
+    if (left.size() > 12) text += "\r    and " + std::to_string(left.size() - 12) + " more";
+  }
+  Box(PromptKind::Information, text);
 }
 
 bool RunExitAction(const ExitAction& action) {

@@ -27,6 +27,14 @@ struct StartupContext {
   // them; without them every file counts as installed.
   std::function<std::vector<std::string>(const std::string& folder)> filesNotInstalled;
   std::function<void(const std::string& folder)> purgeInstalled;
+  // Why "/DELETE" refuses a folder, told to the reader; a folder that held other files before the
+  // installation (only what was installed goes); the files still there after a purge.
+  std::function<std::string(const std::string& folder)> deleteRefusal;
+  std::function<bool(const std::string& folder)> folderHeldOtherFiles;
+  std::function<std::vector<std::string>(const std::string& folder)> filesLeft;
+  // Sends a line to the reading window that runs and returns its reply ("" when none runs); without
+  // it the instance socket of the user is asked.
+  std::function<std::string(const std::string& line)> askReadingWindow;
   std::chrono::milliseconds deleteWait{500};
   ExitAction exitAction;
 };
@@ -42,8 +50,10 @@ bool ReadingStartup(const StartRequest& request, StartupContext& context);
 // Install mode: the menu items of the e-book, the .kdx type when no program opens it yet, the install
 // counter. Problems are reported in boxes and never stop the start-up.
 bool DoInit(const StartRequest& request, StartupContext& context);
-// Uninstall mode: after a confirmation, removes the items and counts down; deletes the document when
-// other e-books remain, else arms the exit action that deletes the program folder.
+// Uninstall mode: after a confirmation (which says so when a reading window shows the e-book: the
+// window is closed), removes the items and takes the e-book off the installed list; deletes the
+// document when other e-books remain installed in its folder, else arms the exit action that deletes
+// the program folder. An e-book that another uninstall took away meanwhile is left to it.
 bool DoDeinst(const StartRequest& request, StartupContext& context);
 // Delete mode: waits, checks the folder with the guard, asks, deletes it twice. When the folder holds
 // files that were not installed, the question names them: Yes deletes them too, No keeps them (only
@@ -55,6 +65,13 @@ std::string EbookItemName(const std::string& documentArgument);
 std::string UnderscoreToBlank(std::string text);
 // The caption of the reading program's boxes.
 inline constexpr const char* kReadingCaption = "Vellumview";
+// The e-books installed, each by its document's path, so that each install folder goes with the last
+// e-book installed in it; the same e-book installed again counts once.
+std::vector<std::string> InstalledEbooks();
+// The question of the uninstall.
+inline constexpr const char* kDeinstallQuestion = "Are you sure you want to deinstall?";
+inline constexpr const char* kDeinstallOpenWindow =
+    "\r\rThe e-book is open in the reading window: the window will be closed.";
 // The question before the program folder is deleted, naming the files in it that were not installed.
 std::string DeleteFolderQuestion(const std::string& folder, const std::vector<std::string>& notInstalled);
 // The title a document file's header holds (UTF-8, trimmed); empty when the file is no document or

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
@@ -38,6 +40,7 @@
 #include "document/protection/PagePasswords.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
+#include "textbox/TKDXbox.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/PictureMenus.h"
@@ -698,6 +701,22 @@ void TMainForm::dropEvent(QDropEvent* e) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+  // Text selected in the page (by the mouse or by Shift and the arrows) becomes the X primary
+  // selection, as in any other program of the desktop, once the box has taken the event.
+  if ((e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease) && watched->isWidgetType()) {
+    auto* box = dynamic_cast<TKDXbox*>(watched);
+    if (box && box->window() == this && QGuiApplication::clipboard()->supportsSelection()) {
+      QPointer<TKDXbox> at(box);
+      QTimer::singleShot(0, this, [at] {
+        if (!at || !at->SelExists) return;
+        QMimeData* all = at->SelectionMimeData();
+        auto* plain = new QMimeData;
+        plain->setText(all->text());
+        delete all;
+        QGuiApplication::clipboard()->setMimeData(plain, QClipboard::Selection);
+      });
+    }
+  }
   if (e->type() != QEvent::KeyPress || !watched->isWidgetType()) return QMainWindow::eventFilter(watched, e);
   auto* w = static_cast<QWidget*>(watched);
   const int key = static_cast<QKeyEvent*>(e)->key();
@@ -729,12 +748,40 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   editor_->SetReadOnly(true);
   SavePlacement();
   WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
-  WriteOption("LastFile", currentFile_);
-  const auto& files = recent_.Files();
+  // An e-book uninstalled meanwhile (told by its uninstall, or the one shown gone from the disk) is not
+  // written back.
+  const bool currentGone = !currentFile_.empty() && !Exists(currentFile_);
+  const auto removed = [&](const std::string& f) {
+    return !f.empty() && ((currentGone && f == currentFile_) ||
+                          std::find(removedEbooks_.begin(), removedEbooks_.end(), f) != removedEbooks_.end());
+  };
+  WriteOption("LastFile", removed(currentFile_) ? std::string() : currentFile_);
+  std::vector<std::string> files;
+  for (const auto& f : recent_.Files())
+    if (!removed(f)) files.push_back(f);
   for (size_t i = 0; i < RecentFiles::kMax; ++i) {
     WriteSectionValue("RecentFile", std::to_string(i), i < files.size() ? files[i] : std::string());
   }
   QMainWindow::closeEvent(e);
+}
+
+bool TMainForm::ShowsEbook(const std::string& file, bool closing) {
+  const auto same = [&](const std::string& f) {
+    std::error_code ec;
+    return !f.empty() && (f == file || fs::weakly_canonical(f, ec) == fs::weakly_canonical(file, ec));
+  };
+  const bool shows = same(currentFile_);
+  if (!closing) return shows;
+  std::vector<std::string> named;
+  for (const auto& f : recent_.Files())
+    if (same(f)) named.push_back(f);
+  if (shows) named.push_back(currentFile_);
+  for (const auto& f : named) {
+    removedEbooks_.push_back(f);
+    RemoveRecentFile(f);
+  }
+  if (shows) QTimer::singleShot(0, this, [this] { close(); });
+  return shows;
 }
 
 }  // namespace vellum::reader

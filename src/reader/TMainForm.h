@@ -36,6 +36,9 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
 
   void OpenEbook(const std::string& file);
+  // An uninstall asks: true when the window shows that e-book. With close, the e-book is being removed:
+  // the window forgets it (recent files, last file) and, when it shows it, closes.
+  bool ShowsEbook(const std::string& file, bool close);
   void ShowBlankEbook();
   void SetEbookCaption(const std::string& file);
   // A link handed over by another program: shown at the first show or by Timer1.
@@ -134,6 +137,7 @@ class TMainForm : public QMainWindow {
   StartRequest request_;
   std::string programFolder_;
   std::string currentFile_, captionFile_;
+  std::vector<std::string> removedEbooks_;  // uninstalled while the window was open: never written back
   RecentFiles recent_;
   BrowseHistory history_;
   bool recording_ = true, navigating_ = false;

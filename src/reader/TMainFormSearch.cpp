@@ -8,6 +8,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/protection/PagePasswords.h"
 #include "reader/TMainForm.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
@@ -26,6 +27,11 @@ class ReaderSearchHost : public SearchHost {
   void ShowStatus(const std::string& text) override { w_.ShowStatusText(QString::fromLatin1(text.c_str())); }
   bool ReadingProgram() const override { return true; }
   void HideNestedFrames() override { w_.NestedButton()->setChecked(false); }
+  // A password question cancelled during the search is asked again when its page is shown.
+  void SetReady(bool on) override {
+    if (on && !w_.Document().KDXFileName().empty())
+      ForgetCancelledPagePasswords(PasswordListFile("", w_.Document().KDXFileName()));
+  }
 
  private:
   TMainForm& w_;

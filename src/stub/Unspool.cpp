@@ -56,6 +56,11 @@ std::string StripTrailingSlashes(std::string path) {
   return path;
 }
 
+bool IsPartFile(const std::string& relativePath) {
+  const auto slash = relativePath.rfind('/');
+  return relativePath.compare(slash == std::string::npos ? 0 : slash + 1, std::strlen(kPartFilePrefix), kPartFilePrefix) == 0;
+}
+
 bool FolderIsEmpty(const std::string& path) {
   std::error_code ec;
   fs::directory_iterator it(path, ec);
@@ -63,6 +68,20 @@ bool FolderIsEmpty(const std::string& path) {
 }
 
 }  // namespace
+
+std::string WriteFailureCause(int err) {
+  switch (err) {
+    case ETXTBSY: return "The program is running from this folder: close the reading program and install again.";
+    case ENOSPC:
+    case EDQUOT: return "There is no room left on the disk: make room and install again.";
+    case EFBIG: return "The file is larger than the file-size limit allows.";
+    case EACCES:
+    case EPERM: return "You have no permission to write there.";
+    case EROFS: return "The disk can only be read.";
+    case 0: return "The system gave no reason.";
+    default: return std::strerror(err);
+  }
+}
 
 // ---- sources and launcher
 
@@ -436,6 +455,7 @@ bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
       return true;
     case EntryResult::NotWritten:
       report_.notWritten.push_back(e.shownName);
+      report_.notWrittenErrno.push_back(lastErrno_);
       return true;
     case EntryResult::Unsupported:
       break;
@@ -541,32 +561,75 @@ TUnspool::Inflated TUnspool::InflateEntry(const LocalHeader& h, int64_t dataStar
 
 TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target,
                                              bool encrypted) {
+  lastErrno_ = 0;
   if (h.method != 0 && h.method != 8) {
     questions_.Message("Error", "Unsupported compression method");
     return EntryResult::Unsupported;
   }
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // A program that runs from this folder cannot be replaced: the reader has to close it first.
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const int probe = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (probe >= 0) {
+      ::close(probe);
+    } else if (errno == ETXTBSY) {
+      lastErrno_ = ETXTBSY;
+      questions_.Message("Couldn't open...", target + "\n\n" + WriteFailureCause(ETXTBSY));
+      return EntryResult::NotWritten;
+    }
+  }
+  // The data go into a part file beside the target, which takes the target's place only when it is
+  // whole: a full disk or a broken-off install leaves no half file under the target's name (and an
+  // earlier version of it stays as it was).
+  const std::string folder = target.substr(0, target.rfind('/'));
+  std::string part;
+  int fd = -1;
+  for (int k = 0; fd < 0 && k < 100; ++k) {
+    part = folder + "/" + kPartFilePrefix + std::to_string(::getpid()) + "-" + std::to_string(k);
+    NoteInMarker(part);
+    fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
-    questions_.Message("Couldn't open...", target);
+    lastErrno_ = errno;
+    questions_.Message("Couldn't open...", target + "\n\n" + WriteFailureCause(lastErrno_));
+    return EntryResult::NotWritten;
+  }
+  NoteInMarker(target);
+  questions_.Status("Extracting: " + target);
+  int writeErrno = 0;
+  const Inflated r = InflateEntry(h, dataStart, encrypted, [&](const uint8_t* data, size_t n) {
+    if (WriteAll(fd, data, n)) return true;
+    writeErrno = errno ? errno : EIO;
+    return false;
+  });
+  bool writeFailed = r.stopped;
+  if (!writeFailed && ::fsync(fd) != 0 && errno != EINVAL) {
+    writeErrno = errno;
+    writeFailed = true;
+  }
+  if (::close(fd) != 0 && !writeFailed) {
+    writeErrno = errno;
+    questions_.Message("Error Closing...", target);
+    writeFailed = true;
+  }
+  const bool sizeRefused = !writeFailed && r.complete && r.crcMatches && !r.sizeMatches;
+  if (writeFailed || sizeRefused) {
+    // Data that are not the size the archive declares are refused whole: nothing of them stays.
+    ::unlink(part.c_str());
+    if (sizeRefused) return EntryResult::WrongSize;
+    lastErrno_ = writeErrno;
+    return EntryResult::NotWritten;
+  }
+  if (::rename(part.c_str(), target.c_str()) != 0) {
+    lastErrno_ = errno;
+    ::unlink(part.c_str());
     return EntryResult::NotWritten;
   }
   // Whatever is written here is this installation's own, even when it turns out damaged.
   written_.insert(target);
-  questions_.Status("Extracting: " + target);
-  const Inflated r =
-      InflateEntry(h, dataStart, encrypted, [&](const uint8_t* data, size_t n) { return WriteAll(fd, data, n); });
-  bool writeFailed = r.stopped;
-  if (::close(fd) != 0) {
-    questions_.Message("Error Closing...", target);
-    writeFailed = true;
-  }
-  if (writeFailed) return EntryResult::NotWritten;
   if (!r.complete || !r.crcMatches) return EntryResult::Damaged;
-  if (r.sizeMatches) return EntryResult::Written;
-  // Data that are not the size the archive declares are refused whole: nothing of them stays.
-  ::unlink(target.c_str());
-  written_.erase(target);
-  return EntryResult::WrongSize;
+  return EntryResult::Written;
 }
 
 void TUnspool::ReadLicenceCommand(const std::string& bytes) {
@@ -582,12 +645,11 @@ std::string TUnspool::Install(const std::string& folder) {
   DestinationFolder = dest;
   passOk_ = false;
   folderFailed_ = false;
+  folderErrno_ = 0;
   report_ = TExtractReport();
   commandOutcome_ = CommandOutcome::NotSet;
   written_.clear();
   keptPaths_.clear();
-  // Whether the folder becomes one the uninstaller may delete is decided before anything is written
-  // into it: only a folder this installation makes, finds empty, or finds marked already.
   const std::string marker = dest + "/" + kInstallMarker;
   const bool existed = fs::exists(fs::symlink_status(dest, ec));
   const bool wasEmpty = existed && fs::is_directory(dest, ec) && FolderIsEmpty(dest);
@@ -599,14 +661,21 @@ std::string TUnspool::Install(const std::string& folder) {
     made.push_back(p);
   fs::create_directories(dest, ec);
   if (!fs::is_directory(dest, ec)) {
-    questions_.Message("Error Changing Dir", dest);
+    folderErrno_ = errno;
+    std::error_code mk;
+    fs::create_directories(dest, mk);
+    if (mk) folderErrno_ = mk.value();
+    questions_.Message("Error Changing Dir", dest + "\n\n" + WriteFailureCause(folderErrno_));
     folderFailed_ = true;
   } else {
+    // Whether the folder is the installation's own is decided before anything is written into it.
+    const bool own = !existed || wasEmpty || wasMarked || HoldsOnlyArchiveFiles(dest);
+    BeginInstallMarker(marker, wasMarked, !own, made.empty() ? 0 : made.size() - 1);
     ExtractArchive(Pass::Extract);
-    if (!existed || wasEmpty || wasMarked) WriteInstallMarker(marker, wasMarked);
+    FinishInstallMarker(marker);
     RunCommand();
-    if (!made.empty() && written_.empty()) {
-      // Nothing was extracted: no empty folder stays behind.
+    if (written_.empty() && !wasMarked) {
+      // Nothing was extracted: no marker, and no empty folder, stays behind.
       fs::remove(marker, ec);
       for (const fs::path& p : made)
         if (!fs::remove(p, ec)) break;
@@ -628,27 +697,87 @@ std::string InstallMarkerLine(const std::string& relativePath) {
   return line;
 }
 
-void TUnspool::WriteInstallMarker(const std::string& marker, bool wasMarked) {
-  // The marker lists what this installation wrote, one path below the folder a line, so that the
-  // uninstall can tell the reader's own files from the installed ones. A second installation into the
-  // same folder adds its files to the list the first one left.
-  std::string text;
+bool TUnspool::HoldsOnlyArchiveFiles(const std::string& folder) {
+  std::set<std::string> entries;
+  ArchiveEntry e;
+  for (int64_t pos = archiveOffset_;; pos = e.next) {
+    if (ReadEntry(pos, e) != Walk::Entry) break;
+    std::vector<std::string> parts;
+    bool isFolder = false;
+    if (!SplitEntryName(e.name, parts, isFolder) || isFolder) continue;
+    std::string path;
+    for (const auto& p : parts) path += (path.empty() ? "" : "/") + ArchiveTextToUtf8(p);
+    entries.insert(path);
+  }
+  std::error_code ec;
+  size_t files = 0;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::file_status st = it->symlink_status(ec);
+    if (ec) return false;
+    if (fs::is_directory(st)) continue;
+    const std::string relative = it->path().string().substr(folder.size() + 1);
+    if (!fs::is_regular_file(st) || (!entries.count(relative) && !IsPartFile(relative))) return false;
+    ++files;
+  }
+  return !ec && files > 0;
+}
+
+void TUnspool::BeginInstallMarker(const std::string& marker, bool wasMarked, bool shared, size_t parentsMade) {
+  markerPrior_.clear();
+  markerLists_ = true;
   if (wasMarked) {
-    std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(marker, ec))) {
-      const int in = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (in >= 0) {
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-        ::close(in);
-      }
+    const int in = ::open(marker.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in >= 0) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(in, buffer, sizeof buffer)) > 0;) markerPrior_.append(buffer, static_cast<size_t>(n));
+      ::close(in);
     }
     // A marker of an earlier build lists nothing: the folder's files cannot be told apart, and a list
     // of this installation's files alone would count the earlier ones as the reader's.
-    if (text.empty()) return;
+    if (markerPrior_.empty()) {
+      markerLists_ = false;
+      return;
+    }
+    if (markerPrior_.back() != '\n') markerPrior_ += '\n';
+    // Part files an install broken off left behind are its own: they go now.
+    for (size_t at = markerPrior_.find('\n'); at != std::string::npos && at + 1 < markerPrior_.size();) {
+      const size_t end = markerPrior_.find('\n', at + 1);
+      const std::string line = markerPrior_.substr(at + 1, end - at - 1);
+      if (IsPartFile(line) && line.find("..") == std::string::npos) ::unlink((DestinationFolder + "/" + line).c_str());
+      at = end;
+    }
+  } else {
+    markerPrior_ = std::string(shared ? kInstallMarkerSharedHeading : kInstallMarkerHeading) + "\n";
+    std::string up;
+    for (size_t i = 0; i < parentsMade; ++i) markerPrior_ += (up += "../") + "\n";
   }
-  if (text.empty()) text = kInstallMarkerHeading + std::string("\n");
-  if (text.back() != '\n') text += '\n';
+  markerFd_ = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (markerFd_ >= 0) WriteAll(markerFd_, reinterpret_cast<const uint8_t*>(markerPrior_.data()), markerPrior_.size());
+}
+
+void TUnspool::NoteInMarker(const std::string& path) {
+  const std::string prefix = DestinationFolder + "/";
+  if (markerFd_ < 0 || path.rfind(prefix, 0) != 0) return;
+  const std::string line = InstallMarkerLine(path.substr(prefix.size())) + "\n";
+  WriteAll(markerFd_, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+}
+
+void TUnspool::FinishInstallMarker(const std::string& marker) {
+  // Through a part file as well: the marker never lacks a line it had.
+  const std::string part = DestinationFolder + "/" + kPartFilePrefix + "marker";
+  NoteInMarker(part);
+  if (markerFd_ >= 0) ::close(markerFd_);
+  markerFd_ = -1;
+  if (!markerLists_) return;
+  // The earlier lines (without part files, which are gone) and the files this run wrote.
+  std::string text;
+  for (size_t at = 0; at < markerPrior_.size();) {
+    size_t end = markerPrior_.find('\n', at);
+    if (end == std::string::npos) end = markerPrior_.size();
+    const std::string line = markerPrior_.substr(at, end - at);
+    if (at == 0 || !IsPartFile(line)) text += line + "\n";
+    at = end + 1;
+  }
   const std::string prefix = DestinationFolder + "/";
   for (const std::string& path : written_) {
     std::error_code ec;
@@ -656,10 +785,11 @@ void TUnspool::WriteInstallMarker(const std::string& marker, bool wasMarked) {
     const std::string line = InstallMarkerLine(path.substr(prefix.size())) + "\n";
     if (text.find("\n" + line) == std::string::npos) text += line;
   }
-  const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  ::close(fd);
+  const bool ok = WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (::close(fd) == 0 && ok && ::rename(part.c_str(), marker.c_str()) == 0) return;
+  ::unlink(part.c_str());
 }
 
 void TUnspool::RunCommand() {
@@ -756,11 +886,21 @@ std::string TUnspool::ReportText() const {
     text += "\n- " + line;
     ++reasons;
   };
-  if (folderFailed_) reason("the install folder could not be made.");
+  if (folderFailed_) reason("the install folder could not be made. " + WriteFailureCause(folderErrno_));
   if (!r.damaged.empty()) reason("damaged in the archive (CRC error): " + NameList(r.damaged) + ".");
   if (!r.wrongSize.empty())
     reason("damaged in the archive (the data are not the size the archive declares): " + NameList(r.wrongSize) + ".");
-  if (!r.notWritten.empty()) reason("could not be written: " + NameList(r.notWritten) + ".");
+  // Grouped by what they lacked: the running program, room on the disk...
+  for (size_t i = 0; i < r.notWritten.size(); ++i) {
+    const int err = i < r.notWrittenErrno.size() ? r.notWrittenErrno[i] : 0;
+    bool told = false;
+    for (size_t j = 0; j < i && !told; ++j) told = (j < r.notWrittenErrno.size() ? r.notWrittenErrno[j] : 0) == err;
+    if (told) continue;
+    std::vector<std::string> names;
+    for (size_t j = i; j < r.notWritten.size(); ++j)
+      if ((j < r.notWrittenErrno.size() ? r.notWrittenErrno[j] : 0) == err) names.push_back(r.notWritten[j]);
+    reason("could not be written: " + NameList(names) + ". " + WriteFailureCause(err));
+  }
   if (!r.outside.empty())
     reason("not extracted, the name points outside the install folder: " + NameList(r.outside) + ".");
   if (!r.reserved.empty())

@@ -18,8 +18,19 @@ inline constexpr const char* kInstallMarker = ".vellum-install";
 // The marker's first line; each further line is a path below the folder that an installation wrote
 // ("\\" for a backslash, "\\n" and "\\r" for line breaks in a name).
 inline constexpr const char* kInstallMarkerHeading = "# vellum install: files written here";
+// The heading of a folder that held other files before the first installation into it: the uninstall
+// takes away only the files listed, never the folder with the others.
+inline constexpr const char* kInstallMarkerSharedHeading =
+    "# vellum install: files written here; the folder held other files before";
+// Lines of the marker for the folders above the install folder that an installation made ("../" for
+// the folder's parent, "../../" for the one above): the uninstall takes them away when they are empty.
+// Files are written under a temporary name beginning so, beside their place, and renamed into it when
+// they are whole.
+inline constexpr const char* kPartFilePrefix = ".vellum-part-";
 // One line of the marker for a path below the install folder (without its line feed).
 std::string InstallMarkerLine(const std::string& relativePath);
+// What a file that could not be written lacked, in the words the report uses, by the system's error.
+std::string WriteFailureCause(int err);
 
 // Everything the stub shows or asks. Texts are UTF-8.
 class StubQuestions {
@@ -125,6 +136,7 @@ struct TExtractReport {
   std::vector<std::string> damaged;     // written, but the data were cut or their CRC did not match
   std::vector<std::string> wrongSize;   // written, but not as many bytes as the header declares
   std::vector<std::string> notWritten;  // the file could not be created, written or closed
+  std::vector<int> notWrittenErrno;     // the system's reason for each of notWritten (0 when unknown)
   std::vector<std::string> outside;     // refused: the name points outside the install folder
   std::vector<std::string> reserved;    // refused: the name is the install marker's
   Stop stop = Stop::None;
@@ -157,8 +169,11 @@ class TUnspool {
   void ExtractArchive(Pass pass);
 
   // The Install button: an empty folder means the current folder (the folder used is returned); makes
-  // the folder, runs the extract pass, marks the folder as an installation when it was new or empty
-  // (or marked already), and runs the command when the pass succeeded. When the command was not
+  // the folder, marks it as an installation before anything is written into it (the marker names each
+  // file before it is written, so that an install broken off can still be taken away), runs the extract
+  // pass and runs the command when the pass succeeded. A folder that was new, empty, marked already or
+  // that holds nothing but files of this archive (an install broken off before it was marked) becomes
+  // the installation's own; one that held other files is marked as shared. When the command was not
   // started, or the pass went wrong, one message tells what was extracted and why.
   std::string Install(const std::string& folder);
 
@@ -221,8 +236,15 @@ class TUnspool {
   // The title from the first bytes of the document entry.
   void ReadEbookTitle(const ArchiveEntry& e);
   void RunCommand();
-  // Lists the files this installation wrote into the marker (after those listed there already).
-  void WriteInstallMarker(const std::string& marker, bool wasMarked);
+  // The marker before the pass: the lines of an earlier installation, the heading, the folders made
+  // above the install folder; kept open so that each file is named in it before it is written.
+  void BeginInstallMarker(const std::string& marker, bool wasMarked, bool shared, size_t parentsMade);
+  // Names a path below the destination in the open marker (nothing without one).
+  void NoteInMarker(const std::string& path);
+  // Rewrites the marker when the pass has ended: the earlier lines and the files this run wrote.
+  void FinishInstallMarker(const std::string& marker);
+  // Every file below the folder is one the archive writes there (or a part file of an earlier run).
+  bool HoldsOnlyArchiveFiles(const std::string& folder);
   std::string ReportText() const;
 
   const ArchiveSource& source_;
@@ -240,6 +262,11 @@ class TUnspool {
   std::set<std::string> keptPaths_;  // existing files the user chose to keep, as paths below the destination
   bool passOk_ = false;
   bool folderFailed_ = false;
+  int folderErrno_ = 0;
+  int markerFd_ = -1;
+  std::string markerPrior_;  // the marker's text before this run, heading included; empty: no list
+  bool markerLists_ = false;  // the marker lists files (not an earlier build's empty one)
+  int lastErrno_ = 0;  // why the last entry could not be written
   CommandOutcome commandOutcome_ = CommandOutcome::NotSet;
   TExtractReport report_;
   TZipKeys keys_;

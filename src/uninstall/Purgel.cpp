@@ -203,20 +203,77 @@ std::string HomeFolder() {
   return pw && pw->pw_dir ? pw->pw_dir : "";
 }
 
-std::string PurgelFolderArgument(const std::string& argument, const std::string& home) {
+std::string PurgelFolderRefusal(const std::string& argument, const std::string& home) {
   std::string folder = argument;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (folder.empty() || folder[0] != '/' || folder.find('\0') != std::string::npos) return {};
+  if (folder.empty() || folder[0] != '/' || folder.find('\0') != std::string::npos)
+    return "it is not a full path beginning with \"/\".";
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  if (::lstat(folder.c_str(), &st) != 0) return "it does not exist any more.";
+  if (S_ISLNK(st.st_mode)) return "its path is not the folder's own: it is a symbolic link.";
+  if (!S_ISDIR(st.st_mode)) return "it is not a folder.";
   const std::string canonical = Canonical(folder);
-  if (canonical.empty() || canonical != folder || canonical == "/") return {};
+  if (canonical.empty() || canonical == "/") return "it is the root of the file system.";
+  if (canonical != folder)
+    return "its path is not the folder's own: it goes through a symbolic link, \".\" or \"..\" (the folder is " +
+           canonical + ").";
   // Home itself and every folder above it are never deleted; without a known home nothing is.
+  if (home.empty()) return "your home folder is not known, so no folder can be told safe to delete.";
+  const std::string homeCanonical = Canonical(home);
+  if (IsSameOrBelow(homeCanonical.empty() ? home : homeCanonical, canonical))
+    return "it is your home folder, or a folder that holds it.";
+  if (!HoldsInstallMarker(canonical))
+    return std::string("it holds no install marker (") + kInstallMarker +
+           "), so no installation made it, and the files in it may be your own. Delete what you no longer need "
+           "yourself.";
+  return {};
+}
+
+std::string PurgelFolderArgument(const std::string& argument, const std::string& home) {
+  if (!PurgelFolderRefusal(argument, home).empty()) return {};
+  std::string folder = argument;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+bool FolderHeldOtherFiles(const std::string& folder) {
+  const std::string text = ReadMarker(folder);
+  return text.substr(0, text.find('\n')) == kInstallMarkerSharedHeading;
+}
+
+size_t MadeParentLevels(const std::string& folder) {
+  size_t levels = 0;
+  for (const std::string& line : InstalledFiles(folder)) {
+    size_t n = 0;
+    while (line.compare(n * 3, 3, "../") == 0) ++n;
+    if (n * 3 == line.size()) levels = std::max(levels, n);
+  }
+  return levels;
+}
+
+void RemoveEmptyParents(const std::string& folder, size_t levels, const std::string& home) {
   const std::string homeCanonical = home.empty() ? std::string() : Canonical(home);
-  if (home.empty()) return {};
-  if (IsSameOrBelow(homeCanonical.empty() ? home : homeCanonical, canonical)) return {};
-  if (!HoldsInstallMarker(canonical)) return {};
-  return canonical;
+  if (homeCanonical.empty()) return;
+  std::string path = folder;
+  for (size_t i = 0; i < levels; ++i) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return;
+    path = path.substr(0, slash);
+    // Only folders strictly below home: home and what holds it stay whatever the marker says.
+    if (IsSameOrBelow(homeCanonical, path) || Canonical(path) != path) return;
+    if (::rmdir(path.c_str()) != 0) return;  // not empty (or not ours to remove): the folders above stay too
+  }
+}
+
+std::vector<std::string> FilesLeftIn(const std::string& folder) {
+  std::vector<std::string> files;
+  const int fd = OpenFolderNoFollow(folder);
+  if (fd < 0) return files;
+  WalkFiles(
+      fd, "", [&](int, const std::string&, const std::string& path) { files.push_back(path); }, [](int, const std::string&) {});
+  ::close(fd);
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 void PurgeFolderTree(const std::string& folder) {

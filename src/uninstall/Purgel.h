@@ -8,11 +8,26 @@ namespace vellum::purgel {
 
 // Name of the marker file that an installation puts into its folder.
 inline constexpr const char* kInstallMarker = ".vellum-install";
+// The first line of the marker of a folder that held other files before the installation.
+inline constexpr const char* kInstallMarkerSharedHeading =
+    "# vellum install: files written here; the folder held other files before";
 
 // The folder to delete, or "" when it is refused. Accepted is only an absolute, canonical path (no
 // ".", "..", or symbolic link anywhere; a trailing "/" is dropped) of a real folder that holds the
 // install marker, and that is neither "/" nor home nor a folder above home.
 std::string PurgelFolderArgument(const std::string& argument, const std::string& home);
+// Why the folder is refused, in a sentence for the reader ("" when it is accepted).
+std::string PurgelFolderRefusal(const std::string& argument, const std::string& home);
+// The marker says that the folder held other files before the first installation into it: only the
+// files listed may go, never the folder.
+bool FolderHeldOtherFiles(const std::string& folder);
+// How many folders above the install folder the installation made (its marker's "../" lines).
+size_t MadeParentLevels(const std::string& folder);
+// Removes, from the folder's parent upwards, up to levels folders while they are empty; never home or a
+// folder above it.
+void RemoveEmptyParents(const std::string& folder, size_t levels, const std::string& home);
+// The files (any entry but a folder) still below the folder, as paths below it, sorted.
+std::vector<std::string> FilesLeftIn(const std::string& folder);
 
 // Deletes the folder with everything below it. Symbolic links are removed, never followed. What cannot
 // be deleted stays, silently.

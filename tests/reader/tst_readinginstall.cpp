@@ -13,6 +13,7 @@
 #include "common/system/ProgramProfile.h"
 #include "document/TKDXset.h"
 #include "document/storage/DocumentHeader.h"
+#include "platform/PromptDefault.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "reader/ReadingStartup.h"
@@ -42,14 +43,28 @@ class TestReadingInstall : public QObject {
     c.purgeFolder = purgel::PurgeFolderTree;
     c.filesNotInstalled = purgel::FilesNotInstalled;
     c.purgeInstalled = purgel::PurgeInstalledFiles;
+    c.deleteRefusal = [this](const std::string& f) {
+      return purgel::PurgelFolderRefusal(f, home_.path().toStdString() + "/home");
+    };
+    c.folderHeldOtherFiles = purgel::FolderHeldOtherFiles;
+    c.filesLeft = purgel::FilesLeftIn;
+    // No reading window runs unless a test says so; the lines sent to it are kept.
+    c.askReadingWindow = [this](const std::string& line) {
+      toWindow_.push_back(line);
+      return windowShows_.empty() || line != "SHOWS " + windowShows_ ? std::string("NO") : std::string("YES");
+    };
     return c;
   }
+  mutable std::vector<std::string> toWindow_;
+  std::string windowShows_;
   void Run(const std::vector<std::string>& args, StartupContext& c) {
     QVERIFY(ReadingStartup(ParseReadingCommandLine(args), c));
   }
 
  private Q_SLOTS:
   void init() {
+    toWindow_.clear();
+    windowShows_.clear();
     const std::string h = home_.path().toStdString();
     testfiles::UseFreshDesktopFolders(h);
     RegistryStore::ResetAll();
@@ -239,6 +254,7 @@ class TestReadingInstall : public QObject {
     if (!listed) {
       QCOMPARE(prompts.Texts(), std::vector<std::string>{plain});
       QVERIFY(prompts.Records()[0].box.buttons == PromptButtons::YesNo);
+      QVERIFY(!DefaultAnswerOfLastBox());
       QCOMPARE(fs::exists(f), answer != int(PromptAnswer::Yes));
       return;
     }
@@ -250,6 +266,7 @@ class TestReadingInstall : public QObject {
              text.c_str());
     QVERIFY(prompts.Records()[0].box.buttons == PromptButtons::YesNoCancel);
     QCOMPARE(prompts.Records()[0].box.caption, std::string("Vellumview"));
+    QVERIFY(DefaultAnswerOfLastBox() == PromptAnswer::No);  // Enter keeps the reader's files
     if (answer == int(PromptAnswer::Yes)) {
       QVERIFY(!fs::exists(f));
       return;
@@ -266,6 +283,104 @@ class TestReadingInstall : public QObject {
                                                "pics/mine/clip.txt"}));
     else
       QCOMPARE(left.size(), size_t(13));  // Cancel: all there, the installed files and the folders too
+  }
+
+  // Each install folder goes with the last e-book installed in it: the same e-book installed twice
+  // counts once, e-books in two folders each take their folder, and an uninstall that finds its e-book
+  // already taken away (two started at once) leaves it to the other and never counts below zero.
+  void installCountPerFolder_data() {
+    QTest::addColumn<bool>("twoFolders");
+    QTest::newRow("the same e-book installed twice") << false;
+    QTest::newRow("two e-books in two folders") << true;
+  }
+  void installCountPerFolder() {
+    QFETCH(bool, twoFolders);
+    const std::string otherFolder = home_.path().toStdString() + "/home/Other guide";
+    fs::remove_all(otherFolder);
+    fs::create_directories(otherFolder);
+    testfiles::WriteFile(otherFolder + "/Lectel.exe", "#!/bin/sh\n");
+    testfiles::WriteFile(otherFolder + "/Second book.kdx", "x");
+    StartupContext a = Context(), b = Context();
+    b.programPath = otherFolder + "/Lectel.exe";
+    Run({"/INIT", "First_book.kdx"}, a);
+    if (twoFolders) Run({"/INIT", "Second book.kdx"}, b);
+    else Run({"/INIT", "First_book.kdx"}, a);
+    QCOMPARE(ReadOption("inst"), std::string(twoFolders ? "2" : "1"));
+    {
+      ScriptedPrompts prompts;
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Run({"/DEINST", "First_book.kdx"}, a);
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+    }
+    // The folder of the first e-book goes whole: the program does not stay behind.
+    QCOMPARE(a.exitAction.params, (std::vector<std::string>{"/DELETE", programFolder_}));
+    QVERIFY(fs::exists(programFolder_ + "/First_book.kdx"));
+    QCOMPARE(ReadOption("inst"), std::string(twoFolders ? "1" : "0"));
+    if (twoFolders) {
+      // The type goes to the program of the e-book that stays.
+      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(b.programPath));
+      ScriptedPrompts prompts;
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Run({"/DEINST", "Second book.kdx"}, b);
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QCOMPARE(b.exitAction.params, (std::vector<std::string>{"/DELETE", otherFolder}));
+    }
+    QVERIFY(install::RegisteredKdxHandler().empty());
+    QCOMPARE(ReadOption("inst"), std::string("0"));
+    // The same uninstall run again (as when two were started at once): nothing is left to do.
+    StartupContext again = Context();
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", "First_book.kdx"}, again);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY(again.exitAction.params.empty());
+    QCOMPARE(ReadOption("inst"), std::string("0"));
+    QVERIFY(InstalledEbooks().empty());
+    // Nothing of the list stays in the settings.
+    QVERIFY(testfiles::ReadFile(RegistryStore::Open(RegistryRoot::CurrentUser).FileName()).find("First_book") ==
+            std::string::npos);
+  }
+
+  // A reading window that shows the e-book is named in the question, and told to close (it then
+  // forgets the e-book); a window that shows another one is only told to forget it.
+  void openWindowIsNamedAndClosed_data() {
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("shown, yes") << true << int(PromptAnswer::Yes);
+    QTest::newRow("shown, no") << true << int(PromptAnswer::No);
+    QTest::newRow("not shown, yes") << false << int(PromptAnswer::Yes);
+  }
+  void openWindowIsNamedAndClosed() {
+    QFETCH(bool, shown);
+    QFETCH(int, answer);
+    StartupContext c = Context();
+    Run({"/INIT", "First_book.kdx"}, c);
+    const std::string document = programFolder_ + "/First_book.kdx";
+    if (shown) windowShows_ = document;
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer(answer));
+    Run({"/DEINST", "First_book.kdx"}, c);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{std::string(kDeinstallQuestion) + (shown ? kDeinstallOpenWindow : "")});
+    std::vector<std::string> sent{"SHOWS " + document};
+    if (answer == int(PromptAnswer::Yes)) sent.push_back("CLOSE " + document);
+    QCOMPARE(toWindow_, sent);
+  }
+
+  // A folder the e-book was installed into that held other files: only what was installed goes.
+  void folderOfTheReadersKeepsItsFiles() {
+    const std::string f = programFolder_;
+    testfiles::WriteFile(f + "/" + purgel::kInstallMarker,
+                         std::string(purgel::kInstallMarkerSharedHeading) + "\nFirst_book.kdx\nLectel.exe\n");
+    testfiles::WriteFile(f + "/letter.odt", "mine");
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    StartupContext c = Context();
+    Run({"/DELETE", f}, c);
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].rfind("Can I delete the e-book's files from " + f + "?", 0) == 0, prompts.Texts()[0].c_str());
+    QVERIFY(!fs::exists(f + "/First_book.kdx") && !fs::exists(f + "/Lectel.exe") && !fs::exists(f + "/" + purgel::kInstallMarker));
+    QCOMPARE(testfiles::ReadFile(f + "/letter.odt"), std::string("mine"));
+    QVERIFY(fs::exists(f + "/Second book.kdx"));
   }
 
   // Installing and uninstalling the last e-book gives mimeapps.list back as it was: absent when it was
@@ -300,38 +415,45 @@ class TestReadingInstall : public QObject {
   }
   void uninstallDeletesOnlyADocumentOfTheProgramFolder() {
     QFETCH(QString, argument);
-    WriteOption("inst", "5");
     StartupContext c = Context();
+    Run({"/INIT", "Second book.kdx"}, c);
+    Run({"/INIT", argument.toStdString()}, c);
     ScriptedPrompts prompts;
     prompts.QueueAnswer(PromptAnswer::Yes);
     Run({"/DEINST", argument.toStdString()}, c);
     QCOMPARE(prompts.Texts().size(), size_t(1));
-    QCOMPARE(ReadOption("inst"), std::string("4"));
+    QCOMPARE(ReadOption("inst"), std::string("1"));
+    QVERIFY(c.exitAction.params.empty());
     QVERIFY(fs::exists(programFolder_ + "/First_book.kdx"));
     QVERIFY(fs::exists(programFolder_ + "/sub"));
   }
 
   // "/DELETE" deletes only an absolute, real folder with the install marker, never home or above.
+  // A refused folder is never deleted, and the reader is told which folder stays and why.
   void deleteGuard_data() {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("answerYes");
-    QTest::newRow("marked folder") << "@/home/Ebooks of \"Tom\"" << true << true;
-    QTest::newRow("marked folder, answer No") << "@/home/Ebooks of \"Tom\"" << true << false;
-    QTest::newRow("trailing slash") << "@/home/Ebooks of \"Tom\"/" << true << true;
-    QTest::newRow("marker missing") << "@/home/Ebooks of \"Tom\"/sub" << false << false;
-    QTest::newRow("link to the marked folder") << "@/link" << false << false;
-    QTest::newRow("home") << "@/home" << false << false;
-    QTest::newRow("above home") << "@" << false << false;
-    QTest::newRow("root") << "/" << false << false;
-    QTest::newRow("relative path") << "home/Ebooks of \"Tom\"" << false << false;
-    QTest::newRow("dot dot") << "@/home/Ebooks of \"Tom\"/sub/.." << false << false;
-    QTest::newRow("no folder") << "" << false << false;
+    QTest::addColumn<QString>("why");
+    QTest::newRow("marked folder") << "@/home/Ebooks of \"Tom\"" << true << true << "";
+    QTest::newRow("marked folder, answer No") << "@/home/Ebooks of \"Tom\"" << true << false << "";
+    QTest::newRow("trailing slash") << "@/home/Ebooks of \"Tom\"/" << true << true << "";
+    QTest::newRow("marker missing") << "@/home/Ebooks of \"Tom\"/sub" << false << false
+                                    << "it holds no install marker (.vellum-install), so no installation made it";
+    QTest::newRow("link to the marked folder") << "@/link" << false << false << "its path is not the folder's own";
+    QTest::newRow("home") << "@/home" << false << false << "it is your home folder, or a folder that holds it.";
+    QTest::newRow("above home") << "@" << false << false << "it is your home folder, or a folder that holds it.";
+    QTest::newRow("root") << "/" << false << false << "it is the root of the file system.";
+    QTest::newRow("relative path") << "home/Ebooks of \"Tom\"" << false << false << "it is not a full path";
+    QTest::newRow("dot dot") << "@/home/Ebooks of \"Tom\"/sub/.." << false << false << "its path is not the folder's own";
+    QTest::newRow("gone") << "@/home/gone" << false << false << "it does not exist any more.";
+    QTest::newRow("no folder") << "" << false << false << "";
   }
   void deleteGuard() {
     QFETCH(QString, argument);
     QFETCH(bool, asked);
     QFETCH(bool, answerYes);
+    QFETCH(QString, why);
     const std::string root = home_.path().toStdString();
     // home and the folder above it are marked too: only the guard keeps them.
     testfiles::WriteFile(root + "/home/" + purgel::kInstallMarker, "");
@@ -348,8 +470,16 @@ class TestReadingInstall : public QObject {
     if (asked) prompts.QueueAnswer(answerYes ? PromptAnswer::Yes : PromptAnswer::No);
     StartupContext c = Context();
     Run(args, c);
-    if (asked) QCOMPARE(prompts.Texts(), std::vector<std::string>{"Can I delete " + programFolder_ + "?"});
-    else QCOMPARE(prompts.Records().size(), size_t(0));
+    if (asked) {
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Can I delete " + programFolder_ + "?"});
+    } else if (why.isEmpty()) {
+      QCOMPARE(prompts.Records().size(), size_t(0));
+    } else {
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      const std::string text = prompts.Texts()[0];
+      QVERIFY2(text.rfind("The folder " + folder + " was not deleted: ", 0) == 0, text.c_str());
+      QVERIFY2(text.find(why.toStdString()) != std::string::npos, text.c_str());
+    }
     QCOMPARE(!fs::exists(programFolder_), asked && answerYes);
     QVERIFY(fs::exists(root + "/home/" + purgel::kInstallMarker));
     QVERIFY(fs::is_symlink(root + "/link"));

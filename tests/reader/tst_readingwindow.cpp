@@ -1,4 +1,5 @@
 // The reading window: first document, recent files, lock levels from the display flags, refused resize.
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QtTest>
 #include <QComboBox>
@@ -14,12 +15,18 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "authoring/SampleEbook.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "document/protection/PagePasswords.h"
+#include "document/protection/ProtectedContent.h"
+#include "document/protection/TBlowFish.h"
+#include "document/protection/Tlzrw1.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
@@ -28,6 +35,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
+#include "reader/InstanceServer.h"
 #include "reader/ReaderWindowState.h"
 #include "reader/TMainForm.h"
 #include "textbox/LinkAddress.h"
@@ -35,6 +43,7 @@
 #include "support/DocumentObjects.h"
 #include "convert/ConvertLayer.h"
 #include "textbox/TextBoxLayer.h"
+#include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
 #include "support/TestFiles.h"
 #include "support/WindowCrawl.h"
@@ -91,6 +100,38 @@ class TestReadingWindow : public QObject {
     saved = doc.SaveToFile(book) && saved;
     SetProgramProfile(ProgramProfile::Reading);
     return saved;
+  }
+
+  // Stores a page text as a protected stream of the LZH method whose header declares 2 GB: a few
+  // kilobytes of bits that the decoder would expand until its input ran out.
+  static bool LzhDeclaringTooMuch(TMemoryStream& stream, const std::string& password) {
+    TMemoryStream packed;
+    std::string text(256 * 1024, 'z');
+    TMemoryStream in(std::vector<uint8_t>(text.begin(), text.end()));
+    Tlzrw1 lz;
+    lz.UseStream = true;
+    lz.CompressMode = TCompressMode::Good;
+    lz.InputStream = &in;
+    lz.OutputStream = &packed;
+    lz.Compress();
+    std::vector<uint8_t>& bytes = packed.Bytes();
+    if (bytes.size() < 8 || bytes[0] != 0x21) return false;  // the LZH signature, least significant byte first
+    const uint32_t declared = 0x7FFFFFF0u;
+    for (int i = 0; i < 4; ++i) bytes[size_t(4 + i)] = uint8_t(declared >> (8 * i));
+    const uint32_t length = uint32_t(bytes.size());
+    bytes.resize((bytes.size() + 7) / 8 * 8, 1);
+    TBlowFish cipher;
+    cipher.SetKey(ProtectedContentKey(password));
+    cipher.CipherMode = TCipherMode::ECBMode;
+    cipher.InputType = TSourceType::SourceByteArray;
+    cipher.InputBuffer = bytes.data();
+    cipher.OutputBuffer = bytes.data();
+    cipher.InputLength = int64_t(bytes.size());
+    cipher.Encrypt();
+    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(length >> (8 * i)));
+    stream.Bytes().swap(bytes);
+    stream.SetPosition(0);
+    return true;
   }
 
   // Types a place into the address box and confirms it with Enter: a click into the box, then the keys
@@ -388,6 +429,162 @@ class TestReadingWindow : public QObject {
     form.close();
   }
 
+  // A protected page whose compressed stream (the LZH method) declares 2 GB: with the right password the
+  // reader names the page in a message and shows it without its text, at once; nothing is expanded.
+  void protectedPageThatWouldExpandTooFarIsNamed() {
+    const std::string folder = dir_.path().toStdString() + "/expanding";
+    fs::create_directories(folder);
+    const std::string book = folder + "/index.kdx";
+    {
+      const ProtectedStreamEncoder before = SetProtectedStreamEncoder(&LzhDeclaringTooMuch);
+      const bool made = ProtectedSampleBook(book, "Never expanded");
+      SetProtectedStreamEncoder(before);
+      QVERIFY(made);
+    }
+    std::string pageName;
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(book));
+      pageName = doc.GetObject(testoHtml, 1)->GetName();
+    }
+    ScriptedPrompts prompts;
+    prompts.QueueInput(true, "Open sesame");
+    prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    QElapsedTimer clock;
+    clock.start();
+    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    QVERIFY(clock.elapsed() < 10000);
+    std::vector<std::string> texts = prompts.Texts();
+    QVERIFY(texts.size() >= 2);
+    QCOMPARE(texts[0], std::string("Please insert password #1"));
+    const auto named = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) {
+      return t.find("The protected page \"" + pageName + "\"") == 0 && t.find("2147483632 bytes") != std::string::npos;
+    });
+    QVERIFY2(named != texts.end(), texts.back().c_str());
+    QVERIFY(std::none_of(texts.begin(), texts.end(), [](const std::string& t) { return t == kWrongPagePasswordQuestion; }));
+    const std::string shown = editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString();
+    QVERIFY(shown.find("zzzz") == std::string::npos);
+    form.close();
+  }
+
+  // An e-book whose cover holds tables nested one in the cell of the other, opened in the reading
+  // window: each cell's text is laid out a few times, not once for every width each of the tables
+  // around it tries (which cost a power of the depth), whatever the tables' columns say. The innermost
+  // table stands in its cell and shows its word.
+  void nestedTablesAreLaidOutInTimeLinearInTheirCells_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("fixedWidth");
+    QTest::newRow("shares") << 0 << 100 << 0;
+    QTest::newRow("fit to content") << 2 << 0 << 0;
+    QTest::newRow("fixed column") << 1 << 120 << 0;
+    QTest::newRow("fixed-width tables") << 0 << 100 << 300;
+  }
+  void nestedTablesAreLaidOutInTimeLinearInTheirCells() {
+    QFETCH(int, mode);
+    QFETCH(int, size);
+    QFETCH(int, fixedWidth);
+    // Opens a book of depth nested tables in the reading window: the cell layouts that took; the window
+    // shows each table within the cell of the one around it, the innermost with its word.
+    const auto open = [&](int depth, int64_t& layouts) {
+      const std::string path =
+          dir_.path().toStdString() + "/nested-" + QTest::currentDataTag() + std::to_string(depth) + ".kdx";
+      {
+        TKDXset doc;
+        doc.NewDocument();
+        TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+        page->SetFirstStreamText(
+            kdxtest::NestedTablesMarkup(doc, depth, uint8_t(mode), int16_t(size), int16_t(fixedWidth)) + '\0');
+        page->Record().SetU8(195, 2);
+        doc.Header().SetCoverPage(page->Index());
+        QVERIFY(doc.SaveToFile(path));
+      }
+      const int64_t before = TableCellLayoutCount();
+      TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+      form.resize(900, 700);
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QCoreApplication::processEvents();
+      layouts = TableCellLayoutCount() - before;
+      std::vector<TMyyTable*> tables;
+      for (TMyyTable* t = form.findChild<TMyyTable*>(); t;) {
+        tables.push_back(t);
+        TMyyTable* inner = nullptr;
+        for (TMyyTable* c : t->findChildren<TMyyTable*>())
+          if (c != t && c->parentWidget() && c->parentWidget()->parentWidget() == t) inner = c;
+        t = inner;
+      }
+      QCOMPARE(int(tables.size()), depth);
+      for (size_t i = 1; i < tables.size(); ++i) {
+        TMyyTable* inner = tables[i];
+        const QRect cell = tables[i - 1]->CellRect(0, 0);
+        QVERIFY(inner->isVisible());
+        QVERIFY2(inner->width() > 0 && inner->width() <= cell.width(),
+                 qPrintable(QString("level %1: %2 in a cell of %3").arg(i).arg(inner->width()).arg(cell.width())));
+      }
+      std::string word;
+      for (const auto& p : tables.back()->Cell(0, 0)->paragraphs) word += p->Text();
+      QVERIFY(word.find("deep") != std::string::npos);
+      form.close();
+    };
+    // Eight tables deep, then sixteen: a few layouts a cell, twice the cells about twice the work (a
+    // layout that measured each cell again at every width of the tables around it took 3^depth).
+    int64_t eight = 0, sixteen = 0;
+    open(8, eight);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(eight <= 40 * 8, qPrintable(QString("%1 cell layouts for 8 cells").arg(eight)));
+    open(16, sixteen);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(sixteen <= 40 * 16 && sixteen <= 3 * eight,
+             qPrintable(QString("%1 cell layouts for 16 cells, %2 for 8").arg(sixteen).arg(eight)));
+  }
+
+  // A mail link clicked in the reading window reaches the mail program with its recipients, also when it
+  // names them only in "to" fields; fields that are no part of a plain mail stay behind.
+  void mailLinksKeepTheirRecipients_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("handed");
+    QTest::newRow("recipient in a to field") << "mailto:?to=a@b.org&subject=Hi" << "mailto:a@b.org?subject=Hi";
+    QTest::newRow("two to fields, one upper case")
+        << "mailto:?to=a@b.org&TO=c@d.org&attach=/etc/passwd" << "mailto:a@b.org,c@d.org";
+    QTest::newRow("address and a to field") << "mailto:x@y.org?to=e@b.org&cc=f@b.org" << "mailto:x@y.org?cc=f@b.org";
+    QTest::newRow("address alone") << "mailto:x@y.org" << "mailto:x@y.org";
+  }
+  void mailLinksKeepTheirRecipients() {
+    QFETCH(QString, link);
+    QFETCH(QString, handed);
+    const std::string path = dir_.path().toStdString() + "/mail-" + QTest::currentDataTag() + ".kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      kdxtest::AddObject(doc, internetLink)->SetName(link.toStdString());
+      QVERIFY(doc.SaveToFile(path));
+    }
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TKDXoggetto* mail = nullptr;
+    for (int i = 0; i < form.Document().ObjectCount(internetLink); ++i)
+      if (form.Document().GetObject(internetLink, i)->GetName() == link.toStdString()) mail = form.Document().GetObject(internetLink, i);
+    QVERIFY(mail);
+    std::vector<QUrl> opened;
+    SetDesktopOpener([&](const QUrl& u) { opened.push_back(u); });
+    form.Editor()->DoLinkClick(form.Editor()->ActiveControl(), mail);
+    QTest::qWait(20);
+    SetDesktopOpener(nullptr);
+    QCOMPARE(opened.size(), size_t(1));
+    QCOMPARE(opened[0].toString(QUrl::FullyEncoded), handed);
+    QVERIFY(prompts.Texts().empty());
+    form.close();
+  }
+
   // A wrong password does not lock the page for the run: a new try is offered at once, and the page
   // asks again when the reader comes back to it.
   void wrongPasswordAsksAgain() {
@@ -430,6 +627,79 @@ class TestReadingWindow : public QObject {
     editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
     QTRY_COMPARE(editor->MainPageNumber(), 1);
     QCOMPARE(prompts.Texts().size(), size_t(6));
+    form.close();
+  }
+
+  // The uninstall of the e-book a reading window shows, through the window's socket: the window says
+  // it shows it, closes when told, and writes nothing about the removed e-book (neither the last file
+  // nor the recent files); a window showing another e-book only forgets the removed one.
+  void uninstallClosesTheWindowShowingTheEbook_data() {
+    QTest::addColumn<bool>("showsIt");
+    QTest::newRow("the window shows the e-book") << true;
+    QTest::newRow("the window shows another e-book") << false;
+  }
+  void uninstallClosesTheWindowShowingTheEbook() {
+    QFETCH(bool, showsIt);
+    const std::string folder = dir_.path().toStdString() + "/installed-" + QTest::currentDataTag();
+    fs::create_directories(folder);
+    const std::string removed = folder + "/index.kdx", other = MakeBook("other-" + std::string(QTest::currentDataTag()) + ".kdx", false, false);
+    fs::copy_file(SampleBook(), removed, fs::copy_options::overwrite_existing);
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(showsIt ? other : removed);
+    form.OpenEbook(showsIt ? removed : other);
+    InstanceServer server;
+    server.ebookQuery = [&form](const std::string& f, bool close) { return form.ShowsEbook(f, close); };
+    const QString socket = QString::fromStdString(folder) + "/reader.socket";
+    QVERIFY(server.Listen(socket));
+    // The uninstall asks from its own process: here from a thread, while the window's loop runs.
+    const auto ask = [&](const std::string& line) {
+      std::future<std::string> reply = std::async(std::launch::async, [=] { return AskRunningInstance(line, socket, 5000); });
+      while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QCoreApplication::processEvents();
+      return reply.get();
+    };
+    QCOMPARE(ask("SHOWS " + removed), std::string(showsIt ? "YES" : "NO"));
+    QVERIFY(form.isVisible());
+    QCOMPARE(ask("CLOSE " + removed), std::string(showsIt ? "YES" : "NO"));
+    fs::remove(removed);  // the uninstall goes on and deletes it
+    if (showsIt) QTRY_VERIFY(!form.isVisible());
+    else QVERIFY(form.close());
+    QCOMPARE(ReadOption("LastFile"), showsIt ? std::string() : other);
+    for (int i = 0; i < 5; ++i) QVERIFY(ReadSectionValue("RecentFile", std::to_string(i)) != removed);
+    QCOMPARE(ReadSectionValue("RecentFile", "0"), other);
+  }
+
+  // A password question cancelled while a search went through the e-book is no wrong answer: the page
+  // asks again when it is shown, and opens with the right password.
+  void cancelledPasswordQuestionAsksAgain() {
+    const std::string folder = dir_.path().toStdString() + "/locked-search";
+    fs::create_directories(folder);
+    const std::string book = folder + "/index.kdx";
+    const std::string secret = "Behind the lock";
+    QVERIFY(ProtectedSampleBook(book, secret));
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    const std::string ask = "Please insert password #1";
+    // Search > Search again in the ebook for a word no page holds: it passes the protected page.
+    form.ShowSearch(SearchTab::Word);
+    form.SearchForm()->Edit2()->setCurrentText("zyxnowhere");
+    prompts.QueueInput(false, "");  // the question cancelled
+    MenuItem(form, "&Search", "Search again in the &ebook...")->trigger();
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{ask});
+    QCOMPARE(form.StatusText(), QString("Hypertext search complete"));
+    // The page shown: asked again, and the right password opens it.
+    prompts.QueueInput(true, "Open sesame");
+    prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
+    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    const std::string shown = editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString();
+    QVERIFY(shown.find(secret) != std::string::npos);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{ask, ask, kKeepPasswordQuestion}));
     form.close();
   }
 

@@ -1,6 +1,7 @@
 // Recording doubles for the stub's questions and its program launcher.
 #pragma once
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,7 +33,11 @@ struct RecordingQuestions : vellum::stub::StubQuestions {
     dontAskAgain = a.second;
     return a.first;
   }
-  void Status(const std::string& text) override { statuses.push_back(text); }
+  std::function<void(const std::string&)> onStatus;  // runs at each status text, while the entry is written
+  void Status(const std::string& text) override {
+    statuses.push_back(text);
+    if (onStatus) onStatus(text);
+  }
   void ShowLicence(const std::string& text) override { licence = text; }
   bool HasMessage(const std::string& text) const {
     for (const auto& m : messages)

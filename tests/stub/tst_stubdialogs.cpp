@@ -173,6 +173,52 @@ class TstStubDialogs : public QObject {
     QVERIFY(setup.messages.empty());
   }
 
+  // The path typed: "~/" is the home folder; a path that is not whole is refused with a message (it
+  // would land below whatever folder the setup was started from), and the window stays for another try.
+  void typedPathIsWholeOrRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("installedBelowHome");  // empty: refused
+    QTest::newRow("tilde") << "~/Books/B" << "Books/B";
+    QTest::newRow("relative") << "Books/B" << "";
+    QTest::newRow("another user's tilde") << "~bob/B" << "";
+  }
+  void typedPathIsWholeOrRefused() {
+    QFETCH(QString, typed);
+    QFETCH(QString, installedBelowHome);
+    QTemporaryDir dir;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8() + "/home");
+    fs::create_directories(dir.path().toStdString() + "/home");
+    fs::create_directories(dir.path().toStdString() + "/here");
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path() + "/here");
+    const std::string packed = fixture::Packed("S", fixture::Archive({{"a.txt", "a"}}));
+    MemoryArchiveSource source(packed.data(), packed.size());
+    RecordingLauncher launcher;
+    TestSetup setup(source, 9, launcher);
+    setup.Start();
+    setup.show();
+    setup.PathField()->selectAll();
+    QTest::keyClicks(setup.PathField(), typed);
+    QTest::mouseClick(setup.InstallButton(), Qt::LeftButton);
+    QDir::setCurrent(previous);
+    qputenv("HOME", oldHome);
+    const std::string home = dir.path().toStdString() + "/home";
+    if (installedBelowHome.isEmpty()) {
+      QCOMPARE(setup.messages.size(), size_t(1));
+      QVERIFY2(setup.messages[0].find("is not a full path") != std::string::npos, setup.messages[0].c_str());
+      QCOMPARE(setup.SetupState(), TSetupDialog::Idle);
+      QVERIFY(setup.isVisible());
+      QVERIFY(fs::is_empty(dir.path().toStdString() + "/here"));  // nothing made below the current folder
+    } else {
+      QVERIFY(setup.messages.empty());
+      QCOMPARE(setup.PathField()->text().toStdString(), home + "/" + installedBelowHome.toStdString());
+      QCOMPARE(setup.SetupState(), TSetupDialog::Finished);
+      QVERIFY(fs::exists(home + "/" + installedBelowHome.toStdString() + "/a.txt"));
+      QVERIFY(fs::is_empty(dir.path().toStdString() + "/here"));
+    }
+  }
+
   void exitLeavesWithoutInstalling() {
     const std::string packed = fixture::Packed("S", fixture::Archive({{"a.txt", "a"}}));
     MemoryArchiveSource source(packed.data(), packed.size());

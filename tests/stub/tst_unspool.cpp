@@ -2,8 +2,12 @@
 // and the command, driven without widgets; and the round trip from the packer through the stub core.
 #include <QtTest>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -364,8 +368,13 @@ class TstUnspool : public QObject {
     for (const char* n : {"/f1.txt", "/f2.txt", "/sub/f3.txt"}) got += ReadFile(f->Dest() + n) == "new" ? 'N' : 'O';
     QCOMPARE(got, result);
     QVERIFY(f->questions.messages.empty());  // skipped entries are no CRC errors
-    // A folder that held files before is not marked for the uninstaller.
-    QVERIFY(!fs::exists(f->Dest() + "/" + kInstallMarker));
+    // Only the files written are listed; the ones kept stay the user's.
+    std::string listed;
+    const char* names[] = {"f1.txt", "f2.txt", "sub/f3.txt"};
+    for (int i = 0; i < 3; ++i)
+      if (result[i] == 'N') listed += std::string(names[i]) + "\n";
+    QCOMPARE(fs::exists(f->Dest() + "/" + kInstallMarker), !listed.empty());
+    if (!listed.empty()) QCOMPARE(ReadFile(f->Dest() + "/" + kInstallMarker), kInstallMarkerHeading + std::string("\n") + listed);
   }
 
   void fallbackCommand() {
@@ -508,7 +517,9 @@ class TstUnspool : public QObject {
     QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), std::string("book"));
     QVERIFY(!fs::exists(f->Dest() + "/docs/" + kInstallMarker));
     if (folderHeldFiles) {
-      QVERIFY(!fs::exists(f->Dest() + "/" + kInstallMarker));
+      // Marked as a folder of the user's: only what was written here is listed.
+      QCOMPARE(ReadFile(f->Dest() + "/" + kInstallMarker),
+               std::string(kInstallMarkerSharedHeading) + "\n!!licenseE.txt\nBook.kdx\nLectel.exe\n");
       QCOMPARE(ReadFile(f->Dest() + "/mine.txt"), std::string("mine"));
     } else {
       QVERIFY(fs::is_regular_file(f->Dest() + "/" + kInstallMarker));
@@ -552,6 +563,116 @@ class TstUnspool : public QObject {
     QCOMPARE(ReadFile(marker), std::string());
   }
 
+  // The folder is marked before anything is written into it, and each file is named in the marker
+  // before its data are written, so that an install broken off (killed, a full disk) can be taken away
+  // and run again. A folder that holds only what this archive writes (broken off before it was marked)
+  // is the installation's own; a folder of the user's is marked as such, and only what was written is
+  // listed.
+  void markedBeforeWriting_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("own");
+    QTest::newRow("new folder") << "" << true;
+    QTest::newRow("broken off before it was marked") << "half" << true;
+    QTest::newRow("broken off after it was marked") << "marked half" << true;
+    QTest::newRow("folder of the user's") << "mine" << false;
+  }
+  void markedBeforeWriting() {
+    QFETCH(QString, before);
+    QFETCH(bool, own);
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", std::string(70000, 'p')},
+                          {"pics/map.gif", "GIF", true}, {"Book.kdx", "book"}});
+    const std::string d = f->Dest(), marker = d + "/" + kInstallMarker;
+    const std::string part = std::string(kPartFilePrefix) + "999-0";
+    if (!before.isEmpty()) fs::create_directories(d);
+    if (before.contains("half")) {
+      WriteFile(d + "/!!licenseE.txt", kLicence);
+      WriteFile(d + "/Lectel.exe", std::string(4096, 'p'));  // cut off where the run stopped
+    }
+    if (before == "marked half") {
+      WriteFile(d + "/" + part, "pp");
+      WriteFile(marker, std::string(kInstallMarkerHeading) + "\n!!licenseE.txt\n" + part + "\nLectel.exe\n");
+    }
+    if (before == "mine") WriteFile(d + "/mine.txt", "mine");
+    // While each entry is written, the marker names it already.
+    std::vector<std::string> unnamed;
+    f->questions.onStatus = [&](const std::string& status) {
+      const std::string target = status.substr(std::string("Extracting: ").size());
+      const std::string line = "\n" + target.substr(d.size() + 1) + "\n";
+      if (ReadFile(marker).find(line) == std::string::npos) unnamed.push_back(target);
+    };
+    f->core->overwriteMode = TUnspool::OverwriteAll;
+    f->Install();
+    QCOMPARE(unnamed, std::vector<std::string>());
+    QCOMPARE(f->launcher.calls.size(), size_t(1));
+    QCOMPARE(ReadFile(d + "/Lectel.exe"), std::string(70000, 'p'));
+    const std::string heading = own ? kInstallMarkerHeading : kInstallMarkerSharedHeading;
+    // An earlier run's lines first (its part file left out), then this run's.
+    const std::string lines = before == "marked half" ? "\n!!licenseE.txt\nLectel.exe\nBook.kdx\npics/map.gif\n"
+                                                      : "\n!!licenseE.txt\nBook.kdx\nLectel.exe\npics/map.gif\n";
+    QCOMPARE(ReadFile(marker), heading + lines);
+    // No part file is left, neither this run's nor one an earlier run left.
+    for (const auto& e : fs::recursive_directory_iterator(d))
+      QVERIFY2(e.path().filename().string().rfind(kPartFilePrefix, 0) != 0, e.path().c_str());
+    if (before == "mine") QCOMPARE(ReadFile(d + "/mine.txt"), std::string("mine"));
+  }
+
+  // A file that cannot be written says why, and leaves the file of that name as it was: a program that
+  // runs from the folder (it cannot be replaced under it), the file-size limit.
+  void writeFailureNamesTheCause_data() {
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("the program is running") << "running" << "The program is running from this folder: close the reading program";
+    QTest::newRow("file-size limit") << "limit" << "The file is larger than the file-size limit allows.";
+  }
+  void writeFailureNamesTheCause() {
+    QFETCH(QString, cause);
+    QFETCH(QString, words);
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", std::string(200000, 'n')}, {"Book.kdx", "book"}});
+    const std::string d = f->Dest(), program = d + "/Lectel.exe";
+    fs::create_directories(d);
+    fs::copy_file("/bin/sleep", program);
+    const std::string before = ReadFile(program);
+    WriteFile(d + "/" + kInstallMarker, std::string(kInstallMarkerHeading) + "\nLectel.exe\n");
+    f->core->overwriteMode = TUnspool::OverwriteAll;
+    pid_t running = 0;
+    rlimit oldLimit{};
+    if (cause == "running") {
+      running = fork();
+      if (running == 0) {
+        execl(program.c_str(), "Lectel.exe", "30", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      QTest::qWait(300);  // until it runs
+    }
+    if (cause == "limit") {
+      std::signal(SIGXFSZ, SIG_IGN);
+      getrlimit(RLIMIT_FSIZE, &oldLimit);
+      rlimit small = oldLimit;
+      small.rlim_cur = 100000;
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    f->Install();
+    if (cause == "limit") setrlimit(RLIMIT_FSIZE, &oldLimit);
+    if (running > 0) {
+      kill(running, SIGKILL);
+      waitpid(running, nullptr, 0);
+    }
+    QCOMPARE(ReadFile(program), before);  // no half program, the old one as it was
+    QCOMPARE(ReadFile(d + "/Book.kdx"), std::string("book"));
+    for (const auto& e : fs::directory_iterator(d))
+      QVERIFY2(e.path().filename().string().rfind(kPartFilePrefix, 0) != 0, e.path().c_str());
+    QVERIFY(f->launcher.calls.empty());
+    QCOMPARE(f->Reports().size(), size_t(1));
+    const std::string report = f->Reports()[0];
+    QVERIFY2(Has(report, "could not be written: \"Lectel.exe\". " + words.toStdString()), report.c_str());
+    if (cause == "running") {
+      // The box at the file says so too.
+      QVERIFY(std::any_of(f->questions.messages.begin(), f->questions.messages.end(), [&](const auto& m) {
+        return m.first == "Couldn't open..." && Has(m.second, words.toStdString());
+      }));
+    }
+  }
+
   void markerInAnyCaseIsReserved() {
     auto f = Fixture::Of({{".VELLUM-INSTALL", "forged"}, {"docs/.Vellum-Install", "forged"}, {"Book.kdx", "book"}});
     fs::create_directories(f->Dest());
@@ -560,7 +681,8 @@ class TstUnspool : public QObject {
     QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), std::string("book"));
     QVERIFY(!fs::exists(f->Dest() + "/.VELLUM-INSTALL"));
     QVERIFY(!fs::exists(f->Dest() + "/docs/.Vellum-Install"));
-    QVERIFY(!fs::exists(f->Dest() + "/" + kInstallMarker));
+    // The marker is the stub's own: the folder held the user's file, and only Book.kdx was written.
+    QCOMPARE(ReadFile(f->Dest() + "/" + kInstallMarker), kInstallMarkerSharedHeading + std::string("\nBook.kdx\n"));
     QCOMPARE(f->core->Report().reserved, (std::vector<std::string>{".VELLUM-INSTALL", "docs/.Vellum-Install"}));
   }
 

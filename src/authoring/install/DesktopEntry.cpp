@@ -122,22 +122,28 @@ bool AddProgramItems(const ProgramItems& items) {
   return a && b;
 }
 
-void DeleteProgramItems(const std::string& programPath, const std::string& itemName) {
-  RemoveDesktopEntry(DesktopFileId(programPath, itemName));
-  RemoveDesktopEntry(DesktopFileId(programPath, "Uninstall " + itemName));
+bool DeleteProgramItems(const std::string& programPath, const std::string& itemName) {
+  bool found = false;
+  for (const std::string& item : {itemName, "Uninstall " + itemName}) {
+    const std::string path = DesktopEntryPath(DesktopFileId(programPath, item));
+    std::error_code ec;
+    found = (!path.empty() && fs::exists(fs::symlink_status(path, ec))) || found;
+    RemoveDesktopEntry(DesktopFileId(programPath, item));
+  }
   RefreshDesktopDatabase();
+  return found;
 }
 
 void RefreshDesktopDatabase() {
-  const QString tool = QStandardPaths::findExecutable("update-desktop-database");
   const std::string folder = GetProgramsFolder();
-  if (tool.isEmpty() || folder.empty() || !fs::is_directory(folder)) return;
+  if (folder.empty() || !fs::is_directory(folder)) return;
   std::error_code ec;
   bool entries = false;
   for (const auto& e : fs::directory_iterator(folder, ec))
     if (e.path().extension() == ".desktop") entries = true;
   if (entries || ec) {
-    QProcess::execute(tool, {"-q", QString::fromStdString(folder)});
+    const QString tool = QStandardPaths::findExecutable("update-desktop-database");
+    if (!tool.isEmpty()) QProcess::execute(tool, {"-q", QString::fromStdString(folder)});
     return;
   }
   // No entry left: the cache made from ours goes, and the folder when nothing else is in it.

@@ -46,7 +46,8 @@ struct ProgramItems {
 };
 // False when either entry could not be written.
 bool AddProgramItems(const ProgramItems& items);
-void DeleteProgramItems(const std::string& programPath, const std::string& itemName);
+// True when either entry was there.
+bool DeleteProgramItems(const std::string& programPath, const std::string& itemName);
 
 // Tells the desktop that the applications folder changed (best effort, never through a shell).
 void RefreshDesktopDatabase();

@@ -30,6 +30,7 @@ struct SessionAnswer {
   bool decided = false;  // the reader was asked whether to keep it
   bool opened = false;   // it opened a page
   bool shownBefore = false;  // it failed on a page shown before the current one
+  bool cancelled = false;    // the reader cancelled the question
 };
 unsigned gAnswerSerial = 0;
 std::map<std::string, std::map<int, SessionAnswer>>& Session() {
@@ -52,10 +53,11 @@ std::string ReadPagePassword(int n, const std::string& listFile) {
     auto& answers = Session()[listFile];
     if (const auto known = answers.find(number); known != answers.end()) return known->second.password;
     std::string answer;
-    if (!Prompts().InputBox("Vellumview", "Please insert password #" + std::to_string(number), answer, true))
-      answer.clear();
+    const bool given = Prompts().InputBox("Vellumview", "Please insert password #" + std::to_string(number), answer, true);
+    if (!given) answer.clear();
     ++gAnswerSerial;
     answers[number] = SessionAnswer{answer};
+    answers[number].cancelled = !given;
     return answer;
   }
   return list.ReadString(kSection, key, "");
@@ -99,6 +101,15 @@ void ForgetWrongPagePasswords(const std::string& listFile) {
     }
     SecureZero(at->second.password.data(), at->second.password.size());
     at = lists->second.erase(at);
+  }
+}
+
+void ForgetCancelledPagePasswords(const std::string& listFile) {
+  const auto lists = Session().find(listFile);
+  if (lists == Session().end()) return;
+  for (auto at = lists->second.begin(); at != lists->second.end();) {
+    if (at->second.cancelled) at = lists->second.erase(at);
+    else ++at;
   }
 }
 

@@ -27,6 +27,9 @@ void ForgetSessionPagePasswords(const std::string& listFile);
 // nothing (wrong or empty) on a page shown before, so that the page they failed asks again when the
 // reader comes back to it, while the page shown now is not asked again each time it is read.
 void ForgetWrongPagePasswords(const std::string& listFile);
+// The reading program, when a search through the e-book ends: forgets the questions the reader
+// cancelled meanwhile. A cancelled question is no wrong answer: the page asks again when it is shown.
+void ForgetCancelledPagePasswords(const std::string& listFile);
 // The reading program, right after an answer of this run failed: tells the reader and offers a new
 // try. True when the reader wants one; the failed answer is then forgotten, so the next read asks.
 bool OfferPagePasswordRetry(int n, const std::string& listFile);

@@ -139,8 +139,21 @@ void TSetupDialog::Start() {
 
 void TSetupDialog::InstallClicked() {
   if (state_ != Idle) return;  // a second click while the pass runs does nothing
+  QString typed = path_->text().trimmed().left(255);
+  // "~" is the home folder, as in a shell; any other path must be whole, or it would land below the
+  // folder the setup happened to be started from.
+  if (typed == "~" || typed.startsWith("~/")) typed = QDir::homePath() + typed.mid(1);
+  if (!typed.isEmpty() && !typed.startsWith('/')) {
+    Message("E-book Setup", "\"" + typed.toStdString() +
+                                "\" is not a full path. Please type the whole path of the install folder, beginning "
+                                "with \"/\" (or with \"~/\" for a folder in your home folder).");
+    path_->setFocus();
+    path_->selectAll();
+    return;
+  }
+  path_->setText(typed);
   state_ = Installing;
-  const std::string used = core_->Install(path_->text().trimmed().left(255).toStdString());
+  const std::string used = core_->Install(typed.toStdString());
   path_->setText(Q(used));
   state_ = Finished;
   done(1);
