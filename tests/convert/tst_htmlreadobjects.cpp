@@ -17,6 +17,7 @@
 #include "document/TKDXset.h"
 #include "document/pictures/TKDXpicture.h"
 #include "platform/UserPrompts.h"
+#include "support/BigPng.h"
 #include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
 #include "views/objects/ImageAreas.h"
@@ -546,26 +547,37 @@ class TestHtmlReadObjects : public QObject {
 
   // ---- pictures
 
+  // A picture left out for what it is (not for where it lies) is named in the import's report: a kind
+  // an e-book does not hold, bytes of another kind than the name says, a frame of too many pixels
+  // (measured as its decoder would make it: an icon's directory says 256 x 256 of a 5000 x 5000 PNG).
   void picturesOnlyFromThePagesFolder_data() {
     QTest::addColumn<QString>("src");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("beside") << "a.png" << true;
-    QTest::newRow("below, escaped") << "sub/b%2Epng?v=2" << true;
-    QTest::newRow("backslash") << "sub\\b.png" << true;
-    QTest::newRow("up and back") << "sub/../a.png" << true;
-    QTest::newRow("up and out") << "../out.png" << false;
-    QTest::newRow("absolute") << "@/out.png" << false;
-    QTest::newRow("link out") << "link.png" << false;
-    QTest::newRow("web") << "http://example.com/a.png" << false;
-    QTest::newRow("missing") << "none.png" << false;
-    QTest::newRow("not a picture") << "text.png" << false;
-    QTest::newRow("too many pixels") << "huge.png" << false;
-    QTest::newRow("metafile") << "small.wmf" << true;
-    QTest::newRow("metafile declaring too many pixels") << "huge.wmf" << false;
+    QTest::addColumn<QString>("said");  // what the report says of it; empty: nothing is checked
+    QTest::newRow("beside") << "a.png" << true << "";
+    QTest::newRow("below, escaped") << "sub/b%2Epng?v=2" << true << "";
+    QTest::newRow("backslash") << "sub\\b.png" << true << "";
+    QTest::newRow("up and back") << "sub/../a.png" << true << "";
+    QTest::newRow("up and out") << "../out.png" << false << "";
+    QTest::newRow("absolute") << "@/out.png" << false << "";
+    QTest::newRow("link out") << "link.png" << false << "";
+    QTest::newRow("web") << "http://example.com/a.png" << false << "";
+    QTest::newRow("missing") << "none.png" << false << "\"none.png\" was left out: its file cannot be read.";
+    QTest::newRow("not a picture") << "text.png" << false << "\"text.png\" was left out: its bytes are no png picture.";
+    QTest::newRow("too many pixels") << "huge.png" << false
+                                     << "\"huge.png\" was left out: it is too large: 100000 x 100000 pixels";
+    QTest::newRow("metafile") << "small.wmf" << true << "";
+    QTest::newRow("metafile declaring too many pixels") << "huge.wmf" << false << "\"huge.wmf\" was left out: it is too large";
+    QTest::newRow("bitmap") << "c.bmp" << true << "";
+    QTest::newRow("icon") << "i.ico" << false
+                          << "\"i.ico\" was left out: an e-book holds JPEG, GIF, PNG, BMP and metafile pictures, and this is none (.ico).";
+    QTest::newRow("icon named as a PNG") << "iconic.png" << false
+                                         << "\"iconic.png\" was left out: its bytes are no png picture (they hold an icon).";
   }
   void picturesOnlyFromThePagesFolder() {
     QFETCH(QString, src);
     QFETCH(bool, taken);
+    QFETCH(QString, said);
     ScriptedPrompts prompts;
     QTemporaryDir root;
     const std::string r = fs::canonical(root.path().toStdString()).string();
@@ -577,6 +589,14 @@ class TestHtmlReadObjects : public QObject {
     testfiles::WriteFile(r + "/page/small.wmf", PlaceableWmf(6000, 6000));
     testfiles::WriteFile(r + "/page/huge.wmf", PlaceableWmf(8191, 8191));
     testfiles::WriteFile(r + "/out.png", PngBytes(5, 5, qRgb(255, 0, 0)));
+    {
+      QImage bitmap(6, 5, QImage::Format_RGB32);
+      bitmap.fill(qRgb(10, 200, 30));
+      QVERIFY(bitmap.save(QString::fromStdString(r + "/page/c.bmp"), "BMP"));
+    }
+    testfiles::WriteFile(r + "/page/i.ico", bigpng::IconHolding(PngBytes(16, 16, qRgb(1, 2, 3)), 16));
+    static const std::string iconic = bigpng::IconHolding(bigpng::Png(5000, 5000, 9, 9, 9));
+    testfiles::WriteFile(r + "/page/iconic.png", iconic);
     fs::create_symlink("../out.png", r + "/page/link.png");
     // Relative names never depend on the current folder, which the import leaves as it is.
     const QString before = QDir::currentPath();
@@ -593,6 +613,15 @@ class TestHtmlReadObjects : public QObject {
     QCOMPARE(int(Referred(doc, m, immagineNew).size()), taken ? 1 : 0);
     QCOMPARE(Plain(m).find("x[i] y") != std::string::npos, !taken);
     QCOMPARE(doc.ObjectCount(immagine), taken ? 1 : 0);
+    if (!said.isEmpty()) {
+      std::string all;
+      for (const std::string& t : prompts.Texts()) all += t + "\n";
+      QVERIFY2(all.find(said.toStdString()) != std::string::npos, all.c_str());
+    }
+    if (taken) {
+      TKDXoggetto* picture = doc.GetObject(immagine, 0);
+      QVERIFY(picture && picture->GetPicture() && !picture->GetPicture()->Image().isNull());
+    }
   }
 
   void picturesInTheirAddresses_data() {
@@ -626,6 +655,16 @@ class TestHtmlReadObjects : public QObject {
     const std::vector<TKDXoggetto*> placed = Referred(doc, m, immagineNew);
     QCOMPARE(int(placed.size()), size.isValid() ? 1 : 0);
     QCOMPARE(doc.ObjectCount(immagine), size.isValid() ? 1 : 0);
+    // A picture of a kind the e-book does not take, or of too many pixels, is named in the report.
+    const std::string tag = QTest::currentDataTag();
+    const std::string said = tag == "picture type of other bytes" ? "an e-book takes only JPEG, GIF and PNG pictures given so"
+                             : tag == "too many pixels"            ? "it is too large: 100000 x 100000 pixels"
+                                                                   : "";
+    std::string all;
+    for (const std::string& t : prompts.Texts()) all += t + "\n";
+    QVERIFY2(said.empty() ? all.empty() : all.find("A picture given in its address") != std::string::npos &&
+                                              all.find(said) != std::string::npos,
+             all.c_str());
     if (!size.isValid()) return;
     TKDXoggetto* picture = doc.GetObject(immagine, placed[0]->Record().I32(0));
     QVERIFY(picture);

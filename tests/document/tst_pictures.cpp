@@ -351,6 +351,56 @@ class TstPictures : public QObject {
     QCOMPARE(view.pixel(0, 0), qRgb(255, 0, 0));
   }
 
+  // Pictures of every kind are measured by the frame their decoder makes, before anything is decoded,
+  // and decoded within the budget: an icon whose directory says 256 x 256 and whose entry is a PNG of
+  // 5000 x 5000 is that large, reduced by halves when decoded (through the PNG reader) and counted; one
+  // of 9000 x 9000 is refused; a bitmap and an icon of its own kind are decoded only when drawn.
+  void everyKindIsMeasuredByItsFrameAndCounted_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size");     // invalid: refused
+    QTest::addColumn<QSize>("decoded");  // the pixels held once the picture is asked for
+    QTest::addColumn<QString>("refusal");
+    const auto qtBytes = [](int w, int h, const char* format) {
+      QImage image(w, h, QImage::Format_ARGB32);
+      image.fill(qRgb(200, 10, 10));
+      QByteArray b;
+      QBuffer buffer(&b);
+      buffer.open(QIODevice::WriteOnly);
+      image.save(&buffer, format);
+      return b;
+    };
+    QTest::newRow("icon holding a 5000 x 5000 PNG")
+        << QByteArray::fromStdString(bigpng::IconHolding(bigpng::Png(5000, 5000, 200, 10, 10))) << QSize(5000, 5000)
+        << QSize(2500, 2500) << "";
+    QTest::newRow("icon holding a 9000 x 9000 PNG")
+        << QByteArray::fromStdString(bigpng::IconHolding(bigpng::HeaderOnly(9000, 9000))) << QSize() << QSize()
+        << "The picture is too large: 9000 x 9000 pixels";
+    QTest::newRow("icon of bitmaps") << qtBytes(32, 32, "ICO") << QSize(32, 32) << QSize(32, 32) << "";
+    QTest::newRow("bitmap") << qtBytes(300, 200, "BMP") << QSize(300, 200) << QSize(300, 200) << "";
+  }
+  void everyKindIsMeasuredByItsFrameAndCounted() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QFETCH(QSize, decoded);
+    QFETCH(QString, refusal);
+    const int64_t before = DecodedPictureBytes();
+    TKDXpicture p;
+    const bool loaded = p.LoadFromBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    QCOMPARE(loaded, size.isValid());
+    if (!loaded) {
+      QVERIFY2(QString::fromStdString(p.Refusal()).startsWith(refusal), p.Refusal().c_str());
+      QCOMPARE(DecodedPictureBytes(), before);
+      return;
+    }
+    QCOMPARE(QSize(p.Width(), p.Height()), size);
+    QCOMPARE(p.FrameCount(), 1);
+    QCOMPARE(DecodedPictureBytes(), before);  // measured, nothing decoded yet
+    const QImage& image = p.Image();
+    QCOMPARE(image.size(), decoded);
+    QCOMPARE(DecodedPictureBytes() - before, int64_t(decoded.width()) * decoded.height() * 4);
+    QCOMPARE(qRed(image.pixel(decoded.width() / 2, decoded.height() / 2)), 200);
+  }
+
   // Switching transparency marks every frame with its bottom-left pixel's index and writes the file
   // back; a one-pixel-high frame keeps its index; switching off clears the mark; the picture notices.
   void gifTransparencyWrittenBack() {

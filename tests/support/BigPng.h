@@ -70,6 +70,21 @@ inline std::string HeaderOnly(uint32_t width, uint32_t height) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + Chunk("IDAT", empty) + Chunk("IEND", "");
 }
 
+// An icon file of one entry holding the PNG, its directory stating sideInDirectory a side (0 says 256)
+// whatever size the PNG has: the directory's byte says nothing of what the decoder makes.
+inline std::string IconHolding(const std::string& png, uint8_t sideInDirectory = 0) {
+  std::string ico("\x00\x00\x01\x00\x01\x00", 6);
+  ico += static_cast<char>(sideInDirectory);
+  ico += static_cast<char>(sideInDirectory);
+  ico += std::string("\x00\x00\x01\x00\x20\x00", 6);  // colours, reserved, planes, 32 bits
+  const auto put32le = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) ico += static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  put32le(static_cast<uint32_t>(png.size()));
+  put32le(22);
+  return ico + png;
+}
+
 inline void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }

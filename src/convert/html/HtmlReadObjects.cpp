@@ -21,6 +21,7 @@
 #include "document/NewObject.h"
 #include "document/TKDXset.h"
 #include "document/pictures/MetafileSize.h"
+#include "document/pictures/TKDXpicture.h"
 #include "platform/RegularFile.h"
 #include "platform/Streams.h"
 #include "platform/Win1252.h"
@@ -131,12 +132,17 @@ TKDXoggetto* DataPicture(HtmlReader& r, std::string_view address) {
   if (bytes.startsWith("\x89PNG\r\n\x1a\n")) ext = ".png";
   else if (bytes.startsWith("\xff\xd8\xff")) ext = ".jpg";
   else if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) ext = ".gif";
-  else return nullptr;
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  const QSize size = QImageReader(&buffer).size();
-  if (!size.isValid() || int64_t{size.width()} * size.height() > kMaxPicturePixels) return nullptr;
+  else {
+    r.Problem("A picture given in its address (" + head + ") was left out: an e-book takes only JPEG, GIF and PNG pictures given so.");
+    return nullptr;
+  }
+  QSize size;
+  if (!MeasurePictureBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()), size)) return nullptr;
+  if (int64_t{size.width()} * size.height() > kMaxPicturePixels) {
+    r.Problem("A picture given in its address was left out: it is too large: " + std::to_string(size.width()) + " x " +
+              std::to_string(size.height()) + " pixels (at most " + std::to_string(kMaxPicturePixels) + " are taken).");
+    return nullptr;
+  }
   // The document takes pictures from files: the bytes pass through one of its work folder.
   const std::string file = r.doc->UniqueWorkFileName("picture" + std::to_string(r.doc->ObjectCount(immagine) + 1) + ext);
   TKDXoggetto* picture = nullptr;
@@ -161,13 +167,20 @@ TKDXoggetto* Picture(HtmlReader& r, std::string_view name) {
   if (Lower(address.substr(0, 5)) == "data:") return DataPicture(r, address);
   const std::string file = r.LocalFile(name);
   if (file.empty()) return nullptr;
-  std::error_code ec;
-  const auto bytes = std::filesystem::file_size(file, ec);
-  if (ec || bytes == 0 || bytes > kMaxPictureBytes) return nullptr;
-  // Qt reads no metafile: the document takes those by their headers.
-  const std::string ext = LowerCase1252(std::filesystem::path(file).extension().string());
   auto& known = Work(r).pictures;
   if (const auto k = known.find(file); k != known.end()) return k->second;
+  // A picture left out is named in the import's report, once.
+  const auto leftOut = [&](const std::string& why) -> TKDXoggetto* {
+    r.Problem("The picture \"" + std::string(address) + "\" was left out: " + why);
+    known[file] = nullptr;
+    return nullptr;
+  };
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(file, ec);
+  if (ec || bytes == 0) return leftOut("its file cannot be read.");
+  if (bytes > kMaxPictureBytes) return leftOut("its file is larger than " + std::to_string(kMaxPictureBytes >> 20) + " MB.");
+  // Qt reads no metafile: the document takes those by their headers.
+  const std::string ext = LowerCase1252(std::filesystem::path(file).extension().string());
   TKDXoggetto* picture = nullptr;
   if (ext == ".wmf" || ext == ".emf") {
     // A metafile states its size in its header: one larger than any other picture may be is left out.
@@ -181,12 +194,37 @@ TKDXoggetto* Picture(HtmlReader& r, std::string_view name) {
       ::close(fd);
     }
     int w = 0, h = 0;
-    if (got > 0 && (!MetafileSize(head, got, w, h) || int64_t{w} * h <= kMaxPicturePixels))
-      picture = r.AddPicture(name);
+    if (got == 0) return leftOut("its file cannot be read.");
+    if (MetafileSize(head, got, w, h) && int64_t{w} * h > kMaxPicturePixels)
+      return leftOut("it is too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels (at most " +
+                     std::to_string(kMaxPicturePixels) + " are taken).");
+    picture = r.AddPicture(name);
   } else {
-    const QSize size = QImageReader(QString::fromStdString(file)).size();
-    if (size.isValid() && int64_t{size.width()} * size.height() <= kMaxPicturePixels) picture = r.AddPicture(name);
+    // The kinds an e-book holds, each checked by its bytes; the size is that of the frame the decoder
+    // will make (an icon file's directory, say, may state another than the picture it holds).
+    const PictureFormat expected = ext == ".gif"                    ? PictureFormat::Gif
+                                   : ext == ".png"                  ? PictureFormat::Png
+                                   : ext == ".jpg" || ext == ".jpeg" ? PictureFormat::Jpeg
+                                   : ext == ".bmp"                  ? PictureFormat::Bmp
+                                                                    : PictureFormat::None;
+    if (expected == PictureFormat::None)
+      return leftOut("an e-book holds JPEG, GIF, PNG, BMP and metafile pictures, and this is none (" +
+                     (ext.empty() ? std::string("no extension") : ext) + ").");
+    std::vector<uint8_t> content;
+    if (!ReadRegularFile(file, content, static_cast<int64_t>(kMaxPictureBytes))) return leftOut("its file cannot be read.");
+    const PictureFormat kind = SniffPictureFormat(content.data(), content.size());
+    QSize frame;
+    if (kind != expected) {
+      const bool icon = content.size() >= 4 && content[0] == 0 && content[1] == 0 && (content[2] == 1 || content[2] == 2) && content[3] == 0;
+      return leftOut("its bytes are no " + ext.substr(1) + " picture" + (icon ? " (they hold an icon)." : "."));
+    }
+    if (!MeasurePictureBytes(content.data(), content.size(), frame)) return leftOut("it cannot be read as a picture.");
+    if (int64_t{frame.width()} * frame.height() > kMaxPicturePixels)
+      return leftOut("it is too large: " + std::to_string(frame.width()) + " x " + std::to_string(frame.height()) +
+                     " pixels (at most " + std::to_string(kMaxPicturePixels) + " are taken).");
+    picture = r.AddPicture(name);
   }
+  if (!picture) return leftOut("it cannot be read as a picture.");
   known[file] = picture;
   return picture;
 }

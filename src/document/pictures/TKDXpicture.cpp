@@ -51,6 +51,47 @@ QSize Reduced(QSize size, int64_t maxPixels) {
   return QSize(std::max(1, size.width() >> shift), std::max(1, size.height() >> shift));
 }
 
+uint32_t U32Be(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+int32_t ClampSide(int64_t v) { return int32_t(std::clamp<int64_t>(v, 0, 1 << 30)); }
+
+// The size a PNG's header states (its decoder makes exactly that); false when the bytes are no PNG.
+bool PngSize(const uint8_t* d, size_t n, QSize& size) {
+  if (n < 24 || std::memcmp(d, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(d + 12, "IHDR", 4) != 0) return false;
+  size = QSize(ClampSide(U32Be(d + 16)), ClampSide(U32Be(d + 20)));
+  return true;
+}
+
+// An icon (or cursor) file: a directory of entries, each a PNG or a bitmap without its file header.
+bool IsIconFile(const uint8_t* d, size_t n) {
+  return n >= 6 && d[0] == 0 && d[1] == 0 && (d[2] == 1 || d[2] == 2) && d[3] == 0 && U16At(d + 4) > 0;
+}
+
+// The first entry of an icon file, the one shown: where its bytes lie and the size its own header gives
+// (a PNG's, or a bitmap's, whose height counts its mask twice), never the size the directory states,
+// which is a byte a side and says nothing of what the decoder will make. False when the entry is cut
+// off or its header unreadable.
+struct IconEntry {
+  size_t offset = 0, length = 0;
+  QSize size;
+  bool png = false;
+};
+bool FirstIconEntry(const uint8_t* d, size_t n, IconEntry& entry) {
+  if (!IsIconFile(d, n) || n < 6 + 16) return false;
+  const uint8_t* e = d + 6;
+  entry.length = U32At(e + 8);
+  entry.offset = U32At(e + 12);
+  if (entry.offset >= n || entry.length > n - entry.offset) return false;
+  const uint8_t* p = d + entry.offset;
+  if (PngSize(p, entry.length, entry.size)) {
+    entry.png = true;
+    return true;
+  }
+  if (entry.length < 16 || U32At(p) < 12) return false;
+  const int64_t w = int32_t(U32At(p + 4)), h = int32_t(U32At(p + 8));
+  entry.size = QSize(ClampSide(w < 0 ? -w : w), ClampSide((h < 0 ? -h : h) / 2));
+  return true;
+}
+
 std::string TooLarge(QSize size) {
   return "The picture is too large: " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
          " pixels (at most " + std::to_string(kMaxDeclaredPicturePixels) + " pixels are taken).";
@@ -124,6 +165,38 @@ PictureFormat SniffPictureFormat(const uint8_t* data, size_t size) {
   if (size >= 44 && U32At(data) == 1 && U32At(data + 40) == 0x464D4520u) return PictureFormat::Metafile;  // EMF
   if ((U16At(data) == 1 || U16At(data) == 2) && U16At(data + 2) == 9) return PictureFormat::Metafile;   // plain WMF
   return PictureFormat::Other;
+}
+
+bool MeasurePictureBytes(const uint8_t* data, size_t size, QSize& frame) {
+  frame = QSize();
+  const PictureFormat format = SniffPictureFormat(data, size);
+  if (format == PictureFormat::None) return false;
+  if (format == PictureFormat::Metafile) {
+    int w = 0, h = 0;
+    if (!MetafileSize(data, size, w, h) || w <= 0 || h <= 0) w = h = 32;
+    frame = QSize(std::max(w, 16), std::max(h, 16));
+    return true;
+  }
+  if (format == PictureFormat::Gif) {
+    GifOutline outline;
+    if (!MeasureGif(data, size, outline)) return false;
+    frame = QSize(outline.width, outline.height);
+    return true;
+  }
+  if (format == PictureFormat::Png) return PngSize(data, size, frame);
+  if (IsIconFile(data, size)) {
+    IconEntry entry;
+    if (!FirstIconEntry(data, size, entry)) return false;
+    frame = entry.size;
+    return !frame.isEmpty();
+  }
+  QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(false);
+  frame = reader.size();
+  return frame.isValid() && !frame.isEmpty();
 }
 
 void TKDXpicture::Clear() {
@@ -202,38 +275,29 @@ bool TKDXpicture::LoadFromBytes(const uint8_t* data, size_t size) {
     if (frames_ > 1 && int64_t(screen.width()) * screen.height() <= kMaxDecodedPicturePixels) animation_ = source_;
     return true;
   }
-  QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
-  reader.setAutoTransform(false);
-  const QSize declared = reader.size();
-  // A header announcing an enormous picture is not decoded.
-  if (declared.isValid() && int64_t(declared.width()) * declared.height() > kMaxDeclaredPicturePixels) {
-    refusal_ = TooLarge(declared);
+  // Every other picture is measured by the frame its decoder will make (an icon file by its entry's
+  // own header, not by its directory) and decoded when first painted, within the budget of decoded
+  // pictures and reduced past the pixel limit like the others.
+  QSize frame;
+  if (!MeasurePictureBytes(data, size, frame) || frame.isEmpty()) {
+    refusal_ = "The picture cannot be read: its size cannot be found before it is decoded.";
     return false;
   }
-  // Still pictures of these kinds are measured now and decoded when first painted: opening a page of
-  // many pictures reads only their headers.
-  if ((format == PictureFormat::Jpeg || format == PictureFormat::Png) && declared.isValid() && !declared.isEmpty()) {
-    std::lock_guard<std::mutex> lock(decoding_);
-    source_ = std::move(bytes);
-    size_ = declared;
-    format_ = format;
-    frames_ = 1;
-    return true;
-  }
-  const int count = reader.imageCount();
-  QImage image = reader.read();
-  if (image.isNull()) {
-    refusal_ = "The picture cannot be read: " + reader.errorString().toStdString();
+  if (int64_t(frame.width()) * frame.height() > kMaxDeclaredPicturePixels) {
+    refusal_ = TooLarge(frame);
     return false;
   }
-  image_ = std::move(image);
-  size_ = image_.size();
+  std::lock_guard<std::mutex> lock(decoding_);
+  IconEntry entry;
+  if (format == PictureFormat::Other && FirstIconEntry(data, size, entry) && entry.png) {
+    // An icon holding a PNG is decoded through the PNG reader, which reduces while it reads.
+    source_ = QByteArray(reinterpret_cast<const char*>(data + entry.offset), static_cast<qsizetype>(entry.length));
+  } else {
+    source_ = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  }
+  size_ = frame;
   format_ = format;
-  frames_ = std::max(count, 1);
-  if (frames_ > 1) animation_ = std::move(bytes);
+  frames_ = 1;
   return true;
 }
 

@@ -45,9 +45,10 @@ class TKDXpicture {
   // the file, which must be a regular file the user can read (never a device or a FIFO); a file that
   // cannot be read or decoded leaves the picture empty.
   void SetImageNameL(const std::string& name);
-  // Reads a picture from bytes (the name is left as it is); false leaves it empty. A JPEG, PNG or GIF is
-  // only measured here (a GIF's frames must lie within its picture): its pixels are decoded when they
-  // are first asked for, and again after the budget of decoded pictures let them go.
+  // Reads a picture from bytes (the name is left as it is); false leaves it empty. A picture of any
+  // kind is only measured here (by the frame its decoder makes; a GIF's frames must lie within its
+  // picture): its pixels are decoded when they are first asked for, and again after the budget of
+  // decoded pictures let them go. Only a GIF animates.
   bool LoadFromBytes(const uint8_t* data, size_t size);
   void Clear();
 
@@ -114,5 +115,11 @@ bool PictureIsOpaque(const TKDXpicture* picture);
 
 // The format the bytes begin with.
 PictureFormat SniffPictureFormat(const uint8_t* data, size_t size);
+
+// The size of the frame the bytes' decoder will make, read from headers only: a GIF's screen, a PNG's
+// header, the first entry of an icon file by its own header (not the size its directory states), a
+// metafile's stated size (16 x 16 at least), others as Qt's reader states them. False when no size can
+// be found without decoding.
+bool MeasurePictureBytes(const uint8_t* data, size_t size, QSize& frame);
 
 }  // namespace vellum
