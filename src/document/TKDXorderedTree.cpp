@@ -278,13 +278,43 @@ TKDXtreeNode* TKDXorderedTree::AddChapter(const std::string& text, bool insert) 
   return Insert(std::move(node), insert);
 }
 
-TKDXtreeNode* TKDXorderedTree::AddObjectNode(ObjectNumber number, bool insert) {
+std::unique_ptr<TKDXtreeNode> TKDXorderedTree::NewObjectNode(ObjectNumber number) const {
   auto node = std::make_unique<TKDXtreeNode>();
   node->data = TKDXtreeNode::Object;
   node->number = number;
   if (LinkedKDXset)
     if (TKDXoggetto* o = LinkedKDXset->ObjectByNumber(number)) node->text = o->GetName();
-  return Insert(std::move(node), insert);
+  return node;
+}
+
+TKDXtreeNode* TKDXorderedTree::AddObjectNode(ObjectNumber number, bool insert) {
+  return Insert(NewObjectNode(number), insert);
+}
+
+TKDXtreeNode* TKDXorderedTree::InsertAfterSelected(std::unique_ptr<TKDXtreeNode> node) {
+  if (!Selected || !TreeObject()) return nullptr;
+  if (Selected->data == TKDXtreeNode::Document) return Insert(std::move(node), false);
+  if (Selected->data != TKDXtreeNode::Chapter && Selected->data != TKDXtreeNode::Object) return nullptr;
+  auto& siblings = SiblingsOf(Selected);
+  auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == Selected; });
+  if (it == siblings.end()) return nullptr;
+  TKDXtreeNode* made = node.get();
+  node->parent = Selected->parent;
+  siblings.insert(it + 1, std::move(node));
+  Selected = made;
+  return made;
+}
+
+TKDXtreeNode* TKDXorderedTree::AddChapterAfterSelected(const std::string& text) {
+  auto node = std::make_unique<TKDXtreeNode>();
+  node->data = TKDXtreeNode::Chapter;
+  node->number = -3;
+  node->text = text;
+  return InsertAfterSelected(std::move(node));
+}
+
+TKDXtreeNode* TKDXorderedTree::AddObjectNodeAfterSelected(ObjectNumber number) {
+  return InsertAfterSelected(NewObjectNode(number));
 }
 
 void TKDXorderedTree::MoveUp() {

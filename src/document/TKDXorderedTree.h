@@ -58,6 +58,12 @@ class TKDXorderedTree {
   void GetOutline(std::vector<std::pair<std::string, TKDXoggetto*>>& list) const;
   TKDXtreeNode* AddChapter(const std::string& text, bool insert);
   TKDXtreeNode* AddObjectNode(ObjectNumber number, bool insert);
+  // At the selected place: right after the selected chapter or object node, among its siblings (so
+  // inside the chapter that holds it); with the document node selected, as its last child (nothing
+  // stands beside it). The new node becomes selected, so that the next one goes after it. Nothing
+  // without a selection or a tree object.
+  TKDXtreeNode* AddChapterAfterSelected(const std::string& text);
+  TKDXtreeNode* AddObjectNodeAfterSelected(ObjectNumber number);
   void MoveUp();
   void MoveDown();
   // Deletes the node and its children (never the document node); false when nothing was deleted.
@@ -80,6 +86,8 @@ class TKDXorderedTree {
   TKDXoggetto* TreeObject() const;
   TKDXtreeNode* AddTarget() const;
   TKDXtreeNode* Insert(std::unique_ptr<TKDXtreeNode> node, bool insert);
+  TKDXtreeNode* InsertAfterSelected(std::unique_ptr<TKDXtreeNode> node);
+  std::unique_ptr<TKDXtreeNode> NewObjectNode(ObjectNumber number) const;
   std::vector<std::unique_ptr<TKDXtreeNode>>& SiblingsOf(TKDXtreeNode* node);
 
   std::vector<std::unique_ptr<TKDXtreeNode>> roots_;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -52,6 +53,9 @@ std::string StoredTree(TKDXset& doc) {
 // The sample's pages are 0 "Cover", 1 "Writing an ebook", 2 "Pictures and tables"; a text of each.
 const char* kCoverText = "This ebook was written";
 const char* kWritingText = "Type on a page";
+
+// Where the page order's tree is selected before pages are added.
+enum Place { DocumentNode, ChapterNode, TopPage, PageInChapter, NoSelection };
 
 }  // namespace
 
@@ -310,22 +314,80 @@ class TstPrintDialog : public QObject {
     w.State().modified = false;
   }
 
-  // Predefined page order: "Add chapter", then "Choose..." with two pages: both go at the selected place
-  // inside the document node, in the order chosen, and the e-book saved and read back keeps them so.
-  void choosePutsPagesInTheTreeInOrder() {
+  // Predefined page order: "Choose..." (two pages, chosen in the chooser with the mouse) and the tree's
+  // "Add page after" put the pages at the selected place: after a selected page, inside the chapter
+  // that holds it; at the end of a selected chapter (Choose...) or after it (Add page after); at the
+  // end of the document node; nothing without a selection. The e-book saved and read back keeps the tree
+  // as the dialog showed it.
+  void pagesGoAtTheSelectedPlace_data() {
+    QTest::addColumn<int>("place");
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QStringList>("expected");
+    // Before: the document node holds Cover, Recipes [Writing, Pictures] and the empty chapter Notes.
+    const QString doc = "0.choose.kdx", cover = "1.Cover", recipes = "1.Recipes", notes = "1.Notes";
+    const QString w2 = "2.Writing an ebook", p2 = "2.Pictures and tables", w1 = "1.Writing an ebook",
+                  p1 = "1.Pictures and tables", cover2 = "2.Cover";
+    const QStringList before{doc, cover, recipes, w2, p2, notes};
+    QTest::addRow("Choose..., document node") << int(DocumentNode) << true << QStringList{doc, cover, recipes, w2, p2, notes, p1, w1};
+    QTest::addRow("Choose..., chapter") << int(ChapterNode) << true << QStringList{doc, cover, recipes, w2, p2, p2, w2, notes};
+    QTest::addRow("Choose..., page at top level") << int(TopPage) << true << QStringList{doc, cover, p1, w1, recipes, w2, p2, notes};
+    QTest::addRow("Choose..., page in a chapter") << int(PageInChapter) << true << QStringList{doc, cover, recipes, w2, p2, w2, p2, notes};
+    QTest::addRow("Choose..., nothing selected") << int(NoSelection) << true << before;
+    // "Add page after" adds the page the order preview shows: the selected page, else the editor's cover.
+    QTest::addRow("Add page after, document node") << int(DocumentNode) << false << QStringList{doc, cover, recipes, w2, p2, notes, cover};
+    QTest::addRow("Add page after, chapter") << int(ChapterNode) << false << QStringList{doc, cover, recipes, w2, p2, cover, notes};
+    QTest::addRow("Add page after, page at top level") << int(TopPage) << false << QStringList{doc, cover, cover, recipes, w2, p2, notes};
+    QTest::addRow("Add page after, page in a chapter") << int(PageInChapter) << false << QStringList{doc, cover, recipes, w2, w2, p2, notes};
+    QTest::addRow("Add page after, nothing selected") << int(NoSelection) << false << before;
+  }
+  void pagesGoAtTheSelectedPlace() {
+    QFETCH(int, place);
+    QFETCH(bool, choose);
+    QFETCH(QStringList, expected);
     const std::string book = home_.path().toStdString() + "/choose.kdx";
     QVERIFY(WriteSampleEbook(book));
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(book));
+      TKDXorderedTree tree;
+      tree.LinkedKDXset = &doc;
+      tree.Editable = true;
+      tree.Reload();
+      tree.Selected = tree.Roots()[0].get();
+      // Document: Cover, Writing, Pictures -> Cover, Recipes [Writing, Pictures], Notes.
+      tree.DeleteNode(tree.Roots()[0]->children[2].get());
+      tree.DeleteNode(tree.Roots()[0]->children[1].get());
+      tree.Selected = tree.Roots()[0].get();
+      tree.AddChapter("Recipes", false);
+      tree.AddObjectNode(Page(1), false);
+      tree.AddObjectNode(Page(2), false);
+      tree.Selected = tree.Roots()[0].get();
+      tree.AddChapter("Notes", false);
+      tree.StoreTree();
+      QVERIFY(doc.SaveToFile(book));
+    }
+    const auto outline = [](const TKDXorderedTree& tree) {
+      std::vector<std::pair<std::string, TKDXoggetto*>> lines;
+      tree.GetOutline(lines);
+      QStringList out;
+      // The document node is no chapter: its line is made here.
+      out << "0." + QString::fromStdString(tree.Roots()[0]->text);
+      for (const auto& [line, object] : lines) out << QString::fromStdString(line);
+      return out;
+    };
     TMainForm w(ParseCommandLine({book}));
     InstallPrintDialog(w.Services());
     InstallPageChooser(w.Services());
     w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.Editor()->MainPageNumber(), 0);
     const auto button = [](QWidget& parent, const QString& text) {
       for (QPushButton* b : parent.findChildren<QPushButton*>())
         if (b->text() == text && b->isVisible()) return b;
       return static_cast<QPushButton*>(nullptr);
     };
     // In the chooser: click page 2, then page 1 in its list, each followed by "Add current page".
-    const auto choose = [&](TFscegliPag& p) {
+    const auto chooseTwo = [&](TFscegliPag& p) {
       auto* list = p.findChild<QTreeWidget*>("KDXListViewPag");
       QVERIFY(list);
       for (int page : {2, 1}) {
@@ -343,23 +405,48 @@ class TstPrintDialog : public QObject {
       QCOMPARE(p.PagScelte(), (std::vector<ObjectNumber>{Page(2), Page(1)}));
       QTest::mouseClick(button(p, "&Ok"), Qt::LeftButton);  // a click takes the focus from the search field
     };
-    QStringList shown;  // the tree as the dialog shows it after Choose...
-    WhenShown<TFprint>([&](TFprint& d) {
-      TKDXorderedTreeView& tree = d.OrderTree();
-      QCOMPARE(tree.topLevelItemCount(), 1);
-      QTest::mouseClick(button(d, "Add chapter"), Qt::LeftButton);
-      QCOMPARE(tree.topLevelItem(0)->childCount(), 4);
-      WhenShown<TFscegliPag>(choose);
-      QTest::mouseClick(button(d, "Choose..."), Qt::LeftButton);
-      QCOMPARE(tree.topLevelItemCount(), 1);
-      QTreeWidgetItem* root = tree.topLevelItem(0);
-      for (int i = 0; i < root->childCount(); ++i) shown << root->child(i)->text(0);
-      QTest::mouseClick(button(d, "&Ok"), Qt::LeftButton);
-    });
+    QStringList shown;  // the tree as the dialog shows it afterwards
+    bool seen = false;
+    WhenShown<TFprint>(
+        [&](TFprint& d) {
+          TKDXorderedTreeView& tree = d.OrderTree();
+          QTreeWidgetItem* root = tree.topLevelItem(0);
+          QVERIFY(root && root->childCount() == 3);
+          QTreeWidgetItem* target = place == DocumentNode    ? root
+                                    : place == ChapterNode   ? root->child(1)
+                                    : place == TopPage       ? root->child(0)
+                                    : place == PageInChapter ? root->child(1)->child(0)
+                                                             : nullptr;
+          if (target) {
+            tree.scrollToItem(target);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(target).center());
+            QCOMPARE(tree.currentItem(), target);
+          } else {
+            tree.setCurrentItem(nullptr);
+            tree.clearSelection();
+          }
+          QPushButton* chooseButton = button(d, "Choose...");
+          QAction* after = nullptr;
+          for (QAction* a : tree.actions())
+            if (a->text() == "Add page after") after = a;
+          QVERIFY(chooseButton && after);
+          QCOMPARE(chooseButton->isEnabled(), place != NoSelection);
+          QCOMPARE(after->isEnabled(), place != NoSelection);
+          if (place != NoSelection) {
+            if (choose) {
+              WhenShown<TFscegliPag>(chooseTwo);
+              QTest::mouseClick(chooseButton, Qt::LeftButton);
+            } else {
+              after->trigger();
+            }
+          }
+          shown = outline(tree.Tree);
+          QTest::mouseClick(button(d, "&Ok"), Qt::LeftButton);
+        },
+        &seen);
     w.Action(CommandId::PageOrder)->trigger();
-    const QString cover = "Cover", writing = "Writing an ebook", pictures = "Pictures and tables";
-    QCOMPARE(shown, (QStringList{cover, writing, pictures, pictures, writing, "New chapter"}));
-    QVERIFY(w.State().modified);
+    QVERIFY(seen);
+    QCOMPARE(shown, expected);
     w.Action(CommandId::FileSave)->trigger();
     QCoreApplication::processEvents();
     TKDXset back;
@@ -367,10 +454,59 @@ class TstPrintDialog : public QObject {
     TKDXorderedTree tree;
     tree.LinkedKDXset = &back;
     tree.Reload();
-    QCOMPARE(tree.Roots().size(), size_t(1));
-    QStringList stored;
-    for (const auto& n : tree.Roots()[0]->children) stored << QString::fromStdString(n->text);
-    QCOMPARE(stored, shown);
+    QCOMPARE(outline(tree), expected);
+    w.State().modified = false;
+  }
+
+  // "All, with default order" lists the tree as edited in the dialog, before it is stored; a page the
+  // tree lists twice is listed, and printed by File > Print all, once.
+  void defaultOrderIsTheTreeAsEdited() {
+    printtest::AnsweringPrintDialogs dialogs;
+    const std::string book = home_.path().toStdString() + "/twice.kdx";
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(book_));
+      TKDXorderedTree tree;
+      tree.LinkedKDXset = &doc;
+      tree.Reload();
+      tree.SelectNumber(Page(2));
+      tree.AddObjectNodeAfterSelected(Page(0));  // Cover, Writing, Pictures, Cover
+      tree.StoreTree();
+      QVERIFY(doc.SaveToFile(book));
+    }
+    TMainForm w(ParseCommandLine({book}));
+    InstallPrintDialog(w.Services());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    std::vector<ObjectNumber> listed;
+    WhenShown<TFprint>([&](TFprint& d) {
+      // On the order tab: Pictures (the third node) moved up twice, to the top, by the mouse.
+      auto* tabs = d.findChild<QTabWidget*>();
+      QVERIFY(tabs);
+      tabs->setCurrentIndex(1);
+      TKDXorderedTreeView& tree = d.OrderTree();
+      QVERIFY(tree.isVisible());
+      QTreeWidgetItem* pictures = tree.topLevelItem(0)->child(2);
+      QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(pictures).center());
+      QPushButton* up = d.findChild<QPushButton*>("BupN");
+      QVERIFY(up);
+      QTest::mouseClick(up, Qt::LeftButton);
+      QTest::mouseClick(up, Qt::LeftButton);
+      tabs->setCurrentIndex(0);
+      auto* all = d.findChild<QPushButton*>("Btutte");
+      QVERIFY(all && all->isVisible());
+      QTest::mouseClick(all, Qt::LeftButton);
+      listed = d.ListedPages();
+      d.reject();
+    });
+    w.Action(CommandId::FilePrint)->trigger();
+    QCOMPARE(listed, (std::vector<ObjectNumber>{Page(2), Page(0), Page(1)}));
+    dialogs.pdf = Pdf("print-all.pdf");
+    w.Action(CommandId::PrintAll)->trigger();
+    QCOMPARE(printtest::SheetCount(dialogs.pdf), 3);
+    QVERIFY(printtest::SheetText(dialogs.pdf, 1).contains(kCoverText));
+    QVERIFY(printtest::SheetText(dialogs.pdf, 2).contains(kWritingText));
+    w.State().modified = false;
   }
 
   // "See TOC tree" shows the tree of contents beside the editor in the stored order; clicking a page

@@ -1,6 +1,8 @@
 // The document's predefined page order.
 #include "authoring/print/PageOrder.h"
 
+#include <set>
+
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
 #include "document/TKDXset.h"
@@ -20,14 +22,19 @@ std::vector<TKDXoggetto*> PagesInDefaultOrder(TKDXset& doc) {
     TKDXorderedTree tree;
     tree.LinkedKDXset = &doc;
     tree.Reload();
-    std::vector<TKDXoggetto*> inOrder;
-    tree.GetObjectsInOrder(inOrder);
-    for (TKDXoggetto* o : inOrder)
-      if (o && !o->IsDeleted() && o->Kind() == testoHtml) pages.push_back(o);
-    return pages;
+    return PagesInTreeOrder(tree);
   }
   for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
     if (TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) pages.push_back(p);
+  return pages;
+}
+
+std::vector<TKDXoggetto*> PagesInTreeOrder(const TKDXorderedTree& tree) {
+  std::vector<TKDXoggetto*> inOrder, pages;
+  tree.GetObjectsInOrder(inOrder);
+  std::set<const TKDXoggetto*> met;
+  for (TKDXoggetto* o : inOrder)
+    if (o && !o->IsDeleted() && o->Kind() == testoHtml && met.insert(o).second) pages.push_back(o);
   return pages;
 }
 

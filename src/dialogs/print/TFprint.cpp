@@ -130,6 +130,7 @@ void TFprint::BuildPrintTab() {
   auto* addPreview = new QPushButton("Add page from right");
   auto* current = new QPushButton("Current");
   auto* allOrder = new QPushButton("All, with default order");
+  allOrder->setObjectName("Btutte");
   auto* all = new QPushButton("All");
   auto* up = new QPushButton("Move up");
   auto* down = new QPushButton("Move down");
@@ -229,7 +230,9 @@ void TFprint::BuildOrderTab() {
   choose->setObjectName("BScegli");
   auto* del = new QPushButton("Delete selected");
   auto* up = new QPushButton("Move up");
+  up->setObjectName("BupN");
   auto* down = new QPushButton("Move down");
+  down->setObjectName("BdownN");
   auto* expand = new QPushButton("Expand");
   auto* relist = new QPushButton("Delete and list all pages");
   grid->addWidget(addChapter, 0, 0);
@@ -329,7 +332,10 @@ void TFprint::AddCurrentPage() {
 
 void TFprint::AllDefaultOrder() {
   list_->ClearPages();
-  for (TKDXoggetto* p : PagesInDefaultOrder(doc_)) AddPageToList(p->Number());
+  // The order as edited on the order tab, stored or not yet; the reading program has only the stored one.
+  const std::vector<TKDXoggetto*> pages =
+      values_.readingProgram ? PagesInDefaultOrder(doc_) : PagesInTreeOrder(tree_->Tree);
+  for (TKDXoggetto* p : pages) AddPageToList(p->Number());
 }
 
 void TFprint::AllByNumber() {
@@ -424,24 +430,29 @@ bool TFprint::Print() {
 // ---- the order tab
 
 void TFprint::AddChapter(bool after) {
-  tree_->AddChapter("New chapter", after);
+  if (after) tree_->AddChapterAfterSelected("New chapter");
+  else tree_->AddChapter("New chapter", false);
   UpdateTreeButtons();
 }
 
 void TFprint::AddOrderPage(bool after) {
   const int page = previewOrd_->MainPageNumber();
-  if (page >= 0) tree_->AddObjectNode(MakeObjectNumber(testoHtml, page), after);
+  if (page < 0) return;
+  if (after) tree_->AddObjectNodeAfterSelected(MakeObjectNumber(testoHtml, page));
+  else tree_->AddObjectNode(MakeObjectNumber(testoHtml, page), false);
+  UpdateTreeButtons();
 }
 
 void TFprint::ChooseIntoTree() {
   if (!values_.choosePages) return;
   const PageChoiceResult chosen = values_.choosePages();
   if (!chosen.ok) return;
-  // Every page goes at the place selected when Choose... was pressed, each after the one chosen before.
-  TKDXtreeNode* at = tree_->Tree.Selected;
+  // The pages go at the selected place in the order chosen: after a selected page (inside its chapter),
+  // at the end of a selected chapter or of the document node; each after the one chosen before.
   for (ObjectNumber n : chosen.pages) {
-    tree_->Tree.Selected = at;
-    tree_->AddObjectNode(n, true);
+    const TKDXtreeNode* at = tree_->Tree.Selected;
+    if (at && at->data == TKDXtreeNode::Object) tree_->AddObjectNodeAfterSelected(n);
+    else tree_->AddObjectNode(n, false);
   }
   UpdateTreeButtons();
 }

@@ -125,6 +125,20 @@ TKDXtreeNode* TKDXorderedTreeView::AddObjectNode(ObjectNumber number, bool inser
   return node;
 }
 
+TKDXtreeNode* TKDXorderedTreeView::AddChapterAfterSelected(const std::string& text) {
+  TKDXtreeNode* node = Tree.AddChapterAfterSelected(text);
+  if (!node) return nullptr;
+  Refill();
+  if (QTreeWidgetItem* item = NodeItem(node); item && (item->flags() & Qt::ItemIsEditable)) editItem(item, 0);
+  return node;
+}
+
+TKDXtreeNode* TKDXorderedTreeView::AddObjectNodeAfterSelected(ObjectNumber number) {
+  TKDXtreeNode* node = Tree.AddObjectNodeAfterSelected(number);
+  if (node) Refill();
+  return node;
+}
+
 TKDXoggetto* TKDXorderedTreeView::SelectNumber(ObjectNumber number) {
   TKDXoggetto* o = Tree.SelectNumber(number);
   if (QTreeWidgetItem* item = NodeItem(Tree.Selected)) {

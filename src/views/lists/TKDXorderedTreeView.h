@@ -39,6 +39,8 @@ class TKDXorderedTreeView : public QTreeWidget {
   // As the tree's operations, then shown; a new chapter goes straight into editing its text.
   TKDXtreeNode* AddChapter(const std::string& text, bool insert);
   TKDXtreeNode* AddObjectNode(ObjectNumber number, bool insert);
+  TKDXtreeNode* AddChapterAfterSelected(const std::string& text);
+  TKDXtreeNode* AddObjectNodeAfterSelected(ObjectNumber number);
   TKDXoggetto* SelectNumber(ObjectNumber number);
   void MoveUp();
   void MoveDown();
