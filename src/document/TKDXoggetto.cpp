@@ -321,13 +321,7 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
   };
 
   if (f.pos1 >= 0) {
-    int64_t pos = record_.I32(f.pos1);
-    int64_t len = f.len1IsInt16 ? record_.I16(f.len1) : record_.I32(f.len1);
-    if (kind_ == tabellaHtml && record_.I32(81) == 0) len = 0;
-    if (kind_ == multiMedia) {
-      if (pos == -1) pos = 0;
-      if (len == -1) len = 0;
-    }
+    const auto [pos, len] = StoredRange(1);
     if (ContentStaysInFile(kind_)) {
       inFile_ = true;
       filePos_ = variableStart + pos;
@@ -338,14 +332,79 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
     }
   }
   if (f.pos2 >= 0) {
-    int64_t pos = record_.I32(f.pos2);
-    int64_t len = record_.I32(f.len2);
-    if (kind_ == multiMedia) {
-      if (pos == -1) pos = 0;
-      if (len == -1) len = 0;
-    }
+    const auto [pos, len] = StoredRange(2);
     readRange(stream2_, pos, len);
   }
+}
+
+std::pair<int64_t, int64_t> TKDXoggetto::StoredRange(int stream) const {
+  const StreamFields f = StreamFieldsOfKind(kind_);
+  int64_t pos = 0, len = 0;
+  if (stream == 1) {
+    pos = record_.I32(f.pos1);
+    len = f.len1IsInt16 ? record_.I16(f.len1) : record_.I32(f.len1);
+    if (kind_ == tabellaHtml && record_.I32(81) == 0) len = 0;
+  } else {
+    pos = record_.I32(f.pos2);
+    len = record_.I32(f.len2);
+  }
+  if (kind_ == multiMedia) {
+    if (pos == -1) pos = 0;
+    if (len == -1) len = 0;
+  }
+  return {pos, len};
+}
+
+void TKDXoggetto::GoOnFromSavedRecord(const uint8_t* bytes, int storedSize, TStream& file, int64_t variableStart,
+                                      int64_t fileSize, uint64_t fileGeneration) {
+  // The object becomes what reading its record and contents from the new file would make of it.
+  const int n = std::clamp(storedSize, 0, kRecordBytes);
+  record_.Assign(bytes, n, 0xFF);
+  UpgradeRecord(storedSize);
+  KeepBareFileName();
+  PrintIndex = -1;
+  LocalReference = -1;
+  Inactive = false;
+  textDecrypted_ = false;
+  values_.reset();
+  extras_.reset();
+  inFile_ = false;
+  filePos_ = fileLen_ = 0;
+  fileGeneration_ = 0;
+  std::unique_ptr<TMemoryStream> written1 = std::move(stream1_), written2 = std::move(stream2_);
+  if (IsDeleted()) return;
+  const StreamFields f = StreamFieldsOfKind(kind_);
+  // A content kept in memory is what the save wrote at its range; any other is read from the file.
+  auto take = [&](std::unique_ptr<TMemoryStream>& target, std::unique_ptr<TMemoryStream>& written, int which) {
+    const auto [pos, len] = StoredRange(which);
+    if (pos < 0 || len <= 0) return;
+    const int64_t start = variableStart + pos;
+    if (start >= fileSize || len > fileSize - start) return;
+    if (written && written->Size() == len) {
+      target = std::move(written);
+      return;
+    }
+    try {
+      auto stream = std::make_unique<TMemoryStream>();
+      stream->Bytes().resize(static_cast<size_t>(len));
+      file.Seek(start, SeekOrigin::Begin);
+      file.ReadBuffer(stream->Bytes().data(), static_cast<size_t>(len));
+      target = std::move(stream);
+    } catch (const EStreamError&) {
+    }
+  };
+  if (f.pos1 >= 0) {
+    if (ContentStaysInFile(kind_)) {
+      const auto [pos, len] = StoredRange(1);
+      inFile_ = true;
+      filePos_ = variableStart + pos;
+      fileLen_ = len;
+      fileGeneration_ = fileGeneration;
+    } else {
+      take(stream1_, written1, 1);
+    }
+  }
+  if (f.pos2 >= 0) take(stream2_, written2, 2);
 }
 
 void TKDXoggetto::WriteObject(TStream& records, TStream& variable, std::vector<std::string>* errors) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/storage/ObjectPool.h"
@@ -96,6 +97,11 @@ class TKDXoggetto {
   // changed (except by EncodeProtectedText): the document copies the written records back once the
   // whole save has succeeded.
   void WriteObject(TStream& records, TStream& variable, std::vector<std::string>* errors);
+  // After a save the document goes on from: the object takes its written record (bytes, storedSize) and
+  // becomes what reading it from the new file would give, keeping in memory the contents the save wrote
+  // from memory (file: the new file, positions relative to variableStart).
+  void GoOnFromSavedRecord(const uint8_t* bytes, int storedSize, TStream& file, int64_t variableStart,
+                           int64_t fileSize, uint64_t fileGeneration);
 
   // ---- serialised object record
   void SaveToStream(TStream& s) const;
@@ -234,6 +240,8 @@ class TKDXoggetto {
   void StoreValues();
   void NoteChange();
   bool FirstRangeReadable() const;
+  // Position and length of stream 1 or 2 as the record stores them for reading.
+  std::pair<int64_t, int64_t> StoredRange(int stream) const;
 
   // Documents hold objects by the hundred thousand: the fields are ordered so that they pack tightly.
   TKDXset* owner_ = nullptr;

@@ -204,6 +204,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   void ConvertOldPageTexts();
   bool WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea);
   void CopyBackRecords(const std::vector<uint8_t>& fixedArea);
+  // After a save over fileName that wrote fixedArea: the document goes on from the new file as reading
+  // it would give it, without reading it; false (nothing changed) where only reading it can do that.
+  bool GoOnFromSavedFile(const std::string& fileName, const std::vector<uint8_t>& fixedArea);
   bool MakeBackupOf(const std::string& target);
   bool CopyPasswordListFor(const std::string& fileName);
   void LockDocumentFile();

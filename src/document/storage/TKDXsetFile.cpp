@@ -467,6 +467,80 @@ void TKDXset::CopyBackRecords(const std::vector<uint8_t>& fixedArea) {
   }
 }
 
+bool TKDXset::GoOnFromSavedFile(const std::string& fileName, const std::vector<uint8_t>& fixedArea) {
+  // Reading changes what a version-1 document and its old kinds hold, and leaves out the unsaved kind.
+  if (header_.Version() != 2 || !lists_[zipLink].empty() || !lists_[mappaClic].empty() ||
+      !lists_[kSavedKindCount + 1].empty())
+    return false;
+  size_t expected = 0;
+  for (int k = 0; k <= kSavedKindCount; ++k)
+    if (lists_[static_cast<size_t>(k)].size() > 0xFFFFFF) return false;
+  for (int k = 0; k <= kSavedKindCount; ++k)
+    expected += (lists_[static_cast<size_t>(k)].size() & 0xFFFFFF) * static_cast<size_t>(RecordSizeOfKind(k));
+  if (expected != fixedArea.size()) return false;
+  std::unique_ptr<TFileStream> file;
+  try {
+    file = std::make_unique<TFileStream>(fileName, FileMode::OpenRead);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const int64_t fileSize = file->Size();
+  const int64_t variableStart = FixedAreaStart(kSavedKindCount) + static_cast<int64_t>(fixedArea.size());
+  if (fileSize < variableStart) return false;
+
+  // What letting the document go would do: views close their pages, caches and undo steps go.
+  LeaveTempFrameSet();
+  ForEachStillListed(views_, [](TKDXsetView* v) { v->ClosePage(); });
+  ClearImageCache();
+  lock_.reset();
+  fileInUse_ = false;
+  ++fileGeneration_;
+  size_t at = 0;
+  for (int k = 0; k <= kSavedKindCount; ++k) {
+    auto& list = lists_[static_cast<size_t>(k)];
+    const int size = RecordSizeOfKind(k);
+    for (size_t i = 0; i < list.size(); ++i, at += static_cast<size_t>(size)) {
+      if (list[i]) {
+        list[i]->GoOnFromSavedRecord(fixedArea.data() + at, size, *file, variableStart, fileSize, fileGeneration_);
+      } else {
+        // An empty slot was stored as a free slot of its kind, which reading makes an object of.
+        std::unique_ptr<TKDXoggetto> owned(k == testoHtml ? new TKDXtesto : new TKDXoggetto);
+        owned->SetKind(k);
+        owned->SetOwner(this);
+        owned->SetIndex(static_cast<int32_t>(i));
+        owned->ReadRecord(fixedArea.data() + at, size);
+        owned->AttachStreams(*file, variableStart, fileSize, fileGeneration_);
+        owned->MarkRegistered(true);
+        list[i] = owned.release();
+      }
+      if (list[i]->IsDeleted()) freeSlots_[static_cast<size_t>(k)].Mark(i);
+    }
+  }
+  file_ = std::move(file);
+  fileSize_ = fileSize;
+  fileName_ = fileName;
+  variableDataStart_ = variableStart;
+  const auto& styles = lists_[stileParagrafo];
+  if (styles.empty()) {
+    noStyle_ = noStyleInTab_ = nullptr;
+    CreateNoStyleObjects();
+  } else {
+    noStyle_ = styles[0];
+    noStyleInTab_ = styles.size() > 1 ? styles[1] : nullptr;
+  }
+  ResetUndoHistory();
+  oldNumbers_.clear();
+  newNumbers_.clear();
+  if (!workFolder_.empty()) DeleteFolderFiles(workFolder_);
+  ConvertOldPageTexts();
+  lastLoadKeptDocument_ = false;
+  RemoveStaleTemporaries(fileName);
+  LockDocumentFile();
+  if (OnAfterNew) OnAfterNew();
+  Modified = false;
+  return true;
+}
+
 bool TKDXset::MakeBackupOf(const std::string& target) {
   if (!FileExists(target)) return true;
   // The previous contents stay under ".bak"; the target itself is never absent.
@@ -585,11 +659,15 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   }
 
   if (WriteErrors.empty()) {
-    CopyBackRecords(fixedArea);
     Modified = false;
     PasswordListName = ChangeFileExtension(fileName, ".vkp");
-    // The open handle has read the old contents until now; the document continues from the new file.
-    if (sameFile || asIs != 1) LoadFromFile(fileName);
+    // The open handle has read the old contents until now; the document continues from the new file,
+    // as the save wrote it or, where only reading can tell, as it reads.
+    if (sameFile || asIs != 1) {
+      if (asIs != 0 || !GoOnFromSavedFile(fileName, fixedArea)) LoadFromFile(fileName);
+    } else {
+      CopyBackRecords(fixedArea);
+    }
   }
 
   if (!ProgramClosing)
