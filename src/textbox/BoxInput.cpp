@@ -454,6 +454,8 @@ void TKDXbox::mouseReleaseEvent(QMouseEvent* e) {
   }
   if (UpdateCount() > 0 || textDragging_ || noPressYet_) return;
   const bool wasPressed = PressPending || mouseSelecting_ || SelDragPending;
+  // A press on the selection may start dragging it; let go without a move, it was a click there.
+  const bool clickInSelection = SelDragPending && PressPending;
   SelDragPending = false;
   PressPending = false;
   if (mouseSelecting_) {
@@ -463,6 +465,8 @@ void TKDXbox::mouseReleaseEvent(QMouseEvent* e) {
   }
   if (!wasPressed && e->button() != Qt::RightButton) return;
   const bool right = e->button() == Qt::RightButton;
+  // The selection ends and the caret goes where the click was, as anywhere else in the text.
+  if (clickInSelection && !right && SelExists) ClearSelection();
   int popupKind = right ? 0 : -1;
   if (!SelExists) {
     TKDXtextPos p = PosFromPoint(selectionMode_, pt.x(), pt.y());
