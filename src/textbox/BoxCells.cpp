@@ -258,8 +258,16 @@ void ReadCellIndexes(InlineObjectView& table, TStream& stream) {
   for (int32_t k = 0; k < n; ++k) {
     InlineObjectView::Cell& cell = *table.Cells()[static_cast<size_t>(k)];
     const int32_t index = stream.ReadI32();
-    if (index != cell.registryIndex) {
-      delete cell.editor.data();  // a box under another index goes; the cell's box comes back under this one
+    if (index >= 0 && index != cell.registryIndex) {
+      // A box the cell has already (made to show the objects in its text, whose views stand in it) keeps
+      // living and only takes the index back: made again, it would lose those views.
+      if (auto* box = dynamic_cast<TKDXbox*>(cell.editor.data())) {
+        TKDXundoIndiciList& registry = box->Site().Registry();
+        if (box->RegistryIndex >= 0 && registry.GetControl(box->RegistryIndex) == box)
+          registry.PutControl(nullptr, box->RegistryIndex);
+        registry.PutControl(box, index);
+        box->RegistryIndex = index;
+      }
       cell.registryIndex = index;
     }
     if (index >= 0 && !cell.editor && columns > 0) view->CellBoxAt(k / columns, k % columns);

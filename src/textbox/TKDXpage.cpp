@@ -21,8 +21,35 @@
 #include "textbox/TKDXbox.h"
 #include "textbox/controls/InlineObjectView.h"
 #include "textbox/undo/ParagraphsSnapshot.h"
+#include "text/ParagraphMarkup.h"
+#include "text/ParagraphObjects.h"
 
 namespace vellum {
+
+namespace {
+
+// The registry indexes of the inline objects of the box's text in text order, each table's followed by
+// those in its cells.
+std::vector<int32_t> AllInlineObjects(const TKDXbox* box) {
+  std::vector<int32_t> ids;
+  if (box)
+    for (const auto& p : box->Paragraphs()) CollectInlineObjectIds(*p, ids, 0, -1);
+  return ids;
+}
+
+// The paragraphs, and the cells of their tables, name each renamed object by its new index.
+void RenameInlineObjects(TKDXbox& box, std::vector<std::unique_ptr<TKDXparag>>& paragraphs,
+                         const std::map<int32_t, int32_t>& renamed, size_t depth) {
+  if (depth >= kMaxTableNesting) return;
+  for (auto& p : paragraphs)
+    for (int32_t& ref : p->Objects()) {
+      if (const auto found = renamed.find(ref); found != renamed.end()) ref = found->second;
+      if (InlineObjectView* view = box.Objects().View(ref))
+        for (auto& cell : view->Cells()) RenameInlineObjects(box, cell->paragraphs, renamed, depth + 1);
+    }
+}
+
+}  // namespace
 
 TKDXpage::TKDXpage(TKDXset* document, QObject* frameSet, QWidget* parent, TextMeasurer* measurer)
     : QScrollArea(parent),
@@ -51,8 +78,7 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
     if (TKDXundoIndiciList* views = link->UndoChildRegistry()) pageNumber_ = views->Register(this);
   // A page loaded again over the one shown (stored without leaving) lets go of the old box first.
   const int32_t keptBoxIndex = ReloadingSamePage && box_ ? box_->RegistryIndex : -1;
-  const std::vector<int32_t> keptObjects =
-      ReloadingSamePage && box_ ? CollectInlineObjectIds(*box_, 0, box_->Count() - 1) : std::vector<int32_t>();
+  const std::vector<int32_t> keptObjects = ReloadingSamePage && box_ ? AllInlineObjects(box_.data()) : std::vector<int32_t>();
   TMemoryStream keptCells;
   for (const int32_t ref : keptObjects) {
     if (InlineObjectView* view = box_->Objects().View(ref)) WriteCellIndexes(*view, keptCells);
@@ -147,7 +173,7 @@ void TKDXpage::KeepInlineIndexes(const std::vector<int32_t>& before, TMemoryStre
   // The undo steps of the page name its inline objects and its cells' boxes by their registry indexes.
   // The page read again holds the same objects in the same order, so each takes back the index it had;
   // where the objects differ, the steps cannot find theirs again and go.
-  const std::vector<int32_t> now = CollectInlineObjectIds(*box_, 0, box_->Count() - 1);
+  const std::vector<int32_t> now = AllInlineObjects(box_.data());
   TKDXundoIndiciList& registry = site_->Registry();
   auto keepCells = [&] {
     cells.SetPosition(0);
@@ -185,9 +211,7 @@ void TKDXpage::KeepInlineIndexes(const std::vector<int32_t>& before, TMemoryStre
     view->RegistryIndex = old;
     if (auto* control = dynamic_cast<InlineControl*>(view->Control())) control->SetRegistryIndex(old);
   }
-  for (int32_t i = 0; i < box_->Count(); ++i)
-    for (int32_t& ref : box_->Paragraph(i)->Objects())
-      if (const auto found = renamed.find(ref); found != renamed.end()) ref = found->second;
+  RenameInlineObjects(*box_, box_->Paragraphs(), renamed, 0);
   keepCells();
 }
 

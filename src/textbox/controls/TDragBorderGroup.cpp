@@ -1,6 +1,7 @@
 // The selection look of a page object: handles, outline strips and the rubber band of a move.
 #include "textbox/controls/TDragBorderGroup.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -41,11 +42,12 @@ void TBoxBorder::paintEvent(QPaintEvent*) {
 
 TDragBorder::TDragBorder(TDragCustomControl* pageObject, uint8_t kind, QWidget* parent)
     : TTransMouseControl(parent), kind_(kind), pageObject_(pageObject) {
-  // A press takes the focus to the nearest widget under it that wants it: the handle stands for its
-  // object there, so the press leaves the focus with the object. Otherwise the widget beneath (the
-  // text box, or the picture under an area's handle) would take it, the object would lose its
-  // selection and its handles, and the handle pressed would lose the mouse at once.
-  setFocusProxy(pageObject);
+  // A press takes the focus to the nearest widget under it that wants it, unless the widget the handle
+  // stands for has it already: the handle stands for the focused part of its object (a table's cell
+  // being edited) or for the object itself, so the press leaves the focus where it is. Otherwise the
+  // widget beneath (the text box, or the picture under an area's handle) would take it, the object
+  // would lose its selection and its handles, and the handle pressed would lose the mouse at once.
+  setFocusProxy(FocusStandIn(pageObject));
   hide();
   resize(kHandleSize, kHandleSize);
   setCursor(HandleCursor(kind));
@@ -53,6 +55,16 @@ TDragBorder::TDragBorder(TDragCustomControl* pageObject, uint8_t kind, QWidget* 
 }
 
 TDragBorderGroup* TDragBorder::Group() const { return pageObject_ ? pageObject_->Group() : nullptr; }
+
+QWidget* TDragBorder::FocusStandIn(TDragCustomControl* pageObject) {
+  QWidget* focus = QApplication::focusWidget();
+  return pageObject && focus && pageObject->isAncestorOf(focus) ? focus : pageObject;
+}
+
+void TDragBorder::FollowFocus() {
+  QWidget* standIn = FocusStandIn(pageObject_);
+  if (focusProxy() != standIn) setFocusProxy(standIn);
+}
 
 void TDragBorder::Place(const QRect& r) {
   if (kind_ == hkNone) return;
@@ -199,7 +211,10 @@ void TDragBorderGroup::ShowHandles(bool show, bool enabled) {
       h->update();
     }
   for (auto& h : handles_) {
-    if (show) h->SetDrawn(true);
+    if (show) {
+      h->SetDrawn(true);
+      h->FollowFocus();
+    }
     SetVisibleTransparent(h, show);
   }
 }

@@ -49,6 +49,11 @@ class TDragBorder : public TTransMouseControl {
   void SetDrawn(bool on);
   bool Drawn() const { return drawn_; }
   void Place(const QRect& r);
+  // The widget a press on the handle leaves the focus with: the focused widget inside the object (a
+  // table's cell being edited), else the object.
+  static QWidget* FocusStandIn(TDragCustomControl* pageObject);
+  // The handle stands for the widget that has the focus inside its object now.
+  void FollowFocus();
 
  protected:
   void paintEvent(QPaintEvent* e) override;

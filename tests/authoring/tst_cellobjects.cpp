@@ -1,0 +1,545 @@
+// A table and the objects inside its cells in the authoring window, by the mouse and the keys as a user
+// works: the table's handles after each way of selecting it (a click into a cell, a click on its edge,
+// the arrow keys), the handles of a picture and a field inside a cell, and the objects inside cells
+// after the page was stored and read again while it stays shown (F12, File > Print..., Add new page...,
+// page properties). What the e-book stores is read back from the saved file.
+#include <QApplication>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "authoring/SampleEbook.h"
+#include "authoring/TMainForm.h"
+#include "authoring/commands/DialogServices.h"
+#include "common/OptionStore.h"
+#include "dialogs/album/AlbumPackage.h"
+#include "dialogs/links/TFCollega.h"
+#include "dialogs/pages/TFpropTesto.h"
+#include "dialogs/print/PrintPackage.h"
+#include "document/FormRecords.h"
+#include "document/InlineObjectRecords.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "platform/ModalDialogs.h"
+#include "platform/UserPrompts.h"
+#include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
+#include "support/MainWindowProbes.h"
+#include "text/TKDXparag.h"
+#include "textbox/BoxCells.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "textbox/controls/HandleGeometry.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyTable.h"
+#include "views/objects/TMyyVisual.h"
+
+using namespace vellum;
+
+namespace {
+
+// What lies inside a cell of the page's table, and where.
+enum class Inside { Table, Picture, Field, Frame };
+const char* InsideName(Inside k) {
+  switch (k) {
+    case Inside::Table: return "nested table";
+    case Inside::Picture: return "picture";
+    case Inside::Field: return "field";
+    case Inside::Frame: return "frame";
+  }
+  return "?";
+}
+QPoint CellOf(Inside k) {
+  switch (k) {
+    case Inside::Table: return {1, 0};  // column, row
+    case Inside::Picture: return {2, 0};
+    case Inside::Field: return {0, 1};
+    case Inside::Frame: return {1, 1};
+  }
+  return {};
+}
+
+std::string Cell(const std::string& text) { return "<Z S0 >" + text + "<T>"; }
+
+TKDXoggetto* AddTable(TKDXset& doc, int rows, int cols) {
+  TKDXoggetto* t = kdxtest::AddObject(doc, tabellaHtml);
+  TKDXrecord& r = t->Record();
+  r.SetU8(93, uint8_t(rows));
+  r.SetU8(94, uint8_t(cols));
+  for (int c = 0; c < cols; ++c) {
+    r.SetU8(5 + c, 0);  // shares of the width
+    r.SetI16(97 + 2 * c, 33);
+  }
+  r.SetU8(55, 1);  // percent of the line
+  r.SetU8(89, 100);
+  r.SetU8(92, 1);
+  return t;
+}
+
+// The sample e-book and a page of its own (its index in page): a line, a table of 2 rows and 3 columns
+// whose cells hold text, a nested table, a picture, an edit field and an independent frame, and a line.
+bool WriteCellsBook(const std::string& path, int& page) {
+  TKDXset doc;
+  doc.NewDocument();
+  BuildSampleEbook(doc);
+  TKDXoggetto* image = doc.GetObject(immagine, 0);
+  if (!image) return false;
+  TKDXoggetto* placed = kdxtest::AddObject(doc, immagineNew);
+  placed->Record().SetI32(0, image->Index());
+  placed->Record().SetI16(15, 160);
+  placed->Record().SetI16(17, 110);
+  placed->Record().SetI16(19, 48);
+  placed->Record().SetI16(21, 33);
+  TKDXoggetto* outer = AddTable(doc, 2, 3);
+  TKDXoggetto* inner = AddTable(doc, 1, 2);
+  TKDXoggetto* form = kdxtest::AddObject(doc, inizioForm);
+  TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
+  field->SetStatus(1);
+  field->Record().SetStr(formrec::Name, 79, "name");
+  field->Record().SetU8(formrec::Size, 10);
+  TKDXoggetto* frame = kdxtest::AddIndependentFrame(doc, 1, 120, 60);
+  TKDXoggetto* cells = kdxtest::AddObject(doc, testoHtml);
+  using kdxtest::ObjectMarker;
+  cells->SetFirstStreamText("<Z S0 >Objects in cells<Z S0 >" + ObjectMarker(outer) + Cell("Alpha") + "<Z S0 >" +
+                            ObjectMarker(inner) + Cell("in one") + Cell("in two") + "<T>" +
+                            Cell("Pic " + ObjectMarker(placed)) + Cell(ObjectMarker(form) + "Field " + ObjectMarker(field)) +
+                            Cell("Frame " + ObjectMarker(frame)) + Cell("Omega") + "<Z S0 >After the table" +
+                            std::string(1, '\0'));
+  page = cells->Index();
+  doc.MakeBackup = false;
+  return doc.SaveToFile(path);
+}
+
+void Trigger(TMainForm& w, CommandId id) {
+  w.RefreshCommandState();
+  QVERIFY2(w.Action(id)->isEnabled(), qPrintable(QString::number(int(id))));
+  w.Action(id)->trigger();
+  QCoreApplication::processEvents();
+}
+
+// The table standing in the page's own text (the first one), or nullptr.
+TMyyTable* PageTable(const TMainForm& w) {
+  TKDXbox* box = FirstBox(w);
+  return box ? box->findChild<TMyyTable*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// The view of what lies inside a cell of the page's table, or nullptr.
+TMyyVisual* InsideView(const TMainForm& w, Inside k) {
+  TMyyTable* outer = PageTable(w);
+  if (!outer) return nullptr;
+  for (TMyyVisual* v : outer->findChildren<TMyyVisual*>()) {
+    const TKDXoggetto* m = v->Model();
+    if (!m) continue;
+    if ((k == Inside::Table && m->Kind() == tabellaHtml) || (k == Inside::Picture && m->Kind() == immagineNew) ||
+        (k == Inside::Field && m->Kind() == inputStat && m->Status() == 1) ||
+        (k == Inside::Frame && m->Kind() == inputStat && m->Status() == 18))
+      return v;
+  }
+  return nullptr;
+}
+
+// The text of a cell's paragraphs, one line each.
+std::string CellText(TMyyTable* table, int row, int column) {
+  std::string out;
+  if (InlineObjectView::Cell* cell = table ? table->Cell(row, column) : nullptr)
+    for (const auto& p : cell->paragraphs) out += p->Text() + "\n";
+  return out;
+}
+
+// A click at a point of a widget, given to the window at the pointer.
+void ClickAt(TMainForm& w, QWidget* on, QPoint at) {
+  const QPoint p = hand::InWindow(on, at);
+  hand::MoveTo(&w, p);
+  hand::Press(&w, p);
+  hand::Release(&w, p);
+  QCoreApplication::processEvents();
+}
+
+// Rejects every modal dialog that shows while it lives (the dialogs that run their own loop too), and
+// counts them.
+struct DialogCloser {
+  int shown = 0;
+  QTimer timer;
+  std::function<void(QDialog&)> answer = [](QDialog& d) { d.reject(); };
+  DialogCloser() {
+    SetModalAnswerer([this](QDialog& d) {
+      ++shown;
+      answer(d);
+    });
+    timer.setInterval(30);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++shown;
+        answer(*d);
+      }
+    });
+    timer.start();
+  }
+  ~DialogCloser() { SetModalAnswerer({}); }
+};
+
+// Each way the window stores the page shown and reads it again while the user goes on editing it.
+enum class Route { Album, Print, NewPage, Properties };
+const char* RouteName(Route r) {
+  switch (r) {
+    case Route::Album: return "F12";
+    case Route::Print: return "File > Print...";
+    case Route::NewPage: return "Add new page...";
+    case Route::Properties: return "page properties";
+  }
+  return "?";
+}
+
+void TakeRoute(TMainForm& w, Route r) {
+  DialogCloser closer;
+  switch (r) {
+    case Route::Album:
+      InstallAlbumDialogs(w.Services());
+      closer.answer = [](QDialog& d) { d.done(2); };
+      Trigger(w, CommandId::Album);
+      break;
+    case Route::Print:
+      InstallPrintDialog(w.Services());
+      Trigger(w, CommandId::FilePrint);
+      break;
+    case Route::NewPage:
+      InstallLinkDialogs(w.Services());
+      Trigger(w, CommandId::AddNewPage);
+      break;
+    case Route::Properties:
+      // The header changed to none: the page is shown again with its new header.
+      InstallPageDialogs(w.Services());
+      closer.answer = [](QDialog& d) {
+        auto* p = qobject_cast<TFpropTesto*>(&d);
+        if (!p) return d.reject();
+        p->RGhead[TFpropTesto::PartNone]->click();
+        p->BOkClick();
+      };
+      Trigger(w, CommandId::PageProperties);
+      break;
+  }
+  QTRY_VERIFY(closer.shown >= 1);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+
+// A view that the user can see: made, shown, inside the window, with a size.
+bool Seen(QWidget* v, QWidget* window) {
+  return v && v->isVisibleTo(window) && v->width() > 0 && v->height() > 0;
+}
+
+
+// How the user selects the page's table before taking a handle.
+enum class Selecting { CellClick, EdgeClick, Keys };
+const char* SelectingName(Selecting s) {
+  switch (s) {
+    case Selecting::CellClick: return "click into a cell";
+    case Selecting::EdgeClick: return "click on its edge";
+    case Selecting::Keys: return "arrow keys into a cell";
+  }
+  return "?";
+}
+
+// A point of the table that lies in no cell (its border or the spacing between cells); (-1, -1) when
+// there is none.
+QPoint EdgePoint(TMyyTable* t) {
+  for (int y = 1; y < t->height() - 1; ++y)
+    for (int x = 1; x < t->width() / 2; ++x) {
+      bool inCell = false;
+      for (int r = 0; r < t->RowCount() && !inCell; ++r)
+        for (int c = 0; c < t->ColumnCount() && !inCell; ++c) inCell = t->CellRect(r, c).contains(x, y);
+      if (!inCell && t->childAt(x, y) == nullptr) return {x, y};
+    }
+  return {-1, -1};
+}
+
+void SelectTable(TMainForm& w, TMyyTable* t, Selecting s) {
+  switch (s) {
+    case Selecting::CellClick: ClickAt(w, t, t->CellRect(0, 0).topLeft() + QPoint(4, 6)); break;
+    case Selecting::EdgeClick: {
+      const QPoint at = EdgePoint(t);
+      QVERIFY2(at.x() >= 0, "the table has no edge to click");
+      QCOMPARE(hand::UnderPointer(&w, hand::InWindow(t, at)), static_cast<QWidget*>(t));
+      ClickAt(w, t, at);
+      break;
+    }
+    case Selecting::Keys: {
+      TKDXbox* box = FirstBox(w);
+      ClickAt(w, box, QPoint(4, 4));  // the caret into the page's first line, then down into the table
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QCoreApplication::processEvents();
+      QVERIFY2(t->isAncestorOf(QApplication::focusWidget()), "the arrow key did not enter the table");
+      break;
+    }
+  }
+}
+
+// Drags the object's handle of that kind by delta in steps moves, as a hand does; bandSeen tells whether
+// the rubber band showed while the button was down. Answers the bounds the drag asked for (invalid when
+// the handle was not there to take).
+QRect DragHandle(TMainForm& w, TDragCustomControl* target, uint8_t kind, QPoint delta, int steps, bool& bandSeen) {
+  bandSeen = false;
+  TDragBorder* h = target->Group()->Handle(kind);
+  if (!h || !h->isVisible()) return QRect();
+  const QRect before = target->geometry();
+  const QPoint from = hand::InWindow(h, QPoint(h->width() / 2, h->height() / 2));
+  if (hand::UnderPointer(&w, from) != h) return QRect();
+  hand::MoveTo(&w, from);
+  hand::Press(&w, from);
+  for (int i = 1; i <= steps; ++i) {
+    hand::MoveTo(&w, hand::Along(from, from + delta, i, steps));
+    if (i == steps / 2 + 1) {
+      QCoreApplication::processEvents();
+      bandSeen = target->Group()->Moving() && target->Group()->Overlay() && target->Group()->Overlay()->isVisible();
+    }
+  }
+  hand::Release(&w, from + delta);
+  QCoreApplication::processEvents();
+  return ResizedRect(kind, before, delta.x(), delta.y(), false);
+}
+
+// A handle's drag for each kind: the side handles (and the corners) by a width the table can lose.
+QPoint HandleDelta(uint8_t kind) {
+  switch (kind) {
+    case hkTopLeft: return {50, -10};
+    case hkTopRight: return {-50, -10};
+    case hkBottomLeft: return {50, 10};
+    case hkBottomRight: return {-50, 10};
+    case hkTop: return {0, -15};
+    case hkBottom: return {0, 15};
+    case hkLeft: return {50, 0};
+    case hkRight: return {-50, 0};
+  }
+  return {};
+}
+
+// What the e-book keeps of the table's width: percent flag, fixed width, percentage.
+std::vector<int> StoredWidth(const TKDXoggetto* table) {
+  if (!table) return {};
+  const TKDXrecord& r = table->Record();
+  return {r.U8(55), r.I16(56), r.U8(89)};
+}
+
+}  // namespace
+
+class TstCellObjects : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+  std::string book_;
+  int page_ = -1;
+
+  std::unique_ptr<TMainForm> OpenCellsPage() {
+    auto w = OpenWindowOnFile(book_);
+    if (!w) return nullptr;
+    w->resize(1000, 800);
+    w->Editor()->SetMainPageNumber(page_);
+    QCoreApplication::processEvents();
+    return w;
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    StartAuthoringHome(home_);
+    WriteOption("LastFile", "");
+  }
+
+  // The page's table selected each way, then each of its handles dragged as a hand does: the band
+  // follows the pointer, the table takes the width asked (its height follows its cells), its handles
+  // stand around it again, and the saved e-book opened anew shows it at that width.
+  void tableHandlesAfterEachWayOfSelecting_data() {
+    QTest::addColumn<int>("selecting");
+    QTest::addColumn<int>("handle");
+    for (Selecting s : {Selecting::CellClick, Selecting::EdgeClick, Selecting::Keys})
+      for (uint8_t h = hkTopLeft; h <= hkRight; ++h) QTest::addRow("%s, handle %d", SelectingName(s), h) << int(s) << int(h);
+  }
+  void tableHandlesAfterEachWayOfSelecting() {
+    QFETCH(int, selecting);
+    QFETCH(int, handle);
+    const uint8_t kind = uint8_t(handle);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/tablehandles.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    std::vector<int> left;
+    int widthLeft = 0;
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      TMyyTable* t = PageTable(*w);
+      QVERIFY(t);
+      FirstBox(*w)->Page()->ensureWidgetVisible(t, 20, 20);
+      QCoreApplication::processEvents();
+      const std::vector<int> original = StoredWidth(t->Model());
+      SelectTable(*w, t, Selecting(selecting));
+      if (QTest::currentTestFailed()) return;
+      QVERIFY2(t->IsSelected(), "the table is not selected");
+      bool band = false;
+      const QRect asked = DragHandle(*w, t, kind, HandleDelta(kind), 8, band);
+      QVERIFY2(asked.isValid(), "no handle to take");
+      QVERIFY2(band, "no band followed the pointer");
+      t = PageTable(*w);
+      QVERIFY(t && !t->Group()->Moving() && !t->Group()->Overlay());
+      QVERIFY2(t->IsSelected(), "the table lost its selection");
+      TDragBorder* h = t->Group()->Handle(kind);
+      QVERIFY2(h && h->isVisible() && h->Drawn(), "the handles went");
+      QCOMPARE(h->geometry(), HandleRect(kind, t->geometry()));
+      if (HandleDelta(kind).x() != 0) {
+        QVERIFY2(StoredWidth(t->Model()) != original, "the table kept its width");
+        QVERIFY2(qAbs(t->width() - asked.width()) <= FirstBox(*w)->width() / 100 + 1,
+                 qPrintable(QString("%1 for %2").arg(t->width()).arg(asked.width())));
+      } else {
+        QCOMPARE(StoredWidth(t->Model()), original);
+      }
+      left = StoredWidth(t->Model());
+      widthLeft = t->width();
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    TMyyTable* t = PageTable(*again);
+    QVERIFY(t);
+    QCOMPARE(StoredWidth(t->Model()), left);
+    QVERIFY2(qAbs(t->width() - widthLeft) <= 1, qPrintable(QString("%1 for %2").arg(t->width()).arg(widthLeft)));
+    again->State().modified = false;
+  }
+
+  // A picture and an edit field inside a cell, clicked, then a handle dragged: the band follows, the
+  // object stays selected with its handles, and the picture keeps its new size in the saved e-book.
+  void objectsInCellsByTheirHandles_data() {
+    QTest::addColumn<int>("inside");
+    QTest::addColumn<int>("handle");
+    QTest::addColumn<QPoint>("delta");
+    for (Inside k : {Inside::Picture, Inside::Field})
+      for (auto [h, d] : {std::pair<uint8_t, QPoint>{hkBottomRight, {30, 20}}, {hkTopLeft, {-6, -5}}, {hkRight, {25, 0}},
+                          {hkBottom, {0, 15}}})
+        QTest::addRow("%s, handle %d", InsideName(k), h) << int(k) << int(h) << d;
+  }
+  void objectsInCellsByTheirHandles() {
+    QFETCH(int, inside);
+    QFETCH(int, handle);
+    QFETCH(QPoint, delta);
+    const Inside k = Inside(inside);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/cellhandles.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    QSize left;
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      TMyyVisual* v = InsideView(*w, k);
+      QVERIFY(v);
+      FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 20);
+      QCoreApplication::processEvents();
+      const QSize original = v->size();
+      QCOMPARE(hand::UnderPointer(w.get(), hand::InWindow(v, QPoint(v->width() / 2, v->height() / 2))),
+               static_cast<QWidget*>(v));
+      ClickAt(*w, v, QPoint(v->width() / 2, v->height() / 2));
+      QVERIFY2(v->IsSelected(), "the object is not selected");
+      bool band = false;
+      const QRect asked = DragHandle(*w, v, uint8_t(handle), delta, 8, band);
+      QVERIFY2(asked.isValid(), "no handle to take");
+      QVERIFY2(band, "no band followed the pointer");
+      v = InsideView(*w, k);
+      QVERIFY(v && !v->Group()->Moving());
+      QVERIFY2(v->IsSelected(), "the object lost its selection");
+      TDragBorder* h = v->Group()->Handle(uint8_t(handle));
+      QVERIFY2(h && h->isVisible(), "the handles went");
+      if (k == Inside::Picture) QCOMPARE(v->size(), asked.size());
+      else QCOMPARE(v->size(), original);  // a field is as wide as its characters
+      left = v->size();
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    TMyyVisual* v = InsideView(*again, k);
+    QVERIFY(v);
+    QCOMPARE(v->size(), left);
+    again->State().modified = false;
+  }
+
+  // Something typed into a cell beside an object (inside the nested table for the table), then the
+  // page stored and read again by the route: the object's view is still there and shown in its cell,
+  // Edit > Undo takes back what was typed, and the saved e-book holds the object and not the typing.
+  void objectsInCellsStayWhenThePageIsReadAgain_data() {
+    QTest::addColumn<int>("route");
+    QTest::addColumn<int>("inside");
+    for (Route r : {Route::Album, Route::Print, Route::NewPage, Route::Properties})
+      for (Inside k : {Inside::Table, Inside::Picture, Inside::Field, Inside::Frame})
+        QTest::addRow("%s, %s", RouteName(r), InsideName(k)) << int(r) << int(k);
+  }
+  void objectsInCellsStayWhenThePageIsReadAgain() {
+    QFETCH(int, route);
+    QFETCH(int, inside);
+    const Inside k = Inside(inside);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/cells.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      TMyyTable* outer = PageTable(*w);
+      QVERIFY(outer);
+      QVERIFY2(Seen(InsideView(*w, k), w.get()), "shown before the page is stored");
+      FirstBox(*w)->Page()->ensureWidgetVisible(outer, 20, 20);
+      QCoreApplication::processEvents();
+      // Typed where the user types: in the nested table's first cell, or in the object's cell.
+      const QPoint cell = CellOf(k);
+      TMyyTable* typedIn = outer;
+      int row = cell.y(), column = cell.x();
+      if (k == Inside::Table) {
+        typedIn = qobject_cast<TMyyTable*>(InsideView(*w, k));
+        row = column = 0;
+      }
+      const QRect r = typedIn->CellRect(row, column);
+      ClickAt(*w, typedIn, r.topLeft() + QPoint(4, 6));
+      auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+      QVERIFY(focused && focused != FirstBox(*w));
+      QTest::keyClick(focused, Qt::Key_Home);
+      QTest::keyClicks(focused, "zq");
+      QVERIFY2(CellText(typedIn, row, column).find("zq") != std::string::npos, CellText(typedIn, row, column).c_str());
+
+      TakeRoute(*w, Route(route));
+      QCOMPARE(w->Editor()->MainPageNumber(), page_);
+      outer = PageTable(*w);
+      QVERIFY(outer);
+      TMyyVisual* view = InsideView(*w, k);
+      QVERIFY2(view, "the object's view is gone");
+      QVERIFY2(Seen(view, w.get()), "the object is no longer shown");
+      // In its cell, where the cell shows it.
+      const QRect where(view->mapTo(outer, QPoint(0, 0)), view->size());
+      QVERIFY2(outer->CellRect(cell.y(), cell.x()).intersects(where), "the object stands outside its cell");
+      typedIn = k == Inside::Table ? qobject_cast<TMyyTable*>(view) : outer;
+      QVERIFY(typedIn);
+      QVERIFY(CellText(typedIn, row, column).find("zq") != std::string::npos);
+
+      // Page properties shows the page anew: its undo steps go with the page left, as with any page left.
+      if (Route(route) != Route::Properties) {
+        Trigger(*w, CommandId::EditUndo);
+        outer = PageTable(*w);
+        typedIn = k == Inside::Table ? qobject_cast<TMyyTable*>(InsideView(*w, k)) : outer;
+        QVERIFY(typedIn);
+        QVERIFY2(CellText(typedIn, row, column).find("zq") == std::string::npos, CellText(typedIn, row, column).c_str());
+        QVERIFY2(Seen(InsideView(*w, k), w.get()), "the object is no longer shown after Undo");
+      }
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(book_));
+    const std::string saved = kdxtest::FirstContent(back.GetObject(testoHtml, page_));
+    QCOMPARE(saved.find("zq") == std::string::npos, Route(route) != Route::Properties);
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    QVERIFY2(Seen(InsideView(*again, k), again.get()), "the saved e-book lost the object");
+    again->State().modified = false;
+  }
+};
+
+QTEST_MAIN(TstCellObjects)
+#include "tst_cellobjects.moc"
