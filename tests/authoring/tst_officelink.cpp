@@ -42,6 +42,7 @@ const char* kFakeOffice = R"SH(#!/bin/sh
 printf '%s\n' "$*" >> "$FAKE_OFFICE_LOG"
 case "$FAKE_OFFICE_MODE" in
   hang) exec sleep 30 ;;
+  spawn) sleep 300 & echo $! > "$FAKE_OFFICE_CHILD"; sleep 300; exit 0 ;;
   fail) exit 1 ;;
 esac
 fmt=""; out=""; files=""
@@ -155,6 +156,52 @@ class TstOfficeLink : public QObject {
     qputenv("PATH", home_.filePath("nobin").toUtf8());
     QCOMPARE(ProbeOffice(1500), kOfficeAbsent);
     qputenv("PATH", realPath_);
+  }
+
+  // An import whose conversion outlasts its time: the office program and every process it started are
+  // ended (the stand-in's launcher starts a converting child, as the real one does), and the import
+  // says the conversion took too long, not that LibreOffice is missing; the probe's answer stays.
+  void conversionPastItsTimeEndsEveryProcessItStarted() {
+    UseFake("spawn");
+    const QString childFile = home_.filePath("office-child.pid");
+    QFile::remove(childFile);
+    qputenv("FAKE_OFFICE_CHILD", QFile::encodeName(childFile));
+    WriteOption("LastDetWordN", std::to_string(kOfficePresent));
+    const std::string doc = home_.filePath("Slow.doc").toStdString();
+    std::ofstream(doc) << "a word-processor file";
+    TKDXset into;
+    into.NewDocument();
+    ImportDialogValues values;
+    values.docAvailable = true;
+    values.docToRtf = [](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& m) {
+      return ConvertWithOffice(files, targets, "rtf", m, 1500);
+    };
+    ScriptedPrompts prompts;
+    TFimp imp(into, values);
+    imp.AddFile(doc);
+    QCOMPARE(int(imp.ImportFormat()), int(kImportDocPages));
+    QElapsedTimer clock;
+    clock.start();
+    const ImportOutcome in = imp.DoImport();
+    QVERIFY(!in.ok);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{in.message});  // the user is told
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(in.message.find("took too long") != std::string::npos, in.message.c_str());
+    QVERIFY2(in.message.find("not installed") == std::string::npos, in.message.c_str());
+    QCOMPARE(ReadOption("LastDetWordN"), std::to_string(kOfficePresent));
+    // The child the launcher started is gone too (a process left to no parent may stay a zombie a moment).
+    QFile pidFile(childFile);
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    const QString pid = QString::fromUtf8(pidFile.readAll()).trimmed();
+    QVERIFY(!pid.isEmpty());
+    const auto running = [&] {
+      QFile stat("/proc/" + pid + "/stat");
+      if (!stat.open(QIODevice::ReadOnly)) return false;
+      const QString fields = QString::fromUtf8(stat.readAll());
+      return !fields.section(") ", 1).startsWith('Z');
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!running(), 5000);
+    qunsetenv("FAKE_OFFICE_CHILD");
   }
 
   // Two DOC files of one name convert into distinct files; a failure says so and forgets the probe.

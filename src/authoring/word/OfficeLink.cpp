@@ -15,6 +15,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include "common/NameText.h"
 #include "common/OptionStore.h"
@@ -44,9 +47,13 @@ QStringList OfficeArguments() {
 }
 
 
-// Runs the office program with arguments, waiting at most timeoutMs; the process is killed when it does
-// not end in time. False with the reason.
-bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message, const std::function<void()>& idle) {
+// Runs the office program with arguments, waiting at most timeoutMs. The program starts a process
+// group of its own: its launcher starts the converting process, which a kill of the launcher alone
+// would leave working (gigabytes, minutes on), so the whole group is ended when the run ends, in time
+// or not. False with the reason; *timedOut tells a run stopped at the time-out.
+bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message, const std::function<void()>& idle,
+               bool* timedOut = nullptr) {
+  if (timedOut) *timedOut = false;
   const std::string program = OfficeProgram();
   if (program.empty()) {
     message = "LibreOffice (soffice) is not installed.";
@@ -54,20 +61,30 @@ bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message
   }
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
+  p.setChildProcessModifier([] { ::setpgid(0, 0); });
   p.start(Q(program), arguments);
   if (!p.waitForStarted(10000)) {
     message = "LibreOffice could not be started.";
     return false;
   }
+  // Whatever way the run ends, nothing it started keeps running.
+  struct EndGroup {
+    pid_t group;
+    ~EndGroup() {
+      if (group > 0) ::kill(-group, SIGKILL);
+    }
+  } endGroup{static_cast<pid_t>(p.processId())};
   QElapsedTimer clock;
   clock.start();
   while (!p.waitForFinished(50)) {
     if (p.state() == QProcess::NotRunning) break;
     if (idle) idle();
     if (clock.elapsed() > timeoutMs) {
-      p.kill();
+      ::kill(-endGroup.group, SIGKILL);
       p.waitForFinished(5000);
-      message = "LibreOffice did not answer within " + std::to_string(timeoutMs / 1000) + " seconds.";
+      if (timedOut) *timedOut = true;
+      message = "The conversion took too long: LibreOffice had not finished after " + std::to_string(timeoutMs / 1000) +
+                " seconds and was stopped.";
       return false;
     }
   }
@@ -160,7 +177,15 @@ bool ConvertWithOffice(const std::vector<std::string>& files, const std::vector<
   }
   std::string why;
   const int allowed = timeoutMs + static_cast<int>(std::min<size_t>(files.size() - 1, 100)) * (timeoutMs / 2);
-  if (!RunOffice(arguments, allowed, why, KeepEventsGoing)) return fail(0, why);
+  bool timedOut = false;
+  if (!RunOffice(arguments, allowed, why, KeepEventsGoing, &timedOut)) {
+    if (!timedOut) return fail(0, why);
+    // The office program is there and was working: the message says what happened, and the next use
+    // does not probe for it again.
+    message = why + " (" + FileNameOfPath(files[0]) + (files.size() > 1 ? " and the other files" : "") + ")";
+    RemoveFolderTree(work);
+    return false;
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string made = work + "/out/in" + std::to_string(i) + "." + format;
     if (QFileInfo(Q(made)).size() <= 0) return fail(i, "no file was written.");
