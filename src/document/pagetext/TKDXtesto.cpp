@@ -471,10 +471,24 @@ bool DecodifIfNeeded(TKDXoggetto& page) {
     for (;;) {
       // An answer typed anew counts as a new try even when its text is the same as before.
       const size_t tried = std::hash<std::string>{}(password) ^ (reading ? PagePasswordAnswerSerial() * 0x9E3779B9u : 0u);
-      const bool decoded = !(text && text->failedPassword_ == tried) && DecodeProtectedStream(*s, password);
+      bool tooLarge = false;
+      int64_t declared = 0;
+      const size_t stored = size_t(s->Size());
+      const bool decoded =
+          !(text && text->failedPassword_ == tried) && DecodeProtectedStream(*s, password, &tooLarge, &declared);
       SecureZero(password.data(), password.size());
-      if (page.Owner()) PagePasswordTried(n, *page.Owner(), decoded);
+      if (page.Owner()) PagePasswordTried(n, *page.Owner(), decoded || tooLarge);
       if (decoded) break;
+      if (tooLarge) {
+        // The password was right, but the text declares more than a page of its stored size may take: the
+        // page stays stored as it is and is not shown.
+        if (text) text->failedPassword_ = tried;
+        ShowError("The protected page \"" + page.GetName() + "\" (number " + std::to_string(page.Index()) +
+                  ") is not shown: its text would expand to " + std::to_string(declared) + " bytes, more than the " +
+                  std::to_string(ProtectedTextBound(stored)) + " its " + std::to_string(stored) +
+                  " stored bytes may take.");
+        return false;
+      }
       // The stored bytes, the password byte and the list entry stay: the page is written back as it was.
       if (!text || text->failedPassword_ == tried) return false;
       text->failedPassword_ = tried;

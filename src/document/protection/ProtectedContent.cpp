@@ -1,6 +1,7 @@
 // The protected form of a page text: an LZRW1/KH stream padded with 1s, Blowfish ECB, then its length.
 #include "document/protection/ProtectedContent.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ByteFields.h"
@@ -85,7 +86,13 @@ ProtectedStreamEncoder SetProtectedStreamEncoder(ProtectedStreamEncoder encoder)
 
 ProtectedStreamEncoder CurrentProtectedStreamEncoder() { return EncoderSlot(); }
 
-bool DecodeProtectedBytes(const uint8_t* data, size_t size, const std::string& password, std::vector<uint8_t>& plain) {
+int64_t ProtectedTextBound(size_t storedBytes) {
+  return std::max<int64_t>(kProtectedTextFloor, int64_t(std::min<size_t>(storedBytes, size_t(1) << 40)) * kProtectedTextFactor);
+}
+
+bool DecodeProtectedBytes(const uint8_t* data, size_t size, const std::string& password, std::vector<uint8_t>& plain,
+                          bool* tooLarge, int64_t* declared) {
+  if (tooLarge) *tooLarge = false;
   if (size < 4) return false;
   const size_t cipherSize = size - 4;
   const uint32_t length = bytefield::GetU32(data + cipherSize);
@@ -107,7 +114,12 @@ bool DecodeProtectedBytes(const uint8_t* data, size_t size, const std::string& p
     lz.UseStream = true;
     lz.InputStream = &in;
     lz.OutputStream = &out;
+    lz.MaxOutput = ProtectedTextBound(size);
     lz.Decompress();
+  } catch (const ELzrw1TooLarge& e) {
+    if (tooLarge) *tooLarge = true;
+    if (declared) *declared = e.declared;
+    return false;
   } catch (const std::exception&) {
     return false;
   }
@@ -115,9 +127,9 @@ bool DecodeProtectedBytes(const uint8_t* data, size_t size, const std::string& p
   return true;
 }
 
-bool DecodeProtectedStream(TMemoryStream& stream, const std::string& password) {
+bool DecodeProtectedStream(TMemoryStream& stream, const std::string& password, bool* tooLarge, int64_t* declared) {
   std::vector<uint8_t> plain;
-  const bool ok = DecodeProtectedBytes(stream.Memory(), size_t(stream.Size()), password, plain);
+  const bool ok = DecodeProtectedBytes(stream.Memory(), size_t(stream.Size()), password, plain, tooLarge, declared);
   if (ok) stream.Bytes().swap(plain);
   stream.SetPosition(0);
   return ok;

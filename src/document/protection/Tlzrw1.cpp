@@ -300,6 +300,8 @@ int64_t Tlzrw1::RunDecompress(TStream& inStream, TStream& outStream, int64_t& by
                                     : InputFile + " : Lzrw1 decompression : this file has no valid header !");
   in.ReadExact(header + 4, 4);
   const int64_t size = bytefield::GetI32(header + 4);
+  // Either method writes what the header declares: a few bytes may declare gigabytes.
+  if (MaxOutput >= 0 && size > MaxOutput) throw ELzrw1TooLarge(size, MaxOutput);
 
   int64_t written = 0;
   if (sig == SignatureLZRW1) {

@@ -18,6 +18,16 @@ class ELzrw1Exception : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Raised by Decompress when the stream declares more bytes than MaxOutput, before any is decoded.
+class ELzrw1TooLarge : public ELzrw1Exception {
+ public:
+  ELzrw1TooLarge(int64_t declaredSize, int64_t most)
+      : ELzrw1Exception("Lzrw1 decompression : the stream declares " + std::to_string(declaredSize) +
+                        " bytes, more than the " + std::to_string(most) + " taken !"),
+        declared(declaredSize) {}
+  int64_t declared;
+};
+
 enum class TCompressMode { Good = 0, Fast = 1, Auto = 2 };
 
 class Tlzrw1 {
@@ -39,6 +49,9 @@ class Tlzrw1 {
   // Stream mode: set by the caller, not owned. Compress reads from the input's current position.
   TStream* InputStream = nullptr;
   TStream* OutputStream = nullptr;
+  // Decompress refuses (ELzrw1TooLarge) a stream declaring more original bytes than this; -1: no bound
+  // beyond the 2 GB a header can declare.
+  int64_t MaxOutput = -1;
   // Receives the progress and result texts ("(LZRW1/KH) Bytes in : ..."); unset, nothing is reported.
   std::function<void(const std::string&)> OnProgress;
 
