@@ -18,7 +18,8 @@ std::function<bool(const QUrl&)>& Opener() {
 
 bool StartsWithNoCase(const QString& s, const char* prefix) { return s.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); }
 
-// A mail link with its address and only the subject, body, cc and bcc fields of its query.
+// A mail link with its address and only the subject, body, cc and bcc fields of its query. A link that
+// names its recipients only in "to" fields ("mailto:?to=a@b.org") gets them as its address.
 QUrl PlainMailLink(const QUrl& url) {
   QUrl plain = url;
   plain.setFragment(QString());
@@ -26,12 +27,17 @@ QUrl PlainMailLink(const QUrl& url) {
   // Some mail clients take fields such as "attach" as files to add to the mail: only the fields of a
   // plain mail go on, as they were written.
   static const char* const kKept[] = {"subject", "body", "cc", "bcc"};
+  const bool noAddress = url.path().trimmed().isEmpty();
+  QString recipients;
   QUrlQuery kept;
   for (const auto& [name, value] : QUrlQuery(url).queryItems(QUrl::FullyEncoded)) {
     const QString key = QUrl::fromPercentEncoding(name.toLatin1()).trimmed().toLower();
+    if (noAddress && key == QLatin1String("to") && !value.isEmpty())
+      recipients += (recipients.isEmpty() ? QString() : QStringLiteral(",")) + value;
     for (const char* k : kKept)
       if (key == QLatin1String(k)) kept.addQueryItem(name, value);
   }
+  if (!recipients.isEmpty()) plain.setPath(recipients, QUrl::TolerantMode);
   if (kept.isEmpty()) plain.setQuery(QString());
   else plain.setQuery(kept.query(QUrl::FullyEncoded), QUrl::StrictMode);
   return plain;
