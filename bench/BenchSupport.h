@@ -1,5 +1,8 @@
 // Helpers of the benchmarks: wall time on the monotonic clock, and generated text.
 #pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +35,34 @@ double Seconds(F&& f) {
   const auto t0 = Clock::now();
   f();
   return SecondsSince(t0);
+}
+
+// The anchor of a save: the bytes written to a new file beside the target with one write, synced,
+// renamed over the target and the folder synced, the steps every save of ours takes; false on a failure.
+inline bool WriteBesideAndRename(const std::string& target, const void* data, size_t size) {
+  const std::string temp = target + ".anchor-tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t w = ::write(fd, static_cast<const char*>(data) + done, size - done);
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  const bool ok = done == size && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)::fsync(dir);
+    ::close(dir);
+  }
+  return true;
 }
 
 // The middle value (the upper one of the two middle values for an even count); 0 for none.

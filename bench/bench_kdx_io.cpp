@@ -2,12 +2,14 @@
 // plain file I/O, and loading a small file of 50,000 one-byte picture records.
 // Creating: ours registers each new page at the first free slot, the anchor appends it at the end.
 // Saving: ours saves the document over its file (records, texts, stored files and pictures copied from
-// the open file, synced); the anchor writes as many bytes into a file with one write and one fsync.
+// the open file, synced, renamed over the target, the folder synced); the anchor writes as many bytes
+// into a new file with one write, syncs it, renames it over its target and syncs the folder.
 // Loading: ours loads the document; the anchor reads exactly the bytes the load read, the same ranges in
 // the same order (recorded from the load's own reads), with pread into a reused buffer. Pictures and
-// stored files stay on disk on both sides. In a fresh process the anchor reads those ranges as cat reads
-// a file, through one small buffer reused; the same reads into one buffer as large as the largest range
-// (made in the timed part) are printed beside it.
+// stored files stay on disk on both sides. In a fresh process the goal's anchor reads those ranges into
+// fresh memory that stays, each range in its own place (a load keeps what it read); beside it, the same
+// reads as cat reads a file, through one small buffer reused, and into one buffer as large as the
+// largest range (made in the timed part).
 // Memory: a fresh process loads the document; the allocator's own counters (mallinfo2) give the bytes
 // per loaded object, and the process's peak memory less its memory before the load the load's peak.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
@@ -25,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchBooks.h"
 #include "BenchSupport.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -33,7 +36,6 @@
 #include "support/DocumentObjects.h"
 
 using namespace vellum;
-using kdxtest::AddObject;
 using kdxtest::NewObject;
 using bench::Clock;
 
@@ -70,29 +72,6 @@ extern "C" size_t fread(void* buffer, size_t size, size_t n, FILE* f) {
 namespace {
 
 constexpr int kTries = 5;  // rounds of every measurement below, the two sides taking turns
-
-std::unique_ptr<TMemoryStream> Bytes(size_t n, char c) {
-  return std::make_unique<TMemoryStream>(std::vector<uint8_t>(n, static_cast<uint8_t>(c)));
-}
-
-// 10,000 pages and 40,000 other objects per unit of scale.
-void Build(TKDXset& doc, int scale) {
-  std::string text = "<Z S0 >";
-  while (text.size() < 1200) text += "Some words of a page, with a link <$01000001>here<%> and more text. ";
-  text += '\0';
-  for (int i = 0; i < 10000 * scale; ++i) {
-    TKDXoggetto* p = AddObject(doc, testoHtml);
-    p->SetName("Page " + std::to_string(i));
-    p->SetFirstStreamText(text);
-  }
-  for (int i = 0; i < 10000 * scale; ++i) AddObject(doc, internetLink)->SetName("http://example.org/" + std::to_string(i));
-  for (int i = 0; i < 8000 * scale; ++i) AddObject(doc, keyword)->SetName("keyword " + std::to_string(i));
-  for (int i = 0; i < 6000 * scale; ++i) AddObject(doc, immagine)->SetFirstStream(Bytes(3000, 'p'));
-  for (int i = 0; i < 4000 * scale; ++i) AddObject(doc, genLink)->SetFirstStream(Bytes(6000, 'f'));
-  for (int i = 0; i < 6000 * scale; ++i) AddObject(doc, immagineNew)->Record().SetI32(0, i);
-  for (int i = 0; i < 4000 * scale; ++i) AddObject(doc, speclink)->SetSecondStream(Bytes(40, 'a'));
-  for (int i = 0; i < 2000 * scale; ++i) AddObject(doc, tabellaHtml)->SetFirstStream(Bytes(16, 't'));
-}
 
 int ObjectsOf(const TKDXset& doc) {
   int n = 0;
@@ -133,17 +112,10 @@ void CreatePages(int n) {
 
 // ---- plain I/O
 
+// The anchor of saving: as many bytes written beside the target, synced, renamed over it, the folder synced.
 double PlainWrite(const std::string& path, const std::vector<char>& data) {
   const auto t0 = Clock::now();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-    if (w <= 0) break;
-    done += static_cast<size_t>(w);
-  }
-  ::fsync(fd);
-  ::close(fd);
+  if (!bench::WriteBesideAndRename(path, data.data(), data.size())) std::printf("plain write failed\n");
   return bench::SecondsSince(t0);
 }
 
@@ -260,6 +232,33 @@ int CatOnce(const std::string& path, const std::string& rangesPath) {
   ::_exit(0);
 }
 
+// In a fresh process (this program with --keep): the seconds of reading the same ranges into fresh
+// memory that stays, as large as all of them, each range in its own place (made in the timed part,
+// never freed: a load keeps what it read).
+int KeepOnce(const std::string& path, const std::string& rangesPath) {
+  const std::vector<readlog::Range> ranges = ReadRangesFile(rangesPath);
+  size_t total = 0;
+  for (const readlog::Range& x : ranges) total += x.length;
+  const auto t0 = Clock::now();
+  char* kept = static_cast<char*>(std::malloc(std::max<size_t>(total, 1)));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  size_t at = 0;
+  for (const readlog::Range& r : ranges) {
+    size_t done = 0;
+    while (done < r.length) {
+      const ssize_t n = ::pread(fd, kept + at + done, r.length - done, r.at + int64_t(done));
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    if (done != r.length) std::printf("short read\n");
+    at += r.length;
+  }
+  ::close(fd);
+  std::printf("%.6f\n", bench::SecondsSince(t0));
+  std::fflush(stdout);
+  ::_exit(0);  // the memory stays until the process ends, as a load's does
+}
+
 // Runs this program with arguments and reads the seconds it prints.
 double SecondsOfChild(const std::string& arguments) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -279,7 +278,7 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   bench::Turns save;
   {
     TKDXset doc;
-    Build(doc, scale);
+    bench::BuildStoredBook(doc, scale);
     objects = ObjectsOf(doc);
     pages = doc.ObjectCount(testoHtml);
     if (!doc.SaveToFile(path)) {
@@ -317,9 +316,9 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   std::printf("document of %d pages, %d objects, %.1f MB (%lld stored bytes per object)\n", pages, objects,
               double(size) / 1048576.0, static_cast<long long>(size / static_cast<size_t>(objects)));
   if (checkSave) {
-    std::printf("  save %.4f s, write and sync as many bytes %.4f s (medians)\n", bench::Median(save.ours),
-                bench::Median(save.anchor));
-    bench::PrintRatio("save / write and sync", bench::RatioOf(save), 2.0);
+    std::printf("  save %.4f s, write, sync, rename and folder sync of as many bytes %.4f s (medians)\n",
+                bench::Median(save.ours), bench::Median(save.anchor));
+    bench::PrintRatio("save / write, sync, rename and folder sync", bench::RatioOf(save), 2.0);
   }
   std::printf("  load %.4f s reading %.1f%% of the file in %zu reads; the same reads alone %.4f s (medians)\n",
               bench::Median(load.ours), 100.0 * double(read) / double(size), ranges.size(), bench::Median(load.anchor));
@@ -331,13 +330,14 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
     std::ofstream(rangesPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(ranges.data()), std::streamsize(ranges.size() * sizeof(readlog::Range)));
     bench::Turns fresh;
-    std::vector<double> cat;
+    std::vector<double> cat, kept;
     for (int r = 0; r < kTries; ++r) {
       const auto ours = [&] { fresh.ours.push_back(SecondsOfChild("--load '" + path + "'")); };
       const auto anchor = [&] { fresh.anchor.push_back(SecondsOfChild("--read '" + path + "' '" + rangesPath + "'")); };
       const auto asCat = [&] { cat.push_back(SecondsOfChild("--cat '" + path + "' '" + rangesPath + "'")); };
-      if (r % 2 == 0) ours(), anchor(), asCat();
-      else asCat(), anchor(), ours();
+      const auto keep = [&] { kept.push_back(SecondsOfChild("--keep '" + path + "' '" + rangesPath + "'")); };
+      if (r % 2 == 0) ours(), keep(), anchor(), asCat();
+      else asCat(), anchor(), keep(), ours();
     }
     auto range = [](const std::vector<double>& v) {
       char text[96];
@@ -345,12 +345,14 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
                     *std::max_element(v.begin(), v.end()));
       return std::string(text);
     };
-    std::printf("  in a fresh process (medians, ranges): load %s; the same reads into one fresh buffer %s; the same "
-                "reads as cat reads (one 128 KiB buffer reused) %s\n",
-                range(fresh.ours).c_str(), range(fresh.anchor).c_str(), range(cat).c_str());
+    std::printf("  in a fresh process (medians, ranges): load %s; the same bytes read into fresh memory that stays %s; "
+                "the same reads into one fresh buffer %s; the same reads as cat reads (one 128 KiB buffer reused) %s\n",
+                range(fresh.ours).c_str(), range(kept).c_str(), range(fresh.anchor).c_str(), range(cat).c_str());
     bench::PrintLoad();
+    bench::PrintRatio("load in a fresh process / the same bytes read into fresh memory that stays in a fresh process",
+                      bench::RatioOf(fresh.ours, kept), 2.0);
     bench::PrintRatio("load in a fresh process / the same reads as cat reads them in a fresh process",
-                      bench::RatioOf(fresh.ours, cat), 2.5);
+                      bench::RatioOf(fresh.ours, cat));
     bench::PrintRatio("load in a fresh process / the same reads into one fresh buffer in a fresh process",
                       bench::RatioOf(fresh));
     std::filesystem::remove(rangesPath);
@@ -401,11 +403,19 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnce(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--write-book") {  // the small document alone, to profile its load
     TKDXset doc;
-    Build(doc, 1);
+    bench::BuildStoredBook(doc, 1);
     return doc.SaveToFile(argv[2]) ? 0 : 1;
   }
   if (argc == 4 && std::string(argv[1]) == "--read") return ReadOnce(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--cat") return CatOnce(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--keep") return KeepOnce(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--warm-loads") {  // loads of one file in one process, to profile them
+    for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
+      TKDXset doc;
+      if (!doc.LoadFromFile(argv[2])) return 1;
+    }
+    return 0;
+  }
   const std::string folder = MakePrivateWorkFolder("bench");
   std::printf("kdx documents, %d rounds taking turns (loading the small document: %d)\n", kTries, 3 * kTries);
   auto part = [&](const char* name) {

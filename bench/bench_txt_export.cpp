@@ -1,8 +1,8 @@
 // Benchmark: plain-text export of a 10,000-page document, against writing the same text bytes plainly.
 // Ours: the export as the user runs it: every page's markup made into text and written to one file,
 // which is synced to the disk (written safely: a temporary file renamed over the target).
-// Anchor: the very bytes the export wrote, already in memory, written to a file of the same folder with
-// one write and one fsync.
+// Anchor: the very bytes the export wrote, already in memory, written with one write to a new file of
+// the same folder, synced, renamed over its target and the folder synced: the steps of our safe write.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,12 +34,9 @@ void Build(TKDXset& doc) {
   kdxtest::AddObject(doc, internetLink);
 }
 
-// The anchor: the same bytes into a file of the same folder, flushed to the disk as the export does.
+// The anchor: the same bytes written safely into the same folder, as the export writes its file.
 void PlainWrite(const std::string& path, const std::string& data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0 || ::write(fd, data.data(), data.size()) != ssize_t(data.size())) std::printf("plain write failed\n");
-  ::fsync(fd);
-  ::close(fd);
+  if (!bench::WriteBesideAndRename(path, data.data(), data.size())) std::printf("plain write failed\n");
 }
 
 }  // namespace
@@ -62,8 +59,8 @@ int main() {
   RemoveFolderTree(folder);
   if (!same) return 1;
 
-  std::printf("text export of 10000 pages (%zu bytes): %.4f s; write + fsync of the same bytes: %.4f s (medians of 15 rounds)\n",
+  std::printf("text export of 10000 pages (%zu bytes): %.4f s; write, fsync, rename and folder sync of the same bytes: %.4f s (medians of 15 rounds)\n",
               text.size(), bench::Median(t.ours), bench::Median(t.anchor));
-  bench::PrintRatio("text export / write + fsync", bench::RatioOf(t), 2.0);
+  bench::PrintRatio("text export / write, fsync, rename and folder sync", bench::RatioOf(t), 2.0);
   return 0;
 }
