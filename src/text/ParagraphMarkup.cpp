@@ -224,6 +224,8 @@ unsigned char DecodeEntity(const Bytes& t, size_t& pos) {
 // ---------------------------------------------------------------------------------------------- reader
 
 namespace {
+thread_local int gProvisionalSizes = 0;
+
 class Reader {
  public:
   Reader(TKDXparag& p, TMemoryStream& s, int32_t mode, const MarkupRemap& remap, MarkupReadState& state)
@@ -401,7 +403,10 @@ void Reader::LinkOrObject() {
         if (t_[pos_] == '<' && t_[pos_ + 1] == '@' && t_[pos_ + 2] == '>') pos_ += 3;
         else ReadCells(ref);
       }
-      p_.AppendInline(ref, objects->InlineObjectSize(ref, p_.FirstLineWidth()));
+      ++gProvisionalSizes;
+      const InlineSize size = objects->InlineObjectSize(ref, p_.FirstLineWidth());
+      --gProvisionalSizes;
+      p_.AppendInline(ref, size);
     } else {
       p_.AppendChar(' ', 0, 0, 0);
     }
@@ -583,6 +588,8 @@ bool ReadParagraphMarkup(TKDXparag& paragraph, TMemoryStream& stream, int32_t mo
   Reader r(paragraph, stream, mode, remap, state ? *state : local);
   return r.Read();
 }
+
+bool MarkupAsksProvisionalSize() { return gProvisionalSizes > 0; }
 
 bool TKDXparag::LoadFromStream(TMemoryStream& stream, int32_t mode) { return ReadParagraphMarkup(*this, stream, mode); }
 

@@ -63,4 +63,10 @@ bool ReadParagraphMarkup(TKDXparag& paragraph, TMemoryStream& stream, int32_t mo
 std::vector<std::unique_ptr<TKDXparag>> ReadMarkupStream(ParagraphBox* box, TMemoryStream& stream, int32_t mode,
                                                          const MarkupRemap& remap = {}, MarkupReadState* state = nullptr);
 
+// True while the reader asks an inline object's size for the record it appends: a size the paragraph's
+// layout asks again, with its line's width, so that a table need not lay itself out for it (tables
+// nested in cells are read innermost first, and each laying out the tables inside it again cost the
+// square of the depth).
+bool MarkupAsksProvisionalSize();
+
 }  // namespace vellum

@@ -21,6 +21,7 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyTable.h"
 #include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -137,6 +138,61 @@ class TstEditorTables : public QObject {
       QVERIFY2(after.find("xy") != std::string::npos && after.size() == before.size() + 2, after.c_str());
     }
     w.State().modified = false;
+  }
+
+  // Sixteen tables, each in the cell of the one before, open in the authoring window with a few layouts
+  // a cell (laying each nested table out again at every width its container tried took 3^16); a click
+  // into the innermost cell takes the caret there, typing lands in it, and the saved e-book holds it.
+  void nestedTablesOpenAndTakeTyping() {
+    const std::string file = home_.path().toStdString() + "/nested.kdx";
+    constexpr int depth = 16;
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+      page->SetFirstStreamText(kdxtest::NestedTablesMarkup(doc, depth, 2, 0) + '\0');  // fit to content
+      page->Record().SetU8(195, 2);
+      doc.Header().SetCoverPage(page->Index());
+      QVERIFY(doc.SaveToFile(file));
+    }
+    ScriptedPrompts prompts;
+    const int64_t before = TableCellLayoutCount();
+    auto w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    w->resize(900, 700);
+    QApplication::setActiveWindow(w.get());
+    QCoreApplication::processEvents();
+    const int64_t opening = TableCellLayoutCount() - before;
+    QVERIFY2(opening <= 40 * depth, qPrintable(QString("%1 cell layouts for %2 cells").arg(opening).arg(depth)));
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    TMyyTable* table = FirstTable(*box);
+    for (int level = 1; table && level < depth; ++level) {
+      TMyyTable* inner = nullptr;
+      for (TMyyTable* c : table->findChildren<TMyyTable*>())
+        if (c->parentWidget() && c->parentWidget()->parentWidget() == table) inner = c;
+      table = inner;
+    }
+    QVERIFY(table);
+    QCOMPARE(CellText(*table, 0, 0), std::string("deep"));
+    const QRect cell = table->CellRect(0, 0);
+    QTest::mouseClick(table, Qt::LeftButton, {}, QPoint(cell.right() - 2, cell.top() + 6));
+    auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    QVERIFY(focused);
+    QTest::keyClick(focused, Qt::Key_End);
+    const int64_t typing = TableCellLayoutCount();
+    QTest::keyClicks(focused, "xy");
+    QCoreApplication::processEvents();
+    QVERIFY2(TableCellLayoutCount() - typing <= 40 * depth, qPrintable(QString::number(TableCellLayoutCount() - typing)));
+    QCOMPARE(CellText(*table, 0, 0), std::string("deepxy"));
+    w->RefreshCommandState();
+    w->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!w->State().modified);
+    w.reset();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(file));
+    QVERIFY(kdxtest::FirstContent(back.GetObject(testoHtml, back.CoverPageNumber())).find("deepxy") != std::string::npos);
   }
 };
 

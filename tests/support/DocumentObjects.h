@@ -55,4 +55,30 @@ inline vellum::TKDXoggetto* AddIndependentFrame(vellum::TKDXset& doc, int32_t pa
   return frame;
 }
 
+// The markup of a page holding depth tables of one cell each, each in the cell of the one before, the
+// innermost holding the word "deep"; every table's one column has the mode and size given (0 share,
+// 1 fixed, 2 fit to content) and the tables are percentage wide (100 %) or fixed (fixedWidth > 0).
+inline std::string NestedTablesMarkup(vellum::TKDXset& doc, int depth, uint8_t mode, int16_t size,
+                                      int16_t fixedWidth = 0) {
+  using namespace vellum;
+  std::string open, close;
+  for (int i = 0; i < depth; ++i) {
+    TKDXoggetto* t = AddObject(doc, tabellaHtml);
+    TKDXrecord& r = t->Record();
+    r.SetU8(93, 1);  // rows
+    r.SetU8(94, 1);  // columns
+    r.SetU8(5, mode);
+    r.SetI16(97, size);
+    r.SetU8(55, fixedWidth > 0 ? 0 : 1);
+    r.SetI16(56, fixedWidth);
+    r.SetU8(89, 100);
+    r.SetU8(90, 2);  // padding
+    r.SetU8(91, 2);  // spacing
+    r.SetU8(92, 1);  // border
+    open += "<Z S0 >" + ObjectMarker(t);
+    if (i > 0) close += "<T>";  // ends the cell of the table before
+  }
+  return open + "<Z S0 >deep<T>" + close + "<Z S0 >After the tables";
+}
+
 }  // namespace kdxtest

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <algorithm>
+#include <atomic>
 
 #include "common/ByteFields.h"
 #include "common/system/ProgramProfile.h"
@@ -96,19 +97,92 @@ QString SectionText(uint8_t mode, int size) {
 }
 }  // namespace
 
+namespace {
+
+// A layout round: the layout of an outermost table with every table nested in it. Within a round the
+// cells' texts do not change, so a cell measured at a width answers that width again from its memory;
+// while a cell is measured (gMeasuring), the tables inside it lay their own cells out only as far as
+// their sizes need. Each cell is thus laid out about once per width it is tried at, where laying every
+// nested table out again at each width its container tries would cost a power of the nesting depth.
+uint64_t gLayoutRound = 0;
+int gLayoutDepth = 0;
+int gMeasuring = 0;
+std::atomic<int64_t> gCellLayouts{0};
+
+QSize CountedLayCell(InlineObjectView::Cell& cell, int32_t w, int32_t padding) {
+  ++gCellLayouts;
+  return LayCell(cell, w, padding);
+}
+
+}  // namespace
+
+int64_t TableCellLayoutCount() { return gCellLayouts.load(); }
+
+void TMyyTable::SetProvisional(size_t i, bool on) {
+  if (provisional_.size() <= i) {
+    if (!on) return;
+    provisional_.resize(i + 1, 0);
+  }
+  provisional_[i] = on ? 1 : 0;
+}
+
 // The cells as the layout arithmetic sees them.
 class TMyyTable::CellLayout : public TableCells {
  public:
   CellLayout(TMyyTable& t, int32_t padding) : t_(t), padding_(padding) {}
   int32_t LayoutWidth(int r, int c) const override {
     auto* cell = t_.Cell(r, c);
-    return cell ? cell->box.width : 0;
+    if (!cell) return 0;
+    return t_.Provisional(Index(r, c)) ? -1 : cell->box.width;
   }
   void LayOut(int r, int c, int32_t w, int32_t x, int32_t y) override {
     auto* cell = t_.Cell(r, c);
     if (!cell) return;
-    const QSize s = LayCell(*cell, w, padding_);
+    if (gMeasuring > 0) {
+      // Inside a measure only the size counts: the cell is laid out and placed for real when its
+      // container is.
+      int32_t mw = 0, mh = 0;
+      Measure(r, c, w, mw, mh);
+      return;
+    }
+    const QSize s = CountedLayCell(*cell, w, padding_);
+    t_.SetProvisional(Index(r, c), false);
     Place(r, c, x, y, s.width(), s.height());
+  }
+  void Measure(int r, int c, int32_t w, int32_t& width, int32_t& height) override {
+    width = height = 0;
+    auto* cell = t_.Cell(r, c);
+    if (!cell) return;
+    const size_t i = Index(r, c);
+    if (t_.measuredRound_ != gLayoutRound) {
+      t_.measured_.clear();
+      t_.measuredRound_ = gLayoutRound;
+    }
+    const uint64_t key = (uint64_t(i) << 32) | uint32_t(w);
+    if (const auto it = t_.measured_.find(key); it != t_.measured_.end()) {
+      width = it->second.width();
+      height = it->second.height();
+      return;
+    }
+    QSize s;
+    if (!t_.Provisional(i) && cell->box.width == std::max(w, 0) && At(r, c)) {
+      // Laid out at this width already (in an earlier round): its text has its lines.
+      s = QSize(At(r, c)->width(), CellHeight(*cell, padding_));
+    } else if (HoldsInlineObjects(*cell)) {
+      // A table inside is laid out only as far as its size needs; the cell is laid out again, once, when
+      // its width is settled.
+      ++gMeasuring;
+      s = CountedLayCell(*cell, w, padding_);
+      --gMeasuring;
+      t_.SetProvisional(i, true);
+    } else {
+      s = CountedLayCell(*cell, w, padding_);
+      t_.SetProvisional(i, false);
+    }
+    if (QRect* q = At(r, c)) q->setSize(s);
+    t_.measured_[key] = s;
+    width = s.width();
+    height = s.height();
   }
   void Move(int r, int c, int32_t x, int32_t y) override {
     if (QRect* q = At(r, c)) q->moveTo(x, y);
@@ -120,11 +194,14 @@ class TMyyTable::CellLayout : public TableCells {
     return cell && At(r, c) ? CellHeight(*cell, padding_) : 0;
   }
   int32_t Top(int r, int c) const override { return At(r, c) ? At(r, c)->top() : 0; }
+  // Inside a measure the places keep the cells' last real layout, which a later round may take up.
   void Place(int r, int c, int32_t x, int32_t y, int32_t w, int32_t h) override {
+    if (gMeasuring > 0) return;
     if (QRect* q = At(r, c)) *q = QRect(x, y, w, h);
   }
 
  private:
+  size_t Index(int r, int c) const { return static_cast<size_t>(r) * static_cast<size_t>(t_.ColumnCount()) + static_cast<size_t>(c); }
   QRect* At(int r, int c) const {
     const int cols = t_.ColumnCount();
     if (r < 0 || c < 0 || c >= cols || r >= t_.RowCount()) return nullptr;
@@ -428,16 +505,34 @@ void TMyyTable::ColumnsIntoRecord(const TableColumns& c, int cols) {
 void TMyyTable::LayoutCells(int32_t tableWidth, bool updateHeader) {
   if (!model_) return;
   lastTableWidth_ = tableWidth;
+  // The round begins before the cells' boxes are made: a box made here lays its text out, tables in it
+  // among them, within this round.
+  if (gLayoutDepth == 0) ++gLayoutRound;
+  ++gLayoutDepth;
   // A cell whose text holds inline objects (a table, a picture) gets its box before it is laid out: the
-  // objects' views stand in that box, and without them they would neither be measured nor shown.
+  // objects' views stand in that box, and without them they would neither be measured nor shown. The
+  // box lays its text out as it is made, only as far as sizes go: the cell is laid out for good below.
   for (int r = 0; r < RowCount(); ++r)
     for (int c = 0; c < ColumnCount(); ++c)
-      if (InlineObjectView::Cell* cell = Cell(r, c); cell && !cell->editor && HoldsInlineObjects(*cell)) CellBoxAt(r, c);
+      if (InlineObjectView::Cell* cell = Cell(r, c); cell && !cell->editor && HoldsInlineObjects(*cell)) {
+        ++gMeasuring;
+        CellBoxAt(r, c);
+        --gMeasuring;
+        SetProvisional(static_cast<size_t>(r) * static_cast<size_t>(ColumnCount()) + static_cast<size_t>(c), true);
+      }
   TableColumns columns = ColumnsFromRecord();
   const TableColumns before = columns;
   CellLayout cells(*this, model_->Record().U8(kPadding));
   const TableExtent e =
       LayoutTableCells(columns, RowCount(), ColumnCount(), model_->Record().U8(kSpacing), tableWidth, cells);
+  --gLayoutDepth;
+  // Inside a measure only the size is wanted: the container lays this table out again, for real, once
+  // its width is settled.
+  provisionalLayout_ = gMeasuring > 0;
+  if (provisionalLayout_) {
+    resize(std::max(e.width, 1), std::max(e.height, 1));
+    return;
+  }
   // Measured widths of fit-to-content columns are written back, and only when they change.
   bool changed = false;
   for (int i = 0; i < ColumnCount(); ++i) changed = changed || ToInt16(columns.sizes[i]) != ToInt16(before.sizes[i]);
@@ -471,8 +566,10 @@ void TMyyTable::LayoutForRecord() {
 }
 
 void TMyyTable::FitToWidth(int32_t available) {
-  if (!model_ || fitting_ || (keepLayout_ && available == lastAvailable_)) return;
-  if (available == lastAvailable_ && !IsSelected() && !IsActiveContainer()) return;
+  if (!model_ || fitting_ || (keepLayout_ && available == lastAvailable_ && !provisionalLayout_)) return;
+  // The size asked while the page's text is read is asked again when its line is laid out.
+  if (MarkupAsksProvisionalSize()) return;
+  if (available == lastAvailable_ && !provisionalLayout_ && !IsSelected() && !IsActiveContainer()) return;
   fitting_ = true;
   if (lastAvailable_ != -1) {
     // A fixed-width table has the width its record keeps (a resize by the handles stores it there).
@@ -486,7 +583,8 @@ void TMyyTable::FitToWidth(int32_t available) {
       w = static_cast<int32_t>(int64_t(available) * percentage / 100);
     else
       w = model_->Record().I16(kFixedWidth);
-    LayoutCells(w, true);
+    // A table whose width does not follow the line's (a fixed width) keeps its layout.
+    if (w != lastTableWidth_ || provisionalLayout_ || IsSelected() || IsActiveContainer()) LayoutCells(w, true);
   }
   lastAvailable_ = available;
   fitting_ = false;

@@ -1,6 +1,7 @@
 // The view of a table placed in a page's text: cells laid out in columns, fitting to the line, the column
 // header shown while selected, rows and columns inserted and deleted with undo, and cell backgrounds.
 #pragma once
+#include <unordered_map>
 #include <QPointer>
 #include <array>
 #include <string>
@@ -155,6 +156,9 @@ class TMyyTable : public TMyyVisual, public CellTable {
   void ColumnsIntoRecord(const TableColumns& c, int cols);
 
   class CellLayout;
+  // The cell at index i was last laid out only to be measured (a table inside it may not be placed).
+  bool Provisional(size_t i) const { return i < provisional_.size() && provisional_[i]; }
+  void SetProvisional(size_t i, bool on);
   QPointer<QHeaderView> header_;
   QStandardItemModel* headerModel_;
   bool fitting_ = false;
@@ -165,12 +169,24 @@ class TMyyTable : public TMyyVisual, public CellTable {
   std::array<int32_t, kMaxTableColumns> columnWidths_{};  // TableExtent::columnWidths of the last layout
   std::array<int32_t, kMaxTableColumns> widestRow_{};     // and its widestRow
   std::vector<QRect> places_;         // per cell, row by row
+  // The sizes cells took at the widths measured in the current layout round (key: cell index and
+  // width), and that round; see CellLayout.
+  std::unordered_map<uint64_t, QSize> measured_;
+  uint64_t measuredRound_ = 0;
+  std::vector<char> provisional_;  // per cell, row by row
+  // Laid out while a containing cell was measured: its cells may be provisional, so the next fit lays
+  // it out whatever its width.
+  bool provisionalLayout_ = false;
   std::vector<int32_t> backgrounds_;  // per cell, row by row
   int trackedSection_ = -1;
   bool updatingHeader_ = false;
   bool cellActive_ = false;
   QPointer<TKDXbox> pressedCell_;  // a press on a cell without a box yet goes on to the box made for it
 };
+
+// How many times a table cell's text has been laid out in this process (measures included): tests count
+// the work a layout does with it.
+int64_t TableCellLayoutCount();
 
 // Selects the view's object character in its parent box.
 void SelectViewInBox(TMyyVisual* view);

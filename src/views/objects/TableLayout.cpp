@@ -37,6 +37,17 @@ TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, i
   rows = std::max(rows, 0);
   int64_t F = int64_t(W) - int64_t(cols + 1) * s;
   if (F < 0) F = 10;
+  // Each cell's final width and its size there; every width tried goes through Measure.
+  struct Slot {
+    int32_t target = 0, width = 0, height = 0;
+  };
+  std::vector<Slot> slots(size_t(rows) * size_t(cols));
+  const auto slot = [&](int r, int c) -> Slot& { return slots[size_t(r) * size_t(cols) + size_t(c)]; };
+  const auto measure = [&](int r, int c, int32_t w) {
+    Slot& t = slot(r, c);
+    t.target = w;
+    cells.Measure(r, c, w, t.width, t.height);
+  };
 
   // Measure pass: fixed and fit-to-content columns take their widest content.
   std::array<int32_t, kMaxTableColumns> remembered{};
@@ -45,8 +56,8 @@ TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, i
     int32_t w = col.modes[c] == colFixed ? std::max(col.sizes[c], 0) : 30;
     if (col.modes[c] == colFixed) remembered[c] = col.sizes[c];
     for (int r = 0; r < rows; ++r) {
-      cells.LayOut(r, c, w, 20, s);
-      w = std::max(w, cells.Width(r, c));
+      measure(r, c, w);
+      w = std::max(w, slot(r, c).width);
     }
     col.sizes[c] = w;
   }
@@ -69,51 +80,41 @@ TableExtent LayoutTableCells(TableColumns& col, int rows, int cols, int32_t s, i
   TableExtent extent;
   for (int c = 0, k = 0; c < cols; ++c) extent.columnWidths[c] = col.modes[c] == colShare ? shareWidths[k++] : col.sizes[c];
   extent.widestRow.fill(-1);
-  int32_t y = s;
-  for (int r = 0; r < rows; ++r) {
-    int32_t x = s, rowHeight = 0;
-    for (int c = 0; c < cols; ++c) {
-      const int32_t w = extent.columnWidths[c];
-      if (cells.LayoutWidth(r, c) == w) cells.Move(r, c, x, y);
-      else cells.LayOut(r, c, w, x, y);
-      x = Clamp32(int64_t(x) + cells.Width(r, c) + s);
-      rowHeight = std::max(rowHeight, cells.Height(r, c));
-    }
-    y = Clamp32(int64_t(y) + rowHeight + s);
-  }
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) measure(r, c, extent.columnWidths[c]);
   if (anyShare) rest = -1;
 
   // Column pass: every cell of a column takes the column's widest cell.
   int64_t left = F;
-  int32_t x = s;
   for (int c = 0; c < cols; ++c) {
     if (c == rest) continue;
     int32_t e = 0;
     for (int r = 0; r < rows; ++r)
-      if (const int32_t w = cells.Width(r, c); w > e) {
+      if (const int32_t w = slot(r, c).width; w > e) {
         e = w;
         if (e > extent.columnWidths[c]) extent.widestRow[c] = r;
       }
     for (int r = 0; r < rows; ++r)
-      if (cells.LayoutWidth(r, c) != e) cells.LayOut(r, c, e, x, cells.Top(r, c));
-    x = Clamp32(int64_t(x) + e + s);
+      if (slot(r, c).target != e) measure(r, c, e);
     left -= e;
   }
   for (int c = 0; c < cols; ++c)
     if (col.modes[c] == colFixed) col.sizes[c] = remembered[c];
   if (rest >= 0 && col.sizes[rest] < left)
-    for (int r = 0; r < rows; ++r) cells.LayOut(r, rest, Clamp32(left), x, cells.Top(r, rest));
+    for (int r = 0; r < rows; ++r) measure(r, rest, Clamp32(left));
 
-  // Final pass: rows as high as their tallest cell.
+  // Final pass: each cell laid out once at its width, rows as high as their tallest cell.
   extent.width = s;
-  y = s;
+  int32_t y = s;
   for (int r = 0; r < rows; ++r) {
     int32_t h = 0;
-    for (int c = 0; c < cols; ++c) h = std::max(h, cells.Height(r, c));
+    for (int c = 0; c < cols; ++c) h = std::max(h, slot(r, c).height);
     int32_t cx = s;
     for (int c = 0; c < cols; ++c) {
-      cells.Place(r, c, cx, y, cells.Width(r, c), h);
-      cx = Clamp32(int64_t(cx) + cells.Width(r, c) + s);
+      const Slot& t = slot(r, c);
+      if (cells.LayoutWidth(r, c) != t.target) cells.LayOut(r, c, t.target, cx, y);
+      cells.Place(r, c, cx, y, t.width, h);
+      cx = Clamp32(int64_t(cx) + t.width + s);
     }
     extent.width = cx;
     y = Clamp32(int64_t(y) + h + s);

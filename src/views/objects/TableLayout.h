@@ -31,6 +31,14 @@ class TableCells {
   virtual int32_t Top(int r, int c) const = 0;
   // The final place of the cell: every cell of a row as high as the row's tallest.
   virtual void Place(int r, int c, int32_t x, int32_t y, int32_t w, int32_t h) = 0;
+  // The size the cell takes laid out at width w (at least w wide). By default the cell is laid out
+  // there; cells that hold tables answer a width asked for again from what they measured before, so
+  // that a table inside a cell is not laid out again at every width its container tries.
+  virtual void Measure(int r, int c, int32_t w, int32_t& width, int32_t& height) {
+    if (LayoutWidth(r, c) != w) LayOut(r, c, w, 0, 0);
+    width = Width(r, c);
+    height = Height(r, c);
+  }
 };
 
 // The widths of the share columns of one row: rest x share / sum, the remainders carried across the row
@@ -50,7 +58,8 @@ struct TableExtent {
 
 // Lays the cells of rows x cols out for a table width W with cell spacing s. Sizes of fit-to-content
 // columns become their measured widths; fixed columns keep theirs. A row is as high as its tallest cell
-// (Height answers a cell's own height, not the row's).
+// (Height answers a cell's own height, not the row's). The widths tried are asked of Measure; each cell
+// is then laid out once, at its final width (not at all when it was last laid out at that width).
 TableExtent LayoutTableCells(TableColumns& columns, int rows, int cols, int32_t spacing, int32_t W, TableCells& cells);
 
 // A column's section in the header dragged from oldWidth to newWidth in a table of tableWidth: the
