@@ -131,8 +131,9 @@ TSafeFile::TSafeFile(const std::string& target, const SafeFileOptions& options) 
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
+    const int error = errno;
     temp_.clear();
-    throw EStreamError("Cannot create file " + target);
+    ThrowWriteError("Cannot create file " + target, error);  // a full disk says so
   }
   if (options.mode == SafeModeRule::Exact && ::fchmod(fd, options.bits & 07777) != 0) {
     ::close(fd);

@@ -996,9 +996,7 @@ class TstKdxFile : public QObject {
     const std::string blocker = Path("plain-file");
     WriteBytes(blocker, {'x'});
     const std::string target = blocker + "/doc.kdx";
-    const std::string question =
-        "Share error, readonly or out of disk space.\rPlease close application(s) that make access to file, then choose "
-        "\"Yes\" to retry.\r(" + target + ")";
+    const std::string question = "No file can be made there.\rChoose \"Yes\" to retry.\r(" + target + ")";
     ScriptedPrompts prompts;
     prompts.QueueAnswer(PromptAnswer::Yes);
     prompts.QueueAnswer(PromptAnswer::No);
@@ -1016,13 +1014,11 @@ class TstKdxFile : public QObject {
     QCOMPARE(view.shown, (std::vector<int>{-1, 4}));  // views detached and shown their page again
   }
 
-  // A read-only target is not replaced: the save asks as for a target that cannot be made. Saving
+  // A read-only target is not replaced: the save asks again, saying the file is read-only. Saving
   // through a symbolic link writes the file it points to, keeps that file's mode, and the link stays.
   void readOnlyTargetsAndLinks() {
     const std::string locked = Path("ro/locked.kdx");
-    const std::string question =
-        "Share error, readonly or out of disk space.\rPlease close application(s) that make access to file, then choose "
-        "\"Yes\" to retry.\r(" + locked + ")";
+    const std::string question = "The file is read-only.\rMake it writable, then choose \"Yes\" to retry.\r(" + locked + ")";
     ScriptedPrompts prompts;
     TKDXset doc;
     QVERIFY(doc.SaveToFile(locked));
@@ -1148,6 +1144,9 @@ class TstKdxFile : public QObject {
     QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + shared});
     QVERIFY(FileBytes(shared) == before);
     QCOMPARE(prompts.Texts().size(), size_t(2));
+    // The save's question says what stood in its way.
+    QCOMPARE(prompts.Texts()[1], "The file is in use by another program.\rPlease close application(s) that make access to "
+                                 "file, then choose \"Yes\" to retry.\r(" + shared + ")");
     const std::string copy = Path("inuse/copy.kdx");
     QVERIFY(doc.SaveToFile(copy));
     QCOMPARE(doc.KDXFileName(), copy);

@@ -613,15 +613,30 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
   // it was. A read-only target, or one that another program has open, is not replaced.
   std::unique_ptr<TSafeFile> out;
   for (;;) {
+    // The question says which of the causes it met: another program, a read-only file or folder, a
+    // full disk, or a place where no file can be made.
+    std::string cause;
     try {
-      if (DocumentFileLock::HeldElsewhere(FollowLinks(fileName))) throw EStreamError("In use: " + fileName);
+      if (DocumentFileLock::HeldElsewhere(FollowLinks(fileName))) {
+        cause = "The file is in use by another program.\rPlease close application(s) that make access to file, then "
+                "choose \"Yes\" to retry.";
+        throw EStreamError("In use: " + fileName);
+      }
       out = std::make_unique<TSafeFile>(fileName);
       break;
+    } catch (const EDiskFull&) {
+      cause = "The disk is full.\rMake room on it, then choose \"Yes\" to retry.";
     } catch (const EStreamError&) {
+      if (cause.empty()) {
+        if (IsReadOnlyFile(FollowLinks(fileName)))
+          cause = "The file is read-only.\rMake it writable, then choose \"Yes\" to retry.";
+        else if (fs::is_directory(FolderOf(FollowLinks(fileName)), ec) && ::access(FolderOf(FollowLinks(fileName)).c_str(), W_OK) != 0)
+          cause = "Its folder is read-only.\rMake it writable, then choose \"Yes\" to retry.";
+        else
+          cause = "No file can be made there.\rChoose \"Yes\" to retry.";
+      }
     }
-    if (AskYesNo(std::string(kShareError) +
-                 "\rPlease close application(s) that make access to file, then choose \"Yes\" to retry.\r(" +
-                 fileName + ")") != IDYES) {
+    if (AskYesNo(cause + "\r(" + fileName + ")") != IDYES) {
       WriteErrors.push_back("Error writing file " + fileName);
       break;
     }
