@@ -462,6 +462,43 @@ class TstCellObjects : public QObject {
     again->State().modified = false;
   }
 
+  // The line above the table and the table deleted with the keys, then Edit > Undo: the table comes back
+  // with what its cells hold shown, and the saved e-book holds it.
+  void objectsInCellsComeBackWithTheirTable_data() {
+    QTest::addColumn<int>("inside");
+    for (Inside k : {Inside::Table, Inside::Picture, Inside::Field, Inside::Frame}) QTest::addRow("%s", InsideName(k)) << int(k);
+  }
+  void objectsInCellsComeBackWithTheirTable() {
+    QFETCH(int, inside);
+    const Inside k = Inside(inside);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/deleted.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      TKDXbox* box = FirstBox(*w);
+      ClickAt(*w, box, QPoint(4, 4));
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+      QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+      QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+      QTest::keyClick(box, Qt::Key_Down, Qt::ShiftModifier);
+      QVERIFY(box->SelExists);
+      QTest::keyClick(box, Qt::Key_Delete);
+      QCoreApplication::processEvents();
+      QVERIFY2(!PageTable(*w), "the table was not deleted");
+      Trigger(*w, CommandId::EditUndo);
+      QVERIFY(PageTable(*w));
+      QVERIFY2(Seen(InsideView(*w, k), w.get()), "the object did not come back with its table");
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    QVERIFY2(Seen(InsideView(*again, k), again.get()), "the saved e-book lost the object");
+    again->State().modified = false;
+  }
+
   // Something typed into a cell beside an object (inside the nested table for the table), then the
   // page stored and read again by the route: the object's view is still there and shown in its cell,
   // Edit > Undo takes back what was typed, and the saved e-book holds the object and not the typing.

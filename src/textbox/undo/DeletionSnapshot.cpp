@@ -5,6 +5,7 @@
 
 #include "document/TKDXoggetto.h"
 #include "text/ParagraphMarkup.h"
+#include "text/ParagraphObjects.h"
 #include "textbox/BoxCells.h"
 #include "textbox/controls/InlineObjectView.h"
 
@@ -24,9 +25,11 @@ DeletionSnapshot::DeletionSnapshot(const BoxText& text) {
   const TKDXparag* a = text.Paragraph(start_.paragraph);
   const TKDXparag* r = text.Paragraph(end_.paragraph);
   if (!a || !r) return;
+  // The objects inside the cells of a deleted table too: their views go with the table's cells.
   auto collect = [&](int32_t i, int32_t from, int32_t to) {
-    for (int32_t c = from; c < to; ++c) {
-      const int32_t ref = text.InlineObjectAt(i, c);
+    std::vector<int32_t> refs;
+    if (to > from) CollectInlineObjectIds(*text.Paragraph(i), refs, from, to);
+    for (const int32_t ref : refs) {
       TKDXoggetto* model = ref >= 0 ? text.InlineModel(ref) : nullptr;
       if (!model) continue;
       TMemoryStream s;
@@ -66,7 +69,13 @@ void DeletionSnapshot::Restore(BoxText& text) {
   const uint8_t origin = text.Paragraph(a)->Origin;
   for (int32_t i = a + remove - 1; i >= a; --i) text.TakeParagraph(i);
   for (SavedObject& o : objects_) {
-    if (text.InlineModel(o.ref)) continue;  // its view is still there and keeps its own object
+    if (text.InlineModel(o.ref)) {
+      // Its view is still there and keeps its own object, unless the view's control went with the box
+      // of a deleted table's cell: that one is made anew.
+      const InlineObjectView* view = ViewOf(text, o.ref);
+      if (!view || view->Control()) continue;
+      text.FreeInlineObject(o.ref);
+    }
     auto model = std::make_unique<TKDXoggetto>();
     model->SetKind(o.kind);
     TMemoryStream s;
