@@ -86,6 +86,7 @@ class TKDXparag {
 
   uint8_t Origin = poOwnText;
   int32_t Number = 1;
+  int ListLevel = 0;  // the depth of the list a numbered or bulleted paragraph is in (0 the outermost)
   std::string Marks;  // "!" under misspelt characters; empty: not checked
 
   ParagraphBox* Box() const { return box_; }

@@ -63,7 +63,8 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
   const NumberPlacement np = NumberPosition();
   if (np.shown && inBand(lines_.front())) {
     p.setPen(ColorFromRef(format_.Color()));
-    const QString s = np.bullet ? QString(QChar(0x2022)) : ToUnicode(np.text);
+    // A list inside a list shows a hollow bullet, one deeper a square one.
+    const QString s = np.bullet ? QString(QChar(ListLevel == 0 ? 0x2022 : ListLevel == 1 ? 0x25E6 : 0x25AA)) : ToUnicode(np.text);
     DrawAt(p, m, format_.AsMyFont(), np.x, np.top, s);
   }
 

@@ -1,6 +1,7 @@
 // The page's text box: loading and saving, background, painting, the caret's place, focus and undo
 // steps (keys, mouse, menus and drag and drop are in BoxInput.cpp).
 #include "textbox/TKDXbox.h"
+#include "text/ListNumbering.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -277,11 +278,12 @@ void TKDXbox::PaintBackground(QPainter& p, const QRect& r) {
 void TKDXbox::PaintRect(QPainter& p, const QRect& r) {
   if (UpdateCount() > 0) return;
   PaintBackground(p, r);
-  int32_t number = 1;
+  ListNumbering lists;
   for (int32_t i = 0; i < Count(); ++i) {
     TKDXparag& para = *paragraphs_[static_cast<size_t>(i)];
-    if (para.Format().Numbering() == nbNumbered) para.Number = number++;
-    else number = 1;
+    const ListNumbering::Item item = lists.Next(para.Format().Numbering(), para.Format().LeftMargin());
+    para.Number = item.number;
+    para.ListLevel = item.level;
     if (para.Bottom() < r.top() || para.Top() > r.bottom()) continue;
     para.Paint(p, i, INT64_MIN, INT64_MAX, &r);
   }

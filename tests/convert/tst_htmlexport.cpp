@@ -16,6 +16,7 @@
 #include "convert/html/TKDXListHtmlToTx.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "document/FormRecords.h"
+#include "document/PageRecord.h"
 #include "document/TFrameRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -346,6 +347,9 @@ class TstHtmlExport : public QObject {
   void fileNames();
   void styleSheetAndParagraphs();
   void wholeBookExports();
+  void runsAndListsNestInTheirElements_data();
+  void runsAndListsNestInTheirElements();
+  void linksOutOfTheSiteAreText();
   void hostileTextsStayInPlace();
   void pageIncludingItselfIsWrittenOnce();
   void popupTargetIsWrittenOnce();
@@ -403,9 +407,11 @@ void TstHtmlExport::fontTags() {
   s.Style = fsBold | fsItalic;
   s.Position = 2;
   s.FontOpen = true;
-  s.Numbering = 6;
+  s.Numbering = 10;
   QCOMPARE(CloseCharTags(s), std::string("</I></B></SUP></FONT>"));
   QCOMPARE(CloseParagraph(s), std::string("</LI></DIV>\r\n"));
+  s.Numbering = 6;  // a numbered paragraph's number is text: no LI was opened
+  QCOMPARE(CloseParagraph(s), std::string("</DIV>\r\n"));
 }
 
 void TstHtmlExport::stateStack_data() {
@@ -575,6 +581,104 @@ void TstHtmlExport::styleSheetAndParagraphs() {
               .find("<DIV ALIGN=center class=s" + std::to_string(centred) + ">\r\n") != std::string::npos);
 }
 
+// ---- runs and lists of imported pages
+
+// Each row a paragraph of imported markup and what its HTML must hold; every page is also read by
+// xmllint, which must find no misnested or unopened element.
+void TstHtmlExport::runsAndListsNestInTheirElements_data() {
+  QTest::addColumn<QString>("markup");
+  QTest::addColumn<QStringList>("wanted");
+  QTest::addColumn<QStringList>("unwanted");
+  QTest::newRow("link inside a coloured run") << "<Z S0 >red <Y cC9211E >with a $LINK<Y cC9211E y4 >web link<%><Y cC9211E > inside<Y > plain"
+                                              << QStringList{"<FONT style='color:#C9211E;'>with a </FONT><FONT style='color:#C9211E;"
+                                                             "text-decoration:underline;'><A class=s0 HREF=\"https://example.org/x\">web "
+                                                             "link</A> </FONT><FONT style='color:#C9211E;'>inside </FONT>plain"}
+                                              << QStringList{};
+  QTest::newRow("link starting a coloured run") << "<Z S0 >a $LINK<Y cC9211E >web link<Y >tail<%> b"
+                                                << QStringList{"a <FONT style='color:#C9211E;'><A class=s0 HREF=\"https://example.org/x\">web "
+                                                               "link</A></FONT><A class=s0 HREF=\"https://example.org/x\">tail</A> b"}
+                                                << QStringList{"<A class=s0 HREF=\"https://example.org/x\"></A>"};
+  QTest::newRow("underline and strike-through")
+      << "<Z S0 >a <Y y4 >under<Y y8 >struck<Y > b"
+      << QStringList{"<FONT style='text-decoration:underline;'>under</FONT><FONT style='text-decoration:line-through;'>struck </FONT>b"}
+      << QStringList{};
+  QTest::newRow("numbered items hold no LI") << "<Z S0 N6 >one<Z S0 N6 >two"
+                                             << QStringList{"<!lisnum>1. <!/lisnum>one", "<!lisnum>2. <!/lisnum>two"}
+                                             << QStringList{"</LI>"};
+  QTest::newRow("outer list goes on after a nested one")
+      << "<Z S0 N6 l48 >one<Z S0 N10 l72 >inner<Z S0 N6 l48 >two<Z S0 >break<Z S0 N6 l48 >again"
+      << QStringList{"<!lisnum>2. <!/lisnum>two", "<LI style='list-style-type:circle'>inner", "<!lisnum>1. <!/lisnum>again"}
+      << QStringList{"<!lisnum>3."};
+}
+
+void TstHtmlExport::runsAndListsNestInTheirElements() {
+  QFETCH(QString, markup);
+  QFETCH(QStringList, wanted);
+  QFETCH(QStringList, unwanted);
+  QTemporaryDir tmp;
+  TKDXset doc;
+  doc.NewDocument();
+  doc.SetExpPrefix("Book");
+  doc.Header().SetU8(1762, 0);
+  TKDXoggetto* web = AddLink(doc, "https://example.org/x");
+  std::string text = markup.toStdString();
+  if (const size_t at = text.find("$LINK"); at != std::string::npos) text.replace(at, 5, Ref(web));
+  AddPage(doc, "Runs", text);
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = tmp.path().toStdString();
+  conv.ExportPages({0});
+  const QString page = QString::fromStdString(testfiles::ReadFile(tmp.filePath("book_index.html").toStdString()));
+  for (const QString& w : wanted) QVERIFY2(page.contains(w), qPrintable(w + "\n" + page));
+  for (const QString& u : unwanted) QVERIFY2(!page.contains(u), qPrintable(u + "\n" + page));
+  QProcess lint;
+  lint.start("xmllint", {"--html", "--noout", tmp.filePath("book_index.html")});
+  if (!lint.waitForFinished(30000)) QSKIP("xmllint is not installed");
+  const QString errors = QString::fromUtf8(lint.readAllStandardError());
+  QVERIFY2(!errors.contains("error"), qPrintable(errors));
+}
+
+// Links whose pages the site does not hold (a page of another e-book, a protected page left out) are
+// written as their text, and counted for the export's report; the same links in clickable areas and the
+// timed change to a page left out are left out too.
+void TstHtmlExport::linksOutOfTheSiteAreText() {
+  QTemporaryDir tmp;
+  TKDXset doc;
+  doc.NewDocument();
+  doc.SetExpPrefix("Book");
+  doc.Header().SetU8(1762, 0);
+  TKDXoggetto* other = AddLink(doc, "zettar://../other/other.kdx|1");
+  TKDXoggetto* cover = AddPage(doc, "Cover", "");
+  TKDXoggetto* secret = AddPage(doc, "Secret", Z(0, "Zqxsecret"));
+  secret->Record().SetU8(194, 129);
+  TKDXoggetto* open = AddPage(doc, "Open", Z(0, "open page"));
+  cover->SetFirstStreamText(Z(0, "see " + Link(other, "the other book") + ", " + Link(secret, "the secret") + " and " +
+                                  Link(open, "the open page")) + std::string(1, '\0'));
+  TimedChange change;
+  change.target = secret->Number();
+  change.seconds = 3;
+  change.WriteTo(open->Record());
+  doc.Header().SetCoverPage(cover->Index());
+  QVERIFY(doc.SaveToFile(tmp.filePath("book.kdx").toStdString(), 2, 0));
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = tmp.filePath("site").toStdString();
+  conv.LeaveOutProtected = true;
+  conv.ExportPages(AllPages(doc));
+  QCOMPARE(conv.LinksToOtherBooks, 1);
+  QCOMPARE(conv.LinksToLeftOutPages, 1);
+  const QJsonObject parse = htmltest::ParseExport(tmp.filePath("site"));
+  QVERIFY(!parse.isEmpty());
+  QCOMPARE(parse["dead"].toArray(), QJsonArray());
+  const QJsonObject page = PageOf(parse, "book_index.html");
+  QVERIFY2(page["text"].toString().contains("see the other book, the secret and the open page"), qPrintable(page["text"].toString()));
+  QCOMPARE(page["links"].toArray().size(), 2);  // the style sheet and the open page
+  QVERIFY(HasAttr(page, "a", "href", "book_000002.html"));
+  const std::string openPage = testfiles::ReadFile(tmp.filePath("site/book_000002.html").toStdString());
+  QVERIFY2(openPage.find("refresh") == std::string::npos, openPage.c_str());
+  QVERIFY(!QFile::exists(tmp.filePath("site/book_000001.html")));
+}
+
 // ---- a whole book
 
 void TstHtmlExport::wholeBookExports() {
@@ -624,7 +728,11 @@ void TstHtmlExport::wholeBookExports() {
     QVERIFY2(text.contains(t), t);
   QVERIFY(HasAttr(cover, "a", "href", "book_000001.html"));
   QVERIFY(HasAttr(cover, "a", "href", "https://example.org/a?b=1&c=2"));
-  QVERIFY(HasAttr(cover, "a", "href", "../other/oth_000001.html"));
+  // A page of another e-book is not part of this site: its link is written as its text, and counted.
+  QVERIFY(!std::any_of(cover["links"].toArray().begin(), cover["links"].toArray().end(),
+                       [](const QJsonValue& v) { return v.toString().contains("oth_"); }));
+  QCOMPARE(conv.LinksToOtherBooks, 1);
+  QCOMPARE(conv.LinksToLeftOutPages, 0);
   QVERIFY(HasAttr(cover, "area", "href", "book_000002.html"));
   QVERIFY(HasAttr(cover, "img", "usemap", "#ma" + QString::fromStdString(Hex8(b.placed->Index()).substr(2))));
   QCOMPARE(CountTag(cover, "table"), 1);

@@ -458,9 +458,11 @@ class TstRtf : public QObject {
     conv.LinkedKDXset = &doc;
     const std::string p = "<Z S" + std::to_string(plain) + " >", n = "<Z S" + std::to_string(plain) + " N6 >";
     const std::string rtf = conv.WriteText(p + "intro" + n + "one" + n + "two" + n + "three" + p + "break" + n + "again", 0);
-    QVERIFY(rtf.find("{\\pntext 3.\\tab}") != std::string::npos);
-    QCOMPARE(CountOf(rtf, "{\\pntext 1.\\tab}"), 2);
-    QCOMPARE(CountOf(rtf, "{\\pntext 4."), 0);
+    QVERIFY(rtf.find("{\\listtext\\pard\\plain 3.\\tab}") != std::string::npos);
+    QCOMPARE(CountOf(rtf, "{\\listtext\\pard\\plain 1.\\tab}"), 2);
+    QCOMPARE(CountOf(rtf, "{\\listtext\\pard\\plain 4."), 0);
+    // Each list is one of its own, so that a word processor numbers it from 1 too.
+    QVERIFY(rtf.find("\\ls1 ") < rtf.find("three") && rtf.find("\\ls2 ") > rtf.find("break"));
   }
 
   void tableRowDefinitionsGiveColumnWidthsInTwips_data() {

@@ -97,6 +97,10 @@ class TstToTxt : public QObject {
     QTest::newRow("lists") << QString::fromStdString("<Z S0 N10 >apple<Z S0 N10 >pear<Z S0 N6 >one<Z S0 c00FF00 N6 >two<Z S0 >plain"
                                                      "<Z S0 N6 >again<Z S0 F\"Arial N6\" >font")
                            << QString("%1 apple\r\n%1 pear\r\n1. one\r\n2. two\r\nplain\r\n1. again\r\nfont").arg(QChar(0x95));
+    // An item more indented than the one before is in a list inside it: indented by its level, with a
+    // hollow bullet; the outer list counts on after it.
+    QTest::newRow("nested lists") << QString::fromStdString("<Z S0 N6 l48 >one<Z S0 N10 l72 >inner<Z S0 N10 l72 >x<Z S0 N6 l48 >two")
+                                  << QString("1. one\r\n    o inner\r\n    o x\r\n2. two");
   }
   void markupToText() {
     QFETCH(QString, markup);

@@ -206,15 +206,23 @@ class TstExportDialog : public QObject {
 
   // A page protected by a password is not put on the web site without a word: the user is asked, and No
   // leaves it out, Yes exports it, Cancel writes nothing.
+  // Every format that writes the pages' text asks first about protected pages.
   void protectedPagesAreAskedAbout_data() {
+    QTest::addColumn<int>("format");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("written");
     QTest::addColumn<bool>("ok");
-    QTest::newRow("no: left out") << int(PromptAnswer::No) << false << true;
-    QTest::newRow("yes: exported") << int(PromptAnswer::Yes) << true << true;
-    QTest::newRow("cancel: nothing") << int(PromptAnswer::Cancel) << false << false;
+    QTest::newRow("site, no: left out") << int(kExportSite) << int(PromptAnswer::No) << false << true;
+    QTest::newRow("site, yes: exported") << int(kExportSite) << int(PromptAnswer::Yes) << true << true;
+    QTest::newRow("site, cancel: nothing") << int(kExportSite) << int(PromptAnswer::Cancel) << false << false;
+    QTest::newRow("RTF, no: left out") << int(kExportRtfOneFile) << int(PromptAnswer::No) << false << true;
+    QTest::newRow("RTF, yes: exported") << int(kExportRtfOneFile) << int(PromptAnswer::Yes) << true << true;
+    QTest::newRow("RTF per page, no: left out") << int(kExportRtfPerPage) << int(PromptAnswer::No) << false << true;
+    QTest::newRow("text, no: left out") << int(kExportText) << int(PromptAnswer::No) << false << true;
+    QTest::newRow("text, cancel: nothing") << int(kExportText) << int(PromptAnswer::Cancel) << false << false;
   }
   void protectedPagesAreAskedAbout() {
+    QFETCH(int, format);
     QFETCH(int, answer);
     QFETCH(bool, written);
     QFETCH(bool, ok);
@@ -224,28 +232,37 @@ class TstExportDialog : public QObject {
     QVERIFY(secret);
     secret->SetFirstStreamText(std::string("<Z S0 >Zqxsecret words") + '\0');
     secret->Record().SetU8(194, 129);  // protected by password 1, its text read with it
-    const QString folder = Out(QString("protected%1").arg(answer));
+    const QString folder = Out(QString("protected%1-%2").arg(format).arg(answer));
     ScriptedPrompts prompts;
     prompts.QueueAnswer(static_cast<PromptAnswer>(answer));
     ExportOutcome got;
     WhenExportShown([&](TFexp& d) {
+      if (format != kExportSite) {
+        QVERIFY(d.SelectFormat(static_cast<uint8_t>(format)));
+        if (format == kExportRtfPerPage) d.ToggleAll();  // no row starts checked
+      }
       d.SetFolder(folder.toStdString());
       got = d.DoExport();
     });
-    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QVERIFY(AuthoringCommands().Run(format == kExportSite ? CommandId::ExportHtml : CommandId::Export, *c_));
     QCOMPARE(got.ok, ok);
-    QCOMPARE(prompts.Texts().size(), size_t(1));
-    QVERIFY2(prompts.Texts()[0].find("1 page is protected by a password") != std::string::npos, prompts.Texts()[0].c_str());
+    const std::vector<std::string> texts = prompts.Texts();
+    QVERIFY(!texts.empty());
+    QVERIFY2(texts[0].find("1 page is protected by a password") != std::string::npos, texts[0].c_str());
+    // A site that leaves the page out writes the links to it as text, and its report says so.
+    const bool reported = format == kExportSite && answer == int(PromptAnswer::No);
+    QCOMPARE(texts.size(), size_t(reported ? 2 : 1));
+    if (reported) QVERIFY2(texts[1].find("to protected pages left out") != std::string::npos, texts[1].c_str());
     bool found = false;
-    int pages = 0;
-    for (const QString& f : FilesIn(folder, {"*.htm", "*.html"})) {
+    int files = 0;
+    for (const QString& f : FilesIn(folder, {"*.htm", "*.html", "*.rtf", "*.txt"})) {
       QFile file(folder + "/" + f);
       QVERIFY(file.open(QIODevice::ReadOnly));
       found = found || file.readAll().contains("Zqxsecret");
-      ++pages;
+      ++files;
     }
     QCOMPARE(found, written);
-    QCOMPARE(pages > 0, ok);
+    QCOMPARE(files > 0, ok);
   }
 
   // Exporting the site again over an earlier one writes its files into the user's folder, each whole:

@@ -74,10 +74,12 @@ class Run {
     folder_ = s.folder;
     while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
     mainName_ = BareExportName(s.mainFile);
+    pages_ = s.pages;
   }
 
   ExportOutcome Go() {
     try {
+      AskAboutProtectedPages();
       switch (s_.format) {
         case kExportRtfOneFile: RtfOneFile(); break;
         case kExportRtfPerPage: RtfPerPage(folder_); break;
@@ -125,9 +127,31 @@ class Run {
     return false;
   }
 
+  // Text protected by a password would be readable by anyone who gets the files: the user chooses
+  // whether those pages go out (No leaves them out, Cancel exports nothing).
+  void AskAboutProtectedPages() {
+    int protectedPages = 0;
+    for (int32_t p : pages_)
+      if (TKDXoggetto* page = doc_.GetObject(testoHtml, p); page && !page->IsDeleted() && TKDXtoHtml::IsProtectedPage(*page))
+        ++protectedPages;
+    leaveOutProtected_ = false;
+    if (protectedPages == 0) return;
+    const int answer = AskYesNoCancel(std::to_string(protectedPages) + (protectedPages == 1 ? " page is" : " pages are") +
+                                      " protected by a password: exported, its text can be read by anyone. Export "
+                                      "protected pages too? (No leaves them out.)");
+    if (answer == IDCANCEL) throw ExportCancelled{};
+    leaveOutProtected_ = answer == IDNO;
+    // The site's converter leaves them out itself, with the pages its frames and windows show.
+    if (!leaveOutProtected_ || s_.format == kExportSite || s_.format == kExportHtmlHelp) return;
+    std::erase_if(pages_, [&](int32_t p) {
+      TKDXoggetto* page = doc_.GetObject(testoHtml, p);
+      return page && !page->IsDeleted() && TKDXtoHtml::IsProtectedPage(*page);
+    });
+  }
+
   // A file of several pages holds them in the e-book's order, whatever order the export list shows.
   std::vector<int32_t> InPageOrder() const {
-    std::vector<int32_t> pages = s_.pages;
+    std::vector<int32_t> pages = pages_;
     std::stable_sort(pages.begin(), pages.end());
     return pages;
   }
@@ -137,7 +161,7 @@ class Run {
     if (!NeedFolder(folder)) return false;
     rtf.ExportPath = folder;
     rtf.ExportFileName = file;
-    rtf.ExportPages(pageOrder ? InPageOrder() : s_.pages);
+    rtf.ExportPages(pageOrder ? InPageOrder() : pages_);
     if (!rtf.LastExportWritten) Told();
     return rtf.LastExportWritten;
   }
@@ -160,9 +184,9 @@ class Run {
     ConvertOldPageTexts(doc_, progress_);
     if (!NeedFolder(folder)) return names;
     rtf.ExportPath = folder;
-    const int total = static_cast<int>(s_.pages.size());
+    const int total = static_cast<int>(pages_.size());
     for (int i = 0; i < total; ++i) {
-      const int32_t page = s_.pages[static_cast<size_t>(i)];
+      const int32_t page = pages_[static_cast<size_t>(i)];
       const std::string name = BareExportName(rtf.PageFileName(doc_.GetObject(testoHtml, page)));
       if (name.empty()) continue;
       rtf.ExportFileName = Join(folder, name);
@@ -193,19 +217,7 @@ class Run {
 
   // The site into the export folder; false when it was not written completely.
   bool SiteFiles() {
-    // Text protected by a password would be readable by anyone on the site: the user chooses.
-    int protectedPages = 0;
-    for (int32_t p : s_.pages)
-      if (TKDXoggetto* page = doc_.GetObject(testoHtml, p); page && !page->IsDeleted() && TKDXtoHtml::IsProtectedPage(*page))
-        ++protectedPages;
-    html_.LeaveOutProtected = false;
-    if (protectedPages > 0) {
-      const int answer = AskYesNoCancel(std::to_string(protectedPages) + (protectedPages == 1 ? " page is" : " pages are") +
-                                        " protected by a password: exported, its text can be read by anyone. Export "
-                                        "protected pages too? (No leaves them out.)");
-      if (answer == IDCANCEL) throw ExportCancelled{};
-      html_.LeaveOutProtected = answer == IDNO;
-    }
+    html_.LeaveOutProtected = leaveOutProtected_;
     if (!NeedFolder(folder_)) return false;
     html_.ExportPrefixText.clear();  // the document's own prefix
     Attach(html_);
@@ -215,17 +227,25 @@ class Run {
       ~Detach() { h.OnExpProgress = nullptr; }
     } detach{html_};
     try {
-      html_.ExportPages(s_.pages);
+      html_.ExportPages(pages_);
     } catch (const EStreamError&) {
       Told();  // the converter said "Export failed: ..."
       return false;
     }
+    const auto links = [](int n) { return std::to_string(n) + (n == 1 ? " link" : " links"); };
+    if (html_.LinksToOtherBooks > 0)
+      out_.notes.push_back(links(html_.LinksToOtherBooks) + " to pages of other e-books " +
+                           (html_.LinksToOtherBooks == 1 ? "is" : "are") +
+                           " written as plain text: those pages are not part of this site.");
+    if (html_.LinksToLeftOutPages > 0)
+      out_.notes.push_back(links(html_.LinksToLeftOutPages) + " to protected pages left out " +
+                           (html_.LinksToLeftOutPages == 1 ? "is" : "are") + " written as plain text.");
     return true;
   }
 
   void Site() {
     if (!SiteFiles()) return;
-    for (int32_t p : s_.pages)
+    for (int32_t p : pages_)
       if (TKDXoggetto* page = doc_.GetObject(testoHtml, p);
           page && !page->IsDeleted() && !(html_.LeaveOutProtected && TKDXtoHtml::IsProtectedPage(*page))) {
         Done(Join(folder_, html_.TargetFileName(*page, 0)));
@@ -281,9 +301,9 @@ class Run {
     }
     rtf.HelpMode = 0;
     if (!written) return;
-    rtf.WriteWinHelpContents(ChangeFileExtension(file, ".CNT"), s_.pages);
+    rtf.WriteWinHelpContents(ChangeFileExtension(file, ".CNT"), pages_);
     const std::string hpj = ChangeFileExtension(file, ".HPJ");
-    rtf.WriteWinHelpProject(hpj, s_.pages);
+    rtf.WriteWinHelpProject(hpj, pages_);
     Done(file);
     out_.ok = true;
     if (!s_.runCompiler) return;
@@ -352,6 +372,8 @@ class Run {
   const ExportProgressFn& progress_;
   const RtfToDocFn& toDoc_;
   std::string folder_, mainName_;
+  std::vector<int32_t> pages_;  // the pages to write: the list, without protected pages the user left out
+  bool leaveOutProtected_ = false;
   ExportOutcome out_;
 };
 

@@ -70,6 +70,8 @@ struct ExportOutcome {
   bool cancelled = false;  // the user stopped it
   std::string message;     // what went wrong, when nothing has told the user yet
   std::vector<std::string> written;  // the main files written (full paths)
+  // What the export did differently from the e-book for the user to know (links written as text...).
+  std::vector<std::string> notes;
 };
 
 // Called with the progress; answering false stops the export at the next page.

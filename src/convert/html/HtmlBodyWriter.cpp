@@ -15,6 +15,7 @@
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "text/ListNumbering.h"
 #include "text/StyleRecord.h"
 #include "views/objects/ImageAreas.h"
 
@@ -114,6 +115,8 @@ class HtmlBodyWriter {
   void CellBoundary();
   void Object(int32_t number);
   std::string LinkStart(TKDXoggetto& link);
+  // Whether a link's target is part of the site; a link that leads out of it is counted.
+  bool LeadsIntoSite(TKDXoggetto& link);
   std::string LinkTarget(TKDXoggetto& o);
   std::string WindowOpen(int type, TKDXoggetto& specialLink, bool withDescription, int32_t anchor);
   std::string WindowClose(bool asLink, const std::string& name);
@@ -148,11 +151,15 @@ class HtmlBodyWriter {
   TMyFont paraFont_, pending_, paraCopy_;
   bool paraOpen_ = false, prevBlank_ = false, changePending_ = false, warned_ = false;
   TKDXoggetto* openLink_ = nullptr;
+  // The start tag of the open link, and where the text after it begins: a format change inside the link
+  // closes and opens the link again around its tags, so that the elements nest.
+  std::string openLinkTag_;
+  size_t linkTagEnd_ = 0;
   TKDXoggetto* paraStyle_ = nullptr;
   int32_t styleNumber_ = 0;
   int32_t linkColor_ = 0xFF0000, linkSize_ = -1;
   uint8_t linkStyle_ = 4;
-  int32_t listCounter_ = 1;
+  ListNumbering listNumbers_;
   int32_t formCounter_ = 0;
   std::vector<OpenTable> tables_;
   std::string unitName_ = "mm";
@@ -281,7 +288,8 @@ void HtmlBodyWriter::ReadCharFormat(TagAttributes& a) {
   if (a.Number('s', v) && v > 0) pending_.Size = v;
   if (a.Number('i', v)) pending_.Style = static_cast<uint8_t>(v == 1 ? pending_.Style | fsItalic : pending_.Style & ~fsItalic);
   if (a.Number('g', v)) pending_.Style = static_cast<uint8_t>(v == 1 ? pending_.Style | fsBold : pending_.Style & ~fsBold);
-  if (a.Number('y', v)) pending_.Style = static_cast<uint8_t>((pending_.Style & ~(fsBold | fsItalic)) | (v & (fsBold | fsItalic)));
+  constexpr uint8_t kRunBits = fsBold | fsItalic | fsUnderline | fsStrikeOut;
+  if (a.Number('y', v)) pending_.Style = static_cast<uint8_t>((pending_.Style & ~kRunBits) | (v & kRunBits));
   if (a.Number('p', v)) pending_.Position = static_cast<uint8_t>(v & 0x7F);
   changePending_ = true;
   if (a.truncated && !warned_) {
@@ -353,9 +361,11 @@ void HtmlBodyWriter::ParagraphStart(std::string_view tag) {
   if (a.Number('S', v)) st.LinkSize = v;
   if (a.Number('Y', v)) st.LinkStyle = static_cast<uint8_t>(st.LinkStyle | (v & 7));
   s += " class=s" + std::to_string(n) + (css.empty() ? ">" : " style='" + css + "'>") + "\r\n";
-  if (st.Numbering == 6) s += "<!lisnum>" + std::to_string(listCounter_++) + ". <!/lisnum>";
-  else if (st.Numbering == 10) s += "<LI>", listCounter_ = 1;
-  else if (st.Numbering == 0) listCounter_ = 1;
+  // Items count on in their list level, as the editor numbers them; a bullet inside a list is hollow.
+  const ListNumbering::Item item = listNumbers_.Next(st.Numbering, st.LeftMargin);
+  if (st.Numbering == 6) s += "<!lisnum>" + std::to_string(item.number) + ". <!/lisnum>";
+  else if (st.Numbering == 10)
+    s += item.level == 0 ? "<LI>" : item.level == 1 ? "<LI style='list-style-type:circle'>" : "<LI style='list-style-type:square'>";
   changePending_ = false;
   const std::string font = MakeFontTag(paraFont_, pending_, false, c_.ExpCompatibleOB);
   s += font;
@@ -412,6 +422,18 @@ void HtmlBodyWriter::FormatChange() {
   }
   st.TakeFont(p);
   changePending_ = false;
+  if (openLink_ && !s.empty()) {
+    // The link's elements stay inside the character tags: nothing of the link written yet, its start
+    // tag moves after them; else the link ends before them and starts again after them.
+    if (out_.size() == linkTagEnd_ && out_.size() >= openLinkTag_.size() &&
+        out_.compare(out_.size() - openLinkTag_.size(), openLinkTag_.size(), openLinkTag_) == 0)
+      out_.resize(out_.size() - openLinkTag_.size());
+    else
+      s = "</A>" + s;
+    Put(s + openLinkTag_);
+    linkTagEnd_ = out_.size();
+    return;
+  }
   Put(s);
 }
 
@@ -435,7 +457,7 @@ void HtmlBodyWriter::Table(TKDXoggetto& t) {
     if (o.table == &t) return;
   prevBlank_ = false;
   MarkFilled();
-  listCounter_ = 1;
+  listNumbers_.Reset();
   if (openLink_) Put("</A>");
   openLink_ = nullptr;
   Put(CloseCharTags(S()));
@@ -472,6 +494,7 @@ void HtmlBodyWriter::CellBoundary() {
     else if (k > 0) closeCell("</TD></TR>\r\n");
     if (column == 0) Put("<TR>\r\n");
     S().Reset();
+    listNumbers_.Reset();  // each cell has lists of its own
     top.cellEmpty = true;
     paraOpen_ = false;
     std::string td = "<TD";
@@ -524,9 +547,14 @@ void HtmlBodyWriter::Object(int32_t number) {
     case programma:
     case speclink:
       if (openLink_) Put("</A>");
+      openLink_ = nullptr;
       if (o->Kind() == genLink) AddFile(o);
+      // A link whose page the site does not hold is written as its text.
+      if (!LeadsIntoSite(*o)) break;
       openLink_ = o;
-      Put(LinkStart(*o) + ">");
+      openLinkTag_ = LinkStart(*o) + ">";
+      Put(openLinkTag_);
+      linkTagEnd_ = out_.size();
       break;
     case immagine:
     case mappaClic: ShowError("Internal error: a picture object is not expected here."); break;
@@ -538,6 +566,14 @@ void HtmlBodyWriter::Object(int32_t number) {
     case inizioForm: FormStart(*o); break;
     case multiMedia: Media(*o); break;
     default: break;
+  }
+}
+
+bool HtmlBodyWriter::LeadsIntoSite(TKDXoggetto& link) {
+  switch (c_.LinkEndOf(link)) {
+    case TKDXtoHtml::LinkEnd::otherBook: ++c_.LinksToOtherBooks; return false;
+    case TKDXtoHtml::LinkEnd::leftOut: ++c_.LinksToLeftOutPages; return false;
+    default: return true;
   }
 }
 
@@ -593,7 +629,7 @@ std::string HtmlBodyWriter::LinkTarget(TKDXoggetto& o) {
     case SpecialLinkRecord::NextPage: {
       const int32_t slide = link.subType == SpecialLinkRecord::PreviousPage ? written_->PreviousSlide() : written_->NextSlide();
       TKDXoggetto* target = doc_ ? doc_->GetObject(testoHtml, slide) : nullptr;
-      if (target && !target->IsDeleted()) s = "HREF=\"" + HtmlAttrEscape(Name(*target, 0)) + "\"";
+      if (target && !target->IsDeleted() && c_.ExportsPage(*target)) s = "HREF=\"" + HtmlAttrEscape(Name(*target, 0)) + "\"";
       break;
     }
     case SpecialLinkRecord::CartItem: s = "HREF=\"" + HtmlAttrEscape(CartCall(o)) + "\""; break;
@@ -665,6 +701,7 @@ std::string HtmlBodyWriter::CartCall(TKDXoggetto& specialLink) {
 }
 
 std::string HtmlBodyWriter::ButtonAction(TKDXoggetto& o) {
+  if (!LeadsIntoSite(o)) return std::string();
   if (o.Kind() != speclink) {
     const std::string name = Name(o, 0);
     const bool own = o.Kind() != internetLink || o.GetName().rfind("zettar:", 0) == 0;
@@ -711,7 +748,7 @@ void HtmlBodyWriter::ShortObject(TKDXoggetto& o) {
       break;
     case 13: {
       TKDXoggetto* specialLink = LiveNumber(doc_, r.I32(5));
-      if (!specialLink || specialLink->Kind() != speclink) break;
+      if (!specialLink || specialLink->Kind() != speclink || !LeadsIntoSite(*specialLink)) break;
       const SpecialLinkRecord link = SpecialLinkRecord::ReadFrom(specialLink->Record());
       if (link.subType == SpecialLinkRecord::Jump) Put(WindowOpen(1, *specialLink, link.DescribesWindow(), -1));
       else if (link.subType == SpecialLinkRecord::CloseWindow) Put(WindowClose(false, link.windowName));
@@ -752,7 +789,7 @@ void HtmlBodyWriter::PlacedImage(TKDXoggetto& o) {
     for (int a = 0; a < kMaxAreas; ++a) {
       const TZonaRecord z = ReadZonaRecord(r.Data() + kAreaTableOffset + kAreaEntryBytes * a);
       TKDXoggetto* link = LiveNumber(doc_, z.link);
-      if (!link) continue;
+      if (!link || !LeadsIntoSite(*link)) continue;
       if (link->Kind() == genLink) AddFile(link);
       s += "<AREA COORDS=" + std::to_string(z.left) + "," + std::to_string(z.top) + "," + std::to_string(z.left + z.width) +
            "," + std::to_string(z.top + z.height) + " " + LinkTarget(*link);

@@ -243,6 +243,7 @@ std::string CloseCharTags(const THt2State& s) {
   return out;
 }
 
-std::string CloseParagraph(const THt2State& s) { return std::string(s.Numbering != 0 ? "</LI>" : "") + "</DIV>\r\n"; }
+// Only a bulleted paragraph opened an LI; a numbered one writes its number as text.
+std::string CloseParagraph(const THt2State& s) { return std::string(s.Numbering == 10 ? "</LI>" : "") + "</DIV>\r\n"; }
 
 }  // namespace vellum

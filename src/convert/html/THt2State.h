@@ -101,7 +101,7 @@ std::string MakeFontTag(const TMyFont& base, const TMyFont& font, bool force, bo
 
 // "</I>", "</B>", "</SUB>" or "</SUP>", "</FONT>" as the state has them open, in this order.
 std::string CloseCharTags(const THt2State& state);
-// "</LI>" for a numbered paragraph, then "</DIV>" and a line end.
+// "</LI>" for a bulleted paragraph (the one kind that opens an LI), then "</DIV>" and a line end.
 std::string CloseParagraph(const THt2State& state);
 
 }  // namespace vellum

@@ -14,6 +14,7 @@
 #include "convert/html/HtmlEscape.h"
 #include "document/FrameSetHtml.h"
 #include "document/PageRecord.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/SafeFile.h"
@@ -169,6 +170,34 @@ std::string TKDXtoHtml::LinkTargetName(TKDXoggetto& link) {
        }())
     safeRel += (part == ".." ? part : SafeExportName(part)) + "/";
   return safeRel + name;
+}
+
+TKDXtoHtml::LinkEnd TKDXtoHtml::LinkEndOf(TKDXoggetto& link) {
+  TKDXset* doc = LinkedKDXset ? LinkedKDXset : link.Owner();
+  auto page = [&](TKDXoggetto* p) { return p && p->Kind() == testoHtml && !ExportsPage(*p) ? LinkEnd::leftOut : LinkEnd::inSite; };
+  switch (link.Kind()) {
+    case testoHtml: return page(&link);
+    case speclink: {
+      const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link.Record());
+      if (r.subType != SpecialLinkRecord::Jump || !doc || r.target < 0) return LinkEnd::inSite;
+      TKDXoggetto* target = doc->ObjectByNumber(r.target);
+      return target && !target->IsDeleted() ? page(target) : LinkEnd::inSite;
+    }
+    case internetLink: {
+      const std::string text = link.GetName();
+      if (!doc || text.rfind("zettar:", 0) != 0) return LinkEnd::inSite;
+      std::string file;
+      bool same = false;
+      int32_t index = 0;
+      if (!doc->ParseDocumentLink(text, file, same, index)) return LinkEnd::inSite;
+      const std::string own = doc->KDXFileName();
+      if (!same && !own.empty() && !file.empty())
+        same = QFileInfo(QString::fromStdString(file)).absoluteFilePath() == QFileInfo(QString::fromStdString(own)).absoluteFilePath();
+      if (!same && !own.empty()) return LinkEnd::otherBook;
+      return page(Live(doc, testoHtml, index == -2 ? doc->CoverPageNumber() : index));
+    }
+    default: return LinkEnd::inSite;
+  }
 }
 
 std::string TKDXtoHtml::TargetFileName(TKDXoggetto& o, int mode) {
@@ -390,6 +419,7 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   helpContents_.clear();
   helpIndex_.clear();
   windowPages_.clear();
+  LinksToOtherBooks = LinksToLeftOutPages = 0;
   try {
     // Each file goes into the user's folder through its own safe write; the folder itself (and whatever
     // else it holds, the e-book among it) stays as it is.
@@ -451,6 +481,7 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
 void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_t>& written, int32_t index) {
   ResetNamesWhenSettingsChanged();
   windowPages_.clear();
+  LinksToOtherBooks = LinksToLeftOutPages = 0;
   try {
     ExportingScope exporting(*this);
     WriteStyleSheet();
@@ -542,7 +573,8 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
     if (!keys.empty()) head += "<META NAME=\"keywords\" CONTENT=\"" + HtmlAttrEscape(keys) + "\">\r\n";
   }
   if (const TimedChange change = TimedChange::ReadFrom(r); change.Set() && doc) {
-    if (TKDXoggetto* target = doc->ObjectByNumber(change.target); target && !target->IsDeleted())
+    if (TKDXoggetto* target = doc->ObjectByNumber(change.target);
+        target && !target->IsDeleted() && !(target->Kind() == testoHtml && !ExportsPage(*target)))
       // A time below 0 moves on at once, as in the programs.
       head += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"" + std::to_string(std::max<int>(change.seconds, 0)) + ";URL=" +
               HtmlAttrEscape(TargetFileName(*target, 0)) + "\">\r\n";

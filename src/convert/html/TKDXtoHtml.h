@@ -48,6 +48,15 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   bool LeaveOutProtected = false;
   // A page whose text is protected by a password.
   static bool IsProtectedPage(const TKDXoggetto& page);
+  // Whether the export writes this page: not when it is protected and protected pages are left out.
+  bool ExportsPage(const TKDXoggetto& page) const { return !(LeaveOutProtected && IsProtectedPage(page)); }
+  // Where a link of a page's text leads when the site cannot hold its target: to a page of another
+  // e-book, or to a page the export leaves out. Such links are written as their text alone.
+  enum class LinkEnd { inSite, otherBook, leftOut };
+  LinkEnd LinkEndOf(TKDXoggetto& link);
+  // Links written as their text alone since ExportPages or ExportPage began, by reason.
+  int LinksToOtherBooks = 0;
+  int LinksToLeftOutPages = 0;
   bool ExpCompatibleOB = false;  // character formats also as FONT attributes
   bool ExpAlt = false;           // clickable areas get ALT and TITLE from their links' names
   std::string ExpImages = "images";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/HtmlText.h"
 #include "common/Messages.h"
 #include "convert/rtf/TKDXtortf.h"
 #include "document/TKDXset.h"
@@ -251,6 +252,42 @@ bool TRtfHeader::ReadHeader(RtfInput& in) {
   return finish();
 }
 
+void TRtfHeader::ReadInfo(RtfInput& in) {
+  int depth = 1;
+  while (!in.End()) {
+    const int c = in.At();
+    if (c == '}') {
+      if (--depth == 0) return;
+      ++in.pos;
+    } else if (c == '{') {
+      ++in.pos;
+      ++depth;
+      const size_t at = in.pos;
+      std::string word;
+      bool ignorable = false;
+      if (depth == 2 && ReadDestinationWord(in, word, ignorable) && word == "title" && !ignorable) {
+        std::string text;
+        int32_t footnotes = 0;
+        ReadGroupText(in, footnotes, text);
+        if (in.At() == '}') {
+          ++in.pos;
+          --depth;
+        }
+        text = HtmlUnescape(text);
+        const size_t from = text.find_first_not_of(" \t\r\n"), to = text.find_last_not_of(" \t\r\n");
+        documentTitle = from == std::string::npos ? std::string() : text.substr(from, to - from + 1);
+      } else {
+        in.pos = at;
+      }
+    } else if (c == '\\') {
+      const int c1 = in.At(1);
+      in.pos += c1 == '\\' || c1 == '{' || c1 == '}' ? 2 : 1;
+    } else {
+      ++in.pos;
+    }
+  }
+}
+
 bool TRtfHeader::ReadHeaderGroups(RtfInput& in) {
   bool any = false;
   for (;;) {
@@ -264,6 +301,10 @@ bool TRtfHeader::ReadHeaderGroups(RtfInput& in) {
     }
     if (word == "stylesheet") {
       ReadStyleSheet(in);
+      return true;
+    }
+    if (word == "info" && !ignorable) {
+      ReadInfo(in);
       return true;
     }
     if (word == "revtbl" || word == "info" || word == "listtable" || word == "listoverridetable" || ignorable) {

@@ -57,6 +57,11 @@ class TRtfHeader {
   std::vector<std::pair<int32_t, std::string>> fonts;
   std::vector<std::pair<int32_t, int32_t>> styleMap;  // RTF style number, document style index
   std::vector<uint32_t> colors;
+  // The document's title from its information group; empty when it has none.
+  std::string documentTitle;
+  // Reads an information group (the position after its word) up to its closing brace, which stays;
+  // its title becomes documentTitle.
+  void ReadInfo(RtfInput& in);
 
  private:
   bool ReadHeaderGroups(RtfInput& in);

@@ -40,6 +40,10 @@ namespace {
 
 int32_t Twips(float pixels) { return static_cast<int32_t>(std::lround(ConvertLength(umPixel, umPoints, pixels) * 20.0f)); }
 
+// The bullet of a list at a level (0 the outermost) as RTF text: the character, then its stand-in for
+// readers without Unicode.
+const char* BulletText(int level) { return level == 0 ? "\\u8226\\'95" : level == 1 ? "\\u9702 o" : "\\u9642 -"; }
+
 // The values of a "<Z ...>" or "<Y ...>" tag: letter and text (the font name without its quotes).
 struct TagValues {
   std::vector<std::pair<char, std::string>> v;
@@ -333,16 +337,22 @@ std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText
   static const char* const kAlign[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
   b += kAlign[std::min<int>(f.Alignment(), 3)];
   const int32_t indent = std::abs(Twips(static_cast<float>(f.FirstIndent())));
-  if (f.Numbering() == nbNone) {
-    numberCounter_ = 1;
-  } else if (f.Numbering() == nbNumbered) {
-    b += "{\\*\\pn \\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent" + std::to_string(indent) + "{\\pntxta .}}";
-    if (withListText) b += "{\\pntext " + std::to_string(numberCounter_++) + ".\\tab}";
-  } else if (f.Numbering() == nbBullet) {
-    numberCounter_ = 1;
-    const std::string s = std::to_string(FontNumber("Symbol"));
-    b += "{\\*\\pn\\pnlvlblt\\pnf" + s + "\\pnstart1\\pnhang\\pnindent" + std::to_string(indent) + "{\\pntxtb\\'b7}}";
-    if (withListText) b += "{\\pntext\\f" + s + "\\'b7\\tab}";
+  if (withListText) listItem_ = CountListItem(f.Numbering(), f.LeftMargin());
+  if (HelpMode) {
+    // Help compilers read the older paragraph numbering.
+    if (f.Numbering() == nbNumbered) {
+      b += "{\\*\\pn \\pnlvlbody\\pndec\\pnstart1\\pnhang\\pnindent" + std::to_string(indent) + "{\\pntxta .}}";
+      if (withListText) b += "{\\pntext " + std::to_string(listItem_.number) + ".\\tab}";
+    } else if (f.Numbering() == nbBullet) {
+      const std::string s = std::to_string(FontNumber("Symbol"));
+      b += "{\\*\\pn\\pnlvlblt\\pnf" + s + "\\pnstart1\\pnhang\\pnindent" + std::to_string(indent) + "{\\pntxtb\\'b7}}";
+      if (withListText) b += "{\\pntext\\f" + s + "\\'b7\\tab}";
+    }
+  } else if (withListText && listItem_.list > 0) {
+    // The item's number or bullet as shown, then the list it belongs to.
+    if (f.Numbering() == nbNumbered) b += "{\\listtext\\pard\\plain " + std::to_string(listItem_.number) + ".\\tab}";
+    else b += std::string("{\\listtext\\pard\\plain ") + BulletText(listItem_.level) + "\\tab}";
+    b += "\\ilvl0\\ls" + std::to_string(listItem_.list) + " ";
   }
   if (f.LineHeight() > -20000) Word(b, "\\sl", Twips(static_cast<float>(f.LineHeight())));
   Word(b, "\\fi", Twips(static_cast<float>(f.FirstIndent())));
@@ -354,6 +364,31 @@ std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText
   return b;
 }
 
+ListNumbering::Item TKDXtortf::CountListItem(uint8_t numbering, int32_t leftMargin) {
+  const ListNumbering::Item item = listNumbers_.Next(numbering, leftMargin);
+  if (item.list > static_cast<int32_t>(lists_.size())) lists_.push_back({numbering, item.level});
+  return item;
+}
+
+std::string TKDXtortf::ListTables() const {
+  if (lists_.empty() || HelpMode) return {};
+  std::string b = "{\\*\\listtable";
+  for (size_t k = 0; k < lists_.size(); ++k) {
+    const std::string id = std::to_string(k + 1);
+    b += "{\\list\\listtemplateid" + id + "\\listsimple{\\listlevel\\levelnfc" +
+         (lists_[k].kind == nbNumbered ? "0" : "23") + "\\leveljc0\\levelfollow0\\levelstartat1";
+    if (lists_[k].kind == nbNumbered) b += "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}";
+    else b += std::string("{\\leveltext\\'01") + BulletText(lists_[k].level) + ";}{\\levelnumbers;}";
+    b += "\\fi-360\\li720}\\listid" + id + "}";
+  }
+  b += "}{\\*\\listoverridetable";
+  for (size_t k = 0; k < lists_.size(); ++k) {
+    const std::string id = std::to_string(k + 1);
+    b += "{\\listoverride\\listid" + id + "\\listoverridecount0\\ls" + id + "}";
+  }
+  return b + "}";
+}
+
 std::string TKDXtortf::WriteHeader() {
   // The style sheet is made first: it may add fonts and colours the two tables must hold.
   std::string styles;
@@ -363,9 +398,7 @@ std::string TKDXtortf::WriteHeader() {
     std::string name;
     if (LinkedKDXset)
       if (TKDXoggetto* s = LinkedKDXset->GetObject(stileParagrafo, StyleNumbers[k])) name = s->GetName();
-    const int32_t keep = numberCounter_;
     styles += "{\\s" + std::to_string(k + 1) + " \\widctlpar " + ParagraphFormat(f, false) + EscapeRtfText(name) + ";}";
-    numberCounter_ = keep;
   }
   std::string b = "{\\rtf1\\ansi\\deff0{\\fonttbl";
   for (size_t n = 0; n < FontNames.size(); ++n) {
@@ -377,7 +410,7 @@ std::string TKDXtortf::WriteHeader() {
   for (uint32_t c : ColorTable)
     b += "\\red" + std::to_string(c & 0xFF) + "\\green" + std::to_string((c >> 8) & 0xFF) + "\\blue" +
          std::to_string((c >> 16) & 0xFF) + ";";
-  b += "}{\\stylesheet" + styles + "}";
+  b += "}{\\stylesheet" + styles + "}" + ListTables();
   if (!ClipboardMode && LinkedKDXset) {
     const DocumentHeader& h = LinkedKDXset->Header();
     const QDateTime now = QDateTime::currentDateTime();
@@ -538,6 +571,8 @@ void TKDXtortf::AppendLinkStart(std::string& out, TKDXoggetto* object) {
     return;
   }
   // A link used again in the same export starts as it did the first time.
+  fieldRun_ = lastRun_;
+  fieldRunValid_ = lastRunValid_;
   const auto known = linkStarts_.find(object);
   if (known != linkStarts_.end()) {
     linkField_ = known->second.first;
@@ -599,7 +634,13 @@ std::string TKDXtortf::LinkEnd() {
   const bool field = linkField_;
   linkField_ = false;
   if (ClipboardMode || !link) return {};
-  if (!HelpMode) return field ? "}}" : "";
+  if (!HelpMode) {
+    if (!field) return {};
+    // The field's groups end: the reader is back at the format the field began with.
+    lastRun_ = fieldRun_;
+    lastRunValid_ = fieldRunValid_;
+    return "}}";
+  }
   const std::string H = "\\ul0\\uldb0{\\field{\\fldrslt {\\v ";
   const int kind = link->Kind();
   if (kind == testoHtml || kind == genLink) return H + HelpContextName(link->GetName(), link->Index()) + "}}} ";
@@ -743,6 +784,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
   TMyFont B, F;
   bool firstParagraph = true;
   RtfTableWalk tables;
+  listNumbers_.Reset();  // each text's lists are its own
   size_t i = first;
   while (i < t.size()) {
     const char c = t[i];
@@ -778,7 +820,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
           P = again->style;
           B = again->font;
           F = B;
-          numberCounter_ = 1;  // as the format of a paragraph without numbers sets it
+          listNumbers_.Reset();  // a paragraph outside lists (list paragraphs are not kept) ends them
           out += again->text;
           i = end;
           break;
@@ -797,7 +839,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
         F = B;
         out += ParagraphFormat(P, true);
         // A document of many different paragraph tags keeps only the first few.
-        if (P.Numbering() != nbNumbered && madeParagraphs_.size() < 64)
+        if (P.Numbering() == nbNone && madeParagraphs_.size() < 64)
           madeParagraphs_.push_back({std::string(tag), P, B, out.substr(from)});
         i = end;
         break;
@@ -882,6 +924,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
           const bool outer = tables.open.size() == 1;
           if (outer) out += "\\cell ";
           firstParagraph = true;
+          listNumbers_.Reset();  // a list ends with its cell
           const int32_t b = top.rows * top.columns - top.left;
           if (outer && b % top.columns == top.columns - 1) {
             out += "\\row ";
@@ -920,11 +963,13 @@ void TKDXtortf::ExportTextToStream(TMemoryStream& source, TStream& dest) {
   madeRuns_.clear();
   linkStarts_.clear();
   lastRunValid_ = false;
+  ClearLists();
   const std::string body = WriteText(std::string_view(reinterpret_cast<const char*>(std::as_const(source).Memory()), source.Length()), 0);
   dest.WriteBytes(WriteHeader());
   dest.WriteBytes(body);
   dest.WriteBytes("}");
   dest.WriteU8(0);
+  ClearLists();
   FontNames.clear();
   StyleNumbers.clear();
   madeParagraphs_.clear();
@@ -981,6 +1026,8 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
     std::string name;   // font and colour of its format
     int32_t color;
     bool bullet;
+    uint8_t numbering;  // and its place in the lists
+    int32_t leftMargin;
   };
   struct Run {
     std::string tag;
@@ -995,6 +1042,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
     if (first == std::string_view::npos) return;
     // The walk ends at the text's 0 byte, normally its last: the forecast does not look for it first.
     TMyFont B;
+    conv.CountListItem(nbNone, 0);  // each text's lists are its own
     for (size_t i = first; i < t.size();) {
       const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
       const size_t end = MarkupTagEnd(t, i);
@@ -1007,7 +1055,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
         auto known = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const Paragraph& m) { return m.tag == text; });
         if (known == paragraphs.end()) {
           const TagValues v = ParseTag(t, i + 2, end);
-          Paragraph made{std::string(text), -1, TMyFont(), std::string(), 0, false};
+          Paragraph made{std::string(text), -1, TMyFont(), std::string(), 0, false, nbNone, 0};
           int32_t s = -1;
           if (v.Int('S', s) && s >= 0) {
             if (!doc->StyleRecordBytes(s)) s = 0;
@@ -1018,6 +1066,8 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
             made.name = P.FontName();
             made.color = P.Color();
             made.bullet = P.Numbering() == nbBullet;
+            made.numbering = P.Numbering();
+            made.leftMargin = P.LeftMargin();
           }
           known = paragraphs.insert(paragraphs.end(), std::move(made));
         }
@@ -1026,7 +1076,8 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
           conv.StyleNumber(known->style);
           conv.FontNumber(known->name);
           conv.ColorNumber(static_cast<uint32_t>(known->color));
-          if (known->bullet) conv.FontNumber("Symbol");
+          if (known->bullet && conv.HelpMode) conv.FontNumber("Symbol");
+          conv.CountListItem(known->numbering, known->leftMargin);
           B = known->font;
         }
         i = end;
@@ -1045,6 +1096,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
         }
         i = end;
       } else {
+        if (tag == 'T' && i + 2 < t.size() && t[i + 2] == '>') conv.CountListItem(nbNone, 0);  // a cell's end
         i = end;
       }
       i = std::min(t.size(), t.find('<', i));
@@ -1119,6 +1171,7 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   LastExportWritten = false;
   pagesInFile_.assign(pages.begin(), pages.end());
   std::sort(pagesInFile_.begin(), pagesInFile_.end());
+  ClearLists();
   bool asked = false;
   int32_t header = -10, footer = -10;
   try {
@@ -1135,6 +1188,7 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
     FontNames = fonts;
     StyleNumbers = styles;
     ColorTable = colours;
+    ClearLists();
     target.Stream().WriteBytes(foreseen);
     constexpr size_t kPiece = 1 << 19;
     int64_t bodySize = 0;
@@ -1196,6 +1250,7 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
   madeRuns_.clear();
   linkStarts_.clear();
   pagesInFile_.clear();
+  ClearLists();
 }
 
 void TKDXtortf::ExportPage(int32_t index) {
@@ -1211,6 +1266,7 @@ void TKDXtortf::ExportPage(int32_t index) {
   ClipboardMode = 0;
   lastRunValid_ = false;
   pagesInFile_ = {index};
+  ClearLists();
   std::string b = "{";
   TKDXoggetto* page = LinkedKDXset ? LinkedKDXset->GetObject(testoHtml, index) : nullptr;
   if (!HelpMode && page && !page->IsDeleted()) {
@@ -1220,6 +1276,7 @@ void TKDXtortf::ExportPage(int32_t index) {
   AppendPageBody(b, index);
   b += "}";
   const std::string all = WriteHeader() + b + "}";
+  ClearLists();
   FontNames.clear();
   StyleNumbers.clear();
   madeParagraphs_.clear();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/TKDXconv.h"
+#include "text/ListNumbering.h"
 #include "text/TKDXParaStyle.h"
 #include "text/TMyFont.h"
 
@@ -85,7 +86,10 @@ class TKDXtortf : public TKDXconv {
   int StyleNumber(int32_t documentStyle);
   std::string RunFormat(const TMyFont* font);
   void AppendRunFormat(std::string& out, const TMyFont* font);
+  // With list text, a numbered or bulleted paragraph is counted as the next item of its list.
   std::string ParagraphFormat(const TKDXParaStyle& format, bool withListText);
+  // Counts a list paragraph (any other paragraph ends the lists) into the lists the file's table holds.
+  ListNumbering::Item CountListItem(uint8_t numbering, int32_t leftMargin);
   std::string TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips);
   std::string WritePicture(TKDXoggetto& object);
 
@@ -110,9 +114,28 @@ class TKDXtortf : public TKDXconv {
 
   TMyFont lastRun_;
   bool lastRunValid_ = false;
-  int32_t numberCounter_ = 0;
+  // The lists of the text being written: each list (a run of items of one level) is a list of its own
+  // in the file's list table, so that a word processor numbers each from 1 as the editor does.
+  ListNumbering listNumbers_;
+  ListNumbering::Item listItem_;  // the current paragraph's place in its list
+  struct WrittenList {
+    uint8_t kind;
+    int level;
+  };
+  std::vector<WrittenList> lists_;  // by list number - 1
+  void ClearLists() {
+    listNumbers_ = ListNumbering();
+    listItem_ = ListNumbering::Item();
+    lists_.clear();
+  }
+  // The list table and list override table of the lists written (nothing without lists).
+  std::string ListTables() const;
   TKDXoggetto* openLink_ = nullptr;
   bool linkField_ = false;          // the open link wrote a field that its end closes
+  // The character format in force where the open link's field began: closing the field's groups brings
+  // it back in the reader.
+  TMyFont fieldRun_;
+  bool fieldRunValid_ = false;
   std::vector<int32_t> pagesInFile_;  // the pages the current export writes (targets of bookmark links), sorted
   // What each link of the current export started with, and whether it opened a field. Both are kept
   // as long as the tables of fonts and styles they number into (cleared with them).

@@ -87,6 +87,9 @@ bool TKDXtortf::ImportData(const std::vector<uint8_t>& bytes, const std::string&
       if (accumulated.compare(0, 4, "<Z S") != 0) accumulated.insert(0, "<Z S0 >");
       accumulated += '\0';
       p->SetFirstStreamText(accumulated);
+      // The page is named by the document's title, or by its first words.
+      if (!header.documentTitle.empty()) p->SetName(header.documentTitle.substr(0, 71));
+      else p->TitleFromText();
       CurrentPageText = p;
       if (result < 0) result = p->Index();
       if (imp.contentsPage) result = imp.contentsPage->Index();

@@ -376,13 +376,28 @@ void TRtfPage::ApplyControlWords(const RtfWords& words) {
       } else {
         StartTable();
       }
+    } else if (n == "clbrdrt" || n == "clbrdrl" || n == "clbrdrb" || n == "clbrdrr") {
+      cellSide_ = n == "clbrdrt" ? 1 : n == "clbrdrl" ? 2 : n == "clbrdrb" ? 4 : 8;
+    } else if (n == "brdrnone" || n == "brdrnil" || n == "brdrtbl") {
+      cellSide_ = 0;
+    } else if (cellSide_ && n.rfind("brdr", 0) == 0 && n != "brdrcf" && n != "brdrbar" && n != "brdrbtw") {
+      // A line style or width for the side named before it.
+      cellSides_ |= cellSide_;
+      if (n == "brdrw" && v != kRtfNoParam) cellBorderTwips_ = std::max(cellBorderTwips_, v);
     } else if ((n == "clcbpat" || (n == "clcfpat" && cellBackground_ == -1)) && v >= 0) {
       // A cell's background colour; a pattern's colour (which files written before stood for it) only where
       // no background is given.
       cellBackground_ = static_cast<int32_t>(imp_.header ? imp_.header->ColorAt(v) : 0);
     } else if (n == "cellx" && v != kRtfNoParam) {
+      // A cell lined on all four sides: the table is drawn with borders (the e-book's tables have one
+      // border width for all their cells).
+      const bool lined = cellSides_ == 15;
+      const int32_t lineTwips = cellBorderTwips_;
+      cellSides_ = cellSide_ = 0;
+      cellBorderTwips_ = 0;
       if (!table_) continue;
       TKDXrecord& t = table_->Record();
+      if (lined) t.SetU8(92, static_cast<uint8_t>(std::max<int>(t.U8(92), std::clamp(TwipsToPixels(lineTwips), 1, 10))));
       int32_t columns = t.U8(94);
       if (columnsFrozen_ < 0 && columns < kMaxColumns) {
         int32_t before = 0;
@@ -470,8 +485,12 @@ void TRtfPage::StartTable() {
     CloseTable();
     previousTable_ = table_;
   }
-  // The table stands in a paragraph of its own.
+  // The table stands in a paragraph of its own, which is no item of the list before it: its format is
+  // the style's, as after \pard.
+  states_.Push();
+  ApplyStyle(S().rtfStyle);
   WriteFormatTag(true);
+  states_.Pop();
   pending_ = false;
   auto* t = new TKDXoggetto;
   t->SetOwner(doc_);
@@ -522,7 +541,7 @@ void TRtfPage::ReadDestination(RtfInput& in) {
     if (!ReadDestinationWord(in, w, ignorable)) return;
     static const char* const kSkipped[] = {"aftnsep", "aftnsepc", "aftncn", "ftnsep", "ftnsepc", "ftncn", "bkmkstart",
                                            "bkmkend", "do",       "object", "pnseclvl", "pntext", "tc",    "xe",
-                                           "nonshppict", "fonttbl", "colortbl", "stylesheet", "info", "listtable",
+                                           "nonshppict", "fonttbl", "colortbl", "stylesheet", "listtable",
                                            "listoverridetable", "revtbl", "themedata", "colorschememapping",
                                            "datastore", "latentstyles", "generator", "rsidtbl", "xmlnstbl",
                                            "mmathPr"};
@@ -530,6 +549,9 @@ void TRtfPage::ReadDestination(RtfInput& in) {
     for (const char* k : kSkipped) skip = skip || w == k;
     if (skip) {
       SkipToGroupEnd(in);
+    } else if (w == "info") {
+      if (imp_.header && !ignorable) imp_.header->ReadInfo(in);
+      else SkipToGroupEnd(in);
     } else if (w == "annotation") {
       ReadAnnotation(in);
     } else if (w == "atnauthor") {
@@ -955,7 +977,11 @@ int32_t TRtfPage::FinishPage() {
   page->SetFirstStreamText(text);
   if (help_ && doc_) AttachKeywords(page);
   if (context_.empty()) context_ = "BadPageId" + std::to_string(page->Index());
+  // The first page of a document that carries a title is named by it.
   if (!title_.empty()) page->SetName(title_.substr(0, 71));
+  else if (nesting_ == 0 && !documentTitled_ && imp_.header && !imp_.header->documentTitle.empty())
+    page->SetName(imp_.header->documentTitle.substr(0, 71));
+  if (nesting_ == 0) documentTitled_ = true;
   page->Record().SetStr(200, 20, context_.substr(0, 20));
   page->TitleFromText();
   std::string head = context_ + ":" + std::to_string(page->Index()) + ")" + std::string(33, '.');

@@ -73,9 +73,15 @@ class TRtfPage {
   int32_t columnsToGo_ = 0;
   int32_t columnsFrozen_ = -1;
   int32_t cellBackground_ = -1;
+  // The borders of the cell being defined: the sides given a line (1 top, 2 left, 4 bottom, 8 right),
+  // the side the next border words describe, and the widest line in twips.
+  uint8_t cellSides_ = 0;
+  uint8_t cellSide_ = 0;
+  int32_t cellBorderTwips_ = 0;
   std::vector<int32_t> cellBackgrounds_;
   int32_t footnoteCounter_ = 1;
   std::string context_, title_;
+  bool documentTitled_ = false;  // a page of the main body was finished (the first takes the document's title)
   std::vector<std::string> keywords_;
   std::vector<std::string> pendingLines_;
   std::string author_;

@@ -21,6 +21,7 @@
 #include "platform/SafeFile.h"
 #include "platform/Win1252.h"
 #include "document/pagetext/PageTextView.h"
+#include "text/ListNumbering.h"
 #include "text/StyleRecord.h"
 
 namespace vellum {
@@ -197,27 +198,32 @@ std::string TKDXtoTxt::MarkerText(uint32_t number, TableWalk& tables) {
 
 namespace {
 
-// The numbering of a paragraph tag ("<Z S3 N6 >"): its own N value, else its style's.
-uint8_t TagNumbering(std::string_view tag, const TKDXset* doc) {
-  int32_t style = -1, own = -1;
+// The numbering of a paragraph tag ("<Z S3 N6 l40 >"): its own N value, else its style's; and its left
+// margin likewise.
+uint8_t TagNumbering(std::string_view tag, const TKDXset* doc, int32_t& leftMargin) {
+  int32_t style = -1, own = -1, left = INT32_MIN;
   for (size_t i = 2; i < tag.size();) {
     if (tag[i] == '"') {
       const size_t close = tag.find('"', i + 1);
       i = close == std::string_view::npos ? tag.size() : close + 1;
       continue;
     }
-    if (tag[i - 1] == ' ' && (tag[i] == 'S' || tag[i] == 'N') && i + 1 < tag.size() && tag[i + 1] >= '0' && tag[i + 1] <= '9') {
+    const bool minus = tag[i] == 'l' && i + 2 < tag.size() && tag[i + 1] == '-';
+    const size_t digits = i + (minus ? 2 : 1);
+    if (tag[i - 1] == ' ' && (tag[i] == 'S' || tag[i] == 'N' || tag[i] == 'l') && digits < tag.size() && tag[digits] >= '0' &&
+        tag[digits] <= '9') {
       int32_t v = 0;
-      size_t j = i + 1;
+      size_t j = digits;
       for (; j < tag.size() && tag[j] >= '0' && tag[j] <= '9' && v < 100000; ++j) v = v * 10 + (tag[j] - '0');
-      (tag[i] == 'S' ? style : own) = v;
+      (tag[i] == 'S' ? style : tag[i] == 'N' ? own : left) = minus ? -v : v;
       i = j;
       continue;
     }
     ++i;
   }
-  if (own >= 0) return static_cast<uint8_t>(own & 0x7F);
   const uint8_t* r = doc && style >= 0 ? doc->StyleRecordBytes(style) : nullptr;
+  leftMargin = left != INT32_MIN ? left : r ? stylerec::LeftMargin(r) : 0;
+  if (own >= 0) return static_cast<uint8_t>(own & 0x7F);
   return r ? stylerec::Numbering(r) : nbNone;
 }
 
@@ -239,7 +245,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
   TableWalk tables;
   bool firstParagraph = true;
   bool noBreak = false;  // the next paragraph follows a closed cell directly
-  int32_t listNumber = 1;  // of the next numbered paragraph
+  ListNumbering lists;
   size_t i = first;
   // Plain characters go over in runs up to the next tag or reference.
   while (i < t.size()) {
@@ -261,10 +267,13 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
         noBreak = false;
         const size_t end = MarkupTagEnd(t, i);
         // The list's numbers and bullets, as the editor draws them, become the item's first characters.
-        const uint8_t numbering = TagNumbering(t.substr(i, end - i), LinkedKDXset);
-        if (numbering == nbNumbered) out += std::to_string(listNumber++) + ". ";
-        else listNumber = 1;
-        if (numbering == nbBullet) out += "\x95 ";
+        // Items of a list inside a list are indented by their level.
+        int32_t left = 0;
+        const uint8_t numbering = TagNumbering(t.substr(i, end - i), LinkedKDXset, left);
+        const ListNumbering::Item item = lists.Next(numbering, left);
+        if (numbering == nbNumbered || numbering == nbBullet) out += std::string(4 * static_cast<size_t>(std::min(item.level, 8)), ' ');
+        if (numbering == nbNumbered) out += std::to_string(item.number) + ". ";
+        if (numbering == nbBullet) out += item.level == 0 ? "\x95 " : item.level == 1 ? "o " : "- ";
         i = end;
         break;
       }
@@ -281,6 +290,7 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
             if (--top.left == 0) tables.open.pop_back();
           }
           noBreak = true;
+          lists.Reset();  // a list ends with its cell
           i += 3;
         } else {
           i = MarkupTagEnd(t, i);

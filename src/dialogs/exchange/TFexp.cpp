@@ -491,6 +491,11 @@ ExportOutcome TFexp::DoExport() {
     if (!outcome_.message.empty()) ShowError(outcome_.message);
   } else {
     status_->setText("Export done.");
+    if (!outcome_.notes.empty()) {
+      std::string report = "Export done.";
+      for (const std::string& n : outcome_.notes) report += "\n" + n;
+      ShowInfo(report);
+    }
     accept();
   }
   return outcome_;

@@ -1,5 +1,6 @@
 // The printable text box and the printed table: layout in printer pixels and printing window by window.
 #include "views/print/TKDXboxP.h"
+#include "text/ListNumbering.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -205,11 +206,12 @@ void TKDXboxP::PrintParagraph(size_t i) {
 }
 
 void TKDXboxP::Print() {
-  // Numbered paragraphs count 1, 2, 3 ... in a run; any other paragraph starts the count again.
-  int32_t number = 1;
+  // Numbered paragraphs count 1, 2, 3 ... in their list, as the editor shows them.
+  ListNumbering lists;
   for (auto& p : paragraphs_) {
-    if (p->Format().Numbering() == nbNumbered) p->Number = number++;
-    else number = 1;
+    const ListNumbering::Item item = lists.Next(p->Format().Numbering(), p->Format().LeftMargin());
+    p->Number = item.number;
+    p->ListLevel = item.level;
   }
   if (Table) {
     const int64_t x = Job->LeftOffset() + AbsoluteLeft(), y = Job->TopOffset() - Job->WindowTop() + AbsoluteTop();

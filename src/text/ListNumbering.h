@@ -1,0 +1,50 @@
+// The numbers and levels of list paragraphs, as every view and writer counts them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "text/StyleRecord.h"
+
+namespace vellum {
+
+// Paragraphs are given in order. A list paragraph (numbered or bulleted) belongs to the level of its
+// left margin: a paragraph more indented than the one before opens a level inside it, and a numbered
+// paragraph counts on from the last one of its level, whatever items of deeper levels came between. A
+// paragraph outside lists ends every list.
+class ListNumbering {
+ public:
+  struct Item {
+    int32_t number = 1;  // the number a numbered paragraph shows
+    int level = 0;       // 0 the outermost list, 1 a list inside it...
+    int32_t list = 0;    // the list it belongs to, counted from 1 in the order lists begin (0: none)
+  };
+  Item Next(uint8_t numbering, int32_t leftMargin) {
+    if (numbering != nbNumbered && numbering != nbBullet) {
+      levels_.clear();
+      return {};
+    }
+    while (!levels_.empty() && levels_.back().margin > leftMargin) levels_.pop_back();
+    if (!levels_.empty() && levels_.back().margin == leftMargin) {
+      Level& l = levels_.back();
+      if (l.kind == numbering) ++l.count;
+      else l = {leftMargin, numbering, 1, ++lists_};
+    } else {
+      levels_.push_back({leftMargin, numbering, 1, ++lists_});
+    }
+    return {levels_.back().count, static_cast<int>(levels_.size()) - 1, levels_.back().list};
+  }
+  // Ends every list: the next list paragraph starts a new one.
+  void Reset() { levels_.clear(); }
+
+ private:
+  struct Level {
+    int32_t margin;
+    uint8_t kind;
+    int32_t count;
+    int32_t list;
+  };
+  std::vector<Level> levels_;
+  int32_t lists_ = 0;
+};
+
+}  // namespace vellum
