@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <thread>
 #include <mutex>
 #include <new>
 
@@ -61,8 +63,22 @@ constexpr size_t kFirstSlot = (sizeof(Chunk) + kAlign - 1) / kAlign * kAlign;
 constexpr size_t kSlotHead = kAlign;
 uint8_t* Chunk::Slots() { return reinterpret_cast<uint8_t*>(this) + kFirstSlot; }
 
+// The pool's lock: a load takes and frees objects by the hundred thousand on one thread, where a system
+// mutex costs more than the pool's own work; another thread waiting for it yields.
+class SpinLock {
+ public:
+  void lock() {
+    while (taken_.exchange(true, std::memory_order_acquire))
+      while (taken_.load(std::memory_order_relaxed)) std::this_thread::yield();
+  }
+  void unlock() { taken_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> taken_{false};
+};
+
 struct Pool {
-  std::mutex mutex;
+  SpinLock mutex;
   Chunk* withRoom[kClasses] = {};
   size_t chunks = 0;
 
@@ -98,7 +114,7 @@ void* ObjectPool::Allocate(size_t size) {
   if (size > kLargest) return ::operator new(size);
   const size_t slot = kSlotHead + SlotSize(size);
   Pool& pool = ThePool();
-  std::lock_guard<std::mutex> lock(pool.mutex);
+  std::lock_guard<SpinLock> lock(pool.mutex);
   Chunk* c = pool.withRoom[slot / kAlign];
   if (!c) {
     void* memory = std::malloc(kChunkBytes);
@@ -133,7 +149,7 @@ void ObjectPool::Release(void* p, size_t size) noexcept {
   Chunk* c;
   std::memcpy(&c, static_cast<uint8_t*>(p) - kSlotHead, sizeof(c));
   Pool& pool = ThePool();
-  std::lock_guard<std::mutex> lock(pool.mutex);
+  std::lock_guard<SpinLock> lock(pool.mutex);
   std::memcpy(p, &c->freed, sizeof(void*));
   c->freed = p;
   Poison(p, c->slot - kSlotHead);
@@ -152,7 +168,7 @@ void ObjectPool::Release(void* p, size_t size) noexcept {
 
 size_t ObjectPool::ChunkCount() {
   Pool& pool = ThePool();
-  std::lock_guard<std::mutex> lock(pool.mutex);
+  std::lock_guard<SpinLock> lock(pool.mutex);
   return pool.chunks;
 }
 
