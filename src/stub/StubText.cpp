@@ -105,6 +105,30 @@ std::string ArchiveTextToUtf8(const std::string& bytes) {
   return IsValidUtf8(bytes) ? bytes : Win1252ToUtf8(bytes);
 }
 
+std::string ShownArchiveName(const std::string& bytes) {
+  const std::string text = ArchiveTextToUtf8(bytes);
+  std::string shown;
+  shown.reserve(text.size());
+  const auto hex = [&shown](unsigned v) {
+    static const char digits[] = "0123456789ABCDEF";
+    shown += "\\x";
+    shown += digits[(v >> 4) & 15];
+    shown += digits[v & 15];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      hex(c);
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      hex(static_cast<unsigned char>(text[++i]));  // a C1 control, U+0080 to U+009F
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  return shown;
+}
+
 std::string LowerAscii(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -12,6 +12,10 @@ std::string Utf8ToWin1252(const std::string& text);
 bool IsValidUtf8(const std::string& bytes);
 // Texts from archives: UTF-8 when they are valid UTF-8, else 1252.
 std::string ArchiveTextToUtf8(const std::string& bytes);
+// An archive name as the report shows it: its text (ArchiveTextToUtf8) whole, a NUL included, with every
+// control character (a NUL, a line break, an escape byte, DEL and the C1 codes) written as \xNN, so a
+// name can neither hide its end nor break or colour the report's lines.
+std::string ShownArchiveName(const std::string& bytes);
 // A-Z only.
 std::string LowerAscii(std::string s);
 // File-name part: after the last "/", ":" or "\".

@@ -228,7 +228,7 @@ TUnspool::Walk TUnspool::ReadEntry(int64_t at, ArchiveEntry& e) {
   // Every step moves forward: the header and the name alone take at least 31 bytes.
   e.next = e.dataStart + static_cast<int64_t>(e.header.compressedSize);
   e.encrypted = e.header.flags & 0x0001;
-  e.shownName = ArchiveTextToUtf8(e.name.substr(0, e.name.find('\0')));
+  e.shownName = ShownArchiveName(e.name);
   return Walk::Entry;
 }
 
@@ -386,6 +386,16 @@ bool TUnspool::PasswordStep(const ArchiveEntry& e) {
   return ok;
 }
 
+namespace {
+// Removes the folders, the last made first, as far as they are empty.
+void RemoveMadeFolders(std::vector<std::string>& made, size_t from = 0) {
+  while (made.size() > from) {
+    ::rmdir(made.back().c_str());
+    made.pop_back();
+  }
+}
+}  // namespace
+
 bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
   const auto stopHere = [&](TExtractReport::Stop why) {
     if (why != TExtractReport::Stop::None) report_.stop = why;
@@ -441,8 +451,12 @@ bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
       return true;
     }
   }
-  if (!EnsureTargetFolder(DestinationFolder, parts, false)) return stopHere(TExtractReport::Stop::Folder);
-  switch (ExtractEntry(e.header, e.dataStart, target, e.encrypted)) {
+  std::vector<std::string> madeFolders;
+  if (!EnsureTargetFolder(DestinationFolder, parts, false, &madeFolders)) return stopHere(TExtractReport::Stop::Folder);
+  const EntryResult result = ExtractEntry(e.header, e.dataStart, target, e.encrypted);
+  // A file that could not be written (its name too long, say) leaves no folder made for it.
+  if (result == EntryResult::NotWritten) RemoveMadeFolders(madeFolders);
+  switch (result) {
     case EntryResult::Written:
       report_.extracted.push_back(e.shownName);
       marked_[index] = false;
@@ -463,29 +477,30 @@ bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
   return stopHere(TExtractReport::Stop::Method);
 }
 
-bool TUnspool::EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts, bool wholePath) {
+bool TUnspool::EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts, bool wholePath,
+                                  std::vector<std::string>* made) {
   // Every folder below the destination must be a real folder, never a symbolic link, so that
   // nothing is written outside the destination.
   const size_t count = wholePath ? parts.size() : parts.size() - 1;
+  std::vector<std::string> mine;
+  const auto fail = [&](const std::string& path) {
+    questions_.Message("Error Changing Dir", path);
+    RemoveMadeFolders(mine);  // a path refused part way (a name too long, say) leaves no folder behind
+    return false;
+  };
   std::string path = base;
   for (size_t i = 0; i < count; ++i) {
     path += "/" + parts[i];
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-      if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        questions_.Message("Error Changing Dir", path);
-        return false;
-      }
-      if (::lstat(path.c_str(), &st) != 0) {
-        questions_.Message("Error Changing Dir", path);
-        return false;
-      }
+      const int rc = ::mkdir(path.c_str(), 0777);
+      if (rc != 0 && errno != EEXIST) return fail(path);
+      if (rc == 0) mine.push_back(path);
+      if (::lstat(path.c_str(), &st) != 0) return fail(path);
     }
-    if (!S_ISDIR(st.st_mode)) {
-      questions_.Message("Error Changing Dir", path);
-      return false;
-    }
+    if (!S_ISDIR(st.st_mode)) return fail(path);
   }
+  if (made) made->insert(made->end(), mine.begin(), mine.end());
   return true;
 }
 

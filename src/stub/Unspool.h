@@ -230,7 +230,10 @@ class TUnspool {
                         const std::function<bool(const uint8_t*, size_t)>& sink);
   EntryResult ExtractEntry(const LocalHeader& h, int64_t dataStart, const std::string& target, bool encrypted);
   // Makes the folders of parts below base: all of them when wholePath, else all but the last.
-  bool EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts, bool wholePath);
+  // Makes the folders of parts below base (all of them, or all but the last); the folders it made are
+  // added to made when given. A failure removes the folders this call made again.
+  bool EnsureTargetFolder(const std::string& base, const std::vector<std::string>& parts, bool wholePath,
+                          std::vector<std::string>* made = nullptr);
   // The licence line and text from the first bytes of the licence entry.
   void ReadLicenceCommand(const std::string& bytes);
   // The title from the first bytes of the document entry.

@@ -158,27 +158,35 @@ class TstUnspool : public QObject {
     QVERIFY(::access(call.program.c_str(), X_OK) == 0);
   }
 
+  // A name that would leave the install folder is refused and named in the report as it is stored:
+  // a NUL and the part after it shown, control characters written as \xNN so the name cannot end
+  // early, break the report's lines or send escape sequences.
   void hostileNames_data() {
     QTest::addColumn<QByteArray>("name");
-    QTest::newRow("parent") << QByteArray("../evil.txt");
-    QTest::newRow("parent inside") << QByteArray("a/../../evil.txt");
-    QTest::newRow("parent backslash") << QByteArray("a\\..\\..\\evil.txt");
-    QTest::newRow("absolute") << QByteArray("/tmp/evil.txt");
-    QTest::newRow("backslash root") << QByteArray("\\evil.txt");
-    QTest::newRow("drive") << QByteArray("C:evil.txt");
-    QTest::newRow("drive root") << QByteArray("c:\\evil.txt");
-    QTest::newRow("NUL") << QByteArray("ok.txt\0/../../evil.txt", 23);
-    QTest::newRow("dot") << QByteArray("./evil.txt");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("parent") << QByteArray("../evil.txt") << "../evil.txt";
+    QTest::newRow("parent inside") << QByteArray("a/../../evil.txt") << "a/../../evil.txt";
+    QTest::newRow("parent backslash") << QByteArray("a\\..\\..\\evil.txt") << "a\\..\\..\\evil.txt";
+    QTest::newRow("absolute") << QByteArray("/tmp/evil.txt") << "/tmp/evil.txt";
+    QTest::newRow("backslash root") << QByteArray("\\evil.txt") << "\\evil.txt";
+    QTest::newRow("drive") << QByteArray("C:evil.txt") << "C:evil.txt";
+    QTest::newRow("drive root") << QByteArray("c:\\evil.txt") << "c:\\evil.txt";
+    QTest::newRow("NUL") << QByteArray("ok.txt\0/../../evil.txt", 23) << "ok.txt\\x00/../../evil.txt\\x00";
+    QTest::newRow("dot") << QByteArray("./evil.txt") << "./evil.txt";
+    QTest::newRow("line breaks and escapes") << QByteArray("../\x1b[2Jgood\r\nAll files were extracted.\x7f.txt")
+                                             << "../\\x1B[2Jgood\\x0D\\x0AAll files were extracted.\\x7F.txt";
+    QTest::newRow("C1 control in UTF-8") << QByteArray("../a\xc2\x9b" "31mb.txt") << "../a\\x9B31mb.txt";
   }
   void hostileNames() {
     QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
     auto f = Fixture::Of({{"Lectel.exe", "prog"}, {"!!licenseE.txt", kLicence}, {name.toStdString(), "bad"},
                           {"Book.kdx", "book"}});
     f->Install();
     QCOMPARE(f->questions.messages.size(), size_t(1));
-    const std::string stored = name.toStdString();
-    QVERIFY(Has(f->questions.messages[0].second,
-                "the name points outside the install folder: \"" + stored.substr(0, stored.find('\0')) + "\"."));
+    QVERIFY2(Has(f->questions.messages[0].second,
+                 "the name points outside the install folder: \"" + shown.toStdString() + "\"."),
+             f->questions.messages[0].second.c_str());
     QVERIFY(!fs::exists(f->Root() + "/evil.txt"));
     QVERIFY(!fs::exists(f->Dest() + "/evil.txt"));
     QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), std::string("book"));  // the others are extracted
@@ -618,6 +626,21 @@ class TstUnspool : public QObject {
 
   // A file that cannot be written says why, and leaves the file of that name as it was: a program that
   // runs from the folder (it cannot be replaced under it), the file-size limit.
+  // An entry whose path is refused part way (a name longer than the file system takes, a file or one of
+  // its folders) leaves none of the folders made for it; the entries before it are extracted.
+  void tooLongPathLeavesNoFolder_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("file name too long") << "made1/made2/" + QString(300, 'x') + ".txt";
+    QTest::newRow("folder name too long") << "made1/made2/" + QString(300, 'y') + "/file.txt";
+  }
+  void tooLongPathLeavesNoFolder() {
+    QFETCH(QString, name);
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Book.kdx", "book"}, {name.toStdString(), "lost"}});
+    f->Install();
+    QVERIFY(!fs::exists(f->Dest() + "/made1"));
+    QCOMPARE(ReadFile(f->Dest() + "/Book.kdx"), std::string("book"));
+  }
+
   void writeFailureNamesTheCause_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("words");
