@@ -14,7 +14,15 @@
 // - a page of three GIFs whose one frame declares 65535 x 65535 pixels on a 100 x 100 picture, opened
 //   in the reading window: the time until it has painted beside the goal of one second;
 // - a page of ten JPEGs of 6000 x 6000, opened and scrolled through to its end: peak memory beside the
-//   goal of the start-up memory and the budget of decoded pictures with 40 MB to spare.
+//   goal of the start-up memory and the budget of decoded pictures with 40 MB to spare;
+// - a page of ten icon files of about 100 KB whose directory says 256 x 256 and whose entry is a PNG of
+//   5000 x 5000, opened and scrolled through to its end: peak memory beside the same goal, and the
+//   time until it has painted beside the goal of two seconds;
+// - a protected page stored in about 1.2 MB whose LZH stream declares some 57 MB of text, read by the
+//   loader's routine for protected page texts: its time and its peak memory less the start-up memory,
+//   beside the goals of a tenth of a second and 20 MB;
+// - a page of sixteen tables nested one in the cell of the other (a few kilobytes), opened in the
+//   reading window: the time until it has painted beside the goal of one second.
 // A child that only starts the application gives the memory every child starts with.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,6 +42,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "document/protection/ProtectedContent.h"
+#include "document/protection/TBlowFish.h"
+#include "document/protection/Tlzrw1.h"
+#include "support/BigPng.h"
 #include "document/GifFixture.h"
 #include "document/pictures/PictureCodecs.h"
 #include "document/pictures/TKDXpicture.h"
@@ -62,6 +74,11 @@ constexpr size_t kRunBytes = 10u << 20;
 constexpr size_t kParagraphBytes = 20u << 20;
 constexpr double kParagraphGoalFactor = 5;
 constexpr double kParagraphPaintGoalSeconds = 2;
+constexpr double kIconPaintGoalSeconds = 2;
+constexpr double kProtectedGoalSeconds = 0.1;
+constexpr double kProtectedGoalMb = 20;
+constexpr int kNestedDepth = 16;
+constexpr double kNestedGoalSeconds = 1;
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -252,6 +269,66 @@ bool OneParagraphBook(const std::string& path, const std::string& text) {
   return doc.SaveToFile(path);
 }
 
+int ChildIconPage(const std::string& book, const std::string& folder) {
+  Reading r;
+  const double shown = OpenAndPaint(r, book, folder);
+  if (shown < 0) return 1;
+  ScrollThrough(r);
+  std::printf("  page of ten icons holding 5000 x 5000 PNGs: painted in %.2f s, goal < %.0f s: %s\n", shown,
+              kIconPaintGoalSeconds, shown < kIconPaintGoalSeconds ? "met" : "MISSED");
+  return 0;
+}
+
+int ChildNestedTables(const std::string& book, const std::string& folder) {
+  Reading r;
+  const double shown = OpenAndPaint(r, book, folder);
+  if (shown < 0) return 1;
+  std::printf("  page of %d nested one-cell tables: painted in %.3f s, goal < %.0f s: %s\n", kNestedDepth, shown,
+              kNestedGoalSeconds, shown < kNestedGoalSeconds ? "met" : "MISSED");
+  return 0;
+}
+
+// The stored bytes of a protected page text decoded as the loader decodes them.
+int ChildProtectedText(const std::string& file, const std::string& password) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> stored((std::istreambuf_iterator<char>(in)), {});
+  TMemoryStream s(stored);
+  QElapsedTimer t;
+  t.start();
+  bool tooLarge = false;
+  int64_t declared = 0;
+  const bool decoded = DecodeProtectedStream(s, password, &tooLarge, &declared);
+  std::printf("  protected page of %.1f MB stored, its LZH text %.0f MB: %s in %.3f s, goal < %.1f s: %s\n",
+              double(stored.size()) / (1 << 20), double(declared) / (1 << 20),
+              decoded ? "expanded" : tooLarge ? "refused" : "failed", t.nsecsElapsed() / 1e9, kProtectedGoalSeconds,
+              t.nsecsElapsed() / 1e9 < kProtectedGoalSeconds ? "met" : "MISSED");
+  return 0;
+}
+
+// A protected page's stored bytes whose LZH stream holds the text: the stream enciphered as a page's is.
+std::vector<uint8_t> ProtectedLzh(const std::string& text, const std::string& password) {
+  TMemoryStream in(std::vector<uint8_t>(text.begin(), text.end())), packed;
+  Tlzrw1 lz;
+  lz.UseStream = true;
+  lz.CompressMode = TCompressMode::Good;
+  lz.InputStream = &in;
+  lz.OutputStream = &packed;
+  lz.Compress();
+  std::vector<uint8_t> bytes = packed.Bytes();
+  const uint32_t length = uint32_t(bytes.size());
+  bytes.resize((bytes.size() + 7) / 8 * 8, 1);
+  TBlowFish cipher;
+  cipher.SetKey(ProtectedContentKey(password));
+  cipher.CipherMode = TCipherMode::ECBMode;
+  cipher.InputType = TSourceType::SourceByteArray;
+  cipher.InputBuffer = bytes.data();
+  cipher.OutputBuffer = bytes.data();
+  cipher.InputLength = int64_t(bytes.size());
+  cipher.Encrypt();
+  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(length >> (8 * i)));
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -265,6 +342,9 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args[0] == "--long-paragraph") return ChildLongParagraph(args[1], args[2]);
   if (args.size() >= 3 && args[0] == "--picture-page") return ChildPicturePage(args[1], args[2]);
   if (args.size() >= 3 && args[0] == "--frame-page") return ChildFramePage(args[1], args[2]);
+  if (args.size() >= 3 && args[0] == "--icon-page") return ChildIconPage(args[1], args[2]);
+  if (args.size() >= 3 && args[0] == "--nested-tables") return ChildNestedTables(args[1], args[2]);
+  if (args.size() >= 3 && args[0] == "--protected-text") return ChildProtectedText(args[1], args[2]);
 
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
@@ -351,6 +431,48 @@ int main(int argc, char** argv) {
     std::printf("  page of ten %zu KB JPEGs of 6000 x 6000 scrolled through: peak %.0f MB, goal < %.0f MB (start %.0f + budget %lld + 40): %s\n",
                 jpeg.size() >> 10, peak, goal, baseline, static_cast<long long>(kDecodedPictureBudget >> 20),
                 peak >= 0 && peak < goal ? "met" : "MISSED");
+  }
+
+  // Ten icons whose directory says 256 x 256 and whose entry is a PNG of 5000 x 5000 (the import leaves
+  // icons out: the stored bytes are changed after it).
+  {
+    std::vector<std::string> pngs;
+    for (int i = 0; i < 10; ++i) pngs.push_back(bigpng::Png(8, 8, uint8_t(i * 20), 9, 9));
+    int made = 0;
+    const auto icon = [&made](const std::string&) {
+      return bigpng::IconHolding(bigpng::Png(5000, 5000, uint8_t(20 * made++), 90, 9));
+    };
+    if (!PictureBook(root, "icons", pngs, ".png", icon)) return 1;
+    const double peak = ChildPeakMb({"--icon-page", root + "/icons.kdx", root});
+    const double goal = baseline + double(kDecodedPictureBudget >> 20) + 40;
+    std::printf("  page of ten icons holding 5000 x 5000 PNGs scrolled through: peak %.0f MB, goal < %.0f MB: %s\n", peak,
+                goal, peak >= 0 && peak < goal ? "met" : "MISSED");
+  }
+  // A protected page whose LZH stream expands some fifty times.
+  {
+    std::string text;
+    const std::string sentence = "A protected page of text, said again and again. ";
+    while (text.size() < (57u << 20)) text += sentence;
+    const std::vector<uint8_t> stored = ProtectedLzh(text, "pw");
+    text.clear();
+    text.shrink_to_fit();
+    const std::string file = root + "/protected.bin";
+    WriteBytes(file, AsString(stored));
+    const double peak = ChildPeakMb({"--protected-text", file, "pw"});
+    std::printf("  the protected page read: peak %.0f MB, less the start %.0f = %.0f MB, goal < %.0f MB: %s\n", peak, baseline,
+                peak - baseline, kProtectedGoalMb, peak >= 0 && peak - baseline < kProtectedGoalMb ? "met" : "MISSED");
+  }
+  // Sixteen tables, each in the cell of the one before.
+  {
+    const std::string book = root + "/nested.kdx";
+    TKDXset doc;
+    doc.NewDocument();
+    TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+    page->SetFirstStreamText(kdxtest::NestedTablesMarkup(doc, kNestedDepth, 0, 100) + std::string(1, '\0'));
+    doc.Header().SetCoverPage(page->Index());
+    if (!doc.SaveToFile(book)) return 1;
+    std::fflush(stdout);
+    if (ChildPeakMb({"--nested-tables", book, root}) < 0) std::printf("  the page of nested tables was not shown: MISSED\n");
   }
 
   // One line of 100 MB: words without a line end.
