@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "authoring/SampleEbook.h"
@@ -42,6 +43,9 @@
 #include "dialogs/search/TFcerca.h"
 #include "support/DocumentObjects.h"
 #include "convert/ConvertLayer.h"
+#include "convert/html/TKDXtoHtml.h"
+#include "document/pictures/TKDXpicture.h"
+#include "support/BigPng.h"
 #include "textbox/TextBoxLayer.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
@@ -583,6 +587,47 @@ class TestReadingWindow : public QObject {
     QCOMPARE(opened[0].toString(QUrl::FullyEncoded), handed);
     QVERIFY(prompts.Texts().empty());
     form.close();
+  }
+
+  // A page whose picture is an icon file with a directory saying 256 x 256 and an entry holding a PNG of
+  // 5000 x 5000, opened in the reading window: the picture is as large as its PNG, decoded reduced
+  // (2500 x 2500, counted in the budget of decoded pictures) when the page is painted, never whole.
+  void iconPictureIsMeasuredByItsFrame() {
+    const std::string folder = dir_.path().toStdString() + "/icon-page";
+    fs::create_directories(folder);
+    const std::string book = folder + "/icon.kdx";
+    {
+      std::ofstream(folder + "/p.png", std::ios::binary) << bigpng::Png(4, 4, 1, 2, 3);
+      std::ofstream(folder + "/p.html") << "<html><body><p>An icon: <img src=\"p.png\"></p></body></html>";
+      ScriptedPrompts quiet;
+      TKDXset doc;
+      doc.NewDocument();
+      TKDXtoHtml conv;
+      conv.LinkedKDXset = &doc;
+      const int32_t page = conv.ImportFiles({folder + "/p.html"}, 0);
+      QCOMPARE(doc.ObjectCount(immagine), 1);
+      doc.Header().SetCoverPage(page);
+      // The stored picture becomes the icon (the import itself leaves icons out).
+      const std::string icon = bigpng::IconHolding(bigpng::Png(5000, 5000, 200, 10, 10));
+      doc.GetObject(immagine, 0)->SetFirstStream(std::make_unique<TMemoryStream>(std::vector<uint8_t>(icon.begin(), icon.end())));
+      QVERIFY(doc.SaveToFile(book));
+    }
+    const int64_t before = DecodedPictureBytes();
+    {
+      ScriptedPrompts prompts;
+      TMainForm form(ParseReadingCommandLine({book}), "/nowhere");
+      form.resize(900, 700);
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      PictureRef shown = form.Document().GetObject(immagine, 0)->GetPicture();
+      QVERIFY(shown);
+      QCOMPARE(QSize(shown->Width(), shown->Height()), QSize(5000, 5000));
+      form.Editor()->FrameList().front()->MainBox()->repaint();
+      const int64_t held = DecodedPictureBytes() - before;
+      QVERIFY2(held > 0 && held <= int64_t(2500) * 2500 * 4, qPrintable(QString::number(held)));
+      QVERIFY(prompts.Texts().empty());
+      form.close();
+    }
   }
 
   // A wrong password does not lock the page for the run: a new try is offered at once, and the page
