@@ -384,6 +384,77 @@ class TstSpecialLinks : public QObject {
     QVERIFY(link && link->Kind() == speclink);
   }
 
+  // Shift+F5, then a new special link on a selected word (the menu item or F5): the dialog's anchor is
+  // the anchor just inserted and OK is at hand; the link editor opened on the page shows that anchor with
+  // its OK enabled. The word then jumps to the anchor, also after the e-book is saved and read again.
+  void linkToTheAnchorJustInserted_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Insert > Special link...") << false;
+    QTest::newRow("F5") << true;
+  }
+  void linkToTheAnchorJustInserted() {
+    QFETCH(bool, byKey);
+    const std::string book = home_.filePath(byKey ? "anchor-key.kdx" : "anchor-menu.kdx").toStdString();
+    QFile::remove(QString::fromStdString(book));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(book)));
+    int32_t anchor = -1;
+    std::string word;
+    {
+      Window win(book);
+      TKDXbox* box = win.SelectWord();
+      QVERIFY(box);
+      box->ClearSelection();
+      win.w->RefreshCommandState();
+      win.w->Action(CommandId::InsertAnchor)->trigger();
+      win.w->Action(CommandId::InsertAnchor)->trigger();  // the page's second anchor is the one meant
+      anchor = win.w->State().lastAnchorNumber;
+      QVERIFY(anchor >= 1);
+      QVERIFY(SelectPlainWord(*box, &word));
+      win.w->Editor()->SetActiveControl(box);
+      win.w->RefreshCommandState();
+      int shownInDialog = -2, shownInEditor = -2;
+      bool dialogOk = false, editorOk = false;
+      AnswerModal<TFLinkSpec>([&](TFLinkSpec& d) {
+        shownInDialog = d.Eancora->Value();
+        dialogOk = d.ActiveTab() == TFLinkSpec::TSancora && d.BOk->isEnabled();
+        AnswerModal<TFCollega>([&](TFCollega& e) {
+          shownInEditor = e.EditAncor->Value();
+          editorOk = e.BOk->isEnabled();
+          (editorOk ? e.BOk : e.BAnnulla)->click();
+        });
+        d.BOk->click();
+      });
+      if (byKey) {
+        QTest::keyClick(box, Qt::Key_F5);
+      } else {
+        win.w->Action(CommandId::InsertSpecialLink)->trigger();
+      }
+      QCOMPARE(shownInDialog, anchor);
+      QVERIFY(dialogOk);
+      QCOMPARE(shownInEditor, anchor);
+      QVERIFY(editorOk);
+      TKDXoggetto* link = box->TextAttributes().GetLink();
+      QVERIFY(link && link->Kind() == speclink);
+      win.w->Action(CommandId::FileSave)->trigger();
+      QCoreApplication::processEvents();
+      QVERIFY(!win.w->State().modified);
+    }
+    TKDXset again;
+    again.SetKDXFileName(book);
+    int found = 0;
+    for (int i = 0; i < again.ObjectCount(speclink); ++i) {
+      const TKDXoggetto* o = again.GetObject(speclink, i);
+      if (!o || o->IsDeleted()) continue;
+      const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(o->Record());
+      if (r.targetWindow != SpecialLinkRecord::AnchorInPage) continue;
+      QCOMPARE(int(r.subType), int(SpecialLinkRecord::Jump));
+      QCOMPARE(r.anchor, anchor);
+      QCOMPARE(r.target, -1);
+      ++found;
+    }
+    QCOMPARE(found, 1);
+  }
+
   // Shift+F5 inserts anchors numbered one above the page's highest; the last one is remembered.
   void anchorsAreNumbered() {
     Window win(book_);

@@ -25,6 +25,7 @@
 #include "document/NewObject.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pagetext/PageTextView.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
@@ -38,6 +39,18 @@
 namespace vellum {
 
 namespace {
+
+constexpr uint8_t kAnchorSubType = 14;
+
+// Whether the page view holds the anchor of that number.
+bool PageHoldsAnchor(const TKDXpage* view, int32_t number) {
+  if (!view || number < 0) return false;
+  for (const ModelView* v : view->Anchors()) {
+    const TKDXoggetto* o = v ? v->ViewModel() : nullptr;
+    if (o && o->Kind() == shortObj && o->Record().U8(4) == kAnchorSubType && o->Record().I32(5) == number) return true;
+  }
+  return false;
+}
 
 const char* const kTabs[TFLinkSpec::TabCount] = {"Anchor", "Normal", "Independent window or Popup", "In frame or window",
                                                  "Close window", "Other", "Auto import", "Cart"};
@@ -224,6 +237,17 @@ void TFLinkSpec::Prepare(CommandContext& c, const SpecialLinkRequest& request) {
   picked_ = Picked{};
   link_ = request.mode == 2 ? request.editedLink : nullptr;
   TKDXpage* view = c.services ? c.services->CurrentPageView() : nullptr;
+  target_ = request.target ? request.target : (c.editor ? c.editor->ActiveControl() : nullptr);
+  targetText_ = c.services ? c.services->CurrentPageText() : nullptr;
+  auto* targetBox = dynamic_cast<TKDXbox*>(target_.data());
+  targetSelected_ = targetBox && targetBox->SelExists;
+  if (targetSelected_) {
+    const ParaChar from = targetBox->GetSelStart(), to = targetBox->GetSelEnd();
+    selStart_[0] = from.paragraph;
+    selStart_[1] = from.character;
+    selEnd_[0] = to.paragraph;
+    selEnd_[1] = to.character;
+  }
   pageHasAnchors_ = view && view->HasAnchors();
   LabelAnchorInfo->setVisible(pageHasAnchors_);
   LabelAnchorWarning->setVisible(!pageHasAnchors_);
@@ -316,7 +340,8 @@ void TFLinkSpec::Prepare(CommandContext& c, const SpecialLinkRequest& request) {
         break;
     }
   } else {
-    Eancora->SetValue(-1);
+    // A new link to an anchor starts at the anchor inserted last when the page being edited holds it.
+    Eancora->SetValue(PageHoldsAnchor(view, c.state.lastAnchorNumber) ? c.state.lastAnchorNumber : -1);
     ActivateTab(request.mode == 5 ? TSCarrello : TSancora);
   }
   PageControl1Change();
@@ -498,7 +523,7 @@ void TFLinkSpec::OkClick() {
 
 void TFLinkSpec::InsertSpecialLink(TKDXoggetto* chosen) {
   TKDXoggetto* link = new_ ? new_.get() : link_;
-  QWidget* control = request_.target ? request_.target : (c_->editor ? c_->editor->ActiveControl() : nullptr);
+  QWidget* control = target_ ? target_.data() : (c_->editor ? c_->editor->ActiveControl() : nullptr);
   if (!control || !link) return;
   SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
   if (r.targetWindow == SpecialLinkRecord::AnchorInPage) chosen = nullptr;
@@ -512,6 +537,9 @@ void TFLinkSpec::InsertSpecialLink(TKDXoggetto* chosen) {
     written_ = r;
   }
   if (auto* box = dynamic_cast<TKDXbox*>(control)) {
+    // The selection the dialog was opened on, when the page shown is still the one it belongs to.
+    if (!box->SelExists && targetSelected_ && c_->services && c_->services->CurrentPageText() == targetText_)
+      box->SelectRange({selStart_[0], selStart_[1]}, {selEnd_[0], selEnd_[1]});
     if (!box->SelExists) return;
     box->TextAttributes().InsertLink(link);
   } else if (auto* area = dynamic_cast<TMyyZona*>(control)) {
@@ -520,7 +548,10 @@ void TFLinkSpec::InsertSpecialLink(TKDXoggetto* chosen) {
     return;
   }
   link_ = new_.release();  // the page holds it now
-  if (c_->editor && !c_->editor->ReadOnly()) c_->editor->FocusActiveControl();
+  if (c_->editor && !c_->editor->ReadOnly()) {
+    if (c_->editor->ActiveControl() != control) c_->editor->SetActiveControl(control);
+    c_->editor->FocusActiveControl();
+  }
 }
 
 void TFLinkSpec::ChooseTargetPage(bool anchorOnly) {

@@ -4,6 +4,7 @@
 // shopping-cart item, an automatic import path). A new link becomes part of the page only with OK.
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <memory>
 #include <string>
 
@@ -93,6 +94,12 @@ class TFLinkSpec : public QDialog {
     int32_t target = -1;
     int32_t anchor = -1;
   } picked_;
+  // What a new link is for, as the dialog found it: the control and, for a text box, its selection, which
+  // the link editor opened in between on the page being edited may have moved.
+  QPointer<QWidget> target_;
+  const void* targetText_ = nullptr;  // the page text the selection belongs to
+  bool targetSelected_ = false;
+  int32_t selStart_[2] = {0, 0}, selEnd_[2] = {0, 0};  // paragraph, character
 };
 
 // Puts the special-links dialog into the window's services.
