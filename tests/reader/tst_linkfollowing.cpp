@@ -28,6 +28,7 @@
 #include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "common/HexText.h"
 #include "common/OptionStore.h"
 #include "dialogs/DialogPackages.h"
@@ -148,6 +149,10 @@ void ClickToolButton(QWidget* window, const QString& hint) {
   QTest::mouseRelease(under, Qt::LeftButton, {}, at);
   QCoreApplication::processEvents();
 }
+
+// The ways the author reaches a timed page in preview.
+enum SlideRoute { SwitchToPreview, CoverShown, ContentsShown, CoverButton, ContentsButton, PreviousButton,
+                  NextButton, PageBoxThenPreview, HistoryBox, HistoryBoxShown, ReopenInPreview };
 
 void CloseSeparateWindows() {
   for (TFseparato* w : TFseparato::All()) w->close();
@@ -468,6 +473,8 @@ class TstLinkFollowing : public QObject {
       QVERIFY(doc.LoadFromFile(book_));
       TimedChange{1, MakeObjectNumber(testoHtml, 2)}.WriteTo(doc.GetObject(testoHtml, 1)->Record());
       TimedChange{1, MakeObjectNumber(testoHtml, 0)}.WriteTo(doc.GetObject(testoHtml, 2)->Record());
+      // A negative time ends the chain, as the slides dialog lists it: the cover keeps its next page.
+      TimedChange{-1, MakeObjectNumber(testoHtml, 1)}.WriteTo(doc.GetObject(testoHtml, 0)->Record());
       QVERIFY(doc.SaveToFile(book));
     }
     ProgramWindow w(authoring, book);
@@ -477,7 +484,148 @@ class TstLinkFollowing : public QObject {
     QCOMPARE(w.Viewer()->MainPageNumber(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(w.Viewer()->MainPageNumber(), 2, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(w.Viewer()->MainPageNumber(), 0, 5000);
+    QTest::qWait(1500);
+    QCOMPARE(w.Viewer()->MainPageNumber(), 0);
     QVERIFY(prompts.Texts().empty());
+  }
+
+  // Slides run from the page the author reaches in preview, by every way there: the switch to preview
+  // on a timed page, Cover and Contents (also on the cover or contents page already shown), Previous
+  // and Next, the page box of the edit bar before the switch, the history box (another page, or the
+  // shown page chosen again) and File > Open of an e-book that opens in preview (it has an edit
+  // password). Each timed page moves on to page 2 after its second.
+  void slidesStartWhereThePageIsReached_data() {
+    QTest::addColumn<int>("route");
+    QTest::addRow("switch to preview") << int(SwitchToPreview);
+    QTest::addRow("Cover on the shown cover") << int(CoverShown);
+    QTest::addRow("Contents on the shown contents") << int(ContentsShown);
+    QTest::addRow("Cover") << int(CoverButton);
+    QTest::addRow("Contents") << int(ContentsButton);
+    QTest::addRow("Previous") << int(PreviousButton);
+    QTest::addRow("Next") << int(NextButton);
+    QTest::addRow("page box, then preview") << int(PageBoxThenPreview);
+    QTest::addRow("history box") << int(HistoryBox);
+    QTest::addRow("history box, shown page chosen again") << int(HistoryBoxShown);
+    QTest::addRow("opened in preview") << int(ReopenInPreview);
+  }
+  void slidesStartWhereThePageIsReached() {
+    QFETCH(int, route);
+    ScriptedPrompts prompts;
+    // Pages 0 to 5; the cover is 4, the contents 5; pages 1, 4 and 5 move on to page 2.
+    enum { Timed = 1, Target = 2, Plain = 3, Cover = 4, Contents = 5 };
+    const std::string book = Path("slide-routes.kdx"), locked = Path("slide-routes-locked.kdx");
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      while (doc.ObjectCount(testoHtml) < 6) kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Text") + '\0');
+      doc.Header().SetCoverPage(Cover);
+      doc.Header().SetSummaryPage(Contents);
+      for (int p : {int(Timed), int(Cover), int(Contents)})
+        TimedChange{1, MakeObjectNumber(testoHtml, Target)}.WriteTo(doc.GetObject(testoHtml, p)->Record());
+      QVERIFY(doc.SaveToFile(book));
+      // The same e-book with an edit password, which opens in preview.
+      doc.Header().SetReadOnly(1);
+      doc.Header().SetPassword("Secret");
+      QVERIFY(doc.SaveToFile(locked));
+    }
+    ProgramWindow w(true, book);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    vellum::TMainForm& a = *w.authoring;
+    TKDXCustomFrameSet* editor = w.Viewer();
+    const auto toPreview = [&] {
+      a.Action(CommandId::ReadOnly)->trigger();
+      QVERIFY(editor->ReadOnly());
+    };
+    // Back in edit mode, where no page moves on, on the page given.
+    a.Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(!editor->ReadOnly());
+    // The history box's entry of the page, chosen from its list by keys as a hand does.
+    const auto chooseInHistoryBox = [&](int page) {
+      QComboBox* box = a.HistoryCombo();
+      QVERIFY(box && box->isVisible());
+      const QString suffix = "|" + QString::number(page);
+      int entry = -1;
+      for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).endsWith(suffix)) entry = i;
+      QVERIFY(entry >= 0);
+      box->setFocus();
+      box->showPopup();
+      QAbstractItemView* list = box->view();
+      QTRY_VERIFY(list->isVisible());
+      list->setCurrentIndex(list->model()->index(entry, 0));
+      QTest::keyClick(list, Qt::Key_Return);
+    };
+    int reached = Timed;
+    switch (route) {
+      case SwitchToPreview:
+        editor->SetMainPageNumber(Timed);
+        toPreview();
+        break;
+      case CoverShown:
+      case ContentsShown:
+        reached = route == CoverShown ? Cover : Contents;
+        editor->SetMainPageNumber(reached);
+        toPreview();
+        ClickToolButton(w.Window(), route == CoverShown ? "Cover" : "Contents");
+        break;
+      case CoverButton:
+      case ContentsButton:
+        reached = route == CoverButton ? Cover : Contents;
+        editor->SetMainPageNumber(Plain);
+        toPreview();
+        ClickToolButton(w.Window(), route == CoverButton ? "Cover" : "Contents");
+        break;
+      case PreviousButton:
+        editor->SetMainPageNumber(Timed);
+        editor->SetMainPageNumber(Plain);
+        toPreview();
+        ClickToolButton(w.Window(), "Previous");
+        break;
+      case NextButton:
+        editor->SetMainPageNumber(Plain);
+        editor->SetMainPageNumber(Timed);
+        a.Action(CommandId::HistoryBack)->trigger();
+        QCOMPARE(editor->MainPageNumber(), int(Plain));
+        toPreview();
+        ClickToolButton(w.Window(), "Next");
+        break;
+      case PageBoxThenPreview: {
+        TOvSpinEdit* box = a.PageNumberBox();
+        QVERIFY(box && box->isVisible());
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(Timed));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(editor->MainPageNumber(), int(Timed));
+        toPreview();
+        break;
+      }
+      case HistoryBox:
+        editor->SetMainPageNumber(Timed);
+        editor->SetMainPageNumber(Plain);
+        toPreview();
+        chooseInHistoryBox(Timed);
+        break;
+      case HistoryBoxShown:
+        editor->SetMainPageNumber(Timed);
+        toPreview();
+        chooseInHistoryBox(Timed);
+        break;
+      case ReopenInPreview: {
+        reached = Cover;
+        editor->SetMainPageNumber(Plain);
+        toPreview();
+        a.State().modified = false;
+        prompts.QueueFile(true, locked);
+        a.Action(CommandId::FileOpen)->trigger();
+        QCOMPARE(a.Document().KDXFileName(), locked);
+        QVERIFY(editor->ReadOnly());
+        break;
+      }
+    }
+    QCOMPARE(editor->MainPageNumber(), reached);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->MainPageNumber(), int(Target), 5000);
+    for (const auto& r : prompts.Records()) QCOMPARE(r.what, ScriptedPrompts::Record::File);  // no box was shown
   }
 
   // A special link's target in each kind of window, in both programs: a page or another e-book shows

@@ -113,7 +113,11 @@ void TKDXCustomFrameSet::SetReadOnly(bool on) {
     nextLinkTimer_.stop();
   }
   TKDXFramePanel::SetReadOnly(on);
-  if (on) FocusActiveControl();
+  if (on) {
+    // Slides run from the page shown when reading starts.
+    StartTimedChangeOfShownPage();
+    FocusActiveControl();
+  }
 }
 
 void TKDXCustomFrameSet::SetShowBoundaries(bool on) {
@@ -146,6 +150,8 @@ void TKDXCustomFrameSet::SetMainPageNumber(int n) {
   if (Blocked) return;
   try {
     if (n == mainPage_ && !tmpShowing_) {
+      // The page shown again starts its timed change when it was held (the switch to reading stops it).
+      StartTimedChangeOfShownPage();
       FocusActiveControl();
       Blocked = false;
       return;

@@ -307,6 +307,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   int32_t StoreLayoutOfPage();
   void RemoveTree();
   void StartNextLinkTimer(TKDXoggetto* page);
+  // The shown page's timed change starts unless it runs already (a switch to reading, the page shown again).
+  void StartTimedChangeOfShownPage();
   void NextLinkTick();
   void FollowLink(TKDXoggetto* link, QObject* source);
   bool LinkStillThere(TKDXoggetto* link, ObjectNumber number) const;

@@ -80,13 +80,27 @@ int TKDXCustomFrameSet::GoBack() {
 void TKDXCustomFrameSet::StartNextLinkTimer(TKDXoggetto* page) {
   if (!page || mainPage_ == -1 || !readOnly_ || !ActivePreview) return;
   const TimedChange change = TimedChange::ReadFrom(page->Record());
-  if (!change.Set()) return;
+  // A negative time ends the chain: the page stays until the reader moves on.
+  if (!change.Set() || change.seconds < 0) return;
   // A timed change only ever shows a page; any other target waits for a click.
   if (KindOfNumber(change.target) != testoHtml) return;
   nextLink_ = change.target;
   const int64_t ms = int64_t(change.seconds) * DelayUnit;
   nextLinkTimer_.setInterval(static_cast<int>(std::clamp<int64_t>(ms, 100, INT32_MAX)));
   nextLinkTimer_.start();
+}
+
+void TKDXCustomFrameSet::StartTimedChangeOfShownPage() {
+  if (nextLinkTimer_.isActive() || mainPage_ == -1 || !doc_) return;
+  TKDXoggetto* page = doc_->GetObject(testoHtml, mainPage_);
+  if (!page) return;
+  // A page being edited holds its record as it now is in its copy.
+  for (FramePageView* v : FrameList())
+    if (v->PageObject() == page && v->EditCopy()) {
+      page = v->EditCopy();
+      break;
+    }
+  StartNextLinkTimer(page);
 }
 
 void TKDXCustomFrameSet::NextLinkTick() {
