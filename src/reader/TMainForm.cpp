@@ -500,7 +500,14 @@ void TMainForm::FollowZettarLink(const std::string& link) {
   bool same = false;
   int32_t page = -1;  // a "cddrive:" folder is not asked for here
   if (!mainKDXset_->ParseDocumentLink(link, file, same, page)) return;
-  if (!file.empty() && !Exists(file)) return;
+  if (!file.empty() && !Exists(file)) {
+    // An e-book the link leads to that is not here (a package holds one e-book): the reader is told.
+    Prompts().Message({PromptKind::Warning, "Vellumview",
+                       "This link leads to the e-book " + FromUnicode(QString::fromStdString(file)) +
+                           ", which is not on this computer: it was not installed with this e-book.",
+                       PromptButtons::Ok});
+    return;
+  }
   if (!same && file != mainKDXset_->KDXFileName()) {
     // The cover an e-book opens on is no place the reader went to when the link leads on to one of
     // its pages: only the page reached goes into the history (the cover, when that is where it ends).

@@ -16,7 +16,11 @@
 #include "authoring/SelfExtractingEbook.h"
 #include "authoring/packing/SfxPacking.h"
 #include "authoring/packing/TFErr.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/UserPrompts.h"
+#include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
 
 using namespace vellum;
@@ -157,6 +161,43 @@ class TestSfxPacking : public QObject {
     const std::string kept = ReadFile(UserLicenceTextPath());
     QVERIFY2(kept.find("belong to their author") != std::string::npos, kept.c_str());
     QVERIFY(ReadFile(out).find("belong to their author") != std::string::npos);
+  }
+
+  // The package holds the e-book alone: before packing, the author hears which e-books its links lead
+  // to (a link to itself, a web address are none) and may stop there.
+  void linkedEbooksAreNamedBeforePacking_data() {
+    QTest::addColumn<bool>("packAnyway");
+    QTest::newRow("pack anyway") << true;
+    QTest::newRow("no") << false;
+  }
+  void linkedEbooksAreNamedBeforePacking() {
+    QFETCH(bool, packAnyway);
+    const std::string book = root_ + "/my books/Linked guide.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      for (const std::string& link : std::vector<std::string>{"zettar:Other guide.kdx|3", "zettar:" + book + "|2", "https://example.org/",
+                                     "zettar://maps/City maps.kdx", "zettar:Other guide.kdx"})
+        kdxtest::AddObject(doc, internetLink)->SetName(link);
+      QVERIFY(doc.SaveToFile(book));
+    }
+    QCOMPARE(LinkedEbooks(book), (std::vector<std::string>{"Other guide.kdx", "maps/City maps.kdx"}));
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(packAnyway ? PromptAnswer::Yes : PromptAnswer::No);
+    const std::string out = root_ + "/linked-" + QTest::currentDataTag() + ".exe";
+    if (packAnyway) {
+      prompts.QueueFile(true, out);
+      QTimer::singleShot(0, [&] {
+        if (auto* form = qobject_cast<TFErr*>(QApplication::activeModalWidget()))
+          for (QPushButton* b : form->findChildren<QPushButton*>())
+            if (b->text() == "&Ok") QTest::mouseClick(b, Qt::LeftButton);
+      });
+    }
+    QCOMPARE(SaveSFXebook(book, nullptr, utils_), packAnyway);
+    QCOMPARE(prompts.Texts()[0], LinkedEbooksQuestion({"Other guide.kdx", "maps/City maps.kdx"}));
+    QVERIFY(prompts.Texts()[0].find("\r    Other guide.kdx\r    maps/City maps.kdx\r") != std::string::npos);
+    QCOMPARE(prompts.Texts().size(), size_t(packAnyway ? 3 : 1));  // then the file question and where it went
+    QCOMPARE(fs::exists(out), packAnyway);
   }
 
   void stopLeavesNoOutput() {

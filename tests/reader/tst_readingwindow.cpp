@@ -715,6 +715,32 @@ class TestReadingWindow : public QObject {
     QCOMPARE(ReadSectionValue("RecentFile", "0"), other);
   }
 
+  // A link to an e-book that is not there (not installed with this one) says so; the page stays.
+  void linkToAMissingEbookSaysSo() {
+    const std::string path = dir_.path().toStdString() + "/linking.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      kdxtest::AddObject(doc, internetLink)->SetName("zettar:Missing guide.kdx|2");
+      QVERIFY(doc.SaveToFile(path));
+    }
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TKDXoggetto* link = nullptr;
+    for (int i = 0; i < form.Document().ObjectCount(internetLink); ++i)
+      if (form.Document().GetObject(internetLink, i)->GetName().rfind("zettar:Missing", 0) == 0)
+        link = form.Document().GetObject(internetLink, i);
+    QVERIFY(link);
+    form.Editor()->DoLinkClick(form.Editor()->ActiveControl(), link);
+    QTRY_COMPARE(prompts.Texts().size(), size_t(1));
+    QCOMPARE(prompts.Texts()[0], "This link leads to the e-book " + dir_.path().toStdString() +
+                                     "/Missing guide.kdx, which is not on this computer: it was not installed with this e-book.");
+    QCOMPARE(form.CurrentFile(), path);
+    form.close();
+  }
+
   // A password question cancelled while a search went through the e-book is no wrong answer: the page
   // asks again when it is shown, and opens with the right password.
   void cancelledPasswordQuestionAsksAgain() {

@@ -3,9 +3,14 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "authoring/SelfExtractingEbook.h"
+#include "document/ObjectKinds.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "platform/Folders.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
@@ -72,6 +77,43 @@ bool SaveLicenceText(const std::string& documentPath, const std::string& stateme
   } catch (const std::exception&) {
     return false;
   }
+}
+
+std::vector<std::string> LinkedEbooks(const std::string& documentPath) {
+  std::vector<std::string> linked;
+  // Only a document is read ("NORO" in any case at its start): anything else has no links to tell.
+  std::string head(4, '\0');
+  std::ifstream in(documentPath, std::ios::binary);
+  if (!in.read(head.data(), 4) || LowerCase1252(head) != "noro") return linked;
+  TKDXset doc;
+  if (!doc.LoadFromFile(documentPath)) return linked;
+  for (int i = 0; i < doc.ObjectCount(internetLink); ++i) {
+    const TKDXoggetto* o = doc.GetObject(internetLink, i);
+    if (!o || o->IsDeleted()) continue;
+    const std::string link = o->GetName();
+    if (link.rfind("zettar:", 0) != 0) continue;
+    std::string file;
+    bool same = false;
+    int32_t page = -1;
+    if (!doc.ParseDocumentLink(link, file, same, page) || same || file.empty()) continue;
+    std::error_code ec;
+    if (fs::weakly_canonical(file, ec) == fs::weakly_canonical(documentPath, ec)) continue;
+    // Shown as the link names it: relative to the document's folder when it lies there or below.
+    const std::string folder = fs::path(documentPath).parent_path().string() + "/";
+    const std::string shown = file.rfind(folder, 0) == 0 ? file.substr(folder.size()) : file;
+    if (std::find(linked.begin(), linked.end(), shown) == linked.end()) linked.push_back(shown);
+  }
+  return linked;
+}
+
+std::string LinkedEbooksQuestion(const std::vector<std::string>& linked) {
+  constexpr size_t kListed = 12;
+  std::string text = linked.size() == 1 ? "This e-book links to another e-book, which the package will not hold:"
+                                        : "This e-book links to other e-books, which the package will not hold:";
+  for (size_t i = 0; i < linked.size() && i < kListed; ++i) text += "\r    " + FromUnicode(QString::fromStdString(linked[i]));
+  if (linked.size() > kListed) text += "\r    and " + std::to_string(linked.size() - kListed) + " more";
+  text += "\r\rReaders of the package will find these links without their e-book. Pack it anyway?";
+  return text;
 }
 
 std::optional<SfxPackValues> AskSfxOutput(const std::string& documentPath, const std::string& ebookUtils) {

@@ -39,6 +39,12 @@ inline constexpr const char* kDefaultLicenceStatement =
 // The command line for documentPath, then the statement (UTF-8); false when it could not be written.
 bool SaveLicenceText(const std::string& documentPath, const std::string& statement);
 
+// The other e-books the document's links lead to ("zettar:" links naming another file), as the links
+// name them, each once. The package holds only the document: these are not in it.
+std::vector<std::string> LinkedEbooks(const std::string& documentPath);
+// The question before packing when the document links to other e-books (1252 text).
+std::string LinkedEbooksQuestion(const std::vector<std::string>& linked);
+
 // Asks for the output file (save question starting in the document's folder with its name and ".exe");
 // nothing when the document has no name yet or the question was cancelled.
 std::optional<SfxPackValues> AskSfxOutput(const std::string& documentPath, const std::string& ebookUtils);

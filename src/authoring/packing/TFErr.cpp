@@ -138,6 +138,13 @@ QString TFErr::ProgressText() const { return memo1_->text(); }
 bool TFErr::StopVisible() const { return !bInterrompi_->isHidden(); }
 
 bool SaveSFXebook(const std::string& documentPath, QWidget* parent, const std::string& ebookUtils) {
+  // The package holds this e-book alone: the author hears of the e-books its links lead to.
+  if (documentPath != "Untitled" && !documentPath.empty()) {
+    const std::vector<std::string> linked = LinkedEbooks(documentPath);
+    if (!linked.empty() && Prompts().Message({PromptKind::Question, "Save SFX .exe ebook", LinkedEbooksQuestion(linked),
+                                               PromptButtons::YesNo}) != PromptAnswer::Yes)
+      return false;
+  }
   const auto pack = AskSfxOutput(documentPath, ebookUtils.empty() ? EbookUtilsFolder() : ebookUtils);
   if (!pack) return false;
   // The window's status bar tells what runs while the licence is edited and the e-book packed.
