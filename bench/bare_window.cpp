@@ -1,9 +1,16 @@
 // The anchor of the start-up benchmark: a bare Qt program, a main window with one label and nothing else,
 // linking only Qt Widgets. At the first paint of its window it says "painted" on its output and ends.
+// Given a file, it is the bare program of an editor opening it: it reads the whole file into memory that
+// stays, then shows a main window with a text page (a QTextEdit) instead of the label.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTextEdit>
 #include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -33,7 +40,24 @@ int main(int argc, char** argv) {
   app.installEventFilter(&watch);
   QMainWindow w;
   w.resize(1000, 720);
-  w.setCentralWidget(new QLabel("bare"));
+  if (argc == 2) {
+    const int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return 1;
+    char* kept = static_cast<char*>(std::malloc(size_t(st.st_size) + 1));  // never freed: the editor keeps it
+    size_t done = 0;
+    while (done < size_t(st.st_size)) {
+      const ssize_t n = ::read(fd, kept + done, size_t(st.st_size) - done);
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    ::close(fd);
+    auto* page = new QTextEdit;
+    page->setPlainText(QString("%1 bytes read").arg(done));
+    w.setCentralWidget(page);
+  } else {
+    w.setCentralWidget(new QLabel("bare"));
+  }
   watch.window = &w;
   w.show();
   return app.exec();

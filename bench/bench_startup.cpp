@@ -1,5 +1,8 @@
 // Start-up to first paint, whole processes: the authoring program opening the sample e-book and a
-// 10,000-page e-book, beside a bare Qt program, each launched as a new process.
+// 10,000-page e-book, beside a bare Qt program, each launched as a new process; and the authoring program
+// opening the 67.7 MB e-book of the storage benchmark (10,000 pages, 50,000 objects) beside the bare
+// program of an editor: the same bare program reading that whole file into memory that stays and showing
+// a text page.
 // Ours: a new process of authoring_window, a program of its own linking what the authoring program
 // links, that starts as the authoring program does (its layers registered, the command line read, the
 // start-up steps, the main window made on the e-book and shown) until the first paint of that window;
@@ -16,10 +19,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "BenchBooks.h"
 #include "BenchSupport.h"
 #include "authoring/SampleEbook.h"
 #include "document/TKDXset.h"
@@ -66,6 +71,14 @@ void BuildLargeBook(const std::string& path) {
   if (!doc.SaveToFile(path)) std::printf("cannot write the large e-book\n");
 }
 
+void BuildStoredBook(const std::string& path) {
+  TKDXset doc;
+  doc.NewDocument();
+  bench::BuildStoredBook(doc, 1);
+  doc.Header().SetCoverPage(0);
+  if (!doc.SaveToFile(path)) std::printf("cannot write the stored e-book\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +91,8 @@ int main(int argc, char** argv) {
   const std::string large = home.path().toStdString() + "/large.kdx";
   if (!WriteSampleEbook(sample)) return 1;
   BuildLargeBook(large);
+  const std::string stored = home.path().toStdString() + "/stored.kdx";
+  BuildStoredBook(stored);
 
   const QString authoringProgram = VELLUM_AUTHORING_WINDOW;
   const QString bareProgram = VELLUM_BARE_WINDOW;
@@ -88,7 +103,8 @@ int main(int argc, char** argv) {
   auto launchReady = [&](const std::string& book) {
     return Launch(authoringProgram, {"--ready", QString::fromStdString(book)});
   };
-  std::vector<double> bare, onSample, onLarge, readySample;
+  auto launchBareReading = [&](const std::string& file) { return Launch(bareProgram, {QString::fromStdString(file)}); };
+  std::vector<double> bare, onSample, onLarge, readySample, onStored, bareOnStored;
   // One start of each before the rounds: the executables and their libraries are read once.
   launchBare();
   launchOurs(sample);
@@ -98,6 +114,9 @@ int main(int argc, char** argv) {
     onSample.push_back(launchOurs(sample));
     readySample.push_back(launchReady(sample));
     onLarge.push_back(launchOurs(large));
+    if (barFirst) bareOnStored.push_back(launchBareReading(stored));
+    onStored.push_back(launchOurs(stored));
+    if (!barFirst) bareOnStored.push_back(launchBareReading(stored));
     if (!barFirst) bare.push_back(launchBare());
   }
   std::printf("start-up to first paint, whole processes, median of %d rounds taking turns (%s)\n", kRounds,
@@ -113,9 +132,18 @@ int main(int argc, char** argv) {
   std::printf("  authoring program on the sample ready for input %.1f ms (range %.1f-%.1f ms)\n", bench::Median(readySample) * 1e3,
               *std::min_element(readySample.begin(), readySample.end()) * 1e3,
               *std::max_element(readySample.begin(), readySample.end()) * 1e3);
+  std::printf("  authoring program on the %.1f MB e-book %.1f ms (range %.1f-%.1f ms); the bare program reading it "
+              "whole, text page %.1f ms (range %.1f-%.1f ms)\n",
+              double(std::filesystem::file_size(stored)) / 1e6, bench::Median(onStored) * 1e3,
+              *std::min_element(onStored.begin(), onStored.end()) * 1e3,
+              *std::max_element(onStored.begin(), onStored.end()) * 1e3, bench::Median(bareOnStored) * 1e3,
+              *std::min_element(bareOnStored.begin(), bareOnStored.end()) * 1e3,
+              *std::max_element(bareOnStored.begin(), bareOnStored.end()) * 1e3);
   bench::PrintLoad();
   bench::PrintRatio("authoring on the sample / bare", bench::RatioOf(onSample, bare), 1.5);
   bench::PrintRatio("authoring on the sample ready for input / bare painted", bench::RatioOf(readySample, bare), 1.5);
   bench::PrintRatio("authoring on 10,000 pages / bare", bench::RatioOf(onLarge, bare), 2.0);
+  bench::PrintRatio("authoring on the 10,000-page, 50,000-object e-book / bare editor reading the same file",
+                    bench::RatioOf(onStored, bareOnStored), 2.0);
   return 0;
 }
