@@ -64,7 +64,7 @@ QPoint CellOf(Inside k) {
 
 std::string Cell(const std::string& text) { return "<Z S0 >" + text + "<T>"; }
 
-TKDXoggetto* AddTable(TKDXset& doc, int rows, int cols) {
+TKDXoggetto* AddTable(TKDXset& doc, int rows, int cols, int percent) {
   TKDXoggetto* t = kdxtest::AddObject(doc, tabellaHtml);
   TKDXrecord& r = t->Record();
   r.SetU8(93, uint8_t(rows));
@@ -74,13 +74,14 @@ TKDXoggetto* AddTable(TKDXset& doc, int rows, int cols) {
     r.SetI16(97 + 2 * c, 33);
   }
   r.SetU8(55, 1);  // percent of the line
-  r.SetU8(89, 100);
+  r.SetU8(89, uint8_t(percent));
   r.SetU8(92, 1);
   return t;
 }
 
 // The sample e-book and a page of its own (its index in page): a line, a table of 2 rows and 3 columns
-// whose cells hold text, a nested table, a picture, an edit field and an independent frame, and a line.
+// (70 % of the line) whose cells hold text, a nested table, a picture, an edit field and an independent
+// frame, and a line.
 bool WriteCellsBook(const std::string& path, int& page) {
   TKDXset doc;
   doc.NewDocument();
@@ -93,8 +94,8 @@ bool WriteCellsBook(const std::string& path, int& page) {
   placed->Record().SetI16(17, 110);
   placed->Record().SetI16(19, 48);
   placed->Record().SetI16(21, 33);
-  TKDXoggetto* outer = AddTable(doc, 2, 3);
-  TKDXoggetto* inner = AddTable(doc, 1, 2);
+  TKDXoggetto* outer = AddTable(doc, 2, 3, 70);
+  TKDXoggetto* inner = AddTable(doc, 1, 2, 100);
   TKDXoggetto* form = kdxtest::AddObject(doc, inizioForm);
   TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
   field->SetStatus(1);

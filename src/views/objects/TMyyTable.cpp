@@ -1004,7 +1004,8 @@ void TMyyTable::MoveStop() {
       const TKDXparag* p = box && MoveStartPosition.paragraph >= 0 ? box->Paragraph(MoveStartPosition.paragraph) : nullptr;
       const int32_t P = p ? p->FirstLineWidth() : 0;
       if (P > 0) {
-        const int64_t pct = std::clamp<int64_t>(int64_t(width()) * 100 / P, 1, 255);
+        // To the nearest percent: cut down, each drag (even one that leaves the width) narrowed the table.
+        const int64_t pct = std::clamp<int64_t>((int64_t(width()) * 100 + P / 2) / P, 1, 255);
         r.SetU8(kPercentage, static_cast<uint8_t>(pct));
         LayoutCells(static_cast<int32_t>(P * pct / 100), true);
       }
