@@ -316,6 +316,26 @@ class TstPictureViews : public QObject {
     QVERIFY(!added->toolTip().isEmpty());
   }
 
+  // An area's tooltip is the hint of its link's "caption|hint" description, never the raw text: as the
+  // page shows it and after its link is set anew.
+  void areaToolTipIsTheHint_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("shown") << "shown";
+    QTest::newRow("link set") << "link set";
+  }
+  void areaToolTipIsTheHint() {
+    QFETCH(QString, route);
+    PicturePage p;
+    TMyyImage* v = p.View();
+    QVERIFY(v);
+    TMyyZona* area = v->Areas()[1];
+    TKDXoggetto* page = p.scene->doc.GetObject(testoHtml, 0);
+    QVERIFY(page);
+    if (route == "link set") area->SetLinkObject(page);
+    const QString expected = QString::fromStdString("Link to: " + page->GetName() + " (" + std::to_string(page->Index()) + ")");
+    QCOMPARE(area->toolTip(), expected);
+  }
+
   // The reading program neither adds areas nor zooms nor records steps.
   void readingProgramDoesNotEdit() {
     PicturePage p;

@@ -103,4 +103,9 @@ std::string PictureHint(const std::string& description, const std::string& nameT
   return hint + name;
 }
 
+std::string ToolTipOfHint(const std::string& hint) {
+  const size_t bar = hint.find('|');
+  return bar == std::string::npos ? hint : hint.substr(bar + 1);
+}
+
 }  // namespace vellum

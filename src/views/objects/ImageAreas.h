@@ -59,5 +59,8 @@ std::optional<TZonaRecord> ReadZoneBlock(const uint8_t* data, size_t size);
 // description the name is prefixed " - " and inserted before the first "|" when there is one, and it is
 // always appended at the end.
 std::string PictureHint(const std::string& description, const std::string& nameText);
+// What the tooltip of a picture or clickable area shows of a "caption|hint" text: the hint; a text without
+// "|" whole.
+std::string ToolTipOfHint(const std::string& hint);
 
 }  // namespace vellum

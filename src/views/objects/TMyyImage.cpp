@@ -306,7 +306,8 @@ TKDXoggetto* TMyyImage::FindLinkAndHint() {
   std::string name = model_->GetName();
   if (!IsReadOnly() && model_->SecondStream() && model_->SecondStream()->Size() > 5)
     name += "\r\n----------\r\n" + StreamTextPreview(model_->SecondStream());
-  setToolTip(ToUnicode(PictureHint(description, name)).replace("\r\n", "\n"));
+  // The tooltip shows the hint part of the link's "caption|hint" description, then the name.
+  setToolTip(ToUnicode(description.empty() ? name : ToolTipOfHint(description) + " - " + name).replace("\r\n", "\n"));
   return link_;
 }
 

@@ -62,7 +62,7 @@ void TMyyZona::TakeLink(TKDXoggetto* link) {
   }
   if (!link_) return;
   linkRef_ = ReferenceFrom(*link_, page);
-  setToolTip(ToUnicode(link_->GetDescription(page, false)));
+  setToolTip(ToUnicode(ToolTipOfHint(link_->GetDescription(page, false))));
 }
 
 void TMyyZona::FollowLink() {
@@ -154,7 +154,7 @@ void TMyyZona::mouseMoveEvent(QMouseEvent* e) {
     // to the picture beneath.
     Group()->SetRect(boundsAtMove_.translated(at - moveStart_));
   } else if (!hintSet_ && link_) {
-    setToolTip(ToUnicode(link_->GetDescription(PageText(), false)));
+    setToolTip(ToUnicode(ToolTipOfHint(link_->GetDescription(PageText(), false))));
     hintSet_ = true;
   }
 }
