@@ -264,8 +264,16 @@ class TstKdxFile : public QObject {
     TKDXoggetto* gone = AddObject(a, keyword);  // an empty slot: stored as a free slot of its kind
     a.ClearSlot(keyword, gone->Index());
     delete gone;
+    // A protected page shown in clear is enciphered by the save.
+    TIniFile(a.PasswordListName, 0600).WriteString("globalpasswords", "pass3", "Secret");
+    TKDXoggetto* secret = AddObject(a, testoHtml);
+    secret->SetFirstStreamText(std::string("<Z S0 >A protected page", 23) + '\0');
+    secret->Record().SetU8(194, 131);
     QVERIFY(a.SaveToFile(kept));
+    QCOMPARE(int(secret->Record().U8(194)), 3);
+    QVERIFY(Content(*secret).find("protected page") == std::string::npos);
     std::filesystem::copy_file(kept, again);
+    std::filesystem::copy_file(Path("going-on/book.vkp"), Path("read-again/book.vkp"));
     TKDXset b;
     QVERIFY(b.LoadFromFile(again));
     QCOMPARE(Dump(a), Dump(b));
