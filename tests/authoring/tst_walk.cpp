@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 #include "authoring/HelpWindow.h"
 #include "authoring/TMainForm.h"
@@ -20,6 +21,10 @@
 #include "common/OptionStore.h"
 #include "convert/ConvertLayer.h"
 #include "document/undo/TKDXundoList.h"
+#include "document/storage/DocumentHeader.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "dialogs/DialogPackages.h"
 #include "support/AuthoringHome.h"
 #include "support/CrawlFixture.h"
@@ -38,12 +43,18 @@ class UrlSink : public QObject {
   Q_INVOKABLE void TakeUrl(const QUrl&) {}
 };
 
-// Items the walk does not choose: leaving the program, and the imports, exports and packing, which hand
-// the e-book to other programs or write folders of files (their own tests cover them).
+// Items the walk does not choose: leaving the program and searching files on the disk; and, unless the
+// walk is a wide one (VELLUM_WALK_WIDE=1, as scripts/walk runs it), the imports, exports, packing and
+// printing, which write folders of files (their answers stay inside the walk's folder).
 bool Skipped(const QString& key) {
-  static const QStringList parts = {"> Exit", "Import", "Text files", "xport", "Save SFX", "Print all", "Search file"};
-  for (const QString& p : parts)
+  static const bool wide = qEnvironmentVariableIntValue("VELLUM_WALK_WIDE") == 1;
+  static const QStringList always = {"> Exit", "Search file"};
+  static const QStringList narrow = {"Import", "Text files", "xport", "Save SFX", "Print all"};
+  for (const QString& p : always)
     if (key.contains(p)) return true;
+  if (!wide)
+    for (const QString& p : narrow)
+      if (key.contains(p)) return true;
   return false;
 }
 
@@ -65,7 +76,10 @@ class AuthoringWalk : public walk::Program {
     const std::string file = (folder + "/" + book + ".kdx").toStdString();
     if (!walk::WriteBook(book, file)) return false;
     first_ = file;
-    prompts_.openable = {file};
+    // A question to open a file is answered with this e-book, another one, or a file the walk wrote.
+    const std::string other = (folder + "/files/other.kdx").toStdString();
+    walk::WriteBook(book == "every" ? "sample" : "every", other);
+    prompts_.openable = {file, other};
     return OpenWindow(file);
   }
 
@@ -96,9 +110,11 @@ class AuthoringWalk : public walk::Program {
       QString text = walk::SomeText(rng);
       text.remove('\t');
       a.args << (text.isEmpty() ? QString("a") : text);
-    } else if (roll < 78) {
+    } else if (roll < 72) {
       a.kind = "mouse";
       a.args = walk::SomeGesture(*w_, w_->Editor(), rng);
+    } else if (roll < 78) {
+      a.kind = "grab";  // the selecting click and the handle are chosen when it runs
     } else if (roll < 82) {
       a.kind = "link";
     } else if (roll < 88) {
@@ -125,33 +141,43 @@ class AuthoringWalk : public walk::Program {
     const size_t savedBefore = prompts_.saved.size();
     saved_ = false;
     undoFailure_.clear();
+    typed_.clear();
+    typedInto_ = nullptr;
     const std::string fileBefore = w_->Document().KDXFileName();
-    const int objectsBefore = ObjectCount();
-    bool edits = false;  // the step may change the e-book
+    framesBefore_ = FrameLayouts();
+    {
+      const TKDXundoList& undo = w_->Document().UndoHistory();
+      topBefore_ = undo.UndoSteps().empty() ? nullptr : static_cast<const void*>(undo.UndoSteps().back().snapshot.get());
+    }
     const bool editMode = w_->State().editMode;
     if (a.kind == "item" && !a.args.isEmpty()) {
       walk::ChooseItem(*w_, a.args[0], home_);
-      edits = crawl::EditsTheEbook(a.args[0]) || editMode;
     } else if (a.kind == "popup" && !a.args.isEmpty()) {
       const QString wanted = a.args.value(1);
       a.args = a.args.mid(0, 1);
       const QString chosen = walk::RightClickChoose(dialogs_, *w_, walk::ParsePoint(a.args[0]), wanted, rng, Skipped);
       if (!chosen.isEmpty()) a.args << chosen;
-      edits = editMode || crawl::EditsTheEbook(chosen);
     } else if (a.kind == "keys" && !a.args.isEmpty()) {
       FocusEditor();
       walk::PressKeys(*w_, a.args[0]);
-      static const QSet<QString> moves = {"Left", "Right", "Up", "Down", "Home", "End", "PgUp", "PgDown", "Shift+Right",
-                                          "Shift+Left", "Shift+Down", "Shift+End", "Ctrl+Home", "Ctrl+End", "Ctrl+C",
-                                          "Ctrl+A", "Esc", "Ctrl+Shift+Right"};
-      edits = editMode && !moves.contains(a.args[0]);
     } else if (a.kind == "type" && !a.args.isEmpty()) {
       FocusEditor();
+      // Where the text goes: a text box of this window whose caret stands in its own, editable text.
+      auto* box = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+      if (box && box->window() == w_.get() && editMode && !box->ReadOnly() && !box->CaretOnInlineObject()) {
+        const int paragraph = box->CaretParaChar().paragraph;
+        if (paragraph >= box->FirstOwn() && paragraph < box->Count() - box->TrailingCount) {
+          typedInto_ = box;
+          typed_ = a.args[0];
+        }
+      }
       walk::TypeText(*w_, a.args[0]);
-      edits = editMode;
     } else if (a.kind == "mouse" && a.args.size() >= 3) {
+      pressedOnText_ = dynamic_cast<TKDXbox*>(w_->childAt(walk::ParsePoint(a.args[2].section(';', 0, 0)))) != nullptr;
       const bool moved = walk::RunGesture(*w_, a.args);
-      edits = editMode || moved;
+    } else if (a.kind == "grab") {
+      a.args = walk::RunGrab(*w_, w_->Editor(), rng, a.args);
+      pressedOnText_ = false;  // the selecting click and the handle: objects, frames
     } else if (a.kind == "link") {
       if (TKDXbox* box = FirstBox(*w_)) {
         const QPoint at = crawl::CaretToFirstLink(*box);
@@ -160,7 +186,6 @@ class AuthoringWalk : public walk::Program {
           walk::MouseGesture(*w_, Qt::LeftButton, editMode ? Qt::ControlModifier : Qt::NoModifier, {inWindow});
         }
       }
-      edits = editMode;
     } else if (a.kind == "nav" && !a.args.isEmpty()) {
       static const std::map<QString, CommandId> ids = {{"Page +1", CommandId::PagePlus}, {"Page -1", CommandId::PageMinus},
                                                        {"Cover", CommandId::Cover},      {"Contents", CommandId::Contents},
@@ -175,7 +200,6 @@ class AuthoringWalk : public walk::Program {
         save->trigger();
         saved_ = true;
       }
-      edits = true;
     } else if (a.kind == "reopen") {
       Reopen();
       return;
@@ -186,15 +210,17 @@ class AuthoringWalk : public walk::Program {
     QCoreApplication::processEvents();
     crawl::CloseOtherWindows({w_.get()});
     if (!w_) return;
-    if (dialogs_.accepted > 0 || prompts_.saved.size() != savedBefore) edits = true;
     // Undo promises every change of the text and its formats, not what a dialog's OK changes.
-    if (dialogs_.accepted > 0) undoReaches_ = false;
+    if (dialogs_.accepted > 0) {
+      undoReaches_ = false;
+      atDepth_.clear();
+    }
     if (a.kind == "item" && !a.args.isEmpty() && (a.args[0].endsWith("> Save ebook") || a.args[0].endsWith("> Save as...")))
       saved_ = true;
-    // A step that made an object changed the e-book, whatever its kind: a page turn past the last page
-    // makes a new page.
-    if (ObjectCount() > objectsBefore) edits = true;
-    touched_ = touched_ || edits;
+    // Files the walk wrote answer later questions to open a file.
+    for (size_t i = savedBefore; i < prompts_.saved.size(); ++i)
+      if (fs::exists(prompts_.saved[i]) && std::find(prompts_.openable.begin(), prompts_.openable.end(), prompts_.saved[i]) == prompts_.openable.end())
+        prompts_.openable.push_back(prompts_.saved[i]);
     if (w_->Document().KDXFileName() != fileBefore && !saved_) Opened();  // another e-book came in
   }
 
@@ -202,6 +228,7 @@ class AuthoringWalk : public walk::Program {
     if (!undoFailure_.isEmpty()) return undoFailure_;
     if (!w_) return "the window is gone";
     if (!w_->isVisible()) return "the window is no longer shown";
+    evidence_.clear();
     CommandContext c = w_->Context();
     if (saved_ && c.state.saveSucceeded && w_->Document().KDXFileName().ends_with(".kdx")) {
       c.state.saveSucceeded = false;
@@ -210,21 +237,67 @@ class AuthoringWalk : public walk::Program {
       back.MakeBackup = false;
       if (!back.LoadFromFile(file)) return "the saved file " + QString::fromStdString(file) + " does not load";
       const std::string held = walk::Dump(w_->Document()), read = walk::Dump(back);
-      if (held != read)
+      if (held != read) {
+        evidence_ = Evidence("held", held, "read", read);
         return "the saved file differs from what the program holds at " + walk::FirstDifference(held, read);
-      touched_ = false;
+      }
+      Based(held);
     }
-    if (!touched_ && Modified()) return "an e-book nobody changed is marked modified (by " + a.kind + ")";
+    // What the walk typed is in the text it went to.
+    if (typedInto_ && !typed_.isEmpty()) {
+      TMemoryStream s;
+      typedInto_->WriteOwnParagraphs(s);
+      const std::string text = PlainOf(s.AsString());
+      const QByteArray wanted = typed_.toLatin1();
+      if (text.find(wanted.toStdString()) == std::string::npos) {
+        evidence_ = "typed: " + typed_ + "\ntext of the box: " + QString::fromLatin1(text.c_str());
+        return "the text typed (\"" + typed_ + "\") is not in the text box it went to";
+      }
+    }
+    const std::string live = Live();
+    // Marked modified while it holds what it held when last opened or saved, with no step between that
+    // changed it.
+    if (!departed_) {
+      if (Departs(base_, live)) departed_ = true;
+      else if (Modified() && MayMarkModified(a)) departed_ = true;
+      else if (Modified()) {
+        evidence_ = Evidence("at the last open or save", base_, "now", live);
+        return "the e-book is marked modified though it holds what it held when last opened or saved (by " + a.kind + ")";
+      }
+    }
     // Undo reaches back to the opening only while no step fell off the end of the history.
     const TKDXundoList& undo = w_->Document().UndoHistory();
     if (undo.Depth() != 0 && int(undo.UndoSteps().size()) >= undo.Depth()) undoReaches_ = false;
+    const QString caption = a.args.isEmpty() ? QString() : a.args.back().section(" > ", -1);
+    const bool undoing = a.kind == "undo" || (a.kind == "keys" && caption == "Ctrl+Z") ||
+                         ((a.kind == "item" || a.kind == "popup") && (caption.startsWith("Undo") || dialogs_.undoListChoices > 0));
+    // Undoing leaves Undo usable while the history still holds steps.
+    if (undoing && a.kind != "undo" && undo.CanUndo() && w_->State().editMode && !w_->Action(CommandId::EditUndo)->isEnabled() && !w_->State().helpViewerMode)
+      return QString("Undo is disabled while the history holds %1 steps (after %2)").arg(undo.UndoSteps().size()).arg(a.kind);
+    // Each undo gives back what the e-book held, formats and records included, when the history last
+    // held the same steps.
+    const void* top = undo.UndoSteps().empty() ? nullptr : static_cast<const void*>(undo.UndoSteps().back().snapshot.get());
+    const size_t depth = undo.UndoSteps().size();
+    if (a.kind != "undo" && FrameLayouts() != framesBefore_)
+      for (auto& [d, entry] : atDepth_) entry.framesOut = true;  // frames moved with the mouse have no undo step
+    if (undoing && a.kind != "undo") {
+      const auto entry = atDepth_.find(depth);
+      if (entry != atDepth_.end() && entry->second.top == top && depth > 0) {
+        const std::string was = walk::ForUndoCompare(entry->second.live, entry->second.live, entry->second.framesOut);
+        const std::string now = walk::ForUndoCompare(entry->second.live, live, entry->second.framesOut);
+        if (was != now) {
+          evidence_ = Evidence("when the history last held these steps", was, "after the undo", now);
+          return QString("undoing (%1) does not give back what the e-book held with %2 steps in the history: ").arg(caption).arg(depth) +
+                 walk::FirstDifference(was, now);
+        }
+      }
+    }
+    for (auto it = atDepth_.begin(); it != atDepth_.end();) it = it->first > depth ? atDepth_.erase(it) : std::next(it);
+    if (auto it = atDepth_.find(depth); it == atDepth_.end() || it->second.top != top) atDepth_[depth] = {top, live, false};
     // Nothing to undo, in an e-book as saved or with steps that a page unloading took away (the steps of a
     // page go with it): what the e-book holds now is where undoing stops. A change that left the history
     // empty is not such a point, nor is undoing the last step: undoing every step must give back the
     // state before them.
-    const QString caption = a.args.isEmpty() ? QString() : a.args.back().section(" > ", -1);
-    const bool undoing = a.kind == "undo" || (a.kind == "keys" && caption == "Ctrl+Z") ||
-                         ((a.kind == "item" || a.kind == "popup") && caption.startsWith("Undo"));
     if (undo.UndoSteps().empty() && (!Modified() || (steps_ > 0 && !undoing))) {
       undoReaches_ = true;
       Rebase();
@@ -233,7 +306,133 @@ class AuthoringWalk : public walk::Program {
     return {};
   }
 
+  QString Evidence() const override { return evidence_; }
+
  private:
+  struct AtDepth {
+    const void* top = nullptr;  // the newest step then
+    std::string live;           // what the e-book held
+    bool framesOut = false;     // a step since moved frames with the mouse
+  };
+
+  // Steps that mark the e-book modified whether or not they change it: a dialog answered OK, a paste or
+  // a cut, a drag of the mouse (a frame's splitter, an object's handle) in edit mode.
+  bool MayMarkModified(const walk::Action& a) const {
+    if (dialogs_.accepted > 0) return true;
+    // A command that recorded an undo step marks the e-book modified, whether or not it changed it.
+    const TKDXundoList& undo = w_->Document().UndoHistory();
+    if ((undo.UndoSteps().empty() ? nullptr : static_cast<const void*>(undo.UndoSteps().back().snapshot.get())) != topBefore_) return true;
+    const QString caption = a.args.isEmpty() ? QString() : a.args.back().section(" > ", -1);
+    if ((a.kind == "item" || a.kind == "popup") && (caption.startsWith("Paste") || caption.startsWith("Cut"))) return true;
+    if (a.kind == "keys" && (caption == "Ctrl+V" || caption == "Ctrl+X")) return true;
+    if (a.kind == "mouse" || a.kind == "grab") {
+      // A press and release on a frame's bar marks the frame set modified, however far it moved.
+      if (!pressedOnText_) return true;
+      const QString path = a.args.value(a.kind == "grab" ? 4 : 2);
+      return path.contains(';') && path.section(';', 0, 0) != path.section(';', -1);
+    }
+    return false;
+  }
+
+  static QString Evidence(const char* what1, const std::string& one, const char* what2, const std::string& two) {
+    return QString("%1:\n%2\n%3:\n%4\n").arg(what1, QString::fromLatin1(one.c_str()), what2, QString::fromLatin1(two.c_str()));
+  }
+
+  // The characters of a stored text, without its tags.
+  static std::string PlainOf(const std::string& markup) {
+    std::string out;
+    for (size_t i = 0; i < markup.size(); ++i) {
+      if (markup[i] == '<') {
+        const size_t end = markup.find('>', i);
+        if (end == std::string::npos) break;
+        i = end;
+      } else if (markup.compare(i, 5, "&amp;") == 0) {
+        out += '&';
+        i += 4;
+      } else if (markup.compare(i, 4, "&lt;") == 0) {
+        out += '<';
+        i += 3;
+      } else if (markup.compare(i, 4, "&gt;") == 0) {
+        out += '>';
+        i += 3;
+      } else if (markup[i] != '\x03') {
+        out += markup[i];
+      }
+    }
+    return out;
+  }
+
+  // What each text box of the window would write of the page it edits, by page.
+  std::map<int, std::string> ShownTexts() {
+    std::map<int, std::string> out;
+    for (QWidget* widget : w_->findChildren<QWidget*>()) {
+      auto* box = dynamic_cast<TKDXbox*>(widget);
+      if (!box || box->IsTableCell() || !box->Page()) continue;
+      TKDXoggetto* page = box->Page()->SourcePage();
+      if (!page || page->Owner() != &w_->Document() || page->Kind() != testoHtml) continue;
+      TMemoryStream s;
+      box->WriteOwnParagraphs(s);
+      std::string text = s.AsString();
+      // The page's links and inline objects, as the edit copy holds them until the page is stored.
+      std::string held;
+      if (TKDXtesto* copy = box->Page()->EditCopy())
+        for (const ObjectNumber n : PageTextMarkers(text))
+          if ((uint32_t(n) >> 24) == 0x6F)
+            if (const TKDXoggetto* link = copy->ObjectByReference(n)) held += " link{" + walk::ObjectLine(*link) + "}";
+      for (int32_t i = box->FirstOwn(); i < box->Count() - box->TrailingCount; ++i)
+        for (const int32_t ref : box->Paragraph(i)->Objects())
+          if (const TKDXoggetto* model = box->InlineModel(ref)) held += " inline{" + walk::ObjectLine(*model) + "}";
+      out[page->Index()] = text + held;
+    }
+    return out;
+  }
+
+  // The e-book as it stands, the pages being edited included (walk::Dump's live form), with its header
+  // (without the version a save counts up).
+  std::string Live() {
+    walk::LiveParts parts;
+    parts.shown = ShownTexts();
+    vellum::DocumentHeader header = w_->Document().Header();
+    header.SetDocVersion(0);
+    std::string out = "header ";
+    static const char* hex = "0123456789abcdef";
+    for (int i = 0; i < vellum::DocumentHeader::kBytes; ++i) out += {hex[header.Data()[i] >> 4], hex[header.Data()[i] & 15]};
+    return out + "\n" + walk::Dump(w_->Document(), false, &parts);
+  }
+
+  // The frames' layouts of the e-book.
+  std::string FrameLayouts() {
+    std::string out;
+    for (int i = 0; i < w_->Document().ObjectCount(mappaFrame); ++i)
+      if (const TKDXoggetto* o = w_->Document().GetObject(mappaFrame, i); o && !o->IsDeleted()) {
+        vellum::TMemoryStream first;
+        if (o->CopyFirstStreamTo(first)) out += std::to_string(i) + ":" + first.AsString() + "\n";
+      }
+    return out;
+  }
+
+  // Whether the e-book changed between two live dumps: an object came or went, or one differs, besides a
+  // page's text that one of them holds as a box edits it and the other as stored (the two are written
+  // differently; an edit is seen while the page is edited).
+  static bool Departs(const std::string& base, const std::string& now) {
+    auto lines = [](const std::string& dump) {
+      std::map<std::string, std::string> out;
+      std::istringstream in(dump);
+      for (std::string line; std::getline(in, line);) out[line.substr(0, line.find(' '))] = line;
+      return out;
+    };
+    const auto a = lines(base), b = lines(now);
+    if (a.size() != b.size()) return true;
+    for (const auto& [key, line] : a) {
+      const auto other = b.find(key);
+      if (other == b.end()) return true;
+      const bool shownA = line.find(" shown=") != std::string::npos, shownB = other->second.find(" shown=") != std::string::npos;
+      if (shownA != shownB) continue;
+      if (line != other->second) return true;
+    }
+    return false;
+  }
+
   // The objects of the e-book, free slots included.
   int ObjectCount() {
     int n = 0;
@@ -257,9 +456,18 @@ class AuthoringWalk : public walk::Program {
   // A new e-book in the window: nothing touched, the undo history reaches back to this state.
   void Opened() {
     steps_ = 0;
-    touched_ = false;
     undoReaches_ = true;
+    atDepth_.clear();
     Rebase();
+    Based(walk::Dump(w_->Document()));
+  }
+
+  // The e-book as last opened or saved: `full` is its dump as the file holds it.
+  void Based(const std::string& full) {
+    baseFull_ = full;
+    baseFile_ = w_->Document().KDXFileName();
+    base_ = Live();
+    departed_ = false;
   }
 
   void Rebase() { opened_ = walk::Dump(w_->Document(), true); }
@@ -272,17 +480,43 @@ class AuthoringWalk : public walk::Program {
   }
 
   // Closes the window as the user does (the save question answered by the step's seed) and opens the
-  // e-book's file again in a new one.
+  // e-book's file again in a new one. The e-book opened again holds what the one closed held when the
+  // question to save was answered Yes, and what it held when last opened or saved when it was answered No;
+  // when nothing was asked, the closed one held no change.
   void Reopen() {
     std::string file = w_->Document().KDXFileName();
     w_->close();
     QCoreApplication::processEvents();
     if (w_->isVisible()) return;  // the save question was cancelled
+    const bool yes = prompts_.answered.contains("Yes"), no = prompts_.answered.contains("No");
+    const bool savedOnClosing = yes && w_->State().saveSucceeded && w_->Document().KDXFileName() == file;
+    // Leaving the window stored its pages: the document holds every edit now.
+    const std::string closed = walk::Dump(w_->Document()), closedText = walk::Dump(w_->Document(), true);
+    const std::string base = baseFull_, baseFile = baseFile_;
     w_->State().modified = false;
     w_.reset();
     crawl::CloseOtherWindows({});
-    if (file.empty() || !fs::exists(file) || !file.ends_with(".kdx")) file = first_;
-    OpenWindow(file);
+    const bool same = !file.empty() && fs::exists(file) && file.ends_with(".kdx");
+    if (!same) file = first_;
+    if (!OpenWindow(file) || !same) return;
+    const std::string reopened = walk::Dump(w_->Document());
+    if (savedOnClosing && reopened != closed) {
+      evidence_ = Evidence("closed", closed, "opened again", reopened);
+      undoFailure_ = "the e-book saved on closing and opened again differs from the one closed: " + walk::FirstDifference(closed, reopened);
+    } else if (no && file == baseFile && reopened != base) {
+      evidence_ = Evidence("last opened or saved", base, "opened again", reopened);
+      undoFailure_ = "the e-book not saved on closing, opened again, differs from the file as last opened or saved: " +
+                     walk::FirstDifference(base, reopened);
+    } else if (!yes && !no && file == baseFile) {
+      // Objects made without a change (the empty page tree the print dialog makes) are no change: what
+      // the file holds is compared.
+      const std::string opened = walk::Dump(w_->Document(), true);
+      const std::string again = walk::ObjectsHeldBy(opened, opened), before = walk::ObjectsHeldBy(opened, closedText);
+      if (again != before) {
+        evidence_ = Evidence("closed", before, "opened again", again);
+        undoFailure_ = "closing asked nothing, but the e-book closed held what the file does not: " + walk::FirstDifference(before, again);
+      }
+    }
   }
 
   // Undoes every step; the e-book must then be what it was when opened (or last held nothing to undo),
@@ -300,7 +534,10 @@ class AuthoringWalk : public walk::Program {
     CommandContext c = w_->Context();
     StoreEditedPages(c);
     const std::string was = walk::ObjectsHeldBy(opened_, opened_), now = walk::ObjectsHeldBy(opened_, walk::Dump(w_->Document(), true));
-    if (now != was) undoFailure_ = "undoing every step does not give back the e-book as opened: " + walk::FirstDifference(was, now);
+    if (now != was) {
+      evidence_ = Evidence("as opened", was, "after undoing every step", now);
+      undoFailure_ = "undoing every step does not give back the e-book as opened: " + walk::FirstDifference(was, now);
+    }
   }
 
   QString home_;
@@ -309,10 +546,17 @@ class AuthoringWalk : public walk::Program {
   walk::DialogPlayer& dialogs_ = players_.dialogs;
   std::unique_ptr<TMainForm> w_;
   std::string first_, opened_;
+  std::string base_, baseFull_, baseFile_;  // the e-book as last opened or saved: live, as in its file; the file
+  std::string framesBefore_;
+  const void* topBefore_ = nullptr;  // the newest undo step before the step
+  bool pressedOnText_ = true;        // the step's mouse press came down on a text box
+  std::map<size_t, AtDepth> atDepth_;  // by the number of steps in the history
+  QString typed_;
+  QPointer<TKDXbox> typedInto_;
   int runs_ = 0;
   size_t steps_ = 0;  // the undo steps after the last step
-  bool touched_ = false, saved_ = false, undoReaches_ = true;
-  QString undoFailure_;
+  bool departed_ = false, saved_ = false, undoReaches_ = true;
+  QString undoFailure_, evidence_;
 };
 
 }  // namespace

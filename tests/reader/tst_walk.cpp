@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "authoring/SampleEbook.h"
+#include "common/BrowseHistory.h"
+#include "textbox/TKDXbox.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "convert/ConvertLayer.h"
@@ -96,6 +98,8 @@ class ReadingWalk : public walk::Program {
   void Run(walk::Action& a) override {
     // The step's own source answers the boxes and dialogs it meets (and stays for those met later).
     walk::Rng& rng = players_.Begin(a.sub);
+    expected_ = -1;
+    expectedWhy_.clear();
     if (a.kind == "item" && !a.args.isEmpty()) {
       walk::ChooseItem(*w_, a.args[0], home_);
     } else if (a.kind == "popup" && !a.args.isEmpty()) {
@@ -111,13 +115,30 @@ class ReadingWalk : public walk::Program {
       const auto views = w_->Editor()->FrameList();
       if (auto* box = views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox())) {
         const QPoint at = crawl::CaretToFirstLink(*box);
+        // A link to a page of this e-book shows that page.
+        if (at.x() >= 0)
+          if (TKDXoggetto* link = box->TextAttributes().GetLink(); link && link->Kind() == testoHtml && link->Owner() == &Document()) {
+            expected_ = link->Index();
+            expectedWhy_ = "the page the link leads to";
+          }
         if (at.x() >= 0) walk::MouseGesture(*w_, Qt::LeftButton, Qt::NoModifier, {box->mapTo(w_.get(), at)});
       }
     } else if (a.kind == "nav" && !a.args.isEmpty()) {
       if (a.args[0] == "Cover") w_->CoverButtonClick();
       else if (a.args[0] == "Contents") w_->SummaryButtonClick();
-      else if (a.args[0] == "Back") w_->BPrecedenteClick();
-      else w_->BseguenteClick();
+      else {
+        // Back and Forward show the page of the history's item before or after the one selected.
+        const BrowseHistory& h = w_->History();
+        const int to = h.Selected() + (a.args[0] == "Back" ? -1 : 1);
+        const std::string prefix = HistoryLinkPrefix(file_);
+        if ((a.args[0] == "Back" ? h.HasPrevious() : h.HasNext()) && to >= 0 && to < int(h.Items().size()) &&
+            h.Items()[size_t(to)].rfind(prefix, 0) == 0) {
+          expected_ = std::atoi(h.Items()[size_t(to)].substr(prefix.size()).c_str());
+          expectedWhy_ = "the page of the history's item " + QString::number(to);
+        }
+        if (a.args[0] == "Back") w_->BPrecedenteClick();
+        else w_->BseguenteClick();
+      }
     } else if (a.kind == "reopen") {
       Close();
       OpenWindow();
@@ -127,10 +148,16 @@ class ReadingWalk : public walk::Program {
     crawl::CloseOtherWindows({w_.get()});
   }
 
-  QString Check(const walk::Action&) override {
+  QString Check(const walk::Action& a) override {
     if (!w_) return "the window is gone";
     if (!w_->isVisible()) return "the window is no longer shown";
     if (testfiles::ReadFile(file_) != bytes_) return "the e-book's file changed";
+    const int shown = w_->Editor()->MainPageNumber();
+    // A page is shown: the e-book opened, and no step leaves the window on none.
+    if (shown < 0) return "no page is shown (after " + a.kind + ")";
+    // A password or another question met on the way may keep the page from showing.
+    if (expected_ >= 0 && shown != expected_ && players_.prompts.asked.isEmpty() && players_.dialogs.seen.isEmpty())
+      return QString("page %1 is shown, not %2 (%3)").arg(shown).arg(expected_).arg(expectedWhy_);
     return {};
   }
 
@@ -151,7 +178,11 @@ class ReadingWalk : public walk::Program {
   walk::RandomPrompts& prompts_ = players_.prompts;
   walk::DialogPlayer& dialogs_ = players_.dialogs;
   std::unique_ptr<TMainForm> w_;
+  TKDXset& Document() { return *w_->Editor()->LinkedKDXset(); }
+
   std::string file_, bytes_;
+  int expected_ = -1;  // the page the step leads to, when it leads to one
+  QString expectedWhy_;
   int runs_ = 0;
 };
 

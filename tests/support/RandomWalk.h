@@ -17,6 +17,7 @@
 // The offscreen platform runs no drag and drop: text is dragged only in a walk on an X display (Xvfb).
 #pragma once
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,6 +46,7 @@
 #include <optional>
 #include <QWindow>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -60,6 +63,9 @@
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "views/objects/ImageAreas.h"
+#include "views/objects/TMyyTable.h"
+#include "views/frames/TWOvSplit.h"
+#include "textbox/TKDXbox.h"
 #include "authoring/SampleEbook.h"
 #include "support/CrawlFixture.h"
 #include "support/WindowCrawl.h"
@@ -104,11 +110,15 @@ struct ActionList {
   QString program, book;
   uint32_t seed = 0;
   std::vector<Action> actions;
+  // Lists walked before this one in the same process (files), replayed first: the state a walk leaves
+  // behind in the process (options, recent files, caches) can be what makes a later one fail.
+  QStringList prelude;
 
   QString Text() const {
     QString out = "# a random walk; replay: VELLUM_WALK_REPLAY=<this file> <the program's walk test>\n";
     out += "program\t" + program + "\nplatform\t" + QGuiApplication::platformName() + "\nbook\t" + book + "\nseed\t" +
            QString::number(seed) + "\n";
+    for (const QString& before : prelude) out += "prelude\t" + before + "\n";
     for (const Action& a : actions) out += a.Line() + "\n";
     return out;
   }
@@ -129,6 +139,7 @@ struct ActionList {
       if (parts[0] == "program") out.program = parts.value(1);
       else if (parts[0] == "book") out.book = parts.value(1);
       else if (parts[0] == "seed") out.seed = parts.value(1).toUInt();
+      else if (parts[0] == "prelude") out.prelude << parts.value(1);
       else if (parts[0] == "platform") continue;  // where the list was made (the tests replay it there)
       else out.actions.push_back(Action::Parse(line));
     }
@@ -159,6 +170,7 @@ class RandomPrompts : public vellum::UserPrompts {
   std::vector<std::string> openable;  // files a question to open may be answered with
   std::vector<std::string> saved;     // files the walk was told to save to (a save question's answers)
   QStringList asked;             // the questions of the current step
+  QStringList answered;          // the answers of the current step, as "Yes", "No", "Cancel"...
 
   vellum::PromptAnswer Message(const vellum::PromptBox& box) override {
     using B = vellum::PromptButtons;
@@ -173,7 +185,11 @@ class RandomPrompts : public vellum::UserPrompts {
       case B::RetryCancel: answers = {A::Cancel}; break;  // Retry would ask again without end
       case B::AbortRetryIgnore: answers = {A::Abort, A::Ignore}; break;
     }
-    return R().Pick(answers);
+    const A answer = R().Pick(answers);
+    static const std::map<A, QString> names = {{A::Ok, "Ok"}, {A::Cancel, "Cancel"}, {A::Yes, "Yes"}, {A::No, "No"},
+                                               {A::Abort, "Abort"}, {A::Ignore, "Ignore"}, {A::Retry, "Retry"}};
+    answered << (names.count(answer) ? names.at(answer) : QString("?"));
+    return answer;
   }
   bool InputBox(const std::string& caption, const std::string&, std::string& value, bool) override {
     asked << QString::fromLatin1(caption.c_str());
@@ -201,9 +217,15 @@ class RandomPrompts : public vellum::UserPrompts {
     q.fileName = R().Pick(openable);
     return true;
   }
-  bool ChooseFolder(const std::string& title, std::string&) override {
+  // A folder question is answered, most of the time, with a folder inside the walk's own (made when
+  // missing), so that what a step writes there stays inside the walk.
+  bool ChooseFolder(const std::string& title, std::string& folder) override {
     asked << QString::fromLatin1(title.c_str());
-    return false;
+    if (R().Chance(35)) return false;
+    const QString chosen = folder_ + "/folder-" + QString::number(R().Below(2));
+    QDir().mkpath(chosen);
+    folder = chosen.toStdString();
+    return true;
   }
   bool ChooseColor(uint32_t& color) override {
     if (R().Chance(50)) return false;
@@ -223,9 +245,12 @@ class RandomPrompts : public vellum::UserPrompts {
   vellum::UserPrompts* previous_;
 };
 
-// Plays the user on every dialog a step opens: changes a few of its boxes, then presses OK or Cancel (the
-// seed of the step decides). Menus that open by themselves are closed. `ok` says whether the dialogs of
-// this step may be answered OK at all.
+// Plays the user on every dialog a step opens: changes some of its fields, now and then presses one of its
+// other push buttons (Browse, Add, Remove, Edit..., Preview, Apply; the dialogs they open are played the
+// same way), then presses OK or Cancel (the seed of the step decides). The fields are collected again
+// after each change, so that those on another tab or in a panel a radio button or a list reveals are
+// met too. Menus that open by themselves are closed; the undo list chooses some of its steps. `ok` says
+// whether the dialogs of this step may be answered OK at all.
 class DialogPlayer {
  public:
   explicit DialogPlayer(QObject* urlSink = nullptr) : urls_(urlSink) {
@@ -245,41 +270,126 @@ class DialogPlayer {
   std::function<void(QMenu&)> onMenu;  // while set, a menu that opens is handed to it
   QStringList seen;                    // the dialogs of the current step, with the answer
   int accepted = 0;                    // dialogs answered OK in the current step
+  int undoListChoices = 0;             // steps taken back through the undo list in the current step
 
-  // Changes a few boxes of the dialog, then accepts it through its OK button (or accept()) or rejects it.
+  // The fields a user changes: every enabled one the dialog shows now.
+  static QList<QWidget*> Fields(QDialog& d) {
+    QList<QWidget*> fields;
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+      if (!w->isEnabled() || !w->isVisibleTo(&d)) continue;
+      if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;  // a spin box's own
+      if (qobject_cast<QLineEdit*>(w) && qobject_cast<QComboBox*>(w->parentWidget())) continue;        // a combo box's own
+      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
+          qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+          qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTabWidget*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+          qobject_cast<QTextEdit*>(w))
+        fields << w;
+    }
+    return fields;
+  }
+
+  // The push buttons besides those that end the dialog (OK, Cancel, Close, Help).
+  static QList<QAbstractButton*> OtherButtons(QDialog& d) {
+    QList<QAbstractButton*> out;
+    std::set<QAbstractButton*> ending;
+    for (QDialogButtonBox* box : d.findChildren<QDialogButtonBox*>())
+      for (QAbstractButton* b : box->buttons()) {
+        const QDialogButtonBox::ButtonRole role = box->buttonRole(b);
+        if (role == QDialogButtonBox::AcceptRole || role == QDialogButtonBox::RejectRole || role == QDialogButtonBox::HelpRole ||
+            role == QDialogButtonBox::YesRole || role == QDialogButtonBox::NoRole || role == QDialogButtonBox::DestructiveRole)
+          ending.insert(b);
+      }
+    static const QSet<QString> ends = {"OK", "Ok", "Cancel", "Close", "Help", "Yes", "No", "Done", "Exit"};
+    for (QPushButton* b : d.findChildren<QPushButton*>()) {
+      if (!b->isEnabled() || !b->isVisibleTo(&d) || ending.count(b)) continue;
+      QString plain = b->text();
+      plain.remove('&');
+      plain = plain.trimmed();
+      if (ends.contains(plain) || plain.isEmpty()) continue;
+      out << b;
+    }
+    return out;
+  }
+
+  // Changes one field at random.
+  static void Change(QWidget* w, Rng& r) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      if (!e->isReadOnly()) e->setText(SomeText(r));
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      b->click();
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      if (c->isEditable() && r.Chance(20)) c->setEditText(SomeText(r));
+      else if (c->count() > 0) c->setCurrentIndex(r.Below(c->count()));
+    } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+      s->setValue(s->minimum() + r.Below(int(std::min<qint64>(qint64(s->maximum()) - s->minimum(), 1000)) + 1));
+    } else if (auto* s = qobject_cast<QAbstractSpinBox*>(w)) {
+      s->stepBy(r.Below(21) - 10);
+    } else if (auto* s = qobject_cast<QAbstractSlider*>(w)) {
+      s->setValue(s->minimum() + r.Below(int(std::min<qint64>(qint64(s->maximum()) - s->minimum(), 1000)) + 1));
+    } else if (auto* v = qobject_cast<QAbstractItemView*>(w)) {
+      // A row of a list, of a table or, a level or two down, of a tree.
+      QAbstractItemModel* m = v->model();
+      if (!m) return;
+      QModelIndex parent;
+      QModelIndex at;
+      for (int level = 0; level < 3; ++level) {
+        const int rows = m->rowCount(parent);
+        if (rows <= 0) break;
+        at = m->index(r.Below(rows), m->columnCount(parent) > 1 ? r.Below(m->columnCount(parent)) : 0, parent);
+        if (!r.Chance(40)) break;
+        parent = m->index(at.row(), 0, parent);
+      }
+      if (at.isValid()) v->setCurrentIndex(at);
+    } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
+      if (t->count() > 0) t->setCurrentIndex(r.Below(t->count()));
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+      if (!p->isReadOnly()) p->setPlainText(SomeText(r));
+    } else if (auto* p = qobject_cast<QTextEdit*>(w)) {
+      if (!p->isReadOnly()) p->setPlainText(SomeText(r));
+    }
+  }
+
+  // Changes fields of the dialog and presses some of its other buttons, then accepts it through its OK
+  // button (or accept()) or rejects it.
   void Play(QDialog& d) {
     Rng fallback(0);
     Rng& r = rng ? *rng : fallback;
-    QList<QWidget*> boxes;
-    for (QWidget* w : d.findChildren<QWidget*>()) {
-      if (!w->isEnabled() || !w->isVisibleTo(&d)) continue;
-      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w) ||
-          qobject_cast<QComboBox*>(w) || qobject_cast<QSpinBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
-          qobject_cast<QListWidget*>(w) || qobject_cast<QTabWidget*>(w) || qobject_cast<QPlainTextEdit*>(w))
-        boxes << w;
-    }
-    const int changes = boxes.isEmpty() ? 0 : r.Below(4);
-    for (int i = 0; i < changes; ++i) {
-      QWidget* w = boxes[r.Below(int(boxes.size()))];
-      if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (!e->isReadOnly()) e->setText(SomeText(r));
-      } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-        b->click();
-      } else if (auto* c = qobject_cast<QComboBox*>(w)) {
-        if (c->count() > 0) c->setCurrentIndex(r.Below(c->count()));
-      } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
-        s->setValue(s->minimum() + r.Below(int(std::min<qint64>(qint64(s->maximum()) - s->minimum(), 1000)) + 1));
-      } else if (auto* s = qobject_cast<QAbstractSlider*>(w)) {
-        s->setValue(s->minimum() + r.Below(int(std::min<qint64>(qint64(s->maximum()) - s->minimum(), 1000)) + 1));
-      } else if (auto* l = qobject_cast<QListWidget*>(w)) {
-        if (l->count() > 0) l->setCurrentRow(r.Below(l->count()));
-      } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
-        if (t->count() > 0) t->setCurrentIndex(r.Below(t->count()));
-      } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
-        if (!p->isReadOnly()) p->setPlainText(SomeText(r));
-      }
-    }
     QPointer<QDialog> alive(&d);
+    // A file dialog of the platform would browse the disk: the walk's files come from the prompts.
+    if (d.inherits("QFileDialog")) {
+      seen << crawl::DialogCanceller::Describe(d) + " Cancel";
+      d.reject();
+      return;
+    }
+    // A button that ends the dialog (its own Yes, Discard, Done...) answers it.
+    bool ended = false;
+    const QMetaObject::Connection end = QObject::connect(&d, &QDialog::finished, [&ended] { ended = true; });
+    ++depth_;
+    const int changes = r.Below(7);
+    for (int i = 0; i < changes && alive && !ended; ++i) {
+      const QList<QAbstractButton*> buttons = depth_ <= 3 ? OtherButtons(d) : QList<QAbstractButton*>();
+      if (!buttons.isEmpty() && r.Chance(15)) {
+        QAbstractButton* b = buttons[r.Below(int(buttons.size()))];
+        seen << crawl::DialogCanceller::Describe(d) + " button " + b->text();
+        if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE"))
+          std::fprintf(stderr, "walk:   %s\n", qPrintable(seen.back()));
+        QPointer<QAbstractButton> button(b);
+        button->click();
+        QCoreApplication::processEvents();
+        continue;
+      }
+      const QList<QWidget*> fields = Fields(d);
+      if (fields.isEmpty()) break;
+      Change(fields[r.Below(int(fields.size()))], r);
+    }
+    --depth_;
+    if (!alive) return;
+    QObject::disconnect(end);
+    if (ended) {
+      if (alive->result() == QDialog::Accepted) ++accepted;
+      seen << crawl::DialogCanceller::Describe(d) + " ended by a button";
+      return;
+    }
     const bool ok = mayAccept && r.Chance(50);
     seen << crawl::DialogCanceller::Describe(d) + (ok ? " OK" : " Cancel");
     if (!ok) {
@@ -293,12 +403,22 @@ class DialogPlayer {
     if (alive && alive->result() != QDialog::Accepted && alive->isVisible()) alive->reject();
   }
 
-  // Answers what is open now: a dialog running a loop of its own, a menu.
+  // Answers what is open now: a dialog running a loop of its own, a menu, the undo list.
   void Sweep() {
     if (QWidget* popup = QApplication::activePopupWidget()) {
       if (auto* menu = qobject_cast<QMenu*>(popup); menu && onMenu) {
         const std::function<void(QMenu&)> hand = onMenu;
         hand(*menu);
+      } else if (auto* list = qobject_cast<QListWidget*>(popup); list && popup->inherits("vellum::TUndoBox") && rng) {
+        // The undo list: some of its steps, chosen as the keys choose them, or none.
+        if (rng->Chance(80)) {
+          const int more = rng->Below(std::min(list->count(), 4));
+          for (int i = 0; i < more; ++i) QTest::keyClick(list, Qt::Key_Down);
+          undoListChoices += more + 1;
+          QTest::keyClick(list, Qt::Key_Return);
+        } else {
+          QTest::keyClick(list, Qt::Key_Escape);
+        }
       } else {
         popup->close();
       }
@@ -311,7 +431,11 @@ class DialogPlayer {
       }
       // Answered from an event of its own: a timer does not fire again while its handler runs, so a
       // dialog that OK opens inside this one would else wait for an answer for ever.
-      if (!playing_.insert(d).second) return;
+      // (A dialog deleted before its answer came leaves its entry, which a new dialog at the same place
+      // must not meet: entries are kept with a guard.)
+      for (auto it = playing_.begin(); it != playing_.end();) it = it->second ? std::next(it) : playing_.erase(it);
+      if (playing_.count(d)) return;
+      playing_.emplace(d, QPointer<QDialog>(d));
       QTimer::singleShot(0, d, [this, d] {
         Play(*d);
         playing_.erase(d);
@@ -334,7 +458,8 @@ class DialogPlayer {
   crawl::UrlCapture urls_;
   vellum::ModalAnswerer previous_;
   QTimer timer_;
-  std::set<QDialog*> playing_;  // dialogs met by the sweep whose answer is on its way
+  std::map<QDialog*, QPointer<QDialog>> playing_;  // dialogs met by the sweep whose answer is on its way
+  int depth_ = 0;               // dialogs being played inside one another
 };
 
 // The window's point under which a gesture acts: the widget there (the window when none) and the point in
@@ -427,10 +552,12 @@ inline QStringList SomeGesture(QWidget& window, vellum::TKDXCustomFrameSet* edit
   const int moves = rng.Below(6);
   const QPoint to = rng.Chance(60) ? from + QPoint(rng.Below(241) - 120, rng.Below(121) - 60) : SomePoint(window, editor, rng, 50);
   for (int i = 1; i <= moves; ++i) path << PointText(from + (to - from) * i / moves);
-  return {rng.Chance(88) ? "left" : "right", rng.Pick(mods), path.join(';')};
+  const int button = rng.Below(100);
+  return {button < 80 ? "left" : button < 90 ? "double" : "right", rng.Pick(mods), path.join(';')};
 }
 
-// Runs a gesture of SomeGesture's arguments; whether the pointer moved between press and release.
+// Runs a gesture of SomeGesture's arguments; whether the pointer moved between press and release. A
+// double click presses and releases twice at the first point, as the window system sends it.
 inline bool RunGesture(QWidget& window, const QStringList& args) {
   if (args.size() < 3) return false;
   std::vector<QPoint> path;
@@ -438,8 +565,93 @@ inline bool RunGesture(QWidget& window, const QStringList& args) {
   Qt::KeyboardModifiers mods;
   if (args[1] == "shift") mods = Qt::ShiftModifier;
   if (args[1] == "ctrl") mods = Qt::ControlModifier;
+  if (args[0] == "double") {
+    if (QWindow* handle = window.windowHandle()) QTest::mouseDClick(handle, Qt::LeftButton, mods, path.front());
+    QCoreApplication::processEvents();
+    return false;
+  }
   MouseGesture(window, args[0] == "right" ? Qt::RightButton : Qt::LeftButton, mods, path);
   return path.front() != path.back();
+}
+
+// The places a hand grabs once something is selected, in the window's coordinates: the handles of the
+// selected objects, clickable areas and tables, the splitters between frames, and the inside of the
+// text selected in the box that has the focus.
+inline std::vector<QPoint> GrabPoints(QWidget& window, QWidget* under) {
+  std::vector<QPoint> out;
+  if (!under) return out;
+  for (QWidget* w : under->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->window() != &window) continue;
+    const bool handle = w->inherits("vellum::TDragBorder");
+    const bool splitter = dynamic_cast<vellum::TWOvSplit*>(w) || w->inherits("QSplitterHandle");
+    if (!handle && !splitter) continue;
+    const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+    if (r.intersected(window.rect()).isEmpty()) continue;
+    out.push_back(r.center());
+  }
+  if (auto* box = dynamic_cast<vellum::TKDXbox*>(QApplication::focusWidget()); box && box->window() == &window && box->SelectionShown()) {
+    const vellum::TKDXtextPos a = box->MeasurePos(box->GetSelStart()), b = box->MeasurePos(box->GetSelEnd());
+    if (a.lineHeight > 0) {
+      const QPoint inside = a.y == b.y ? QPoint((a.x + b.x) / 2, a.y + a.lineHeight / 2) : QPoint(a.x + 3, a.y + a.lineHeight / 2);
+      out.push_back(box->mapTo(&window, inside));
+    }
+  }
+  return out;
+}
+
+// A gesture that first selects an object the way a user does (a click on its body, on its edge or into
+// one of its table's cells), then presses one of the handles, splitters or the selection that shows and
+// drags it, or double-clicks it. The arguments as chosen: the route, the selecting click's point and the
+// gesture (SomeGesture's arguments); a replay clicks and drags the same points.
+inline QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& rng, const QStringList& given) {
+  if (given.size() >= 5) {
+    if (given[1] != "-") MouseGesture(window, Qt::LeftButton, {}, {ParsePoint(given[1])});
+    QCoreApplication::processEvents();
+    RunGesture(window, given.mid(2));
+    return given;
+  }
+  if (!editor) return {};
+  // The object and the route to select it.
+  std::vector<QWidget*> objects;
+  for (QWidget* place : crawl::Places(*editor)) {
+    auto* box = dynamic_cast<vellum::TKDXbox*>(place);
+    if (!box || box->IsTableCell()) objects.push_back(place);
+  }
+  QString route = "-";
+  QPoint click(-1, -1);
+  if (!objects.empty() && !rng.Chance(15)) {
+    QWidget* o = rng.Pick(objects);
+    const QRect r(o->mapTo(&window, QPoint(0, 0)), o->size());
+    if (auto* table = dynamic_cast<vellum::TMyyTable*>(o); table && rng.Chance(50) && table->RowCount() > 0) {
+      route = "cell";
+      if (vellum::TKDXbox* cell = table->CellBoxAt(rng.Below(table->RowCount()), rng.Below(std::max(1, table->ColumnCount()))))
+        click = cell->mapTo(&window, QPoint(std::min(6, cell->width() / 2), std::min(6, cell->height() / 2)));
+    } else if (dynamic_cast<vellum::TKDXbox*>(o)) {
+      route = "cell";
+      click = r.topLeft() + QPoint(std::min(6, r.width() / 2), std::min(6, r.height() / 2));
+    } else if (rng.Chance(50)) {
+      route = "edge";
+      const int side = rng.Below(4);
+      click = side == 0 ? QPoint(r.x() + 1, r.center().y()) : side == 1 ? QPoint(r.right() - 1, r.center().y())
+              : side == 2 ? QPoint(r.center().x(), r.y() + 1) : QPoint(r.center().x(), r.bottom() - 1);
+    } else {
+      route = "body";
+      click = QPoint(r.x() + rng.Below(std::max(1, r.width())), r.y() + rng.Below(std::max(1, r.height())));
+    }
+  }
+  if (click.x() >= 0 && window.rect().contains(click)) MouseGesture(window, Qt::LeftButton, {}, {click});
+  else route = "-";
+  QCoreApplication::processEvents();
+  const std::vector<QPoint> grabs = GrabPoints(window, editor);
+  const QPoint from = !grabs.empty() ? rng.Pick(grabs) : route != "-" ? click : SomePoint(window, editor, rng, 90);
+  QStringList path{PointText(from)};
+  const int moves = 1 + rng.Below(6);
+  const QPoint by(rng.Below(161) - 80, rng.Below(121) - 60);
+  for (int i = 1; i <= moves; ++i) path << PointText(from + by * i / moves);
+  static const std::vector<QString> mods = {"", "", "", "", "shift", "ctrl"};
+  const QStringList gesture{rng.Chance(10) ? "double" : "left", rng.Pick(mods), path.join(';')};
+  RunGesture(window, gesture);
+  return QStringList{route, route == "-" ? QString("-") : PointText(click)} + gesture;
 }
 
 // A right click at the point of the window (press, menu request, release, to the widget there); of the
@@ -559,7 +771,16 @@ inline std::string CanonicalCellBlock(std::string block) {
 // e-book. A page's text is given whole, or, with `textOnly`, as its characters, object markers and link
 // ends without the other tags (how the editor writes a paragraph's formats back may differ from how the
 // file had it), and without its record.
-inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
+//
+// Live: the e-book as it stands while pages are being edited, for comparing two moments of one walk.
+// Pages shown in a text box (`shown`: page index -> what the box would write) give that text instead of
+// the document's, and no name or store marks (set when a page is stored); a page's text keeps its
+// formats; a picture's width and height come apart from its record as " size=" (set when it is first
+// loaded).
+struct LiveParts {
+  std::map<int, std::string> shown;
+};
+inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false, const LiveParts* live = nullptr) {
   auto looseText = [](const std::string& markup) {
     std::string out;
     for (size_t i = 0; i < markup.size(); ++i) {
@@ -608,11 +829,21 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
       // A picture's width and height are set when the picture is first loaded (a save loads it), which
       // no step undoes: the state undoing returns to is compared without them.
       if (textOnly && kind == vellum::immagine) blank(85, 4);
+      std::string pictureSize;
+      if (live && kind == vellum::immagine && size >= 89) {
+        static const char* hx = "0123456789abcdef";
+        for (int b = 85; b < 89; ++b) pictureSize += {hx[rec[size_t(b)] >> 4], hx[rec[size_t(b)] & 15]};
+        blank(85, 4);
+      }
+      const bool shownPage = live && kind == vellum::testoHtml && live->shown.count(i);
+      // Storing a page marks its record (stored, version) and names it after its title.
+      if (live && kind == vellum::testoHtml) blank(195, 5);
       blank(fields.pos1, 4);
       blank(fields.len1, fields.len1IsInt16 ? 2 : 4);
       blank(fields.pos2, 4);
       blank(fields.len2, 4);
-      out << " name=" << o->GetName();
+      if (!shownPage) out << " name=" << o->GetName();
+      if (!pictureSize.empty()) out << " size=" << pictureSize;
       const bool page = textOnly && kind == vellum::testoHtml;
       if (page) {
         out << " status=" << int(o->Status());
@@ -624,8 +855,14 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
       // The content wherever it lies: in memory, in the document's file or (a picture or file not yet
       // stored) in the file it was taken from.
       vellum::TMemoryStream first;
-      if (!o->CopyFirstStreamTo(first)) out << " first=<unreadable>";
+      auto withoutFillers = [](std::string text) {
+        text.erase(std::remove(text.begin(), text.end(), '\x03'), text.end());
+        return text;
+      };
+      if (shownPage) out << " shown=" << withoutFillers(live->shown.at(i));
+      else if (!o->CopyFirstStreamTo(first)) out << " first=<unreadable>";
       else if (page) out << " text=" << looseText(first.AsString());
+      else if (live && kind == vellum::testoHtml) out << " first=" << withoutFillers(first.AsString());
       // Frames made, moved or removed with the mouse in the frame-set editor have no undo step: the state
       // undoing returns to is compared without the frames' layout.
       else if (first.Size() > 0 && kind == vellum::mappaFrame && textOnly)
@@ -643,6 +880,37 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false) {
   return out.str();
 }
 
+// One object as a dump line gives it (without its slot): status, name, record without the places of
+// its content, and its contents; for the objects a page being edited holds privately (its links and
+// inline objects), which reach the document only when the page is stored.
+inline std::string ObjectLine(const vellum::TKDXoggetto& o) {
+  const int kind = o.Kind();
+  std::vector<uint8_t> rec(vellum::kRecordBytes);
+  o.Record().CopyTo(rec.data(), int(rec.size()));
+  int size = vellum::RecordSizeOfKind(kind);
+  if (size <= 0 || size > vellum::kRecordBytes) size = vellum::kRecordBytes;
+  rec.resize(size_t(size));
+  const vellum::StreamFields fields = vellum::StreamFieldsOfKind(kind);
+  auto blank = [&](int at, int n) {
+    for (int b = at; b >= 0 && b < at + n && b < size; ++b) rec[size_t(b)] = 0;
+  };
+  blank(fields.pos1, 4);
+  blank(fields.len1, fields.len1IsInt16 ? 2 : 4);
+  blank(fields.pos2, 4);
+  blank(fields.len2, 4);
+  std::ostringstream out;
+  static const char* hex = "0123456789abcdef";
+  out << kind << " status=" << int(o.Status()) << " name=" << o.GetName() << " record=";
+  for (uint8_t b : rec) out << hex[b >> 4] << hex[b & 15];
+  vellum::TMemoryStream first;
+  if (o.CopyFirstStreamTo(first) && first.Size() > 0) {
+    if (kind == vellum::tabellaHtml) out << " cells=" << CanonicalCellBlock(first.AsString());
+    else out << " first=" << first.AsString().size() << ':' << first.AsString();
+  }
+  if (o.SecondStream()) out << " second=" << o.SecondStream()->AsString();
+  return out.str();
+}
+
 // The lines of a dump for the objects that `reference` (a dump too) holds; the slots it has free or not at
 // all are left out. Undo takes back what a step did to the text and the objects, while an object the step
 // made (a link the selection became) stays in its list, referred to by nothing once its text is undone.
@@ -656,6 +924,34 @@ inline std::string ObjectsHeldBy(const std::string& reference, const std::string
   std::istringstream lines(dump);
   for (std::string line; std::getline(lines, line);)
     if (held.count(line.substr(0, line.find(' ')))) out += line + '\n';
+  return out;
+}
+
+// A live dump (Dump with LiveParts) for comparing with `reference`, an earlier live dump of the same walk
+// that undoing has returned to: only the objects the reference holds (an object a step made stays in its
+// list once nothing refers to it), without a picture's size where the reference had none yet (it is set
+// when the picture is first loaded, which no step undoes) and, with `framesOut`, without the frames'
+// layout (frames split or moved by the mouse have no undo step).
+inline std::string ForUndoCompare(const std::string& reference, const std::string& dump, bool framesOut) {
+  std::map<std::string, bool> unsized;  // objects held by the reference: whether it had no size yet
+  std::istringstream in(reference);
+  for (std::string line; std::getline(in, line);) {
+    const size_t space = line.find(' ');
+    if (space == std::string::npos || line.compare(space, std::string::npos, " -") == 0) continue;
+    unsized[line.substr(0, space)] = line.find(" size=00000000") != std::string::npos || line.find(" size=ffffffff") != std::string::npos;
+  }
+  const std::string frames = std::to_string(vellum::mappaFrame) + ":";
+  std::string out;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    const auto held = unsized.find(line.substr(0, line.find(' ')));
+    if (held == unsized.end()) continue;
+    if (held->second)
+      if (const size_t at = line.find(" size="); at != std::string::npos) line.erase(at, 14);
+    if (framesOut && line.rfind(frames, 0) == 0)
+      if (const size_t at = line.find(" first="); at != std::string::npos) line = line.substr(0, at) + " first=(frame layout)";
+    out += line + '\n';
+  }
   return out;
 }
 
@@ -713,12 +1009,14 @@ inline QString FailureMark(const QString& output, int exitCode, bool crashed) {
   return {};
 }
 
-// Runs this program on the list in a child process; its failure mark (empty: it passed).
-inline QString ReplayInChild(const ActionList& list, const QString& file) {
+// Runs this program on the list in a child process; its failure mark (empty: it passed). A child that
+// runs past `limitMs` is ended and counts as passing (what it would have found is not known).
+inline QString ReplayInChild(const ActionList& list, const QString& file, int limitMs = 10 * 60 * 1000) {
   list.Write(file);
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.remove("VELLUM_WALK_SHRINK");
+  env.remove("VELLUM_WALK_COMMIT");
   env.insert("VELLUM_WALK_REPLAY", file);
   env.insert("VELLUM_WALK_OUT", QFileInfo(file).absolutePath() + "/child");
   QDir().mkpath(QFileInfo(file).absolutePath() + "/child");
@@ -726,18 +1024,26 @@ inline QString ReplayInChild(const ActionList& list, const QString& file) {
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), {});
   if (!child.waitForStarted()) return "no start";
-  child.waitForFinished(10 * 60 * 1000);
+  if (!child.waitForFinished(std::max(limitMs, 1000))) {
+    child.kill();
+    child.waitForFinished(5000);
+    return {};
+  }
   const QString output = QString::fromLocal8Bit(child.readAll());
   return FailureMark(output, child.exitCode(), child.exitStatus() == QProcess::CrashExit);
 }
 
-// Removes actions from a failing list while the replay still fails the same way: halves, then quarters,
-// down to single actions. Writes the shortest list beside the given one as "<name>.short"; its path.
-inline QString Shrink(const QString& path) {
+// Removes actions from a failing list while the replay still fails the same way: the walks before it in
+// the process first, then halves, quarters, down to single actions, until `seconds` have passed. Writes
+// the shortest list beside the given one as "<name>.short"; its path.
+inline QString Shrink(const QString& path, int seconds = 30 * 60) {
   ActionList list;
   if (!ActionList::Read(path, list)) return {};
+  QElapsedTimer clock;
+  clock.start();
+  auto left = [&] { return int(qint64(seconds) * 1000 - clock.elapsed()); };
   const QString scratch = path + ".try";
-  const QString mark = ReplayInChild(list, scratch);
+  const QString mark = ReplayInChild(list, scratch, left());
   std::fprintf(stderr, "walk: shrinking %s (%zu actions), failure: %s\n", qPrintable(path), list.actions.size(), qPrintable(mark));
   if (mark.isEmpty()) {
     std::fprintf(stderr, "walk: the list does not fail on replay\n");
@@ -745,12 +1051,22 @@ inline QString Shrink(const QString& path) {
   }
   const QString out = path + ".short";
   list.Write(out);
-  for (size_t chunk = std::max<size_t>(list.actions.size() / 2, 1);; chunk = chunk / 2) {
+  if (!list.prelude.isEmpty()) {
+    ActionList alone = list;
+    alone.prelude.clear();
+    if (ReplayInChild(alone, scratch, left()) == mark) list = alone;
+  }
+  bool timeUp = false;
+  for (size_t chunk = std::max<size_t>(list.actions.size() / 2, 1); !timeUp; chunk = chunk / 2) {
     for (size_t at = 0; at < list.actions.size();) {
+      if (left() <= 0) {
+        timeUp = true;
+        break;
+      }
       ActionList shorter = list;
       const size_t end = std::min(at + chunk, shorter.actions.size());
       shorter.actions.erase(shorter.actions.begin() + long(at), shorter.actions.begin() + long(end));
-      if (ReplayInChild(shorter, scratch) == mark) {
+      if (ReplayInChild(shorter, scratch, left()) == mark) {
         list = shorter;
         list.Write(out);
         std::fprintf(stderr, "walk: %zu actions fail the same way\n", list.actions.size());
@@ -761,7 +1077,26 @@ inline QString Shrink(const QString& path) {
     if (chunk == 1) break;
   }
   QFile::remove(scratch);
-  std::fprintf(stderr, "walk: shortest list (%zu actions): %s\n", list.actions.size(), qPrintable(out));
+  std::fprintf(stderr, "walk: shortest list (%zu actions%s): %s\n", list.actions.size(),
+               timeUp ? ", shrinking stopped at its time bound" : "", qPrintable(out));
+  return out;
+}
+
+// The commit of the source folder (`git rev-parse HEAD`), or empty.
+inline QString CommitOf(const QString& sourceDir) {
+  QProcess git;
+  git.start("git", {"-C", sourceDir, "rev-parse", "HEAD"});
+  if (!git.waitForFinished(20000) || git.exitCode() != 0) return {};
+  return QString::fromLatin1(git.readAllStandardOutput()).trimmed();
+}
+
+// The seeds a commit stands for: its first eight hex digits and the numbers after them.
+inline std::vector<uint32_t> SeedsOfCommit(const QString& commit, int count) {
+  std::vector<uint32_t> out;
+  bool ok = false;
+  const uint32_t first = commit.left(8).toUInt(&ok, 16);
+  if (!ok) return out;
+  for (int i = 0; i < count; ++i) out.push_back(first + uint32_t(i));
   return out;
 }
 
@@ -771,6 +1106,11 @@ struct Settings {
   int steps = 120;
   double minutes = 0;
   QString book, replay, shrink, out;
+  QString commitDir;        // VELLUM_WALK_COMMIT: the source folder whose commit gives further seeds
+  int commitSeeds = 1;      // VELLUM_WALK_COMMIT_SEEDS
+  int commitSteps = 0;      // VELLUM_WALK_COMMIT_STEPS (default: steps)
+  int budgetSeconds = 0;    // VELLUM_WALK_BUDGET: the commit's walks stop when the program has run so long
+  int shrinkSeconds = 0;    // VELLUM_WALK_SHRINK_SECONDS: a failing walk is shrunk within so long (0: not)
 
   static Settings FromEnvironment() {
     Settings s;
@@ -784,6 +1124,11 @@ struct Settings {
     s.replay = qEnvironmentVariable("VELLUM_WALK_REPLAY");
     s.shrink = qEnvironmentVariable("VELLUM_WALK_SHRINK");
     s.out = qEnvironmentVariable("VELLUM_WALK_OUT", QDir::currentPath());
+    s.commitDir = qEnvironmentVariable("VELLUM_WALK_COMMIT");
+    if (qEnvironmentVariableIsSet("VELLUM_WALK_COMMIT_SEEDS")) s.commitSeeds = qEnvironmentVariableIntValue("VELLUM_WALK_COMMIT_SEEDS");
+    s.commitSteps = qEnvironmentVariableIsSet("VELLUM_WALK_COMMIT_STEPS") ? qEnvironmentVariableIntValue("VELLUM_WALK_COMMIT_STEPS") : s.steps;
+    s.budgetSeconds = qEnvironmentVariableIntValue("VELLUM_WALK_BUDGET");
+    s.shrinkSeconds = qEnvironmentVariableIntValue("VELLUM_WALK_SHRINK_SECONDS");
     return s;
   }
 };
@@ -804,8 +1149,10 @@ struct StepPlayers {
     prompts.rng = &*step;
     dialogs.rng = &*step;
     prompts.asked.clear();
+    prompts.answered.clear();
     dialogs.seen.clear();
     dialogs.accepted = 0;
+    dialogs.undoListChoices = 0;
     return *step;
   }
   RandomPrompts prompts;
@@ -830,12 +1177,16 @@ class Program {
   virtual Action Choose(Rng& rng) = 0;
   virtual void Run(Action& a) = 0;
   virtual QString Check(const Action& a) = 0;
+  // What a failed check compared, whole (both dumps), for judging a failure that does not replay.
+  virtual QString Evidence() const { return {}; }
 };
 
 // Walks the list (replaying it when given, else choosing each action from the seed): the list goes to
 // `journal` before each step runs, a step that does not come back within 20 seconds ends the program,
-// and the first failed check ends the walk. The failure's text, or empty.
-inline QString RunWalk(Program& program, ActionList& list, bool replay, int steps, const QString& journal) {
+// and the first failed check ends the walk. A walk of new actions stops early when `deadline` (a clock
+// time in ms, 0: none) has passed. The failure's text, or empty; `walked` counts the steps.
+inline QString RunWalk(Program& program, ActionList& list, bool replay, int steps, const QString& journal,
+                       qint64 deadline = 0, size_t* walked = nullptr) {
   crawl::Watchdog watchdog(20);
   if (!program.Open(list.book)) return "the window did not open on " + list.book;
   Rng rng(list.seed);
@@ -843,6 +1194,7 @@ inline QString RunWalk(Program& program, ActionList& list, bool replay, int step
   if (!replay) list.actions.clear();
   QString failure;
   for (size_t i = 0; i < count && failure.isEmpty(); ++i) {
+    if (!replay && deadline > 0 && QDateTime::currentMSecsSinceEpoch() > deadline) break;
     if (!replay) list.actions.push_back(program.Choose(rng));
     Action& a = list.actions[i];
     list.Write(journal);
@@ -851,6 +1203,7 @@ inline QString RunWalk(Program& program, ActionList& list, bool replay, int step
     program.Run(a);
     QCoreApplication::processEvents();
     watchdog.End();
+    if (walked) ++*walked;
     list.Write(journal);  // with what the step chose
     failure = program.Check(a);
     if (!failure.isEmpty()) {
@@ -863,13 +1216,73 @@ inline QString RunWalk(Program& program, ActionList& list, bool replay, int step
   return failure;
 }
 
+// Replays the walks a list names as walked before it in the same process (their failures do not count),
+// then the list itself; its failure, or empty.
+inline QString ReplayList(Program& program, ActionList& list, const QString& journal) {
+  for (const QString& before : list.prelude) {
+    ActionList earlier;
+    if (ActionList::Read(before, earlier)) RunWalk(program, earlier, true, 0, journal + ".before");
+  }
+  QFile::remove(journal + ".before");
+  return RunWalk(program, list, true, 0, journal);
+}
+
+// After a walk failed: whether its list fails the same way when replayed, alone or after the walks that
+// ran before it in the process (their lists are then written beside it and named in it); what is needed
+// to judge a failure that does not replay goes beside the list as "<list>.evidence". The lines of the
+// report.
+inline QString JudgeFailure(Program& program, ActionList& list, const QString& journal, const QString& failure,
+                            const std::vector<ActionList>& before, const Settings& s) {
+  QString out;
+  const QString evidence = program.Evidence();
+  const QString mark = CheckMark(failure.section('\n', 0, 0).section(" after ", 0, 0).trimmed());
+  const QString scratch = journal + ".try";
+  QString replayed = ReplayInChild(list, scratch);
+  if (replayed != mark && !before.empty()) {
+    // The last walks before it (the state older ones left is rarely what counts).
+    for (size_t k = before.size() > 10 ? before.size() - 10 : 0; k < before.size(); ++k) {
+      const QString file = QString("%1.before-%2.walk").arg(journal).arg(k + 1);
+      before[k].Write(file);
+      list.prelude << file;
+    }
+    replayed = ReplayInChild(list, scratch);
+    if (replayed == mark) {
+      list.Write(journal);
+      out += "  it fails again when replayed after the walks before it in this process (named in the list)\n";
+    } else {
+      list.prelude.clear();
+    }
+  } else if (replayed == mark) {
+    out += "  it fails again when replayed\n";
+  }
+  QFile::remove(scratch);
+  if (replayed != mark) {
+    QFile f(journal + ".evidence");
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      f.write(("failure: " + failure + "\nreplayed: " + (replayed.isEmpty() ? QString("passed") : replayed) + "\n\n" + evidence).toUtf8());
+      f.close();
+    }
+    out += "  IT DOES NOT FAIL WHEN REPLAYED (" + (replayed.isEmpty() ? QString("the replay passed") : "the replay: " + replayed) +
+           "); what the check compared: " + journal + ".evidence\n";
+    return out;
+  }
+  if (s.shrinkSeconds > 0) {
+    const QString shortList = Shrink(journal, s.shrinkSeconds);
+    QFile f(shortList);
+    if (!shortList.isEmpty() && f.open(QIODevice::ReadOnly)) out += "  shrunk list " + shortList + ":\n" + QString::fromUtf8(f.readAll());
+  }
+  return out;
+}
+
 // The whole test: shrinking, a replay, or the seeds on the books, each failure reported with its list
-// and the command that replays it. books: the names the program walks. False when a walk failed.
+// and the command that replays it. Besides the seeds given, the seeds of the commit being tested are
+// walked (VELLUM_WALK_COMMIT) within the time budget. books: the names the program walks. False when a
+// walk failed.
 inline bool RunFromEnvironment(Program& program, const QStringList& books, QString& report) {
   const Settings s = Settings::FromEnvironment();
   QDir().mkpath(s.out);
   if (!s.shrink.isEmpty()) {
-    report = Shrink(s.shrink);
+    report = Shrink(s.shrink, s.shrinkSeconds > 0 ? s.shrinkSeconds : 30 * 60);
     return !report.isEmpty();
   }
   const QString binary = QCoreApplication::applicationFilePath();
@@ -880,7 +1293,7 @@ inline bool RunFromEnvironment(Program& program, const QStringList& books, QStri
       return false;
     }
     const QString journal = s.out + "/walk-replay-" + QString::number(QCoreApplication::applicationPid()) + ".walk";
-    const QString failure = RunWalk(program, list, true, 0, journal);
+    const QString failure = ReplayList(program, list, journal);
     QFile::remove(journal);
     if (failure.isEmpty()) return true;
     report = "WALK FAILED: " + failure + " after replaying " + s.replay;
@@ -889,32 +1302,62 @@ inline bool RunFromEnvironment(Program& program, const QStringList& books, QStri
   }
   QElapsedTimer clock;
   clock.start();
-  std::vector<uint32_t> seeds = s.seeds;
+  struct Seed {
+    uint32_t seed;
+    int steps;
+    bool ofCommit;
+  };
+  std::vector<Seed> seeds;
+  for (uint32_t seed : s.seeds) seeds.push_back({seed, s.steps, false});
+  QString commit;
+  if (!s.commitDir.isEmpty()) {
+    commit = CommitOf(s.commitDir);
+    const std::vector<uint32_t> more = SeedsOfCommit(commit, s.commitSeeds);
+    QStringList names;
+    for (uint32_t seed : more) {
+      seeds.push_back({seed, s.commitSteps, true});
+      names << QString::number(seed);
+    }
+    std::fprintf(stderr, "walk: commit %s: seeds %s (%d steps each, within %d s)\n",
+                 commit.isEmpty() ? "unknown (no git)" : qPrintable(commit), qPrintable(names.join(',')), s.commitSteps, s.budgetSeconds);
+  }
   bool ok = true;
+  size_t walked = 0;
+  std::vector<ActionList> before;  // the walks this process made, for a replay of a later one
   for (size_t n = 0; n < seeds.size(); ++n) {
     for (const QString& book : books) {
       if (!s.book.isEmpty() && book != s.book) continue;
+      const qint64 deadline = seeds[n].ofCommit && s.budgetSeconds > 0 ? QDateTime::currentMSecsSinceEpoch() - clock.elapsed() + qint64(s.budgetSeconds) * 1000 : 0;
+      if (deadline > 0 && QDateTime::currentMSecsSinceEpoch() > deadline) continue;
       ActionList list;
       list.program = program.Name();
       list.book = book;
-      list.seed = seeds[n];
-      const QString journal = QString("%1/walk-%2-%3-%4.walk").arg(s.out, program.Name(), book).arg(seeds[n]);
-      std::fprintf(stderr, "walk: %s on %s, seed %u\n", qPrintable(program.Name()), qPrintable(book), seeds[n]);
-      const QString failure = RunWalk(program, list, false, s.steps, journal);
+      list.seed = seeds[n].seed;
+      const QString journal = QString("%1/walk-%2-%3-%4.walk").arg(s.out, program.Name(), book).arg(seeds[n].seed);
+      std::fprintf(stderr, "walk: %s on %s, seed %u%s\n", qPrintable(program.Name()), qPrintable(book), seeds[n].seed,
+                   seeds[n].ofCommit ? qPrintable(" (of commit " + commit.left(12) + ")") : "");
+      const QString failure = RunWalk(program, list, false, seeds[n].steps, journal, deadline, &walked);
       if (failure.isEmpty()) {
         QFile::remove(journal);
+        before.push_back(list);
         continue;
       }
       ok = false;
-      report += QString("WALK FAILED: %1 after seed %2 on %3\n  actions: %4\n  replay: VELLUM_WALK_REPLAY=%4 %5\n  shrink: VELLUM_WALK_SHRINK=%4 %5\n")
-                    .arg(failure)
-                    .arg(seeds[n])
-                    .arg(book, journal, binary);
-      std::fprintf(stderr, "%s", qPrintable(report));
+      QString one = QString("WALK FAILED: %1 after seed %2 on %3%4\n  actions: %5\n  replay: VELLUM_WALK_REPLAY=%5 %6\n  shrink: VELLUM_WALK_SHRINK=%5 %6\n")
+                        .arg(failure)
+                        .arg(seeds[n].seed)
+                        .arg(book, seeds[n].ofCommit ? " (a seed of commit " + commit + ")" : QString(), journal, binary);
+      std::fprintf(stderr, "%s", qPrintable(one));
       std::fprintf(stderr, "%s", qPrintable(list.Text()));
+      const QString judged = JudgeFailure(program, list, journal, failure, before, s);
+      std::fprintf(stderr, "%s", qPrintable(judged));
+      report += one + judged;
+      before.push_back(list);
     }
-    if (s.minutes > 0 && clock.elapsed() < qint64(s.minutes * 60000) && n + 1 == seeds.size()) seeds.push_back(seeds.back() + 1);
+    if (s.minutes > 0 && clock.elapsed() < qint64(s.minutes * 60000) && n + 1 == seeds.size())
+      seeds.push_back({seeds.back().seed + 1, s.steps, false});
   }
+  std::fprintf(stderr, "walk: %s, %zu steps in %lld s\n", ok ? "passed" : "failed", walked, clock.elapsed() / 1000);
   return ok;
 }
 
