@@ -74,6 +74,9 @@ class TstObjectList : public QObject {
     QCOMPARE(list.topLevelItem(1)->text(1), QString("10"));
     QCOMPARE(list.topLevelItem(0)->text(3), QString("4"));
     QCOMPARE(list.topLevelItem(0)->text(4), QString("000004"));
+    // Every column shown has a caption: the hexadecimal index stays on the item only.
+    for (int c = 0; c < list.columnCount(); ++c)
+      if (!list.isColumnHidden(c)) QVERIFY2(!list.headerItem()->text(c).isEmpty(), qPrintable(QString::number(c)));
     list.SelectNumber(pages[5]->Number());
     QCOMPARE(list.SelectedObject(), pages[5]);
     for (int i = 0; i < list.topLevelItemCount(); ++i) {

@@ -70,6 +70,9 @@ long long NumberOf(const QString& s) {
 TKDXListView::TKDXListView(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(5);
   setHeaderLabels({"Title", "Size", "File name", "# page", ""});
+  // A page's index in hexadecimal (the last column) is kept on its item for whoever reads it; a column
+  // without a caption is not shown.
+  hideColumn(4);
   setRootIsDecorated(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   header()->setSectionResizeMode(QHeaderView::ResizeToContents);
