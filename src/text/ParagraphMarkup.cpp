@@ -1,6 +1,7 @@
 // Paragraph markup writer and reader. The reader takes its bytes as outside input: every field is checked,
 // the end of the data counts as the closing 0 byte, and every step consumes at least one byte.
 #include "text/ParagraphMarkup.h"
+#include "text/MarkupSource.h"
 
 #include <algorithm>
 #include <charconv>
@@ -225,6 +226,7 @@ unsigned char DecodeEntity(const Bytes& t, size_t& pos) {
 
 namespace {
 thread_local int gProvisionalSizes = 0;
+thread_local std::string gMarkupSource;
 
 class Reader {
  public:
@@ -238,8 +240,10 @@ class Reader {
   void Warn(bool error) {
     if (state_.warned) return;
     state_.warned = true;
-    if (error) ShowError("Truncated line!");
-    else ShowInfo("Truncated line!");
+    const std::string& where = CurrentMarkupSource();
+    const std::string text = where.empty() ? std::string("Truncated line!") : "Truncated line! (" + where + ")";
+    if (error) ShowError(text);
+    else ShowInfo(text);
   }
   size_t Find(uint8_t c, size_t from) const {
     for (size_t k = from; k < t_.n; ++k) {
@@ -590,6 +594,12 @@ bool ReadParagraphMarkup(TKDXparag& paragraph, TMemoryStream& stream, int32_t mo
 }
 
 bool MarkupAsksProvisionalSize() { return gProvisionalSizes > 0; }
+
+MarkupSourceName::MarkupSourceName(std::string name) : previous_(std::move(gMarkupSource)) {
+  gMarkupSource = std::move(name);
+}
+MarkupSourceName::~MarkupSourceName() { gMarkupSource = std::move(previous_); }
+const std::string& CurrentMarkupSource() { return gMarkupSource; }
 
 bool TKDXparag::LoadFromStream(TMemoryStream& stream, int32_t mode) { return ReadParagraphMarkup(*this, stream, mode); }
 

@@ -1,6 +1,7 @@
 // The page's text box: loading and saving, background, painting, the caret's place, focus and undo
 // steps (keys, mouse, menus and drag and drop are in BoxInput.cpp).
 #include "textbox/TKDXbox.h"
+#include "text/MarkupSource.h"
 #include "text/ListNumbering.h"
 
 #include <QKeyEvent>
@@ -134,6 +135,7 @@ void TKDXbox::LoadPageText(TKDXtesto& page) {
   UpdateLock lock(*this);
   paragraphs_.clear();
   MarkupReadState state;
+  const MarkupSourceName source("page \"" + page.GetName() + "\"");
   auto read = [&](TMemoryStream& s, uint8_t origin) {
     s.SetPosition(0);
     auto paras = ReadMarkupStream(&box_, s, mmSave, {}, &state);

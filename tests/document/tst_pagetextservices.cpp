@@ -286,7 +286,7 @@ class TstPageTextServices : public QObject {
     // A header whose number runs on without a blank is left and the call fails.
     TKDXoggetto* bad = Page(doc, "<Z S3 >a<Z S1234567890123456>b");
     QVERIFY(!RenumberStyle(*bad, 3, 4));
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Truncated line!"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Truncated line! (page \"" + bad->GetName() + "\")"});
     QCOMPARE(Text(*bad), std::string("<Z S4 >a<Z S1234567890123456>b"));
   }
 

@@ -630,6 +630,27 @@ class TestReadingWindow : public QObject {
     }
   }
 
+  // A page whose text is cut off inside a tag, opened in the reading window: the warning names the page.
+  void truncatedLineNamesItsPage() {
+    const std::string path = dir_.path().toStdString() + "/truncated.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+      page->SetName("Damaged page");
+      page->SetFirstStreamText(std::string("<Z S0 >Whole words<Z S0 >cut <Y c00") + '\0');
+      page->Record().SetU8(195, 2);
+      doc.Header().SetCoverPage(page->Index());
+      QVERIFY(doc.SaveToFile(path));
+    }
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Truncated line! (page \"Damaged page\")"});
+    form.close();
+  }
+
   // A wrong password does not lock the page for the run: a new try is offered at once, and the page
   // asks again when the reader comes back to it.
   void wrongPasswordAsksAgain() {

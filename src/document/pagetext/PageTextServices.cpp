@@ -363,7 +363,7 @@ bool RenumberStyle(TKDXoggetto& page, int oldStyle, int newStyle) {
       const size_t numStart = p + 1;
       const size_t blank = text.find(' ', numStart);
       if (blank == std::string::npos || blank - numStart > 12) {
-        ShowError("Truncated line!");
+        ShowError("Truncated line! (page \"" + page.GetName() + "\")");
         ok = false;
         out.append(text, tag, 2);
         i = tag + 2;
