@@ -1,8 +1,8 @@
 // The search window of the authoring program as the user reaches it: through the Edit menu's commands
 // and keys, with its fields and buttons: the criterion of up to four words over all pages, the page
 // search with its options, F4 through the following pages and round to page 0, replacing in the page
-// and in the whole e-book (one undo step per page, a replacement that holds the word ends), and the
-// options kept under "finds".
+// (one undo step) and in the whole e-book (one undo step for every page changed; a replacement that
+// holds the word ends), the confirmations, and the options kept under "finds".
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -297,8 +297,31 @@ class TstSearchWindow : public QObject {
     QVERIFY(prompts.Records().empty());
   }
 
-  // With confirmation: yes replaces, no skips, cancel ends with what was replaced, never "complete".
+  // "ask confirmation to replace all" asks once before the page's run (No replaces nothing); "ask
+  // confirmation to replace one" asks at each match: yes replaces, no skips, cancel ends with what was
+  // replaced, never "complete". The button is pressed with the mouse.
+  void replaceAllAsks_data() {
+    QTest::addColumn<bool>("confirmAll");
+    QTest::addColumn<bool>("confirmOne");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<int>("questionsForOne");  // besides the one question for all
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("status");
+    const int yes = int(PromptAnswer::Yes), no = int(PromptAnswer::No), cancel = int(PromptAnswer::Cancel);
+    QTest::addRow("all asked, yes") << true << false << QList<int>{yes} << 0 << "B B B B" << "Page replace complete: 4 replaced";
+    QTest::addRow("all asked, no") << true << false << QList<int>{no} << 0 << "zyxa zyxa zyxa zyxa" << "";
+    QTest::addRow("each asked") << false << true << QList<int>{yes, no, yes, cancel} << 4 << "B zyxa B zyxa"
+                                << "Page replace cancelled: 2 replaced";
+    QTest::addRow("both asked") << true << true << QList<int>{yes, yes, no, no, yes} << 4 << "B zyxa zyxa B"
+                                << "Page replace complete: 2 replaced";
+  }
   void replaceAllAsks() {
+    QFETCH(bool, confirmAll);
+    QFETCH(bool, confirmOne);
+    QFETCH(QList<int>, answers);
+    QFETCH(int, questionsForOne);
+    QFETCH(QString, text);
+    QFETCH(QString, status);
     ScriptedPrompts prompts;
     Scene s(sample_, {"<Z S0 >zyxa zyxa zyxa zyxa"});
     s.w->Editor()->SetMainPageNumber(s.pages[0]);
@@ -306,13 +329,86 @@ class TstSearchWindow : public QObject {
     TFcerca* f = s.Form();
     Type(f->EsostSrc(), "zyxa");
     Type(f->EsostDest(), "B");
-    QVERIFY(f->ConfirmAll()->isChecked());
+    QVERIFY(f->ConfirmAll()->isChecked());  // the default
+    QVERIFY(!f->ConfirmOne()->isChecked());
+    f->ConfirmAll()->setChecked(confirmAll);
+    f->ConfirmOne()->setChecked(confirmOne);
     s.w->statusBar()->clearMessage();
-    for (PromptAnswer a : {PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::Yes, PromptAnswer::Cancel}) prompts.QueueAnswer(a);
-    QVERIFY(!f->BsostTutteClick());
-    QCOMPARE(s.Paragraph(0), std::string("B zyxa B zyxa"));
-    QCOMPARE(prompts.Texts(), std::vector<std::string>(4, "Replace zyxa?"));
-    QCOMPARE(s.Status(), QString("Page replace cancelled: 2 replaced"));
+    for (int a : answers) prompts.QueueAnswer(PromptAnswer(a));
+    QTest::mouseClick(f->findChild<QPushButton*>("BsostTutte"), Qt::LeftButton);
+    QCOMPARE(QString::fromStdString(s.Paragraph(0)), text);
+    std::vector<std::string> asked;
+    if (confirmAll) asked.push_back("Replace every \"zyxa\" with \"B\" in this page?");
+    if (!confirmAll || answers.front() == int(PromptAnswer::Yes)) asked.insert(asked.end(), questionsForOne, "Replace zyxa?");
+    QCOMPARE(prompts.Texts(), asked);
+    QCOMPARE(s.Status(), status);
+  }
+
+  // Replace in the whole e-book, started by "All in hypertext" on the replace tab that Ctrl+R opens: "ask confirmation
+  // to replace all" asks once; one Undo (Edit > Undo, or Ctrl+Z in the page) takes back the replacements
+  // of every page, not only of the page shown at the end, and the e-book saved and read back holds the
+  // old words again.
+  void replaceInTheWholeEbookIsOneUndo_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::addRow("Edit > Undo") << false;
+    QTest::addRow("Ctrl+Z") << true;
+  }
+  void replaceInTheWholeEbookIsOneUndo() {
+    QFETCH(bool, byKey);
+    ScriptedPrompts prompts;
+    const std::string book = home_.path().toStdString() + "/replace-undo.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    const std::vector<std::string> texts{"one zyxfox", "none", "two zyxfox zyxfox"};
+    Scene s(book, {"<Z S0 >" + texts[0], "<Z S0 >" + texts[1], "<Z S0 >" + texts[2]});
+    s.w->Editor()->SetMainPageNumber(s.pages[0]);
+    QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+    const auto focusPage = [&] {
+      s.w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(s.w.get()));
+      TKDXbox* box = s.Box();
+      QVERIFY(box);
+      box->setFocus();
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    };
+    focusPage();
+    QTest::keyClick(s.Box(), Qt::Key_R, Qt::ControlModifier);
+    TFcerca* f = s.Form();
+    QVERIFY(f && f->isVisible());
+    QCOMPARE(f->ActiveTab(), SearchTab::Replace);
+    Type(f->EsostSrc(), "zyxfox");
+    Type(f->EsostDest(), "hen");
+    QVERIFY(f->ConfirmAll()->isChecked());
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    QTest::mouseClick(f->findChild<QPushButton*>("BSostTutteIpertesto"), Qt::LeftButton);
+    QCOMPARE(prompts.Texts(), (std::vector<std::string>{
+                                  "Replace every \"zyxfox\" with \"hen\" in all the pages of the e-book?\nOne Undo takes the whole replace back."}));
+    QCOMPARE(s.Status(), QString("Hypertext replace complete: 3 replaced"));
+    QCOMPARE(s.Page(), s.pages[2]);
+    QCOMPARE(s.Paragraph(0), std::string("two hen hen"));
+    TKDXset& doc = s.w->Document();
+    QVERIFY(!doc.GetObject(testoHtml, s.pages[0])->MatchesSearch("one hen", "", 0, "", "").empty());
+    QVERIFY(s.w->Action(CommandId::EditUndo)->isEnabled());
+    if (byKey) {
+      focusPage();
+      QTest::keyClick(s.Box(), Qt::Key_Z, Qt::ControlModifier);
+    } else {
+      s.Run(CommandId::EditUndo);
+    }
+    QTRY_COMPARE(s.Paragraph(0), texts[2]);
+    QCOMPARE(s.Page(), s.pages[2]);
+    for (size_t i = 0; i < texts.size(); ++i)
+      QVERIFY2(!doc.GetObject(testoHtml, s.pages[i])->MatchesSearch(texts[i], "", 0, "", "").empty(), texts[i].c_str());
+    QVERIFY(s.w->State().modified);
+    s.Run(CommandId::FileSave);
+    QCoreApplication::processEvents();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    for (size_t i = 0; i < texts.size(); ++i) {
+      TKDXoggetto* page = back.GetObject(testoHtml, s.pages[i]);
+      QVERIFY(page);
+      QVERIFY2(!page->MatchesSearch(texts[i], "", 0, "", "").empty(), texts[i].c_str());
+      QVERIFY(page->MatchesSearch("hen", "", 0, "", "").empty());
+    }
   }
 
   // F4 on the replace tab of the window replaces in every page from page 0; the pages keep the new

@@ -27,11 +27,18 @@
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/TKDXundoIndiciList.h"
+#include "document/undo/TKDXundoList.h"
+#include "platform/KdxMessages.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 
@@ -640,14 +647,62 @@ std::string ReplacedCount(int n) { return std::to_string(n) + " replaced"; }
 
 }  // namespace
 
-int TFcerca::ReplaceAllInShownPage(const std::string& word) {
+// The undo step of a replace run through the whole e-book: the pages as they were before the run, put
+// back into the document; every frame set showing the document then builds its page again from them.
+class ReplaceRunBackup : public TKDXbackup {
+ public:
+  ReplaceRunBackup(TKDXset& doc, const std::string& caption) : TKDXbackup(nullptr, 0, caption), doc_(doc) {
+    document_ = &doc;
+  }
+
+  // Keeps a copy of the page as the document holds it now, once.
+  void Keep(const TKDXoggetto& page) {
+    for (const auto& c : copies_)
+      if (c->Index() == page.Index()) return;
+    auto copy = std::make_unique<TKDXtesto>();
+    copy->SetOwner(page.Owner());
+    copy->SetKind(page.Kind());
+    TMemoryStream s;
+    page.SaveToStream(s);
+    s.SetPosition(0);
+    copy->LoadFromStream(s);
+    copy->SetIndex(page.Index());
+    copies_.push_back(std::move(copy));
+  }
+
+  QObject* Restore() override {
+    for (auto& copy : copies_) {
+      TKDXoggetto* live = doc_.GetObject(testoHtml, copy->Index());
+      if (!live) continue;
+      TMemoryStream s;
+      copy->SaveToStream(s);
+      s.SetPosition(0);
+      live->LoadFromStream(s);
+      live->SetIndex(copy->Index());
+    }
+    copies_.clear();
+    doc_.Modified = true;
+    // The pages shown are dropped, not stored over the pages put back.
+    TKDXundoIndiciList& frames = doc_.FrameSetRegistry();
+    for (int32_t i = 0; i < frames.Count(); ++i)
+      if (QObject* fs = frames.GetControl(i)) PostKdxMessage(fs, MSG_KDX_SHOWPAGE, -2);
+    return UndoNothingToSelect();
+  }
+
+ private:
+  TKDXset& doc_;
+  std::vector<std::unique_ptr<TKDXtesto>> copies_;
+};
+
+int TFcerca::ReplaceAllInShownPage(const std::string& word, ReplaceRunBackup* backup) {
   TKDXCustomFrameSet* e = host_->Editor();
   runBox_ = nullptr;
   int replaced = 0;
+  bool kept = false;
   // Each search goes on after the selection, which a replacement leaves on the new text: a replacement
   // that holds the word is not searched again.
   while (e->FindNext(word)) {
-    if (cbConfT_->isChecked()) {
+    if (cbConferma_->isChecked()) {
       const PromptAnswer a = Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNoCancel});
       if (a == PromptAnswer::Cancel) {
         runBox_ = nullptr;
@@ -655,16 +710,41 @@ int TFcerca::ReplaceAllInShownPage(const std::string& word) {
       }
       if (a != PromptAnswer::Yes) continue;
     }
-    ReplaceFound(true);
+    if (backup) {
+      // The pages shown as they are before their first replacement (edits not yet stored included).
+      if (!kept) {
+        TKDXset* doc = host_->Document();
+        bool edited = e->Modified;
+        for (FramePageView* v : e->FrameList()) edited = edited || v->PageModified();
+        if (edited) e->StoreShownPages();
+        for (FramePageView* v : e->FrameList())
+          if (TKDXoggetto* page = v->PageObject(); page && doc && page->Kind() == testoHtml)
+            if (TKDXoggetto* stored = doc->GetObject(testoHtml, page->Index())) backup->Keep(*stored);
+        kept = true;
+      }
+      if (TKDXbox* box = e->ActiveBox(); box && box->SelExists) box->TextAttributes().ReplaceSelection(TextOf(esostDest_), false);
+    } else {
+      ReplaceFound(true);
+    }
     ++replaced;
   }
   runBox_ = nullptr;
   return replaced;
 }
 
+bool TFcerca::ConfirmReplaceAll(const std::string& word, bool wholeEbook) {
+  if (!cbConfT_->isChecked()) return true;
+  const std::string with = TextOf(esostDest_);
+  const std::string question = "Replace every \"" + word + "\" with \"" + with + "\" " +
+                               (wholeEbook ? std::string("in all the pages of the e-book?\nOne Undo takes the whole replace back.")
+                                           : std::string("in this page?"));
+  return Prompts().Message({PromptKind::Question, "Confirm", question, PromptButtons::YesNo}) == PromptAnswer::Yes;
+}
+
 bool TFcerca::BsostTutteClick() {
   const std::string word = TextOf(esostSrc_);
   if (ReadOnly() || word.empty()) return true;
+  if (!ConfirmReplaceAll(word, false)) return false;
   host_->SetReady(false);
   ApplySearchOptions();
   const int result = ReplaceAllInShownPage(word);
@@ -680,6 +760,7 @@ void TFcerca::BSostTutteIpertestoClick() {
   TKDXset* doc = host_->Document();
   const std::string word = TextOf(esostSrc_);
   if (ReadOnly() || !doc || word.empty()) return;
+  if (!ConfirmReplaceAll(word, true)) return;
   host_->SetReady(false);
   ApplySearchOptions();
   // From page 0 means from its top, also when it is the page shown with the caret further down.
@@ -687,10 +768,12 @@ void TFcerca::BSostTutteIpertestoClick() {
     if (e->MainPageNumber() != 0) e->SetMainPageNumber(0);
     e->CaretToTop();
   }
+  // The whole run is one undo step: the pages it changed as they were before.
+  auto backup = std::make_unique<ReplaceRunBackup>(*doc, "Replace all in the e-book: " + TextOf(esostDest_));
   int replaced = 0;
   std::string outcome;
   for (;;) {
-    const int result = ReplaceAllInShownPage(word);
+    const int result = ReplaceAllInShownPage(word, backup.get());
     TextChanged();
     if (result < 0) {
       replaced += -1 - result;
@@ -714,6 +797,13 @@ void TFcerca::BSostTutteIpertestoClick() {
       break;
     }
     e->CaretToTop();
+  }
+  if (replaced > 0) {
+    // The last page's replacements go into the document too, so that the step finds every page changed.
+    e->StoreShownPages();
+    const std::string caption = backup->Caption();
+    doc->UndoHistory().PushUndo(caption, std::move(backup));
+    TextChanged();
   }
   host_->ShowStatus(outcome + ReplacedCount(replaced));
   host_->SetReady(true);

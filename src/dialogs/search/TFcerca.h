@@ -18,6 +18,8 @@ class QTabWidget;
 
 namespace vellum {
 
+class ReplaceRunBackup;
+
 class SearchHost;
 class TKDXListView;
 class TKDXbox;
@@ -106,8 +108,11 @@ class TFcerca : public QWidget {
   // Replaces the selection found by the last search; one undo step per box for a run (runStep).
   void ReplaceFound(bool runStep);
   // Replace all in the shown page from the caret on: the number replaced, or -1 - that number when the
-  // confirmation was cancelled.
-  int ReplaceAllInShownPage(const std::string& word);
+  // confirmation was cancelled. With a backup (a run through the whole e-book) the pages shown are kept
+  // in it before their first replacement, and no step of their own is made.
+  int ReplaceAllInShownPage(const std::string& word, ReplaceRunBackup* backup = nullptr);
+  // "ask confirmation to replace all": the one question before a replace-all run; true to go on.
+  bool ConfirmReplaceAll(const std::string& word, bool wholeEbook);
   void TextChanged();
   SearchTerms Terms() const;
   void MoveTermUp(QComboBox* from);
