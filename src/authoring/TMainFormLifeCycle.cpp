@@ -298,7 +298,8 @@ TMainForm::~TMainForm() {
   editor_ = nullptr;
   // The help viewer shows the help e-book: the author's last e-book stays the one to open next time.
   if (!state_.helpViewerMode && IsFile(state_.currentFileName)) WriteOption("LastFile", state_.currentFileName);
-  WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
+  // The help viewer shows fewer tool bars: its layout would hide the editor's bars at the editor's next start.
+  if (!state_.helpViewerMode) WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
   if (state_.recentEnabled) recent_.Save();
 }
 

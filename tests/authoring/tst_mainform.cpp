@@ -370,6 +370,37 @@ class TstMainForm : public QObject {
     holder.waitForFinished();
   }
 
+  // With "save tool bars" on, the help viewer leaves the editor's tool-bar layout alone: closed after
+  // the editor, it does not take the browsed-pages bar from the editor's next start.
+  void helpViewerKeepsTheEditorsToolbars() {
+    WriteOption("NotSaveTool", "0");
+    const char* key = "\\SOFTWARE\\BR\\Vellumark_E\\toolbar";
+    {
+      TMainForm w(ParseCommandLine({sample_}));
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QVERIFY(w.Toolbar(ToolbarId::History)->isVisibleTo(&w));
+    }
+    const std::string editorLayout = ReadRegistryValue(key, "state");
+    QVERIFY(!editorLayout.empty());
+    {
+      TMainForm viewer(ParseCommandLine({"/HELP", sample_}));
+      viewer.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+      QVERIFY(viewer.State().helpViewerMode);
+      QVERIFY(viewer.close());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(ReadRegistryValue(key, "state"), editorLayout);
+    {
+      TMainForm next(ParseCommandLine({sample_}));
+      next.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&next));
+      QVERIFY(next.Toolbar(ToolbarId::History)->isVisibleTo(&next));
+    }
+    WriteOption("NotSaveTool", "");
+  }
+
   // F1 starts the help viewer on the examples once; while it runs, F1 brings its window forward (from
   // the editor and from the viewer itself) and starts no second one.
   void secondHelpBringsTheViewerForward() {
