@@ -2,6 +2,8 @@
 // Prints how many different colours the middle half of the window holds (below the bars, above the
 // status line), so the script can tell a shown page from an empty viewer, and a hash of that part, so
 // it can tell one page from another. Window id 0 grabs the whole screen.
+// GrabWindow --primary prints the text of the X primary selection instead.
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -10,6 +12,11 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+  if (argc == 2 && QString(argv[1]) == "--primary") {
+    QGuiApplication app(argc, argv);
+    std::printf("%s\n", QGuiApplication::clipboard()->text(QClipboard::Selection).toUtf8().constData());
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s window-id output.png\n", argv[0]);
     return 2;
