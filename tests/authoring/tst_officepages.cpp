@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 
 #include "authoring/TMainForm.h"
 #include "authoring/exchange/ExportRun.h"
@@ -22,6 +23,8 @@
 #include "support/AuthoringHome.h"
 #include "support/HtmlCheck.h"
 #include "support/MainWindowProbes.h"
+#include "text/TKDXparag.h"
+#include "textbox/TKDXbox.h"
 
 using namespace vellum;
 
@@ -131,6 +134,18 @@ class TstOfficePages : public QObject {
     TKDXset& doc = w->Document();
     const std::vector<int32_t> pages = LivePages(doc);
     QVERIFY(!pages.empty());
+    // The editor shows the outer list going on after the items inside it, those with a hollow bullet.
+    if (lists) {
+      TKDXbox* box = FirstBox(*w);
+      QVERIFY(box);
+      box->grab();  // painted: the numbers are counted as they are drawn
+      std::map<std::string, std::pair<int32_t, int>> shown;
+      for (const auto& para : box->Paragraphs()) shown[para->Text()] = {para->Number, para->ListLevel};
+      QCOMPARE(shown["Third step"], (std::pair<int32_t, int>{3, 0}));
+      QCOMPARE(shown["Inner pear"].second, 1);
+      QCOMPARE(shown["Nested bullet"].second, 1);
+      QCOMPARE(shown["Last bullet"].second, 0);
+    }
     // The paragraph that holds a table is no list item; a table LibreOffice drew with lines keeps them.
     int tables = 0;
     for (int32_t p : pages) {
