@@ -2,6 +2,11 @@
 // edited is part of what they write.
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QPushButton>
 #include <QFile>
 #include <QStatusBar>
@@ -14,6 +19,7 @@
 #include "dialogs/exchange/ExchangePackage.h"
 #include "dialogs/print/PrintPackage.h"
 #include "authoring/word/OfficeLink.h"
+#include "authoring/word/OfficeWait.h"
 #include "common/OptionStore.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "authoring/exchange/ImportRun.h"
@@ -55,11 +61,13 @@ std::string Data(const char* name) { return std::string(VELLUM_TEST_DATA) + "/of
 
 // A stand-in for the word processor on the PATH: after a short pause it writes, for each file named, an
 // RTF file of that name into the --outdir folder, as the real one converts.
+// With FAKE_OFFICE_RELEASE set, it first waits until that file exists: a slow probe.
 QString PutFakeOfficeOnPath(const QString& folder) {
   const QString script = folder + "/soffice";
   QFile f(script);
   if (!f.open(QIODevice::WriteOnly)) return {};
   f.write("#!/bin/sh\n"
+          "if [ -n \"$FAKE_OFFICE_RELEASE\" ]; then while [ ! -e \"$FAKE_OFFICE_RELEASE\" ]; do sleep 0.1; done; fi\n"
           "sleep 0.4\n"
           "out=.\n"
           "while [ $# -gt 0 ]; do\n"
@@ -251,9 +259,9 @@ class TstExchangeCommands : public QObject {
     w->Editor()->Modified = false;
   }
 
-  // After an unclean exit of the program the word processor is looked for again on the next import
-  // (with the wait cursor and a word in the status bar while it is), and its formats are listed; the
-  // import dialog's button looks for it again.
+  // After an unclean exit of the program the word processor is looked for again on the next import, and
+  // its formats are listed; the import dialog's button looks for it again (with the wait cursor and a
+  // word in the status bar while it does).
   void wordProcessorIsLookedForAgain() {
     ScriptedPrompts prompts;
     QTemporaryDir bin;
@@ -275,6 +283,8 @@ class TstExchangeCommands : public QObject {
     QStringList formats;
     WhenShown<TFimp>([&](TFimp& d) {
       auto* box = d.findChild<QComboBox*>("CBformato");
+      // The DOC formats join the list once the probe in the background has found the program.
+      QTRY_VERIFY_WITH_TIMEOUT(box->findText("DOC (Word): more pages") >= 0, 20000);
       for (int i = 0; i < box->count(); ++i) formats << box->itemText(i);
       WriteOption("LastDetWordN", "0");
       if (auto* again = d.findChild<QPushButton*>("BReloadWord")) {
@@ -291,6 +301,109 @@ class TstExchangeCommands : public QObject {
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(prompts.Texts(), std::vector<std::string>{"Reload import list? This will require few seconds."});
     QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));  // the button's new probe found it again
+    w->State().modified = false;
+  }
+
+  // The first opening of the import dialog, by each route, while the word processor is looked for and
+  // does not answer: the dialog opens at once and takes keys, without the wait cursor; the DOC formats
+  // join its list when the program is found, and the answer is kept. (Without the probe in the
+  // background the dialog would show only once the program answered, here after 8 seconds.)
+  void importDialogOpensWhileTheWordProcessorIsLookedFor_data() {
+    QTest::addColumn<int>("route");
+    QTest::addRow("Import tool button") << 0;
+    QTest::addRow("File > Import pages...") << 1;
+    QTest::addRow("File > Text files...") << 2;
+  }
+  void importDialogOpensWhileTheWordProcessorIsLookedFor() {
+    QFETCH(int, route);
+    ScriptedPrompts prompts;
+    QTemporaryDir bin;
+    const QString release = bin.filePath("answer");
+    qputenv("FAKE_OFFICE_RELEASE", QFile::encodeName(release));
+    const QString path = PutFakeOfficeOnPath(bin.path());
+    WriteOption("LastDetWordN", "-10");
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    InstallExchangeDialogs(w->Services());
+    const auto answer = [&] { QFile(release).open(QIODevice::WriteOnly); };
+    QTimer::singleShot(8000, answer);  // a probe the program waits for ends in the end
+    bool waitCursor = false;
+    QTimer sample;
+    sample.setInterval(50);
+    connect(&sample, &QTimer::timeout, [&] {
+      if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) waitCursor = true;
+    });
+    sample.start();
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    QStringList before;
+    QString typed, looking;
+    bool listed = false;
+    WhenShown<TFimp>([&](TFimp& d) {
+      shownAfter = clock.elapsed();
+      auto* box = d.findChild<QComboBox*>("CBformato");
+      for (int i = 0; i < box->count(); ++i) before << box->itemText(i);
+      looking = d.findChild<QLabel*>("LabelStatus")->text();
+      // Keys reach the dialog while the probe runs.
+      auto* folder = d.findChild<QLineEdit*>("Edit1");
+      folder->setFocus();
+      folder->selectAll();
+      QTest::keyClicks(folder, "/tmp/typed");
+      typed = folder->text();
+      const bool waited = waitCursor;
+      answer();
+      listed = QTest::qWaitFor([&] { return box->findText("DOC (Word): more pages") >= 0; }, 20000);
+      waitCursor = waited;
+      folder->clear();  // the folder typed is not kept for the next test
+    });
+    clock.start();
+    switch (route) {
+      case 0: {
+        QToolButton* button = nullptr;
+        for (QToolBar* bar : w->findChildren<QToolBar*>())
+          for (QAction* a : bar->actions())
+            if (a == w->Action(CommandId::ImportButton)) button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        break;
+      }
+      case 1: w->Action(CommandId::Import)->trigger(); break;
+      case 2: w->Action(CommandId::ImportTextFiles)->trigger(); break;
+    }
+    sample.stop();
+    qputenv("PATH", path.toLocal8Bit());
+    qunsetenv("FAKE_OFFICE_RELEASE");
+    QVERIFY2(shownAfter >= 0 && shownAfter < 4000, qPrintable(QString::number(shownAfter)));
+    QVERIFY2(!before.contains("DOC (Word): more pages"), qPrintable(before.join('|')));
+    QCOMPARE(looking, QString("Looking for LibreOffice for the DOC formats..."));
+    QCOMPARE(typed, QString("/tmp/typed"));
+    QVERIFY(!waitCursor);
+    QVERIFY(listed);
+    QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));
+    QVERIFY(prompts.Records().empty());
+    w->State().modified = false;
+  }
+
+  // The same with the real LibreOffice: the dialog opens before the probe ends, and the DOC formats come
+  // once the probe has found the program.
+  void importDialogWithTheRealWordProcessor() {
+    if (OfficeProgram().empty()) QSKIP("LibreOffice (soffice) is not installed");
+    ScriptedPrompts prompts;
+    WriteOption("LastDetWordN", "-10");
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    bool runningAtShow = false, listed = false;
+    WhenShown<TFimp>([&](TFimp& d) {
+      runningAtShow = OfficeProbeRunning();
+      auto* box = d.findChild<QComboBox*>("CBformato");
+      listed = QTest::qWaitFor([&] { return box->findText("DOC (Word): more pages") >= 0; }, 180000);
+    });
+    w->Action(CommandId::ImportButton)->trigger();
+    QVERIFY(runningAtShow);
+    QVERIFY(listed);
+    QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));
     w->State().modified = false;
   }
 };

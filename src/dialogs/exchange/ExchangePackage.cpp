@@ -20,11 +20,21 @@ namespace vellum {
 
 namespace {
 
-// The DOC formats are offered when the office program is there (probed once, then remembered).
-ImportDialogValues ImportValues(CommandContext& c) {
+// The DOC formats are offered when the office program is there (probed once, then remembered). Only a
+// word-processor file to import waits for the probe: else the dialog opens at once, the probe runs in
+// the background and the DOC formats join the list when it finds the program.
+ImportDialogValues ImportValues(CommandContext& c, bool waitForOffice) {
   ImportDialogValues v;
-  v.docAvailable = DetectOfficeShowingWait(c);
+  if (waitForOffice || !(OfficeProbeRunning() || OfficeProbePending(c.state.helpViewerMode))) {
+    v.docAvailable = DetectOfficeShowingWait(c);
+  } else {
+    const bool helpViewer = c.state.helpViewerMode;
+    v.whenOfficeKnown = [helpViewer](QObject* context, std::function<void(bool)> known) {
+      WhenOfficeKnown(context, std::move(known), helpViewer);
+    };
+  }
   v.docToRtf = [&c](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& message) {
+    if (OfficeProbeRunning()) DetectOfficeShowingWait(c);
     OfficeWait wait(c, kOfficeConverting);
     return ConvertWithOffice(files, targets, "rtf", message);
   };
@@ -78,7 +88,7 @@ TKDXoggetto* ChooseBackgroundImage(CommandContext& c, int32_t initial) {
 }
 
 ImportAnswer Import(CommandContext& c, const ImportRequest& request) {
-  ImportDialogValues values = request.officeFormats ? ImportValues(c) : ImportDialogValues{};
+  ImportDialogValues values = request.officeFormats ? ImportValues(c, !request.files.empty()) : ImportDialogValues{};
   values.chooseImage = [&c](int32_t initial) { return ChooseBackgroundImage(c, initial); };
   values.firstPageInto = request.firstPageInto;
   TFimp dialog(c.document, values, c.window.DialogParent());

@@ -76,6 +76,22 @@ TFimp::TFimp(TKDXset& doc, const ImportDialogValues& values, QWidget* parent)
   updating_ = false;
   LoadOptions();
   tabs_->setCurrentWidget(pathPage_);
+  if (values_.whenOfficeKnown && !values_.docAvailable) {
+    status_->setText("Looking for LibreOffice for the DOC formats...");
+    values_.whenOfficeKnown(this, [this](bool present) { OfficeKnown(present); });
+  }
+}
+
+void TFimp::OfficeKnown(bool present) {
+  if (status_->text().startsWith("Looking for LibreOffice")) status_->clear();
+  if (!present || values_.docAvailable) return;
+  values_.docAvailable = true;
+  listed_ = ListedImportFormats(true);
+  updating_ = true;
+  formatBox_->clear();
+  for (uint8_t id : listed_) formatBox_->addItem(ImportFormatOf(id)->caption, id);
+  formatBox_->setCurrentIndex(formatBox_->findData(int(format_)));
+  updating_ = false;
 }
 
 TFimp::~TFimp() { SaveOptions(); }

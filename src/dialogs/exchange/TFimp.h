@@ -28,6 +28,9 @@ class TKDXset;
 
 struct ImportDialogValues {
   bool docAvailable = false;  // the office converter is there: the DOC formats are listed
+  // While the office converter is still looked for: calls back (with the dialog as context) once that
+  // is known; when it is there the DOC formats join the list. Empty: the list stays as docAvailable says.
+  std::function<void(QObject* context, std::function<void(bool present)> known)> whenOfficeKnown;
   DocToRtfFn docToRtf;
   // Forgets the stored probe of the office converter and probes again; answers whether it is there.
   // Empty: the dialog offers no new probe.
@@ -100,6 +103,8 @@ class TFimp : public QDialog {
  private:
   void BuildUi();
   void FormatChosen(int index);
+  // The office converter was looked for: its formats join the list when it is there.
+  void OfficeKnown(bool present);
   std::string Section() const;
   void AddSelectedFromBrowser();
   void ShowBackgroundColour();
