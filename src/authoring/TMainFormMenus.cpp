@@ -125,6 +125,19 @@ void TMainForm::BuildMenus() {
   }
   // Opening the Hypertext menu names the go-to-page items after their pages as they are now.
   connect(Menu(MenuId::Hypertext), &QMenu::aboutToShow, this, &TMainForm::RenameQuickLinkItems);
+  // The page lists of the go-to-page and quick-special-link menus, wherever they open (the menu bar, the
+  // text's pop-up menu), name each page as it is called now and by its number.
+  for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink}) {
+    QMenu* menu = Menu(id);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+      for (QAction* a : menu->actions()) {
+        if (!a->property("quickPage").isValid()) continue;
+        const int page = a->property("quickPage").toInt();
+        if (const TKDXoggetto* o = document_->GetObject(testoHtml, page); o && !o->IsDeleted())
+          a->setText(ToUnicode(o->GetName()).replace('&', "&&") + " (@" + QString::number(page) + ")");
+      }
+    });
+  }
   recentSeparator_ = Menu(MenuId::File)->addSeparator();
   recentSeparator_->setObjectName("Nrecent");
   recentSeparator_->setVisible(false);

@@ -384,6 +384,31 @@ class TstSpecialLinks : public QObject {
     QVERIFY(link && link->Kind() == speclink);
   }
 
+  // A page renamed after it was listed is offered by its new name in each menu listing pages, wherever it
+  // opens: the quick special links (also moved into the text's pop-up menu) and Go to page.
+  void listedPagesShowTheirNewNames_data() {
+    QTest::addColumn<int>("menu");
+    QTest::newRow("quick special link to") << int(MenuId::QuickSpecialLink);
+    QTest::newRow("go to page") << int(MenuId::GoToPage);
+  }
+  void listedPagesShowTheirNewNames() {
+    QFETCH(int, menu);
+    Window win(book_);
+    QVERIFY(win.SelectWord());
+    QMenu* m = win.w->Menu(static_cast<MenuId>(menu));
+    QAction* item = nullptr;
+    for (QAction* a : m->actions())
+      if (!item && a->property("quickPage").isValid() && a->property("quickPage").toInt() > 0) item = a;
+    QVERIFY(item);
+    const int page = item->property("quickPage").toInt();
+    win.w->Document().GetObject(testoHtml, page)->SetName("Renamed & kept");
+    m->popup(win.w->mapToGlobal(QPoint(40, 40)));
+    QTRY_VERIFY(m->isVisible());
+    const QString text = item->text();
+    m->close();
+    QCOMPARE(text, QString("Renamed && kept (@%1)").arg(page));
+  }
+
   // Shift+F5, then a new special link on a selected word (the menu item or F5): the dialog's anchor is
   // the anchor just inserted and OK is at hand; the link editor opened on the page shows that anchor with
   // its OK enabled. The word then jumps to the anchor, also after the e-book is saved and read again.
