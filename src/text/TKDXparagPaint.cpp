@@ -110,6 +110,13 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     const QString run = ToUnicode(std::string_view(text_).substr(from, to - from));
     int64_t runWidth = 0;
     for (int32_t k = from; k < to; ++k) runWidth += records_.Width(k);
+    // Shaped at an earlier paint: drawn from its glyphs, as drawText would draw it.
+    if (const ShapedText* shaped = m ? m->Shaped(rf.Font(), run) : nullptr;
+        shaped && (to - from == 1 || std::abs(shaped->width - runWidth) <= 4)) {
+      const QPointF origin(C(x), C(top) + shaped->top);
+      for (const QGlyphRun& g : shaped->runs) p.drawGlyphRun(origin, g);
+      return;
+    }
     const QFont q = m ? m->PaintFont(rf.Font()) : QFont();
     const QFontMetricsF fm(q);
     if (to - from == 1 || std::abs(fm.horizontalAdvance(run) - runWidth) <= 4) {

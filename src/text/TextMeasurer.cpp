@@ -2,6 +2,8 @@
 #include "text/TextMeasurer.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QTextLayout>
 #include <QString>
 #include <algorithm>
 #include <array>
@@ -64,6 +66,7 @@ struct QtTextMeasurer::FontCache {
   std::array<qreal, 256> exact{};
   std::vector<int16_t> kerning;  // 256 x 256, kUnknown until asked
   std::unique_ptr<PaintGlyphs> glyphs;  // made when painting first asks
+  QHash<QString, ShapedText> shaped;    // runs painting shaped, by their text
 
   explicit FontCache(const QFont& f) : font(f), metrics(f), kerning(65536, kUnknown) {
     text.ascent = static_cast<int32_t>(std::lround(metrics.ascent()));
@@ -118,6 +121,33 @@ const PaintGlyphs* QtTextMeasurer::Glyphs(const TMyFont& f) {
     c.glyphs = std::move(g);
   }
   return c.glyphs.get();
+}
+
+const ShapedText* QtTextMeasurer::Shaped(const TMyFont& f, const QString& text) {
+  if (glyphRuns_) return nullptr;
+  SetFont(f);
+  FontCache& c = *current_;
+  auto it = c.shaped.find(text);
+  if (it == c.shaped.end()) {
+    // A page repaints the same words over and over; a text of very many different ones only costs a
+    // cache made again.
+    if (c.shaped.size() >= 8192) c.shaped.clear();
+    QTextLayout layout(text, c.font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    ShapedText s;
+    if (line.isValid()) {
+      s.runs = line.glyphRuns();
+      s.width = line.horizontalAdvance();
+      s.top = c.metrics.ascent() - line.ascent();
+    }
+    it = c.shaped.insert(text, std::move(s));
+  }
+  return &it.value();
 }
 
 QtTextMeasurer::QtTextMeasurer() = default;

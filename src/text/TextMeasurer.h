@@ -1,6 +1,8 @@
 // The measurement seam: text metrics and whole-pixel widths of characters in a character format.
 #pragma once
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
 #include <QRawFont>
 #include <array>
 #include <cstdint>
@@ -29,6 +31,15 @@ struct PaintGlyphs {
   std::array<int32_t, 256> advance{};  // the whole-pixel advance layout measured, without kerning
 };
 
+// A run of text shaped once in a paint font, drawn again from its glyphs: the runs of the fonts that
+// drew it, its width, and where to put them below a cell top so that the baseline lies the paint font's
+// ascent below it.
+struct ShapedText {
+  QList<QGlyphRun> runs;
+  qreal width = 0;
+  qreal top = 0;
+};
+
 class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
@@ -44,6 +55,10 @@ class TextMeasurer {
   // The glyphs of the paint font of a format, when this measurer draws runs from glyphs; nullptr when
   // painting shapes its runs through QPainter::drawText. It selects the font as SetFont does.
   virtual const PaintGlyphs* Glyphs(const TMyFont&) { return nullptr; }
+  // The text shaped in the paint font of a format as QPainter::drawText shapes it, kept for the next
+  // paints; nullptr when this measurer keeps none. It selects the font as SetFont does; the result holds
+  // until the next call on the measurer.
+  virtual const ShapedText* Shaped(const TMyFont&, const QString&) { return nullptr; }
 };
 
 // Qt's metrics of the fonts at 96 dpi: advances rounded to whole pixels, pair kerning as Qt gives it.
@@ -56,6 +71,7 @@ class QtTextMeasurer : public TextMeasurer {
   TextMetrics Metrics() override;
   int32_t CharWidth(unsigned char prev, unsigned char c) override;
   const PaintGlyphs* Glyphs(const TMyFont& font) override;
+  const ShapedText* Shaped(const TMyFont& font, const QString& text) override;
 
  protected:
   // Painting draws runs from the fonts' glyphs (off: it shapes them). The screen keeps Qt's shaping of

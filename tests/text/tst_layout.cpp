@@ -430,6 +430,71 @@ class TstLayout : public QObject {
     QVERIFY(withGlyph > 150);
   }
 
+  // On the screen a run shaped at one paint is drawn again from its glyphs at the next: the pixels are
+  // those of QPainter::drawText drawing each blank-delimited word where layout put it, at the first
+  // paint and at the later ones.
+  void screenRunsAreDrawnAsDrawTextDrawsThem_data() {
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("serif, kerning pairs") << "Times New Roman" << 0 << "AVATAR Wave To Tokyo, lorem ipsum";
+    QTest::newRow("bold italic underlined") << "Arial" << int(fsBold | fsItalic | fsUnderline) << "Wave AVATAR fine";
+    QTest::newRow("struck through") << "Courier New" << int(fsStrikeOut) << "dolor sit amet";
+    QTest::newRow("the same word twice") << "Times New Roman" << 0 << "Wave Wave Wave";
+  }
+  void screenRunsAreDrawnAsDrawTextDrawsThem() {
+    QFETCH(QString, font);
+    QFETCH(int, style);
+    QFETCH(QString, text);
+    TestStyles styles;
+    stylerec::SetFontName(styles.Rec(0), font.toStdString());
+    stylerec::SetFontSize(styles.Rec(0), 14);
+    stylerec::SetFontStyle(styles.Rec(0), uint8_t(style));
+    QtTextMeasurer measurer;
+    ParagraphBox box;
+    box.measurer = &measurer;
+    box.width = 600;
+    box.height = 1000;
+    auto p = std::make_unique<TKDXparag>(&box);
+    p->Format().SetBaseStyle(styles.Base(0));
+    const std::string bytes = text.toStdString();
+    p->SetPlainText(bytes);
+    p->Layout(4);
+    QCOMPARE(int(p->Lines().size()), 1);
+    auto paint = [&] {
+      QImage img(600, 60, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter painter(&img);
+      p->Paint(painter, 0);
+      return img;
+    };
+    QImage expected(600, 60, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+      QPainter painter(&expected);
+      const QFont q = measurer.PaintFont(p->Format().AsMyFont());
+      painter.setFont(q);
+      painter.setPen(Qt::black);
+      const qreal ascent = QFontMetricsF(q).ascent();
+      for (size_t a = 0; a < bytes.size();) {
+        size_t b = a + 1;
+        if (bytes[a] != ' ')
+          while (b < bytes.size() && bytes[b] != ' ') ++b;
+        const TKDXtextPos at = p->PositionOf(int32_t(a));
+        painter.drawText(QPointF(at.x, at.y + ascent), QString::fromStdString(bytes.substr(a, b - a)));
+        a = b;
+      }
+    }
+    const QImage first = paint(), again = paint();
+    QVERIFY(first != QImage());
+    int inked = 0;
+    for (int y = 0; y < expected.height(); ++y)
+      for (int x = 0; x < expected.width(); ++x) inked += expected.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(inked > 50);
+    QVERIFY(first == expected);
+    QVERIFY(again == expected);
+  }
+
   void qtMeasurerKerns() {
     QtTextMeasurer m;
     TMyFont font;
