@@ -127,6 +127,9 @@ const ShapedText* QtTextMeasurer::Shaped(const TMyFont& f, const QString& text) 
   if (glyphRuns_) return nullptr;
   SetFont(f);
   FontCache& c = *current_;
+  // A glyph run draws its underline and strike-out line where a moved painter does not put them: such
+  // text is drawn as drawText draws it.
+  if (c.font.underline() || c.font.strikeOut()) return nullptr;
   auto it = c.shaped.find(text);
   if (it == c.shaped.end()) {
     // A page repaints the same words over and over; a text of very many different ones only costs a

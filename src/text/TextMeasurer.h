@@ -56,7 +56,7 @@ class TextMeasurer {
   // painting shapes its runs through QPainter::drawText. It selects the font as SetFont does.
   virtual const PaintGlyphs* Glyphs(const TMyFont&) { return nullptr; }
   // The text shaped in the paint font of a format as QPainter::drawText shapes it, kept for the next
-  // paints; nullptr when this measurer keeps none. It selects the font as SetFont does; the result holds
+  // paints; nullptr when this measurer keeps none (or the font is underlined or struck through). It selects the font as SetFont does; the result holds
   // until the next call on the measurer.
   virtual const ShapedText* Shaped(const TMyFont&, const QString&) { return nullptr; }
 };

@@ -432,7 +432,7 @@ class TstLayout : public QObject {
 
   // On the screen a run shaped at one paint is drawn again from its glyphs at the next: the pixels are
   // those of QPainter::drawText drawing each blank-delimited word where layout put it, at the first
-  // paint and at the later ones.
+  // paint and at the later ones, on a painter moved as a page view moves it (underlines included).
   void screenRunsAreDrawnAsDrawTextDrawsThem_data() {
     QTest::addColumn<QString>("font");
     QTest::addColumn<int>("style");
@@ -462,16 +462,18 @@ class TstLayout : public QObject {
     p->Layout(4);
     QCOMPARE(int(p->Lines().size()), 1);
     auto paint = [&] {
-      QImage img(600, 60, QImage::Format_RGB32);
+      QImage img(640, 240, QImage::Format_RGB32);
       img.fill(Qt::white);
       QPainter painter(&img);
+      painter.translate(17, 130);
       p->Paint(painter, 0);
       return img;
     };
-    QImage expected(600, 60, QImage::Format_RGB32);
+    QImage expected(640, 240, QImage::Format_RGB32);
     expected.fill(Qt::white);
     {
       QPainter painter(&expected);
+      painter.translate(17, 130);
       const QFont q = measurer.PaintFont(p->Format().AsMyFont());
       painter.setFont(q);
       painter.setPen(Qt::black);
