@@ -173,6 +173,38 @@ class TstPictureViews : public QObject {
     QCOMPARE(int(after->Areas().size()), 3);
   }
 
+  // An area dragged by the mouse past its picture's edge stays inside the picture (60 x 40), where it
+  // can be seen and selected again; the stored record says so.
+  void areaDraggedOutStaysInside_data() {
+    QTest::addColumn<QPoint>("by");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("past the right and bottom") << QPoint(120, 90) << QRect(50, 30, 10, 10);
+    QTest::newRow("past the left and top") << QPoint(-40, -30) << QRect(0, 0, 10, 10);
+    QTest::newRow("past the right only") << QPoint(200, 5) << QRect(50, 8, 10, 10);
+  }
+  void areaDraggedOutStaysInside() {
+    QFETCH(QPoint, by);
+    QFETCH(QRect, expected);
+    PicturePage p;
+    TMyyImage* v = p.View();
+    QVERIFY(v);
+    QWidget* window = &p.scene->frame;
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    TMyyZona* area = v->Areas()[0];
+    QCOMPARE(area->geometry(), QRect(2, 3, 10, 10));
+    const QPoint press = hand::InWindow(area, QPoint(5, 5));
+    QCOMPARE(hand::UnderPointer(window, press), static_cast<QWidget*>(area));
+    hand::Drag(window, press, press + by, 10);
+    p.scene->Settle();
+    QCOMPARE(v->Areas()[0]->geometry(), expected);
+    v->StoreIntoObject();
+    bool found = false;
+    for (const AreaEntry& e : ReadAreaTable(v->Model()->Record()))
+      found = found || QRect(e.zone.left, e.zone.top, e.zone.width, e.zone.height) == expected;
+    QVERIFY(found);
+  }
+
   // Resizing by the right handle, pressed and dragged 100 pixels left in ten steps through the window,
   // scales the areas with the picture (200 x 100 to 100 x 100: (20, 10, 40, 20) becomes (10, 10, 20, 20))
   // in one undo step.

@@ -1,6 +1,7 @@
 // A clickable area of a placed picture.
 #include "views/objects/TMyyZona.h"
 
+#include <algorithm>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -98,6 +99,14 @@ void TMyyZona::MoveStart() {
 }
 
 void TMyyZona::MoveStop() {
+  // Dragged by the mouse, an area stays inside its picture, where it can be seen and selected.
+  if (moving_ && picture_ && picture_->width() > 0 && picture_->height() > 0) {
+    QRect r = geometry();
+    r.setWidth(std::min(r.width(), picture_->width()));
+    r.setHeight(std::min(r.height(), picture_->height()));
+    r.moveTo(std::clamp(r.x(), 0, picture_->width() - r.width()), std::clamp(r.y(), 0, picture_->height() - r.height()));
+    if (r != geometry()) SetBounds(r);
+  }
   if (IsSelected() && picture_)
     if (FrameSetLink* fs = picture_->GetFrameSet()) fs->SetActiveControl(this);
   if (!hasFocus()) setFocus();
@@ -177,8 +186,8 @@ void TMyyZona::mouseReleaseEvent(QMouseEvent* e) {
   }
   const bool moved = moving_;
   if (moving_) {
+    Group()->SetMoving(false);  // MoveStop still knows the area was dragged
     moving_ = false;
-    Group()->SetMoving(false);
     setCursor(IsSelected() ? Qt::SizeAllCursor : Qt::PointingHandCursor);
   }
   const bool wasPressed = pressed_;
