@@ -188,7 +188,8 @@ class TstSlides : public QObject {
 
   // On page B without a time of its own: time 5, "Add selected page" with C, then with the cover A:
   // the chain runs in the order added, B shown for the time given; the e-book saved and read back keeps
-  // it, the dialog opened again on B lists it, and the web export moves on after 5 seconds.
+  // it, the dialog opened again on B lists it, and the web export moves on after 5 seconds (and not from
+// a page whose time is negative).
   void chainMadeInTheDialogRuns() {
     Chain(-1, -1, -1, -1, -1, -1);
     w_->Editor()->SetMainPageNumber(1);
@@ -244,6 +245,12 @@ class TstSlides : public QObject {
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString target = QString::fromStdString(conv.TargetFileName(*back.GetObject(testoHtml, 2), 0));
     QVERIFY(QString::fromLatin1(page.readAll()).contains("HTTP-EQUIV=\"refresh\" CONTENT=\"5;URL=" + target + "\""));
+    // A page whose time is negative ends the chain on the web too: it keeps its next page but moves on to none.
+    TimedChange{-1, back.GetObject(testoHtml, 1)->Number()}.WriteTo(back.GetObject(testoHtml, 2)->Record());
+    conv.ExportPages({2});
+    QFile last(web.filePath(target));
+    QVERIFY(last.open(QIODevice::ReadOnly));
+    QVERIFY(!QString::fromLatin1(last.readAll()).contains("refresh"));
   }
 
   // Drag and drop: a page dropped from the page list onto slide B goes before it with the time to give;

@@ -572,11 +572,11 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
     }
     if (!keys.empty()) head += "<META NAME=\"keywords\" CONTENT=\"" + HtmlAttrEscape(keys) + "\">\r\n";
   }
-  if (const TimedChange change = TimedChange::ReadFrom(r); change.Set() && doc) {
+  // A time below 0 ends the chain: the page stays, as in the programs.
+  if (const TimedChange change = TimedChange::ReadFrom(r); change.Set() && change.seconds >= 0 && doc) {
     if (TKDXoggetto* target = doc->ObjectByNumber(change.target);
         target && !target->IsDeleted() && !(target->Kind() == testoHtml && !ExportsPage(*target)))
-      // A time below 0 moves on at once, as in the programs.
-      head += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"" + std::to_string(std::max<int>(change.seconds, 0)) + ";URL=" +
+      head += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"" + std::to_string(change.seconds) + ";URL=" +
               HtmlAttrEscape(TargetFileName(*target, 0)) + "\">\r\n";
   }
   uint8_t features = 0;
