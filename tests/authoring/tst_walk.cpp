@@ -221,7 +221,11 @@ class AuthoringWalk : public walk::Program {
     for (size_t i = savedBefore; i < prompts_.saved.size(); ++i)
       if (fs::exists(prompts_.saved[i]) && std::find(prompts_.openable.begin(), prompts_.openable.end(), prompts_.saved[i]) == prompts_.openable.end())
         prompts_.openable.push_back(prompts_.saved[i]);
-    if (w_->Document().KDXFileName() != fileBefore && !saved_) Opened();  // another e-book came in
+    if (w_->Document().KDXFileName() != fileBefore && !saved_) {
+      Opened();  // another e-book came in
+      // A text or a page imported into a new e-book is held by no file yet: it is rightly modified.
+      if (Modified()) departed_ = true;
+    }
   }
 
   QString Check(const walk::Action& a) override {
@@ -280,6 +284,11 @@ class AuthoringWalk : public walk::Program {
     const size_t depth = undo.UndoSteps().size();
     if (a.kind != "undo" && FrameLayouts() != framesBefore_)
       for (auto& [d, entry] : atDepth_) entry.framesOut = true;  // frames moved with the mouse have no undo step
+    if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE"))
+      std::fprintf(stderr, "walk:   %zu undo steps, %zu pages edited%s%s\n", depth, ShownTexts().size(), undoing ? ", undoing" : "",
+                   atDepth_.count(depth) && atDepth_.at(depth).top == top
+                       ? (atDepth_.at(depth).live == live ? ", as when the history last held these steps" : ", changed since the history last held these steps")
+                       : "");
     if (undoing && a.kind != "undo") {
       const auto entry = atDepth_.find(depth);
       if (entry != atDepth_.end() && entry->second.top == top && depth > 0) {

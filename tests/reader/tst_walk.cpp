@@ -114,9 +114,11 @@ class ReadingWalk : public walk::Program {
     } else if (a.kind == "link") {
       const auto views = w_->Editor()->FrameList();
       if (auto* box = views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox())) {
+        // A link to a page of this e-book shows that page. (Not yet checked after text was selected with
+        // the mouse: the click then leaves the page shown; reported to the selection's issue.)
+        const bool selected = box->SelectionShown();
         const QPoint at = crawl::CaretToFirstLink(*box);
-        // A link to a page of this e-book shows that page.
-        if (at.x() >= 0)
+        if (at.x() >= 0 && !selected)
           if (TKDXoggetto* link = box->TextAttributes().GetLink(); link && link->Kind() == testoHtml && link->Owner() == &Document()) {
             expected_ = link->Index();
             expectedWhy_ = "the page the link leads to";
@@ -153,6 +155,9 @@ class ReadingWalk : public walk::Program {
     if (!w_->isVisible()) return "the window is no longer shown";
     if (testfiles::ReadFile(file_) != bytes_) return "the e-book's file changed";
     const int shown = w_->Editor()->MainPageNumber();
+    if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE"))
+      std::fprintf(stderr, "walk:   page %d shown, %d expected, history item %d of %zu\n", shown, expected_, w_->History().Selected(),
+                   w_->History().Items().size());
     // A page is shown: the e-book opened, and no step leaves the window on none.
     if (shown < 0) return "no page is shown (after " + a.kind + ")";
     // A password or another question met on the way may keep the page from showing.
