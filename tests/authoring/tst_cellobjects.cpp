@@ -4,6 +4,7 @@
 // after the page was stored and read again while it stays shown (F12, File > Print..., Add new page...,
 // page properties). What the e-book stores is read back from the saved file.
 #include <QApplication>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -80,9 +81,9 @@ TKDXoggetto* AddTable(TKDXset& doc, int rows, int cols, int percent) {
 }
 
 // The sample e-book and a page of its own (its index in page): a line, a table of 2 rows and 3 columns
-// (70 % of the line) whose cells hold text, a nested table, a picture, an edit field and an independent
-// frame, and a line.
-bool WriteCellsBook(const std::string& path, int& page) {
+// (70 % of the line) whose cells hold text, a nested table (innerPercent of its cell's line, below a line
+// of the cell's text when lineAboveInner), a picture, an edit field and an independent frame, and a line.
+bool WriteCellsBook(const std::string& path, int& page, int innerPercent = 100, bool lineAboveInner = false) {
   TKDXset doc;
   doc.NewDocument();
   BuildSampleEbook(doc);
@@ -95,7 +96,7 @@ bool WriteCellsBook(const std::string& path, int& page) {
   placed->Record().SetI16(19, 48);
   placed->Record().SetI16(21, 33);
   TKDXoggetto* outer = AddTable(doc, 2, 3, 70);
-  TKDXoggetto* inner = AddTable(doc, 1, 2, 100);
+  TKDXoggetto* inner = AddTable(doc, 1, 2, innerPercent);
   TKDXoggetto* form = kdxtest::AddObject(doc, inizioForm);
   TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
   field->SetStatus(1);
@@ -104,8 +105,8 @@ bool WriteCellsBook(const std::string& path, int& page) {
   TKDXoggetto* frame = kdxtest::AddIndependentFrame(doc, 1, 120, 60);
   TKDXoggetto* cells = kdxtest::AddObject(doc, testoHtml);
   using kdxtest::ObjectMarker;
-  cells->SetFirstStreamText("<Z S0 >Objects in cells<Z S0 >" + ObjectMarker(outer) + Cell("Alpha") + "<Z S0 >" +
-                            ObjectMarker(inner) + Cell("in one") + Cell("in two") + "<T>" +
+  cells->SetFirstStreamText("<Z S0 >Objects in cells<Z S0 >" + ObjectMarker(outer) + Cell("Alpha") +
+                            (lineAboveInner ? "<Z S0 >Above<Z S0 >" : "<Z S0 >") + ObjectMarker(inner) + Cell("in one") + Cell("in two") + "<T>" +
                             Cell("Pic " + ObjectMarker(placed)) + Cell(ObjectMarker(form) + "Field " + ObjectMarker(field)) +
                             Cell("Frame " + ObjectMarker(frame)) + Cell("Omega") + "<Z S0 >After the table" +
                             std::string(1, '\0'));
@@ -350,44 +351,62 @@ class TstCellObjects : public QObject {
 
   // The page's table selected each way, then each of its handles dragged as a hand does: the band
   // follows the pointer, the table takes the width asked (its height follows its cells), its handles
-  // stand around it again, and the saved e-book opened anew shows it at that width.
+  // stand around it again, and the saved e-book opened anew shows it at that width. The table nested in
+  // a cell (at 60 % of the cell's line), dragged wider than its cell, takes the cell's whole line and
+  // keeps 100 %, never more.
   void tableHandlesAfterEachWayOfSelecting_data() {
     QTest::addColumn<int>("selecting");
     QTest::addColumn<int>("handle");
+    QTest::addColumn<bool>("nested");
     for (Selecting s : {Selecting::CellClick, Selecting::EdgeClick, Selecting::Keys})
-      for (uint8_t h = hkTopLeft; h <= hkRight; ++h) QTest::addRow("%s, handle %d", SelectingName(s), h) << int(s) << int(h);
+      for (uint8_t h = hkTopLeft; h <= hkRight; ++h)
+        QTest::addRow("%s, handle %d", SelectingName(s), h) << int(s) << int(h) << false;
+    for (Selecting s : {Selecting::CellClick, Selecting::EdgeClick})
+      for (uint8_t h : {hkRight, hkBottomRight, hkLeft})
+        QTest::addRow("nested, past its cell, %s, handle %d", SelectingName(s), h) << int(s) << int(h) << true;
   }
   void tableHandlesAfterEachWayOfSelecting() {
     QFETCH(int, selecting);
     QFETCH(int, handle);
+    QFETCH(bool, nested);
     const uint8_t kind = uint8_t(handle);
     ScriptedPrompts prompts;
     book_ = home_.path().toStdString() + "/tablehandles.kdx";
-    QVERIFY(WriteCellsBook(book_, page_));
+    QVERIFY(WriteCellsBook(book_, page_, nested ? 60 : 100));
+    const auto table = [nested](const TMainForm& w) {
+      return nested ? qobject_cast<TMyyTable*>(InsideView(w, Inside::Table)) : PageTable(w);
+    };
     std::vector<int> left;
     int widthLeft = 0;
     {
       auto w = OpenCellsPage();
       QVERIFY(w);
-      TMyyTable* t = PageTable(*w);
+      TMyyTable* t = table(*w);
       QVERIFY(t);
-      FirstBox(*w)->Page()->ensureWidgetVisible(t, 20, 20);
+      FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 20);
       QCoreApplication::processEvents();
       const std::vector<int> original = StoredWidth(t->Model());
       SelectTable(*w, t, Selecting(selecting));
       if (QTest::currentTestFailed()) return;
       QVERIFY2(t->IsSelected(), "the table is not selected");
+      // The nested table's drag goes a whole cell's width past its cell's side.
+      const int cellWidth = PageTable(*w)->CellRect(CellOf(Inside::Table).y(), CellOf(Inside::Table).x()).width();
+      const QPoint delta = !nested ? HandleDelta(kind) : QPoint(kind == hkLeft ? -cellWidth : cellWidth, 0);
       bool band = false;
-      const QRect asked = DragHandle(*w, t, kind, HandleDelta(kind), 8, band);
+      const QRect asked = DragHandle(*w, t, kind, delta, 8, band);
       QVERIFY2(asked.isValid(), "no handle to take");
       QVERIFY2(band, "no band followed the pointer");
-      t = PageTable(*w);
+      t = table(*w);
       QVERIFY(t && !t->Group()->Moving() && !t->Group()->Overlay());
       QVERIFY2(t->IsSelected(), "the table lost its selection");
       TDragBorder* h = t->Group()->Handle(kind);
       QVERIFY2(h && h->isVisible() && h->Drawn(), "the handles went");
       QCOMPARE(h->geometry(), HandleRect(kind, t->geometry()));
-      if (HandleDelta(kind).x() != 0) {
+      if (nested) {
+        QVERIFY(asked.width() > cellWidth);
+        QCOMPARE(StoredWidth(t->Model()), (std::vector<int>{1, original[1], 100}));
+        QVERIFY2(t->width() <= cellWidth, qPrintable(QString("%1 in a cell of %2").arg(t->width()).arg(cellWidth)));
+      } else if (HandleDelta(kind).x() != 0) {
         QVERIFY2(StoredWidth(t->Model()) != original, "the table kept its width");
         QVERIFY2(qAbs(t->width() - asked.width()) <= FirstBox(*w)->width() / 100 + 1,
                  qPrintable(QString("%1 for %2").arg(t->width()).arg(asked.width())));
@@ -401,9 +420,62 @@ class TstCellObjects : public QObject {
     }
     auto again = OpenCellsPage();
     QVERIFY(again);
-    TMyyTable* t = PageTable(*again);
+    TMyyTable* t = table(*again);
     QVERIFY(t);
     QCOMPARE(StoredWidth(t->Model()), left);
+    QVERIFY2(qAbs(t->width() - widthLeft) <= 1, qPrintable(QString("%1 for %2").arg(t->width()).arg(widthLeft)));
+    again->State().modified = false;
+  }
+
+  // The table nested in a cell below a line, clicked into, then a column's border in its header dragged a whole cell's
+  // width to the right as a hand does: the table grows to its cell's line and keeps 100 %, never more,
+  // in the window and in the saved e-book.
+  void nestedTableHeaderStopsAtItsCell_data() {
+    QTest::addColumn<int>("column");
+    QTest::addRow("first column") << 0;
+    QTest::addRow("last column") << 1;
+  }
+  void nestedTableHeaderStopsAtItsCell() {
+    QFETCH(int, column);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/nestedheader.kdx";
+    QVERIFY(WriteCellsBook(book_, page_, 60, true));  // a line above the table leaves room for its header
+    std::vector<int> left;
+    int widthLeft = 0;
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 60);
+      QCoreApplication::processEvents();
+      auto* t = qobject_cast<TMyyTable*>(InsideView(*w, Inside::Table));
+      QVERIFY(t);
+      SelectTable(*w, t, Selecting::CellClick);
+      QVERIFY(t->IsSelected());
+      QHeaderView* header = t->Header();
+      QVERIFY2(header && header->isVisibleTo(w.get()), "no header above the table");
+      const int cellWidth = PageTable(*w)->CellRect(CellOf(Inside::Table).y(), CellOf(Inside::Table).x()).width();
+      const int border = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+      const QPoint from = hand::InWindow(header->viewport(), QPoint(border, header->height() / 2));
+      QCOMPARE(hand::UnderPointer(w.get(), from), header->viewport());
+      hand::MoveTo(w.get(), from);
+      hand::Drag(w.get(), from, from + QPoint(cellWidth, 0), 8);
+      QTRY_COMPARE(int(t->Model()->Record().U8(89)), 100);
+      QCoreApplication::processEvents();
+      t = qobject_cast<TMyyTable*>(InsideView(*w, Inside::Table));
+      QVERIFY(t);
+      // Its line's width, give or take the pixel its cells' text may need.
+      QVERIFY2(t->width() <= cellWidth + 2, qPrintable(QString("%1 in a cell of %2").arg(t->width()).arg(cellWidth)));
+      left = StoredWidth(t->Model());
+      widthLeft = t->width();
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    auto* t = qobject_cast<TMyyTable*>(InsideView(*again, Inside::Table));
+    QVERIFY(t);
+    QCOMPARE(StoredWidth(t->Model()), left);
+    QCOMPARE(left[2], 100);
     QVERIFY2(qAbs(t->width() - widthLeft) <= 1, qPrintable(QString("%1 for %2").arg(t->width()).arg(widthLeft)));
     again->State().modified = false;
   }

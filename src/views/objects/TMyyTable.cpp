@@ -698,8 +698,9 @@ void TMyyTable::ResizeColumnByHeader(int column, int32_t newWidth) {
   TableColumns columns = ColumnsFromRecord();
   ColumnDrag d;
   TKDXrecord& r = model_->Record();
+  const bool inCell = ParentBox() && ParentBox()->IsTableCell();
   if (!DragColumn(columns, ColumnCount(), column, s, lastTableWidth_, oldWidth, newWidth, r.U8(kPercentWide) == 1,
-                  r.U8(kPercentage), false, d)) {
+                  r.U8(kPercentage), inCell, d)) {
     UpdateHeaderSections();  // the section goes back to the column's width
     return;
   }
@@ -707,7 +708,11 @@ void TMyyTable::ResizeColumnByHeader(int column, int32_t newWidth) {
   else r.SetI16(kFixedWidth, ToInt16(d.tableWidth));  // kept, so the table has this width when read again
   ColumnsIntoRecord(columns, ColumnCount());
   BuildHeader();
-  LayoutCells(d.tableWidth, false);
+  // A table in a cell, kept within the cell's line, is laid out no wider than that line.
+  int32_t laidOut = d.tableWidth;
+  if (inCell && r.U8(kPercentWide) == 1 && lastAvailable_ > 0 && lastAvailable_ != 30000)
+    laidOut = std::min<int32_t>(laidOut, static_cast<int32_t>(int64_t(lastAvailable_) * d.percentage / 100));
+  LayoutCells(laidOut, false);
   RelayoutParentBox();
 }
 
@@ -1005,7 +1010,9 @@ void TMyyTable::MoveStop() {
       const int32_t P = p ? p->FirstLineWidth() : 0;
       if (P > 0) {
         // To the nearest percent: cut down, each drag (even one that leaves the width) narrowed the table.
-        const int64_t pct = std::clamp<int64_t>((int64_t(width()) * 100 + P / 2) / P, 1, 255);
+        int64_t pct = std::clamp<int64_t>((int64_t(width()) * 100 + P / 2) / P, 1, 255);
+        // A table in a cell is at most as wide as the cell's line.
+        if (box->IsTableCell()) pct = std::min<int64_t>(pct, 100);
         r.SetU8(kPercentage, static_cast<uint8_t>(pct));
         LayoutCells(static_cast<int32_t>(P * pct / 100), true);
       }
