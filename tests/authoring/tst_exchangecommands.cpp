@@ -385,6 +385,45 @@ class TstExchangeCommands : public QObject {
     w->State().modified = false;
   }
 
+  // The export dialog's first opening (File > Export pages...) does not wait for the probe either: it
+  // opens at once on the format of the proposed name, and the DOC formats join its list later.
+  void exportDialogOpensWhileTheWordProcessorIsLookedFor() {
+    ScriptedPrompts prompts;
+    QTemporaryDir bin;
+    const QString release = bin.filePath("answer");
+    qputenv("FAKE_OFFICE_RELEASE", QFile::encodeName(release));
+    const QString path = PutFakeOfficeOnPath(bin.path());
+    WriteOption("LastDetWordN", "-10");
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    const auto answer = [&] { QFile(release).open(QIODevice::WriteOnly); };
+    QTimer::singleShot(8000, answer);
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    QString formatAtShow, formatAfter;
+    bool docBefore = true, listed = false;
+    WhenShown<TFexp>([&](TFexp& d) {
+      shownAfter = clock.elapsed();
+      auto* box = d.findChild<QComboBox*>("CBformato");
+      docBefore = box->findText("DOC (Word): one file only") >= 0;
+      formatAtShow = box->currentText();
+      answer();
+      listed = QTest::qWaitFor([&] { return box->findText("DOC (Word): one file only") >= 0; }, 20000);
+      formatAfter = box->currentText();
+    });
+    clock.start();
+    w->Action(CommandId::ExportPages)->trigger();
+    qputenv("PATH", path.toLocal8Bit());
+    qunsetenv("FAKE_OFFICE_RELEASE");
+    QVERIFY2(shownAfter >= 0 && shownAfter < 4000, qPrintable(QString::number(shownAfter)));
+    QVERIFY(!docBefore);
+    QVERIFY(listed);
+    QCOMPARE(formatAfter, formatAtShow);  // the chosen format stays
+    QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));
+    w->State().modified = false;
+  }
+
   // The same with the real LibreOffice: the dialog opens before the probe ends, and the DOC formats come
   // once the probe has found the program.
   void importDialogWithTheRealWordProcessor() {

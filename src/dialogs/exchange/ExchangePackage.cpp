@@ -2,6 +2,7 @@
 // formats, its conversions with the wait shown), each request shown or run, and the answers.
 #include "dialogs/exchange/ExchangePackage.h"
 
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -46,10 +47,18 @@ ImportDialogValues ImportValues(CommandContext& c, bool waitForOffice) {
   return v;
 }
 
-ExportDialogValues ExportValues(CommandContext& c) {
+// As for the import: only an export asked for in a DOC format waits for the probe.
+ExportDialogValues ExportValues(CommandContext& c, bool waitForOffice) {
   ExportDialogValues v;
   v.documentFileName = c.state.documentFileName;
-  v.docAvailable = DetectOfficeShowingWait(c);
+  if (waitForOffice || !(OfficeProbeRunning() || OfficeProbePending(c.state.helpViewerMode))) {
+    v.docAvailable = DetectOfficeShowingWait(c);
+  } else {
+    const bool helpViewer = c.state.helpViewerMode;
+    v.whenOfficeKnown = [helpViewer](QObject* context, std::function<void(bool)> known) {
+      WhenOfficeKnown(context, std::move(known), helpViewer);
+    };
+  }
   v.rtfToDoc = [&c](const std::string& from, const std::string& to, const std::vector<std::string>& names,
                     std::string& message) {
     std::vector<std::string> files, targets;
@@ -57,6 +66,7 @@ ExportDialogValues ExportValues(CommandContext& c) {
       files.push_back(from + "/" + n);
       targets.push_back(to + "/" + ChangeFileExtension(n, ".doc"));
     }
+    if (OfficeProbeRunning()) DetectOfficeShowingWait(c);
     OfficeWait wait(c, kOfficeConverting);
     return ConvertWithOffice(files, targets, "doc", message);
   };
@@ -64,7 +74,9 @@ ExportDialogValues ExportValues(CommandContext& c) {
 }
 
 ExportAnswer Export(CommandContext& c, const ExportRequest& request) {
-  TFexp dialog(c.document, ExportValues(c), &c, c.window.DialogParent());
+  const bool docAsked =
+      request.format >= 0 || QFileInfo(QString::fromStdString(request.fileName)).suffix().compare("doc", Qt::CaseInsensitive) == 0;
+  TFexp dialog(c.document, ExportValues(c, docAsked), &c, c.window.DialogParent());
   dialog.SetExportFileName(request.fileName);
   if (request.format >= 0) dialog.SelectFormat(static_cast<uint8_t>(request.format));
   ExportAnswer answer;

@@ -72,6 +72,19 @@ TFexp::TFexp(TKDXset& doc, const ExportDialogValues& values, CommandContext* c, 
   updating_ = false;
   format_ = listed_.front();
   LoadOptions();
+  if (values_.whenOfficeKnown && !values_.docAvailable)
+    values_.whenOfficeKnown(this, [this](bool present) { OfficeKnown(present); });
+}
+
+void TFexp::OfficeKnown(bool present) {
+  if (!present || values_.docAvailable || running_) return;
+  values_.docAvailable = true;
+  listed_ = ListedExportFormats(true);
+  updating_ = true;
+  formatBox_->clear();
+  for (uint8_t id : listed_) formatBox_->addItem(ExportFormatOf(id)->caption, id);
+  formatBox_->setCurrentIndex(formatBox_->findData(int(format_)));
+  updating_ = false;
 }
 
 TFexp::~TFexp() {

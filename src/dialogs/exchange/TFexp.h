@@ -1,5 +1,6 @@
 // The export dialog: a format, the pages to export, the target folder and main file; "Export" writes them.
 #pragma once
+#include <functional>
 #include <QDialog>
 #include <memory>
 #include <string>
@@ -36,6 +37,9 @@ struct ExportDialogValues {
   std::string documentFileName;  // the open document's file, for the proposed main file
   bool docAvailable = false;     // the office converter is there: the DOC formats are listed
   RtfToDocFn rtfToDoc;           // its conversion
+  // While the office converter is still looked for: calls back (with the dialog as context) once that
+  // is known; when it is there the DOC formats join the list. Empty: the list stays as docAvailable says.
+  std::function<void(QObject* context, std::function<void(bool present)> known)> whenOfficeKnown;
 };
 
 class TFexp : public QDialog {
@@ -110,6 +114,8 @@ class TFexp : public QDialog {
  private:
   void BuildUi();
   void FormatChosen(int index);
+  // The office converter was looked for: its formats join the list when it is there.
+  void OfficeKnown(bool present);
   void LayoutForFormat();
   void ReloadList();
   std::string Section() const;
