@@ -505,9 +505,13 @@ class TstFileCommands : public QObject {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("answer");  // -1: no question expected
     QTest::addColumn<QString>("written");
-    QTest::addColumn<QString>("format");  // "kdx", "rtf", "txt" or "" (nothing written)
-    QTest::newRow("htm as an e-book, confirmed") << "page.htm" << 0 << int(PromptAnswer::Yes) << "page.htm.kdx" << "kdx";
-    QTest::newRow("htm as an e-book, refused") << "page.htm" << 0 << int(PromptAnswer::No) << "" << "";
+    QTest::addColumn<QString>("format");  // "kdx", "rtf", "txt", "export" (the export dialog) or "" (nothing written)
+    // Names an export writes open the export dialog on that name instead of a question.
+    QTest::newRow("htm under the e-book type") << "page.htm" << 0 << -1 << "page.htm" << "export";
+    QTest::newRow("HTML under the RTF type") << "Page.HTML" << 1 << -1 << "Page.HTML" << "export";
+    QTest::newRow("help project") << "help.hhp" << 0 << -1 << "help.hhp" << "export";
+    QTest::newRow("pdf as an e-book, confirmed") << "page.pdf" << 0 << int(PromptAnswer::Yes) << "page.pdf.kdx" << "kdx";
+    QTest::newRow("pdf as an e-book, refused") << "page.pdf" << 0 << int(PromptAnswer::No) << "" << "";
     QTest::newRow("c under the e-book type, as text") << "prog.c" << 0 << int(PromptAnswer::Yes) << "prog.c" << "txt";
     QTest::newRow("c under the e-book type, as an e-book") << "prog.c" << 0 << int(PromptAnswer::No) << "prog.c.kdx" << "kdx";
     QTest::newRow("c under the e-book type, cancelled") << "prog.c" << 0 << int(PromptAnswer::Cancel) << "" << "";
@@ -525,6 +529,16 @@ class TstFileCommands : public QObject {
     std::filesystem::create_directories(f.root + "/in");
     std::ofstream(f.root + "/in/notes.txt") << "hello text\n";
     QCOMPARE(int(OpenByType(f.c, f.root + "/in/notes.txt", false, true)), int(OpenOutcome::Opened));
+    std::vector<ExportRequest> exports;
+    f.services.SetExchangeDialogs(
+        [&exports](CommandContext&, const ExportRequest& r) {
+          exports.push_back(r);
+          return ExportAnswer{true, {}};
+        },
+        {}, {});
+    const bool exported = format == "export";
+    // The export asks for a save of a changed e-book first; this one counts as saved.
+    if (exported) SetModified(f.c, false);
     f.prompts.QueueFile(true, f.root + "/" + typed.toStdString(), type);
     if (answer >= 0) f.prompts.QueueAnswer(PromptAnswer(answer));
     QCOMPARE(FileSaveAs(f.c), !format.isEmpty());
@@ -532,8 +546,14 @@ class TstFileCommands : public QObject {
     std::vector<std::string> files;
     for (const auto& e : std::filesystem::directory_iterator(f.root))
       if (e.is_regular_file()) files.push_back(e.path().filename().string());
-    QCOMPARE(files, format.isEmpty() ? std::vector<std::string>{} : std::vector<std::string>{written.toStdString()});
-    if (format.isEmpty()) return;
+    QCOMPARE(exports.size(), size_t(exported ? 1 : 0));
+    if (exported) {
+      QCOMPARE(exports.front().fileName, f.root + "/" + written.toStdString());
+      QCOMPARE(exports.front().format, -1);  // the dialog picks the format by the name
+      QCOMPARE(f.state.documentFileName, f.root + "/in/notes.txt");
+    }
+    QCOMPARE(files, format.isEmpty() || exported ? std::vector<std::string>{} : std::vector<std::string>{written.toStdString()});
+    if (format.isEmpty() || exported) return;
     std::ifstream in(f.root + "/" + written.toStdString(), std::ios::binary);
     const std::string head((std::istreambuf_iterator<char>(in)), {});
     if (format == "kdx") {

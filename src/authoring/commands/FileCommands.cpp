@@ -22,6 +22,7 @@
 #include "common/system/RecentDocuments.h"
 #include "authoring/commands/ExchangeCommands.h"
 #include "authoring/commands/PictureCommands.h"
+#include "authoring/exchange/ExportRun.h"
 #include "convert/ConversionProgress.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "convert/rtf/TKDXtortf.h"
@@ -428,6 +429,12 @@ bool FileSaveAs(CommandContext& c) {
   const std::string file = FileNameOfPath(c.state.documentFileName);
   q.fileName = file.substr(0, file.size() - FileExtensionOf(file).size());
   if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return false;
+  // A name of a format that Save As does not write but an export does (a web page, a help project)
+  // goes to the export dialog, which starts on that format and name.
+  if (FormatOfExtension(LowerExtension(q.fileName)) == kSaveFormats &&
+      ExportFormatForFile(ListedExportFormats(false), q.fileName) >= 0) {
+    return ExportDocument(c, q.fileName);
+  }
   const auto resolved = ResolveSaveAsName(c, q.fileName, q.filterIndex);
   if (!resolved) return false;
   std::string chosen = resolved->first;
