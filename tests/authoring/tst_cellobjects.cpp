@@ -13,6 +13,7 @@
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/DialogServices.h"
+#include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/links/TFCollega.h"
@@ -478,6 +479,44 @@ class TstCellObjects : public QObject {
     QCOMPARE(left[2], 100);
     QVERIFY2(qAbs(t->width() - widthLeft) <= 1, qPrintable(QString("%1 for %2").arg(t->width()).arg(widthLeft)));
     again->State().modified = false;
+  }
+
+  // The page's table clicked into, then a click just beside its top handle: on its column header or on
+  // its own top edge. The caret stays in a cell (the header's press leaves it where it was; a click on
+  // the table itself goes on to its first cell), the table stays selected, and the format tool bar stays
+  // usable.
+  void clickBesideTheTopHandle_data() {
+    QTest::addColumn<bool>("onHeader");
+    QTest::addRow("on the column header") << true;
+    QTest::addRow("on the table's edge") << false;
+  }
+  void clickBesideTheTopHandle() {
+    QFETCH(bool, onHeader);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/besidehandle.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    auto w = OpenCellsPage();
+    QVERIFY(w);
+    TMyyTable* t = PageTable(*w);
+    QVERIFY(t);
+    FirstBox(*w)->Page()->ensureWidgetVisible(t, 20, 60);
+    QCoreApplication::processEvents();
+    ClickAt(*w, t, t->CellRect(1, 2).topLeft() + QPoint(4, 6));
+    QVERIFY(t->IsSelected());
+    TDragBorder* top = t->Group()->Handle(hkTop);
+    QVERIFY(top && top->isVisible());
+    const QPoint handle = top->pos() - t->pos();  // both stand in the box that holds the table
+    const QPoint at = onHeader ? QPoint(handle.x() + top->width() + 3, -7) : QPoint(handle.x() + top->width() + 3, 1);
+    QWidget* under = hand::UnderPointer(w.get(), hand::InWindow(t, at));
+    QCOMPARE(under, onHeader ? t->Header()->viewport() : static_cast<QWidget*>(t));
+    ClickAt(*w, t, at);
+    w->RefreshCommandState();
+    auto* box = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    QVERIFY2(box && t->isAncestorOf(box), "the caret left the table's cells");
+    QVERIFY2(t->IsSelected(), "the table lost its selection");
+    QVERIFY2(w->Toolbar(ToolbarId::Format)->isEnabled(), "the format tool bar is grey");
+    if (!onHeader) QCOMPARE(box, t->CellBoxAt(0, 0));
+    w->State().modified = false;
   }
 
   // A picture and an edit field inside a cell, clicked, then a handle dragged: the band follows, the

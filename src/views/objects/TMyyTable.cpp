@@ -20,6 +20,7 @@
 #include "text/ParagraphMarkup.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/controls/TDragBorderGroup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/frames/TKDXFrame.h"
 #include "views/objects/TtaBackup.h"
@@ -231,7 +232,10 @@ TMyyTable::TMyyTable(QWidget* parent) : TMyyVisual(parent), headerModel_(new QSt
   });
 }
 
-TMyyTable::~TMyyTable() { delete header_.data(); }
+TMyyTable::~TMyyTable() {
+  if (header_) header_->setFocusProxy(nullptr);
+  delete header_.data();
+}
 
 InlineObjectView* TMyyTable::Record() const {
   TKDXbox* box = ParentBox();
@@ -425,6 +429,9 @@ void TMyyTable::mouseMoveEvent(QMouseEvent* e) {
 void TMyyTable::mouseReleaseEvent(QMouseEvent* e) {
   if (!pressedCell_) {
     TMyyVisual::mouseReleaseEvent(e);
+    // A click on the table itself (its edge, between cells) goes on to its first cell, where the caret
+    // runs at the start: the table stays selected and the text tools stay usable.
+    if (e->button() == Qt::LeftButton && hasFocus() && !IsReadOnly() && !IsInactive()) RefocusCell(0, 0);
     return;
   }
   QMouseEvent release(e->type(), pressedCell_->mapFrom(this, e->position()), e->scenePosition(), e->globalPosition(),
@@ -967,10 +974,14 @@ void TMyyTable::SetSelected(bool on) {
     if (on) {
       // The header stands in the box that holds the table (a cell's box for a table in a cell).
       if (parentWidget() && header_->parentWidget() != parentWidget()) header_->setParent(parentWidget());
+      // A press on the header takes no focus: the header stands for the cell being edited (or the table),
+      // so the press leaves the focus there instead of handing it to the box beneath.
+      header_->setFocusProxy(TDragBorder::FocusStandIn(this));
       header_->show();
       PlaceHeader();
       header_->raise();
     } else {
+      header_->setFocusProxy(nullptr);  // hidden while it stands for the focus, it would move the focus on
       header_->hide();
     }
   }
