@@ -312,6 +312,72 @@ class TstTableCommands : public QObject {
     again->State().modified = false;
   }
 
+  // Undoing an added row or column gives the keyboard back to the table: the cell now at the place of
+  // the one the caret was in takes it, keys typed at once land there, and the saved e-book holds them in
+  // the table as it was.
+  void undoOfAnAddedRowOrColumnKeepsTheKeyboardInTheCell_data() {
+    QTest::addColumn<bool>("column");
+    QTest::addColumn<bool>("undoKey");
+    QTest::newRow("add row, Edit > Undo") << false << false;
+    QTest::newRow("add row, Ctrl+Z") << false << true;
+    QTest::newRow("add column, Edit > Undo") << true << false;
+  }
+  void undoOfAnAddedRowOrColumnKeepsTheKeyboardInTheCell() {
+    QFETCH(bool, column);
+    QFETCH(bool, undoKey);
+    ScriptedPrompts prompts;
+    const std::string book = home_.path().toStdString() + "/undoadd.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    {
+      auto w = OpenWindowOnFile(book);
+      QVERIFY(w);
+      QVERIFY(w->Editor()->ShowPage(PageNamed(w->Document(), "Pictures and tables")->Index()));
+      QCoreApplication::processEvents();
+      TMyyTable* table = FirstTable(*FirstBox(*w));
+      QVERIFY(table);
+      // The added row or column took the caret into its first cell; undone, that place is the caret's.
+      const int atRow = column ? 0 : 1, atColumn = column ? 1 : 0;
+      const std::string before = CellText(*table, atRow, atColumn);
+      TKDXbox* cell = table->CellBoxAt(1, 1);
+      QVERIFY(cell);
+      const QPoint in = hand::InWindow(cell, QPoint(cell->width() - 6, cell->height() / 2));
+      hand::MoveTo(w.get(), in);
+      hand::Press(w.get(), in);
+      hand::Release(w.get(), in);
+      QCoreApplication::processEvents();
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
+      w->RefreshCommandState();
+      w->Action(column ? CommandId::AddColumn : CommandId::AddRow)->trigger();
+      QCoreApplication::processEvents();
+      QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), column ? QPoint(3, 3) : QPoint(4, 2));
+      w->RefreshCommandState();
+      if (undoKey) QTest::keyClick(w->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+      else w->Action(CommandId::EditUndo)->trigger();
+      QCoreApplication::processEvents();
+      table = FirstTable(*FirstBox(*w));
+      QVERIFY(table);
+      QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), QPoint(3, 2));
+      auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+      QVERIFY2(focused, "the keyboard is in the page");
+      QCOMPARE(table->CellBoxAt(atRow, atColumn), focused);
+      QTest::keyClick(w->windowHandle(), Qt::Key_Q);
+      QCOMPARE(CellText(*table, atRow, atColumn).size(), before.size() + 1);
+      QVERIFY(CellText(*table, atRow, atColumn).find('q') != std::string::npos);
+      w->Action(CommandId::FileSave)->trigger();
+      QCoreApplication::processEvents();
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenWindowOnFile(book);
+    QVERIFY(again);
+    QVERIFY(again->Editor()->ShowPage(PageNamed(again->Document(), "Pictures and tables")->Index()));
+    QCoreApplication::processEvents();
+    TMyyTable* table = FirstTable(*FirstBox(*again));
+    QVERIFY(table);
+    QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), QPoint(3, 2));
+    QVERIFY(CellText(*table, column ? 0 : 1, column ? 1 : 0).find('q') != std::string::npos);
+    again->State().modified = false;
+  }
+
   // "Table/cell properties" of the menu opened on a cell shows that cell's tab, whatever control was
   // active before the right click (the caret in the text, a picture clicked on the page).
   void propertiesOfTheCellTheMenuWasOpenedOn() {

@@ -3,6 +3,7 @@
 #include "authoring/commands/EditCommands.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QPointer>
 
 #include "authoring/CommandState.h"
@@ -18,6 +19,8 @@
 #include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
+#include "textbox/BoxCells.h"
+#include "textbox/CellBox.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -30,10 +33,44 @@ bool CanTakeFocus(const QWidget* w) { return w && w->isVisible() && w->isEnabled
 
 // After undo steps: the control the step names takes the focus when it can, else the one the user
 // was in; a step that names no control of its own leaves the caret where the user was.
-void FocusAfterUndo(TKDXCustomFrameSet& editor, QObject* toFocus, QWidget* previous) {
+// Where the user was before undo steps: the control, and when it is a table cell, its table, row and
+// column and the box that holds the table (an undone step may take the cell's box away with its row).
+struct UndoPlace {
+  QPointer<QWidget> previous;
+  QPointer<QWidget> table;
+  QPointer<TKDXbox> holder;
+  int row = -1, column = -1;
+};
+
+UndoPlace PlaceBeforeUndo(QWidget* previous) {
+  UndoPlace place;
+  place.previous = previous;
+  if (auto* box = dynamic_cast<TKDXbox*>(previous))
+    if (CellTable* table = TableOfCell(*box); table && table->CellPosition(box, place.row, place.column)) {
+      place.table = dynamic_cast<QWidget*>(table);
+      place.holder = table->HoldingBox();
+    }
+  return place;
+}
+
+// A cell whose box went away with the undone step: the cell now at its place (or the nearest one) of
+// the same table, else the box that holds the table.
+QWidget* CellPlaceAfterUndo(const UndoPlace& place) {
+  if (auto* table = dynamic_cast<CellTable*>(place.table.data()); table && place.row >= 0) {
+    const int rows = table->CellRows(), columns = table->CellColumns();
+    if (rows > 0 && columns > 0) {
+      QWidget* cell = table->CellBoxAt(std::min(place.row, rows - 1), std::min(place.column, columns - 1));
+      if (CanTakeFocus(cell)) return cell;
+    }
+  }
+  return CanTakeFocus(place.holder) ? place.holder.data() : nullptr;
+}
+
+void FocusAfterUndo(TKDXCustomFrameSet& editor, QObject* toFocus, const UndoPlace& place) {
   auto* control = toFocus == UndoNothingToSelect() ? nullptr : qobject_cast<QWidget*>(toFocus);
   if (control && !editor.isAncestorOf(control)) control = nullptr;
-  QWidget* target = CanTakeFocus(control) ? control : CanTakeFocus(previous) ? previous : nullptr;
+  QWidget* previous = place.previous;
+  QWidget* target = CanTakeFocus(control) ? control : CanTakeFocus(previous) ? previous : CellPlaceAfterUndo(place);
   if (!target) return;
   target->setFocus();
   editor.SetActiveControl(target);
@@ -154,21 +191,22 @@ void UndoButtonClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor) return;
   ReadyGuard ready(c.state);
   TKDXCustomFrameSet& editor = *c.editor;
-  QPointer<QWidget> previous = LeaveControlForUndo(editor);
+  const UndoPlace place = PlaceBeforeUndo(ActiveControlOf(editor));
+  LeaveControlForUndo(editor);
   QObject* toFocus = c.document.UndoHistory().Undo();
-  FocusAfterUndo(editor, toFocus, previous);
+  FocusAfterUndo(editor, toFocus, place);
 }
 
 void UndoDropClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor || c.document.UndoHistory().Busy()) return;
   ReadyGuard ready(c.state);
-  QPointer<QWidget> previous = ActiveControlOf(*c.editor);
+  const UndoPlace place = PlaceBeforeUndo(ActiveControlOf(*c.editor));
   // The list drops down under the arrow, which it disables when it closes; the command state enables
   // it again while steps remain. A list closed without a choice leaves the control as it was.
   TKDXCustomFrameSet& editor = *c.editor;
   QObject* toFocus = TUndoBox::ChooseSteps(c.document.UndoHistory(), 0, c.window.ControlOf(CommandId::UndoDrop),
                                            [&editor] { LeaveControlForUndo(editor); });
-  FocusAfterUndo(*c.editor, toFocus, previous);
+  FocusAfterUndo(*c.editor, toFocus, place);
 }
 
 void EditCut(CommandContext& c) { RunClipboardEntry(c, ClipboardEntry::Cut); }
