@@ -394,6 +394,14 @@ void TMyyTable::RefocusCell(int row, int column) {
     box->FocusAtStart();
 }
 
+// A point inside a cell's rectangle belongs to that cell, even while the cell has no box of its own yet.
+bool TMyyTable::InsideACell(QPoint at) const {
+  for (int r = 0; r < RowCount(); ++r)
+    for (int c = 0; c < ColumnCount(); ++c)
+      if (CellRect(r, c).contains(at)) return true;
+  return false;
+}
+
 void TMyyTable::mousePressEvent(QMouseEvent* e) {
   pressedCell_ = nullptr;
   if (!IsReadOnly() && !IsInactive() && e->button() == Qt::LeftButton) {
@@ -431,7 +439,9 @@ void TMyyTable::mouseReleaseEvent(QMouseEvent* e) {
     TMyyVisual::mouseReleaseEvent(e);
     // A click on the table itself (its edge, between cells) goes on to its first cell, where the caret
     // runs at the start: the table stays selected and the text tools stay usable.
-    if (e->button() == Qt::LeftButton && hasFocus() && !IsReadOnly() && !IsInactive()) RefocusCell(0, 0);
+    if (e->button() == Qt::LeftButton && hasFocus() && !IsReadOnly() && !IsInactive() &&
+        !InsideACell(e->position().toPoint()))
+      RefocusCell(0, 0);
     return;
   }
   QMouseEvent release(e->type(), pressedCell_->mapFrom(this, e->position()), e->scenePosition(), e->globalPosition(),

@@ -133,6 +133,7 @@ class TMyyTable : public TMyyVisual, public CellTable {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  bool InsideACell(QPoint at) const;
   // While a cell is edited the cell reports to the frame set, not the table.
   bool HasFrameSetTarget() const override { return !cellActive_; }
   bool eventFilter(QObject* watched, QEvent* e) override;
