@@ -144,6 +144,8 @@ class AuthoringWalk : public walk::Program {
     typed_.clear();
     typedInto_ = nullptr;
     const std::string fileBefore = w_->Document().KDXFileName();
+    // A save by any route (packing saves the e-book first) is seen by its result.
+    w_->State().saveSucceeded = false;
     framesBefore_ = FrameLayouts();
     {
       const TKDXundoList& undo = w_->Document().UndoHistory();
@@ -215,8 +217,7 @@ class AuthoringWalk : public walk::Program {
       undoReaches_ = false;
       atDepth_.clear();
     }
-    if (a.kind == "item" && !a.args.isEmpty() && (a.args[0].endsWith("> Save ebook") || a.args[0].endsWith("> Save as...")))
-      saved_ = true;
+    if (w_->State().saveSucceeded) saved_ = true;
     // Files the walk wrote answer later questions to open a file.
     for (size_t i = savedBefore; i < prompts_.saved.size(); ++i)
       if (fs::exists(prompts_.saved[i]) && std::find(prompts_.openable.begin(), prompts_.openable.end(), prompts_.saved[i]) == prompts_.openable.end())
@@ -403,6 +404,10 @@ class AuthoringWalk : public walk::Program {
     parts.shown = ShownTexts();
     vellum::DocumentHeader header = w_->Document().Header();
     header.SetDocVersion(0);
+    // The page trees are made empty when a dialog first shows them (the print dialog's order tab), which
+    // no step undoes: their places are left out, as an empty tree holds nothing.
+    header.SetPageTree(0);
+    header.SetCustomTree(0);
     std::string out = "header ";
     static const char* hex = "0123456789abcdef";
     for (int i = 0; i < vellum::DocumentHeader::kBytes; ++i) out += {hex[header.Data()[i] >> 4], hex[header.Data()[i] & 15]};

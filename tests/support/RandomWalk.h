@@ -1333,7 +1333,9 @@ inline bool RunFromEnvironment(Program& program, const QStringList& books, QStri
       list.program = program.Name();
       list.book = book;
       list.seed = seeds[n].seed;
-      const QString journal = QString("%1/walk-%2-%3-%4.walk").arg(s.out, program.Name(), book).arg(seeds[n].seed);
+      // (Walks on Xvfb and offscreen may share the folder and a seed: the platform tells their lists apart.)
+      const QString platform = QGuiApplication::platformName() == "offscreen" ? QString() : "-" + QGuiApplication::platformName();
+      const QString journal = QString("%1/walk-%2-%3-%4%5.walk").arg(s.out, program.Name(), book).arg(seeds[n].seed).arg(platform);
       std::fprintf(stderr, "walk: %s on %s, seed %u%s\n", qPrintable(program.Name()), qPrintable(book), seeds[n].seed,
                    seeds[n].ofCommit ? qPrintable(" (of commit " + commit.left(12) + ")") : "");
       const QString failure = RunWalk(program, list, false, seeds[n].steps, journal, deadline, &walked);
