@@ -91,12 +91,7 @@ class DeletionBackup : public TKDXbackup {
       }
     }
     copies_.clear();
-    doc_.Modified = true;
-    // Pages came back as they were: every frame set showing the document builds its page again from
-    // them, dropping what it showed.
-    TKDXundoIndiciList& frames = doc_.FrameSetRegistry();
-    for (int32_t i = 0; i < frames.Count(); ++i)
-      if (QObject* fs = frames.GetControl(i)) PostKdxMessage(fs, MSG_KDX_SHOWPAGE, -2);
+    ShowRestoredPages(doc_);
     return UndoNothingToSelect();
   }
 
@@ -106,6 +101,13 @@ class DeletionBackup : public TKDXbackup {
 };
 
 }  // namespace
+
+void ShowRestoredPages(TKDXset& doc) {
+  doc.Modified = true;
+  TKDXundoIndiciList& frames = doc.FrameSetRegistry();
+  for (int32_t i = 0; i < frames.Count(); ++i)
+    if (QObject* fs = frames.GetControl(i)) PostKdxMessage(fs, MSG_KDX_SHOWPAGE, -2);
+}
 
 std::string ReferenceLabel(int code) {
   static const char* const kLabels[] = {"No references", "in text", "in text background", "in table background",

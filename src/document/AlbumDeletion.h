@@ -42,4 +42,8 @@ class ReferenceCopies {
 std::vector<ObjectNumber> DeleteAlbumObjects(TKDXset& doc, const std::vector<ObjectNumber>& numbers,
                                              const std::function<void()>& progress = nullptr);
 
+// Pages put back by an undo: the document is modified, and every frame set showing it builds its page
+// again from them, dropping what it showed instead of storing it over them.
+void ShowRestoredPages(TKDXset& doc);
+
 }  // namespace vellum

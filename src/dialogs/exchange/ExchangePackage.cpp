@@ -21,19 +21,26 @@ namespace vellum {
 
 namespace {
 
+// Either the office program is known now (probed at once, or remembered), or the dialog is told when
+// the background probe has found out; both dialogs' values carry the same two fields for it.
+template <class Values>
+void OfferOfficeFormats(CommandContext& c, bool waitForOffice, Values& v) {
+  if (waitForOffice || !(OfficeProbeRunning() || OfficeProbePending(c.state.helpViewerMode))) {
+    v.docAvailable = DetectOfficeShowingWait(c);
+    return;
+  }
+  const bool helpViewer = c.state.helpViewerMode;
+  v.whenOfficeKnown = [helpViewer](QObject* context, std::function<void(bool)> known) {
+    WhenOfficeKnown(context, std::move(known), helpViewer);
+  };
+}
+
 // The DOC formats are offered when the office program is there (probed once, then remembered). Only a
 // word-processor file to import waits for the probe: else the dialog opens at once, the probe runs in
 // the background and the DOC formats join the list when it finds the program.
 ImportDialogValues ImportValues(CommandContext& c, bool waitForOffice) {
   ImportDialogValues v;
-  if (waitForOffice || !(OfficeProbeRunning() || OfficeProbePending(c.state.helpViewerMode))) {
-    v.docAvailable = DetectOfficeShowingWait(c);
-  } else {
-    const bool helpViewer = c.state.helpViewerMode;
-    v.whenOfficeKnown = [helpViewer](QObject* context, std::function<void(bool)> known) {
-      WhenOfficeKnown(context, std::move(known), helpViewer);
-    };
-  }
+  OfferOfficeFormats(c, waitForOffice, v);
   v.docToRtf = [&c](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& message) {
     if (OfficeProbeRunning()) DetectOfficeShowingWait(c);
     OfficeWait wait(c, kOfficeConverting);
@@ -51,14 +58,7 @@ ImportDialogValues ImportValues(CommandContext& c, bool waitForOffice) {
 ExportDialogValues ExportValues(CommandContext& c, bool waitForOffice) {
   ExportDialogValues v;
   v.documentFileName = c.state.documentFileName;
-  if (waitForOffice || !(OfficeProbeRunning() || OfficeProbePending(c.state.helpViewerMode))) {
-    v.docAvailable = DetectOfficeShowingWait(c);
-  } else {
-    const bool helpViewer = c.state.helpViewerMode;
-    v.whenOfficeKnown = [helpViewer](QObject* context, std::function<void(bool)> known) {
-      WhenOfficeKnown(context, std::move(known), helpViewer);
-    };
-  }
+  OfferOfficeFormats(c, waitForOffice, v);
   v.rtfToDoc = [&c](const std::string& from, const std::string& to, const std::vector<std::string>& names,
                     std::string& message) {
     std::vector<std::string> files, targets;

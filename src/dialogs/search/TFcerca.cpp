@@ -24,6 +24,7 @@
 
 #include "common/OptionStore.h"
 #include "dialogs/search/SearchHost.h"
+#include "document/AlbumDeletion.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -681,11 +682,7 @@ class ReplaceRunBackup : public TKDXbackup {
       live->SetIndex(copy->Index());
     }
     copies_.clear();
-    doc_.Modified = true;
-    // The pages shown are dropped, not stored over the pages put back.
-    TKDXundoIndiciList& frames = doc_.FrameSetRegistry();
-    for (int32_t i = 0; i < frames.Count(); ++i)
-      if (QObject* fs = frames.GetControl(i)) PostKdxMessage(fs, MSG_KDX_SHOWPAGE, -2);
+    ShowRestoredPages(doc_);
     return UndoNothingToSelect();
   }
 
