@@ -217,7 +217,9 @@ class AuthoringWalk : public walk::Program {
       undoReaches_ = false;
       atDepth_.clear();
     }
-    if (w_->State().saveSucceeded) saved_ = true;
+    // (A save before another e-book was opened saved the one that went.)
+    if (w_->State().saveSucceeded && (w_->Document().KDXFileName() == fileBefore || (a.kind == "item" && a.args.value(0).endsWith("> Save as..."))))
+      saved_ = true;
     // Files the walk wrote answer later questions to open a file.
     for (size_t i = savedBefore; i < prompts_.saved.size(); ++i)
       if (fs::exists(prompts_.saved[i]) && std::find(prompts_.openable.begin(), prompts_.openable.end(), prompts_.saved[i]) == prompts_.openable.end())
