@@ -27,6 +27,7 @@
 #include "textbox/TKDXpage.h"
 #include "textbox/controls/HandleGeometry.h"
 #include "textbox/controls/TDragBorderGroup.h"
+#include "views/media/TMyyFloating.h"
 #include "views/objects/ImageAreas.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
@@ -81,6 +82,22 @@ bool WriteObjectsBook(const std::string& path) {
   text.insert(text.find('\0'), "<Z S0 >" + ObjectMarker(form) + "Field " + ObjectMarker(field) + "<Z S0 >Frame " +
                                    ObjectMarker(frame) + "<Z S0 >Media " + ObjectMarker(media) + "<Z S0 >End");
   page->SetFirstStreamText(text);
+  doc.MakeBackup = false;
+  return doc.SaveToFile(path);
+}
+
+// The sample e-book with an independent frame on its cover that shows the page "Pictures and tables"
+// (its text, its picture and its table).
+bool WriteFramedBook(const std::string& path) {
+  TKDXset doc;
+  doc.NewDocument();
+  BuildSampleEbook(doc);
+  TKDXoggetto* cover = doc.GetObject(testoHtml, 0);
+  if (!cover) return false;
+  TKDXoggetto* frame = kdxtest::AddIndependentFrame(doc, 2, 700, 520);
+  std::string text = cover->FirstMemoryStream()->AsString();
+  text.insert(text.find('\0'), "<Z S0 >Frame " + kdxtest::ObjectMarker(frame) + "<Z S0 >End");
+  cover->SetFirstStreamText(text);
   doc.MakeBackup = false;
   return doc.SaveToFile(path);
 }
@@ -431,6 +448,61 @@ class TstObjectMouse : public QObject {
     QVERIFY(zone && zone->LinkObject());
     QCOMPARE(int32_t(zone->LinkObject()->Number()), target);
     again->State().modified = false;
+  }
+  // A click anywhere on what an independent frame shows selects the frame while its page is edited, as a
+  // click on its text does: on its picture and into its table's cell too. Its handles show and it takes
+  // the focus from the page's text.
+  void clickInsideFrameSelectsIt_data() {
+    QTest::addColumn<QString>("on");
+    for (const char* on : {"text", "picture", "table cell"}) QTest::newRow(on) << QString(on);
+  }
+  void clickInsideFrameSelectsIt() {
+    QFETCH(QString, on);
+    ScriptedPrompts prompts;
+    const std::string path = home_.path().toStdString() + "/framed.kdx";
+    QVERIFY(WriteFramedBook(path));
+    auto w = OpenWindowOnFile(path);
+    QVERIFY(w);
+    w->resize(1000, 900);
+    w->Editor()->SetMainPageNumber(0);
+    QCoreApplication::processEvents();
+    auto* frame = qobject_cast<TMyyFloating*>(ViewOf(*w, Kind::Frame));
+    QVERIFY(frame && frame->Inner() && frame->Inner()->MainPageNumber() == 2);
+    TKDXbox* outer = FirstBox(*w);
+    outer->Page()->ensureWidgetVisible(frame, 0, 0);
+    QCoreApplication::processEvents();
+    const auto views = frame->Inner()->FrameList();
+    QVERIFY(!views.empty());
+    auto* inner = dynamic_cast<TKDXbox*>(views.front()->MainBox());
+    QVERIFY(inner);
+    QWidget* target = inner;
+    if (on == "picture") target = inner->findChild<TMyyImage*>();
+    if (on == "table cell") {
+      auto* table = inner->findChild<TMyyTable*>();
+      target = table ? table->CellBoxAt(1, 0) : nullptr;
+    }
+    QVERIFY(target && target->isVisible());
+    const QPoint at = ClickPoint(*w, target);
+    QVERIFY2(at.x() >= 0 && hand::UnderPointer(w.get(), at) == target, "the target shows inside the frame");
+    // The page's own text has the focus first.
+    const QPoint text = ClickPoint(*w, outer);
+    QVERIFY(text.x() >= 0);
+    hand::MoveTo(w.get(), text);
+    hand::Press(w.get(), text);
+    hand::Release(w.get(), text);
+    QCoreApplication::processEvents();
+    QVERIFY(!frame->hasFocus());
+    hand::MoveTo(w.get(), at);
+    hand::Press(w.get(), at);
+    hand::Release(w.get(), at);
+    QCoreApplication::processEvents();
+    QVERIFY2(QApplication::focusWidget() == frame,
+             qPrintable(QString("focus on %1").arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing")));
+    QCOMPARE(w->Editor()->ActiveControl(), static_cast<QWidget*>(frame));
+    TDragBorder* handle = frame->Group()->Handle(hkBottomRight);
+    QVERIFY(handle && handle->isVisible() && handle->Drawn());
+    QCOMPARE(handle->geometry(), HandleRect(hkBottomRight, frame->geometry()));
+    w->State().modified = false;
   }
 };
 

@@ -1,6 +1,7 @@
 // The independent frame's view: its inner frame set, its size and the guard against endless nesting.
 #include "views/media/TMyyFloating.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -27,6 +28,13 @@ TMyyFloating::TMyyFloating(QWidget* parent) : TMyyVisual(parent) {
   inner_->SetSaveOnExit(false);
   inner_->setGeometry(rect());
   inner_->installEventFilter(this);
+  // A press on what the inner frame set shows (its text, a picture, a table's cell) may give the focus
+  // to that control rather than to the frame set: the frame is selected all the same.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && inner_ && now != inner_ && inner_->isAncestorOf(now) &&
+        QGuiApplication::mouseButtons() != Qt::NoButton && SelectedByClickInside())
+      setFocus(Qt::MouseFocusReason);
+  });
   // Found by the name of its object.
   inner_->RootNameFromOwner = [this] { return model_ ? model_->GetName() : std::string(); };
 }
@@ -147,10 +155,14 @@ void TMyyFloating::resizeEvent(QResizeEvent* e) {
 // The inner frame set fills the view and is read-only: a press on its page gives it the focus. While the
 // page around is edited, that press selects the frame itself (its handles show, so it can be resized), as
 // its pop-up menu is the frame's own; in reading mode the inner frame set keeps the focus.
+bool TMyyFloating::SelectedByClickInside() const {
+  return !IsReadOnly() && !IsInactive() && CurrentProgramProfile() != ProgramProfile::Reading &&
+         focusPolicy() != Qt::NoFocus;
+}
+
 bool TMyyFloating::eventFilter(QObject* watched, QEvent* e) {
   if (watched == inner_ && e->type() == QEvent::FocusIn &&
-      static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason && !IsReadOnly() && !IsInactive() &&
-      CurrentProgramProfile() != ProgramProfile::Reading && focusPolicy() != Qt::NoFocus)
+      static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason && SelectedByClickInside())
     setFocus(Qt::MouseFocusReason);
   return TMyyVisual::eventFilter(watched, e);
 }

@@ -37,6 +37,8 @@ class TMyyFloating : public TMyyVisual {
  private:
   TKDXCustomFrameSet* OuterSet() const;
   int ReferenceHeight() const;
+  // A click on what the frame shows selects the frame itself (while its page is edited).
+  bool SelectedByClickInside() const;
   void ApplySettings();
 
   TKDXCustomFrameSet* inner_ = nullptr;
