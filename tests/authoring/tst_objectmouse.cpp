@@ -450,11 +450,11 @@ class TstObjectMouse : public QObject {
     again->State().modified = false;
   }
   // A click anywhere on what an independent frame shows selects the frame while its page is edited, as a
-  // click on its text does: on its picture and into its table's cell too. Its handles show and it takes
-  // the focus from the page's text.
+  // click on its text does: on its picture, into its table's cell and on the table's edge too. Its
+  // handles show and it takes the focus from the page's text.
   void clickInsideFrameSelectsIt_data() {
     QTest::addColumn<QString>("on");
-    for (const char* on : {"text", "picture", "table cell"}) QTest::newRow(on) << QString(on);
+    for (const char* on : {"text", "picture", "table cell", "table edge"}) QTest::newRow(on) << QString(on);
   }
   void clickInsideFrameSelectsIt() {
     QFETCH(QString, on);
@@ -477,10 +477,9 @@ class TstObjectMouse : public QObject {
     QVERIFY(inner);
     QWidget* target = inner;
     if (on == "picture") target = inner->findChild<TMyyImage*>();
-    if (on == "table cell") {
-      auto* table = inner->findChild<TMyyTable*>();
-      target = table ? table->CellBoxAt(1, 0) : nullptr;
-    }
+    auto* table = inner->findChild<TMyyTable*>();
+    if (on == "table cell") target = table ? table->CellBoxAt(1, 0) : nullptr;
+    if (on == "table edge") target = table;  // where no cell covers it
     QVERIFY(target && target->isVisible());
     const QPoint at = ClickPoint(*w, target);
     QVERIFY2(at.x() >= 0 && hand::UnderPointer(w.get(), at) == target, "the target shows inside the frame");
