@@ -18,6 +18,7 @@
 #include "views/print/PageSetup.h"
 #include "views/PrintFixture.h"
 #include "views/print/PrinterTextMeasurer.h"
+#include "views/print/TKDXboxP.h"
 #include "views/print/TKDXpageP.h"
 #include "views/print/TKDXstyleView.h"
 #include "views/ViewsLayer.h"
@@ -493,6 +494,38 @@ class TstPrinting : public QObject {
     // Most of the line between the margins, below the first line, as high as a line of cells.
     QVERIFY2(r.left() >= 25 * mm - 2 && sheet.width() - 1 - r.right() >= 25 * mm - 2 && r.width() > 140 * mm, qPrintable(where));
     QVERIFY2(r.top() > 25 * mm + 5 && r.height() > 10 && r.bottom() < 25 * mm + 60, qPrintable(where));
+  }
+
+  // Sixteen tables, each in the cell of the one before, print with a few layouts a cell (laying each
+  // nested table out again at every width its container tried cost a power of the depth), and the
+  // innermost text and the text after the tables are on the sheet.
+  void nestedTablesPrintInTimeLinearInTheirCells_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("fixedWidth");
+    QTest::newRow("share column") << 0 << 100 << 0;
+    QTest::newRow("fit to content") << 2 << 0 << 0;
+    QTest::newRow("fixed column") << 1 << 300 << 0;
+    QTest::newRow("fixed-width tables") << 2 << 0 << 400;
+  }
+  void nestedTablesPrintInTimeLinearInTheirCells() {
+    QFETCH(int, mode);
+    QFETCH(int, size);
+    QFETCH(int, fixedWidth);
+    constexpr int depth = 16;
+    QTemporaryDir dir;
+    PdfSetup p(dir);
+    TKDXset doc;
+    const std::string tables = kdxtest::NestedTablesMarkup(doc, depth, uint8_t(mode), int16_t(size), int16_t(fixedWidth));
+    TKDXoggetto* page = AddPage(doc, Para(0, "Before the tables") + tables);
+    const int64_t before = PrintedCellLayoutCount();
+    TKDXpageP job;
+    QVERIFY(job.Riempi(page, &p.setup).printed);
+    const int64_t layouts = PrintedCellLayoutCount() - before;
+    QVERIFY2(layouts <= 6 * depth, qPrintable(QString("%1 cell layouts for %2 cells").arg(layouts).arg(depth)));
+    const QString text = SheetText(p.pdf, 1);
+    QVERIFY2(text.contains("Before the tables") && text.contains("deep") && text.contains("After the tables"),
+             qPrintable(text));
   }
 
   void protectedPageIsReportedNotPrinted() {

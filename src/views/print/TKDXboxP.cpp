@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 
 #include "common/ByteFields.h"
 #include "document/pictures/TKDXpicture.h"
@@ -11,6 +12,7 @@
 #include "views/print/PrinterTextMeasurer.h"
 #include "views/print/TKDXpageP.h"
 #include "views/objects/TableLayout.h"
+#include "text/ParagraphMarkup.h"
 
 namespace vellum {
 
@@ -105,7 +107,21 @@ int32_t TKDXboxP::LayoutAll() {
   return top;
 }
 
+namespace {
+std::atomic<int64_t> gPrintedCellLayouts{0};
+// While a cell is measured, the tables inside it are laid out only as far as their sizes need: their
+// cells are measured, not laid out and placed. A table's cells are each laid out for real once, when the
+// table's width is settled; laying every nested table out again at each width its container tries would
+// cost a power of the nesting depth.
+int gMeasuring = 0;
+}  // namespace
+
+int64_t PrintedCellLayoutCount() { return gPrintedCellLayouts.load(); }
+
 void TKDXboxP::LayoutAt(int32_t left, int32_t top, int32_t w) {
+  ++gPrintedCellLayouts;
+  provisional_ = gMeasuring > 0 && std::any_of(paragraphs_.begin(), paragraphs_.end(),
+                                               [](const auto& p) { return !p->Objects().empty(); });
   const int32_t padding = Table && Table->Object() ? Job->Scale().ScreenToPrinterX(Table->Object()->Record().U8(kPadding)) : 0;
   box_.width = std::max(w, 0);
   box_.cellPadding = padding;
@@ -261,6 +277,8 @@ TKDXboxP* TMyyTableP::Cell(int32_t i) const {
 
 void TMyyTableP::ObjectChanged() {
   cells_.clear();
+  measured_.clear();
+  laidOutFor_ = -1;
   backgrounds_.clear();
   if (!object_) return;
   const size_t n = static_cast<size_t>(Rows()) * static_cast<size_t>(Columns());
@@ -291,9 +309,22 @@ class PrintedCells : public TableCells {
  public:
   PrintedCells(TMyyTableP& t) : t_(t) {}
   TKDXboxP* At(int r, int c) const { return t_.Cell(r * t_.Columns() + c); }
-  int32_t LayoutWidth(int r, int c) const override { return At(r, c) ? At(r, c)->Box().width : 0; }
+  int32_t LayoutWidth(int r, int c) const override {
+    TKDXboxP* b = At(r, c);
+    return b ? (b->Provisional() ? -1 : b->Box().width) : 0;
+  }
   void LayOut(int r, int c, int32_t w, int32_t x, int32_t y) override {
+    // Inside a measure only the size counts: the cell is laid out for real when its table is.
+    if (gMeasuring > 0) {
+      t_.MeasureCell(r * t_.Columns() + c, w);
+      return;
+    }
     if (TKDXboxP* b = At(r, c)) b->LayoutAt(x, y, w);
+  }
+  void Measure(int r, int c, int32_t w, int32_t& width, int32_t& height) override {
+    const QSize s = t_.MeasureCell(r * t_.Columns() + c, w);
+    width = s.width();
+    height = s.height();
   }
   void Move(int r, int c, int32_t x, int32_t y) override {
     if (TKDXboxP* b = At(r, c)) b->SetBounds(x, y, b->Width(), b->Height());
@@ -302,6 +333,7 @@ class PrintedCells : public TableCells {
   int32_t Height(int r, int c) const override { return At(r, c) ? At(r, c)->Height() : 0; }
   int32_t Top(int r, int c) const override { return At(r, c) ? At(r, c)->Top() : 0; }
   void Place(int r, int c, int32_t x, int32_t y, int32_t w, int32_t h) override {
+    if (gMeasuring > 0) return;  // a measure places nothing
     if (TKDXboxP* b = At(r, c)) {
       b->SetBounds(x, y, w, h);
       b->Box().width = w;
@@ -313,9 +345,31 @@ class PrintedCells : public TableCells {
 };
 }  // namespace
 
+QSize TMyyTableP::MeasureCell(int32_t i, int32_t w) {
+  TKDXboxP* b = Cell(i);
+  if (!b) return {};
+  const uint64_t key = (uint64_t(uint32_t(i)) << 32) | uint32_t(w);
+  if (const auto it = measured_.find(key); it != measured_.end()) return it->second;
+  QSize s;
+  if (!b->Provisional() && b->Box().width == std::max(w, 0)) {
+    s = QSize(b->Width(), b->Height());  // laid out at this width already
+  } else {
+    ++gMeasuring;
+    b->LayoutAt(0, 0, w);
+    --gMeasuring;
+    s = QSize(b->Width(), b->Height());
+  }
+  measured_[key] = s;
+  return s;
+}
+
 void TMyyTableP::SetAvailableWidth(int32_t a) {
-  if (!object_ || a == laidOutFor_) return;
-  laidOutFor_ = a;
+  // The size asked while the text holding the table is read is asked again, with the line's width, when
+  // the line is laid out (tables nested in cells are read innermost first).
+  if (!object_ || a == laidOutFor_ || MarkupAsksProvisionalSize()) return;
+  // The size asked inside a measure needs no layout for real.
+  const bool measuring = gMeasuring > 0;
+  laidOutFor_ = measuring ? -1 : a;
   const TKDXrecord& r = object_->Record();
   if (r.U8(kPercentWide) == 1) {
     const int32_t pct = r.U8(kPercentage);
@@ -323,7 +377,9 @@ void TMyyTableP::SetAvailableWidth(int32_t a) {
   } else {
     tableWidth_ = static_cast<int32_t>(int64_t(std::max<int32_t>(r.I16(kFixedWidth), 0)) * Job->Scale().PictureScaleX() / 100);
   }
+  if (measuring) ++gMeasuring;
   LayoutCells();
+  if (measuring) --gMeasuring;
 }
 
 void TMyyTableP::LayoutCells() {

@@ -2,8 +2,10 @@
 // pixels, and printed one sheet-sized window at a time; the page's box does the pagination.
 #pragma once
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "text/TKDXparag.h"
@@ -34,6 +36,8 @@ class TKDXboxP : public TPrintual {
   int32_t LayoutAll();
   // A cell: laid out at width w, placed at (left, top), as high as its text.
   void LayoutAt(int32_t left, int32_t top, int32_t w);
+  // Last laid out only to be measured while holding objects: a table in it may not be laid out for real.
+  bool Provisional() const { return provisional_; }
   void Print() override;
   // Fills r (sheet coordinates) with the box's background; tiles start at the box's origin (ox, oy).
   void PaintBackground(const QRect& r, int64_t ox, int64_t oy);
@@ -51,6 +55,7 @@ class TKDXboxP : public TPrintual {
   ParagraphBox box_;
   std::vector<std::unique_ptr<TKDXparag>> paragraphs_;
   bool converted_ = false;
+  bool provisional_ = false;
 };
 
 // A printed table: cells as printable boxes, row by row, laid out for the width its line gives it.
@@ -68,13 +73,21 @@ class TMyyTableP : public TMyyPrintual {
   int Columns() const;
   // Lays the cells out again for the width last given.
   void LayoutCells();
+  // The size cell i took laid out at width w, from the memory of this job's measures (cells' texts do
+  // not change while printing) or laid out for it.
+  QSize MeasureCell(int32_t i, int32_t w);
 
  private:
   std::vector<std::unique_ptr<TKDXboxP>> cells_;
+  std::unordered_map<uint64_t, QSize> measured_;  // key: cell index and width
   std::vector<int32_t> backgrounds_;
   int32_t laidOutFor_ = -1;
   int32_t tableWidth_ = 0;
   bool busy_ = false;
 };
+
+// How many times a printed table cell's text has been laid out in this process (measures included):
+// tests count the work a printed layout does with it.
+int64_t PrintedCellLayoutCount();
 
 }  // namespace vellum
