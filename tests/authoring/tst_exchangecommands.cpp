@@ -2,9 +2,12 @@
 // edited is part of what they write.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QPushButton>
@@ -30,6 +33,7 @@
 #include "dialogs/search/TFcerca.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/ModalWhenShown.h"
 
@@ -83,6 +87,29 @@ QString PutFakeOfficeOnPath(const QString& folder) {
   const QByteArray old = qgetenv("PATH");
   qputenv("PATH", folder.toLocal8Bit() + ":" + old);
   return QString::fromLocal8Bit(old);
+}
+
+// Chooses the window's menu item of a command by the mouse, as the user does: the menu's title in the
+// menu bar, then the item. Returns once the command has run (a dialog it opens runs its own loop).
+bool ChooseMenuItem(TMainForm& w, CommandId command) {
+  w.RefreshCommandState();
+  QAction* item = w.Action(command);
+  QMenuBar* bar = w.menuBar();
+  QAction* title = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->menu() && a->isVisible() && a->menu()->actions().contains(item)) title = a;
+  if (!title || !item->isEnabled()) return false;
+  QMenu* menu = title->menu();
+  const QPoint at = hand::InWindow(bar, bar->actionGeometry(title).center());
+  hand::MoveTo(&w, at);
+  hand::Press(&w, at);
+  hand::Release(&w, at);
+  if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) return false;
+  const QPoint on = menu->actionGeometry(item).center();
+  hand::MoveTo(menu, on);
+  hand::Press(menu, on);
+  hand::Release(menu, on);
+  return true;
 }
 
 }  // namespace
@@ -327,7 +354,7 @@ class TstExchangeCommands : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     InstallExchangeDialogs(w->Services());
     const auto answer = [&] { QFile(release).open(QIODevice::WriteOnly); };
-    QTimer::singleShot(8000, answer);  // a probe the program waits for ends in the end
+    QTimer::singleShot(8000, w.get(), answer);  // a probe the program waits for ends in the end
     bool waitCursor = false;
     QTimer sample;
     sample.setInterval(50);
@@ -385,9 +412,21 @@ class TstExchangeCommands : public QObject {
     w->State().modified = false;
   }
 
-  // The export dialog's first opening (File > Export pages...) does not wait for the probe either: it
-  // opens at once on the format of the proposed name, and the DOC formats join its list later.
+  // The export dialog's first opening does not wait for the probe either, by each File menu item that
+  // opens it: at once on the format of the item or of the proposed name, without the wait cursor; the
+  // DOC formats join its list later and the format chosen stays.
+  void exportDialogOpensWhileTheWordProcessorIsLookedFor_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("format");
+    QTest::addRow("Export pages...") << int(CommandId::ExportPages) << "Web site (HTML pages)";
+    QTest::addRow("Save other formats / export pages...") << int(CommandId::Export) << "Web site (HTML pages)";
+    QTest::addRow("Export Html...") << int(CommandId::ExportHtml) << "Web site (HTML pages)";
+    QTest::addRow("Export WinHelp...") << int(CommandId::ExportWinHelp) << "WinHelp project (RTF topics)";
+    QTest::addRow("Export Html Help...") << int(CommandId::ExportHtmlHelp) << "HTML Help project";
+  }
   void exportDialogOpensWhileTheWordProcessorIsLookedFor() {
+    QFETCH(int, command);
+    QFETCH(QString, format);
     ScriptedPrompts prompts;
     QTemporaryDir bin;
     const QString release = bin.filePath("answer");
@@ -396,15 +435,24 @@ class TstExchangeCommands : public QObject {
     WriteOption("LastDetWordN", "-10");
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     InstallExchangeDialogs(w->Services());
     const auto answer = [&] { QFile(release).open(QIODevice::WriteOnly); };
-    QTimer::singleShot(8000, answer);
+    QTimer::singleShot(8000, w.get(), answer);  // a probe the program waits for ends in the end
+    bool waitCursor = false;
+    QTimer sample;
+    sample.setInterval(50);
+    connect(&sample, &QTimer::timeout, [&] {
+      if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) waitCursor = true;
+    });
+    sample.start();
     QElapsedTimer clock;
     qint64 shownAfter = -1;
     QString formatAtShow, formatAfter;
-    bool docBefore = true, listed = false;
+    bool docBefore = true, listed = false, waitedBeforeShow = false;
     WhenShown<TFexp>([&](TFexp& d) {
       shownAfter = clock.elapsed();
+      waitedBeforeShow = waitCursor;
       auto* box = d.findChild<QComboBox*>("CBformato");
       docBefore = box->findText("DOC (Word): one file only") >= 0;
       formatAtShow = box->currentText();
@@ -413,15 +461,58 @@ class TstExchangeCommands : public QObject {
       formatAfter = box->currentText();
     });
     clock.start();
-    w->Action(CommandId::ExportPages)->trigger();
+    QVERIFY(ChooseMenuItem(*w, static_cast<CommandId>(command)));
+    sample.stop();
     qputenv("PATH", path.toLocal8Bit());
     qunsetenv("FAKE_OFFICE_RELEASE");
     QVERIFY2(shownAfter >= 0 && shownAfter < 4000, qPrintable(QString::number(shownAfter)));
+    QVERIFY(!waitedBeforeShow);
+    QCOMPARE(formatAtShow, format);
     QVERIFY(!docBefore);
     QVERIFY(listed);
     QCOMPARE(formatAfter, formatAtShow);  // the chosen format stays
     QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));
     w->State().modified = false;
+  }
+
+  // File > Save as... with the name of a web page opens the real export dialog on the web site format and
+  // the folder chosen in the file question, also when the site went to another folder before; Export
+  // writes the site there and the e-book keeps its own name.
+  void saveAsWithAWebPageNameOpensTheExportDialog_data() {
+    QTest::addColumn<bool>("exportedBefore");
+    QTest::addRow("no site exported before") << false;
+    QTest::addRow("a site exported to another folder before") << true;
+  }
+  void saveAsWithAWebPageNameOpensTheExportDialog() {
+    QFETCH(bool, exportedBefore);
+    ScriptedPrompts prompts;
+    QTemporaryDir out;
+    const QString chosen = out.filePath("chosen"), other = out.filePath("other");
+    QVERIFY(QDir().mkpath(chosen) && QDir().mkpath(other));
+    WriteSectionValue("exp\\0", "expPathInWindow", exportedBefore ? (other + "/").toStdString() : "");
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    InstallExchangeDialogs(w->Services());
+    prompts.QueueFile(true, (chosen + "/page.htm").toStdString());
+    QString format, folder;
+    bool shown = false;
+    WhenShown<TFexp>(
+        [&](TFexp& d) {
+          format = d.findChild<QComboBox*>("CBformato")->currentText();
+          folder = d.findChild<QLineEdit*>("Edit1")->text();
+          QTest::mouseClick(d.findChild<QPushButton*>("BOk"), Qt::LeftButton);
+        },
+        &shown);
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSaveAs));
+    QTRY_VERIFY(shown);
+    QCOMPARE(format, QString("Web site (HTML pages)"));
+    QCOMPARE(folder, chosen + "/");
+    QVERIFY2(QFile::exists(chosen + "/index.htm"), qPrintable(QDir(chosen).entryList().join(' ')));
+    QVERIFY(QDir(other).isEmpty());
+    QCOMPARE(prompts.Records().size(), size_t(1));  // the file question only: no format question
+    QCOMPARE(w->State().documentFileName, sample_);
+    QVERIFY(!w->State().modified);
   }
 
   // The same with the real LibreOffice: the dialog opens before the probe ends, and the DOC formats come

@@ -48,7 +48,7 @@ bool AskSaveFirst(CommandContext& c) {
 
 }  // namespace
 
-bool ExportDocument(CommandContext& c, const std::string& fileName, int format) {
+bool ExportDocument(CommandContext& c, const std::string& fileName, int format, bool folderChosen) {
   if (c.state.helpViewerMode || !c.services) return false;
   {
     ReadyGuard ready(c.state);
@@ -57,7 +57,7 @@ bool ExportDocument(CommandContext& c, const std::string& fileName, int format) 
   }
   if (WindowModified(c) && !AskSaveFirst(c)) return false;
   ReadyGuard ready(c.state);
-  const ExportAnswer out = c.services->ShowExportDialog(c, {fileName, format});
+  const ExportAnswer out = c.services->ShowExportDialog(c, {fileName, format, folderChosen});
   if (!out.ok) return false;
   // Where the export went, in the window's status bar.
   if (auto* w = qobject_cast<QMainWindow*>(c.window.DialogParent()); w && !out.written.empty())

@@ -433,7 +433,7 @@ bool FileSaveAs(CommandContext& c) {
   // goes to the export dialog, which starts on that format and name.
   if (FormatOfExtension(LowerExtension(q.fileName)) == kSaveFormats &&
       ExportFormatForFile(ListedExportFormats(false), q.fileName) >= 0) {
-    return ExportDocument(c, q.fileName);
+    return ExportDocument(c, q.fileName, -1, true);
   }
   const auto resolved = ResolveSaveAsName(c, q.fileName, q.filterIndex);
   if (!resolved) return false;

@@ -31,6 +31,9 @@ struct NewHypertextResult {
 struct ExportRequest {
   std::string fileName;
   int format = -1;
+  // The user chose the name's folder (in Save As): the export goes there, not to the folder the format
+  // was last exported to.
+  bool folderChosen = false;
 };
 struct ExportAnswer {
   bool ok = false;

@@ -74,10 +74,17 @@ ExportDialogValues ExportValues(CommandContext& c, bool waitForOffice) {
 }
 
 ExportAnswer Export(CommandContext& c, const ExportRequest& request) {
+  // Only a DOC format, asked for or named by the file, needs the office program before the dialog shows:
+  // a web site, a help project or a name of another kind opens at once.
   const bool docAsked =
-      request.format >= 0 || QFileInfo(QString::fromStdString(request.fileName)).suffix().compare("doc", Qt::CaseInsensitive) == 0;
+      request.format == kExportDocOneFile || request.format == kExportDocPerPage ||
+      QFileInfo(QString::fromStdString(request.fileName)).suffix().compare("doc", Qt::CaseInsensitive) == 0;
   TFexp dialog(c.document, ExportValues(c, docAsked), &c, c.window.DialogParent());
   dialog.SetExportFileName(request.fileName);
+  // A folder the user chose in the file question (Save As) is where the export goes, not the folder the
+  // format was last exported to.
+  if (request.folderChosen && request.fileName.find('/') != std::string::npos)
+    dialog.SetFolder(QFileInfo(QString::fromStdString(request.fileName)).absolutePath().toStdString() + "/");
   if (request.format >= 0) dialog.SelectFormat(static_cast<uint8_t>(request.format));
   ExportAnswer answer;
   answer.ok = dialog.exec() == QDialog::Accepted;
