@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <sys/stat.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -453,6 +455,57 @@ class TstExportDialog : public QObject {
     QCOMPARE(reports, 1);
     // What the stopped export wrote is whole: no temporary file is left in its folder.
     QVERIFY(QDir(Out("stopped")).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")).isEmpty());
+  }
+
+  // The file list of the Path tab reads the export folder only while it shows: behind the folder tree it
+  // reads nothing of a folder full of an earlier export's files, and during an export it holds none of
+  // them. Where the dialog stays after the export (stopped here), the list shows the folder as it is then.
+  void fileListReadsTheFolderOnlyWhenShown() {
+    const QString folder = Out("earlier");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 300; ++i) std::ofstream((folder + QString("/page%1.rtf").arg(i)).toStdString()) << "{\\rtf1}";
+    size_t listedDuring = 1000;
+    int reports = 0;
+    bool open = false;
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      d.findChild<QTabWidget*>()->setCurrentIndex(1);
+      TOvFileListView& list = *d.FileList();
+      QSignalSpy read(&list, &TOvFileListView::DirectoryLoaded);
+      // A format that writes into a folder: the tree shows, the list stays hidden and reads nothing.
+      QVERIFY(d.SelectFormat(kExportRtfPerPage));
+      d.SetFolder(folder.toStdString());
+      QVERIFY(!list.isVisible());
+      QCOMPARE(list.Directory(), folder.toStdString());
+      QTest::qWait(300);
+      QCOMPARE(read.count(), 0);
+      QVERIFY(list.Entries().empty());
+      // The one-file format shows the list: it reads the folder now.
+      QVERIFY(d.SelectFormat(kExportRtfOneFile));
+      d.SetFolder(folder.toStdString());
+      QVERIFY(list.isVisible());
+      QTRY_COMPARE(list.Entries().size(), size_t(300));
+
+      // "Export", stopped at its first report, where a file appears in the folder.
+      d.OnProgress = [&](int, int, int) {
+        if (++reports > 1) return;
+        listedDuring = list.Entries().size();
+        std::ofstream((folder + "/written.rtf").toStdString()) << "{\\rtf1}";
+        d.RequestStop();
+      };
+      QTest::mouseClick(d.findChild<QPushButton*>("BOk"), Qt::LeftButton);
+      got = d.LastOutcome();
+      open = d.isVisible();
+      const std::string written = (folder + "/written.rtf").toStdString();
+      QTRY_VERIFY(std::ranges::count(list.Entries(), written) == 1);
+      QCOMPARE(list.Entries().size(), size_t(301));  // the stopped export wrote nothing
+      d.reject();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
+    QVERIFY(reports > 0);
+    QCOMPARE(listedDuring, size_t(0));
+    QVERIFY(got.cancelled);
+    QVERIFY(open);
   }
 
   // A folder that cannot be made: the error says so, no success, and the dialog stays open.

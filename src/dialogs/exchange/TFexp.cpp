@@ -151,6 +151,8 @@ void TFexp::BuildUi() {
   tree_->setObjectName("OvDirTree1");
   files_ = new TOvFileListView;
   files_->setObjectName("OvFileListView1");
+  // The list reads its folder only when it shows: behind the tree (or another tab) it reads nothing.
+  files_->SetReadWhenShown(true);
   filesBox_->SetLinkedFileList(files_);
   tree_->SetLinkedFileList(files_);
   pathLayout->addWidget(tree_, 1);
@@ -478,9 +480,10 @@ ExportOutcome TFexp::DoExport() {
   progress_->setValue(0);
   progress_->show();
   if (QApplication::instance()) QApplication::setOverrideCursor(Qt::WaitCursor);
-  // The folder views would read the export folder again at each file written: they look again after.
+  // The folder views would read the export folder again at each file written, and the list reads and
+  // looks up every file of the site written last time: the list drops its folder until the export ends.
   tree_->SetWatching(false);
-  files_->SetWatching(false);
+  files_->SetListing(false);
   outcome_ = RunExport(doc_, *html_, s,
                        [this](int pag, int tot, int phase) {
                          ExportProgress(pag, tot, phase);
@@ -489,8 +492,6 @@ ExportOutcome TFexp::DoExport() {
                        values_.rtfToDoc);
   if (QApplication::instance()) QApplication::restoreOverrideCursor();
   tree_->SetWatching(true);
-  files_->SetWatching(true);
-  if (outcome_.cancelled || !outcome_.ok) files_->Reload();  // the dialog stays: it shows what was written
   running_ = false;
   progress_->hide();
   okButton_->setEnabled(true);
@@ -511,6 +512,9 @@ ExportOutcome TFexp::DoExport() {
     }
     accept();
   }
+  // The list reads the folder once more, as it is now, when it shows: at once where the dialog stays,
+  // never where it closed.
+  files_->SetListing(true);
   return outcome_;
 }
 

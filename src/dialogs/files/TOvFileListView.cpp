@@ -54,9 +54,10 @@ class FileListProxy : public QSortFilterProxyModel {
     }
     return QSortFilterProxyModel::data(index, role);
   }
-  // Nothing is listed before the view has a folder (the model's top would show the file system's root).
+  // Nothing is listed before the view has a folder and reads it (the model's top would show the file
+  // system's root).
   bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
-    if (!parent.isValid() && view_->Directory().empty()) return false;
+    if (!parent.isValid() && (view_->Directory().empty() || !view_->Reading())) return false;
     return QSortFilterProxyModel::filterAcceptsRow(row, parent);
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
@@ -154,8 +155,48 @@ void TOvFileListView::MakeModel() {
 
 void TOvFileListView::SetWatching(bool on) { model_->setOption(QFileSystemModel::DontWatchForChanges, !on); }
 
+void TOvFileListView::SetListing(bool on) {
+  if (on == listing_) return;
+  listing_ = on;
+  if (on) {
+    ReadIfStale();
+    return;
+  }
+  Drop();
+}
+
+void TOvFileListView::Drop() {
+  // A new model that reads nothing: the old one goes with what it read and its reading under way.
+  stale_ = !directory_.empty();
+  MakeModel();
+  ApplyFilters();
+  loaded_ = false;
+  setRootIndex(QModelIndex());
+}
+
+void TOvFileListView::SetReadWhenShown(bool on) {
+  whenShown_ = on;
+  ReadIfStale();
+}
+
+bool TOvFileListView::MayRead() const { return listing_ && (!whenShown_ || isVisible()); }
+
+void TOvFileListView::ReadIfStale() {
+  if (stale_ && MayRead()) Reload();
+}
+
+void TOvFileListView::showEvent(QShowEvent* e) {
+  QTreeView::showEvent(e);
+  ReadIfStale();
+}
+
 void TOvFileListView::Reload() {
   const std::string folder = directory_;
+  if (!MayRead()) {
+    if (!stale_ && !folder.empty()) Drop();  // read when it may be
+    return;
+  }
+  stale_ = false;
   const std::string selected = SelectedFileName();
   MakeModel();
   ApplyFilters();
@@ -187,17 +228,23 @@ void TOvFileListView::SetDirectory(const std::string& folder) {
   const bool first = directory_.empty();
   directory_ = f;
   loaded_ = false;
-  if (first) proxy_->invalidate();
-  const QModelIndex root = model_->setRootPath(Q(f));
-  setRootIndex(proxy_->mapFromSource(root));
-  if (selectionModel()) selectionModel()->clear();
-  // A folder the model has read before is not read again: its entries are there at once.
-  if (read_.count(f))
-    QMetaObject::invokeMethod(this, [this, f] {
-      if (directory_ != f || loaded_) return;
-      loaded_ = true;
-      Q_EMIT DirectoryLoaded();
-    }, Qt::QueuedConnection);
+  if (MayRead()) {
+    const bool topHidden = first || stale_;  // the list hid the file system's top until now
+    stale_ = false;
+    if (topHidden) proxy_->invalidate();
+    const QModelIndex root = model_->setRootPath(Q(f));
+    setRootIndex(proxy_->mapFromSource(root));
+    if (selectionModel()) selectionModel()->clear();
+    // A folder the model has read before is not read again: its entries are there at once.
+    if (read_.count(f))
+      QMetaObject::invokeMethod(this, [this, f] {
+        if (directory_ != f || loaded_) return;
+        loaded_ = true;
+        Q_EMIT DirectoryLoaded();
+      }, Qt::QueuedConnection);
+  } else if (!stale_) {
+    Drop();  // nothing of the folder before shows; it is read when it may be
+  }
   if (FolderFollower* tree = LinkedDirTree()) tree->FollowList(f);
   if (combo_) combo_->Refresh();
   Q_EMIT DirectoryChanged(Q(f));

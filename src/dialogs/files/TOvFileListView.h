@@ -44,6 +44,17 @@ class TOvFileListView : public QTreeView {
   // Whether changes on the disk are followed as they come (on at creation). Off while a run of ours
   // writes thousands of files into the folder shown, which the list would read again at each one.
   void SetWatching(bool on);
+  // Whether the folder is read at all (on at creation). Off drops what was read and stops a reading under
+  // way: nothing of the folder is listed or looked up while a run of ours fills it with thousands of
+  // files. On again reads the folder once more (when shown, with SetReadWhenShown).
+  void SetListing(bool on);
+  bool Listing() const { return listing_; }
+  // The folder set is read (or being read): false while it waits to be listed or shown.
+  bool Reading() const { return listing_ && !stale_; }
+  // Whether the folder is read only while the list is shown (off at creation: it is read as soon as it
+  // is set). On, a list kept hidden behind another view never reads its folder, and reads it once when
+  // it is shown.
+  void SetReadWhenShown(bool on);
   // One level up; a parent that no longer exists is skipped upwards.
   void GoUp();
   // The full path of a row of the view, "" for none.
@@ -84,11 +95,18 @@ class TOvFileListView : public QTreeView {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void showEvent(QShowEvent* e) override;
 
  private:
   void Activate(const QModelIndex& index);
   void ApplyFilters();
   void MakeModel();
+  // Forgets what was read: a new model that reads nothing, the folder marked to be read when it may be.
+  void Drop();
+  // The folder may be read now (listing, and shown where it waits for that).
+  bool MayRead() const;
+  // Reads the folder set when it waited to be read (stale_) and now may be.
+  void ReadIfStale();
 
   QFileSystemModel* model_;
   FileListProxy* proxy_;
@@ -102,6 +120,8 @@ class TOvFileListView : public QTreeView {
   std::set<std::string> read_;  // folders the model has read (it keeps them up to date)
   TFileSortType sortType_ = TFileSortType::fsType;
   bool folders_ = true, files_ = true, hidden_ = false, loaded_ = false;
+  bool listing_ = true, whenShown_ = false;
+  bool stale_ = false;  // the folder set has not been read: it waits for MayRead
 };
 
 }  // namespace vellum
