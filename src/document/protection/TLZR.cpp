@@ -16,13 +16,16 @@ namespace {
 constexpr uint8_t kStored = 128;
 constexpr uint8_t kGroups = 64;
 constexpr size_t kHashSize = 4096;
-// What a table slot holds before any position: far enough back that no match is taken from it.
-constexpr int32_t kNoPosition = -4096;
+// The table keeps each position 4096 up, in 16 bits (a piece's positions reach 36863): half the room
+// of whole words, so that the tables of two pieces sit in the first-level cache beside their input.
+constexpr uint32_t kPositionBase = 4096;
+// What a table slot holds before any position: 4096 before the first, so that no match is taken from it.
+constexpr uint16_t kNoPosition = 0;
 }  // namespace
 
 TLZR::TLZR() {
   try {
-    hash_ = std::make_unique_for_overwrite<int32_t[]>(2 * kHashSize);
+    hash_ = std::make_unique_for_overwrite<uint16_t[]>(2 * kHashSize);
     slots_ = std::make_unique_for_overwrite<uint16_t[]>(2 * PieceSize);
   } catch (const std::bad_alloc&) {
     throw ELzrw1KHCompressor("LZRW1KH : no memory for HASH table");
@@ -109,7 +112,7 @@ unsigned EqualBytes(__m128i a, __m128i b) { return unsigned(_mm_movemask_epi8(_m
 // closes the control word and falls back to storing the piece when packing did not make it smaller.
 class PieceCoder {
  public:
-  PieceCoder(const uint8_t* src, uint8_t* dst, size_t n, int32_t* hash, uint16_t* slots)
+  PieceCoder(const uint8_t* src, uint8_t* dst, size_t n, uint16_t* hash, uint16_t* slots)
       : src_(src), ip_(src), end_(src + n), dst_(dst), op_(dst + 3), ctrlAt_(dst + 1), outLimit_(dst + n),
         hash_(hash), slots_(slots), n_(n) {
     std::fill_n(hash_, kHashSize, kNoPosition);
@@ -144,7 +147,8 @@ class PieceCoder {
 
   bool Fast() const { return ip_ <= fastEnd_ && op_ <= outLimit_; }
 
-  void Step() {
+  // Inlined at every level of optimisation: called, it keeps the coder's state in memory between items.
+  [[gnu::always_inline]] void Step() {
     StartGroupIfFull();
     ++bits_;
     const uint8_t* const ip = ip_;
@@ -160,10 +164,10 @@ class PieceCoder {
       PutRun(RunLength(ip, c, std::min<size_t>(4095, size_t(end_ - ip))), c);
       return;
     }
-    const int32_t at = int32_t(ip - src_);
-    int32_t& slot = hash_[slots_[at]];
-    const uint32_t offset = uint32_t(at - slot);
-    slot = at;
+    const uint32_t at = uint32_t(ip - src_);
+    uint16_t& slot = hash_[slots_[at]];
+    const uint32_t offset = at + kPositionBase - slot;
+    slot = uint16_t(at + kPositionBase);
     if (offset < 4096) {  // never-set slots hold a position 4096 or more before any
       const uint8_t* const from = ip - offset;
 #if defined(__SSE2__)
@@ -199,10 +203,10 @@ class PieceCoder {
       size_t len = 0, offset = 0;
       if (left > 2) {  // a match needs three bytes, so the last two positions neither hash nor match
         const uint32_t key = (uint32_t(ip_[0]) << 8) ^ (uint32_t(ip_[1]) << 4) ^ ip_[2];
-        int32_t& slot = hash_[((key * 40543u) >> 4) & 0xFFF];
-        const int32_t at = int32_t(ip_ - src_);
+        uint16_t& slot = hash_[((key * 40543u) >> 4) & 0xFFF];
+        const uint32_t at = uint32_t(ip_ - src_) + kPositionBase;
         offset = size_t(at - slot);
-        slot = at;
+        slot = uint16_t(at);
         if (offset < 4096) len = EqualPrefix(ip_ - offset, ip_, std::min<size_t>(18, left));
       }
       if (len >= 3) PutCopy(offset, len);
@@ -261,7 +265,7 @@ class PieceCoder {
   uint8_t* op_;
   uint8_t* ctrlAt_;  // where the control word of the current group of 16 items goes
   const uint8_t* const outLimit_;  // items go on while op_ stays within n bytes
-  int32_t* const hash_;
+  uint16_t* const hash_;
   uint16_t* const slots_;
   const size_t n_;
   unsigned bits_ = 0;

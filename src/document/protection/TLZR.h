@@ -42,7 +42,7 @@ class TLZR {
  private:
   // Room for two pieces at once: each piece's table of the latest position of each hashed three bytes,
   // and the table slot of each of its positions. Both are written before they are read.
-  std::unique_ptr<int32_t[]> hash_;
+  std::unique_ptr<uint16_t[]> hash_;
   std::unique_ptr<uint16_t[]> slots_;
 };
 
