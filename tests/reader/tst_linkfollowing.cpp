@@ -199,7 +199,9 @@ class TstLinkFollowing : public QObject {
     script_ = Path("tool.sh");
     {
       std::ofstream s(script_);
-      s << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker_ << "'\n";
+      // The marker appears whole (written beside it, then renamed), so a test that sees it reads its line.
+      s << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << marker_ << ".part' && mv '" << marker_ << ".part' '"
+        << marker_ << "'\n";
     }
     fs::permissions(script_, fs::perms::owner_all);
     book_ = Path("book.kdx");
