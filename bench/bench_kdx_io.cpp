@@ -10,8 +10,8 @@
 // fresh memory that stays, each range in its own place (a load keeps what it read); beside it, the same
 // reads as cat reads a file, through one small buffer reused, and into one buffer as large as the
 // largest range (made in the timed part).
-// Memory: a fresh process loads the document; the allocator's own counters (mallinfo2) give the bytes
-// per loaded object, and the process's peak memory less its memory before the load the load's peak.
+// Memory: a fresh process loads the document; the allocator's own counters (mallinfo2) with the blocks
+// of records mapped apart give the bytes per loaded object, and the process's peak memory less its memory before the load the load's peak.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -79,10 +79,11 @@ int ObjectsOf(const TKDXset& doc) {
   return n;
 }
 
-// Bytes the allocator has handed out and not yet been given back.
+// Bytes the allocator has handed out and not yet been given back, and the blocks of records a load
+// maps apart from it.
 int64_t AllocatedBytes() {
   const struct mallinfo2 m = mallinfo2();
-  return static_cast<int64_t>(m.uordblks + m.hblkhd);
+  return static_cast<int64_t>(m.uordblks + m.hblkhd) + TRecordBlock::MappedBytes();
 }
 
 const char* Verdict(bool met) { return met ? "met" : "MISSED"; }

@@ -269,10 +269,11 @@ bool TKDXoggetto::CopyFirstStreamTo(TStream& out) const {
 
 // ---- document file
 
-void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize) {
+void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize, bool inBlock) {
   if (registered_) NoteChange();
   const int n = std::clamp(storedSize, 0, kRecordBytes);
-  record_.Assign(bytes, n, 0xFF);  // what was not stored is 0xFF
+  if (inBlock && n > 0) record_.View(bytes, n);
+  else record_.Assign(bytes, n, 0xFF);  // what was not stored is 0xFF
   UpgradeRecord(storedSize);
   KeepBareFileName();
 }

@@ -84,7 +84,8 @@ class TKDXoggetto {
 
   // ---- document file
   // Reads a stored record (min(size, 668) bytes over a record preset to 0xFF) and upgrades short ones.
-  void ReadRecord(const uint8_t* bytes, int storedSize);
+  // With inBlock the bytes lie in a TRecordBlock: the record views them there until it changes.
+  void ReadRecord(const uint8_t* bytes, int storedSize, bool inBlock = false);
   // Gives a freshly read object its streams; positions are relative to variableStart, and every range
   // is checked against fileSize before anything is allocated or read. With a budget, the bytes read into
   // memory are taken from it, and a range larger than what is left throws EStreamError: the records of a

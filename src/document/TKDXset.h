@@ -199,9 +199,11 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
     bool asError = false;
   };
   bool ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<KindTableEntry>& table, HeaderRefusal& refusal);
-  bool ReadObjects(TStream& file, int64_t fileSize, const std::vector<KindTableEntry>& table);
+  // oldTexts receives the live pages whose text is of version 1 (to be converted once all is read).
+  bool ReadObjects(TStream& file, int64_t fileSize, const std::vector<KindTableEntry>& table,
+                   std::vector<TKDXoggetto*>& oldTexts);
   void ConvertVersion1();
-  void ConvertOldPageTexts();
+  void ConvertOldPageTexts(const std::vector<TKDXoggetto*>& pages);
   bool WriteDocument(TStream& out, const std::string& errorFileName, std::vector<uint8_t>& fixedArea);
   void CopyBackRecords(const std::vector<uint8_t>& fixedArea);
   // After a save over fileName that wrote fixedArea: the document goes on from the new file as reading

@@ -16,6 +16,8 @@
 #include "common/Messages.h"
 #include "common/system/ProgramFlags.h"
 #include "document/KdxTestSupport.h"
+#include "document/undo/TKDXundoList.h"
+#include "document/undo/TogBackup.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/SafeFile.h"
@@ -964,6 +966,102 @@ class TstKdxFile : public QObject {
     QVERIFY(again.SaveToFile(elsewhere));
     QCOMPARE(Content(*again.GetObject(testoHtml, 2)), std::string("third page and more"));
     QCOMPARE(Content(*again.GetObject(testoHtml, 1)), std::string("SECOND page"));
+    QCOMPARE(prompts.Records().size(), size_t(0));
+  }
+
+  // Loaded records are viewed where the load read them: a record changed by any route (a field, a reset,
+  // undo of a style or a picture, a copy of a page) changes alone; an object taken out of the document
+  // outlives it; saves over the file and loads again into the same document give what a fresh reader
+  // gives.
+  void loadedRecordsChangeAlone() {
+    ScriptedPrompts prompts;
+    const std::string path = Path("shared-records.kdx");
+    {
+      TKDXset doc;
+      for (const char* name : {"first page", "second page", "third page"}) {
+        TKDXoggetto* page = NewObject(doc, testoHtml);
+        page->SetName(name);
+        page->SetFirstStreamText(std::string("<Z S0 >") + name + '\0');
+        page->Register(-1);
+      }
+      for (const char* name : {"Body", "Title"}) AddObject(doc, stileParagrafo)->SetName(name);
+      for (const char* name : {"logo", "photo"}) {
+        TKDXoggetto* picture = NewObject(doc, immagine);
+        picture->SetName(name);
+        picture->SetFirstStreamText(std::string("GIF89a ") + name);
+        picture->Register(-1);
+      }
+      for (int i = 0; i < 3; ++i) AddObject(doc, keyword)->SetName("keyword " + std::to_string(i));
+      QVERIFY(doc.SaveToFile(path));
+    }
+    const std::vector<uint8_t> saved = FileBytes(path);
+    auto names = [](const TKDXset& doc, int kind) {
+      QStringList out;
+      for (int i = 0; i < doc.ObjectCount(kind); ++i) out << QString::fromStdString(doc.GetObject(kind, i)->GetName());
+      return out;
+    };
+    const QStringList keywords = {"keyword 0", "keyword 1", "keyword 2"};
+
+    auto doc = std::make_unique<TKDXset>();
+    QVERIFY(doc->LoadFromFile(path));
+    QVERIFY(std::as_const(*doc->GetObject(testoHtml, 0)).Record().Viewing());
+    QVERIFY(std::as_const(*doc->GetObject(keyword, 2)).Record().Viewing());
+
+    // A field changed, an object reset: the others and the file keep what was read.
+    doc->GetObject(testoHtml, 1)->SetName("renamed");
+    doc->GetObject(keyword, 0)->ResetToDefaults();
+    QCOMPARE(names(*doc, testoHtml), QStringList({"first page", "renamed", "third page"}));
+    QCOMPARE(names(*doc, keyword), QStringList({"-", "keyword 1", "keyword 2"}));
+    QVERIFY(FileBytes(path) == saved);
+
+    // Undo of a style's change puts its record back; a picture's undo puts a copy in its place.
+    TKDXoggetto* title = doc->GetObject(stileParagrafo, doc->StyleIndexByName("Title"));
+    const TKDXrecord titleRead = std::as_const(*title).Record();
+    TogBackup::Record(*title, "Modify style: Title");
+    title->Record().SetU8(80, 7);
+    title->SetName("Heading");
+    doc->UndoHistory().Undo();
+    QVERIFY(std::as_const(*title).Record() == titleRead);
+    QCOMPARE(title->GetName(), std::string("Title"));
+    TKDXoggetto* photo = doc->GetObject(immagine, 1);
+    QVERIFY(TogBackup::Record(*photo, "Modify image photo"));
+    photo->SetName("replaced");
+    doc->UndoHistory().Undo();
+    QCOMPARE(names(*doc, immagine), QStringList({"logo", "photo"}));
+
+    // A copy of a page (as a page shown for editing is) changes apart from the page it came from.
+    {
+      TKDXtesto copy;
+      copy.Assign(*doc->GetObject(testoHtml, 2));
+      copy.SetName("copy");
+      QCOMPARE(doc->GetObject(testoHtml, 2)->GetName(), std::string("third page"));
+      QCOMPARE(copy.GetName(), std::string("copy"));
+    }
+
+    // An object taken out of its slot belongs to whoever took it, and outlives the document.
+    TKDXoggetto* taken = doc->GetObject(keyword, 1);
+    doc->ClearSlot(keyword, 1);
+    std::unique_ptr<TKDXoggetto> loose(taken);
+    loose->SetOwner(nullptr);
+    loose->MarkRegistered(false);
+    doc.reset();
+    QCOMPARE(loose->GetName(), std::string("keyword 1"));
+
+    // Saved over its own file twice (the second save without a change), then loaded again into the same
+    // document: each time what a fresh reader of the file holds.
+    doc = std::make_unique<TKDXset>();
+    QVERIFY(doc->LoadFromFile(path));
+    doc->GetObject(testoHtml, 0)->SetName("changed before the save");
+    for (int round = 0; round < 2; ++round) {
+      QVERIFY(doc->SaveToFile(path));
+      TKDXset fresh;
+      QVERIFY(fresh.LoadFromFile(path));
+      QCOMPARE(Dump(*doc), Dump(fresh));
+    }
+    QVERIFY(doc->LoadFromFile(path));
+    QVERIFY(std::as_const(*doc->GetObject(testoHtml, 0)).Record().Viewing());
+    QCOMPARE(names(*doc, testoHtml), QStringList({"changed before the save", "second page", "third page"}));
+    QCOMPARE(names(*doc, keyword), keywords);
     QCOMPARE(prompts.Records().size(), size_t(0));
   }
 

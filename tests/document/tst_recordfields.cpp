@@ -2,7 +2,9 @@
 // reads the stored bytes back; a record holding few bytes reads as all of them; the window description of a
 // special link, byte for byte.
 #include <QtTest>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <vector>
 
@@ -174,6 +176,84 @@ class TstRecordFields : public QObject {
     TKDXrecord changed = compact;
     changed.SetU8(600, 1);
     QVERIFY(!(changed == compact) && !(compact == changed));
+  }
+
+  // A record read from a file views its bytes in the block they were read into: whatever changes it, it
+  // takes a block of its own first and reads as a record that copied its bytes would; the block and the
+  // other records viewing it keep what was read, and the block goes with its last viewer.
+  void viewedRecordCopiesBeforeItsFirstChange_data() {
+    QTest::addColumn<int>("step");
+    const char* names[] = {"a byte",       "a string",      "across the viewed bytes' end", "fill",
+                           "copy assigned", "move assigned", "assigned bytes",               "whole block asked for",
+                           "copy of it changed", "moved away, then changed"};
+    for (int i = 0; i < int(std::size(names)); ++i) QTest::newRow(names[i]) << i;
+  }
+  void viewedRecordCopiesBeforeItsFirstChange() {
+    QFETCH(int, step);
+    std::vector<uint8_t> stored(90);
+    for (size_t i = 0; i < stored.size(); ++i) stored[i] = uint8_t(i * 7);
+    uint8_t* block = TRecordBlock::Make(2 * stored.size());
+    std::copy(stored.begin(), stored.end(), block);
+    std::copy(stored.begin(), stored.end(), block + stored.size());
+    const std::vector<uint8_t> read(block, block + 2 * stored.size());
+    // Each step on a record; the result is compared with the same step on a record that copied the bytes.
+    const std::vector<std::function<TKDXrecord(TKDXrecord&)>> steps = {
+        [](TKDXrecord& r) { r.SetU8(4, 3); return std::move(r); },
+        [](TKDXrecord& r) { r.SetStr(5, 71, "renamed"); return std::move(r); },
+        [](TKDXrecord& r) { r.SetI32(88, 0x11223344); return std::move(r); },
+        [](TKDXrecord& r) { r.Fill(0); return std::move(r); },
+        [](TKDXrecord& r) {
+          TKDXrecord other;
+          other.SetStr(5, 71, "other");
+          r = other;
+          return std::move(r);
+        },
+        [](TKDXrecord& r) {
+          TKDXrecord other;
+          other.SetStr(5, 71, "other");
+          r = std::move(other);
+          return std::move(r);
+        },
+        [](TKDXrecord& r) {
+          const uint8_t bytes[3] = {1, 2, 3};
+          r.Assign(bytes, 3, 0);
+          return std::move(r);
+        },
+        [](TKDXrecord& r) {
+          r.Data()[10] = 0x55;
+          return std::move(r);
+        },
+        [](TKDXrecord& r) {
+          TKDXrecord copy = r;
+          copy.SetU8(20, 9);
+          return copy;
+        },
+        [](TKDXrecord& r) {
+          TKDXrecord moved = std::move(r);
+          moved.SetU8(20, 9);
+          return moved;
+        },
+    };
+    {
+      TKDXrecord viewing, neighbour, copied;
+      TRecordBlock::Hold(block, 2);  // the two records that view it
+      viewing.View(block, int(stored.size()));
+      neighbour.View(block + stored.size(), int(stored.size()));
+      copied.Assign(stored.data(), int(stored.size()), 0xFF);
+      QVERIFY(viewing.Viewing() && viewing == copied);
+      QCOMPARE(TRecordBlock::Viewers(block), 3L);
+      const TKDXrecord fromView = steps[size_t(step)](viewing);
+      const TKDXrecord fromCopy = steps[size_t(step)](copied);
+      QCOMPARE(FirstDifference(fromView, fromCopy), -1);
+      QVERIFY(!fromView.Viewing());
+      QVERIFY(std::equal(read.begin(), read.end(), block));
+      TKDXrecord expected;
+      expected.Assign(stored.data(), int(stored.size()), 0xFF);
+      QCOMPARE(FirstDifference(neighbour, expected), -1);
+      QVERIFY(neighbour.Viewing());
+    }
+    QCOMPARE(TRecordBlock::Viewers(block), 1L);  // only its maker, which lets it go
+    TRecordBlock::Drop(block);
   }
 
   // A longer window name is cut to 19 characters and never reaches the stream fields after it.

@@ -1,11 +1,116 @@
 // TKDXrecord: the held bytes of a record in one block of the object pool, grown as later bytes are set.
 #include "document/storage/TKDXrecord.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
 
 #include "document/storage/ObjectPool.h"
 
 namespace vellum {
+
+// ---- blocks of records
+
+namespace {
+
+struct BlockHead {
+  std::atomic<long> viewers;
+  size_t room;    // bytes after the head
+  size_t mapped;  // bytes of the block's mapping, the head included
+};
+
+std::atomic<int64_t> gMappedBytes{0};
+
+BlockHead& HeadOf(const uint8_t* p) {
+  return *reinterpret_cast<BlockHead*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(TRecordBlock::kBytes) - 1));
+}
+
+// Whole blocks let go, kept for the next load: one that opens a large e-book again after another finds
+// memory already given to the process instead of taking fresh pages (each zeroed by the system first).
+// The system may take their pages back while they wait; they are then fresh again when used.
+class KeptBlocks {
+ public:
+  static constexpr size_t kMost = 16;
+  void* Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == 0) return nullptr;
+    return blocks_[--count_];
+  }
+  bool Keep(void* block) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == kMost) return false;
+    blocks_[count_++] = block;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  void* blocks_[kMost] = {};
+  size_t count_ = 0;
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks* kept = new KeptBlocks;  // never destroyed: records may go in other static destructors
+  return *kept;
+}
+
+}  // namespace
+
+uint8_t* TRecordBlock::Make(size_t n) {
+  static_assert(sizeof(BlockHead) <= kHead);
+  if (n > kRoom) throw std::bad_alloc();
+  // A block as large as a run of a large e-book's records has the whole room, and may be one kept.
+  const bool whole = n > kRoom / 2;
+  void* block = whole ? Kept().Take() : nullptr;
+  if (!block) {
+    // Mapped apart, exactly as large as it needs (an aligned allocation from the C library would take
+    // up to twice that): a mapping with room to align is cut down to the block.
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const size_t room = whole ? kRoom : n;
+    const size_t mapped = (kHead + room + page - 1) / page * page;
+    void* m = ::mmap(nullptr, mapped + kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    const uintptr_t from = reinterpret_cast<uintptr_t>(m), at = (from + kBytes - 1) & ~(uintptr_t(kBytes) - 1);
+    if (at > from) ::munmap(m, at - from);
+    if (from + kBytes > at) ::munmap(reinterpret_cast<void*>(at + mapped), from + kBytes - at);
+    block = reinterpret_cast<void*>(at);
+    // A whole block is fresh memory taken in one go: as a huge page where the system gives them, it comes
+    // in one fault instead of one a page (only a hint).
+    if (whole) ::madvise(block, kBytes, MADV_HUGEPAGE);
+    new (block) BlockHead{{0}, room, mapped};
+    gMappedBytes.fetch_add(int64_t(mapped), std::memory_order_relaxed);
+  }
+  static_cast<BlockHead*>(block)->viewers.store(1, std::memory_order_relaxed);
+  return static_cast<uint8_t*>(block) + kHead;
+}
+
+void TRecordBlock::Hold(const uint8_t* p, long count) { HeadOf(p).viewers.fetch_add(count, std::memory_order_relaxed); }
+
+void TRecordBlock::Drop(const uint8_t* p, long count) noexcept {
+  BlockHead& head = HeadOf(p);
+  if (head.viewers.fetch_sub(count, std::memory_order_acq_rel) != count) return;
+  if (head.room == kRoom) {
+    // Its pages may go back to the system while it is kept; they are the system's to zero then.
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    ::madvise(reinterpret_cast<uint8_t*>(&head) + page, head.mapped - page, MADV_FREE);
+    if (Kept().Keep(&head)) return;
+  }
+  const size_t mapped = head.mapped;
+  gMappedBytes.fetch_sub(int64_t(mapped), std::memory_order_relaxed);
+  head.~BlockHead();
+  ::munmap(&head, mapped);
+}
+
+int64_t TRecordBlock::MappedBytes() { return gMappedBytes.load(std::memory_order_relaxed); }
+
+long TRecordBlock::Viewers(const uint8_t* p) { return HeadOf(p).viewers.load(std::memory_order_relaxed); }
+
+// ---- records
 
 namespace {
 
@@ -18,36 +123,45 @@ int BlockSize(int n) { return std::min((n + 15) / 16 * 16, kRecordBytes); }
 
 }  // namespace
 
-TKDXrecord::~TKDXrecord() { GiveBack(bytes_, held_); }
+TKDXrecord::~TKDXrecord() { Release(); }
+
+void TKDXrecord::Release() const noexcept {
+  if (viewing_) TRecordBlock::Drop(bytes_);
+  else GiveBack(bytes_, held_);
+  bytes_ = nullptr;
+  held_ = 0;
+  viewing_ = false;
+}
 
 void TKDXrecord::PrefetchForRelease() const {
-  if (bytes_ && held_ <= ObjectPool::kLargest) ObjectPool::PrefetchForRelease(bytes_);
+  if (viewing_) __builtin_prefetch(&HeadOf(bytes_), 1);
+  else if (bytes_ && held_ <= ObjectPool::kLargest) ObjectPool::PrefetchForRelease(bytes_);
 }
 
 TKDXrecord& TKDXrecord::operator=(TKDXrecord&& o) noexcept {
   if (this == &o) return *this;
-  if (held_ == kRecordBytes) {
+  if (held_ == kRecordBytes && !viewing_) {
     // A block handed out by Data() stays where it is.
     std::copy_n(o.bytes_, o.held_, bytes_);
     std::fill(bytes_ + o.held_, bytes_ + kRecordBytes, o.fill_);
     fill_ = o.fill_;
     return *this;
   }
-  GiveBack(bytes_, held_);
+  Release();
   bytes_ = o.bytes_;
   held_ = o.held_;
   fill_ = o.fill_;
+  viewing_ = o.viewing_;
   o.bytes_ = nullptr;
   o.held_ = 0;
+  o.viewing_ = false;
   return *this;
 }
 
 void TKDXrecord::CopyFrom(const TKDXrecord& o) {
-  if (held_ < o.held_) {
+  if (held_ < o.held_ || viewing_) {
     // Only a record that never handed out its block is smaller than another, so it may move.
-    GiveBack(bytes_, held_);
-    bytes_ = nullptr;
-    held_ = 0;
+    Release();
     held_ = static_cast<uint16_t>(BlockSize(o.held_));
     bytes_ = TakeBlock(held_);
   }
@@ -59,10 +173,8 @@ void TKDXrecord::CopyFrom(const TKDXrecord& o) {
 void TKDXrecord::Assign(const uint8_t* bytes, int n, uint8_t fill) {
   n = std::clamp(n, 0, kRecordBytes);
   fill_ = fill;
-  if (held_ < n) {
-    GiveBack(bytes_, held_);
-    bytes_ = nullptr;
-    held_ = 0;
+  if (held_ < n || viewing_) {
+    Release();
     held_ = static_cast<uint16_t>(BlockSize(n));
     bytes_ = TakeBlock(held_);
   }
@@ -70,13 +182,23 @@ void TKDXrecord::Assign(const uint8_t* bytes, int n, uint8_t fill) {
   std::fill(bytes_ + n, bytes_ + held_, fill);
 }
 
+void TKDXrecord::View(const uint8_t* bytes, int n) {
+  Release();
+  bytes_ = const_cast<uint8_t*>(bytes);  // never written through while viewing_
+  held_ = static_cast<uint16_t>(std::clamp(n, 1, kRecordBytes));
+  fill_ = 0xFF;
+  viewing_ = true;
+}
+
 uint8_t* TKDXrecord::Grow(int end) const {
-  // A record that grows once tends to grow again: it takes half as much again, in steps of 16 bytes.
-  const int size = BlockSize(std::max(end, held_ + held_ / 2));
+  // A record that grows once tends to grow again: it takes half as much again, in steps of 16 bytes. A
+  // viewed record that is about to change takes a block of its own as large as what it viewed.
+  const int size = BlockSize(std::max(end, viewing_ ? int(held_) : held_ + held_ / 2));
   uint8_t* block = TakeBlock(size);
-  if (held_) std::copy_n(bytes_, held_, block);
-  std::fill(block + held_, block + size, fill_);
-  GiveBack(bytes_, held_);
+  const int held = held_;
+  if (held) std::copy_n(bytes_, held, block);
+  std::fill(block + held, block + size, fill_);
+  Release();
   bytes_ = block;
   held_ = static_cast<uint16_t>(size);
   return bytes_;

@@ -47,17 +47,44 @@ class TKDXbytes {
   }
 };
 
+// Blocks of records read from a document file: a load reads the stored records of many objects into one
+// block, and each record views its bytes there until it changes. A block is aligned to its size, so the
+// block a record's bytes lie in is found from their address; it goes with the last record viewing it.
+class TRecordBlock {
+ public:
+  static constexpr size_t kBytes = size_t(2) << 20;  // a block's size and alignment: one huge page
+  static constexpr size_t kHead = 64;                  // the count of its viewers, before the bytes
+  static constexpr size_t kRoom = kBytes - kHead;      // bytes of records a block holds at most
+
+  // The bytes of a new block with room for n bytes (n <= kRoom), held once by its maker; throws
+  // std::bad_alloc when there is no memory. A few blocks let go are kept for the next load (the
+  // system may take their memory back meanwhile).
+  static uint8_t* Make(size_t n);
+  // count more viewers of the block that p lies in.
+  static void Hold(const uint8_t* p, long count = 1);
+  // count viewers less; the block is let go with its last one.
+  static void Drop(const uint8_t* p, long count = 1) noexcept;
+  // The viewers of the block that p lies in (the maker included while it holds it).
+  static long Viewers(const uint8_t* p);
+  // The bytes of memory all blocks take now (those kept for the next load included): blocks are mapped
+  // apart from the C library's allocator, whose counters do not see them.
+  static int64_t MappedBytes();
+};
+
 // An object's record: 668 bytes, a new one all 0xFF. Most kinds store far fewer bytes than that, so only
-// the bytes up to the last one set are held; every byte after them has one value (the fill). Data()
-// gives all 668 bytes in one block and keeps them so: a pointer from it stays valid as long as the record
-// (assignments and Fill write into the same block).
+// the bytes up to the last one set are held; every byte after them has one value (the fill). A record
+// read from a document file may view its stored bytes in the block the load read them into (View); it
+// takes a block of its own before any of its bytes change. Data() gives all 668 bytes in one block of the
+// record's own and keeps them so: a pointer from it stays valid as long as the record (assignments and
+// Fill write into the same block).
 class TKDXrecord {
  public:
   TKDXrecord() = default;
   TKDXrecord(const TKDXrecord& o) { CopyFrom(o); }
-  TKDXrecord(TKDXrecord&& o) noexcept : bytes_(o.bytes_), held_(o.held_), fill_(o.fill_) {
+  TKDXrecord(TKDXrecord&& o) noexcept : bytes_(o.bytes_), held_(o.held_), fill_(o.fill_), viewing_(o.viewing_) {
     o.bytes_ = nullptr;
     o.held_ = 0;
+    o.viewing_ = false;
   }
   TKDXrecord& operator=(const TKDXrecord& o) {
     if (this != &o) CopyFrom(o);
@@ -67,11 +94,18 @@ class TKDXrecord {
   ~TKDXrecord();
 
   void Fill(uint8_t b) {
+    if (viewing_) Release();
     if (held_) std::memset(bytes_, b, held_);
     fill_ = b;
   }
   // The first n bytes (at most 668) from bytes, every later one fill.
   void Assign(const uint8_t* bytes, int n, uint8_t fill);
+  // The first n bytes (1 to 668) are the n at bytes, which lie in a TRecordBlock and are viewed there
+  // (not copied) until the record changes; every later byte is 0xFF. The record takes over one viewer
+  // of the block counted by the caller (TRecordBlock::Hold).
+  void View(const uint8_t* bytes, int n);
+  // The record's bytes are viewed in a block of records, not held in a block of its own.
+  bool Viewing() const { return viewing_; }
 
   // The n bytes at off set from bytes; the others keep their values.
   void SetBytes(int off, const uint8_t* bytes, int n) {
@@ -113,8 +147,11 @@ class TKDXrecord {
 
  private:
   // The bytes [0, end) held in the block (end at most 668), which grows to hold them.
-  uint8_t* Reach(int end) const { return end <= held_ ? bytes_ : Grow(end); }
+  // A viewed record takes a block of its own first.
+  uint8_t* Reach(int end) const { return end <= held_ && !viewing_ ? bytes_ : Grow(end); }
   uint8_t* Grow(int end) const;
+  // Lets go of the bytes (a block of its own or the view of a block of records): nothing is held after.
+  void Release() const noexcept;
   void CopyFrom(const TKDXrecord& o);
   // The characters a string[n] at off can hold without running past the record.
   static int Room(int off, int n) { return n < kRecordBytes - off - 1 ? n : kRecordBytes - off - 1; }
@@ -123,6 +160,7 @@ class TKDXrecord {
   mutable uint8_t* bytes_ = nullptr;
   mutable uint16_t held_ = 0;  // bytes in the block
   uint8_t fill_ = 0xFF;        // the value of every byte from held_ on
+  mutable bool viewing_ = false;  // bytes_ lies in a TRecordBlock shared with other records
 };
 
 }  // namespace vellum

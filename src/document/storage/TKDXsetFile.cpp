@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "common/system/FileTree.h"
@@ -119,6 +120,59 @@ bool ReadKindTable(TStream& s, int kindCount, int64_t fileSize, std::vector<Kind
   return true;
 }
 
+// The stored records of a load, read straight into blocks of records that the objects then view there: a
+// kind's records are read in runs as long as a block's room, the runs of several kinds sharing a block.
+class TRecordRuns {
+ public:
+  // total: the bytes of all the runs to come, so that the last block is no larger than it needs to be.
+  TRecordRuns(TStream& file, int64_t total) : file_(file), left_(total) {}
+  ~TRecordRuns() {
+    if (block_) TRecordBlock::Drop(block_, 1 + unviewed_);
+  }
+  TRecordRuns(const TRecordRuns&) = delete;
+  TRecordRuns& operator=(const TRecordRuns&) = delete;
+  // How many records of size bytes the next run may hold (at least 1): what the block has room for, or a
+  // new block's room.
+  int32_t Fits(int size, int32_t wanted) const {
+    const size_t room = block_ && TRecordBlock::kRoom - used_ >= size_t(size) ? TRecordBlock::kRoom - used_
+                                                                              : TRecordBlock::kRoom;
+    return static_cast<int32_t>(std::min<size_t>(size_t(wanted), room / size_t(size)));
+  }
+  // The count records of size bytes at at in the file, read into the block (a new one when they do not
+  // fit in it). Each is to be viewed by a record (TakeView), which the block counts from here on.
+  const uint8_t* Read(int64_t at, int size, int32_t count) {
+    const size_t n = size_t(size) * size_t(count);
+    if (!block_ || TRecordBlock::kRoom - used_ < n) {
+      uint8_t* fresh = TRecordBlock::Make(static_cast<size_t>(std::clamp<int64_t>(left_, int64_t(n), int64_t(TRecordBlock::kRoom))));
+      if (block_) TRecordBlock::Drop(block_, 1 + unviewed_);
+      block_ = fresh;
+      used_ = 0;
+      unviewed_ = 0;
+    }
+    uint8_t* to = block_ + used_;
+    file_.Seek(at, SeekOrigin::Begin);
+    file_.ReadBuffer(to, n);
+    used_ += n;
+    left_ -= static_cast<int64_t>(n);
+    TRecordBlock::Hold(block_, count);
+    unviewed_ += count;
+    return to;
+  }
+  // A record of the last run now views its bytes (and holds the block).
+  void TakeView() { --unviewed_; }
+
+ private:
+  TStream& file_;
+  int64_t left_;
+  uint8_t* block_ = nullptr;
+  size_t used_ = 0;
+  long unviewed_ = 0;  // records read into the block and counted that no record views yet
+};
+
+// A kind's records are viewed where they are read when each is no longer than an object's record; longer
+// ones (of no kind written today) are read one by one and copied.
+bool RecordsAreViewed(const KindTableEntry& e) { return e.size > 0 && e.size <= kRecordBytes; }
+
 }  // namespace
 
 // ---- new document
@@ -178,15 +232,23 @@ bool TKDXset::ReadDocumentHeader(TStream& file, int64_t fileSize, std::vector<Ki
   return true;
 }
 
-bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<KindTableEntry>& table) {
+bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<KindTableEntry>& table,
+                          std::vector<TKDXoggetto*>& oldTexts) {
   const int lastKind = std::min<int>(header_.KindCount(), 26);
   const bool stylesInFile = lastKind >= stileParagrafo && table[stileParagrafo].count > 0;
   if (!stylesInFile) CreateNoStyleObjects();
 
-  // The records lie one after the other in the region after the kind table (each kind's end was checked):
-  // they are read through a buffer of their own, not into one allocation as large as the region.
+  // The records lie one after the other in the region after the kind table (each kind's end was checked).
+  // They are read into blocks of records, where the objects view them until they change (no copy each);
+  // records longer than an object's go through a buffer and are copied.
   const int64_t fixedStart = FixedAreaStart(header_.KindCount());
-  TReadAhead records(file, fileSize);
+  int64_t viewedBytes = 0;
+  for (int k = 0; k <= lastKind; ++k) {
+    const KindTableEntry& e = table[static_cast<size_t>(k)];
+    if (RecordsAreViewed(e)) viewedBytes += int64_t(e.size) * e.count;
+  }
+  TRecordRuns runs(file, viewedBytes);
+  std::optional<TReadAhead> records;
 
   // Contents read into memory share one budget: the bytes of the file after the fixed area. Records that
   // name the same bytes again and again cannot make a small file fill the memory.
@@ -211,6 +273,9 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     const KindTableEntry& e = table[static_cast<size_t>(k)];
     auto& list = lists_[static_cast<size_t>(k)];
     list.reserve(list.size() + static_cast<size_t>(e.count));
+    const bool viewed = RecordsAreViewed(e);
+    const uint8_t* run = nullptr;  // the records [runFirst, runEnd) of the kind, read into a block
+    int32_t runFirst = 0, runEnd = 0;
     for (int32_t i = 0; i < e.count; ++i) {
       if (e.size == 0) {
         list.push_back(nullptr);  // nothing stored: an empty slot
@@ -223,11 +288,24 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
       o->SetOwner(this);
       o->SetIndex(static_cast<int32_t>(list.size()));
       const int64_t at = fixedStart + e.offset + static_cast<int64_t>(e.size) * i;
-      o->ReadRecord(records.Peek(at, static_cast<size_t>(std::min(e.size, kRecordBytes))), e.size);
+      if (viewed) {
+        if (i >= runEnd) {
+          runFirst = i;
+          runEnd = i + runs.Fits(e.size, e.count - i);
+          run = runs.Read(at, e.size, runEnd - runFirst);
+        }
+        runs.TakeView();
+        o->ReadRecord(run + size_t(e.size) * size_t(i - runFirst), e.size, true);
+      } else {
+        if (!records) records.emplace(file, fileSize);
+        o->ReadRecord(records->Peek(at, static_cast<size_t>(std::min(e.size, kRecordBytes))), e.size);
+      }
       o->AttachStreams(file, variableDataStart_, fileSize, fileGeneration_, &memoryBudget, &contents);
       o->MarkRegistered(true);
       list.push_back(owned.release());
       if (o->IsDeleted()) freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
+      // Looked at while the record is at hand: pages of the old text form are few.
+      else if (k == testoHtml && std::as_const(*o).Record().U8(195) < 2) oldTexts.push_back(o);
       if (loadingFileNames_ && (k == genLink || k == zipLink || k == immagine || k == mappaClic))
         loadingFileNames_->insert(LowerCase1252(o->GetFileName()));
     }
@@ -271,9 +349,8 @@ void TKDXset::ConvertVersion1() {
   convert(zipLink, genLink, 5);
 }
 
-void TKDXset::ConvertOldPageTexts() {
+void TKDXset::ConvertOldPageTexts(const std::vector<TKDXoggetto*>& pages) {
   // Protected texts wait until their password is asked for: loading shows no password box.
-  const std::vector<TKDXoggetto*> pages = lists_[testoHtml];
   for (TKDXoggetto* p : pages) {
     const uint8_t password = p ? std::as_const(*p).Record().U8(194) : 0;
     if (p && !p->IsDeleted() && (password == 0 || password >= 129)) p->ConvertOldText();
@@ -360,9 +437,10 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
   swapState();
   bool ok = false;
   try {
-    ok = ReadObjects(*file_, fileSize, table);
+    std::vector<TKDXoggetto*> oldTexts;
+    ok = ReadObjects(*file_, fileSize, table, oldTexts);
     if (ok && header_.Version() == 1) ConvertVersion1();
-    if (ok) ConvertOldPageTexts();
+    if (ok) ConvertOldPageTexts(oldTexts);
   } catch (const std::exception&) {
     ok = false;
   }
@@ -532,7 +610,7 @@ bool TKDXset::GoOnFromSavedFile(const std::string& fileName, const std::vector<u
   oldNumbers_.clear();
   newNumbers_.clear();
   if (!workFolder_.empty()) DeleteFolderFiles(workFolder_);
-  ConvertOldPageTexts();
+  ConvertOldPageTexts(std::vector<TKDXoggetto*>(lists_[testoHtml]));
   lastLoadKeptDocument_ = false;
   RemoveStaleTemporaries(fileName);
   LockDocumentFile();
