@@ -1,9 +1,8 @@
-// The anchor of the start-up benchmark: a bare Qt program, a main window with one label and nothing else,
-// linking only Qt Widgets. At the first paint of its window it says "painted" on its output and ends.
-// Given a file, it is the bare program of an editor opening it: it reads the whole file into memory that
-// stays, then shows a main window with a text page (a QTextEdit) instead of the label.
+// The anchor of the start-up benchmark: a bare Qt program of one main window with a text page (a
+// QTextEdit) and nothing else, linking only Qt Widgets. At the first paint of its window it says "painted"
+// on its output and ends. Given a file, it is the bare program of an editor opening it: it first reads
+// the whole file into memory that stays, and its page says how many bytes it read.
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
 #include <QTextEdit>
 #include <cstdio>
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
     page->setPlainText(QString("%1 bytes read").arg(done));
     w.setCentralWidget(page);
   } else {
-    w.setCentralWidget(new QLabel("bare"));
+    w.setCentralWidget(new QTextEdit);
   }
   watch.window = &w;
   w.show();

@@ -8,7 +8,8 @@
 // start-up steps, the main window made on the e-book and shown) until the first paint of that window;
 // the process then says so on its output and ends.
 // Anchor: a new process of bare_window, a program of its own linking only Qt Widgets, that makes a
-// QApplication and a QMainWindow with a label, shows it, and says so at its first paint in the same way.
+// QApplication and a QMainWindow with a text page (a QTextEdit), shows it, and says so at its first paint
+// in the same way.
 // Ready for input: authoring_window --ready goes on past the first paint until the window takes keys
 // (the work held until the first paint has run and the event loop waits for input), against the same
 // bare program to its first paint.
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
   }
   std::printf("start-up to first paint, whole processes, median of %d rounds taking turns (%s)\n", kRounds,
               qPrintable(QGuiApplication::platformName()));
-  std::printf("  bare Qt program %.1f ms; authoring program on the sample %.1f ms, on %d pages %.1f ms\n",
+  std::printf("  bare Qt program (a main window with a text page) %.1f ms; authoring program on the sample %.1f ms, on %d pages %.1f ms\n",
               bench::Median(bare) * 1e3, bench::Median(onSample) * 1e3, kPages, bench::Median(onLarge) * 1e3);
   std::printf("  ranges: bare %.1f-%.1f ms, sample %.1f-%.1f ms, %d pages %.1f-%.1f ms\n",
               *std::min_element(bare.begin(), bare.end()) * 1e3, *std::max_element(bare.begin(), bare.end()) * 1e3,
@@ -140,9 +141,11 @@ int main(int argc, char** argv) {
               *std::min_element(bareOnStored.begin(), bareOnStored.end()) * 1e3,
               *std::max_element(bareOnStored.begin(), bareOnStored.end()) * 1e3);
   bench::PrintLoad();
-  bench::PrintRatio("authoring on the sample / bare", bench::RatioOf(onSample, bare), 1.5);
-  bench::PrintRatio("authoring on the sample ready for input / bare painted", bench::RatioOf(readySample, bare), 1.5);
-  bench::PrintRatio("authoring on 10,000 pages / bare", bench::RatioOf(onLarge, bare), 2.0);
+  bench::PrintRatio("authoring on the sample / bare main window with a text page (QTextEdit)",
+                    bench::RatioOf(onSample, bare), 1.5);
+  bench::PrintRatio("authoring on the sample ready for input / bare main window with a text page painted",
+                    bench::RatioOf(readySample, bare), 1.5);
+  bench::PrintRatio("authoring on 10,000 pages / bare main window with a text page", bench::RatioOf(onLarge, bare), 2.0);
   bench::PrintRatio("authoring on the 10,000-page, 50,000-object e-book / bare editor reading the same file",
                     bench::RatioOf(onStored, bareOnStored), 2.0);
   return 0;
