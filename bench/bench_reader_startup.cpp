@@ -1,19 +1,32 @@
 // The reading window to the first paint of the sample's cover page, beside a bare Qt main window, both
-// made in this one process (the start of the process itself is measured by bench_startup).
+// made in this one process.
 // Ours: the reading window made on the sample e-book and shown, until its page box first paints.
 // Anchor: a QMainWindow with a label made and shown, until the label first paints.
+// Then the whole reading program, each start a new process, on the 67.7 MB e-book of the storage
+// benchmark (10,000 pages, 50,000 objects), beside the bare program of a reader on the same file.
+// Ours: reader_window, a program of its own linking what the reading program links, that starts as the
+// reading program does (the about box standing in, the main window made on the e-book and shown) until
+// the first paint of the e-book's page, and says so on its output.
+// Anchor: bare_window given the same file: a bare Qt program that reads the whole file into memory that
+// stays, then shows a main window with a text page and says so at its first paint in the same way.
+// Both are timed by this program from the launch to the line on the output.
 // Run it on an X display (scripts/bench uses a virtual one): on the offscreen platform the bare window
 // paints within its show and the anchor measures next to nothing. The sides take turns over several
 // rounds; the median of the round-by-round ratios is reported.
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "BenchBooks.h"
 #include "BenchSupport.h"
 #include "common/system/ProgramProfile.h"
 #include "authoring/SampleEbook.h"
@@ -51,6 +64,61 @@ double FirstPaintSeconds(Make&& make, Content&& content) {
   w->close();
   delete w;
   return seconds;
+}
+
+// Seconds from launching program with the file to its "painted" line.
+double Launch(const QString& program, const std::string& file) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const auto t0 = bench::Clock::now();
+  p.start(program, {QString::fromStdString(file)});
+  while ((p.state() != QProcess::NotRunning || p.bytesAvailable()) && bench::SecondsSince(t0) < 120) {
+    if (p.canReadLine() && p.readLine().startsWith("painted")) {
+      const double s = bench::SecondsSince(t0);
+      p.waitForFinished(10000);
+      return s;
+    }
+    p.waitForReadyRead(100);
+  }
+  p.kill();
+  p.waitForFinished(10000);
+  std::printf("  a start did not paint: %s\n", qPrintable(program));
+  return 1e9;
+}
+
+// The whole reading program on the large e-book, beside the bare program reading the same file.
+void WholeProcessRow(const QString& home) {
+  const std::string large = home.toStdString() + "/stored.kdx";
+  {
+    vellum::TKDXset doc;
+    doc.NewDocument();
+    bench::BuildStoredBook(doc, 1);
+    doc.Header().SetCoverPage(0);
+    if (!doc.SaveToFile(large)) {
+      std::printf("cannot write the large e-book\n");
+      return;
+    }
+  }
+  const QString readerProgram = VELLUM_READER_WINDOW, bareProgram = VELLUM_BARE_WINDOW;
+  constexpr int kRounds = 9;
+  // One start of each first: the executables and their libraries are read once.
+  Launch(bareProgram, large);
+  Launch(readerProgram, large);
+  std::vector<double> reader, bare;
+  for (int r = 0; r < kRounds; ++r) {
+    if (r % 2 == 0) bare.push_back(Launch(bareProgram, large));
+    reader.push_back(Launch(readerProgram, large));
+    if (r % 2) bare.push_back(Launch(bareProgram, large));
+  }
+  std::printf("whole processes on the %.1f MB e-book, median of %d rounds taking turns: reading program to its page "
+              "%.1f ms (range %.1f-%.1f ms); the bare program reading it whole, text page %.1f ms (range %.1f-%.1f ms)\n",
+              double(std::filesystem::file_size(large)) / 1e6, kRounds, bench::Median(reader) * 1e3,
+              *std::min_element(reader.begin(), reader.end()) * 1e3, *std::max_element(reader.begin(), reader.end()) * 1e3,
+              bench::Median(bare) * 1e3, *std::min_element(bare.begin(), bare.end()) * 1e3,
+              *std::max_element(bare.begin(), bare.end()) * 1e3);
+  bench::PrintLoad();
+  bench::PrintRatio("reading program on the 10,000-page, 50,000-object e-book / bare program reading the same file",
+                    bench::RatioOf(reader, bare), 2.0);
 }
 
 }  // namespace
@@ -101,5 +169,13 @@ int main(int argc, char** argv) {
   std::printf("bare main window to first paint: %.3f ms; reading window to the sample's cover page: %.3f ms (medians)\n",
               bench::Median(bareTimes) * 1e3, bench::Median(readerTimes) * 1e3);
   bench::PrintRatio("reading window / bare", bench::RatioOf(readerTimes, bareTimes), 2.0);
+  // The children keep their settings in the benchmark's own folder, as the window above does, and a
+  // runtime folder of their own: a reading program of the user's that runs would be handed the e-book.
+  qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
+  const QString runtime = dir.path() + "/runtime";
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+  WholeProcessRow(dir.path());
   return 0;
 }
