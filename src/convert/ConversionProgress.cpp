@@ -41,6 +41,11 @@ ConversionProgress::~ConversionProgress() {
 }
 
 void ConversionProgress::Report(int pag, int tot, int phase) {
+  // The run's report comes next: the window goes rather than stand over it.
+  if (phase == kProgressEnded) {
+    delete window_.data();
+    return;
+  }
   if (!window_ || converter_.StopRequested) return;
   // Reading one large file counts kilobytes; the other phases count files or pages.
   if (tot > 0) {

@@ -18,8 +18,10 @@ class TKDXundoIndiciList;
 // Progress of a long conversion: sender, pages or files done, their total, phase. Phases: 1 pages
 // exported or text files imported; 2 linked pages and RTF files; 3 copied files; 4 RTF pasted (pag
 // wraps at 101, tot 100); 5 kilobytes of one large imported file read (pag of tot); 10 a pulse with pag
-// and tot 0 (receivers must not divide by tot).
+// and tot 0 (receivers must not divide by tot); kProgressEnded (pag and tot 0) the run is over and its
+// report follows: what shows the progress goes, so that the report is seen.
 using TMyExpProgressEvent = std::function<void(QObject* sender, int pag, int tot, int phase)>;
+inline constexpr int kProgressEnded = 0;
 
 // All work runs on the main thread; long operations report progress and let pending events run after
 // each page or file.

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QTreeWidget>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/ExchangeCommands.h"
 #include "authoring/commands/FileCommands.h"
+#include "convert/ConversionProgress.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "authoring/exchange/ExportRun.h"
 #include "dialogs/exchange/TFexp.h"
@@ -161,6 +163,71 @@ class TstImportDialog : public QObject {
     QCOMPARE(LivePages(*doc_), pages + 1);
     QCOMPARE(LiveTables(*doc_), tables + 1);
     QVERIFY(state_.modified);
+  }
+
+  // File > Import pages... with a file whose pictures cannot all be taken (a web page, an RTF file): Import
+  // pressed, the page is made with what could be read, and the box that follows names each picture left
+  // out and why, with no progress window left standing over it.
+  void picturesLeftOutAreToldAfterTheImport_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<int>("pictures");  // pictures the e-book gains
+    QTest::addRow("web page") << "trip.html"
+                              << "<html><body><p>Map <img src=\"none.png\"> and <img src=\"notes.png\"> and "
+                                 "<img src=\"ok.png\"> end.</p></body></html>"
+                              << QStringList{"The picture \"none.png\" was left out: its file cannot be read.",
+                                             "The picture \"notes.png\" was left out: its bytes are no png picture."}
+                              << 1;
+    QTest::addRow("RTF file") << "trip.rtf" << "{\\rtf1 Map {\\pict\\pngblip\\picw10\\pich10 00112233} end.}"
+                              << QStringList{"A picture that could not be read was replaced by \"Import error\""} << 1;
+  }
+  void picturesLeftOutAreToldAfterTheImport() {
+    QFETCH(QString, file);
+    QFETCH(QString, content);
+    QFETCH(QStringList, told);
+    QFETCH(int, pictures);
+    struct PromptsSeeingWindows : ScriptedPrompts {
+      bool progressOverTheBox = false;
+      PromptAnswer Message(const PromptBox& box) override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) progressOverTheBox = true;
+        return ScriptedPrompts::Message(box);
+      }
+    } prompts;
+    const int showAfter = ConversionProgress::ShowAfterMs;
+    ConversionProgress::ShowAfterMs = 0;
+    const std::string path = In("trip/" + file.toStdString());
+    Write(path, content.toStdString());
+    Write(In("trip/notes.png"), "no picture");
+    QImage ok(4, 3, QImage::Format_RGB32);
+    ok.fill(qRgb(0, 90, 200));
+    QVERIFY(ok.save(QString::fromStdString(In("trip/ok.png")), "PNG"));
+    const int pages = LivePages(*doc_), picturesBefore = doc_->ObjectCount(immagine);
+    WhenShown<TFimp>([&](TFimp& d) {
+      d.AddFile(path);
+      QTest::mouseClick(d.findChild<QPushButton*>("BOk"), Qt::LeftButton);
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::Import, *c_));
+    ConversionProgress::ShowAfterMs = showAfter;
+    const std::vector<std::string> texts = prompts.Texts();
+    QCOMPARE(texts.size(), size_t(1));
+    const std::string& box = texts.front();
+    if (file.endsWith(".html"))
+      QVERIFY2(box.rfind("Some of what the files hold was left out; the rest was imported.\n", 0) == 0, box.c_str());
+    for (const QString& line : told)
+      QVERIFY2(box.find(path + ": " + line.toStdString()) != std::string::npos, box.c_str());
+    QVERIFY(box.find("ok.png") == std::string::npos);
+    QVERIFY(!prompts.progressOverTheBox);
+    // The page made keeps what was read, also in the e-book saved and read again.
+    QCOMPARE(LivePages(*doc_), pages + 1);
+    QCOMPARE(doc_->ObjectCount(immagine), picturesBefore + pictures);
+    const std::string saved = In("trip/book.kdx");
+    QVERIFY(doc_->SaveToFile(saved));
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(saved));
+    QCOMPARE(LivePages(back), pages + 1);
+    QCOMPARE(back.ObjectCount(immagine), picturesBefore + pictures);
   }
 
   // The same through RTF that pandoc wrote.

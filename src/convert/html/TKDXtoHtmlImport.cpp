@@ -74,8 +74,9 @@ int32_t TKDXtoHtml::ImportFiles(const std::vector<std::string>& files, uint8_t) 
   }
   Language = language;
   if (!ImportProblems.empty()) {
+    Progress(0, 0, kProgressEnded);
     std::string text = StopRequested ? "The import was stopped; what was read until then was imported.\n"
-                                     : "Some files were damaged; what could be read was imported.\n";
+                                     : "Some of what the files hold was left out; the rest was imported.\n";
     for (const std::string& p : ImportProblems) text += p + "\n";
     ShowWarning(text);
   }

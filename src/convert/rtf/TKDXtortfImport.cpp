@@ -46,6 +46,7 @@ int32_t TKDXtortf::ImportFiles(const std::vector<std::string>& files, uint8_t sp
     if (!ImportData(bytes, files[i], split, result)) return result;
   }
   if (!failed.empty() || !ImportProblems.empty()) {
+    Progress(0, 0, kProgressEnded);
     std::string text;
     if (!failed.empty()) {
       text = "Problems reading files to import. Be sure they aren't in use by another application.\n";

@@ -499,6 +499,7 @@ std::vector<std::string> TFimp::LinkedFiles() const {
 QString TFimp::StatusText() const { return status_->text(); }
 
 void TFimp::ImportProgress(int pag, int tot, int phase) {
+  if (phase == kProgressEnded) return;
   if (phase == 10) {
     if (progress_->isHidden()) {
       progress_->setValue(0);
