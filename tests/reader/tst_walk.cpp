@@ -14,6 +14,8 @@
 #include "authoring/SampleEbook.h"
 #include "common/BrowseHistory.h"
 #include "textbox/TKDXbox.h"
+#include "text/TKDXparag.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "convert/ConvertLayer.h"
@@ -21,6 +23,7 @@
 #include "reader/TMainForm.h"
 #include "support/CrawlFixture.h"
 #include "support/RandomWalk.h"
+#include "support/WalkWindows.h"
 #include "support/TestFiles.h"
 #include "support/WindowCrawl.h"
 #include "textbox/TextBoxLayer.h"
@@ -39,6 +42,42 @@ class UrlSink : public QObject {
 
 // Items the walk does not choose: leaving the program.
 bool Skipped(const QString& key) { return crawl::LeavesTheProgram(key); }
+
+// The links of a box's own text that show in it now: for each, the middle of its first character that
+// shows (in the box's coordinates, where no object covers it) and the object it leads to (of the page's
+// copy; none when the copy does not know it). A link is found wherever it lies in the text, while a walk of
+// the caret stops at the first few lines.
+struct ShownLink {
+  QPoint at;
+  TKDXoggetto* link = nullptr;
+};
+std::vector<ShownLink> ShownLinks(TKDXbox& box) {
+  std::vector<ShownLink> out;
+  TKDXtesto* copy = box.ClipPageText();
+  for (int32_t p = 0; p < box.Count(); ++p) {
+    const TKDXparag* para = box.Paragraph(p);
+    if (!para) continue;
+    int32_t previous = -1;
+    const size_t length = std::min(para->Records().size(), para->Text().size());
+    for (size_t c = 0; c < length; ++c) {
+      const int32_t link = para->Records()[c].link;
+      if (link < 0 || link == previous) {
+        previous = link;
+        continue;
+      }
+      const TKDXtextPos a = box.MeasurePos(ParaChar{p, int32_t(c)});
+      const TKDXtextPos b = box.MeasurePos(ParaChar{p, int32_t(c) + 1});
+      if (a.lineHeight <= 0) continue;
+      const int right = b.lineIndex == a.lineIndex ? b.x : a.x + para->Records()[c].width;
+      const QPoint at((a.x + right) / 2, a.y + a.lineHeight / 2);
+      // (A long page's box is taller than the view that scrolls it: only what the view shows is clicked.)
+      if (!box.visibleRegion().contains(at) || box.childAt(at)) continue;
+      previous = link;
+      out.push_back({at, copy ? copy->ObjectByReference(link) : nullptr});
+    }
+  }
+  return out;
+}
 
 class ReadingWalk : public walk::Program {
  public:
@@ -62,6 +101,7 @@ class ReadingWalk : public walk::Program {
   }
 
   void Close() override {
+    kept_.Let();
     w_.reset();
     crawl::CloseOtherWindows({});
     QCoreApplication::processEvents();
@@ -70,6 +110,11 @@ class ReadingWalk : public walk::Program {
   walk::Action Choose(walk::Rng& rng) override {
     walk::Action a;
     a.sub = rng.Next();
+    // Now and then an act in the window kept open beside the main one.
+    if (kept_.Window() && rng.Chance(40)) {
+      a.kind = "window";
+      return a;
+    }
     const int roll = rng.Below(100);
     if (roll < 30) {
       a.kind = "item";
@@ -117,13 +162,15 @@ class ReadingWalk : public walk::Program {
         // A link to a page of this e-book shows that page. (Not yet checked after text was selected with
         // the mouse: the click then leaves the page shown; reported to the selection's issue.)
         const bool selected = box->SelectionShown();
-        const QPoint at = crawl::CaretToFirstLink(*box);
-        if (at.x() >= 0 && !selected)
-          if (TKDXoggetto* link = box->TextAttributes().GetLink(); link && link->Kind() == testoHtml && link->Owner() == &Document()) {
-            expected_ = link->Index();
+        const std::vector<ShownLink> links = ShownLinks(*box);
+        if (!links.empty()) {
+          const ShownLink& to = rng.Pick(links);
+          if (!selected && to.link && to.link->Kind() == testoHtml && to.link->Owner() == &Document()) {
+            expected_ = to.link->Index();
             expectedWhy_ = "the page the link leads to";
           }
-        if (at.x() >= 0) walk::MouseGesture(*w_, Qt::LeftButton, Qt::NoModifier, {box->mapTo(w_.get(), at)});
+          walk::MouseGesture(*w_, Qt::LeftButton, Qt::NoModifier, {box->mapTo(w_.get(), to.at)});
+        }
       }
     } else if (a.kind == "nav" && !a.args.isEmpty()) {
       if (a.args[0] == "Cover") w_->CoverButtonClick();
@@ -141,13 +188,15 @@ class ReadingWalk : public walk::Program {
         if (a.args[0] == "Back") w_->BPrecedenteClick();
         else w_->BseguenteClick();
       }
+    } else if (a.kind == "window") {
+      a.args = QStringList{kept_.Act(rng)};
     } else if (a.kind == "reopen") {
       Close();
       OpenWindow();
       return;
     }
     QCoreApplication::processEvents();
-    crawl::CloseOtherWindows({w_.get()});
+    if (w_) kept_.AfterStep(*w_, rng);
   }
 
   QString Check(const walk::Action& a) override {
@@ -183,6 +232,7 @@ class ReadingWalk : public walk::Program {
   walk::RandomPrompts& prompts_ = players_.prompts;
   walk::DialogPlayer& dialogs_ = players_.dialogs;
   std::unique_ptr<TMainForm> w_;
+  walk::KeptWindow kept_;  // a window left open beside the main one for some steps
   TKDXset& Document() { return *w_->Editor()->LinkedKDXset(); }
 
   std::string file_, bytes_;
@@ -222,7 +272,7 @@ class TstReadingWalk : public QObject {
     qputenv("VELLUM_WALK_OUT", QDir(out).absolutePath().toUtf8());
     ReadingWalk program(home_.path(), &sink_);
     QString report;
-    const bool ok = walk::RunFromEnvironment(program, {"sample", "every"}, report);
+    const bool ok = walk::RunFromEnvironment(program, {"sample", "every", "deep"}, report);
     QVERIFY2(ok, qPrintable(report));
   }
 };
