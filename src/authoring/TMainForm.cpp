@@ -77,6 +77,9 @@ TMainForm::TMainForm(const StartRequest& request, QWidget* parent)
   BuildFormatToolbars();
   BuildStatusBar();
   ConnectEditorHooks();
+  // Undo shows what the history holds whatever recorded or took back a step: a picture's or an area's
+  // own menu, a key handled by the control, a replace run from the search window.
+  document_->UndoHistory().SetOnChange([this] { EditedControlChanged(false); });
   std::error_code ec;
   examplesPresent_ = std::filesystem::is_regular_file(folders_.examples + "/index.kdx", ec);
 

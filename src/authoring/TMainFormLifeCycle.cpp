@@ -18,6 +18,7 @@
 #include "common/OptionStore.h"
 #include "common/system/ProgramFlags.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/Folders.h"
 #include "platform/KdxMessages.h"
 #include "platform/UserPrompts.h"
@@ -289,6 +290,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 
 TMainForm::~TMainForm() {
   state_.ready = false;
+  document_->UndoHistory().SetOnChange(nullptr);
   qApp->removeEventFilter(this);
   SetFormMailSetup(nullptr);  // the set-up ran through this window
   DisconnectEditorHooks();

@@ -17,8 +17,12 @@ void TKDXset::SetUndoDeep(int d) {
 }
 
 void TKDXset::ResetUndoHistory() {
+  // Whoever follows the history follows the new one.
+  std::function<void()> onChange = undo_ ? undo_->OnChange() : nullptr;
   undo_ = std::make_unique<TKDXundoList>(this);
   if (CurrentProgramProfile() == ProgramProfile::Authoring) undo_->SetDepth(undoDeep_);
+  undo_->SetOnChange(std::move(onChange));
+  if (undo_->OnChange()) undo_->OnChange()();
 }
 
 }  // namespace vellum

@@ -4,19 +4,24 @@
 // be what the user left: undone, the object is as before; done again, it stays so when the page is left
 // and shown again, and when the e-book is saved and opened anew.
 #include <QApplication>
+#include <QMenu>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
 
 #include "authoring/SampleEbook.h"
+#include "authoring/DialogCache.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/DialogServices.h"
 #include "common/OptionStore.h"
 #include "dialogs/album/AlbumPackage.h"
+#include "dialogs/search/SearchPackage.h"
 #include "document/FormRecords.h"
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
@@ -225,6 +230,28 @@ QRect DragObject(TMainForm& w, Kind k, uint8_t handle, QPoint delta, int steps) 
   hand::Drag(&w, from, from + delta, steps);
   QCoreApplication::processEvents();
   return handle == kBody ? before.translated(delta) : ResizedRect(handle, before, delta.x(), delta.y(), false);
+}
+
+// A right click on a point of the window by hand, then a click on the item of that name in the pop-up
+// menu it opened. False when no menu opened or it has no such item shown.
+bool ChooseFromPopup(QWidget* window, QPoint at, const char* item) {
+  hand::MoveTo(window, at);
+  hand::Press(window, at, Qt::RightButton);
+  hand::Release(window, at, Qt::RightButton);
+  QCoreApplication::processEvents();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu) return false;
+  QAction* action = menu->findChild<QAction*>(item);
+  if (!action || !action->isVisible() || !action->isEnabled() || !menu->actions().contains(action)) {
+    menu->hide();
+    return false;
+  }
+  const QPoint on = menu->actionGeometry(action).center();
+  hand::MoveTo(menu, on);
+  hand::Press(menu, on);
+  hand::Release(menu, on);
+  QCoreApplication::processEvents();
+  return true;
 }
 
 void Trigger(TMainForm& w, CommandId id) {
@@ -452,6 +479,114 @@ class TstObjectMouse : public QObject {
   // A click anywhere on what an independent frame shows selects the frame while its page is edited, as a
   // click on its text does: on its picture, into its table's cell and on the table's edge too. Its
   // handles show and it takes the focus from the page's text.
+  // A picture or its clickable area selected by a click, the hypertext search window used (then closed,
+  // or left open), and the object cut, deleted or pasted over: Edit > Undo and the undo list are enabled
+  // at once, without a look at the menus first, and Undo takes the step back; the e-book saved and opened
+  // anew holds the picture and its area as before. The main window is not active again after the search
+  // window (as on a display without a window manager): keys reach it once a click gives it back.
+  void undoAfterAnotherWindowWasUsed_data() {
+    QTest::addColumn<QString>("on");
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("leftOpen");
+    struct Row {
+      const char* on;
+      const char* route;
+      bool leftOpen;
+    };
+    const Row rows[] = {{"area", "pop-up Cut", false},          {"area", "pop-up Cut", true},      {"area", "pop-up Paste", false},
+                        {"area", "Delete key", false},          {"area", "Ctrl+X", false},         {"area", "Edit > Cut", false},
+                        {"picture", "pop-up Cut", false},
+                        {"picture", "pop-up Cut", true},        {"picture", "pop-up Paste", false}, {"picture", "Ctrl+X", false},
+                        {"picture", "Edit > Cut", false}};
+    for (const Row& r : rows)
+      QTest::addRow("%s, %s, search window %s", r.on, r.route, r.leftOpen ? "open" : "closed")
+          << QString(r.on) << QString(r.route) << r.leftOpen;
+  }
+  void undoAfterAnotherWindowWasUsed() {
+    QFETCH(QString, on);
+    QFETCH(QString, route);
+    QFETCH(bool, leftOpen);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/otherwindow.kdx";
+    QVERIFY(WriteObjectsBook(book_));
+    std::vector<int> original;
+    {
+      auto w = OpenObjectsPage();
+      QVERIFY(w);
+      InstallSearchPackage(w->Services());
+      w->show();
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w.get()));
+      original = Stored(*w, Kind::Area);
+      QCOMPARE(int(original.size()), 5);
+      auto* picture = qobject_cast<TMyyImage*>(ViewOf(*w, Kind::Picture));
+      QVERIFY(picture);
+      FirstBox(*w)->Page()->ensureWidgetVisible(picture, 40, 40);
+      QCoreApplication::processEvents();
+      auto target = [&]() -> TDragCustomControl* { return on == "area" ? Target(*w, Kind::Area) : ViewOf(*w, Kind::Picture); };
+      const QPoint at = ClickPoint(*w, target());
+      QVERIFY(at.x() >= 0);
+      // Pasting needs the area on the clipboard: it is copied by its own pop-up menu.
+      if (route == "pop-up Paste") QVERIFY(ChooseFromPopup(w.get(), ClickPoint(*w, Target(*w, Kind::Area)), "Copia7"));
+      // The object is selected by a click on it.
+      hand::MoveTo(w.get(), at);
+      hand::Press(w.get(), at);
+      hand::Release(w.get(), at);
+      QCoreApplication::processEvents();
+      QVERIFY(target()->IsSelected());
+      QVERIFY(!w->Document().UndoHistory().CanUndo());
+
+      // Hypertext > Hypertext search... opens the search window, which takes the keyboard.
+      w->Action(CommandId::HypertextSearch)->trigger();
+      QCoreApplication::processEvents();
+      QPointer<QWidget> search = w->findChild<QWidget*>(kLinkExplorerClass);
+      QVERIFY(search && search->isVisible());
+      QVERIFY(!w->isActiveWindow());
+      if (!leftOpen) {
+        search->close();
+        QCoreApplication::processEvents();
+      }
+
+      const char* popupItem = on == "area" ? (route == "pop-up Cut" ? "Taglia7" : "Incolla7") : (route == "pop-up Cut" ? "Taglia5" : "Incolla5");
+      if (route.startsWith("pop-up")) {
+        QVERIFY(ChooseFromPopup(w.get(), at, popupItem));
+      } else if (route == "Delete key" || route == "Ctrl+X") {
+        hand::Press(w.get(), at);  // the click that makes it the active window again
+        hand::Release(w.get(), at);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && focus->window() == w.get());
+        QTest::keyClick(focus, route == "Delete key" ? Qt::Key_Delete : Qt::Key_X, route == "Ctrl+X" ? Qt::ControlModifier : Qt::NoModifier);
+      } else {
+        QVERIFY(w->Action(CommandId::EditCut)->isEnabled());
+        w->Action(CommandId::EditCut)->trigger();
+      }
+      QCoreApplication::processEvents();
+      const bool pasted = route == "pop-up Paste";
+      picture = qobject_cast<TMyyImage*>(ViewOf(*w, Kind::Picture));
+      if (on == "picture" && !pasted) QVERIFY2(!picture, "the picture is cut");
+      else QCOMPARE(int(picture->Areas().size()), pasted ? 2 : 0);
+
+      // Edit > Undo as the menu shows it now.
+      QVERIFY(w->Document().UndoHistory().CanUndo());
+      QVERIFY2(w->Action(CommandId::EditUndo)->isEnabled(), "Undo is enabled while the history holds a step");
+      QVERIFY(w->UndoDropButton()->isEnabled());
+      w->Action(CommandId::EditUndo)->trigger();
+      QCoreApplication::processEvents();
+      QVERIFY(ViewOf(*w, Kind::Picture));
+      QCOMPARE(Stored(*w, Kind::Area), original);
+      if (search) search->close();
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenObjectsPage();
+    QVERIFY(again);
+    QVERIFY(ViewOf(*again, Kind::Picture));
+    QCOMPARE(Stored(*again, Kind::Area), original);
+    again->State().modified = false;
+  }
+
   void clickInsideFrameSelectsIt_data() {
     QTest::addColumn<QString>("on");
     for (const char* on : {"text", "picture", "table cell", "table edge"}) QTest::newRow(on) << QString(on);

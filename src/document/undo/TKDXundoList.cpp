@@ -7,23 +7,31 @@
 namespace vellum {
 
 TKDXundoList::TKDXundoList(UndoDocument* document) : document_(document) {}
-TKDXundoList::~TKDXundoList() { Clear(); }
+TKDXundoList::~TKDXundoList() {
+  onChange_ = nullptr;
+  Clear();
+}
 
 void TKDXundoList::Clear() {
   undo_.clear();
   redo_.clear();
+  Changed();
 }
 
 void TKDXundoList::SetDepth(int32_t n) {
   if (n < 2) return;
   depth_ = n;
-  if (static_cast<int32_t>(undo_.size()) > n) undo_.erase(undo_.begin(), undo_.end() - n);
+  if (static_cast<int32_t>(undo_.size()) > n) {
+    undo_.erase(undo_.begin(), undo_.end() - n);
+    Changed();
+  }
 }
 
 void TKDXundoList::PushUndo(const std::string& caption, std::unique_ptr<TKDXbackup> snapshot) {
   ClearRedo();
   if (depth_ != 0 && static_cast<int32_t>(undo_.size()) > depth_) undo_.erase(undo_.begin());
   undo_.push_back({caption, std::move(snapshot)});
+  Changed();
 }
 
 void TKDXundoList::PushRedo(const std::string& caption, std::unique_ptr<TKDXbackup> snapshot) {
@@ -37,7 +45,9 @@ QObject* TKDXundoList::Pop(std::vector<Step>& list) {
   // The step leaves the list before it restores, so a restore that records steps cannot disturb it.
   Step step = std::move(list.back());
   list.pop_back();
-  return step.snapshot ? step.snapshot->Restore() : nullptr;
+  QObject* answer = step.snapshot ? step.snapshot->Restore() : nullptr;
+  Changed();
+  return answer;
 }
 
 QObject* TKDXundoList::PopUndo() { return Pop(undo_); }

@@ -1,6 +1,7 @@
 // The document's undo history: captioned snapshots, newest last, at most depth + 1 of them.
 #pragma once
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,14 +51,22 @@ class TKDXundoList {
   // Set while the steps to take back are being chosen, so a second choice cannot start meanwhile.
   bool Busy() const { return busy_; }
   void SetBusy(bool busy) { busy_ = busy; }
+  // Called whenever a step comes or goes, whichever control recorded or took it back, so that a window
+  // can show Undo as the history stands.
+  void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
+  const std::function<void()>& OnChange() const { return onChange_; }
 
  private:
   QObject* Pop(std::vector<Step>& list);
+  void Changed() const {
+    if (onChange_) onChange_();
+  }
 
   UndoDocument* document_;
   std::vector<Step> undo_, redo_;
   int32_t depth_ = 10;
   bool busy_ = false;
+  std::function<void()> onChange_;
 };
 
 }  // namespace vellum
