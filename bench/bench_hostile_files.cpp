@@ -23,7 +23,9 @@
 //   beside the goals of a tenth of a second and 20 MB;
 // - a page of sixteen tables nested one in the cell of the other (a few kilobytes), opened in the
 //   reading window: the time until it has painted beside the goal of one second.
-// A child that only starts the application gives the memory every child starts with.
+// A child that only starts the application gives the memory every child starts with. "--paragraph" runs
+// only the long paragraph's rows; "--paragraph-book PATH" only writes its book, for a profiler to open
+// with "--long-paragraph PATH FOLDER".
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -269,6 +271,29 @@ bool OneParagraphBook(const std::string& path, const std::string& text) {
   return doc.SaveToFile(path);
 }
 
+// The book of one paragraph of 20 MB of words.
+bool LongParagraphBook(const std::string& path) {
+  std::string words;
+  words.reserve(kParagraphBytes);
+  while (words.size() < kParagraphBytes) words += "hostile ";
+  if (OneParagraphBook(path, words)) return true;
+  std::fprintf(stderr, "cannot make the page of one paragraph\n");
+  return false;
+}
+
+// The page of one long paragraph opened in a child: its first paint (printed by the child) and its
+// memory beside the text's size.
+bool LongParagraphRows(const std::string& root, double baseline) {
+  const std::string book = root + "/paragraph.kdx";
+  if (!LongParagraphBook(book)) return false;
+  const double peak = ChildPeakMb({"--long-paragraph", book, root});
+  const double textMb = double(kParagraphBytes) / (1 << 20);
+  std::printf("  page of one %.0f MB paragraph of words: peak %.0f MB, less the start %.0f = %.2f x the text, goal < %.0f x: %s\n",
+              textMb, peak, baseline, (peak - baseline) / textMb, kParagraphGoalFactor,
+              peak >= 0 && peak - baseline < kParagraphGoalFactor * textMb ? "met" : "MISSED");
+  return true;
+}
+
 int ChildIconPage(const std::string& book, const std::string& folder) {
   Reading r;
   const double shown = OpenAndPaint(r, book, folder);
@@ -345,6 +370,8 @@ int main(int argc, char** argv) {
   if (args.size() >= 3 && args[0] == "--icon-page") return ChildIconPage(args[1], args[2]);
   if (args.size() >= 3 && args[0] == "--nested-tables") return ChildNestedTables(args[1], args[2]);
   if (args.size() >= 3 && args[0] == "--protected-text") return ChildProtectedText(args[1], args[2]);
+  // Only the book of the long paragraph, to open it under a profiler with "--long-paragraph".
+  if (args.size() >= 2 && args[0] == "--paragraph-book") return LongParagraphBook(args[1]) ? 0 : 1;
 
   QTemporaryDir dir;
   const std::string root = dir.path().toStdString();
@@ -372,6 +399,8 @@ int main(int argc, char** argv) {
   }
   const double baseline = ChildPeakMb({"--baseline"});
   std::printf("  a child that only starts the application: %.0f MB\n", baseline);
+  // "--paragraph" runs only the long paragraph's rows.
+  if (args.size() >= 1 && args[0] == "--paragraph") return LongParagraphRows(root, baseline) ? 0 : 1;
   const double metafiles = ChildPeakMb({"--metafile-page", book, root});
   std::printf("  page of ten 6000 x 6000 metafiles in the reading window: peak %.0f MB, goal < %.0f MB: %s\n", metafiles,
               kMetafileGoalMb, metafiles >= 0 && metafiles < kMetafileGoalMb ? "met" : "MISSED");
@@ -490,21 +519,7 @@ int main(int argc, char** argv) {
               import >= 0 && import < kImportGoalFactor * fileMb ? "met" : "MISSED");
 
   // A page of one paragraph of 20 MB of words: its memory beside the text's size.
-  {
-    const std::string book = root + "/paragraph.kdx";
-    std::string words;
-    words.reserve(kParagraphBytes);
-    while (words.size() < kParagraphBytes) words += "hostile ";
-    if (!OneParagraphBook(book, words)) {
-      std::fprintf(stderr, "cannot make the page of one paragraph\n");
-      return 1;
-    }
-    const double peak = ChildPeakMb({"--long-paragraph", book, root});
-    const double textMb = double(kParagraphBytes) / (1 << 20);
-    std::printf("  page of one %.0f MB paragraph of words: peak %.0f MB, less the start %.0f = %.2f x the text, goal < %.0f x: %s\n",
-                textMb, peak, baseline, (peak - baseline) / textMb, kParagraphGoalFactor,
-                peak >= 0 && peak - baseline < kParagraphGoalFactor * textMb ? "met" : "MISSED");
-  }
+  if (!LongParagraphRows(root, baseline)) return 1;
 
   // A page of one unbroken run.
   const std::string runBook = root + "/run.kdx";

@@ -1,10 +1,16 @@
 #include "text/CharRecords.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace vellum {
 
 // ---------------------------------------------------------------------------------------------- runs
+
+uint64_t RunArray::NewVersion() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int32_t RunArray::Get(int32_t i) const {
   const auto it = std::upper_bound(starts_.begin(), starts_.end(), i);
@@ -12,11 +18,13 @@ int32_t RunArray::Get(int32_t i) const {
 }
 
 void RunArray::InsertRun(size_t k, int32_t start, int32_t value) {
+  version_ = NewVersion();
   starts_.insert(starts_.begin() + static_cast<std::ptrdiff_t>(k), start);
   values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(k), value);
 }
 
 void RunArray::EraseRuns(size_t from, size_t to) {
+  version_ = NewVersion();
   starts_.erase(starts_.begin() + static_cast<std::ptrdiff_t>(from), starts_.begin() + static_cast<std::ptrdiff_t>(to));
   values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(from), values_.begin() + static_cast<std::ptrdiff_t>(to));
 }
@@ -39,6 +47,7 @@ void RunArray::Set(int32_t i, int32_t v, int32_t n) {
   const auto k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin());
   const int32_t old = k > 0 ? values_[k - 1] : fallback_;
   if (old == v) return;
+  version_ = NewVersion();
   // The positions after i keep their value: a run of it starts after i.
   if (i + 1 < n && (k == starts_.size() || starts_[k] != i + 1)) InsertRun(k, i + 1, old);
   if (k > 0 && starts_[k - 1] == i) {
@@ -56,6 +65,7 @@ void RunArray::Insert(int32_t at, int32_t v, int32_t n) {
     if ((values_.empty() ? fallback_ : values_.back()) != v) InsertRun(starts_.size(), n, v);
     return;
   }
+  version_ = NewVersion();
   for (auto it = std::lower_bound(starts_.begin(), starts_.end(), at); it != starts_.end(); ++it) ++*it;
   Set(at, v, n + 1);
 }
@@ -65,6 +75,7 @@ void RunArray::Erase(int32_t from, int32_t to, int32_t n) {
   const bool tailStays = to < n;
   const int32_t atTo = tailStays ? Get(to) : fallback_;
   const size_t lo = DropRuns(from, to);
+  version_ = NewVersion();
   for (size_t k = lo; k < starts_.size(); ++k) starts_[k] -= to - from;
   if (!tailStays) return;
   if (lo < starts_.size() && starts_[lo] == from) Normalize(lo);
@@ -97,13 +108,24 @@ RunArray RunArray::Tail(int32_t from) const {
   return t;
 }
 
-int32_t RunArray::Reader::At(int32_t i) {
+void RunArray::Reader::Seek(int32_t i) {
   const auto& s = a_.starts_;
-  if (i < last_ || next_ > s.size() || (next_ > 0 && s[next_ - 1] > i))
-    next_ = static_cast<size_t>(std::upper_bound(s.begin(), s.end(), i) - s.begin());
-  while (next_ < s.size() && s[next_] <= i) ++next_;
-  last_ = i;
-  return next_ > 0 ? a_.values_[next_ - 1] : a_.fallback_;
+  // A few runs on are walked; a position farther away or behind, or a first read, or one after the
+  // runs changed, is looked up.
+  size_t k = next_;
+  if (version_ == a_.version_ && i >= end_) {
+    for (int steps = 0; k < s.size() && s[k] <= i && steps < 8; ++steps) ++k;
+    if (k < s.size() && s[k] <= i)
+      k = static_cast<size_t>(std::upper_bound(s.begin() + static_cast<std::ptrdiff_t>(k), s.end(), i) - s.begin());
+  } else {
+    k = static_cast<size_t>(std::upper_bound(s.begin(), s.end(), i) - s.begin());
+  }
+  // k: the number of runs starting at or before i.
+  version_ = a_.version_;
+  next_ = k;
+  begin_ = k > 0 ? s[k - 1] : INT32_MIN;
+  end_ = k < s.size() ? s[k] : INT32_MAX;
+  value_ = k > 0 ? a_.values_[k - 1] : a_.fallback_;
 }
 
 // ---------------------------------------------------------------------------------------------- records
@@ -151,6 +173,33 @@ void CharRecords::Insert(int32_t at, const TKDXcharRec& r) {
   format_.Insert(at, r.format, n);
   object_.Insert(at, r.object, n);
   link_.Insert(at, r.link, n);
+}
+
+void CharRecords::AppendRun(const int32_t* widths, int32_t k, int32_t height, int32_t ascent) {
+  if (k <= 0) return;
+  const int32_t last = N() - 1;
+  const int32_t link = link_.Get(last);
+  SetLayoutWidth(last, widths[0]);
+  widths_.resize(widths_.size() + static_cast<size_t>(k), 0);
+  const int32_t n = N();
+  // The new positions hold what the last run held until they are given their own values.
+  for (RunArray* a : {&wide_, &extra_}) a->SetRange(last + 1, n, 0, n);
+  format_.SetRange(last + 1, n, -1, n);
+  object_.SetRange(last + 1, n, -1, n);
+  link_.SetRange(last + 1, n, link, n);
+  for (int32_t j = 1; j < k; ++j) {
+    const int32_t w = widths[j];
+    if (Fits(w)) {
+      widths_[static_cast<size_t>(last + j)] = static_cast<Narrow>(w);
+    } else {
+      widths_[static_cast<size_t>(last + j)] = kWide;
+      wide_.Set(last + j, w, n);
+    }
+  }
+  height_.SetRange(last, n - 1, height, n);
+  height_.SetRange(n - 1, n, 0, n);
+  ascent_.SetRange(last, n - 1, ascent, n);
+  ascent_.SetRange(n - 1, n, 0, n);
 }
 
 void CharRecords::Erase(int32_t from, int32_t to) {

@@ -14,7 +14,7 @@ namespace vellum {
 // The array does not know its length: each change is given it (n, the positions it has).
 class RunArray {
  public:
-  explicit RunArray(int32_t fallback = 0) : fallback_(fallback) {}
+  explicit RunArray(int32_t fallback = 0) : fallback_(fallback), version_(NewVersion()) {}
 
   int32_t Get(int32_t i) const;
   // Position i of n takes v.
@@ -25,7 +25,7 @@ class RunArray {
   void Erase(int32_t from, int32_t to, int32_t n);
   // Positions from <= i < to of n take v.
   void SetRange(int32_t from, int32_t to, int32_t v, int32_t n);
-  void Clear() { starts_.clear(), values_.clear(); }
+  void Clear() { starts_.clear(), values_.clear(), version_ = NewVersion(); }
   // Positions from from on, as an array of their own.
   RunArray Tail(int32_t from) const;
   size_t Runs() const { return starts_.size(); }
@@ -42,16 +42,25 @@ class RunArray {
     }
   }
 
-  // Reads positions in increasing order in constant time each.
+  // Reads positions in increasing order in constant time each; its first read, or one away from where
+  // the last read left off, looks its run up instead of walking there.
   class Reader {
    public:
     explicit Reader(const RunArray& a) : a_(a) {}
-    int32_t At(int32_t i);
+    int32_t At(int32_t i) {
+      if (i < begin_ || i >= end_ || version_ != a_.version_) Seek(i);
+      return value_;
+    }
+    // Where the run of the position last read ends: every position before it holds the same value.
+    int32_t RunEnd() const { return end_; }
    private:
+    void Seek(int32_t i);
     const RunArray& a_;
-    size_t next_ = 0;          // the first run starting after the last position read
+    // The run of the last position read: positions begin_ <= i < end_ hold value_ (none before a read).
+    int32_t begin_ = 0, end_ = 0;
     int32_t value_ = 0;
-    int32_t last_ = -1;
+    size_t next_ = 0;  // the index of the run starting at end_
+    uint64_t version_ = 0;
   };
 
  private:
@@ -63,6 +72,10 @@ class RunArray {
   int32_t fallback_;
   std::vector<int32_t> starts_;  // strictly increasing
   std::vector<int32_t> values_;  // each differs from the one before it (the fallback before the first)
+  // Changes with every change of the runs, to a value no other array had (a copy takes its source's, as
+  // it holds the same runs): a reader then looks its run up again.
+  uint64_t version_;
+  static uint64_t NewVersion();
 };
 
 class CharRecords {
@@ -103,6 +116,10 @@ class CharRecords {
 
   void Insert(int32_t at, const TKDXcharRec& r);
   void PushBack(const TKDXcharRec& r) { Insert(N(), r); }
+  // The end record and k - 1 records after it take the layout widths given, the height and the ascent,
+  // and a new end record follows them, with the link of the old one: what k appended characters leave.
+  // The old end record keeps its format and object; the others hold none.
+  void AppendRun(const int32_t* widths, int32_t k, int32_t height, int32_t ascent);
   void Erase(int32_t from, int32_t to);
   // n default records.
   void Reset(size_t n);

@@ -341,6 +341,26 @@ class Reader {
     prev_ = c;
     p_.AppendChar(c, w, metrics_.height, metrics_.ascent);
   }
+  // Takes the plain bytes [from, to) (no tag, reference or 0 byte among them) as Take would one by one.
+  void TakeRun(size_t from, size_t to) {
+    constexpr size_t kChunk = 1024;
+    char chars[kChunk];
+    int32_t widths[kChunk];
+    size_t k = 0;
+    TextMeasurer* m = Measurer();
+    for (size_t i = from; i < to; ++i) {
+      const unsigned char c = t_.d[i];
+      if (c < 32) continue;
+      widths[k] = m ? m->CharWidth(prev_, c) : 0;
+      prev_ = c;
+      chars[k++] = static_cast<char>(c);
+      if (k == kChunk) {
+        p_.AppendChars(std::string_view(chars, k), widths, metrics_.height, metrics_.ascent);
+        k = 0;
+      }
+    }
+    if (k > 0) p_.AppendChars(std::string_view(chars, k), widths, metrics_.height, metrics_.ascent);
+  }
   void Header();
   void LinkOrObject();
   void FormatTag();
@@ -575,8 +595,10 @@ bool Reader::Read() {
     } else if (c == '&') {
       Take(DecodeEntity(t_, pos_));
     } else {
-      Take(c);
-      ++pos_;
+      size_t end = pos_ + 1;
+      while (end < t_.n && t_.d[end] != 0 && t_.d[end] != '<' && t_.d[end] != '&') ++end;
+      TakeRun(pos_, end);
+      pos_ = end;
     }
   }
   p_.InitLines();

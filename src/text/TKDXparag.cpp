@@ -44,6 +44,11 @@ void TKDXparag::AppendChar(unsigned char c, int32_t width, int32_t height, int32
   records_.PushBack(next);
 }
 
+void TKDXparag::AppendChars(std::string_view chars, const int32_t* widths, int32_t height, int32_t ascent) {
+  text_.append(chars);
+  records_.AppendRun(widths, static_cast<int32_t>(chars.size()), height, ascent);
+}
+
 void TKDXparag::ReserveChars(size_t n) {
   if (n < kLongText) return;
   text_.reserve(text_.size() + n);
@@ -150,18 +155,17 @@ void TKDXparag::MoveBy(int32_t delta) {
   bottom_ = Sat(int64_t(bottom_) + delta);
 }
 
-void TKDXparag::FinishLine(TKDXline& line, int64_t remaining, bool last) {
-  int32_t h = 0;
+void TKDXparag::FinishLine(TKDXline& line, int64_t remaining, bool last, RunArray::Reader& ascent,
+                           RunArray::Reader& height) {
+  // Heights and ascents are runs: a line costs what their runs in it cost, not its characters.
+  const int32_t end = line.first + line.count;
   line.maxAscent = 0;
-  {
-    auto ascent = records_.AscentReader();
-    for (int32_t k = line.first; k < line.first + line.count; ++k) line.maxAscent = std::max(line.maxAscent, ascent.At(k));
-  }
-  {
-    auto ascent = records_.AscentReader();
-    auto height = records_.HeightReader();
-    for (int32_t k = line.first; k < line.first + line.count; ++k)
-      h = std::max<int32_t>(h, Sat(int64_t(line.maxAscent) + height.At(k) - ascent.At(k)));
+  for (int32_t k = line.first; k < end; k = ascent.RunEnd()) line.maxAscent = std::max(line.maxAscent, ascent.At(k));
+  int32_t h = 0;
+  for (int32_t k = line.first; k < end;) {
+    const int32_t a = ascent.At(k);
+    h = std::max<int32_t>(h, Sat(int64_t(line.maxAscent) + height.At(k) - a));
+    k = std::min(ascent.RunEnd(), height.RunEnd());
   }
   if (h == 0) h = textHeight_ > 0 ? textHeight_ : 20;
   remaining = std::max<int64_t>(remaining, 0);
@@ -207,7 +211,7 @@ void TKDXparag::FinishLine(TKDXline& line, int64_t remaining, bool last) {
   line.height = h;
 }
 
-int32_t TKDXparag::Layout(int32_t top) {
+int32_t TKDXparag::Layout(int32_t top, int64_t stopBelow) {
   top_ = bottom_ = top;
   width_ = box_ ? box_->width : width_;
   const int32_t n = static_cast<int32_t>(text_.size());
@@ -215,6 +219,9 @@ int32_t TKDXparag::Layout(int32_t top) {
   records_.ResetWidths();
   auto ascentAt = records_.AscentReader();
   auto objectAt = records_.ObjectReader();
+  // Finished lines follow one another: their readers go on from where the line before ended.
+  auto lineAscent = records_.AscentReader();
+  auto lineHeight = records_.HeightReader();
 
   lines_.clear();
   if (static_cast<size_t>(n) >= kLongText) {
@@ -243,6 +250,7 @@ int32_t TKDXparag::Layout(int32_t top) {
       breakRemaining = remaining;
     }
   };
+  bool stopped = false;
   auto startLine = [&](int32_t first) {
     TKDXline next;
     next.first = first;
@@ -250,12 +258,13 @@ int32_t TKDXparag::Layout(int32_t top) {
     next.indent = left;
     next.available = Sat(int64_t(width_) - left - right);
     lines_.push_back(line);
+    stopped = int64_t(top_) + format_.SpaceAbove() + line.top + line.height > stopBelow;
     line = next;
     remaining = line.available;
     breakAt = -1;
   };
 
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < n && !stopped; ++i) {
     const int32_t object = objectAt.At(i);
     if (object >= 0 && box_ && box_->inlines && object < static_cast<int32_t>(objects_.size())) {
       const InlineSize s = Bounded(box_->inlines->InlineObjectSize(objects_[object], line.available));
@@ -271,7 +280,7 @@ int32_t TKDXparag::Layout(int32_t top) {
       overflow(-remaining);
       remaining = 0;
       if (i != n - 1) {
-        FinishLine(line, 0, false);
+        FinishLine(line, 0, false, lineAscent, lineHeight);
         startLine(i + 1);
       }
     } else {
@@ -282,7 +291,7 @@ int32_t TKDXparag::Layout(int32_t top) {
       if (breakAt >= 0) {
         const int32_t carryFrom = breakAt;
         line.count = carryFrom - line.first;
-        FinishLine(line, breakRemaining, false);
+        FinishLine(line, breakRemaining, false, lineAscent, lineHeight);
         startLine(carryFrom);
         for (int32_t k = carryFrom; k < i; ++k) {
           remaining -= records_.LayoutWidth(k);
@@ -294,8 +303,12 @@ int32_t TKDXparag::Layout(int32_t top) {
       if (remaining < 0) overflow(-remaining);
     }
   }
+  if (stopped) {
+    const TKDXline& reached = lines_.back();
+    return Sat(int64_t(top_) + format_.SpaceAbove() + reached.top + reached.height);
+  }
   line.count = n - line.first;
-  FinishLine(line, remaining, true);
+  FinishLine(line, remaining, true, lineAscent, lineHeight);
   lines_.push_back(line);
   if (lines_.capacity() > 1024 && lines_.capacity() - lines_.size() > lines_.size() / 4) lines_.shrink_to_fit();
 

@@ -113,6 +113,8 @@ class TKDXparag {
   int32_t AddFormat(const TKDXFontStyle& f);
   // Appends a character with its measures; the new end record carries the same link.
   void AppendChar(unsigned char c, int32_t width, int32_t height, int32_t ascent);
+  // Appends characters of one format and link with their widths, as AppendChar one by one would.
+  void AppendChars(std::string_view chars, const int32_t* widths, int32_t height, int32_t ascent);
   // Editing: inserts character c before position at with its record (the end record stays last).
   void InsertChar(int32_t at, unsigned char c, const TKDXcharRec& rec);
   // Removes the characters from <= i < to with their records.
@@ -139,8 +141,10 @@ class TKDXparag {
   // Replaces the text with plain characters in the paragraph format, measured on the box's measurer.
   void SetPlainText(std::string_view text);
 
-  // Layout from y = top; answers the top of the next paragraph.
-  int32_t Layout(int32_t top);
+  // Layout from y = top; answers the top of the next paragraph. With stopBelow, layout stops once a line
+  // reaches below that y, answering where that line ends: the lines are then incomplete, for a caller
+  // that only asks whether the text reaches so far and lays it out again.
+  int32_t Layout(int32_t top, int64_t stopBelow = INT64_MAX);
   void MoveBy(int32_t delta);
 
   int32_t LeftIndent() const;
@@ -163,7 +167,7 @@ class TKDXparag {
              const QRect* visible = nullptr) const;
 
  private:
-  void FinishLine(TKDXline& line, int64_t remaining, bool last);
+  void FinishLine(TKDXline& line, int64_t remaining, bool last, RunArray::Reader& ascent, RunArray::Reader& height);
 
   ParagraphBox* box_;
   TKDXParaStyle format_;

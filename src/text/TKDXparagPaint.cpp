@@ -89,8 +89,11 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
       lowering = m->Metrics().height / 2;
     }
   };
-  auto step = [&](int32_t i) {
-    const int32_t format = records_.Format(i), link = records_.Link(i);
+  auto formatAt = records_.FormatReader();
+  auto linkAt = records_.LinkReader();
+  // The format and link of position i take effect; true when the font may have changed.
+  auto apply = [&](int32_t i) {
+    const int32_t format = formatAt.At(i), link = linkAt.At(i);
     bool changed = false;
     if (format >= 0 && format < static_cast<int32_t>(formats_.size())) {
       rf.SetFormat(formats_[format].AsMyFont());
@@ -101,6 +104,16 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
       else rf.StartLink(link);
       changed = true;
     }
+    return changed;
+  };
+  auto step = [&](int32_t i) {
+    if (apply(i)) takeFont();
+  };
+  // Steps through [from, to) without drawing: formats and links are runs, and a run's positions after
+  // its first change nothing (a format taken again is the same font), so it costs its runs.
+  auto skip = [&](int32_t from, int32_t to) {
+    bool changed = false;
+    for (int32_t k = from; k < to; k = std::min(formatAt.RunEnd(), linkAt.RunEnd())) changed |= apply(k);
     if (changed) takeFont();
   };
 
@@ -170,7 +183,7 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     const bool outside = visible && (lineTop > visible->bottom() || lineTop + l.height < visible->top());
     if (!inBand(l) || outside) {
       // Formats and links still run through the skipped characters.
-      for (i = l.first; i < end; ++i) step(i);
+      skip(l.first, end);
       continue;
     }
     // Where drawing may stop: past the right edge of what is visible.

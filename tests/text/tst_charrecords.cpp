@@ -44,10 +44,13 @@ class TstCharRecords : public QObject {
     std::mt19937 g(seed);
     CharRecords recs;
     std::vector<TKDXcharRec> model(1);
+    // Readers kept over the edits, as layout keeps them while it measures inline objects.
+    auto keptHeight = recs.HeightReader();
+    auto keptLink = recs.LinkReader();
     for (int step = 0; step < 3000; ++step) {
       const auto n = static_cast<int32_t>(model.size());
       const int32_t i = static_cast<int32_t>(g() % static_cast<unsigned>(n));
-      switch (g() % 9) {
+      switch (g() % 10) {
         case 0: case 1: {  // insert, often at the end as loading does
           const int32_t at = g() % 2 ? n : i;
           const TKDXcharRec r = RandomRecord(g);
@@ -95,6 +98,23 @@ class TstCharRecords : public QObject {
           model.erase(model.begin(), model.begin() + i);
           break;
         }
+        case 9: {  // characters appended at once, as reading markup takes them
+          const int32_t k = 1 + static_cast<int32_t>(g() % 6);
+          std::vector<int32_t> widths;
+          for (int32_t j = 0; j < k; ++j) widths.push_back(RandomRecord(g).layoutWidth);
+          const TKDXcharRec r = RandomRecord(g);
+          recs.AppendRun(widths.data(), k, r.height, r.ascent);
+          for (int32_t j = 0; j < k; ++j) {
+            TKDXcharRec& m = model.back();
+            m.layoutWidth = m.width = widths[static_cast<size_t>(j)];
+            m.height = r.height;
+            m.ascent = r.ascent;
+            TKDXcharRec next;
+            next.link = m.link;
+            model.push_back(next);
+          }
+          break;
+        }
         case 7:
           if (g() % 4 == 0) {
             recs.ResetWidths();
@@ -121,6 +141,11 @@ class TstCharRecords : public QObject {
       for (int32_t k = from; k < to; ++k)
         if (model[static_cast<size_t>(k)].object != -1) expected.emplace_back(k, model[static_cast<size_t>(k)].object);
       if (visited != expected) QFAIL(qPrintable(QString("step %1: objects of [%2, %3) differ").arg(step).arg(from).arg(to)));
+      // A kept reader reads what the records hold now, here and a little further on.
+      for (const int32_t k : {from, std::min(from + 1, size - 1), std::min(from + 50, size - 1)}) {
+        if (keptHeight.At(k) != model[static_cast<size_t>(k)].height || keptLink.At(k) != model[static_cast<size_t>(k)].link)
+          QFAIL(qPrintable(QString("step %1: a kept reader reads record %2 of %3 wrong").arg(step).arg(k).arg(size)));
+      }
     }
     // The sequential readers agree with the records.
     auto ascent = recs.AscentReader();

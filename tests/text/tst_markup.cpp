@@ -75,6 +75,7 @@ struct Fixture {
 };
 
 QByteArray Z(const char* s) { return QByteArray(s) + '\0'; }
+QByteArray Z(const QByteArray& s) { return s + '\0'; }
 }  // namespace
 
 class TstMarkup : public QObject {
@@ -237,6 +238,75 @@ class TstMarkup : public QObject {
     QCOMPARE(p[0]->Records()[1].width, 7);
     QCOMPARE(p[0]->Records()[2].width, 10);
     QCOMPARE(p[0]->Records()[3].width, 10);  // a format tag forgets the previous character
+  }
+
+  // Plain text is taken a run at a time: kerning goes on across the runs' chunks and the control
+  // characters dropped among them, every character keeps its link, height and ascent, and the end record
+  // carries the link with nothing measured.
+  void longRunsReadAsCharacters() {
+    Fixture f;
+    f.measurer.SetKerning('A', 'V', -3);
+    const std::string head(1023, 'x');
+    const Paras p = f.Read(Z(("<Z S0 Y0 S-1 ><$00000004>" + head + "AV\tA\x01V" + std::string(3000, 'y') + "AV<Y s20 >AV").c_str()));
+    const TKDXparag& q = *p[0];
+    const std::string text = head + "AVAV" + std::string(3000, 'y') + "AVAV";
+    QCOMPARE(q.Text(), text);
+    const auto n = static_cast<int32_t>(text.size());
+    QCOMPARE(q.Records().size(), size_t(n + 1));
+    for (const int32_t k : {0, 1022, 1023, 1024, 1025, 1026, 1027, 4026, 4027, 4028, 4029, 4030}) {
+      int32_t width = 10;
+      if (k < n - 2 && text[k] == 'V') width = 7;
+      if (k >= n - 2) width = k == n - 1 ? 17 : 20;  // a format tag forgets the previous character
+      QCOMPARE(q.Records().LayoutWidth(k), width);
+      QCOMPARE(q.Records()[k].link, 4);
+      QCOMPARE(q.Records()[k].height, k >= n - 2 ? 25 : 12);
+      QCOMPARE(q.Records()[k].ascent, k >= n - 2 ? 20 : 10);
+    }
+    QCOMPARE(q.Records()[n - 2].format, 0);
+    QCOMPARE(q.Records()[n - 1].format, -1);
+    const TKDXcharRec end = q.Records().back();
+    QCOMPARE(end.link, 4);
+    QCOMPARE(end.layoutWidth, 0);
+    QCOMPARE(end.height, 0);
+    QCOMPARE(end.format, -1);
+    QVERIFY(q.Records().RunsHeld() < 20);
+  }
+
+  // Lines scrolled out of view are stepped over, not drawn: the formats and links that begin in them
+  // still reach the lines that are drawn, which look as they do when the whole paragraph is painted.
+  void linesOutOfViewCarryFormatsAndLinks_data() {
+    QTest::addColumn<QByteArray>("markup");
+    const QByteArray words = QByteArray("word ").repeated(24);  // three lines of 400 pixels
+    QTest::newRow("colour and size") << Z("<Z S0 >" + words + "<Y c0000FF s12 >" + words + words);
+    QTest::newRow("link begins") << Z("<Z S0 C00FF00 Y1 >" + words + "<$00000003>" + words + words + "<%>");
+    QTest::newRow("format inside a link") << Z("<Z S0 C00FF00 S-1 Y2 ><$00000003>" + words + "<Y c0000FF s14 >" + words + words + "<%>");
+    QTest::newRow("link ends") << Z("<Z S0 C00FF00 ><$00000003>" + words + "<Y y1 >" + words + "<%>" + words);
+    QTest::newRow("lowered") << Z("<Z S0 >" + words + "<Y p1 c800000 >" + words + words);
+  }
+  void linesOutOfViewCarryFormatsAndLinks() {
+    QFETCH(QByteArray, markup);
+    Fixture f;
+    Paras p = f.Read(markup);
+    TKDXparag& q = *p[0];
+    q.Layout(0);
+    QVERIFY(q.Lines().size() > 4);
+    // The last two lines are shown.
+    const int y = q.Top() + q.Format().SpaceAbove() + q.Lines()[q.Lines().size() - 2].top;
+    const QRect shown(0, y, 400, q.Bottom() + 1 - y);
+    auto paint = [&](const QRect* visible) {
+      QImage img(400, q.Bottom() + 40, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter painter(&img);
+      q.Paint(painter, 0, INT64_MIN, INT64_MAX, visible);
+      painter.end();
+      return img.copy(shown);
+    };
+    const QImage whole = paint(nullptr), part = paint(&shown);
+    int inked = 0;
+    for (int y = 0; y < whole.height(); ++y)
+      for (int x = 0; x < whole.width(); ++x) inked += whole.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(inked > 100);
+    QVERIFY(part == whole);
   }
 
   void partialRanges() {
