@@ -81,14 +81,20 @@ void SetVerticalRange(const BoxText& t, int32_t& range, bool& capped) {
 }
 }  // namespace
 
-void BoxText::LayoutAll() {
-  if (paragraphs_.empty() || !box_.measurer) return;
+void BoxText::LayoutAll() { LayoutAllAbove(INT64_MAX); }
+
+bool BoxText::LayoutAllAbove(int64_t bottom) {
+  if (paragraphs_.empty() || !box_.measurer) return true;
   box_.widestText = 0;
   int32_t top = TextStartTop(*paragraphs_.front());
-  for (auto& p : paragraphs_) top = p->Layout(top);
+  for (auto& p : paragraphs_) {
+    top = p->Layout(top, bottom);
+    if (top > bottom) return false;
+  }
   TextWidth = std::max(box_.width, box_.widestText);
   SetVerticalRange(*this, VerticalRange, RangeCapped);
   RangesChanged();
+  return true;
 }
 
 void BoxText::LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top) {

@@ -82,6 +82,9 @@ class BoxText {
   // ---- layout
   // Lays out every paragraph at the layout width from the text's start; the vertical range follows.
   void LayoutAll();
+  // The same while the text ends above y = bottom; false, with the layout left incomplete, as soon as
+  // it reaches below (the text is then to be laid out again).
+  bool LayoutAllAbove(int64_t bottom);
   // Lays out paragraphs first..last from the first one's top, shifts the following ones by the change
   // and, with select, sets the selection to the two pairs.
   void LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top);

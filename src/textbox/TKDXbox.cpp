@@ -149,7 +149,7 @@ void TKDXbox::LoadPageText(TKDXtesto& page) {
   LeadingCount = leading ? read(*leading, poLeadingShared) : 0;
   read(*text, poOwnText);
   TrailingCount = trailing ? read(*trailing, poTrailingShared) : 0;
-  LayoutAll();
+  LayoutForPage();
   LockSharedTables();
   BoxText::MoveCaretToStart();  // the cells of a leading table are not laid out yet
   SetCaretBlinking(false);
@@ -374,6 +374,22 @@ void TKDXbox::SetLayoutWidth(int32_t width, int32_t minHeight) {
   }
   RangesChanged();
   update();
+}
+
+void TKDXbox::LayoutForPage() {
+  // Laid out at the page's width, a text taller than the page would be laid out again at once when the
+  // page shows its scroll bar: a long text would cost two layouts.
+  const int32_t besideBar = page_ ? page_->WidthBesideScrollBar() : 0;
+  if (besideBar >= 20 && besideBar < box_.width) {
+    const int32_t pageWidth = box_.width;
+    if (LayoutAllAbove(box_.height)) return;  // it fits: laid out whole, no bar will show
+    box_.width = cellTemplate_.width = besideBar;
+    LayoutAll();
+    if (TextEnd() > box_.height) return;
+    // Narrower, it would fit after all: the page shows no bar and keeps its width.
+    box_.width = cellTemplate_.width = pageWidth;
+  }
+  LayoutAll();
 }
 
 void TKDXbox::UpdateStarted() {

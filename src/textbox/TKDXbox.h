@@ -81,6 +81,9 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // Lays the text out at the given width (at least 20) and sizes the box to the text; the page calls
   // it when its client area changes.
   void SetLayoutWidth(int32_t width, int32_t minHeight);
+  // Lays the text out at the layout width, or at once at the width beside the page's vertical scroll
+  // bar when the text is taller than the page, which will show the bar.
+  void LayoutForPage();
 
   // The region repainting asked for since the last call (for measuring what an edit repaints).
   QRegion TakeRequestedRepaint();

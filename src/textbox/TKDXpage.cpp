@@ -3,6 +3,7 @@
 
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 #include <map>
 
@@ -290,6 +291,17 @@ void TKDXpage::SetScrollMode(int32_t mode) {
   setHorizontalScrollBarPolicy(policy);
   // Showing only the frames leaves the page no vertical range.
   setVerticalScrollBarPolicy(showFramesOnly_ ? Qt::ScrollBarAlwaysOff : policy);
+}
+
+int32_t TKDXpage::WidthBesideScrollBar() const {
+  const QScrollBar* bar = verticalScrollBar();
+  if (verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded || bar->isVisibleTo(this)) return 0;
+  if (style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar)) return 0;
+  // As the scroll area makes room for the bar.
+  int32_t extent = bar->sizeHint().width();
+  if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this))
+    extent += style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
+  return viewport()->width() - extent;
 }
 
 void TKDXpage::ScrollBoxRectIntoView(const QRect& r) {

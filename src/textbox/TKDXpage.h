@@ -64,6 +64,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   TKDXsfondo* Background() const { return background_.data(); }
   // The text box made for the edit copy takes its place on the page.
   void AttachBox(TKDXbox* box);
+  // The width the box would have beside the vertical scroll bar, when the bar shows only as needed and
+  // is hidden now; 0 when it shows already, never shows or lies over the text.
+  int32_t WidthBesideScrollBar() const;
   // Scrolls so that the rectangle of the box is visible, moving as little as needed.
   void ScrollBoxRectIntoView(const QRect& r);
 

@@ -11,6 +11,7 @@
 #include <QPaintEngine>
 #include <functional>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "document/PageRecord.h"
@@ -412,6 +413,92 @@ class TstPage : public QObject {
     box.GetTextAttributes()->DeleteSelection();
     QVERIFY(!box.RangeCapped);
     QCOMPARE(box.VerticalRange, box.TextEnd() - box.Paragraph(box.Count() - 1)->Format().SpaceBelow());
+  }
+
+  // A page taller than its view is laid out as it loads at the width beside the scroll bar it will show,
+  // so that the bar showing finds the width unchanged and does not lay the text out again; a page that
+  // fits keeps the whole width and shows no bar. Either way the lines are those of the width shown.
+  void pageIsLaidOutAtTheWidthItWillShow_data() {
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<bool>("bar");
+    QTest::newRow("taller than the view") << 60 << true;
+    QTest::newRow("one long paragraph") << -1 << true;
+    QTest::newRow("fits") << 3 << false;
+  }
+  void pageIsLaidOutAtTheWidthItWillShow() {
+    QFETCH(int, paragraphs);
+    QFETCH(bool, bar);
+    BoxTextMeasurer m;
+    std::string words;
+    for (int i = 0; i < (paragraphs < 0 ? 4000 : 1); ++i) words += "lorem ipsum dolor ";
+    Scene s(PageText(std::abs(paragraphs), words), &m);
+    TKDXbox& box = s.Box();
+    const int pageWidth = s.view->viewport()->width();
+    const int besideBar = s.view->WidthBesideScrollBar();
+    QVERIFY(besideBar > 20 && besideBar < pageWidth);
+    // As loaded, before the view has answered the box's size.
+    QCOMPARE(box.Layout().width, bar ? besideBar : pageWidth);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.view->verticalScrollBar()->isVisible(), bar);
+    QCOMPARE(s.view->viewport()->width(), box.Layout().width);
+    QCOMPARE(box.width(), box.Layout().width);
+    std::vector<std::vector<int32_t>> lines;
+    auto describe = [&] {
+      std::vector<std::vector<int32_t>> d;
+      for (const auto& p : box.Paragraphs())
+        for (const TKDXline& l : p->Lines()) d.push_back({p->Top(), l.first, l.count, l.top, l.height, l.usedWidth});
+      return d;
+    };
+    lines = describe();
+    box.LayoutAll();
+    QVERIFY(lines == describe());
+    QCOMPARE(box.height(), std::max(box.TextEnd(), s.view->viewport()->height()));
+  }
+
+  // A page of one paragraph long enough to be read and laid out by runs, with formats, links and
+  // references spread through it: shown, it is drawn; typed into, it takes the keys; stored and saved,
+  // it reads back byte for byte what it held with the typed word before it.
+  void longParagraphShowsTakesTypingAndSaves() {
+    std::string body;
+    for (int i = 0; body.size() < 3 * TKDXparag::kLongText; ++i) {
+      body += "plain words of a long paragraph ";
+      if (i % 97 == 5) body += "<Y y1 >bold<Y > ";
+      if (i % 131 == 7) body += "<$00000005>a link<%> and &amp; ";
+    }
+    const std::string markup = "<Z S0 >" + body;
+    Scene s(markup + std::string(1, '\0'));
+    TKDXbox& box = s.Box();
+    QCOMPARE(box.Count(), 1);
+    QCOMPARE(OwnMarkup(box), markup);
+    QCoreApplication::processEvents();
+    QVERIFY(s.view->verticalScrollBar()->isVisible());
+    const TKDXparag& p = *box.Paragraph(0);
+    QVERIFY(p.Lines().size() > 100);
+    const QImage img = s.view->grab().toImage();
+    const TKDXline& line = p.Lines().front();
+    const QPoint origin = box.mapTo(s.view, QPoint(0, 0));
+    QVERIFY(Inked(img, QRect(origin.x() + line.indent, origin.y() + p.Top() + p.Format().SpaceAbove() + line.top,
+                             line.usedWidth, line.height),
+                  ColorFromRef(box.BackColor())));
+
+    s.frame.activateWindow();
+    box.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&s.frame));
+    QTest::keyClicks(&box, "Typed ");
+    const std::string typed = "<Z S0 >Typed " + body;
+    QCOMPARE(OwnMarkup(box), typed);
+    QCOMPARE(box.CaretParaChar(), (ParaChar{0, 6}));
+
+    const int32_t slot = s.page->Index();
+    s.view->StorePage();
+    QCOMPARE(s.doc.GetObject(testoHtml, slot)->FirstMemoryStream()->AsString(), typed + std::string(1, '\0'));
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("long.kdx").toStdString();
+    QVERIFY(s.doc.SaveToFile(path));
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(path));
+    QVERIFY(back.GetObject(testoHtml, slot));
+    QCOMPARE(back.GetObject(testoHtml, slot)->FirstMemoryStream()->AsString(), typed + std::string(1, '\0'));
   }
 
   void widerPageLaysOutAgain() {
