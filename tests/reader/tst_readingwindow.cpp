@@ -42,6 +42,7 @@
 #include "textbox/LinkAddress.h"
 #include "dialogs/search/TFcerca.h"
 #include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
 #include "convert/ConvertLayer.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "document/pictures/TKDXpicture.h"
@@ -49,10 +50,14 @@
 #include "textbox/TextBoxLayer.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "support/TestFiles.h"
 #include "support/WindowCrawl.h"
 #include "views/forms/TMyyButton.h"
+#include "views/objects/ImageAreas.h"
+#include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
+#include "views/objects/TMyyZona.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/PrintFixture.h"
@@ -1035,6 +1040,102 @@ class TestReadingWindow : public QObject {
     QVERIFY(prev->isEnabled() && next->isEnabled());
     next->trigger();
     QCOMPARE(editor->MainPageNumber(), 2);
+    form.close();
+  }
+
+  // Text selected on the page shown, then a link clicked by hand: the linked page shows, and Back and
+  // Forward go between the two pages. Selection by a mouse drag, a double click, Edit > Select all
+  // (Ctrl+F2); the link in the text or a picture's clickable area.
+  void linkFollowedAfterTextWasSelected_data() {
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<QString>("link");
+    for (const char* selection : {"drag", "double click", "Select all"})
+      for (const char* link : {"text", "area"}) QTest::addRow("%s, %s link", selection, link) << QString(selection) << QString(link);
+  }
+  void linkFollowedAfterTextWasSelected() {
+    QFETCH(QString, selection);
+    QFETCH(QString, link);
+    // The sample, its picture on page 2 given a clickable area that leads to page 1; the text's link
+    // "cover" below it leads to page 0.
+    const std::string book = dir_.path().toStdString() + "/selectedlink.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      BuildSampleEbook(doc);
+      TKDXoggetto* placed = doc.GetObject(immagineNew, 0);
+      QVERIFY(placed);
+      std::vector<AreaEntry> areas{{0, TZonaRecord{static_cast<int32_t>(doc.GetObject(testoHtml, 1)->Number()), 0, 10, 10, 40, 30}}};
+      WriteAreaTable(areas, placed->Record());
+      QVERIFY(doc.SaveToFile(book));
+    }
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.resize(900, 700);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    editor->SetMainPageNumber(2);
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->MainPageNumber(), 2);
+    auto* box = dynamic_cast<TKDXbox*>(editor->FrameList().front()->MainBox());
+    QVERIFY(box);
+    // A point of the window on the character `offset` of the first paragraph holding `words`.
+    auto pointOf = [&](const std::string& words, int offset) -> QPoint {
+      for (int i = 0; i < box->Count(); ++i) {
+        const size_t at = box->Paragraph(i)->Text().find(words);
+        if (at == std::string::npos) continue;
+        const TKDXtextPos pos = box->MeasurePos(ParaChar{i, int32_t(at) + offset});
+        return box->mapTo(&form, QPoint(pos.x + 2, pos.y + pos.lineHeight / 2));
+      }
+      return QPoint(-1, -1);
+    };
+    if (selection == "drag") {
+      const QPoint from = pointOf("A table keeps", 0), to = pointOf("A table keeps", 12);
+      QVERIFY(from.x() >= 0);
+      hand::MoveTo(&form, from);
+      hand::Drag(&form, from, to, 6);
+    } else if (selection == "double click") {
+      const QPoint on = pointOf("A table keeps", 4);
+      hand::MoveTo(&form, on);
+      hand::Press(&form, on);
+      hand::Release(&form, on);
+      hand::DoubleClick(&form, on);
+      hand::Release(&form, on);
+    } else {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_F2, Qt::ControlModifier);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY2(box->SelectionShown(), "text is selected");
+    QCOMPARE(editor->MainPageNumber(), 2);
+
+    QPoint at;
+    int target = 0;
+    if (link == "text") {
+      at = pointOf("Back to the cover", 13);
+    } else {
+      box = dynamic_cast<TKDXbox*>(editor->FrameList().front()->MainBox());
+      auto* picture = box->findChild<TMyyImage*>();
+      QVERIFY(picture && picture->Areas().size() == 1);
+      box->Page()->ensureWidgetVisible(picture, 20, 20);
+      QCoreApplication::processEvents();
+      TMyyZona* area = picture->Areas().front();
+      at = area->mapTo(&form, area->rect().center());
+      QCOMPARE(hand::UnderPointer(&form, at), static_cast<QWidget*>(area));
+      target = 1;
+    }
+    QVERIFY(at.x() >= 0);
+    hand::MoveTo(&form, at);
+    hand::Press(&form, at);
+    hand::Release(&form, at);
+    QTRY_COMPARE(editor->MainPageNumber(), target);
+    QAction* prev = MenuItem(form, "&Ebook", "P&revious page");
+    QAction* next = MenuItem(form, "&Ebook", "&Next page");
+    QVERIFY(prev && next && prev->isEnabled());
+    prev->trigger();
+    QCOMPARE(editor->MainPageNumber(), 2);
+    QVERIFY(next->isEnabled());
+    next->trigger();
+    QCOMPARE(editor->MainPageNumber(), target);
     form.close();
   }
 

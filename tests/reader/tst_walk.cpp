@@ -159,13 +159,11 @@ class ReadingWalk : public walk::Program {
     } else if (a.kind == "link") {
       const auto views = w_->Editor()->FrameList();
       if (auto* box = views.empty() ? nullptr : dynamic_cast<TKDXbox*>(views.front()->MainBox())) {
-        // A link to a page of this e-book shows that page. (Not yet checked after text was selected with
-        // the mouse: the click then leaves the page shown; reported to the selection's issue.)
-        const bool selected = box->SelectionShown();
+        // A link to a page of this e-book shows that page, also when text was selected before.
         const std::vector<ShownLink> links = ShownLinks(*box);
         if (!links.empty()) {
           const ShownLink& to = rng.Pick(links);
-          if (!selected && to.link && to.link->Kind() == testoHtml && to.link->Owner() == &Document()) {
+          if (to.link && to.link->Kind() == testoHtml && to.link->Owner() == &Document()) {
             expected_ = to.link->Index();
             expectedWhy_ = "the page the link leads to";
           }
