@@ -44,12 +44,23 @@ inline bool WriteDeepBook(const std::string& path) {
                                                      kdxtest::NestedTablesMarkup(doc, 3, 0, 100));
   // A table of two cells whose second cell holds a table of its own.
   {
-    TKDXoggetto* outer = kdxtest::AddObject(doc, tabellaHtml);
-    outer->Record().SetU8(93, 1);
-    outer->Record().SetU8(94, 2);
-    TKDXoggetto* inner = kdxtest::AddObject(doc, tabellaHtml);
-    inner->Record().SetU8(93, 2);
-    inner->Record().SetU8(94, 1);
+    // Columns sharing the table's width, the table as wide as its place (a new table's columns are fixed
+    // ones of no width).
+    auto table = [&](uint8_t rows, uint8_t columns) {
+      TKDXoggetto* t = kdxtest::AddObject(doc, tabellaHtml);
+      t->Record().SetU8(93, rows);
+      t->Record().SetU8(94, columns);
+      for (int c = 0; c < columns; ++c) {
+        t->Record().SetU8(5 + c, 0);
+        t->Record().SetI16(97 + 2 * c, int16_t(100 / columns));
+      }
+      t->Record().SetU8(55, 1);
+      t->Record().SetU8(89, 100);
+      t->Record().SetU8(92, 1);  // border
+      return t;
+    };
+    TKDXoggetto* outer = table(1, 2);
+    TKDXoggetto* inner = table(2, 1);
     std::string text = kdxtest::FirstContent(tables);
     text.pop_back();
     text += para(kdxtest::ObjectMarker(outer)) + para("left") + "<T>" + para(kdxtest::ObjectMarker(inner)) + para("up") +
