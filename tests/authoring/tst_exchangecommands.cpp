@@ -89,6 +89,18 @@ QString PutFakeOfficeOnPath(const QString& folder) {
   return QString::fromLocal8Bit(old);
 }
 
+// How many processes run with text in their command line (a stand-in program's folder).
+int ProcessesNaming(const QString& text) {
+  int n = 0;
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    pid.toInt(&number);
+    QFile cmdline("/proc/" + pid + "/cmdline");
+    if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toLocal8Bit())) ++n;
+  }
+  return n;
+}
+
 // Chooses the window's menu item of a command by the mouse, as the user does: the menu's title in the
 // menu bar, then the item. Returns once the command has run (a dialog it opens runs its own loop).
 bool ChooseMenuItem(TMainForm& w, CommandId command) {
@@ -535,6 +547,43 @@ class TstExchangeCommands : public QObject {
     QVERIFY(listed);
     QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));
     w->State().modified = false;
+  }
+
+  // Quitting by File > Exit while the word processor is still looked for (a stand-in that never answers)
+  // ends at once: the probe is stopped and waited for, the office program it started goes with it, and
+  // no answer is kept, so the next start looks again. (Without this the program left the probe's
+  // office program running behind it.) Last here: it ends the application's event loop once.
+  void quittingWhileTheWordProcessorIsLookedFor() {
+    ScriptedPrompts prompts;
+    QTemporaryDir bin;
+    qputenv("FAKE_OFFICE_RELEASE", QFile::encodeName(bin.filePath("never")));
+    const QString path = PutFakeOfficeOnPath(bin.path());
+    WriteOption("LastDetWordN", "-10");
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    InstallExchangeDialogs(w->Services());
+    bool shown = false;
+    WhenShown<TFimp>([](TFimp& d) { d.reject(); }, &shown);
+    QVERIFY(ChooseMenuItem(*w, CommandId::Import));
+    QTRY_VERIFY(shown);
+    QVERIFY(OfficeProbeRunning());
+    QTRY_VERIFY(ProcessesNaming(bin.path()) > 0);
+    bool chosen = false;
+    QTimer::singleShot(0, w.get(), [&] { chosen = ChooseMenuItem(*w, CommandId::FileExit); });
+    QTimer::singleShot(10000, QCoreApplication::instance(), &QCoreApplication::quit);  // should it not end
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::exec();  // ends as the program's own loop does once its last window is closed
+    const qint64 took = clock.elapsed();
+    qputenv("PATH", path.toLocal8Bit());
+    qunsetenv("FAKE_OFFICE_RELEASE");
+    QVERIFY(chosen);
+    QVERIFY(!w->isVisible());
+    QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+    QVERIFY(!OfficeProbeRunning());
+    QCOMPARE(ProcessesNaming(bin.path()), 0);
+    QVERIFY2(OfficeProbePending(), ReadOption("LastDetWordN").c_str());  // the next use looks again
   }
 };
 

@@ -31,6 +31,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString FileUrl(const std::string& path) { return "file://" + Q(path); }
 
+// Set while the program ends: a run of the office program still going ends at once (its group killed).
+std::atomic<bool> endingRuns{false};
+
 // The office program's own profile, in the private temp folder: it never meets the user's running
 // office session or a profile another process is writing. One profile serves the program's life: the
 // office program starts several times faster on a profile it has made before.
@@ -54,6 +57,10 @@ QStringList OfficeArguments() {
 bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message, const std::function<void()>& idle,
                bool* timedOut = nullptr) {
   if (timedOut) *timedOut = false;
+  if (endingRuns.load()) {
+    message = "The program is ending.";
+    return false;
+  }
   const std::string program = OfficeProgram();
   if (program.empty()) {
     message = "LibreOffice (soffice) is not installed.";
@@ -78,6 +85,12 @@ bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message
   clock.start();
   while (!p.waitForFinished(50)) {
     if (p.state() == QProcess::NotRunning) break;
+    if (endingRuns.load()) {
+      ::kill(-endGroup.group, SIGKILL);
+      p.waitForFinished(5000);
+      message = "The program is ending.";
+      return false;
+    }
     if (idle) idle();
     if (clock.elapsed() > timeoutMs) {
       ::kill(-endGroup.group, SIGKILL);
@@ -103,6 +116,8 @@ void KeepEventsGoing() {
 }  // namespace
 
 std::string OfficeProgram() { return QStandardPaths::findExecutable("soffice").toStdString(); }
+
+void SetOfficeRunsEnding(bool ending) { endingRuns.store(ending); }
 
 int ProbeOffice(int timeoutMs) {
   if (OfficeProgram().empty()) return kOfficeAbsent;

@@ -18,6 +18,10 @@ inline constexpr const char* kOfficeFailed = "LibreOffice not installed, or it c
 // The office program on the path ("soffice"), or "" when there is none.
 std::string OfficeProgram();
 
+// While set (at the program's end), a run of the office program going on (a probe, a conversion) is
+// stopped at once with its processes, and none starts.
+void SetOfficeRunsEnding(bool ending);
+
 // Runs the probe in a thread of its own and waits for it at most timeoutMs while the caller's events go
 // on: "soffice --headless" converts a small text file to RTF in the private temp folder. Answers
 // kOfficePresent or kOfficeAbsent (also when it hangs past the time-out, after it was stopped).

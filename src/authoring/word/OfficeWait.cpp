@@ -58,6 +58,19 @@ void FinishProbe() {
     if (context) done(kind > 0);
 }
 
+// At the program's end a probe still running is stopped and waited for, so that neither its thread nor
+// the office program it started outlives the program; its answer is not kept (the next start probes).
+void EndOfficeProbe() {
+  BackgroundProbe& b = Background();
+  if (!b.thread) return;
+  SetOfficeRunsEnding(true);
+  b.thread->wait();
+  SetOfficeRunsEnding(false);
+  delete b.thread;
+  b.thread = nullptr;
+  b.waiting.clear();
+}
+
 }  // namespace
 
 bool OfficeProbeRunning() { return Background().thread != nullptr; }
@@ -83,6 +96,10 @@ void WhenOfficeKnown(QObject* context, std::function<void(bool)> done, bool help
   QObject::connect(b.thread, &QThread::finished, QCoreApplication::instance(), [generation] {
     if (Background().generation == generation) FinishProbe();
   });
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, QCoreApplication::instance(),
+                   [generation] {
+                     if (Background().generation == generation) EndOfficeProbe();
+                   });
   b.thread->start();
 }
 
