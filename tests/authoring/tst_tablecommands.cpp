@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <fstream>
 
@@ -24,6 +26,7 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
+#include "views/lists/TUndoBox.h"
 #include "support/AuthoringHome.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
@@ -317,20 +320,23 @@ class TstTableCommands : public QObject {
   // the table as it was.
   void undoOfAnAddedRowOrColumnKeepsTheKeyboardInTheCell_data() {
     QTest::addColumn<bool>("column");
-    QTest::addColumn<bool>("undoKey");
-    QTest::newRow("add row, Edit > Undo") << false << false;
-    QTest::newRow("add row, Ctrl+Z") << false << true;
-    QTest::newRow("add column, Edit > Undo") << true << false;
+    QTest::addColumn<QString>("undo");
+    QTest::newRow("add row, Edit > Undo") << false << "Edit > Undo";
+    QTest::newRow("add row, Ctrl+Z") << false << "Ctrl+Z";
+    QTest::newRow("add row, undo list") << false << "undo list";
+    QTest::newRow("add column, Edit > Undo") << true << "Edit > Undo";
   }
   void undoOfAnAddedRowOrColumnKeepsTheKeyboardInTheCell() {
     QFETCH(bool, column);
-    QFETCH(bool, undoKey);
+    QFETCH(QString, undo);
     ScriptedPrompts prompts;
     const std::string book = home_.path().toStdString() + "/undoadd.kdx";
     QVERIFY(WriteSampleEbook(book));
     {
       auto w = OpenWindowOnFile(book);
       QVERIFY(w);
+      w->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(w.get()));
       QVERIFY(w->Editor()->ShowPage(PageNamed(w->Document(), "Pictures and tables")->Index()));
       QCoreApplication::processEvents();
       TMyyTable* table = FirstTable(*FirstBox(*w));
@@ -351,8 +357,25 @@ class TstTableCommands : public QObject {
       QCoreApplication::processEvents();
       QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), column ? QPoint(3, 3) : QPoint(4, 2));
       w->RefreshCommandState();
-      if (undoKey) QTest::keyClick(w->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-      else w->Action(CommandId::EditUndo)->trigger();
+      if (undo == "Ctrl+Z") {
+        QTest::keyClick(w->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+      } else if (undo == "undo list") {
+        // The arrow beside Undo drops down the list of steps; Enter takes back the newest one.
+        int listed = 0;
+        QTimer::singleShot(0, [&listed] {
+          TUndoBox* list = TUndoBox::Current();
+          if (!list) return;
+          listed = list->count();
+          QTest::keyClick(list, Qt::Key_Return);
+        });
+        QTest::mouseClick(w->UndoDropButton(), Qt::LeftButton);
+        QCOMPARE(listed, 1);
+        // The closed list gives the keyboard back to the window (the offscreen platform leaves that to us).
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+      } else {
+        w->Action(CommandId::EditUndo)->trigger();
+      }
       QCoreApplication::processEvents();
       table = FirstTable(*FirstBox(*w));
       QVERIFY(table);
