@@ -34,6 +34,7 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXorderedTreeView.h"
 #include "views/print/PageSetup.h"
+#include "views/print/TKDXboxP.h"
 #include "support/ModalWhenShown.h"
 
 using namespace vellum;
@@ -311,6 +312,49 @@ class TstPrintDialog : public QObject {
     w.Action(CommandId::PageOrder)->trigger();
     QVERIFY(seen);
     QVERIFY2(StoredTree(w.Document()).find("New chapter") != std::string::npos, StoredTree(w.Document()).c_str());
+    w.State().modified = false;
+  }
+
+  // File > Print... of a page holding sixteen tables each nested in the cell of the one before: "Current"
+  // and Print pressed by the mouse print them all, the innermost word included, with a few cell layouts
+  // a table, into the PDF read back by pdftotext.
+  void nestedTablesPrintFromTheWindow() {
+    if (!printtest::HavePoppler()) QSKIP("poppler-utils are needed to read the PDF back");
+    constexpr int depth = 16;
+    const std::string book = home_.path().toStdString() + "/nested.kdx";
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(book_));
+      TKDXoggetto* cover = doc.GetObject(testoHtml, doc.CoverPageNumber());
+      QVERIFY(cover);
+      cover->SetFirstStreamText("<Z S0 >Before the tables" + kdxtest::NestedTablesMarkup(doc, depth, 0, 100) + '\0');
+      QVERIFY(doc.SaveToFile(book));
+    }
+    TMainForm w(ParseCommandLine({book}));
+    InstallPrintDialog(w.Services());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QString pdf = Pdf("nested.pdf");
+    int64_t layouts = -1;
+    std::vector<ObjectNumber> listed;
+    WhenShown<TFprint>([&](TFprint& d) {
+      w.PageSetup()->PrintToPdf(pdf.toStdString());
+      QPushButton* current = nullptr;
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "Current") current = b;
+      QVERIFY(current);
+      QTest::mouseClick(current, Qt::LeftButton);
+      listed = d.ListedPages();
+      const int64_t before = PrintedCellLayoutCount();
+      QTest::mouseClick(d.findChild<QPushButton*>("BOk"), Qt::LeftButton);
+      layouts = PrintedCellLayoutCount() - before;
+    });
+    w.Action(CommandId::FilePrint)->trigger();
+    QCOMPARE(listed, std::vector<ObjectNumber>{Page(w.Document().CoverPageNumber())});
+    QVERIFY2(layouts >= depth && layouts <= 6 * depth, qPrintable(QString("%1 cell layouts for %2 cells").arg(layouts).arg(depth)));
+    QCOMPARE(printtest::SheetCount(pdf), 1);
+    const QString text = printtest::SheetText(pdf, 1);
+    QVERIFY2(text.contains("Before the tables") && text.contains("deep") && text.contains("After the tables"), qPrintable(text));
     w.State().modified = false;
   }
 
