@@ -45,8 +45,7 @@
 
 #include "BenchSupport.h"
 #include "document/protection/ProtectedContent.h"
-#include "document/protection/TBlowFish.h"
-#include "document/protection/Tlzrw1.h"
+#include "support/ProtectedStreams.h"
 #include "support/BigPng.h"
 #include "document/GifFixture.h"
 #include "document/pictures/PictureCodecs.h"
@@ -332,26 +331,7 @@ int ChildProtectedText(const std::string& file, const std::string& password) {
 
 // A protected page's stored bytes whose LZH stream holds the text: the stream enciphered as a page's is.
 std::vector<uint8_t> ProtectedLzh(const std::string& text, const std::string& password) {
-  TMemoryStream in(std::vector<uint8_t>(text.begin(), text.end())), packed;
-  Tlzrw1 lz;
-  lz.UseStream = true;
-  lz.CompressMode = TCompressMode::Good;
-  lz.InputStream = &in;
-  lz.OutputStream = &packed;
-  lz.Compress();
-  std::vector<uint8_t> bytes = packed.Bytes();
-  const uint32_t length = uint32_t(bytes.size());
-  bytes.resize((bytes.size() + 7) / 8 * 8, 1);
-  TBlowFish cipher;
-  cipher.SetKey(ProtectedContentKey(password));
-  cipher.CipherMode = TCipherMode::ECBMode;
-  cipher.InputType = TSourceType::SourceByteArray;
-  cipher.InputBuffer = bytes.data();
-  cipher.OutputBuffer = bytes.data();
-  cipher.InputLength = int64_t(bytes.size());
-  cipher.Encrypt();
-  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(length >> (8 * i)));
-  return bytes;
+  return protectedstream::Enciphered(protectedstream::LzhPacked(text), password);
 }
 
 }  // namespace

@@ -8,30 +8,10 @@
 #include <vector>
 
 #include "document/protection/ProtectedContent.h"
-#include "document/protection/TBlowFish.h"
 #include "document/protection/Tlzrw1.h"
+#include "support/ProtectedStreams.h"
 
 using namespace vellum;
-
-namespace {
-
-// The compressed bytes as a page stores them: padded with 1s, enciphered, then their length.
-std::vector<uint8_t> Enciphered(std::vector<uint8_t> bytes, const std::string& password) {
-  const uint32_t length = uint32_t(bytes.size());
-  bytes.resize((bytes.size() + 7) / 8 * 8, 1);
-  TBlowFish cipher;
-  cipher.SetKey(ProtectedContentKey(password));
-  cipher.CipherMode = TCipherMode::ECBMode;
-  cipher.InputType = TSourceType::SourceByteArray;
-  cipher.InputBuffer = bytes.data();
-  cipher.OutputBuffer = bytes.data();
-  cipher.InputLength = int64_t(bytes.size());
-  cipher.Encrypt();
-  for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(length >> (8 * i)));
-  return bytes;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first byte gives the password's length, then the password, then the stored bytes.
@@ -46,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> stream;
     for (int i = 0; i < 4; ++i) stream.push_back(uint8_t(sig >> (8 * i)));
     stream.insert(stream.end(), stored.begin() + 1, stored.end());
-    stored = Enciphered(std::move(stream), password);
+    stored = protectedstream::Enciphered(std::move(stream), password);
   }
   TMemoryStream s(stored);
   bool tooLarge = false;

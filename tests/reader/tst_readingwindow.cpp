@@ -26,8 +26,6 @@
 #include "common/system/ProgramProfile.h"
 #include "document/protection/PagePasswords.h"
 #include "document/protection/ProtectedContent.h"
-#include "document/protection/TBlowFish.h"
-#include "document/protection/Tlzrw1.h"
 #include "document/ObjectKinds.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
@@ -43,6 +41,7 @@
 #include "dialogs/search/TFcerca.h"
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
+#include "support/ProtectedStreams.h"
 #include "convert/ConvertLayer.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "document/pictures/TKDXpicture.h"
@@ -114,31 +113,11 @@ class TestReadingWindow : public QObject {
   // Stores a page text as a protected stream of the LZH method whose header declares 2 GB: a few
   // kilobytes of bits that the decoder would expand until its input ran out.
   static bool LzhDeclaringTooMuch(TMemoryStream& stream, const std::string& password) {
-    TMemoryStream packed;
-    std::string text(256 * 1024, 'z');
-    TMemoryStream in(std::vector<uint8_t>(text.begin(), text.end()));
-    Tlzrw1 lz;
-    lz.UseStream = true;
-    lz.CompressMode = TCompressMode::Good;
-    lz.InputStream = &in;
-    lz.OutputStream = &packed;
-    lz.Compress();
-    std::vector<uint8_t>& bytes = packed.Bytes();
+    std::vector<uint8_t> bytes = protectedstream::LzhPacked(std::string(256 * 1024, 'z'));
     if (bytes.size() < 8 || bytes[0] != 0x21) return false;  // the LZH signature, least significant byte first
     const uint32_t declared = 0x7FFFFFF0u;
     for (int i = 0; i < 4; ++i) bytes[size_t(4 + i)] = uint8_t(declared >> (8 * i));
-    const uint32_t length = uint32_t(bytes.size());
-    bytes.resize((bytes.size() + 7) / 8 * 8, 1);
-    TBlowFish cipher;
-    cipher.SetKey(ProtectedContentKey(password));
-    cipher.CipherMode = TCipherMode::ECBMode;
-    cipher.InputType = TSourceType::SourceByteArray;
-    cipher.InputBuffer = bytes.data();
-    cipher.OutputBuffer = bytes.data();
-    cipher.InputLength = int64_t(bytes.size());
-    cipher.Encrypt();
-    for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(length >> (8 * i)));
-    stream.Bytes().swap(bytes);
+    stream.Bytes() = protectedstream::Enciphered(std::move(bytes), password);
     stream.SetPosition(0);
     return true;
   }
