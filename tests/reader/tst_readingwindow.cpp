@@ -110,6 +110,15 @@ class TestReadingWindow : public QObject {
     return saved;
   }
 
+  // The protected sample (above) as "index.kdx" in a folder of its own below the test's folder; empty
+  // when it could not be written.
+  std::string LockedSampleBook(const std::string& folderName, const std::string& secret) {
+    const std::string folder = dir_.path().toStdString() + "/" + folderName;
+    fs::create_directories(folder);
+    const std::string book = folder + "/index.kdx";
+    return ProtectedSampleBook(book, secret) ? book : std::string();
+  }
+
   // Stores a page text as a protected stream of the LZH method whose header declares 2 GB: a few
   // kilobytes of bits that the decoder would expand until its input ran out.
   static bool LzhDeclaringTooMuch(TMemoryStream& stream, const std::string& password) {
@@ -383,11 +392,9 @@ class TestReadingWindow : public QObject {
   void protectedPageAsksItsPassword() {
     QFETCH(QString, answer);
     QFETCH(bool, readable);
-    const std::string folder = dir_.path().toStdString() + "/locked-" + QTest::currentDataTag();
-    fs::create_directories(folder);
-    const std::string book = folder + "/index.kdx";
     const std::string secret = "Behind the lock";
-    QVERIFY(ProtectedSampleBook(book, secret));
+    const std::string book = LockedSampleBook("locked-" + std::string(QTest::currentDataTag()), secret);
+    QVERIFY(!book.empty());
     ScriptedPrompts prompts;
     prompts.QueueInput(true, answer.toStdString());
     prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer; or no new try
@@ -420,14 +427,12 @@ class TestReadingWindow : public QObject {
   // A protected page whose compressed stream (the LZH method) declares 2 GB: with the right password the
   // reader names the page in a message and shows it without its text, at once; nothing is expanded.
   void protectedPageThatWouldExpandTooFarIsNamed() {
-    const std::string folder = dir_.path().toStdString() + "/expanding";
-    fs::create_directories(folder);
-    const std::string book = folder + "/index.kdx";
+    std::string book;
     {
       const ProtectedStreamEncoder before = SetProtectedStreamEncoder(&LzhDeclaringTooMuch);
-      const bool made = ProtectedSampleBook(book, "Never expanded");
+      book = LockedSampleBook("expanding", "Never expanded");
       SetProtectedStreamEncoder(before);
-      QVERIFY(made);
+      QVERIFY(!book.empty());
     }
     std::string pageName;
     {
@@ -638,11 +643,9 @@ class TestReadingWindow : public QObject {
   // A wrong password does not lock the page for the run: a new try is offered at once, and the page
   // asks again when the reader comes back to it.
   void wrongPasswordAsksAgain() {
-    const std::string folder = dir_.path().toStdString() + "/locked-again";
-    fs::create_directories(folder);
-    const std::string book = folder + "/index.kdx";
     const std::string secret = "Behind the lock";
-    QVERIFY(ProtectedSampleBook(book, secret));
+    const std::string book = LockedSampleBook("locked-again", secret);
+    QVERIFY(!book.empty());
     ScriptedPrompts prompts;
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.show();
@@ -749,11 +752,9 @@ class TestReadingWindow : public QObject {
   // A password question cancelled while a search went through the e-book is no wrong answer: the page
   // asks again when it is shown, and opens with the right password.
   void cancelledPasswordQuestionAsksAgain() {
-    const std::string folder = dir_.path().toStdString() + "/locked-search";
-    fs::create_directories(folder);
-    const std::string book = folder + "/index.kdx";
     const std::string secret = "Behind the lock";
-    QVERIFY(ProtectedSampleBook(book, secret));
+    const std::string book = LockedSampleBook("locked-search", secret);
+    QVERIFY(!book.empty());
     ScriptedPrompts prompts;
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.show();
