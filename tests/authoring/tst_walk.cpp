@@ -6,6 +6,7 @@
 // holds what the program holds; undoing every step gives back the e-book as it was opened. The seeds and
 // the length come from the environment (support/RandomWalk.h; scripts/walk runs it by hand).
 #include <QApplication>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
@@ -22,14 +23,18 @@
 #include "convert/ConvertLayer.h"
 #include "document/undo/TKDXundoList.h"
 #include "document/storage/DocumentHeader.h"
+#include "document/PageRecord.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
+#include "textbox/controls/InlineObjectView.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "dialogs/DialogPackages.h"
 #include "support/AuthoringHome.h"
 #include "support/CrawlFixture.h"
 #include "support/MainWindowProbes.h"
 #include "support/RandomWalk.h"
+#include "support/WalkWindows.h"
 #include "support/WindowCrawl.h"
 
 using namespace vellum;
@@ -58,6 +63,29 @@ bool Skipped(const QString& key) {
   return false;
 }
 
+// How long a dialog may take to come up after its item was chosen.
+constexpr qint64 kDialogWithinMs = 6000;
+
+// With VELLUM_WALK_SLOW_OFFICE=seconds (scripts/walk sets it), the office program starts as slowly as it
+// can on a machine seeing it for the first time: a stand-in put first on the PATH waits so long at its
+// first start, then runs the real one (or, without one, finds no office program).
+void SlowOfficeOnPath(const QString& folder) {
+  const int seconds = qEnvironmentVariableIntValue("VELLUM_WALK_SLOW_OFFICE");
+  if (seconds <= 0) return;
+  const QString real = QStandardPaths::findExecutable("soffice");
+  QDir().mkpath(folder);
+  QFile script(folder + "/soffice");
+  if (!script.open(QIODevice::WriteOnly)) return;
+  script.write(QString("#!/bin/sh\nif [ ! -e '%1/started' ]; then : > '%1/started'; sleep %2; fi\n%3\n")
+                   .arg(folder)
+                   .arg(seconds)
+                   .arg(real.isEmpty() ? QString("exit 1") : "exec '" + real + "' \"$@\"")
+                   .toLocal8Bit());
+  script.close();
+  script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("PATH", folder.toLocal8Bit() + ":" + qgetenv("PATH"));
+}
+
 class AuthoringWalk : public walk::Program {
  public:
   AuthoringWalk(QString home, QObject* sink) : home_(std::move(home)), players_(home_ + "/files", sink) {
@@ -80,10 +108,14 @@ class AuthoringWalk : public walk::Program {
     const std::string other = (folder + "/files/other.kdx").toStdString();
     walk::WriteBook(book == "every" ? "sample" : "every", other);
     prompts_.openable = {file, other};
+    // ... or the demo e-book, whose pages move on by themselves in preview.
+    const std::string demo = (folder + "/files/demo.kdx").toStdString();
+    if (WriteDemoEbook(demo)) prompts_.openable.push_back(demo);
     return OpenWindow(file);
   }
 
   void Close() override {
+    kept_.Let();
     if (!w_) return;
     w_->State().modified = false;
     if (w_->Editor()) w_->Editor()->Modified = false;
@@ -95,6 +127,11 @@ class AuthoringWalk : public walk::Program {
   walk::Action Choose(walk::Rng& rng) override {
     walk::Action a;
     a.sub = rng.Next();
+    // Now and then an act in the window kept open beside the main one.
+    if (kept_.Window() && rng.Chance(40)) {
+      a.kind = "window";
+      return a;
+    }
     const int roll = rng.Below(100);
     if (roll < 28) {
       a.kind = "item";
@@ -178,7 +215,8 @@ class AuthoringWalk : public walk::Program {
       pressedOnText_ = dynamic_cast<TKDXbox*>(w_->childAt(walk::ParsePoint(a.args[2].section(';', 0, 0)))) != nullptr;
       const bool moved = walk::RunGesture(*w_, a.args);
     } else if (a.kind == "grab") {
-      a.args = walk::RunGrab(*w_, w_->Editor(), rng, a.args);
+      grabbed_ = {};
+      a.args = walk::RunGrab(*w_, w_->Editor(), rng, a.args, &grabbed_);
       pressedOnText_ = false;  // the selecting click and the handle: objects, frames
     } else if (a.kind == "link") {
       if (TKDXbox* box = FirstBox(*w_)) {
@@ -202,6 +240,8 @@ class AuthoringWalk : public walk::Program {
         save->trigger();
         saved_ = true;
       }
+    } else if (a.kind == "window") {
+      a.args = QStringList{kept_.Act(rng)};
     } else if (a.kind == "reopen") {
       Reopen();
       return;
@@ -210,10 +250,11 @@ class AuthoringWalk : public walk::Program {
       return;
     }
     QCoreApplication::processEvents();
-    crawl::CloseOtherWindows({w_.get()});
+    if (w_) kept_.AfterStep(*w_, rng);
     if (!w_) return;
-    // Undo promises every change of the text and its formats, not what a dialog's OK changes.
-    if (dialogs_.accepted > 0) {
+    // Undo promises every change of the text and its formats, not what a dialog's OK or an act in the
+    // window kept open beside the main one changes.
+    if (dialogs_.accepted > 0 || a.kind == "window") {
       undoReaches_ = false;
       atDepth_.clear();
     }
@@ -243,7 +284,7 @@ class AuthoringWalk : public walk::Program {
       TKDXset back;
       back.MakeBackup = false;
       if (!back.LoadFromFile(file)) return "the saved file " + QString::fromStdString(file) + " does not load";
-      const std::string held = walk::Dump(w_->Document()), read = walk::Dump(back);
+      const std::string read = walk::Dump(back), held = walk::MeasuredLater(walk::Dump(w_->Document()), read);
       if (held != read) {
         evidence_ = Evidence("held", held, "read", read);
         return "the saved file differs from what the program holds at " + walk::FirstDifference(held, read);
@@ -261,6 +302,16 @@ class AuthoringWalk : public walk::Program {
         return "the text typed (\"" + typed_ + "\") is not in the text box it went to";
       }
     }
+    // A dialog an item or a tool button opens comes up at once: meanwhile the window holds the user's
+    // input back (a wait of its own, a program it starts and waits for).
+    if ((a.kind == "item" || a.kind == "popup") && dialogs_.firstDialogAfter > kDialogWithinMs) {
+      evidence_ = QString("the dialog came up %1 s after the item was chosen\n").arg(double(dialogs_.firstDialogAfter) / 1000, 0, 'f', 1);
+      return QString("the dialog was not up within %1 s of choosing the item: the window did not answer meanwhile").arg(kDialogWithinMs / 1000);
+    }
+    if (!dialogs_.faults.isEmpty()) return dialogs_.faults.front();
+    if (const QString failure = GrabbedAsAHandDoes(a); !failure.isEmpty()) return failure;
+    if (const QString failure = SlidesRun(); !failure.isEmpty()) return failure;
+    if (const QString failure = ObjectsShown(); !failure.isEmpty()) return failure;
     const std::string live = Live();
     // Marked modified while it holds what it held when last opened or saved, with no step between that
     // changed it.
@@ -292,7 +343,8 @@ class AuthoringWalk : public walk::Program {
                    atDepth_.count(depth) && atDepth_.at(depth).top == top
                        ? (atDepth_.at(depth).live == live ? ", as when the history last held these steps" : ", changed since the history last held these steps")
                        : "");
-    if (undoing && a.kind != "undo") {
+    // (An undo key that took no step back, in a read-only editor, returns to nothing.)
+    if (undoing && a.kind != "undo" && depth < steps_) {
       const auto entry = atDepth_.find(depth);
       if (entry != atDepth_.end() && entry->second.top == top && depth > 0) {
         const std::string was = walk::ForUndoCompare(entry->second.live, entry->second.live, entry->second.framesOut);
@@ -327,10 +379,11 @@ class AuthoringWalk : public walk::Program {
     bool framesOut = false;     // a step since moved frames with the mouse
   };
 
-  // Steps that mark the e-book modified whether or not they change it: a dialog answered OK, a paste or
-  // a cut, a drag of the mouse (a frame's splitter, an object's handle) in edit mode.
+  // Steps that mark the e-book modified whether or not they change it: a dialog answered OK, an act in
+  // the window kept open, a paste or a cut, a drag of the mouse (a frame's splitter, an object's handle)
+  // in edit mode.
   bool MayMarkModified(const walk::Action& a) const {
-    if (dialogs_.accepted > 0) return true;
+    if (dialogs_.accepted > 0 || a.kind == "window") return true;
     // A command that recorded an undo step marks the e-book modified, whether or not it changed it.
     const TKDXundoList& undo = w_->Document().UndoHistory();
     if ((undo.UndoSteps().empty() ? nullptr : static_cast<const void*>(undo.UndoSteps().back().snapshot.get())) != topBefore_) return true;
@@ -346,8 +399,61 @@ class AuthoringWalk : public walk::Program {
     return false;
   }
 
+  // A grab did what a hand expects: a click inside selected text (a release without a move) ends the
+  // selection; a handle of a selected object dragged leaves the object selected (it was resized or
+  // stays as it was, never let go of at the press).
+  QString GrabbedAsAHandDoes(const walk::Action& a) const {
+    if (a.kind != "grab" || a.args.size() < 5 || a.args[2] != "left" || !a.args[3].isEmpty()) return {};
+    const QStringList path = a.args[4].split(';');
+    const QPoint from = walk::ParsePoint(path.front()), to = walk::ParsePoint(path.back());
+    if (grabbed_.selectionOf && path.size() == 1 && grabbed_.selectionOf->SelectionShown())
+      return "a click inside the selected text left it selected: the next key would replace it";
+    if (grabbed_.handleOf && (to - from).manhattanLength() >= 8 && !grabbed_.handleOf->IsSelected())
+      return "the object whose handle was dragged is no longer selected: the handle let go of it at the press";
+    return {};
+  }
+
+  // Every object the text of a box shown names (a table, a picture, a field, in a cell too) has its view
+  // in the window: an object the text holds but the window lost cannot be shown, clicked or edited.
+  QString ObjectsShown() const {
+    for (QWidget* widget : w_->findChildren<QWidget*>()) {
+      auto* box = dynamic_cast<TKDXbox*>(widget);
+      if (!box || !box->isVisible() || box->window() != w_.get()) continue;
+      for (int32_t i = box->FirstOwn(); i < box->Count() - box->TrailingCount; ++i)
+        for (const int32_t ref : box->Paragraph(i)->Objects()) {
+          if (ref < 0) continue;  // an emptied slot (the objects of the other half when a paragraph is split)
+          const InlineObjectView* view = box->Objects().View(ref);
+          if (!view)
+            return QString("the text of a %1 names object %2, which has no view in the window").arg(box->IsTableCell() ? "cell" : "box").arg(ref);
+        }
+    }
+    return {};
+  }
+
+  // In preview, a shown page whose slide time leads to another page has its timer running (switching to
+  // preview, or showing the page again, starts it).
+  QString SlidesRun() {
+    TKDXCustomFrameSet* editor = w_->Editor();
+    if (!editor || w_->State().editMode || !editor->ReadOnly() || !editor->ActivePreview || SlideShowPaused) return {};
+    for (int round = 0; round < 2; ++round) {
+      const TKDXoggetto* page = w_->Document().GetObject(testoHtml, editor->MainPageNumber());
+      if (!page || page->IsDeleted()) return {};
+      const TimedChange change = TimedChange::ReadFrom(page->Record());
+      const TKDXoggetto* next = change.Set() ? w_->Document().ObjectByNumber(change.target) : nullptr;
+      if (change.seconds < 0 || !next || next->IsDeleted() || next->Kind() != testoHtml) return {};
+      if (editor->NextLinkTimer().isActive()) return {};
+      // (A change whose time is up shows its page at the next turn of the event loop.)
+      QCoreApplication::processEvents();
+    }
+    return QString("in preview, the page shown (%1) has a slide time of %2 s, but its timer does not run")
+        .arg(editor->MainPageNumber())
+        .arg(TimedChange::ReadFrom(w_->Document().GetObject(testoHtml, editor->MainPageNumber())->Record()).seconds);
+  }
+
   static QString Evidence(const char* what1, const std::string& one, const char* what2, const std::string& two) {
-    return QString("%1:\n%2\n%3:\n%4\n").arg(what1, QString::fromLatin1(one.c_str()), what2, QString::fromLatin1(two.c_str()));
+    // (The dumps hold the bytes 0 that end a page's text: shown as \0, the rest of the dump follows.)
+    auto text = [](const std::string& dump) { return QString::fromLatin1(dump.data(), qsizetype(dump.size())).replace(QChar(0), "\\0"); };
+    return QString("%1:\n%2\n%3:\n%4\n").arg(what1, text(one), what2, text(two));
   }
 
   // The characters of a stored text, without its tags.
@@ -561,6 +667,7 @@ class AuthoringWalk : public walk::Program {
   walk::RandomPrompts& prompts_ = players_.prompts;
   walk::DialogPlayer& dialogs_ = players_.dialogs;
   std::unique_ptr<TMainForm> w_;
+  walk::KeptWindow kept_;  // a window left open beside the main one for some steps
   std::string first_, opened_;
   std::string base_, baseFull_, baseFile_;  // the e-book as last opened or saved: live, as in its file; the file
   std::string framesBefore_;
@@ -569,6 +676,7 @@ class AuthoringWalk : public walk::Program {
   std::map<size_t, AtDepth> atDepth_;  // by the number of steps in the history
   QString typed_;
   QPointer<TKDXbox> typedInto_;
+  walk::Grabbed grabbed_;  // what the step's grab pressed
   int runs_ = 0;
   size_t steps_ = 0;  // the undo steps after the last step
   bool departed_ = false, saved_ = false, undoReaches_ = true;
@@ -593,6 +701,7 @@ class TstAuthoringWalk : public QObject {
     const QString desktop = home_.path() + "/desktop";
     QDir().mkpath(desktop);
     qputenv("XDG_DATA_DIRS", desktop.toUtf8());
+    SlowOfficeOnPath(home_.path() + "/slow-office");
     SetHelpViewerStart([](const std::string&) {});
   }
 
@@ -607,7 +716,7 @@ class TstAuthoringWalk : public QObject {
     qputenv("VELLUM_WALK_OUT", QDir(out).absolutePath().toUtf8());
     AuthoringWalk program(home_.path(), &sink_);
     QString report;
-    const bool ok = walk::RunFromEnvironment(program, {"sample", "every"}, report);
+    const bool ok = walk::RunFromEnvironment(program, {"sample", "every", "deep"}, report);
     QVERIFY2(ok, qPrintable(report));
   }
 };

@@ -17,6 +17,7 @@
 // The offscreen platform runs no drag and drop: text is dragged only in a walk on an X display (Xvfb).
 #pragma once
 #include <QAbstractButton>
+#include <QAction>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -60,14 +61,20 @@
 #include "document/FrameSetHtml.h"
 #include "document/TKDXset.h"
 #include "document/TKDXoggetto.h"
+#include "document/protection/PagePasswords.h"
+#include "document/protection/ProtectedContent.h"
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "views/objects/ImageAreas.h"
 #include "views/objects/TMyyTable.h"
 #include "views/frames/TWOvSplit.h"
+#include "views/lists/TKDXorderedTreeView.h"
+#include "textbox/controls/TDragBorderGroup.h"
+#include "textbox/controls/TDragCustomControl.h"
 #include "textbox/TKDXbox.h"
 #include "authoring/SampleEbook.h"
 #include "support/CrawlFixture.h"
+#include "support/WalkBooks.h"
 #include "support/WindowCrawl.h"
 
 namespace walk {
@@ -245,6 +252,68 @@ class RandomPrompts : public vellum::UserPrompts {
   vellum::UserPrompts* previous_;
 };
 
+// Where the page order's "Add page after" (its tree's pop-up menu) and "Choose..." put their pages: the
+// tree of contents shown in the dialog is looked at before the command (the node selected, the nodes
+// there) and after it: a new page stands right after the page or chapter selected, among its siblings, or inside the
+// chapter or the document node selected.
+class PageOrderPlace {
+ public:
+  PageOrderPlace(QDialog& d, QString button) {
+    button.remove('&');
+    if (button != "Add page after" && button != "Choose...") return;
+    for (auto* view : d.findChildren<vellum::TKDXorderedTreeView*>())
+      if (view->isVisibleTo(&d) && view->Tree.Selected) {
+        view_ = view;
+        selected_ = view->Tree.Selected;
+        Nodes(view->Tree, before_);
+        button_ = button;
+        return;
+      }
+  }
+  QString Check() const {
+    if (!view_ || !selected_) return {};
+    std::vector<const vellum::TKDXtreeNode*> now;
+    Nodes(view_->Tree, now);
+    if (std::find(now.begin(), now.end(), selected_) == now.end()) return {};
+    const vellum::TKDXtreeNode* added = nullptr;
+    for (const vellum::TKDXtreeNode* n : now)
+      if (std::find(before_.begin(), before_.end(), n) == before_.end()) {
+        added = n;
+        break;
+      }
+    if (!added) return {};
+    auto indexIn = [](const vellum::TKDXtreeNode* n) {
+      if (!n->parent) return -1;
+      for (size_t i = 0; i < n->parent->children.size(); ++i)
+        if (n->parent->children[i].get() == n) return int(i);
+      return -1;
+    };
+    const bool inside = added->parent == selected_ && selected_->data != vellum::TKDXtreeNode::Object;
+    const bool after = added->parent && added->parent == selected_->parent && indexIn(added) == indexIn(selected_) + 1;
+    if (inside || after) return {};
+    return QString("the page order's \"%1\" with \"%2\" selected put the page under \"%3\" at place %4, not at the selected place")
+        .arg(button_, QString::fromLatin1(selected_->text.c_str()),
+             added->parent ? QString::fromLatin1(added->parent->text.c_str()) : QString("the top"))
+        .arg(indexIn(added) + 1);
+  }
+
+ private:
+  static void Nodes(const vellum::TKDXorderedTree& tree, std::vector<const vellum::TKDXtreeNode*>& out) {
+    std::vector<const vellum::TKDXtreeNode*> open;
+    for (auto it = tree.Roots().rbegin(); it != tree.Roots().rend(); ++it) open.push_back(it->get());
+    while (!open.empty()) {
+      const vellum::TKDXtreeNode* n = open.back();
+      open.pop_back();
+      out.push_back(n);
+      for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) open.push_back(it->get());
+    }
+  }
+  QPointer<vellum::TKDXorderedTreeView> view_;
+  const vellum::TKDXtreeNode* selected_ = nullptr;
+  std::vector<const vellum::TKDXtreeNode*> before_;
+  QString button_;
+};
+
 // Plays the user on every dialog a step opens: changes some of its fields, now and then presses one of its
 // other push buttons (Browse, Add, Remove, Edit..., Preview, Apply; the dialogs they open are played the
 // same way), then presses OK or Cancel (the seed of the step decides). The fields are collected again
@@ -271,6 +340,9 @@ class DialogPlayer {
   QStringList seen;                    // the dialogs of the current step, with the answer
   int accepted = 0;                    // dialogs answered OK in the current step
   int undoListChoices = 0;             // steps taken back through the undo list in the current step
+  QStringList faults;                  // what went wrong in the dialogs of the current step
+  QElapsedTimer stepClock;             // from the start of the current step
+  qint64 firstDialogAfter = -1;        // ms from the step's start until its first dialog showed (-1: none)
 
   // The fields a user changes: every enabled one the dialog shows now.
   static QList<QWidget*> Fields(QDialog& d) {
@@ -308,6 +380,16 @@ class DialogPlayer {
       if (ends.contains(plain) || plain.isEmpty()) continue;
       out << b;
     }
+    return out;
+  }
+
+  // The items of the pop-up menus of the dialog's lists and trees that show their own commands there.
+  static QList<QAction*> MenuActions(QDialog& d) {
+    QList<QAction*> out;
+    for (QWidget* w : d.findChildren<QWidget*>())
+      if (w->contextMenuPolicy() == Qt::ActionsContextMenu && w->isEnabled() && w->isVisibleTo(&d))
+        for (QAction* a : w->actions())
+          if (a->isEnabled() && a->isVisible() && !a->isSeparator() && !a->menu()) out << a;
     return out;
   }
 
@@ -352,6 +434,7 @@ class DialogPlayer {
   // Changes fields of the dialog and presses some of its other buttons, then accepts it through its OK
   // button (or accept()) or rejects it.
   void Play(QDialog& d) {
+    if (firstDialogAfter < 0 && stepClock.isValid()) firstDialogAfter = stepClock.elapsed();
     Rng fallback(0);
     Rng& r = rng ? *rng : fallback;
     QPointer<QDialog> alive(&d);
@@ -365,8 +448,24 @@ class DialogPlayer {
     bool ended = false;
     const QMetaObject::Connection end = QObject::connect(&d, &QDialog::finished, [&ended] { ended = true; });
     ++depth_;
+    // Now and then the changes start on another tab, where the fields and buttons of the first are not.
+    for (QTabWidget* tabs : d.findChildren<QTabWidget*>())
+      if (tabs->isVisibleTo(&d) && tabs->isEnabled() && tabs->count() > 1 && r.Chance(40)) tabs->setCurrentIndex(r.Below(tabs->count()));
     const int changes = r.Below(7);
     for (int i = 0; i < changes && alive && !ended; ++i) {
+      // The pop-up menu of a list or a tree that offers its own commands (the page order's "Add page after").
+      if (const QList<QAction*> menu = depth_ <= 3 ? MenuActions(d) : QList<QAction*>(); !menu.isEmpty() && r.Chance(10)) {
+        QPointer<QAction> item = menu[r.Below(int(menu.size()))];
+        seen << crawl::DialogCanceller::Describe(d) + " pop-up item " + item->text();
+        if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE"))
+          std::fprintf(stderr, "walk:   %s\n", qPrintable(seen.back()));
+        const PageOrderPlace place(d, item->text());
+        item->trigger();
+        QCoreApplication::processEvents();
+        if (alive)
+          if (const QString fault = place.Check(); !fault.isEmpty()) faults << fault;
+        continue;
+      }
       const QList<QAbstractButton*> buttons = depth_ <= 3 ? OtherButtons(d) : QList<QAbstractButton*>();
       if (!buttons.isEmpty() && r.Chance(15)) {
         QAbstractButton* b = buttons[r.Below(int(buttons.size()))];
@@ -374,8 +473,11 @@ class DialogPlayer {
         if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE"))
           std::fprintf(stderr, "walk:   %s\n", qPrintable(seen.back()));
         QPointer<QAbstractButton> button(b);
+        const PageOrderPlace place(d, b->text());
         button->click();
         QCoreApplication::processEvents();
+        if (alive)
+          if (const QString fault = place.Check(); !fault.isEmpty()) faults << fault;
         continue;
       }
       const QList<QWidget*> fields = Fields(d);
@@ -397,7 +499,10 @@ class DialogPlayer {
       return;
     }
     ++accepted;
+    // OK, or without one what Return presses: the dialog's default button (its own Print...), which does
+    // what the dialog does on its way out; only a dialog with neither is accepted as it stands.
     if (QPushButton* button = OkButton(d)) button->click();
+    else if (QPushButton* button = DefaultButton(d)) button->click();
     else d.accept();
     // A dialog that refused its OK (a box told the user what is wrong) is cancelled.
     if (alive && alive->result() != QDialog::Accepted && alive->isVisible()) alive->reject();
@@ -452,6 +557,12 @@ class DialogPlayer {
       plain.remove('&');
       if ((plain == "OK" || plain == "Ok") && b->isEnabled() && b->isVisibleTo(&d)) return b;
     }
+    return nullptr;
+  }
+
+  static QPushButton* DefaultButton(QDialog& d) {
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->isDefault() && b->isEnabled() && b->isVisibleTo(&d)) return b;
     return nullptr;
   }
 
@@ -574,6 +685,17 @@ inline bool RunGesture(QWidget& window, const QStringList& args) {
   return path.front() != path.back();
 }
 
+// The point inside the text selected in the box that has the focus, in the window's coordinates (on the
+// selection's first line); none when no text is selected there.
+inline std::optional<QPoint> SelectionInside(QWidget& window) {
+  auto* box = dynamic_cast<vellum::TKDXbox*>(QApplication::focusWidget());
+  if (!box || box->window() != &window || !box->SelectionShown()) return std::nullopt;
+  const vellum::TKDXtextPos a = box->MeasurePos(box->GetSelStart()), b = box->MeasurePos(box->GetSelEnd());
+  if (a.lineHeight <= 0) return std::nullopt;
+  const QPoint inside = a.y == b.y ? QPoint((a.x + b.x) / 2, a.y + a.lineHeight / 2) : QPoint(a.x + 3, a.y + a.lineHeight / 2);
+  return box->mapTo(&window, inside);
+}
+
 // The places a hand grabs once something is selected, in the window's coordinates: the handles of the
 // selected objects, clickable areas and tables, the splitters between frames, and the inside of the
 // text selected in the box that has the focus.
@@ -589,24 +711,40 @@ inline std::vector<QPoint> GrabPoints(QWidget& window, QWidget* under) {
     if (r.intersected(window.rect()).isEmpty()) continue;
     out.push_back(r.center());
   }
-  if (auto* box = dynamic_cast<vellum::TKDXbox*>(QApplication::focusWidget()); box && box->window() == &window && box->SelectionShown()) {
-    const vellum::TKDXtextPos a = box->MeasurePos(box->GetSelStart()), b = box->MeasurePos(box->GetSelEnd());
-    if (a.lineHeight > 0) {
-      const QPoint inside = a.y == b.y ? QPoint((a.x + b.x) / 2, a.y + a.lineHeight / 2) : QPoint(a.x + 3, a.y + a.lineHeight / 2);
-      out.push_back(box->mapTo(&window, inside));
-    }
-  }
+  if (const std::optional<QPoint> inside = SelectionInside(window)) out.push_back(*inside);
   return out;
 }
 
+// What a grab's gesture pressed, seen just before the press: the handle of a selected object (its object)
+// or the inside of the text selected in a box (the box).
+struct Grabbed {
+  QPointer<vellum::TDragCustomControl> handleOf;
+  QPointer<vellum::TKDXbox> selectionOf;
+};
+inline Grabbed GrabbedAt(QWidget& window, QPoint at) {
+  Grabbed g;
+  QWidget* under = window.childAt(at);
+  if (auto* handle = qobject_cast<vellum::TDragBorder*>(under))
+    if (vellum::TDragCustomControl* object = handle->PageObject(); object && object->IsSelected() && handle->isVisible()) g.handleOf = object;
+  if (const std::optional<QPoint> inside = SelectionInside(window); inside && *inside == at && under == QApplication::focusWidget())
+    g.selectionOf = dynamic_cast<vellum::TKDXbox*>(under);
+  return g;
+}
+
 // A gesture that first selects an object the way a user does (a click on its body, on its edge or into
-// one of its table's cells), then presses one of the handles, splitters or the selection that shows and
-// drags it, or double-clicks it. The arguments as chosen: the route, the selecting click's point and the
+// one of its table's cells) or some text (the mouse drawn over it), then presses one of the handles,
+// splitters or the selection that shows and drags it, double-clicks it or, inside a selection, clicks it. The arguments as chosen: the route, the selecting click's point and the
 // gesture (SomeGesture's arguments); a replay clicks and drags the same points.
-inline QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& rng, const QStringList& given) {
+inline QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& rng, const QStringList& given,
+                           Grabbed* grabbed = nullptr) {
   if (given.size() >= 5) {
-    if (given[1] != "-") MouseGesture(window, Qt::LeftButton, {}, {ParsePoint(given[1])});
+    if (given[1] != "-") {
+      std::vector<QPoint> selecting;
+      for (const QString& p : given[1].split(';')) selecting.push_back(ParsePoint(p));
+      MouseGesture(window, Qt::LeftButton, {}, selecting);
+    }
     QCoreApplication::processEvents();
+    if (grabbed) *grabbed = GrabbedAt(window, ParsePoint(given[4].section(';', 0, 0)));
     RunGesture(window, given.mid(2));
     return given;
   }
@@ -619,7 +757,22 @@ inline QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, 
   }
   QString route = "-";
   QPoint click(-1, -1);
-  if (!objects.empty() && !rng.Chance(15)) {
+  std::vector<QPoint> sweep;  // the text route: the mouse drawn over some text
+  std::vector<vellum::TKDXbox*> boxes;
+  for (QWidget* place : crawl::Places(*editor))
+    if (auto* box = dynamic_cast<vellum::TKDXbox*>(place); box && !box->ReadOnly()) boxes.push_back(box);
+  if (!boxes.empty() && rng.Chance(20)) {
+    // Text selected by the mouse, then the selection itself is what the hand takes.
+    vellum::TKDXbox* box = rng.Pick(boxes);
+    const QRect r = QRect(box->mapTo(&window, QPoint(0, 0)), box->size()).intersected(window.rect());
+    if (!r.isEmpty()) {
+      route = "text";
+      const QPoint at(r.x() + rng.Below(std::max(1, r.width() / 2)), r.y() + rng.Below(std::max(1, std::min(r.height(), 60))));
+      const QPoint to = at + QPoint(30 + rng.Below(90), 0);
+      for (int i = 0; i <= 3; ++i) sweep.push_back(at + (to - at) * i / 3);
+      MouseGesture(window, Qt::LeftButton, {}, sweep);
+    }
+  } else if (!objects.empty() && !rng.Chance(15)) {
     QWidget* o = rng.Pick(objects);
     const QRect r(o->mapTo(&window, QPoint(0, 0)), o->size());
     if (auto* table = dynamic_cast<vellum::TMyyTable*>(o); table && rng.Chance(50) && table->RowCount() > 0) {
@@ -640,18 +793,29 @@ inline QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, 
     }
   }
   if (click.x() >= 0 && window.rect().contains(click)) MouseGesture(window, Qt::LeftButton, {}, {click});
-  else route = "-";
+  else if (route != "text") route = "-";
   QCoreApplication::processEvents();
   const std::vector<QPoint> grabs = GrabPoints(window, editor);
-  const QPoint from = !grabs.empty() ? rng.Pick(grabs) : route != "-" ? click : SomePoint(window, editor, rng, 90);
+  const std::optional<QPoint> selection = SelectionInside(window);
+  const QPoint from = route == "text" && selection ? *selection
+                      : !grabs.empty()             ? rng.Pick(grabs)
+                      : route != "-"               ? click
+                                                   : SomePoint(window, editor, rng, 90);
+  if (grabbed) *grabbed = GrabbedAt(window, from);
   QStringList path{PointText(from)};
-  const int moves = 1 + rng.Below(6);
+  // Inside a selection, half the time a click: a press there may start dragging the text, a release
+  // without a move is a click.
+  const bool tap = selection == from && rng.Chance(50);
+  const int moves = tap ? 0 : 1 + rng.Below(6);
   const QPoint by(rng.Below(161) - 80, rng.Below(121) - 60);
   for (int i = 1; i <= moves; ++i) path << PointText(from + by * i / moves);
   static const std::vector<QString> mods = {"", "", "", "", "shift", "ctrl"};
-  const QStringList gesture{rng.Chance(10) ? "double" : "left", rng.Pick(mods), path.join(';')};
+  const QStringList gesture = tap ? QStringList{"left", "", path.join(';')}
+                                    : QStringList{rng.Chance(10) ? "double" : "left", rng.Pick(mods), path.join(';')};
   RunGesture(window, gesture);
-  return QStringList{route, route == "-" ? QString("-") : PointText(click)} + gesture;
+  QStringList sweepText;
+  for (const QPoint& p : sweep) sweepText << PointText(p);
+  return QStringList{route, route == "-" ? QString("-") : route == "text" ? sweepText.join(';') : PointText(click)} + gesture;
 }
 
 // A right click at the point of the window (press, menu request, release, to the widget there); of the
@@ -817,6 +981,19 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false, const
       auto blank = [&](int at, int n) {
         for (int b = at; b >= 0 && b < at + n && b < size; ++b) rec[size_t(b)] = 0;
       };
+      // A protected page is held plain in memory once shown (its password byte raised by 128) and
+      // enciphered in the file: it is given plain, with the password its document's list holds.
+      std::optional<std::string> plain;
+      if (kind == vellum::testoHtml && size > 194 && rec[194] >= 1 && rec[194] <= 127) {
+        vellum::TMemoryStream cipher;
+        std::vector<uint8_t> bytes;
+        const std::string password = vellum::ReadPagePassword(rec[194], doc);
+        if (!password.empty() && o->CopyFirstStreamTo(cipher) &&
+            vellum::DecodeProtectedBytes(reinterpret_cast<const uint8_t*>(cipher.AsString().data()), cipher.AsString().size(), password, bytes)) {
+          plain = std::string(bytes.begin(), bytes.end());
+          rec[194] = uint8_t(rec[194] + 128);
+        }
+      }
       // A placed picture's empty area slots: an entry whose link is -1 holds no area, whatever follows it
       // (the book as first written leaves it all 0xFF, the editor writes zeros there).
       if (kind == vellum::immagineNew)
@@ -859,8 +1036,10 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false, const
         text.erase(std::remove(text.begin(), text.end(), '\x03'), text.end());
         return text;
       };
+      const bool readable = plain || o->CopyFirstStreamTo(first);
+      if (plain) first.WriteBuffer(plain->data(), int64_t(plain->size()));
       if (shownPage) out << " shown=" << withoutFillers(live->shown.at(i));
-      else if (!o->CopyFirstStreamTo(first)) out << " first=<unreadable>";
+      else if (!readable) out << " first=<unreadable>";
       else if (page) out << " text=" << looseText(first.AsString());
       else if (live && kind == vellum::testoHtml) out << " first=" << withoutFillers(first.AsString());
       // Frames made, moved or removed with the mouse in the frame-set editor have no undo step: the state
@@ -904,8 +1083,12 @@ inline std::string ObjectLine(const vellum::TKDXoggetto& o) {
   for (uint8_t b : rec) out << hex[b >> 4] << hex[b & 15];
   vellum::TMemoryStream first;
   if (o.CopyFirstStreamTo(first) && first.Size() > 0) {
-    if (kind == vellum::tabellaHtml) out << " cells=" << CanonicalCellBlock(first.AsString());
-    else out << " first=" << first.AsString().size() << ':' << first.AsString();
+    // (A block of transparent cells holds what no block holds, as in Dump.)
+    if (kind == vellum::tabellaHtml) {
+      if (const std::string cells = CanonicalCellBlock(first.AsString()); !cells.empty()) out << " cells=" << cells;
+    } else {
+      out << " first=" << first.AsString().size() << ':' << first.AsString();
+    }
   }
   if (o.SecondStream()) out << " second=" << o.SecondStream()->AsString();
   return out.str();
@@ -950,6 +1133,31 @@ inline std::string ForUndoCompare(const std::string& reference, const std::strin
       if (const size_t at = line.find(" size="); at != std::string::npos) line.erase(at, 14);
     if (framesOut && line.rfind(frames, 0) == 0)
       if (const size_t at = line.find(" first="); at != std::string::npos) line = line.substr(0, at) + " first=(frame layout)";
+    out += line + '\n';
+  }
+  return out;
+}
+
+// A dump (Dump, not live) of the e-book held for comparing with `file`, the dump of a file it was saved
+// to: a picture the file holds unmeasured is compared without the size the program measured since (a
+// step that saves first and then goes on, an export, may load the picture after the save).
+inline std::string MeasuredLater(const std::string& held, const std::string& file) {
+  const std::string picture = std::to_string(vellum::immagine) + ":";
+  std::map<std::string, std::string> unmeasured;  // picture slot -> its size bytes as the file holds them
+  auto sizeAt = [](const std::string& line) {
+    const size_t at = line.find(" record=");
+    return at == std::string::npos || line.size() < at + 8 + 178 ? std::string::npos : at + 8 + 170;
+  };
+  std::istringstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (const size_t at = sizeAt(line); line.rfind(picture, 0) == 0 && at != std::string::npos)
+      if (const std::string size = line.substr(at, 8); size == "ffffffff" || size == "00000000")
+        unmeasured[line.substr(0, line.find(' '))] = size;
+  std::string out;
+  std::istringstream lines(held);
+  for (std::string line; std::getline(lines, line);) {
+    if (const auto u = unmeasured.find(line.substr(0, line.find(' '))); u != unmeasured.end())
+      if (const size_t at = sizeAt(line); at != std::string::npos) line.replace(at, 8, u->second);
     out += line + '\n';
   }
   return out;
@@ -1153,6 +1361,9 @@ struct StepPlayers {
     dialogs.seen.clear();
     dialogs.accepted = 0;
     dialogs.undoListChoices = 0;
+    dialogs.firstDialogAfter = -1;
+    dialogs.faults.clear();
+    dialogs.stepClock.start();
     return *step;
   }
   RandomPrompts prompts;
@@ -1160,9 +1371,10 @@ struct StepPlayers {
   std::optional<Rng> step;
 };
 
-// The book a walk starts on, written to file: "every" holds an object of every kind, any other name the
-// sample e-book.
+// The book a walk starts on, written to file: "every" holds an object of every kind, "deep" a header and
+// a footer, a long page, nested tables and a protected page, any other name the sample e-book.
 inline bool WriteBook(const QString& book, const std::string& file) {
+  if (book == "deep") return crawl::WriteDeepBook(file);
   return book == "every" ? crawl::WriteEveryKindBook(file) : vellum::WriteSampleEbook(file);
 }
 
