@@ -48,6 +48,16 @@ std::string CellText(TMyyTable& t, int r, int c) {
   return s;
 }
 
+// A window on the sample e-book in book, showing its page "Pictures and tables" (its first table is the
+// sample's); nullptr when the window did not open there.
+std::unique_ptr<TMainForm> OpenOnTheTablePage(const std::string& book) {
+  auto w = OpenWindowOnFile(book);
+  const TKDXoggetto* page = w ? PageNamed(w->Document(), "Pictures and tables") : nullptr;
+  if (!page || !w->Editor()->ShowPage(page->Index())) return nullptr;
+  QCoreApplication::processEvents();
+  return w;
+}
+
 // A right click on a control opens its pop-up menu, whose item is then clicked.
 void RunPopupItem(TMainForm& w, PopupId id, QWidget* on, const char* item) {
   QVERIFY(on);
@@ -252,10 +262,8 @@ class TstTableCommands : public QObject {
     QVERIFY(WriteSampleEbook(book));
     const int newRow = column ? 0 : 1, newColumn = column ? 1 : 0;
     {
-      auto w = OpenWindowOnFile(book);
+      auto w = OpenOnTheTablePage(book);
       QVERIFY(w);
-      QVERIFY(w->Editor()->ShowPage(PageNamed(w->Document(), "Pictures and tables")->Index()));
-      QCoreApplication::processEvents();
       TMyyTable* table = FirstTable(*FirstBox(*w));
       QVERIFY(table);
       QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), QPoint(3, 2));
@@ -305,10 +313,8 @@ class TstTableCommands : public QObject {
       QCoreApplication::processEvents();
       QVERIFY(!w->State().modified);
     }
-    auto again = OpenWindowOnFile(book);
+    auto again = OpenOnTheTablePage(book);
     QVERIFY(again);
-    QVERIFY(again->Editor()->ShowPage(PageNamed(again->Document(), "Pictures and tables")->Index()));
-    QCoreApplication::processEvents();
     TMyyTable* table = FirstTable(*FirstBox(*again));
     QVERIFY(table);
     QCOMPARE(CellText(*table, newRow, newColumn), std::string("New"));
@@ -333,12 +339,10 @@ class TstTableCommands : public QObject {
     const std::string book = home_.path().toStdString() + "/undoadd.kdx";
     QVERIFY(WriteSampleEbook(book));
     {
-      auto w = OpenWindowOnFile(book);
+      auto w = OpenOnTheTablePage(book);
       QVERIFY(w);
       w->activateWindow();
       QVERIFY(QTest::qWaitForWindowActive(w.get()));
-      QVERIFY(w->Editor()->ShowPage(PageNamed(w->Document(), "Pictures and tables")->Index()));
-      QCoreApplication::processEvents();
       TMyyTable* table = FirstTable(*FirstBox(*w));
       QVERIFY(table);
       // The added row or column took the caret into its first cell; undone, that place is the caret's.
@@ -390,10 +394,8 @@ class TstTableCommands : public QObject {
       QCoreApplication::processEvents();
       QVERIFY(!w->State().modified);
     }
-    auto again = OpenWindowOnFile(book);
+    auto again = OpenOnTheTablePage(book);
     QVERIFY(again);
-    QVERIFY(again->Editor()->ShowPage(PageNamed(again->Document(), "Pictures and tables")->Index()));
-    QCoreApplication::processEvents();
     TMyyTable* table = FirstTable(*FirstBox(*again));
     QVERIFY(table);
     QCOMPARE(QPoint(table->RowCount(), table->ColumnCount()), QPoint(3, 2));
