@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <functional>
 
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
@@ -344,6 +345,18 @@ class TstCellObjects : public QObject {
     return w;
   }
 
+  // The e-book opened anew: the table `table` finds keeps the width stored when it was saved, and shows
+  // as wide as it was left (give or take a pixel).
+  void ReopenedTableKeeps(const std::function<TMyyTable*(const TMainForm&)>& table, const std::vector<int>& stored, int shownWidth) {
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    again->State().modified = false;
+    TMyyTable* t = table(*again);
+    QVERIFY(t);
+    QCOMPARE(StoredWidth(t->Model()), stored);
+    QVERIFY2(qAbs(t->width() - shownWidth) <= 1, qPrintable(QString("%1 for %2").arg(t->width()).arg(shownWidth)));
+  }
+
  private Q_SLOTS:
   void initTestCase() {
     StartAuthoringHome(home_);
@@ -419,13 +432,7 @@ class TstCellObjects : public QObject {
       Trigger(*w, CommandId::FileSave);
       QVERIFY(!w->State().modified);
     }
-    auto again = OpenCellsPage();
-    QVERIFY(again);
-    TMyyTable* t = table(*again);
-    QVERIFY(t);
-    QCOMPARE(StoredWidth(t->Model()), left);
-    QVERIFY2(qAbs(t->width() - widthLeft) <= 1, qPrintable(QString("%1 for %2").arg(t->width()).arg(widthLeft)));
-    again->State().modified = false;
+    ReopenedTableKeeps(table, left, widthLeft);
   }
 
   // The table nested in a cell below a line, clicked into, then a column's border in its header dragged a whole cell's
@@ -471,14 +478,8 @@ class TstCellObjects : public QObject {
       Trigger(*w, CommandId::FileSave);
       QVERIFY(!w->State().modified);
     }
-    auto again = OpenCellsPage();
-    QVERIFY(again);
-    auto* t = qobject_cast<TMyyTable*>(InsideView(*again, Inside::Table));
-    QVERIFY(t);
-    QCOMPARE(StoredWidth(t->Model()), left);
     QCOMPARE(left[2], 100);
-    QVERIFY2(qAbs(t->width() - widthLeft) <= 1, qPrintable(QString("%1 for %2").arg(t->width()).arg(widthLeft)));
-    again->State().modified = false;
+    ReopenedTableKeeps([](const TMainForm& w) { return qobject_cast<TMyyTable*>(InsideView(w, Inside::Table)); }, left, widthLeft);
   }
 
   // The page's table clicked into, then a click just beside its top handle: on its column header or on
