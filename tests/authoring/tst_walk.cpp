@@ -329,8 +329,9 @@ class AuthoringWalk : public walk::Program {
     const QString caption = a.args.isEmpty() ? QString() : a.args.back().section(" > ", -1);
     const bool undoing = a.kind == "undo" || (a.kind == "keys" && caption == "Ctrl+Z") ||
                          ((a.kind == "item" || a.kind == "popup") && (caption.startsWith("Undo") || dialogs_.undoListChoices > 0));
-    // Undoing leaves Undo usable while the history still holds steps.
-    if (undoing && a.kind != "undo" && undo.CanUndo() && w_->State().editMode && !w_->Action(CommandId::EditUndo)->isEnabled() && !w_->State().helpViewerMode)
+    // Undo is usable after every step while the history holds steps (whatever recorded them: a picture's
+    // own pop-up menu, a key the control took, another window).
+    if (a.kind != "undo" && undo.CanUndo() && w_->State().editMode && !w_->Action(CommandId::EditUndo)->isEnabled() && !w_->State().helpViewerMode)
       return QString("Undo is disabled while the history holds %1 steps (after %2)").arg(undo.UndoSteps().size()).arg(a.kind);
     // Each undo gives back what the e-book held, formats and records included, when the history last
     // held the same steps.
