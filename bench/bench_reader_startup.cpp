@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchBooks.h"
+#include "BenchLaunch.h"
 #include "BenchSupport.h"
 #include "common/system/ProgramProfile.h"
 #include "authoring/SampleEbook.h"
@@ -66,24 +67,8 @@ double FirstPaintSeconds(Make&& make, Content&& content) {
   return seconds;
 }
 
-// Seconds from launching program with the file to its "painted" line.
 double Launch(const QString& program, const std::string& file) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  const auto t0 = bench::Clock::now();
-  p.start(program, {QString::fromStdString(file)});
-  while ((p.state() != QProcess::NotRunning || p.bytesAvailable()) && bench::SecondsSince(t0) < 120) {
-    if (p.canReadLine() && p.readLine().startsWith("painted")) {
-      const double s = bench::SecondsSince(t0);
-      p.waitForFinished(10000);
-      return s;
-    }
-    p.waitForReadyRead(100);
-  }
-  p.kill();
-  p.waitForFinished(10000);
-  std::printf("  a start did not paint: %s\n", qPrintable(program));
-  return 1e9;
+  return bench::SecondsUntilPainted(program, {QString::fromStdString(file)});
 }
 
 // The whole reading program on the large e-book, beside the bare program reading the same file.

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "BenchBooks.h"
+#include "BenchLaunch.h"
 #include "BenchSupport.h"
 #include "authoring/SampleEbook.h"
 #include "document/TKDXset.h"
@@ -38,25 +39,8 @@ namespace {
 constexpr int kRounds = 9;
 constexpr int kPages = 10000;
 
-// Seconds from launching program with arguments to its "painted" (or "ready") line.
 double Launch(const QString& program, const QStringList& arguments) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  const auto t0 = bench::Clock::now();
-  p.start(program, arguments);
-  while ((p.state() != QProcess::NotRunning || p.bytesAvailable()) && bench::SecondsSince(t0) < 120) {
-    const QByteArray line = p.canReadLine() ? p.readLine() : QByteArray();
-    if (line.startsWith("painted") || line.startsWith("ready")) {
-      const double s = bench::SecondsSince(t0);
-      p.waitForFinished(10000);
-      return s;
-    }
-    p.waitForReadyRead(100);
-  }
-  p.kill();
-  p.waitForFinished(10000);
-  std::printf("  a start did not paint: %s\n", qPrintable(arguments.join(' ')));
-  return 1e9;
+  return bench::SecondsUntilPainted(program, arguments);
 }
 
 void BuildLargeBook(const std::string& path) {
