@@ -89,6 +89,38 @@ QString PutFakeOfficeOnPath(const QString& folder) {
   return QString::fromLocal8Bit(old);
 }
 
+// The stand-in word processor on the PATH for one test; a slow one waits until Release(). The PATH and the
+// release go back as they were when the test ends, whichever way it ends.
+struct FakeOffice {
+  QTemporaryDir bin;
+  QString release, oldPath;
+  explicit FakeOffice(bool slow) {
+    if (slow) {
+      release = bin.filePath("answer");
+      qputenv("FAKE_OFFICE_RELEASE", QFile::encodeName(release));
+    }
+    oldPath = PutFakeOfficeOnPath(bin.path());
+  }
+  ~FakeOffice() {
+    qputenv("PATH", oldPath.toLocal8Bit());
+    qunsetenv("FAKE_OFFICE_RELEASE");
+  }
+  void Release() const { QFile(release).open(QIODevice::WriteOnly); }
+};
+
+// Whether the wait cursor was up at some time while the watch runs.
+struct WaitCursorWatch {
+  bool seen = false;
+  QTimer timer;
+  WaitCursorWatch() {
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) seen = true;
+    });
+    timer.start();
+  }
+};
+
 // How many processes run with text in their command line (a stand-in program's folder).
 int ProcessesNaming(const QString& text) {
   int n = 0;
@@ -303,8 +335,7 @@ class TstExchangeCommands : public QObject {
   // word in the status bar while it does).
   void wordProcessorIsLookedForAgain() {
     ScriptedPrompts prompts;
-    QTemporaryDir bin;
-    const QString path = PutFakeOfficeOnPath(bin.path());
+    FakeOffice office(false);
     WriteOption("TryRun", "1");  // the last run did not end
     WriteOption("LastDetWordN", "-10");
     auto w = OpenWindowOnFile(sample_);
@@ -333,7 +364,6 @@ class TstExchangeCommands : public QObject {
     });
     w->Action(CommandId::Import)->trigger();
     sample.stop();
-    qputenv("PATH", path.toLocal8Bit());
     QVERIFY2(formats.contains("DOC (Word): more pages"), qPrintable(formats.join('|')));
     QVERIFY(waitCursor);
     QVERIFY2(status.contains("LibreOffice"), qPrintable(status));
@@ -356,24 +386,15 @@ class TstExchangeCommands : public QObject {
   void importDialogOpensWhileTheWordProcessorIsLookedFor() {
     QFETCH(int, route);
     ScriptedPrompts prompts;
-    QTemporaryDir bin;
-    const QString release = bin.filePath("answer");
-    qputenv("FAKE_OFFICE_RELEASE", QFile::encodeName(release));
-    const QString path = PutFakeOfficeOnPath(bin.path());
+    FakeOffice office(true);
     WriteOption("LastDetWordN", "-10");
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     InstallExchangeDialogs(w->Services());
-    const auto answer = [&] { QFile(release).open(QIODevice::WriteOnly); };
+    const auto answer = [&office] { office.Release(); };
     QTimer::singleShot(8000, w.get(), answer);  // a probe the program waits for ends in the end
-    bool waitCursor = false;
-    QTimer sample;
-    sample.setInterval(50);
-    connect(&sample, &QTimer::timeout, [&] {
-      if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) waitCursor = true;
-    });
-    sample.start();
+    WaitCursorWatch cursor;
     QElapsedTimer clock;
     qint64 shownAfter = -1;
     QStringList before;
@@ -390,10 +411,10 @@ class TstExchangeCommands : public QObject {
       folder->selectAll();
       QTest::keyClicks(folder, "/tmp/typed");
       typed = folder->text();
-      const bool waited = waitCursor;
+      const bool waited = cursor.seen;
       answer();
       listed = QTest::qWaitFor([&] { return box->findText("DOC (Word): more pages") >= 0; }, 20000);
-      waitCursor = waited;
+      cursor.seen = waited;
       folder->clear();  // the folder typed is not kept for the next test
     });
     clock.start();
@@ -410,14 +431,12 @@ class TstExchangeCommands : public QObject {
       case 1: w->Action(CommandId::Import)->trigger(); break;
       case 2: w->Action(CommandId::ImportTextFiles)->trigger(); break;
     }
-    sample.stop();
-    qputenv("PATH", path.toLocal8Bit());
-    qunsetenv("FAKE_OFFICE_RELEASE");
+    cursor.timer.stop();
     QVERIFY2(shownAfter >= 0 && shownAfter < 4000, qPrintable(QString::number(shownAfter)));
     QVERIFY2(!before.contains("DOC (Word): more pages"), qPrintable(before.join('|')));
     QCOMPARE(looking, QString("Looking for LibreOffice for the DOC formats..."));
     QCOMPARE(typed, QString("/tmp/typed"));
-    QVERIFY(!waitCursor);
+    QVERIFY(!cursor.seen);
     QVERIFY(listed);
     QCOMPARE(ReadOption("LastDetWordN"), std::string("2"));
     QVERIFY(prompts.Records().empty());
@@ -440,31 +459,22 @@ class TstExchangeCommands : public QObject {
     QFETCH(int, command);
     QFETCH(QString, format);
     ScriptedPrompts prompts;
-    QTemporaryDir bin;
-    const QString release = bin.filePath("answer");
-    qputenv("FAKE_OFFICE_RELEASE", QFile::encodeName(release));
-    const QString path = PutFakeOfficeOnPath(bin.path());
+    FakeOffice office(true);
     WriteOption("LastDetWordN", "-10");
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     InstallExchangeDialogs(w->Services());
-    const auto answer = [&] { QFile(release).open(QIODevice::WriteOnly); };
+    const auto answer = [&office] { office.Release(); };
     QTimer::singleShot(8000, w.get(), answer);  // a probe the program waits for ends in the end
-    bool waitCursor = false;
-    QTimer sample;
-    sample.setInterval(50);
-    connect(&sample, &QTimer::timeout, [&] {
-      if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) waitCursor = true;
-    });
-    sample.start();
+    WaitCursorWatch cursor;
     QElapsedTimer clock;
     qint64 shownAfter = -1;
     QString formatAtShow, formatAfter;
     bool docBefore = true, listed = false, waitedBeforeShow = false;
     WhenShown<TFexp>([&](TFexp& d) {
       shownAfter = clock.elapsed();
-      waitedBeforeShow = waitCursor;
+      waitedBeforeShow = cursor.seen;
       auto* box = d.findChild<QComboBox*>("CBformato");
       docBefore = box->findText("DOC (Word): one file only") >= 0;
       formatAtShow = box->currentText();
@@ -474,9 +484,7 @@ class TstExchangeCommands : public QObject {
     });
     clock.start();
     QVERIFY(ChooseMenuItem(*w, static_cast<CommandId>(command)));
-    sample.stop();
-    qputenv("PATH", path.toLocal8Bit());
-    qunsetenv("FAKE_OFFICE_RELEASE");
+    cursor.timer.stop();
     QVERIFY2(shownAfter >= 0 && shownAfter < 4000, qPrintable(QString::number(shownAfter)));
     QVERIFY(!waitedBeforeShow);
     QCOMPARE(formatAtShow, format);
@@ -555,9 +563,7 @@ class TstExchangeCommands : public QObject {
   // office program running behind it.) Last here: it ends the application's event loop once.
   void quittingWhileTheWordProcessorIsLookedFor() {
     ScriptedPrompts prompts;
-    QTemporaryDir bin;
-    qputenv("FAKE_OFFICE_RELEASE", QFile::encodeName(bin.filePath("never")));
-    const QString path = PutFakeOfficeOnPath(bin.path());
+    FakeOffice office(true);  // never released
     WriteOption("LastDetWordN", "-10");
     auto w = OpenWindowOnFile(sample_);
     QVERIFY(w);
@@ -568,7 +574,7 @@ class TstExchangeCommands : public QObject {
     QVERIFY(ChooseMenuItem(*w, CommandId::Import));
     QTRY_VERIFY(shown);
     QVERIFY(OfficeProbeRunning());
-    QTRY_VERIFY(ProcessesNaming(bin.path()) > 0);
+    QTRY_VERIFY(ProcessesNaming(office.bin.path()) > 0);
     bool chosen = false;
     QTimer::singleShot(0, w.get(), [&] { chosen = ChooseMenuItem(*w, CommandId::FileExit); });
     QTimer::singleShot(10000, QCoreApplication::instance(), &QCoreApplication::quit);  // should it not end
@@ -576,13 +582,11 @@ class TstExchangeCommands : public QObject {
     clock.start();
     QCoreApplication::exec();  // ends as the program's own loop does once its last window is closed
     const qint64 took = clock.elapsed();
-    qputenv("PATH", path.toLocal8Bit());
-    qunsetenv("FAKE_OFFICE_RELEASE");
     QVERIFY(chosen);
     QVERIFY(!w->isVisible());
     QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     QVERIFY(!OfficeProbeRunning());
-    QCOMPARE(ProcessesNaming(bin.path()), 0);
+    QCOMPARE(ProcessesNaming(office.bin.path()), 0);
     QVERIFY2(OfficeProbePending(), ReadOption("LastDetWordN").c_str());  // the next use looks again
   }
 };
