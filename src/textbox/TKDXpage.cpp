@@ -21,6 +21,7 @@
 #include "textbox/spelling/TOvSpellThread.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/controls/InlineObjectView.h"
+#include "textbox/undo/BoxTextBackup.h"
 #include "textbox/undo/ParagraphsSnapshot.h"
 #include "text/ParagraphMarkup.h"
 #include "text/ParagraphObjects.h"
@@ -137,6 +138,29 @@ void TKDXpage::AttachBox(TKDXbox* box) {
   if (boxOption_) box->SetAnimated(true);
   setWidget(box);
   box->SetLayoutWidth(viewport()->width(), viewport()->height());
+}
+
+namespace {
+// The edit copy of the page shown in box, when box is the page's own text box (not a cell's).
+TKDXtesto* PageCopyOfBox(QObject* control) {
+  auto* box = dynamic_cast<TKDXbox*>(control);
+  TKDXpage* page = box ? box->Page() : nullptr;
+  if (!page || page->Box() != box) return nullptr;
+  return page->EditCopy();
+}
+}  // namespace
+
+std::string GivenPageNameOfBox(QObject* control) {
+  const TKDXtesto* copy = PageCopyOfBox(control);
+  if (!copy) return std::string();
+  std::string name = copy->GetName();
+  return name.rfind("Untitled", 0) == 0 ? name : std::string();
+}
+
+void RestoreGivenPageName(QObject* box, const std::string& name) {
+  if (name.empty()) return;
+  TKDXtesto* copy = PageCopyOfBox(box);
+  if (copy && copy->GetName() != name) copy->SetName(name);
 }
 
 TKDXoggetto* TKDXpage::SourcePage() const {

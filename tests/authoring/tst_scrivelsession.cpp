@@ -342,6 +342,77 @@ class TstScrivelSession : public QObject {
     QCOMPARE(prompts.Texts().size(), size_t(1));
   }
 
+  // A new e-book's page takes its name from its first words when it is stored (here by the album,
+  // File > All pages...); undoing the words gives the page its old name back, in the window and in the
+  // saved file. The rows are the routes by which the words came.
+  void undoGivesBackThePageNameItsWordsGave_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Ctrl+V") << "ctrl+v";
+    QTest::newRow("Edit > Paste") << "paste item";
+    QTest::newRow("typed") << "typed";
+  }
+  void undoGivesBackThePageNameItsWordsGave() {
+    QFETCH(QString, route);
+    ScriptedPrompts prompts;
+    const std::string fresh = home_.path().toStdString() + "/fresh.kdx";
+    QFile::remove(QString::fromStdString(fresh));
+    {
+      Session s({book_});
+      s.window->Action(CommandId::FileNew)->trigger();
+      prompts.QueueFile(true, fresh);
+      s.window->Action(CommandId::FileSaveAs)->trigger();
+      QCOMPARE(prompts.Records().size(), size_t(1));  // the file question
+      QVERIFY(s.window->State().saveSucceeded);
+      QVERIFY(s.Quit());
+    }
+    Session s({fresh});
+    TMainForm& w = *s.window;
+    QVERIFY(s.active);
+    InstallAlbumDialogs(w.Services());
+    const int number = w.Editor()->MainPageNumber();
+    const std::string given = w.Document().GetObject(testoHtml, number)->GetName();
+    QVERIFY2(given.rfind("Untitled", 0) == 0, given.c_str());
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    const std::string words = "Welcome to Vellumark";
+    QApplication::clipboard()->setText(QString::fromStdString(words));
+    if (route == "ctrl+v") {
+      QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    } else if (route == "paste item") {
+      w.RefreshCommandState();
+      QVERIFY(w.Action(CommandId::EditPaste)->isEnabled());
+      w.Action(CommandId::EditPaste)->trigger();
+    } else {
+      QTest::keyClicks(box, QString::fromStdString(words));
+    }
+    QCOMPARE(FirstParagraph(w), words);
+    int albums = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      ++albums;
+      d.done(2);
+    });
+    w.Action(CommandId::AllPages)->trigger();
+    SetModalAnswerer({});
+    QCOMPARE(albums, 1);
+    QCOMPARE(w.Document().GetObject(testoHtml, number)->GetName(), words);  // the words named the page
+
+    w.RefreshCommandState();
+    QVERIFY(w.Action(CommandId::EditUndo)->isEnabled());
+    while (w.Action(CommandId::EditUndo)->isEnabled()) {
+      w.Action(CommandId::EditUndo)->trigger();
+      QCoreApplication::processEvents();
+      w.RefreshCommandState();
+    }
+    QCOMPARE(FirstParagraph(w), std::string());
+    w.Action(CommandId::FileSave)->trigger();
+    QVERIFY(w.State().saveSucceeded);
+    QCOMPARE(w.Document().GetObject(testoHtml, number)->GetName(), given);
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(fresh));
+    QCOMPARE(back.GetObject(testoHtml, number)->GetName(), given);
+    QCOMPARE(kdxtest::FirstContent(back.GetObject(testoHtml, number)).find("Welcome"), std::string::npos);
+  }
+
   // Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste the text box's selection through the clipboard; cut
   // and copy need a selection, and in preview only copy runs.
   void clipboardKeysCopyCutAndPaste() {

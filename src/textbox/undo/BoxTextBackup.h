@@ -6,23 +6,32 @@
 
 namespace vellum {
 
+// The name of the page whose own text box control is, while the page still bears a name the program
+// gave it (one its first words may replace when it is stored); empty otherwise.
+std::string GivenPageNameOfBox(QObject* control);
+// Gives the page of box back a name GivenPageNameOfBox answered, should its words have renamed it since.
+void RestoreGivenPageName(QObject* box, const std::string& name);
+
 template <typename Snapshot>
 class BoxTextBackup : public TKDXbackup {
  public:
   // control is the box: a QObject that is also a BoxText.
   BoxTextBackup(QObject* control, int32_t list, const std::string& caption)
-      : TKDXbackup(control, list, caption), snapshot_(TextOf(control)) {}
+      : TKDXbackup(control, list, caption), snapshot_(TextOf(control)), pageName_(GivenPageNameOfBox(control)) {}
   // Puts the text back; answers the box, or nullptr when its chain is broken.
   QObject* Restore() override {
     QObject* box = ResolveChain();
     auto* text = dynamic_cast<BoxText*>(box);
     if (!text) return nullptr;
     snapshot_.Restore(*text);
+    // The text taken back takes back the name its first words gave the page.
+    RestoreGivenPageName(box, pageName_);
     return box;
   }
 
  protected:
   Snapshot snapshot_;
+  std::string pageName_;
 
  private:
   static const BoxText& TextOf(QObject* control) {
