@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,13 +15,18 @@
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
 #include "platform/UserPrompts.h"
+#include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
+#include "textbox/spelling/TOvSpellerDialog.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/ModalWhenShown.h"
 
 using namespace vellum;
 
@@ -54,6 +61,28 @@ class TstSpellPopup : public QObject {
     for (QAction* a : menu.actions())
       if (a->text() == caption) return a;
     return nullptr;
+  }
+
+  // Chooses the command's item from its menu of the menu bar with the mouse: the title, then the item.
+  bool ChooseFromMenuBar(CommandId id) {
+    w_->RefreshCommandState();
+    QAction* item = w_->Action(id);
+    QMenuBar* bar = w_->menuBar();
+    QAction* title = nullptr;
+    for (QAction* a : bar->actions())
+      if (a->menu() && a->isVisible() && a->menu()->actions().contains(item)) title = a;
+    if (!title || !item->isEnabled()) return false;
+    QMenu* menu = title->menu();
+    const QPoint at = hand::InWindow(bar, bar->actionGeometry(title).center());
+    hand::MoveTo(w_.get(), at);
+    hand::Press(w_.get(), at);
+    hand::Release(w_.get(), at);
+    if (!QTest::qWaitFor([&] { return menu->isVisible(); })) return false;
+    const QPoint on = menu->actionGeometry(item).center();
+    hand::MoveTo(menu, on);
+    hand::Press(menu, on);
+    hand::Release(menu, on);
+    return QTest::qWaitFor([&] { return !menu->isVisible(); });
   }
 
   // The first paragraph starts with text, once checked in the background.
@@ -113,6 +142,73 @@ class TstSpellPopup : public QObject {
     QVERIFY(box_->Paragraph(0)->Text().rfind("Wrongg Zqxvw ", 0) == 0);
   }
 
+  // A read-only e-book can be spell checked, but no button of the spelling box writes into its text:
+  // the page keeps its words in the window and in the saved file, and no undo step is recorded.
+  void readOnlyBookIsNotChanged_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("change") << "change";
+    QTest::newRow("change all") << "change all";
+    QTest::newRow("typed correction") << "typed";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("change all, then the next run") << "change always";
+  }
+  void readOnlyBookIsNotChanged() {
+    QFETCH(QString, route);
+    w_->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!w_->State().modified);
+    box_ = FirstBox(*w_);
+    const std::string before = box_->Paragraph(0)->Text();
+    QVERIFY(before.rfind("Wrongg Zqxvw ", 0) == 0);
+    const size_t steps = w_->Document().UndoHistory().UndoSteps().size();
+    // A replacement the speller already knows from an earlier run (Change all) is not applied either.
+    if (route == "change always") {
+      w_->SpellChecker().SetText("Wrongg");
+      w_->SpellChecker().CheckText();
+      w_->SpellChecker().ChangeAlways("Wrong");
+    }
+
+    QVERIFY(ChooseFromMenuBar(CommandId::ReadOnly));
+    QVERIFY(w_->Action(CommandId::ReadOnly)->isChecked());
+    std::vector<std::string> words;
+    bool shown = false;
+    WhenShown<TOvSpellerDialog>([&](TOvSpellerDialog& d) {
+      TOvSpellChecker& k = w_->SpellChecker();
+      words.push_back(k.ErrorWord());
+      if (k.ErrorWord() == "Wrongg") {
+        if (route == "change" && d.ChangeButton->isEnabled()) d.ChangeButton->click();
+        if (route == "change all" && d.ChangeAllButton->isEnabled()) d.ChangeAllButton->click();
+        if (route == "delete" && d.DelButton->isEnabled()) d.DelButton->click();
+        if (route == "typed") {
+          d.TypeCorrection(QStringLiteral("Wrung"));
+          if (d.ChangeButton->isEnabled()) d.ChangeButton->click();
+        }
+      }
+      if (d.isVisible()) d.CancelButton->click();
+    }, &shown);
+    // The Tools menu leaves the menu bar while reading, but its command stays enabled and runs.
+    QVERIFY(w_->Action(CommandId::SpellCheckHypertext)->isEnabled());
+    w_->Action(CommandId::SpellCheckHypertext)->trigger();
+    QTRY_VERIFY(shown);
+    QVERIFY(!words.empty());
+    if (route != "change always") QCOMPARE(words.front(), std::string("Wrongg"));
+
+    box_ = FirstBox(*w_);
+    QCOMPARE(box_->Paragraph(0)->Text(), before);
+    QCOMPARE(w_->Document().UndoHistory().UndoSteps().size(), steps);
+    // Back to editing and saved: the file read back holds the words as they were.
+    QVERIFY(ChooseFromMenuBar(CommandId::ReadOnly));
+    w_->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    w_->State().modified = false;
+    w_.reset();
+    w_ = OpenWindowOnFile(book_);
+    QVERIFY(w_);
+    box_ = FirstBox(*w_);
+    QVERIFY(box_);
+    QCOMPARE(box_->Paragraph(0)->Text(), before);
+  }
+
   // "Ignore all" and "Add": the word is no longer marked; an added word is kept in the user's dictionary
   // for the next sessions, an ignored one is not.
   void ignoreAllAndAdd_data() {
@@ -135,6 +231,7 @@ class TstSpellPopup : public QObject {
     const bool listed = dictionary.open(QIODevice::ReadOnly) && dictionary.readAll().contains("Zqxvw");
     QCOMPARE(listed, inUserDictionary);
   }
+
 };
 
 QTEST_MAIN(TstSpellPopup)
