@@ -34,6 +34,7 @@
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/HandMouse.h"
+#include "support/MenuBarHand.h"
 #include "support/MainWindowProbes.h"
 #include "support/ModalWhenShown.h"
 
@@ -131,29 +132,6 @@ int ProcessesNaming(const QString& text) {
     if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toLocal8Bit())) ++n;
   }
   return n;
-}
-
-// Chooses the window's menu item of a command by the mouse, as the user does: the menu's title in the
-// menu bar, then the item. Returns once the command has run (a dialog it opens runs its own loop).
-bool ChooseMenuItem(TMainForm& w, CommandId command) {
-  w.RefreshCommandState();
-  QAction* item = w.Action(command);
-  QMenuBar* bar = w.menuBar();
-  QAction* title = nullptr;
-  for (QAction* a : bar->actions())
-    if (a->menu() && a->isVisible() && a->menu()->actions().contains(item)) title = a;
-  if (!title || !item->isEnabled()) return false;
-  QMenu* menu = title->menu();
-  const QPoint at = hand::InWindow(bar, bar->actionGeometry(title).center());
-  hand::MoveTo(&w, at);
-  hand::Press(&w, at);
-  hand::Release(&w, at);
-  if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) return false;
-  const QPoint on = menu->actionGeometry(item).center();
-  hand::MoveTo(menu, on);
-  hand::Press(menu, on);
-  hand::Release(menu, on);
-  return true;
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
 #include "support/HandMouse.h"
+#include "support/MenuBarHand.h"
 #include "support/MainWindowProbes.h"
 #include "support/ModalWhenShown.h"
 
@@ -61,28 +62,6 @@ class TstSpellPopup : public QObject {
     for (QAction* a : menu.actions())
       if (a->text() == caption) return a;
     return nullptr;
-  }
-
-  // Chooses the command's item from its menu of the menu bar with the mouse: the title, then the item.
-  bool ChooseFromMenuBar(CommandId id) {
-    w_->RefreshCommandState();
-    QAction* item = w_->Action(id);
-    QMenuBar* bar = w_->menuBar();
-    QAction* title = nullptr;
-    for (QAction* a : bar->actions())
-      if (a->menu() && a->isVisible() && a->menu()->actions().contains(item)) title = a;
-    if (!title || !item->isEnabled()) return false;
-    QMenu* menu = title->menu();
-    const QPoint at = hand::InWindow(bar, bar->actionGeometry(title).center());
-    hand::MoveTo(w_.get(), at);
-    hand::Press(w_.get(), at);
-    hand::Release(w_.get(), at);
-    if (!QTest::qWaitFor([&] { return menu->isVisible(); })) return false;
-    const QPoint on = menu->actionGeometry(item).center();
-    hand::MoveTo(menu, on);
-    hand::Press(menu, on);
-    hand::Release(menu, on);
-    return QTest::qWaitFor([&] { return !menu->isVisible(); });
   }
 
   // The first paragraph starts with text, once checked in the background.
@@ -168,7 +147,7 @@ class TstSpellPopup : public QObject {
       w_->SpellChecker().ChangeAlways("Wrong");
     }
 
-    QVERIFY(ChooseFromMenuBar(CommandId::ReadOnly));
+    QVERIFY(ChooseMenuItem(*w_, CommandId::ReadOnly));
     QVERIFY(w_->Action(CommandId::ReadOnly)->isChecked());
     std::vector<std::string> words;
     bool shown = false;
@@ -197,7 +176,7 @@ class TstSpellPopup : public QObject {
     QCOMPARE(box_->Paragraph(0)->Text(), before);
     QCOMPARE(w_->Document().UndoHistory().UndoSteps().size(), steps);
     // Back to editing and saved: the file read back holds the words as they were.
-    QVERIFY(ChooseFromMenuBar(CommandId::ReadOnly));
+    QVERIFY(ChooseMenuItem(*w_, CommandId::ReadOnly));
     w_->Action(CommandId::FileSave)->trigger();
     QCoreApplication::processEvents();
     w_->State().modified = false;
