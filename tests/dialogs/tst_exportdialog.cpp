@@ -497,8 +497,9 @@ class TstExportDialog : public QObject {
       got = d.LastOutcome();
       open = d.isVisible();
       const std::string written = (folder + "/written.rtf").toStdString();
-      QTRY_VERIFY(std::ranges::count(list.Entries(), written) == 1);
-      QCOMPARE(list.Entries().size(), size_t(301));  // the stopped export wrote nothing
+      // The folder is read again in batches: wait for all of it, then the file written is there once.
+      QTRY_COMPARE(list.Entries().size(), size_t(301));  // the stopped export wrote nothing
+      QCOMPARE(std::ranges::count(list.Entries(), written), 1);
       d.reject();
     });
     QVERIFY(AuthoringCommands().Run(CommandId::Export, *c_));
