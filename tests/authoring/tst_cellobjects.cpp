@@ -24,6 +24,7 @@
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
@@ -36,9 +37,11 @@
 #include "textbox/TKDXpage.h"
 #include "textbox/controls/HandleGeometry.h"
 #include "textbox/controls/TDragBorderGroup.h"
+#include "views/objects/ImageAreas.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyTable.h"
 #include "views/objects/TMyyVisual.h"
+#include "views/objects/TMyyZona.h"
 
 using namespace vellum;
 
@@ -85,7 +88,9 @@ TKDXoggetto* AddTable(TKDXset& doc, int rows, int cols, int percent) {
 // The sample e-book and a page of its own (its index in page): a line, a table of 2 rows and 3 columns
 // (70 % of the line) whose cells hold text, a nested table (innerPercent of its cell's line, below a line
 // of the cell's text when lineAboveInner), a picture, an edit field and an independent frame, and a line.
-bool WriteCellsBook(const std::string& path, int& page, int innerPercent = 100, bool lineAboveInner = false) {
+// With withArea the picture has a clickable area in its lower right corner that links to the cover.
+bool WriteCellsBook(const std::string& path, int& page, int innerPercent = 100, bool lineAboveInner = false,
+                    bool withArea = false) {
   TKDXset doc;
   doc.NewDocument();
   BuildSampleEbook(doc);
@@ -97,6 +102,10 @@ bool WriteCellsBook(const std::string& path, int& page, int innerPercent = 100, 
   placed->Record().SetI16(17, 110);
   placed->Record().SetI16(19, 48);
   placed->Record().SetI16(21, 33);
+  if (withArea) {
+    std::vector<AreaEntry> areas{{0, TZonaRecord{static_cast<int32_t>(doc.GetObject(testoHtml, 0)->Number()), 0, 28, 17, 18, 14}}};
+    WriteAreaTable(areas, placed->Record());
+  }
   TKDXoggetto* outer = AddTable(doc, 2, 3, 70);
   TKDXoggetto* inner = AddTable(doc, 1, 2, innerPercent);
   TKDXoggetto* form = kdxtest::AddObject(doc, inizioForm);
@@ -328,6 +337,48 @@ std::vector<int> StoredWidth(const TKDXoggetto* table) {
   return {r.U8(55), r.I16(56), r.U8(89)};
 }
 
+
+// What a hand takes hold of in a press and release that does not move.
+enum class Held { Table, NestedTable, Picture, Area, Field, Frame, TableHeader };
+const char* HeldName(Held h) {
+  switch (h) {
+    case Held::Table: return "table";
+    case Held::NestedTable: return "nested table";
+    case Held::Picture: return "picture in a cell";
+    case Held::Area: return "area of that picture";
+    case Held::Field: return "field in a cell";
+    case Held::Frame: return "frame in a cell";
+    case Held::TableHeader: return "column border in the table's header";
+  }
+  return "?";
+}
+
+// The object whose handle (or header) is taken.
+TDragCustomControl* HeldObject(const TMainForm& w, Held h) {
+  switch (h) {
+    case Held::Table:
+    case Held::TableHeader: return PageTable(w);
+    case Held::NestedTable: return InsideView(w, Inside::Table);
+    case Held::Picture: return InsideView(w, Inside::Picture);
+    case Held::Area: {
+      auto* picture = qobject_cast<TMyyImage*>(InsideView(w, Inside::Picture));
+      return picture && !picture->Areas().empty() ? picture->Areas().front() : nullptr;
+    }
+    case Held::Field: return InsideView(w, Inside::Field);
+    case Held::Frame: return InsideView(w, Inside::Frame);
+  }
+  return nullptr;
+}
+
+// All that the e-book keeps of the object: its record's bytes (an area's are its picture's).
+QByteArray StoredRecord(const TDragCustomControl* target) {
+  const TMyyVisual* v = qobject_cast<const TMyyVisual*>(target);
+  if (auto* area = qobject_cast<const TMyyZona*>(target)) v = area->Picture();
+  if (!v || !v->Model()) return {};
+  QByteArray bytes(TKDXrecord::Size(), '\0');
+  v->Model()->Record().CopyTo(reinterpret_cast<uint8_t*>(bytes.data()), TKDXrecord::Size());
+  return bytes;
+}
 }  // namespace
 
 class TstCellObjects : public QObject {
@@ -433,6 +484,106 @@ class TstCellObjects : public QObject {
       QVERIFY(!w->State().modified);
     }
     ReopenedTableKeeps(table, left, widthLeft);
+  }
+
+  // The object selected the way the user does, then one of its handles (or a column border in the
+  // table's header) pressed and let go without a move, or moved away and brought back to where it was
+  // pressed: nothing changed, so the e-book is not modified, the undo history has no new step, the
+  // object keeps its record, its place and its selection, and no band is left.
+  void handleLetGoWhereItWasTakenChangesNothing_data() {
+    QTest::addColumn<int>("held");
+    QTest::addColumn<int>("selecting");
+    QTest::addColumn<int>("handle");  // for the header: the column whose right border is taken
+    QTest::addColumn<bool>("movedAndBack");
+    const auto row = [](Held h, Selecting s, int handle, bool back) {
+      QTest::addRow("%s, %s, %s %d%s", HeldName(h), SelectingName(s), h == Held::TableHeader ? "column" : "handle", handle,
+                    back ? ", moved and brought back" : "")
+          << int(h) << int(s) << handle << back;
+    };
+    for (Selecting s : {Selecting::CellClick, Selecting::EdgeClick, Selecting::Keys})
+      for (uint8_t h : {hkTopLeft, hkBottom}) row(Held::Table, s, h, false);
+    row(Held::Table, Selecting::CellClick, hkRight, true);
+    for (Selecting s : {Selecting::CellClick, Selecting::EdgeClick})
+      for (uint8_t h : {hkBottomRight, hkLeft}) row(Held::NestedTable, s, h, false);
+    for (Held held : {Held::Picture, Held::Area, Held::Field, Held::Frame})
+      for (uint8_t h : {hkBottomRight, hkTop}) row(held, Selecting::CellClick, h, false);
+    row(Held::Picture, Selecting::CellClick, hkBottomRight, true);
+    for (Selecting s : {Selecting::CellClick, Selecting::EdgeClick}) row(Held::TableHeader, s, 0, false);
+  }
+  void handleLetGoWhereItWasTakenChangesNothing() {
+    QFETCH(int, held);
+    QFETCH(int, selecting);
+    QFETCH(int, handle);
+    QFETCH(bool, movedAndBack);
+    const Held h = Held(held);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/handleclick.kdx";
+    QVERIFY(WriteCellsBook(book_, page_, 100, false, true));
+    auto w = OpenCellsPage();
+    QVERIFY(w);
+    FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 60);
+    QCoreApplication::processEvents();
+    TDragCustomControl* target = HeldObject(*w, h);
+    QVERIFY(target);
+    // Selected as the user selects it: a table by the route, anything else by a click on it.
+    if (auto* table = qobject_cast<TMyyTable*>(target)) {
+      SelectTable(*w, table, Selecting(selecting));
+      if (QTest::currentTestFailed()) return;
+    } else {
+      const QPoint centre(target->width() / 2, target->height() / 2);
+      QVERIFY(target->isAncestorOf(hand::UnderPointer(w.get(), hand::InWindow(target, centre))) ||
+              hand::UnderPointer(w.get(), hand::InWindow(target, centre)) == target);
+      ClickAt(*w, target, centre);
+    }
+    QVERIFY2(target->IsSelected(), "the object is not selected");
+    w->RefreshCommandState();
+    QVERIFY2(!w->State().modified && !w->EditorModified(), "modified before the handle was taken");
+    const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+    const QByteArray record = StoredRecord(target);
+    const QRect bounds = target->geometry();
+    const bool undoOffered = w->Action(CommandId::EditUndo)->isEnabled();
+
+    QWidget* taken = nullptr;
+    QPoint at;
+    if (h == Held::TableHeader) {
+      QHeaderView* header = qobject_cast<TMyyTable*>(target)->Header();
+      QVERIFY2(header && header->isVisibleTo(w.get()), "no header above the table");
+      taken = header->viewport();
+      at = QPoint(header->sectionViewportPosition(handle) + header->sectionSize(handle) - 1, header->height() / 2);
+    } else {
+      TDragBorder* grip = target->Group()->Handle(uint8_t(handle));
+      QVERIFY2(grip && grip->isVisible(), "the handle does not show");
+      taken = grip;
+      at = QPoint(grip->width() / 2, grip->height() / 2);
+    }
+    const QPoint from = hand::InWindow(taken, at);
+    QCOMPARE(hand::UnderPointer(w.get(), from), taken);
+    hand::MoveTo(w.get(), from);
+    hand::Press(w.get(), from);
+    if (movedAndBack) {
+      for (int i = 1; i <= 4; ++i) hand::MoveTo(w.get(), from + QPoint(10 * i, 6 * i));
+      for (int i = 3; i >= 0; --i) hand::MoveTo(w.get(), from + QPoint(10 * i, 6 * i));
+    }
+    hand::Release(w.get(), from);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // a header's release is answered later
+
+    w->RefreshCommandState();
+    QVERIFY2(!w->EditorModified(), "the page shown counts as modified");
+    QVERIFY2(!w->State().modified, "the e-book counts as modified");
+    QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps);
+    QCOMPARE(w->Action(CommandId::EditUndo)->isEnabled(), undoOffered);
+    target = HeldObject(*w, h);
+    QVERIFY(target);
+    QCOMPARE(StoredRecord(target), record);
+    QCOMPARE(target->geometry(), bounds);
+    QVERIFY2(target->IsSelected(), "the object lost its selection");
+    QVERIFY(!target->Group()->Moving() && !target->Group()->Overlay());
+    if (h != Held::TableHeader) {
+      TDragBorder* grip = target->Group()->Handle(uint8_t(handle));
+      QVERIFY2(grip && grip->isVisible() && grip->Drawn(), "the handles went");
+      QCOMPARE(grip->geometry(), HandleRect(uint8_t(handle), target->geometry()));
+    }
   }
 
   // The table nested in a cell below a line, clicked into, then a column's border in its header dragged a whole cell's

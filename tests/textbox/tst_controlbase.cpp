@@ -346,17 +346,20 @@ class TestControlBase : public QObject {
 
     hand::MoveTo(page_.get(), press, mods);
     hand::Press(page_.get(), press, Qt::LeftButton, mods);
+    // The press alone starts nothing: the band comes with the first move.
+    QVERIFY(!g->Moving());
+    QVERIFY(h->Drawn());
+    hand::MoveTo(page_.get(), hand::Along(press, press + offset, 1, 8), mods);
     QVERIFY(g->Moving());
     QVERIFY(ObjectMoving);
-    QCOMPARE(o->moveStarts, 1);
-    QVERIFY(o->movingSeenAtStart);
+    QCOMPARE(o->moveStarts, 0);  // the object hears of the change at the release
     // While moving only the band shows: the strips are hidden and the handles draw nothing.
     QVERIFY(!g->Strip(1)->isVisible());
     QVERIFY(!h->Drawn());
     QVERIFY(g->Overlay() && g->Overlay()->HasBand());
     QVERIFY(o->hasFocus() && o->IsSelected());
 
-    for (int i = 1; i <= 8; ++i) hand::MoveTo(page_.get(), hand::Along(press, press + offset, i, 8), mods);
+    for (int i = 2; i <= 8; ++i) hand::MoveTo(page_.get(), hand::Along(press, press + offset, i, 8), mods);
     QCOMPARE(o->geometry(), kObjectRect);  // the object waits for the release
     QCOMPARE(g->Overlay()->Band(), result);
 
@@ -365,7 +368,11 @@ class TestControlBase : public QObject {
     QVERIFY(!g->Moving());
     QVERIFY(!ObjectMoving);
     QVERIFY(!g->Overlay());
-    QCOMPARE(o->moveStops, 1);
+    // Told around the change, while the move still counts; a band that changes nothing tells nothing.
+    const int told = result != kObjectRect ? 1 : 0;
+    QCOMPARE(o->moveStarts, told);
+    QCOMPARE(o->moveStops, told);
+    if (told) QVERIFY(o->movingSeenAtStart);
     QCOMPARE(o->geometry(), result);
     QCOMPARE(g->GetRect(), result);
     QVERIFY(g->Handle(uint8_t(kind))->Drawn());

@@ -87,19 +87,23 @@ void TDragBorder::paintEvent(QPaintEvent*) {
 
 void TDragBorder::mousePressEvent(QMouseEvent* e) {
   TTransMouseControl::mousePressEvent(e);
-  TDragBorderGroup* g = Group();
-  if (!g) return;
+  if (!Group()) return;
+  // The band starts with the first move: a press and release in one place is no resize.
   dragging_ = true;
   boundsAtPress_ = pageObject_->geometry();
   pressPoint_ = e->position().toPoint();
-  g->SetMoving(true);
 }
 
 void TDragBorder::mouseMoveEvent(QMouseEvent* e) {
   e->accept();
   TDragBorderGroup* g = Group();
-  if (!dragging_ || sizeMode_ != 2 || !g) return;
+  if (!dragging_ || !g) return;
   const QPoint at = e->position().toPoint();
+  if (!g->Moving()) {
+    if (at == pressPoint_) return;
+    g->SetMoving(true);
+  }
+  if (sizeMode_ != 2) return;
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   g->SetRect(ResizedRect(kind_, boundsAtPress_, at.x() - pressPoint_.x(), at.y() - pressPoint_.y(), shift));
 }
@@ -109,7 +113,7 @@ void TDragBorder::mouseReleaseEvent(QMouseEvent* e) {
   if (!dragging_) return;
   dragging_ = false;
   // Ending the move may free this handle (it is deleted later, never under this call).
-  if (TDragBorderGroup* g = Group()) g->SetMoving(false);
+  if (TDragBorderGroup* g = Group(); g && g->Moving()) g->SetMoving(false);
 }
 
 // ---- TDragBorderGroup
@@ -275,6 +279,7 @@ void TDragBorderGroup::SetMoving(bool on) {
   if (moving_ == on) return;
   if (on) {
     SetRect(ObjectBounds());
+    boundsAtStart_ = rect_;
     ObjectMoving = true;
     moving_ = true;
     for (auto& s : strips_)
@@ -282,11 +287,16 @@ void TDragBorderGroup::SetMoving(bool on) {
     for (auto& h : handles_)
       if (h) h->SetDrawn(false);
     BeginRubberBand();
-    if (OnMoveStart) OnMoveStart(this);
     return;
   }
   EndRubberBand();
-  pageObject_->SetBounds(rect_);
+  // A band let go where it started changes nothing: no undo step, nothing to store. Otherwise the object
+  // hears of the change just before it takes the band's rectangle, while it still has its old one.
+  const bool changed = rect_ != boundsAtStart_;
+  if (changed) {
+    if (OnMoveStart) OnMoveStart(this);
+    pageObject_->SetBounds(rect_);
+  }
   // The object may refuse the size asked for (a minimum width): the handles go where it really is.
   rect_ = ObjectBounds();
   ShowOwner();
@@ -298,7 +308,7 @@ void TDragBorderGroup::SetMoving(bool on) {
   // and outline follow it to where it stands.
   moving_ = false;
   ObjectMoving = false;
-  if (OnMoveStop) OnMoveStop(this);
+  if (changed && OnMoveStop) OnMoveStop(this);
 }
 
 void TDragBorderGroup::ShowOwner() { SetVisibleTransparent(pageObject_, true); }

@@ -95,8 +95,9 @@ class TDragBorderGroup : public QObject {
   void SetMarked(bool on);
   // The outline alone, kept while active or marked come and go.
   void SetOutlined(bool on);
-  // From a handle's press to its release: only the rubber band shows; at the end the object takes the
-  // band's rectangle.
+  // From a handle's first move to its release: only the rubber band shows; at the end the object takes
+  // the band's rectangle. OnMoveStart and OnMoveStop come then, around the change, and only when the
+  // band's rectangle differs from the object's.
   void SetMoving(bool on);
   // 2: dragging a handle resizes the object; 0 and 1 show the handles but a drag changes nothing.
   void SetSizeMode(uint8_t m);
@@ -134,6 +135,7 @@ class TDragBorderGroup : public QObject {
   std::array<QPointer<TBoxBorder>, 4> strips_{};
   std::array<QPointer<TDragBorder>, 8> handles_{};
   QRect rect_{0, 0, 0, -1};
+  QRect boundsAtStart_;  // the object's rectangle when the band started
   QPointer<DragOverlay> overlay_;
 };
 
