@@ -187,6 +187,9 @@ class TstLinkEditor : public QObject {
     QCOMPARE(d.windowTitle(), caption);
     QCOMPARE(d.BokNotChange->isVisibleTo(&d), noJumpButton);
     QCOMPARE(d.PanelAncor->isVisibleTo(&d), anchorPanel);
+    // Choosing an anchor on the page being edited, the field is headed by what it asks for.
+    QCOMPARE(d.LabelChooseAnchor->isVisibleTo(&d), mode == 3);
+    QCOMPARE(d.LabelAncor->isVisibleTo(&d), anchorPanel && mode != 3);
     QCOMPARE(d.CBsfondo->isVisibleTo(&d), background);
     // Only the empty-page tab can be confirmed before anything is chosen.
     QCOMPARE(d.OkEnabled(), active == TFCollega::TSvuota);

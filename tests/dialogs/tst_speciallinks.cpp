@@ -411,7 +411,8 @@ class TstSpecialLinks : public QObject {
 
   // Shift+F5, then a new special link on a selected word (the menu item or F5): the dialog's anchor is
   // the anchor just inserted and OK is at hand; the link editor opened on the page shows that anchor with
-  // its OK enabled. The word then jumps to the anchor, also after the e-book is saved and read again.
+  // its OK enabled, under "Choose the destination anchor:". The word then jumps to the anchor, also after
+  // the e-book is saved and read again.
   void linkToTheAnchorJustInserted_data() {
     QTest::addColumn<bool>("byKey");
     QTest::newRow("Insert > Special link...") << false;
@@ -439,12 +440,14 @@ class TstSpecialLinks : public QObject {
       win.w->RefreshCommandState();
       int shownInDialog = -2, shownInEditor = -2;
       bool dialogOk = false, editorOk = false;
+      QString asked;  // the heading the link editor shows beside its anchor field
       AnswerModal<TFLinkSpec>([&](TFLinkSpec& d) {
         shownInDialog = d.Eancora->Value();
         dialogOk = d.ActiveTab() == TFLinkSpec::TSancora && d.BOk->isEnabled();
         AnswerModal<TFCollega>([&](TFCollega& e) {
           shownInEditor = e.EditAncor->Value();
           editorOk = e.BOk->isEnabled();
+          asked = e.LabelChooseAnchor->isVisible() ? e.LabelChooseAnchor->text() : QString();
           (editorOk ? e.BOk : e.BAnnulla)->click();
         });
         d.BOk->click();
@@ -458,6 +461,7 @@ class TstSpecialLinks : public QObject {
       QVERIFY(dialogOk);
       QCOMPARE(shownInEditor, anchor);
       QVERIFY(editorOk);
+      QCOMPARE(asked, QString("Choose the destination anchor:"));
       TKDXoggetto* link = box->TextAttributes().GetLink();
       QVERIFY(link && link->Kind() == speclink);
       win.w->Action(CommandId::FileSave)->trigger();

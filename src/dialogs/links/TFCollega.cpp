@@ -116,12 +116,16 @@ TFCollega::TFCollega(QWidget* parent) : QDialog(parent) {
   auto* ancorRow = new QHBoxLayout(PanelAncor);
   ancorRow->setContentsMargins(0, 0, 0, 0);
   LabelAncor = new QLabel("Anchor:", PanelAncor);
+  // Choosing an anchor on the page being edited, the field says what it asks for.
+  LabelChooseAnchor = new QLabel("Choose the destination anchor:", PanelAncor);
+  LabelChooseAnchor->setObjectName("LabelChooseAnchor");
   EditAncor = new TOvSpinEdit(PanelAncor);
   EditAncor->setObjectName("EditAncor");
   EditAncor->SetMinValue(-1);
   EditAncor->SetMaxValue(1000000);
   EditAncor->setFixedWidth(70);
   ancorRow->addWidget(LabelAncor);
+  ancorRow->addWidget(LabelChooseAnchor);
   ancorRow->addWidget(EditAncor);
   EditAncor->setToolTip("Double click to type the anchor's number in the anchor dialog");
   EditAncor->installEventFilter(this);
@@ -604,6 +608,8 @@ void TFCollega::Prepare(CommandContext& c, const LinkEditorRequest& request) {
   EditAncor->SetValue(request.anchor);
   EditAncor->setStyleSheet(request.anchor < 0 ? "color: rgb(255,0,0);" : "");
   PanelAncor->setVisible(mode_ >= 1 && mode_ <= 3);
+  LabelAncor->setVisible(mode_ != 3);
+  LabelChooseAnchor->setVisible(mode_ == 3);
   PanelTopp->setVisible(mode_ != 3 && mode_ != 5 && mode_ != 6);
   CBsfondo->setVisible(mode_ == 9 || mode_ == 10);
   // The live copy of a page with unsaved edits shows its anchors and gives them to the field as the

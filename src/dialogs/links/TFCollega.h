@@ -80,6 +80,7 @@ class TFCollega : public QDialog {
   QPushButton *BOk, *BokNotChange, *BAnnulla;
   QWidget *PanelTopp, *PanelAncor;
   QLabel *LabelLAb, *LabelAncor;
+  QLabel* LabelChooseAnchor;  // "Choose the destination anchor:", beside the field in place of its label
   TOvSpinEdit* EditAncor;
   QCheckBox* CBsfondo;
   // page of this e-book
