@@ -9,6 +9,7 @@
 #include "common/Messages.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/storage/DocumentHeader.h"
 
 namespace vellum {
 namespace {
@@ -82,6 +83,14 @@ TKDXoggetto* TKDXorderedTree::TreeObject() const {
   return nullptr;
 }
 
+TKDXoggetto* TKDXorderedTree::ExistingTreeObject() const {
+  if (!LinkedKDXset) return nullptr;
+  const DocumentHeader& header = LinkedKDXset->Header();
+  const int32_t number = Objects == testoHtml ? header.PageTree() : Objects == custom ? header.CustomTree() : 0;
+  TKDXoggetto* o = number > 0 ? LinkedKDXset->ObjectByNumber(number) : nullptr;
+  return o && !o->IsDeleted() ? o : nullptr;
+}
+
 TKDXoggetto* TKDXorderedTree::NodeObject(const TKDXtreeNode& node) const {
   if (node.data != TKDXtreeNode::Object || !LinkedKDXset) return nullptr;
   TKDXoggetto* o = LinkedKDXset->ObjectByNumber(node.number);
@@ -94,10 +103,15 @@ void TKDXorderedTree::ClearNodes() {
 }
 
 void TKDXorderedTree::Reload() {
-  TKDXoggetto* tree = TreeObject();
   ClearNodes();
-  if (!tree) return;
-  if (tree->HasFirstStream()) {
+  if (!LinkedKDXset || (Objects != testoHtml && Objects != custom)) return;
+  // A tree that is only shown neither makes the tree object nor stores the default tree in it: the
+  // default follows the pages as they come and go, while a stored one would keep the pages of this
+  // moment for good, written into the e-book without the author asking. An editing tree stores it, for
+  // its owner to keep or put back.
+  TKDXoggetto* tree = Editable ? TreeObject() : ExistingTreeObject();
+  if (Editable && !tree) return;
+  if (tree && tree->HasFirstStream()) {
     TMemoryStream text;
     tree->CopyFirstStreamTo(text);
     ReadNodes(text.AsString());
@@ -117,7 +131,7 @@ void TKDXorderedTree::Reload() {
     doc->children.push_back(std::move(node));
   }
   roots_.push_back(std::move(doc));
-  StoreTree();
+  if (Editable) StoreTree();
 }
 
 void TKDXorderedTree::StoreTree() {
@@ -129,7 +143,7 @@ void TKDXorderedTree::ForgetStoredTree() {
 }
 
 void TKDXorderedTree::ReadNodes(const std::string& text) {
-  if (!TreeObject()) return;
+  if (!LinkedKDXset || (Objects != testoHtml && Objects != custom)) return;
   ClearNodes();
   std::vector<int> badStart, badLevel;
   int level = 1, number = 1;

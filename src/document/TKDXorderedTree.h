@@ -40,7 +40,9 @@ class TKDXorderedTree {
   TKDXset* LinkedKDXset = nullptr;
   TKDXtreeNode* Selected = nullptr;
 
-  // Reads the stored tree, or builds and stores the default one: the document with its live objects.
+  // Reads the stored tree, or builds the default one: the document with its live objects. Only an
+  // Editable tree stores the default (its owner puts it back when the author changes nothing); a tree
+  // that is only shown leaves the document as it was.
   void Reload();
   void StoreTree();
   void ForgetStoredTree();
@@ -84,6 +86,8 @@ class TKDXorderedTree {
 
  private:
   TKDXoggetto* TreeObject() const;
+  // The document's tree object when it has one; none is made.
+  TKDXoggetto* ExistingTreeObject() const;
   TKDXtreeNode* AddTarget() const;
   TKDXtreeNode* Insert(std::unique_ptr<TKDXtreeNode> node, bool insert);
   TKDXtreeNode* InsertAfterSelected(std::unique_ptr<TKDXtreeNode> node);

@@ -4,6 +4,7 @@
 // authoring window; the page chooser.
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -23,6 +24,10 @@
 #include "dialogs/pages/TFscegliPag.h"
 #include "views/lists/TKDXListView.h"
 #include "dialogs/print/TFprint.h"
+#include "dialogs/document/TFopzHyp.h"
+#include "dialogs/search/SearchPackage.h"
+#include "dialogs/search/TFindice.h"
+#include "document/storage/DocumentHeader.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
@@ -36,6 +41,9 @@
 #include "views/print/PageSetup.h"
 #include "views/print/TKDXboxP.h"
 #include "support/ModalWhenShown.h"
+#include "support/MainWindowProbes.h"
+#include "support/MenuBarHand.h"
+#include "support/DocumentObjects.h"
 
 using namespace vellum;
 
@@ -54,6 +62,28 @@ std::string StoredTree(TKDXset& doc) {
 // The sample's pages are 0 "Cover", 1 "Writing an ebook", 2 "Pictures and tables"; a text of each.
 const char* kCoverText = "This ebook was written";
 const char* kWritingText = "Type on a page";
+
+// The page order as the file holds it: "(none)" when it holds no tree of contents.
+std::string TreeInFile(const std::string& file) {
+  TKDXset doc;
+  if (!doc.LoadFromFile(file)) return "(unreadable)";
+  TKDXoggetto* t = ExistingPageTree(doc);
+  if (!t || !t->HasFirstStream()) return "(none)";
+  TMemoryStream s;
+  t->CopyFirstStreamTo(s);
+  return s.AsString();
+}
+
+// The dialog's push button of that caption, or nullptr.
+QPushButton* ButtonCalled(QWidget& dialog, const QString& caption) {
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->text() == caption && b->isVisible()) return b;
+  return nullptr;
+}
+
+// Ways the window shows the page order without the author changing it, and ways it saves afterwards.
+enum OrderShown { OpenedWithTheTree, SeeTocTree, SummaryCancelled, PrintCancelled, PrintedUnchanged, OrderOkUnchanged };
+enum SavedBy { Save, SaveAs, CloseAndSave };
 
 // Where the page order's tree is selected before pages are added.
 enum Place { DocumentNode, ChapterNode, TopPage, PageInChapter, NoSelection };
@@ -588,6 +618,139 @@ class TstPrintDialog : public QObject {
     QVERIFY(!w.ContentsTreeVisible());
     w.State().modified = false;
     w.Document().Modified = false;
+  }
+
+  // Showing the page order changes nothing: an e-book without a stored order is saved without one (a
+  // stored default would keep the pages of that moment, so that pages added later are left out of the
+  // order that prints, exports contents and reads), whichever way the order was shown and the e-book saved.
+  void shownOrderIsNotSaved_data() {
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("saved");
+    QTest::newRow("opened with its tree shown, Save") << int(OpenedWithTheTree) << int(Save);
+    QTest::newRow("opened with its tree shown, close and save") << int(OpenedWithTheTree) << int(CloseAndSave);
+    QTest::newRow("See TOC tree, Save") << int(SeeTocTree) << int(Save);
+    QTest::newRow("See TOC tree, Save As") << int(SeeTocTree) << int(SaveAs);
+    QTest::newRow("Contents... cancelled, Save As") << int(SummaryCancelled) << int(SaveAs);
+    QTest::newRow("Contents... cancelled, close and save") << int(SummaryCancelled) << int(CloseAndSave);
+    QTest::newRow("Print... cancelled, Save") << int(PrintCancelled) << int(Save);
+    QTest::newRow("Print... printed, Save As") << int(PrintedUnchanged) << int(SaveAs);
+    QTest::newRow("page order Ok, Save") << int(OrderOkUnchanged) << int(Save);
+    QTest::newRow("page order Ok, close and save") << int(OrderOkUnchanged) << int(CloseAndSave);
+  }
+  void shownOrderIsNotSaved() {
+    QFETCH(int, shown);
+    QFETCH(int, saved);
+    ScriptedPrompts prompts;
+    const std::string file = home_.filePath(QString("shown-%1-%2.kdx").arg(shown).arg(saved)).toStdString();
+    QFile::remove(QString::fromStdString(file));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(file)));
+    QCOMPARE(TreeInFile(file), std::string("(none)"));
+
+    if (shown == OpenedWithTheTree) {
+      // "show TOC" set in the hypertext properties and saved: the e-book opens with its tree beside the page.
+      auto w = OpenWindowOnFile(file);
+      QVERIFY(w);
+      InstallHypertextOptions(w->Services());
+      bool seen = false;
+      WhenShown<TFopzHyp>(
+          [](TFopzHyp& d) {
+            QTest::mouseClick(d.CBviewTOC, Qt::LeftButton, {}, QPoint(8, d.CBviewTOC->height() / 2));
+            QVERIFY(d.CBviewTOC->isChecked());
+            QTest::mouseClick(d.BOk, Qt::LeftButton);
+          },
+          &seen);
+      QVERIFY(ChooseMenuItem(*w, CommandId::HypertextProperties));
+      QVERIFY(seen);
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+      QVERIFY(!w->State().modified);
+      QVERIFY(w->close());
+    }
+    auto w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    InstallPrintDialog(w->Services());
+    InstallSearchPackage(w->Services());
+    QCOMPARE(w->ContentsTreeVisible(), shown == OpenedWithTheTree);
+    // A word typed on the cover: the save has something to write.
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box && w->State().editMode);
+    box->setFocus(Qt::MouseFocusReason);
+    w->Editor()->SetActiveControl(box);
+    int32_t para = -1;
+    for (size_t i = 0; i < box->Paragraphs().size() && para < 0; ++i)
+      if (box->Paragraphs()[i]->Text().size() > 6) para = static_cast<int32_t>(i);
+    QVERIFY(para >= 0);
+    box->SelectRange({para, 0}, {para, 0});
+    QTest::keyClicks(box, "Zqxword ");
+    QVERIFY(w->EditorModified());
+
+    bool seen = true;
+    const QString pdf = Pdf(QString("shown-%1-%2.pdf").arg(shown).arg(saved));
+    switch (OrderShown(shown)) {
+      case OpenedWithTheTree: break;
+      case SeeTocTree:
+        QVERIFY(ChooseMenuItem(*w, CommandId::SeeTocTree));
+        QVERIFY(w->ContentsTreeVisible());
+        QVERIFY(w->ContentsTree()->topLevelItem(0) && w->ContentsTree()->topLevelItem(0)->childCount() == 3);
+        break;
+      case SummaryCancelled:
+        seen = false;
+        WhenShown<TFindice>(
+            [](TFindice& d) {
+              auto* buttons = d.findChild<QDialogButtonBox*>();
+              QVERIFY(buttons && d.OrderTree()->topLevelItem(0));
+              QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+            },
+            &seen);
+        QVERIFY(ChooseMenuItem(*w, CommandId::InsertContents));
+        break;
+      case PrintCancelled:
+      case PrintedUnchanged:
+      case OrderOkUnchanged: {
+        seen = false;
+        if (shown == PrintedUnchanged) w->PageSetup()->PrintToPdf(pdf.toStdString());
+        const QString button = shown == PrintCancelled ? "&Cancel" : shown == PrintedUnchanged ? "&Print" : "&Ok";
+        WhenShown<TFprint>(
+            [&](TFprint& d) {
+              QVERIFY(d.OrderTree().topLevelItem(0));
+              QPushButton* b = ButtonCalled(d, button);
+              QVERIFY(b);
+              QTest::mouseClick(b, Qt::LeftButton);
+            },
+            &seen);
+        QVERIFY(ChooseMenuItem(*w, shown == OrderOkUnchanged ? CommandId::PageOrder : CommandId::FilePrint));
+        if (shown == PrintedUnchanged) QCOMPARE(printtest::SheetCount(pdf), 1);
+        break;
+      }
+    }
+    QVERIFY(seen);
+
+    std::string written = file;
+    switch (SavedBy(saved)) {
+      case Save: QVERIFY(ChooseMenuItem(*w, CommandId::FileSave)); break;
+      case SaveAs:
+        written = home_.filePath(QString("shown-%1-%2-as.kdx").arg(shown).arg(saved)).toStdString();
+        QFile::remove(QString::fromStdString(written));
+        prompts.QueueFile(true, written);
+        QVERIFY(ChooseMenuItem(*w, CommandId::FileSaveAs));
+        QCOMPARE(prompts.Records().size(), size_t(1));  // the file question only
+        QCOMPARE(prompts.Records()[0].what, ScriptedPrompts::Record::File);
+        break;
+      case CloseAndSave:
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        QVERIFY(w->close());
+        QVERIFY(!prompts.Texts().empty());  // the save question was asked
+        break;
+    }
+    if (saved != CloseAndSave) {
+      QVERIFY(!w->State().modified);
+      QVERIFY(w->close());
+    }
+    w.reset();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(written));
+    QVERIFY(kdxtest::FirstContent(back.GetObject(testoHtml, 0)).find("Zqxword") != std::string::npos);
+    QCOMPARE(TreeInFile(written), std::string("(none)"));
+    QCOMPARE(back.Header().ShowContentsTree(), shown == OpenedWithTheTree);
   }
 
   // The page chooser: its list in page order; a page added twice is listed once; with browsing on, pages reached in the preview

@@ -3,6 +3,7 @@
 
 #include "document/KdxTestSupport.h"
 #include "document/TKDXorderedTree.h"
+#include "document/storage/DocumentHeader.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
@@ -19,37 +20,41 @@ TKDXoggetto* NamedPage(TKDXset& doc, const std::string& name) {
 class TstOrderedTree : public QObject {
   Q_OBJECT
  private Q_SLOTS:
-  void defaultTreeIsStored() {
+  // The default tree is the document node with the live pages in index order. A tree being edited
+  // stores it (making its holder is no change of the user's: the modified flag stays as it was); a tree
+  // only shown makes no holder and stores nothing, so the e-book stays as it was read and pages added
+  // later still join the default order.
+  void defaultTree_data() {
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("editing, unchanged e-book") << true << false;
+    QTest::newRow("editing, changed e-book") << true << true;
+    QTest::newRow("shown, unchanged e-book") << false << false;
+    QTest::newRow("shown, changed e-book") << false << true;
+  }
+  void defaultTree() {
+    QFETCH(bool, editable);
+    QFETCH(bool, modified);
     TKDXset doc;
     TKDXoggetto* a = NamedPage(doc, "A");
     TKDXoggetto* gone = NamedPage(doc, "gone");
     TKDXoggetto* b = NamedPage(doc, "B");
     gone->ResetToDefaults();
+    doc.Modified = modified;
     TKDXorderedTree tree;
     tree.LinkedKDXset = &doc;
+    tree.Editable = editable;
     tree.Reload();
     const std::string expected = "a0,-2,\r\na1," + std::to_string(a->Number()) + ",x\r\na1," +
                                  std::to_string(b->Number()) + ",x\r\n";
     QCOMPARE(tree.WriteNodes(), expected);
-    QCOMPARE(Content(*doc.PageTreeObject()), expected);
     std::vector<TKDXoggetto*> order;
     tree.GetObjectsInOrder(order);
     QCOMPARE(order, (std::vector<TKDXoggetto*>{a, b}));
-  }
-
-  // The default tree is derived from the pages: making its holder and storing it is no change of the
-  // user's, so an unchanged e-book stays unchanged and a changed one stays changed.
-  void defaultTreeLeavesModifiedAsItWas() {
-    for (const bool modified : {false, true}) {
-      TKDXset doc;
-      NamedPage(doc, "A");
-      doc.Modified = modified;
-      TKDXorderedTree tree;
-      tree.LinkedKDXset = &doc;
-      tree.Reload();
-      QVERIFY(doc.PageTreeObject()->HasFirstStream());
-      QCOMPARE(doc.Modified, modified);
-    }
+    QCOMPARE(doc.Header().PageTree() != 0, editable);
+    QCOMPARE(doc.ObjectCount(shortObj), editable ? 1 : 0);
+    if (editable) QCOMPARE(Content(*doc.PageTreeObject()), expected);
+    QCOMPARE(doc.Modified, modified);
   }
 
   // Levels, chapters, a deleted page and a number of another kind survive a read and a write.

@@ -493,6 +493,12 @@ void TFprint::UpdateTreeButtons() {
 
 void TFprint::OkOrder() {
   StoreTree();
+  // Ok on the order as it was shown changes nothing in the e-book: a default order stays unstored, so
+  // that pages added later still join it.
+  if (!values_.readingProgram && StoredTreeText() == treeShown_) {
+    PutTreeBack();
+    treeStored_ = false;
+  }
   accept();
 }
 
