@@ -27,19 +27,24 @@ class TstOrderedTree : public QObject {
   void defaultTree_data() {
     QTest::addColumn<bool>("editable");
     QTest::addColumn<bool>("modified");
-    QTest::newRow("editing, unchanged e-book") << true << false;
-    QTest::newRow("editing, changed e-book") << true << true;
-    QTest::newRow("shown, unchanged e-book") << false << false;
-    QTest::newRow("shown, changed e-book") << false << true;
+    QTest::addColumn<bool>("holder");  // an empty holder is there already (the page order dialog leaves one)
+    QTest::newRow("editing, unchanged e-book") << true << false << false;
+    QTest::newRow("editing, changed e-book") << true << true << false;
+    QTest::newRow("editing, empty holder") << true << false << true;
+    QTest::newRow("shown, unchanged e-book") << false << false << false;
+    QTest::newRow("shown, changed e-book") << false << true << false;
+    QTest::newRow("shown, empty holder") << false << false << true;
   }
   void defaultTree() {
     QFETCH(bool, editable);
     QFETCH(bool, modified);
+    QFETCH(bool, holder);
     TKDXset doc;
     TKDXoggetto* a = NamedPage(doc, "A");
     TKDXoggetto* gone = NamedPage(doc, "gone");
     TKDXoggetto* b = NamedPage(doc, "B");
     gone->ResetToDefaults();
+    if (holder) doc.PageTreeObject();
     doc.Modified = modified;
     TKDXorderedTree tree;
     tree.LinkedKDXset = &doc;
@@ -51,9 +56,10 @@ class TstOrderedTree : public QObject {
     std::vector<TKDXoggetto*> order;
     tree.GetObjectsInOrder(order);
     QCOMPARE(order, (std::vector<TKDXoggetto*>{a, b}));
-    QCOMPARE(doc.Header().PageTree() != 0, editable);
-    QCOMPARE(doc.ObjectCount(shortObj), editable ? 1 : 0);
+    QCOMPARE(doc.Header().PageTree() != 0, editable || holder);
+    QCOMPARE(doc.ObjectCount(shortObj), editable || holder ? 1 : 0);
     if (editable) QCOMPARE(Content(*doc.PageTreeObject()), expected);
+    else if (holder) QVERIFY(!doc.PageTreeObject()->HasFirstStream());
     QCOMPARE(doc.Modified, modified);
   }
 
