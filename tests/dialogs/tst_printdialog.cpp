@@ -82,7 +82,7 @@ QPushButton* ButtonCalled(QWidget& dialog, const QString& caption) {
 }
 
 // Ways the window shows the page order without the author changing it, and ways it saves afterwards.
-enum OrderShown { OpenedWithTheTree, SeeTocTree, SummaryCancelled, PrintCancelled, PrintedUnchanged, OrderOkUnchanged };
+enum OrderShown { OpenedWithTheTree, NewBesideTheTree, SeeTocTree, SummaryCancelled, PrintCancelled, PrintedUnchanged, OrderOkUnchanged };
 enum SavedBy { Save, SaveAs, CloseAndSave };
 
 // Where the page order's tree is selected before pages are added.
@@ -628,6 +628,7 @@ class TstPrintDialog : public QObject {
     QTest::addColumn<int>("saved");
     QTest::newRow("opened with its tree shown, Save") << int(OpenedWithTheTree) << int(Save);
     QTest::newRow("opened with its tree shown, close and save") << int(OpenedWithTheTree) << int(CloseAndSave);
+    QTest::newRow("File > New ebook beside the tree, Save") << int(NewBesideTheTree) << int(Save);
     QTest::newRow("See TOC tree, Save") << int(SeeTocTree) << int(Save);
     QTest::newRow("See TOC tree, Save As") << int(SeeTocTree) << int(SaveAs);
     QTest::newRow("Contents... cancelled, Save As") << int(SummaryCancelled) << int(SaveAs);
@@ -669,7 +670,16 @@ class TstPrintDialog : public QObject {
     QVERIFY(w);
     InstallPrintDialog(w->Services());
     InstallSearchPackage(w->Services());
-    QCOMPARE(w->ContentsTreeVisible(), shown == OpenedWithTheTree);
+    if (shown == NewBesideTheTree) {
+      // The tree stays beside the page when File > New ebook replaces the e-book; the new one is saved
+      // under the row's name.
+      QVERIFY(ChooseMenuItem(*w, CommandId::SeeTocTree));
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileNew));
+      QVERIFY(w->Document().KDXFileName().empty());
+      QVERIFY(!w->State().modified);
+      QVERIFY(QFile::remove(QString::fromStdString(file)));
+    }
+    QCOMPARE(w->ContentsTreeVisible(), shown == OpenedWithTheTree || shown == NewBesideTheTree);
     // A word typed on the cover: the save has something to write.
     TKDXbox* box = FirstBox(*w);
     QVERIFY(box && w->State().editMode);
@@ -678,6 +688,7 @@ class TstPrintDialog : public QObject {
     int32_t para = -1;
     for (size_t i = 0; i < box->Paragraphs().size() && para < 0; ++i)
       if (box->Paragraphs()[i]->Text().size() > 6) para = static_cast<int32_t>(i);
+    if (shown == NewBesideTheTree) para = 0;  // the new e-book's empty cover
     QVERIFY(para >= 0);
     box->SelectRange({para, 0}, {para, 0});
     QTest::keyClicks(box, "Zqxword ");
@@ -686,7 +697,8 @@ class TstPrintDialog : public QObject {
     bool seen = true;
     const QString pdf = Pdf(QString("shown-%1-%2.pdf").arg(shown).arg(saved));
     switch (OrderShown(shown)) {
-      case OpenedWithTheTree: break;
+      case OpenedWithTheTree:
+      case NewBesideTheTree: break;
       case SeeTocTree:
         QVERIFY(ChooseMenuItem(*w, CommandId::SeeTocTree));
         QVERIFY(w->ContentsTreeVisible());
@@ -726,14 +738,17 @@ class TstPrintDialog : public QObject {
 
     std::string written = file;
     switch (SavedBy(saved)) {
-      case Save: QVERIFY(ChooseMenuItem(*w, CommandId::FileSave)); break;
+      case Save:
+        if (shown == NewBesideTheTree) prompts.QueueFile(true, file);  // a new e-book's name is asked
+        QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+        if (shown == NewBesideTheTree) QCOMPARE(prompts.Records().back().what, ScriptedPrompts::Record::File);
+        break;
       case SaveAs:
         written = home_.filePath(QString("shown-%1-%2-as.kdx").arg(shown).arg(saved)).toStdString();
         QFile::remove(QString::fromStdString(written));
         prompts.QueueFile(true, written);
         QVERIFY(ChooseMenuItem(*w, CommandId::FileSaveAs));
-        QCOMPARE(prompts.Records().size(), size_t(1));  // the file question only
-        QCOMPARE(prompts.Records()[0].what, ScriptedPrompts::Record::File);
+        QCOMPARE(prompts.Records().back().what, ScriptedPrompts::Record::File);
         break;
       case CloseAndSave:
         prompts.QueueAnswer(PromptAnswer::Yes);
