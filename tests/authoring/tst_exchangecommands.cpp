@@ -10,6 +10,9 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QFile>
 #include <QStatusBar>
@@ -28,6 +31,8 @@
 #include "authoring/exchange/ImportRun.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/exchange/TFimp.h"
+#include "dialogs/files/TOvDirTree.h"
+#include "dialogs/files/TOvFileListView.h"
 #include "dialogs/print/TFprint.h"
 #include "dialogs/search/SearchPackage.h"
 #include "dialogs/search/TFcerca.h"
@@ -132,6 +137,62 @@ int ProcessesNaming(const QString& text) {
     if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toLocal8Bit())) ++n;
   }
   return n;
+}
+
+
+// The export list's rows whose Size columns do not tell the files of the folder in "Folder:" (a size for a
+// file that is not there, none for one that is, or another number), one line each; empty when all do.
+QString StaleSizes(TFexp& d) {
+  auto* list = d.findChild<QTreeWidget*>("KDXListHtmlToTx1");
+  if (!list) return "no list";
+  const QString folder = QString::fromStdString(d.Folder());
+  QString wrong;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = list->topLevelItem(i);
+    for (auto [size, file] : {std::pair{1, 3}, std::pair{4, 5}}) {
+      if (item->text(file).isEmpty()) continue;
+      const QFileInfo info(folder + "/" + item->text(file));
+      const QString there = info.isFile() ? QString::number(info.size()) : QString();
+      if (item->text(size) != there) wrong += QString("%1: %2 for %3\n").arg(item->text(file), item->text(size), there);
+    }
+  }
+  return wrong;
+}
+
+// The page rows of the export list left unchecked.
+QStringList UncheckedPages(TFexp& d) {
+  QStringList out;
+  auto* list = d.findChild<QTreeWidget*>("KDXListHtmlToTx1");
+  for (int i = 0; list && i < list->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = list->topLevelItem(i);
+    if ((item->flags() & Qt::ItemIsUserCheckable) && item->checkState(0) != Qt::Checked) out << item->text(0);
+  }
+  return out;
+}
+
+// The row of a folder tree that shows path, its levels opened and read on the way; invalid when the tree
+// does not show it within a few seconds.
+QModelIndex FolderRow(QTreeView& tree, const QString& path) {
+  QStringList levels = path.split('/', Qt::SkipEmptyParts);
+  levels.prepend("/");
+  QModelIndex found;
+  QTest::qWaitFor([&] {
+    QModelIndex under;
+    for (const QString& level : levels) {
+      if (tree.model()->canFetchMore(under)) tree.model()->fetchMore(under);
+      QModelIndex next;
+      for (int r = 0; r < tree.model()->rowCount(under) && !next.isValid(); ++r) {
+        const QModelIndex i = tree.model()->index(r, 0, under);
+        if (i.data().toString() == level || (level == "/" && r == 0)) next = i;
+      }
+      if (!next.isValid()) return false;
+      tree.expand(next);
+      under = next;
+    }
+    found = under;
+    return true;
+  }, 5000);
+  return found;
 }
 
 }  // namespace
@@ -510,6 +571,103 @@ class TstExchangeCommands : public QObject {
     QVERIFY(QDir(other).isEmpty());
     QCOMPARE(prompts.Records().size(), size_t(1));  // the file question only: no format question
     QCOMPARE(w->State().documentFileName, sample_);
+    QVERIFY(!w->State().modified);
+  }
+
+  // The export list's Size columns tell the files already in the folder the export goes to. The stored
+  // folder holds an earlier site; each route then moves the dialog into its empty sub-folder: the list
+  // must say so (no sizes left from the folder before), and keep the pages the user left unchecked.
+  void exportListSizesFollowTheFolder_data() {
+    QTest::addColumn<int>("route");  // 0 Save As, 1 the folder tree, 2 typed into "Folder:", 3 the file list
+    QTest::addRow("File > Save as... a web page in another folder") << 0;
+    QTest::addRow("Export Html..., a folder clicked in the tree") << 1;
+    QTest::addRow("Export Html..., a folder typed and Enter") << 2;
+    QTest::addRow("Export Html Help..., Enter on a folder of the file list") << 3;
+  }
+  void exportListSizesFollowTheFolder() {
+    QFETCH(int, route);
+    ScriptedPrompts prompts;
+    QTemporaryDir out;
+    const QString earlier = out.filePath("earlier"), chosen = earlier + "/chosen";
+    QVERIFY(QDir().mkpath(chosen));
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    InstallExchangeDialogs(w->Services());
+    {
+      // The earlier site, by the dialog itself; both site formats remember its folder.
+      CommandContext c = w->Context();
+      TFexp site(w->Document(), ExportDialogValues{sample_}, &c);
+      QVERIFY(site.SelectFormat(kExportSite));
+      site.SetFolder((earlier + "/").toStdString());
+      QVERIFY(site.DoExport().ok);
+      QVERIFY(QFile::exists(earlier + "/index.htm"));
+    }
+    WriteSectionValue("exp\\" + std::to_string(int(kExportHtmlHelp)), "expPathInWindow", (earlier + "/").toStdString());
+
+    QString before, after, folder;
+    QStringList uncheckedBefore, uncheckedAfter;
+    bool shown = false;
+    WhenShown<TFexp>(
+        [&](TFexp& d) {
+          before = StaleSizes(d);
+          auto* list = d.findChild<QTreeWidget*>("KDXListHtmlToTx1");
+          if (route != 0 && list) {
+            // The user leaves one page out: its row made current, Space.
+            for (int i = 0; i < list->topLevelItemCount() && uncheckedBefore.isEmpty(); ++i)
+              if (list->topLevelItem(i)->flags() & Qt::ItemIsUserCheckable) {
+                list->setFocus();
+                list->setCurrentItem(list->topLevelItem(i));
+                QTest::keyClick(list->viewport(), Qt::Key_Space);
+                uncheckedBefore = UncheckedPages(d);
+              }
+          }
+          auto* tabs = d.findChild<QTabWidget*>();
+          QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+          switch (route) {
+            case 1: {
+              const QModelIndex row = FolderRow(*d.FolderTree(), chosen);
+              QVERIFY(row.isValid());
+              d.FolderTree()->scrollTo(row);
+              QTest::mouseClick(d.FolderTree()->viewport(), Qt::LeftButton, {}, d.FolderTree()->visualRect(row).center());
+              break;
+            }
+            case 2: {
+              auto* field = d.findChild<QLineEdit*>("Edit1");
+              QTest::mouseClick(field, Qt::LeftButton);
+              field->selectAll();
+              QTest::keyClicks(field, chosen);
+              QTest::keyClick(field, Qt::Key_Return);
+              break;
+            }
+            case 3:
+              QTRY_VERIFY(d.FileList()->SelectFile(chosen.toStdString()));
+              QTest::keyClick(d.FileList()->viewport(), Qt::Key_Return);
+              break;
+          }
+          QCoreApplication::processEvents();
+          folder = QString::fromStdString(d.Folder());
+          after = StaleSizes(d);
+          uncheckedAfter = UncheckedPages(d);
+          QTest::mouseClick(d.findChild<QPushButton*>("BAnnulla"), Qt::LeftButton);
+        },
+        &shown);
+    if (route == 0) {
+      prompts.QueueFile(true, (chosen + "/page.htm").toStdString());
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileSaveAs));
+    } else {
+      QVERIFY(ChooseMenuItem(*w, route == 3 ? CommandId::ExportHtmlHelp : CommandId::ExportHtml));
+    }
+    QTRY_VERIFY(shown);
+    QVERIFY2(route == 0 || before.isEmpty(), qPrintable(before));
+    QCOMPARE(QDir::cleanPath(folder), chosen);
+    QVERIFY2(after.isEmpty(), qPrintable("sizes of the folder before:\n" + after));
+    QCOMPARE(prompts.Records().size(), size_t(route == 0 ? 1 : 0));  // Save As: the file question only
+    if (route != 0) {
+      QCOMPARE(uncheckedBefore.size(), 1);
+      QCOMPARE(uncheckedAfter, uncheckedBefore);
+    }
+    QVERIFY(QDir(chosen).isEmpty());
     QVERIFY(!w->State().modified);
   }
 

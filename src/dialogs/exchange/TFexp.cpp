@@ -319,6 +319,11 @@ void TFexp::LayoutForFormat() {
 void TFexp::ReloadList() {
   toggleTag_ = 0;
   allButton_->setText("All");
+  FillList();
+  if (format_ != kExportRtfPerPage && format_ != kExportDocPerPage) ToggleAll();
+}
+
+void TFexp::FillList() {
   html_->ExportPath = Folder();
   list_->Reload();
   for (int i = 0; i < list_->topLevelItemCount(); ++i) {
@@ -331,7 +336,15 @@ void TFexp::ReloadList() {
       item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);  // the style sheet goes with the pages
     }
   }
-  if (format_ != kExportRtfPerPage && format_ != kExportDocPerPage) ToggleAll();
+}
+
+// The list's sizes are those of the files already in the folder the export goes to: another folder
+// (Save As, the tree, the file list, Enter in the field) fills it again, the pages checked as they were.
+void TFexp::FolderChanged() {
+  if (updating_ || html_->ExportPath == Folder()) return;
+  const std::vector<int32_t> checked = CheckedPages();
+  FillList();
+  for (int32_t page : checked) SetPageChecked(page, true);
 }
 
 void TFexp::FormatChosen(int index) {
@@ -368,6 +381,7 @@ std::string TFexp::Folder() const { return folderEdit_->text().trimmed().toStdSt
 void TFexp::SetFolder(const std::string& folder) {
   folderEdit_->setText(Q(folder));
   MoveBrowser();
+  FolderChanged();
 }
 
 bool TFexp::TreeShown() const { return !tree_->isHidden(); }
@@ -385,6 +399,7 @@ void TFexp::MoveBrowser() {
 void TFexp::Browsed(const QString& folder) {
   if (settingFolder_ || folder.isEmpty()) return;
   folderEdit_->setText(Q(WithSlash(folder.toStdString())));
+  FolderChanged();
 }
 std::string TFexp::MainFile() const { return mainEdit_->text().trimmed().toStdString(); }
 void TFexp::SetMainFile(const std::string& name) { mainEdit_->setText(Q(name)); }
@@ -532,7 +547,10 @@ bool TFexp::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && (watched == folderEdit_ || watched == mainEdit_ || watched == hcpPath_)) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      if (watched == folderEdit_) MoveBrowser();
+      if (watched == folderEdit_) {
+        MoveBrowser();
+        FolderChanged();
+      }
       return true;
     }
   }

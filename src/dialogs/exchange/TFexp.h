@@ -118,6 +118,9 @@ class TFexp : public QDialog {
   void OfficeKnown(bool present);
   void LayoutForFormat();
   void ReloadList();
+  // The rows read again (sizes from the folder of the field), none checked.
+  void FillList();
+  void FolderChanged();
   std::string Section() const;
   void Browsed(const QString& folder);
   void MoveBrowser();
