@@ -274,8 +274,12 @@ void TKDXoggetto::ReadRecord(const uint8_t* bytes, int storedSize, bool inBlock)
   const int n = std::clamp(storedSize, 0, kRecordBytes);
   if (inBlock && n > 0) record_.View(bytes, n);
   else record_.Assign(bytes, n, 0xFF);  // what was not stored is 0xFF
+  // The bytes just read are this record's alone until the load hands the object out: bringing them up
+  // to date changes them where they lie.
+  record_.ChangeViewedInPlace(true);
   UpgradeRecord(storedSize);
   KeepBareFileName();
+  record_.ChangeViewedInPlace(false);
 }
 
 void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fileSize, uint64_t fileGeneration,

@@ -88,6 +88,7 @@ class TstKdxObjects : public QObject {
     QTest::newRow("capitals keep status") << 1 << 4 << "HTTP://x" << 0 << 4 << 0;
     QTest::newRow("document link") << 1 << 4 << "zettar:b.kdx" << 0 << 6 << 0;
     QTest::newRow("mail link") << 1 << 0 << "mailto:a@b" << 0 << 8 << 0;
+    QTest::newRow("text shorter than the prefix") << 1 << 4 << "http" << 0 << 4 << 0;
     QTest::newRow("already typed") << 1 << 5 << "http://x" << 0 << 5 << 0;
     QTest::newRow("sound index") << 24 << 1 << "" << 7 << 1 << 0x3000007;
     QTest::newRow("no source") << 24 << 1 << "" << -1 << 1 << -1;
@@ -110,6 +111,30 @@ class TstKdxObjects : public QObject {
     o.ReadRecord(r.b.data(), int(r.b.size()));
     QCOMPARE(int(o.Status()), statusAfter);
     if (kind == 24) QCOMPARE(o.Record().I32(17), sourceAfter);
+
+    // Read as a load reads it, viewed in a block of records beside another record: the same result; the
+    // upgrade changes the record where it lies (no block of its own), the neighbour keeps what was read,
+    // and a change after the read takes a block of the record's own.
+    uint8_t* block = TRecordBlock::Make(2 * r.b.size());
+    std::copy(r.b.begin(), r.b.end(), block);
+    std::copy(r.b.begin(), r.b.end(), block + r.b.size());
+    {
+      TKDXoggetto viewed, neighbour;
+      viewed.SetKind(kind);
+      neighbour.SetKind(kind);
+      TRecordBlock::Hold(block, 2);
+      viewed.ReadRecord(block, int(r.b.size()), true);
+      QVERIFY(std::as_const(viewed).Record() == std::as_const(o).Record());
+      QVERIFY(std::as_const(viewed).Record().Viewing());
+      QVERIFY(std::equal(r.b.begin(), r.b.end(), block + r.b.size()));
+      viewed.Record().SetU8(4, 99);
+      QVERIFY(!std::as_const(viewed).Record().Viewing());
+      QCOMPARE(int(block[4]), statusAfter);
+      neighbour.ReadRecord(block + r.b.size(), int(r.b.size()), true);
+      QVERIFY(std::as_const(neighbour).Record() == std::as_const(o).Record());
+    }
+    QCOMPARE(TRecordBlock::Viewers(block), 1L);
+    TRecordBlock::Drop(block);
   }
 
   void resetAndLiveStatus_data() {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common/ByteFields.h"
 #include "common/Messages.h"
@@ -17,8 +18,6 @@ namespace vellum {
 namespace {
 
 int gUntitledCounter = 0;  // shared by every document of the process, never reset
-
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 // The text of an attribute stream after its header, at most max characters.
 std::string AttributeText(const TMemoryStream* s, size_t max) {
@@ -168,10 +167,17 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
     case internetLink: {
       const uint8_t s = r.U8(4);
       if (s < 5 || s > 8) {
-        const std::string text = r.Str(5, 127);
-        if (StartsWith(text, "zettar:")) r.SetU8(4, 6);
-        else if (StartsWith(text, "http:")) r.SetU8(4, 7);
-        else if (StartsWith(text, "mailto:")) r.SetU8(4, 8);
+        // Looked at in place: every link of a document being loaded passes here.
+        const int len = std::min<int>(r.U8(5), 127);
+        auto startsWith = [&](std::string_view prefix) {
+          if (len < int(prefix.size())) return false;
+          for (size_t i = 0; i < prefix.size(); ++i)
+            if (r.U8(6 + int(i)) != uint8_t(prefix[i])) return false;
+          return true;
+        };
+        if (startsWith("zettar:")) r.SetU8(4, 6);
+        else if (startsWith("http:")) r.SetU8(4, 7);
+        else if (startsWith("mailto:")) r.SetU8(4, 8);
       }
       break;
     }
@@ -352,9 +358,13 @@ void TKDXoggetto::KeepBareFileName() {
   if (IsDeleted()) return;
   // The name differs from its bare form exactly when it holds a separator or is "." or "..". It is
   // looked at in place: every stored file and picture of a document being loaded passes here.
-  uint8_t bytes[kRecordBytes];
   const int len = std::min<int>(record_.U8(at), room);
-  record_.CopyTo(bytes, at + 1 + len);
+  uint8_t copy[kRecordBytes];
+  const uint8_t* bytes = record_.Held(at + 1 + len);
+  if (!bytes) {
+    record_.CopyTo(copy, at + 1 + len);
+    bytes = copy;
+  }
   const uint8_t* name = bytes + at + 1;
   const bool bare = !std::memchr(name, '/', size_t(len)) && !std::memchr(name, '\\', size_t(len)) &&
                     !(len == 1 && name[0] == '.') && !(len == 2 && name[0] == '.' && name[1] == '.');

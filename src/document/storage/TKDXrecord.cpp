@@ -64,9 +64,10 @@ KeptBlocks& Kept() {
 uint8_t* TRecordBlock::Make(size_t n) {
   static_assert(sizeof(BlockHead) <= kHead);
   if (n > kRoom) throw std::bad_alloc();
-  // A block as large as a run of a large e-book's records has the whole room, and may be one kept.
-  const bool whole = n > kRoom / 2;
-  void* block = whole ? Kept().Take() : nullptr;
+  // A block as large as a run of a large e-book's records has the whole room, and may be one kept; so
+  // may the last, shorter block of such a load, which then takes a kept one rather than fresh pages.
+  void* block = n > kRoom / 16 ? Kept().Take() : nullptr;
+  const bool whole = block || n > kRoom / 2;
   if (!block) {
     // Mapped apart, exactly as large as it needs (an aligned allocation from the C library would take
     // up to twice that): a mapping with room to align is cut down to the block.
@@ -131,6 +132,7 @@ void TKDXrecord::Release() const noexcept {
   bytes_ = nullptr;
   held_ = 0;
   viewing_ = false;
+  inPlace_ = false;
 }
 
 void TKDXrecord::PrefetchForRelease() const {
@@ -155,6 +157,7 @@ TKDXrecord& TKDXrecord::operator=(TKDXrecord&& o) noexcept {
   o.bytes_ = nullptr;
   o.held_ = 0;
   o.viewing_ = false;
+  o.inPlace_ = false;
   return *this;
 }
 

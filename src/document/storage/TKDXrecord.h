@@ -85,6 +85,7 @@ class TKDXrecord {
     o.bytes_ = nullptr;
     o.held_ = 0;
     o.viewing_ = false;
+    o.inPlace_ = false;
   }
   TKDXrecord& operator=(const TKDXrecord& o) {
     if (this != &o) CopyFrom(o);
@@ -106,11 +107,18 @@ class TKDXrecord {
   void View(const uint8_t* bytes, int n);
   // The record's bytes are viewed in a block of records, not held in a block of its own.
   bool Viewing() const { return viewing_; }
+  // While the load that read a viewed record's bytes brings them up to date (before anything else sees
+  // the record, and no other record views those bytes), changes inside the viewed bytes go into the
+  // block instead of a block of the record's own; a change past them still takes one.
+  void ChangeViewedInPlace(bool inPlace) { inPlace_ = inPlace && viewing_; }
 
   // The n bytes at off set from bytes; the others keep their values.
   void SetBytes(int off, const uint8_t* bytes, int n) {
     if (n > 0) std::memcpy(Reach(off + n) + off, bytes, static_cast<size_t>(n));
   }
+  // The first n bytes where they lie, when the record holds them all (none of them is the fill); else
+  // nullptr. Valid until the record changes.
+  const uint8_t* Held(int n) const { return n <= held_ ? bytes_ : nullptr; }
   // The first n bytes (at most 668) copied to out.
   void CopyTo(uint8_t* out, int n) const {
     const int held = n < held_ ? n : held_;
@@ -118,8 +126,8 @@ class TKDXrecord {
     if (n > held) std::memset(out + held, fill_, static_cast<size_t>(n - held));
   }
 
-  uint8_t* Data() { return Reach(kRecordBytes); }
-  const uint8_t* Data() const { return Reach(kRecordBytes); }
+  uint8_t* Data() { return viewing_ ? Grow(kRecordBytes) : Reach(kRecordBytes); }
+  const uint8_t* Data() const { return viewing_ ? Grow(kRecordBytes) : Reach(kRecordBytes); }
   static constexpr int Size() { return kRecordBytes; }
 
   uint8_t U8(int off) const { return off < held_ ? bytes_[off] : fill_; }
@@ -148,7 +156,7 @@ class TKDXrecord {
  private:
   // The bytes [0, end) held in the block (end at most 668), which grows to hold them.
   // A viewed record takes a block of its own first.
-  uint8_t* Reach(int end) const { return end <= held_ && !viewing_ ? bytes_ : Grow(end); }
+  uint8_t* Reach(int end) const { return end <= held_ && (!viewing_ || inPlace_) ? bytes_ : Grow(end); }
   uint8_t* Grow(int end) const;
   // Lets go of the bytes (a block of its own or the view of a block of records): nothing is held after.
   void Release() const noexcept;
@@ -161,6 +169,7 @@ class TKDXrecord {
   mutable uint16_t held_ = 0;  // bytes in the block
   uint8_t fill_ = 0xFF;        // the value of every byte from held_ on
   mutable bool viewing_ = false;  // bytes_ lies in a TRecordBlock shared with other records
+  mutable bool inPlace_ = false;  // viewed bytes may change where they lie (ChangeViewedInPlace)
 };
 
 }  // namespace vellum

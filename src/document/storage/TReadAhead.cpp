@@ -74,7 +74,9 @@ const uint8_t* TReadAhead::Peek(int64_t pos, size_t n) {
 void TContentReads::ReadAll(TStream& file) {
   // Ranges this close together are read as one: reading the bytes between costs less than another read.
   constexpr int64_t kGap = 4096;
-  std::stable_sort(ranges_.begin(), ranges_.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+  // A file this program saved holds the contents in the order of their records: mostly nothing to sort.
+  const auto byStart = [](const Range& a, const Range& b) { return a.start < b.start; };
+  if (!std::is_sorted(ranges_.begin(), ranges_.end(), byStart)) std::stable_sort(ranges_.begin(), ranges_.end(), byStart);
   for (size_t first = 0; first < ranges_.size();) {
     const int64_t runStart = ranges_[first].start;
     int64_t runEnd = runStart + ranges_[first].length;
