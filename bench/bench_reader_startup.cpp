@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   qputenv("XDG_CONFIG_HOME", (dir.path() + "/config").toUtf8());
+  // The desktop's recent documents that each reading window adds to are the benchmark's own too.
+  qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
   vellum::SetProgramProfile(vellum::ProgramProfile::Reading);
   const std::string book = dir.path().toStdString() + "/index.kdx";
   {
@@ -154,9 +156,8 @@ int main(int argc, char** argv) {
   std::printf("bare main window to first paint: %.3f ms; reading window to the sample's cover page: %.3f ms (medians)\n",
               bench::Median(bareTimes) * 1e3, bench::Median(readerTimes) * 1e3);
   bench::PrintRatio("reading window / bare", bench::RatioOf(readerTimes, bareTimes), 2.0);
-  // The children keep their settings in the benchmark's own folder, as the window above does, and a
+  // The children keep their settings in the benchmark's own folders, as the window above does, and a
   // runtime folder of their own: a reading program of the user's that runs would be handed the e-book.
-  qputenv("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
   const QString runtime = dir.path() + "/runtime";
   QDir().mkpath(runtime);
   QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);

@@ -17,6 +17,7 @@
 #include "authoring/install/AuthoringRegistration.h"
 #include "common/OptionStore.h"
 #include "common/system/AfterFirstPaint.h"
+#include "common/system/BackgroundWrites.h"
 #include "convert/ConvertLayer.h"
 #include "common/system/ProgramProfile.h"
 #include "common/Messages.h"
@@ -111,14 +112,16 @@ bool AuthoringStartup(const StartRequest& request) {
   if (request.isInitSwitch) install::DoInit(program);
   if (request.isDeinstSwitch) install::DoDeinst(program, CurrentExitAction());
   ApplyCrashGuard();
-  // The run is marked once the first window is on the screen: writing the settings costs a sync.
+  // The run is marked once the first window is on the screen, beside it: writing the settings costs a
+  // sync, which the window does not wait for.
   HoldUntilFirstPaint();
-  AfterFirstPaint([] { WriteOption("TryRun", "1"); });
+  AfterFirstPaint([] { WriteInBackground([] { WriteOption("TryRun", "1"); }); });
   return true;
 }
 
 void RunExitAction() {
   RunHeldWork();
+  FinishBackgroundWrites();  // the run's mark is written before it is taken back
   WriteOption("TryRun", "0");
   const ExitAction& action = CurrentExitAction();
   if (action.arguments.empty() || action.file.empty()) return;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "authoring/TFabout.h"
+#include "common/system/BackgroundWrites.h"
 #include "platform/Folders.h"
 #include "reader/InstanceServer.h"
 #include "reader/TMainForm.h"
@@ -49,6 +50,7 @@ int RunReadingProgram(QApplication& app, StartupContext& context) {
     code = app.exec();
     delete splash.data();
   }
+  FinishBackgroundWrites();  // the recent documents reach their list before the exit action starts
   RunExitAction(context.exitAction);
   return code;
 }

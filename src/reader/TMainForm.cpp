@@ -352,7 +352,7 @@ void TMainForm::OpenEbook(const std::string& name) {
   } else {
     SetEbookCaption(file);
     UpdateRecentFiles(file);
-    AddToRecentDocuments(file);
+    AddToRecentDocumentsInBackground(file);
   }
   editor_->SetReadOnly(true);
   editor_->ShowCoverPage();

@@ -10,7 +10,10 @@
 #include "authoring/install/KdxFileType.h"
 #include "platform/UserPrompts.h"
 #include "common/OptionStore.h"
+#include "common/system/AfterFirstPaint.h"
+#include "common/system/BackgroundWrites.h"
 #include "common/system/ProgramProfile.h"
+#include "support/HeldBackgroundWrites.h"
 
 using namespace vellum;
 
@@ -120,6 +123,25 @@ class TstAuthoringMain : public QObject {
     later.show();
     QTest::qWait(50);
     QCOMPARE(ReadOption("TryRun"), std::string("0"));
+  }
+
+  // The run's mark goes to the disk beside the window: a slow disk holds up neither the first window nor
+  // the event loop after it, and the exit waits for the mark before it takes the mark back.
+  void runMarkDoesNotHoldUpTheWindow() {
+    WriteOption("TryRun", "0");
+    testsupport::HeldBackgroundWrites slowDisk;
+    QVERIFY(AuthoringStartup(ParseCommandLine({})));
+    bool heldWorkRan = false;
+    AfterFirstPaint([&] { heldWorkRan = true; });  // queued after the mark
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QTRY_VERIFY(heldWorkRan);
+    QCOMPARE(ReadOption("TryRun"), std::string("0"));  // still on its way
+    slowDisk.ReleaseAfter(std::chrono::milliseconds(200));
+    RunExitAction();
+    FinishBackgroundWrites();
+    QCOMPARE(ReadOption("TryRun"), std::string("0"));  // never "1" after the exit
   }
 
   // The exit action's arguments reach the program as they are: blanks and shell characters included.

@@ -1,7 +1,9 @@
 // The authoring main window offscreen: what the command state shows, the window's menus and tool bars,
 // the first show with its document and recent files, help-viewer mode, closing with the save question,
 // the options it applies, and the sample e-book it opens.
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include <QAction>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include "common/OptionStore.h"
 #include "common/system/ProgramFlags.h"
 #include "common/system/ProgramProfile.h"
+#include "common/system/RecentDocuments.h"
 #include "authoring/commands/DialogServices.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -44,7 +47,9 @@
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
+#include "support/HeldBackgroundWrites.h"
 #include "support/MainWindowProbes.h"
+#include "support/TestFiles.h"
 #include "views/PrintFixture.h"
 
 using namespace vellum;
@@ -435,6 +440,39 @@ class TstMainForm : public QObject {
     QVERIFY(!viewer.isMinimized());
     QCOMPARE(started.size(), size_t(1));
     SetHelpViewerStart({});
+  }
+
+  // The desktop's list of recent documents is written beside the window: an e-book opened at start and
+  // one saved with Ctrl+S show and save while a slow disk still holds the list back, which then names it.
+  void desktopListIsWrittenBesideTheWindow_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("opened at start") << false;
+    QTest::newRow("saved with Ctrl+S") << true;
+  }
+  void desktopListIsWrittenBesideTheWindow() {
+    QFETCH(bool, save);
+    const std::string book = home_.path().toStdString() + "/listed.kdx";
+    QVERIFY(WriteSampleEbook(book));
+    const std::string list = RecentDocumentsFile();
+    std::filesystem::remove(list);
+    std::optional<testsupport::HeldBackgroundWrites> slowDisk;
+    if (!save) slowDisk.emplace();
+    TMainForm w(ParseCommandLine({book}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.State().currentFileName, book);
+    if (save) {
+      FinishBackgroundWrites();
+      std::filesystem::remove(list);
+      slowDisk.emplace();
+      w.State().modified = true;
+      QApplication::setActiveWindow(&w);
+      QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+      QTRY_VERIFY(!w.State().modified);
+    }
+    QVERIFY(!std::filesystem::exists(list));
+    slowDisk->Finish();
+    QVERIFY(testfiles::ReadFile(list).find("/listed.kdx") != std::string::npos);
   }
 
   // F1 while the author works: the help viewer started on the examples records no last file and no

@@ -24,6 +24,7 @@
 #include "authoring/SampleEbook.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
+#include "common/system/RecentDocuments.h"
 #include "document/protection/PagePasswords.h"
 #include "document/protection/ProtectedContent.h"
 #include "document/ObjectKinds.h"
@@ -41,6 +42,8 @@
 #include "dialogs/search/TFcerca.h"
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
+#include "support/HeldBackgroundWrites.h"
+#include "support/TestFiles.h"
 #include "support/ProtectedStreams.h"
 #include "convert/ConvertLayer.h"
 #include "convert/html/TKDXtoHtml.h"
@@ -175,6 +178,7 @@ class TestReadingWindow : public QObject {
  private Q_SLOTS:
   void initTestCase() {
     qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());  // the desktop's recent documents
     RegistryStore::ResetAll();
     SetProgramProfile(ProgramProfile::Reading);
   }
@@ -311,6 +315,30 @@ class TestReadingWindow : public QObject {
     }
     QCOMPARE(dialogs.printerSetups, 2);
     QCOMPARE(prompts.UnexpectedCount(), 0);
+  }
+
+  // The desktop's list of recent documents is written beside the window: an e-book opened at start or
+  // from the window shows while a slow disk still holds the list back, which then names it.
+  void recentDocumentsAreWrittenBesideTheWindow_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("named at start") << true;
+    QTest::newRow("opened in the window") << false;
+  }
+  void recentDocumentsAreWrittenBesideTheWindow() {
+    QFETCH(bool, atStart);
+    const std::string book = SampleBook();
+    QVERIFY(!book.empty());
+    const std::string list = RecentDocumentsFile();
+    fs::remove(list);
+    testsupport::HeldBackgroundWrites slowDisk;
+    TMainForm form(ParseReadingCommandLine(atStart ? std::vector<std::string>{book} : std::vector<std::string>{}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (!atStart) form.OpenEbook(book);
+    QCOMPARE(form.Editor()->MainPageNumber(), form.Document().CoverPageNumber());
+    QVERIFY(!fs::exists(list));
+    slowDisk.Finish();
+    QVERIFY(testfiles::ReadFile(list).find("/sample/index.kdx") != std::string::npos);
   }
 
   void readerShowsTheCoverAndFollowsLinks() {

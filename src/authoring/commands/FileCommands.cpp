@@ -247,9 +247,9 @@ bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
     SetDocumentCaption(c, name);
     c.state.currentFileName = name;  // also for the document opened at start, before the list is enabled
     AddRecentFile(c, name);
-    // The desktop's list is written once the window is on the screen, when it opens at start; the help
-    // viewer's e-books are none of the user's.
-    if (!c.state.helpViewerMode) AfterFirstPaint([name] { AddToRecentDocuments(name); });
+    // The desktop's list is written once the window is on the screen, when it opens at start, and beside
+    // the window, which does not wait for the disk; the help viewer's e-books are none of the user's.
+    if (!c.state.helpViewerMode) AfterFirstPaint([name] { AddToRecentDocumentsInBackground(name); });
   }
   // The e-book says whether its tree of contents shows beside the page.
   c.window.SetContentsTreeVisible(c.document.Header().ShowContentsTree());
@@ -363,7 +363,7 @@ bool SaveAsType(CommandContext& c, const std::string& requested, int type, bool 
   SetDocumentCaption(c, name);
   SetModified(c, false);
   AddRecentFile(c, name);
-  AddToRecentDocuments(name);
+  AddToRecentDocumentsInBackground(name);
   c.window.RestartSaveTimer();
   return true;
 }

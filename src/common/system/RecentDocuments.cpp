@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "common/system/BackgroundWrites.h"
 #include "platform/SafeFile.h"
 #include "platform/Streams.h"
 
@@ -69,6 +70,7 @@ bool WriteList(const std::string& listName, const QByteArray& list) {
 
 bool RemoveFromRecentDocuments(const std::string& path) {
   if (path.empty()) return false;
+  FinishBackgroundWrites();  // an entry added just before must not come back after its removal
   const std::string listName = RecentDocumentsFile();
   QByteArray list;
   if (!ReadList(listName, list) || list.isEmpty()) return false;
@@ -89,13 +91,14 @@ std::string RecentDocumentsFile() {
   return QFile::encodeName(base + "/recently-used.xbel").toStdString();
 }
 
-bool AddToRecentDocuments(const std::string& path, const std::string& mimeType) {
-  if (path.empty()) return false;
-  const QByteArray href = HrefOf(path);
+namespace {
+
+QByteArray ApplicationEntryName() {
+  return Escaped(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("vellum") : QCoreApplication::applicationName());
+}
+
+bool AddEntry(const std::string& listName, const QByteArray& href, const std::string& mimeType, const QByteArray& app) {
   const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toUtf8();
-  const QByteArray app = Escaped(QCoreApplication::applicationName().isEmpty() ? QStringLiteral("vellum")
-                                                                               : QCoreApplication::applicationName());
-  const std::string listName = RecentDocumentsFile();
   QByteArray list;
   if (!ReadList(listName, list)) return false;
   if (list.isEmpty())
@@ -131,6 +134,21 @@ bool AddToRecentDocuments(const std::string& path, const std::string& mimeType) 
       "  </bookmark>\n";
   list.insert(list.lastIndexOf("</xbel>"), bookmark);
   return WriteList(listName, list);
+}
+
+}  // namespace
+
+bool AddToRecentDocuments(const std::string& path, const std::string& mimeType) {
+  if (path.empty()) return false;
+  return AddEntry(RecentDocumentsFile(), HrefOf(path), mimeType, ApplicationEntryName());
+}
+
+void AddToRecentDocumentsInBackground(const std::string& path, const std::string& mimeType) {
+  if (path.empty()) return;
+  // Where the entry points, the list's place and the program's name are settled now, on this thread.
+  WriteInBackground([list = RecentDocumentsFile(), href = HrefOf(path), mimeType, app = ApplicationEntryName()] {
+    AddEntry(list, href, mimeType, app);
+  });
 }
 
 }  // namespace vellum

@@ -11,8 +11,11 @@ std::string RecentDocumentsFile();
 // this program among its applications. The list is rewritten safely; a list that cannot be read or
 // written leaves everything as it was (false).
 bool AddToRecentDocuments(const std::string& path, const std::string& mimeType = "application/x-kdx");
+// The same, written in the background (WriteInBackground): a window that opens or saves a document does
+// not wait for the list to reach the disk.
+void AddToRecentDocumentsInBackground(const std::string& path, const std::string& mimeType = "application/x-kdx");
 // Takes the document's entry off the list (a list left without entries goes); false when the list
-// could not be read or written.
+// could not be read or written. Entries still being added in the background are written first.
 bool RemoveFromRecentDocuments(const std::string& path);
 
 }  // namespace vellum
