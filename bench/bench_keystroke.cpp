@@ -5,9 +5,15 @@
 // place (QTextCursor::insertText, layout), then painting the typed paragraph's rectangle into an image
 // of the page's size (QTextDocument::drawContents clipped to it).
 // The sides take turns key by key; medians and worst cases and their ratios are reported.
+// Then the same keystrokes through the authoring window on a page of the same paragraphs: a key pressed
+// and released where the window's focus is, and everything the window does for it before it waits again
+// (the box's repaint, the command state it refreshes once the step is recorded); beside it the same
+// QTextDocument keystroke, and the window's refresh of its command state alone.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -18,6 +24,9 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "authoring/AuthoringMain.h"
+#include "authoring/TMainForm.h"
+#include "authoring/CommandIds.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "support/DocumentObjects.h"
@@ -130,5 +139,78 @@ int main(int argc, char** argv) {
   std::printf("  ratio worst text box / QTextDocument: %.3f, no goal\n", a.worst / b.worst);
   std::printf("  ratio worst keystroke / one 60 Hz frame (16667 us): %.3f, goal <= 1: %s\n", a.worst / 16667.0,
               a.worst <= 16667.0 ? "met" : "MISSED");
+
+  // Through the authoring window: the page above as the cover of an e-book opened at start.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  const std::string file = home.path().toStdString() + "/long.kdx";
+  {
+    TKDXset stored;
+    stored.NewDocument();
+    auto* cover = static_cast<TKDXtesto*>(kdxtest::AddObject(stored, testoHtml));
+    cover->SetStatus(0);
+    cover->SetFirstStreamText(markup);
+    stored.Header().SetCoverPage(0);
+    if (!stored.SaveToFile(file)) {
+      std::printf("cannot write the e-book\n");
+      return 1;
+    }
+  }
+  TMainForm form(ParseCommandLine({file}));
+  form.resize(kWidth + 200, 800);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QCoreApplication::processEvents();
+  if (!form.State().editMode) form.Run(CommandId::EditButton);
+  QCoreApplication::processEvents();
+  TKDXbox* inWindow = form.ActiveBox();
+  if (!inWindow || inWindow->Paragraphs().size() <= size_t(kTarget)) {
+    std::printf("the window shows no text box with the page\n");
+    return 1;
+  }
+  inWindow->SetCaret(inWindow->MeasurePos(ParaChar{kTarget, 20}));
+  const TKDXtextPos at = inWindow->CaretPos();
+  inWindow->ScrollBoxRectIntoView(QRect(at.x, at.y - 200, 2, 400));
+  inWindow->setFocus();
+  QCoreApplication::processEvents();
+  std::vector<double> window, qtAgain;
+  for (int k = 0; k < kKeys; ++k) {
+    const char c = typed[static_cast<size_t>(k) % typed.size()];
+    const QString text(QChar::fromLatin1(c));
+    const int key = c == ' ' ? Qt::Key_Space : Qt::Key_A + (c - 'a');
+    auto t0 = bench::Clock::now();
+    QWidget* focus = QApplication::focusWidget();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focus ? focus : inWindow, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(focus ? focus : inWindow, &release);
+    QCoreApplication::processEvents();  // what the key queued: the repaint, the command state
+    window.push_back(bench::SecondsSince(t0) * 1e6);
+
+    t0 = bench::Clock::now();
+    cursor.insertText(text);
+    const QRectF block = qdoc.documentLayout()->blockBoundingRect(cursor.block());
+    qdoc.documentLayout()->documentSize();
+    {
+      QPainter painter(&canvas);
+      painter.translate(0, 300 - block.top());
+      qdoc.drawContents(&painter, block);
+    }
+    qtAgain.push_back(bench::SecondsSince(t0) * 1e6);
+  }
+  std::vector<double> refresh;
+  for (int k = 0; k < 200; ++k) {
+    const auto t0 = bench::Clock::now();
+    form.RefreshCommandState();
+    refresh.push_back(bench::SecondsSince(t0) * 1e6);
+  }
+  const Stats w = Summarise(window), q = Summarise(qtAgain), r = Summarise(refresh);
+  std::printf("typed through the window: \"%s\"\n", inWindow->Paragraph(kTarget)->Text().substr(20, 24).c_str());
+  std::printf("window keystroke: median %8.1f us, worst %8.1f us; QTextDocument median %8.1f us; the window's command "
+              "state refreshed alone: median %.1f us, worst %.1f us\n",
+              w.median, w.worst, q.median, r.median, r.worst);
+  bench::PrintRatio("keystroke through the authoring window / QTextDocument", bench::RatioOf(window, qtAgain), 0.5);
+  std::printf("  ratio command-state refresh / window keystroke (medians): %.3f, no goal\n", r.median / w.median);
   return 0;
 }
