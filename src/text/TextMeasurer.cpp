@@ -64,11 +64,13 @@ struct QtTextMeasurer::FontCache {
   // which costs more than laying out a page, and most pages use few characters.
   std::array<int32_t, 256> advance;
   std::array<qreal, 256> exact{};
-  std::vector<int16_t> kerning;  // 256 x 256, kUnknown until asked
+  // Pairs by their first character: a row of 256, kUnknown until asked, made when a pair of its first
+  // character is first asked (a font of a few words fills a handful of rows, not all 64K pairs).
+  std::array<std::unique_ptr<std::array<int16_t, 256>>, 256> kerning;
   std::unique_ptr<PaintGlyphs> glyphs;  // made when painting first asks
   QHash<QString, ShapedText> shaped;    // runs painting shaped, by their text
 
-  explicit FontCache(const QFont& f) : font(f), metrics(f), kerning(65536, kUnknown) {
+  explicit FontCache(const QFont& f) : font(f), metrics(f) {
     text.ascent = static_cast<int32_t>(std::lround(metrics.ascent()));
     text.descent = static_cast<int32_t>(std::lround(metrics.descent()));
     text.height = text.ascent + text.descent;
@@ -82,7 +84,12 @@ struct QtTextMeasurer::FontCache {
     return advance[c];
   }
   int32_t Kern(unsigned char a, unsigned char b) {
-    int16_t& k = kerning[(a << 8) | b];
+    auto& row = kerning[a];
+    if (!row) {
+      row = std::make_unique<std::array<int16_t, 256>>();
+      row->fill(kUnknown);
+    }
+    int16_t& k = (*row)[b];
     if (k == kUnknown) {
       Advance(a);
       Advance(b);
