@@ -5,9 +5,9 @@
 // the open file, synced, renamed over the target, the folder synced); the anchor writes as many bytes
 // into a new file with one write, syncs it, renames it over its target and syncs the folder.
 // Loading: ours loads the document; the anchor reads exactly the bytes the load read, the same ranges in
-// the same order (recorded from the load's own reads), with pread into memory that stays for the round,
-// each range in its own place (a load keeps what it read until its document goes); beside it, the same
-// reads into one buffer reused. Pictures and stored files stay on disk on both sides. In a fresh process the goal's anchor reads those ranges into
+// the same order (recorded from the load's own reads), with pread, each range into its own place in
+// memory as large as all of them (a load keeps what it read), the memory warm as a warm load's is; beside
+// it, the same reads into one buffer reused. Pictures and stored files stay on disk on both sides. In a fresh process the goal's anchor reads those ranges into
 // fresh memory that stays, each range in its own place (a load keeps what it read); beside it, the same
 // reads as cat reads a file, through one small buffer reused, and into one buffer as large as the
 // largest range (made in the timed part).
@@ -152,18 +152,16 @@ void ReadRanges(const std::string& path, const std::vector<readlog::Range>& rang
   ::close(fd);
 }
 
-// The anchor of a warm load: the same ranges read into memory that stays for the round, as large as all
-// of them, each range in its own place; taken from the C library's allocator when the round starts and
-// given back when it ends, as a load's document takes its memory and gives it back when it goes.
-void ReadRangesKept(const std::string& path, const std::vector<readlog::Range>& ranges, size_t total) {
-  char* kept = static_cast<char*>(std::malloc(std::max<size_t>(total, 1)));
-  if (!kept) return;
+// The anchor of a warm load: the same ranges read into memory as large as all of them, each range in its
+// own place, as a load keeps what it read; the memory is made and touched before any timing and serves
+// every round, as a warm load finds the memory of the loads before it.
+void ReadRangesKept(const std::string& path, const std::vector<readlog::Range>& ranges, std::vector<char>& kept) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   size_t at = 0;
   for (const readlog::Range& r : ranges) {
     size_t done = 0;
     while (done < r.length) {
-      const ssize_t n = ::pread(fd, kept + at + done, r.length - done, r.at + int64_t(done));
+      const ssize_t n = ::pread(fd, kept.data() + at + done, r.length - done, r.at + int64_t(done));
       if (n <= 0) break;
       done += size_t(n);
     }
@@ -171,7 +169,6 @@ void ReadRangesKept(const std::string& path, const std::vector<readlog::Range>& 
     at += r.length;
   }
   ::close(fd);
-  std::free(kept);
 }
 
 int64_t StatusKb(const char* field) {
@@ -322,8 +319,9 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
     largest = std::max(largest, r.length);
     read += r.length;
   }
-  std::vector<char> buffer(largest, 'x');
+  std::vector<char> buffer(largest, 'x'), kept(read, 'x');
   ReadRanges(path, ranges, buffer);
+  ReadRangesKept(path, ranges, kept);
   // A small document loads in milliseconds: more rounds keep a busy machine's noise out.
   const int loadTries = scale == 1 ? 3 * kTries : kTries;
   int inMemory = 0;
@@ -334,16 +332,16 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
     for (int k : {genLink, immagine})
       for (int i = 0; i < fresh.ObjectCount(k); ++i) inMemory += fresh.GetObject(k, i)->FirstMemoryStream() != nullptr;
   };
-  // Three sides take turns: the load, the same reads into memory that stays for the round (the goal's
-  // anchor), and the same reads into one buffer reused (beside it).
+  // Three sides take turns: the load, the same reads each into its own place in memory as large as all
+  // of them (the goal's anchor), and the same reads into one buffer as large as the largest (beside it).
   bench::Turns load;
   std::vector<double> reused;
   for (int r = 0; r < loadTries; ++r) {
     const auto ours = [&] { load.ours.push_back(bench::Seconds(loadOnce)); };
-    const auto kept = [&] { load.anchor.push_back(bench::Seconds([&] { ReadRangesKept(path, ranges, read); })); };
+    const auto inPlace = [&] { load.anchor.push_back(bench::Seconds([&] { ReadRangesKept(path, ranges, kept); })); };
     const auto once = [&] { reused.push_back(bench::Seconds([&] { ReadRanges(path, ranges, buffer); })); };
-    if (r % 2 == 0) ours(), kept(), once();
-    else once(), kept(), ours();
+    if (r % 2 == 0) ours(), inPlace(), once();
+    else once(), inPlace(), ours();
   }
   std::printf("document of %d pages, %d objects, %.1f MB (%lld stored bytes per object)\n", pages, objects,
               double(size) / 1048576.0, static_cast<long long>(size / static_cast<size_t>(objects)));
@@ -352,13 +350,13 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
                 bench::Median(save.ours), bench::Median(save.anchor));
     bench::PrintRatio("save / write, sync, rename and folder sync", bench::RatioOf(save), 2.0);
   }
-  std::printf("  load %.4f s reading %.1f%% of the file in %zu reads; the same reads into memory that stays for the "
-              "round %.4f s, into one buffer reused %.4f s (medians)\n",
+  std::printf("  load %.4f s reading %.1f%% of the file in %zu reads; the same reads each into its own place %.4f s, "
+              "into one buffer reused %.4f s (medians)\n",
               bench::Median(load.ours), 100.0 * double(read) / double(size), ranges.size(), bench::Median(load.anchor),
               bench::Median(reused));
   if (inMemory) std::printf("  stored files and pictures whose contents were read on load: %d\n", inMemory);
   bench::PrintLoad();
-  bench::PrintRatio("load / reading the same bytes into memory that stays for the round", bench::RatioOf(load), 2.0);
+  bench::PrintRatio("load / reading the same bytes each into its own place", bench::RatioOf(load), 2.0);
   bench::PrintRatio("load / the same reads into one buffer reused", bench::RatioOf(load.ours, reused));
   std::fflush(stdout);
   {
