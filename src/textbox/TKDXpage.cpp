@@ -93,8 +93,10 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
     delete box;
   }
   DropInlineViews();
+  // The page just stored, read again: its links keep the references the undo steps name them by.
+  LocalReferenceLayout* layout = ReloadingSamePage && page && page == storedCopy_ ? storedLocals_.get() : nullptr;
   if (page && page->Registered()) {
-    auto copy = MakeEditCopy(*page, 0, nullptr, frameSet_.data());
+    auto copy = MakeEditCopy(*page, 0, nullptr, frameSet_.data(), layout);
     ownedCopy_ = std::move(copy);
     source_ = page;
     sourceIndex_ = page->Index();
@@ -126,6 +128,8 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
     if (box_) box_->MoveCaretToStart();
     ActivateLinkMarkers();
   }
+  storedLocals_.reset();
+  storedCopy_ = nullptr;
   StartSpellTimer(0);
   delete background_.data();
   return editCopy_;
@@ -189,7 +193,13 @@ void TKDXpage::StorePage() {
   // found it; a new page stored is a change.
   const bool onlyShown = !Modified && document_ && (readOnly_ || source_);
   const bool documentWasModified = document_ && document_->Modified;
-  if (ownedCopy_ && StorePageText(ownedCopy_, target, Modified)) editCopy_ = nullptr;
+  TKDXtesto* storing = ownedCopy_.get();
+  auto layout = std::make_unique<LocalReferenceLayout>();
+  if (ownedCopy_ && StorePageText(ownedCopy_, target, Modified, layout.get())) {
+    editCopy_ = nullptr;
+    storedLocals_ = std::move(layout);
+    storedCopy_ = storing;
+  }
   if (onlyShown) document_->Modified = documentWasModified;
   source_ = nullptr;
 }
@@ -268,6 +278,8 @@ void TKDXpage::UnloadPage() {
   linkMarkers_.clear();
   if (editCopy_ && editCopy_->Registered()) editCopy_->ReleaseSharedTexts();
   ownedCopy_.reset();
+  storedLocals_.reset();
+  storedCopy_ = nullptr;
   editCopy_ = nullptr;
   // The undo steps recorded on the page go with it. A page only ever shown read-only recorded none: it
   // leaves the list alone (a preview beside the editor must not take the editor's steps away).

@@ -24,6 +24,7 @@ class TOvSpellChecker;
 class TOvSpellThread;
 class TKDXset;
 class TKDXtesto;
+struct LocalReferenceLayout;
 
 // Search options of the frame set.
 enum : uint8_t { stWholeWord = 1, stMatchCase = 2 };
@@ -190,6 +191,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   int32_t sourceIndex_ = -1;
   TKDXtesto* editCopy_ = nullptr;
   std::unique_ptr<TKDXtesto> ownedCopy_;  // the edit copy while it is not in the document
+  // What the local references of the copy last stored became, for the page read again at once.
+  std::unique_ptr<LocalReferenceLayout> storedLocals_;
+  const TKDXtesto* storedCopy_ = nullptr;
   QPointer<TKDXsfondo> background_;
   int32_t pageNumber_ = -1;
   bool readOnly_ = false;

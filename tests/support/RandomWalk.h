@@ -393,6 +393,13 @@ class DialogPlayer {
     return out;
   }
 
+  // Clicks a tab at random; a tab the dialog hides or disables is not there for the hand, so a pick of
+  // one changes nothing.
+  static void ChooseTab(QTabWidget& tabs, Rng& r) {
+    const int i = r.Below(tabs.count());
+    if (tabs.isTabVisible(i) && tabs.isTabEnabled(i)) tabs.setCurrentIndex(i);
+  }
+
   // Changes one field at random.
   static void Change(QWidget* w, Rng& r) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -423,7 +430,7 @@ class DialogPlayer {
       }
       if (at.isValid()) v->setCurrentIndex(at);
     } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
-      if (t->count() > 0) t->setCurrentIndex(r.Below(t->count()));
+      if (t->count() > 0) ChooseTab(*t, r);
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
       if (!p->isReadOnly()) p->setPlainText(SomeText(r));
     } else if (auto* p = qobject_cast<QTextEdit*>(w)) {
@@ -450,7 +457,7 @@ class DialogPlayer {
     ++depth_;
     // Now and then the changes start on another tab, where the fields and buttons of the first are not.
     for (QTabWidget* tabs : d.findChildren<QTabWidget*>())
-      if (tabs->isVisibleTo(&d) && tabs->isEnabled() && tabs->count() > 1 && r.Chance(40)) tabs->setCurrentIndex(r.Below(tabs->count()));
+      if (tabs->isVisibleTo(&d) && tabs->isEnabled() && tabs->count() > 1 && r.Chance(40)) ChooseTab(*tabs, r);
     const int changes = r.Below(7);
     for (int i = 0; i < changes && alive && !ended; ++i) {
       // The pop-up menu of a list or a tree that offers its own commands (the page order's "Add page after").
@@ -1411,7 +1418,10 @@ inline QString RunWalk(Program& program, ActionList& list, bool replay, int step
     Action& a = list.actions[i];
     list.Write(journal);
     if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE")) std::fprintf(stderr, "walk: step %zu: %s\n", i + 1, qPrintable(a.Line()));
-    watchdog.Begin(QString("step %1: %2").arg(i + 1).arg(a.Line()));
+    // A print makes as many sheets as the e-book asks for (a 500-point footer on every page: thousands),
+    // which takes long in a sanitizer build on a loaded machine: it is let run longer than any other step.
+    const bool prints = (a.kind == "item" || a.kind == "popup") && a.args.join(' ').contains("Print");
+    watchdog.Begin(QString("step %1: %2").arg(i + 1).arg(a.Line()), prints ? 120 : 0);
     program.Run(a);
     QCoreApplication::processEvents();
     watchdog.End();
@@ -1509,6 +1519,15 @@ inline bool RunFromEnvironment(Program& program, const QStringList& books, QStri
     QFile::remove(journal);
     if (failure.isEmpty()) return true;
     report = "WALK FAILED: " + failure + " after replaying " + s.replay;
+    // What the check compared, whole, beside the other results (not beside the list, which may be kept
+    // in the source tree).
+    if (const QString evidence = program.Evidence(); !evidence.isEmpty()) {
+      QFile f(s.out + "/" + QFileInfo(s.replay).fileName() + ".evidence");
+      if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        f.write(("failure: " + failure + "\n\n" + evidence).toUtf8());
+        report += "\n  what the check compared: " + f.fileName();
+      }
+    }
     std::fprintf(stderr, "%s\n", qPrintable(report));
     return false;
   }

@@ -132,6 +132,29 @@ class EditCopyBuilder {
     }
   }
 
+  // Gives out the references a copy of the same page gave out before it was stored, at their old places:
+  // a copy of what each became in the document, or the object kept for it.
+  static void GiveOutAsBefore(TKDXtesto& main, LocalReferenceLayout& layout) {
+    TKDXset* doc = main.Owner();
+    for (LocalReferenceLayout::Entry& e : layout.entries) {
+      const int32_t ref = kLocalReferenceBase + static_cast<int32_t>(main.local_.size());
+      TKDXoggetto* o = nullptr;
+      if (e.kept) {
+        o = e.kept.release();
+      } else if (TKDXoggetto* source = doc && e.stored >= 0 ? doc->ObjectByNumber(e.stored) : nullptr; Live(source)) {
+        o = new TKDXoggetto;
+        o->Assign(*source);
+        o->Inactive = main.partFlag_ > 0;
+        main.localOfSource_.emplace(source->Number(), ref);  // (two old references may have become one)
+        main.relinkQueue_.push_back(o);
+      }
+      main.local_.push_back(o);
+      if (o) o->LocalReference = ref;
+    }
+    layout.entries.clear();
+    RelinkQueued(main);
+  }
+
   // Copies the objects the markers of the copy's text name: links become local references, inline
   // objects pending copies of this copy. The markers are rewritten in place (they keep their length):
   // a text without any keeps sharing the document's bytes.
@@ -168,7 +191,8 @@ class EditCopyBuilder {
   }
 };
 
-std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy, QObject* frameSet) {
+std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy, QObject* frameSet,
+                                        LocalReferenceLayout* layout) {
   auto copy = std::make_unique<TKDXtesto>();
   const bool readable = page.Kind() != testoHtml || DecodifIfNeeded(page);
   copy->Assign(page);
@@ -184,6 +208,7 @@ std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtes
     if (length == 0) copy->SetFirstStreamText(std::string("<Z S0 >", 7) + '\0');
     else if (length >= 2 && std::as_const(*s).Memory()[length - 1] != 0) s->Bytes().push_back(0);
   }
+  if (layout && partFlag == 0 && !mainCopy) EditCopyBuilder::GiveOutAsBefore(*copy, *layout);
   EditCopyBuilder::CopyMarkedObjects(*copy);
 
   TKDXset* doc = page.Owner();
@@ -275,7 +300,8 @@ class EditCopyStorer {
  public:
   // self: the number the copy is stored under. The old page in that slot has let go of its contents by
   // then, yet a reference to it names the page being stored (an area or button linked to its own page).
-  EditCopyStorer(TKDXtesto& copy, ObjectNumber self) : copy_(copy), doc_(copy.Owner()), self_(self) {}
+  EditCopyStorer(TKDXtesto& copy, ObjectNumber self, LocalReferenceLayout* layout = nullptr)
+      : copy_(copy), doc_(copy.Owner()), self_(self), layout_(layout) {}
 
   void Run() {
     TMemoryStream* s = copy_.FirstMemoryStream();
@@ -311,10 +337,29 @@ class EditCopyStorer {
       }
     }
     copy_.SetFirstStreamText(t);
+    if (layout_) WriteLayout(*layout_);
     copy_.FreeLocalObjects();
   }
 
  private:
+  // What each local reference became; an object that nothing stored named is kept as it is, for a copy
+  // made again to give out under the same reference.
+  void WriteLayout(LocalReferenceLayout& layout) {
+    layout.entries.clear();
+    layout.entries.resize(copy_.local_.size());
+    for (size_t pos = 0; pos < copy_.local_.size(); ++pos) {
+      LocalReferenceLayout::Entry& e = layout.entries[pos];
+      if (const auto done = local_.find(kLocalReferenceBase + static_cast<int32_t>(pos)); done != local_.end()) {
+        e.stored = done->second;
+        continue;
+      }
+      TKDXoggetto* o = copy_.local_[pos];
+      if (!o || o->Registered() || o->IsDeleted()) continue;
+      copy_.local_[pos] = nullptr;
+      e.kept.reset(o);
+    }
+  }
+
   // A local object (or the object it was stored as earlier); -1 when it names nothing.
   ObjectNumber StoreLocal(int32_t ref) {
     const auto done = local_.find(ref);
@@ -390,11 +435,12 @@ class EditCopyStorer {
   TKDXtesto& copy_;
   TKDXset* doc_;
   ObjectNumber self_;
+  LocalReferenceLayout* layout_;
   std::map<int32_t, ObjectNumber> local_, inline_;
   std::vector<TKDXoggetto*> queue_;
 };
 
-bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion) {
+bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion, LocalReferenceLayout* layout) {
   if (!copy || copy->Registered() || !copy->Owner()) return false;
   // The copy of a page whose protected text could not be read holds a placeholder: the page keeps
   // its stored text.
@@ -412,7 +458,7 @@ bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVer
         "from the program.\r"
         "Please report this error to the program's maker.");
   }
-  EditCopyStorer(*copy, MakeObjectNumber(testoHtml, slot)).Run();
+  EditCopyStorer(*copy, MakeObjectNumber(testoHtml, slot), layout).Run();
   copy->Record().SetU8(195, 2);
   copy->TitleFromText();
   if (touchVersion) {

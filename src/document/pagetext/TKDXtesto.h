@@ -15,6 +15,7 @@ namespace vellum {
 
 class PageTextView;
 class PageViewSite;
+struct LocalReferenceLayout;
 
 // Top byte of a page-local reference and of an inline-object marker in an edit copy.
 constexpr uint8_t kLocalReferenceKind = 0x6F;
@@ -68,9 +69,10 @@ class TKDXtesto : public TKDXoggetto {
 
  private:
   friend std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy,
-                                                 QObject* frameSet);
+                                                 QObject* frameSet, LocalReferenceLayout* layout);
   friend int32_t ReferenceFrom(TKDXoggetto& object, TKDXtesto* mainCopy);
-  friend bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion);
+  friend bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion,
+                            LocalReferenceLayout* layout);
   friend class EditCopyBuilder;
   friend class EditCopyStorer;
   friend bool DecodifIfNeeded(TKDXoggetto& page);
@@ -97,10 +99,29 @@ class TKDXtesto : public TKDXoggetto {
 // The object numbers of the "<$" markers of a page text, in text order.
 std::vector<ObjectNumber> PageTextMarkers(const std::string& text);
 
+// The local references an edit copy gave out, as its page was stored: what each became in the document,
+// or, for one that nothing stored named (a link of deleted text that an undo step still holds), the
+// object itself. A copy made again of the page just stored from this (the page stored without leaving
+// it) gives out the same references, so that the undo steps recorded before the store, which name links
+// by them, find the same links.
+struct LocalReferenceLayout {
+  struct Entry {
+    ObjectNumber stored = -1;
+    std::unique_ptr<TKDXoggetto> kept;
+  };
+  std::vector<Entry> entries;
+};
+
 // The edit copy of a page (part flag 0) or of a header or footer page (part flag 1, with the main copy):
 // links (kinds 1 and 10) become page-local references of the main copy, inline objects private copies
 // named by 0xFF and their place in the pending list; the page itself gets its header and footer parts.
-std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy, QObject* frameSet);
+// With a layout (a page's own copy only), the copy first gives out the references the layout holds, at
+// their old places, and takes the objects kept in it.
+std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy, QObject* frameSet,
+                                        LocalReferenceLayout* layout);
+inline std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtesto* mainCopy, QObject* frameSet) {
+  return MakeEditCopy(page, partFlag, mainCopy, frameSet, nullptr);
+}
 
 // How the main copy refers to a document object: links, special links and link markers by a local
 // reference (copied into the main copy the first time), every other object by its object number.
@@ -109,8 +130,12 @@ int32_t ReferenceFrom(TKDXoggetto& object, TKDXtesto* mainCopy);
 
 // Stores an edit copy back into the page slot: the box's text, the objects its markers name (links
 // reused when the document has an equal one), and the copy itself in the slot. The document then owns
-// the copy (copy is released). A registered copy is left alone (false).
-bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion);
+// the copy (copy is released). A registered copy is left alone (false). With a layout, what each local
+// reference of the copy became is written into it (see LocalReferenceLayout).
+bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion, LocalReferenceLayout* layout);
+inline bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVersion) {
+  return StorePageText(copy, slot, touchVersion, nullptr);
+}
 
 // Whether the page's text may be used, decrypting a protected text in memory on first need. A text
 // whose password is missing or wrong stays as it is stored, with its password byte, and answers false.
