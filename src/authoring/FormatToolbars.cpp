@@ -64,7 +64,7 @@ class EnterFilter : public QObject {
 
 FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hooks, QObject* parent)
     : QObject(parent), hooks_(std::move(hooks)) {
-  // The list of installed fonts is filled once the window is on the screen; the caret's font shows at once.
+  // The list of installed fonts is filled when the box is first used; the caret's font shows at once.
   fontName_ = new TFFontComboBox(format, true);
   fontName_->setObjectName("FontName");
   fontName_->setToolTip("Font");

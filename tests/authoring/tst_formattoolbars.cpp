@@ -31,6 +31,7 @@
 #include "views/frames/TKDXFrame.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -153,8 +154,8 @@ class TstFormatToolbars : public QObject {
   // At common window widths every tool bar shows all its controls (no overflow arrow), the style box
   // among them; Format > Apply style applies the style picked there to the caret's paragraph.
   // The font box shows the caret's font from the window's first paint; the list of installed fonts comes
-  // after that paint and keeps the name, and a font picked from it goes into the text.
-  void fontListComesAfterTheFirstPaint() {
+  // when the box is first clicked and keeps the name, and a font picked from it goes into the text.
+  void fontListComesOnFirstUse() {
     ScriptedPrompts prompts;
     const StartRequest request = ParseCommandLine({book_});
     AuthoringStartup(request);
@@ -167,7 +168,12 @@ class TstFormatToolbars : public QObject {
     QVERIFY(!fonts->Filled());
     QCOMPARE(fonts->FontName(), caretFont);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QTRY_VERIFY(fonts->Filled());
+    QTest::qWait(50);  // the work held until the first paint has run
+    QVERIFY(!fonts->Filled());
+    const QPoint inBox = hand::InWindow(fonts, fonts->rect().center() - QPoint(fonts->width() / 4, 0));
+    hand::Press(&w, inBox);
+    hand::Release(&w, inBox);
+    QVERIFY(fonts->Filled());
     QVERIFY(fonts->count() > 1);
     QCOMPARE(fonts->FontName().compare(caretFont, Qt::CaseInsensitive), 0);
 

@@ -1,5 +1,6 @@
 // The small controls offscreen: spin edit and spin button, tool-bar modes, the wheel forwarder, the
 // font and colour boxes and the two list dialogs.
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,7 +18,6 @@
 #include "authoring/widgets/TOvSpinButton.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/TOvToolBar97.h"
-#include "common/system/AfterFirstPaint.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
@@ -191,21 +191,22 @@ class TstWidgets : public QObject {
     QCOMPARE(changed.count(), 1);
   }
 
-  // A box filled after the first paint shows the name it is given at once and ends as a box filled at
-  // once would: same list, same entry selected, an unknown name still shown in an editable box.
-  void fontBoxFilledAfterTheFirstPaint_data() {
+  // A box filled on first use shows the name it is given at once, stays empty while its window shows,
+  // and once opened, focused or typed into ends as a box filled at once would: same list, same entry
+  // selected, an unknown name still shown in an editable box.
+  void fontBoxFilledOnFirstUse_data() {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("fillBy");
     const QString last = [] {
       TFFontComboBox box;
       return box.itemText(box.count() - 1);
     }();
-    for (const QString& fill : {"paint", "popup", "focus"}) {
+    for (const QString& fill : {"popup", "focus", "key"}) {
       QTest::addRow("installed, other case, %s", qPrintable(fill)) << last.toUpper() << fill;
       QTest::addRow("unknown, %s", qPrintable(fill)) << QString("No Such Font Anywhere") << fill;
     }
   }
-  void fontBoxFilledAfterTheFirstPaint() {
+  void fontBoxFilledOnFirstUse() {
     QFETCH(QString, given);
     QFETCH(QString, fillBy);
     TFFontComboBox now;
@@ -213,28 +214,26 @@ class TstWidgets : public QObject {
     now.SetFontName(given);
     if (now.currentIndex() < 0) now.setEditText(given);  // as the format bar shows a name no font has
 
-    HoldUntilFirstPaint();
     QWidget window;
+    auto* page = new QLineEdit(&window);  // the focus stays where the window puts it, as on the page
+    page->setFocus();
     auto* later = new TFFontComboBox(&window, true);
+    later->move(0, 40);
     later->setEditable(true);
     later->SetFontName(given);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
     QCOMPARE(later->count(), 0);
     QCOMPARE(later->FontName(), given);
-    if (fillBy == "paint") {
-      window.show();
-      QVERIFY(QTest::qWaitForWindowExposed(&window));
-      QTRY_VERIFY(later->Filled());
-    } else {
-      QWidget painted;
-      if (fillBy == "popup") later->showPopup();
-      else {
-        QFocusEvent in(QEvent::FocusIn);
-        QApplication::sendEvent(later, &in);
-      }
-      QVERIFY(later->Filled());
-      painted.show();  // lets the held work go, for the next cases
-      QVERIFY(QTest::qWaitForWindowExposed(&painted));
+    if (fillBy == "popup") later->showPopup();
+    else if (fillBy == "key") QTest::keyClick(later, Qt::Key_End);
+    else {
+      QFocusEvent in(QEvent::FocusIn);
+      QApplication::sendEvent(later, &in);
     }
+    QVERIFY(later->Filled());
+    later->hidePopup();
     QCOMPARE(later->count(), now.count());
     for (int i = 0; i < now.count(); ++i) QCOMPARE(later->itemText(i), now.itemText(i));
     QCOMPARE(later->currentIndex(), now.currentIndex());

@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QPointer>
 
-#include "common/system/AfterFirstPaint.h"
 
 namespace vellum {
 namespace {
@@ -31,15 +30,11 @@ QIcon ScalableMark() {
 
 }  // namespace
 
-TFFontComboBox::TFFontComboBox(QWidget* parent, bool fillAfterFirstPaint) : QComboBox(parent) {
+TFFontComboBox::TFFontComboBox(QWidget* parent, bool fillOnFirstUse) : QComboBox(parent) {
   setInsertPolicy(QComboBox::NoInsert);
   connect(this, qOverload<int>(&QComboBox::activated), this, [this](int) { ChangeStep(); });
   connect(qApp, &QGuiApplication::fontDatabaseChanged, this, &TFFontComboBox::Reset);
-  if (fillAfterFirstPaint)
-    AfterFirstPaint([box = QPointer<TFFontComboBox>(this)] {
-      if (box) box->EnsureFilled();
-    });
-  else PopulateList();
+  if (!fillOnFirstUse) PopulateList();
 }
 
 void TFFontComboBox::EnsureFilled() {

@@ -10,9 +10,9 @@ enum TFontListOption { foAnsiOnly = 1, foTrueTypeOnly = 2, foFixedPitchOnly = 4,
 class TFFontComboBox : public QComboBox {
   Q_OBJECT
  public:
-  // A box made with fillAfterFirstPaint holds no list until the program's first paint is done (or the
-  // box is opened, focused or turned before that); meanwhile an editable box shows the name it is given.
-  explicit TFFontComboBox(QWidget* parent = nullptr, bool fillAfterFirstPaint = false);
+  // A box made with fillOnFirstUse holds no list until it is first opened, focused, typed into or turned
+  // (or asked whether an entry is scalable); meanwhile an editable box shows the name it is given.
+  explicit TFFontComboBox(QWidget* parent = nullptr, bool fillOnFirstUse = false);
 
   bool Filled() const { return filled_; }
 
