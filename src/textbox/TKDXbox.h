@@ -191,6 +191,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   void FocusInlineOnPlacement(int32_t ref) override;
   // Whether this box is the text of a table cell.
   bool IsTableCell() const;
+  bool CutsHandles() const override { return IsTableCell(); }
   // How far the page is scrolled to the right (0 for a cell, which scrolls with the page's text).
   int32_t HorzScrollPos() const;
   bool AutoEngQuote() const override { return AutoEngQuoteOn; }

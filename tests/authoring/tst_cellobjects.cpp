@@ -88,9 +88,11 @@ TKDXoggetto* AddTable(TKDXset& doc, int rows, int cols, int percent) {
 // The sample e-book and a page of its own (its index in page): a line, a table of 2 rows and 3 columns
 // (70 % of the line) whose cells hold text, a nested table (innerPercent of its cell's line, below a line
 // of the cell's text when lineAboveInner), a picture, an edit field and an independent frame, and a line.
-// With withArea the picture has a clickable area in its lower right corner that links to the cover.
+// With withArea the picture has a clickable area in its lower right corner that links to the cover; with
+// objectsFirst the picture and the field open their cells (at the cells' tops, as the nested table always
+// is).
 bool WriteCellsBook(const std::string& path, int& page, int innerPercent = 100, bool lineAboveInner = false,
-                    bool withArea = false) {
+                    bool withArea = false, bool objectsFirst = false) {
   TKDXset doc;
   doc.NewDocument();
   BuildSampleEbook(doc);
@@ -118,7 +120,8 @@ bool WriteCellsBook(const std::string& path, int& page, int innerPercent = 100, 
   using kdxtest::ObjectMarker;
   cells->SetFirstStreamText("<Z S0 >Objects in cells<Z S0 >" + ObjectMarker(outer) + Cell("Alpha") +
                             (lineAboveInner ? "<Z S0 >Above<Z S0 >" : "<Z S0 >") + ObjectMarker(inner) + Cell("in one") + Cell("in two") + "<T>" +
-                            Cell("Pic " + ObjectMarker(placed)) + Cell(ObjectMarker(form) + "Field " + ObjectMarker(field)) +
+                            (objectsFirst ? Cell(ObjectMarker(placed) + " Pic") + Cell(ObjectMarker(form) + ObjectMarker(field) + " Field")
+                                          : Cell("Pic " + ObjectMarker(placed)) + Cell(ObjectMarker(form) + "Field " + ObjectMarker(field))) +
                             Cell("Frame " + ObjectMarker(frame)) + Cell("Omega") + "<Z S0 >After the table" +
                             std::string(1, '\0'));
   page = cells->Index();
@@ -379,6 +382,16 @@ QByteArray StoredRecord(const TDragCustomControl* target) {
   v->Model()->Record().CopyTo(reinterpret_cast<uint8_t*>(bytes.data()), TKDXrecord::Size());
   return bytes;
 }
+
+// Whether the whole of a widget shows: no widget it stands in cuts any of it.
+bool ShowsWhole(const QWidget* w) {
+  if (!w || !w->isVisible()) return false;
+  QRect r = w->rect();
+  for (const QWidget* p = w; p->parentWidget() && !p->isWindow(); p = p->parentWidget()) {
+    r = r.translated(p->pos()) & p->parentWidget()->rect();
+  }
+  return r.size() == w->size();
+}
 }  // namespace
 
 class TstCellObjects : public QObject {
@@ -466,7 +479,7 @@ class TstCellObjects : public QObject {
       QVERIFY2(t->IsSelected(), "the table lost its selection");
       TDragBorder* h = t->Group()->Handle(kind);
       QVERIFY2(h && h->isVisible() && h->Drawn(), "the handles went");
-      QCOMPARE(h->geometry(), HandleRect(kind, t->geometry()));
+      QCOMPARE(h->geometry(), HandleRect(kind, t->geometry().translated(t->Group()->HostOffset())));
       if (nested) {
         QVERIFY(asked.width() > cellWidth);
         QCOMPARE(StoredWidth(t->Model()), (std::vector<int>{1, original[1], 100}));
@@ -582,8 +595,118 @@ class TstCellObjects : public QObject {
     if (h != Held::TableHeader) {
       TDragBorder* grip = target->Group()->Handle(uint8_t(handle));
       QVERIFY2(grip && grip->isVisible() && grip->Drawn(), "the handles went");
-      QCOMPARE(grip->geometry(), HandleRect(uint8_t(handle), target->geometry()));
+      QCOMPARE(grip->geometry(), HandleRect(uint8_t(handle), target->geometry().translated(target->Group()->HostOffset())));
     }
+  }
+
+  // A nested table, a picture and a field that open their cells stand at the cells' top edges:
+  // selected the way users do, all their handles (and the table's column header) show whole, over the
+  // cell's edge; a press on the top left handle takes it, and a drag there resizes the picture and the
+  // table as anywhere else, kept in the saved e-book. A line typed above the outer table moves the
+  // nested one: its handles and header go with it.
+  void objectsAtACellsCornerShowWholeHandles_data() {
+    QTest::addColumn<int>("inside");
+    QTest::addColumn<int>("selecting");
+    QTest::addRow("nested table, click into a cell") << int(Inside::Table) << int(Selecting::CellClick);
+    QTest::addRow("nested table, click on its edge") << int(Inside::Table) << int(Selecting::EdgeClick);
+    QTest::addRow("picture, click on it") << int(Inside::Picture) << int(Selecting::CellClick);
+    QTest::addRow("field, click on it") << int(Inside::Field) << int(Selecting::CellClick);
+  }
+  void objectsAtACellsCornerShowWholeHandles() {
+    QFETCH(int, inside);
+    QFETCH(int, selecting);
+    const Inside k = Inside(inside);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/cellcorner.kdx";
+    QVERIFY(WriteCellsBook(book_, page_, 60, false, false, true));
+    // What the e-book keeps of the size: a picture's shown size, a table's width.
+    const auto storedSize = [](const TMyyVisual* v) {
+      const TKDXrecord& r = v->Model()->Record();
+      return qobject_cast<const TMyyTable*>(v) ? StoredWidth(v->Model()) : std::vector<int>{r.I16(19), r.I16(21)};
+    };
+    QSize left;
+    std::vector<int> stored;
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 60);
+      QCoreApplication::processEvents();
+      TMyyVisual* v = InsideView(*w, k);
+      QVERIFY(v);
+      // It does stand at its cell's top, nearer than a handle's size (its line's left margin is wider).
+      QVERIFY2(v->y() < kHandleSize, qPrintable(QString("at %1,%2").arg(v->x()).arg(v->y())));
+      if (auto* t = qobject_cast<TMyyTable*>(v)) {
+        SelectTable(*w, t, Selecting(selecting));
+        if (QTest::currentTestFailed()) return;
+      } else {
+        ClickAt(*w, v, QPoint(v->width() / 2, v->height() / 2));
+      }
+      QVERIFY2(v->IsSelected(), "the object is not selected");
+      const auto allWhole = [&](const char* when) {
+        for (uint8_t h = hkTopLeft; h <= hkRight; ++h)
+          QVERIFY2(ShowsWhole(v->Group()->Handle(h)), qPrintable(QString("%1: handle %2 is cut").arg(when).arg(h)));
+        for (uint8_t h = hkTopLeft; h <= hkRight; ++h)
+          QCOMPARE(v->Group()->Handle(h)->geometry(), HandleRect(h, v->geometry().translated(v->Group()->HostOffset())));
+        if (auto* t = qobject_cast<TMyyTable*>(v)) {
+          QVERIFY2(ShowsWhole(t->Header()), qPrintable(QString("%1: the column header is cut or missing").arg(when)));
+          QCOMPARE(t->Header()->mapTo(w.get(), QPoint(0, t->Header()->height())), t->mapTo(w.get(), QPoint(0, 0)));
+        }
+      };
+      allWhole("selected");
+      if (QTest::currentTestFailed()) return;
+
+      // The pointer on the top left handle reaches it.
+      TDragBorder* corner = v->Group()->Handle(hkTopLeft);
+      const QPoint at = hand::InWindow(corner, QPoint(corner->width() / 2, corner->height() / 2));
+      QCOMPARE(hand::UnderPointer(w.get(), at), static_cast<QWidget*>(corner));
+      if (k == Inside::Field) {
+        w->State().modified = false;
+        return;  // a field keeps the size of its characters
+      }
+      // Narrower by the top left handle: the picture by a few pixels both ways, the table by a third.
+      const QPoint delta = k == Inside::Table ? QPoint(v->width() / 3, 0) : QPoint(8, 6);
+      bool band = false;
+      const QRect asked = DragHandle(*w, v, hkTopLeft, delta, 8, band);
+      QVERIFY2(asked.isValid(), "no handle to take");
+      QVERIFY2(band, "no band followed the pointer");
+      v = InsideView(*w, k);
+      QVERIFY(v && v->IsSelected());
+      if (k == Inside::Picture) QCOMPARE(v->size(), asked.size());
+      else QVERIFY2(v->width() < asked.width() + delta.x(), "the table kept its width");  // its cells' words set its least width
+      allWhole("after the drag");
+      if (QTest::currentTestFailed()) return;
+
+      // A line typed into the page above the outer table: the table moves down, the nested table with
+      // it, and its handles and header follow.
+      if (k == Inside::Table) {
+        const QPoint before = v->mapTo(w.get(), QPoint(0, 0));
+        ClickAt(*w, FirstBox(*w), QPoint(4, 4));
+        auto* text = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+        QCOMPARE(text, FirstBox(*w));
+        QTest::keyClick(text, Qt::Key_End);
+        QTest::keyClick(text, Qt::Key_Return);
+        QTest::keyClicks(text, "more");
+        QCoreApplication::processEvents();
+        v = InsideView(*w, k);
+        QVERIFY(v);
+        SelectTable(*w, qobject_cast<TMyyTable*>(v), Selecting(selecting));
+        QVERIFY(v->IsSelected());
+        QVERIFY2(v->mapTo(w.get(), QPoint(0, 0)).y() > before.y(), "the cell did not grow");
+        allWhole("after the cell above grew");
+        if (QTest::currentTestFailed()) return;
+      }
+      left = v->size();
+      stored = storedSize(v);
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    TMyyVisual* v = InsideView(*again, k);
+    QVERIFY(v);
+    QCOMPARE(storedSize(v), stored);
+    QVERIFY2(qAbs(v->width() - left.width()) <= 1, qPrintable(QString("%1 for %2").arg(v->width()).arg(left.width())));
+    again->State().modified = false;
   }
 
   // The table nested in a cell below a line, clicked into, then a column's border in its header dragged a whole cell's

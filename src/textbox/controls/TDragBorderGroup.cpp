@@ -2,6 +2,7 @@
 #include "textbox/controls/TDragBorderGroup.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -51,7 +52,6 @@ TDragBorder::TDragBorder(TDragCustomControl* pageObject, uint8_t kind, QWidget* 
   hide();
   resize(kHandleSize, kHandleSize);
   setCursor(HandleCursor(kind));
-  if (TDragBorderGroup* g = Group()) Place(g->GetRect());
 }
 
 TDragBorderGroup* TDragBorder::Group() const { return pageObject_ ? pageObject_->Group() : nullptr; }
@@ -120,7 +120,55 @@ void TDragBorder::mouseReleaseEvent(QMouseEvent* e) {
 
 TDragBorderGroup::TDragBorderGroup(TDragCustomControl* pageObject) : QObject(pageObject), pageObject_(pageObject) {}
 
+QWidget* TDragBorderGroup::Host() const {
+  QWidget* parent = pageObject_->parentWidget();
+  QWidget* host = parent;
+  // A table's cell box cuts what stands outside it: the handles of an object at the cell's top or left
+  // edge would show in halves, so they stand in the box that holds the (outermost) table.
+  for (auto* box = qobject_cast<TDragCustomControl*>(host); box && box->CutsHandles();
+       box = qobject_cast<TDragCustomControl*>(host)) {
+    QWidget* table = host->parentWidget();
+    host = table ? table->parentWidget() : nullptr;
+    if (!host) return parent;
+  }
+  return host;
+}
+
+QPoint TDragBorderGroup::HostOffset() const {
+  QWidget* parent = pageObject_->parentWidget();
+  QWidget* host = Host();
+  return parent && host && host != parent && host->isAncestorOf(parent) ? parent->mapTo(host, QPoint(0, 0)) : QPoint();
+}
+
+// While the handles stand in a box above the object's parent, the widgets between them carry the
+// object along: each of their moves places the handles again.
+void TDragBorderGroup::WatchWayToHost() {
+  QWidget* host = Host();
+  std::vector<QPointer<QWidget>> way;
+  for (QWidget* w = pageObject_->parentWidget(); w && w != host; w = w->parentWidget()) way.emplace_back(w);
+  if (way == watched_) return;
+  for (auto& w : watched_)
+    if (w) w->removeEventFilter(this);
+  watched_ = way;
+  for (auto& w : watched_) w->installEventFilter(this);
+}
+
+bool TDragBorderGroup::eventFilter(QObject* watched, QEvent* e) {
+  if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && !moving_) {
+    for (auto& w : watched_)
+      if (w == watched) {
+        PlaceHandles();
+        PlaceOutline();
+        if (OnPlaced) OnPlaced(this);
+        break;
+      }
+  }
+  return QObject::eventFilter(watched, e);
+}
+
 TDragBorderGroup::~TDragBorderGroup() {
+  for (auto& w : watched_)
+    if (w) w->removeEventFilter(this);
   if (moving_) ObjectMoving = false;
   delete overlay_.data();
   for (auto& h : handles_)
@@ -154,13 +202,15 @@ void TDragBorderGroup::SetRect(int left, int top, int width, int height) {
 }
 
 void TDragBorderGroup::PlaceHandles() {
+  const QRect r = rect_.translated(HostOffset());
   for (auto& h : handles_)
-    if (h) h->Place(rect_);
+    if (h) h->Place(r);
 }
 
 void TDragBorderGroup::PlaceOutline() {
+  const QRect r = rect_.translated(HostOffset());
   for (auto& s : strips_)
-    if (s) s->Place(rect_);
+    if (s) s->Place(r);
 }
 
 void TDragBorderGroup::SetActive(bool on) {
@@ -197,7 +247,7 @@ void TDragBorderGroup::SetOutlined(bool on) {
 }
 
 void TDragBorderGroup::ShowHandles(bool show, bool enabled) {
-  QWidget* parent = pageObject_->parentWidget();
+  QWidget* parent = pageObject_->parentWidget() ? Host() : nullptr;
   if (!HasHandles()) {
     // Without a parent there is nowhere to show them: they would become windows of their own.
     if (!show || !parent) return;
@@ -206,8 +256,16 @@ void TDragBorderGroup::ShowHandles(bool show, bool enabled) {
       h->SetSizeMode(sizeMode_);
       handles_[k - 1] = h;
     }
+    PlaceHandles();
   } else if (show && parent && handles_[0]->parentWidget() != parent) {
     for (auto& h : handles_) h->setParent(parent);  // the object moved to another parent
+    PlaceHandles();
+  }
+  if (show && parent) {
+    WatchWayToHost();
+    // Above the table that holds the object, when they stand beside it.
+    if (parent != pageObject_->parentWidget())
+      for (auto& h : handles_) h->raise();
   }
   if (handles_[0]->isEnabled() != enabled)
     for (auto& h : handles_) {
@@ -224,18 +282,27 @@ void TDragBorderGroup::ShowHandles(bool show, bool enabled) {
 }
 
 void TDragBorderGroup::ShowOutline(bool show) {
-  QWidget* parent = pageObject_->parentWidget();
+  QWidget* parent = pageObject_->parentWidget() ? Host() : nullptr;
   if (!HasStrips()) {
     if (!show || !parent) return;
     for (uint8_t s = 1; s <= 4; ++s) {
       auto* strip = new TBoxBorder(pageObject_, s, parent);
-      strip->Place(rect_);
+      strip->Place(rect_.translated(HostOffset()));
       // Handles stay on top: the dotted line runs under them, not across them.
       if (handles_[0] && handles_[0]->parentWidget() == parent) strip->stackUnder(handles_[0]);
       strips_[s - 1] = strip;
     }
   } else if (show && parent && strips_[0]->parentWidget() != parent) {
     for (auto& s : strips_) s->setParent(parent);
+    PlaceOutline();
+  }
+  if (show && parent) {
+    WatchWayToHost();
+    if (parent != pageObject_->parentWidget()) {
+      for (auto& s : strips_) s->raise();
+      for (auto& h : handles_)
+        if (h && h->parentWidget() == parent) h->raise();
+    }
   }
   for (auto& s : strips_) SetVisibleTransparent(s, show);
 }
@@ -314,14 +381,13 @@ void TDragBorderGroup::SetMoving(bool on) {
 void TDragBorderGroup::ShowOwner() { SetVisibleTransparent(pageObject_, true); }
 
 void TDragBorderGroup::BeginRubberBand() {
-  QWidget* parent = pageObject_->parentWidget();
-  if (!parent) return;
-  overlay_ = new DragOverlay(parent);
+  if (!pageObject_->parentWidget()) return;
+  overlay_ = new DragOverlay(Host());
   DrawRubberBand();
 }
 
 void TDragBorderGroup::DrawRubberBand() {
-  if (overlay_) overlay_->SetBand(rect_);
+  if (overlay_) overlay_->SetBand(rect_.translated(HostOffset()));
 }
 
 void TDragBorderGroup::EndRubberBand() {

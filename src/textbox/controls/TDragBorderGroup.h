@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "textbox/controls/DragOverlay.h"
 #include "textbox/controls/TOvTransCustomControl.h"
@@ -82,9 +83,17 @@ class TDragBorderGroup : public QObject {
   ~TDragBorderGroup() override;
 
   std::function<void(TDragBorderGroup*)> OnMoveStart, OnMoveStop;
+  // The handles were placed again because a widget between the object and their host moved.
+  std::function<void(TDragBorderGroup*)> OnPlaced;
+
+  // The widget the handles, the outline and the band stand in: the object's parent, or for an object
+  // inside a table's cell the box that holds the table (see Host in the .cpp).
+  QWidget* Host() const;
+  // Where the object's parent's origin lies in the host.
+  QPoint HostOffset() const;
 
   TDragCustomControl* PageObject() const { return pageObject_; }
-  // In the client coordinates of the object's parent.
+  // In the client coordinates of the object's parent (the handles stand where it lies in their host).
   void SetRect(int left, int top, int width, int height);
   void SetRect(const QRect& r) { SetRect(r.x(), r.y(), r.width(), r.height()); }
   QRect GetRect() const { return rect_; }
@@ -117,7 +126,11 @@ class TDragBorderGroup : public QObject {
   // The layer that shows the rubber band while moving; nullptr otherwise.
   DragOverlay* Overlay() const { return overlay_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
+  void WatchWayToHost();
   void PlaceHandles();
   void PlaceOutline();
   void ShowHandles(bool show, bool enabled);
@@ -137,6 +150,7 @@ class TDragBorderGroup : public QObject {
   QRect rect_{0, 0, 0, -1};
   QRect boundsAtStart_;  // the object's rectangle when the band started
   QPointer<DragOverlay> overlay_;
+  std::vector<QPointer<QWidget>> watched_;  // from the object's parent up to the host, the host left out
 };
 
 }  // namespace vellum

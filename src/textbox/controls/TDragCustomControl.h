@@ -30,6 +30,9 @@ class TDragCustomControl : public TOvTransCustomControl {
   // Around a move or resize by the handles; empty here.
   virtual void MoveStart() {}
   virtual void MoveStop() {}
+  // Whether the control cuts the handles of the objects it holds at its edges (a table's cell box):
+  // they then stand in the box that holds its table.
+  virtual bool CutsHandles() const { return false; }
   // The object got or lost the focus.
   virtual void Activate();
   virtual void Deactivate();

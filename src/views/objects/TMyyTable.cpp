@@ -227,6 +227,8 @@ TMyyTable::TMyyTable(QWidget* parent) : TMyyVisual(parent), headerModel_(new QSt
   header_->setFont(small);
   header_->hide();
   header_->viewport()->installEventFilter(this);
+  // In a cell the header stands above the cell's box: it follows the cell as the handles do.
+  Group()->OnPlaced = [this](TDragBorderGroup*) { PlaceHeader(); };
   connect(header_, &QHeaderView::sectionResized, this, [this](int section, int, int) {
     if (!updatingHeader_ && trackedSection_ < 0) trackedSection_ = section;
   });
@@ -982,8 +984,10 @@ TKDXbackup* TMyyTable::CreateUndoEntry() { return RecordModifyUndo(); }
 void TMyyTable::SetSelected(bool on) {
   if (on != IsSelected() && header_) {
     if (on) {
-      // The header stands in the box that holds the table (a cell's box for a table in a cell).
-      if (parentWidget() && header_->parentWidget() != parentWidget()) header_->setParent(parentWidget());
+      // The header stands with the handles: in the box that holds the table, or for a table in a cell in
+      // the box that holds the outer table, so that it shows whole over the cell's edge.
+      QWidget* host = parentWidget() ? Group()->Host() : nullptr;
+      if (host && header_->parentWidget() != host) header_->setParent(host);
       // A press on the header takes no focus: the header stands for the cell being edited (or the table),
       // so the press leaves the focus there instead of handing it to the box beneath.
       header_->setFocusProxy(TDragBorder::FocusStandIn(this));
