@@ -200,10 +200,12 @@ class Watchdog {
     wake_.notify_all();
     thread_.join();
   }
-  void Begin(const QString& item) {
+  // `seconds` > 0: this item's own limit (a job the user asked to be long, as a print of many sheets).
+  void Begin(const QString& item, int seconds = 0) {
     std::lock_guard<std::mutex> lock(mutex_);
     item_ = item.toStdString();
     since_ = std::chrono::steady_clock::now();
+    itemLimit_ = seconds > 0 ? seconds : limit_;
   }
   void End() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -215,14 +217,15 @@ class Watchdog {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stop_) {
       wake_.wait_for(lock, std::chrono::seconds(1));
-      if (!item_.empty() && std::chrono::steady_clock::now() - since_ > std::chrono::seconds(limit_)) {
-        std::fprintf(stderr, "FAIL!  : the window hangs in \"%s\": no answer within %d seconds\n", item_.c_str(), limit_);
+      if (!item_.empty() && std::chrono::steady_clock::now() - since_ > std::chrono::seconds(itemLimit_)) {
+        std::fprintf(stderr, "FAIL!  : the window hangs in \"%s\": no answer within %d seconds\n", item_.c_str(), itemLimit_);
         std::fflush(stderr);
         std::_Exit(3);
       }
     }
   }
   const int limit_;
+  int itemLimit_ = limit_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stop_ = false;
