@@ -534,9 +534,26 @@ class AuthoringWalk : public walk::Program {
     return out;
   }
 
-  // Whether the e-book changed between two live dumps: an object came or went, or one differs, besides a
-  // page's text that one of them holds as a box edits it and the other as stored (the two are written
-  // differently; an edit is seen while the page is edited).
+  // The characters of a page's text in a live dump line, as a box edits it ("shown=", without the links
+  // and inline objects the edit copy holds) or as stored ("first=", without the bytes 0 that end it).
+  static std::string PageCharacters(const std::string& line) {
+    size_t at = line.find(" shown=");
+    std::string text;
+    if (at != std::string::npos) {
+      text = line.substr(at + 7);
+      for (const char* held : {" link{", " inline{"})
+        if (const size_t end = text.find(held); end != std::string::npos) text.resize(end);
+    } else if ((at = line.find(" first=")) != std::string::npos) {
+      text = line.substr(at + 7);
+      text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    }
+    return PlainOf(text);
+  }
+
+  // Whether the e-book changed between two live dumps: an object came or went, or one differs. A page's
+  // text that one of them holds as a box edits it and the other as stored is written differently (format
+  // tags): there, its characters are compared (a page edited, then stored as another is shown, holds
+  // the edit).
   static bool Departs(const std::string& base, const std::string& now) {
     auto lines = [](const std::string& dump) {
       std::map<std::string, std::string> out;
@@ -550,7 +567,10 @@ class AuthoringWalk : public walk::Program {
       const auto other = b.find(key);
       if (other == b.end()) return true;
       const bool shownA = line.find(" shown=") != std::string::npos, shownB = other->second.find(" shown=") != std::string::npos;
-      if (shownA != shownB) continue;
+      if (shownA != shownB) {
+        if (PageCharacters(line) != PageCharacters(other->second)) return true;
+        continue;
+      }
       if (line != other->second) return true;
     }
     return false;
