@@ -29,6 +29,10 @@
 #include "text/TKDXparag.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
+#include "authoring/SampleEbook.h"
+#include "support/FrameRecords.h"
+#include "support/HandMouse.h"
+#include "support/MainWindowProbes.h"
 
 using namespace vellum;
 
@@ -574,6 +578,83 @@ class TstSearchWindow : public QObject {
     QVERIFY(f->ConfirmOne()->isChecked());
     QVERIFY(f->IgnoreCaseBox(true)->isChecked());
     QVERIFY(f->StartFromPage0()->isChecked());
+  }
+
+  // A word on a page that a frame of the page shown edits: the search in the e-book shows that page
+  // (which stores the frame's edit in the page's place) and selects the word; the edit is kept in the
+  // file. Each way of searching on: the window's button, F4 in the window, Edit > Search again.
+  void ebookSearchReachesAPageEditedInAFrame_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("button") << "button";
+    QTest::newRow("F4") << "F4";
+    QTest::newRow("Search again in the e-book") << "menu";
+  }
+  void ebookSearchReachesAPageEditedInAFrame() {
+    QFETCH(QString, route);
+    const std::string file = home_.path().toStdString() + "/framed.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      BuildSampleEbook(doc);
+      kdxtest::DividePageZeroIntoTwoRows(doc, 45);  // the rows show pages 1 and 2
+      doc.GetObject(testoHtml, 2)->SetFirstStreamText(std::string("<Z S0 >Main text zyxowl") + '\0');
+      doc.MakeBackup = false;
+      QVERIFY(doc.SaveToFile(file));
+    }
+    std::unique_ptr<TMainForm> w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    InstallSearchPackage(w->Services());
+    const auto views = w->Editor()->FrameList();
+    QVERIFY(views.size() >= 2);
+    auto* frame = dynamic_cast<TKDXbox*>(views[1]->MainBox());
+    QVERIFY(frame);
+    QCOMPARE(frame->Page()->SourcePage()->Index(), 2);
+    // A click before the first character of the frame's text, and words typed there.
+    const TKDXtextPos start = frame->MeasurePos(ParaChar{0, 0});
+    const QPoint at = hand::InWindow(frame, QPoint(start.x + 1, start.y + start.lineHeight / 2));
+    hand::MoveTo(w.get(), at);
+    hand::Press(w.get(), at);
+    hand::Release(w.get(), at);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "Typed ");
+    QCOMPARE(frame->Paragraph(0)->Text(), std::string("Typed Main text zyxowl"));
+
+    w->Action(CommandId::Search)->trigger();
+    TFcerca* form = static_cast<TFcerca*>(w->Dialogs().Find(kSearchFormClass));
+    QVERIFY(form && form->isVisible());
+    Type(form->Edit2(), "zyxowl");
+    if (route == "button") {
+      QPushButton* button = nullptr;
+      for (QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->text() == "In the Ebook  F4") button = b;
+      QVERIFY(button && button->isVisible());
+      button->click();
+    } else if (route == "F4") {
+      form->Edit2()->setFocus();
+      QTest::keyClick(form->Edit2(), Qt::Key_F4);
+    } else {
+      w->Action(CommandId::SearchAgainInEbook)->trigger();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(w->Editor()->MainPageNumber(), 2);
+    TKDXbox* box = w->Editor()->ActiveBox();
+    QVERIFY(box && box->SelExists);
+    const ParaChar from = box->GetSelStart(), to = box->GetSelEnd();
+    QCOMPARE(box->Paragraph(from.paragraph)->Text().substr(size_t(from.character), size_t(to.character - from.character)),
+             std::string("zyxowl"));
+
+    form->close();
+    w->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    w->State().modified = false;
+    w.reset();
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(file));
+    TMemoryStream text;
+    QVERIFY(back.GetObject(testoHtml, 2)->CopyFirstStreamTo(text));
+    const std::string stored = text.AsString();
+    QVERIFY2(stored.find("Typed Main text zyxowl") != std::string::npos, stored.c_str());
   }
 };
 

@@ -545,6 +545,10 @@ bool TFcerca::SearchFollowingPages() {
     TKDXoggetto* page = doc->GetObject(testoHtml, i);
     if (!page || page->IsDeleted() || !PageMeetsCriterion(*page, terms, matchCase)) continue;
     e->SetMainPageNumber(i);
+    // Showing it stores the pages edited in the window, the page itself when a frame showed it: its
+    // slot may hold another object now.
+    page = doc->GetObject(testoHtml, i);
+    if (!page) break;
     // The word that met the criterion (lower case when case is ignored, as the editor's search is then).
     const std::string find = page->MatchesSearch(terms.first, terms.second, matchCase ? stMatchCase : 0, terms.fourth, terms.third);
     if (!e->FindFirstInMainPage(find)) {
