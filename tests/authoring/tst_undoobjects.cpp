@@ -23,6 +23,7 @@
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/lists/TUndoBox.h"
 #include "views/objects/ImageAreas.h"
 #include "views/objects/TMyyImage.h"
@@ -221,6 +222,105 @@ class TstUndoObjects : public QObject {
       QVERIFY(!w->State().modified);
     }
     QCOMPARE(QString::fromStdString(PicturePage(book)), QString::fromStdString(original));
+  }
+
+  // A clickable area deleted or moved, then the text holding its picture deleted: undoing the deletion
+  // gives back the picture with its areas as they were just before it, not as the page was first shown
+  // (the area stays deleted, or where it was moved to); saved and read back alike.
+  void undoOfADeletionKeepsTheAreasAsTheyWere_data() {
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<QString>("deletion");
+    QTest::addColumn<QString>("undo");
+    QTest::newRow("area deleted, Delete key, Ctrl+Z") << "deleted" << "Delete key" << "Ctrl+Z";
+    QTest::newRow("area deleted, typed over, undo list") << "deleted" << "typed over" << "undo list";
+    QTest::newRow("area dragged, Ctrl+X, Edit > Undo") << "dragged" << "Ctrl+X" << "Edit > Undo";
+  }
+  void undoOfADeletionKeepsTheAreasAsTheyWere() {
+    QFETCH(QString, area);
+    QFETCH(QString, deletion);
+    QFETCH(QString, undo);
+    ScriptedPrompts prompts;
+    const std::string book = home_.path().toStdString() + "/areas.kdx";
+    QVERIFY(WriteLinkedPictureBook(book));
+    std::vector<TZonaRecord> expected;
+    {
+      auto w = OpenPicturePage(book);
+      QVERIFY(w);
+      TMyyImage* picture = PictureOf(*w);
+      QVERIFY(picture && picture->Areas().size() == 1);
+      FirstBox(*w)->Page()->ensureWidgetVisible(picture, 40, 40);
+      QCoreApplication::processEvents();
+      TMyyZona* zone = picture->Areas().front();
+      // The picture, then its area, selected by clicks on them as a hand does.
+      const QPoint onPicture = hand::InWindow(picture, QPoint(4, picture->height() - 4));
+      const QPoint onArea = hand::InWindow(zone, QPoint(zone->width() / 2, zone->height() / 2));
+      for (const QPoint at : {onPicture, onArea}) {
+        hand::MoveTo(w.get(), at);
+        hand::Press(w.get(), at);
+        hand::Release(w.get(), at);
+        QCoreApplication::processEvents();
+      }
+      QVERIFY(zone->IsSelected());
+      if (area == "deleted") {
+        QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
+        QCOMPARE(int(picture->Areas().size()), 0);
+      } else {
+        const QPoint was = zone->pos();
+        hand::Drag(w.get(), onArea, onArea + QPoint(12, 9), 6);
+        QCOMPARE(zone->pos(), was + QPoint(12, 9));
+        expected.push_back(zone->GetAreaRecord());
+      }
+      QCoreApplication::processEvents();
+      const size_t before = w->Document().UndoHistory().UndoSteps().size();
+      QVERIFY(before > 0);
+
+      ClickIntoText(*w);
+      QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+      if (deletion == "typed over") QTest::keyClick(w->windowHandle(), Qt::Key_Q);
+      else if (deletion == "Delete key") QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
+      else QTest::keyClick(w->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+      QCoreApplication::processEvents();
+      QVERIFY2(!PictureOf(*w), "the picture went with the text");
+
+      // Only the deletion's steps are taken back.
+      const size_t steps = w->Document().UndoHistory().UndoSteps().size() - before;
+      if (undo == "undo list") {
+        int listed = 0;
+        QTimer::singleShot(0, [&listed, steps] {
+          TUndoBox* list = TUndoBox::Current();
+          if (!list) return;
+          listed = list->count();
+          for (size_t i = 1; i < steps; ++i) QTest::keyClick(list, Qt::Key_Down);
+          QTest::keyClick(list, Qt::Key_Return);
+        });
+        w->RefreshCommandState();
+        QTest::mouseClick(w->UndoDropButton(), Qt::LeftButton);
+        QVERIFY(listed > int(steps));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+      } else {
+        for (size_t i = 0; i < steps; ++i) {
+          if (undo == "Ctrl+Z") QTest::keyClick(w->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+          else QVERIFY(ChooseMenuItem(*w, CommandId::EditUndo));
+          QCoreApplication::processEvents();
+        }
+      }
+      QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), before);
+      picture = PictureOf(*w);
+      QVERIFY2(picture, "the picture is back");
+      QCOMPARE(int(picture->Areas().size()), int(expected.size()));
+      for (size_t i = 0; i < expected.size(); ++i) QCOMPARE(picture->Areas()[i]->GetAreaRecord().left, expected[i].left);
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+      QVERIFY(w->State().saveSucceeded);
+    }
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    const std::vector<AreaEntry> stored = ReadAreaTable(back.GetObject(immagineNew, 0)->Record());
+    QCOMPARE(int(stored.size()), int(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      QCOMPARE(stored[i].zone.left, expected[i].left);
+      QCOMPARE(stored[i].zone.top, expected[i].top);
+    }
   }
 };
 

@@ -32,6 +32,8 @@ DeletionSnapshot::DeletionSnapshot(const BoxText& text) {
     for (const int32_t ref : refs) {
       TKDXoggetto* model = ref >= 0 ? text.InlineModel(ref) : nullptr;
       if (!model) continue;
+      // What the view shows (a picture's areas cut, moved or added since) is the object's as deleted.
+      if (InlineObjectView* view = ViewOf(text, ref)) view->StoreViewIntoObject();
       TMemoryStream s;
       model->SaveToStream(s);
       TMemoryStream cells;
