@@ -498,9 +498,14 @@ class AuthoringWalk : public walk::Program {
         for (const ObjectNumber n : PageTextMarkers(text))
           if ((uint32_t(n) >> 24) == 0x6F)
             if (const TKDXoggetto* link = copy->ObjectByReference(n)) held += " link{" + walk::ObjectLine(*link) + "}";
+      // An object as its view shows it (a picture's areas cut or moved reach its record when the page
+      // is stored, copied or recorded for undo, as here).
       for (int32_t i = box->FirstOwn(); i < box->Count() - box->TrailingCount; ++i)
         for (const int32_t ref : box->Paragraph(i)->Objects())
-          if (const TKDXoggetto* model = box->InlineModel(ref)) held += " inline{" + walk::ObjectLine(*model) + "}";
+          if (const TKDXoggetto* model = box->InlineModel(ref)) {
+            if (InlineObjectView* view = box->Objects().View(ref)) view->StoreViewIntoObject();
+            held += " inline{" + walk::ObjectLine(*model) + "}";
+          }
       out[page->Index()] = text + held;
     }
     return out;

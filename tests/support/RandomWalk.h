@@ -146,7 +146,8 @@ struct ActionList {
       if (parts[0] == "program") out.program = parts.value(1);
       else if (parts[0] == "book") out.book = parts.value(1);
       else if (parts[0] == "seed") out.seed = parts.value(1).toUInt();
-      else if (parts[0] == "prelude") out.prelude << parts.value(1);
+      // (A relative name is the list's neighbour: a kept list keeps the walk before it beside it.)
+      else if (parts[0] == "prelude") out.prelude << QFileInfo(path).absoluteDir().filePath(parts.value(1));
       else if (parts[0] == "platform") continue;  // where the list was made (the tests replay it there)
       else out.actions.push_back(Action::Parse(line));
     }
