@@ -136,7 +136,7 @@ constexpr CommandInfo kTable[] = {
     {C::ProgramOptions, "Opzionidelprogramma1", "&Program options...", "", M::Tools, "Program options", S::Always, "preferences-system"},
     {C::EmailOptions, "Emailoptions1", "E&mail options...", "", M::Tools},
     {C::SpellCheck, "Controlloortografia1", "Page &spell check...", "F7", M::Tools, "Check the spelling", S::EditMode, "tools-check-spelling", -1, Sep},
-    {C::SpellCheckHypertext, "Controlloortografiaipertesto1", "&Hypertext spell check...", "Ctrl+F7", M::Tools},
+    {C::SpellCheckHypertext, "Controlloortografiaipertesto1", "&Hypertext spell check...", "Ctrl+F7", M::Tools, nullptr, S::EditMode},
     {C::ToolbarsDialog, "Toolbars1", "&Toolbars...", "", M::Tools, nullptr, S::Always, nullptr, -1, Sep},
     {C::WindowsDialog, "Finestre1", "&Windows...", "Alt+0", M::Tools},
     {C::CustomPrototypes, "Componentipersonalizzati1", "&Custom component prototypes...", "", M::Tools, nullptr, S::Never},

@@ -121,62 +121,69 @@ class TstSpellPopup : public QObject {
     QVERIFY(box_->Paragraph(0)->Text().rfind("Wrongg Zqxvw ", 0) == 0);
   }
 
-  // A read-only e-book can be spell checked, but no button of the spelling box writes into its text:
-  // the page keeps its words in the window and in the saved file, and no undo step is recorded.
-  void readOnlyBookIsNotChanged_data() {
+  // A read-only e-book (Edit > Read only) is not spell checked: the Tools menu leaves the menu bar while
+  // reading, and the spell checks go with it by every route (keys, the menu); no spelling
+  // box opens and the page keeps its words. Back in edit mode the same route checks again.
+  void readOnlyBookIsNotChecked_data() {
     QTest::addColumn<QString>("route");
-    QTest::newRow("change") << "change";
-    QTest::newRow("change all") << "change all";
-    QTest::newRow("typed correction") << "typed";
-    QTest::newRow("delete") << "delete";
-    QTest::newRow("change all, then the next run") << "change always";
+    QTest::addColumn<int>("command");
+    const int page = int(CommandId::SpellCheck), hypertext = int(CommandId::SpellCheckHypertext);
+    QTest::newRow("hypertext, Ctrl+F7") << "key" << hypertext;
+    QTest::newRow("hypertext, menu") << "menu" << hypertext;
+    QTest::newRow("page, F7") << "key" << page;
+    QTest::newRow("page, menu") << "menu" << page;
   }
-  void readOnlyBookIsNotChanged() {
+  void readOnlyBookIsNotChecked() {
     QFETCH(QString, route);
+    QFETCH(int, command);
+    const auto id = CommandId(command);
     w_->Action(CommandId::FileSave)->trigger();
     QCoreApplication::processEvents();
     QVERIFY(!w_->State().modified);
-    box_ = FirstBox(*w_);
+    box_ = FirstBox(*w_);  // saving shows the page again
     const std::string before = box_->Paragraph(0)->Text();
     QVERIFY(before.rfind("Wrongg Zqxvw ", 0) == 0);
     const size_t steps = w_->Document().UndoHistory().UndoSteps().size();
-    // A replacement the speller already knows from an earlier run (Change all) is not applied either.
-    if (route == "change always") {
-      w_->SpellChecker().SetText("Wrongg");
-      w_->SpellChecker().CheckText();
-      w_->SpellChecker().ChangeAlways("Wrong");
-    }
+    QAction* action = w_->Action(id);
+    // Carried out as the user would; false when the route is not there (no item to choose).
+    auto start = [&] {
+      w_->RefreshCommandState();
+      if (route == "menu") return ChooseMenuItem(*w_, id);
+      QApplication::setActiveWindow(w_.get());
+      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w_.get();
+      QTest::keyClick(focus, Qt::Key_F7, id == CommandId::SpellCheckHypertext ? Qt::ControlModifier : Qt::NoModifier);
+      return true;
+    };
+    int shown = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, [&] {
+      auto* d = dynamic_cast<TOvSpellerDialog*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      ++shown;
+      d->CancelButton->click();
+    });
+    watch.start();
 
     QVERIFY(ChooseMenuItem(*w_, CommandId::ReadOnly));
     QVERIFY(w_->Action(CommandId::ReadOnly)->isChecked());
-    std::vector<std::string> words;
-    bool shown = false;
-    WhenShown<TOvSpellerDialog>([&](TOvSpellerDialog& d) {
-      TOvSpellChecker& k = w_->SpellChecker();
-      words.push_back(k.ErrorWord());
-      if (k.ErrorWord() == "Wrongg") {
-        if (route == "change" && d.ChangeButton->isEnabled()) d.ChangeButton->click();
-        if (route == "change all" && d.ChangeAllButton->isEnabled()) d.ChangeAllButton->click();
-        if (route == "delete" && d.DelButton->isEnabled()) d.DelButton->click();
-        if (route == "typed") {
-          d.TypeCorrection(QStringLiteral("Wrung"));
-          if (d.ChangeButton->isEnabled()) d.ChangeButton->click();
-        }
-      }
-      if (d.isVisible()) d.CancelButton->click();
-    }, &shown);
-    // The Tools menu leaves the menu bar while reading, but its command stays enabled and runs.
-    QVERIFY(w_->Action(CommandId::SpellCheckHypertext)->isEnabled());
-    w_->Action(CommandId::SpellCheckHypertext)->trigger();
-    QTRY_VERIFY(shown);
-    QVERIFY(!words.empty());
-    if (route != "change always") QCOMPARE(words.front(), std::string("Wrongg"));
-
+    QVERIFY(!w_->Menu(MenuId::Tools)->menuAction()->isVisible());
+    QVERIFY(!action->isEnabled());
+    if (route == "key") QVERIFY(start());
+    else QVERIFY(!start());
+    QTest::qWait(400);
+    QCOMPARE(shown, 0);
     box_ = FirstBox(*w_);
     QCOMPARE(box_->Paragraph(0)->Text(), before);
     QCOMPARE(w_->Document().UndoHistory().UndoSteps().size(), steps);
-    // Back to editing and saved: the file read back holds the words as they were.
+
+    // Back to editing: the same route opens the spelling box (cancelled at once).
     QVERIFY(ChooseMenuItem(*w_, CommandId::ReadOnly));
+    QVERIFY(action->isEnabled());
+    FirstBox(*w_)->setFocus();
+    QVERIFY(start());
+    QTRY_VERIFY(shown > 0);
+    watch.stop();
     w_->Action(CommandId::FileSave)->trigger();
     QCoreApplication::processEvents();
     w_->State().modified = false;

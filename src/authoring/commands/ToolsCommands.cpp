@@ -29,15 +29,16 @@ TOvSpellChecker* ReadySpeller(CommandContext& c) {
   return checker;
 }
 
-// The page's spell check from the caret.
+// The page's spell check from the caret. A read-only e-book (preview) is not checked: its words cannot
+// be changed there, and the Tools menu is not on the menu bar.
 void Controlloortografia1Click(CommandContext& c) {
-  if (c.state.helpViewerMode || !ReadySpeller(c)) return;
+  if (c.state.helpViewerMode || !c.state.editMode || !ReadySpeller(c)) return;
   c.editor->SpellCheckFromCaret();
 }
 
 // Every page of the e-book in turn, then the page shown before.
 void Controlloortografiaipertesto1Click(CommandContext& c) {
-  if (c.state.helpViewerMode || !ReadySpeller(c)) return;
+  if (c.state.helpViewerMode || !c.state.editMode || !ReadySpeller(c)) return;
   c.editor->SpellCheckDocument();
 }
 
