@@ -322,6 +322,61 @@ class TstUndoObjects : public QObject {
       QCOMPARE(stored[i].zone.top, expected[i].top);
     }
   }
+
+  // The text holding a picture whose area was just deleted, copied and pasted: the pasted picture has no
+  // area either (the copy takes the picture as shown, as undoing a deletion does).
+  void copiedPictureHasTheAreasAsShown_data() {
+    QTest::addColumn<QString>("copy");
+    QTest::newRow("Ctrl+C") << "Ctrl+C";
+    QTest::newRow("Edit > Copy") << "Edit > Copy";
+  }
+  void copiedPictureHasTheAreasAsShown() {
+    QFETCH(QString, copy);
+    ScriptedPrompts prompts;
+    const std::string book = home_.path().toStdString() + "/copied.kdx";
+    QVERIFY(WriteLinkedPictureBook(book));
+    auto w = OpenPicturePage(book);
+    QVERIFY(w);
+    TMyyImage* picture = PictureOf(*w);
+    QVERIFY(picture && picture->Areas().size() == 1);
+    FirstBox(*w)->Page()->ensureWidgetVisible(picture, 40, 40);
+    QCoreApplication::processEvents();
+    TMyyZona* zone = picture->Areas().front();
+    const QPoint onPicture = hand::InWindow(picture, QPoint(4, picture->height() - 4));
+    const QPoint onArea = hand::InWindow(zone, QPoint(zone->width() / 2, zone->height() / 2));
+    for (const QPoint at : {onPicture, onArea}) {
+      hand::MoveTo(w.get(), at);
+      hand::Press(w.get(), at);
+      hand::Release(w.get(), at);
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(zone->IsSelected());
+    QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
+    QCOMPARE(int(picture->Areas().size()), 0);
+    ClickIntoText(*w);
+    QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    if (copy == "Ctrl+C") QTest::keyClick(w->windowHandle(), Qt::Key_C, Qt::ControlModifier);
+    else QVERIFY(ChooseMenuItem(*w, CommandId::EditCopy));
+    QTest::keyClick(w->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(w->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    const QList<TMyyImage*> pictures = FirstBox(*w)->findChildren<TMyyImage*>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(pictures.size(), 2);
+    for (TMyyImage* p : pictures) QCOMPARE(int(p->Areas().size()), 0);
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QVERIFY(w->State().saveSucceeded);
+    w.reset();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    const std::string text = kdxtest::FirstContent(back.GetObject(testoHtml, kPicturePage));
+    int placed = 0;
+    for (int i = 0; i < back.ObjectCount(immagineNew); ++i)
+      if (const TKDXoggetto* o = back.GetObject(immagineNew, i); o && !o->IsDeleted() && text.find(kdxtest::ObjectMarker(o)) != std::string::npos) {
+        ++placed;
+        QCOMPARE(int(ReadAreaTable(o->Record()).size()), 0);
+      }
+    QCOMPARE(placed, 2);
+  }
 };
 
 QTEST_MAIN(TstUndoObjects)

@@ -11,6 +11,7 @@
 #include "text/ParagraphMarkup.h"
 #include "text/ParagraphObjects.h"
 #include "textbox/clipboard/PlainTextConversion.h"
+#include "textbox/controls/InlineObjectView.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 
 namespace vellum {
@@ -64,6 +65,9 @@ struct ClipScan {
       const int32_t ref = p.Objects()[static_cast<size_t>(r.object)];
       TKDXoggetto* o = box.InlineModel(ref);
       if (!o) continue;
+      // The object as its view shows it (a picture's areas deleted or moved since it was shown).
+      if (auto* objects = dynamic_cast<PageMarkupObjects*>(box.Layout().objects))
+        if (InlineObjectView* view = objects->View(ref)) view->StoreViewIntoObject();
       inlines.push_back({o, ref});
       inlineObjects.push_back(o);
       if (o->Kind() != tabellaHtml) continue;
