@@ -7,24 +7,11 @@
 #include "platform/SafeFile.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VELLUM_STREAM_POISON 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELLUM_STREAM_POISON 1
-#endif
-#endif
-#ifdef VELLUM_STREAM_POISON
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace vellum {
 
@@ -119,94 +106,6 @@ void TStream::WriteI64(int64_t v) {
 }
 
 // ---- memory
-
-// ---- memory of memory streams
-
-namespace {
-
-// The blocks of freed streams, each holding the address of the next; a kept block is marked
-// unaddressable in sanitized builds, so a use after free is still reported.
-class KeptStreamBlocks {
- public:
-  static constexpr size_t kMost = size_t(1) << 16;
-  void* Take() {
-    Lock();
-    void* p = head_;
-    if (p) {
-      Unpoison(p);
-      std::memcpy(&head_, p, sizeof(void*));
-      --count_;
-    }
-    Unlock();
-    return p;
-  }
-  bool Keep(void* p) {
-    Lock();
-    const bool kept = count_ < kMost;
-    if (kept) {
-      std::memcpy(p, &head_, sizeof(void*));
-      Poison(p);
-      head_ = p;
-      ++count_;
-    }
-    Unlock();
-    return kept;
-  }
-  size_t Count() {
-    Lock();
-    const size_t n = count_;
-    Unlock();
-    return n;
-  }
-
- private:
-  void Lock() {
-    while (taken_.exchange(true, std::memory_order_acquire))
-      while (taken_.load(std::memory_order_relaxed)) std::this_thread::yield();
-  }
-  void Unlock() { taken_.store(false, std::memory_order_release); }
-  static void Poison(void* p) {
-#ifdef VELLUM_STREAM_POISON
-    ASAN_POISON_MEMORY_REGION(p, sizeof(TMemoryStream));
-#else
-    (void)p;
-#endif
-  }
-  static void Unpoison(void* p) {
-#ifdef VELLUM_STREAM_POISON
-    ASAN_UNPOISON_MEMORY_REGION(p, sizeof(TMemoryStream));
-#else
-    (void)p;
-#endif
-  }
-
-  std::atomic<bool> taken_{false};
-  void* head_ = nullptr;
-  size_t count_ = 0;
-};
-
-// Never destroyed: streams may be freed by static destructors at exit.
-KeptStreamBlocks& KeptStreams() {
-  static KeptStreamBlocks* kept = new KeptStreamBlocks;
-  return *kept;
-}
-
-}  // namespace
-
-void* TMemoryStream::operator new(size_t size) {
-  // Only blocks of a TMemoryStream's own size are kept; a derived stream's memory is the allocator's.
-  if (size == sizeof(TMemoryStream))
-    if (void* p = KeptStreams().Take()) return p;
-  return ::operator new(size);
-}
-
-void TMemoryStream::operator delete(void* p, size_t size) noexcept {
-  if (!p) return;
-  if (size == sizeof(TMemoryStream) && KeptStreams().Keep(p)) return;
-  ::operator delete(p);
-}
-
-size_t TMemoryStream::KeptBlocks() { return KeptStreams().Count(); }
 
 size_t TMemoryStream::Read(void* buffer, size_t n) {
   const int64_t size = Size();

@@ -76,13 +76,6 @@ class TStream {
 // so does the const Bytes(), which has to hand out a vector: streams are used by one thread at a time.
 class TMemoryStream : public TStream {
  public:
-  // A document load makes a memory stream for each content it reads and frees them all with the
-  // document, by the ten thousand: freed streams' memory is kept for the next ones (up to a bound).
-  static void* operator new(size_t size);
-  static void operator delete(void* p, size_t size) noexcept;
-  // The freed streams' memory blocks kept now.
-  static size_t KeptBlocks();
-
   TMemoryStream() = default;
   explicit TMemoryStream(std::vector<uint8_t> data) : data_(std::move(data)) {}
   // A view onto the n bytes at bytes, kept alive by keep.

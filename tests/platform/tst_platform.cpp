@@ -3,10 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <filesystem>
-#include <atomic>
 #include <memory>
-#include <set>
-#include <thread>
 #include <utility>
 #include <sys/stat.h>
 
@@ -121,48 +118,6 @@ class TstPlatform : public QObject {
     moved.Clear();
     QVERIFY(watch.expired());  // the last stream holding the bytes let go of them
     QCOMPARE(view.AsString(), std::string("vyz"));
-  }
-
-  // The memory of freed streams is kept and given to the next ones: a kept block comes back once, a
-  // stream made in it starts empty, a derived stream's memory is not kept, and threads making and
-  // freeing streams at once never share a block.
-  void memoryStreamsTakeKeptMemory() {
-    std::vector<std::unique_ptr<TMemoryStream>> streams;
-    for (int i = 0; i < 100; ++i) streams.push_back(std::make_unique<TMemoryStream>(std::vector<uint8_t>(8, uint8_t(i))));
-    const size_t kept = TMemoryStream::KeptBlocks();
-    std::set<const void*> freed;
-    for (auto& s : streams) freed.insert(s.get());
-    streams.clear();
-    QCOMPARE(TMemoryStream::KeptBlocks(), kept + 100);
-    std::set<const void*> reused;
-    for (int i = 0; i < 100; ++i) {
-      streams.push_back(std::make_unique<TMemoryStream>());
-      QCOMPARE(streams.back()->Size(), 0);
-      reused.insert(streams.back().get());
-    }
-    QCOMPARE(reused, freed);
-    QCOMPARE(TMemoryStream::KeptBlocks(), kept);
-    struct Longer : TMemoryStream {
-      char more[40] = {};
-    };
-    delete static_cast<TMemoryStream*>(new Longer);
-    QCOMPARE(TMemoryStream::KeptBlocks(), kept);
-
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-      threads.emplace_back([t, &failures] {
-        std::vector<std::unique_ptr<TMemoryStream>> mine;
-        for (int round = 0; round < 50; ++round) {
-          for (int i = 0; i < 200; ++i) mine.push_back(std::make_unique<TMemoryStream>(std::vector<uint8_t>(16, uint8_t(t))));
-          for (auto& s : mine)
-            if (s->Bytes() != std::vector<uint8_t>(16, uint8_t(t))) ++failures;
-          mine.clear();
-        }
-      });
-    }
-    for (auto& th : threads) th.join();
-    QCOMPARE(failures.load(), 0);
   }
   void windowAndFileStreams() {
     QTemporaryDir dir;

@@ -132,15 +132,12 @@ class TRecordRuns {
   TRecordRuns(const TRecordRuns&) = delete;
   TRecordRuns& operator=(const TRecordRuns&) = delete;
   // How many records of size bytes the next run may hold (at least 1): what the block has room for, or a
-  // new block's room, and no more than kRunBytes.
+  // new block's room.
   int32_t Fits(int size, int32_t wanted) const {
     const size_t room = block_ && TRecordBlock::kRoom - used_ >= size_t(size) ? TRecordBlock::kRoom - used_
                                                                               : TRecordBlock::kRoom;
-    return static_cast<int32_t>(std::min<size_t>(size_t(wanted), std::max<size_t>(std::min(room, kRunBytes) / size_t(size), 1)));
+    return static_cast<int32_t>(std::min<size_t>(size_t(wanted), room / size_t(size)));
   }
-  // The records of a run are looked at right after it is read: more of a run this long is still in the
-  // processor's cache then than of a whole block's worth.
-  static constexpr size_t kRunBytes = size_t(256) << 10;
   // The count records of size bytes at at in the file, read into the block (a new one when they do not
   // fit in it). Each is to be viewed by a record (TakeView), which the block counts from here on.
   const uint8_t* Read(int64_t at, int size, int32_t count) {
@@ -251,7 +248,6 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     if (RecordsAreViewed(e)) viewedBytes += int64_t(e.size) * e.count;
   }
   TRecordRuns runs(file, viewedBytes);
-  constexpr int32_t kRecordsAhead = 4;
   std::optional<TReadAhead> records;
 
   // Contents read into memory share one budget: the bytes of the file after the fixed area. Records that
@@ -278,10 +274,6 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     auto& list = lists_[static_cast<size_t>(k)];
     list.reserve(list.size() + static_cast<size_t>(e.count));
     const bool viewed = RecordsAreViewed(e);
-    // The last of the kind's content fields (positions and lengths) and so, with the first bytes, the
-    // parts of its records a load reads.
-    const StreamFields fields = StreamFieldsOfKind(k);
-    const int fieldsAt = std::max({fields.len1, fields.len2}) + 3;
     const uint8_t* run = nullptr;  // the records [runFirst, runEnd) of the kind, read into a block
     int32_t runFirst = 0, runEnd = 0;
     for (int32_t i = 0; i < e.count; ++i) {
@@ -303,14 +295,6 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
           run = runs.Read(at, e.size, runEnd - runFirst);
         }
         runs.TakeView();
-        // The read leaves the records in memory, not in the processor's cache: what the load looks at in
-        // a record a few objects ahead (its status byte, its content fields) is fetched while this one
-        // is made.
-        if (i + kRecordsAhead < runEnd) {
-          const uint8_t* ahead = run + size_t(e.size) * size_t(i + kRecordsAhead - runFirst);
-          __builtin_prefetch(ahead);
-          if (fieldsAt >= 64 && fieldsAt < e.size) __builtin_prefetch(ahead + fieldsAt);
-        }
         o->ReadRecord(run + size_t(e.size) * size_t(i - runFirst), e.size, true);
       } else {
         if (!records) records.emplace(file, fileSize);
