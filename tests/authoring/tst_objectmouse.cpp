@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 #include <climits>
 
@@ -495,6 +496,7 @@ class TstObjectMouse : public QObject {
     };
     const Row rows[] = {{"area", "pop-up Cut", false},          {"area", "pop-up Cut", true},      {"area", "pop-up Paste", false},
                         {"area", "Delete key", false},          {"area", "Ctrl+X", false},         {"area", "Edit > Cut", false},
+                        {"area", "Delete click area button", false}, {"area", "Delete click area button", true},
                         {"picture", "pop-up Cut", false},
                         {"picture", "pop-up Cut", true},        {"picture", "pop-up Paste", false}, {"picture", "Ctrl+X", false},
                         {"picture", "Edit > Cut", false}};
@@ -558,6 +560,19 @@ class TstObjectMouse : public QObject {
         QWidget* focus = QApplication::focusWidget();
         QVERIFY(focus && focus->window() == w.get());
         QTest::keyClick(focus, route == "Delete key" ? Qt::Key_Delete : Qt::Key_X, route == "Ctrl+X" ? Qt::ControlModifier : Qt::NoModifier);
+      } else if (route == "Delete click area button") {
+        // The picture tool bar's button, clicked by the hand (the click also makes the window active).
+        QAction* action = w->Action(CommandId::DeleteClickArea);
+        w->resize(1600, w->height());  // wide enough for the whole tool bar row
+        QCoreApplication::processEvents();
+        QWidget* button = nullptr;
+        for (QToolBar* bar : w->findChildren<QToolBar*>())
+          if (QWidget* b = bar->widgetForAction(action); b && b->isVisibleTo(w.get())) button = b;
+        QVERIFY2(button && button->isEnabled(), "the Delete click area button is there and enabled");
+        const QPoint on = hand::InWindow(button, button->rect().center());
+        hand::MoveTo(w.get(), on);
+        hand::Press(w.get(), on);
+        hand::Release(w.get(), on);
       } else {
         QVERIFY(w->Action(CommandId::EditCut)->isEnabled());
         w->Action(CommandId::EditCut)->trigger();

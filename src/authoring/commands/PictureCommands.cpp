@@ -183,8 +183,18 @@ void RegisterPictureCommands(CommandRegistry& r) {
     if (TMyyImage* picture = TargetPicture(c)) picture->FollowLink();
   });
   r.Register(C::DeleteClickArea, [](CommandContext& c) {
+    // The area worked on goes, also when another window (the search window) took its selection mark
+    // away while it stayed the active control; then the picture is the active control and has the focus.
     AreaAction(c, [](TMyyZona& a) {
-      if (TMyyImage* picture = a.Picture()) picture->DeleteSelectedArea();
+      TMyyImage* picture = a.Picture();
+      if (!picture) return;
+      if (a.IsSelected()) {
+        picture->DeleteSelectedArea();
+        return;
+      }
+      picture->DeleteArea(picture->AreaIndex(&a));
+      if (FrameSetLink* fs = picture->GetFrameSet()) fs->SetActiveControl(picture);
+      picture->setFocus();
     });
   }, NotInHelp);
   r.Register(C::BringToFront, [](CommandContext& c) { AreaAction(c, [](TMyyZona& a) { a.BringToFront(); }); }, NotInHelp);
