@@ -103,6 +103,24 @@ TMyyImage* PictureOf(const TMainForm& w) {
   return box ? box->findChild<TMyyImage*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+// Shows the picture, then selects it and its first area by clicks on them as a hand does; the area
+// selected, or null. onArea is where the area was clicked (window coordinates).
+TMyyZona* SelectFirstAreaByHand(TMainForm& w, TMyyImage& picture, QPoint& onArea) {
+  FirstBox(w)->Page()->ensureWidgetVisible(&picture, 40, 40);
+  QCoreApplication::processEvents();
+  if (picture.Areas().empty()) return nullptr;
+  TMyyZona* zone = picture.Areas().front();
+  const QPoint onPicture = hand::InWindow(&picture, QPoint(4, picture.height() - 4));
+  onArea = hand::InWindow(zone, QPoint(zone->width() / 2, zone->height() / 2));
+  for (const QPoint at : {onPicture, onArea}) {
+    hand::MoveTo(&w, at);
+    hand::Press(&w, at);
+    hand::Release(&w, at);
+    QCoreApplication::processEvents();
+  }
+  return zone->IsSelected() ? zone : nullptr;
+}
+
 // Clicks into the page's text where no object is, as a hand does.
 void ClickIntoText(TMainForm& w) {
   TKDXbox* box = FirstBox(w);
@@ -248,19 +266,9 @@ class TstUndoObjects : public QObject {
       QVERIFY(w);
       TMyyImage* picture = PictureOf(*w);
       QVERIFY(picture && picture->Areas().size() == 1);
-      FirstBox(*w)->Page()->ensureWidgetVisible(picture, 40, 40);
-      QCoreApplication::processEvents();
-      TMyyZona* zone = picture->Areas().front();
-      // The picture, then its area, selected by clicks on them as a hand does.
-      const QPoint onPicture = hand::InWindow(picture, QPoint(4, picture->height() - 4));
-      const QPoint onArea = hand::InWindow(zone, QPoint(zone->width() / 2, zone->height() / 2));
-      for (const QPoint at : {onPicture, onArea}) {
-        hand::MoveTo(w.get(), at);
-        hand::Press(w.get(), at);
-        hand::Release(w.get(), at);
-        QCoreApplication::processEvents();
-      }
-      QVERIFY(zone->IsSelected());
+      QPoint onArea;
+      TMyyZona* zone = SelectFirstAreaByHand(*w, *picture, onArea);
+      QVERIFY(zone);
       if (area == "deleted") {
         QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
         QCOMPARE(int(picture->Areas().size()), 0);
@@ -339,18 +347,8 @@ class TstUndoObjects : public QObject {
     QVERIFY(w);
     TMyyImage* picture = PictureOf(*w);
     QVERIFY(picture && picture->Areas().size() == 1);
-    FirstBox(*w)->Page()->ensureWidgetVisible(picture, 40, 40);
-    QCoreApplication::processEvents();
-    TMyyZona* zone = picture->Areas().front();
-    const QPoint onPicture = hand::InWindow(picture, QPoint(4, picture->height() - 4));
-    const QPoint onArea = hand::InWindow(zone, QPoint(zone->width() / 2, zone->height() / 2));
-    for (const QPoint at : {onPicture, onArea}) {
-      hand::MoveTo(w.get(), at);
-      hand::Press(w.get(), at);
-      hand::Release(w.get(), at);
-      QCoreApplication::processEvents();
-    }
-    QVERIFY(zone->IsSelected());
+    QPoint onArea;
+    QVERIFY(SelectFirstAreaByHand(*w, *picture, onArea));
     QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
     QCOMPARE(int(picture->Areas().size()), 0);
     ClickIntoText(*w);
