@@ -168,6 +168,10 @@ class TstFormatToolbars : public QObject {
     QVERIFY(!fonts->Filled());
     QCOMPARE(fonts->FontName(), caretFont);
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // On a screen without a window manager the window is active only when asked; a user's click
+    // activates it (a box in an inactive window takes no focus).
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::qWait(50);  // the work held until the first paint has run
     QVERIFY(!fonts->Filled());
     const QPoint inBox = hand::InWindow(fonts, fonts->rect().center() - QPoint(fonts->width() / 4, 0));
