@@ -131,10 +131,10 @@ void ClickIntoText(TMainForm& w) {
   QCoreApplication::processEvents();
 }
 
-// Takes back every step of the history by the route: Ctrl+Z, Edit > Undo from the menu bar, or the list
-// under the undo arrow with all its steps chosen.
-bool UndoAll(TMainForm& w, const QString& route) {
-  const size_t steps = w.Document().UndoHistory().UndoSteps().size();
+// Takes back the last steps of the history by the route: Ctrl+Z, Edit > Undo from the menu bar, or the
+// list under the undo arrow (which lists every step) with that many chosen.
+bool UndoSteps(TMainForm& w, const QString& route, size_t steps) {
+  const size_t held = w.Document().UndoHistory().UndoSteps().size();
   if (route == "undo list") {
     int listed = 0;
     QTimer::singleShot(0, [&listed, steps] {
@@ -147,7 +147,7 @@ bool UndoAll(TMainForm& w, const QString& route) {
     w.RefreshCommandState();
     QTest::mouseClick(w.UndoDropButton(), Qt::LeftButton);
     w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w) || listed != int(steps)) return false;
+    if (!QTest::qWaitForWindowActive(&w) || listed != int(held)) return false;
   } else {
     for (size_t i = 0; i < steps; ++i) {
       if (route == "Ctrl+Z") QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
@@ -156,7 +156,12 @@ bool UndoAll(TMainForm& w, const QString& route) {
     }
   }
   QCoreApplication::processEvents();
-  return !w.Document().UndoHistory().CanUndo();
+  return w.Document().UndoHistory().UndoSteps().size() == held - steps;
+}
+
+// Takes back every step of the history by the route.
+bool UndoAll(TMainForm& w, const QString& route) {
+  return UndoSteps(w, route, w.Document().UndoHistory().UndoSteps().size()) && !w.Document().UndoHistory().CanUndo();
 }
 
 }  // namespace
@@ -292,27 +297,8 @@ class TstUndoObjects : public QObject {
 
       // Only the deletion's steps are taken back.
       const size_t steps = w->Document().UndoHistory().UndoSteps().size() - before;
-      if (undo == "undo list") {
-        int listed = 0;
-        QTimer::singleShot(0, [&listed, steps] {
-          TUndoBox* list = TUndoBox::Current();
-          if (!list) return;
-          listed = list->count();
-          for (size_t i = 1; i < steps; ++i) QTest::keyClick(list, Qt::Key_Down);
-          QTest::keyClick(list, Qt::Key_Return);
-        });
-        w->RefreshCommandState();
-        QTest::mouseClick(w->UndoDropButton(), Qt::LeftButton);
-        QVERIFY(listed > int(steps));
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
-      } else {
-        for (size_t i = 0; i < steps; ++i) {
-          if (undo == "Ctrl+Z") QTest::keyClick(w->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-          else QVERIFY(ChooseMenuItem(*w, CommandId::EditUndo));
-          QCoreApplication::processEvents();
-        }
-      }
+      QVERIFY(before > 0);  // the list then holds more steps than are taken back
+      QVERIFY(UndoSteps(*w, undo, steps));
       QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), before);
       picture = PictureOf(*w);
       QVERIFY2(picture, "the picture is back");
