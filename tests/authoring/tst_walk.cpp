@@ -648,13 +648,19 @@ class AuthoringWalk : public walk::Program {
     if (!same) file = first_;
     if (!OpenWindow(file) || !same) return;
     const std::string reopened = walk::Dump(w_->Document());
-    if (savedOnClosing && reopened != closed) {
-      evidence_ = Evidence("closed", closed, "opened again", reopened);
-      undoFailure_ = "the e-book saved on closing and opened again differs from the one closed: " + walk::FirstDifference(closed, reopened);
-    } else if (no && file == baseFile && reopened != base) {
-      evidence_ = Evidence("last opened or saved", base, "opened again", reopened);
-      undoFailure_ = "the e-book not saved on closing, opened again, differs from the file as last opened or saved: " +
-                     walk::FirstDifference(base, reopened);
+    // A picture's size is set in its record when the picture is first shown, which one window may have
+    // done and the other not: where either side has no size yet, the sizes are not compared.
+    const std::string closedSized = walk::MeasuredLater(closed, reopened), reopenedSized = walk::MeasuredLater(reopened, closed);
+    if (savedOnClosing && closedSized != reopenedSized) {
+      evidence_ = Evidence("closed", closedSized, "opened again", reopenedSized);
+      undoFailure_ = "the e-book saved on closing and opened again differs from the one closed: " + walk::FirstDifference(closedSized, reopenedSized);
+    } else if (no && file == baseFile) {
+      const std::string was = walk::MeasuredLater(base, reopened), again = walk::MeasuredLater(reopened, base);
+      if (was != again) {
+        evidence_ = Evidence("last opened or saved", was, "opened again", again);
+        undoFailure_ = "the e-book not saved on closing, opened again, differs from the file as last opened or saved: " +
+                       walk::FirstDifference(was, again);
+      }
     } else if (!yes && !no && file == baseFile) {
       // Objects made without a change (the empty page tree the print dialog makes) are no change: what
       // the file holds is compared.
