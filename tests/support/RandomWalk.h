@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -337,6 +338,7 @@ class DialogPlayer {
 
   Rng* rng = nullptr;
   bool mayAccept = true;
+  QString files;  // the walk's folder for files: a print to a file goes there
   std::function<void(QMenu&)> onMenu;  // while set, a menu that opens is handed to it
   QStringList seen;                    // the dialogs of the current step, with the answer
   int accepted = 0;                    // dialogs answered OK in the current step
@@ -439,6 +441,18 @@ class DialogPlayer {
     }
   }
 
+  // A printer dialog prints to the file its file field names, the one the program proposed (in the
+  // user's documents or home) or a name typed there (taken by the dialog as one in the home folder): the
+  // file keeps its name and goes into the walk's folder, as nothing a walk writes may land in the home.
+  void PrintIntoFiles(QDialog& d) const {
+    if (files.isEmpty()) return;
+    for (QLineEdit* e : d.findChildren<QLineEdit*>("filename")) {
+      QString name = QFileInfo(e->text().trimmed()).fileName();
+      if (name.isEmpty()) name = "print.pdf";
+      e->setText(QDir(files).filePath(name));
+    }
+  }
+
   // Changes fields of the dialog and presses some of its other buttons, then accepts it through its OK
   // button (or accept()) or rejects it.
   void Play(QDialog& d) {
@@ -507,6 +521,7 @@ class DialogPlayer {
       return;
     }
     ++accepted;
+    if (d.inherits("QPrintDialog")) PrintIntoFiles(d);
     // OK, or without one what Return presses: the dialog's default button (its own Print...), which does
     // what the dialog does on its way out; only a dialog with neither is accepted as it stands.
     if (QPushButton* button = OkButton(d)) button->click();
@@ -1118,6 +1133,100 @@ inline std::string ObjectsHeldBy(const std::string& reference, const std::string
   return out;
 }
 
+// `dump` with the objects that storing a page moved put back in the slots `like` (a dump too) has them in.
+// Storing a page (leaving it, closing the window, undoing everything) registers the objects its text
+// names anew, each in the first free slot of its kind: a page stored unchanged moves an object that
+// stands behind a free slot into that slot, and its marker with it. An object is taken to have moved
+// where a page's text names it at the place where the same page in `like` names another slot of the same
+// kind, and that slot in `like` holds what the object holds; the slot it left must be one `like` has free
+// (or one another moved object took). Anything else stays as it is, to be seen by the comparison.
+inline std::string InSlotsOf(const std::string& dump, const std::string& like) {
+  struct Entry {
+    std::string key, rest;  // "kind:index" and the rest of its lines
+  };
+  // The dump's objects in order: an object's line begins with the slot that comes next (a content with
+  // line breaks, a picture's bytes, goes on over further lines); lines before the first slot stay as they are.
+  auto entries = [](const std::string& text, std::string& preamble) {
+    std::vector<Entry> out;
+    std::istringstream in(text);
+    int kind = -1, index = -1;
+    for (std::string line; std::getline(in, line);) {
+      const size_t colon = line.find(':'), space = line.find(' ');
+      bool starts = false;
+      if (colon != std::string::npos && space != std::string::npos && colon < space && colon > 0) {
+        const std::string k = line.substr(0, colon), i = line.substr(colon + 1, space - colon - 1);
+        const bool digits = !k.empty() && !i.empty() && std::all_of(k.begin(), k.end(), ::isdigit) && std::all_of(i.begin(), i.end(), ::isdigit);
+        if (digits && k.size() < 4 && i.size() < 9) {
+          const int kk = std::stoi(k), ii = std::stoi(i);
+          if ((kk == kind && ii == index + 1) || (kk > kind && ii == 0)) {
+            kind = kk;
+            index = ii;
+            starts = true;
+          }
+        }
+      }
+      if (starts) out.push_back({line.substr(0, space), line.substr(space) + '\n'});
+      else if (out.empty()) preamble += line + '\n';
+      else out.back().rest += line + '\n';
+    }
+    return out;
+  };
+  auto markers = [](const std::string& rest) {
+    std::vector<std::pair<size_t, uint32_t>> out;  // place of the hex digits, the number
+    for (size_t at = rest.find("<$"); at != std::string::npos; at = rest.find("<$", at + 2)) {
+      if (at + 11 > rest.size() || rest[at + 10] != '>') continue;
+      const std::string hex = rest.substr(at + 2, 8);
+      if (!std::all_of(hex.begin(), hex.end(), ::isxdigit)) continue;
+      out.emplace_back(at + 2, uint32_t(std::stoul(hex, nullptr, 16)));
+    }
+    return out;
+  };
+  auto keyOf = [](uint32_t number) { return std::to_string(number >> 24) + ":" + std::to_string(number & 0xFFFFFF); };
+  auto isPage = [](const std::string& key) { return key.rfind("0:", 0) == 0; };
+  std::string preamble, unused;
+  std::vector<Entry> mine = entries(dump, preamble);
+  const std::vector<Entry> theirs = entries(like, unused);
+  std::map<std::string, std::string> mineAt, theirsAt;
+  for (const Entry& e : mine) mineAt[e.key] = e.rest;
+  for (const Entry& e : theirs) theirsAt[e.key] = e.rest;
+  // Where each object went: from the markers of the pages both dumps hold.
+  std::map<uint32_t, uint32_t> moved, back;
+  for (const Entry& e : mine) {
+    if (!isPage(e.key) || !theirsAt.count(e.key)) continue;
+    const auto a = markers(e.rest), b = markers(theirsAt.at(e.key));
+    if (a.size() != b.size()) continue;
+    for (size_t k = 0; k < a.size(); ++k) {
+      const uint32_t from = a[k].second, to = b[k].second;
+      if (from == to || (from >> 24) != (to >> 24) || (from >> 24) == 0) continue;
+      const auto was = mineAt.find(keyOf(from)), is = theirsAt.find(keyOf(to));
+      if (was == mineAt.end() || is == theirsAt.end() || !mineAt.count(keyOf(to)) || was->second != is->second) continue;
+      if ((moved.count(from) && moved.at(from) != to) || (back.count(to) && back.at(to) != from)) return dump;  // no one way
+      moved[from] = to;
+      back[to] = from;
+    }
+  }
+  if (moved.empty()) return dump;
+  // A slot an object moved into held nothing in this dump unless another moved object left it.
+  std::map<std::string, std::string> placed;
+  for (const auto& [from, to] : moved) {
+    placed[keyOf(to)] = mineAt.at(keyOf(from));
+    if (!moved.count(to) && mineAt.at(keyOf(to)) != " -\n") return dump;
+  }
+  for (const auto& [from, to] : moved)
+    if (!back.count(from)) placed[keyOf(from)] = " -\n";
+  static const char* hex = "0123456789abcdef";
+  std::string out = preamble;
+  for (Entry& e : mine) {
+    if (const auto p = placed.find(e.key); p != placed.end()) e.rest = p->second;
+    if (isPage(e.key))
+      for (const auto& [at, number] : markers(e.rest))
+        if (const auto m = moved.find(number); m != moved.end())
+          for (int d = 0; d < 8; ++d) e.rest[at + size_t(d)] = hex[(m->second >> (28 - 4 * d)) & 15];
+    out += e.key + e.rest;
+  }
+  return out;
+}
+
 // A live dump (Dump with LiveParts) for comparing with `reference`, an earlier live dump of the same walk
 // that undoing has returned to: only the objects the reference holds (an object a step made stays in its
 // list once nothing refers to it), without a picture's size where the reference had none yet (it is set
@@ -1359,7 +1468,7 @@ inline void LiftTestFunctionTimeout() {
 // The user's part on the boxes and dialogs a step meets, played from the step's own source (which stays
 // for those met later).
 struct StepPlayers {
-  StepPlayers(const QString& files, QObject* urlSink) : prompts(files), dialogs(urlSink) {}
+  StepPlayers(const QString& files, QObject* urlSink) : prompts(files), dialogs(urlSink) { dialogs.files = files; }
   Rng& Begin(uint64_t sub) {
     step.emplace(sub);
     prompts.rng = &*step;
@@ -1378,6 +1487,16 @@ struct StepPlayers {
   DialogPlayer dialogs;
   std::optional<Rng> step;
 };
+
+// The walk's home folder: an empty one of its own, so that a file a step writes there (a print to the
+// file the program proposes, a name typed without a folder) is seen, and never lands in the user's home.
+inline QString HomeOfItsOwn(const QString& folder) {
+  QDir().mkpath(folder);
+  qputenv("HOME", folder.toUtf8());
+  return folder;
+}
+// What the walk left in that home, besides hidden folders (the caches of the libraries it uses).
+inline QString LeftInHome(const QString& folder) { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", "); }
 
 // The book a walk starts on, written to file: "every" holds an object of every kind, "deep" a header and
 // a footer, a long page, nested tables and a protected page, any other name the sample e-book.
