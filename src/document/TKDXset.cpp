@@ -77,20 +77,31 @@ void TKDXset::UnregisterView(TKDXsetView* v) { views_.erase(std::remove(views_.b
 void TKDXset::DeleteObjects() {
   // Objects go by the hundred thousand, and what freeing each touches is seldom in the cache: it is
   // fetched a few objects ahead (the objects first, then the record blocks they point to).
-  constexpr size_t kObjectsAhead = 16, kRecordsAhead = 8;
+  // Their memory goes back to the object pool a run at a time (one hold of its lock for many objects),
+  // which every object comes from.
+  static_assert(sizeof(TKDXtesto) <= ObjectPool::kLargest);
+  constexpr size_t kObjectsAhead = 16, kRecordsAhead = 8, kRun = 64;
+  void* freed[kRun];
+  size_t nFreed = 0;
   for (auto& list : lists_) {
+    // Pages are larger than other objects: their destructor touches every line of them.
+    const size_t objectBytes = &list == &lists_[testoHtml] ? sizeof(TKDXtesto) : sizeof(TKDXoggetto);
     for (size_t i = 0; i < list.size(); ++i) {
-      if (i + kObjectsAhead < list.size() && list[i + kObjectsAhead]) ObjectPool::PrefetchForRelease(list[i + kObjectsAhead]);
+      if (i + kObjectsAhead < list.size() && list[i + kObjectsAhead])
+        ObjectPool::PrefetchForRelease(list[i + kObjectsAhead], objectBytes);
       if (i + kRecordsAhead < list.size() && list[i + kRecordsAhead])
         std::as_const(*list[i + kRecordsAhead]).Record().PrefetchForRelease();
       TKDXoggetto* o = list[i];
       if (!o) continue;
       o->MarkRegistered(false);
       o->SetOwner(nullptr);  // the cache is emptied below; nothing may reach back into this document
-      delete o;
+      o->~TKDXoggetto();
+      freed[nFreed++] = o;
+      if (nFreed == kRun) ObjectPool::ReleaseRun(freed, std::exchange(nFreed, 0));
     }
     list.clear();
   }
+  ObjectPool::ReleaseRun(freed, nFreed);
   for (FreeSlotIndex& f : freeSlots_) f.Clear();
 }
 

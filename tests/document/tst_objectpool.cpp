@@ -3,12 +3,18 @@
 #include <QtTest>
 
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "document/KdxTestSupport.h"
+#include "document/storage/DocumentHeader.h"
 #include "document/storage/ObjectPool.h"
 #include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "platform/UserPrompts.h"
+#include "support/DocumentObjects.h"
 
 using namespace vellum;
 
@@ -66,6 +72,85 @@ class TstObjectPool : public QObject {
     for (int i = 0; i < kObjects; ++i) QCOMPARE(objects[size_t(i)]->Index(), i);
     objects.clear();
     QVERIFY(ObjectPool::ChunkCount() <= before + 2);
+  }
+
+  // Slots taken a run at a time are slots like the others: aligned, apart across several chunks, and
+  // given back one by one or a run at a time (null entries skipped), after which their chunks go.
+  void runsOfSlots() {
+    for (size_t size : {size_t(1), size_t(112), size_t(296), ObjectPool::kLargest}) {
+      const size_t before = ObjectPool::ChunkCount();
+      std::vector<void*> slots(5000);
+      ObjectPool::AllocateRun(size, slots.data(), slots.size());
+      QVERIFY(ObjectPool::ChunkCount() >= before + 1);
+      for (size_t i = 0; i < slots.size(); ++i) {
+        QCOMPARE(reinterpret_cast<uintptr_t>(slots[i]) % alignof(std::max_align_t), uintptr_t(0));
+        std::memset(slots[i], int(i & 0xFF), size);
+      }
+      for (size_t i = 0; i < slots.size(); ++i) {
+        const auto* p = static_cast<const uint8_t*>(slots[i]);
+        QVERIFY2(p[0] == uint8_t(i & 0xFF) && p[size - 1] == uint8_t(i & 0xFF), qPrintable(QString::number(size)));
+      }
+      for (size_t i = 1; i < slots.size(); i += 2) ObjectPool::Release(std::exchange(slots[i], nullptr), size);
+      ObjectPool::ReleaseRun(slots.data(), slots.size());
+      QVERIFY2(ObjectPool::ChunkCount() <= before + 1, qPrintable(QString::number(size)));
+    }
+  }
+
+  // A loaded document takes its objects and its contents' streams from the pool and gives every slot
+  // back when it goes; so does a load refused halfway through the pages (the contents of the first two
+  // pages claim more than the file holds), the memory of the pages not made yet included.
+  void loadedDocumentsGiveTheirSlotsBack() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("pool.kdx").toStdString();
+    constexpr int kPages = 1500;
+    {
+      TKDXset doc;
+      for (int i = 0; i < kPages; ++i) {
+        TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+        page->SetName("page " + std::to_string(i));
+        page->SetFirstStreamText("<Z S0 >text of page " + std::to_string(i) + '\0');
+      }
+      for (int i = 0; i < 3000; ++i) kdxtest::AddObject(doc, keyword)->SetName("keyword " + std::to_string(i));
+      QVERIFY(doc.SaveToFile(path));
+    }
+    // After a first round the pool holds what it keeps between rounds; each further round leaves it so.
+    auto rounds = [](int count, const std::function<void()>& round) {
+      round();
+      const size_t settled = ObjectPool::ChunkCount();
+      for (int i = 0; i < count; ++i) round();
+      return ObjectPool::ChunkCount() <= settled;
+    };
+    const size_t before = ObjectPool::ChunkCount();
+    QVERIFY(rounds(10, [&] {
+      TKDXset loaded;
+      QVERIFY(loaded.LoadFromFile(path));
+      QCOMPARE(loaded.GetObject(keyword, 2999)->GetName(), std::string("keyword 2999"));
+      QCOMPARE(kdxtest::FirstContent(loaded.GetObject(testoHtml, kPages - 1)),
+               "<Z S0 >text of page " + std::to_string(kPages - 1) + '\0');
+      QVERIFY(ObjectPool::ChunkCount() >= before + 6);
+    }));
+
+    // Pages are the first kind: their records start right after the kind table, position first and
+    // length at 185, each relative to the end of the records.
+    std::vector<uint8_t> bytes = kdxtest::FileBytes(path);
+    const size_t records = DocumentHeader::kBytes + 26 * 12 + 4;
+    int32_t recordsBytes = 0;
+    std::memcpy(&recordsBytes, bytes.data() + records - 4, 4);
+    const int32_t pageBytes = RecordSizeOfKind(testoHtml);
+    const int32_t whole = static_cast<int32_t>(bytes.size() - records - size_t(recordsBytes));
+    for (int page = 0; page < 2; ++page) {
+      uint8_t* record = bytes.data() + records + size_t(page * pageBytes);
+      std::memset(record, 0, 4);
+      std::memcpy(record + 185, &whole, 4);
+    }
+    kdxtest::WriteBytes(path, bytes);
+    QVERIFY(rounds(30, [&] {
+      TKDXset refused;
+      QVERIFY(!refused.LoadFromFile(path));
+      QCOMPARE(refused.ObjectCount(testoHtml), 0);
+    }));
+    QCOMPARE(prompts.Texts(), std::vector<std::string>(31, "Error reading file: " + path));
   }
 
   // Threads taking and giving back slots at once never get the same slot.

@@ -58,7 +58,9 @@ struct Chunk {
   uint8_t* Slots();
 };
 
-constexpr size_t kFirstSlot = (sizeof(Chunk) + kAlign - 1) / kAlign * kAlign;
+constexpr size_t kLine = 64;
+constexpr size_t kFirstSlot = (sizeof(Chunk) + kLine - 1) / kLine * kLine;
+static_assert(kChunkBytes % kLine == 0);
 // Each slot starts with the address of its chunk; the object follows, aligned like the slot.
 constexpr size_t kSlotHead = kAlign;
 uint8_t* Chunk::Slots() { return reinterpret_cast<uint8_t*>(this) + kFirstSlot; }
@@ -110,14 +112,14 @@ size_t SlotSize(size_t size) { return (size == 0 ? kAlign : (size + kAlign - 1) 
 
 }  // namespace
 
-void* ObjectPool::Allocate(size_t size) {
-  if (size > kLargest) return ::operator new(size);
-  const size_t slot = kSlotHead + SlotSize(size);
-  Pool& pool = ThePool();
-  std::lock_guard<SpinLock> lock(pool.mutex);
+namespace {
+
+// A slot of slot bytes (head included), the pool's lock held.
+void* TakeSlot(Pool& pool, size_t slot) {
   Chunk* c = pool.withRoom[slot / kAlign];
   if (!c) {
-    void* memory = std::malloc(kChunkBytes);
+    // Aligned to a cache line, so that an object of a whole number of lines spans no more of them.
+    void* memory = std::aligned_alloc(kLine, kChunkBytes);
     if (!memory) throw std::bad_alloc();
     c = new (memory) Chunk;
     c->slot = slot;
@@ -140,16 +142,10 @@ void* ObjectPool::Allocate(size_t size) {
   return object;
 }
 
-void ObjectPool::Release(void* p, size_t size) noexcept {
-  if (!p) return;
-  if (size > kLargest) {
-    ::operator delete(p);
-    return;
-  }
+// Gives back the slot at p, the pool's lock held.
+void GiveSlot(Pool& pool, void* p) noexcept {
   Chunk* c;
   std::memcpy(&c, static_cast<uint8_t*>(p) - kSlotHead, sizeof(c));
-  Pool& pool = ThePool();
-  std::lock_guard<SpinLock> lock(pool.mutex);
   std::memcpy(p, &c->freed, sizeof(void*));
   c->freed = p;
   Poison(p, c->slot - kSlotHead);
@@ -164,6 +160,47 @@ void ObjectPool::Release(void* p, size_t size) noexcept {
     c->~Chunk();
     std::free(c);
   }
+}
+
+}  // namespace
+
+void* ObjectPool::Allocate(size_t size) {
+  if (size > kLargest) return ::operator new(size);
+  Pool& pool = ThePool();
+  std::lock_guard<SpinLock> lock(pool.mutex);
+  return TakeSlot(pool, kSlotHead + SlotSize(size));
+}
+
+void ObjectPool::Release(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (size > kLargest) {
+    ::operator delete(p);
+    return;
+  }
+  Pool& pool = ThePool();
+  std::lock_guard<SpinLock> lock(pool.mutex);
+  GiveSlot(pool, p);
+}
+
+void ObjectPool::AllocateRun(size_t size, void** out, size_t n) {
+  if (size > kLargest) throw std::bad_alloc();
+  const size_t slot = kSlotHead + SlotSize(size);
+  Pool& pool = ThePool();
+  std::lock_guard<SpinLock> lock(pool.mutex);
+  size_t i = 0;
+  try {
+    for (; i < n; ++i) out[i] = TakeSlot(pool, slot);
+  } catch (...) {
+    while (i > 0) GiveSlot(pool, out[--i]);
+    throw;
+  }
+}
+
+void ObjectPool::ReleaseRun(void* const* pieces, size_t n) noexcept {
+  Pool& pool = ThePool();
+  std::lock_guard<SpinLock> lock(pool.mutex);
+  for (size_t i = 0; i < n; ++i)
+    if (pieces[i]) GiveSlot(pool, pieces[i]);
 }
 
 size_t ObjectPool::ChunkCount() {

@@ -18,12 +18,21 @@ class ObjectPool {
   static void* Allocate(size_t size);
   // Gives back memory from Allocate with the same size; nullptr is ignored.
   static void Release(void* p, size_t size) noexcept;
+  // n pieces of memory for size bytes each (size at most kLargest) into out, taken under one hold of
+  // the pool's lock: a load makes its objects by the thousand. Throws std::bad_alloc when there is no
+  // memory (what was taken before is given back).
+  static void AllocateRun(size_t size, void** out, size_t n);
+  // Gives back n pieces of memory from Allocate or AllocateRun, each of at most kLargest bytes, under one
+  // hold of the lock; null entries are ignored.
+  static void ReleaseRun(void* const* pieces, size_t n) noexcept;
   // The chunks the pool holds now.
   static size_t ChunkCount();
-  // Asks the processor to fetch what releasing p will touch, ahead of a pass that releases many.
-  static void PrefetchForRelease(const void* p) {
-    __builtin_prefetch(static_cast<const char*>(p) - alignof(std::max_align_t), 1);
-    __builtin_prefetch(p, 1);
+  // Asks the processor to fetch what releasing p will touch, ahead of a pass that releases many; with
+  // size, the whole object of that many bytes (its destructor touches it).
+  static void PrefetchForRelease(const void* p, size_t size = 1) {
+    const char* c = static_cast<const char*>(p);
+    __builtin_prefetch(c - alignof(std::max_align_t), 1);
+    for (size_t at = 0; at < size; at += 64) __builtin_prefetch(c + at, 1);
   }
 };
 

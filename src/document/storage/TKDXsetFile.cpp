@@ -169,6 +169,54 @@ class TRecordRuns {
   long unviewed_ = 0;  // records read into the block and counted that no record views yet
 };
 
+// Memory for a kind's objects, taken from the object pool a run at a time (one hold of its lock for many
+// objects); what a run has left when the kind ends goes back.
+class TObjectRuns {
+ public:
+  TObjectRuns(size_t size, int32_t count) : size_(size), left_(count) {}
+  ~TObjectRuns() { ObjectPool::ReleaseRun(slots_ + next_, taken_ - next_); }
+  TObjectRuns(const TObjectRuns&) = delete;
+  TObjectRuns& operator=(const TObjectRuns&) = delete;
+  // Made in memory of the run; the memory goes back when T's constructor throws.
+  template <class T>
+  T* Make() {
+    if (next_ == taken_) {
+      const size_t n = std::clamp<int64_t>(left_, 1, int64_t(kRun));
+      ObjectPool::AllocateRun(size_, slots_, n);
+      taken_ = n, next_ = 0;
+      left_ -= int64_t(n);
+    }
+    void* memory = slots_[next_++];
+    try {
+      return ::new (memory) T;
+    } catch (...) {
+      ObjectPool::Release(memory, size_);
+      throw;
+    }
+  }
+
+ private:
+  static constexpr size_t kRun = 64;
+  size_t size_;
+  int64_t left_;
+  void* slots_[kRun];
+  size_t taken_ = 0, next_ = 0;
+};
+
+// The records of a load are looked at a few objects ahead of the one being made.
+constexpr int32_t kRecordsAhead = 4;
+
+// The bytes at the start of a kind's record that a load looks at: its status, its content fields and the
+// names it checks.
+int LookedAtOnLoad(int kind) {
+  const StreamFields f = StreamFieldsOfKind(kind);
+  int end = std::max({5, f.pos1, f.len1, f.pos2, f.len2}) + 4;
+  if (kind == immagine || kind == mappaClic) end = std::max(end, 94 + 76);
+  if (kind == zipLink || kind == genLink) end = std::max(end, 5 + 80);
+  if (kind == testoHtml) end = std::max(end, 200);
+  return end;
+}
+
 // A kind's records are viewed where they are read when each is no longer than an object's record; longer
 // ones (of no kind written today) are read one by one and copied.
 bool RecordsAreViewed(const KindTableEntry& e) { return e.size > 0 && e.size <= kRecordBytes; }
@@ -274,15 +322,17 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     auto& list = lists_[static_cast<size_t>(k)];
     list.reserve(list.size() + static_cast<size_t>(e.count));
     const bool viewed = RecordsAreViewed(e);
+    const int lookedAt = std::min(e.size, LookedAtOnLoad(k));
     const uint8_t* run = nullptr;  // the records [runFirst, runEnd) of the kind, read into a block
     int32_t runFirst = 0, runEnd = 0;
+    TObjectRuns objects(k == testoHtml ? sizeof(TKDXtesto) : sizeof(TKDXoggetto), e.size == 0 ? 0 : e.count);
     for (int32_t i = 0; i < e.count; ++i) {
       if (e.size == 0) {
         list.push_back(nullptr);  // nothing stored: an empty slot
         freeSlots_[static_cast<size_t>(k)].Mark(list.size() - 1);
         continue;
       }
-      std::unique_ptr<TKDXoggetto> owned(k == testoHtml ? new TKDXtesto : new TKDXoggetto);
+      std::unique_ptr<TKDXoggetto> owned(k == testoHtml ? objects.Make<TKDXtesto>() : objects.Make<TKDXoggetto>());
       TKDXoggetto* o = owned.get();
       o->SetKind(k);
       o->SetOwner(this);
@@ -295,6 +345,13 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
           run = runs.Read(at, e.size, runEnd - runFirst);
         }
         runs.TakeView();
+        // The read leaves a run's first records in memory but no longer in the processor's cache: the
+        // part of a record the load looks at (its status, content fields and names) is fetched a few
+        // objects ahead.
+        if (i + kRecordsAhead < runEnd) {
+          const uint8_t* ahead = run + size_t(e.size) * size_t(i + kRecordsAhead - runFirst);
+          for (int line = 0; line < lookedAt; line += 64) __builtin_prefetch(ahead + line);
+        }
         o->ReadRecord(run + size_t(e.size) * size_t(i - runFirst), e.size, true);
       } else {
         if (!records) records.emplace(file, fileSize);

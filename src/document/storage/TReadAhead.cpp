@@ -6,8 +6,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "document/storage/ObjectPool.h"
+
 namespace vellum {
 namespace {
+
+// The memory streams of a load's contents come from the object pool: a load makes them by the ten
+// thousand, and a document frees them together with its objects.
+class TLoadedStream final : public TMemoryStream {
+ public:
+  using TMemoryStream::TMemoryStream;
+  static void* operator new(size_t size) { return ObjectPool::Allocate(size); }
+  static void operator delete(void* p, size_t size) noexcept { ObjectPool::Release(p, size); }
+};
 
 // A block of n bytes for contents. The whole huge pages inside a large block are asked for as such where
 // the system gives them: its fresh memory then comes in a few faults instead of one per page.
@@ -74,6 +85,7 @@ const uint8_t* TReadAhead::Peek(int64_t pos, size_t n) {
 void TContentReads::ReadAll(TStream& file) {
   // Ranges this close together are read as one: reading the bytes between costs less than another read.
   constexpr int64_t kGap = 4096;
+  constexpr size_t kTargetsAhead = 8;
   // A file this program saved holds the contents in the order of their records: mostly nothing to sort.
   const auto byStart = [](const Range& a, const Range& b) { return a.start < b.start; };
   if (!std::is_sorted(ranges_.begin(), ranges_.end(), byStart)) std::stable_sort(ranges_.begin(), ranges_.end(), byStart);
@@ -88,8 +100,11 @@ void TContentReads::ReadAll(TStream& file) {
       file.Seek(runStart, SeekOrigin::Begin);
       file.ReadBuffer(block.get(), static_cast<size_t>(runEnd - runStart));
       for (size_t i = first; i < last; ++i) {
+        // The objects that take the streams were made long before: their fields are fetched ahead.
+        if (i + kTargetsAhead < last) __builtin_prefetch(ranges_[i + kTargetsAhead].target, 1);
         const Range& r = ranges_[i];
-        *r.target = std::make_unique<TMemoryStream>(block, block.get() + (r.start - runStart), static_cast<size_t>(r.length));
+        *r.target = std::unique_ptr<TMemoryStream>(
+            new TLoadedStream(block, block.get() + (r.start - runStart), static_cast<size_t>(r.length)));
       }
     } catch (const EStreamError&) {
       // The file changed under the load: these contents stay empty, as a range outside the file does.
