@@ -280,13 +280,29 @@ void TKDXbox::PaintBackground(QPainter& p, const QRect& r) {
 void TKDXbox::PaintRect(QPainter& p, const QRect& r) {
   if (UpdateCount() > 0) return;
   PaintBackground(p, r);
+  // A list paragraph's number and level count from the first paragraph of its list; a paragraph
+  // outside lists ends them all. So only the list paragraphs just before a painted one are counted,
+  // not every paragraph above it (a key typed at the end of a long page paints one line).
+  auto isList = [this](int32_t i) {
+    const uint8_t numbering = paragraphs_[static_cast<size_t>(i)]->Format().Numbering();
+    return numbering == nbNumbered || numbering == nbBullet;
+  };
   ListNumbering lists;
+  int32_t counted = 0;  // the paragraphs before this one have been counted
   for (int32_t i = 0; i < Count(); ++i) {
     TKDXparag& para = *paragraphs_[static_cast<size_t>(i)];
+    if (para.Bottom() < r.top() || para.Top() > r.bottom()) continue;
+    int32_t from = i;
+    while (from > counted && isList(from - 1)) --from;
+    if (from > counted) lists.Reset();  // a paragraph outside lists lies between
+    for (int32_t k = from; k < i; ++k) {
+      const TKDXparag& before = *paragraphs_[static_cast<size_t>(k)];
+      lists.Next(before.Format().Numbering(), before.Format().LeftMargin());
+    }
     const ListNumbering::Item item = lists.Next(para.Format().Numbering(), para.Format().LeftMargin());
+    counted = i + 1;
     para.Number = item.number;
     para.ListLevel = item.level;
-    if (para.Bottom() < r.top() || para.Top() > r.bottom()) continue;
     para.Paint(p, i, INT64_MIN, INT64_MAX, &r);
   }
   if (caret_) caret_->PaintInBox(p);

@@ -221,6 +221,42 @@ class TstPage : public QObject {
                   ColorFromRef(box.BackColor())));
   }
 
+  // A paint of one paragraph's band numbers a list paragraph as the paint of the whole page does: its
+  // count starts at the first paragraph of its list (a nested list counts apart, the outer one goes on
+  // after it), however far down the page the band lies; a paragraph outside lists starts the count anew.
+  void listParagraphPaintedAloneKeepsItsNumber() {
+    std::string t;
+    for (int i = 0; i < 3; ++i) t += "<Z S0 >plain " + std::to_string(i);
+    for (int i = 0; i < 6; ++i) t += "<Z S0 N6 >first list " + std::to_string(i);
+    for (int i = 0; i < 3; ++i) t += "<Z S0 N6 l20 >nested " + std::to_string(i);
+    for (int i = 0; i < 3; ++i) t += "<Z S0 N6 >first list again " + std::to_string(i);
+    t += "<Z S0 >plain between";
+    for (int i = 0; i < 4; ++i) t += "<Z S0 N10 >bullet " + std::to_string(i);
+    for (int i = 0; i < 4; ++i) t += "<Z S0 N6 >second list " + std::to_string(i);
+    Scene s(t + std::string(1, '\0'));
+    TKDXbox& box = s.Box();
+    QCOMPARE(box.Count(), 24);
+    QCOMPARE(box.Paragraph(8)->Format().Numbering(), nbNumbered);
+    const QColor background = ColorFromRef(box.BackColor());
+    auto paint = [&](const QRect& r) {
+      QImage img(box.size(), QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::magenta);
+      QPainter p(&img);
+      p.setClipRect(r);
+      box.PaintRect(p, r);
+      return img.copy(r);
+    };
+    const QImage whole = paint(box.rect());
+    QVERIFY(Inked(whole, QRect(0, box.Paragraph(20)->Top(), 40, box.Paragraph(20)->Bottom() - box.Paragraph(20)->Top()),
+                  background));  // the number stands before the text
+    for (int32_t i = 0; i < box.Count(); ++i) {
+      const TKDXparag& para = *box.Paragraph(i);
+      const QRect band(0, para.Top(), box.width(), para.Bottom() - para.Top());
+      QVERIFY(!band.isEmpty());
+      QVERIFY2(paint(band) == whole.copy(band), qPrintable(QString("paragraph %1").arg(i)));
+    }
+  }
+
   void typedWordIsUndoneByteForByte() {
     Scene s(PageText(3, "alpha beta"));
     TKDXbox& box = s.Box();
