@@ -168,7 +168,7 @@ void FormatToolbars::ShowCaretFormat(const CaretFormat& f) {
 // A name longer than its box shows its beginning (a line edit set from code shows its end), unless the
 // user is typing in it.
 void FormatToolbars::ShowNameStart(QComboBox* box) {
-  if (QLineEdit* edit = box->lineEdit(); edit && !edit->hasFocus()) edit->setCursorPosition(0);
+  if (QLineEdit* edit = box->lineEdit(); edit && !edit->hasFocus() && edit->cursorPosition() != 0) edit->setCursorPosition(0);
 }
 
 void FormatToolbars::FillStyleCombo() {
@@ -188,8 +188,12 @@ void FormatToolbars::FillStyleCombo() {
 // The list's current row follows the shown name: opening the list and taking its highlighted row picks
 // the style shown, never the first of the list.
 void FormatToolbars::ShowStyleName(const QString& name) {
+  const int current = parStyle_->currentIndex();
+  if (parStyle_->currentText() == name && current >= 0 && parStyle_->itemText(current) == name) return;
   parStyle_->setCurrentIndex(parStyle_->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
-  parStyle_->setEditText(name);
+  // The same name again (the caret moved on in the paragraph) leaves the field as it is: set anew, it
+  // would paint again at every key.
+  if (parStyle_->currentText() != name) parStyle_->setEditText(name);
 }
 
 // ---------------------------------------------------------------------------------------------- characters

@@ -70,6 +70,7 @@ void TFFontComboBox::SetFontName(const QString& name) {
     // Until the list is there, an editable box shows the name as it is; the fill selects its entry.
     if (!isEditable()) PopulateList();
     else {
+      if (name == currentText()) return;  // set again, the box would paint again at every key
       setEditText(name);
       ChangeStep();
       return;

@@ -25,11 +25,14 @@ CaretFormat ReadCaretFormat(TKDXbox* box) {
   f.styleName = para->GetStyleName();
   f.text = true;
   f.selection = box->SelExists;
-  f.fontName = chars->GetFontName();
-  f.size = chars->GetSize();
-  f.color = chars->GetColor();
-  f.style = chars->GetStyleBits();
-  f.position = chars->GetPosition();
+  // The format at the caret, pending values first, read once for its five values.
+  TMyFont font;
+  chars->AssignTo(font);
+  f.fontName = font.Name;
+  f.size = font.Size;
+  f.color = font.Color;
+  f.style = font.Style;
+  f.position = font.Position;
   f.linkHint = "Link";
   if (TKDXoggetto* link = chars->GetLink()) {
     f.inLink = true;

@@ -32,8 +32,13 @@ void TOvMarker::SetDisabled(bool on) {
 }
 
 void TOvMarker::Place() {
-  if (pos().x() != State.left) move(State.left, y());
-  update();
+  if (pos().x() != State.left) move(State.left, y());  // a move repaints both places
+  // Set again to the same place (the caret's paragraph is measured at every key) it stays as painted;
+  // only going out of range or back changes its look.
+  if (State.outOfRange != shownOutOfRange_) {
+    shownOutOfRange_ = State.outOfRange;
+    update();
+  }
 }
 
 void TOvMarker::paintEvent(QPaintEvent*) {

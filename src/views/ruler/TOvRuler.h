@@ -59,6 +59,7 @@ class TOvMarker : public QWidget {
   int shape_;
   bool disabled_ = false;
   bool dragging_ = false;
+  bool shownOutOfRange_ = false;  // the look it was last given
   int grabHot_ = 0;  // where the mouse took the marker, from its hot spot
 };
 
