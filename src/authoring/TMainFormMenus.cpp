@@ -253,62 +253,80 @@ void TMainForm::PreparePageChoiceMenu(QMenu* menu) {
   separator->setVisible(pages);
 }
 
-void TMainForm::BuildEffectButtons() {
-  struct Effects {
-    ToolbarId bar;
-    const char* name;
-    const char* menu;
-    const char* tip;
-    bool pictures;
-  };
-  for (const Effects& kind : {Effects{ToolbarId::Format, "BPluginText", "PopupMenuPluginT", "Text effects", false},
-                              Effects{ToolbarId::Image, "BPluginImg", "PopupMenuPluginI", "Image effects", true}}) {
-    const std::vector<EffectPlugin> effects = ReadEffectPlugins(kind.pictures);
-    auto* button = new QToolButton(Toolbar(kind.bar));
-    button->setObjectName(kind.name);
-    button->setToolTip(kind.tip);
-    button->setText("Fx");
-    button->setAutoRaise(true);
-    button->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(button);
-    menu->setObjectName(kind.menu);
-    for (const EffectPlugin& effect : effects) {
-      QAction* item = menu->addAction(ToUnicode(effect.name));
-      const bool pictures = kind.pictures;
-      connect(item, &QAction::triggered, this, [this, effect, pictures] {
-        if (!state_.ready) return;
-        CommandContext c = Context();
-        RunCommand([&] { pictures ? RunImageEffect(c, effect) : RunTextEffect(c, effect); });
-        RefreshCommandState();
-      });
-    }
-    button->setMenu(menu);
-    Toolbar(kind.bar)->addWidget(button)->setVisible(!effects.empty());
+namespace {
+
+struct EffectKind {
+  const char* name;
+  const char* menu;
+  const char* tip;
+  bool pictures;
+};
+constexpr EffectKind kTextEffects{"BPluginText", "PopupMenuPluginT", "Text effects", false};
+constexpr EffectKind kImageEffects{"BPluginImg", "PopupMenuPluginI", "Image effects", true};
+
+// The "Fx" button of a bar: the effect programs of that kind in its menu; hidden when there are none.
+void AddEffectButton(TMainForm& w, QToolBar& bar, const EffectKind& kind) {
+  const std::vector<EffectPlugin> effects = ReadEffectPlugins(kind.pictures);
+  auto* button = new QToolButton(&bar);
+  button->setObjectName(kind.name);
+  button->setToolTip(kind.tip);
+  button->setText("Fx");
+  button->setAutoRaise(true);
+  button->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(button);
+  menu->setObjectName(kind.menu);
+  for (const EffectPlugin& effect : effects) {
+    QAction* item = menu->addAction(ToUnicode(effect.name));
+    const bool pictures = kind.pictures;
+    QObject::connect(item, &QAction::triggered, &w, [&w, effect, pictures] {
+      if (!w.State().ready) return;
+      CommandContext c = w.Context();
+      RunCommand([&] { pictures ? RunImageEffect(c, effect) : RunTextEffect(c, effect); });
+      w.RefreshCommandState();
+    });
   }
+  button->setMenu(menu);
+  bar.addWidget(button)->setVisible(!effects.empty());
 }
 
+}  // namespace
+
+// The text effects' button; the picture effects' one comes with the Images bar's other buttons.
+void TMainForm::BuildEffectButtons() { AddEffectButton(*this, *Toolbar(ToolbarId::Format), kTextEffects); }
+
 void TMainForm::BuildToolbars() {
-  for (int b = 0; b < static_cast<int>(ToolbarId::None); ++b) {
-    const auto bar = static_cast<ToolbarId>(b);
-    auto* t = new TOvToolBar97(ToolbarTitle(bar), this);
-    t->setObjectName(ToolbarName(bar));
-    t->setIconSize(QSize(20, 20));
-    toolbars_[static_cast<size_t>(b)] = t;
+  auto fill = [this](TOvToolBar97& t, ToolbarId bar) {
     for (CommandId id : ToolbarLayout(bar)) {
       if (id == kToolbarSeparator) {
-        t->addSeparator();
+        t.addSeparator();
       } else if (id == CommandId::UndoDrop) {
-        undoDrop_ = new QToolButton(t);
+        undoDrop_ = new QToolButton(&t);
         undoDrop_->setObjectName(CommandInfoOf(id).name);
         undoDrop_->setArrowType(Qt::DownArrow);
         undoDrop_->setAutoRaise(true);
         undoDrop_->setFixedWidth(14);
         undoDrop_->setToolTip(CommandInfoOf(id).hint);
         connect(undoDrop_, &QToolButton::clicked, this, [this] { Run(CommandId::UndoDrop); });
-        t->addWidget(undoDrop_)->setObjectName("UndoDropAction");
+        t.addWidget(undoDrop_)->setObjectName("UndoDropAction");
       } else {
-        t->addAction(Action(id));
+        t.addAction(Action(id));
       }
+    }
+    if (bar == ToolbarId::Image) AddEffectButton(*this, t, kImageEffects);
+  };
+  for (int b = 0; b < static_cast<int>(ToolbarId::None); ++b) {
+    const auto bar = static_cast<ToolbarId>(b);
+    auto* t = new TOvToolBar97(ToolbarTitle(bar), this);
+    t->setObjectName(ToolbarName(bar));
+    t->setIconSize(QSize(20, 20));
+    toolbars_[static_cast<size_t>(b)] = t;
+    // The bars of objects and insertions are hidden at start and often never shown: their buttons are
+    // made when they first show. The others show at start and hold controls of their own.
+    if (bar == ToolbarId::Image || bar == ToolbarId::Table || bar == ToolbarId::Insertions || bar == ToolbarId::Floating) {
+      t->setVisible(false);
+      t->FillWhenFirstShown([fill, bar](TOvToolBar97& shown) { fill(shown, bar); });
+    } else {
+      fill(*t, bar);
     }
   }
   // Two rows: the file, history and page bars above, the text and object bars below, so that the

@@ -123,9 +123,11 @@ class TstCommands : public QObject {
     w.show();
     QVERIFY(w.State().editMode);
     std::map<CommandId, std::vector<ToolbarId>> bars;
-    for (int b = 0; b < int(ToolbarId::None); ++b)
+    for (int b = 0; b < int(ToolbarId::None); ++b) {
+      w.Toolbar(ToolbarId(b))->setVisible(true);  // a bar hidden at start gets its buttons when it shows
       for (CommandId id : ToolbarLayout(ToolbarId(b)))
         if (id != kToolbarSeparator) bars[id].push_back(ToolbarId(b));
+    }
     int placed = 0;
     for (const CommandInfo& info : CommandTable()) {
       if (info.id == CommandId::UndoDrop) continue;  // the arrow is a button of its own

@@ -5,15 +5,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "authoring/CommandState.h"
+#include "authoring/CommandTable.h"
 #include "authoring/EditedObject.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "support/AuthoringHome.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "textbox/BoxCells.h"
 #include "textbox/TKDXbox.h"
@@ -118,6 +121,107 @@ class TstObjectState : public QObject {
     QVERIFY(w.State().modified);  // the anchor went in
     QVERIFY(shown(MenuId::Insert));
     w.State().modified = false;
+  }
+
+  // The object and insertion bars are hidden at start and get their buttons when they first show: by a
+  // click on a picture or into a table's cell, by the tool bars' pop-up menu, in the place a saved layout
+  // gives them. Whichever route shows a bar first, it shows every button of its layout, each enabled as
+  // its command is right away.
+  void objectBarsComeWithTheirButtons_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("bar");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("area");
+    const int top = int(Qt::TopToolBarArea), left = int(Qt::LeftToolBarArea);
+    QTest::newRow("click on a picture") << "picture" << int(ToolbarId::Image) << true << top;
+    QTest::newRow("click into a cell") << "cell" << int(ToolbarId::Table) << true << top;
+    QTest::newRow("pop-up menu, Insertions") << "popup" << int(ToolbarId::Insertions) << false << top;
+    QTest::newRow("pop-up menu, Images") << "popup" << int(ToolbarId::Image) << false << top;
+    QTest::newRow("saved layout, then a picture") << "layout picture" << int(ToolbarId::Image) << true << left;
+    QTest::newRow("saved layout, then a cell") << "layout cell" << int(ToolbarId::Table) << true << left;
+  }
+  void objectBarsComeWithTheirButtons() {
+    QFETCH(QString, route);
+    QFETCH(int, bar);
+    QFETCH(bool, enabled);
+    QFETCH(int, area);
+    const ToolbarId id = ToolbarId(bar);
+    WriteOption("LastFile", "");
+    WriteOption("NotSaveTool", "0");
+    if (route.startsWith("layout")) {
+      // The last run left the bar at the window's left side.
+      TMainForm before(ParseCommandLine({sample_}));
+      before.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&before));
+      before.addToolBar(Qt::LeftToolBarArea, before.Toolbar(id));
+      before.State().modified = false;
+      QVERIFY(before.close());
+    }
+    TMainForm w(ParseCommandLine({sample_}));
+    w.resize(1400, 720);  // wide enough for the bar beside the format bars, with no overflow arrow
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    TOvToolBar97* shown = w.Toolbar(id);
+    QVERIFY(!shown->isVisible());
+    TKDXCustomFrameSet& editor = *w.Editor();
+    editor.SetMainPageNumber(2);
+    QCoreApplication::processEvents();
+    TKDXbox* main = editor.FrameList().front() ? dynamic_cast<TKDXbox*>(editor.FrameList().front()->MainBox()) : nullptr;
+    QVERIFY(main);
+    TMyyImage* picture = main->findChild<TMyyImage*>();
+    TMyyTable* table = main->findChild<TMyyTable*>();
+    QVERIFY(picture && table && table->CellBoxAt(0, 0));
+    if (route.endsWith("picture")) {
+      QPoint on(2, 2);
+      for (int y = 2; y < picture->height() && picture->childAt(on); y += 4) on = QPoint(2, y);
+      hand::Press(&w, hand::InWindow(picture, on));
+      hand::Release(&w, hand::InWindow(picture, on));
+      QTRY_COMPARE(editor.ActiveControl(), static_cast<QWidget*>(picture));
+    } else if (route.endsWith("cell")) {
+      TKDXbox* cell = table->CellBoxAt(0, 0);
+      hand::Press(&w, hand::InWindow(cell, QPoint(4, 4)));
+      hand::Release(&w, hand::InWindow(cell, QPoint(4, 4)));
+      QTRY_COMPARE(editor.ActiveControl(), static_cast<QWidget*>(cell));
+    } else {
+      // A right click on the file bar opens the menu of tool bars; the bar's item is clicked.
+      QToolBar* file = w.Toolbar(ToolbarId::File);
+      const QPoint at = hand::InWindow(file, QPoint(file->width() - 4, file->height() / 2));
+      hand::Press(&w, at, Qt::RightButton);
+      hand::Release(&w, at, Qt::RightButton);
+      QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      QAction* item = nullptr;
+      for (QAction* a : menu->actions())
+        if (a->text() == shown->windowTitle()) item = a;
+      QVERIFY(item && !item->isChecked());
+      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    }
+    QCoreApplication::processEvents();
+    QTRY_VERIFY(shown->isVisible());
+    QCOMPARE(int(w.toolBarArea(shown)), area);
+    QCOMPARE(shown->isEnabled(), enabled);
+    QList<QAction*> expected;
+    for (CommandId c : ToolbarLayout(id))
+      if (c != kToolbarSeparator) expected << w.Action(c);
+    QList<QAction*> buttons;
+    for (QAction* a : shown->actions())
+      if (!a->isSeparator() && qobject_cast<QToolButton*>(shown->widgetForAction(a)) &&
+          shown->widgetForAction(a)->objectName().isEmpty())
+        buttons << a;
+    QCOMPARE(buttons, expected);
+    int usable = 0;
+    for (QAction* a : expected) {
+      QWidget* button = shown->widgetForAction(a);
+      QVERIFY(button);
+      QTRY_VERIFY2(button->isVisible(), qPrintable(QString("%1 %2 %3x%4").arg(a->text()).arg(shown->x()).arg(shown->width()).arg(w.width())));  // the bar's next layout, before its paint
+      QCOMPARE(button->isEnabled(), enabled && a->isEnabled());
+      usable += button->isEnabled();
+    }
+    QCOMPARE(usable > 0, enabled);  // the object's own commands are there to use
+    if (id == ToolbarId::Image) QVERIFY(shown->findChild<QToolButton*>("BPluginImg"));
+    w.State().modified = false;
+    WriteOption("NotSaveTool", "");
   }
 
   // The status bar in edit mode: panel 3 names the page and frame of the text box or says what the

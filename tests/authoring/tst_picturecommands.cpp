@@ -24,6 +24,7 @@
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/TMainForm.h"
+#include "authoring/widgets/TOvToolBar97.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/OptionStore.h"
@@ -699,8 +700,7 @@ class TstPictureCommands : public QObject {
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
     auto* textButton = w.findChild<QToolButton*>("BPluginText");
-    auto* imageButton = w.findChild<QToolButton*>("BPluginImg");
-    QVERIFY(textButton && textButton->menu() && imageButton && imageButton->menu());
+    QVERIFY(textButton && textButton->menu());
     QStringList captions;
     for (QAction* a : textButton->menu()->actions()) captions << a->text();
     QCOMPARE(captions, QStringList{"Banner"});
@@ -739,6 +739,9 @@ class TstPictureCommands : public QObject {
     write(QImage(25, 25, QImage::Format_RGB32));
     w.Editor()->SetActiveControl(views[0]);
     w.RefreshCommandState();
+    // The Images bar, shown for the picture, holds the picture effects' button.
+    auto* imageButton = w.Toolbar(ToolbarId::Image)->findChild<QToolButton*>("BPluginImg");
+    QVERIFY(imageButton && imageButton->menu());
     imageButton->menu()->actions().front()->trigger();
     QCoreApplication::processEvents();
     QCOMPARE(runs, 2);

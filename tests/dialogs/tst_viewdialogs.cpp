@@ -166,6 +166,9 @@ class TstViewDialogs : public QObject {
       d.ListaTool->setCurrentRow(Lines(d.ListaTool).indexOf(table->windowTitle()));
       d.RGsel->button(vmEverVisible)->click();
       QVERIFY(table->isVisible());
+      // Shown first from here, the bar comes with its buttons.
+      QVERIFY(table->widgetForAction(w->Action(CommandId::TableProperties)));
+      QVERIFY(table->widgetForAction(w->Action(CommandId::AddRowsColumns)));
       d.BOk->click();
     };
     w->Action(CommandId::ToolbarsDialog)->trigger();

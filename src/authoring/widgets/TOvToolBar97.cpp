@@ -25,8 +25,27 @@ void TOvToolBar97::setVisible(bool visible) {
   Apply();
 }
 
+void TOvToolBar97::FillWhenFirstShown(std::function<void(TOvToolBar97&)> fill) {
+  fill_ = std::move(fill);
+  if (isVisible()) Fill();
+}
+
+void TOvToolBar97::showEvent(QShowEvent* event) {
+  Fill();  // shown with its window without being asked to show itself
+  QToolBar::showEvent(event);
+}
+
+void TOvToolBar97::Fill() {
+  if (!fill_) return;
+  auto fill = std::move(fill_);
+  fill_ = nullptr;
+  fill(*this);
+}
+
 void TOvToolBar97::Apply() {
-  QToolBar::setVisible(mode_ == vmEverVisible || (mode_ == vmAuto && wanted_ && !disabled_));
+  const bool shown = mode_ == vmEverVisible || (mode_ == vmAuto && wanted_ && !disabled_);
+  if (shown) Fill();
+  QToolBar::setVisible(shown);
 }
 
 ToolbarLayoutBatch::ToolbarLayoutBatch(QWidget& window) {

@@ -4,6 +4,8 @@
 #pragma once
 #include <QToolBar>
 
+#include <functional>
+
 namespace vellum {
 
 enum TVisibleMode { vmEverInvisible = 0, vmEverVisible = 1, vmAuto = 2 };
@@ -18,9 +20,19 @@ class TOvToolBar97 : public QToolBar {
   bool Disabled() const { return disabled_; }
   void SetDisabled(bool disabled);
   void setVisible(bool visible) override;
+  // A bar hidden at start gets its buttons when it first shows, by whatever route (the window, the
+  // tool bars' pop-up menu, the toolbars dialog, a restored layout): it stands in the window empty, in
+  // its place, until then.
+  void FillWhenFirstShown(std::function<void(TOvToolBar97&)> fill);
+  // Gives the bar its buttons now if it has not got them yet.
+  void Fill();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void Apply();
+  std::function<void(TOvToolBar97&)> fill_;
   TVisibleMode mode_ = vmAuto;
   bool disabled_ = false;
   bool wanted_ = true;  // what the window asked for last
