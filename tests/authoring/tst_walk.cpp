@@ -349,7 +349,7 @@ class AuthoringWalk : public walk::Program {
       const auto entry = atDepth_.find(depth);
       if (entry != atDepth_.end() && entry->second.top == top && depth > 0) {
         const std::string was = walk::ForUndoCompare(entry->second.live, entry->second.live, entry->second.framesOut);
-        const std::string now = walk::ForUndoCompare(entry->second.live, live, entry->second.framesOut);
+        const std::string now = walk::ForUndoCompare(entry->second.live, walk::InSlotsOf(live, entry->second.live), entry->second.framesOut);
         if (was != now) {
           evidence_ = Evidence("when the history last held these steps", was, "after the undo", now);
           return QString("undoing (%1) does not give back what the e-book held with %2 steps in the history: ").arg(caption).arg(depth) +
@@ -618,7 +618,26 @@ class AuthoringWalk : public walk::Program {
     departed_ = false;
   }
 
-  void Rebase() { opened_ = walk::Dump(w_->Document(), true); }
+  // Where undoing everything must return to. A shown page's inline objects are taken as their views hold
+  // them: a picture's area moved reaches the picture's record only when the page is stored (as undoing
+  // everything does before its comparison), and a page unloading can empty the history before that.
+  void Rebase() {
+    walk::LiveParts views;
+    const TKDXset& doc = w_->Document();
+    for (QWidget* widget : w_->findChildren<QWidget*>()) {
+      auto* box = dynamic_cast<TKDXbox*>(widget);
+      if (!box || box->IsTableCell() || !box->Page()) continue;
+      for (int32_t i = box->FirstOwn(); i < box->Count() - box->TrailingCount; ++i)
+        for (const int32_t ref : box->Paragraph(i)->Objects()) {
+          const TKDXoggetto* model = box->InlineModel(ref);
+          if (!model || model->Index() < 0) continue;
+          if (InlineObjectView* view = box->Objects().View(ref)) view->StoreViewIntoObject();
+          const TKDXoggetto* record = doc.GetObject(model->Kind(), model->Index());
+          if (record && record->GetName() == model->GetName()) views.objects[{model->Kind(), model->Index()}] = model;
+        }
+    }
+    opened_ = walk::Dump(doc, true, &views);
+  }
 
 
   void FocusEditor() {
@@ -663,9 +682,10 @@ class AuthoringWalk : public walk::Program {
       }
     } else if (!yes && !no && file == baseFile) {
       // Objects made without a change (the empty page tree the print dialog makes) are no change: what
-      // the file holds is compared.
+      // the file holds is compared, with the objects that storing the pages shown moved to other free
+      // slots in the slots the file has them in.
       const std::string opened = walk::Dump(w_->Document(), true);
-      const std::string again = walk::ObjectsHeldBy(opened, opened), before = walk::ObjectsHeldBy(opened, closedText);
+      const std::string again = walk::ObjectsHeldBy(opened, opened), before = walk::ObjectsHeldBy(opened, walk::InSlotsOf(closedText, opened));
       if (again != before) {
         evidence_ = Evidence("closed", before, "opened again", again);
         undoFailure_ = "closing asked nothing, but the e-book closed held what the file does not: " + walk::FirstDifference(before, again);
@@ -687,7 +707,8 @@ class AuthoringWalk : public walk::Program {
     if (!undoReaches_ || w_->Document().UndoHistory().CanUndo()) return;
     CommandContext c = w_->Context();
     StoreEditedPages(c);
-    const std::string was = walk::ObjectsHeldBy(opened_, opened_), now = walk::ObjectsHeldBy(opened_, walk::Dump(w_->Document(), true));
+    const std::string was = walk::ObjectsHeldBy(opened_, opened_),
+                      now = walk::ObjectsHeldBy(opened_, walk::InSlotsOf(walk::Dump(w_->Document(), true), opened_));
     if (now != was) {
       evidence_ = Evidence("as opened", was, "after undoing every step", now);
       undoFailure_ = "undoing every step does not give back the e-book as opened: " + walk::FirstDifference(was, now);
@@ -746,10 +767,13 @@ class TstAuthoringWalk : public QObject {
     QDir().mkpath(work);
     QDir::setCurrent(work);
     qputenv("VELLUM_WALK_OUT", QDir(out).absolutePath().toUtf8());
+    const QString home = walk::HomeOfItsOwn(home_.path() + "/user");
     AuthoringWalk program(home_.path(), &sink_);
     QString report;
     const bool ok = walk::RunFromEnvironment(program, {"sample", "every", "deep"}, report);
     QVERIFY2(ok, qPrintable(report));
+    const QString left = walk::LeftInHome(home);
+    QVERIFY2(left.isEmpty(), qPrintable("the walk wrote into the home folder: " + left));
   }
 };
 
