@@ -15,6 +15,7 @@
 #include "authoring/TMainForm.h"
 #include "authoring/TTipForm.h"
 #include "authoring/install/AuthoringRegistration.h"
+#include "authoring/widgets/ToolbarPictures.h"
 #include "common/OptionStore.h"
 #include "common/system/AfterFirstPaint.h"
 #include "common/system/BackgroundWrites.h"
@@ -108,6 +109,7 @@ void ApplyCrashGuard() {
 
 bool AuthoringStartup(const StartRequest& request) {
   QApplication::setApplicationDisplayName(QString::fromStdString(request.title));
+  ReadBarArrowsWhenPainted();
   const std::string program = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
   if (request.isInitSwitch) install::DoInit(program);
   if (request.isDeinstSwitch) install::DoDeinst(program, CurrentExitAction());

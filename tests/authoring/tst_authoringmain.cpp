@@ -1,10 +1,14 @@
 // Start-up of the authoring program: the command line read into a start request, the crash guard and
 // the exit action.
+#include <QProxyStyle>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QWidget>
 #include <QtTest>
 
 #include "authoring/AuthoringMain.h"
+#include "authoring/TMainForm.h"
+#include "authoring/widgets/TOvToolBar97.h"
 #include "authoring/install/AuthoringRegistration.h"
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
@@ -14,6 +18,7 @@
 #include "common/system/BackgroundWrites.h"
 #include "common/system/ProgramProfile.h"
 #include "support/HeldBackgroundWrites.h"
+#include "support/LoadedLibraries.h"
 
 using namespace vellum;
 
@@ -23,6 +28,35 @@ class TstAuthoringMain : public QObject {
   Q_OBJECT
  private Q_SLOTS:
   void initTestCase() { SetProgramProfile(ProgramProfile::Authoring); }
+
+  // Making the main window's menu bar and tool bars reads no picture file: the style's pictures of their
+  // overflow arrows, read through the image format plug-ins, are read when an arrow first shows, and
+  // they are the style's own then. (First of this program's tests: none before it reads a picture.)
+  void barArrowsAreReadWhenFirstShown() {
+    const QStringList plugins{"libqico", "libqgif", "libqjpeg"};
+    auto pluginLoaded = [&] {
+      for (const QString& name : plugins)
+        if (kdxtest::LibraryLoaded(name.toStdString())) return true;
+      return false;
+    };
+    QVERIFY(!pluginLoaded());
+    QVERIFY(AuthoringStartup(ParseCommandLine({})));
+    TMainForm w(ParseCommandLine({}));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCoreApplication::processEvents();
+    QVERIFY(!pluginLoaded());
+    w.resize(260, 400);  // too narrow for the file bar: its arrow shows
+    QToolButton* arrow = w.Toolbar(ToolbarId::File)->findChild<QToolButton*>("qt_toolbar_ext_button");
+    QVERIFY(arrow);
+    QTRY_VERIFY(arrow->isVisible());
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(style && style->baseStyle());
+    const QImage expected = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(arrow->icon().pixmap(16, 16).toImage(), expected);
+    w.State().modified = false;
+  }
 
   void commandLine_data() {
     QTest::addColumn<std::vector<std::string>>("args");

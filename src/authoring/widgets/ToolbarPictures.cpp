@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include <cstring>
 #include <functional>
@@ -304,7 +306,53 @@ class ThemeFirstEngine : public QIconEngine {
   QIcon drawn_;
 };
 
+// The style's own picture of an icon, read when the icon is first painted.
+class StyleIconEngine : public QIconEngine {
+ public:
+  StyleIconEngine(QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
+  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
+    Icon().paint(p, r, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().pixmap(size, mode, state); }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().actualSize(size, mode, state); }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return Icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Icon().availableSizes(mode, state); }
+  bool isNull() override { return false; }
+  QIconEngine* clone() const override { return new StyleIconEngine(*this); }
+
+ private:
+  const QIcon& Icon() {
+    if (!read_ && style_) icon_ = style_->standardIcon(which_);
+    read_ = true;
+    return icon_;
+  }
+  QPointer<QStyle> style_;
+  QStyle::StandardPixmap which_;
+  QIcon icon_;
+  bool read_ = false;
+};
+
+// The application's style, but for the arrows of tool bars and menu bars that run out of room: every bar
+// has one, rarely shown, and the style's picture of it is read from image files (which loads the image
+// format plug-ins); it is read when the arrow is first painted instead.
+class LazyArrowsStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+      return QIcon(new StyleIconEngine(baseStyle(), which));
+    return QProxyStyle::standardIcon(which, option, widget);
+  }
+};
+
 }  // namespace
+
+void ReadBarArrowsWhenPainted() {
+  if (dynamic_cast<LazyArrowsStyle*>(QApplication::style())) return;
+  QApplication::setStyle(new LazyArrowsStyle(QApplication::style()->name()));
+}
 
 bool ThemeReady() {
   if (!themeLookedAt) LookAtThemeSoon();

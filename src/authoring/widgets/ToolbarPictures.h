@@ -19,5 +19,8 @@ QIcon DrawnPicture(const char* name);
 // theme is looked at once the event loop runs after the first picture was asked for: until then, and
 // for the window's first paint, the drawing shows.
 QIcon ToolbarPicture(const char* name);
+// The application's style reads its pictures of the tool bars' and menu bar's overflow arrows when an
+// arrow is first painted, not when each bar is made. Once per application, before its windows.
+void ReadBarArrowsWhenPainted();
 
 }  // namespace vellum
