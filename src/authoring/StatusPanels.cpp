@@ -1,6 +1,9 @@
 // The status panels of the control being edited.
 #include "authoring/StatusPanels.h"
 
+#include <QFontMetrics>
+#include <algorithm>
+
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -116,6 +119,33 @@ StatusPanels DescribeEditedControl(const QWidget* control, const TKDXset& docume
     p.known = false;
   }
   return p;
+}
+
+TStatusPanel::TStatusPanel(int minimumWidth, QWidget* parent) : QLabel(parent), minimumWidth_(minimumWidth) {
+  setFixedSize(SizeFor(QString()));
+}
+
+void TStatusPanel::SetPanelText(const QString& text) {
+  if (text == this->text()) return;
+  setText(text);  // the size being fixed, only the panel repaints
+  const QSize size = SizeFor(text);
+  if (size != minimumSize() || size != maximumSize()) setFixedSize(size);
+}
+
+void TStatusPanel::changeEvent(QEvent* e) {
+  QLabel::changeEvent(e);
+  if (e->type() == QEvent::FontChange) setFixedSize(SizeFor(text()));
+}
+
+// One line of text (the panels have no frame), measured as the label measures it; the height is a
+// line's whatever the text.
+QSize TStatusPanel::SizeFor(const QString& text) const {
+  const QFontMetrics fm(font());
+  const QMargins m = contentsMargins();
+  const int extraWidth = 2 * margin() + m.left() + m.right();
+  const int extraHeight = 2 * margin() + m.top() + m.bottom();
+  const int textWidth = text.isEmpty() ? 0 : fm.horizontalAdvance(text);
+  return {std::max(minimumWidth_, textWidth + extraWidth), fm.height() + extraHeight};
 }
 
 }  // namespace vellum
