@@ -369,7 +369,11 @@ bool TMainForm::Dispatch(CommandId id) {
   CommandContext c = Context();
   bool ran = false;
   RunCommand([&] { ran = commands_.Run(id, c); });
-  if (ran) RefreshCommandState();
+  if (ran) {
+    // A command may have named a page (its words when it was stored, its old name given back by an undo).
+    RefreshPageNames();
+    RefreshCommandState();
+  }
   return ran;
 }
 

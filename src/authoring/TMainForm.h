@@ -149,6 +149,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   // pages again (when the Hypertext menu opens).
   void AddFirstPagesToQuickLinks();
   void RenameQuickLinkItems();
+  // The lists beside the editor that show pages by name (the contents tree) show them as the e-book
+  // names them now: a page stored is named after its first words, an undo gives it its old name back.
+  void RefreshPageNames();
   QComboBox* HistoryCombo() const { return historyCombo_; }
   // The status bar's panels 0 (caret place or object size) and 3 (the edited object).
   QLabel* PositionPanel() const { return positionPanel_; }

@@ -184,6 +184,7 @@ void TMainForm::DocumentReplaced() {
 
 void TMainForm::EditorPageChanged() {
   if (mainClosing_) return;
+  RefreshPageNames();  // the page left was stored
   const int page = editor_->MainPageNumber();
   if (page < 0) return;
   if (pageNumber_) {
@@ -267,6 +268,10 @@ void TMainForm::RenameQuickLinkItems() {
     if (const TKDXoggetto* o = document_->GetObject(testoHtml, a->property("quickPage").toInt()); o && !o->IsDeleted())
       a->setText(ToUnicode(o->GetName()).replace('&', "&&"));
   }
+}
+
+void TMainForm::RefreshPageNames() {
+  if (ContentsTreeVisible()) contentsTree_->RenameObjectNodes();
 }
 
 void TMainForm::GoToHistoryEntry(int index) {

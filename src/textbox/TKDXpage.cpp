@@ -95,6 +95,11 @@ TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
   DropInlineViews();
   // The page just stored, read again: its links keep the references the undo steps name them by.
   LocalReferenceLayout* layout = ReloadingSamePage && page && page == storedCopy_ ? storedLocals_.get() : nullptr;
+  // Only the page read again to go on editing it keeps the name its words gave it.
+  if (!ReloadingSamePage) {
+    wordGivenName_.clear();
+    replacedName_.clear();
+  }
   if (page && page->Registered()) {
     auto copy = MakeEditCopy(*page, 0, nullptr, frameSet_.data(), layout);
     ownedCopy_ = std::move(copy);
@@ -145,12 +150,12 @@ void TKDXpage::AttachBox(TKDXbox* box) {
 }
 
 namespace {
-// The edit copy of the page shown in box, when box is the page's own text box (not a cell's).
+// The edit copy of the page shown in box: the page's own text box or a table cell's on it (the words of
+// a table at the page's start name it too).
 TKDXtesto* PageCopyOfBox(QObject* control) {
   auto* box = dynamic_cast<TKDXbox*>(control);
   TKDXpage* page = box ? box->Page() : nullptr;
-  if (!page || page->Box() != box) return nullptr;
-  return page->EditCopy();
+  return page ? page->EditCopy() : nullptr;
 }
 }  // namespace
 
@@ -162,9 +167,18 @@ std::string GivenPageNameOfBox(QObject* control) {
 }
 
 void RestoreGivenPageName(QObject* box, const std::string& name) {
-  if (name.empty()) return;
-  TKDXtesto* copy = PageCopyOfBox(box);
-  if (copy && copy->GetName() != name) copy->SetName(name);
+  if (name.empty() || !PageCopyOfBox(box)) return;
+  dynamic_cast<TKDXbox*>(box)->Page()->TakeBackWordGivenName(name);
+}
+
+bool TKDXpage::TakeBackWordGivenName(const std::string& untitled) {
+  if (untitled.empty() || untitled != replacedName_ || !editCopy_ || editCopy_->GetName() != wordGivenName_) return false;
+  editCopy_->SetName(untitled);
+  if (TKDXoggetto* stored = SourcePage(); stored && stored != editCopy_ && stored->GetName() == wordGivenName_)
+    stored->SetName(untitled);
+  wordGivenName_.clear();
+  replacedName_.clear();
+  return true;
 }
 
 TKDXoggetto* TKDXpage::SourcePage() const {
@@ -194,11 +208,17 @@ void TKDXpage::StorePage() {
   const bool onlyShown = !Modified && document_ && (readOnly_ || source_);
   const bool documentWasModified = document_ && document_->Modified;
   TKDXtesto* storing = ownedCopy_.get();
+  const std::string nameBefore = storing ? storing->GetName() : std::string();
   auto layout = std::make_unique<LocalReferenceLayout>();
   if (ownedCopy_ && StorePageText(ownedCopy_, target, Modified, layout.get())) {
     editCopy_ = nullptr;
     storedLocals_ = std::move(layout);
     storedCopy_ = storing;
+    // Storing names a page the program named after its first words; undoing them takes that back.
+    if (storing->GetName() != nameBefore && nameBefore.rfind("Untitled", 0) == 0) {
+      replacedName_ = nameBefore;
+      wordGivenName_ = storing->GetName();
+    }
   }
   if (onlyShown) document_->Modified = documentWasModified;
   source_ = nullptr;
@@ -281,6 +301,8 @@ void TKDXpage::UnloadPage() {
   storedLocals_.reset();
   storedCopy_ = nullptr;
   editCopy_ = nullptr;
+  wordGivenName_.clear();
+  replacedName_.clear();
   // The undo steps recorded on the page go with it. A page only ever shown read-only recorded none: it
   // leaves the list alone (a preview beside the editor must not take the editor's steps away).
   if (document_ && editable_) document_->UndoHistory().Clear();
@@ -684,3 +706,4 @@ void TKDXpage::SpellEnd() {
 }
 
 }  // namespace vellum
+

@@ -61,6 +61,10 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   // The document's page shown: the one in its slot now, when another view of the same page (another
   // frame) stored it meanwhile and the object loaded here is gone.
   TKDXoggetto* SourcePage() const;
+  // Gives the page back the name untitled when its first words renamed it from that at a store since it
+  // was loaded and it still bears their name: in the edit copy and in the document, whose lists read it.
+  // False when there was nothing to take back (a name the author gave stays).
+  bool TakeBackWordGivenName(const std::string& untitled);
   PageViewSite& Site() { return *site_; }
   TKDXsfondo* Background() const { return background_.data(); }
   // The text box made for the edit copy takes its place on the page.
@@ -194,6 +198,8 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   // What the local references of the copy last stored became, for the page read again at once.
   std::unique_ptr<LocalReferenceLayout> storedLocals_;
   const TKDXtesto* storedCopy_ = nullptr;
+  // The name the page's first words gave it when it was last stored, and the program's name they replaced.
+  std::string wordGivenName_, replacedName_;
   QPointer<TKDXsfondo> background_;
   int32_t pageNumber_ = -1;
   bool readOnly_ = false;

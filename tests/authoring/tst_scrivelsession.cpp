@@ -4,7 +4,11 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QMimeData>
+#include <QTreeWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +24,8 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/links/TFCollega.h"
+#include "dialogs/pages/TFpropTesto.h"
+#include "dialogs/print/PrintPackage.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "document/undo/TKDXundoList.h"
@@ -35,11 +41,14 @@
 #include "views/objects/TMyyTable.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TKDXorderedTreeView.h"
 #include "views/lists/TUndoBox.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/MenuBarHand.h"
+#include "support/ModalWhenShown.h"
 
 using namespace vellum;
 
@@ -56,6 +65,136 @@ QStringList Panels(const TMainForm& w) {
 std::string FirstParagraph(const TMainForm& w) {
   TKDXbox* box = FirstBox(w);
   return box && !box->Paragraphs().empty() ? box->Paragraphs().front()->Text() : std::string();
+}
+
+// Takes back every step of the history by the route: Ctrl+Z, Edit > Undo from the menu bar, or the list
+// under the undo arrow with all its steps chosen; false when steps are left.
+bool UndoEverything(TMainForm& w, const QString& route) {
+  const size_t steps = w.Document().UndoHistory().UndoSteps().size();
+  if (steps == 0) return false;
+  if (route == "undo list") {
+    int listed = 0;
+    QTimer::singleShot(0, [&listed, steps] {
+      TUndoBox* list = TUndoBox::Current();
+      if (!list) return;
+      listed = list->count();
+      for (size_t i = 1; i < steps; ++i) QTest::keyClick(list, Qt::Key_Down);
+      QTest::keyClick(list, Qt::Key_Return);
+    });
+    w.RefreshCommandState();
+    QTest::mouseClick(w.UndoDropButton(), Qt::LeftButton);
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w) || listed != int(steps)) return false;
+  } else {
+    for (size_t i = 0; i < steps; ++i) {
+      if (route == "Ctrl+Z") QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+      else if (!ChooseMenuItem(w, CommandId::EditUndo)) return false;
+      QCoreApplication::processEvents();
+    }
+  }
+  QCoreApplication::processEvents();
+  return !w.Document().UndoHistory().CanUndo();
+}
+
+// A click into the page shown, near its top left corner, as the user goes back to writing.
+void ClickIntoPage(TMainForm& w) {
+  TKDXbox* box = FirstBox(w);
+  if (!box) return;
+  // The click makes the window active again, as a window manager does after a dialog.
+  w.activateWindow();
+  (void)QTest::qWaitForWindowActive(&w);
+  const QPoint at = hand::InWindow(box, QPoint(40, 20));
+  hand::MoveTo(&w, at);
+  hand::Press(&w, at);
+  hand::Release(&w, at);
+  QCoreApplication::processEvents();
+}
+
+// Opens Hypertext > Go to page from the menu bar by the mouse; the submenu, or nullptr when it did not open.
+QMenu* OpenGoToPageMenu(TMainForm& w) {
+  QMenuBar* bar = w.menuBar();
+  QMenu* hypertext = w.Menu(MenuId::Hypertext);
+  QMenu* goTo = w.Menu(MenuId::GoToPage);
+  QAction* title = nullptr;
+  for (QAction* a : bar->actions())
+    if (a->menu() == hypertext) title = a;
+  if (!title) return nullptr;
+  const QPoint at = hand::InWindow(bar, bar->actionGeometry(title).center());
+  hand::MoveTo(&w, at);
+  hand::Press(&w, at);
+  hand::Release(&w, at);
+  if (!QTest::qWaitFor([hypertext] { return hypertext->isVisible(); }, 2000)) return nullptr;
+  const QPoint on = hypertext->actionGeometry(goTo->menuAction()).center();
+  hand::MoveTo(hypertext, on);
+  hand::Press(hypertext, on);
+  hand::Release(hypertext, on);
+  return QTest::qWaitFor([goTo] { return goTo->isVisible(); }, 2000) ? goTo : nullptr;
+}
+
+void CloseMenus(TMainForm& w) {
+  for (QMenu* open : {w.Menu(MenuId::GoToPage), w.Menu(MenuId::Hypertext)})
+    if (open->isVisible()) QTest::keyClick(open, Qt::Key_Escape);
+  (void)QTest::qWaitFor([&w] { return !w.Menu(MenuId::Hypertext)->isVisible(); }, 2000);
+}
+
+// How the page is named where the user sees pages by name, in this order: its item in Hypertext > Go to
+// page (opened from the menu bar by the mouse, without its " (@n)"), its node in the contents tree, its
+// row in Go to page > All hypertext pages..., its node in the page order dialog. A list that does not show
+// the page gives "(missing)".
+QStringList ShownPageNames(TMainForm& w, int page) {
+  QStringList names;
+  const QString missing = "(missing)";
+  QString item = missing;
+  if (QMenu* goTo = OpenGoToPageMenu(w)) {
+    const QString suffix = QString(" (@%1)").arg(page);
+    for (QAction* a : goTo->actions())
+      if (a->isVisible() && a->text().endsWith(suffix)) item = a->text().chopped(suffix.size()).replace("&&", "&");
+  }
+  CloseMenus(w);
+  names << item;
+  QString node = missing;
+  if (TKDXorderedTreeView* tree = w.ContentsTree(); tree && tree->isVisible())
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+      if (TKDXtreeNode* n = tree->ItemNode(*it); n && n->data == TKDXtreeNode::Object &&
+                                                 n->number == MakeObjectNumber(testoHtml, page))
+        node = (*it)->text(0);
+  names << node;
+  // The dialogs list the pages by name; Cancel leaves them. choose picks the dialog's item.
+  auto dialogNames = [&missing](auto&& choose, auto&& read) {
+    QString found = "(not opened)";
+    bool shown = false;
+    WhenShown<QDialog>([&](QDialog& d) { found = read(d); }, &shown);
+    const bool chosen = choose();
+    return chosen && QTest::qWaitFor([&shown] { return shown; }, 5000) ? found : QString("(not opened)");
+  };
+  names << dialogNames(
+      [&w] {
+        QMenu* goTo = OpenGoToPageMenu(w);
+        QAction* all = w.Action(CommandId::AllHypertextPages);
+        if (!goTo || !goTo->actions().contains(all)) return CloseMenus(w), false;
+        const QPoint on = goTo->actionGeometry(all).center();
+        hand::MoveTo(goTo, on);
+        hand::Press(goTo, on);
+        hand::Release(goTo, on);
+        CloseMenus(w);
+        return true;
+      },
+      [&](QDialog& d) {
+        auto* list = d.findChild<QTreeWidget*>("KDXListViewPag");
+        // The e-book has one page: the list's only row.
+        return list && list->topLevelItemCount() == 1 ? list->topLevelItem(0)->text(0) : missing;
+      });
+  names << dialogNames([&w] { return ChooseMenuItem(w, CommandId::PageOrder); },
+                       [&](QDialog& d) {
+                         QString found = missing;
+                         for (TKDXorderedTreeView* tree : d.findChildren<TKDXorderedTreeView*>())
+                           for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                             if (TKDXtreeNode* n = tree->ItemNode(*it); n && n->data == TKDXtreeNode::Object &&
+                                                                        n->number == MakeObjectNumber(testoHtml, page))
+                               found = (*it)->text(0);
+                         return found;
+                       });
+  return names;
 }
 
 // The program's start for a command line, up to a shown and painted main window.
@@ -97,6 +236,19 @@ class TstScrivelSession : public QObject {
   void initTestCase() {
     StartAuthoringHome(home_);
   }
+  // A new e-book saved as fresh.kdx in the home folder by File > New ebook and Save As; its file name, or
+  // empty when it could not be written.
+  std::string FreshEbook(ScriptedPrompts& prompts) {
+    const std::string fresh = home_.path().toStdString() + "/fresh.kdx";
+    QFile::remove(QString::fromStdString(fresh));
+    Session s({book_});
+    s.window->Action(CommandId::FileNew)->trigger();
+    prompts.QueueFile(true, fresh);
+    s.window->Action(CommandId::FileSaveAs)->trigger();
+    if (prompts.Records().size() != 1 || !s.window->State().saveSucceeded || !s.Quit()) return std::string();
+    return fresh;
+  }
+
   void init() {
     // A name that saving keeps as it is (saving makes names safe: blanks would become "_").
     book_ = home_.path().toStdString() + "/mybook.kdx";
@@ -342,75 +494,149 @@ class TstScrivelSession : public QObject {
     QCOMPARE(prompts.Texts().size(), size_t(1));
   }
 
-  // A new e-book's page takes its name from its first words when it is stored (here by the album,
-  // File > All pages...); undoing the words gives the page its old name back, in the window and in the
-  // saved file. The rows are the routes by which the words came.
+  // A new e-book's page takes its name from its first words when it is stored (by the album, File > All
+  // pages...); undoing the words gives the page its old name back, in the e-book as well as on the page
+  // shown: the lists that show pages by name (the go-to-page menu, the contents tree, All hypertext
+  // pages..., the page order dialog) name it so, and so does the saved file. The rows are the routes by
+  // which the words came (into the page or into a table's cell at its start) and the steps were taken back.
   void undoGivesBackThePageNameItsWordsGave_data() {
-    QTest::addColumn<QString>("route");
-    QTest::newRow("Ctrl+V") << "ctrl+v";
-    QTest::newRow("Edit > Paste") << "paste item";
-    QTest::newRow("typed") << "typed";
+    QTest::addColumn<QString>("give");
+    QTest::addColumn<QString>("undo");
+    for (const char* give : {"typed", "Ctrl+V", "Edit > Paste"})
+      for (const char* undo : {"Ctrl+Z", "Edit > Undo", "undo list"})
+        QTest::addRow("%s, %s", give, undo) << give << undo;
+    // A table inserted at the page's start (Ctrl+T) and the words typed into its first cell.
+    QTest::newRow("typed in a table cell, Ctrl+Z") << "typed in a cell" << "Ctrl+Z";
+    QTest::newRow("typed in a table cell, undo list") << "typed in a cell" << "undo list";
   }
   void undoGivesBackThePageNameItsWordsGave() {
-    QFETCH(QString, route);
+    QFETCH(QString, give);
+    QFETCH(QString, undo);
     ScriptedPrompts prompts;
-    const std::string fresh = home_.path().toStdString() + "/fresh.kdx";
-    QFile::remove(QString::fromStdString(fresh));
-    {
-      Session s({book_});
-      s.window->Action(CommandId::FileNew)->trigger();
-      prompts.QueueFile(true, fresh);
-      s.window->Action(CommandId::FileSaveAs)->trigger();
-      QCOMPARE(prompts.Records().size(), size_t(1));  // the file question
-      QVERIFY(s.window->State().saveSucceeded);
-      QVERIFY(s.Quit());
-    }
+    const std::string fresh = FreshEbook(prompts);
+    QVERIFY(!fresh.empty());
     Session s({fresh});
     TMainForm& w = *s.window;
     QVERIFY(s.active);
     InstallAlbumDialogs(w.Services());
+    InstallLinkDialogs(w.Services());
+    InstallPrintDialog(w.Services());
+    QVERIFY(ChooseMenuItem(w, CommandId::SeeTocTree));
+    QVERIFY(w.ContentsTreeVisible());
     const int number = w.Editor()->MainPageNumber();
     const std::string given = w.Document().GetObject(testoHtml, number)->GetName();
     QVERIFY2(given.rfind("Untitled", 0) == 0, given.c_str());
+    QCOMPARE(ShownPageNames(w, number), QStringList(4, QString::fromStdString(given)));
     TKDXbox* box = FirstBox(w);
     QVERIFY(box);
     const std::string words = "Welcome to Vellumark";
     QApplication::clipboard()->setText(QString::fromStdString(words));
-    if (route == "ctrl+v") {
-      QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-    } else if (route == "paste item") {
-      w.RefreshCommandState();
-      QVERIFY(w.Action(CommandId::EditPaste)->isEnabled());
-      w.Action(CommandId::EditPaste)->trigger();
+    ClickIntoPage(w);
+    if (give == "typed in a cell") {
+      w.Services().SetNewTable([](CommandContext&) {
+        NewTableResult r;
+        r.ok = true;
+        r.values.rows = 1;
+        r.values.columns = 2;
+        return r;
+      });
+      QTest::keyClick(w.windowHandle(), Qt::Key_T, Qt::ControlModifier);
+      QCoreApplication::processEvents();
+      auto* cell = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+      QVERIFY2(cell && cell != box, "the first cell of the new table has the focus");
+      QTest::keyClicks(cell, QString::fromStdString(words));
+      QCOMPARE(cell->Paragraphs().front()->Text(), words);
     } else {
-      QTest::keyClicks(box, QString::fromStdString(words));
+      if (give == "Ctrl+V") QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+      else if (give == "Edit > Paste") QVERIFY(ChooseMenuItem(w, CommandId::EditPaste));
+      else QTest::keyClicks(box, QString::fromStdString(words));
+      QCOMPARE(FirstParagraph(w), words);
     }
-    QCOMPARE(FirstParagraph(w), words);
+    // The album stores the page and leaves it open with its undo steps (a save would take them).
     int albums = 0;
     SetModalAnswerer([&](QDialog& d) {
       ++albums;
       d.done(2);
     });
-    w.Action(CommandId::AllPages)->trigger();
+    const bool chosen = ChooseMenuItem(w, CommandId::AllPages);
     SetModalAnswerer({});
+    QVERIFY(chosen);
     QCOMPARE(albums, 1);
     QCOMPARE(w.Document().GetObject(testoHtml, number)->GetName(), words);  // the words named the page
+    QCOMPARE(ShownPageNames(w, number), QStringList(4, QString::fromStdString(words)));
 
-    w.RefreshCommandState();
-    QVERIFY(w.Action(CommandId::EditUndo)->isEnabled());
-    while (w.Action(CommandId::EditUndo)->isEnabled()) {
-      w.Action(CommandId::EditUndo)->trigger();
-      QCoreApplication::processEvents();
-      w.RefreshCommandState();
-    }
+    ClickIntoPage(w);  // back from the lists
+    QVERIFY(UndoEverything(w, undo));
     QCOMPARE(FirstParagraph(w), std::string());
-    w.Action(CommandId::FileSave)->trigger();
+    // Before the page is stored again: the e-book and every list name it as before the words.
+    QCOMPARE(ShownPageNames(w, number), QStringList(4, QString::fromStdString(given)));
+    QCOMPARE(w.Document().GetObject(testoHtml, number)->GetName(), given);
+    QVERIFY(Panels(w).join(' ').contains(QString::fromStdString('"' + given + '"')));
+
+    QVERIFY(ChooseMenuItem(w, CommandId::FileSave));
     QVERIFY(w.State().saveSucceeded);
     QCOMPARE(w.Document().GetObject(testoHtml, number)->GetName(), given);
     TKDXset back;
     QVERIFY(back.LoadFromFile(fresh));
     QCOMPARE(back.GetObject(testoHtml, number)->GetName(), given);
     QCOMPARE(kdxtest::FirstContent(back.GetObject(testoHtml, number)).find("Welcome"), std::string::npos);
+  }
+
+  // A title the author gives the page in Page properties stays when the words typed before are undone,
+  // whether the page was stored between the words and the title (and so named after the words) or not.
+  void undoKeepsThePageTitleTheAuthorGave_data() {
+    QTest::addColumn<bool>("storedFirst");
+    QTest::newRow("words, title, undo") << false;
+    QTest::newRow("words, album, title, undo") << true;
+  }
+  void undoKeepsThePageTitleTheAuthorGave() {
+    QFETCH(bool, storedFirst);
+    ScriptedPrompts prompts;
+    const std::string fresh = FreshEbook(prompts);
+    QVERIFY(!fresh.empty());
+    Session s({fresh});
+    TMainForm& w = *s.window;
+    QVERIFY(s.active);
+    InstallAlbumDialogs(w.Services());
+    InstallPageDialogs(w.Services());
+    const int number = w.Editor()->MainPageNumber();
+    ClickIntoPage(w);
+    QTest::keyClicks(FirstBox(w), "Welcome to Vellumark");
+    if (storedFirst) {
+      SetModalAnswerer([](QDialog& d) { d.done(2); });
+      const bool chosen = ChooseMenuItem(w, CommandId::AllPages);
+      SetModalAnswerer({});
+      QVERIFY(chosen);
+      QCOMPARE(w.Document().GetObject(testoHtml, number)->GetName(), std::string("Welcome to Vellumark"));
+      ClickIntoPage(w);
+    }
+    bool shown = false;
+    WhenShown<QDialog>(
+        [](QDialog& d) {
+          QLineEdit* title = nullptr;
+          for (QLineEdit* e : d.findChildren<QLineEdit*>())
+            if (e->text().startsWith("Untitled") || e->text().startsWith("Welcome")) title = e;
+          QPushButton* ok = nullptr;
+          for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "&Ok") ok = b;
+          if (!title || !ok) return;
+          title->setFocus();
+          title->selectAll();
+          QTest::keyClicks(title, "Intro");
+          QTest::mouseClick(ok, Qt::LeftButton);
+        },
+        &shown);
+    QVERIFY(ChooseMenuItem(w, CommandId::PageProperties));
+    QVERIFY(shown);
+    ClickIntoPage(w);
+    QVERIFY(UndoEverything(w, "Edit > Undo"));
+    QCOMPARE(FirstParagraph(w), std::string());
+    QVERIFY(Panels(w).join(' ').contains("\"Intro\""));
+    QVERIFY(ChooseMenuItem(w, CommandId::FileSave));
+    QVERIFY(w.State().saveSucceeded);
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(fresh));
+    QCOMPARE(back.GetObject(testoHtml, number)->GetName(), std::string("Intro"));
   }
 
   // Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste the text box's selection through the clipboard; cut

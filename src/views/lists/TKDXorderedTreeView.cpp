@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/system/FileTypeIcons.h"
+#include "document/TKDXoggetto.h"
 #include "platform/Win1252.h"
 #include "views/lists/TKDXListView.h"
 
@@ -96,6 +97,18 @@ void TKDXorderedTreeView::Refill() {
     scrollToItem(item);
   }
   Tree.Selected = selected;
+  filling_ = wasFilling;
+}
+
+void TKDXorderedTreeView::RenameObjectNodes() {
+  const bool wasFilling = std::exchange(filling_, true);
+  for (QTreeWidgetItemIterator it(this); *it; ++it) {
+    TKDXtreeNode* node = ItemNode(*it);
+    const TKDXoggetto* o = node && node->data == TKDXtreeNode::Object ? Tree.NodeObject(*node) : nullptr;
+    if (!o || o->GetName() == node->text) continue;
+    node->text = o->GetName();
+    (*it)->setText(0, ToUnicode(node->text));
+  }
   filling_ = wasFilling;
 }
 

@@ -33,6 +33,8 @@ class TKDXorderedTreeView : public QTreeWidget {
   void Reload();
   // Shows the model's nodes again, keeping the selected node.
   void Refill();
+  // Object nodes show their objects' names as they are now (a page renamed meanwhile).
+  void RenameObjectNodes();
   TKDXtreeNode* ItemNode(const QTreeWidgetItem* item) const;
   QTreeWidgetItem* NodeItem(const TKDXtreeNode* node) const;
 
