@@ -97,7 +97,7 @@ class TstObjectPool : public QObject {
   }
 
   // A loaded document takes its objects and its contents' streams from the pool and gives every slot
-  // back when it goes; so does a load refused halfway through the pages (the contents of the first two
+  // back when it goes, and the blocks its records were read into; so does a load refused halfway through the pages (the contents of the first two
   // pages claim more than the file holds), the memory of the pages not made yet included.
   void loadedDocumentsGiveTheirSlotsBack() {
     ScriptedPrompts prompts;
@@ -122,14 +122,19 @@ class TstObjectPool : public QObject {
       return ObjectPool::ChunkCount() <= settled;
     };
     const size_t before = ObjectPool::ChunkCount();
+    // The blocks the records were read into go with the document too (a few whole ones are kept
+    // for the next load, the same few each time).
+    const int64_t mapped = TRecordBlock::MappedBytes();
     QVERIFY(rounds(10, [&] {
       TKDXset loaded;
       QVERIFY(loaded.LoadFromFile(path));
+      QVERIFY(TRecordBlock::MappedBytes() > mapped);
       QCOMPARE(loaded.GetObject(keyword, 2999)->GetName(), std::string("keyword 2999"));
       QCOMPARE(kdxtest::FirstContent(loaded.GetObject(testoHtml, kPages - 1)),
                "<Z S0 >text of page " + std::to_string(kPages - 1) + '\0');
       QVERIFY(ObjectPool::ChunkCount() >= before + 6);
     }));
+    QCOMPARE(TRecordBlock::MappedBytes(), mapped);
 
     // Pages are the first kind: their records start right after the kind table, position first and
     // length at 185, each relative to the end of the records.
