@@ -618,26 +618,7 @@ class AuthoringWalk : public walk::Program {
     departed_ = false;
   }
 
-  // Where undoing everything must return to. A shown page's inline objects are taken as their views hold
-  // them: a picture's area moved reaches the picture's record only when the page is stored (as undoing
-  // everything does before its comparison), and a page unloading can empty the history before that.
-  void Rebase() {
-    walk::LiveParts views;
-    const TKDXset& doc = w_->Document();
-    for (QWidget* widget : w_->findChildren<QWidget*>()) {
-      auto* box = dynamic_cast<TKDXbox*>(widget);
-      if (!box || box->IsTableCell() || !box->Page()) continue;
-      for (int32_t i = box->FirstOwn(); i < box->Count() - box->TrailingCount; ++i)
-        for (const int32_t ref : box->Paragraph(i)->Objects()) {
-          const TKDXoggetto* model = box->InlineModel(ref);
-          if (!model || model->Index() < 0) continue;
-          if (InlineObjectView* view = box->Objects().View(ref)) view->StoreViewIntoObject();
-          const TKDXoggetto* record = doc.GetObject(model->Kind(), model->Index());
-          if (record && record->GetName() == model->GetName()) views.objects[{model->Kind(), model->Index()}] = model;
-        }
-    }
-    opened_ = walk::Dump(doc, true, &views);
-  }
+  void Rebase() { opened_ = walk::Dump(w_->Document(), true); }
 
 
   void FocusEditor() {

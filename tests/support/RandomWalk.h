@@ -966,8 +966,6 @@ inline std::string CanonicalCellBlock(std::string block) {
 // loaded).
 struct LiveParts {
   std::map<int, std::string> shown;
-  // Objects of shown pages as their views hold them, by kind and slot, in place of the e-book's records.
-  std::map<std::pair<int, int>, const vellum::TKDXoggetto*> objects;
 };
 inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false, const LiveParts* live = nullptr) {
   auto looseText = [](const std::string& markup) {
@@ -993,8 +991,6 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false, const
     const vellum::StreamFields fields = vellum::StreamFieldsOfKind(kind);
     for (int i = 0; i < count; ++i) {
       const vellum::TKDXoggetto* o = doc.GetObject(kind, i);
-      if (live && o)
-        if (const auto v = live->objects.find({kind, i}); v != live->objects.end()) o = v->second;
       out << kind << ':' << i;
       if (!o || o->IsDeleted()) {
         out << " -\n";
