@@ -138,15 +138,12 @@ CommandContext TMainForm::Context() {
 }
 
 void TMainForm::BuildStatusBar() {
-  positionPanel_ = new QLabel(this);
+  positionPanel_ = new TStatusPanel(70, this);
   positionPanel_->setObjectName("StatusPanel0");
-  positionPanel_->setMinimumWidth(70);
   statusBar()->addPermanentWidget(positionPanel_);
-  modifiedPanel_ = new QLabel(this);
-  modifiedPanel_->setMinimumWidth(90);
+  modifiedPanel_ = new TStatusPanel(90, this);
   statusBar()->addPermanentWidget(modifiedPanel_);
-  pageModifiedPanel_ = new QLabel(this);
-  pageModifiedPanel_->setMinimumWidth(80);
+  pageModifiedPanel_ = new TStatusPanel(80, this);
   statusBar()->addPermanentWidget(pageModifiedPanel_);
   descriptionPanel_ = new QLabel(this);
   descriptionPanel_->setObjectName("StatusPanel3");
@@ -345,20 +342,20 @@ void TMainForm::RefreshCommandState() {
   }
   // "HY modified": the document has changes; "P modified": the page shown has edits not yet stored.
   const bool writable = state_.editMode && !state_.helpViewerMode && !editor_->ReadOnly();
-  modifiedPanel_->setText(writable && WindowModified(Context()) ? "HY modified" : QString());
-  pageModifiedPanel_->setText(writable && EditorModified() ? "P modified" : QString());
+  modifiedPanel_->SetPanelText(writable && WindowModified(Context()) ? "HY modified" : QString());
+  pageModifiedPanel_->SetPanelText(writable && EditorModified() ? "P modified" : QString());
   // Panels 0 and 3 belong to edit mode; in preview a text box shows its page as the simple text.
   if (!state_.helpViewerMode) {
     const StatusPanels panels = DescribeEditedControl(editor_->ActiveControl(), *document_, editing);
     if (!editing) {
-      positionPanel_->clear();
+      positionPanel_->SetPanelText(QString());
       descriptionPanel_->clear();
       // A message of its own (a search's end, a hint) stays until it goes.
       const QString shown = statusBar()->currentMessage();
       if (!panels.simpleText.isEmpty() && (shown.isEmpty() || shown.startsWith("Text: ")))
         statusBar()->showMessage(panels.simpleText);
     } else if (panels.known) {
-      positionPanel_->setText(panels.position);
+      positionPanel_->SetPanelText(panels.position);
       descriptionPanel_->setText(panels.description);
     }
   }

@@ -18,6 +18,7 @@
 #include "authoring/DialogCache.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/RecentFiles.h"
+#include "authoring/StatusPanels.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "common/BrowseHistory.h"
@@ -269,9 +270,9 @@ class TMainForm : public QMainWindow, public WindowServices {
   QPointer<QWidget> popupTarget_;      // the control a pop-up menu's command runs on
   FormatToolbars* formatBars_ = nullptr;
   bool examplesPresent_ = false;
-  QLabel* positionPanel_ = nullptr;     // panel 0: the caret's place or the object's size
-  QLabel* modifiedPanel_ = nullptr;
-  QLabel* pageModifiedPanel_ = nullptr;
+  TStatusPanel* positionPanel_ = nullptr;  // panel 0: the caret's place or the object's size
+  TStatusPanel* modifiedPanel_ = nullptr;
+  TStatusPanel* pageModifiedPanel_ = nullptr;
   QLabel* descriptionPanel_ = nullptr;  // panel 3: what the edited object is
   QTimer timerNextAction_, timerSave_, timerRuler_, splashTimer_;
   QPointer<QWidget> tipWindow_, splashWindow_;
