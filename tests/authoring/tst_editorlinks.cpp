@@ -19,10 +19,13 @@
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "text/TKDXparag.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
+#include "support/FrameRecords.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -155,6 +158,67 @@ class TstEditorLinks : public QObject {
     box->SelectRange({link.paragraph, link.character + 1}, {link.paragraph, link.character + 1});
     QTest::keyClick(box, Qt::Key_F2);
     QTRY_COMPARE(w.Editor()->MainPageNumber(), writingPage_);
+  }
+
+  // A link to the page another frame shows and was edited in: following it stores the frame's edit, which
+  // gives that page a new object in the e-book; the link is followed to the page as it now is.
+  void linkToThePageEditedInAFrame_data() {
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("Ctrl+click") << false;
+    QTest::newRow("F2") << true;
+  }
+  void linkToThePageEditedInAFrame() {
+    QFETCH(bool, byKey);
+    const std::string file = home_.filePath("framed.kdx").toStdString();
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      BuildSampleEbook(doc);
+      kdxtest::DividePageZeroIntoTwoRows(doc, 45);  // the rows show pages 1 and 2
+      doc.GetObject(testoHtml, 1)->SetFirstStreamText(std::string("<Z S0 >Go <$00000002>below<%> now") + '\0');
+      doc.GetObject(testoHtml, 2)->SetFirstStreamText(std::string("<Z S0 >Main text") + '\0');
+      doc.MakeBackup = false;
+      QVERIFY(doc.SaveToFile(file));
+    }
+    Window win(file);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    const auto views = w.Editor()->FrameList();
+    QVERIFY(views.size() >= 2);
+    auto* linking = dynamic_cast<TKDXbox*>(views[0]->MainBox());
+    auto* frame = dynamic_cast<TKDXbox*>(views[1]->MainBox());
+    QVERIFY(linking && frame);
+    QCOMPARE(frame->Page()->SourcePage()->Index(), 2);
+    // A click before the first character of the lower frame's text, and words typed there.
+    const TKDXtextPos start = frame->MeasurePos(ParaChar{0, 0});
+    const QPoint at = hand::InWindow(frame, QPoint(start.x + 1, start.y + start.lineHeight / 2));
+    hand::MoveTo(&w, at);
+    hand::Press(&w, at);
+    hand::Release(&w, at);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "Typed ");
+    QCOMPARE(frame->Paragraph(0)->Text(), std::string("Typed Main text"));
+    // The link in the upper frame, to the page the lower one shows.
+    const ParaChar link = FirstLinkedChar(*linking);
+    QVERIFY(link.paragraph >= 0);
+    if (byKey) {
+      linking->setFocus();
+      linking->SelectRange({link.paragraph, link.character + 1}, {link.paragraph, link.character + 1});
+      QTest::keyClick(linking, Qt::Key_F2);
+    } else {
+      QTest::mouseClick(linking, Qt::LeftButton, Qt::ControlModifier, OnLinkTop(*linking, link));
+    }
+    QTRY_COMPARE(w.Editor()->MainPageNumber(), 2);
+    // Saved and read back: the words typed in the frame are on the page.
+    w.Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(file));
+    TMemoryStream text;
+    QVERIFY(back.GetObject(testoHtml, 2)->CopyFirstStreamTo(text));
+    QVERIFY2(text.AsString().find("Typed Main text") != std::string::npos, text.AsString().c_str());
   }
 
   void movingAroundChangesNothing_data() {

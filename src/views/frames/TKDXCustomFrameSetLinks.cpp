@@ -129,7 +129,13 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
         SetMainPageNumber(page);
       };
       if (object->Kind() == testoHtml && !fromFrameSet) {
-        if (autoJump_) showPage(object->Index());
+        // Showing the page stores the page left, which may put a new object in the place of the one
+        // the link named (a link to the page being shown): the page is read again by its number.
+        if (autoJump_) {
+          const int page = object->Index();
+          showPage(page);
+          object = doc_->GetObject(testoHtml, page);
+        }
       } else if (object->Kind() == speclink && !fromFrameSet && autoJump_) {
         int32_t target = -1;
         FramePageView* view = PageViewOf(sourceControl);
