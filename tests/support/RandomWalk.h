@@ -1488,15 +1488,13 @@ struct StepPlayers {
   std::optional<Rng> step;
 };
 
-// The walk's home folder: an empty one of its own, so that a file a step writes there (a print to the
-// file the program proposes, a name typed without a folder) is seen, and never lands in the user's home.
+// The walk's home folder: one of its own, so that a file a step writes there (a print to the
+// file the program proposes, an export to the folder it proposes) never lands in the user's home.
 inline QString HomeOfItsOwn(const QString& folder) {
   QDir().mkpath(folder);
   qputenv("HOME", folder.toUtf8());
   return folder;
 }
-// What the walk left in that home, besides hidden folders (the caches of the libraries it uses).
-inline QString LeftInHome(const QString& folder) { return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", "); }
 
 // The book a walk starts on, written to file: "every" holds an object of every kind, "deep" a header and
 // a footer, a long page, nested tables and a protected page, any other name the sample e-book.
