@@ -38,23 +38,13 @@ namespace {
 // (none without one). An icon is made when it is first painted, so menus never opened and tool bars
 // never shown cost nothing at start-up; the style's single pixmap (kept in the pixmap cache) is much
 // cheaper than its full set of sizes.
-class LazyIconEngine : public QIconEngine {
+class LazyIconEngine : public DeferredIconEngine {
  public:
   LazyIconEngine(const char* themeName, int fallback) : themeName_(themeName), fallback_(fallback) {}
-  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
-    Icon().paint(p, r, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().pixmap(size, mode, state); }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().actualSize(size, mode, state); }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    return Icon().pixmap(size, scale, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Icon().availableSizes(mode, state); }
-  bool isNull() override { return false; }
   QIconEngine* clone() const override { return new LazyIconEngine(*this); }
 
  private:
-  const QIcon& Icon() {
+  const QIcon& Icon() override {
     // Until the theme may be looked at (once the window's first paint is done), none: the style's
     // picture reads the theme too.
     if (icon_.isNull() && ThemeReady()) {

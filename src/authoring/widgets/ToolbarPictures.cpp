@@ -276,23 +276,13 @@ void LookAtThemeSoon() {
 
 // The theme's icon, looked up when first painted (menus never opened cost nothing at start-up); until
 // the theme has been looked at, the drawing.
-class ThemeFirstEngine : public QIconEngine {
+class ThemeFirstEngine : public DeferredIconEngine {
  public:
   explicit ThemeFirstEngine(const char* name) : name_(name) {}
-  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
-    Icon().paint(p, r, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().pixmap(size, mode, state); }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().actualSize(size, mode, state); }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    return Icon().pixmap(size, scale, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Icon().availableSizes(mode, state); }
-  bool isNull() override { return false; }
   QIconEngine* clone() const override { return new ThemeFirstEngine(name_); }
 
  private:
-  const QIcon& Icon() {
+  const QIcon& Icon() override {
     if (!icon_.isNull()) return icon_;
     if (!ThemeReady()) {
       if (drawn_.isNull()) drawn_ = DrawnPicture(name_);
@@ -307,23 +297,13 @@ class ThemeFirstEngine : public QIconEngine {
 };
 
 // The style's own picture of an icon, read when the icon is first painted.
-class StyleIconEngine : public QIconEngine {
+class StyleIconEngine : public DeferredIconEngine {
  public:
   StyleIconEngine(QStyle* style, QStyle::StandardPixmap which) : style_(style), which_(which) {}
-  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override {
-    Icon().paint(p, r, Qt::AlignCenter, mode, state);
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().pixmap(size, mode, state); }
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override { return Icon().actualSize(size, mode, state); }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    return Icon().pixmap(size, scale, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return Icon().availableSizes(mode, state); }
-  bool isNull() override { return false; }
   QIconEngine* clone() const override { return new StyleIconEngine(*this); }
 
  private:
-  const QIcon& Icon() {
+  const QIcon& Icon() override {
     if (!read_ && style_) icon_ = style_->standardIcon(which_);
     read_ = true;
     return icon_;
@@ -348,6 +328,18 @@ class LazyArrowsStyle : public QProxyStyle {
 };
 
 }  // namespace
+
+void DeferredIconEngine::paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) {
+  Icon().paint(p, r, Qt::AlignCenter, mode, state);
+}
+QPixmap DeferredIconEngine::pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) { return Icon().pixmap(size, mode, state); }
+QSize DeferredIconEngine::actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) {
+  return Icon().actualSize(size, mode, state);
+}
+QPixmap DeferredIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) {
+  return Icon().pixmap(size, scale, mode, state);
+}
+QList<QSize> DeferredIconEngine::availableSizes(QIcon::Mode mode, QIcon::State state) { return Icon().availableSizes(mode, state); }
 
 void ReadBarArrowsWhenPainted() {
   if (dynamic_cast<LazyArrowsStyle*>(QApplication::style())) return;

@@ -3,6 +3,7 @@
 // so no button borrows a picture that means something else.
 #pragma once
 #include <QIcon>
+#include <QIconEngine>
 
 namespace vellum {
 
@@ -22,5 +23,20 @@ QIcon ToolbarPicture(const char* name);
 // The application's style reads its pictures of the tool bars' and menu bar's overflow arrows when an
 // arrow is first painted, not when each bar is made. Once per application, before its windows.
 void ReadBarArrowsWhenPainted();
+
+// An icon whose picture is found when it is first painted or measured: every painting and size question
+// goes to the icon Icon() gives, which a kind of engine finds in its own way.
+class DeferredIconEngine : public QIconEngine {
+ public:
+  void paint(QPainter* p, const QRect& r, QIcon::Mode mode, QIcon::State state) override;
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override;
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
+  bool isNull() override { return false; }
+
+ protected:
+  virtual const QIcon& Icon() = 0;
+};
 
 }  // namespace vellum
