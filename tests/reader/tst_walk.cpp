@@ -239,6 +239,76 @@ class ReadingWalk : public walk::Program {
   int runs_ = 0;
 };
 
+// Cases for the shrinking pass: a list, what its replay prints (a stand-in for the child process, by
+// the actions it is given and the number of the replay), and the shortest list it must end with.
+struct ShrinkCase {
+  struct Printed {
+    QString output;
+    int exit = 0;
+  };
+  using Child = std::function<Printed(const walk::ActionList&, int call)>;
+  QStringList actions, prelude;
+  QString recorded;      // the failure the list was saved with
+  Child child;
+  QStringList shortest;  // empty: not shrunk
+};
+
+std::map<QString, ShrinkCase> ShrinkCases() {
+  using Printed = ShrinkCase::Printed;
+  auto has = [](const walk::ActionList& l, const QString& line) {
+    return std::any_of(l.actions.begin(), l.actions.end(), [&](const walk::Action& a) { return a.Line() == line; });
+  };
+  auto failed = [](const QString& text) { return Printed{"walk: replaying the list\nWALK FAILED: " + text + " after replaying x.walk\n", 1}; };
+  const QString printAll = "item\t1\tFile > Print all";
+  std::map<QString, ShrinkCase> out;
+  out["another check on the way"] = {
+      {"type\t1\tx", "keys\t2\tCtrl+Z", "item\t3\tFile > Save", "undo\t4"},
+      {},
+      {},
+      [=](const walk::ActionList& l, int) {
+        if (has(l, "undo\t4") && has(l, "type\t1\tx"))
+          return failed("step 2 (undo\t4): undoing every step does not give back the e-book as opened: line 3, column 9:");
+        return has(l, "undo\t4") ? failed("step 1 (undo\t4): the window is gone") : Printed{};
+      },
+      {"type\t1\tx", "undo\t4"}};
+  out["numbers that move with the steps before it"] = {
+      {"type\t1\tx", "type\t2\ty", "keys\t3\tCtrl+Z", "mode\t4"},
+      {},
+      walk::FailureOf("step 3 (keys\t3\tCtrl+Z): undoing (Ctrl+Z) does not give back what the e-book held with 2 steps in the "
+                      "history: line 3, column 77:\n  held: ...\n  read: ..."),
+      [=](const walk::ActionList& l, int) {
+        const auto types = std::count_if(l.actions.begin(), l.actions.end(), [](const walk::Action& a) { return a.kind == "type"; });
+        if (!has(l, "keys\t3\tCtrl+Z") || types == 0) return Printed{};
+        return failed(QString("step %1 (keys\t3\tCtrl+Z): undoing (Ctrl+Z) does not give back what the e-book held with %2 steps "
+                              "in the history: line %3, column 5:")
+                          .arg(types + 1)
+                          .arg(types)
+                          .arg(types + 1));
+      },
+      {"type\t2\ty", "keys\t3\tCtrl+Z"}};
+  out["a hang in the walks before it, now and then"] = {
+      {printAll, "keys\t2\tHome", "type\t3\tab", "mode\t4"},
+      {"earlier.walk"},
+      {},
+      [=](const walk::ActionList& l, int call) {
+        if (l.prelude.isEmpty()) return Printed{};
+        if (call > 1 && call % 2 == 1)
+          return Printed{QString(walk::kReplayingBefore) + "\nFAIL!  : the window hangs in \"step 7: keys\t9\tCtrl+Z\": no answer within 20 seconds\n", 3};
+        if (!has(l, printAll)) return Printed{};
+        return Printed{"walk: replaying the list\nFAIL!  : the window hangs in \"step 1: " + printAll + "\": no answer within 120 seconds\n", 3};
+      },
+      {printAll}};
+  out["a replay that fails, but not as the walk did"] = {
+      {"type\t1\tx", "undo\t2"},
+      {"earlier.walk"},
+      "undo: undoing every step does not give back the e-book as opened: line #:",
+      [](const walk::ActionList&, int) { return Printed{"Totals: 2 passed, 1 failed\n", 1}; },
+      {}};
+  out["a failure that tells nothing of itself"] = {
+      {"type\t1\tx", "undo\t2"}, {}, {}, [](const walk::ActionList&, int) { return Printed{"Totals: 2 passed, 1 failed\n", 1}; }, {}};
+  return out;
+}
+
 }  // namespace
 
 class TstReadingWalk : public QObject {
@@ -260,6 +330,46 @@ class TstReadingWalk : public QObject {
     RegisterTextBoxLayer();
     RegisterConvertLayer();
     RegisterDialogPackages();
+  }
+
+  // The shrinking pass keeps only shorter lists that fail as the walk failed.
+  void shrinkingKeepsTheSameFailure_data() {
+    QTest::addColumn<QString>("name");
+    for (const auto& [name, c] : ShrinkCases()) QTest::newRow(qPrintable(name)) << name;
+  }
+  void shrinkingKeepsTheSameFailure() {
+    QFETCH(QString, name);
+    const ShrinkCase row = ShrinkCases().at(name);
+    QTemporaryDir dir;
+    walk::ActionList list;
+    list.program = "lectel";
+    list.book = "sample";
+    list.failure = row.recorded;
+    for (const QString& line : row.actions) list.actions.push_back(walk::Action::Parse(line));
+    for (const QString& before : row.prelude) list.prelude << dir.filePath(before);
+    const QString path = dir.filePath("list.walk");
+    QVERIFY(list.Write(path));
+    int calls = 0;
+    const QString shortest = walk::Shrink(path, 60, [&](const walk::ActionList& l, int, QString* output) {
+      const ShrinkCase::Printed p = row.child(l, ++calls);
+      if (output) *output = p.output;
+      return walk::FailureMark(p.output, p.exit, false);
+    });
+    if (row.shortest.isEmpty()) {
+      QVERIFY(shortest.isEmpty());
+      QVERIFY(!QFile::exists(path + ".short"));
+      QVERIFY(QFile::exists(path + ".replay.log"));  // what the replay printed, to judge it by
+      return;
+    }
+    walk::ActionList shrunk;
+    QVERIFY(walk::ActionList::Read(shortest, shrunk));
+    QStringList lines;
+    for (const walk::Action& a : shrunk.actions) lines << a.Line();
+    QCOMPARE(lines, row.shortest);
+    QCOMPARE(shrunk.prelude, list.prelude);
+    // The short list says which failure it keeps: the one the long list was saved with or first met.
+    const ShrinkCase::Printed first = row.child(list, 1);
+    QCOMPARE(shrunk.failure, row.recorded.isEmpty() ? walk::FailureMark(first.output, first.exit, false) : row.recorded);
   }
 
   void walkTheReadingWindow() {

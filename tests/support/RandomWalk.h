@@ -121,11 +121,15 @@ struct ActionList {
   // Lists walked before this one in the same process (files), replayed first: the state a walk leaves
   // behind in the process (options, recent files, caches) can be what makes a later one fail.
   QStringList prelude;
+  // The mark of the failure the walk met (FailureOf), written with the list: shrinking keeps only
+  // shorter lists that fail the same way.
+  QString failure;
 
   QString Text() const {
     QString out = "# a random walk; replay: VELLUM_WALK_REPLAY=<this file> <the program's walk test>\n";
     out += "program\t" + program + "\nplatform\t" + QGuiApplication::platformName() + "\nbook\t" + book + "\nseed\t" +
            QString::number(seed) + "\n";
+    if (!failure.isEmpty()) out += "failure\t" + QString(failure).replace('\n', ' ') + "\n";
     for (const QString& before : prelude) out += "prelude\t" + before + "\n";
     for (const Action& a : actions) out += a.Line() + "\n";
     return out;
@@ -150,6 +154,7 @@ struct ActionList {
       // (A relative name is the list's neighbour: a kept list keeps the walk before it beside it.)
       else if (parts[0] == "prelude") out.prelude << QFileInfo(path).absoluteDir().filePath(parts.value(1));
       else if (parts[0] == "platform") continue;  // where the list was made (the tests replay it there)
+      else if (parts[0] == "failure") out.failure = parts.mid(1).join('\t');
       else out.actions.push_back(Action::Parse(line));
     }
     return true;
@@ -1301,42 +1306,75 @@ inline QString FirstDifference(const std::string& a, const std::string& b) {
 }
 
 // A failed check's mark: "step 48 (undo\t1982961904): undoing every step ... line 3, column 188:" gives
-// "undo: undoing every step ... line 3:". The number of the step and its seed go, as they change when the
-// shrinking pass removes actions before it, and so does the column, which moves with the text before it.
+// "undo: undoing every step ... line #:". The number of the step and its seed go, as they change when the
+// shrinking pass removes actions before it, and so do the other numbers (the column, the line of the
+// dump, the depth of the undo history), which move with what the steps before it did: what stays is
+// the kind of step and the check's words.
 inline QString CheckMark(const QString& failure) {
   QString mark = failure;
   if (mark.startsWith("step ")) {
     const qsizetype open = mark.indexOf(" ("), tab = mark.lastIndexOf('\t'), close = mark.indexOf("): ", std::max(tab, open));
     if (open > 0 && close > open) mark = mark.mid(open + 2).section('\t', 0, 0) + mark.mid(close + 1);
   }
-  static const QRegularExpression column(", column \\d+");
-  return mark.remove(column);
+  static const QRegularExpression column(", column \\d+"), number("\\d+");
+  return mark.remove(column).replace(number, "#");
 }
 
+// The mark of a walk's failure as RunWalk reports it ("step N (action): what failed", the compared
+// lines after it, " after seed ..." in a report).
+inline QString FailureOf(const QString& failure) { return CheckMark(failure.section('\n', 0, 0).section(" after ", 0, 0).trimmed()); }
+
+// What a replay prints before the walks a list names as walked before it, and before the list itself:
+// a failure the walks before it meet on their own is not the list's.
+inline constexpr const char* kReplayingBefore = "walk: replaying the walks before the list";
+inline constexpr const char* kReplayingList = "walk: replaying the list";
+
 // A failing run's mark, for the shrinking pass: the kind of failure and where (the sanitizer's report and
-// the first frame of our own code in it, the check that failed, the hang); empty when the run passed.
+// the first frame of our own code in it, the check that failed, the step that hung, the fatal message),
+// marked "before the list:" when it came while the walks before the list were replayed; empty when the
+// run passed. A failure that tells nothing of itself is "crash" or "exit N".
 inline QString FailureMark(const QString& output, int exitCode, bool crashed) {
   const QStringList lines = output.split('\n');
+  QString where;
+  auto marked = [&](const QString& mark) { return where + mark; };
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const QString& l = lines[i];
+    if (l.trimmed() == kReplayingBefore) where = "before the list: ";
+    else if (l.trimmed() == kReplayingList) where.clear();
     if (l.contains("ERROR: AddressSanitizer:") || l.contains("ERROR: LeakSanitizer:")) {
       QString kind = l.section("Sanitizer: ", 1).section(' ', 0, 0);
       for (qsizetype j = i + 1; j < lines.size() && j < i + 80; ++j)
-        if (lines[j].contains(" in vellum::")) return "sanitizer " + kind + " in " + lines[j].section(" in ", 1).section('(', 0, 0);
-      return "sanitizer " + kind;
+        if (lines[j].contains(" in vellum::")) return marked("sanitizer " + kind + " in " + lines[j].section(" in ", 1).section('(', 0, 0));
+      return marked("sanitizer " + kind);
     }
-    if (l.contains("runtime error:")) return "undefined behaviour " + l.section("runtime error:", 0, 0).section('/', -1).trimmed();
-    if (l.contains("WALK FAILED:")) return CheckMark(l.section("WALK FAILED:", 1).section(" after ", 0, 0).trimmed());
-    if (l.contains("the window hangs")) return "hang";
+    if (l.contains("runtime error:")) return marked("undefined behaviour " + l.section("runtime error:", 0, 0).section('/', -1).trimmed());
+    if (l.contains("WALK FAILED:")) return marked(FailureOf(l.section("WALK FAILED:", 1)));
+    if (l.contains("the window hangs in \"step ")) {
+      // `the window hangs in "step 12: item\t7\tFile > Print all": ...`: the step's kind and what it acted on.
+      const QStringList step = l.section("\"step ", 1).section("\": ", 0, 0).section(": ", 1).split('\t');
+      return marked("hang in " + (QStringList{step.value(0)} + step.mid(2)).join(' ').trimmed());
+    }
+    if (l.contains("the window hangs")) return marked("hang");
+    if (l.startsWith("QFATAL") || l.contains("terminate called") || l.contains("Assertion")) {
+      static const QRegularExpression number("\\d+");
+      return marked("fatal: " + l.section(')', 1).trimmed().replace(number, "#"));
+    }
   }
-  if (crashed) return "crash";
-  if (exitCode != 0) return "exit " + QString::number(exitCode);
+  if (crashed) return marked("crash");
+  if (exitCode != 0) return marked("exit " + QString::number(exitCode));
   return {};
 }
 
+// Whether a mark tells its failure from others: a bare crash or exit code may be any failure.
+inline bool TellsItsFailure(const QString& mark) {
+  static const QRegularExpression bare("^(before the list: )?(crash|exit -?\\d+|no start)$");
+  return !mark.isEmpty() && !bare.match(mark).hasMatch();
+}
+
 // Runs this program on the list in a child process; its failure mark (empty: it passed). A child that
-// runs past `limitMs` is ended and counts as passing (what it would have found is not known).
-inline QString ReplayInChild(const ActionList& list, const QString& file, int limitMs = 10 * 60 * 1000) {
+// runs past `limitMs` is ended and counts as passing (what it would have found is not known). `output`
+// takes what the child printed.
+inline QString ReplayInChild(const ActionList& list, const QString& file, int limitMs = 10 * 60 * 1000, QString* output = nullptr) {
   list.Write(file);
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -1354,32 +1392,65 @@ inline QString ReplayInChild(const ActionList& list, const QString& file, int li
     child.waitForFinished(5000);
     return {};
   }
-  const QString output = QString::fromLocal8Bit(child.readAll());
-  return FailureMark(output, child.exitCode(), child.exitStatus() == QProcess::CrashExit);
+  const QString printed = QString::fromLocal8Bit(child.readAll());
+  if (output) *output = printed;
+  return FailureMark(printed, child.exitCode(), child.exitStatus() == QProcess::CrashExit);
 }
 
+// How the shrinking pass replays a list: its failure mark within `limitMs` (empty: it passed), and in
+// `output` what the replay printed.
+using Replayer = std::function<QString(const ActionList& list, int limitMs, QString* output)>;
+
 // Removes actions from a failing list while the replay still fails the same way: the walks before it in
-// the process first, then halves, quarters, down to single actions, until `seconds` have passed. Writes
-// the shortest list beside the given one as "<name>.short"; its path.
-inline QString Shrink(const QString& path, int seconds = 30 * 60) {
+// the process first (all, then one at a time), then halves, quarters, down to single actions, until
+// `seconds` have passed. The same way is the failure the list was saved with (its "failure" line),
+// else the one its first replay meets; a shorter list that fails otherwise (another check, a crash or
+// a hang in the walks before it) is not kept, and a list that no longer fails that way, or whose failure
+// tells nothing of itself (a bare crash or exit code), is not shrunk: what its replay printed goes beside
+// it as "<name>.replay.log". Writes the shortest list beside the given one as "<name>.short"; its path,
+// or empty when not shrunk.
+inline QString Shrink(const QString& path, int seconds = 30 * 60, Replayer replay = {}) {
   ActionList list;
   if (!ActionList::Read(path, list)) return {};
   QElapsedTimer clock;
   clock.start();
   auto left = [&] { return int(qint64(seconds) * 1000 - clock.elapsed()); };
   const QString scratch = path + ".try";
-  const QString mark = ReplayInChild(list, scratch, left());
+  if (!replay)
+    replay = [&scratch](const ActionList& l, int limitMs, QString* output) { return ReplayInChild(l, scratch, limitMs, output); };
+  QString printed;
+  const QString first = replay(list, left(), &printed);
+  const QString mark = list.failure.isEmpty() ? first : list.failure;
   std::fprintf(stderr, "walk: shrinking %s (%zu actions), failure: %s\n", qPrintable(path), list.actions.size(), qPrintable(mark));
-  if (mark.isEmpty()) {
-    std::fprintf(stderr, "walk: the list does not fail on replay\n");
-    return {};
-  }
+  auto notShrunk = [&](const char* why) {
+    std::fprintf(stderr, "walk: %s (the replay: %s); not shrunk, the replay's output: %s.replay.log\n", why,
+                 first.isEmpty() ? "passed" : qPrintable(first), qPrintable(path));
+    QFile log(path + ".replay.log");
+    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate)) log.write(printed.toUtf8());
+    QFile::remove(scratch);
+    return QString();
+  };
+  if (first.isEmpty()) return notShrunk("the list does not fail on replay");
+  if (first != mark) return notShrunk("the list does not fail on replay as it failed when walked");
+  if (!TellsItsFailure(mark)) return notShrunk("the failure does not tell itself from others");
+  list.failure = mark;
   const QString out = path + ".short";
   list.Write(out);
+  auto same = [&](const ActionList& shorter) { return replay(shorter, left(), nullptr) == mark; };
   if (!list.prelude.isEmpty()) {
     ActionList alone = list;
     alone.prelude.clear();
-    if (ReplayInChild(alone, scratch, left()) == mark) list = alone;
+    if (same(alone)) {
+      list = alone;
+    } else {
+      for (qsizetype k = 0; k < list.prelude.size() && list.prelude.size() > 1 && left() > 0;) {
+        ActionList fewer = list;
+        fewer.prelude.removeAt(k);
+        if (same(fewer)) list = fewer;
+        else ++k;
+      }
+    }
+    list.Write(out);
   }
   bool timeUp = false;
   for (size_t chunk = std::max<size_t>(list.actions.size() / 2, 1); !timeUp; chunk = chunk / 2) {
@@ -1391,7 +1462,7 @@ inline QString Shrink(const QString& path, int seconds = 30 * 60) {
       ActionList shorter = list;
       const size_t end = std::min(at + chunk, shorter.actions.size());
       shorter.actions.erase(shorter.actions.begin() + long(at), shorter.actions.begin() + long(end));
-      if (ReplayInChild(shorter, scratch, left()) == mark) {
+      if (same(shorter)) {
         list = shorter;
         list.Write(out);
         std::fprintf(stderr, "walk: %zu actions fail the same way\n", list.actions.size());
@@ -1549,6 +1620,7 @@ inline QString RunWalk(Program& program, ActionList& list, bool replay, int step
     if (!failure.isEmpty()) {
       failure = QString("step %1 (%2): %3").arg(i + 1).arg(a.Line(), failure);
       list.actions.resize(i + 1);
+      list.failure = FailureOf(failure);
       list.Write(journal);
     }
   }
@@ -1559,11 +1631,17 @@ inline QString RunWalk(Program& program, ActionList& list, bool replay, int step
 // Replays the walks a list names as walked before it in the same process (their failures do not count),
 // then the list itself; its failure, or empty.
 inline QString ReplayList(Program& program, ActionList& list, const QString& journal) {
+  auto say = [](const char* line) {
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
+  };
+  if (!list.prelude.isEmpty()) say(kReplayingBefore);
   for (const QString& before : list.prelude) {
     ActionList earlier;
     if (ActionList::Read(before, earlier)) RunWalk(program, earlier, true, 0, journal + ".before");
   }
   QFile::remove(journal + ".before");
+  say(kReplayingList);
   return RunWalk(program, list, true, 0, journal);
 }
 
@@ -1575,7 +1653,7 @@ inline QString JudgeFailure(Program& program, ActionList& list, const QString& j
                             const std::vector<ActionList>& before, const Settings& s) {
   QString out;
   const QString evidence = program.Evidence();
-  const QString mark = CheckMark(failure.section('\n', 0, 0).section(" after ", 0, 0).trimmed());
+  const QString mark = FailureOf(failure);
   const QString scratch = journal + ".try";
   QString replayed = ReplayInChild(list, scratch);
   if (replayed != mark && !before.empty()) {
