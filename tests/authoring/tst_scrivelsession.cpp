@@ -49,6 +49,7 @@
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
 #include "support/ModalWhenShown.h"
+#include "support/UndoRoutes.h"
 
 using namespace vellum;
 
@@ -65,35 +66,6 @@ QStringList Panels(const TMainForm& w) {
 std::string FirstParagraph(const TMainForm& w) {
   TKDXbox* box = FirstBox(w);
   return box && !box->Paragraphs().empty() ? box->Paragraphs().front()->Text() : std::string();
-}
-
-// Takes back every step of the history by the route: Ctrl+Z, Edit > Undo from the menu bar, or the list
-// under the undo arrow with all its steps chosen; false when steps are left.
-bool UndoEverything(TMainForm& w, const QString& route) {
-  const size_t steps = w.Document().UndoHistory().UndoSteps().size();
-  if (steps == 0) return false;
-  if (route == "undo list") {
-    int listed = 0;
-    QTimer::singleShot(0, [&listed, steps] {
-      TUndoBox* list = TUndoBox::Current();
-      if (!list) return;
-      listed = list->count();
-      for (size_t i = 1; i < steps; ++i) QTest::keyClick(list, Qt::Key_Down);
-      QTest::keyClick(list, Qt::Key_Return);
-    });
-    w.RefreshCommandState();
-    QTest::mouseClick(w.UndoDropButton(), Qt::LeftButton);
-    w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w) || listed != int(steps)) return false;
-  } else {
-    for (size_t i = 0; i < steps; ++i) {
-      if (route == "Ctrl+Z") QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-      else if (!ChooseMenuItem(w, CommandId::EditUndo)) return false;
-      QCoreApplication::processEvents();
-    }
-  }
-  QCoreApplication::processEvents();
-  return !w.Document().UndoHistory().CanUndo();
 }
 
 // A click into the page shown, near its top left corner, as the user goes back to writing.
@@ -566,7 +538,7 @@ class TstScrivelSession : public QObject {
     QCOMPARE(ShownPageNames(w, number), QStringList(4, QString::fromStdString(words)));
 
     ClickIntoPage(w);  // back from the lists
-    QVERIFY(UndoEverything(w, undo));
+    QVERIFY(UndoAll(w, undo));
     QCOMPARE(FirstParagraph(w), std::string());
     // Before the page is stored again: the e-book and every list name it as before the words.
     QCOMPARE(ShownPageNames(w, number), QStringList(4, QString::fromStdString(given)));
@@ -629,7 +601,7 @@ class TstScrivelSession : public QObject {
     QVERIFY(ChooseMenuItem(w, CommandId::PageProperties));
     QVERIFY(shown);
     ClickIntoPage(w);
-    QVERIFY(UndoEverything(w, "Edit > Undo"));
+    QVERIFY(UndoAll(w, "Edit > Undo"));
     QCOMPARE(FirstParagraph(w), std::string());
     QVERIFY(Panels(w).join(' ').contains("\"Intro\""));
     QVERIFY(ChooseMenuItem(w, CommandId::FileSave));

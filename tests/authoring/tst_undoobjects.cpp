@@ -22,6 +22,7 @@
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
+#include "support/UndoRoutes.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "views/lists/TUndoBox.h"
@@ -129,39 +130,6 @@ void ClickIntoText(TMainForm& w) {
   hand::Press(&w, at);
   hand::Release(&w, at);
   QCoreApplication::processEvents();
-}
-
-// Takes back the last steps of the history by the route: Ctrl+Z, Edit > Undo from the menu bar, or the
-// list under the undo arrow (which lists every step) with that many chosen.
-bool UndoSteps(TMainForm& w, const QString& route, size_t steps) {
-  const size_t held = w.Document().UndoHistory().UndoSteps().size();
-  if (route == "undo list") {
-    int listed = 0;
-    QTimer::singleShot(0, [&listed, steps] {
-      TUndoBox* list = TUndoBox::Current();
-      if (!list) return;
-      listed = list->count();
-      for (size_t i = 1; i < steps; ++i) QTest::keyClick(list, Qt::Key_Down);
-      QTest::keyClick(list, Qt::Key_Return);
-    });
-    w.RefreshCommandState();
-    QTest::mouseClick(w.UndoDropButton(), Qt::LeftButton);
-    w.activateWindow();
-    if (!QTest::qWaitForWindowActive(&w) || listed != int(held)) return false;
-  } else {
-    for (size_t i = 0; i < steps; ++i) {
-      if (route == "Ctrl+Z") QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-      else if (!ChooseMenuItem(w, CommandId::EditUndo)) return false;
-      QCoreApplication::processEvents();
-    }
-  }
-  QCoreApplication::processEvents();
-  return w.Document().UndoHistory().UndoSteps().size() == held - steps;
-}
-
-// Takes back every step of the history by the route.
-bool UndoAll(TMainForm& w, const QString& route) {
-  return UndoSteps(w, route, w.Document().UndoHistory().UndoSteps().size()) && !w.Document().UndoHistory().CanUndo();
 }
 
 }  // namespace
