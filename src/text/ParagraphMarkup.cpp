@@ -382,24 +382,31 @@ void Reader::Header() {
   TKDXParaStyle& f = p_.Format();
   int32_t v = 0;
   std::string name;
-  if (Colour('c', v)) f.SetColor(v);
-  if (FontName(name, 20)) f.SetFontName(name);
-  if (Number('s', v)) f.SetSize(v);
-  if (Number('y', v)) f.SetStyle(static_cast<uint8_t>((f.Style() & 0xF0) | (v & 0x0F)));
-  if (Number('p', v)) f.SetPosition(static_cast<uint8_t>(v & 0x7F));
-  if (Number('P', v)) f.SetReserved(static_cast<uint8_t>(v & 0x7F));
-  if (Number('A', v)) f.SetAlignment(static_cast<uint8_t>(v & 0x7F));
-  if (Number('N', v)) f.SetNumbering(static_cast<uint8_t>(v & 0x7F));
-  if (Number('M', v)) f.SetUnit(static_cast<uint8_t>(v & 0x7F));
-  if (Number('L', v)) f.SetLineHeight(v);
-  if (Number('I', v)) f.SetFirstIndent(v);
-  if (Number('l', v)) f.SetLeftMargin(v);
-  if (Number('r', v)) f.SetRightMargin(v);
-  if (Number('t', v)) f.SetSpaceAbove(v);
-  if (Number('b', v)) f.SetSpaceBelow(v);
-  if (Colour('C', v)) f.SetLinkColor(v);
-  if (Number('S', v)) f.SetLinkSize(v);
-  if (Number('Y', v)) f.SetLinkStyle(static_cast<uint8_t>((f.LinkStyle() & 0xF0) | (v & 0x0F)));
+  uint32_t named = 0;  // the values the header names, in letter order
+  auto note = [&named](int bit, bool read) {
+    if (read) named |= 1u << bit;
+    return read;
+  };
+  if (note(0, Colour('c', v))) f.SetColor(v);
+  if (note(1, FontName(name, 20))) f.SetFontName(name);
+  if (note(2, Number('s', v))) f.SetSize(v);
+  if (note(3, Number('y', v))) f.SetStyle(static_cast<uint8_t>((f.Style() & 0xF0) | (v & 0x0F)));
+  if (note(4, Number('p', v))) f.SetPosition(static_cast<uint8_t>(v & 0x7F));
+  if (note(5, Number('P', v))) f.SetReserved(static_cast<uint8_t>(v & 0x7F));
+  if (note(6, Number('A', v))) f.SetAlignment(static_cast<uint8_t>(v & 0x7F));
+  if (note(7, Number('N', v))) f.SetNumbering(static_cast<uint8_t>(v & 0x7F));
+  if (note(8, Number('M', v))) f.SetUnit(static_cast<uint8_t>(v & 0x7F));
+  if (note(9, Number('L', v))) f.SetLineHeight(v);
+  if (note(10, Number('I', v))) f.SetFirstIndent(v);
+  if (note(11, Number('l', v))) f.SetLeftMargin(v);
+  if (note(12, Number('r', v))) f.SetRightMargin(v);
+  if (note(13, Number('t', v))) f.SetSpaceAbove(v);
+  if (note(14, Number('b', v))) f.SetSpaceBelow(v);
+  if (note(15, Colour('C', v))) f.SetLinkColor(v);
+  if (note(16, Number('S', v))) f.SetLinkSize(v);
+  if (note(17, Number('Y', v))) f.SetLinkStyle(static_cast<uint8_t>((f.LinkStyle() & 0xF0) | (v & 0x0F)));
+  // A paragraph read back in place keeps the values it had as its own, whatever its style says now.
+  if (mode_ == mmInPlace) f.KeepOwn(named);
   SkipBehind('>');
 }
 
@@ -505,6 +512,8 @@ void Reader::FormatTag() {
   TKDXFontStyle fs;
   fs.SetBaseStyle(p_.Format().Base());
   fs.Assign(r);
+  if (mode_ == mmInPlace)
+    fs.KeepOwn((hc ? 1u : 0u) | (hf ? 2u : 0u) | (hs ? 4u : 0u) | (hy || hi || hg ? 8u : 0u) | (hp ? 16u : 0u));
   if (updating) {
     p_.Formats()[static_cast<size_t>(current)] = fs;
   } else {

@@ -27,7 +27,9 @@ class MarkupObjects : public InlineObjectHost {
 
 // Modes: 0 saving (tables with cells), 1 rewriting in place (table tag only), 2 second half of a join
 // (a "<Y" tag with the full format instead of a header), 3 undo of a deleted range (cells only for
-// tables inside the range, "<@>" for the others).
+// tables inside the range, "<@>" for the others). Read in mode 1, the values the markup names stay the
+// formats' own even where the style now holds the same (a box's text read back after its style changed
+// keeps what it was given); a join is read in mode 2, as its second half's tag names a whole format.
 enum : int32_t { mmSave = 0, mmInPlace = 1, mmJoin = 2, mmDeleted = 3 };
 
 // Appends the markup of characters start <= i < end (end < 0 or beyond the text: its end).

@@ -94,6 +94,10 @@ class TKDXFontStyle : public CharValues<TKDXFontStyle> {
   const Overridable<uint8_t>& PositionValue() const { return position_; }
   bool HasOverrides() const { return color_.set || name_.set || size_.set || style_.set || position_.set; }
   void ClearOverrides();
+  // Makes the values whose bits are set in mask (letter order c F s y p, bit 0 first) this format's own,
+  // also where they equal the base style's: text read back in place keeps the values it was given, so
+  // a style changed and changed back leaves them as they were.
+  void KeepOwn(uint32_t mask);
 
   // Copies go through the setters, so overrides stay relative to this format's own base.
   void Assign(const TKDXFontStyle& source);

@@ -56,6 +56,9 @@ class TKDXParaStyle : public CharValues<TKDXParaStyle> {
   };
   const Overrides& Values() const { return v_; }
   void ClearOverrides() { v_ = Overrides{}; }
+  // Makes the values whose bits are set in mask (the letter order above, bit 0 first) this format's own,
+  // also where they equal the base style's (see TKDXFontStyle::KeepOwn).
+  void KeepOwn(uint32_t mask);
 
   // The current character format while markup is read; its base follows this format's base.
   TKDXFontStyle& CharFormat() { return font_; }

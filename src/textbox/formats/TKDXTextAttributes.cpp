@@ -14,6 +14,8 @@ namespace {
 int32_t TextLength(const TKDXparag& p) { return static_cast<int32_t>(p.Text().size()); }
 bool ValidFormat(const TKDXparag& p, int32_t f) { return f >= 0 && f < static_cast<int32_t>(p.Formats().size()); }
 bool ValidObject(const TKDXparag& p, int32_t o) { return o >= 0 && o < static_cast<int32_t>(p.Objects().size()); }
+// The paragraph shows spelling marks under some of its characters.
+bool ShowsMarks(const TKDXparag& p) { return p.Marks.find('!') != std::string::npos; }
 
 TKDXFontStyle StyleFrom(const TKDXparag& p, const TMyFont& f) {
   TKDXFontStyle s;
@@ -192,8 +194,9 @@ bool TKDXTextAttributes::InsertChar(unsigned char ch) {
   ch = TypographicQuote(*p, c, ch);
   const unsigned char prev = c > 0 ? static_cast<unsigned char>(p->Text()[static_cast<size_t>(c) - 1]) : 0;
   MeasureRecord(*p, rec, c, ch, prev);
+  const bool marked = ShowsMarks(*p);
   p->InsertChar(c, ch, rec);
-  box_.RelayoutParagraphsAndCaret(pc.paragraph, pc.paragraph);
+  box_.RelayoutEditedParagraph(pc.paragraph, {c, 0, 1, marked});
   return true;
 }
 
@@ -269,10 +272,11 @@ void TKDXTextAttributes::DeleteSelection() {
   if (!first || !last) return;
   if (s.paragraph == e.paragraph) {
     const int32_t end = std::min(e.character, TextLength(*first));
+    const bool marked = ShowsMarks(*first);
     FreeChars(*first, s.character, end);
     KeepLook(*first, end, scratch);
     first->EraseChars(s.character, end);
-    box_.RelayoutParagraphsAndCaret(s.paragraph, s.paragraph);
+    box_.RelayoutEditedParagraph(s.paragraph, {s.character, end - s.character, 0, marked});
   } else {
     deletionRun_ = false;
     const int32_t oldTop = first->Top();
@@ -311,7 +315,7 @@ TKDXparag* TKDXTextAttributes::JoinParagraphs(int32_t i, int32_t j) {
   DeleteParagraphs(i, j, true);
   auto joined = box_.NewParagraph();
   s.SetPosition(0);
-  joined->LoadFromStream(s, mmInPlace);
+  joined->LoadFromStream(s, mmJoin);
   joined->Origin = origin;
   TKDXparag* raw = joined.get();
   box_.InsertParagraphAt(i, std::move(joined));

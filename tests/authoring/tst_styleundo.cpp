@@ -1,0 +1,215 @@
+// Undoing a style change gives the pages shown their own formats back: a word the author made bold and a
+// paragraph the author centred, in paragraphs of a style that is then made bold and centred, keep being
+// their own when the pages are laid out with the changed style, so the undo that puts the old style back
+// shows them bold and centred again. Each route that changes a style (the styles dialog's store when
+// another style is picked, its OK, Paragraph style... from the tool bar and from the menu, the style box
+// answered "modify the style") is taken back by each undo route; the e-book saved and read back holds
+// the words' own formats and the old style.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include "authoring/FormatToolbars.h"
+#include "authoring/SampleEbook.h"
+#include "authoring/TMainForm.h"
+#include "dialogs/styles/TFstileRif.h"
+#include "dialogs/styles/TFstili.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
+#include "platform/ModalDialogs.h"
+#include "platform/Streams.h"
+#include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
+#include "support/MainWindowProbes.h"
+#include "support/MenuBarHand.h"
+#include "support/UndoRoutes.h"
+#include "text/StyleRecord.h"
+#include "text/TKDXFontStyle.h"
+#include "text/TKDXparag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/formats/TKDXParaAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/TKDXCustomFrameSet.h"
+
+using namespace vellum;
+
+namespace {
+
+constexpr int kPage = 1;  // "Writing an ebook": Body paragraphs, the word "Heading" in them made bold
+const std::string kCentred = "Centred by its author.";
+
+// The sample e-book, whose second page also holds a Body paragraph centred by its author.
+bool WriteBook(const std::string& path) {
+  TKDXset doc;
+  doc.NewDocument();
+  BuildSampleEbook(doc);
+  TKDXoggetto* page = doc.GetObject(testoHtml, kPage);
+  if (!page) return false;
+  std::string text = kdxtest::FirstContent(page);
+  const std::string centred = "<Z S" + std::to_string(doc.StyleIndexByName("Body")) + " A" + std::to_string(alCenter) + " >" + kCentred;
+  text.insert(text.find('\0'), centred);
+  page->SetFirstStreamText(text);
+  doc.MakeBackup = false;
+  return doc.SaveToFile(path);
+}
+
+std::string OwnMarkup(const TKDXbox& box) {
+  TMemoryStream s;
+  box.WriteOwnParagraphs(s);
+  return s.AsString();
+}
+
+std::string RecordOf(const TKDXoggetto* style) {
+  if (!style) return {};
+  std::string out(size_t(kRecordBytes), '\0');
+  style->Record().CopyTo(reinterpret_cast<uint8_t*>(out.data()), kRecordBytes);
+  return out;
+}
+
+// What the author gave the words and the paragraph: the word bold as its own format, the paragraph
+// centred as its own.
+bool HoldsOwnFormats(const std::string& markup) {
+  return markup.find("<Y y1 >Heading") != std::string::npos &&
+         markup.find(" A" + std::to_string(alCenter) + " >" + kCentred) != std::string::npos;
+}
+
+// Clicks into the word "Heading" as a hand does: the caret is in a Body paragraph, on the bold word.
+bool ClickIntoHeading(TMainForm& w, TKDXbox& box) {
+  for (int32_t i = 0; i < box.Count(); ++i) {
+    const size_t at = box.Paragraph(i)->Text().find("Heading");
+    if (at == std::string::npos) continue;
+    const TKDXtextPos p = box.MeasurePos(ParaChar{i, int32_t(at) + 3});
+    if (p.lineHeight <= 0) return false;
+    const QPoint on = hand::InWindow(&box, QPoint(p.x, p.y + p.lineHeight / 2));
+    hand::MoveTo(&w, on);
+    hand::Press(&w, on);
+    hand::Release(&w, on);
+    QCoreApplication::processEvents();
+    return box.GetParaAttributes()->GetStyleName() == "Body" && (box.GetTextAttributes()->DiffersFromStyle("Body"));
+  }
+  return false;
+}
+
+void ClickByHand(TMainForm& w, QWidget* control) {
+  const QPoint at = hand::InWindow(control, control->rect().center());
+  hand::MoveTo(&w, at);
+  hand::Press(&w, at);
+  hand::Release(&w, at);
+  QCoreApplication::processEvents();
+}
+
+// Body made bold and centred in the style dialog that is open.
+void MakeBoldAndCentred(TFstili& d) {
+  if (!d.Bold->isChecked()) d.Bold->click();
+  d.AlignButton[alCenter]->click();
+}
+
+}  // namespace
+
+class TstStyleUndo : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+
+ private Q_SLOTS:
+  void initTestCase() { StartAuthoringHome(home_); }
+  void cleanup() { SetModalAnswerer(nullptr); }
+
+  void undoOfAStyleChangeGivesTheWordsTheirOwnFormats_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("undo");
+    for (const char* change : {"Styles... then another style picked", "Styles... OK", "Paragraph style button", "Paragraph style item",
+                               "style box, modify the style"})
+      for (const char* undo : {"Ctrl+Z", "Edit > Undo", "undo list"})
+        QTest::addRow("%s, %s", change, undo) << QString(change) << QString(undo);
+  }
+  void undoOfAStyleChangeGivesTheWordsTheirOwnFormats() {
+    QFETCH(QString, change);
+    QFETCH(QString, undo);
+    const std::string book = home_.path().toStdString() + "/styles.kdx";
+    QVERIFY(WriteBook(book));
+    auto w = OpenWindowOnFile(book);
+    QVERIFY(w);
+    InstallStyleDialogs(w->Services());
+    w->resize(1000, 800);
+    w->Editor()->SetMainPageNumber(kPage);
+    QCoreApplication::processEvents();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    const std::string before = OwnMarkup(*box);
+    QVERIFY2(HoldsOwnFormats(before), before.c_str());
+    TKDXset& doc = w->Document();
+    const std::string bodyBefore = RecordOf(doc.StyleByName("Body"));
+    QVERIFY(ClickIntoHeading(*w, *box));
+    const size_t steps = doc.UndoHistory().UndoSteps().size();
+
+    QStringList met;
+    SetModalAnswerer([&](QDialog& dialog) {
+      if (auto* q = qobject_cast<TFstileRif*>(&dialog)) {
+        met << "question";
+        q->RadioButton1->click();  // modify the style by the selected text
+        q->BOk->click();
+      } else if (auto* d = qobject_cast<TFstili*>(&dialog)) {
+        met << d->windowTitle();
+        if (d->KDXstili->isVisible()) QCOMPARE(d->KDXstili->currentItem()->text(), QString("Body"));
+        MakeBoldAndCentred(*d);
+        if (change.endsWith("another style picked")) {
+          d->KDXstili->setCurrentItem(d->KDXstili->findItems("Note", Qt::MatchExactly).value(0));
+          d->BCancel->click();
+        } else {
+          d->BOk->click();
+        }
+      }
+    });
+    if (change.startsWith("Styles...")) {
+      QVERIFY(ChooseMenuItem(*w, CommandId::FormatStyles));
+    } else if (change == "Paragraph style button") {
+      w->RefreshCommandState();
+      QWidget* button = w->ControlOf(CommandId::ParagraphStyle);
+      QVERIFY(button && button->isVisible() && button->isEnabled());
+      ClickByHand(*w, button);
+    } else if (change == "Paragraph style item") {
+      QVERIFY(ChooseMenuItem(*w, CommandId::ParagraphStyle));
+    } else {
+      QLineEdit* styleBox = w->FormatBars()->ParStyle()->lineEdit();
+      QCOMPARE(styleBox->text(), QString("Body"));
+      ClickByHand(*w, styleBox);
+      QTest::keyClick(styleBox, Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(met.size(), change.startsWith("style box") ? 2 : 1);
+    SetModalAnswerer(nullptr);
+    const uint8_t* body = doc.StyleByName("Body")->Record().Data();
+    QVERIFY(stylerec::FontStyle(body) & fsBold);
+    QCOMPARE(int(stylerec::Alignment(body)), int(alCenter));
+    QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps + 1);
+
+    QVERIFY(UndoSteps(*w, undo, 1));
+    QCOMPARE(RecordOf(doc.StyleByName("Body")), bodyBefore);
+    box = FirstBox(*w);
+    QVERIFY(box);
+    QCOMPARE(OwnMarkup(*box), before);
+
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
+    QVERIFY(!w->State().modified);
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    QCOMPARE(RecordOf(back.StyleByName("Body")), bodyBefore);
+    const std::string saved = kdxtest::FirstContent(back.GetObject(testoHtml, kPage));
+    QVERIFY2(HoldsOwnFormats(saved), saved.c_str());
+  }
+};
+
+QTEST_MAIN(TstStyleUndo)
+#include "tst_styleundo.moc"
