@@ -435,9 +435,10 @@ int main(int argc, char** argv) {
   ScriptedPrompts prompts;
   if (argc == 3 && std::string(argv[1]) == "--load-memory") return LoadMemory(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnce(argv[2]);
-  if (argc == 3 && std::string(argv[1]) == "--write-book") {  // the small document alone, to profile its load
+  // The small document alone (or the document of the given scale: 10 is the large one), to profile its load.
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--write-book") {
     TKDXset doc;
-    bench::BuildStoredBook(doc, 1);
+    bench::BuildStoredBook(doc, argc == 4 ? std::max(1, std::atoi(argv[3])) : 1);
     return doc.SaveToFile(argv[2]) ? 0 : 1;
   }
   if (argc == 4 && std::string(argv[1]) == "--read") return ReadOnce(argv[2], argv[3]);

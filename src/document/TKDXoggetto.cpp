@@ -75,6 +75,24 @@ std::unique_ptr<TMemoryStream> CopyOf(const TMemoryStream* s) {
   return copy;
 }
 
+// Position and length of stream 1 or 2 as a record of kind with the fields f stores them.
+inline std::pair<int64_t, int64_t> RangeInRecord(const TKDXrecord& r, int kind, const StreamFields& f, int stream) {
+  int64_t pos = 0, len = 0;
+  if (stream == 1) {
+    pos = r.I32(f.pos1);
+    len = f.len1IsInt16 ? r.I16(f.len1) : r.I32(f.len1);
+    if (kind == tabellaHtml && r.I32(81) == 0) len = 0;
+  } else {
+    pos = r.I32(f.pos2);
+    len = r.I32(f.len2);
+  }
+  if (kind == multiMedia) {
+    if (pos == -1) pos = 0;
+    if (len == -1) len = 0;
+  }
+  return {pos, len};
+}
+
 }  // namespace
 
 TKDXoggetto::TKDXoggetto() = default;
@@ -288,8 +306,9 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
     ShowError("Error: the object is not free!");
     return;
   }
-  if (IsDeleted()) return;
   const StreamFields f = StreamFieldsOfKind(kind_);
+  // Kinds without contents (keywords, web links, styles, ...) have nothing to attach.
+  if ((f.pos1 < 0 && f.pos2 < 0) || IsDeleted()) return;
 
   // A memory copy of [variableStart + pos, + len) into target when the whole range lies inside the file.
   auto readRange = [&](std::unique_ptr<TMemoryStream>& target, int64_t pos, int64_t len) {
@@ -326,7 +345,7 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
   };
 
   if (f.pos1 >= 0) {
-    const auto [pos, len] = StoredRange(1);
+    const auto [pos, len] = RangeInRecord(record_, kind_, f, 1);
     if (ContentStaysInFile(kind_)) {
       inFile_ = true;
       filePos_ = variableStart + pos;
@@ -337,27 +356,13 @@ void TKDXoggetto::AttachStreams(TStream& file, int64_t variableStart, int64_t fi
     }
   }
   if (f.pos2 >= 0) {
-    const auto [pos, len] = StoredRange(2);
+    const auto [pos, len] = RangeInRecord(record_, kind_, f, 2);
     readRange(stream2_, pos, len);
   }
 }
 
 std::pair<int64_t, int64_t> TKDXoggetto::StoredRange(int stream) const {
-  const StreamFields f = StreamFieldsOfKind(kind_);
-  int64_t pos = 0, len = 0;
-  if (stream == 1) {
-    pos = record_.I32(f.pos1);
-    len = f.len1IsInt16 ? record_.I16(f.len1) : record_.I32(f.len1);
-    if (kind_ == tabellaHtml && record_.I32(81) == 0) len = 0;
-  } else {
-    pos = record_.I32(f.pos2);
-    len = record_.I32(f.len2);
-  }
-  if (kind_ == multiMedia) {
-    if (pos == -1) pos = 0;
-    if (len == -1) len = 0;
-  }
-  return {pos, len};
+  return RangeInRecord(record_, kind_, StreamFieldsOfKind(kind_), stream);
 }
 
 void TKDXoggetto::GoOnFromSavedRecord(const uint8_t* bytes, int storedSize, TStream& file, int64_t variableStart,

@@ -132,7 +132,8 @@ class TstObjectPool : public QObject {
       QCOMPARE(loaded.GetObject(keyword, 2999)->GetName(), std::string("keyword 2999"));
       QCOMPARE(kdxtest::FirstContent(loaded.GetObject(testoHtml, kPages - 1)),
                "<Z S0 >text of page " + std::to_string(kPages - 1) + '\0');
-      QVERIFY(ObjectPool::ChunkCount() >= before + 6);
+      // 4,500 objects of at least 128 bytes each fill more than the room one chunk of each size had left.
+      QVERIFY(ObjectPool::ChunkCount() >= before + 3);
     }));
     QCOMPARE(TRecordBlock::MappedBytes(), mapped);
 

@@ -80,38 +80,38 @@ class EditCopyBuilder {
   static int32_t LocalFor(TKDXoggetto& source, TKDXtesto& main) {
     if (!source.Registered()) {
       const int32_t pos = source.LocalReference - kLocalReferenceBase;
-      if (pos >= 0 && pos < static_cast<int32_t>(main.local_.size()) && main.local_[static_cast<size_t>(pos)] == &source)
+      if (pos >= 0 && pos < static_cast<int32_t>(main.Edit().local.size()) && main.Edit().local[static_cast<size_t>(pos)] == &source)
         return source.LocalReference;
       return Append(main, &source);
     }
-    const auto it = main.localOfSource_.find(source.Number());
-    if (it != main.localOfSource_.end()) return it->second;
+    const auto it = main.Edit().localOfSource.find(source.Number());
+    if (it != main.Edit().localOfSource.end()) return it->second;
     auto* copy = new TKDXoggetto;
     copy->Assign(source);
-    copy->Inactive = main.partFlag_ > 0;
+    copy->Inactive = main.Edit().partFlag > 0;
     const int32_t ref = Append(main, copy);
-    main.localOfSource_[source.Number()] = ref;
-    main.relinkQueue_.push_back(copy);  // its own references are relinked by RelinkQueued
+    main.Edit().localOfSource[source.Number()] = ref;
+    main.Edit().relinkQueue.push_back(copy);  // its own references are relinked by RelinkQueued
     return ref;
   }
 
   // Relinks the copies made meanwhile, and those their references make, without recursion: chains of
   // special links in a document can be as long as the document.
   static void RelinkQueued(TKDXtesto& main) {
-    while (!main.relinkQueue_.empty()) {
-      TKDXoggetto* o = main.relinkQueue_.back();
-      main.relinkQueue_.pop_back();
+    while (!main.Edit().relinkQueue.empty()) {
+      TKDXoggetto* o = main.Edit().relinkQueue.back();
+      main.Edit().relinkQueue.pop_back();
       RelinkForCopy(*o, main);
     }
   }
 
   static int32_t Append(TKDXtesto& main, TKDXoggetto* o) {
-    if (main.local_.size() > static_cast<size_t>(kMaxObjectIndex)) {
+    if (main.Edit().local.size() > static_cast<size_t>(kMaxObjectIndex)) {
       if (!o->Registered()) delete o;
       return -1;
     }
-    const int32_t ref = kLocalReferenceBase + static_cast<int32_t>(main.local_.size());
-    main.local_.push_back(o);
+    const int32_t ref = kLocalReferenceBase + static_cast<int32_t>(main.Edit().local.size());
+    main.Edit().local.push_back(o);
     o->LocalReference = ref;
     return ref;
   }
@@ -137,18 +137,18 @@ class EditCopyBuilder {
   static void GiveOutAsBefore(TKDXtesto& main, LocalReferenceLayout& layout) {
     TKDXset* doc = main.Owner();
     for (LocalReferenceLayout::Entry& e : layout.entries) {
-      const int32_t ref = kLocalReferenceBase + static_cast<int32_t>(main.local_.size());
+      const int32_t ref = kLocalReferenceBase + static_cast<int32_t>(main.Edit().local.size());
       TKDXoggetto* o = nullptr;
       if (e.kept) {
         o = e.kept.release();
       } else if (TKDXoggetto* source = doc && e.stored >= 0 ? doc->ObjectByNumber(e.stored) : nullptr; Live(source)) {
         o = new TKDXoggetto;
         o->Assign(*source);
-        o->Inactive = main.partFlag_ > 0;
-        main.localOfSource_.emplace(source->Number(), ref);  // (two old references may have become one)
-        main.relinkQueue_.push_back(o);
+        o->Inactive = main.Edit().partFlag > 0;
+        main.Edit().localOfSource.emplace(source->Number(), ref);  // (two old references may have become one)
+        main.Edit().relinkQueue.push_back(o);
       }
-      main.local_.push_back(o);
+      main.Edit().local.push_back(o);
       if (o) o->LocalReference = ref;
     }
     layout.entries.clear();
@@ -180,11 +180,11 @@ class EditCopyBuilder {
       }
       auto o = std::make_unique<TKDXoggetto>();
       o->Assign(*source);
-      o->Inactive = copy.partFlag_ > 0;
+      o->Inactive = copy.Edit().partFlag > 0;
       RelinkForCopy(*o, main);
       RelinkQueued(main);
-      const uint32_t position = static_cast<uint32_t>(copy.pending_.size());
-      copy.pending_.push_back({std::move(o), at});
+      const uint32_t position = static_cast<uint32_t>(copy.Edit().pending.size());
+      copy.Edit().pending.push_back({std::move(o), at});
       rewrites.emplace_back(at, (static_cast<uint32_t>(kInlineMarkerKind) << 24) | position);
     }
     for (const auto& [at, number] : rewrites) WriteMarker(*s, at, number);
@@ -197,10 +197,10 @@ std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtes
   const bool readable = page.Kind() != testoHtml || DecodifIfNeeded(page);
   copy->Assign(page);
   copy->SetKind(testoHtml);
-  copy->main_ = mainCopy;
-  copy->frameSet_ = frameSet;
-  copy->partFlag_ = partFlag;
-  copy->unreadable_ = !readable;
+  copy->Edit().main = mainCopy;
+  copy->Edit().frameSet = frameSet;
+  copy->Edit().partFlag = partFlag;
+  copy->Edit().unreadable = !readable;
   if (!copy->HasFirstStream()) copy->InitContent();
   if (TMemoryStream* s = copy->FirstMemoryStream()) {
     // Read without taking a copy of bytes shared with the document.
@@ -221,8 +221,8 @@ std::unique_ptr<TKDXtesto> MakeEditCopy(TKDXoggetto& page, int partFlag, TKDXtes
       if (!Live(p)) return nullptr;
       return MakeEditCopy(*p, 1, copy.get(), frameSet);
     };
-    copy->header_ = part(parts.header, doc->Header().HeaderPage());
-    copy->footer_ = part(parts.footer, doc->Header().FooterPage());
+    copy->Edit().header = part(parts.header, doc->Header().HeaderPage());
+    copy->Edit().footer = part(parts.footer, doc->Header().FooterPage());
   }
   return copy;
 }
@@ -247,18 +247,30 @@ int32_t ReferenceFrom(TKDXoggetto& object, TKDXtesto* mainCopy) {
 TKDXtesto::~TKDXtesto() { FreeLocalObjects(); }
 
 void TKDXtesto::FreeLocalObjects() {
-  for (TKDXoggetto* o : local_) {
+  if (!edit_) return;
+  for (TKDXoggetto* o : edit_->local) {
     if (!o) continue;
     if (!o->Registered()) delete o;
     else if (o->Kind() == speclink || o->Kind() == shortObj) o->ResetToDefaults();
   }
-  local_.clear();
-  localOfSource_.clear();
+  edit_->local.clear();
+  edit_->localOfSource.clear();
 }
 
 void TKDXtesto::ReleaseSharedTexts() {
-  header_.reset();
-  footer_.reset();
+  if (!edit_) return;
+  edit_->header.reset();
+  edit_->footer.reset();
+}
+
+TKDXtesto::CopyParts& TKDXtesto::Edit() {
+  if (!edit_) edit_ = std::make_unique<CopyParts>();
+  return *edit_;
+}
+
+const std::vector<TKDXoggetto*>& TKDXtesto::LocalObjects() const {
+  static const std::vector<TKDXoggetto*> none;
+  return edit_ ? edit_->local : none;
 }
 
 TKDXoggetto* TKDXtesto::ObjectByReference(int32_t reference) const {
@@ -266,31 +278,31 @@ TKDXoggetto* TKDXtesto::ObjectByReference(int32_t reference) const {
   if (reference < 0x8000000) return Owner() ? Owner()->ObjectByNumber(reference) : nullptr;
   if ((static_cast<uint32_t>(reference) >> 24) == kLocalReferenceKind) {
     const size_t pos = static_cast<uint32_t>(reference) & 0xFFFFFF;
-    const auto& list = main_ ? main_->local_ : local_;
+    const auto& list = (IsPart() ? edit_->main : this)->LocalObjects();
     return pos < list.size() ? list[pos] : nullptr;
   }
   return nullptr;
 }
 
 void TKDXtesto::RewriteInlineMarker(size_t i, int32_t index, int kind) {
-  if (i >= pending_.size() || !FirstMemoryStream()) return;
-  WriteMarker(*FirstMemoryStream(), pending_[i].marker,
+  if (i >= PendingInlineCount() || !FirstMemoryStream()) return;
+  WriteMarker(*FirstMemoryStream(), edit_->pending[i].marker,
               (static_cast<uint32_t>(kind & 0xFF) << 24) | (static_cast<uint32_t>(index) & 0xFFFFFF));
 }
 
 std::unique_ptr<TKDXoggetto> TKDXtesto::TakePendingInline(size_t i) {
-  return i < pending_.size() ? std::move(pending_[i].object) : nullptr;
+  return i < PendingInlineCount() ? std::move(edit_->pending[i].object) : nullptr;
 }
 
-PageTextView* TKDXtesto::View() const { return dynamic_cast<PageTextView*>(view_.data()); }
+PageTextView* TKDXtesto::View() const { return edit_ ? dynamic_cast<PageTextView*>(edit_->view.data()) : nullptr; }
 
 PageTextView* TKDXtesto::CreateVisual(PageViewSite& site) {
-  if (main_) return nullptr;  // parts are shown inside their page's box
-  delete view_.data();
+  if (IsPart()) return nullptr;  // parts are shown inside their page's box
+  delete Edit().view.data();
   const PageTextViewFactory factory = CurrentPageTextViewFactory();
   if (!factory) return nullptr;
   PageTextView* box = factory(*this, site);
-  view_ = dynamic_cast<QObject*>(box);
+  Edit().view = dynamic_cast<QObject*>(box);
   return box;
 }
 
@@ -346,16 +358,16 @@ class EditCopyStorer {
   // made again to give out under the same reference.
   void WriteLayout(LocalReferenceLayout& layout) {
     layout.entries.clear();
-    layout.entries.resize(copy_.local_.size());
-    for (size_t pos = 0; pos < copy_.local_.size(); ++pos) {
+    layout.entries.resize(copy_.Edit().local.size());
+    for (size_t pos = 0; pos < copy_.Edit().local.size(); ++pos) {
       LocalReferenceLayout::Entry& e = layout.entries[pos];
       if (const auto done = local_.find(kLocalReferenceBase + static_cast<int32_t>(pos)); done != local_.end()) {
         e.stored = done->second;
         continue;
       }
-      TKDXoggetto* o = copy_.local_[pos];
+      TKDXoggetto* o = copy_.Edit().local[pos];
       if (!o || o->Registered() || o->IsDeleted()) continue;
-      copy_.local_[pos] = nullptr;
+      copy_.Edit().local[pos] = nullptr;
       e.kept.reset(o);
     }
   }
@@ -365,12 +377,12 @@ class EditCopyStorer {
     const auto done = local_.find(ref);
     if (done != local_.end()) return done->second;
     const size_t pos = static_cast<uint32_t>(ref) & 0xFFFFFF;
-    if (pos >= copy_.local_.size() || !copy_.local_[pos]) return -1;
-    TKDXoggetto* o = copy_.local_[pos];
+    if (pos >= copy_.Edit().local.size() || !copy_.Edit().local[pos]) return -1;
+    TKDXoggetto* o = copy_.Edit().local[pos];
     // An object that counts as deleted is not stored: its slot would be free for the next object
     // stored, which would free it while this store still works on it.
     if (o->IsDeleted()) return -1;
-    copy_.local_[pos] = nullptr;
+    copy_.Edit().local[pos] = nullptr;
     if (o->Kind() == internetLink) {
       TKDXoggetto* equal = doc_->FindEqualObject(*o);
       if (equal && equal != o && equal->Registered()) {
@@ -397,8 +409,8 @@ class EditCopyStorer {
     if (PageTextView* box = copy_.View()) {
       view = box->RegisteredView(index);
       o = view ? view->ViewModel() : nullptr;
-    } else if (index >= 0 && static_cast<size_t>(index) < copy_.pending_.size()) {
-      owner = &copy_.pending_[static_cast<size_t>(index)].object;
+    } else if (index >= 0 && static_cast<size_t>(index) < copy_.Edit().pending.size()) {
+      owner = &copy_.Edit().pending[static_cast<size_t>(index)].object;
       o = owner->get();
     }
     // An object that counts as deleted stays with its view (or the pending list), which frees it: in the
@@ -444,7 +456,7 @@ bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool touchVer
   if (!copy || copy->Registered() || !copy->Owner()) return false;
   // The copy of a page whose protected text could not be read holds a placeholder: the page keeps
   // its stored text.
-  if (copy->unreadable_) return false;
+  if (copy->Unreadable()) return false;
   // The old page lets go of its objects first, so the stored ones take their slots, and replacing the
   // page below cannot reset an object just stored in a slot its old text named.
   TKDXoggetto* old = copy->Owner()->GetObject(testoHtml, slot);

@@ -35,27 +35,29 @@ class TKDXtesto : public TKDXoggetto {
   void ResetToDefaults() override;
 
   // ---- edit copies
-  TKDXtesto* HeaderPart() const { return header_.get(); }
-  TKDXtesto* FooterPart() const { return footer_.get(); }
+  TKDXtesto* HeaderPart() const { return edit_ ? edit_->header.get() : nullptr; }
+  TKDXtesto* FooterPart() const { return edit_ ? edit_->footer.get() : nullptr; }
   void ReleaseSharedTexts();
   // The copy whose local objects this part's references name (itself for the page's own copy).
-  TKDXtesto* MainCopy() { return main_ ? main_ : this; }
-  QObject* FrameSet() const { return frameSet_; }
-  bool IsPart() const { return main_ != nullptr; }
+  TKDXtesto* MainCopy() { return IsPart() ? edit_->main : this; }
+  QObject* FrameSet() const { return edit_ ? edit_->frameSet : nullptr; }
+  bool IsPart() const { return edit_ && edit_->main; }
   // Made from a page whose protected text could not be read: it shows a placeholder and is never stored.
-  bool Unreadable() const { return unreadable_; }
+  bool Unreadable() const { return edit_ && edit_->unreadable; }
 
   // Negative: nil; below 0x8000000: the document's object; 0x6F000000 + n: local object n; else nil.
   TKDXoggetto* ObjectByReference(int32_t reference) const;
-  const std::vector<TKDXoggetto*>& LocalObjects() const { return local_; }
+  const std::vector<TKDXoggetto*>& LocalObjects() const;
 
   // Inline objects made for the markers of this copy's text, waiting for their views.
-  size_t PendingInlineCount() const { return pending_.size(); }
-  TKDXoggetto* PendingInline(size_t i) const { return i < pending_.size() ? pending_[i].object.get() : nullptr; }
+  size_t PendingInlineCount() const { return edit_ ? edit_->pending.size() : 0; }
+  TKDXoggetto* PendingInline(size_t i) const { return i < PendingInlineCount() ? edit_->pending[i].object.get() : nullptr; }
   // Hands the object of pending entry i to the view made for it (the entry keeps its marker).
   std::unique_ptr<TKDXoggetto> TakePendingInline(size_t i);
   // Forgets the pending entries once every one has its view.
-  void ClearPendingInlines() { pending_.clear(); }
+  void ClearPendingInlines() {
+    if (edit_) edit_->pending.clear();
+  }
   // Writes kind and index into the marker of pending entry i (nothing when there is no such entry).
   void RewriteInlineMarker(size_t i, int32_t index, int kind);
 
@@ -81,18 +83,25 @@ class TKDXtesto : public TKDXoggetto {
     std::unique_ptr<TKDXoggetto> object;
     size_t marker = 0;  // byte offset of the "<$" in this copy's text
   };
+  // What an edit copy holds beyond its page: its parts, local objects, pending inline objects and text
+  // box. A document's own pages (by the hundred thousand in a large e-book) have none of it.
+  struct CopyParts {
+    std::unique_ptr<TKDXtesto> header, footer;
+    TKDXtesto* main = nullptr;
+    QObject* frameSet = nullptr;
+    int partFlag = 0;
+    bool unreadable = false;  // made from a page whose protected text could not be read
+    std::vector<TKDXoggetto*> local;              // owned while unregistered
+    std::map<ObjectNumber, int32_t> localOfSource;  // document object -> its local reference
+    std::vector<Pending> pending;
+    std::vector<TKDXoggetto*> relinkQueue;  // local copies whose references wait to be relinked
+    QPointer<QObject> view;  // the text box, a PageTextView
+  };
   void FreeLocalObjects();
+  // The edit copy's parts, made when first needed.
+  CopyParts& Edit();
 
-  std::unique_ptr<TKDXtesto> header_, footer_;
-  TKDXtesto* main_ = nullptr;
-  QObject* frameSet_ = nullptr;
-  int partFlag_ = 0;
-  bool unreadable_ = false;  // made from a page whose protected text could not be read
-  std::vector<TKDXoggetto*> local_;              // owned while unregistered
-  std::map<ObjectNumber, int32_t> localOfSource_;  // document object -> its local reference
-  std::vector<Pending> pending_;
-  std::vector<TKDXoggetto*> relinkQueue_;  // local copies whose references wait to be relinked
-  QPointer<QObject> view_;  // the text box, a PageTextView
+  std::unique_ptr<CopyParts> edit_;
   size_t failedPassword_ = 0;  // hash of the password that last failed, so a page complains once per password
 };
 

@@ -147,7 +147,6 @@ void TKDXoggetto::ResetRecordOfKind() {
 
 void TKDXoggetto::UpgradeRecord(int storedSize) {
   TKDXrecord& r = record_;
-  const int32_t counter = DocumentCounter();
   auto uniqueName = [this](const std::string& name) {
     return owner_ ? owner_->UniqueEmbeddedFileName(name) : FileNameOfPath(name);
   };
@@ -156,7 +155,7 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
       if (storedSize <= 242) {
         r.SetI16(191, 1033);
         r.SetU8(195, 1);
-        r.SetI32(196, WrapAdd(counter, -1));
+        r.SetI32(196, WrapAdd(DocumentCounter(), -1));
         r.SetStr(200, 20, "");
         TimedChange{5, TimedChange::None}.WriteTo(r);
         r.SetI32(223, -1);
@@ -184,7 +183,7 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
     case zipLink:
     case genLink:
       if (storedSize <= 92) {
-        r.SetI32(89, WrapAdd(counter, -1));
+        r.SetI32(89, WrapAdd(DocumentCounter(), -1));
         r.SetStr(5, 79, uniqueName(r.Str(5, 79)));
       }
       break;
@@ -194,7 +193,7 @@ void TKDXoggetto::UpgradeRecord(int storedSize) {
       if (storedSize <= 666) {
         r.SetI32(662, -1);
         r.SetU8(666, 0);
-        r.SetI32(77, WrapAdd(counter, -1));
+        r.SetI32(77, WrapAdd(DocumentCounter(), -1));
       }
       break;
     case tabellaHtml:

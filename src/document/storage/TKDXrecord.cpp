@@ -186,7 +186,7 @@ void TKDXrecord::Assign(const uint8_t* bytes, int n, uint8_t fill) {
 }
 
 void TKDXrecord::View(const uint8_t* bytes, int n) {
-  Release();
+  if (bytes_) Release();
   bytes_ = const_cast<uint8_t*>(bytes);  // never written through while viewing_
   held_ = static_cast<uint16_t>(std::clamp(n, 1, kRecordBytes));
   fill_ = 0xFF;
