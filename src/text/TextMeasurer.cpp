@@ -2,12 +2,16 @@
 #include "text/TextMeasurer.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 #include <QTextLayout>
 #include <QString>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Win1252.h"
@@ -163,15 +167,42 @@ const ShapedText* QtTextMeasurer::Shaped(const TMyFont& f, const QString& text) 
 QtTextMeasurer::QtTextMeasurer() = default;
 QtTextMeasurer::~QtTextMeasurer() = default;
 
+namespace {
+
+// The fonts the screen's measurers share, held by the application: they go before Qt's fonts do.
+template <class Caches>
+class SharedFonts : public QObject {
+ public:
+  explicit SharedFonts(QObject* application) : QObject(application) {
+    // A font installed or removed may change what a family name gives.
+    connect(qGuiApp, &QGuiApplication::fontDatabaseChanged, this, [this] { fonts.clear(); });
+  }
+  Caches fonts;
+};
+
+}  // namespace
+
+QtTextMeasurer::FontCaches& QtTextMeasurer::Caches() {
+  // Shared by the screen's measurers only: a printer's paint font differs, and fonts are not shared
+  // between threads.
+  QGuiApplication* app = qGuiApp;
+  if (glyphRuns_ || typeid(*this) != typeid(QtTextMeasurer) || !app || QThread::currentThread() != app->thread())
+    return cache_;
+  static QPointer<SharedFonts<FontCaches>> shared;
+  if (!shared) shared = new SharedFonts<FontCaches>(app);
+  return shared->fonts;
+}
+
 void QtTextMeasurer::SetFont(const TMyFont& f) {
   const std::string key = FontKey(f);
-  auto it = cache_.find(key);
-  if (it == cache_.end()) {
+  FontCaches& caches = Caches();
+  auto it = caches.find(key);
+  if (it == caches.end()) {
     // Documents name few fonts; a stream that names very many only costs a rebuilt cache.
-    if (cache_.size() >= 64) cache_.clear();
-    it = cache_.emplace(key, std::make_unique<FontCache>(PaintFont(f))).first;
+    if (caches.size() >= 64) caches.clear();
+    it = caches.emplace(key, std::make_shared<FontCache>(PaintFont(f))).first;
   }
-  current_ = it->second.get();
+  current_ = it->second;
 }
 
 TextMetrics QtTextMeasurer::Metrics() {

@@ -57,12 +57,15 @@ class TextMeasurer {
   virtual const PaintGlyphs* Glyphs(const TMyFont&) { return nullptr; }
   // The text shaped in the paint font of a format as QPainter::drawText shapes it, kept for the next
   // paints; nullptr when this measurer keeps none (or the font is underlined or struck through). It selects the font as SetFont does; the result holds
-  // until the next call on the measurer.
+  // until the next call on a measurer (the screen's measurers share what they keep).
   virtual const ShapedText* Shaped(const TMyFont&, const QString&) { return nullptr; }
 };
 
 // Qt's metrics of the fonts at 96 dpi: advances rounded to whole pixels, pair kerning as Qt gives it.
-// Widths are cached per font, so measuring a character costs a table look-up after the first time.
+// Widths are cached per font, so measuring a character costs a table look-up after the first time. The
+// screen's measurers of the application's thread (one a page view) share their fonts' widths and shaped
+// runs: a page shown again, or another page in the same fonts, measures nothing again. What they share
+// goes with the application and is dropped when the installed fonts change.
 class QtTextMeasurer : public TextMeasurer {
  public:
   QtTextMeasurer();
@@ -80,8 +83,11 @@ class QtTextMeasurer : public TextMeasurer {
 
  private:
   struct FontCache;
-  std::unordered_map<std::string, std::unique_ptr<FontCache>> cache_;
-  FontCache* current_ = nullptr;
+  using FontCaches = std::unordered_map<std::string, std::shared_ptr<FontCache>>;
+  // The fonts this measurer measures in: the screen's shared ones, else its own.
+  FontCaches& Caches();
+  FontCaches cache_;
+  std::shared_ptr<FontCache> current_;  // kept while selected, also when the shared fonts are dropped
 };
 
 // Every character is a box: width = size in points (+1 when bold), ascent = size, descent = size / 4,

@@ -1,4 +1,5 @@
 // Paragraph layout with the box measurer (exact numbers), painting onto an image, and Qt's measurer.
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
@@ -495,6 +496,46 @@ class TstLayout : public QObject {
     QVERIFY(inked > 50);
     QVERIFY(first == expected);
     QVERIFY(again == expected);
+  }
+
+  // The screen's measurers share their fonts' widths, and drop them when the installed fonts change: a
+  // family name that fell back to a proportional font measures as the monospaced font installed under
+  // that name once it is there, in the measurers made after it.
+  void screenMeasurersMeasureFontsInstalledLater() {
+    const QString family = "Vellum Test Mono";
+    TMyFont font;
+    font.Name = family.toStdString();
+    font.Size = 12;
+    QtTextMeasurer before;
+    before.SetFont(font);
+    const int32_t i = before.CharWidth(0, 'i'), w = before.CharWidth(0, 'W');
+    QVERIFY(i < w);
+    QtTextMeasurer shared;
+    shared.SetFont(font);
+    QCOMPARE(shared.CharWidth(0, 'i'), i);
+    QCOMPARE(shared.CharWidth('i', 'W'), before.CharWidth('i', 'W'));
+
+    // An installed monospaced font under that family name (same length, so its tables stay whole).
+    QFile file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray data = file.readAll();
+    const QString installed = "DejaVu Sans Mono";
+    QCOMPARE(installed.size(), family.size());
+    data.replace(installed.toLatin1(), family.toLatin1());
+    auto utf16be = [](const QString& s) {
+      QByteArray b;
+      for (QChar c : s) b.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+      return b;
+    };
+    data.replace(utf16be(installed), utf16be(family));
+    const int id = QFontDatabase::addApplicationFontFromData(data);
+    QVERIFY(id >= 0);
+    QVERIFY(QFontDatabase::applicationFontFamilies(id).contains(family));
+    QtTextMeasurer after;
+    after.SetFont(font);
+    QCOMPARE(after.CharWidth(0, 'i'), after.CharWidth(0, 'W'));
+    QVERIFY(after.CharWidth(0, 'W') != w || after.CharWidth(0, 'i') != i);
+    QVERIFY(QFontDatabase::removeApplicationFont(id));
   }
 
   void qtMeasurerKerns() {
