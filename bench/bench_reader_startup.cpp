@@ -1,6 +1,7 @@
 // The reading window to the first paint of the sample's cover page, beside a bare Qt main window, both
 // made in this one process.
-// Ours: the reading window made on the sample e-book and shown, until its page box first paints.
+// Ours: the reading window made on the sample e-book and shown, after the reading program's start-up
+// steps, until its page box first paints.
 // Anchor: a QMainWindow with a label made and shown, until the label first paints.
 // Then the whole reading program, each start a new process, on the 67.7 MB e-book of the storage
 // benchmark (10,000 pages, 50,000 objects), beside the bare program of a reader on the same file.
@@ -32,6 +33,7 @@
 #include "common/system/ProgramProfile.h"
 #include "authoring/SampleEbook.h"
 #include "document/TKDXset.h"
+#include "reader/ReadingStartup.h"
 #include "reader/TMainForm.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -126,6 +128,9 @@ int main(int argc, char** argv) {
     }
   }
   const auto request = vellum::reader::ParseReadingCommandLine({book});
+  // The reading program's start-up steps before its first window.
+  vellum::reader::StartupContext context;
+  vellum::reader::ReadingStartup(request, context);
   const int rounds = 21;
   using vellum::reader::TMainForm;
   auto bare = [] {

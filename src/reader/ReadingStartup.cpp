@@ -1,6 +1,7 @@
 // Install, uninstall and delete switches of the reading program.
 #include "reader/ReadingStartup.h"
 
+#include <QApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@
 
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
+#include "authoring/widgets/ToolbarPictures.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "common/system/RecentDocuments.h"
@@ -160,6 +162,8 @@ std::string ReadingApplicationTitle(const StartRequest& r) {
 
 bool ReadingStartup(const StartRequest& request, StartupContext& context) {
   SetProgramProfile(ProgramProfile::Reading);
+  // The window's bars get the style's pictures of their overflow arrows when an arrow first shows.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) ReadBarArrowsWhenPainted();
   DoInit(request, context);
   if (request.mode == StartMode::Uninstall) DoDeinst(request, context);
   if (request.mode == StartMode::Delete) DoDelete(request, context);

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QLineEdit>
+#include <QProxyStyle>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -37,12 +39,14 @@
 #include "platform/Win1252.h"
 #include "reader/InstanceServer.h"
 #include "reader/ReaderWindowState.h"
+#include "reader/ReadingStartup.h"
 #include "reader/TMainForm.h"
 #include "textbox/LinkAddress.h"
 #include "dialogs/search/TFcerca.h"
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/HeldBackgroundWrites.h"
+#include "support/LoadedLibraries.h"
 #include "support/TestFiles.h"
 #include "support/ProtectedStreams.h"
 #include "convert/ConvertLayer.h"
@@ -188,6 +192,37 @@ class TestReadingWindow : public QObject {
     static int n = 0;
     qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config" + QString::number(++n)).toUtf8());
     RegistryStore::ResetAll();
+  }
+
+  // The reading program's start makes the window's bars read no picture file: the style's pictures of
+  // their overflow arrows, read through the image format plug-ins, are read when an arrow first shows,
+  // and they are the style's own then. (First of this program's tests: none before it reads a picture.)
+  void barArrowsAreReadWhenFirstShown() {
+    auto pluginLoaded = [] {
+      for (const char* name : {"libqico", "libqgif", "libqjpeg"})
+        if (kdxtest::LibraryLoaded(name)) return true;
+      return false;
+    };
+    QVERIFY(!pluginLoaded());
+    StartupContext context;
+    const StartRequest request = ParseReadingCommandLine({});
+    QVERIFY(ReadingStartup(request, context));
+    TMainForm form(request, "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    QVERIFY(!pluginLoaded());
+    auto* bar = form.findChild<QToolBar*>("ToolbarFile");
+    QVERIFY(bar);
+    QToolButton* arrow = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    QVERIFY(arrow);
+    form.resize(260, 400);  // too narrow for the main bar's buttons: its arrow shows
+    QTRY_VERIFY(arrow->isVisible());
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    QVERIFY(style && style->baseStyle());
+    const QImage expected = style->baseStyle()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, 16).toImage();
+    QVERIFY(!expected.isNull());
+    QCOMPARE(arrow->icon().pixmap(16, 16).toImage(), expected);
   }
 
   void lockLevels() {
