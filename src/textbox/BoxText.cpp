@@ -126,6 +126,70 @@ void BoxText::RelayoutParagraphsAndCaret(int32_t a, int32_t b) {
   RefreshCaret();
 }
 
+void BoxText::RelayoutEditedParagraph(int32_t i, const ParagraphEdit& edit) {
+  TKDXparag* p = Paragraph(i);
+  // Marks that go change how every marked line looks; a shared paragraph paints a band of its own.
+  if (!p || !box_.measurer || edit.marksDropped || p->Origin != poOwnText) {
+    RelayoutParagraphsAndCaret(i, i);
+    return;
+  }
+  // Only lines the page shows are compared: the others are painted when they scroll into view. The
+  // paragraph is laid out again at its own top, so a line keeps its place unless lines before it changed.
+  const QRect visible = VisibleArea();
+  const int64_t origin = int64_t(p->Top()) + p->Format().SpaceAbove();
+  auto firstShown = [&](const std::vector<TKDXline>& lines) {
+    return static_cast<size_t>(
+        std::partition_point(lines.begin(), lines.end(),
+                             [&](const TKDXline& l) { return origin + l.top + l.height < visible.top(); }) -
+        lines.begin());
+  };
+  auto shown = [&](const TKDXline& l) { return origin + l.top <= visible.bottom(); };
+  const size_t oldCount = p->Lines().size();
+  const size_t oldFirst = firstShown(p->Lines());
+  std::vector<TKDXline> before;
+  for (size_t k = oldFirst; k < oldCount && shown(p->Lines()[k]); ++k) before.push_back(p->Lines()[k]);
+
+  const int32_t oldWidth = TextWidth, oldNext = Sat(int64_t(p->Bottom()) + 1);
+  const int32_t next = p->Layout(p->Top());
+  TextWidth = std::max(box_.width, box_.widestText);
+  const bool widthChanged = TextWidth != oldWidth;
+  if (widthChanged) RangesChanged();
+  if (next != oldNext) ShiftParagraphs(next - oldNext, i + 1);
+
+  const int32_t right = std::max(TextWidth, box_.width);
+  if (widthChanged) {
+    InvalidateBand(QRect(0, p->Top(), right, Sat(int64_t(p->Bottom()) - p->Top() + 1)), false);
+  } else {
+    const std::vector<TKDXline>& now = p->Lines();
+    // Line k now shows what `was` showed: the same place and measures, and the same characters: before
+    // the edit and the characters beside it, or after them, moved by the change in length.
+    auto same = [&](size_t k, const TKDXline& was, bool wasLast) {
+      if (k >= now.size()) return false;
+      const TKDXline& l = now[k];
+      if (l.top != was.top || l.height != was.height || l.maxAscent != was.maxAscent || l.indent != was.indent ||
+          l.alignOffset != was.alignOffset || l.usedWidth != was.usedWidth || l.available != was.available ||
+          l.count != was.count || (k + 1 == now.size()) != wasLast)
+        return false;
+      if (int64_t(l.first) + l.count <= int64_t(edit.at) - 1) return l.first == was.first;
+      return int64_t(l.first) >= int64_t(edit.at) + edit.inserted + 1 &&
+             int64_t(l.first) - edit.inserted == int64_t(was.first) - edit.removed;
+    };
+    // A glyph may reach a little above or below its line: the neighbours' edges are painted with it.
+    constexpr int32_t kInk = 2;
+    auto band = [&](const TKDXline& l) {
+      InvalidateBand(QRect(0, Sat(origin + l.top - kInk), right, Sat(int64_t(l.height) + 2 * kInk)), false);
+    };
+    // Where a changed line stood and where each changed line stands now.
+    for (size_t j = 0; j < before.size(); ++j)
+      if (!same(oldFirst + j, before[j], oldFirst + j + 1 == oldCount)) band(before[j]);
+    for (size_t k = firstShown(now); k < now.size() && shown(now[k]); ++k) {
+      const bool compared = k >= oldFirst && k - oldFirst < before.size();
+      if (!compared || !same(k, before[k - oldFirst], k + 1 == oldCount)) band(now[k]);
+    }
+  }
+  RefreshCaret();
+}
+
 void BoxText::ShiftParagraphs(int32_t dy, int32_t from) {
   const int32_t oldEnd = TextEnd();
   from = std::max(from, 0);

@@ -90,6 +90,19 @@ class BoxText {
   void LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top);
   void RelayoutParagraphs(int32_t a, int32_t b);
   void RelayoutParagraphsAndCaret(int32_t a, int32_t b);
+  // An edit inside one paragraph: `inserted` characters at `at` took the place of `removed` ones, the
+  // characters before and after them kept their records, and the paragraph's spelling marks were dropped
+  // (marksDropped: some were shown) or not.
+  struct ParagraphEdit {
+    int32_t at = 0;
+    int32_t removed = 0;
+    int32_t inserted = 0;
+    bool marksDropped = false;
+  };
+  // Lays out paragraph i again after the edit and puts the caret back, as RelayoutParagraphsAndCaret
+  // does, but repaints only the lines that now look different: a key typed into a long paragraph
+  // repaints its line, not the paragraph.
+  void RelayoutEditedParagraph(int32_t i, const ParagraphEdit& edit);
   void ShiftParagraphs(int32_t dy, int32_t from);
   // Re-reads paragraphs a..b from their own markup (after a style changed), keeping their origins,
   // inline objects and their place: what follows moves by the change in height.

@@ -6,10 +6,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPaintEvent>
 #include <QSet>
 #include <QStatusBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <optional>
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/FormatToolbars.h"
@@ -38,14 +42,50 @@ const char* const kPage =
     "<Z S0 y1 >bold words here"
     "<Z S0 >last plain words";
 
-bool WriteBook(const std::string& file) {
+// Paragraphs of several lines each: 0 left-aligned, 1 justified, 2 centred, 3 words of five letters in a
+// font of fixed pitch (a word pushed into a line pushes one of the same width out: the line keeps its
+// count and width); 4 a short one below them.
+std::string LongPage() {
+  const char* const words[] = {"lorem", "ipsum", "dolor", "sit",   "amet,", "consectetur",
+                               "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+  auto text = [&](int n, int from) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += std::string(i ? " " : "") + words[(i * 7 + from) % 12];
+    return t;
+  };
+  std::string fives = "lorem";
+  for (int i = 1; i < 60; ++i) fives += i % 2 ? " ipsum" : " dolor";
+  return "<Z S0 >" + text(90, 0) + "<Z S0 A3 >" + text(70, 3) + "<Z S0 A2 >" + text(80, 5) +
+         "<Z S0 F\"DejaVu Sans Mono\" >" + fives + "<Z S0 >after";
+}
+
+bool WriteBook(const std::string& file, const std::string& page = kPage) {
   TKDXset stored;
   stored.NewDocument();
   auto* cover = static_cast<TKDXtesto*>(kdxtest::AddObject(stored, testoHtml));
   cover->SetStatus(0);
-  cover->SetFirstStreamText(std::string(kPage) + '\0');
+  cover->SetFirstStreamText(page + '\0');
   stored.Header().SetCoverPage(0);
   return stored.SaveToFile(file);
+}
+
+// The box as the window shows it now against the box painted afresh; on a difference, the first row of
+// the box that differs.
+std::optional<int> RowShownStale(QWidget* window, TKDXbox* box) {
+  // What was asked to be repainted is painted first (the caret's blink may just have asked).
+  QCoreApplication::sendPostedEvents();
+  const QRect area = box->VisibleArea().intersected(box->rect());
+  const QPoint at = box->mapTo(window, area.topLeft());
+  const QImage shown = window->screen()
+                           ->grabWindow(window->winId(), at.x(), at.y(), area.width(), area.height())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  const QImage fresh = box->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+  if (shown.size() != fresh.size()) return area.top();
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      if (shown.pixel(x, y) != fresh.pixel(x, y)) return area.top() + y;
+  return std::nullopt;
 }
 
 // Counts the events of the given types that reach the watched objects.
@@ -58,6 +98,15 @@ struct EventCount : QObject {
     if (!types.contains(e->type())) return false;
     ++count;
     if (!receivers.contains(o->metaObject()->className())) receivers << o->metaObject()->className();
+    return false;
+  }
+};
+
+// The region the watched widget paints, summed.
+struct PaintedRegion : QObject {
+  QRegion region;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
     return false;
   }
 };
@@ -75,7 +124,7 @@ QStringList Panels(const TMainForm& w) {
 class TstKeystrokeState : public QObject {
   Q_OBJECT
   QTemporaryDir home_;
-  std::string book_;
+  std::string book_, longBook_;
 
   // The window on the book, editing, with the caret put by a click into paragraph 0 after "alp".
   std::unique_ptr<TMainForm> OpenAtAlp() {
@@ -100,6 +149,8 @@ class TstKeystrokeState : public QObject {
     WriteOption("LastFile", "");
     book_ = home_.filePath("keys.kdx").toStdString();
     QVERIFY(WriteBook(book_));
+    longBook_ = home_.filePath("long.kdx").toStdString();
+    QVERIFY(WriteBook(longBook_, LongPage()));
   }
 
   // The keys of a route, then one turn of the event loop: the state is the one the route left.
@@ -205,6 +256,109 @@ class TstKeystrokeState : public QObject {
     QVERIFY2(layouts.count == 0, qPrintable(layouts.receivers.join(", ")));
     QVERIFY2(paints.count == 0, qPrintable(paints.receivers.join(", ")));
     if (qEnvironmentVariableIsSet("VELLUM_SHOT")) w->grab().save(qEnvironmentVariable("VELLUM_SHOT"));
+    w->State().modified = false;
+  }
+
+  // Keys typed, deleted or typed over a selection in paragraphs of several lines: after each key the
+  // window shows the box as a fresh paint of it does, whether the key moved words between lines, moved
+  // the paragraphs below, took spelling marks away or changed its own line only; a key that changes its
+  // own line only repaints that line.
+  void keysShowWhatAFreshPaintShows_data() {
+    QTest::addColumn<int>("paragraph");
+    QTest::addColumn<QString>("place");     // where the click puts the caret
+    QTest::addColumn<QList<int>>("keys");   // key, modifiers, key, modifiers...
+    QTest::addColumn<bool>("marks");        // spelling marks shown under the paragraph's last line first
+    QTest::addColumn<int>("wraps");         // 1: some key moves words between lines, 0: none does, -1: either
+    QTest::addColumn<int>("linesPainted");  // a key repaints at most this many lines (0: not checked)
+    auto times = [](int key, int n, int mods = Qt::NoModifier) {
+      QList<int> keys;
+      for (int i = 0; i < n; ++i) keys << key << mods;
+      return keys;
+    };
+    const QString room = "roomiest line", lineEnd = "end of line 0", middle = "middle of line 1";
+    QTest::newRow("letters where the line has room") << 0 << room << times(Qt::Key_X, 4) << false << 0 << 1;
+    QTest::newRow("Delete where the line has room") << 0 << room << times(Qt::Key_Delete, 3) << false << 0 << 1;
+    QTest::newRow("letters pushing a word down") << 0 << lineEnd << times(Qt::Key_M, 10) << false << 1 << 0;
+    QTest::newRow("Backspace pulling words up") << 0 << lineEnd << times(Qt::Key_Backspace, 14) << false << 1 << 0;
+    QTest::newRow("letters adding a line, Backspace taking it away")
+        << 0 << "paragraph end" << times(Qt::Key_M, 50) + times(Qt::Key_Backspace, 50) << false << 1 << 0;
+    QTest::newRow("letters pushing words down lines of fixed pitch") << 3 << lineEnd << times(Qt::Key_M, 10) << false << 1 << 0;
+    QTest::newRow("letters into a justified paragraph") << 1 << lineEnd << times(Qt::Key_M, 10) << false << 1 << 0;
+    QTest::newRow("letters into a centred paragraph") << 2 << middle << times(Qt::Key_X, 4) << false << -1 << 0;
+    QTest::newRow("letter into a paragraph showing spelling marks") << 0 << middle << times(Qt::Key_X, 1) << true << 0 << 0;
+    QTest::newRow("letters typed over a selection")
+        << 0 << lineEnd << times(Qt::Key_Left, 6, Qt::ShiftModifier) + times(Qt::Key_X, 2) << false << -1 << 0;
+  }
+  void keysShowWhatAFreshPaintShows() {
+    QFETCH(int, paragraph);
+    QFETCH(QString, place);
+    QFETCH(QList<int>, keys);
+    QFETCH(bool, marks);
+    QFETCH(int, wraps);
+    QFETCH(int, linesPainted);
+    auto w = OpenWindowOnFile(longBook_);
+    QVERIFY(w);
+    if (!w->State().editMode) w->Run(CommandId::EditButton);
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box && box->Count() == 5);
+    TKDXparag* para = box->Paragraph(paragraph);
+    const std::vector<TKDXline> lines = para->Lines();
+    QVERIFY(lines.size() >= 4);
+    int32_t c = static_cast<int32_t>(para->Text().size());
+    if (place == "roomiest line") {
+      c = std::max_element(lines.begin(), lines.end(), [](const TKDXline& a, const TKDXline& b) {
+            return a.available - a.usedWidth < b.available - b.usedWidth;
+          })->first + 1;
+    } else if (place == "end of line 0") {
+      c = lines[0].first + lines[0].count - 2;  // before the last letter of its last word
+    } else if (place == "middle of line 1") {
+      c = lines[1].first + lines[1].count / 2;
+    }
+    const TKDXtextPos at = box->MeasurePos(ParaChar{paragraph, c});
+    const QPoint click = hand::InWindow(box, QPoint(at.x + 1, at.y + at.lineHeight / 2));
+    hand::Press(w.get(), click);
+    hand::Release(w.get(), click);
+    QCoreApplication::processEvents();
+    QVERIFY(box->CaretParaChar() == (ParaChar{paragraph, c}));
+    if (marks) {
+      // As the spelling check marks a word: under the first letters of the last line.
+      const QImage unmarked = box->grab().toImage();
+      para->Marks.assign(para->Text().size(), ' ');
+      std::fill_n(para->Marks.begin() + lines.back().first, 5, '!');
+      box->update();
+      QCoreApplication::processEvents();
+      QVERIFY(box->grab().toImage() != unmarked);
+    }
+    QVERIFY(!RowShownStale(w.get(), box));
+    const int lineHeight = lines[0].height;
+    PaintedRegion painted;
+    box->installEventFilter(&painted);
+    bool wrapped = false;
+    for (qsizetype i = 0; i + 1 < keys.size(); i += 2) {
+      // Words move between lines when a line other than the caret's gets another count.
+      const int32_t caretLine = box->MeasurePos(box->CaretPos()).lineIndex;
+      std::vector<int32_t> counts;
+      for (const TKDXline& l : para->Lines()) counts.push_back(l.count);
+      painted.region = QRegion();
+      QWidget* focus = QApplication::focusWidget();
+      QCOMPARE(focus, static_cast<QWidget*>(box));
+      QTest::keyClick(focus, Qt::Key(keys[i]), Qt::KeyboardModifiers(keys[i + 1]));
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents();
+      const QRect repainted = painted.region.boundingRect();  // before the fresh paint below
+      QCOMPARE(box->Paragraph(paragraph), para);
+      wrapped |= para->Lines().size() != counts.size();
+      for (size_t k = 0; k < counts.size() && k < para->Lines().size(); ++k)
+        wrapped |= int32_t(k) != caretLine && para->Lines()[k].count != counts[k];
+      const std::optional<int> stale = RowShownStale(w.get(), box);
+      QVERIFY2(!stale, qPrintable(QString("key %1: row %2 of the box").arg(i / 2 + 1).arg(stale.value_or(0))));
+      // The first change of the book lays out the tool bar and the window around the page once.
+      if (linesPainted > 0 && i > 0)
+        QVERIFY2(repainted.height() <= linesPainted * lineHeight + 4,
+                 qPrintable(QString("key %1 painted %2 px high").arg(i / 2 + 1).arg(repainted.height())));
+    }
+    if (wraps >= 0) QCOMPARE(wrapped, wraps == 1);
     w->State().modified = false;
   }
 
