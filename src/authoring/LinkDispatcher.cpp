@@ -172,7 +172,9 @@ void FollowTarget(LinkHost& host, QObject* sender, TKDXoggetto* target, int32_t 
       if (target->IsDeleted()) return;
       auto* from = dynamic_cast<TKDXCustomFrameSet*>(sender);
       TKDXCustomFrameSet* shows = from ? from : viewer;
-      if (shows && shows->MainPageNumber() != target->Index()) shows->SetMainPageNumber(target->Index());
+      // The page shown already is shown again while reading: a timed change that leads to its own page
+      // starts its time anew instead of ending the slides there.
+      if (shows && (shows->MainPageNumber() != target->Index() || shows->ReadOnly())) shows->SetMainPageNumber(target->Index());
       if (shows && anchor >= 0) shows->GoToAnchor(anchor);
       break;
     }

@@ -491,6 +491,71 @@ class TstLinkFollowing : public QObject {
     QVERIFY(prompts.Texts().empty());
   }
 
+  // A page whose timed change leads to itself shows itself again after every delay, not only after the
+  // first: in the authoring preview, the reading window and the presentation player, on the page shown
+  // first (the switch to preview, the window's opening, Play) and on a page a timed change led to.
+  void slideToItsOwnPageRepeats_data() {
+    QTest::addColumn<int>("viewer");
+    QTest::addColumn<bool>("chained");
+    const char* viewers[] = {"authoring", "reading", "presentation player"};
+    for (int v = 0; v < 3; ++v)
+      for (bool chained : {false, true})
+        QTest::addRow("%s, %s", viewers[v], chained ? "reached by a timed change" : "shown first") << v << chained;
+  }
+  void slideToItsOwnPageRepeats() {
+    QFETCH(int, viewer);
+    QFETCH(bool, chained);
+    ScriptedPrompts prompts;
+    // The cover (0) leads to itself, or after its second to page 1, which leads to itself.
+    const int looping = chained ? 1 : 0;
+    const std::string book = Path("slide-to-itself.kdx");
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      while (doc.ObjectCount(testoHtml) < 3) kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(std::string("<Z S0 >Slide") + '\0');
+      TimedChange{1, MakeObjectNumber(testoHtml, looping)}.WriteTo(doc.GetObject(testoHtml, looping)->Record());
+      if (chained) TimedChange{1, MakeObjectNumber(testoHtml, looping)}.WriteTo(doc.GetObject(testoHtml, 0)->Record());
+      QVERIFY(doc.SaveToFile(book));
+    }
+    std::unique_ptr<ProgramWindow> w;
+    std::unique_ptr<TFdemo> player;
+    TKDXCustomFrameSet* v = nullptr;
+    if (viewer == 2) {
+      player = std::make_unique<TFdemo>();
+      QVERIFY(player->LoadDocument(book));
+      player->show();
+      v = player->Preview();
+    } else {
+      w = std::make_unique<ProgramWindow>(viewer == 0, book);
+      QVERIFY(QTest::qWaitForWindowExposed(w->Window()));
+      v = w->Viewer();
+    }
+    QCOMPARE(v->MainPageNumber(), 0);
+    // Each change reaches the viewer's owner as the page's link.
+    int shows = 0;
+    const TILinkEvent owner = v->OnDoLink;
+    v->OnDoLink = [&, owner](QObject* sender, QObject* source, TKDXoggetto* link) {
+      if (link && link->Kind() == testoHtml && link->Index() == looping) ++shows;
+      if (owner) owner(sender, source, link);
+    };
+    v->DelayUnit = 100;  // a second of the page's delay lasts 100 ms here (the page shown first keeps its full second)
+    if (player) {
+      // Play, pressed on the player's tool bar.
+      QAction* play = nullptr;
+      for (QAction* a : player->ToolbarFile()->actions())
+        if (a->text() == "Play") play = a;
+      QVERIFY(play);
+      QWidget* button = player->ToolbarFile()->widgetForAction(play);
+      QVERIFY(button && button->isVisible());
+      QTest::mouseClick(button, Qt::LeftButton);
+    }
+    QTRY_VERIFY2_WITH_TIMEOUT(shows >= 4, qPrintable(QString("%1 changes").arg(shows)), 6000);
+    QCOMPARE(v->MainPageNumber(), looping);
+    QVERIFY(v->NextLinkTimer().isActive());
+    QVERIFY(prompts.Texts().empty());
+    v->OnDoLink = owner;
+  }
+
   // Slides run from the page the author reaches in preview, by every way there: the switch to preview
   // on a timed page, Cover and Contents (also on the cover or contents page already shown), Previous
   // and Next, the page box of the edit bar before the switch, the history box (another page, or the
