@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "document/KdxTestSupport.h"
@@ -128,7 +129,7 @@ class TstObjectPool : public QObject {
     QVERIFY(rounds(10, [&] {
       TKDXset loaded;
       QVERIFY(loaded.LoadFromFile(path));
-      QVERIFY(TRecordBlock::MappedBytes() > mapped);
+      QVERIFY(std::as_const(*loaded.GetObject(keyword, 2999)).Record().Viewing());
       QCOMPARE(loaded.GetObject(keyword, 2999)->GetName(), std::string("keyword 2999"));
       QCOMPARE(kdxtest::FirstContent(loaded.GetObject(testoHtml, kPages - 1)),
                "<Z S0 >text of page " + std::to_string(kPages - 1) + '\0');
@@ -157,6 +158,44 @@ class TstObjectPool : public QObject {
       QCOMPARE(refused.ObjectCount(testoHtml), 0);
     }));
     QCOMPARE(prompts.Texts(), std::vector<std::string>(31, "Error reading file: " + path));
+  }
+
+  // A large e-book opened again after the first opening has let go takes the memory its texts were read
+  // into the first time: a load's blocks are kept for the next one even when there are more of them than
+  // a program that never opened a large e-book keeps.
+  void largeLoadsFindTheirMemoryAgain() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("large.kdx").toStdString();
+    constexpr int kPages = 40;  // each text (1 MiB) fills a block of its own
+    std::string text = "<Z S0 >" + std::string((size_t(1) << 20) - 8, 'w') + '\0';
+    {
+      TKDXset doc;
+      for (int i = 0; i < kPages; ++i) {
+        text[7] = char('A' + i % 26);
+        kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(text);
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    {
+      TKDXset first;
+      QVERIFY(first.LoadFromFile(path));
+    }
+    const int64_t mapped = TRecordBlock::MappedBytes();
+    QVERIFY(mapped >= int64_t(kPages) * int64_t(TRecordBlock::kBytes));
+    {
+      TKDXset again;
+      QVERIFY(again.LoadFromFile(path));
+      // Only the few records take fresh memory.
+      QVERIFY(TRecordBlock::MappedBytes() < mapped + int64_t(TRecordBlock::kBytes));
+      for (int i : {0, kPages / 2, kPages - 1}) {
+        const std::string content = kdxtest::FirstContent(again.GetObject(testoHtml, i));
+        QCOMPARE(content.size(), text.size());
+        QCOMPARE(content[7], char('A' + i % 26));
+        QCOMPARE(content[text.size() - 2], 'w');
+      }
+    }
+    QCOMPARE(TRecordBlock::MappedBytes(), mapped);
   }
 
   // Threads taking and giving back slots at once never get the same slot.

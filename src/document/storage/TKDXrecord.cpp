@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "document/storage/ObjectPool.h"
 
@@ -32,27 +33,42 @@ BlockHead& HeadOf(const uint8_t* p) {
 
 // Whole blocks let go, kept for the next load: one that opens a large e-book again after another finds
 // memory already given to the process instead of taking fresh pages (each zeroed by the system first).
-// The system may take their pages back while they wait; they are then fresh again when used.
+// The system may take their pages back while they wait; they are then fresh again when used. As many
+// are kept as the process ever had whole blocks in use at once (at least a few): a program that opened a
+// large e-book keeps the room for the next one, one that never did keeps little.
 class KeptBlocks {
  public:
-  static constexpr size_t kMost = 16;
+  static constexpr size_t kLeast = 16;
   void* Take() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == 0) return nullptr;
-    return blocks_[--count_];
+    if (blocks_.empty()) return nullptr;
+    void* block = blocks_.back();
+    blocks_.pop_back();
+    return block;
   }
-  bool Keep(void* block) {
+  bool Keep(void* block) noexcept {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (count_ == kMost) return false;
-    blocks_[count_++] = block;
+    if (blocks_.size() >= std::max(kLeast, most_)) return false;
+    try {
+      blocks_.push_back(block);
+    } catch (...) {
+      return false;
+    }
     return true;
+  }
+  // A whole block was made (or taken) for use; inUse: the whole blocks in use now.
+  void NoteInUse(size_t inUse) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    most_ = std::max(most_, inUse);
   }
 
  private:
   std::mutex mutex_;
-  void* blocks_[kMost] = {};
-  size_t count_ = 0;
+  std::vector<void*> blocks_;
+  size_t most_ = 0;  // the most whole blocks in use at once so far
 };
+
+std::atomic<size_t> gWholeInUse{0};
 
 KeptBlocks& Kept() {
   static KeptBlocks* kept = new KeptBlocks;  // never destroyed: records may go in other static destructors
@@ -86,6 +102,7 @@ uint8_t* TRecordBlock::Make(size_t n) {
     new (block) BlockHead{{0}, room, mapped};
     gMappedBytes.fetch_add(int64_t(mapped), std::memory_order_relaxed);
   }
+  if (whole) Kept().NoteInUse(gWholeInUse.fetch_add(1, std::memory_order_relaxed) + 1);
   static_cast<BlockHead*>(block)->viewers.store(1, std::memory_order_relaxed);
   return static_cast<uint8_t*>(block) + kHead;
 }
@@ -96,6 +113,7 @@ void TRecordBlock::Drop(const uint8_t* p, long count) noexcept {
   BlockHead& head = HeadOf(p);
   if (head.viewers.fetch_sub(count, std::memory_order_acq_rel) != count) return;
   if (head.room == kRoom) {
+    gWholeInUse.fetch_sub(1, std::memory_order_relaxed);
     // Its pages may go back to the system while it is kept; they are the system's to zero then.
     const size_t page = size_t(::sysconf(_SC_PAGESIZE));
     ::madvise(reinterpret_cast<uint8_t*>(&head) + page, head.mapped - page, MADV_FREE);

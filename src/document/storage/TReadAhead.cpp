@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "document/storage/ObjectPool.h"
+#include "document/storage/TKDXrecord.h"
 
 namespace vellum {
 namespace {
@@ -20,9 +21,16 @@ class TLoadedStream final : public TMemoryStream {
   static void operator delete(void* p, size_t size) noexcept { ObjectPool::Release(p, size); }
 };
 
-// A block of n bytes for contents. The whole huge pages inside a large block are asked for as such where
-// the system gives them: its fresh memory then comes in a few faults instead of one per page.
+// A block of n bytes for contents. A large run (a large e-book's pages' texts come in runs as long as a
+// block's room) goes into a block of records: an e-book opened after another then finds memory the
+// process already has (blocks let go are kept for the next load) instead of fresh pages, each zeroed by
+// the system first. A small run has memory of its own; so has a longer one, whose whole huge pages are
+// asked for as such where the system gives them: its fresh memory then comes in a few faults instead of
+// one per page.
 std::shared_ptr<uint8_t[]> ContentBlock(size_t n) {
+  if (n > TRecordBlock::kRoom / 16 && n <= TRecordBlock::kRoom)
+    // The block goes when the shared pointer's own memory cannot be had (the deleter runs then).
+    return std::shared_ptr<uint8_t[]>(TRecordBlock::Make(n), [](uint8_t* p) { TRecordBlock::Drop(p); });
   std::shared_ptr<uint8_t[]> block(new uint8_t[n]);
   constexpr uintptr_t kHuge = uintptr_t(2) << 20;
   const auto at = reinterpret_cast<uintptr_t>(block.get());
@@ -93,8 +101,13 @@ void TContentReads::ReadAll(TStream& file) {
     const int64_t runStart = ranges_[first].start;
     int64_t runEnd = runStart + ranges_[first].length;
     size_t last = first + 1;
-    for (; last < ranges_.size() && ranges_[last].start <= runEnd + kGap; ++last)
-      runEnd = std::max(runEnd, ranges_[last].start + ranges_[last].length);
+    // A run ends before a range that would take it past a block's room (a range longer than that
+    // stays a run of its own).
+    for (; last < ranges_.size() && ranges_[last].start <= runEnd + kGap; ++last) {
+      const int64_t end = std::max(runEnd, ranges_[last].start + ranges_[last].length);
+      if (end - runStart > int64_t(TRecordBlock::kRoom)) break;
+      runEnd = end;
+    }
     try {
       std::shared_ptr<uint8_t[]> block = ContentBlock(static_cast<size_t>(runEnd - runStart));
       file.Seek(runStart, SeekOrigin::Begin);
