@@ -364,6 +364,8 @@ class Reader {
   void Header();
   void LinkOrObject();
   void FormatTag();
+  // Text read back where it was (in place, or a deletion undone) keeps the values it names as its own.
+  bool KeepsOwnValues() const { return mode_ == mmInPlace || state_.keepOwnValues; }
   void ReadCells(int32_t ref);
 
   TKDXparag& p_;
@@ -406,7 +408,7 @@ void Reader::Header() {
   if (note(16, Number('S', v))) f.SetLinkSize(v);
   if (note(17, Number('Y', v))) f.SetLinkStyle(static_cast<uint8_t>((f.LinkStyle() & 0xF0) | (v & 0x0F)));
   // A paragraph read back in place keeps the values it had as its own, whatever its style says now.
-  if (mode_ == mmInPlace) f.KeepOwn(named);
+  if (KeepsOwnValues()) f.KeepOwn(named);
   SkipBehind('>');
 }
 
@@ -512,7 +514,7 @@ void Reader::FormatTag() {
   TKDXFontStyle fs;
   fs.SetBaseStyle(p_.Format().Base());
   fs.Assign(r);
-  if (mode_ == mmInPlace)
+  if (KeepsOwnValues())
     fs.KeepOwn((hc ? 1u : 0u) | (hf ? 2u : 0u) | (hs ? 4u : 0u) | (hy || hi || hg ? 8u : 0u) | (hp ? 16u : 0u));
   if (updating) {
     p_.Formats()[static_cast<size_t>(current)] = fs;

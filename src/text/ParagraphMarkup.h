@@ -54,6 +54,8 @@ struct MarkupRemap {
 struct MarkupReadState {
   bool warned = false;
   std::vector<int32_t> openTables;
+  // The values the markup names stay the formats' own, as read in mode 1 (a deletion's text put back).
+  bool keepOwnValues = false;
 };
 
 // Reads one paragraph from the stream's position into an emptied paragraph. True when it stopped at "<T>"

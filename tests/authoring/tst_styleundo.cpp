@@ -94,7 +94,7 @@ bool ClickIntoHeading(TMainForm& w, TKDXbox& box) {
     hand::Press(&w, on);
     hand::Release(&w, on);
     QCoreApplication::processEvents();
-    return box.GetParaAttributes()->GetStyleName() == "Body" && (box.GetTextAttributes()->DiffersFromStyle("Body"));
+    return box.GetParaAttributes()->GetStyleName() == "Body";
   }
   return false;
 }
@@ -151,6 +151,7 @@ class TstStyleUndo : public QObject {
     TKDXset& doc = w->Document();
     const std::string bodyBefore = RecordOf(doc.StyleByName("Body"));
     QVERIFY(ClickIntoHeading(*w, *box));
+    QVERIFY(box->GetTextAttributes()->DiffersFromStyle("Body"));  // the caret is on the bold word
     const size_t steps = doc.UndoHistory().UndoSteps().size();
 
     QStringList met;
@@ -206,6 +207,65 @@ class TstStyleUndo : public QObject {
     TKDXset back;
     QVERIFY(back.LoadFromFile(book));
     QCOMPARE(RecordOf(back.StyleByName("Body")), bodyBefore);
+    const std::string saved = kdxtest::FirstContent(back.GetObject(testoHtml, kPage));
+    QVERIFY2(HoldsOwnFormats(saved), saved.c_str());
+  }
+
+  // Body made bold and centred through Format > Styles..., then the words from "Heading" to the page's
+  // end taken away (the word's own bold now the same as its style's); undoing both steps gives the words
+  // and the paragraph their own formats back.
+  void undoOfWordsTakenAfterAStyleChange_data() {
+    QTest::addColumn<QString>("take");
+    QTest::addColumn<QString>("undo");
+    for (const char* take : {"Delete", "Ctrl+X", "typed over"})
+      for (const char* undo : {"Ctrl+Z", "undo list"}) QTest::addRow("%s, %s", take, undo) << QString(take) << QString(undo);
+  }
+  void undoOfWordsTakenAfterAStyleChange() {
+    QFETCH(QString, take);
+    QFETCH(QString, undo);
+    const std::string book = home_.path().toStdString() + "/taken.kdx";
+    QVERIFY(WriteBook(book));
+    auto w = OpenWindowOnFile(book);
+    QVERIFY(w);
+    InstallStyleDialogs(w->Services());
+    w->resize(1000, 800);
+    w->Editor()->SetMainPageNumber(kPage);
+    QCoreApplication::processEvents();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    const std::string before = OwnMarkup(*box);
+    QVERIFY(ClickIntoHeading(*w, *box));
+    const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+    SetModalAnswerer([&](QDialog& dialog) {
+      if (auto* d = qobject_cast<TFstili*>(&dialog)) {
+        MakeBoldAndCentred(*d);
+        d->BOk->click();
+      }
+    });
+    QVERIFY(ChooseMenuItem(*w, CommandId::FormatStyles));
+    SetModalAnswerer(nullptr);
+    QVERIFY(stylerec::FontStyle(w->Document().StyleByName("Body")->Record().Data()) & fsBold);
+    box = FirstBox(*w);
+    QVERIFY(ClickIntoHeading(*w, *box));
+    QTest::keyClick(w->windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(w->windowHandle(), Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier);
+    if (take == "Delete") QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
+    else if (take == "Ctrl+X") QTest::keyClick(w->windowHandle(), Qt::Key_X, Qt::ControlModifier);
+    else QTest::keyClick(w->windowHandle(), Qt::Key_X);
+    QCoreApplication::processEvents();
+    QVERIFY(OwnMarkup(*box).find("Heading") == std::string::npos);
+    const size_t taken = w->Document().UndoHistory().UndoSteps().size() - steps;
+    QVERIFY(taken >= 2);
+
+    QVERIFY(UndoSteps(*w, undo, taken));
+    box = FirstBox(*w);
+    QCOMPARE(OwnMarkup(*box), before);
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
     const std::string saved = kdxtest::FirstContent(back.GetObject(testoHtml, kPage));
     QVERIFY2(HoldsOwnFormats(saved), saved.c_str());
   }

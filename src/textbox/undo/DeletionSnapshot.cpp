@@ -91,7 +91,10 @@ void DeletionSnapshot::Restore(BoxText& text) {
     text.CreateInlineView(std::move(model), o.ref);
   }
   stream_.SetPosition(0);
-  auto read = ReadMarkupStream(&text.Layout(), stream_, mmSave);
+  // The words come back with the formats they had as their own, also where the style now holds the same.
+  MarkupReadState state;
+  state.keepOwnValues = true;
+  auto read = ReadMarkupStream(&text.Layout(), stream_, mmSave, {}, &state);
   int32_t k = a;
   for (auto& p : read) {
     p->Origin = origin;
