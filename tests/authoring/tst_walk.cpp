@@ -27,6 +27,7 @@
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/controls/InlineObjectView.h"
+#include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "dialogs/DialogPackages.h"
@@ -432,23 +433,30 @@ class AuthoringWalk : public walk::Program {
   }
 
   // In preview, a shown page whose slide time leads to another page has its timer running (switching to
-  // preview, or showing the page again, starts it).
+  // preview, or showing the page again, starts it). A page being edited holds its record as it now is in
+  // its copy (the page properties, in preview too, change the copy; the e-book's page gets it when the
+  // page is stored).
   QString SlidesRun() {
     TKDXCustomFrameSet* editor = w_->Editor();
     if (!editor || w_->State().editMode || !editor->ReadOnly() || !editor->ActivePreview || SlideShowPaused) return {};
+    int seconds = 0;
     for (int round = 0; round < 2; ++round) {
       const TKDXoggetto* page = w_->Document().GetObject(testoHtml, editor->MainPageNumber());
       if (!page || page->IsDeleted()) return {};
+      for (FramePageView* v : editor->FrameList())
+        if (v->PageObject() == page && v->EditCopy()) {
+          page = v->EditCopy();
+          break;
+        }
       const TimedChange change = TimedChange::ReadFrom(page->Record());
+      seconds = change.seconds;
       const TKDXoggetto* next = change.Set() ? w_->Document().ObjectByNumber(change.target) : nullptr;
       if (change.seconds < 0 || !next || next->IsDeleted() || next->Kind() != testoHtml) return {};
       if (editor->NextLinkTimer().isActive()) return {};
       // (A change whose time is up shows its page at the next turn of the event loop.)
       QCoreApplication::processEvents();
     }
-    return QString("in preview, the page shown (%1) has a slide time of %2 s, but its timer does not run")
-        .arg(editor->MainPageNumber())
-        .arg(TimedChange::ReadFrom(w_->Document().GetObject(testoHtml, editor->MainPageNumber())->Record()).seconds);
+    return QString("in preview, the page shown (%1) has a slide time of %2 s, but its timer does not run").arg(editor->MainPageNumber()).arg(seconds);
   }
 
   static QString Evidence(const char* what1, const std::string& one, const char* what2, const std::string& two) {

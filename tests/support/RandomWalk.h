@@ -88,6 +88,13 @@ class Rng {
   int Below(int n) { return n <= 0 ? 0 : std::uniform_int_distribution<int>(0, n - 1)(engine_); }
   bool Chance(int percent) { return Below(100) < percent; }
   uint32_t Next() { return static_cast<uint32_t>(engine_()); }
+  // A source of its own for choices that a replay reads from the list instead of drawing: it leaves this
+  // one where it is, so what draws from this one next (the answers to the dialogs a chosen item opens)
+  // draws the same in a walk and in its replay.
+  Rng Fork() const {
+    std::mt19937 copy = engine_;
+    return Rng(static_cast<uint32_t>(copy()) ^ 0x2545f491u);
+  }
   template <typename T>
   const T& Pick(const std::vector<T>& from) { return from[static_cast<size_t>(Below(int(from.size())))]; }
 
@@ -763,8 +770,9 @@ inline Grabbed GrabbedAt(QWidget& window, QPoint at) {
 // one of its table's cells) or some text (the mouse drawn over it), then presses one of the handles,
 // splitters or the selection that shows and drags it, double-clicks it or, inside a selection, clicks it. The arguments as chosen: the route, the selecting click's point and the
 // gesture (SomeGesture's arguments); a replay clicks and drags the same points.
-inline QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& rng, const QStringList& given,
+inline QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& stepRng, const QStringList& given,
                            Grabbed* grabbed = nullptr) {
+  Rng rng = stepRng.Fork();  // (a replay takes the choices from the list)
   if (given.size() >= 5) {
     if (given[1] != "-") {
       std::vector<QPoint> selecting;
@@ -849,8 +857,9 @@ inline QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, 
 // A right click at the point of the window (press, menu request, release, to the widget there); of the
 // menu that opens, the item named `wanted` is chosen, or, without a name, one at random (or none). The
 // name of the item chosen, or empty.
-inline QString RightClickChoose(DialogPlayer& dialogs, QWidget& window, QPoint at, const QString& wanted, Rng& rng,
+inline QString RightClickChoose(DialogPlayer& dialogs, QWidget& window, QPoint at, const QString& wanted, Rng& stepRng,
                                 const std::function<bool(const QString&)>& skipped) {
+  Rng rng = stepRng.Fork();  // (a replay takes the item from the list)
   Target t = WidgetAt(window, at);
   QString chosen;
   bool opened = false;
