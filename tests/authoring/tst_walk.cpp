@@ -266,6 +266,14 @@ class AuthoringWalk : public walk::Program {
     for (size_t i = savedBefore; i < prompts_.saved.size(); ++i)
       if (fs::exists(prompts_.saved[i]) && std::find(prompts_.openable.begin(), prompts_.openable.end(), prompts_.saved[i]) == prompts_.openable.end())
         prompts_.openable.push_back(prompts_.saved[i]);
+    if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE")) {
+      QWidget* focus = QApplication::focusWidget();
+      std::fprintf(stderr, "walk:   saved %d (succeeded %d), modified %d, file %s %lld, focus %s, active %s\n", int(saved_), int(w_->State().saveSucceeded),
+                   int(Modified()), w_->Document().KDXFileName().c_str(),
+                   QFileInfo(QString::fromStdString(w_->Document().KDXFileName())).lastModified().toMSecsSinceEpoch() % 1000000,
+                   focus ? focus->metaObject()->className() : "none",
+                   QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    }
     if (w_->Document().KDXFileName() != fileBefore && !saved_) {
       Opened();  // another e-book came in
       // A text or a page imported into a new e-book is held by no file yet: it is rightly modified.
@@ -279,16 +287,21 @@ class AuthoringWalk : public walk::Program {
     if (!w_->isVisible()) return "the window is no longer shown";
     evidence_.clear();
     CommandContext c = w_->Context();
-    if (saved_ && c.state.saveSucceeded && w_->Document().KDXFileName().ends_with(".kdx")) {
+    // A save the step's result tells, or the e-book's file written all the same (a command that saves
+    // on its way, the reminder to save answered between steps): the file must hold what the program
+    // holds, and it is what closing without saving must give back from now on.
+    const std::string file = w_->Document().KDXFileName();
+    const bool written = !baseFile_.empty() && file == baseFile_ && Stamp(file) != baseStamp_;
+    if (((saved_ && c.state.saveSucceeded) || written) && file.ends_with(".kdx")) {
       c.state.saveSucceeded = false;
-      const std::string file = w_->Document().KDXFileName();
       TKDXset back;
       back.MakeBackup = false;
       if (!back.LoadFromFile(file)) return "the saved file " + QString::fromStdString(file) + " does not load";
       const std::string read = walk::Dump(back), held = walk::MeasuredLater(walk::Dump(w_->Document()), read);
       if (held != read) {
         evidence_ = Evidence("held", held, "read", read);
-        return "the saved file differs from what the program holds at " + walk::FirstDifference(held, read);
+        return QString(saved_ ? "the saved file differs" : "the e-book's file, written by the step with no save reported, differs") +
+               " from what the program holds at " + walk::FirstDifference(held, read);
       }
       Based(held);
     }
@@ -622,11 +635,28 @@ class AuthoringWalk : public walk::Program {
   void Based(const std::string& full) {
     baseFull_ = full;
     baseFile_ = w_->Document().KDXFileName();
+    baseStamp_ = Stamp(baseFile_);
     base_ = Live();
     departed_ = false;
   }
 
-  void Rebase() { opened_ = walk::Dump(w_->Document(), true); }
+  // A file's size and time of its last write ("" when there is none).
+  static std::string Stamp(const std::string& file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error) return {};
+    const auto time = fs::last_write_time(file, error);
+    return error ? std::string() : std::to_string(size) + "@" + std::to_string(time.time_since_epoch().count());
+  }
+
+  // Where undoing everything must return to from now on: the e-book with what its windows show stored
+  // into it first, as the comparison after undoing stores them (an area moved in a picture's view, a
+  // text edited, reach the records only when the page is stored, in the e-book's own link numbers).
+  void Rebase() {
+    CommandContext c = w_->Context();
+    StoreEditedPages(c);
+    opened_ = walk::Dump(w_->Document(), true);
+  }
 
 
   void FocusEditor() {
@@ -712,6 +742,7 @@ class AuthoringWalk : public walk::Program {
   walk::KeptWindow kept_;  // a window left open beside the main one for some steps
   std::string first_, opened_;
   std::string base_, baseFull_, baseFile_;  // the e-book as last opened or saved: live, as in its file; the file
+  std::string baseStamp_;                    // the file's size and time of writing then
   std::string framesBefore_;
   const void* topBefore_ = nullptr;  // the newest undo step before the step
   bool pressedOnText_ = true;        // the step's mouse press came down on a text box

@@ -1088,7 +1088,12 @@ inline std::string Dump(const vellum::TKDXset& doc, bool textOnly = false, const
             << CanonicalFrameLayout(first.AsString(), o->Record().I32(vellum::kFrameLayoutRecordSizeField));
       else if (kind == vellum::tabellaHtml) {
         if (const std::string cells = CanonicalCellBlock(first.AsString()); !cells.empty()) out << " cells=" << cells;
-      } else if (first.Size() > 0) out << " first=" << first.AsString().size() << ':' << first.AsString();
+      } else if (first.Size() > 0) {
+        // Storing a page blanks a format tag that repeats the one before it with fillers, and a page
+        // stored again unchanged drops them (its box never reads them): they are no part of its text.
+        const std::string text = kind == vellum::testoHtml ? withoutFillers(first.AsString()) : first.AsString();
+        out << " first=" << text.size() << ':' << text;
+      }
       if (o->SecondStream()) out << " second=" << o->SecondStream()->AsString();
       out << '\n';
     }
