@@ -31,14 +31,6 @@ const TKDXFrame* FrameOf(const QWidget* w) {
   return nullptr;
 }
 
-// The pages of the document, without the deleted ones (their places stay in the list).
-int LivePageCount(const TKDXset& doc) {
-  int n = 0;
-  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
-    if (const TKDXoggetto* p = doc.GetObject(testoHtml, i); p && !p->IsDeleted()) ++n;
-  return n;
-}
-
 // `Text: "name" @3/9; Frame: "main"`, and the caret's paragraph and character.
 void DescribeText(const TKDXbox& box, const TKDXset& doc, bool editMode, StatusPanels& p) {
   const TKDXpage* page = box.Page();
@@ -54,7 +46,7 @@ void DescribeText(const TKDXbox& box, const TKDXset& doc, bool editMode, StatusP
   }
   p.description = text;
   if (!source || (page && page->NewPage)) p.description += " (new page)";
-  else p.description += " @" + QString::number(source->Index()) + '/' + QString::number(LivePageCount(doc) - 1);
+  else p.description += " @" + QString::number(source->Index()) + '/' + QString::number(doc.LivePageCount() - 1);
   if (const TKDXFrame* frame = FrameOf(page)) {
     // A frame among others of a divided set is named alone; the only frame is called a frame.
     const std::string frameName = frame->Record().Name();

@@ -103,6 +103,7 @@ void TKDXset::DeleteObjects() {
   }
   ObjectPool::ReleaseRun(freed, nFreed);
   for (FreeSlotIndex& f : freeSlots_) f.Clear();
+  ForgetPageCount();
 }
 
 void TKDXset::ClearDocument() {
@@ -191,6 +192,7 @@ int32_t TKDXset::PlaceObject(int kind, int32_t index, TKDXoggetto* object) {
 }
 
 void TKDXset::NoteSlotState(int kind, size_t slot) {
+  if (kind == testoHtml) NotePageSlot(slot);
   const auto& list = lists_[static_cast<size_t>(kind)];
   FreeSlotIndex& free = freeSlots_[static_cast<size_t>(kind)];
   if (slot >= list.size() || !list[slot] || list[slot]->IsDeleted()) free.Mark(slot);
@@ -203,8 +205,42 @@ void TKDXset::NoteSlotChange(const TKDXoggetto* object) {
   const int32_t index = object->Index();
   if (kind < 0 || kind >= kKindListCount || index < 0) return;
   const auto& list = lists_[static_cast<size_t>(kind)];
-  if (static_cast<size_t>(index) < list.size() && list[static_cast<size_t>(index)] == object)
+  if (static_cast<size_t>(index) < list.size() && list[static_cast<size_t>(index)] == object) {
     freeSlots_[static_cast<size_t>(kind)].Mark(static_cast<size_t>(index));
+    if (kind == testoHtml) NotePageSlot(static_cast<size_t>(index));
+  }
+}
+
+void TKDXset::NotePageSlot(size_t slot) {
+  if (!pageCountValid_) return;
+  // Many changes at once (a save copying back every record): counting all pages again is as quick.
+  if (pagesToRecheck_.size() >= std::max<size_t>(lists_[testoHtml].size(), 64)) ForgetPageCount();
+  else pagesToRecheck_.push_back(static_cast<int32_t>(slot));
+}
+
+int TKDXset::LivePageCount() const {
+  const auto& pages = lists_[testoHtml];
+  auto live = [&pages](size_t i) -> uint8_t { return pages[i] && !pages[i]->IsDeleted() ? 1 : 0; };
+  if (pageCountValid_ && pageLive_.size() <= pages.size()) {
+    // Slots added at the end are looked at even when their adding was not noted.
+    size_t i = pageLive_.size();
+    pageLive_.resize(pages.size(), 0);
+    for (; i < pages.size(); ++i) livePages_ += (pageLive_[i] = live(i));
+    for (int32_t slot : pagesToRecheck_) {
+      const size_t s = static_cast<size_t>(slot);
+      if (s >= pages.size()) continue;
+      const uint8_t now = live(s);
+      livePages_ += now - pageLive_[s];
+      pageLive_[s] = now;
+    }
+  } else {
+    pageLive_.assign(pages.size(), 0);
+    livePages_ = 0;
+    for (size_t i = 0; i < pages.size(); ++i) livePages_ += (pageLive_[i] = live(i));
+    pageCountValid_ = true;
+  }
+  pagesToRecheck_.clear();
+  return livePages_;
 }
 
 void TKDXset::ClearSlot(int kind, int32_t index) {

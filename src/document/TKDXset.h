@@ -85,6 +85,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   void ForgetObject(TKDXoggetto*) {}
   // Told by a registered object whenever its record may have changed: it may have become a free slot.
   void NoteSlotChange(const TKDXoggetto* object);
+  // The pages that are not deleted (a deleted page keeps its place in the list). Kept from one call to
+  // the next: only the slots changed since the last call are looked at again.
+  int LivePageCount() const;
 
   // ---- header shortcuts and special objects
   int32_t SummaryPageNumber() const { return header_.SummaryPage(); }
@@ -222,6 +225,18 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // live object: it is checked and unmarked when registration meets it).
   std::vector<FreeSlotIndex> freeSlots_;
   void NoteSlotState(int kind, size_t slot);
+  // The live page count: which slots were live when last looked at, and the slots that may have changed
+  // since (noted before their change, looked at when the count is asked for). Where the lists are
+  // replaced wholesale the count is made again from all pages.
+  mutable std::vector<uint8_t> pageLive_;
+  mutable std::vector<int32_t> pagesToRecheck_;
+  mutable int livePages_ = 0;
+  mutable bool pageCountValid_ = false;
+  void NotePageSlot(size_t slot);
+  void ForgetPageCount() {
+    pageCountValid_ = false;
+    pagesToRecheck_.clear();
+  }
   std::vector<TKDXsetView*> views_;
   std::vector<ObjectNumber> oldNumbers_, newNumbers_;
   std::vector<std::string> styleNames_;

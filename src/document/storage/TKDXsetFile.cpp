@@ -368,6 +368,7 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     }
   }
   contents.ReadAll(file);
+  ForgetPageCount();
   if (stylesInFile) {
     const auto& styles = lists_[stileParagrafo];
     noStyle_ = styles.size() > 0 ? styles[0] : nullptr;
@@ -488,6 +489,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     std::swap(variableDataStart_, other.variableDataStart);
     std::swap(oldNumbers_, other.oldNumbers);
     std::swap(newNumbers_, other.newNumbers);
+    ForgetPageCount();
     std::swap(PasswordListName, other.passwordListName);
   };
   const bool wasModified = Modified;
@@ -651,6 +653,7 @@ bool TKDXset::GoOnFromSavedFile(const std::string& fileName, const std::vector<u
       if (list[i]->IsDeleted()) freeSlots_[static_cast<size_t>(k)].Mark(i);
     }
   }
+  ForgetPageCount();
   file_ = std::move(file);
   fileSize_ = fileSize;
   fileName_ = fileName;
