@@ -19,20 +19,12 @@ void TKDXFontStyle::ClearOverrides() {
   color_.set = name_.set = size_.set = style_.set = position_.set = false;
 }
 
-namespace {
-template <typename T>
-void Own(Overridable<T>& o, const T& v) {
-  o.value = v;
-  o.set = true;
-}
-}  // namespace
-
 void TKDXFontStyle::KeepOwn(uint32_t mask) {
-  if (mask & 1u) Own(color_, Color());
-  if (mask & 2u) Own(name_, FontName());
-  if (mask & 4u) Own(size_, Size());
-  if (mask & 8u) Own(style_, Style());
-  if (mask & 16u) Own(position_, Position());
+  if (mask & 1u) SetOwn(color_, Color());
+  if (mask & 2u) SetOwn(name_, FontName());
+  if (mask & 4u) SetOwn(size_, Size());
+  if (mask & 8u) SetOwn(style_, Style());
+  if (mask & 16u) SetOwn(position_, Position());
 }
 
 void TKDXFontStyle::Assign(const TKDXFontStyle& s) {

@@ -29,6 +29,13 @@ void SetOver(Overridable<T>& o, const T& v, const T& base) {
   }
 }
 
+// Overrides o with v even where it equals the base style's value (text that names it as its own).
+template <typename T>
+void SetOwn(Overridable<T>& o, const T& v) {
+  o.value = v;
+  o.set = true;
+}
+
 // The character values both kinds of format share, copied to and from a TMyFont or another format through
 // the getters and setters of Format.
 template <typename Format>

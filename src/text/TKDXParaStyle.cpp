@@ -73,34 +73,26 @@ UNIT_ACCESSORS(SpaceAbove)
 UNIT_ACCESSORS(SpaceBelow)
 #undef UNIT_ACCESSORS
 
-namespace {
-template <typename T>
-void Own(Overridable<T>& o, const T& v) {
-  o.value = v;
-  o.set = true;
-}
-}  // namespace
-
 void TKDXParaStyle::KeepOwn(uint32_t mask) {
   auto bit = [mask](int i) { return (mask >> i) & 1u; };
-  if (bit(0)) Own(v_.color, Color());
-  if (bit(1)) Own(v_.name, FontName());
-  if (bit(2)) Own(v_.size, Size());
-  if (bit(3)) Own(v_.style, Style());
-  if (bit(4)) Own(v_.position, Position());
-  if (bit(5)) Own(v_.reserved, Reserved());
-  if (bit(6)) Own(v_.alignment, Alignment());
-  if (bit(7)) Own(v_.numbering, Numbering());
-  if (bit(8)) Own(v_.unit, Unit());
-  if (bit(9)) Own(v_.lineHeight, LineHeight());
-  if (bit(10)) Own(v_.firstIndent, FirstIndent());
-  if (bit(11)) Own(v_.left, LeftMargin());
-  if (bit(12)) Own(v_.right, RightMargin());
-  if (bit(13)) Own(v_.above, SpaceAbove());
-  if (bit(14)) Own(v_.below, SpaceBelow());
-  if (bit(15)) Own(v_.linkColor, LinkColor());
-  if (bit(16)) Own(v_.linkSize, LinkSize());
-  if (bit(17)) Own(v_.linkStyle, LinkStyle());
+  if (bit(0)) SetOwn(v_.color, Color());
+  if (bit(1)) SetOwn(v_.name, FontName());
+  if (bit(2)) SetOwn(v_.size, Size());
+  if (bit(3)) SetOwn(v_.style, Style());
+  if (bit(4)) SetOwn(v_.position, Position());
+  if (bit(5)) SetOwn(v_.reserved, Reserved());
+  if (bit(6)) SetOwn(v_.alignment, Alignment());
+  if (bit(7)) SetOwn(v_.numbering, Numbering());
+  if (bit(8)) SetOwn(v_.unit, Unit());
+  if (bit(9)) SetOwn(v_.lineHeight, LineHeight());
+  if (bit(10)) SetOwn(v_.firstIndent, FirstIndent());
+  if (bit(11)) SetOwn(v_.left, LeftMargin());
+  if (bit(12)) SetOwn(v_.right, RightMargin());
+  if (bit(13)) SetOwn(v_.above, SpaceAbove());
+  if (bit(14)) SetOwn(v_.below, SpaceBelow());
+  if (bit(15)) SetOwn(v_.linkColor, LinkColor());
+  if (bit(16)) SetOwn(v_.linkSize, LinkSize());
+  if (bit(17)) SetOwn(v_.linkStyle, LinkStyle());
 }
 
 void TKDXParaStyle::Assign(const TKDXParaStyle& s) {

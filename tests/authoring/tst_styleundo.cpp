@@ -99,6 +99,20 @@ bool ClickIntoHeading(TMainForm& w, TKDXbox& box) {
   return false;
 }
 
+// The fixture written to `book` and opened in an active window on its page, style dialogs installed.
+std::unique_ptr<TMainForm> OpenOnTheFixturePage(const std::string& book) {
+  if (!WriteBook(book)) return nullptr;
+  auto w = OpenWindowOnFile(book);
+  if (!w) return nullptr;
+  InstallStyleDialogs(w->Services());
+  w->resize(1000, 800);
+  w->Editor()->SetMainPageNumber(kPage);
+  QCoreApplication::processEvents();
+  w->activateWindow();
+  if (!QTest::qWaitForWindowActive(w.get())) return nullptr;
+  return w;
+}
+
 void ClickByHand(TMainForm& w, QWidget* control) {
   const QPoint at = hand::InWindow(control, control->rect().center());
   hand::MoveTo(&w, at);
@@ -135,15 +149,8 @@ class TstStyleUndo : public QObject {
     QFETCH(QString, change);
     QFETCH(QString, undo);
     const std::string book = home_.path().toStdString() + "/styles.kdx";
-    QVERIFY(WriteBook(book));
-    auto w = OpenWindowOnFile(book);
+    auto w = OpenOnTheFixturePage(book);
     QVERIFY(w);
-    InstallStyleDialogs(w->Services());
-    w->resize(1000, 800);
-    w->Editor()->SetMainPageNumber(kPage);
-    QCoreApplication::processEvents();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     TKDXbox* box = FirstBox(*w);
     QVERIFY(box);
     const std::string before = OwnMarkup(*box);
@@ -224,15 +231,8 @@ class TstStyleUndo : public QObject {
     QFETCH(QString, take);
     QFETCH(QString, undo);
     const std::string book = home_.path().toStdString() + "/taken.kdx";
-    QVERIFY(WriteBook(book));
-    auto w = OpenWindowOnFile(book);
+    auto w = OpenOnTheFixturePage(book);
     QVERIFY(w);
-    InstallStyleDialogs(w->Services());
-    w->resize(1000, 800);
-    w->Editor()->SetMainPageNumber(kPage);
-    QCoreApplication::processEvents();
-    w->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(w.get()));
     TKDXbox* box = FirstBox(*w);
     QVERIFY(box);
     const std::string before = OwnMarkup(*box);
