@@ -17,6 +17,7 @@
 #include "common/OptionStore.h"
 #include "dialogs/files/TOvFileComboBox.h"
 #include "dialogs/files/TOvFileListView.h"
+#include <QFile>
 #include "dialogs/pictures/TFPropImm.h"
 #include "dialogs/pictures/TFimmagini.h"
 #include "document/TKDXoggetto.h"
@@ -346,6 +347,56 @@ class TstPictureDialogs : public QObject {
     d.FormShow();
     for (auto t : {TFimmagini::AlbumTab, TFimmagini::DiskTab, TFimmagini::OtherTab}) QVERIFY(d.TabShown(t));
     QCOMPARE(d.ActiveTab(), TFimmagini::AlbumTab);
+  }
+
+  // Choosing an album picture by OK leaves its record as it was unless the user changed the GIF
+  // transparency box; a change marks the e-book modified, so closing asks (the dialog that asked for the
+  // picture may be cancelled afterwards, as Insert > Table... is).
+  void albumChoiceChangesOnlyWhatTheBoxChanged_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("toggle");
+    QTest::addColumn<int>("after");
+    QTest::addRow("PNG stored transparent") << "p.png" << -1 << false << -1;
+    QTest::addRow("PNG stored opaque") << "p.png" << -2 << false << -2;
+    QTest::addRow("GIF left as it was") << "t.gif" << -1 << false << -1;
+    QTest::addRow("GIF box turned off") << "t.gif" << -1 << true << -2;
+  }
+  void albumChoiceChangesOnlyWhatTheBoxChanged() {
+    QFETCH(QString, file);
+    QFETCH(int, stored);
+    QFETCH(bool, toggle);
+    QFETCH(int, after);
+    QTemporaryDir dir;
+    std::string path;
+    if (file.endsWith(".gif")) {
+      // One transparent pixel.
+      static const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff,
+                                          '!', 0xf9, 4, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+      path = dir.filePath(file).toStdString();
+      QFile out(QString::fromStdString(path));
+      QVERIFY(out.open(QIODevice::WriteOnly) && out.write(reinterpret_cast<const char*>(gif), sizeof gif) == qint64(sizeof gif));
+    } else {
+      path = WritePicture(dir, "p.png", 5, 5);
+    }
+    TKDXset doc;
+    TKDXoggetto* image = doc.AddImageFile(path);
+    QVERIFY(image);
+    image->Record().SetI32(170, stored);
+    doc.Modified = false;
+    TFimmagini d(doc);
+    d.Mode = 1;
+    d.InitialImage = image->Number();
+    d.FormShow();
+    QCOMPARE(d.AlbumList().SelectedObject(), image);
+    auto* box = d.findChild<QCheckBox*>("CBtransI");
+    QVERIFY(box);
+    QCOMPARE(box->isEnabled(), file.endsWith(".gif"));
+    if (toggle) box->click();
+    QVERIFY(d.TakeChoice());
+    QCOMPARE(d.ChosenImage, image);
+    QCOMPARE(std::as_const(*image).Record().I32(170), int32_t(after));
+    QCOMPARE(doc.Modified, stored != after);
   }
 
   // Percent over a natural width of 201: 50 % stores 100; switching back to pixels shows 100 again. A

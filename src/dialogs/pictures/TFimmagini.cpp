@@ -1,6 +1,8 @@
 // The image chooser.
 #include "dialogs/pictures/TFimmagini.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -859,7 +861,15 @@ bool TFimmagini::TakeChoice() {
       for (TKDXoggetto* o : selected) take(o);
       if (Mode != 4) {
         ChosenImages.clear();
-        if (ChosenImage) ChosenImage->Record().SetI32(170, albumTransparent_->isChecked() ? -1 : -2);
+        // Only a GIF's transparency is the box's to set; a change of it is a change of the e-book, kept
+        // even when the dialog that asked for the picture is cancelled.
+        if (ChosenImage && albumTransparent_->isEnabled()) {
+          const int32_t transparent = albumTransparent_->isChecked() ? -1 : -2;
+          if (std::as_const(*ChosenImage).Record().I32(170) != transparent) {
+            ChosenImage->Record().SetI32(170, transparent);
+            doc_.Modified = true;
+          }
+        }
       }
       break;
     }
