@@ -372,7 +372,9 @@ class AuthoringWalk : public walk::Program {
       }
     }
     for (auto it = atDepth_.begin(); it != atDepth_.end();) it = it->first > depth ? atDepth_.erase(it) : std::next(it);
-    if (auto it = atDepth_.find(depth); it == atDepth_.end() || it->second.top != top) atDepth_[depth] = {top, live, false};
+    // What the history's steps give back is what the e-book held when it last held them: words typed into
+    // the newest step (typing on merges into it) belong to it.
+    atDepth_[depth] = {top, live, false};
     // Nothing to undo, in an e-book as saved or with steps that a page unloading took away (the steps of a
     // page go with it): what the e-book holds now is where undoing stops. A change that left the history
     // empty is not such a point, nor is undoing the last step: undoing every step must give back the
