@@ -28,6 +28,7 @@
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
+#include "support/AlbumRoutes.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
 #include "support/MainWindowProbes.h"
@@ -177,23 +178,7 @@ class TstAlbumEditor : public QObject {
     };
     const int before = count();
     QVERIFY2(before > 1, qPrintable(panel->text()));
-    const int32_t shown = w->Editor()->MainPageNumber();
-    SetModalAnswerer([&](QDialog& d) {
-      if (auto* album = dynamic_cast<TFalbum*>(&d)) {
-        album->SetTab(TFalbum::Pages);
-        for (int i = 0; i < album->List().topLevelItemCount(); ++i)
-          if (album->List().ItemObject(album->List().topLevelItem(i))->Index() != shown) {
-            album->List().setCurrentItem(album->List().topLevelItem(i));
-            break;
-          }
-        album->findChild<QPushButton*>("Bcanc")->click();
-        d.done(2);
-      } else if (dynamic_cast<TFcancella*>(&d)) {
-        QVERIFY(Press(d, "&Ok"));
-      }
-    });
-    w->Action(CommandId::DeletePages)->trigger();
-    QCoreApplication::processEvents();
+    DeleteAPageByMenu(*w);
     w->RefreshCommandState();
     QCOMPARE(count(), before - 1);
     w->State().modified = false;

@@ -27,6 +27,7 @@
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
+#include "support/AlbumRoutes.h"
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
 #include "support/ModalWhenShown.h"
@@ -56,29 +57,6 @@ int StatusBarLastPage(TMainForm& w) {
   return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// Deletes a page other than the one shown through Hypertext > Delete pages..., as the user does: the
-// album opens on its pages, one is chosen, "Delete" and the confirmation's Ok.
-void DeleteAPageByMenu(TMainForm& w) {
-  const int32_t shown = w.Editor()->MainPageNumber();
-  SetModalAnswerer([&](QDialog& d) {
-    if (auto* album = dynamic_cast<TFalbum*>(&d)) {
-      album->SetTab(TFalbum::Pages);
-      for (int i = 0; i < album->List().topLevelItemCount(); ++i)
-        if (album->List().ItemObject(album->List().topLevelItem(i))->Index() != shown) {
-          album->List().setCurrentItem(album->List().topLevelItem(i));
-          break;
-        }
-      album->findChild<QPushButton*>("Bcanc")->click();
-      d.done(2);
-    } else if (dynamic_cast<TFcancella*>(&d)) {
-      for (QPushButton* b : d.findChildren<QPushButton*>())
-        if (b->text() == "&Ok") b->click();
-    }
-  });
-  w.Action(CommandId::DeletePages)->trigger();
-  QCoreApplication::processEvents();
-  SetModalAnswerer({});
-}
 
 }  // namespace
 
