@@ -107,6 +107,15 @@ bool QtPrompts::InputBox(const std::string& caption, const std::string& prompt, 
   return ok;
 }
 
+std::string WithDefaultExtension(const std::string& fileName, const std::string& extension) {
+  const size_t dots = extension.find_first_not_of('.');
+  if (dots == std::string::npos || fileName.empty()) return fileName;
+  const size_t slash = fileName.find_last_of('/');
+  const std::string last = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (last.empty() || last.find('.') != std::string::npos) return fileName;
+  return fileName + "." + extension.substr(dots);
+}
+
 bool QtPrompts::ChooseFile(FileQuestion& q) {
   // Folder and file name are paths as the system spells them (UTF-8), like the name the dialog returns.
   QString start = QString::fromStdString(q.initialFolder);
@@ -120,8 +129,7 @@ bool QtPrompts::ChooseFile(FileQuestion& q) {
   if (name.isEmpty()) return false;
   q.fileName = name.toStdString();
   q.filterIndex = std::max(0, static_cast<int>(filters.split(QLatin1String(";;")).indexOf(chosenFilter)));
-  if (q.mode == FileQuestion::Save && !q.defaultExtension.empty() && !name.section(QLatin1Char('/'), -1).contains(QLatin1Char('.')))
-    q.fileName += "." + q.defaultExtension;
+  if (q.mode == FileQuestion::Save) q.fileName = WithDefaultExtension(q.fileName, q.defaultExtension);
   return true;
 }
 

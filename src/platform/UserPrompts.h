@@ -24,9 +24,13 @@ struct FileQuestion {
   std::string filter;         // "Documents (*.kdx)|*.kdx|All files (*.*)|*.*"
   std::string initialFolder;  // a path, as the system spells it (UTF-8), as fileName
   std::string fileName;       // in: proposed name; out: chosen path
-  std::string defaultExtension;
+  std::string defaultExtension;  // "exe" or ".exe": given to a saved name typed without one
   int filterIndex = 0;        // out: the filter the user had chosen, counted from 0
 };
+
+// A file name to save under, with the default extension (given with or without its dot) added when its
+// last part has none.
+std::string WithDefaultExtension(const std::string& fileName, const std::string& extension);
 
 class UserPrompts {
  public:

@@ -132,6 +132,45 @@ class TestSfxPacking : public QObject {
     QCOMPARE(shownName, QString::fromStdString("Caff\u00e8.exe"));
   }
 
+  // A name typed without an extension in the real save dialog gets the question's default extension
+  // once (the questions give it with its dot): the packed e-book and the licence text the packing form
+  // saves by its Save button.
+  void typedNameGetsTheDefaultExtensionOnce() {
+    QtPrompts dialogs;
+    UserPrompts* before = &Prompts();
+    SetPrompts(&dialogs);  // the real file dialog
+    const QString typed = QString::fromStdString(root_) + "/Packed";
+    // The save dialog, when it shows, is answered with the name typed, without extension.
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); d && d->isVisible()) {
+        d->selectFile(typed);
+        static_cast<QDialog*>(d)->accept();  // what the dialog's Save button does
+      }
+    });
+    answer.start();
+    const auto v = AskSfxOutput(doc_, utils_);
+    QVERIFY(v);
+    QCOMPARE(v->outputPath, root_ + "/Packed.exe");
+
+    TFErr::Values values;
+    values.text = "You may read this.";
+    values.editable = true;
+    TFErr form(values);
+    form.show();
+    QPushButton* save = nullptr;
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+      if (b->text() == "&Save") save = b;
+    QVERIFY(save);
+    QTest::mouseClick(save, Qt::LeftButton);
+    answer.stop();
+    SetPrompts(before);
+    QVERIFY(QFileInfo::exists(typed + ".txt"));
+    QVERIFY(!QFileInfo::exists(typed + "..txt"));
+    QCOMPARE(QString::fromStdString(ReadFile((typed + ".txt").toStdString())).trimmed(), QString("You may read this."));
+  }
+
   // An older licence text in Windows-1252 is read as such.
   void olderLicenceTextIn1252() {
     WriteFile(utils_ + "/!!licenseE.txt", "a=Lectel.exe /INIT old.kdx\r\n\xa9 Zo\xeb\r\n");
