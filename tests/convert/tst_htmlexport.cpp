@@ -399,16 +399,15 @@ void TstHtmlExport::fontTags() {
   QCOMPARE(MakeFontTag(base, TMyFont{"Arial", fsBold, 0, 10, 0}, false, false), std::string());
   QCOMPARE(MakeFontTag(TMyFont{"Arial", fsBold | fsUnderline, 0, 10, 0}, base, false, false),
            std::string("<FONT style='font-weight:normal;text-decoration:none;'>"));
+  // Underline and strike-through together are both drawn.
+  QCOMPARE(MakeFontTag(base, TMyFont{"Arial", fsUnderline | fsStrikeOut, 0, 10, 0}, false, false),
+           std::string("<FONT style='text-decoration:underline line-through;'>"));
   QVERIFY(!IsNonDefaultFont(TMyFont{"times new roman", 0, 0, 12, 0}));
   // A face name cannot leave its quotes, its attribute or its tag.
   const std::string tag = MakeFontTag(base, TMyFont{"A\"r'i<a>l;}", 0, 0, 10, 0}, false, true);
   QCOMPARE(QString::fromStdString(tag), QString("<FONT style='font-family:\"Arial\";' SIZE=-1 FACE=\"Arial\">"));
   THt2State s;
-  s.Style = fsBold | fsItalic;
-  s.Position = 2;
-  s.FontOpen = true;
   s.Numbering = 10;
-  QCOMPARE(CloseCharTags(s), std::string("</I></B></SUP></FONT>"));
   QCOMPARE(CloseParagraph(s), std::string("</LI></DIV>\r\n"));
   s.Numbering = 6;  // a numbered paragraph's number is text: no LI was opened
   QCOMPARE(CloseParagraph(s), std::string("</DIV>\r\n"));
@@ -470,12 +469,10 @@ void TstHtmlExport::writerPopKeepsCharacterBits() {
   list.Current().Size = 8;
   list.Current().Style = fsItalic;
   list.Current().Position = 1;
-  list.Current().FontOpen = true;
   QVERIFY(list.Pop());
   QCOMPARE(list.Current().Size, 30);
   QCOMPARE(list.Current().Style, uint8_t(fsItalic));
   QCOMPARE(list.Current().Position, uint8_t(1));
-  QVERIFY(!list.Current().FontOpen);
   QVERIFY(!list.Pop());  // nothing saved: the defaults
   QCOMPARE(list.Current().Size, 12);
   QCOMPARE(list.Current().FontName, std::string("Times New Roman"));
@@ -595,13 +592,29 @@ void TstHtmlExport::runsAndListsNestInTheirElements_data() {
                                                              "link</A> </FONT><FONT style='color:#C9211E;'>inside </FONT>plain"}
                                               << QStringList{};
   QTest::newRow("link starting a coloured run") << "<Z S0 >a $LINK<Y cC9211E >web link<Y >tail<%> b"
-                                                << QStringList{"a <FONT style='color:#C9211E;'><A class=s0 HREF=\"https://example.org/x\">web "
-                                                               "link</A></FONT><A class=s0 HREF=\"https://example.org/x\">tail</A> b"}
+                                                << QStringList{"a <A class=s0 HREF=\"https://example.org/x\"><FONT style='color:#C9211E;'>web "
+                                                               "link</FONT>tail</A> b"}
                                                 << QStringList{"<A class=s0 HREF=\"https://example.org/x\"></A>"};
   QTest::newRow("underline and strike-through")
       << "<Z S0 >a <Y y4 >under<Y y8 >struck<Y > b"
       << QStringList{"<FONT style='text-decoration:underline;'>under</FONT><FONT style='text-decoration:line-through;'>struck </FONT>b"}
       << QStringList{};
+  // Runs that overlap: what goes off closes with everything opened after it, which opens again.
+  QTest::newRow("bold, bold italic, italic") << "<Z S0 >a <Y g1 >bold start <Y i1 g1 >bold italic <Y i1 >italic tail<Y > b"
+                                             << QStringList{"a <B>bold start <I>bold italic </I></B><I>italic tail </I>b"}
+                                             << QStringList{};
+  QTest::newRow("bold superscript") << "<Z S0 >x<Y g1 p2 >2b<Y > power" << QStringList{"x<B><SUP>2b </SUP></B>power"}
+                                    << QStringList{};
+  QTest::newRow("bold word in an italic run") << "<Z S0 ><Y i1 >alpha <Y i1 g1 >beta<Y i1 > gamma"
+                                              << QStringList{"<I>alpha <B>beta </B>gamma&nbsp;</I>"} << QStringList{};
+  QTest::newRow("italic run into a link into bold")
+      << "<Z S0 ><Y i1 >see $LINK<Y g1 >bold link<Y i1 > italic link<%> after"
+      << QStringList{"<I>see </I><B><A class=s0 HREF=\"https://example.org/x\">bold link </A></B><I><A class=s0 "
+                     "HREF=\"https://example.org/x\">italic link</A> after"}
+      << QStringList{};
+  QTest::newRow("underline with strike-through") << "<Z S0 >a <Y y12 >both<Y > b"
+                                                 << QStringList{"<FONT style='text-decoration:underline line-through;'>both </FONT>b"}
+                                                 << QStringList{};
   QTest::newRow("numbered items hold no LI") << "<Z S0 N6 >one<Z S0 N6 >two"
                                              << QStringList{"<!lisnum>1. <!/lisnum>one", "<!lisnum>2. <!/lisnum>two"}
                                              << QStringList{"</LI>"};
@@ -638,9 +651,10 @@ void TstHtmlExport::runsAndListsNestInTheirElements() {
   QVERIFY2(!errors.contains("error"), qPrintable(errors));
 }
 
-// Links whose pages the site does not hold (a page of another e-book, a protected page left out) are
-// written as their text, and counted for the export's report; the same links in clickable areas and the
-// timed change to a page left out are left out too.
+// Links whose pages the site does not hold (a page of another e-book, a protected page left out, a page
+// not chosen for the export) are written as their text, and counted for the export's report; the same
+// links in clickable areas and the timed change to a page left out are left out too, and a floating frame
+// showing a page left out shows nothing.
 void TstHtmlExport::linksOutOfTheSiteAreText() {
   QTemporaryDir tmp;
   TKDXset doc;
@@ -652,8 +666,9 @@ void TstHtmlExport::linksOutOfTheSiteAreText() {
   TKDXoggetto* secret = AddPage(doc, "Secret", Z(0, "Zqxsecret"));
   secret->Record().SetU8(194, 129);
   TKDXoggetto* open = AddPage(doc, "Open", Z(0, "open page"));
+  TKDXoggetto* frame = kdxtest::AddIndependentFrame(doc, secret->Index(), 200, 100);
   cover->SetFirstStreamText(Z(0, "see " + Link(other, "the other book") + ", " + Link(secret, "the secret") + " and " +
-                                  Link(open, "the open page")) + std::string(1, '\0'));
+                                  Link(open, "the open page") + Ref(frame)) + std::string(1, '\0'));
   TimedChange change;
   change.target = secret->Number();
   change.seconds = 3;
@@ -666,7 +681,7 @@ void TstHtmlExport::linksOutOfTheSiteAreText() {
   conv.LeaveOutProtected = true;
   conv.ExportPages(AllPages(doc));
   QCOMPARE(conv.LinksToOtherBooks, 1);
-  QCOMPARE(conv.LinksToLeftOutPages, 1);
+  QCOMPARE(conv.LinksToLeftOutPages, 2);  // the secret's link and frame
   const QJsonObject parse = htmltest::ParseExport(tmp.filePath("site"));
   QVERIFY(!parse.isEmpty());
   QCOMPARE(parse["dead"].toArray(), QJsonArray());
@@ -677,6 +692,19 @@ void TstHtmlExport::linksOutOfTheSiteAreText() {
   const std::string openPage = testfiles::ReadFile(tmp.filePath("site/book_000002.html").toStdString());
   QVERIFY2(openPage.find("refresh") == std::string::npos, openPage.c_str());
   QVERIFY(!QFile::exists(tmp.filePath("site/book_000001.html")));
+  QVERIFY(!HasAttr(page, "iframe", "src", "book_000001.html") && !HasAttr(page, "iframe", "src", "book-000001.html"));
+
+  // The cover alone, into an empty folder: the open page is left out as the secret one is.
+  conv.ExportPath = tmp.filePath("cover").toStdString();
+  conv.ExportPages({cover->Index()});
+  QCOMPARE(conv.LinksToOtherBooks, 1);
+  QCOMPARE(conv.LinksToLeftOutPages, 3);
+  const QJsonObject alone = htmltest::ParseExport(tmp.filePath("cover"));
+  QCOMPARE(alone["dead"].toArray(), QJsonArray());
+  const QJsonObject coverAlone = PageOf(alone, "book_index.html");
+  QVERIFY2(coverAlone["text"].toString().contains("see the other book, the secret and the open page"),
+           qPrintable(coverAlone["text"].toString()));
+  QCOMPARE(coverAlone["links"].toArray().size(), 1);  // the style sheet
 }
 
 // ---- a whole book

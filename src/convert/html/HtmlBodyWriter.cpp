@@ -111,6 +111,18 @@ class HtmlBodyWriter {
   void ParagraphStart(std::string_view tag);
   void ReadCharFormat(TagAttributes& a);
   void FormatChange();
+  // The inline elements the text being written needs, outermost first: the format run's font, bold,
+  // italic, sub- or superscript, then the open link. Changed through tags_ alone.
+  std::vector<InlineTags::Tag> WantedTags();
+  void UpdateTags() {
+    tags_.Change(WantedTags(), out_);
+    tagsStale_ = false;
+  }
+  // The open link ends (with whatever was opened inside it).
+  void EndLink() {
+    openLink_ = nullptr;
+    UpdateTags();
+  }
   void EndParagraph();
   void CellBoundary();
   void Object(int32_t number);
@@ -151,10 +163,9 @@ class HtmlBodyWriter {
   TMyFont paraFont_, pending_, paraCopy_;
   bool paraOpen_ = false, prevBlank_ = false, changePending_ = false, warned_ = false;
   TKDXoggetto* openLink_ = nullptr;
-  // The start tag of the open link, and where the text after it begins: a format change inside the link
-  // closes and opens the link again around its tags, so that the elements nest.
-  std::string openLinkTag_;
-  size_t linkTagEnd_ = 0;
+  std::string openLinkTag_;  // the start tag of the open link
+  InlineTags tags_;
+  bool tagsStale_ = false;  // elements were closed that the next text opens again
   TKDXoggetto* paraStyle_ = nullptr;
   int32_t styleNumber_ = 0;
   int32_t linkColor_ = 0xFF0000, linkSize_ = -1;
@@ -220,10 +231,7 @@ void HtmlBodyWriter::Text(const std::string& t) {
           FormatChange();
           Object(static_cast<int32_t>(ParseHex8(inner)));
           break;
-        case '%':
-          if (openLink_) Put("</A>");
-          openLink_ = nullptr;
-          break;
+        case '%': EndLink(); break;
         case 'T':
           if (inner.empty()) CellBoundary();
           break;
@@ -271,11 +279,10 @@ void HtmlBodyWriter::Text(const std::string& t) {
 }
 
 void HtmlBodyWriter::EndParagraph() {
-  if (!paraOpen_) return;
-  if (openLink_) Put("</A>");
-  openLink_ = nullptr;
-  Put("&nbsp;" + CloseCharTags(S()) + CloseParagraph(S()));
-  S().FontOpen = false;
+  EndLink();
+  if (paraOpen_) Put("&nbsp;");
+  tags_.CloseAll(out_);
+  if (paraOpen_) Put(CloseParagraph(S()));
   paraOpen_ = false;
 }
 
@@ -299,13 +306,12 @@ void HtmlBodyWriter::ReadCharFormat(TagAttributes& a) {
 }
 
 void HtmlBodyWriter::ParagraphStart(std::string_view tag) {
+  EndParagraph();
   prevBlank_ = false;
   TagAttributes a(tag);
   int32_t n = 0;
   a.Number('S', n);
   if (n < 0) n = 0;
-  if (openLink_ && paraOpen_) Put("</A>");
-  openLink_ = nullptr;
   TKDXoggetto* style = doc_ ? doc_->GetObject(stileParagrafo, n) : nullptr;
   if (style && style->IsDeleted()) style = nullptr;
   if (style) {
@@ -318,14 +324,12 @@ void HtmlBodyWriter::ParagraphStart(std::string_view tag) {
   paraStyle_ = style;
   styleNumber_ = n;
   paraCopy_ = paraFont_;
-  EndParagraph();
   std::string s = "<DIV";
   changePending_ = false;
   ReadCharFormat(a);
   THt2State& st = S();
   if (style) st.TakeStyleRecord(style->Record().Data());
   st.TakeFont(pending_);
-  st.FontOpen = false;
   std::string css;
   const bool useCss = c_.ExpCSS == ecUseCSS;
   int32_t v = 0;
@@ -367,15 +371,9 @@ void HtmlBodyWriter::ParagraphStart(std::string_view tag) {
   else if (st.Numbering == 10)
     s += item.level == 0 ? "<LI>" : item.level == 1 ? "<LI style='list-style-type:circle'>" : "<LI style='list-style-type:square'>";
   changePending_ = false;
-  const std::string font = MakeFontTag(paraFont_, pending_, false, c_.ExpCompatibleOB);
-  s += font;
-  st.FontOpen = !font.empty();
-  if (pending_.Style & fsBold) s += "<B>";
-  if (pending_.Style & fsItalic) s += "<I>";
-  if (pending_.Position == 1) s += "<SUB>";
-  else if (pending_.Position == 2) s += "<SUP>";
   paraOpen_ = true;
   Put(s);
+  UpdateTags();
   if (a.truncated && !warned_) {
     warned_ = true;
     ShowError("Truncated line!");
@@ -383,58 +381,23 @@ void HtmlBodyWriter::ParagraphStart(std::string_view tag) {
 }
 
 void HtmlBodyWriter::FormatChange() {
-  if (!changePending_) return;
-  THt2State& st = S();
-  const TMyFont& p = pending_;
-  const bool fontChange = p.Color != st.Color || p.Name != st.FontName || p.Size != st.Size || (p.Style & 0x0F) != (st.Style & 0x0F);
-  const std::string tag = MakeFontTag(paraFont_, p, false, c_.ExpCompatibleOB);
-  const bool simple = tag.empty() && !(fontChange && st.FontOpen);
-  std::string s;
-  const bool wasItalic = st.Style & fsItalic, wasBold = st.Style & fsBold;
-  const bool italic = p.Style & fsItalic, bold = p.Style & fsBold;
-  auto closePosition = [&] {
-    if (st.Position == 1) s += "</SUB>";
-    else if (st.Position == 2) s += "</SUP>";
-  };
-  if (simple) {
-    if (wasItalic && !italic) s += "</I>";
-    if (wasBold && !bold) s += "</B>";
-    if (st.Position != p.Position) closePosition();
-  } else {
-    if (wasItalic) s += "</I>";
-    if (wasBold) s += "</B>";
-    closePosition();
-  }
-  if (fontChange || !simple) {
-    if (st.FontOpen) s += "</FONT>";
-    s += tag;
-    st.FontOpen = !tag.empty();
-  }
-  if (simple) {
-    if (bold && !wasBold) s += "<B>";
-    if (italic && !wasItalic) s += "<I>";
-    if (p.Position != st.Position) s += p.Position == 1 ? "<SUB>" : p.Position == 2 ? "<SUP>" : "";
-  } else {
-    if (bold) s += "<B>";
-    if (italic) s += "<I>";
-    if (p.Position == 1) s += "<SUB>";
-    else if (p.Position == 2) s += "<SUP>";
-  }
-  st.TakeFont(p);
+  if (!changePending_ && !tagsStale_) return;
+  if (changePending_) S().TakeFont(pending_);
   changePending_ = false;
-  if (openLink_ && !s.empty()) {
-    // The link's elements stay inside the character tags: nothing of the link written yet, its start
-    // tag moves after them; else the link ends before them and starts again after them.
-    if (out_.size() == linkTagEnd_ && out_.size() >= openLinkTag_.size() &&
-        out_.compare(out_.size() - openLinkTag_.size(), openLinkTag_.size(), openLinkTag_) == 0)
-      out_.resize(out_.size() - openLinkTag_.size());
-    else
-      s = "</A>" + s;
-    Put(s + openLinkTag_);
-    linkTagEnd_ = out_.size();
-    return;
-  }
-  Put(s);
+  UpdateTags();
+}
+
+std::vector<InlineTags::Tag> HtmlBodyWriter::WantedTags() {
+  std::vector<InlineTags::Tag> wanted;
+  const THt2State& st = S();
+  const std::string font = MakeFontTag(paraFont_, st.Font(), false, c_.ExpCompatibleOB);
+  if (!font.empty()) wanted.push_back({"FONT", font});
+  if (st.Style & fsBold) wanted.push_back({"B", "<B>"});
+  if (st.Style & fsItalic) wanted.push_back({"I", "<I>"});
+  if (st.Position == 1) wanted.push_back({"SUB", "<SUB>"});
+  else if (st.Position == 2) wanted.push_back({"SUP", "<SUP>"});
+  if (openLink_) wanted.push_back({"A", openLinkTag_});
+  return wanted;
 }
 
 // ---- tables
@@ -458,10 +421,8 @@ void HtmlBodyWriter::Table(TKDXoggetto& t) {
   prevBlank_ = false;
   MarkFilled();
   listNumbers_.Reset();
-  if (openLink_) Put("</A>");
-  openLink_ = nullptr;
-  Put(CloseCharTags(S()));
-  S().FontOpen = false;
+  EndLink();
+  tags_.CloseAll(out_);
   S().Style = 0;
   S().Position = 0;
   states_.Push();
@@ -482,11 +443,10 @@ void HtmlBodyWriter::CellBoundary() {
   const int32_t rows = r.U8(93), columns = r.U8(94), cells = rows * columns;
   const int32_t k = top.next++;
   auto closeCell = [&](const char* end) {
-    std::string s = top.cellEmpty ? "&nbsp;" : "";
-    if (openLink_) s += "</A>";
-    openLink_ = nullptr;
-    if (paraOpen_) s += CloseCharTags(S()) + CloseParagraph(S());
-    Put(s + end);
+    if (top.cellEmpty) Put("&nbsp;");
+    EndLink();
+    tags_.CloseAll(out_);
+    Put((paraOpen_ ? CloseParagraph(S()) : std::string()) + end);
   };
   if (k < cells) {
     const int32_t column = k % columns;
@@ -513,18 +473,16 @@ void HtmlBodyWriter::CellBoundary() {
   }
   if (k == cells) {
     if (cells > 0) {
-      std::string s = top.cellEmpty ? "&nbsp;\r\n" : "\r\n";
-      if (openLink_) s += "</A>";
-      openLink_ = nullptr;
-      if (paraOpen_) s += CloseCharTags(S()) + CloseParagraph(S());
-      Put(s + "</TD></TR></TABLE>");
+      Put(top.cellEmpty ? "&nbsp;\r\n" : "\r\n");
+      EndLink();
+      tags_.CloseAll(out_);
+      Put((paraOpen_ ? CloseParagraph(S()) : std::string()) + "</TD></TR></TABLE>");
     } else {
       Put("</TABLE>");
     }
     const bool wasOpen = top.paragraphWasOpen;
     tables_.pop_back();
     states_.Pop();
-    S().FontOpen = false;
     S().Style = 0;
     S().Position = 0;
     Put(wasOpen ? CloseParagraph(S()) : std::string("\r\n"));
@@ -546,15 +504,13 @@ void HtmlBodyWriter::Object(int32_t number) {
     case genLink:
     case programma:
     case speclink:
-      if (openLink_) Put("</A>");
-      openLink_ = nullptr;
+      EndLink();
       if (o->Kind() == genLink) AddFile(o);
       // A link whose page the site does not hold is written as its text.
       if (!LeadsIntoSite(*o)) break;
       openLink_ = o;
       openLinkTag_ = LinkStart(*o) + ">";
-      Put(openLinkTag_);
-      linkTagEnd_ = out_.size();
+      UpdateTags();
       break;
     case immagine:
     case mappaClic: ShowError("Internal error: a picture object is not expected here."); break;
@@ -585,8 +541,8 @@ std::string HtmlBodyWriter::LinkStart(TKDXoggetto& link) {
   if (st.LinkSize != linkSize_) css += "font-size:" + std::to_string(st.LinkSize) + "pt;";
   if ((st.LinkStyle & fsBold) != (linkStyle_ & fsBold)) css += st.LinkStyle & fsBold ? "font-weight:bold;" : "font-weight:normal;";
   if ((st.LinkStyle & fsItalic) != (linkStyle_ & fsItalic)) css += st.LinkStyle & fsItalic ? "font-style:italic;" : "font-style:normal;";
-  if ((st.LinkStyle & fsUnderline) != (linkStyle_ & fsUnderline))
-    css += st.LinkStyle & fsUnderline ? "text-decoration:underline;" : "text-decoration:none;";
+  constexpr uint8_t kLines = fsUnderline | fsStrikeOut;
+  if ((st.LinkStyle & kLines) != (linkStyle_ & kLines)) css += "text-decoration:" + TextDecoration(st.LinkStyle) + ";";
   if (!css.empty()) s += "style='" + css + "' ";
   return s + LinkTarget(link);
 }
@@ -629,7 +585,7 @@ std::string HtmlBodyWriter::LinkTarget(TKDXoggetto& o) {
     case SpecialLinkRecord::NextPage: {
       const int32_t slide = link.subType == SpecialLinkRecord::PreviousPage ? written_->PreviousSlide() : written_->NextSlide();
       TKDXoggetto* target = doc_ ? doc_->GetObject(testoHtml, slide) : nullptr;
-      if (target && !target->IsDeleted() && c_.ExportsPage(*target)) s = "HREF=\"" + HtmlAttrEscape(Name(*target, 0)) + "\"";
+      if (target && !target->IsDeleted() && c_.WritesOwnFile(*target)) s = "HREF=\"" + HtmlAttrEscape(Name(*target, 0)) + "\"";
       break;
     }
     case SpecialLinkRecord::CartItem: s = "HREF=\"" + HtmlAttrEscape(CartCall(o)) + "\""; break;
@@ -755,11 +711,12 @@ void HtmlBodyWriter::ShortObject(TKDXoggetto& o) {
       break;
     }
     case 14: {
-      std::string s;
-      if (openLink_) s += "</A>";
-      s += "<A NAME=\"an" + std::to_string(r.I32(5)) + "\"></A>";
-      if (openLink_) s += LinkStart(*openLink_) + ">";
-      Put(s);
+      // An anchor is no link's content: the open link ends before it and goes on after it.
+      TKDXoggetto* link = openLink_;
+      EndLink();
+      Put("<A NAME=\"an" + std::to_string(r.I32(5)) + "\"></A>");
+      openLink_ = link;
+      tagsStale_ = link != nullptr;
       break;
     }
     default: break;
@@ -783,6 +740,13 @@ void HtmlBodyWriter::PlacedImage(TKDXoggetto& o) {
   bool areas = false;
   for (int a = 0; a < kMaxAreas; ++a)
     if (r.I32(kAreaTableOffset + kAreaEntryBytes * a) >= 0) areas = true;
+  // The picture's own link (its rollover) takes the open link's place around it.
+  TKDXoggetto* link = openLink_;
+  if (over && link) {
+    EndLink();
+    openLink_ = link;
+    tagsStale_ = true;
+  }
   std::string s;
   if (areas) {
     s += "<MAP NAME=ma" + n6 + " >\r\n";
@@ -802,8 +766,7 @@ void HtmlBodyWriter::PlacedImage(TKDXoggetto& o) {
     s += "</MAP>\r\n";
   }
   if (over) {
-    if (openLink_) s += "</A>" + LinkStart(*openLink_);
-    else s += "<A " + LinkTarget(*written_);
+    s += link ? LinkStart(*link) : "<A " + LinkTarget(*written_);
     features_ |= 3;
     AddOnce(lists_.preload, over);
     s += " onMouseOver=\"ZettarF_over('i" + n6 + "','" + HtmlAttrEscape(ScriptStringText(Name(*over, lists_.mode))) +
@@ -818,7 +781,7 @@ void HtmlBodyWriter::PlacedImage(TKDXoggetto& o) {
   // A size that was never set is left to the picture.
   if (r.I16(19) > 0 && r.I16(21) > 0) s += " WIDTH=" + std::to_string(r.I16(19)) + " HEIGHT=" + std::to_string(r.I16(21));
   s += " " + Extra(o) + " >";
-  if (over && !openLink_) s += "</A>";
+  if (over) s += "</A>";
   Put(s);
 }
 
@@ -893,13 +856,21 @@ void HtmlBodyWriter::FloatingFrame(TKDXoggetto& o) {
   const int32_t number = r.I32(framerec::Page);
   TKDXoggetto* page = number >= 0 && doc_ ? doc_->GetObject(testoHtml, number & 0xFFFFFF) : nullptr;
   if (page && !page->IsDeleted()) {
-    if (r.U8(framerec::FullPage) == 1 || !lists_.linked) src = Name(*page, 0);
-    else {
+    // A page the site leaves out is shown by no frame: the frame stays empty, counted as its links are.
+    if (!c_.ExportsPage(*page)) {
+      ++c_.LinksToLeftOutPages;
+    } else if (r.U8(framerec::FullPage) == 1 || !lists_.linked) {
+      // The page's own file: written as a window page when the export's list leaves it out.
+      if (lists_.linked) AddOnce(&c_.windowPages_, page);
+      if (lists_.linked || c_.WritesOwnFile(*page)) src = Name(*page, 0);
+      else ++c_.LinksToLeftOutPages;
+    } else {
       src = Name(*page, 1);
       AddOnce(lists_.linked, page);
     }
   }
-  s += " SRC=\"" + HtmlAttrEscape(src) + "\" TARGET=" + TargetNames[std::min<int>(r.U8(framerec::Target), 3)] +
+  if (!src.empty()) s += " SRC=\"" + HtmlAttrEscape(src) + "\"";
+  s += std::string(" TARGET=") + TargetNames[std::min<int>(r.U8(framerec::Target), 3)] +
        " BORDERCOLOR=#" + ColorToHtml(static_cast<uint32_t>(r.I32(framerec::BorderColor))) + " SCROLLING=" +
        NoYesNames[r.U8(framerec::Scrolling) == 1 ? 1 : 0];
   if (r.U8(framerec::NoExtra) != 1) {

@@ -1197,8 +1197,10 @@ void HtmlReader::ApplyCss(const std::string& css, THt2State& s, bool linkPart) c
       else if (v == "normal") bits &= static_cast<uint8_t>(~1);
     }
     if (value("text-decoration", v)) {
-      if (v == "underline") bits = static_cast<uint8_t>((bits & ~12) | 4);
-      else if (v == "line-through") bits = static_cast<uint8_t>((bits & ~12) | 8);
+      // The lines named, in any order ("underline line-through"); "none" takes both away.
+      const bool under = v.find("underline") != std::string::npos, through = v.find("line-through") != std::string::npos;
+      if (under || through || v == "none")
+        bits = static_cast<uint8_t>((bits & ~12) | (under ? 4 : 0) | (through ? 8 : 0));
     }
     return bits;
   };

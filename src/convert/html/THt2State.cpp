@@ -70,7 +70,6 @@ bool THt2StateList::Pop() {
   } else {
     current_ = std::make_unique<THt2State>();
   }
-  current_->FontOpen = false;
   current_->Style = style;
   current_->Position = position;
   return had;
@@ -223,24 +222,45 @@ std::string MakeFontTag(const TMyFont& base, const TMyFont& f, bool force, bool 
   if ((f.Style & 0x0F) != (base.Style & 0x0F)) {
     if ((base.Style & fsBold) && !(f.Style & fsBold)) css += "font-weight:normal;";
     if ((base.Style & fsItalic) && !(f.Style & fsItalic)) css += "font-style:normal;";
-    if ((f.Style & (fsUnderline | fsStrikeOut)) != (base.Style & (fsUnderline | fsStrikeOut))) {
-      if (f.Style & fsUnderline) css += "text-decoration:underline;";
-      else if (f.Style & fsStrikeOut) css += "text-decoration:line-through;";
-      else css += "text-decoration:none;";
-    }
+    if ((f.Style & (fsUnderline | fsStrikeOut)) != (base.Style & (fsUnderline | fsStrikeOut)))
+      css += "text-decoration:" + TextDecoration(f.Style) + ";";
   }
   if (css.empty() && old.empty()) return std::string();
   return "<FONT" + (css.empty() ? std::string() : " style='" + css + "'") + old + ">";
 }
 
-std::string CloseCharTags(const THt2State& s) {
-  std::string out;
-  if (s.Style & fsItalic) out += "</I>";
-  if (s.Style & fsBold) out += "</B>";
-  if (s.Position == 1) out += "</SUB>";
-  else if (s.Position == 2) out += "</SUP>";
-  if (s.FontOpen) out += "</FONT>";
-  return out;
+std::string TextDecoration(uint8_t style) {
+  if ((style & fsUnderline) && (style & fsStrikeOut)) return "underline line-through";
+  if (style & fsUnderline) return "underline";
+  if (style & fsStrikeOut) return "line-through";
+  return "none";
+}
+
+void InlineTags::Change(const std::vector<Tag>& wanted, std::string& out) {
+  auto isWanted = [&](const Tag& t) {
+    for (const Tag& w : wanted)
+      if (w.name == t.name && w.start == t.start) return true;
+    return false;
+  };
+  size_t keep = 0;
+  while (keep < open_.size() && isWanted(open_[keep].tag)) ++keep;
+  while (open_.size() > keep) {
+    const Open& o = open_.back();
+    const std::string& start = o.tag.start;
+    if (out.size() == o.end && o.end >= start.size() && out.compare(o.end - start.size(), start.size(), start) == 0)
+      out.resize(o.end - start.size());
+    else
+      out += "</" + o.tag.name + ">";
+    open_.pop_back();
+  }
+  for (const Tag& w : wanted) {
+    bool isOpen = false;
+    for (const Open& o : open_)
+      if (o.tag.name == w.name && o.tag.start == w.start) isOpen = true;
+    if (isOpen) continue;
+    out += w.start;
+    open_.push_back({w, out.size()});
+  }
 }
 
 // Only a bulleted paragraph opened an LI; a numbered one writes its number as text.

@@ -42,7 +42,6 @@ class THt2State {
   uint8_t Position = 0;   // 0 normal, 1 subscript, 2 superscript
 
   // ---- beside the record
-  bool FontOpen = false;     // a FONT start tag is written and not closed (writer)
   int32_t StyleNumber = 0;   // the style the reader writes into paragraph tags
   bool ClassApplied = false; // a style class governs the element (reader)
   TKDXoggetto* OpenTable = nullptr;  // the table the reader fills
@@ -59,8 +58,7 @@ class THt2StateList {
 
   // Writer: saves a copy of the current state; the current state stays as it is.
   void Push();
-  // Writer: the last saved state comes back (defaults when none was saved) with the FONT flag cleared,
-  // keeping the style bits and position of the state being left. True when a state had been saved.
+  // Writer: the last saved state comes back (defaults when none was saved), keeping the style bits and position of the state being left. True when a state had been saved.
   bool Pop();
   // Reader: Push, recording the element kind; the list is in tag mode from then on.
   void PushTag(int kind);
@@ -99,8 +97,31 @@ std::string SafeFontName(const std::string& name);
 // not part of it. With compatible, SIZE, COLOR and FACE attributes follow the style attribute.
 std::string MakeFontTag(const TMyFont& base, const TMyFont& font, bool force, bool compatible);
 
-// "</I>", "</B>", "</SUB>" or "</SUP>", "</FONT>" as the state has them open, in this order.
-std::string CloseCharTags(const THt2State& state);
+// The CSS value of text-decoration for the underline and strike-through bits: both, one or "none".
+std::string TextDecoration(uint8_t style);
+
+// The inline elements a writer has open in a paragraph, outermost first, and the one rule by which they
+// change: an element that goes off or changes is closed together with every element opened after it,
+// innermost first, and those of them that go on are opened again after it, so the elements always nest.
+// An element closed with nothing written inside it is taken back out of the text instead.
+class InlineTags {
+ public:
+  struct Tag {
+    std::string name;   // "B", "FONT", "A"...
+    std::string start;  // the whole start tag
+  };
+  // Writes into out what turns the open elements into wanted; those newly opened in wanted's order.
+  void Change(const std::vector<Tag>& wanted, std::string& out);
+  void CloseAll(std::string& out) { Change({}, out); }
+  bool Empty() const { return open_.empty(); }
+
+ private:
+  struct Open {
+    Tag tag;
+    size_t end;  // the length of the text right after its start tag
+  };
+  std::vector<Open> open_;
+};
 // "</LI>" for a bulleted paragraph (the one kind that opens an LI), then "</DIV>" and a line end.
 std::string CloseParagraph(const THt2State& state);
 

@@ -174,14 +174,17 @@ std::string TKDXtoHtml::LinkTargetName(TKDXoggetto& link) {
 
 TKDXtoHtml::LinkEnd TKDXtoHtml::LinkEndOf(TKDXoggetto& link) {
   TKDXset* doc = LinkedKDXset ? LinkedKDXset : link.Owner();
-  auto page = [&](TKDXoggetto* p) { return p && p->Kind() == testoHtml && !ExportsPage(*p) ? LinkEnd::leftOut : LinkEnd::inSite; };
+  // A page the site leaves out, or one that was not chosen for it: no file of the site is that page.
+  auto page = [&](TKDXoggetto* p) { return p && p->Kind() == testoHtml && !WritesOwnFile(*p) ? LinkEnd::leftOut : LinkEnd::inSite; };
+  // The windows special links open are written with the site, chosen or not: only a page left out is none.
+  auto window = [&](TKDXoggetto* p) { return p && p->Kind() == testoHtml && !ExportsPage(*p) ? LinkEnd::leftOut : LinkEnd::inSite; };
   switch (link.Kind()) {
     case testoHtml: return page(&link);
     case speclink: {
       const SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link.Record());
       if (r.subType != SpecialLinkRecord::Jump || !doc || r.target < 0) return LinkEnd::inSite;
       TKDXoggetto* target = doc->ObjectByNumber(r.target);
-      return target && !target->IsDeleted() ? page(target) : LinkEnd::inSite;
+      return target && !target->IsDeleted() ? window(target) : LinkEnd::inSite;
     }
     case internetLink: {
       const std::string text = link.GetName();
@@ -325,8 +328,7 @@ void TKDXtoHtml::WriteStyleSheet() {
     const uint8_t bits = stylerec::FontStyle(r);
     if (bits & fsItalic) css += "\tfont-style:italic;\r\n";
     if (bits & fsBold) css += "\tfont-weight:bold;\r\n";
-    if (bits & fsUnderline) css += "\ttext-decoration:underline;\r\n";
-    else if (bits & fsStrikeOut) css += "\ttext-decoration:line-through;\r\n";
+    if (bits & (fsUnderline | fsStrikeOut)) css += "\ttext-decoration:" + TextDecoration(bits) + ";\r\n";
     const uint8_t unit = stylerec::Unit(r);
     if (stylerec::LineHeight(r) != -32000) css += "\tline-height:" + CssLength(stylerec::LineHeight(r), unit) + ";\r\n";
     css += "\tmargin-left:" + CssLength(stylerec::LeftMargin(r), unit) + ";\r\n";
@@ -343,8 +345,7 @@ void TKDXtoHtml::WriteStyleSheet() {
     const uint8_t link = stylerec::LinkStyle(r);
     if (link & fsItalic) css += "\tfont-style:italic;\r\n";
     if (link & fsBold) css += "\tfont-weight:bold;\r\n";
-    if (!(link & fsUnderline)) css += "\ttext-decoration:none;\r\n";
-    else if (link & fsStrikeOut) css += "\ttext-decoration:line-through;\r\n";
+    if (TextDecoration(link) != "underline") css += "\ttext-decoration:" + TextDecoration(link) + ";\r\n";
     css += "\t}\r\n";
   }
   WriteFileSafely(name, css);
@@ -429,6 +430,13 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
     std::vector<TKDXoggetto*> linked, files;
     std::set<TKDXoggetto*> ownWritten;
     TKDXset* doc = LinkedKDXset;
+    // The pages chosen are known before the first is written: a link to any other is no link of the site.
+    struct ChosenScope {
+      std::set<const TKDXoggetto*>& chosen;
+      ~ChosenScope() { chosen.clear(); }
+    } chosenScope{chosen_};
+    for (const int32_t chosen : pages)
+      if (TKDXoggetto* p = Live(doc, testoHtml, chosen)) chosen_.insert(p);
     const int total = static_cast<int>(pages.size());
     for (int i = 0; i < total; ++i) {
       TKDXoggetto* page = Live(doc, testoHtml, pages[static_cast<size_t>(i)]);
@@ -575,7 +583,7 @@ void TKDXtoHtml::WritePage(TKDXoggetto& page, TStream& out, int mode, std::vecto
   // A time below 0 ends the chain: the page stays, as in the programs.
   if (const TimedChange change = TimedChange::ReadFrom(r); change.Set() && change.seconds >= 0 && doc) {
     if (TKDXoggetto* target = doc->ObjectByNumber(change.target);
-        target && !target->IsDeleted() && !(target->Kind() == testoHtml && !ExportsPage(*target)))
+        target && !target->IsDeleted() && !(target->Kind() == testoHtml && !WritesOwnFile(*target)))
       head += "<META HTTP-EQUIV=\"refresh\" CONTENT=\"" + std::to_string(change.seconds) + ";URL=" +
               HtmlAttrEscape(TargetFileName(*target, 0)) + "\">\r\n";
   }

@@ -50,6 +50,11 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   static bool IsProtectedPage(const TKDXoggetto& page);
   // Whether the export writes this page: not when it is protected and protected pages are left out.
   bool ExportsPage(const TKDXoggetto& page) const { return !(LeaveOutProtected && IsProtectedPage(page)); }
+  // Whether the export writes this page as its own file: it is written at all, and a site export of
+  // chosen pages (ExportPages) chose it.
+  bool WritesOwnFile(const TKDXoggetto& page) const {
+    return ExportsPage(page) && (chosen_.empty() || chosen_.count(&page) > 0);
+  }
   // Where a link of a page's text leads when the site cannot hold its target: to a page of another
   // e-book, or to a page the export leaves out. Such links are written as their text alone.
   enum class LinkEnd { inSite, otherBook, leftOut };
@@ -181,6 +186,8 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
   // Pages without frames that pop-ups and other windows open: they show the page's own file, which is
   // written once (also when the export's list leaves the page out).
   std::vector<TKDXoggetto*> windowPages_;
+  // The pages ExportPages was asked for, while it writes them (empty otherwise).
+  std::set<const TKDXoggetto*> chosen_;
   // Writes the window pages that the pages written so far did not include, each as itself.
   void WriteWindowPages(const std::set<TKDXoggetto*>& writtenPages, std::vector<TKDXoggetto*>& files);
   // Files stored by the current import (full path -> object number): a file linked twice is stored once.
