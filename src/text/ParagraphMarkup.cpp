@@ -94,7 +94,12 @@ void WriteMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t star
   } else {
     b += "<Y ";
   }
-  if (mode == mmJoin) FontValues(b, f.AsMyFont());
+  // A join's second half names its whole character format (it may come from another style), marked so
+  // that the values it names only to keep its look are told from those that are its own, which follow.
+  if (mode == mmJoin) {
+    b += "J ";
+    FontValues(b, f.AsMyFont());
+  }
   if (v.color.set) Col(b, 'c', f.Color());
   if (v.name.set) Name(b, f.FontName());
   if (v.size.set) Num(b, 's', f.Size());
@@ -117,7 +122,8 @@ void WriteMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t star
   }
   b += '>';
 
-  TMyFont running = f.AsMyFont();
+  // The character format in force: the last one a character took, none while the paragraph's own holds.
+  const TKDXFontStyle* running = nullptr;
   int32_t lastLink = -1;
   size_t lastTagAt = std::string::npos, lastTagEnd = std::string::npos;
   auto formatTag = [&](auto&& values) {
@@ -139,9 +145,10 @@ void WriteMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t star
     if (r.format >= 0 && r.format < static_cast<int32_t>(p.Formats().size())) {
       const TKDXFontStyle& cf = p.Formats()[static_cast<size_t>(r.format)];
       if (i >= start) formatTag([&] { FontValues(b, cf, false); });
-      running = cf.AsMyFont();
-    } else if (i > 0 && i == start) {
-      formatTag([&] { FontValues(b, running); });
+      running = &cf;
+    } else if (i > 0 && i == start && running) {
+      // Text taken from inside a run names the run's own values, as the run's start would.
+      formatTag([&] { FontValues(b, *running, false); });
     }
     if (r.link != lastLink && i >= start) {
       if (r.link == -1) b += "<%>";
@@ -364,8 +371,6 @@ class Reader {
   void Header();
   void LinkOrObject();
   void FormatTag();
-  // Text read back where it was (in place, or a deletion undone) keeps the values it names as its own.
-  bool KeepsOwnValues() const { return mode_ == mmInPlace || state_.keepOwnValues; }
   void ReadCells(int32_t ref);
 
   TKDXparag& p_;
@@ -407,8 +412,8 @@ void Reader::Header() {
   if (note(15, Colour('C', v))) f.SetLinkColor(v);
   if (note(16, Number('S', v))) f.SetLinkSize(v);
   if (note(17, Number('Y', v))) f.SetLinkStyle(static_cast<uint8_t>((f.LinkStyle() & 0xF0) | (v & 0x0F)));
-  // A paragraph read back in place keeps the values it had as its own, whatever its style says now.
-  if (KeepsOwnValues()) f.KeepOwn(named);
+  // The values the markup names are the paragraph's own, whatever its style says now.
+  f.KeepOwn(named);
   SkipBehind('>');
 }
 
@@ -483,6 +488,9 @@ void Reader::ReadCells(int32_t ref) {
 void Reader::FormatTag() {
   pos_ += 2;
   if (t_[pos_] == ' ') ++pos_;
+  // A join's second half: its whole format, then the values that are its own.
+  const bool whole = mode_ == mmJoin && t_[pos_] == 'J' && t_[pos_ + 1] == ' ';
+  if (whole) pos_ += 2;
   int32_t color = 0, size = 0, italic = 0, bold = 0, style = 0, position = 0;
   std::string name;
   const bool hc = Colour('c', color);
@@ -492,6 +500,14 @@ void Reader::FormatTag() {
   const bool hg = Number('g', bold);
   const bool hy = Number('y', style);
   const bool hp = Number('p', position);
+  uint32_t own = (hc ? 1u : 0u) | (hf ? 2u : 0u) | (hs ? 4u : 0u) | (hy || hi || hg ? 8u : 0u) | (hp ? 16u : 0u);
+  if (whole) {
+    // The own values repeat what the whole format holds: only which of them are named counts.
+    int32_t n = 0;
+    std::string ignored;
+    own = (Colour('c', n) ? 1u : 0u) | (FontName(ignored, std::string::npos) ? 2u : 0u) | (Number('s', n) ? 4u : 0u) |
+          (Number('y', n) ? 8u : 0u) | (Number('p', n) ? 16u : 0u);
+  }
   SkipBehind('>');
 
   const int32_t current = p_.Records().Format(p_.CurrentIndex());
@@ -514,8 +530,10 @@ void Reader::FormatTag() {
   TKDXFontStyle fs;
   fs.SetBaseStyle(p_.Format().Base());
   fs.Assign(r);
-  if (KeepsOwnValues())
-    fs.KeepOwn((hc ? 1u : 0u) | (hf ? 2u : 0u) | (hs ? 4u : 0u) | (hy || hi || hg ? 8u : 0u) | (hp ? 16u : 0u));
+  // The values the markup names are the text's own, whatever its style says now; a format updated by a
+  // second tag at the same character keeps the values the first one named.
+  if (updating) own |= p_.Formats()[static_cast<size_t>(current)].OwnMask();
+  fs.KeepOwn(own);
   if (updating) {
     p_.Formats()[static_cast<size_t>(current)] = fs;
   } else {

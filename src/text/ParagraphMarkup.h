@@ -26,10 +26,12 @@ class MarkupObjects : public InlineObjectHost {
 };
 
 // Modes: 0 saving (tables with cells), 1 rewriting in place (table tag only), 2 second half of a join
-// (a "<Y" tag with the full format instead of a header), 3 undo of a deleted range (cells only for
-// tables inside the range, "<@>" for the others). Read in mode 1, the values the markup names stay the
-// formats' own even where the style now holds the same (a box's text read back after its style changed
-// keeps what it was given); a join is read in mode 2, as its second half's tag names a whole format.
+// (a "<Y J" tag with the full format instead of a header, then the values that are its own), 3 undo of a
+// deleted range (cells only for tables inside the range, "<@>" for the others). Every mode writes only the
+// values that are the text's own, and every read keeps the values the markup names as the formats' own,
+// even where the style holds the same (text read from the file, shown again, pasted or put back keeps what
+// the author gave it when its style changes later); a join's whole format is the one exception: of it,
+// only the values its second half had as its own stay so, the others are kept only where they differ.
 enum : int32_t { mmSave = 0, mmInPlace = 1, mmJoin = 2, mmDeleted = 3 };
 
 // Appends the markup of characters start <= i < end (end < 0 or beyond the text: its end).
@@ -54,8 +56,6 @@ struct MarkupRemap {
 struct MarkupReadState {
   bool warned = false;
   std::vector<int32_t> openTables;
-  // The values the markup names stay the formats' own, as read in mode 1 (a deletion's text put back).
-  bool keepOwnValues = false;
 };
 
 // Reads one paragraph from the stream's position into an emptied paragraph. True when it stopped at "<T>"

@@ -105,6 +105,11 @@ class TKDXFontStyle : public CharValues<TKDXFontStyle> {
   // also where they equal the base style's: text read back in place keeps the values it was given, so
   // a style changed and changed back leaves them as they were.
   void KeepOwn(uint32_t mask);
+  // The values that are this format's own, as bits in KeepOwn's order.
+  uint32_t OwnMask() const {
+    return (color_.set ? 1u : 0u) | (name_.set ? 2u : 0u) | (size_.set ? 4u : 0u) | (style_.set ? 8u : 0u) |
+           (position_.set ? 16u : 0u);
+  }
 
   // Copies go through the setters, so overrides stay relative to this format's own base.
   void Assign(const TKDXFontStyle& source);

@@ -32,6 +32,7 @@
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
 #include "support/UndoRoutes.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "text/StyleRecord.h"
 #include "text/TKDXFontStyle.h"
 #include "text/TKDXparag.h"
@@ -125,6 +126,53 @@ void ClickByHand(TMainForm& w, QWidget* control) {
 void MakeBoldAndCentred(TFstili& d) {
   if (!d.Bold->isChecked()) d.Bold->click();
   d.AlignButton[alCenter]->click();
+}
+
+// Format > Styles..., Body made bold and centred (or plain and justified again), OK.
+bool ChangeBodyByDialog(TMainForm& w, bool boldAndCentred) {
+  bool met = false;
+  SetModalAnswerer([&](QDialog& dialog) {
+    if (auto* d = qobject_cast<TFstili*>(&dialog)) {
+      met = true;
+      d->KDXstili->setCurrentItem(d->KDXstili->findItems("Body", Qt::MatchExactly).value(0));
+      if (boldAndCentred) {
+        MakeBoldAndCentred(*d);
+      } else {
+        if (d->Bold->isChecked()) d->Bold->click();
+        d->AlignButton[alJustify]->click();
+      }
+      d->BOk->click();
+    }
+  });
+  const bool chosen = ChooseMenuItem(w, CommandId::FormatStyles);
+  SetModalAnswerer(nullptr);
+  QCoreApplication::processEvents();
+  const uint8_t* body = w.Document().StyleByName("Body")->Record().Data();
+  return chosen && met && bool(stylerec::FontStyle(body) & fsBold) == boldAndCentred &&
+         stylerec::Alignment(body) == (boldAndCentred ? alCenter : alJustify);
+}
+
+// Types a page number into the tool bar's page box and presses Return.
+void ShowPageByBox(TMainForm& w, int page) {
+  TOvSpinEdit* box = w.PageNumberBox();
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, QString::number(page));
+  QTest::keyClick(box, Qt::Key_Return);
+  QCoreApplication::processEvents();
+}
+
+// The paragraph of the box holding text, or -1.
+int32_t ParagraphWith(const TKDXbox& box, const std::string& text) {
+  for (int32_t i = 0; i < box.Count(); ++i)
+    if (box.Paragraph(i)->Text().find(text) != std::string::npos) return i;
+  return -1;
+}
+
+size_t Count(const std::string& in, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace
@@ -268,6 +316,93 @@ class TstStyleUndo : public QObject {
     QVERIFY(back.LoadFromFile(book));
     const std::string saved = kdxtest::FirstContent(back.GetObject(testoHtml, kPage));
     QVERIFY2(HoldsOwnFormats(saved), saved.c_str());
+  }
+
+  // Text read back from the e-book keeps the formats it names as its own, also where its style holds the
+  // same while it is read: Body is made bold and centred, the text goes through one route that reads it
+  // again (the file saved and opened, the page left and shown again, words copied before and pasted after,
+  // two paragraphs joined by a key), and Body is made plain and justified again. The bold word and the
+  // centred paragraph stay so in the window and in the file saved and read back.
+  void ownFormatsSurviveEveryReadBack_data() {
+    QTest::addColumn<QString>("route");
+    for (const char* route : {"saved, closed and opened", "page box away and back", "copied, pasted after",
+                              "Backspace joins it to the paragraph before", "Delete joins it to the paragraph before"})
+      QTest::newRow(route) << QString(route);
+  }
+  void ownFormatsSurviveEveryReadBack() {
+    QFETCH(QString, route);
+    const std::string book = home_.path().toStdString() + "/read-back.kdx";
+    auto w = OpenOnTheFixturePage(book);
+    QVERIFY(w);
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    QVERIFY2(HoldsOwnFormats(OwnMarkup(*box)), OwnMarkup(*box).c_str());
+    size_t headings = 1;
+    if (route.startsWith("copied")) {
+      // "Heading" selected by hand-placed caret and Shift+Ctrl+Right, copied while Body is plain.
+      QVERIFY(ClickIntoHeading(*w, *box));
+      QTest::keyClick(w->windowHandle(), Qt::Key_Left, Qt::ControlModifier);
+      QTest::keyClick(w->windowHandle(), Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier);
+      QVERIFY(ChooseMenuItem(*w, CommandId::EditCopy));
+    }
+    QVERIFY(ChangeBodyByDialog(*w, true));
+    box = FirstBox(*w);
+    if (route.startsWith("saved")) {
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+      QVERIFY(!w->State().modified);
+      w.reset();
+      w = OpenWindowOnFile(book);
+      QVERIFY(w);
+      InstallStyleDialogs(w->Services());
+      w->Editor()->SetMainPageNumber(kPage);
+      QCoreApplication::processEvents();
+    } else if (route.startsWith("page box")) {
+      ShowPageByBox(*w, 0);
+      QCOMPARE(w->Editor()->MainPageNumber(), 0);
+      ShowPageByBox(*w, kPage);
+      QCOMPARE(w->Editor()->MainPageNumber(), kPage);
+    } else if (route.startsWith("copied")) {
+      box->setFocus();
+      QTest::keyClick(w->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+      QVERIFY(ChooseMenuItem(*w, CommandId::EditPaste));
+      headings = 2;
+    } else {
+      const int32_t at = ParagraphWith(*box, "Heading");
+      QVERIFY(at > 0);
+      box->setFocus();
+      if (route.startsWith("Backspace")) {
+        box->SelectRange({at, 0}, {at, 0});
+        QTest::keyClick(w->windowHandle(), Qt::Key_Backspace);
+      } else {
+        const int32_t end = int32_t(box->Paragraph(at - 1)->Text().size());
+        box->SelectRange({at - 1, end}, {at - 1, end});
+        QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
+      }
+      QCoreApplication::processEvents();
+      QCOMPARE(ParagraphWith(*box, "Heading"), at - 1);
+    }
+    box = FirstBox(*w);
+    QVERIFY(box);
+    QCOMPARE(Count(OwnMarkup(*box), "<Y y1 >Heading"), headings);
+
+    QVERIFY(ChangeBodyByDialog(*w, false));
+    box = FirstBox(*w);
+    const std::string shown = OwnMarkup(*box);
+    QVERIFY2(HoldsOwnFormats(shown) && Count(shown, "<Y y1 >Heading") == headings, shown.c_str());
+    // What the window shows: the word in a bold font, the paragraph centred.
+    const int32_t h = ParagraphWith(*box, "Heading");
+    const TKDXparag& heading = *box->Paragraph(h);
+    const int32_t f = heading.Records().Format(int32_t(heading.Text().find("Heading")));
+    QVERIFY(f >= 0 && (heading.Formats()[size_t(f)].Style() & fsBold));
+    QCOMPARE(int(box->Paragraph(ParagraphWith(*box, kCentred))->Format().Alignment()), int(alCenter));
+
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
+    QVERIFY(!w->State().modified);
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book));
+    const std::string saved = kdxtest::FirstContent(back.GetObject(testoHtml, kPage));
+    QVERIFY2(HoldsOwnFormats(saved) && Count(saved, "<Y y1 >Heading") == headings, saved.c_str());
   }
 };
 

@@ -315,8 +315,12 @@ class TstMarkup : public QObject {
     TMemoryStream a, b;
     WriteParagraphMarkup(*p[0], a, mmInPlace, 3, 5);
     WriteParagraphMarkup(*p[0], b, mmInPlace, 2, -1);
-    QCOMPARE(a.AsString(), std::string("<Z S0 ><Y c000000 F\"Times New Roman\" s20 y0 p0 >de"));
+    // Text taken from inside a run names the run's own values, as the run's start does.
+    QCOMPARE(a.AsString(), std::string("<Z S0 ><Y s20 >de"));
     QCOMPARE(b.AsString(), std::string("<Z S0 ><Y s20 >cdef"));
+    TMemoryStream c;
+    WriteParagraphMarkup(*p[0], c, mmInPlace, 1, -1);
+    QCOMPARE(c.AsString(), std::string("<Z S0 >b<Y s20 >cdef"));
   }
 
   void joinedParagraphs() {
@@ -326,9 +330,9 @@ class TstMarkup : public QObject {
     WriteParagraph(*p[0], s, mmInPlace);
     WriteParagraph(*p[1], s, mmJoin);
     s.WriteU8(0);
-    QCOMPARE(s.AsString(), std::string("<Z S0 >ab<Y c0000FF F\"Times New Roman\" s14 y0 p0 c0000FF s14 >c<Y c0000FF s14 y1 >d") + '\0');
+    QCOMPARE(s.AsString(), std::string("<Z S0 >ab<Y J c0000FF F\"Times New Roman\" s14 y0 p0 c0000FF s14 >c<Y c0000FF s14 y1 >d") + '\0');
     s.SetPosition(0);
-    const Paras j = ReadMarkupStream(&f.box, s, mmInPlace);
+    const Paras j = ReadMarkupStream(&f.box, s, mmJoin);
     QCOMPARE(j.size(), size_t(1));
     QCOMPARE(j[0]->Text(), std::string("abcd"));
     const TKDXFontStyle& c = j[0]->Formats()[static_cast<size_t>(j[0]->Records()[2].format)];
@@ -339,6 +343,43 @@ class TstMarkup : public QObject {
     QCOMPARE(d.Color(), 0xFF0000);
     QCOMPARE(d.Size(), 14);
     QCOMPARE(d.Style(), uint8_t(fsBold));
+
+    // Of the whole format a join names, what the second half had as its own stays its own, also where the
+    // first half's style holds the same; what came from its style is its own only where it differs.
+    const Paras q = f.Read(Z("<Z S0 >ab<Z S0 y0 >c<Y y1 >d"));
+    TMemoryStream t;
+    WriteParagraph(*q[0], t, mmInPlace);
+    WriteParagraph(*q[1], t, mmJoin);
+    t.WriteU8(0);
+    t.SetPosition(0);
+    const Paras k = ReadMarkupStream(&f.box, t, mmJoin);
+    QCOMPARE(k.size(), size_t(1));
+    const TKDXFontStyle& kc = k[0]->Formats()[static_cast<size_t>(k[0]->Records()[2].format)];
+    QVERIFY(kc.StyleValue().set);
+    QCOMPARE(kc.Style(), uint8_t(0));
+    QVERIFY(!kc.ColorValue().set && !kc.FontNameValue().set && !kc.SizeValue().set && !kc.PositionValue().set);
+    const TKDXFontStyle& kd = k[0]->Formats()[static_cast<size_t>(k[0]->Records()[3].format)];
+    QVERIFY(kd.StyleValue().set && !kd.ColorValue().set && !kd.SizeValue().set);
+    QCOMPARE(kd.Style(), uint8_t(fsBold));
+  }
+
+  // Every read keeps the values the markup names as the text's own, also those its style holds.
+  void namedValuesStayOwn_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("saving") << int(mmSave);
+    QTest::newRow("in place") << int(mmInPlace);
+    QTest::newRow("deleted range") << int(mmDeleted);
+  }
+  void namedValuesStayOwn() {
+    QFETCH(int, mode);
+    Fixture f;
+    const Paras p = f.Read(Z("<Z S0 c000000 A0 >a<Y y0 p0 >b"), mode);
+    QCOMPARE(p.size(), size_t(1));
+    QVERIFY(p[0]->Format().Values().alignment.set && p[0]->Format().Values().color.set);
+    QVERIFY(!p[0]->Format().Values().size.set);
+    const TKDXFontStyle& b = p[0]->Formats()[static_cast<size_t>(p[0]->Records()[1].format)];
+    QVERIFY(b.StyleValue().set && b.PositionValue().set && !b.SizeValue().set);
+    QCOMPARE(Fixture::Write(p, mmSave), Z("<Z S0 c000000 A0 >a<Y y0 p0 >b"));
   }
 
   void textEdgeCases() {

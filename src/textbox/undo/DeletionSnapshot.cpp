@@ -92,9 +92,7 @@ void DeletionSnapshot::Restore(BoxText& text) {
   }
   stream_.SetPosition(0);
   // The words come back with the formats they had as their own, also where the style now holds the same.
-  MarkupReadState state;
-  state.keepOwnValues = true;
-  auto read = ReadMarkupStream(&text.Layout(), stream_, mmSave, {}, &state);
+  auto read = ReadMarkupStream(&text.Layout(), stream_, mmSave);
   int32_t k = a;
   for (auto& p : read) {
     p->Origin = origin;
