@@ -3,8 +3,13 @@
 // Cancel, message boxes answered, typing and keys, mouse presses, moves and releases at points of the
 // window, links, page turns, edit mode and preview, Save, Save As, close and reopen. After each step the
 // window is alive and an e-book nobody touched is not marked modified; after each save the file read back
-// holds what the program holds; undoing every step gives back the e-book as it was opened. The seeds and
-// the length come from the environment (support/RandomWalk.h; scripts/walk runs it by hand).
+// holds what the program holds; undoing every step gives back the e-book as it was opened. Some steps are
+// runs: edits on one page taken back one by one by each undo route (each undo compared with what the
+// e-book held at that depth), an object selected and taken by a handle, its column border or the inside of
+// a selection (then undone, the page left and shown again), a style changed and the page left, saved and
+// opened again and the style changed back (the words' and paragraphs' own values compared). After each
+// part every object a page shown holds, in table cells too, is shown. The seeds and the length come from
+// the environment (support/RandomWalk.h; scripts/walk runs it by hand).
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,6 +42,12 @@
 #include "support/RandomWalk.h"
 #include "support/WalkWindows.h"
 #include "support/WindowCrawl.h"
+#include "support/walk/UndoRuns.h"
+#include "textbox/formats/TKDXParaAttributes.h"
+#include "authoring/FormatToolbars.h"
+#include "dialogs/styles/TFstileRif.h"
+#include "dialogs/styles/TFstili.h"
+#include "platform/ModalDialogs.h"
 
 using namespace vellum;
 namespace fs = std::filesystem;
@@ -133,6 +144,23 @@ class AuthoringWalk : public walk::Program {
       a.kind = "window";
       return a;
     }
+    // A share of the steps are runs: edits on one page taken back one by one, an object selected and
+    // taken by a handle, a style changed and the page left.
+    if (w_->State().editMode) {
+      const int deep = rng.Below(100);
+      if (deep < 7) {
+        a.kind = "history";
+        return a;
+      }
+      if (deep < 17) {
+        a.kind = "handle";
+        return a;
+      }
+      if (deep < 20) {
+        a.kind = "stylepage";
+        return a;
+      }
+    }
     const int roll = rng.Below(100);
     if (roll < 28) {
       a.kind = "item";
@@ -179,6 +207,7 @@ class AuthoringWalk : public walk::Program {
     const size_t savedBefore = prompts_.saved.size();
     saved_ = false;
     undoFailure_.clear();
+    runFailure_.clear();
     typed_.clear();
     typedInto_ = nullptr;
     const std::string fileBefore = w_->Document().KDXFileName();
@@ -219,6 +248,21 @@ class AuthoringWalk : public walk::Program {
       grabbed_ = {};
       a.args = walk::RunGrab(*w_, w_->Editor(), rng, a.args, &grabbed_);
       pressedOnText_ = false;  // the selecting click and the handle: objects, frames
+      if (grabbed_.handleOf) ++walk::Reached().handles;
+      if (grabbed_.selectionOf) ++walk::Reached().insideSelection;
+    } else if (a.kind == "history") {
+      pressedOnText_ = false;
+      RunHistory(a, rng);
+    } else if (a.kind == "handle") {
+      pressedOnText_ = false;
+      RunHandle(a, rng);
+    }
+    if ((a.kind == "history" || a.kind == "handle") && qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE")) {
+      std::fprintf(stderr, "walk:   as run: %s\n", qPrintable(a.Line()));
+    } else if (a.kind == "stylepage") {
+      RunStylePage(a, rng);
+      if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE")) std::fprintf(stderr, "walk:   as run: %s\n", qPrintable(a.Line()));
+      return;
     } else if (a.kind == "link") {
       if (TKDXbox* box = FirstBox(*w_)) {
         const QPoint at = crawl::CaretToFirstLink(*box);
@@ -284,6 +328,7 @@ class AuthoringWalk : public walk::Program {
   QString Check(const walk::Action& a) override {
     if (!undoFailure_.isEmpty()) return undoFailure_;
     if (!w_) return "the window is gone";
+    if (!runFailure_.isEmpty()) return runFailure_;
     if (!w_->isVisible()) return "the window is no longer shown";
     evidence_.clear();
     CommandContext c = w_->Context();
@@ -326,6 +371,7 @@ class AuthoringWalk : public walk::Program {
     if (const QString failure = GrabbedAsAHandDoes(a); !failure.isEmpty()) return failure;
     if (const QString failure = SlidesRun(); !failure.isEmpty()) return failure;
     if (const QString failure = ObjectsShown(); !failure.isEmpty()) return failure;
+    if (const QString failure = walk::ObjectsShownDeep(*w_); !failure.isEmpty()) return failure;
     const std::string live = Live();
     // Marked modified while it holds what it held when last opened or saved, with no step between that
     // changed it.
@@ -347,21 +393,33 @@ class AuthoringWalk : public walk::Program {
     // own pop-up menu, a key the control took, another window).
     if (a.kind != "undo" && undo.CanUndo() && w_->State().editMode && !w_->Action(CommandId::EditUndo)->isEnabled() && !w_->State().helpViewerMode)
       return QString("Undo is disabled while the history holds %1 steps (after %2)").arg(undo.UndoSteps().size()).arg(a.kind);
+    if (a.kind != "undo" && FrameLayouts() != framesBefore_)
+      for (auto& [d, entry] : atDepth_) entry.framesOut = true;  // frames moved with the mouse have no undo step
+    return NoteDepth(undoing, a.kind != "undo", caption, live);
+  }
+
+  QString Evidence() const override { return evidence_; }
+
+  // After a step or a part of one: an undo (`undoing`; compared when `compares`) gives back what the
+  // e-book held, formats and records included, when the history last held the same steps; what the
+  // e-book holds now is noted for the depth the history has.
+  QString NoteDepth(bool undoing, bool compares, const QString& caption, const std::string& live) {
+    const TKDXundoList& undo = w_->Document().UndoHistory();
     // Each undo gives back what the e-book held, formats and records included, when the history last
     // held the same steps.
     const void* top = undo.UndoSteps().empty() ? nullptr : static_cast<const void*>(undo.UndoSteps().back().snapshot.get());
     const size_t depth = undo.UndoSteps().size();
-    if (a.kind != "undo" && FrameLayouts() != framesBefore_)
-      for (auto& [d, entry] : atDepth_) entry.framesOut = true;  // frames moved with the mouse have no undo step
     if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE"))
       std::fprintf(stderr, "walk:   %zu undo steps, %zu pages edited%s%s\n", depth, ShownTexts().size(), undoing ? ", undoing" : "",
                    atDepth_.count(depth) && atDepth_.at(depth).top == top
                        ? (atDepth_.at(depth).live == live ? ", as when the history last held these steps" : ", changed since the history last held these steps")
                        : "");
-    // (An undo key that took no step back, in a read-only editor, returns to nothing.)
-    if (undoing && a.kind != "undo" && depth < steps_) {
+    // (An undo key that took no step back, in a read-only editor, returns to nothing.) The undo that
+    // empties the history is compared too, with what the e-book held before its step.
+    if (undoing && compares && depth < steps_) {
       const auto entry = atDepth_.find(depth);
-      if (entry != atDepth_.end() && entry->second.top == top && depth > 0) {
+      if (entry != atDepth_.end() && entry->second.top == top) {
+        ++walk::Reached().undoCompared;
         const std::string was = walk::ForUndoCompare(entry->second.live, entry->second.live, entry->second.framesOut);
         const std::string now = walk::ForUndoCompare(entry->second.live, walk::InSlotsOf(live, entry->second.live), entry->second.framesOut);
         if (was != now) {
@@ -387,7 +445,479 @@ class AuthoringWalk : public walk::Program {
     return {};
   }
 
-  QString Evidence() const override { return evidence_; }
+  // ---- runs: several gestures in one step, each checked as it goes
+
+  // A check after a part of a run: every object shown, dialogs answered OK forget the history's states
+  // (what they change has no undo step), and the history's depth noted or, after an undo, compared.
+  QString AfterPart(bool undoing, const QString& caption, int& acceptedBefore) {
+    if (!w_) return "the window is gone";
+    QCoreApplication::processEvents();
+    if (dialogs_.accepted > acceptedBefore) {
+      acceptedBefore = dialogs_.accepted;
+      undoReaches_ = false;
+      atDepth_.clear();
+    }
+    if (const std::string frames = FrameLayouts(); frames != framesBefore_) {
+      for (auto& [d, entry] : atDepth_) entry.framesOut = true;
+      framesBefore_ = frames;
+    }
+    if (const QString failure = ObjectsShown(); !failure.isEmpty()) return caption + ": " + failure;
+    if (const QString failure = walk::ObjectsShownDeep(*w_); !failure.isEmpty()) return caption + ": " + failure;
+    const std::string live = Live();
+    if (!undoing && !departed_ && (Modified() || Departs(base_, live))) departed_ = true;
+    const TKDXundoList& undo = w_->Document().UndoHistory();
+    if (undo.Depth() != 0 && int(undo.UndoSteps().size()) >= undo.Depth()) undoReaches_ = false;
+    return NoteDepth(undoing, true, caption, live);
+  }
+
+  size_t HistoryDepth() const { return w_->Document().UndoHistory().UndoSteps().size(); }
+
+  // The text box being edited, in the window: the focus when it is one, else the page's first box.
+  void FocusTextBox() {
+    auto* box = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    if (box && box->window() == w_.get()) return;
+    if (TKDXbox* first = FirstBox(*w_)) first->setFocus();
+  }
+
+  // One undo of a run by its route; a failure when the undo took nothing back while Undo was offered in
+  // the text being edited (the undo list may be closed choosing nothing).
+  QString UndoPart(const QString& route, int& accepted) {
+    FocusTextBox();
+    w_->RefreshCommandState();
+    const size_t before = HistoryDepth();
+    const bool offered = w_->Action(CommandId::EditUndo)->isEnabled() && w_->State().editMode && !w_->State().helpViewerMode;
+    const int listed = dialogs_.undoListChoices;
+    walk::UndoBy(*w_, route);
+    crawl::CloseOtherWindows({w_.get()});
+    if (!w_) return "the window is gone";
+    auto* focus = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    const bool keyReached = route != "Ctrl+Z" || (focus && focus->window() == w_.get() && !focus->ReadOnly());
+    if (offered && before > 0 && HistoryDepth() >= before && keyReached && (route != "undo list" || dialogs_.undoListChoices > listed))
+      return QString("undoing by %1 took nothing back while the history held %2 steps").arg(route).arg(before);
+    return AfterPart(true, route, accepted);
+  }
+
+  // The edits a run makes without a dialog or a page change: typing, keys that select, delete, cut and
+  // paste, formats, table rows and columns, a paragraph style, an object taken by a handle.
+  QString ChooseEdit(walk::Rng& r) {
+    static const std::vector<QString> keys = {"Shift+Left", "Shift+Right", "Shift+End", "Shift+Home", "Shift+Up", "Left", "Right", "Up", "Down",
+                                              "End", "Home", "Return", "Backspace", "Del", "Ctrl+C", "Ctrl+V", "Ctrl+X", "Tab"};
+    static const std::vector<QString> commands = {"Bold", "Italic", "Center", "Left", "Right", "Justify", "Bullets", "Numbering",
+                                                  "Indent", "Outdent", "AddRow", "AddColumn", "DeleteRow", "DeleteColumn"};
+    const int roll = r.Below(100);
+    if (roll < 18) {
+      QString text = walk::SomeText(r);
+      text.remove('\t');
+      text.remove('|');
+      return "type|" + (text.isEmpty() ? QString("a") : text);
+    }
+    if (roll < 45) return "key|" + r.Pick(keys);
+    if (roll < 65) return "cmd|" + r.Pick(commands);
+    if (roll < 72) return "style|";
+    return "hold|";
+  }
+
+  static CommandId CommandOf(const QString& name) {
+    static const std::map<QString, CommandId> ids = {
+        {"Bold", CommandId::BoldButton},     {"Italic", CommandId::ItalicButton}, {"Center", CommandId::AlignCenter},
+        {"Left", CommandId::AlignLeft},      {"Right", CommandId::AlignRight},    {"Justify", CommandId::Justify},
+        {"Bullets", CommandId::Bullets},     {"Numbering", CommandId::Numbering}, {"Indent", CommandId::IncreaseIndent},
+        {"Outdent", CommandId::ReduceIndent}, {"AddRow", CommandId::AddRow},      {"AddColumn", CommandId::AddColumn},
+        {"DeleteRow", CommandId::DeleteRow}, {"DeleteColumn", CommandId::DeleteColumn}};
+    const auto it = ids.find(name);
+    return it == ids.end() ? CommandId::BoldButton : it->second;
+  }
+
+  // Runs one edit ("kind|argument", the argument chosen here when empty); the edit as run.
+  QString RunEdit(const QString& edit, walk::Rng& r) {
+    const QString kind = edit.section('|', 0, 0), arg = edit.section('|', 1);
+    if (kind == "type") {
+      FocusTextBox();
+      walk::TypeText(*w_, arg);
+    } else if (kind == "key") {
+      FocusTextBox();
+      walk::PressKeys(*w_, arg);
+    } else if (kind == "cmd") {
+      w_->RefreshCommandState();
+      if (QAction* act = w_->Action(CommandOf(arg)); act->isEnabled()) act->trigger();
+    } else if (kind == "style") {
+      QComboBox* box = w_->FormatBars() ? w_->FormatBars()->ParStyle() : nullptr;
+      if (!box || box->count() == 0 || !box->isEnabled()) return edit;
+      const QString name = arg.isEmpty() ? box->itemText(r.Below(box->count())) : arg;
+      const int at = box->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+      if (at >= 0) {
+        box->setCurrentIndex(at);
+        Q_EMIT box->activated(at);
+      }
+      return "style|" + name;
+    } else if (kind == "hold") {
+      const QStringList given = arg.isEmpty() ? QStringList() : arg.split('|');
+      return "hold|" + Hold(given, r).join('|');
+    }
+    QCoreApplication::processEvents();
+    return edit;
+  }
+
+  // An object selected the way users select it (a click on its body or edge, into a table's cell, then
+  // Tab or an arrow key on into another cell) or some text swept by the mouse, then one of the places a
+  // hand takes it by pressed and dragged (a handle, a column border in the table's header, a splitter)
+  // or, inside the selection, clicked or dragged. The arguments as run: the route, the selecting click
+  // (or sweep), the key after it, what was taken, and the gesture (button, keys held, points).
+  QStringList Hold(const QStringList& given, walk::Rng& r) {
+    TKDXCustomFrameSet* editor = w_->Editor();
+    if (given.size() >= 7) {
+      if (given[1] != "-") {
+        std::vector<QPoint> selecting;
+        for (const QString& p : given[1].split(';')) selecting.push_back(walk::ParsePoint(p));
+        walk::MouseGesture(*w_, Qt::LeftButton, {}, selecting);
+      }
+      if (given[2] != "-") walk::PressKeys(*w_, given[2]);
+      QCoreApplication::processEvents();
+      const walk::Grabbed g = walk::GrabbedAt(*w_, walk::ParsePoint(given[6].section(';', 0, 0)));
+      if (given[3] == "handle" || given[3] == "header") ++walk::Reached().handles;
+      if (given[3] == "inside" && g.selectionOf) ++walk::Reached().insideSelection;
+      walk::RunGesture(*w_, given.mid(4, 3));
+      return given;
+    }
+    if (!editor) return {};
+    std::vector<QWidget*> objects, tables;
+    std::vector<TKDXbox*> boxes;
+    // (What the window shows of them: an object scrolled out of sight is not there for the hand.)
+    auto shownPart = [this](QWidget* w) { return QRect(w->mapTo(w_.get(), QPoint(0, 0)), w->size()).intersected(w_->rect()); };
+    for (QWidget* place : crawl::Places(*editor)) {
+      if (shownPart(place).isEmpty()) continue;
+      auto* box = dynamic_cast<TKDXbox*>(place);
+      if (box && !box->IsTableCell() && !box->ReadOnly()) boxes.push_back(box);
+      if (box) continue;
+      objects.push_back(place);
+      if (dynamic_cast<TMyyTable*>(place)) tables.push_back(place);
+    }
+    QString route = "-", key = "-";
+    std::vector<QPoint> selecting;
+    if ((objects.empty() || r.Chance(20)) && !boxes.empty()) {
+      // Some words of a paragraph the box shows, swept from a letter to a later one.
+      TKDXbox* box = r.Pick(boxes);
+      const int32_t first = box->FirstOwn(), end = box->Count() - box->TrailingCount;
+      if (end > first) {
+        const int32_t i = first + r.Below(end - first);
+        const int32_t length = int32_t(box->Paragraph(i)->Text().size());
+        const int32_t from = r.Below(std::max(1, length)), to = std::min(length, from + 2 + r.Below(12));
+        const TKDXtextPos a = box->MeasurePos(ParaChar{i, from}), b = box->MeasurePos(ParaChar{i, to});
+        if (a.lineHeight > 0 && b.lineHeight > 0 && to > from) {
+          route = "text";
+          const QPoint at = box->mapTo(w_.get(), QPoint(a.x + 1, a.y + a.lineHeight / 2)),
+                       till = box->mapTo(w_.get(), QPoint(b.x, b.y + b.lineHeight / 2));
+          for (int k = 0; k <= 3; ++k) selecting.push_back(at + (till - at) * k / 3);
+        }
+      }
+    } else if (!objects.empty()) {
+      QWidget* o = !tables.empty() && r.Chance(60) ? r.Pick(tables) : r.Pick(objects);
+      const QRect rect = shownPart(o);
+      auto* table = dynamic_cast<TMyyTable*>(o);
+      const int how = r.Below(table ? 5 : 2);
+      if (how <= 1) {
+        route = how == 0 ? "edge" : "body";
+        const int side = r.Below(4);
+        selecting.push_back(how == 1 ? QPoint(rect.x() + r.Below(std::max(1, rect.width())), rect.y() + r.Below(std::max(1, rect.height())))
+                            : side == 0 ? QPoint(rect.x() + 1, rect.center().y())
+                            : side == 1 ? QPoint(rect.right() - 1, rect.center().y())
+                            : side == 2 ? QPoint(rect.center().x(), rect.y() + 1)
+                                        : QPoint(rect.center().x(), rect.bottom() - 1));
+      } else if (table->RowCount() > 0) {
+        route = how == 2 ? "cell" : how == 3 ? "cell, Tab" : "cell, arrow";
+        if (TKDXbox* cell = table->CellBoxAt(r.Below(table->RowCount()), r.Below(std::max(1, table->ColumnCount())))) {
+          const QRect shown = shownPart(cell);
+          if (!shown.isEmpty()) selecting.push_back(shown.topLeft() + QPoint(std::min(6, shown.width() / 2), std::min(6, shown.height() / 2)));
+        }
+        if (how == 3) key = "Tab";
+        if (how == 4) key = r.Pick(std::vector<QString>{"Down", "Right", "Up", "Left"});
+      }
+    }
+    if (selecting.empty() || !w_->rect().contains(selecting.front())) return {};
+    walk::MouseGesture(*w_, Qt::LeftButton, {}, selecting);
+    if (key != "-") walk::PressKeys(*w_, key);
+    QCoreApplication::processEvents();
+    std::vector<QString> kinds;
+    const std::vector<QPoint> holds = walk::HoldPoints(*w_, editor, &kinds);
+    QStringList points;
+    for (const QPoint& p : selecting) points << walk::PointText(p);
+    if (holds.empty()) return {};
+    // Mostly what was just selected: its handles and header before the splitters.
+    std::vector<size_t> preferred;
+    for (size_t i = 0; i < holds.size(); ++i)
+      if (kinds[i] != "splitter") preferred.push_back(i);
+    const size_t pick = !preferred.empty() && r.Chance(85) ? r.Pick(preferred) : size_t(r.Below(int(holds.size())));
+    const QPoint from = holds[pick];
+    const walk::Grabbed g = walk::GrabbedAt(*w_, from);
+    if (kinds[pick] == "handle" || kinds[pick] == "header") ++walk::Reached().handles;
+    if (kinds[pick] == "inside" && g.selectionOf) ++walk::Reached().insideSelection;
+    QStringList path{walk::PointText(from)};
+    const bool tap = kinds[pick] == "inside" && r.Chance(50);
+    const int moves = tap ? 0 : 1 + r.Below(6);
+    const QPoint by(r.Below(201) - 100, kinds[pick] == "header" ? 0 : r.Below(121) - 60);
+    for (int i = 1; i <= moves; ++i) path << walk::PointText(from + by * i / moves);
+    const QStringList gesture{r.Chance(8) && !tap ? "double" : "left", "", path.join(';')};
+    walk::RunGesture(*w_, gesture);
+    return QStringList{route, points.join(';'), key, kinds[pick]} + gesture;
+  }
+
+  // The page shown left for the next (or the one before) and shown again by Back; whether it came back.
+  bool PageAwayAndBack() {
+    TKDXCustomFrameSet* editor = w_->Editor();
+    if (!editor) return false;
+    const int page = editor->MainPageNumber();
+    w_->RefreshCommandState();
+    QAction* away = w_->Action(CommandId::PagePlus)->isEnabled() ? w_->Action(CommandId::PagePlus) : w_->Action(CommandId::PageMinus);
+    if (!away->isEnabled()) return false;
+    away->trigger();
+    QCoreApplication::processEvents();
+    if (!w_ || !w_->Editor()) return false;
+    w_->RefreshCommandState();
+    if (w_->Action(CommandId::HistoryBack)->isEnabled()) w_->Action(CommandId::HistoryBack)->trigger();
+    QCoreApplication::processEvents();
+    return w_ && w_->Editor() && w_->Editor()->MainPageNumber() == page;
+  }
+
+  // A run of edits on the page shown, without dialogs or page changes, then taken back one by one by
+  // Ctrl+Z, Edit > Undo and the undo list, each undo compared with what the e-book held at its depth
+  // (the undo that empties the history too). The arguments as run: the edits, then "undo|route" each.
+  void RunHistory(walk::Action& a, walk::Rng& rng) {
+    walk::Rng r = rng.Fork();  // (a replay takes the edits from the list)
+    int accepted = dialogs_.accepted;
+    runFailure_ = AfterPart(false, "before the run", accepted);
+    const QStringList given = a.args;
+    a.args.clear();
+    static const std::vector<QString> routes = {"Ctrl+Z", "Edit > Undo", "undo list"};
+    auto undoOnce = [&](const QString& route) {
+      a.args << "undo|" + route;
+      if (runFailure_.isEmpty()) runFailure_ = UndoPart(route, accepted);
+    };
+    if (!given.isEmpty()) {
+      for (const QString& part : given) {
+        if (!runFailure_.isEmpty() || !w_) return;
+        if (part.startsWith("undo|")) {
+          undoOnce(part.section('|', 1));
+          continue;
+        }
+        const QString done = RunEdit(part, r);
+        a.args << done;
+        runFailure_ = AfterPart(false, done, accepted);
+      }
+      return;
+    }
+    const size_t start = HistoryDepth();
+    const int edits = 3 + r.Below(8);
+    for (int i = 0; i < edits && runFailure_.isEmpty() && w_; ++i) {
+      const QString done = RunEdit(ChooseEdit(r), r);
+      a.args << done;
+      runFailure_ = AfterPart(false, done, accepted);
+    }
+    // Back one step at a time to where the run began (and now and then further, to the empty history).
+    const bool further = r.Chance(30);
+    for (int i = 0; i < edits + 6 && runFailure_.isEmpty() && w_ && HistoryDepth() > (further ? 0 : start); ++i) undoOnce(r.Pick(routes));
+  }
+
+  // An object taken by a handle (Hold), then, now and then, the step undone and the page left and shown
+  // again; every object the page holds is shown after each.
+  void RunHandle(walk::Action& a, walk::Rng& rng) {
+    walk::Rng r = rng.Fork();
+    int accepted = dialogs_.accepted;
+    runFailure_ = AfterPart(false, "before the handle", accepted);
+    const QStringList given = a.args;
+    // A page showing no table or picture: most of the time the user goes to one that holds some first
+    // (Hypertext > Go to page).
+    const QString way = given.size() > 3 ? given[3] : GoToPageWithObjects(r);
+    if (given.size() > 3 && way != "-") walk::ChooseItem(*w_, way, home_);
+    QCoreApplication::processEvents();
+    if (!w_) return;
+    if (way != "-" && runFailure_.isEmpty()) runFailure_ = AfterPart(false, "the page gone to", accepted);
+    const QStringList held = Hold(given.value(0).isEmpty() ? QStringList() : given.value(0).split('|'), r);
+    a.args = QStringList{held.join('|')};
+    if (held.isEmpty() || !w_) return;
+    if (runFailure_.isEmpty()) runFailure_ = AfterPart(false, "taken by " + held.value(3), accepted);
+    const QString undo = given.size() > 1 ? given[1] : r.Chance(60) ? r.Pick(std::vector<QString>{"Ctrl+Z", "Edit > Undo", "undo list"}) : "-";
+    a.args << undo;
+    if (undo != "-" && runFailure_.isEmpty()) runFailure_ = UndoPart(undo, accepted);
+    const QString page = given.size() > 2 ? given[2] : r.Chance(50) ? "page" : "-";
+    a.args << page << way;
+    if (page == "page" && runFailure_.isEmpty() && w_) {
+      PageAwayAndBack();
+      if (w_) runFailure_ = AfterPart(false, "the page left and shown again", accepted);
+    }
+  }
+
+  // When no table or picture shows, chooses (most of the time) the Go to page item of a page holding one
+  // and the item's key; "-" when none was chosen.
+  QString GoToPageWithObjects(walk::Rng& r) {
+    TKDXCustomFrameSet* editor = w_->Editor();
+    if (!editor) return "-";
+    for (QWidget* place : crawl::Places(*editor))
+      if (!dynamic_cast<TKDXbox*>(place) && !QRect(place->mapTo(w_.get(), QPoint(0, 0)), place->size()).intersected(w_->rect()).isEmpty())
+        return "-";
+    if (!r.Chance(80)) return "-";
+    std::vector<QString> ways;
+    for (const crawl::Item& item : crawl::WindowItems(*w_)) {
+      if (!item.usable || !item.key.startsWith("Hypertext > Go to page > ")) continue;
+      const QRegularExpressionMatch at = QRegularExpression("\\(@(\\d+)\\)$").match(item.key);
+      const TKDXoggetto* page = at.hasMatch() ? w_->Document().GetObject(testoHtml, at.captured(1).toInt()) : nullptr;
+      if (!page || page->IsDeleted()) continue;
+      TMemoryStream text;
+      if (!page->CopyFirstStreamTo(text)) continue;
+      for (const ObjectNumber n : PageTextMarkers(text.AsString()))
+        if (const uint32_t kind = uint32_t(n) >> 24; kind == uint32_t(tabellaHtml) || kind == uint32_t(immagineNew)) {
+          ways.push_back(item.key);
+          break;
+        }
+    }
+    if (ways.empty()) return "-";
+    const QString way = r.Pick(ways);
+    walk::ChooseItem(*w_, way, home_);
+    return way;
+  }
+
+  // The markup the page's box writes of its own paragraphs (the words' and paragraphs' own values, cells
+  // included), without the fillers storing leaves; empty when no box shows the page.
+  std::string PageMarkup(int page) {
+    for (QWidget* widget : w_->findChildren<QWidget*>()) {
+      auto* box = dynamic_cast<TKDXbox*>(widget);
+      if (!box || box->IsTableCell() || !box->Page() || !box->isVisible()) continue;
+      TKDXoggetto* source = box->Page()->SourcePage();
+      if (!source || source->Owner() != &w_->Document() || source->Index() != page) continue;
+      TMemoryStream s;
+      box->WriteOwnParagraphs(s);
+      return OwnValuesOf(s.AsString());
+    }
+    return {};
+  }
+
+  // A page's markup as what it says of the words' and paragraphs' own values: without the fillers storing
+  // leaves, a character format that repeats the one before it in its paragraph, and with the numbers of
+  // the page's own links and inline objects (which reading the page again gives anew) numbered in the
+  // order the text names them.
+  static std::string OwnValuesOf(const std::string& markup) {
+    std::string out, lastY;
+    std::map<std::string, int> links;
+    for (size_t i = 0; i < markup.size(); ++i) {
+      if (markup[i] == '\x03') continue;
+      if (markup[i] != '<') {
+        out += markup[i];
+        continue;
+      }
+      const size_t end = markup.find('>', i);
+      if (end == std::string::npos) {
+        out += markup.substr(i);
+        break;
+      }
+      std::string tag = markup.substr(i, end - i + 1);
+      i = end;
+      if (tag.rfind("<Z", 0) == 0) lastY.clear();
+      if (tag.rfind("<Y", 0) == 0) {
+        if (tag == lastY) continue;
+        lastY = tag;
+      }
+      if (tag.size() == 11 && (tag.rfind("<$6f", 0) == 0 || tag.rfind("<$FF", 0) == 0 || tag.rfind("<$ff", 0) == 0)) {
+        const auto number = links.emplace(tag, int(links.size())).first->second;
+        tag = tag.substr(0, 4) + "#" + std::to_string(number) + ">";
+      }
+      out += tag;
+    }
+    return out;
+  }
+
+  // A style changed (Format > Styles... or Paragraph style..., its bold and its alignment), the page left
+  // and shown again, now and then the e-book saved and opened again, then the style changed back: the
+  // words' and paragraphs' own values are what they were all along.
+  void RunStylePage(walk::Action& a, walk::Rng& rng) {
+    walk::Rng r = rng.Fork();
+    TKDXCustomFrameSet* editor = w_->Editor();
+    FocusTextBox();
+    auto* box = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+    if (!box || box->window() != w_.get() || box->IsTableCell()) box = FirstBox(*w_);
+    if (!editor || !box || box->ReadOnly() || !box->GetParaAttributes()) return;
+    const QString route = a.args.value(0, r.Chance(60) ? "Styles..." : "Paragraph style...");
+    const int align = a.args.size() > 1 ? a.args[1].toInt() : r.Below(4);
+    const bool reopen = a.args.size() > 2 ? a.args[2] == "reopen" : r.Chance(35);
+    a.args = QStringList{route, QString::number(align), reopen ? "reopen" : "-"};
+    const int page = editor->MainPageNumber();
+    const QString style = QString::fromStdString(box->GetParaAttributes()->GetStyleName());
+    const std::string before = PageMarkup(page);
+    if (before.empty()) return;
+    bool wasBold = false, changed = false;
+    int wasAlign = -1;
+    // (The style list shows the style of the caret's paragraph; changing it back picks it by name.)
+    auto change = [&](bool back) {
+      const ModalAnswerer previous = SetModalAnswerer([&](QDialog& dialog) {
+        if (auto* q = qobject_cast<TFstileRif*>(&dialog)) {
+          q->RadioButton1->click();
+          q->BOk->click();
+        } else if (auto* d = qobject_cast<TFstili*>(&dialog)) {
+          if (back) {
+            if (QListWidgetItem* item = d->KDXstili->findItems(style, Qt::MatchExactly).value(0)) d->KDXstili->setCurrentItem(item);
+            if (d->Bold->isChecked() != wasBold) d->Bold->click();
+            if (wasAlign >= 0) d->AlignButton[wasAlign]->click();
+          } else {
+            wasBold = d->Bold->isChecked();
+            for (int i = 0; i < 4; ++i)
+              if (d->AlignButton[i] && d->AlignButton[i]->isChecked()) wasAlign = i;
+            d->Bold->click();
+            if (d->AlignButton[align]) d->AlignButton[align]->click();
+            changed = true;
+          }
+          d->BOk->click();
+        } else {
+          dialog.reject();
+        }
+      });
+      w_->RefreshCommandState();
+      QAction* act = w_->Action(back || route == "Styles..." ? CommandId::FormatStyles : CommandId::ParagraphStyle);
+      if (act->isEnabled()) act->trigger();
+      QCoreApplication::processEvents();
+      SetModalAnswerer(previous);
+    };
+    change(false);
+    if (!changed || !w_) return;
+    departed_ = true;
+    atDepth_.clear();  // a dialog answered OK
+    undoReaches_ = false;
+    const std::string changedMarkup = PageMarkup(page);
+    if (!PageAwayAndBack()) return;
+    const std::string shown = PageMarkup(page);
+    if (shown.empty() || changedMarkup.empty()) return;  // the page is not in a box of the window now
+    ++walk::Reached().stylePage;
+    if (shown != changedMarkup) {
+      evidence_ = Evidence("the page after the style change", changedMarkup, "the page left and shown again", shown);
+      runFailure_ = "a style change, then the page left and shown again: the words' or paragraphs' own values are lost: " +
+                    walk::FirstDifference(changedMarkup, shown);
+      return;
+    }
+    if (reopen) {
+      w_->RefreshCommandState();
+      QAction* save = w_->Action(CommandId::FileSave);
+      if (!save->isEnabled() || !QString::fromStdString(w_->Document().KDXFileName()).endsWith(".kdx")) return;
+      save->trigger();
+      QCoreApplication::processEvents();
+      if (!w_->State().saveSucceeded) return;
+      Based(walk::Dump(w_->Document()));
+      Reopen();
+      if (!undoFailure_.isEmpty() || !w_ || !w_->Editor()) return;
+      w_->Editor()->SetMainPageNumber(page);
+      QCoreApplication::processEvents();
+      FocusTextBox();
+      if (const std::string again = PageMarkup(page); !again.empty() && again != changedMarkup) {
+        evidence_ = Evidence("the page after the style change", changedMarkup, "the page saved and opened again", again);
+        runFailure_ = "a style change, then the e-book saved and opened again: the words' or paragraphs' own values are lost: " +
+                      walk::FirstDifference(changedMarkup, again);
+        return;
+      }
+    }
+    change(true);
+    if (!w_) return;
+    atDepth_.clear();
+    if (const std::string back = PageMarkup(page); !back.empty() && back != before) {
+      evidence_ = Evidence("the page before the style change", before, "the page with the style changed back", back);
+      runFailure_ = "the style changed back does not give the words and paragraphs their own values back: " + walk::FirstDifference(before, back);
+    }
+  }
 
  private:
   struct AtDepth {
@@ -523,12 +1053,23 @@ class AuthoringWalk : public walk::Program {
             if (const TKDXoggetto* link = copy->ObjectByReference(n)) held += " link{" + walk::ObjectLine(*link) + "}";
       // An object as its view shows it (a picture's areas cut or moved reach its record when the page
       // is stored, copied or recorded for undo, as here).
+      // They come in the order the text names them (the order a paragraph keeps its references in is
+      // no part of the page: an undo may give them back in another).
+      std::vector<int32_t> refs, ordered;
       for (int32_t i = box->FirstOwn(); i < box->Count() - box->TrailingCount; ++i)
-        for (const int32_t ref : box->Paragraph(i)->Objects())
-          if (const TKDXoggetto* model = box->InlineModel(ref)) {
-            if (InlineObjectView* view = box->Objects().View(ref)) view->StoreViewIntoObject();
-            held += " inline{" + walk::ObjectLine(*model) + "}";
-          }
+        for (const int32_t ref : box->Paragraph(i)->Objects()) refs.push_back(ref);
+      for (const ObjectNumber n : PageTextMarkers(text))
+        if (const int32_t ref = int32_t(uint32_t(n) & 0xFFFFFF); (uint32_t(n) >> 24) == 0xFF &&
+            std::find(refs.begin(), refs.end(), ref) != refs.end() && std::find(ordered.begin(), ordered.end(), ref) == ordered.end())
+          ordered.push_back(ref);
+      std::sort(refs.begin(), refs.end());
+      for (const int32_t ref : refs)
+        if (std::find(ordered.begin(), ordered.end(), ref) == ordered.end()) ordered.push_back(ref);
+      for (const int32_t ref : ordered)
+        if (const TKDXoggetto* model = box->InlineModel(ref)) {
+          if (InlineObjectView* view = box->Objects().View(ref)) view->StoreViewIntoObject();
+          held += " inline{" + walk::ObjectLine(*model) + "}";
+        }
       out[page->Index()] = text + held;
     }
     return out;
@@ -691,6 +1232,7 @@ class AuthoringWalk : public walk::Program {
     // A picture's size is set in its record when the picture is first shown, which one window may have
     // done and the other not: where either side has no size yet, the sizes are not compared.
     const std::string closedSized = walk::MeasuredLater(closed, reopened), reopenedSized = walk::MeasuredLater(reopened, closed);
+    if (savedOnClosing || (no && file == baseFile) || (!yes && !no && file == baseFile)) ++walk::Reached().reopenCompared;
     if (savedOnClosing && closedSized != reopenedSized) {
       evidence_ = Evidence("closed", closedSized, "opened again", reopenedSized);
       undoFailure_ = "the e-book saved on closing and opened again differs from the one closed: " + walk::FirstDifference(closedSized, reopenedSized);
@@ -725,7 +1267,14 @@ class AuthoringWalk : public walk::Program {
       QCoreApplication::processEvents();
       crawl::CloseOtherWindows({w_.get()});
     }
+    // Undoing everything goes on while the history holds steps: Undo offered to the end.
+    if (w_->Document().UndoHistory().CanUndo() && w_->State().editMode && !w_->State().helpViewerMode) {
+      undoFailure_ = QString("undoing everything stopped with %1 steps left in the history (Undo no longer offered)")
+                         .arg(w_->Document().UndoHistory().UndoSteps().size());
+      return;
+    }
     if (!undoReaches_ || w_->Document().UndoHistory().CanUndo()) return;
+    ++walk::Reached().undoEverything;
     CommandContext c = w_->Context();
     StoreEditedPages(c);
     const std::string was = walk::ObjectsHeldBy(opened_, opened_),
@@ -755,7 +1304,7 @@ class AuthoringWalk : public walk::Program {
   int runs_ = 0;
   size_t steps_ = 0;  // the undo steps after the last step
   bool departed_ = false, saved_ = false, undoReaches_ = true;
-  QString undoFailure_, evidence_;
+  QString undoFailure_, runFailure_, evidence_;
 };
 
 }  // namespace
@@ -795,6 +1344,7 @@ class TstAuthoringWalk : public QObject {
     AuthoringWalk program(home_.path(), &sink_);
     QString report;
     const bool ok = walk::RunFromEnvironment(program, {"sample", "every", "deep"}, report);
+    std::fprintf(stderr, "%s\n", qPrintable(walk::Reached().Line()));
     QVERIFY2(ok, qPrintable(report));
   }
 };
