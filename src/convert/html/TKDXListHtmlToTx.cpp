@@ -148,8 +148,11 @@ void TKDXListHtmlToTx::ColumnClick(int column) {
 
 void TKDXListHtmlToTx::ItemEdited(QTreeWidgetItem* item, int column) {
   if (filling_ || column != 0 || !item) return;
+  // A check box ticked changes the same column: only a title that now reads otherwise renames the page.
   const size_t row = static_cast<size_t>(item->data(0, Qt::UserRole).toLongLong());
-  model_.Rename(row, FromUnicode(item->text(0)));
+  const std::string name = FromUnicode(item->text(0));
+  if (row < model_.Rows.size() && name == model_.Rows[row].caption) return;
+  model_.Rename(row, name);
 }
 
 void TKDXListHtmlToTx::mousePressEvent(QMouseEvent* event) {

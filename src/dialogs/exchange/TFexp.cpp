@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "authoring/commands/CommandContext.h"
@@ -344,7 +345,7 @@ void TFexp::FolderChanged() {
   if (updating_ || html_->ExportPath == Folder()) return;
   const std::vector<int32_t> checked = CheckedPages();
   FillList();
-  for (int32_t page : checked) SetPageChecked(page, true);
+  SetPagesChecked(checked, true);
 }
 
 void TFexp::FormatChosen(int index) {
@@ -431,12 +432,24 @@ std::vector<int32_t> TFexp::CheckedPages() const {
   return pages;
 }
 
-void TFexp::SetPageChecked(int32_t page, bool checked) {
+void TFexp::SetPageChecked(int32_t page, bool checked) { SetPagesChecked({page}, checked); }
+
+// One pass over the rows whatever the number of pages: the pages are marked in a table by their index
+// first, so checking every page of a large e-book again (another folder) takes no look-up per page.
+void TFexp::SetPagesChecked(const std::vector<int32_t>& pages, bool checked) {
+  const std::vector<ExportListRow>& rows = list_->Model().Rows;
+  int32_t top = -1;
+  for (int32_t page : pages) top = std::max(top, page);
+  if (top < 0) return;
+  std::vector<bool> wanted(size_t(top) + 1, false);
+  for (int32_t page : pages)
+    if (page >= 0) wanted[size_t(page)] = true;
   for (int i = 0; i < list_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list_->topLevelItem(i);
     const size_t row = item->data(0, Qt::UserRole).toULongLong();
-    if (row < list_->Model().Rows.size() && list_->Model().Rows[row].page == page && page >= 0)
-      item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    if (row >= rows.size()) continue;
+    const int32_t page = rows[row].page;
+    if (page >= 0 && page <= top && wanted[size_t(page)]) item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
   }
 }
 
@@ -455,8 +468,10 @@ void TFexp::BrowsePages() {
   if (!context_ || !context_->services) return;
   const PageChoiceResult chosen = context_->services->ChoosePages(*context_);
   if (!chosen.ok) return;
+  std::vector<int32_t> pages;
   for (ObjectNumber n : chosen.pages)
-    if (KindOfNumber(n) == testoHtml) SetPageChecked(IndexOfNumber(n), true);
+    if (KindOfNumber(n) == testoHtml) pages.push_back(IndexOfNumber(n));
+  SetPagesChecked(pages, true);
 }
 
 QString TFexp::StatusText() const { return status_->text(); }

@@ -74,6 +74,7 @@ class TFexp : public QDialog {
   std::vector<int32_t> ListedPages() const;
   std::vector<int32_t> CheckedPages() const;
   void SetPageChecked(int32_t page, bool checked);
+  void SetPagesChecked(const std::vector<int32_t>& pages, bool checked);
   // "All" / "None".
   void ToggleAll();
   QString ToggleAllCaption() const;
