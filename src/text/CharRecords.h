@@ -127,6 +127,8 @@ class CharRecords {
   void Resize(size_t n);
   // Every painted width back to its layout width.
   void ResetWidths() { extra_.Clear(); }
+  // The painted widths of records from <= i < to back to their layout widths.
+  void ResetWidths(int32_t from, int32_t to) { extra_.SetRange(from, to, 0, N()); }
   void Reserve(size_t n) { widths_.reserve(n); }
   void ShrinkToFit() { widths_.shrink_to_fit(); }
   // Records from from on, as records of their own.

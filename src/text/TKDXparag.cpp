@@ -26,6 +26,7 @@ void TKDXparag::Clear() {
   formats_.clear();
   objects_.clear();
   lines_.clear();
+  laid_.complete = false;
 }
 
 int32_t TKDXparag::AddFormat(const TKDXFontStyle& f) {
@@ -73,6 +74,7 @@ void TKDXparag::AssignContent(std::string text, CharRecords records) {
   text_ = std::move(text);
   records_ = std::move(records);
   Marks.clear();
+  laid_.complete = false;
 }
 
 void TKDXparag::EraseChars(int32_t from, int32_t to) {
@@ -97,6 +99,7 @@ void TKDXparag::AppendInline(int32_t reference, const InlineSize& given) {
 
 void TKDXparag::InitLines() {
   lines_.clear();
+  laid_.complete = false;
   TKDXline l;
   l.indent = LeftIndent() + FirstIndent();
   l.count = static_cast<int32_t>(text_.size());
@@ -192,48 +195,116 @@ void TKDXparag::FinishLine(TKDXline& line, int64_t remaining, bool last, RunArra
     default: break;
   }
   line.usedWidth = Sat(line.available - remaining);
-  if (box_) {
-    const int64_t bottom = int64_t(top_) + format_.SpaceAbove() + line.top + h;
-    if (bottom > box_->height) {
-      if (box_->tableCell) {
-        box_->height = Sat(bottom);
-      } else {
-        int64_t range = bottom - format_.SpaceBelow();
-        if (range > kMaxScrollRange) {
-          range = kMaxScrollRange;
-          box_->scrollCapReached = true;
-        }
-        box_->scrollRange = Sat(range);
-      }
-    }
-  }
+  NoteLineBottom(line, h);
   if (format_.LineHeight() > 0) h = format_.LineHeight();
   line.height = h;
 }
 
-int32_t TKDXparag::Layout(int32_t top, int64_t stopBelow) {
+void TKDXparag::NoteLineBottom(const TKDXline& line, int32_t h) {
+  if (!box_) return;
+  const int64_t bottom = int64_t(top_) + format_.SpaceAbove() + line.top + h;
+  if (bottom <= box_->height) return;
+  if (box_->tableCell) {
+    box_->height = Sat(bottom);
+  } else {
+    int64_t range = bottom - format_.SpaceBelow();
+    if (range > kMaxScrollRange) {
+      range = kMaxScrollRange;
+      box_->scrollCapReached = true;
+    }
+    box_->scrollRange = Sat(range);
+  }
+}
+
+// A line's breaks follow from its own characters alone when the line before it is not the first (whose
+// width may be another) and its first character fits in it on its own: the characters the line before
+// passes on when it breaks at a blank then fit as they would in a line starting there. A first character
+// too wide for any line stands alone in a line that starts with it, but takes the rest of its word with
+// it in a line the line before passed it to.
+bool TKDXparag::StartsAlone(size_t index, int32_t first) const {
+  if (index < 2 || first < 0 || first >= static_cast<int32_t>(text_.size())) return false;
+  const int64_t available = int64_t(width_) - LeftIndent() - RightIndent();
+  return available - records_.LayoutWidth(first) > 0;
+}
+
+TKDXparag::LaidOut TKDXparag::Shape(int32_t length) const {
+  LaidOut s;
+  s.complete = true;
+  s.length = length;
+  s.width = box_ ? box_->width : width_;
+  s.left = LeftIndent();
+  s.right = RightIndent();
+  s.firstIndent = FirstIndent();
+  s.spaceAbove = format_.SpaceAbove();
+  s.textHeight = textHeight_;
+  s.alignment = format_.Alignment();
+  return s;
+}
+
+int32_t TKDXparag::Layout(int32_t top, int64_t stopBelow) { return LayoutLines(top, stopBelow, nullptr); }
+
+int32_t TKDXparag::LayoutAfterEdit(int32_t top, int32_t at, int32_t removed, int32_t inserted) {
+  const int32_t n = static_cast<int32_t>(text_.size());
+  // The lines kept after the edit must be those a whole layout would give, the box's measures too:
+  // inline objects are measured again by a whole layout, a cell grows with its highest line, and a
+  // fixed line height lets a line reach below the next one.
+  const bool usable = laid_.complete && !lines_.empty() && at >= 0 && removed >= 0 && inserted >= 0 &&
+                      at + inserted <= n && int64_t(laid_.length) - removed + inserted == n &&
+                      laid_ == Shape(laid_.length) && !records_.HasObjects() && format_.LineHeight() <= 0 &&
+                      !(box_ && box_->tableCell);
+  if (!usable) return Layout(top);
+  const Edit edit{at, removed, inserted};
+  return LayoutLines(top, INT64_MAX, &edit);
+}
+
+int32_t TKDXparag::LayoutLines(int32_t top, int64_t stopBelow, const Edit* edit) {
   top_ = bottom_ = top;
   width_ = box_ ? box_->width : width_;
   const int32_t n = static_cast<int32_t>(text_.size());
   const int32_t left = LeftIndent(), right = RightIndent();
-  records_.ResetWidths();
   auto ascentAt = records_.AscentReader();
   auto objectAt = records_.ObjectReader();
   // Finished lines follow one another: their readers go on from where the line before ended.
   auto lineAscent = records_.AscentReader();
   auto lineHeight = records_.HeightReader();
 
-  lines_.clear();
-  if (static_cast<size_t>(n) >= kLongText) {
-    // A long paragraph's lines are counted roughly first: growing by doubling would hold two copies.
-    int64_t total = 0;
-    for (int32_t i = 0; i < n; ++i) total += records_.LayoutWidth(i);
-    const int64_t perLine = std::max<int64_t>(int64_t(width_) - left - right, 1);
-    lines_.reserve(static_cast<size_t>(std::min<int64_t>(total / perLine + total / perLine / 8 + 16, n + 1)));
-  }
   TKDXline line;
-  line.indent = left + FirstIndent();
-  line.available = FirstLineWidth();
+  // After an edit the lines are broken again from the line before the one holding the character before
+  // the edit (a word shortened there may now fit at the end of that line); the lines before it read no
+  // character that changed. The new lines go aside and take the place of the old ones at the end.
+  std::vector<TKDXline> fresh;
+  std::vector<TKDXline>& out = edit ? fresh : lines_;
+  size_t from = 0, oldLine = 0;
+  const int64_t shift = edit ? int64_t(edit->inserted) - edit->removed : 0;
+  if (edit) {
+    const int32_t before = std::max(edit->at - 1, 0);
+    const auto holding = static_cast<size_t>(
+        std::partition_point(lines_.begin(), lines_.end() - 1,
+                             [&](const TKDXline& l) { return int64_t(l.first) + l.count <= before; }) -
+        lines_.begin());
+    from = holding > 0 ? holding - 1 : 0;
+    // A line is broken again from its start only where its start does not depend on how the line before
+    // ended (see StartsAlone); else from the line before it.
+    while (from > 0 && !StartsAlone(from, lines_[from].first)) --from;
+    oldLine = from + 1;
+    const TKDXline& was = lines_[from];
+    line.first = was.first;
+    line.top = was.top;
+    line.indent = was.indent;
+    line.available = was.available;
+  } else {
+    records_.ResetWidths();
+    lines_.clear();
+    if (static_cast<size_t>(n) >= kLongText) {
+      // A long paragraph's lines are counted roughly first: growing by doubling would hold two copies.
+      int64_t total = 0;
+      for (int32_t i = 0; i < n; ++i) total += records_.LayoutWidth(i);
+      const int64_t perLine = std::max<int64_t>(int64_t(width_) - left - right, 1);
+      lines_.reserve(static_cast<size_t>(std::min<int64_t>(total / perLine + total / perLine / 8 + 16, n + 1)));
+    }
+    line.indent = left + FirstIndent();
+    line.available = FirstLineWidth();
+  }
   int64_t remaining = line.available;
   int32_t breakAt = -1;
   int64_t breakRemaining = 0;
@@ -250,21 +321,33 @@ int32_t TKDXparag::Layout(int32_t top, int64_t stopBelow) {
       breakRemaining = remaining;
     }
   };
-  bool stopped = false;
+  auto finish = [&](int64_t rest, bool last) {
+    // A line broken again loses the justification shares its characters had in the line they were in.
+    if (edit) records_.ResetWidths(line.first, line.first + line.count);
+    FinishLine(line, rest, last, lineAscent, lineHeight);
+  };
+  bool stopped = false, rejoined = false;
   auto startLine = [&](int32_t first) {
     TKDXline next;
     next.first = first;
     next.top = Sat(int64_t(line.top) + line.height);
     next.indent = left;
     next.available = Sat(int64_t(width_) - left - right);
-    lines_.push_back(line);
+    out.push_back(line);
     stopped = int64_t(top_) + format_.SpaceAbove() + line.top + line.height > stopBelow;
     line = next;
     remaining = line.available;
     breakAt = -1;
+    // Past the edit and its neighbours, a line starting where an old line started (in the text as it is
+    // now) breaks as that one did, and so do all after it.
+    if (edit && int64_t(first) >= int64_t(edit->at) + edit->inserted + 1 && StartsAlone(from + out.size(), first)) {
+      const int64_t was = first - shift;
+      while (oldLine < lines_.size() && lines_[oldLine].first < was) ++oldLine;
+      rejoined = oldLine < lines_.size() && lines_[oldLine].first == was && StartsAlone(oldLine, first);
+    }
   };
 
-  for (int32_t i = 0; i < n && !stopped; ++i) {
+  for (int32_t i = line.first; i < n && !stopped && !rejoined; ++i) {
     const int32_t object = objectAt.At(i);
     if (object >= 0 && box_ && box_->inlines && object < static_cast<int32_t>(objects_.size())) {
       const InlineSize s = Bounded(box_->inlines->InlineObjectSize(objects_[object], line.available));
@@ -280,7 +363,7 @@ int32_t TKDXparag::Layout(int32_t top, int64_t stopBelow) {
       overflow(-remaining);
       remaining = 0;
       if (i != n - 1) {
-        FinishLine(line, 0, false, lineAscent, lineHeight);
+        finish(0, false);
         startLine(i + 1);
       }
     } else {
@@ -291,8 +374,9 @@ int32_t TKDXparag::Layout(int32_t top, int64_t stopBelow) {
       if (breakAt >= 0) {
         const int32_t carryFrom = breakAt;
         line.count = carryFrom - line.first;
-        FinishLine(line, breakRemaining, false, lineAscent, lineHeight);
+        finish(breakRemaining, false);
         startLine(carryFrom);
+        if (rejoined) break;
         for (int32_t k = carryFrom; k < i; ++k) {
           remaining -= records_.LayoutWidth(k);
           line.maxAscent = std::max(line.maxAscent, records_.Ascent(k));
@@ -304,13 +388,38 @@ int32_t TKDXparag::Layout(int32_t top, int64_t stopBelow) {
     }
   }
   if (stopped) {
+    laid_.complete = false;
     const TKDXline& reached = lines_.back();
     return Sat(int64_t(top_) + format_.SpaceAbove() + reached.top + reached.height);
   }
-  line.count = n - line.first;
-  FinishLine(line, remaining, true, lineAscent, lineHeight);
-  lines_.push_back(line);
+  if (rejoined) {
+    // The old lines from the one rejoined on keep their breaks, moved by the characters and the height
+    // the edit added or took; the new lines take the place of those before them.
+    const int64_t down = int64_t(line.top) - lines_[oldLine].top;
+    const size_t replaced = oldLine - from;
+    if (fresh.size() > replaced) {
+      lines_.insert(lines_.begin() + long(oldLine), fresh.size() - replaced, TKDXline{});
+    } else {
+      lines_.erase(lines_.begin() + long(from + fresh.size()), lines_.begin() + long(oldLine));
+    }
+    std::copy(fresh.begin(), fresh.end(), lines_.begin() + long(from));
+    for (size_t k = from + fresh.size(); k < lines_.size(); ++k) {
+      lines_[k].first = Sat(lines_[k].first + shift);
+      lines_[k].top = Sat(lines_[k].top + down);
+    }
+    // The box reaches as far as the last line, as a whole layout finishing it would say.
+    NoteLineBottom(lines_.back(), lines_.back().height);
+  } else {
+    line.count = n - line.first;
+    finish(remaining, true);
+    out.push_back(line);
+    if (edit) {
+      lines_.resize(from);
+      lines_.insert(lines_.end(), fresh.begin(), fresh.end());
+    }
+  }
   if (lines_.capacity() > 1024 && lines_.capacity() - lines_.size() > lines_.size() / 4) lines_.shrink_to_fit();
+  laid_ = Shape(n);
 
   const TKDXline& last = lines_.back();
   const int32_t next = Sat(int64_t(top) + format_.SpaceAbove() + last.top + last.height + format_.SpaceBelow());
@@ -328,8 +437,11 @@ TKDXtextPos TKDXparag::PositionOf(int32_t charIndex, int32_t paragraphIndex) {
     p.lineIndex = -1;
     return p;
   }
-  size_t li = 0;
-  while (li + 1 < lines_.size() && p.charIndex >= lines_[li].first + lines_[li].count) ++li;
+  // Lines follow one another through the text: the line is looked up, not walked to.
+  const auto li = static_cast<size_t>(
+      std::partition_point(lines_.begin(), lines_.end() - 1,
+                           [&](const TKDXline& l) { return p.charIndex >= l.first + l.count; }) -
+      lines_.begin());
   const TKDXline& l = lines_[li];
   p.lineIndex = static_cast<int32_t>(li);
   p.y = Sat(int64_t(top_) + format_.SpaceAbove() + l.top);

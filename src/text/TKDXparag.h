@@ -120,7 +120,10 @@ class TKDXparag {
   // Removes the characters from <= i < to with their records.
   void EraseChars(int32_t from, int32_t to);
   // Replaces character i (its record stays).
-  void SetCharAt(int32_t i, unsigned char c) { text_[static_cast<size_t>(i)] = static_cast<char>(c); }
+  void SetCharAt(int32_t i, unsigned char c) {
+    text_[static_cast<size_t>(i)] = static_cast<char>(c);
+    laid_.complete = false;
+  }
   // Texts shorter than this grow as they come; a longer one gets room for n characters more at once
   // (FitChars gives back what was not taken).
   static constexpr size_t kLongText = 64 * 1024;
@@ -145,6 +148,14 @@ class TKDXparag {
   // reaches below that y, answering where that line ends: the lines are then incomplete, for a caller
   // that only asks whether the text reaches so far and lays it out again.
   int32_t Layout(int32_t top, int64_t stopBelow = INT64_MAX);
+  // Layout after an edit inside the paragraph (inserted characters at at took the place of removed ones;
+  // the records of the characters before at - 1 and after the inserted ones unchanged since the last
+  // complete layout): the lines from the one before the edit are broken again until a line starts where
+  // one started before, in the same place of the text after the edit; the lines after it are the old
+  // ones moved. The same lines as Layout(top) gives; a key in a paragraph of millions of characters
+  // costs the lines it touches. Where the last layout was not complete or something else changed since
+  // (width, indents, alignment, inline objects, line height), it is Layout(top).
+  int32_t LayoutAfterEdit(int32_t top, int32_t at, int32_t removed, int32_t inserted);
   void MoveBy(int32_t delta);
 
   int32_t LeftIndent() const;
@@ -168,6 +179,26 @@ class TKDXparag {
 
  private:
   void FinishLine(TKDXline& line, int64_t remaining, bool last, RunArray::Reader& ascent, RunArray::Reader& height);
+  // A finished line as high as h reaching below the box: the box's scroll range, or a cell's height, grows.
+  void NoteLineBottom(const TKDXline& line, int32_t h);
+  struct Edit {
+    int32_t at = 0, removed = 0, inserted = 0;
+  };
+  int32_t LayoutLines(int32_t top, int64_t stopBelow, const Edit* edit);
+  // Whether line index, starting at character first, breaks as a line starting there always would,
+  // whatever the line before it.
+  bool StartsAlone(size_t index, int32_t first) const;
+
+  // What the last complete layout was made with: a layout after an edit starts from its lines only
+  // where all of it still holds.
+  struct LaidOut {
+    bool complete = false;
+    int32_t length = 0, width = 0, left = 0, right = 0, firstIndent = 0, spaceAbove = 0, textHeight = 0;
+    uint8_t alignment = 0;
+    bool operator==(const LaidOut&) const = default;
+  };
+  LaidOut Shape(int32_t length) const;
+  LaidOut laid_;
 
   ParagraphBox* box_;
   TKDXParaStyle format_;

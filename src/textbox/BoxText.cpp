@@ -128,8 +128,8 @@ void BoxText::RelayoutParagraphsAndCaret(int32_t a, int32_t b) {
 
 void BoxText::RelayoutEditedParagraph(int32_t i, const ParagraphEdit& edit) {
   TKDXparag* p = Paragraph(i);
-  // Marks that go change how every marked line looks; a shared paragraph paints a band of its own.
-  if (!p || !box_.measurer || edit.marksDropped || p->Origin != poOwnText) {
+  // A shared paragraph paints a band of its own.
+  if (!p || !box_.measurer || p->Origin != poOwnText) {
     RelayoutParagraphsAndCaret(i, i);
     return;
   }
@@ -150,14 +150,16 @@ void BoxText::RelayoutEditedParagraph(int32_t i, const ParagraphEdit& edit) {
   for (size_t k = oldFirst; k < oldCount && shown(p->Lines()[k]); ++k) before.push_back(p->Lines()[k]);
 
   const int32_t oldWidth = TextWidth, oldNext = Sat(int64_t(p->Bottom()) + 1);
-  const int32_t next = p->Layout(p->Top());
+  // Only the lines the edit touches are broken again: a key costs the same in a paragraph of any length.
+  const int32_t next = p->LayoutAfterEdit(p->Top(), edit.at, edit.removed, edit.inserted);
   TextWidth = std::max(box_.width, box_.widestText);
   const bool widthChanged = TextWidth != oldWidth;
   if (widthChanged) RangesChanged();
   if (next != oldNext) ShiftParagraphs(next - oldNext, i + 1);
 
   const int32_t right = std::max(TextWidth, box_.width);
-  if (widthChanged) {
+  // Marks that go change how every marked line looks: the paragraph is painted again.
+  if (widthChanged || edit.marksDropped) {
     InvalidateBand(QRect(0, p->Top(), right, Sat(int64_t(p->Bottom()) - p->Top() + 1)), false);
   } else {
     const std::vector<TKDXline>& now = p->Lines();

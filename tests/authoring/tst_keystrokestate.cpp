@@ -359,6 +359,21 @@ class TstKeystrokeState : public QObject {
                  qPrintable(QString("key %1 painted %2 px high").arg(i / 2 + 1).arg(repainted.height())));
     }
     if (wraps >= 0) QCOMPARE(wrapped, wraps == 1);
+    // The lines the keys left, each laid out by the lines it touched, are those a whole layout gives.
+    ParagraphBox& told = *para->Box();
+    const ParagraphBox kept = told;
+    TKDXparag whole = *para;
+    whole.Layout(para->Top());
+    told = kept;
+    QCOMPARE(para->Lines().size(), whole.Lines().size());
+    for (size_t k = 0; k < whole.Lines().size(); ++k) {
+      const TKDXline &a = para->Lines()[k], &b = whole.Lines()[k];
+      QVERIFY2(a.first == b.first && a.count == b.count && a.top == b.top && a.height == b.height &&
+                   a.maxAscent == b.maxAscent && a.alignOffset == b.alignOffset && a.usedWidth == b.usedWidth &&
+                   a.indent == b.indent && a.available == b.available,
+               qPrintable(QString("line %1").arg(k)));
+    }
+    for (int32_t k = 0; k < int32_t(whole.Text().size()); ++k) QCOMPARE(para->Records().Width(k), whole.Records().Width(k));
     w->State().modified = false;
   }
 

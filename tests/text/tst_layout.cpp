@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "TestStyles.h"
@@ -119,6 +120,82 @@ class TstLayout : public QObject {
     auto p = f.Para("abcdefghijkl");
     p->Layout(0);
     QCOMPARE(f.box.widestText, 140);
+  }
+
+  // Edits at many places of a paragraph, each laid out by the lines it touches: after every edit the
+  // lines, the painted widths (justification shares) and what the box was told equal a whole layout of
+  // the same text. Characters of random widths (some wider than a line) and blanks come and go at line
+  // starts, line ends and inside lines, one or several at a time.
+  void layoutAfterAnEditIsAWholeLayout_data() {
+    QTest::addColumn<int>("align");
+    QTest::addColumn<int>("firstIndent");
+    QTest::addColumn<int>("length");
+    QTest::newRow("left") << int(alLeft) << 0 << 400;
+    QTest::newRow("justified") << int(alJustify) << 0 << 400;
+    QTest::newRow("centred, first line indented") << int(alCenter) << 25 << 400;
+    QTest::newRow("right, hanging indent") << int(alRight) << -20 << 400;
+    QTest::newRow("justified, a long paragraph") << int(alJustify) << 0 << int(TKDXparag::kLongText) + 5000;
+  }
+  void layoutAfterAnEditIsAWholeLayout() {
+    QFETCH(int, align);
+    QFETCH(int, firstIndent);
+    QFETCH(int, length);
+    Fixture f(200);
+    f.box.height = 50;
+    std::string text;
+    for (int i = 0; i < length; ++i) text += (i * 7 + i / 5) % 6 == 0 ? ' ' : char('a' + i % 26);
+    auto p = f.Para(text);
+    p->Format().SetAlignment(uint8_t(align));
+    p->Format().SetFirstIndent(firstIndent);
+    p->Layout(30);
+    QRandomGenerator random(uint32_t(align * 100 + length));
+    auto sameAsWhole = [&](const QString& step) {
+      const ParagraphBox told = f.box;
+      f.box.widestText = f.box.scrollRange = 0;
+      TKDXparag whole = *p;
+      whole.Layout(30);
+      // Word for word the same lines, widths and box: the edit's layout told the box at least as much.
+      const QStringList got = Describe(*p).split('|'), want = Describe(whole).split('|');
+      for (qsizetype k = 0; k < std::max(got.size(), want.size()); ++k)
+        QVERIFY2(got.value(k) == want.value(k),
+                 qPrintable(step + QString(": line %1 is %2, a whole layout's %3").arg(k).arg(got.value(k), want.value(k))));
+      for (size_t k = 0; k < p->Lines().size(); ++k)
+        QVERIFY2(p->Lines()[k].top == whole.Lines()[k].top && p->Lines()[k].maxAscent == whole.Lines()[k].maxAscent &&
+                     p->Lines()[k].available == whole.Lines()[k].available,
+                 qPrintable(step + QString(": line %1").arg(k)));
+      for (int32_t k = 0; k < int32_t(p->Text().size()); ++k)
+        QVERIFY2(p->Records().Width(k) == whole.Records().Width(k), qPrintable(step + QString(": width of %1").arg(k)));
+      QCOMPARE(told.scrollRange, f.box.scrollRange);
+      QVERIFY(told.widestText >= f.box.widestText);
+      QCOMPARE(p->Bottom(), whole.Bottom());
+      f.box = told;
+    };
+    for (int step = 0; step < (length > 1000 ? 8 : 120); ++step) {
+      const auto n = int32_t(p->Text().size());
+      const std::vector<TKDXline>& lines = p->Lines();
+      const TKDXline& l = lines[size_t(random.bounded(int(lines.size())))];
+      // At a line's start, just before or after it, at its end, or anywhere in it.
+      const int32_t places[] = {l.first, l.first - 1, l.first + 1, l.first + l.count - 1, l.first + l.count,
+                                l.first + int32_t(random.bounded(std::max(l.count, 1)))};
+      const int32_t at = std::clamp(places[random.bounded(6)], 0, n);
+      int32_t removed = 0, inserted = 0;
+      if (random.bounded(2) == 0 && at < n) {
+        removed = std::min<int32_t>(n - at, 1 + int32_t(random.bounded(random.bounded(4) == 0 ? 30 : 2)));
+        p->EraseChars(at, at + removed);
+      } else {
+        inserted = 1 + int32_t(random.bounded(random.bounded(4) == 0 ? 20 : 1));
+        for (int32_t k = 0; k < inserted; ++k) {
+          TKDXcharRec rec = p->Records()[size_t(std::max(at - 1, 0))];
+          rec.format = -1;
+          const bool blank = random.bounded(4) == 0;
+          rec.layoutWidth = rec.width = blank ? 10 : int32_t(random.bounded(step % 10 == 0 ? 220 : 30)) + 1;
+          p->InsertChar(at + k, blank ? ' ' : 'x', rec);
+        }
+      }
+      p->LayoutAfterEdit(30, at, removed, inserted);
+      sameAsWhole(QString("edit %1 (%2 at %3, -%4 +%5)").arg(step).arg(n).arg(at).arg(removed).arg(inserted));
+      if (QTest::currentTestFailed()) return;
+    }
   }
 
   void numberPositions_data() {
