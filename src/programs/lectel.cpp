@@ -1,8 +1,6 @@
 // Lectel: the reading program.
 #include <QApplication>
 
-#include <unistd.h>
-
 #include "convert/ConvertLayer.h"
 #include "platform/media/QtMediaPlayer.h"
 #include "reader/ReaderProgram.h"
@@ -18,18 +16,15 @@ int main(int argc, char** argv) {
   context.checkDeleteFolder = [](const std::string& folder) {
     return vellum::purgel::PurgelFolderArgument(folder, vellum::purgel::HomeFolder());
   };
-  // The folders above the install folder that the installation made go with it when they are empty.
-  const auto withMadeParents = [](void (*purge)(const std::string&)) {
-    return [purge](const std::string& folder) {
-      const size_t levels = vellum::purgel::MadeParentLevels(folder);
-      purge(folder);
-      if (levels > 0 && ::access(folder.c_str(), F_OK) != 0)
-        vellum::purgel::RemoveEmptyParents(folder, levels, vellum::purgel::HomeFolder());
-    };
+  // Both purges follow the folder's marker, as the uninstaller does: one that held the reader's files
+  // before keeps them; the folders the installation made above it go when they are empty.
+  context.purgeFolder = [](const std::string& folder) {
+    vellum::purgel::PurgeInstallation(folder, vellum::purgel::HomeFolder(), false);
   };
-  context.purgeFolder = withMadeParents(vellum::purgel::PurgeFolderTree);
   context.filesNotInstalled = vellum::purgel::FilesNotInstalled;
-  context.purgeInstalled = withMadeParents(vellum::purgel::PurgeInstalledFiles);
+  context.purgeInstalled = [](const std::string& folder) {
+    vellum::purgel::PurgeInstallation(folder, vellum::purgel::HomeFolder(), true);
+  };
   context.deleteRefusal = [](const std::string& folder) {
     return vellum::purgel::PurgelFolderRefusal(folder, vellum::purgel::HomeFolder());
   };

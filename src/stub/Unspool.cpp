@@ -67,6 +67,50 @@ bool FolderIsEmpty(const std::string& path) {
   return !ec && it == fs::directory_iterator();
 }
 
+// Deletes the file at a path below the folder, each folder on the way opened without following a
+// symbolic link: a link put in place of a folder cannot send the deletion anywhere else.
+void UnlinkBelow(const std::string& folder, const std::string& relativePath) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  size_t start = 0;
+  while (fd >= 0) {
+    const size_t slash = relativePath.find('/', start);
+    const std::string part = relativePath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") break;
+    if (slash == std::string::npos) {
+      ::unlinkat(fd, part.c_str(), 0);  // a link itself is removed, never what it points to
+      break;
+    }
+    const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+    start = slash + 1;
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+// The file the licence's command starts, below the destination (empty when the command names none
+// there).
+std::string CommandTarget(const StubCommand& command, const std::string& destination) {
+  if (!command.IsSet()) return {};
+  if (command.program[0] == '/') return command.program;
+  std::vector<std::string> parts;
+  bool isFolder = false;
+  if (!SplitEntryName(command.program, parts, isFolder) || isFolder) return {};
+  return JoinPath(destination, parts, parts.size());
+}
+
+// The program is running: it cannot be written until it ends.
+bool RunningProgram(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int probe = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (probe >= 0) {
+    ::close(probe);
+    return false;
+  }
+  return errno == ETXTBSY;
+}
+
 }  // namespace
 
 std::string WriteFailureCause(int err) {
@@ -438,6 +482,14 @@ bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
 
   struct stat st {};
   if (::lstat(target.c_str(), &st) == 0) {
+    // A program that runs from this folder cannot be replaced: said before any question about it.
+    if (RunningProgram(target)) {
+      lastErrno_ = ETXTBSY;
+      questions_.Message("Couldn't open...", target + "\n\n" + WriteFailureCause(ETXTBSY));
+      report_.notWritten.push_back(e.shownName);
+      report_.notWrittenErrno.push_back(ETXTBSY);
+      return true;
+    }
     bool overwrite = overwriteMode == OverwriteAll;
     if (overwriteMode == AskEach) {
       bool dontAskAgain = false;
@@ -623,16 +675,29 @@ TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataS
     writeErrno = errno;
     writeFailed = true;
   }
+  // The program the command starts is executable from the moment it has its name: an install broken
+  // off after the rename leaves a program that runs.
+  if (!writeFailed && r.complete && r.crcMatches && r.sizeMatches && target == CommandTarget(command_, DestinationFolder)) {
+    struct stat written {};
+    if (::fstat(fd, &written) == 0) {
+      const mode_t readBits = written.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+      ::fchmod(fd, (written.st_mode & 07777) | (readBits >> 2));
+    }
+  }
   if (::close(fd) != 0 && !writeFailed) {
     writeErrno = errno;
     questions_.Message("Error Closing...", target);
     writeFailed = true;
   }
   const bool sizeRefused = !writeFailed && r.complete && r.crcMatches && !r.sizeMatches;
-  if (writeFailed || sizeRefused) {
+  // Damaged data never take the place of a file: an earlier good copy stays, and a first install
+  // gets no broken file under the entry's name.
+  const bool damaged = !writeFailed && !sizeRefused && (!r.complete || !r.crcMatches);
+  if (writeFailed || sizeRefused || damaged) {
     // Data that are not the size the archive declares are refused whole: nothing of them stays.
     ::unlink(part.c_str());
     if (sizeRefused) return EntryResult::WrongSize;
+    if (damaged) return EntryResult::Damaged;
     lastErrno_ = writeErrno;
     return EntryResult::NotWritten;
   }
@@ -641,9 +706,7 @@ TUnspool::EntryResult TUnspool::ExtractEntry(const LocalHeader& h, int64_t dataS
     ::unlink(part.c_str());
     return EntryResult::NotWritten;
   }
-  // Whatever is written here is this installation's own, even when it turns out damaged.
   written_.insert(target);
-  if (!r.complete || !r.crcMatches) return EntryResult::Damaged;
   return EntryResult::Written;
 }
 
@@ -665,7 +728,15 @@ std::string TUnspool::Install(const std::string& folder) {
   commandOutcome_ = CommandOutcome::NotSet;
   written_.clear();
   keptPaths_.clear();
+  bool takenBack = false;
   const std::string marker = dest + "/" + kInstallMarker;
+  // The e-book's program running from the folder (its reading window open) is told before anything is
+  // asked or written: nothing is installed under the open window.
+  if (const std::string program = CommandTarget(command_, dest); RunningProgram(program)) {
+    commandOutcome_ = CommandOutcome::PassFailed;
+    questions_.Message("Couldn't open...", program + "\n\n" + WriteFailureCause(ETXTBSY) + "\n\nNothing was installed.");
+    return dest;
+  }
   const bool existed = fs::exists(fs::symlink_status(dest, ec));
   const bool wasEmpty = existed && fs::is_directory(dest, ec) && FolderIsEmpty(dest);
   const bool wasMarked = fs::is_regular_file(fs::symlink_status(marker, ec));
@@ -689,15 +760,39 @@ std::string TUnspool::Install(const std::string& folder) {
     ExtractArchive(Pass::Extract);
     FinishInstallMarker(marker);
     RunCommand();
-    if (written_.empty() && !wasMarked) {
-      // Nothing was extracted: no marker, and no empty folder, stays behind.
+    // A first install of an e-book from a damaged download could never be opened or uninstalled from a
+    // menu: what it wrote goes again, with the folders that held only that.
+    const bool damagedDownload = !report_.damaged.empty() || !report_.wrongSize.empty() ||
+                                 report_.stop == TExtractReport::Stop::Truncated;
+    takenBack = !wasMarked && !written_.empty() && command_.IsSet() && !passOk_ && damagedDownload;
+    if (takenBack) {
+      const std::string prefix = dest + "/";
+      for (auto it = written_.rbegin(); it != written_.rend(); ++it) {
+        if (it->rfind(prefix, 0) != 0) continue;
+        const std::string relative = it->substr(prefix.size());
+        UnlinkBelow(dest, relative);
+        for (size_t slash = relative.rfind('/'); slash != std::string::npos && slash > 0; slash = relative.rfind('/', slash - 1))
+          if (::rmdir((prefix + relative.substr(0, slash)).c_str()) != 0) break;
+      }
+    }
+    if ((written_.empty() || takenBack) && !wasMarked) {
+      // Nothing was extracted (or kept): no marker, and no empty folder, stays behind.
       fs::remove(marker, ec);
       for (const fs::path& p : made)
         if (!fs::remove(p, ec)) break;
     }
   }
   if (folderFailed_ && command_.IsSet()) commandOutcome_ = CommandOutcome::NoFolder;
-  if (!CommandStarted() && (command_.IsSet() || !passOk_)) questions_.Message("E-book Setup", ReportText());
+  if (!CommandStarted() && (command_.IsSet() || !passOk_)) {
+    std::string text = ReportText();
+    if (takenBack)
+      text += "\n\nThe files written were taken away again: nothing of the incomplete installation stays in " + dest + ".";
+    if (!report_.damaged.empty() || !report_.wrongSize.empty() || report_.stop == TExtractReport::Stop::Truncated ||
+        report_.stop == TExtractReport::Stop::ArchiveSize)
+      text += "\n\nThe e-book's file is damaged (a download broken off or changed on the way): no damaged file took the "
+              "place of one that was there. Please download the e-book again.";
+    questions_.Message("E-book Setup", text);
+  }
   return dest;
 }
 
@@ -758,7 +853,7 @@ void TUnspool::BeginInstallMarker(const std::string& marker, bool wasMarked, boo
     for (size_t at = markerPrior_.find('\n'); at != std::string::npos && at + 1 < markerPrior_.size();) {
       const size_t end = markerPrior_.find('\n', at + 1);
       const std::string line = markerPrior_.substr(at + 1, end - at - 1);
-      if (IsPartFile(line) && line.find("..") == std::string::npos) ::unlink((DestinationFolder + "/" + line).c_str());
+      if (IsPartFile(line)) UnlinkBelow(DestinationFolder, line);
       at = end;
     }
   } else {

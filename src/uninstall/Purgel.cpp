@@ -179,8 +179,10 @@ std::vector<std::string> FilesNotInstalled(const std::string& folder) {
   return others;
 }
 
-void PurgeInstalledFiles(const std::string& folder) {
-  const std::vector<std::string> installed = InstalledFiles(folder);
+namespace {
+
+// Deletes the listed files below the folder, the marker, and the folders left empty.
+void PurgeListedFiles(const std::string& folder, const std::vector<std::string>& installed) {
   std::set<std::string> listed(installed.begin(), installed.end());
   listed.insert(kInstallMarker);
   const int fd = OpenFolderNoFollow(folder);
@@ -195,6 +197,10 @@ void PurgeInstalledFiles(const std::string& folder) {
   ::close(fd);
   ::rmdir(folder.c_str());  // only when nothing of the reader's is left in it
 }
+
+}  // namespace
+
+void PurgeInstalledFiles(const std::string& folder) { PurgeListedFiles(folder, InstalledFiles(folder)); }
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -287,13 +293,26 @@ void PurgeFolderTree(const std::string& folder) {
   ::close(parentFd);
 }
 
+void PurgeInstallation(const std::string& folder, const std::string& home, bool keepNotInstalled) {
+  if (folder.empty() || folder == "/") return;
+  // Read before anything goes: the marker holds both answers.
+  const size_t levels = MadeParentLevels(folder);
+  const std::vector<std::string> installed = InstalledFiles(folder);
+  const bool onlyInstalled = FolderHeldOtherFiles(folder) || (keepNotInstalled && !installed.empty());
+  for (int pass = 0; pass < 2; ++pass) {
+    if (onlyInstalled) PurgeListedFiles(folder, installed);
+    else PurgeFolderTree(folder);
+  }
+  struct stat st {};
+  if (levels > 0 && ::lstat(folder.c_str(), &st) != 0) RemoveEmptyParents(folder, levels, home);
+}
+
 int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home) {
   std::this_thread::sleep_for(wait);
   if (args.empty()) return 1;
   const std::string folder = PurgelFolderArgument(args[0], home);
   if (folder.empty()) return 1;
-  PurgeFolderTree(folder);
-  PurgeFolderTree(folder);
+  PurgeInstallation(folder, home, false);
   return 0;
 }
 

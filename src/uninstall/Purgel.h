@@ -44,7 +44,15 @@ std::vector<std::string> FilesNotInstalled(const std::string& folder);
 // file (and the folders that hold them).
 void PurgeInstalledFiles(const std::string& folder);
 
-// The program: wait, check argument 1, delete the folder (twice, for files that were still in use).
+// Deletes an installation's folder as its marker says; every program and route that deletes an install
+// folder comes here. A folder that held other files before the installation (or, with keepNotInstalled,
+// any folder whose marker lists what was installed) loses only the files installed, the marker and the
+// folders left empty: the reader's files and the folder holding them stay. Any other folder goes whole.
+// Twice, for files that were still in use. The folders above it that the installation made go when
+// they are empty, never home or a folder above it.
+void PurgeInstallation(const std::string& folder, const std::string& home, bool keepNotInstalled);
+
+// The program: wait, check argument 1, delete the installation there as its marker says.
 // Exit code 0 after deleting, 1 when there was nothing to delete.
 int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home);
 

@@ -227,8 +227,11 @@ class TstAuthoringMain : public QObject {
     QCOMPARE(ReadOption("LastFile"), std::string());
     QCOMPARE(ReadOption("demoShown"), std::string("0"));
 
-    const std::string question = "Are you sure you want to deinstall? This will delete all Vellumark directory. (" +
-                                 (marked ? install.toStdString() : std::string()) + ")";
+    const std::string question =
+        marked ? "Are you sure you want to deinstall? This will delete all Vellumark directory. (" + install.toStdString() + ")"
+               : "Are you sure you want to deinstall? The menu items of Vellumark are removed; its folder " +
+                     install.toStdString() + "/bin stays with all its files, as no installation marked it: delete it "
+                     "yourself when you no longer need it.";
     ExitAction action;
     prompts.QueueAnswer(PromptAnswer::No);
     QVERIFY(install::DoDeinst(program, action));

@@ -178,14 +178,25 @@ class TstStubDialogs : public QObject {
   void typedPathIsWholeOrRefused_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("installedBelowHome");  // empty: refused
-    QTest::newRow("tilde") << "~/Books/B" << "Books/B";
-    QTest::newRow("relative") << "Books/B" << "";
-    QTest::newRow("another user's tilde") << "~bob/B" << "";
+    QTest::addColumn<QString>("why");                 // what the refusal says
+    const QString notWhole = "is not a full path", home = "is your home folder, or a folder that holds it";
+    QTest::newRow("tilde") << "~/Books/B" << "Books/B" << "";
+    QTest::newRow("relative") << "Books/B" << "" << notWhole;
+    QTest::newRow("another user's tilde") << "~bob/B" << "" << notWhole;
+    // Home and above: the uninstall could never take the e-book away from there.
+    QTest::newRow("tilde alone") << "~" << "" << home;
+    QTest::newRow("tilde and slash") << "~/" << "" << home;
+    QTest::newRow("home by its path") << "HOME" << "" << home;
+    QTest::newRow("home through dot dot") << "~/Books/.." << "" << home;
+    QTest::newRow("the folder above home") << "HOME/.." << "" << home;
+    QTest::newRow("root") << "/" << "" << home;
   }
   void typedPathIsWholeOrRefused() {
     QFETCH(QString, typed);
     QFETCH(QString, installedBelowHome);
+    QFETCH(QString, why);
     QTemporaryDir dir;
+    typed.replace("HOME", dir.path() + "/home");
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", dir.path().toUtf8() + "/home");
     fs::create_directories(dir.path().toStdString() + "/home");
@@ -206,7 +217,8 @@ class TstStubDialogs : public QObject {
     const std::string home = dir.path().toStdString() + "/home";
     if (installedBelowHome.isEmpty()) {
       QCOMPARE(setup.messages.size(), size_t(1));
-      QVERIFY2(setup.messages[0].find("is not a full path") != std::string::npos, setup.messages[0].c_str());
+      QVERIFY2(setup.messages[0].find(why.toStdString()) != std::string::npos, setup.messages[0].c_str());
+      QVERIFY(fs::is_empty(home));
       QCOMPARE(setup.SetupState(), TSetupDialog::Idle);
       QVERIFY(setup.isVisible());
       QVERIFY(fs::is_empty(dir.path().toStdString() + "/here"));  // nothing made below the current folder

@@ -2,6 +2,7 @@
 // and the command, driven without widgets; and the round trip from the packer through the stub core.
 #include <QtTest>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -331,10 +332,8 @@ class TstUnspool : public QObject {
     QVERIFY2(Has(f->Reports()[0], "damaged in the archive (the data are not the size the archive declares): "
                                   "\"Book.kdx\"."),
              f->Reports()[0].c_str());
-    // Refused whole: nothing of it stays in the install folder, and the marker does not list it.
-    QVERIFY(!fs::exists(fs::symlink_status(f->Dest() + "/Book.kdx")));
-    QCOMPARE(ReadFile(f->Dest() + "/" + kInstallMarker),
-             std::string(kInstallMarkerHeading) + "\n!!licenseE.txt\nLectel.exe\n");
+    // Refused whole: nothing of it stays; a first install from a damaged download takes the rest away too.
+    QVERIFY(!fs::exists(fs::symlink_status(f->Dest())));
   }
 
   void walkIgnoresExtraLength() {
@@ -681,19 +680,136 @@ class TstUnspool : public QObject {
       waitpid(running, nullptr, 0);
     }
     QCOMPARE(ReadFile(program), before);  // no half program, the old one as it was
-    QCOMPARE(ReadFile(d + "/Book.kdx"), std::string("book"));
+    // A running program is told before anything is written: the e-book is not written under its window.
+    QCOMPARE(fs::exists(d + "/Book.kdx"), cause != "running");
     for (const auto& e : fs::directory_iterator(d))
       QVERIFY2(e.path().filename().string().rfind(kPartFilePrefix, 0) != 0, e.path().c_str());
     QVERIFY(f->launcher.calls.empty());
+    if (cause == "running") {
+      QVERIFY(f->Reports().empty());
+      QCOMPARE(f->questions.messages.size(), size_t(1));
+      QCOMPARE(f->questions.messages[0].first, std::string("Couldn't open..."));
+      QVERIFY2(Has(f->questions.messages[0].second, words.toStdString()), f->questions.messages[0].second.c_str());
+      return;
+    }
+    QCOMPARE(ReadFile(d + "/Book.kdx"), std::string("book"));
     QCOMPARE(f->Reports().size(), size_t(1));
     const std::string report = f->Reports()[0];
     QVERIFY2(Has(report, "could not be written: \"Lectel.exe\". " + words.toStdString()), report.c_str());
-    if (cause == "running") {
-      // The box at the file says so too.
-      QVERIFY(std::any_of(f->questions.messages.begin(), f->questions.messages.end(), [&](const auto& m) {
-        return m.first == "Couldn't open..." && Has(m.second, words.toStdString());
-      }));
+  }
+
+  // Installs that end anywhere leave a working e-book or none: a damaged entry never takes the place of
+  // a file (a good earlier copy stays, the report says to download again), the program is executable
+  // as soon as it has its name (a setup killed at its next question leaves a program that runs), and a
+  // first install whose pass failed takes away what it wrote.
+  void installsThatEndAnywhere_data() {
+    QTest::addColumn<QString>("row");
+    QTest::newRow("damaged program over a good install") << "damaged over good";
+    QTest::newRow("damaged e-book in a first install") << "damaged first";
+    QTest::newRow("program executable before the next entry") << "mode";
+  }
+  void installsThatEndAnywhere() {
+    QFETCH(QString, row);
+    const std::string program(5000, 'p');
+    auto good = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", program, true}, {"Book.kdx", "book", true}});
+    const std::string d = good->Dest();
+    if (row != "damaged first") {
+      good->Install();
+      QVERIFY(good->core->LastPassSucceeded());
     }
+    fixture::Entry newProgram{"Lectel.exe", std::string(5000, 'q'), true}, book{"Book.kdx", "book 2", true};
+    if (row == "damaged over good") newProgram.wrongCrc = true;
+    if (row == "damaged first") book.wrongCrc = true;
+    auto again = Fixture::Of({{"!!licenseE.txt", kLicence}, newProgram, book});
+    again->core->overwriteMode = TUnspool::OverwriteAll;
+    // When the entry after the program is written, the program is already whole and executable.
+    struct stat atNext {};
+    again->questions.onStatus = [&](const std::string& status) {
+      if (status == "Extracting: " + d + "/Book.kdx") ::stat((d + "/Lectel.exe").c_str(), &atNext);
+    };
+    again->core->ExtractArchive(TUnspool::Pass::List);
+    again->core->Install(d);
+    if (row == "damaged first") {
+      QVERIFY(!again->core->LastPassSucceeded());
+      QVERIFY(!fs::exists(d));  // made by the setup, and nothing of it is left
+      const auto reports = again->Reports();
+      QCOMPARE(reports.size(), size_t(1));
+      QVERIFY2(Has(reports[0], "taken away again") && Has(reports[0], "download the e-book again"), reports[0].c_str());
+      return;
+    }
+    struct stat st {};
+    QCOMPARE(::stat((d + "/Lectel.exe").c_str(), &st), 0);
+    QVERIFY(st.st_mode & S_IXUSR);
+    if (row == "damaged over good") {
+      QCOMPARE(ReadFile(d + "/Lectel.exe"), program);  // the working program stays
+      QCOMPARE(ReadFile(d + "/Book.kdx"), std::string("book 2"));
+      const auto reports = again->Reports();
+      QCOMPARE(reports.size(), size_t(1));
+      QVERIFY2(Has(reports[0], "CRC error") && Has(reports[0], "download the e-book again"), reports[0].c_str());
+      for (const auto& e : fs::recursive_directory_iterator(d))
+        QVERIFY2(e.path().filename().string().rfind(kPartFilePrefix, 0) != 0, e.path().c_str());
+    } else {
+      QVERIFY(again->core->LastPassSucceeded());
+      QVERIFY(atNext.st_mode & S_IXUSR);
+      QCOMPARE(ReadFile(d + "/Lectel.exe"), std::string(5000, 'q'));
+    }
+  }
+
+  // The part files an earlier run left are removed through no symbolic link: a marker line below a
+  // link to another folder removes nothing there.
+  void partFileCleanUpFollowsNoLink() {
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog"}, {"Book.kdx", "book"}});
+    const std::string d = f->Dest(), elsewhere = f->Root() + "/elsewhere";
+    const std::string part = std::string(kPartFilePrefix) + "9";
+    fs::create_directories(d);
+    fs::create_directories(elsewhere);
+    WriteFile(elsewhere + "/" + part, "the reader's");
+    fs::create_directory_symlink(elsewhere, d + "/sub");
+    WriteFile(d + "/" + part, "left by a run");
+    WriteFile(d + "/" + kInstallMarker, std::string(kInstallMarkerHeading) + "\nsub/" + part + "\n" + part + "\n");
+    f->core->overwriteMode = TUnspool::OverwriteAll;
+    f->Install();
+    QCOMPARE(ReadFile(elsewhere + "/" + part), std::string("the reader's"));
+    QVERIFY(!fs::exists(d + "/" + part));  // its own part file went
+    QVERIFY(f->core->LastPassSucceeded());
+  }
+
+  // The e-book's program running from the folder (its reading window open) is told before any question,
+  // and nothing is written under the open window.
+  void runningProgramIsToldBeforeAsking() {
+    if (!fs::exists("/bin/sleep")) QSKIP("no /bin/sleep to run");
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog"}, {"Book.kdx", "book 2"}});
+    const std::string d = f->Dest();
+    fs::create_directories(d);
+    fs::copy_file("/bin/sleep", d + "/Lectel.exe");
+    WriteFile(d + "/Book.kdx", "book 1");
+    WriteFile(d + "/" + kInstallMarker, std::string(kInstallMarkerHeading) + "\nLectel.exe\nBook.kdx\n");
+    const std::string markerBefore = ReadFile(d + "/" + kInstallMarker);
+    const pid_t running = ::fork();
+    if (running == 0) {
+      ::execl((d + "/Lectel.exe").c_str(), "Lectel.exe", "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    QVERIFY(running > 0);
+    // The program runs once its file cannot be opened for writing.
+    for (int i = 0; i < 200 && ::access((d + "/Lectel.exe").c_str(), X_OK) == 0; ++i) {
+      const int probe = ::open((d + "/Lectel.exe").c_str(), O_WRONLY);
+      if (probe < 0) break;
+      ::close(probe);
+      QTest::qWait(10);
+    }
+    f->questions.overwriteAnswers = {{true, false}, {true, false}, {true, false}};
+    f->Install();
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    QCOMPARE(f->questions.overwriteQuestions, std::vector<std::string>());
+    QCOMPARE(f->questions.messages.size(), size_t(1));
+    QVERIFY2(Has(f->questions.messages[0].second, "running from this folder") &&
+                 Has(f->questions.messages[0].second, "Nothing was installed"),
+             f->questions.messages[0].second.c_str());
+    QCOMPARE(ReadFile(d + "/Book.kdx"), std::string("book 1"));
+    QCOMPARE(ReadFile(d + "/" + kInstallMarker), markerBefore);
+    QVERIFY(f->launcher.calls.empty());
   }
 
   void markerInAnyCaseIsReserved() {

@@ -148,6 +148,53 @@ class TstPurgel : public QObject {
     QVERIFY(!fs::exists(g));
   }
 
+  // Every route that deletes an install folder follows its marker: the uninstaller program (which
+  // the authoring program's deinstall starts too) and the reading program's delete answered Yes or No.
+  // A folder that held the reader's files before loses only what was installed; the folders the
+  // installation made above its own go when they are empty, never home.
+  void everyRouteFollowsTheMarker_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("folderGoes");
+    QTest::newRow("uninstaller, shared folder") << "purgel" << true << false;
+    QTest::newRow("reading program Yes, shared folder") << "yes" << true << false;
+    QTest::newRow("reading program No, shared folder") << "no" << true << false;
+    QTest::newRow("uninstaller, own folder") << "purgel" << false << true;
+    QTest::newRow("reading program Yes, own folder") << "yes" << false << true;
+    QTest::newRow("reading program No, own folder") << "no" << false << false;
+  }
+  void everyRouteFollowsTheMarker() {
+    QFETCH(QString, route);
+    QFETCH(bool, shared);
+    QFETCH(bool, folderGoes);
+    static int row = 0;
+    const fs::path made = home_ + "/routes" + std::to_string(++row);
+    const fs::path f = made / "Books/guide";
+    fs::create_directories(f / "pics");
+    fs::create_directories(f / "mine");
+    Touch(f / "notes.txt", "my notes\r\n\x01");
+    Touch(f / "mine/clip.txt", "clip");
+    Touch(f / ".vellum-install", std::string(shared ? kInstallMarkerSharedHeading : "# vellum install: files written here") +
+                                     "\n../\n../../\nLectel.exe\nindex.kdx\npics/one.gif\n");
+    for (const char* installed : {"Lectel.exe", "index.kdx", "pics/one.gif"}) Touch(f / installed);
+    if (route == "purgel") QCOMPARE(PurgelMain({f.string()}, std::chrono::milliseconds(0), home_), 0);
+    else PurgeInstallation(f.string(), home_, route == "no");
+    if (folderGoes) {
+      QVERIFY(!fs::exists(fs::symlink_status(f)));
+      QVERIFY(!fs::exists(made / "Books"));  // made by the installation, and empty now
+      QVERIFY(!fs::exists(made));
+      QVERIFY(fs::is_directory(home_));
+      return;
+    }
+    QVERIFY(fs::is_directory(f));
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(f)) left.push_back(e.path().lexically_relative(f).string());
+    std::sort(left.begin(), left.end());
+    QCOMPARE(left, (std::vector<std::string>{"mine", "mine/clip.txt", "notes.txt"}));
+    std::ifstream in(f / "notes.txt", std::ios::binary);
+    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), std::string("my notes\r\n\x01"));
+  }
+
   void refusedFolderIsUntouched() {
     const fs::path plain = home_ + "/apps/plain";
     Touch(plain / "mine.txt");

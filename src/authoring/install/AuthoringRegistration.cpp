@@ -29,6 +29,15 @@ bool HoldsMarker(const fs::path& folder) {
 
 }  // namespace
 
+std::string DeinstallQuestion(const std::string& programPath, const std::string& installFolder) {
+  const std::string ask = "Are you sure you want to deinstall?";
+  if (!installFolder.empty()) return ask + " This will delete all Vellumark directory. (" + installFolder + ")";
+  // Nothing marks the folder as an installation (the program was put there by other means): only the
+  // menu items and the setup values go.
+  return ask + " The menu items of Vellumark are removed; its folder " + fs::path(programPath).parent_path().string() +
+         " stays with all its files, as no installation marked it: delete it yourself when you no longer need it.";
+}
+
 std::string InstallFolderOf(const std::string& programPath) {
   const fs::path folder = fs::path(programPath).parent_path();
   if (HoldsMarker(folder)) return folder.string();
@@ -64,9 +73,7 @@ bool DoInit(const std::string& programPath) {
 bool DoDeinst(const std::string& programPath, ExitAction& exitAction) {
   try {
     const std::string installFolder = InstallFolderOf(programPath);
-    const PromptAnswer a = Prompts().Message({PromptKind::Question, "Vellumark",
-                                              "Are you sure you want to deinstall? This will delete all Vellumark directory. (" +
-                                                  installFolder + ")",
+    const PromptAnswer a = Prompts().Message({PromptKind::Question, "Vellumark", DeinstallQuestion(programPath, installFolder),
                                               PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return true;
     const std::string file = fs::path(programPath).filename().string();

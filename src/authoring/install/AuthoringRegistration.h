@@ -23,6 +23,10 @@ std::string InstallFolderOf(const std::string& programPath);
 // and never stop the start-up.
 bool DoInit(const std::string& programPath);
 
+// The question of "/DEINST": the folder that will be deleted, or, when none is marked, that the
+// program folder stays.
+std::string DeinstallQuestion(const std::string& programPath, const std::string& installFolder);
+
 // "/DEINST": after the question, removes the menu items and the setup values (the file type stays),
 // copies the uninstaller into the private temporary folder and arms the exit action that starts it on
 // the installation folder. No removes nothing and arms nothing.

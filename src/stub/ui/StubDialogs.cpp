@@ -17,10 +17,28 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace vellum::stub {
 
 namespace {
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The folder, as the file system resolves it (the part that does not exist yet as typed).
+QString Resolved(const QString& path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::weakly_canonical(path.toStdString(), ec);
+  // ".." after a folder that does not exist yet is left in by the file system's answer.
+  return QDir::cleanPath(ec ? path : QString::fromStdString(p.string()));
+}
+
+// Home and the folders above it hold the reader's whole life: an install folder there could never be
+// taken away again (the uninstall refuses them), so the setup refuses them first.
+bool HoldsHome(const QString& folder) {
+  const QString home = Resolved(QDir::homePath());
+  const QString f = Resolved(folder);
+  return f == home || f == "/" || home.startsWith(f.endsWith('/') ? f : f + "/");
+}
 }  // namespace
 
 void CentreOnScreen(QWidget* w) {
@@ -147,6 +165,15 @@ void TSetupDialog::InstallClicked() {
     Message("E-book Setup", "\"" + typed.toStdString() +
                                 "\" is not a full path. Please type the whole path of the install folder, beginning "
                                 "with \"/\" (or with \"~/\" for a folder in your home folder).");
+    path_->setFocus();
+    path_->selectAll();
+    return;
+  }
+  if (HoldsHome(typed.isEmpty() ? QDir::currentPath() : typed)) {
+    Message("E-book Setup", "\"" + (typed.isEmpty() ? QDir::currentPath() : typed).toStdString() +
+                                "\" is your home folder, or a folder that holds it: an e-book cannot be installed "
+                                "there. Please type a folder of its own, such as \"~/Books/" +
+                                (core_->EbookTitle().empty() ? std::string("e-book") : core_->EbookTitle()) + "\".");
     path_->setFocus();
     path_->selectAll();
     return;
