@@ -66,9 +66,10 @@ StartPlaces FindStartPlaces() {
   StartPlaces p;
   p.home = qEnvironmentVariable("HOME");
   // The checkout holds the build tree that holds this program.
-  for (QDir at = QFileInfo(QFileInfo("/proc/self/exe").canonicalFilePath()).absoluteDir(); !at.isRoot(); at.setPath(at.absolutePath() + "/.."))
-    if (at.exists(".git")) {
-      p.checkout = QDir::cleanPath(at.absolutePath());
+  for (QString at = QFileInfo(QFileInfo("/proc/self/exe").canonicalFilePath()).absolutePath(); at.size() > 1;
+       at = QFileInfo(at).absolutePath())
+    if (QFileInfo::exists(at + "/.git")) {
+      p.checkout = at;
       break;
     }
   return p;
