@@ -423,7 +423,9 @@ class TstProtectedContent : public QObject {
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
-  void readingProgramCancelStoresEmpty() {
+  // A cancelled question is not asked again while the command that asked it runs, and is no answer
+  // kept for the run: once the program's loop has gone on, the password is asked for again.
+  void readingProgramCancelIsNoAnswer() {
     ProfileScope reading(ProgramProfile::Reading);
     QTemporaryDir dir;
     const std::string list = (dir.path() + "/book.vzp").toStdString();
@@ -432,6 +434,12 @@ class TstProtectedContent : public QObject {
     QCOMPARE(ReadPagePassword(7, list), std::string());
     QCOMPARE(ReadPagePassword(7, list), std::string());
     QCOMPARE(prompts.Records().size(), size_t(1));
+    QCoreApplication::processEvents();
+    prompts.QueueInput(true, "Secret");
+    QCOMPARE(ReadPagePassword(7, list), std::string("Secret"));
+    QCOMPARE(ReadPagePassword(7, list), std::string("Secret"));  // a given answer is kept for the run
+    QCOMPARE(prompts.Records().size(), size_t(2));
+    QVERIFY(!std::filesystem::exists(list));  // and written nowhere
   }
 };
 

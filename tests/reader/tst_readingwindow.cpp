@@ -812,34 +812,68 @@ class TestReadingWindow : public QObject {
     form.close();
   }
 
-  // A password question cancelled while a search went through the e-book is no wrong answer: the page
-  // asks again when it is shown, and opens with the right password.
+  // A cancelled password question is no answer, whichever command asked it: the reader's next command
+  // that shows the page asks again, and the right password opens it. While the command that asked runs,
+  // the question is not repeated (a search or a print reads a page more than once).
+  void cancelledPasswordQuestionAsksAgain_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("search again in the e-book") << "ebook";
+    QTest::newRow("all pages that meet criteria") << "criteria";
+    QTest::newRow("print all") << "print";
+    QTest::newRow("the link") << "link";
+  }
   void cancelledPasswordQuestionAsksAgain() {
+    QFETCH(QString, route);
     const std::string secret = "Behind the lock";
-    const std::string book = LockedSampleBook("locked-search", secret);
+    const std::string book = LockedSampleBook("locked-cancel-" + route.toStdString(), secret);
     QVERIFY(!book.empty());
     ScriptedPrompts prompts;
+    printtest::AnsweringPrintDialogs printer;
+    printer.pdf = dir_.path() + "/cancel-" + route + ".pdf";
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     form.OpenEbook(book);
     TKDXframeSet* editor = form.Editor();
     const std::string ask = "Please insert password #1";
-    // Search > Search again in the ebook for a word no page holds: it passes the protected page.
-    form.ShowSearch(SearchTab::Word);
-    form.SearchForm()->Edit2()->setCurrentText("zyxnowhere");
+    std::vector<std::string> expected{ask};
     prompts.QueueInput(false, "");  // the question cancelled
-    MenuItem(form, "&Search", "Search again in the &ebook...")->trigger();
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{ask});
-    QCOMPARE(form.StatusText(), QString("Hypertext search complete"));
-    // The page shown: asked again, and the right password opens it.
+    if (route == "ebook" || route == "criteria") {
+      // A word no page holds: the search passes the protected page.
+      form.ShowSearch(SearchTab::Word);
+      form.SearchForm()->Edit2()->setCurrentText("zyxnowhere");
+      if (route == "ebook") {
+        MenuItem(form, "&Search", "Search again in the &ebook...")->trigger();
+      } else {
+        QPushButton* all = nullptr;
+        for (QPushButton* b : form.SearchForm()->findChildren<QPushButton*>())
+          if (b->text() == "All pages that meet criteria") all = b;
+        QVERIFY(all);
+        QTest::mouseClick(all, Qt::LeftButton);
+      }
+      form.SearchForm()->close();
+    } else if (route == "print") {
+      MenuItem(form, "&File", "Print all")->trigger();
+      // The warning names the page that was left out.
+      expected.push_back("The page \"" + form.Document().GetObject(testoHtml, 1)->GetName() +
+                         "\" (number 1) was not printed: its password was not given or did not open it.");
+    } else {
+      editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+      QTRY_COMPARE(editor->MainPageNumber(), 1);
+      QVERIFY(editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString().find(secret) == std::string::npos);
+      form.CoverButtonClick();
+    }
+    QCOMPARE(prompts.Texts(), expected);  // asked once during the command
+    // The reader's next command comes through the program's loop.
+    QCoreApplication::processEvents();
     prompts.QueueInput(true, "Open sesame");
     prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
     editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
     QTRY_COMPARE(editor->MainPageNumber(), 1);
     const std::string shown = editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString();
     QVERIFY(shown.find(secret) != std::string::npos);
-    QCOMPARE(prompts.Texts(), (std::vector<std::string>{ask, ask, kKeepPasswordQuestion}));
+    expected.insert(expected.end(), {ask, kKeepPasswordQuestion});
+    QCOMPARE(prompts.Texts(), expected);
     form.close();
   }
 

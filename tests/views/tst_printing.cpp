@@ -538,7 +538,8 @@ class TstPrinting : public QObject {
     TKDXpageP job;
     const PrintOutcome out = job.Riempi(page, &p.setup);
     QVERIFY(!out.printed);
-    QCOMPARE(out.message, std::string("not printed: password"));
+    QCOMPARE(out.message, "The page \"" + page->GetName() + "\" (number " + std::to_string(page->Index()) +
+                              ") was not printed: its password was not given or did not open it.");
     QVERIFY(!QFile::exists(p.pdf));
   }
 

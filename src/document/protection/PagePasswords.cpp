@@ -1,6 +1,9 @@
 // Page password lists: section "globalpasswords", key "pass" + number, written owner-only.
 #include "document/protection/PagePasswords.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <filesystem>
 #include <map>
 
@@ -30,12 +33,35 @@ struct SessionAnswer {
   bool decided = false;  // the reader was asked whether to keep it
   bool opened = false;   // it opened a page
   bool shownBefore = false;  // it failed on a page shown before the current one
-  bool cancelled = false;    // the reader cancelled the question
 };
 unsigned gAnswerSerial = 0;
 std::map<std::string, std::map<int, SessionAnswer>>& Session() {
   static std::map<std::string, std::map<int, SessionAnswer>> answers;
   return answers;
+}
+
+// A cancelled question is no answer and is never kept among them: it holds only while the command
+// that asked it runs (a search through the e-book, a print, showing a page reads a page more than
+// once), so that it is not asked again at once. When the program's loop takes the next event (the
+// reader's next command), it is forgotten and the page asks again.
+std::map<std::string, std::set<int>>& Declined() {
+  static std::map<std::string, std::set<int>> declined;
+  return declined;
+}
+bool gForgetDeclinedQueued = false;
+void Decline(const std::string& listFile, int number) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;  // no loop to end the command by: the next read asks again
+  Declined()[listFile].insert(number);
+  if (gForgetDeclinedQueued) return;
+  gForgetDeclinedQueued = true;
+  QMetaObject::invokeMethod(
+      app,
+      [] {
+        gForgetDeclinedQueued = false;
+        Declined().clear();
+      },
+      Qt::QueuedConnection);
 }
 }  // namespace
 
@@ -50,14 +76,19 @@ std::string ReadPagePassword(int n, const std::string& listFile) {
   TIniFile list(listFile, kListFileMode);
   const std::string key = "pass" + std::to_string(number);
   if ((CurrentProgramProfile() == ProgramProfile::Reading) && !list.ValueExists(kSection, key)) {
+    if (const auto declined = Declined().find(listFile); declined != Declined().end() && declined->second.count(number))
+      return {};
     auto& answers = Session()[listFile];
     if (const auto known = answers.find(number); known != answers.end()) return known->second.password;
     std::string answer;
     const bool given = Prompts().InputBox("Vellumview", "Please insert password #" + std::to_string(number), answer, true);
-    if (!given) answer.clear();
     ++gAnswerSerial;
+    if (!given) {
+      SecureZero(answer.data(), answer.size());
+      Decline(listFile, number);
+      return {};
+    }
     answers[number] = SessionAnswer{answer};
-    answers[number].cancelled = !given;
     return answer;
   }
   return list.ReadString(kSection, key, "");
@@ -82,6 +113,7 @@ void PagePasswordTried(int n, const std::string& listFile, bool opened) {
 }
 
 void ForgetSessionPagePasswords(const std::string& listFile) {
+  Declined().erase(listFile);
   const auto lists = Session().find(listFile);
   if (lists == Session().end()) return;
   for (auto& [number, answer] : lists->second) SecureZero(answer.password.data(), answer.password.size());
@@ -104,14 +136,7 @@ void ForgetWrongPagePasswords(const std::string& listFile) {
   }
 }
 
-void ForgetCancelledPagePasswords(const std::string& listFile) {
-  const auto lists = Session().find(listFile);
-  if (lists == Session().end()) return;
-  for (auto at = lists->second.begin(); at != lists->second.end();) {
-    if (at->second.cancelled) at = lists->second.erase(at);
-    else ++at;
-  }
-}
+void ForgetCancelledPagePasswords(const std::string& listFile) { Declined().erase(listFile); }
 
 bool OfferPagePasswordRetry(int n, const std::string& listFile) {
   const int number = PasswordNumber(n);

@@ -14,7 +14,9 @@ std::string PasswordListFile(const std::string& passwordListName, const std::str
 
 // The text of password N (N and N - 128 name the same password); empty unless 0 < N < 255 and the
 // list holds a value. The reading program asks for a password its list lacks (masked input box) and
-// keeps the answer, an empty one too, for the rest of the run only, so it asks once.
+// keeps the answer, an empty one too, for the rest of the run only, so it asks once. A cancelled
+// question is no answer and is never kept: it is not asked again while the command that asked it runs,
+// and the reader's next command that needs the password asks again.
 std::string ReadPagePassword(int n, const std::string& listFile);
 
 // The reading program tells how an answer of this run did: a wrong one is forgotten (the page asks
@@ -27,8 +29,8 @@ void ForgetSessionPagePasswords(const std::string& listFile);
 // nothing (wrong or empty) on a page shown before, so that the page they failed asks again when the
 // reader comes back to it, while the page shown now is not asked again each time it is read.
 void ForgetWrongPagePasswords(const std::string& listFile);
-// The reading program, when a search through the e-book ends: forgets the questions the reader
-// cancelled meanwhile. A cancelled question is no wrong answer: the page asks again when it is shown.
+// Forgets at once the questions the reader cancelled for that list (they are forgotten anyway when the
+// command that asked them has ended).
 void ForgetCancelledPagePasswords(const std::string& listFile);
 // The reading program, right after an answer of this run failed: tells the reader and offers a new
 // try. True when the reader wants one; the failed answer is then forgotten, so the next read asks.

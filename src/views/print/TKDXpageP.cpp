@@ -133,8 +133,10 @@ std::unique_ptr<PrintSource> TKDXpageP::SourceOfPage(TKDXoggetto& page, std::str
     return nullptr;
   }
   // A protected page whose text cannot be decoded is reported, not printed as if it were empty.
+  const std::string noPassword = "The page \"" + page.GetName() + "\" (number " + std::to_string(page.Index()) +
+                                 ") was not printed: its password was not given or did not open it.";
   if (!DecodifIfNeeded(page)) {
-    why = "not printed: password";
+    why = noPassword;
     return nullptr;
   }
   // Printing works on a copy, registered page or not: the inline objects the text names become the
@@ -142,7 +144,7 @@ std::unique_ptr<PrintSource> TKDXpageP::SourceOfPage(TKDXoggetto& page, std::str
   std::unique_ptr<TKDXtesto> copy = MakeEditCopy(page, 0, nullptr, nullptr);
   TKDXtesto* text = copy.get();
   if (text->Unreadable()) {
-    why = "not printed: password";
+    why = noPassword;
     return nullptr;
   }
   if (!text->HasFirstStream()) text->InitContent();

@@ -96,7 +96,7 @@ class TKDXpageP {
 
   // Prints a page of a document (a registered page through a working copy of it, with its shared texts;
   // an unregistered page as it is) with the printer and margins of the set-up. A protected page that
-  // cannot be decoded prints nothing and says "not printed: password".
+  // cannot be decoded prints nothing and says so, naming the page.
   PrintOutcome Riempi(TKDXoggetto* page, TPageSetupDialog* setup);
   // Prints what a source holds (the text of a box as it stands).
   PrintOutcome PrintFrom(PrintSource& source, TPageSetupDialog* setup);
