@@ -23,6 +23,7 @@
 #include "convert/ConversionProgress.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "document/TKDXset.h"
+#include "document/storage/TKDXrecord.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
 #include "support/ModalWhenShown.h"
@@ -252,6 +253,37 @@ class TstFileCommands : public QObject {
     QCOMPARE(f.state.documentFileName, std::string("Untitled"));
     QCOMPARE(f.window.replaced, 0);
     QVERIFY(f.state.ready);
+  }
+
+  // File > New ebook after a large e-book: the memory its contents were read into goes back to the
+  // system (a few blocks stay for the next load), where opening another e-book instead keeps it for
+  // that load.
+  void newEbookGivesBackTheClosedEbooksMemory() {
+    Fixture f;
+    constexpr int kPages = 40;  // each text (1 MiB) fills a block of its own
+    const std::string path = f.root + "/large.kdx";
+    {
+      std::string text = "<Z S0 >" + std::string((size_t(1) << 20) - 8, 'w') + '\0';
+      TKDXset large;
+      large.NewDocument();
+      for (int i = 0; i < kPages; ++i) {
+        text[7] = char('A' + i % 26);
+        kdxtest::AddObject(large, testoHtml)->SetFirstStreamText(text);
+      }
+      QVERIFY(large.SaveToFile(path));
+    }
+    const int64_t before = TRecordBlock::MappedBytes();
+    const int64_t block = int64_t(TRecordBlock::kBytes);
+    QVERIFY(LoadDocument(f.c, path, false));
+    QVERIFY(TRecordBlock::MappedBytes() >= before + kPages * block);
+    // Another e-book opened in its place: the blocks wait for the next load.
+    QVERIFY(LoadDocument(f.c, f.MakeDocument("small.kdx"), false));
+    QVERIFY(TRecordBlock::MappedBytes() >= before + kPages * block);
+    QVERIFY(LoadDocument(f.c, path, false));
+    RunCommand([&] { FileNew(f.c); });
+    QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+    QVERIFY2(TRecordBlock::MappedBytes() <= before + 16 * block + block,
+             qPrintable(QString::number((TRecordBlock::MappedBytes() - before) / block)));
   }
 
   // A file that is no e-book (or a folder) leaves the open e-book as it was, modified or not; the name

@@ -28,6 +28,7 @@
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXset.h"
+#include "document/storage/TKDXrecord.h"
 #include "platform/UserPrompts.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -208,6 +209,8 @@ void NewEmptyDocument(CommandContext& c) {
   c.document.NewDocument();
   c.state.editMode = !c.state.helpViewerMode;
   c.window.DocumentReplaced();
+  // The e-book closed and no other opened: the memory that held it goes back to the system.
+  GiveBackClosedEbookMemory();
   // Showing the cover page makes the empty document its first page: that is no change of the user's.
   SetModified(c, false);
 }

@@ -1,6 +1,7 @@
 // TKDXrecord: the held bytes of a record in one block of the object pool, grown as later bytes are set.
 #include "document/storage/TKDXrecord.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -55,6 +56,17 @@ class KeptBlocks {
       return false;
     }
     return true;
+  }
+  // Takes out the blocks kept beyond reserve.
+  std::vector<void*> TakeBeyond(size_t reserve) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<void*> out;
+    while (blocks_.size() > reserve) {
+      out.push_back(blocks_.back());
+      blocks_.pop_back();
+    }
+    blocks_.shrink_to_fit();
+    return out;
   }
   // A whole block was made (or taken) for use; inUse: the whole blocks in use now.
   void NoteInUse(size_t inUse) {
@@ -126,6 +138,23 @@ void TRecordBlock::Drop(const uint8_t* p, long count) noexcept {
 }
 
 int64_t TRecordBlock::MappedBytes() { return gMappedBytes.load(std::memory_order_relaxed); }
+
+void TRecordBlock::GiveBackKept(size_t reserve) {
+  for (void* block : Kept().TakeBeyond(reserve)) {
+    auto* head = static_cast<BlockHead*>(block);
+    const size_t mapped = head->mapped;
+    gMappedBytes.fetch_sub(int64_t(mapped), std::memory_order_relaxed);
+    head->~BlockHead();
+    ::munmap(block, mapped);
+  }
+}
+
+void GiveBackClosedEbookMemory() {
+  TRecordBlock::GiveBackKept(KeptBlocks::kLeast);
+  // What the closed e-book's objects and texts took from the C library lies free in its heap: the pages
+  // of it go back to the system.
+  ::malloc_trim(0);
+}
 
 long TRecordBlock::Viewers(const uint8_t* p) { return HeadOf(p).viewers.load(std::memory_order_relaxed); }
 
