@@ -1,5 +1,6 @@
 // RTF against real peers: written RTF read by pandoc and LibreOffice (text in order, the picture rendered),
 // and RTF that LibreOffice wrote read into pages with their formats, table, picture and contents page.
+#include <QRegularExpression>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -419,6 +420,53 @@ class TstRtfPeers : public QObject {
     // Four cells of 200 x about 20 pixels at 96 per inch; the page's text stays a small part of it.
     QVERIFY2(yellow > 2000, QByteArray::number(yellow));
     QVERIFY2(black < yellow, QByteArray::number(black));
+  }
+
+  // A table in a cell of a table, two and three deep: LibreOffice draws each nested cell apart, in the
+  // outer cell that holds it, and the outer table goes on after it (its next row, the text after it).
+  void libreOfficeReadsNestedTables_data() {
+    QTest::addColumn<int>("depth");
+    QTest::newRow("two deep") << 2;
+    QTest::newRow("three deep") << 3;
+  }
+  void libreOfficeReadsNestedTables() {
+    QFETCH(int, depth);
+    TKDXset doc;
+    const BookStyles s = AddBookStyles(doc);
+    const std::string z = "<Z S" + std::to_string(s.body) + " >";
+    const auto marker = [](TKDXoggetto* t) { return "<$" + Hex8(t->Number()) + ">"; };
+    // The innermost: 2 x 2 of opening hours; each table around it: 2 x 2, the nested one in its second cell.
+    TKDXoggetto* hours = AddTable(doc, 2, 2, 90);
+    std::string markup = z + "Hours" + marker(hours) + z + "Mon-Fri<T>" + z + "9-17<T>" + z + "Sat<T>" + z + "10-14<T>" + z + "Closed Sundays";
+    for (int level = depth - 1; level >= 1; --level) {
+      TKDXoggetto* outer = AddTable(doc, 2, 2, 80);
+      outer->Record().SetI16(99, static_cast<int16_t>(level == 1 ? 500 : 400));  // room for the table inside
+      const std::string n = std::to_string(level);
+      markup = marker(outer) + z + "Office" + n + "<T>" + markup + "<T>" + z + "Dock" + n + "<T>" + z + "Quay" + n + "<T>";
+    }
+    TKDXtesto* page = AddPage(doc, "Nested", z + "Before the tables" + z + markup + z + "After the tables");
+    TKDXtortf conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportFileName = Path("nested.rtf");
+    conv.ExportPages({page->Index()});
+    const std::string rtf = testfiles::ReadFile(conv.ExportFileName);
+    QVERIFY2(rtf.find("\\itap" + std::to_string(depth)) != std::string::npos, rtf.c_str());
+    QVERIFY(Office(conv.ExportFileName, "pdf"));
+    QByteArray text;
+    QVERIFY(Run("pdftotext", {"-layout", QString::fromStdString(Path("nested.pdf")), "-"}, text));
+    const QString all = QString::fromUtf8(text);
+    // Each nested cell's words stand apart, the row's cells on one line.
+    const QString row1 = all.mid(all.lastIndexOf('\n', all.indexOf("Mon-Fri")) + 1);
+    QVERIFY2(QRegularExpression("^.*Mon-Fri +9-17\\s*\n").match(row1).hasMatch(), qPrintable(all));
+    QVERIFY2(QRegularExpression("Sat +10-14").match(all).hasMatch(), qPrintable(all));
+    for (const char* run : {"Mon-Fri9-17", "Sat10-14", "9-17Sat"}) QVERIFY2(!all.contains(run), qPrintable(all));
+    // The outer tables' cells: the nested one stands right of its row's first cell, then the next row.
+    for (int level = 1; level < depth; ++level) {
+      const QString n = QString::number(level);
+      QVERIFY2(all.indexOf("Office" + n) >= 0 && all.indexOf("Dock" + n) > all.indexOf("10-14"), qPrintable(all));
+      QVERIFY2(QRegularExpression("Dock" + n + " +Quay" + n).match(all).hasMatch(), qPrintable(all));
+    }
+    QVERIFY2(all.indexOf("Closed Sundays") > all.indexOf("10-14") && all.indexOf("After the tables") > all.indexOf("Quay1"), qPrintable(all));
   }
 
   void libreOfficeRtfImportsIntoPages() {

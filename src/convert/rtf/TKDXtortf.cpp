@@ -195,12 +195,17 @@ std::vector<int32_t> ColumnTwips(const TKDXrecord& r, int columns, int32_t avail
   return widths;
 }
 
+// The \itap of a table paragraph that depth tables hold; nothing for the outermost table's own.
+std::string NestingLevel(size_t depth) { return depth > 1 ? "\\itap" + std::to_string(depth) : std::string(); }
+
 }  // namespace
 
 struct RtfTableWalk {
   struct Open {
     TKDXoggetto* table;
     int32_t rows, columns, left;
+    int32_t avail;             // the width the table shares out, in twips
+    bool nestedInRow = false;  // the row being written holds a table in a cell
   };
   std::vector<Open> open;
   int32_t leftTwips = 0, rightTwips = 0;
@@ -430,7 +435,8 @@ std::string TKDXtortf::WriteHeader() {
 
 // ---- tables
 
-std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips) {
+std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips,
+                                          int32_t availTwips) {
   const TKDXrecord& r = table.Record();
   std::string b = "\\trowd\\trleft0\\trgaph" + std::to_string(Twips(r.U8(91)));
   const int32_t w = Twips(r.U8(92));
@@ -439,7 +445,7 @@ std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int
     d = w <= 75 ? "\\brdrs\\brdrw" + std::to_string(w) : "\\brdrth\\brdrw" + std::to_string(std::min(w / 2, 75));
     b += "\\trbrdrt" + d + "\\trbrdrl" + d + "\\trbrdrb" + d + "\\trbrdrr" + d + "\\trbrdrh" + d + "\\trbrdrv" + d + " ";
   }
-  int32_t avail = PaperWidth - MarginLeft - MarginRight - leftTwips - rightTwips;
+  int32_t avail = availTwips >= 0 ? availTwips : PaperWidth - MarginLeft - MarginRight - leftTwips - rightTwips;
   if (avail < 0) avail = 1000;
   const int columns = std::clamp<int>(r.U8(94), 0, kMaxTableColumns);
   const std::vector<int32_t> widths = ColumnTwips(r, columns, avail);
@@ -812,7 +818,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
         if (!firstParagraph) out += P.Numbering() != nbNone ? "\\par\\pard\\plain \r\n" : "\\par \r\n";
         firstParagraph = false;
         AppendRunFormat(out, nullptr);
-        out += tables.open.empty() ? "\\pard\\plain " : "\\pard\\intbl";
+        out += tables.open.empty() ? "\\pard\\plain " : "\\pard\\intbl" + NestingLevel(tables.open.size());
         const std::string_view tag = t.substr(i + 2, end - (i + 2));
         const auto again = std::find_if(madeParagraphs_.begin(), madeParagraphs_.end(),
                                         [&](const MadeParagraph& m) { return m.tag == tag; });
@@ -886,12 +892,25 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
             if (t.compare(i, 3, "<@>") == 0) i += 3;
             break;
           }
-          tables.open.push_back({o, rows, columns, rows * columns});
-          if (tables.open.size() == 1) {
+          if (tables.open.empty()) {
             tables.leftTwips = Twips(static_cast<float>(P.LeftMargin()));
             tables.rightTwips = Twips(static_cast<float>(P.RightMargin()));
+            tables.open.push_back({o, rows, columns, rows * columns, PaperWidth - MarginLeft - MarginRight - tables.leftTwips - tables.rightTwips});
             firstParagraph = true;
             out += TableRowDefinition(*o, 0, tables.leftTwips, tables.rightTwips);
+          } else {
+            // A table in a cell is a nested table: its paragraphs one level deeper, its width the cell's.
+            RtfTableWalk::Open& outer = tables.open.back();
+            const int32_t cell = outer.rows * outer.columns - outer.left;
+            const std::vector<int32_t> widths =
+                ColumnTwips(outer.table->Record(), std::clamp<int>(outer.columns, 0, kMaxTableColumns), std::max(outer.avail, 0));
+            const size_t column = static_cast<size_t>(cell % outer.columns);
+            const int32_t width = column < widths.size() ? widths[column] : outer.avail;
+            outer.nestedInRow = true;
+            tables.open.push_back({o, rows, columns, rows * columns, std::max(width - 2 * Twips(outer.table->Record().U8(91)), 0)});
+            if (!firstParagraph) out += "\\par ";
+            firstParagraph = true;
+            out += "\\pard\\intbl" + NestingLevel(tables.open.size()) + " ";
           }
         } else if (kind == immagine || kind == immagineNew) {
           out += WritePicture(*o);
@@ -921,17 +940,31 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
           i += 3;
           if (tables.open.empty()) break;
           RtfTableWalk::Open& top = tables.open.back();
-          const bool outer = tables.open.size() == 1;
-          if (outer) out += "\\cell ";
+          const size_t depth = tables.open.size();
           firstParagraph = true;
           listNumbers_.Reset();  // a list ends with its cell
           const int32_t b = top.rows * top.columns - top.left;
-          if (outer && b % top.columns == top.columns - 1) {
-            out += "\\row ";
-            const int32_t next = (b + 1) / top.columns;
-            if (next < top.rows) out += TableRowDefinition(*top.table, next, tables.leftTwips, tables.rightTwips);
+          const bool rowEnd = b % top.columns == top.columns - 1;
+          if (depth == 1) {
+            out += "\\cell ";
+            if (rowEnd) {
+              // A row that held a nested table states its own definition again: the nested rows' came after.
+              if (top.nestedInRow) out += TableRowDefinition(*top.table, b / top.columns, tables.leftTwips, tables.rightTwips);
+              top.nestedInRow = false;
+              out += "\\row ";
+              const int32_t next = (b + 1) / top.columns;
+              if (next < top.rows) out += TableRowDefinition(*top.table, next, tables.leftTwips, tables.rightTwips);
+            }
+          } else {
+            // A nested table's cells end with \nestcell and its rows with their definition and \nestrow.
+            out += "\\nestcell ";
+            if (rowEnd)
+              out += "{\\*\\nesttableprops " + TableRowDefinition(*top.table, b / top.columns, 0, 0, top.avail) +
+                     "\\nestrow}{\\nonesttables \\par}\r\n";
           }
           if (--top.left == 0) tables.open.pop_back();
+          // What follows a nested cell or table stands at the depth it is in.
+          if (depth > 1) out += "\\pard\\intbl" + NestingLevel(tables.open.size()) + " ";
         } else {
           i = end;
         }

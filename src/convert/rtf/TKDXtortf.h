@@ -90,7 +90,10 @@ class TKDXtortf : public TKDXconv {
   std::string ParagraphFormat(const TKDXParaStyle& format, bool withListText);
   // Counts a list paragraph (any other paragraph ends the lists) into the lists the file's table holds.
   ListNumbering::Item CountListItem(uint8_t numbering, int32_t leftMargin);
-  std::string TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips);
+  // A row's \trowd...\cellx definition. The table takes its share of availTwips, or, when that is
+  // below 0, of the page's width between the margins less leftTwips and rightTwips.
+  std::string TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips,
+                                 int32_t availTwips = -1);
   std::string WritePicture(TKDXoggetto& object);
 
   std::vector<std::string> FontNames;
