@@ -3,12 +3,22 @@
 // Ours: the dialog made, the site format chosen and exported into its folder. Anchor: the exporter the
 // dialog drives, on the same pages into a folder of its own. Both replace the site of their last round.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
+// Then the dialog's first opening on 10,000 and 100,000 pages, as File > Export Html... opens it when no
+// export was made before: the dialog made with no stored options, the web page named in another folder,
+// shown. Anchor: a bare dialog with a tree widget of the same rows (the title, the sizes of the page's
+// two target files read from the folder, the type, the file, the version; each row checked), shown.
 #include <QApplication>
+#include <QFileInfo>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "common/OptionStore.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "dialogs/exchange/TFexp.h"
 #include "document/TKDXset.h"
@@ -22,7 +32,7 @@ namespace {
 
 constexpr int kPages = 10000;
 
-void Build(TKDXset& doc) {
+void Build(TKDXset& doc, int pages = kPages) {
   doc.NewDocument();
   doc.SetExpPrefix("bench");
   TKDXoggetto* s = kdxtest::NewObject(doc, stileParagrafo);
@@ -31,9 +41,9 @@ void Build(TKDXset& doc) {
   stylerec::SetFontName(s->Record().Data(), "Arial");
   s->Register(-1);
   const std::string body = "<Z S" + std::to_string(doc.StyleIndexByName("Body")) + " >";
-  for (int i = 0; i < kPages; ++i) {
+  for (int i = 0; i < pages; ++i) {
     char next[16];
-    std::snprintf(next, sizeof next, "<$%08x>", static_cast<uint32_t>((i + 1) % kPages));
+    std::snprintf(next, sizeof next, "<$%08x>", static_cast<uint32_t>((i + 1) % pages));
     std::string text;
     for (int p = 0; p < 4; ++p) text += body + bench::ParagraphText(i * 4 + p);
     text += body + "see " + next + "the next page<%>.";
@@ -43,6 +53,76 @@ void Build(TKDXset& doc) {
     page->SetName("Page " + std::to_string(i));
     page->SetFirstStreamText(text);
   }
+}
+
+// The rows the bare dialog lists: what a user reads in the dialog's list of pages.
+QTreeWidget* BareList(TKDXset& doc, TKDXtoHtml& conv, const std::string& folder, QWidget* parent) {
+  auto* list = new QTreeWidget(parent);
+  list->setRootIsDecorated(false);
+  list->setHeaderLabels({"Title", "Size", "Type", "File", "Size", "File for frame", "Version"});
+  QList<QTreeWidgetItem*> items;
+  const QIcon icon = list->style()->standardIcon(QStyle::SP_FileIcon);
+  auto size = [](const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    return info.isFile() ? QString::number(info.size()) : QString();
+  };
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i) {
+    TKDXoggetto* page = doc.GetObject(testoHtml, i);
+    if (!page || page->IsDeleted()) continue;
+    const std::string file = conv.TargetFileName(*page, 0), frame = conv.TargetFileName(*page, 1);
+    const QString frameSize = size(folder + "/" + frame);
+    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(page->GetName()), size(folder + "/" + file), "Page",
+                                                 QString::fromStdString(file), frameSize,
+                                                 frameSize.isEmpty() ? QString() : QString::fromStdString(frame),
+                                                 QString::number(page->GetVersion())});
+    item->setIcon(0, icon);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(0, Qt::Checked);
+    items.push_back(item);
+  }
+  list->addTopLevelItems(items);
+  return list;
+}
+
+// The first opening of the dialog on the document's pages against the bare dialog; false on a failure.
+bool FirstOpening(TKDXset& doc, int pages, const std::string& folder) {
+  const std::string out = folder + "/opened";
+  std::filesystem::create_directories(out);
+  TKDXtoHtml conv;
+  conv.LinkedKDXset = &doc;
+  conv.ExportPath = out;
+  size_t listed = 0, bare = 0;
+  const bench::Turns t = bench::TakeTurns(
+      3,
+      [&] {
+        // No export was made before: no format keeps options.
+        for (uint8_t id : ListedExportFormats(true)) DeleteSection("exp\\" + std::to_string(id));
+        TFexp d(doc, ExportDialogValues{folder + "/bench.kdx"}, nullptr);
+        d.SetExportFileName(out + "/bench.htm");
+        d.show();
+        QCoreApplication::processEvents();
+        listed = d.CheckedPages().size();
+        d.hide();
+      },
+      [&] {
+        QDialog d;
+        auto* layout = new QVBoxLayout(&d);
+        QTreeWidget* list = BareList(doc, conv, out, &d);
+        layout->addWidget(list);
+        d.resize(640, 460);
+        d.show();
+        QCoreApplication::processEvents();
+        bare = size_t(list->topLevelItemCount());
+        d.hide();
+      });
+  std::printf("%d pages, the export dialog's first opening: %.3f s, a bare dialog listing the same rows %.3f s "
+              "(medians of 3 rounds; %zu and %zu pages checked)\n",
+              pages, bench::Median(t.ours), bench::Median(t.anchor), listed, bare);
+  bench::PrintRatio("first opening / bare list (" + std::to_string(pages) + " pages)", bench::RatioOf(t), 1.5);
+  if (pages == kPages)
+    std::printf("  ratio first opening / 1 s (%d pages): %.2f, goal <= 1: %s\n", pages, bench::Median(t.ours),
+                bench::Median(t.ours) <= 1.0 ? "met" : "MISSED");
+  return listed == size_t(pages) && bare == size_t(pages);
 }
 
 }  // namespace
@@ -71,9 +151,15 @@ int main(int argc, char** argv) {
         ok = d.DoExport().ok && ok;
       },
       [&] { conv.ExportPages(pages); });
-  RemoveFolderTree(folder);
   std::printf("%d pages: HTML exporter alone %.3f s, through the export dialog %.3f s%s (medians of 5 rounds)\n", kPages,
               bench::Median(t.anchor), bench::Median(t.ours), ok ? "" : " (FAILED)");
   bench::PrintRatio("dialog / exporter", bench::RatioOf(t), 1.2);
+  ok = FirstOpening(doc, kPages, folder) && ok;
+  {
+    TKDXset large;
+    Build(large, 100000);
+    ok = FirstOpening(large, 100000, folder) && ok;
+  }
+  RemoveFolderTree(folder);
   return ok ? 0 : 1;
 }

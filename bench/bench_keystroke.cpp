@@ -9,6 +9,8 @@
 // and released where the window's focus is, and everything the window does for it before it waits again
 // (the box's repaint, the command state it refreshes once the step is recorded); beside it the same
 // QTextDocument keystroke, and the window's refresh of its command state alone.
+// Last, a key in the middle of one paragraph of 1 MB and of 20 MB (its layout and the repaint it asks
+// for, as in the first part) against one 60 Hz frame: the user sees each key in the next frame.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
@@ -45,6 +47,60 @@ struct Stats {
 Stats Summarise(std::vector<double> us) {
   std::sort(us.begin(), us.end());
   return {us[us.size() / 2], us.back()};
+}
+
+// Keys typed and deleted in the middle of a page of one paragraph of about `bytes` characters, the
+// typing in view; each key timed with the repaint it asks for.
+void KeysInALongParagraph(size_t bytes, int width) {
+  std::string text;
+  text.reserve(bytes + 512);
+  for (int i = 0; text.size() < bytes; ++i) text += bench::ParagraphText(i) + ' ';
+  TKDXset doc;
+  auto* page = static_cast<TKDXtesto*>(kdxtest::AddObject(doc, testoHtml));
+  page->SetFirstStreamText("<Z S0 >" + text + '\0');
+  TKDXpage view(&doc, nullptr);
+  view.resize(width + 40, 700);
+  view.show();
+  const auto loaded = bench::Clock::now();
+  view.LoadPage(page);
+  QCoreApplication::processEvents();
+  const double load = bench::SecondsSince(loaded);
+  TKDXbox& box = *view.Box();
+  const auto middle = static_cast<int32_t>(box.Paragraph(0)->Text().size() / 2);
+  box.SetCaret(box.MeasurePos(ParaChar{0, middle}));
+  const TKDXtextPos caret = box.CaretPos();
+  view.ScrollBoxRectIntoView(QRect(caret.x, caret.y - 200, 2, 400));
+  QCoreApplication::processEvents();
+  box.TakeRequestedRepaint();
+  const std::string typed = "the quick brown fox jumps over the lazy dog ";
+  std::vector<double> us;
+  for (int k = 0; k < 300; ++k) {
+    const auto t0 = bench::Clock::now();
+    if (k % 3 == 2) {
+      // A third of the keys are Delete.
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+      QApplication::sendEvent(&box, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+      QApplication::sendEvent(&box, &release);
+    } else {
+      box.GetTextAttributes()->InsertChar(static_cast<unsigned char>(typed[size_t(k) % typed.size()]));
+      box.MoveCaretRight();
+    }
+    box.repaint(box.TakeRequestedRepaint());
+    us.push_back(bench::SecondsSince(t0) * 1e6);
+    QCoreApplication::processEvents();
+  }
+  std::vector<double> sorted = us;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2], p90 = sorted[sorted.size() * 9 / 10], worst = sorted.back();
+  const double mb = double(box.Paragraph(0)->Text().size()) / 1e6;
+  std::printf("a key in the middle of a %.1f MB paragraph (%zu lines, laid out and painted first in %.2f s): median "
+              "%.1f us, p90 %.1f us, worst %.1f us\n",
+              mb, box.Paragraph(0)->Lines().size(), load, median, p90, worst);
+  char what[96];
+  std::snprintf(what, sizeof what, "key in a %.0f MB paragraph / one 60 Hz frame", mb);
+  std::printf("  ratio %s (median): %.3f, goal <= 1: %s\n", what, median / 16667.0, median <= 16667.0 ? "met" : "MISSED");
+  std::printf("  ratio %s (p90): %.3f, goal <= 2: %s\n", what, p90 / 16667.0, p90 <= 2 * 16667.0 ? "met" : "MISSED");
 }
 }  // namespace
 
@@ -212,5 +268,7 @@ int main(int argc, char** argv) {
               w.median, w.worst, q.median, r.median, r.worst);
   bench::PrintRatio("keystroke through the authoring window / QTextDocument", bench::RatioOf(window, qtAgain), 0.5);
   std::printf("  ratio command-state refresh / window keystroke (medians): %.3f, no goal\n", r.median / w.median);
+  KeysInALongParagraph(1000000, kWidth);
+  KeysInALongParagraph(20000000, kWidth);
   return 0;
 }

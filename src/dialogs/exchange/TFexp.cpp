@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
@@ -322,10 +323,19 @@ void TFexp::ReloadList() {
   allButton_->setText("All");
   FillList();
   if (format_ != kExportRtfPerPage && format_ != kExportDocPerPage) ToggleAll();
+  if (isVisible()) EnsureList();
 }
 
 void TFexp::FillList() {
   html_->ExportPath = Folder();
+  listPending_ = true;
+  pendingChecks_ = Checks::None;
+  pendingPages_.clear();
+}
+
+void TFexp::EnsureList() const {
+  if (!listPending_) return;
+  listPending_ = false;
   list_->Reload();
   for (int i = 0; i < list_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list_->topLevelItem(i);
@@ -337,15 +347,31 @@ void TFexp::FillList() {
       item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);  // the style sheet goes with the pages
     }
   }
+  const Checks checks = std::exchange(pendingChecks_, Checks::None);
+  if (checks == Checks::All) {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = list_->topLevelItem(i);
+      if (item->flags() & Qt::ItemIsUserCheckable) item->setCheckState(0, Qt::Checked);
+    }
+  } else if (checks == Checks::Pages) {
+    CheckPagesNow(std::exchange(pendingPages_, {}), true);
+  }
 }
 
 // The list's sizes are those of the files already in the folder the export goes to: another folder
 // (Save As, the tree, the file list, Enter in the field) fills it again, the pages checked as they were.
 void TFexp::FolderChanged() {
   if (updating_ || html_->ExportPath == Folder()) return;
-  const std::vector<int32_t> checked = CheckedPages();
+  if (listPending_) {
+    // Not read yet: it is read from the new folder, with the checks it was to have.
+    html_->ExportPath = Folder();
+    return;
+  }
+  std::vector<int32_t> checked = CheckedPages();
   FillList();
-  SetPagesChecked(checked, true);
+  pendingChecks_ = Checks::Pages;
+  pendingPages_ = std::move(checked);
+  if (isVisible()) EnsureList();
 }
 
 void TFexp::FormatChosen(int index) {
@@ -409,6 +435,7 @@ void TFexp::SetRunCompiler(bool on) { runHcp_->setChecked(on); }
 void TFexp::SetTitlesAsKeywords(bool on) { titKey_->setChecked(on); }
 
 std::vector<int32_t> TFexp::ListedPages() const {
+  EnsureList();
   std::vector<int32_t> pages;
   for (int i = 0; i < list_->topLevelItemCount(); ++i) {
     const size_t row = list_->topLevelItem(i)->data(0, Qt::UserRole).toULongLong();
@@ -419,6 +446,7 @@ std::vector<int32_t> TFexp::ListedPages() const {
 }
 
 std::vector<int32_t> TFexp::CheckedPages() const {
+  EnsureList();
   std::vector<int32_t> pages;
   for (int i = 0; i < list_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list_->topLevelItem(i);
@@ -437,6 +465,11 @@ void TFexp::SetPageChecked(int32_t page, bool checked) { SetPagesChecked({page},
 // One pass over the rows whatever the number of pages: the pages are marked in a table by their index
 // first, so checking every page of a large e-book again (another folder) takes no look-up per page.
 void TFexp::SetPagesChecked(const std::vector<int32_t>& pages, bool checked) {
+  EnsureList();
+  CheckPagesNow(pages, checked);
+}
+
+void TFexp::CheckPagesNow(const std::vector<int32_t>& pages, bool checked) const {
   const std::vector<ExportListRow>& rows = list_->Model().Rows;
   int32_t top = -1;
   for (int32_t page : pages) top = std::max(top, page);
@@ -456,6 +489,11 @@ void TFexp::SetPagesChecked(const std::vector<int32_t>& pages, bool checked) {
 void TFexp::ToggleAll() {
   toggleTag_ = toggleTag_ ? 0 : 1;
   allButton_->setText(toggleTag_ ? "None" : "All");
+  if (listPending_) {
+    pendingChecks_ = toggleTag_ ? Checks::All : Checks::None;
+    pendingPages_.clear();
+    return;
+  }
   for (int i = 0; i < list_->topLevelItemCount(); ++i) {
     QTreeWidgetItem* item = list_->topLevelItem(i);
     if (item->flags() & Qt::ItemIsUserCheckable) item->setCheckState(0, toggleTag_ ? Qt::Checked : Qt::Unchecked);
@@ -573,6 +611,7 @@ bool TFexp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFexp::showEvent(QShowEvent* e) {
+  EnsureList();
   QDialog::showEvent(e);
   tabs_->setCurrentIndex(0);
 }
