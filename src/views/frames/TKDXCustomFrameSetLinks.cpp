@@ -164,6 +164,8 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
         if (target > 0 && target < 0x1000000) {
           showPage(target);
           object = doc_->GetObject(testoHtml, target);
+          // A jump to an anchor shows the page at it: what follows the link is given the page alone.
+          if (link.subType == SpecialLinkRecord::Jump && link.anchor >= 0) GoToAnchor(link.anchor);
         }
       }
       // The one script a link may carry: "print(1)" in its onclick prints the page (the source's, when
