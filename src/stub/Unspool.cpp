@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "stub/StubText.h"
 
@@ -113,6 +114,10 @@ bool RunningProgram(const std::string& path) {
 
 }  // namespace
 
+// The cause of a write refused because something that is no file has the target's name (no error number
+// says that).
+constexpr int kNotAFile = -2;
+
 std::string WriteFailureCause(int err) {
   switch (err) {
     case ETXTBSY: return "The program is running from this folder: close the reading program and install again.";
@@ -122,6 +127,7 @@ std::string WriteFailureCause(int err) {
     case EACCES:
     case EPERM: return "You have no permission to write there.";
     case EROFS: return "The disk can only be read.";
+    case kNotAFile: return "A device, a pipe or a socket has that name, not a file: it stays as it is.";
     case 0: return "The system gave no reason.";
     default: return std::strerror(err);
   }
@@ -488,6 +494,15 @@ bool TUnspool::ExtractListedEntry(const ArchiveEntry& e, size_t index) {
       questions_.Message("Couldn't open...", target + "\n\n" + WriteFailureCause(ETXTBSY));
       report_.notWritten.push_back(e.shownName);
       report_.notWrittenErrno.push_back(ETXTBSY);
+      return true;
+    }
+    // A device, a pipe or a socket of that name is never replaced by a file (every later writer to it
+    // would write into the file): refused before any question about it.
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      lastErrno_ = kNotAFile;
+      questions_.Message("Couldn't open...", target + "\n\n" + WriteFailureCause(kNotAFile));
+      report_.notWritten.push_back(e.shownName);
+      report_.notWrittenErrno.push_back(kNotAFile);
       return true;
     }
     bool overwrite = overwriteMode == OverwriteAll;
@@ -879,21 +894,34 @@ void TUnspool::FinishInstallMarker(const std::string& marker) {
   if (markerFd_ >= 0) ::close(markerFd_);
   markerFd_ = -1;
   if (!markerLists_) return;
-  // The earlier lines (without part files, which are gone) and the files this run wrote.
+  // The earlier lines (without part files, which are gone) and the files this run wrote, each once:
+  // the lines already there are looked up in a set, so that the work grows with the entries, not with
+  // their square, and the window is told now and then that the setup is still at work.
   std::string text;
+  std::unordered_set<std::string> listed;
+  size_t steps = 0;
+  const auto answer = [&] {
+    if (++steps % 4096 == 0) questions_.Status("Finishing the installation...");
+  };
   for (size_t at = 0; at < markerPrior_.size();) {
     size_t end = markerPrior_.find('\n', at);
     if (end == std::string::npos) end = markerPrior_.size();
-    const std::string line = markerPrior_.substr(at, end - at);
-    if (at == 0 || !IsPartFile(line)) text += line + "\n";
+    std::string line = markerPrior_.substr(at, end - at);
+    if (at == 0 || !IsPartFile(line)) {
+      text += line + "\n";
+      if (at != 0) listed.insert(std::move(line));
+    }
     at = end + 1;
+    answer();
   }
   const std::string prefix = DestinationFolder + "/";
   for (const std::string& path : written_) {
+    answer();
     std::error_code ec;
     if (path.rfind(prefix, 0) != 0 || !fs::exists(fs::symlink_status(path, ec))) continue;
-    const std::string line = InstallMarkerLine(path.substr(prefix.size())) + "\n";
-    if (text.find("\n" + line) == std::string::npos) text += line;
+    std::string line = InstallMarkerLine(path.substr(prefix.size()));
+    if (!listed.insert(line).second) continue;
+    text += line + "\n";
   }
   const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -603,6 +604,7 @@ class TstUnspool : public QObject {
     // While each entry is written, the marker names it already.
     std::vector<std::string> unnamed;
     f->questions.onStatus = [&](const std::string& status) {
+      if (status.rfind("Extracting: ", 0) != 0) return;
       const std::string target = status.substr(std::string("Extracting: ").size());
       const std::string line = "\n" + target.substr(d.size() + 1) + "\n";
       if (ReadFile(marker).find(line) == std::string::npos) unnamed.push_back(target);
@@ -621,6 +623,66 @@ class TstUnspool : public QObject {
     for (const auto& e : fs::recursive_directory_iterator(d))
       QVERIFY2(e.path().filename().string().rfind(kPartFilePrefix, 0) != 0, e.path().c_str());
     if (before == "mine") QCOMPARE(ReadFile(d + "/mine.txt"), std::string("mine"));
+  }
+
+  // A setup of many entries over a folder whose marker already lists many files: every step grows with
+  // the entries (finishing the marker took the square of them), and the window is told something at
+  // least every two seconds until the setup is done, so that it keeps answering. The marker holds every
+  // earlier line and each file written once, a file listed before not again.
+  void manyEntriesStayLinear() {
+    constexpr int kEarlier = 400000, kEntries = 3000;
+    Entries entries;
+    for (int i = 0; i < kEntries; ++i) entries.push_back({"f/" + std::to_string(i), "x"});
+    auto f = Fixture::Of(entries);
+    const std::string d = f->Dest(), marker = d + "/" + kInstallMarker;
+    fs::create_directories(d);
+    std::string earlier = std::string(kInstallMarkerHeading) + "\nf/0\n";  // written again: listed once
+    for (int i = 0; i < kEarlier; ++i) earlier += "old/" + std::to_string(i) + ".txt\n";
+    WriteFile(marker, earlier);
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last = Clock::now();
+    double longestSilence = 0;
+    f->questions.onStatus = [&](const std::string&) {
+      const Clock::time_point now = Clock::now();
+      longestSilence = std::max(longestSilence, std::chrono::duration<double>(now - last).count());
+      last = now;
+    };
+    f->core->overwriteMode = TUnspool::OverwriteAll;
+    f->core->Install(d);
+    longestSilence = std::max(longestSilence, std::chrono::duration<double>(Clock::now() - last).count());
+    QVERIFY2(longestSilence < 2.0, std::to_string(longestSilence).c_str());
+    // Written in the order of their paths, as the marker always lists them.
+    std::vector<std::string> added;
+    for (int i = 1; i < kEntries; ++i) added.push_back("f/" + std::to_string(i));
+    std::sort(added.begin(), added.end());
+    std::string expected = earlier;
+    for (const auto& a : added) expected += a + "\n";
+    QCOMPARE(ReadFile(marker), expected);
+  }
+
+  // A pipe or a socket where an entry goes is never replaced by a file, even with every overwrite allowed:
+  // it is told before any question, stays what it was, and the report names it with the cause.
+  void entryOntoWhatIsNoFile_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("overwrite all") << int(TUnspool::OverwriteAll);
+    QTest::newRow("ask each, yes") << int(TUnspool::AskEach);
+  }
+  void entryOntoWhatIsNoFile() {
+    QFETCH(int, mode);
+    auto f = Fixture::Of({{"!!licenseE.txt", kLicence}, {"Lectel.exe", "prog"}, {"Book.kdx", "book"}});
+    const std::string d = f->Dest();
+    fs::create_directories(d);
+    QCOMPARE(::mkfifo((d + "/Book.kdx").c_str(), 0600), 0);
+    f->core->overwriteMode = static_cast<TUnspool::OverwriteMode>(mode);
+    f->questions.overwriteAnswers = {{true, false}, {true, false}, {true, false}};
+    f->Install();
+    QVERIFY(fs::is_fifo(d + "/Book.kdx"));
+    QCOMPARE(f->questions.overwriteQuestions, std::vector<std::string>());
+    QVERIFY(f->questions.HasMessage(d + "/Book.kdx\n\nA device, a pipe or a socket has that name, not a file: it stays as it is."));
+    QCOMPARE(f->Reports().size(), size_t(1));
+    QVERIFY2(Has(f->Reports()[0], "could not be written: \"Book.kdx\". A device, a pipe or a socket has that name"),
+             f->Reports()[0].c_str());
+    QCOMPARE(ReadFile(d + "/Lectel.exe"), std::string("prog"));
   }
 
   // A file that cannot be written says why, and leaves the file of that name as it was: a program that
