@@ -1,6 +1,7 @@
 // INI documents and profile files.
 #include "platform/IniFile.h"
 
+#include "platform/SettingsFile.h"
 #include "platform/Streams.h"
 #include "platform/Win1252.h"
 
@@ -127,12 +128,11 @@ std::vector<std::string> IniDocument::Keys(const std::string& section) const {
 // ---- profile file
 
 TIniFile::TIniFile(std::string path, unsigned fileMode) : path_(std::move(path)), mode_(fileMode) {
-  try {
-    const auto bytes = ReadWholeFile(path_);
-    doc_.Parse(std::string(bytes.begin(), bytes.end()));
-  } catch (const EStreamError&) {
-    // A missing or unreadable file reads as empty, as profile files do.
-  }
+  // A missing or unreadable file reads as empty, as profile files do; only a regular file of a
+  // settings file's size is read.
+  std::string text;
+  ReadSettingsFile(path_, text);
+  doc_.Parse(text);
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
@@ -156,6 +156,8 @@ std::vector<std::string> TIniFile::ReadSections() const { return doc_.Sections()
 std::vector<std::string> TIniFile::ReadSection(const std::string& section) const { return doc_.Keys(section); }
 
 bool TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  // A value the file holds already is not written again: nothing else changed.
+  if (doc_.HasKey(section, key) && doc_.Read(section, key, "") == value) return true;
   doc_.Write(section, key, value);
   return Save();
 }

@@ -2,6 +2,7 @@
 #include "platform/RegistryStore.h"
 
 #include "platform/Folders.h"
+#include "platform/SettingsFile.h"
 #include "platform/Streams.h"
 #include "platform/Win1252.h"
 
@@ -179,12 +180,12 @@ void RegistryStore::Refresh(bool force) {
   const auto stamp = Stamp(path_);
   if (!force && stamp == loadedStamp_) return;
   doc_ = IniDocument();
-  try {
-    const auto bytes = ReadWholeFile(path_);
-    doc_.Parse(std::string(bytes.begin(), bytes.end()));
-  } catch (const EStreamError&) {
-  }
-  loadedStamp_ = stamp;
+  // A regular file of a settings file's size only: a pipe in its place would hang the start, a huge
+  // one (a spoilt value) would be read and written whole at every change; it is set aside instead.
+  std::string text;
+  const SettingsFileRead read = ReadSettingsFile(path_, text);
+  doc_.Parse(text);
+  loadedStamp_ = read == SettingsFileRead::SetAside ? Stamp(path_) : stamp;
 }
 
 bool RegistryStore::Save() {
@@ -230,8 +231,13 @@ bool RegistryStore::CreateKey(const std::string& key) {
 
 bool RegistryStore::DeleteKey(const std::string& key) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
-  ChangeLock change(*this);
   const std::string k = KeyText(key);
+  // Nothing to delete: the store is neither locked nor read again.
+  Refresh();
+  bool found = doc_.HasSection(k);
+  for (const auto& s : doc_.Sections()) found = found || IsBelow(s, k);
+  if (!found) return false;
+  ChangeLock change(*this);
   bool any = doc_.EraseSection(k);
   for (const auto& s : doc_.Sections())
     if (IsBelow(s, k)) any = doc_.EraseSection(s) || any;
@@ -267,6 +273,8 @@ bool RegistryStore::WriteString(const std::string& key, const std::string& name,
 
 bool RegistryStore::DeleteValue(const std::string& key, const std::string& name) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
+  Refresh();
+  if (!doc_.HasKey(KeyText(key), ValueText(name))) return false;  // nothing to delete: nothing written
   ChangeLock change(*this);
   return doc_.DeleteKey(KeyText(key), ValueText(name)) ? Save() : false;
 }

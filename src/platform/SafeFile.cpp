@@ -45,8 +45,9 @@ std::string RandomSuffix() {
 }
 
 constexpr size_t kSuffixLength = 8;
-// A temporary file younger than this is left alone even without a lock: its writer may be between
-// making it and locking it.
+// An empty temporary file younger than this is left alone even without a lock: its writer may be
+// between making it and locking it. A writer writes only once it holds the lock, so a file with bytes in
+// it and no lock on it is a cut-off save's, however young.
 constexpr time_t kStaleAfterSeconds = 60;
 
 // The temporary files this process is writing now.
@@ -98,6 +99,11 @@ std::string FollowLinks(const std::string& path) {
   throw EStreamError("Too many links in " + path);
 }
 
+bool IsSpecialFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st {};
   // The write bits decide, not access(): a program running as root may write anything, yet a file
@@ -109,6 +115,9 @@ TSafeFile::TSafeFile(const std::string& target, const SafeFileOptions& options) 
   if (target.empty()) throw EStreamError("Cannot create file");
   target_ = options.links == SafeLinkRule::WriteThrough ? FollowLinks(target) : target;
   struct stat st {};
+  // A device, a pipe or a socket at the target (or at the end of a link in its place) is never
+  // replaced by a file: every later writer to it would write into that file instead.
+  if (IsSpecialFile(target_)) throw ENotAFile(target);
   if (::lstat(target_.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) throw EStreamError("Cannot create file " + target);
     if (S_ISREG(st.st_mode)) {
@@ -185,9 +194,9 @@ int RemoveStaleTemporaries(const std::string& target) {
     const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
-    // Only the user's own regular files, left alone for a while and locked by no process.
+    // Only the user's own regular files that no process holds locked, written to or left alone a while.
     const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-                       st.st_mtime + kStaleAfterSeconds < now && !LockedByAProcess(fd);
+                       (st.st_size > 0 || st.st_mtime + kStaleAfterSeconds < now) && !LockedByAProcess(fd);
     ::close(fd);
     if (stale && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
   }
@@ -208,14 +217,16 @@ void TSafeFile::Commit() {
   }
   if (ok && options_.mode == SafeModeRule::KeepTarget && targetExisted_)
     ok = ::fchmod(stream_->Descriptor(), targetMode_) == 0;
-  // A target made read-only meanwhile is not replaced either.
-  ok = ok && !IsReadOnlyFile(target_);
+  // A target made read-only meanwhile is not replaced either, nor one that became a device or a pipe.
+  const bool special = ok && IsSpecialFile(target_);
+  ok = ok && !special && !IsReadOnlyFile(target_);
   ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
   if (!ok) {
     stream_.reset();
     ::unlink(temp_.c_str());
     temp_.clear();
     if (full) throw EDiskFull("Cannot write file " + target_);
+    if (special) throw ENotAFile(target_);
     throw EStreamError("Cannot write file " + target_);
   }
   committed_ = true;
@@ -311,6 +322,20 @@ bool MoveMissing(const std::string& from, const std::string& to) {
   return all;
 }
 
+// The first entry of to that an entry of from would take the place of and that is neither a file nor a
+// folder (a device, a pipe, a socket), going down into folders both have; "" when there is none.
+std::string SpecialUnder(const std::string& from, const std::string& to) {
+  for (const std::string& name : EntriesOf(from)) {
+    const std::string a = from + "/" + name, b = to + "/" + name;
+    struct stat st {};
+    if (::lstat(b.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode) ? IsSpecialFile(b) : !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return b;
+    if (S_ISDIR(st.st_mode) && IsFolder(a, false))
+      if (std::string inner = SpecialUnder(a, b); !inner.empty()) return inner;
+  }
+  return {};
+}
+
 // Renames every entry of from over the same name in to, going down into folders both have.
 void MoveOver(const std::string& from, const std::string& to) {
   for (const std::string& name : EntriesOf(from)) {
@@ -384,6 +409,9 @@ void TSafeFolder::Commit() {
   const bool synced = fd >= 0 && ::syncfs(fd) == 0;
   if (fd >= 0) ::close(fd);
   if (!synced) throw EStreamError("Cannot write directory " + target_);
+  // A device, a pipe or a socket where a written file goes is never replaced (nor taken away with the
+  // old folder): the whole write is refused, and the target stays as it was.
+  if (const std::string special = SpecialUnder(path_, target_); !special.empty()) throw ENotAFile(special);
   if (inside_) {
     MoveOver(path_, target_);
     committed_ = true;

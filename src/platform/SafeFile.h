@@ -24,6 +24,14 @@ enum class SafeLinkRule {
   Replace        // the link itself is replaced by the new file
 };
 
+// A write refused because its target is a device, a pipe or a socket (or a link to one): replacing it by a
+// file, or writing into it, is never what the user meant. The text names the file and says so.
+class ENotAFile : public EStreamError {
+ public:
+  explicit ENotAFile(const std::string& path)
+      : EStreamError("Cannot write file " + path + ": it is a device, a pipe or a socket, not a file, and stays as it is") {}
+};
+
 class TDeferredSync;
 
 struct SafeFileOptions {
@@ -43,7 +51,8 @@ std::string FollowLinks(const std::string& path);
 // replaced; the caller fills Stream(); Commit() flushes it to the disk, gives it its mode and renames it
 // over the target. Until Commit() succeeds the target is untouched, and an uncommitted temporary file is
 // removed by the destructor. A target that exists but is read-only (no write bit) is never replaced:
-// the constructor throws, as for a folder where no file can be made.
+// the constructor throws, as for a folder where no file can be made; a target that is a device, a pipe or
+// a socket (or a link to one) is never replaced either: the constructor and Commit throw ENotAFile.
 class TSafeFile {
  public:
   explicit TSafeFile(const std::string& target, const SafeFileOptions& options = {});
@@ -90,9 +99,14 @@ class TDeferredSync {
 };
 
 // Removes the temporary files that safe writes of target left behind when they were cut off (a killed
-// program): files named as this process names them, owned by the user, unchanged for a minute and
-// locked by no running writer. Answers how many went.
+// program): files named as this process names them, owned by the user and locked by no running writer,
+// with bytes written into them or unchanged for a minute (an empty one may be a writer's that has not
+// locked it yet). Answers how many went.
 int RemoveStaleTemporaries(const std::string& target);
+
+// Whether path (links followed) names something that is neither a regular file nor a folder: a device,
+// a pipe or a socket, which no write may replace by a file.
+bool IsSpecialFile(const std::string& path);
 
 // Whether a file exists at path that must not be replaced because it is read-only (no write bit set).
 bool IsReadOnlyFile(const std::string& path);

@@ -173,9 +173,25 @@ void TMemoryStream::SaveToFile(const std::string& path) const {
 // ---- file
 
 TFileStream::TFileStream(const std::string& path, FileMode mode) : path_(path) {
-  const char* m = mode == FileMode::Create ? "w+b" : (mode == FileMode::OpenRead ? "rb" : "r+b");
-  file_ = std::fopen(path.c_str(), m);
-  if (!file_) throw EStreamError("Cannot open file " + path);
+  // Only regular files: the open never waits on a pipe or a device, and never writes into one.
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (mode == FileMode::Create) flags |= O_RDWR | O_CREAT | O_TRUNC;
+  else flags |= mode == FileMode::OpenRead ? O_RDONLY : O_RDWR;
+  if (mode == FileMode::Create && IsSpecialFile(path)) throw ENotAFile(path);
+  const int fd = ::open(path.c_str(), flags, 0666);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    if (mode == FileMode::Create) throw ENotAFile(path);
+    throw EStreamError("Cannot open file " + path + ": it is not a file");
+  }
+  if (fd < 0) throw EStreamError("Cannot open file " + path);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file_ = ::fdopen(fd, mode == FileMode::Create ? "w+b" : (mode == FileMode::OpenRead ? "rb" : "r+b"));
+  if (!file_) {
+    ::close(fd);
+    throw EStreamError("Cannot open file " + path);
+  }
 }
 
 TFileStream::TFileStream(int fd, const std::string& path) : path_(path) {

@@ -1,6 +1,7 @@
 // The option store: options, sections, any key of the current user, extension open modes, profiles.
 #include <QtTest>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "common/Messages.h"
+#include "common/requests/MailSettings.h"
+#include "common/system/RecentDocuments.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 
@@ -288,6 +291,86 @@ class TstOptionStore : public QObject {
              std::string("Key not found in registry:\\SOFTWARE\\BR\\ZettarRD, (string \"cddrive\")"));
     QCOMPARE(prompts.Records()[1].box.caption, std::string("Vellumark"));
     ProgramTitle.clear();
+  }
+
+  // The files the programs keep for themselves (the option store, the recent list, the mail password),
+  // met as a pipe or as a huge file (a spoilt value): a pipe is never opened to wait on (the start hung
+  // for ever) and stays what it is, with a message, and no write replaces it; a file past the settings'
+  // size is set aside whole under a name that says so, told once, and the program goes on with fresh
+  // settings instead of reading and rewriting it at every change. A SIGALRM ends a route that hangs.
+  void settingsFilesThatAreNoSettings_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pipe");
+    for (const char* file : {"store", "recent list", "mail password"}) {
+      QTest::newRow((std::string(file) + ", pipe").c_str()) << file << true;
+      QTest::newRow((std::string(file) + ", huge").c_str()) << file << false;
+    }
+  }
+  void settingsFilesThatAreNoSettings() {
+    QFETCH(QString, file);
+    QFETCH(bool, pipe);
+    // The recent list lives in the data folder: this test's own, put back after it.
+    struct DataHome {
+      QByteArray was = qgetenv("XDG_DATA_HOME");
+      ~DataHome() { qputenv("XDG_DATA_HOME", was); }
+    } restore;
+    qputenv("XDG_DATA_HOME", dir_->filePath("data").toLocal8Bit());
+    QVERIFY(QDir().mkpath(dir_->filePath("data")));
+    ScriptedPrompts prompts;
+    const std::string path = file == "store" ? User().FileName()
+                             : file == "recent list" ? RecentDocumentsFile()
+                                                     : MailPasswordFile();
+    QVERIFY(QDir().mkpath(QFileInfo(QString::fromStdString(path)).path()));
+    const int64_t huge = 200LL << 20;
+    if (pipe) {
+      QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      // A store that is mostly one spoilt value, made sparse so that it costs no disk.
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      QVERIFY(fd >= 0);
+      const std::string head = file == "store" ? "[SOFTWARE\\BR\\Vellumark_E\\options]\nskin=" : "x";
+      QCOMPARE(::write(fd, head.data(), head.size()), ssize_t(head.size()));
+      QCOMPARE(::ftruncate(fd, huge), 0);
+      ::close(fd);
+    }
+    ::alarm(60);
+    QElapsedTimer took;
+    took.start();
+    const std::string book = dir_->filePath("book.kdx").toStdString();
+    if (file == "store") {
+      QCOMPARE(ReadOption("skin"), std::string());
+      WriteOption("zoom", "100");
+      WriteOption("zoom", "100");
+    } else if (file == "recent list") {
+      const bool added = AddToRecentDocuments(book);
+      QCOMPARE(added, !pipe);  // a list that is no file is not the program's to replace
+    } else {
+      QCOMPARE(ReadMailSettings().password, std::string());
+    }
+    ::alarm(0);
+    QVERIFY2(took.elapsed() < 20000, std::to_string(took.elapsed()).c_str());
+    QCoreApplication::processEvents();  // the message waits for the event loop
+    struct stat st {};
+    if (pipe) {
+      QVERIFY(::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+      // (The store's lost writes are told as before, once in the process: an earlier test met them.)
+      const std::vector<std::string> texts = prompts.Texts();
+      QCOMPARE(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
+                 return t.rfind("The settings file " + path + " is not a file", 0) == 0;
+               }), 1L);
+    } else {
+      // Set aside whole; what the program wrote since is a small fresh file.
+      QVERIFY(::lstat((path + ".too-large").c_str(), &st) == 0 && st.st_size == huge);
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QVERIFY(QString::fromStdString(prompts.Texts()[0]).contains(QString::fromStdString(path + ".too-large")));
+      if (file == "store") {
+        QVERIFY(::lstat(path.c_str(), &st) == 0 && st.st_size < 4096);
+        RegistryStore::ResetAll();
+        QCOMPARE(ReadOption("zoom"), std::string("100"));
+      } else if (file == "recent list") {
+        QVERIFY(::lstat(path.c_str(), &st) == 0 && st.st_size < 4096);
+      }
+    }
   }
 
   void readingProgramUsesItsOwnKey() {

@@ -1120,6 +1120,37 @@ class TstKdxFile : public QObject {
     QCOMPARE(view.shown, (std::vector<int>{-1, 4}));  // views detached and shown their page again
   }
 
+  // Saving (Save and Save As both come here) onto a name a pipe or a link to one holds: the save says
+  // why and that retrying will not help, and the pipe stays a pipe (it used to become a regular file).
+  void saveOntoWhatIsNoFile_data() {
+    QTest::addColumn<bool>("link");
+    QTest::newRow("pipe") << false;
+    QTest::newRow("link to a pipe") << true;
+  }
+  void saveOntoWhatIsNoFile() {
+    QFETCH(bool, link);
+    const std::string pipe = Path(link ? "special/linked-pipe" : "special/pipe.kdx");
+    fs::create_directories(Path("special"));
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string target = pipe;
+    if (link) {
+      target = Path("special/link.kdx");
+      fs::create_symlink(pipe, target);
+    }
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::No);
+    TKDXset doc;
+    ::alarm(30);
+    QVERIFY(!doc.SaveToFile(target));
+    ::alarm(0);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"The name is taken by a device, a pipe or a socket, not a file: it is not "
+                                                       "replaced.\rChoose \"No\", then save under another name.\r(" + target + ")"});
+    QCOMPARE(doc.WriteErrors, std::vector<std::string>{"Error writing file " + target});
+    QVERIFY(fs::is_fifo(pipe));
+    QCOMPARE(fs::is_symlink(target), link);
+    QCOMPARE(doc.KDXFileName(), std::string());
+  }
+
   // A read-only target is not replaced: the save asks again, saying the file is read-only. Saving
   // through a symbolic link writes the file it points to, keeps that file's mode, and the link stays.
   void readOnlyTargetsAndLinks() {
@@ -1267,9 +1298,9 @@ class TstKdxFile : public QObject {
     QCOMPARE(prompts.UnexpectedCount(), 0);
   }
 
-  // Saves cut off midway (the program killed) leave their temporary copies beside the document: a later
-  // open or save of that document removes them, but never one a running save still writes, one only just
-  // made, or one of another document.
+  // Saves cut off midway (the program killed) leave their temporary copies beside the document: the next
+  // open or save of that document removes them, at once, but never one a running save still writes, one
+  // only just made and still empty (its writer may not hold its lock yet), or one of another document.
   void staleTemporaryFilesOfCutOffSavesGo() {
     ScriptedPrompts prompts;
     const std::string book = Path("stale/book.kdx");
@@ -1310,8 +1341,7 @@ class TstKdxFile : public QObject {
     const pid_t killed = cutOffSave(-1);
     QCOMPARE(::waitpid(killed, &status, 0), killed);
     QCOMPARE(temporaries("book.kdx").size(), size_t(1));
-    const std::string stale = *temporaries("book.kdx").begin();
-    age(stale);
+    const std::string stale = *temporaries("book.kdx").begin();  // killed a moment ago, not aged
 
     int fds[2];
     QCOMPARE(::pipe(fds), 0);
@@ -1326,7 +1356,8 @@ class TstKdxFile : public QObject {
 
     // Of the same pattern but only just made, and others' patterns.
     for (const char* name : {".book.kdx.fresh000", ".other.kdx.abcd1234", ".book.kdx.notours", ".book.kdx.ABCD1234"}) {
-      std::ofstream(folder + "/" + name) << "x";
+      std::ofstream out(folder + "/" + name);
+      if (std::string(name) != ".book.kdx.fresh000") out << "x";
       if (std::string(name) != ".book.kdx.fresh000") age(name);
     }
 

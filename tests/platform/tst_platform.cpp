@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <memory>
 #include <utility>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -233,6 +236,81 @@ class TstPlatform : public QObject {
     QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{loop});
     QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{dir.path().toStdString()});
   }
+  // Something that is no file at a write's target (a pipe, a socket, a link to one; a device is the
+  // same case, not made here as it needs root): every way of writing a file refuses it with a message
+  // naming the file, and leaves it what it was (the safe write used to put a regular file in its place:
+  // a /dev/null so replaced swallowed every later program's output into a file), a plain create never
+  // writes into it or waits on it, and a read never opens it to wait.
+  void writesRefuseWhatIsNoFile_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("route");
+    for (const char* target : {"pipe", "socket", "link to a pipe"})
+      for (const char* route : {"safe write", "safe write replacing links", "settings write", "plain create", "read",
+                                "folder write"})
+        QTest::newRow((std::string(target) + ", " + route).c_str()) << target << route;
+  }
+  void writesRefuseWhatIsNoFile() {
+    namespace fs = std::filesystem;
+    QFETCH(QString, target);
+    QFETCH(QString, route);
+    QTemporaryDir dir;
+    const std::string base = dir.filePath("in").toStdString();  // a folder written whole is made beside it
+    fs::create_directories(base);
+    const std::string pipe = base + "/pipe", socket = base + "/socket";
+    std::string path = pipe;
+    QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+    int bound = -1;
+    if (target == "socket") {
+      bound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address {};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+      QCOMPARE(::bind(bound, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      path = socket;
+    } else if (target == "link to a pipe") {
+      path = base + "/link";
+      fs::create_symlink(pipe, path);
+    }
+    const fs::file_type before = fs::status(path).type();
+    ::alarm(30);  // a route that waits on the pipe ends the test
+    std::string message;
+    try {
+      if (route == "safe write") {
+        TSafeFile f(path);
+        f.Stream().WriteBytes("x");
+        f.Commit();
+      } else if (route == "safe write replacing links") {
+        TSafeFile f(path, {SafeModeRule::Exact, 0600, SafeLinkRule::Replace});
+        f.Stream().WriteBytes("x");
+        f.Commit();
+      } else if (route == "settings write") {
+        WriteFileAtomically(path, "x", 1, 0600);
+      } else if (route == "plain create") {
+        TFileStream f(path, FileMode::Create);
+        f.WriteBytes("x");
+      } else if (route == "folder write") {
+        // An export of many files into the folder, one of them of that name.
+        TSafeFolder f(base);
+        f.WriteFile("other.htm", "y");
+        f.WriteFile(fs::path(path).filename().string(), "x");
+        f.Commit();
+      } else {
+        (void)ReadWholeFile(path);
+      }
+    } catch (const EStreamError& e) {
+      message = e.what();
+    }
+    ::alarm(0);
+    if (bound >= 0) ::close(bound);
+    QVERIFY2(message.find(path) != std::string::npos, message.c_str());
+    if (route != "read") QVERIFY2(message.find("a device, a pipe or a socket") != std::string::npos, message.c_str());
+    QCOMPARE(fs::status(path).type(), before);
+    QCOMPARE(fs::is_symlink(path), target == "link to a pipe");
+    // Nothing is left beside it, nor written in the folder.
+    QCOMPARE(std::distance(fs::directory_iterator(base), {}), target == "pipe" ? 1 : 2);
+    QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 1);
+  }
+
   // A folder written as one: through a link to it, its mode and the user's other files kept, the old
   // files replaced, nothing left beside it; a new target made; an uncommitted folder leaves no trace.
   void safeFolderTargets() {

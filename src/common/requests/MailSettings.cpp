@@ -10,6 +10,7 @@
 #include "common/OptionStore.h"
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
+#include "platform/SettingsFile.h"
 
 namespace vellum {
 
@@ -32,8 +33,8 @@ MailSettings ReadMailSettings() {
   s.port = ok && port > 0 && port < 65536 ? port : 0;
   s.tls = ReadOption("smtpTls") == "1";
   s.login = ReadOption("smtpLogin");
-  std::ifstream in(MailPasswordFile(), std::ios::binary);
-  if (in) s.password.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string password;
+  if (ReadSettingsFile(MailPasswordFile(), password) == SettingsFileRead::Read) s.password = password;
   return s;
 }
 

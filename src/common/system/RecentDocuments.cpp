@@ -12,6 +12,7 @@
 
 #include "common/system/BackgroundWrites.h"
 #include "platform/SafeFile.h"
+#include "platform/SettingsFile.h"
 #include "platform/Streams.h"
 
 namespace vellum {
@@ -44,11 +45,16 @@ QByteArray HrefOf(const std::string& path) {
 
 // The list as it stands (empty when there is none); false when it cannot be read or is no XBEL list,
 // which is not ours to replace.
+// Only a regular file of a list's size is read: a pipe in its place would hang the program, and a list
+// too large is set aside (the next entry starts a new one).
 bool ReadList(const std::string& listName, QByteArray& list) {
-  QFile in(QFile::decodeName(listName.c_str()));
-  if (in.exists()) {
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    list = in.readAll();
+  std::string text;
+  switch (ReadSettingsFile(listName, text)) {
+    case SettingsFileRead::Read: list = QByteArray::fromStdString(text); break;
+    case SettingsFileRead::Missing:
+    case SettingsFileRead::SetAside: list.clear(); break;
+    case SettingsFileRead::NotAFile:
+    case SettingsFileRead::Unreadable: return false;
   }
   return list.isEmpty() || (list.contains("<xbel") && list.contains("</xbel>"));
 }

@@ -764,6 +764,9 @@ bool TKDXset::SaveToFile(const std::string& fileName, int16_t version, uint8_t a
       break;
     } catch (const EDiskFull&) {
       cause = "The disk is full.\rMake room on it, then choose \"Yes\" to retry.";
+    } catch (const ENotAFile&) {
+      cause = "The name is taken by a device, a pipe or a socket, not a file: it is not replaced.\rChoose \"No\", then "
+              "save under another name.";
     } catch (const EStreamError&) {
       if (cause.empty()) {
         if (IsReadOnlyFile(FollowLinks(fileName)))
