@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/exchange/ExchangePackage.h"
@@ -44,6 +46,7 @@ case "$FAKE_OFFICE_MODE" in
   hang) exec sleep 30 ;;
   spawn) sleep 300 & echo $! > "$FAKE_OFFICE_CHILD"; sleep 300; exit 0 ;;
   fail) exit 1 ;;
+  limits) ulimit -v > "$FAKE_OFFICE_LIMITS" ;;
 esac
 fmt=""; out=""; files=""
 while [ $# -gt 0 ]; do
@@ -74,6 +77,76 @@ struct FakeWindow : WindowServices {
   void RestartSaveTimer() override {}
   void CloseWindow() override {}
 };
+
+// A ZIP package (an .odt or a .docx) whose one part is made of a repeated piece, deflated as it is
+// written: a few megabytes on the disk that unpack to unpacked bytes.
+void WriteZipBomb(const std::string& path, const std::string& part, const std::string& piece, int64_t unpacked) {
+  std::string data;
+  z_stream z {};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string chunk;
+  while (chunk.size() < (1 << 20)) chunk += piece;
+  chunk.resize(1 << 20);
+  uLong crc = crc32(0, nullptr, 0);
+  std::vector<unsigned char> out(1 << 20);
+  for (int64_t done = 0; done < unpacked;) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(chunk.size(), unpacked - done));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n));
+    z.next_in = reinterpret_cast<Bytef*>(chunk.data());
+    z.avail_in = static_cast<uInt>(n);
+    done += static_cast<int64_t>(n);
+    const int flush = done == unpacked ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      data.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  const auto put = [](std::string& s, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const auto header = [&](bool central) {
+    std::string h;
+    put(h, central ? 0x02014B50u : 0x04034B50u, 4);
+    if (central) put(h, 20, 2);
+    put(h, 20, 2);
+    put(h, 0, 2);
+    put(h, 8, 2);
+    put(h, 0, 4);
+    put(h, crc, 4);
+    put(h, data.size(), 4);
+    put(h, static_cast<uint64_t>(unpacked), 4);
+    put(h, part.size(), 2);
+    put(h, 0, 2);
+    if (central) {
+      put(h, 0, 2);
+      put(h, 0, 2);
+      put(h, 0, 2);
+      put(h, 0, 4);
+      put(h, 0, 4);  // its local header at the start
+    }
+    return h + part;
+  };
+  const std::string local = header(false), central = header(true);
+  std::string end;
+  put(end, 0x06054B50u, 4);
+  put(end, 0, 4);
+  put(end, 1, 2);
+  put(end, 1, 2);
+  put(end, central.size(), 4);
+  put(end, local.size() + data.size(), 4);
+  put(end, 0, 2);
+  std::ofstream(path, std::ios::binary) << local << data << central << end;
+}
+
+// The peak resident memory of this process, in MB.
+long PeakMegabytes() {
+  rusage u {};
+  ::getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024;
+}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -204,6 +277,74 @@ class TstOfficeLink : public QObject {
     qunsetenv("FAKE_OFFICE_CHILD");
   }
 
+  // Packages that unpack to far more than a document holds (an .odt whose content.xml unpacks to 1 GB of
+  // paragraphs, a .docx of one 512 MB run: the office program took 9,967 and 3,130 MB on them), imported
+  // through the import dialog as "DOC (Word): more pages": refused before the office program starts,
+  // with a message naming the file and its sizes; a small package still converts; and the office program
+  // always runs with an address-space bound, which it reports itself.
+  void packagesBeyondTheBoundAreNotConverted_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<qint64>("unpacked");
+    QTest::addColumn<bool>("converted");
+    QTest::newRow("odt bomb") << "Bomb.odt" << "content.xml" << "<text:p>aaaaaaaaaaaa</text:p>" << (qint64(1) << 30) << false;
+    QTest::newRow("docx bomb") << "Run.docx" << "word/document.xml" << "a" << (qint64(512) << 20) << false;
+    QTest::newRow("small odt") << "Small.odt" << "content.xml" << "<text:p>a</text:p>" << (qint64(1) << 20) << true;
+  }
+  void packagesBeyondTheBoundAreNotConverted() {
+    QFETCH(QString, name);
+    QFETCH(QString, part);
+    QFETCH(QString, piece);
+    QFETCH(qint64, unpacked);
+    QFETCH(bool, converted);
+    UseFake("limits");
+    const QString limits = home_.filePath("office-limits");
+    QFile::remove(limits);
+    qputenv("FAKE_OFFICE_LIMITS", QFile::encodeName(limits));
+    WriteOption("LastDetWordN", std::to_string(kOfficePresent));
+    const std::string file = home_.filePath(name).toStdString();
+    WriteZipBomb(file, part.toStdString(), piece.toStdString(), unpacked);
+    const long before = PeakMegabytes();
+    TKDXset into;
+    into.NewDocument();
+    ImportDialogValues values;
+    values.docAvailable = true;
+    values.docToRtf = [](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& m) {
+      return ConvertWithOffice(files, targets, "rtf", m, 20000);
+    };
+    ScriptedPrompts prompts;
+    TFimp imp(into, values);
+    imp.AddFile(file);
+    QCOMPARE(int(imp.ImportFormat()), int(kImportDocPages));
+    const ImportOutcome in = imp.DoImport();
+    qInfo("%s: %lld bytes on the disk, program peak %ld MB (was %ld MB before the import)", qPrintable(name),
+          static_cast<long long>(std::filesystem::file_size(file)), PeakMegabytes(), before);
+    if (converted) {
+      // Given to the office program (the stand-in's output is no real RTF: what the import makes of
+      // it is not this test's matter).
+      QVERIFY2(in.message.find("was not converted") == std::string::npos, in.message.c_str());
+      QCOMPARE(Calls().size(), 1);
+      (void)prompts.Texts();
+      QFile bound(limits);
+      QVERIFY(bound.open(QIODevice::ReadOnly));
+      QCOMPARE(QString::fromUtf8(bound.readAll()).trimmed(), QString::number(kOfficeMemoryLimit / 1024));
+    } else {
+      QVERIFY(!in.ok);
+      QCOMPARE(Calls().size(), 0);  // the office program never started
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{in.message});
+      const std::string expected = name.toStdString() + " was not converted: its " +
+                                   std::to_string((std::filesystem::file_size(file) + (1 << 20) - 1) >> 20) +
+                                   " MB unpack to " + std::to_string(unpacked >> 20) + " MB, more than the 256 MB";
+      QVERIFY2(in.message.find(expected) != std::string::npos, in.message.c_str());
+      QVERIFY2(in.message.find("(" + file + ")") != std::string::npos, in.message.c_str());
+      QVERIFY2(in.message.find("not installed") == std::string::npos, in.message.c_str());
+      QCOMPARE(ReadOption("LastDetWordN"), std::to_string(kOfficePresent));
+    }
+    std::filesystem::remove(file);
+    qunsetenv("FAKE_OFFICE_LIMITS");
+  }
+
   // Two DOC files of one name convert into distinct files; a failure says so and forgets the probe.
   void conversionsKeepNamesApart() {
     UseFake("ok");
@@ -223,7 +364,9 @@ class TstOfficeLink : public QObject {
     WriteOption("LastDetWordN", "2");
     UseFake("fail");
     QVERIFY(!ConvertWithOffice({a}, {home_.filePath("tmp/x.rtf").toStdString()}, "rtf", message));
-    QVERIFY2(message.rfind(kOfficeFailed, 0) == 0, message.c_str());
+    // It is installed and ran: the message names the author's file and how the run ended.
+    QCOMPARE(message, "Report.doc could not be converted: LibreOffice ended with code 1 (it may run with at most 3072 MB "
+                      "of memory; a file that needs more cannot be converted). (" + a + ")");
     QCOMPARE(ReadOption("LastDetWordN"), std::string("-10"));
     QVERIFY(!std::filesystem::exists(home_.filePath("tmp/x.rtf").toStdString()));
   }

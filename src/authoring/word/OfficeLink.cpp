@@ -9,13 +9,17 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -55,8 +59,9 @@ QStringList OfficeArguments() {
 // would leave working (gigabytes, minutes on), so the whole group is ended when the run ends, in time
 // or not. False with the reason; *timedOut tells a run stopped at the time-out.
 bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message, const std::function<void()>& idle,
-               bool* timedOut = nullptr) {
+               bool* timedOut = nullptr, bool* ranButFailed = nullptr) {
   if (timedOut) *timedOut = false;
+  if (ranButFailed) *ranButFailed = false;
   if (endingRuns.load()) {
     message = "The program is ending.";
     return false;
@@ -68,7 +73,12 @@ bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message
   }
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
-  p.setChildProcessModifier([] { ::setpgid(0, 0); });
+  p.setChildProcessModifier([] {
+    ::setpgid(0, 0);
+    // Bounded in memory as in time: an allocation past the bound fails in the office program itself.
+    const rlimit bound{static_cast<rlim_t>(kOfficeMemoryLimit), static_cast<rlim_t>(kOfficeMemoryLimit)};
+    ::setrlimit(RLIMIT_AS, &bound);
+  });
   p.start(Q(program), arguments);
   if (!p.waitForStarted(10000)) {
     message = "LibreOffice could not be started.";
@@ -102,7 +112,13 @@ bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message
     }
   }
   if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-    message = "LibreOffice ended with code " + std::to_string(p.exitCode()) + ".";
+    // Whatever ended it, it was there and ran: the cause is told as it is, with the memory bound, which
+    // an office program that failed to allocate met.
+    const std::string bound = " (it may run with at most " + std::to_string(kOfficeMemoryLimit >> 20) +
+                              " MB of memory; a file that needs more cannot be converted).";
+    message = p.exitStatus() != QProcess::NormalExit ? "LibreOffice stopped while converting" + bound
+                                                     : "LibreOffice ended with code " + std::to_string(p.exitCode()) + bound;
+    if (ranButFailed) *ranButFailed = true;
     return false;
   }
   return true;
@@ -116,6 +132,92 @@ void KeepEventsGoing() {
 }  // namespace
 
 std::string OfficeProgram() { return QStandardPaths::findExecutable("soffice").toStdString(); }
+
+namespace {
+
+uint64_t Le(const unsigned char* p, int bytes) {
+  uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// The bytes a ZIP package's entries unpack to, by its central directory (ZIP64 sizes read too); -1 when
+// it has no directory that can be read.
+int64_t ZipUnpackedSize(std::ifstream& in, int64_t fileSize) {
+  const int64_t tailSize = std::min<int64_t>(fileSize, 65535 + 22);
+  std::vector<unsigned char> tail(static_cast<size_t>(tailSize));
+  in.seekg(fileSize - tailSize);
+  if (!in.read(reinterpret_cast<char*>(tail.data()), tailSize)) return -1;
+  int64_t end = -1;
+  for (int64_t i = tailSize - 22; i >= 0 && end < 0; --i)
+    if (Le(&tail[i], 4) == 0x06054B50u) end = i;
+  if (end < 0) return -1;
+  uint64_t entries = Le(&tail[end + 10], 2), dirSize = Le(&tail[end + 12], 4), dirAt = Le(&tail[end + 16], 4);
+  if ((entries == 0xFFFF || dirSize == 0xFFFFFFFFu || dirAt == 0xFFFFFFFFu) && end >= 20 &&
+      Le(&tail[end - 20], 4) == 0x07064B50u) {
+    // The ZIP64 end record the locator points to.
+    unsigned char record[56];
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(Le(&tail[end - 20 + 8], 8)));
+    if (!in.read(reinterpret_cast<char*>(record), sizeof record) || Le(record, 4) != 0x06064B50u) return -1;
+    entries = Le(record + 32, 8);
+    dirSize = Le(record + 40, 8);
+    dirAt = Le(record + 48, 8);
+  }
+  if (dirSize > static_cast<uint64_t>(fileSize) || dirAt > static_cast<uint64_t>(fileSize) - dirSize) return -1;
+  std::vector<unsigned char> dir(static_cast<size_t>(dirSize));
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(dirAt));
+  if (!in.read(reinterpret_cast<char*>(dir.data()), static_cast<std::streamsize>(dirSize))) return -1;
+  uint64_t total = 0;
+  size_t at = 0;
+  for (uint64_t n = 0; n < entries && at + 46 <= dir.size(); ++n) {
+    const unsigned char* e = &dir[at];
+    if (Le(e, 4) != 0x02014B50u) return -1;
+    uint64_t size = Le(e + 24, 4);
+    const size_t nameLength = Le(e + 28, 2), extraLength = Le(e + 30, 2), commentLength = Le(e + 32, 2);
+    if (at + 46 + nameLength + extraLength > dir.size()) return -1;
+    if (size == 0xFFFFFFFFu) {
+      // The ZIP64 field holds the real size first.
+      const unsigned char* x = e + 46 + nameLength;
+      for (size_t k = 0; k + 4 <= extraLength;) {
+        const size_t id = Le(x + k, 2), length = Le(x + k + 2, 2);
+        if (id == 1 && length >= 8 && k + 4 + 8 <= extraLength) {
+          size = Le(x + k + 4, 8);
+          break;
+        }
+        k += 4 + length;
+      }
+    }
+    total = std::min<uint64_t>(total + std::min<uint64_t>(size, INT64_MAX / 2), INT64_MAX / 2);
+    at += 46 + nameLength + extraLength + commentLength;
+  }
+  return static_cast<int64_t>(total);
+}
+
+std::string Megabytes(int64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB"; }
+
+}  // namespace
+
+std::string OfficeInputRefusal(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!in || ec) return {};  // the copy that follows tells what cannot be read
+  const int64_t fileSize = static_cast<int64_t>(size);
+  char head[4] = {};
+  in.read(head, 4);
+  int64_t unpacked = fileSize;
+  if (in && std::string(head, 4) == std::string("PK\x03\x04", 4)) {
+    const int64_t listed = ZipUnpackedSize(in, fileSize);
+    if (listed > unpacked) unpacked = listed;
+  }
+  if (unpacked <= kOfficeUnpackedLimit) return {};
+  return FileNameOfPath(file) + " was not converted: " +
+         (unpacked == fileSize ? "it is " + Megabytes(fileSize)
+                               : "its " + Megabytes(fileSize) + " unpack to " + Megabytes(unpacked)) +
+         ", more than the " + Megabytes(kOfficeUnpackedLimit) + " a document may take to convert. (" + file + ")";
+}
 
 void SetOfficeRunsEnding(bool ending) { endingRuns.store(ending); }
 
@@ -174,6 +276,14 @@ bool ConvertWithOffice(const std::vector<std::string>& files, const std::vector<
     message = "No temporary folder for the conversion.";
     return false;
   }
+  // A package that unpacks to more than a document ever holds is not converted at all.
+  for (const std::string& file : files) {
+    message = OfficeInputRefusal(file);
+    if (!message.empty()) {
+      RemoveFolderTree(work);
+      return false;
+    }
+  }
   auto fail = [&](size_t i, const std::string& why) {
     message = std::string(kOfficeFailed) + " (" + FileNameOfPath(files[i]) + ": " + why + ")";
     RemoveFolderTree(work);
@@ -192,13 +302,15 @@ bool ConvertWithOffice(const std::vector<std::string>& files, const std::vector<
   }
   std::string why;
   const int allowed = timeoutMs + static_cast<int>(std::min<size_t>(files.size() - 1, 100)) * (timeoutMs / 2);
-  bool timedOut = false;
-  if (!RunOffice(arguments, allowed, why, KeepEventsGoing, &timedOut)) {
-    if (!timedOut) return fail(0, why);
-    // The office program is there and was working: the message says what happened, and the next use
-    // does not probe for it again.
-    message = why + " (" + FileNameOfPath(files[0]) + (files.size() > 1 ? " and the other files" : "") + ")";
+  bool timedOut = false, ranButFailed = false;
+  if (!RunOffice(arguments, allowed, why, KeepEventsGoing, &timedOut, &ranButFailed)) {
+    if (!timedOut && !ranButFailed) return fail(0, why);
+    // The office program is there and was working: the message names the file and what happened (a
+    // failed run is probed again at the next use, one stopped at its time is not).
+    message = FileNameOfPath(files[0]) + (files.size() > 1 ? " and the other files" : "") +
+              (timedOut ? ": " : " could not be converted: ") + why + " (" + files[0] + ")";
     RemoveFolderTree(work);
+    if (ranButFailed) ForgetOfficeProbe();
     return false;
   }
   for (size_t i = 0; i < files.size(); ++i) {

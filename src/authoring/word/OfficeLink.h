@@ -1,6 +1,7 @@
 // DOC files through LibreOffice: the probe of "soffice --headless" (its result kept as the option
 // LastDetWordN), and the conversions DOC to RTF (import) and RTF to DOC (export).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@ inline constexpr int kOfficePresent = 2;
 
 // The message when a conversion fails; the next use probes again.
 inline constexpr const char* kOfficeFailed = "LibreOffice not installed, or it could not convert the file.";
+
+// What a conversion may take: a file given to the office program unpacks to at most this many bytes (a
+// word-processor package's parts together, or the file itself), and the office program runs with at
+// most this much address space, so that a package that unpacks to gigabytes can never drive the machine
+// into its out-of-memory killer, which might choose the authoring program with the author's edits.
+inline constexpr int64_t kOfficeUnpackedLimit = 256LL << 20;
+inline constexpr int64_t kOfficeMemoryLimit = 3LL << 30;
+
+// Why the file is not given to the office program ("" when it may be): it unpacks to more than
+// kOfficeUnpackedLimit by its package's own directory (or is that large itself). Names the file.
+std::string OfficeInputRefusal(const std::string& file);
 
 // The office program on the path ("soffice"), or "" when there is none.
 std::string OfficeProgram();
