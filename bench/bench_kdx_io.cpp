@@ -31,6 +31,7 @@
 #include "BenchBooks.h"
 #include "BenchSupport.h"
 #include "document/TKDXset.h"
+#include "document/storage/TKDXrecord.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
@@ -192,6 +193,30 @@ int LoadMemory(const std::string& path) {
               static_cast<long long>((after - before) / objects), Verdict((after - before) / objects <= 800),
               static_cast<long long>((StatusKb("VmHWM") - rssBefore) / 1024),
               static_cast<long long>((StatusKb("VmHWM") - rssBefore) * 1024 / objects));
+  return 0;
+}
+
+// In a fresh process (this program with --close-memory): the process's memory before an e-book is
+// opened, with it and another opened after it, and after it was closed as File > New ebook closes it
+// (the document emptied, the memory of the closed e-book given back).
+int CloseMemory(const std::string& path) {
+  const int64_t before = StatusKb("VmRSS");
+  int64_t open = 0;
+  {
+    TKDXset doc;
+    if (!doc.LoadFromFile(path)) return 1;
+    if (!doc.LoadFromFile(path)) return 1;
+    open = StatusKb("VmRSS");
+    doc.NewDocument();
+    GiveBackClosedEbookMemory();
+    const int64_t after = StatusKb("VmRSS");
+    std::printf("  memory: %lld MB before the e-book was opened, %lld MB with it open (a second time), %lld MB after "
+                "File > New ebook\n",
+                static_cast<long long>(before / 1024), static_cast<long long>(open / 1024),
+                static_cast<long long>(after / 1024));
+    std::printf("  ratio memory after closing less before / 100 MB: %.2f, goal <= 1: %s\n",
+                double(after - before) / 1024 / 100, after - before <= 100 * 1024 ? "met" : "MISSED");
+  }
   return 0;
 }
 
@@ -394,6 +419,7 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   }
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   if (std::system(("'" + self + "' --load-memory '" + path + "'").c_str()) != 0) std::printf("  memory: no figure\n");
+  if (std::system(("'" + self + "' --close-memory '" + path + "'").c_str()) != 0) std::printf("  memory: no figure\n");
   std::filesystem::remove(path);
   std::filesystem::remove(plain);
 }
@@ -434,6 +460,7 @@ void ManyOldPictureRecords(const std::string& folder) {
 int main(int argc, char** argv) {
   ScriptedPrompts prompts;
   if (argc == 3 && std::string(argv[1]) == "--load-memory") return LoadMemory(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--close-memory") return CloseMemory(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnce(argv[2]);
   // The small document alone (or the document of the given scale: 10 is the large one), to profile its load.
   if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--write-book") {

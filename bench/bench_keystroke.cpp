@@ -10,7 +10,8 @@
 // (the box's repaint, the command state it refreshes once the step is recorded); beside it the same
 // QTextDocument keystroke, and the window's refresh of its command state alone.
 // Last, a key in the middle of one paragraph of 1 MB and of 20 MB (its layout and the repaint it asks
-// for, as in the first part) against one 60 Hz frame: the user sees each key in the next frame.
+// for, as in the first part) against one 60 Hz frame: the user sees each key in the next frame. Letters
+// typed one after another (one undo step), then letters and Delete mixed (each change of kind a step).
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
@@ -51,7 +52,7 @@ Stats Summarise(std::vector<double> us) {
 
 // Keys typed and deleted in the middle of a page of one paragraph of about `bytes` characters, the
 // typing in view; each key timed with the repaint it asks for.
-void KeysInALongParagraph(size_t bytes, int width) {
+void KeysInALongParagraph(size_t bytes, int width, bool withDeletes) {
   std::string text;
   text.reserve(bytes + 512);
   for (int i = 0; text.size() < bytes; ++i) text += bench::ParagraphText(i) + ' ';
@@ -76,7 +77,7 @@ void KeysInALongParagraph(size_t bytes, int width) {
   std::vector<double> us;
   for (int k = 0; k < 300; ++k) {
     const auto t0 = bench::Clock::now();
-    if (k % 3 == 2) {
+    if (withDeletes && k % 3 == 2) {
       // A third of the keys are Delete.
       QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
       QApplication::sendEvent(&box, &press);
@@ -94,11 +95,13 @@ void KeysInALongParagraph(size_t bytes, int width) {
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2], p90 = sorted[sorted.size() * 9 / 10], worst = sorted.back();
   const double mb = double(box.Paragraph(0)->Text().size()) / 1e6;
-  std::printf("a key in the middle of a %.1f MB paragraph (%zu lines, laid out and painted first in %.2f s): median "
+  std::printf("%s in the middle of a %.1f MB paragraph (%zu lines, laid out and painted first in %.2f s): median "
               "%.1f us, p90 %.1f us, worst %.1f us\n",
-              mb, box.Paragraph(0)->Lines().size(), load, median, p90, worst);
-  char what[96];
-  std::snprintf(what, sizeof what, "key in a %.0f MB paragraph / one 60 Hz frame", mb);
+              withDeletes ? "letters and Delete (each a step of its own)" : "letters typed", mb,
+              box.Paragraph(0)->Lines().size(), load, median, p90, worst);
+  char what[128];
+  std::snprintf(what, sizeof what, "%s in a %.0f MB paragraph / one 60 Hz frame", withDeletes ? "letter or Delete" : "key",
+                mb);
   std::printf("  ratio %s (median): %.3f, goal <= 1: %s\n", what, median / 16667.0, median <= 16667.0 ? "met" : "MISSED");
   std::printf("  ratio %s (p90): %.3f, goal <= 2: %s\n", what, p90 / 16667.0, p90 <= 2 * 16667.0 ? "met" : "MISSED");
 }
@@ -268,7 +271,9 @@ int main(int argc, char** argv) {
               w.median, w.worst, q.median, r.median, r.worst);
   bench::PrintRatio("keystroke through the authoring window / QTextDocument", bench::RatioOf(window, qtAgain), 0.5);
   std::printf("  ratio command-state refresh / window keystroke (medians): %.3f, no goal\n", r.median / w.median);
-  KeysInALongParagraph(1000000, kWidth);
-  KeysInALongParagraph(20000000, kWidth);
+  for (bool withDeletes : {false, true}) {
+    KeysInALongParagraph(1000000, kWidth, withDeletes);
+    KeysInALongParagraph(20000000, kWidth, withDeletes);
+  }
   return 0;
 }
