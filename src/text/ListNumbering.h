@@ -47,4 +47,17 @@ class ListNumbering {
   int32_t lists_ = 0;
 };
 
+// Gives every paragraph of one text (a page, a table cell) the number and level its list shows, counted
+// from the text's first paragraph. Every painter of a whole text calls it before painting, so a page, a
+// cell painted by its table, a printed text and a preview show the same numbers and bullets.
+template <typename Paragraphs>
+void NumberListParagraphs(Paragraphs& paragraphs) {
+  ListNumbering lists;
+  for (auto& p : paragraphs) {
+    const ListNumbering::Item item = lists.Next(p->Format().Numbering(), p->Format().LeftMargin());
+    p->Number = item.number;
+    p->ListLevel = item.level;
+  }
+}
+
 }  // namespace vellum

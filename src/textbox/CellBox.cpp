@@ -31,14 +31,27 @@ CellBox::CellBox(TKDXbox& holder, InlineObjectView::Cell& cell, CellTable& table
   const auto* view = dynamic_cast<const TDragCustomControl*>(tableControl);
   SetReadOnly(view ? view->IsReadOnly() : holder.ReadOnly());
   SetInactive(view ? view->IsInactive() : holder.Inactive());
+  PlaceObjectViews();
+}
+
+void CellBox::PlaceObjectViews() {
   // The views of the objects in the cell's text (a table, a picture) were made in the page's box: they
-  // stand in this box, which places and shows them, and they fit the cell's width.
-  for (const auto& p : cell.paragraphs)
-    for (int32_t ref : p->Objects())
-      if (InlineObjectView* v = Objects().View(ref); v && v->Control() && v->Control()->parentWidget() != this) {
+  // stand in this box, which places and shows them, and they fit the cell's width. A view whose control
+  // went with an earlier box of the cell (the cells rebuilt from their saved text by a table's undo, a
+  // row or column taken out and put back) gets its control anew here, or its object would stay in the
+  // text unseen.
+  for (const auto& p : Paragraphs())
+    for (int32_t ref : p->Objects()) {
+      InlineObjectView* v = Objects().View(ref);
+      if (!v) continue;
+      if (!v->Control()) {
+        AttachInlineControl(v);
+        if (QWidget* c = v->Control()) c->hide();  // shown where the box places it
+      } else if (v->Control()->parentWidget() != this) {
         v->Control()->setParent(this);
         v->Control()->hide();
       }
+    }
 }
 
 void CellBox::RangesChanged() {

@@ -42,6 +42,9 @@ class CellBox : public TKDXbox {
   CellBox(TKDXbox& holder, InlineObjectView::Cell& cell, CellTable& table, QWidget* tableControl);
 
   CellTable& Table() const { return table_; }
+  // Every object the cell's text names stands in this box with a control of its own, made anew when
+  // the control it had went with an earlier box of the cell.
+  void PlaceObjectViews();
 
   QRect VisibleArea() const override { return rect(); }
   void RangesChanged() override;

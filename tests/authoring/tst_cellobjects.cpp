@@ -20,6 +20,8 @@
 #include "dialogs/links/TFCollega.h"
 #include "dialogs/pages/TFpropTesto.h"
 #include "dialogs/print/PrintPackage.h"
+#include "dialogs/tables/TFtabelle.h"
+#include "dialogs/tables/TablesPackage.h"
 #include "document/FormRecords.h"
 #include "document/InlineObjectRecords.h"
 #include "document/TKDXoggetto.h"
@@ -31,6 +33,7 @@
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/UndoRoutes.h"
 #include "text/TKDXparag.h"
 #include "textbox/BoxCells.h"
 #include "textbox/TKDXbox.h"
@@ -391,6 +394,52 @@ bool ShowsWhole(const QWidget* w) {
     r = r.translated(p->pos()) & p->parentWidget()->rect();
   }
   return r.size() == w->size();
+}
+
+// Each change that builds a table's cells again from what its undo step kept, or its cell's box: the
+// change is made as the user makes it with the caret in the table's first cell, then taken back.
+enum class Rebuild { Handle, HeaderBorder, AddRow, AddColumn, DeleteRow, DeleteColumn, Properties, CellPaste };
+const char* RebuildName(Rebuild r) {
+  switch (r) {
+    case Rebuild::Handle: return "table resized by its handle";
+    case Rebuild::HeaderBorder: return "column border dragged in the header";
+    case Rebuild::AddRow: return "Table > Add row";
+    case Rebuild::AddColumn: return "Table > Add column";
+    case Rebuild::DeleteRow: return "Table > Delete row";
+    case Rebuild::DeleteColumn: return "Table > Delete column";
+    case Rebuild::Properties: return "Table/cell properties... OK";
+    case Rebuild::CellPaste: return "paste into the picture's cell";
+  }
+  return "?";
+}
+
+// Drags the right border of a column in a selected table's header by dx, as a hand does.
+void DragHeaderBorder(TMainForm& w, TMyyTable* t, int column, int dx) {
+  QHeaderView* header = t->Header();
+  QVERIFY2(header && header->isVisibleTo(&w), "no header above the table");
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) - 1, header->height() / 2);
+  const QPoint from = hand::InWindow(header->viewport(), at);
+  QCOMPARE(hand::UnderPointer(&w, from), header->viewport());
+  hand::Drag(&w, from, from + QPoint(dx, 0), 6);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();  // a header's release is answered later
+}
+
+// The caret at the end of a cell of the table, put there by a click into the cell and End.
+TKDXbox* CaretAtCellEnd(TMainForm& w, TMyyTable* t, int row, int column) {
+  ClickAt(w, t, t->CellRect(row, column).topLeft() + QPoint(4, 6));
+  auto* cell = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+  if (!cell || !t->isAncestorOf(cell)) return nullptr;
+  QTest::keyClick(cell, Qt::Key_End, Qt::ControlModifier);
+  return cell;
+}
+
+// Whether the object is shown inside the outer table's cell at row, column.
+bool ShownInCell(const TMainForm& w, Inside k, int row, int column) {
+  TMyyTable* outer = PageTable(w);
+  TMyyVisual* v = InsideView(w, k);
+  if (!outer || !Seen(v, outer->window())) return false;
+  return outer->CellRect(row, column).intersects(QRect(v->mapTo(outer, QPoint(0, 0)), v->size()));
 }
 }  // namespace
 
@@ -962,6 +1011,193 @@ class TstCellObjects : public QObject {
     QVERIFY(again);
     QVERIFY2(Seen(InsideView(*again, k), again.get()), "the saved e-book lost the object");
     again->State().modified = false;
+  }
+  // Each change that builds the table's cells (or a cell's box) again, made with the caret in a cell and
+  // taken back by Edit > Undo: the nested table and the picture in the first row's cells are shown in
+  // their cells again. Backspace at the end of the picture's cell then takes the picture the user sees,
+  // and the saved e-book opened anew holds the nested table and the cell's words, not the picture.
+  void objectsInCellsStayAfterTheTablesUndo_data() {
+    QTest::addColumn<int>("rebuild");
+    for (Rebuild r : {Rebuild::Handle, Rebuild::HeaderBorder, Rebuild::AddRow, Rebuild::AddColumn, Rebuild::DeleteRow,
+                      Rebuild::DeleteColumn, Rebuild::Properties, Rebuild::CellPaste})
+      QTest::addRow("%s", RebuildName(r)) << int(r);
+  }
+  void objectsInCellsStayAfterTheTablesUndo() {
+    QFETCH(int, rebuild);
+    const Rebuild route = Rebuild(rebuild);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/rebuilt.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      InstallTableDialogs(w->Services());
+      TMyyTable* outer = PageTable(*w);
+      QVERIFY(outer);
+      FirstBox(*w)->Page()->ensureWidgetVisible(outer, 20, 60);
+      QCoreApplication::processEvents();
+      QVERIFY(ShownInCell(*w, Inside::Table, 0, 1) && ShownInCell(*w, Inside::Picture, 0, 2));
+      SelectTable(*w, outer, Selecting::CellClick);
+      QVERIFY(outer->IsSelected());
+      const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+      switch (route) {
+        case Rebuild::Handle: {
+          bool band = false;
+          QVERIFY(DragHandle(*w, outer, hkRight, QPoint(-60, 0), 6, band).isValid());
+          break;
+        }
+        case Rebuild::HeaderBorder: DragHeaderBorder(*w, outer, 0, 30); break;
+        case Rebuild::AddRow: Trigger(*w, CommandId::AddRow); break;
+        case Rebuild::AddColumn: Trigger(*w, CommandId::AddColumn); break;
+        case Rebuild::DeleteRow: Trigger(*w, CommandId::DeleteRow); break;
+        case Rebuild::DeleteColumn: Trigger(*w, CommandId::DeleteColumn); break;
+        case Rebuild::Properties: {
+          DialogCloser closer;
+          closer.answer = [](QDialog& d) {
+            auto* t = qobject_cast<TFtabelle*>(&d);
+            if (!t) return d.reject();
+            t->BOk->click();
+          };
+          Trigger(*w, CommandId::TableProperties);
+          QTRY_VERIFY(closer.shown >= 1);
+          w->activateWindow();  // the window is the active one again once the dialog is gone
+          QVERIFY(QTest::qWaitForWindowActive(w.get()));
+          break;
+        }
+        case Rebuild::CellPaste: {
+          QWidget* cell = QApplication::focusWidget();
+          QTest::keyClick(cell, Qt::Key_End);
+          QTest::keyClick(cell, Qt::Key_Home, Qt::ShiftModifier);
+          Trigger(*w, CommandId::EditCopy);
+          TKDXbox* pictureCell = CaretAtCellEnd(*w, PageTable(*w), 0, 2);
+          QVERIFY(pictureCell);
+          QTest::keyClick(pictureCell, Qt::Key_Home);
+          Trigger(*w, CommandId::EditPaste);
+          QVERIFY2(CellText(PageTable(*w), 0, 2).find("Alpha") != std::string::npos, CellText(PageTable(*w), 0, 2).c_str());
+          break;
+        }
+      }
+      QCoreApplication::processEvents();
+      QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps + 1);
+      QVERIFY(UndoSteps(*w, "Edit > Undo", 1));
+      QCOMPARE(PageTable(*w)->RowCount(), 2);
+      QCOMPARE(PageTable(*w)->ColumnCount(), 3);
+      QVERIFY2(ShownInCell(*w, Inside::Table, 0, 1), "the nested table is not shown in its cell after Undo");
+      QVERIFY2(ShownInCell(*w, Inside::Picture, 0, 2), "the picture is not shown in its cell after Undo");
+      QCOMPARE(CellText(PageTable(*w), 0, 2).find("Alpha"), std::string::npos);
+      // The nested table's own cells show their words again.
+      auto* inner = qobject_cast<TMyyTable*>(InsideView(*w, Inside::Table));
+      QVERIFY(inner);
+      QCOMPARE(CellText(inner, 0, 1), std::string("in two\n"));
+
+      // Backspace after the picture takes the picture the user sees, and nothing else.
+      const std::string before = CellText(PageTable(*w), 0, 2);
+      TKDXbox* cell = CaretAtCellEnd(*w, PageTable(*w), 0, 2);
+      QVERIFY(cell);
+      QTest::keyClick(cell, Qt::Key_Backspace);
+      QCoreApplication::processEvents();
+      QVERIFY2(!InsideView(*w, Inside::Picture) || !Seen(InsideView(*w, Inside::Picture), w.get()), "the picture still shows");
+      QCOMPARE(CellText(PageTable(*w), 0, 2), before.substr(0, before.size() - 2) + "\n");
+      QVERIFY(ShownInCell(*w, Inside::Table, 0, 1));
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    again->State().modified = false;
+    QVERIFY2(ShownInCell(*again, Inside::Table, 0, 1), "the saved e-book lost the nested table");
+    QVERIFY2(!InsideView(*again, Inside::Picture), "the saved e-book holds a picture the user deleted");
+    QCOMPARE(CellText(PageTable(*again), 0, 2), std::string("Pic \n"));
+    auto* inner = qobject_cast<TMyyTable*>(InsideView(*again, Inside::Table));
+    QVERIFY(inner);
+    QCOMPARE(CellText(inner, 0, 0), std::string("in one\n"));
+  }
+
+  // A numbered list and a nested bullet in a cell the table paints itself (no box made for it) read as
+  // the cell's box shows them once it is made: 1, 2, the bullet one level in, 3. The same pixels both
+  // ways.
+  void listsInACellCountAsInItsBox() {
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/celllists.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      BuildSampleEbook(doc);
+      TKDXoggetto* table = AddTable(doc, 1, 2, 90);
+      TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+      page->SetFirstStreamText("<Z S0 >Lists in a cell<Z S0 >" + kdxtest::ObjectMarker(table) + Cell("Left") +
+                               "<Z S0 N6 l24 >one<Z S0 N6 l24 >two<Z S0 N10 l48 >inside<Z S0 N6 l24 >three<T>" +
+                               "<Z S0 >After" + std::string(1, '\0'));
+      page_ = page->Index();
+      doc.MakeBackup = false;
+      QVERIFY(doc.SaveToFile(book_));
+    }
+    auto w = OpenCellsPage();
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    TMyyTable* table = PageTable(*w);
+    QVERIFY(table);
+    InlineObjectView::Cell* cell = table->Cell(0, 1);
+    QVERIFY(cell && !cell->editor);
+    const QRect r = table->CellRect(0, 1);
+    const QImage byTable = table->grab(r).toImage();
+    std::vector<std::pair<int, int>> shown;
+    for (const auto& p : cell->paragraphs) shown.emplace_back(p->Number, p->ListLevel);
+    QCOMPARE(shown[0], std::make_pair(1, 0));
+    QCOMPARE(shown[1], std::make_pair(2, 0));
+    QCOMPARE(shown[2].second, 1);
+    QCOMPARE(shown[3], std::make_pair(3, 0));
+    QVERIFY(table->CellBoxAt(0, 1));
+    QCoreApplication::processEvents();
+    const QImage byBox = table->grab(r).toImage();
+    QVERIFY2(byTable == byBox, "the table paints the cell's lists otherwise than its box");
+    w->State().modified = false;
+  }
+
+  // Letters typed (or deleted) in a cell right after the table's handle was dragged are an undo step of
+  // their own: Edit > Undo takes back the letters and leaves the new width, a second Undo the width.
+  void keysAfterAHandleDragAreAStepOfTheirOwn_data() {
+    QTest::addColumn<bool>("typing");
+    QTest::addRow("typing") << true;
+    QTest::addRow("Backspace") << false;
+  }
+  void keysAfterAHandleDragAreAStepOfTheirOwn() {
+    QFETCH(bool, typing);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/typedafterdrag.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    auto w = OpenCellsPage();
+    QVERIFY(w);
+    TMyyTable* outer = PageTable(*w);
+    QVERIFY(outer);
+    FirstBox(*w)->Page()->ensureWidgetVisible(outer, 20, 60);
+    QCoreApplication::processEvents();
+    TKDXbox* cell = CaretAtCellEnd(*w, outer, 0, 0);
+    QVERIFY(cell);
+    // A run of keys open in the cell before the drag.
+    if (typing) QTest::keyClicks(cell, "ab");
+    else QTest::keyClick(cell, Qt::Key_Backspace);
+    const std::string beforeDrag = CellText(outer, 0, 0);
+    const int widthBefore = outer->width();
+    bool band = false;
+    QVERIFY(DragHandle(*w, outer, hkRight, QPoint(-60, 0), 6, band).isValid());
+    QCOMPARE(w->Document().UndoHistory().UndoSteps().back().caption, std::string("Table resize"));
+    const int dragged = outer->width();
+    QVERIFY(dragged < widthBefore);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(outer->CellBoxAt(0, 0)));
+    if (typing) QTest::keyClicks(QApplication::focusWidget(), "xy");
+    else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    QVERIFY(CellText(PageTable(*w), 0, 0) != beforeDrag);
+    QVERIFY2(w->Document().UndoHistory().UndoSteps().back().caption != "Table resize", "the keys joined the resize's step");
+    QVERIFY(UndoSteps(*w, "Edit > Undo", 1));
+    QCOMPARE(CellText(PageTable(*w), 0, 0), beforeDrag);
+    QCOMPARE(PageTable(*w)->width(), dragged);
+    QVERIFY(UndoSteps(*w, "Edit > Undo", 1));
+    QCOMPARE(PageTable(*w)->width(), widthBefore);
+    QCOMPARE(CellText(PageTable(*w), 0, 0), beforeDrag);
+    w->State().modified = false;
   }
 };
 

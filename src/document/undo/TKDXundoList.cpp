@@ -12,7 +12,14 @@ TKDXundoList::~TKDXundoList() {
   Clear();
 }
 
+namespace {
+uint64_t gGeneration = 0;
+}
+
+uint64_t TKDXundoList::Generation() { return gGeneration; }
+
 void TKDXundoList::Clear() {
+  ++gGeneration;
   undo_.clear();
   redo_.clear();
   Changed();
@@ -31,6 +38,7 @@ void TKDXundoList::PushUndo(const std::string& caption, std::unique_ptr<TKDXback
   ClearRedo();
   if (depth_ != 0 && static_cast<int32_t>(undo_.size()) > depth_) undo_.erase(undo_.begin());
   undo_.push_back({caption, std::move(snapshot)});
+  ++gGeneration;
   Changed();
 }
 
@@ -45,6 +53,7 @@ QObject* TKDXundoList::Pop(std::vector<Step>& list) {
   // The step leaves the list before it restores, so a restore that records steps cannot disturb it.
   Step step = std::move(list.back());
   list.pop_back();
+  ++gGeneration;
   QObject* answer = step.snapshot ? step.snapshot->Restore() : nullptr;
   Changed();
   return answer;

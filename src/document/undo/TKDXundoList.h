@@ -1,6 +1,7 @@
 // The document's undo history: captioned snapshots, newest last, at most depth + 1 of them.
 #pragma once
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,6 +25,9 @@ class TKDXundoList {
   TKDXundoList& operator=(const TKDXundoList&) = delete;
 
   void Clear();
+  // Counts every step recorded or taken back in any history of the process, and every history emptied:
+  // a run of typing goes on in its own step only while this has not moved since that step was recorded.
+  static uint64_t Generation();
   int32_t Depth() const { return depth_; }
   // Below 2: ignored; else trims the oldest undo steps to at most n.
   void SetDepth(int32_t n);

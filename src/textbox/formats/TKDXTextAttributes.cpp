@@ -6,6 +6,7 @@
 #include "common/UnitOfMeasure.h"
 #include "common/Messages.h"
 #include "document/TKDXoggetto.h"
+#include "document/undo/TKDXundoList.h"
 #include "text/ParagraphMarkup.h"
 
 namespace vellum {
@@ -154,10 +155,14 @@ unsigned char TKDXTextAttributes::TypographicQuote(const TKDXparag& p, int32_t c
 
 // ---------------------------------------------------------------------------------------------- typing
 
+bool TKDXTextAttributes::RunStepNewest() const { return runGeneration_ == TKDXundoList::Generation(); }
+
+void TKDXTextAttributes::RunStepRecorded() { runGeneration_ = TKDXundoList::Generation(); }
+
 bool TKDXTextAttributes::InsertChar(unsigned char ch) {
   deletionRun_ = false;
   bool newStep = false;
-  if (!typingRun_) {
+  if (!TypingRun()) {
     if (box_.SelExists) DeleteSelection();
     newStep = true;
   }
@@ -170,7 +175,10 @@ bool TKDXTextAttributes::InsertChar(unsigned char ch) {
     pc = box_.CaretParaChar();
   }
   typingRun_ = true;
-  if (newStep) MakeUndoStep("Text insertion");
+  if (newStep) {
+    MakeUndoStep("Text insertion");
+    RunStepRecorded();
+  }
   UpdateLock lock(box_);
   int32_t link = -1;
   TKDXparag* p = FormatAt(working_, link, TypingCode());
@@ -259,8 +267,9 @@ void TKDXTextAttributes::DeleteSelection() {
   if (box_.CaretOnInlineObject()) {
     box_.RecordStep(StepKind::Deletion, "Object deletion");
     deletionRun_ = false;
-  } else if (!deletionRun_) {
+  } else if (!DeletionRun()) {
     box_.RecordStep(StepKind::Deletion, "Selection deletion");
+    RunStepRecorded();
     deletionRun_ = true;
   }
   TMyFont scratch;

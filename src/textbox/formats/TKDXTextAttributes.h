@@ -54,8 +54,10 @@ class TKDXTextAttributes {
   void ClearPendingFormat() { Pending = PendingFormat{}; }
   // Typing and deletion runs end (the caret or the selection moved).
   void EndRuns();
-  bool TypingRun() const { return typingRun_; }
-  bool DeletionRun() const { return deletionRun_; }
+  // A run goes on only while its step is the newest in the history: a step recorded meanwhile by anything
+  // else (a table's handles dragged while the caret stays in its cell) ends it.
+  bool TypingRun() const { return typingRun_ && RunStepNewest(); }
+  bool DeletionRun() const { return deletionRun_ && RunStepNewest(); }
 
   // Fills working with the format of the character that code names; link gets its link id. Answers the
   // paragraph, nullptr for an unknown code or a position outside the text.
@@ -165,6 +167,9 @@ class TKDXTextAttributes {
   mutable TMyFont working_;
   bool typingRun_ = false;
   bool deletionRun_ = false;
+  uint64_t runGeneration_ = 0;  // the history's generation once the run's step was recorded
+  bool RunStepNewest() const;
+  void RunStepRecorded();
 };
 
 }  // namespace vellum

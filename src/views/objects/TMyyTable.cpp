@@ -17,6 +17,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/KdxMessages.h"
+#include "text/ListNumbering.h"
 #include "text/ParagraphMarkup.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXbox.h"
@@ -1082,6 +1083,7 @@ void TMyyTable::paintEvent(QPaintEvent* e) {
         p.save();
         p.translate(cr.topLeft());
         p.setClipRect(QRect(QPoint(0, 0), cr.size()));
+        NumberListParagraphs(cell->paragraphs);  // the lists of the cell count as its box counts them
         for (size_t i = 0; i < cell->paragraphs.size(); ++i) cell->paragraphs[i]->Paint(p, static_cast<int32_t>(i));
         p.restore();
       }

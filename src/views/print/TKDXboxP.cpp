@@ -223,12 +223,7 @@ void TKDXboxP::PrintParagraph(size_t i) {
 
 void TKDXboxP::Print() {
   // Numbered paragraphs count 1, 2, 3 ... in their list, as the editor shows them.
-  ListNumbering lists;
-  for (auto& p : paragraphs_) {
-    const ListNumbering::Item item = lists.Next(p->Format().Numbering(), p->Format().LeftMargin());
-    p->Number = item.number;
-    p->ListLevel = item.level;
-  }
+  NumberListParagraphs(paragraphs_);
   if (Table) {
     const int64_t x = Job->LeftOffset() + AbsoluteLeft(), y = Job->TopOffset() - Job->WindowTop() + AbsoluteTop();
     if (Job->PrintTableBackgrounds && AbsoluteTop() < Job->WindowBottom() && AbsoluteTop() + height_ > Job->WindowTop()) {
