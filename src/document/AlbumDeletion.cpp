@@ -184,6 +184,9 @@ std::vector<ObjectNumber> DeleteAlbumObjects(TKDXset& doc, const std::vector<Obj
         std::error_code ec;
         fs::remove(o->Path(), ec);
       }
+      // A page's reset takes its placed pictures, tables, special links and form fields with it: the
+      // undo step keeps them too, or the page would come back without them.
+      for (TKDXoggetto* with : o->ObjectsResetWith()) step->Keep(*with);
       o->ResetToDefaults();
       deleted.push_back(number);
     } catch (const std::exception&) {

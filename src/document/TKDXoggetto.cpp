@@ -193,24 +193,39 @@ void TKDXoggetto::ReleaseSpecialLink(ObjectNumber n) {
   if (link && link != this) link->ResetToDefaults();
 }
 
-void TKDXoggetto::ResetToDefaults() {
-  if (registered_) NoteChange();
+std::vector<ObjectNumber> TKDXoggetto::HeldSpecialLinks() const {
+  std::vector<ObjectNumber> held;
   switch (kind_) {
-    case immagine:
-      if (owner_) owner_->DropCachedImage(this);
-      break;
     case shortObj:
-      if (Status() == 13) ReleaseSpecialLink(record_.I32(5));
+      if (Status() == 13) held.push_back(record_.I32(5));
       break;
     case dbloc:
-      for (int off : {51, 55, 59, 63}) ReleaseSpecialLink(record_.I32(off));
+      for (int off : {51, 55, 59, 63}) held.push_back(record_.I32(off));
       break;
     case immagineNew:
-      for (int i = 0; i < 30; ++i) ReleaseSpecialLink(record_.I32(73 + 16 * i));
+      for (int i = 0; i < 30; ++i) held.push_back(record_.I32(73 + 16 * i));
       break;
-    case bottoneCGI: ReleaseSpecialLink(record_.I32(181)); break;
+    case bottoneCGI: held.push_back(record_.I32(181)); break;
     default: break;
   }
+  return held;
+}
+
+std::vector<TKDXoggetto*> TKDXoggetto::ObjectsResetWith() const {
+  std::vector<TKDXoggetto*> out;
+  if (!owner_) return out;
+  for (ObjectNumber n : HeldSpecialLinks()) {
+    if (n < 0 || KindOfNumber(n) != speclink) continue;
+    TKDXoggetto* link = owner_->ObjectByNumber(n);
+    if (link && link != this && std::find(out.begin(), out.end(), link) == out.end()) out.push_back(link);
+  }
+  return out;
+}
+
+void TKDXoggetto::ResetToDefaults() {
+  if (registered_) NoteChange();
+  if (kind_ == immagine && owner_) owner_->DropCachedImage(this);
+  for (ObjectNumber n : HeldSpecialLinks()) ReleaseSpecialLink(n);
   ResetRecordOfKind();
   textDecrypted_ = false;
   if (extras_) extras_->path.clear();

@@ -48,6 +48,10 @@ class TKDXoggetto {
   bool IsDeleted() const;
   bool IsDocumentLink() const { return kind_ == internetLink && record_.U8(4) == 6; }
   virtual void ResetToDefaults();
+  // The registered objects a reset of this one resets with it, each once and never this one: the special
+  // links it holds, and for a page the inline objects and special links its text names (with theirs).
+  // A deletion that is to be undone keeps copies of these too.
+  virtual std::vector<TKDXoggetto*> ObjectsResetWith() const;
   void InitContent();
   int32_t GetVersion() const;
   void SetVersion(int32_t v);
@@ -228,6 +232,8 @@ class TKDXoggetto {
   // A live stored file or picture read from outside keeps only the last component of its file name.
   void KeepBareFileName();
   void ReleaseSpecialLink(ObjectNumber n);
+  // The special links this object's record holds (numbers that may name no special link).
+  std::vector<ObjectNumber> HeldSpecialLinks() const;
   int32_t DocumentCounter() const;
 
  private:

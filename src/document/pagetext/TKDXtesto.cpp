@@ -576,18 +576,40 @@ std::vector<ObjectNumber> PageTextMarkers(const std::string& text) {
   return out;
 }
 
+namespace {
+// The objects a page's text names that belong to the page alone: its inline objects and special links.
+bool PageOwns(ObjectNumber n) {
+  const int k = KindOfNumber(n);
+  return k == tabellaHtml || k == speclink || k == shortObj || k == dbloc ||
+         (k >= immagineNew && k <= multiMedia && k != stileParagrafo && k != fontFace && k != formato);
+}
+}  // namespace
+
 void TKDXtesto::ResetToDefaults() {
   if (Registered() && Owner() && FirstMemoryStream()) {
     for (ObjectNumber n : PageTextMarkers(FirstMemoryStream()->AsString())) {
-      const int k = KindOfNumber(n);
-      const bool owned = k == tabellaHtml || k == speclink || k == shortObj || k == dbloc ||
-                         (k >= immagineNew && k <= multiMedia && k != stileParagrafo && k != fontFace && k != formato);
-      if (!owned) continue;
+      if (!PageOwns(n)) continue;
       TKDXoggetto* o = Owner()->ObjectByNumber(n);
       if (o && o != this) o->ResetToDefaults();
     }
   }
   TKDXoggetto::ResetToDefaults();
+}
+
+std::vector<TKDXoggetto*> TKDXtesto::ObjectsResetWith() const {
+  std::vector<TKDXoggetto*> out = TKDXoggetto::ObjectsResetWith();
+  auto add = [&out, this](TKDXoggetto* o) {
+    if (o && o != this && std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+  };
+  if (Registered() && Owner() && FirstMemoryStream())
+    for (ObjectNumber n : PageTextMarkers(FirstMemoryStream()->AsString())) {
+      if (!PageOwns(n)) continue;
+      TKDXoggetto* o = Owner()->ObjectByNumber(n);
+      if (!o || o == this) continue;
+      add(o);
+      for (TKDXoggetto* with : o->ObjectsResetWith()) add(with);
+    }
+  return out;
 }
 
 }  // namespace vellum

@@ -33,6 +33,7 @@ class TKDXtesto : public TKDXoggetto {
   ~TKDXtesto() override;
   // A registered page with a text first resets the inline objects and special links its markers name.
   void ResetToDefaults() override;
+  std::vector<TKDXoggetto*> ObjectsResetWith() const override;
 
   // ---- edit copies
   TKDXtesto* HeaderPart() const { return edit_ ? edit_->header.get() : nullptr; }
