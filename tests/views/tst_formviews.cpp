@@ -13,6 +13,8 @@
 
 #include "common/OptionStore.h"
 #include "common/requests/TOvWebThread.h"
+#include "common/system/ProgramFlags.h"
+#include "document/FormRecords.h"
 #include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
@@ -753,11 +755,16 @@ class TstFormViews : public QObject {
   }
 
   // Fields take their sizes from the metrics and their records; a password box masks with "#".
+  static TKDXoggetto* Sized(TKDXoggetto* field, uint8_t size) {
+    field->Record().SetU8(formrec::Size, size);
+    return field;
+  }
   void fieldViews() {
     FormPage p([](Maker& m) {
       return "<Z S0 >" + Marker(m.Field(1, "e", "v", true)) + Marker(m.Field(2, "pw", "secret", true)) + Marker(m.Memo("m", "")) +
              Marker(m.List(8, "l", kItems)) + Marker(m.List(9, "c", kItems)) + Marker(m.Button(1, "b", "Go")) +
-             Marker(m.Button(1, "long", "A long caption here"));
+             Marker(m.Button(1, "long", "A long caption here")) + Marker(Sized(m.List(9, "c1", kItems), 1)) +
+             Marker(Sized(m.List(9, "c12", kItems), 12));
     });
     QCOMPARE(p.View<TMyyEdit>("e")->size(), QSize(100, 21));
     QCOMPARE(p.View<TMyyEdit>("e")->Edit()->text(), QString("v"));
@@ -765,6 +772,10 @@ class TstFormViews : public QObject {
     QCOMPARE(p.View<TMyyMemo>("m")->size(), QSize(200, 52));
     QCOMPARE(p.View<TMyyListBox>("l")->size(), QSize(170, 68));
     QCOMPARE(p.View<TMyyComboBox>("c")->width(), 170);  // size 0: the default list width
+    // Size 1 is what a web page's drop-down list without a size reads as: the default list width too, not
+    // a sliver one character wide; a larger size is that many characters.
+    QCOMPARE(p.View<TMyyComboBox>("c1")->width(), 170);
+    QCOMPARE(p.View<TMyyComboBox>("c12")->width(), 12 * FormFieldMetrics().charWidth);
     QCOMPARE(p.View<TMyyButton>("b")->size(), QSize(70, 21));
     QCOMPARE(p.View<TMyyButton>("long")->width(), 210);
     QCOMPARE(p.View<TMyyButton>("b")->PushButton()->text(), QString("Go"));

@@ -28,8 +28,10 @@ void TMyyComboBox::ObjectChanged() {
 void TMyyComboBox::UpdateView() {
   if (!model_) return;
   if (model_->Kind() == inputStat) {
+    // A drop-down list's size is its rows as a web page gives them (1 where none is given): a size of 0
+    // or 1 takes the default list width, a larger one that many characters.
     const int chars = model_->Record().U8(formrec::Size);
-    resize(chars ? FormFieldMetrics().charWidth * chars : FormFieldMetrics().listWidth, FormFieldMetrics().comboHeight);
+    resize(chars > 1 ? FormFieldMetrics().charWidth * chars : FormFieldMetrics().listWidth, FormFieldMetrics().comboHeight);
     LoadFieldItems(FieldStreamText(*model_), combo_);
   }
   SetHint(model_->GetDescription(OwnerPageText(this), true));
