@@ -160,7 +160,7 @@ void BuildSampleEbook(TKDXset& doc) {
 
   writing->SetFirstStreamText(
       Para(heading, "Writing an ebook") +
-      Para(body, "Type on a page as in any word processor. Paragraph styles such as <Y y1 >Heading<Y y0 > and Body give the "
+      Para(body, "Type on a page as in any word processor. Paragraph styles such as <Y y1 >Heading<Y > and Body give the "
                  "pages one look; change a style and every paragraph that uses it follows.") +
       Para(body, "Select words and make them a link to another page, to a file or to a web site such as " +
                      LinkTo(web, "example.org") + ".") +

@@ -169,6 +169,15 @@ int32_t ParagraphWith(const TKDXbox& box, const std::string& text) {
   return -1;
 }
 
+// Whether the character at i of the paragraph shows bold (its format, else the paragraph's).
+bool BoldAt(const TKDXparag& p, int32_t i) {
+  for (int32_t k = i; k >= 0; --k) {
+    const int32_t f = p.Records().Format(k);
+    if (f >= 0 && f < int32_t(p.Formats().size())) return p.Formats()[size_t(f)].Style() & fsBold;
+  }
+  return p.Format().Style() & fsBold;
+}
+
 size_t Count(const std::string& in, const std::string& what) {
   size_t n = 0;
   for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
@@ -384,6 +393,11 @@ class TstStyleUndo : public QObject {
     box = FirstBox(*w);
     QVERIFY(box);
     QCOMPARE(Count(OwnMarkup(*box), "<Y y1 >Heading"), headings);
+    // The words that follow the style do so after the read: bold while Body is.
+    {
+      const TKDXparag& p = *box->Paragraph(ParagraphWith(*box, " and Body"));
+      QVERIFY(BoldAt(p, int32_t(p.Text().find(" and Body")) + 2));
+    }
 
     QVERIFY(ChangeBodyByDialog(*w, false));
     box = FirstBox(*w);
