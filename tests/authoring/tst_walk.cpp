@@ -350,6 +350,13 @@ class AuthoringWalk : public walk::Program {
       }
       Based(held);
     }
+    // Saving stores the pages shown into the e-book's objects, which undoing the steps before it does not
+    // take back until the page is stored again: what the e-book held at an earlier depth is no longer a
+    // state undoing returns to object for object (undoing everything still is compared).
+    if (saved_ || written) {
+      const size_t depth = w_->Document().UndoHistory().UndoSteps().size();
+      for (auto it = atDepth_.begin(); it != atDepth_.end();) it = it->first < depth ? atDepth_.erase(it) : std::next(it);
+    }
     // What the walk typed is in the text it went to.
     if (typedInto_ && !typed_.isEmpty()) {
       TMemoryStream s;
