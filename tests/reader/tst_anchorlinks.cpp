@@ -99,8 +99,10 @@ class TstAnchorLinks : public QObject {
     longPage += "<Z S0 >" + kdxtest::ObjectMarker(anchor) + "END<Z S0 >after the end";
     doc.GetObject(testoHtml, 1)->SetFirstStreamText(longPage + '\0');
     doc.GetObject(testoHtml, 1)->SetName("Long");
+    std::string cover;
     for (uint8_t window : {SpecialLinkRecord::ReplaceCurrent, SpecialLinkRecord::CurrentWindow}) {
       TKDXoggetto* o = kdxtest::AddObject(doc, speclink);
+      cover += "<Z S0 >" + kdxtest::ObjectMarker(o) + "Go to the end<%>";
       SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(o->Record());
       r.subType = SpecialLinkRecord::Jump;
       r.targetWindow = window;
@@ -108,7 +110,6 @@ class TstAnchorLinks : public QObject {
       r.anchor = kAnchor;
       r.WriteTo(o->Record());
     }
-    std::string cover = "<Z S0 >Go to the end";
     doc.GetObject(testoHtml, 0)->SetFirstStreamText(cover + '\0');
     QVERIFY(doc.SaveToFile(book_));
   }
