@@ -1,5 +1,6 @@
-// Pages deleted through Hypertext > Delete pages... or the album (F12), then taken back by each route a
-// user has to Undo: each page comes back with what its text holds (placed pictures, tables with tables in
+// Pages deleted through Hypertext > Delete pages... (a page together with an album picture through the
+// window's deletion service, as the search window's delete hands both over), then taken back by each
+// route a user has to Undo: each page comes back with what its text holds (placed pictures, tables with tables in
 // their cells, special links, form fields), shown as before, and the e-book saved afterwards is the
 // file as it was before the deletion, byte for byte.
 #include <QApplication>
