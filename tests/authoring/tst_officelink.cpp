@@ -47,6 +47,7 @@ case "$FAKE_OFFICE_MODE" in
   spawn) sleep 300 & echo $! > "$FAKE_OFFICE_CHILD"; sleep 300; exit 0 ;;
   fail) exit 1 ;;
   limits) ulimit -v > "$FAKE_OFFICE_LIMITS" ;;
+  asis) plain=1 ;;
 esac
 fmt=""; out=""; files=""
 while [ $# -gt 0 ]; do
@@ -64,7 +65,7 @@ mkdir -p "$out"
 printf '%s\n' "$files" | while IFS= read -r f; do
   [ -n "$f" ] || continue
   base=$(basename "$f"); base="${base%.*}"
-  { echo "converted to $fmt"; cat "$f"; } > "$out/$base.$fmt"
+  if [ -n "$plain" ]; then cat "$f" > "$out/$base.$fmt"; else { echo "converted to $fmt"; cat "$f"; } > "$out/$base.$fmt"; fi
 done
 )SH";
 
@@ -343,6 +344,32 @@ class TstOfficeLink : public QObject {
     }
     std::filesystem::remove(file);
     qunsetenv("FAKE_OFFICE_LIMITS");
+  }
+
+  // What the import of a converted DOC finds wrong (here a picture cut short) is told of the author's
+  // file, not of the converted copy in the program's temporary folder (".../rtftmpI/Pictures.rtf").
+  void importProblemsNameTheAuthorsFile() {
+    UseFake("asis");
+    WriteOption("LastDetWordN", std::to_string(kOfficePresent));
+    const std::string doc = home_.filePath("Pictures.doc").toStdString();
+    std::ofstream(doc) << "{\\rtf1\\ansi Before {\\pict\\pngblip\\picw10\\pich10\\bin400 abc}}";
+    TKDXset into;
+    into.NewDocument();
+    ImportDialogValues values;
+    values.docAvailable = true;
+    values.docToRtf = [](const std::vector<std::string>& files, const std::vector<std::string>& targets, std::string& m) {
+      return ConvertWithOffice(files, targets, "rtf", m, 20000);
+    };
+    ScriptedPrompts prompts;
+    TFimp imp(into, values);
+    imp.AddFile(doc);
+    const ImportOutcome in = imp.DoImport();
+    (void)prompts.Texts();
+    QVERIFY(!in.problems.empty());
+    for (const std::string& p : in.problems) {
+      QVERIFY2(p.rfind(doc + ": ", 0) == 0 || p.rfind("Pictures.doc: ", 0) == 0, p.c_str());
+      QVERIFY2(p.find("rtftmp") == std::string::npos, p.c_str());
+    }
   }
 
   // Two DOC files of one name convert into distinct files; a failure says so and forgets the probe.

@@ -143,7 +143,16 @@ ImportOutcome RunImport(TKDXset& doc, const ImportSettings& s, const ImportProgr
         const std::vector<std::string> names = TemporaryRtfNames(temp, s.files);
         std::string why;
         const bool converted = docToRtf(s.files, names, why);
-        if (converted) rtfImport(names, s.format == kImportDocPages ? 1 : 0);
+        if (converted) {
+          rtfImport(names, s.format == kImportDocPages ? 1 : 0);
+          // What the import found is told of the author's file, never of its converted copy in the
+          // program's temporary folder.
+          for (std::string& problem : out.problems)
+            for (size_t i = 0; i < names.size(); ++i)
+              for (const auto& [copy, file] : {std::pair{names[i], s.files[i]},
+                                               std::pair{FileNameOfPath(names[i]), FileNameOfPath(s.files[i])}})
+                if (problem.rfind(copy + ": ", 0) == 0) problem = file + problem.substr(copy.size());
+        }
         for (const std::string& n : names) {
           std::error_code ec;
           std::filesystem::remove(n, ec);
