@@ -80,11 +80,13 @@ const StartPlaces kStartPlaces = FindStartPlaces();
 using Listing = std::map<QString, QSet<QString>>;
 std::optional<Listing> outsideBefore;
 
-// In the shared temporary folder other programs come and go: only names of the kinds a walk writes count.
+// In the shared temporary folder and the folder holding the checkout other programs come and go: only
+// the names a walk gives what it writes (its saved files, exports named after its books or a word it
+// typed, the folders it makes) count there.
 bool CountsIn(const QString& folder, const QString& name) {
-  if (folder != "/tmp") return true;
+  if (folder != "/tmp" && (kStartPlaces.checkout.isEmpty() || folder != QFileInfo(kStartPlaces.checkout).absolutePath())) return true;
   static const QRegularExpression walkLike(
-      "^(New folder|saved-|folder-|walk|index\\.|print|deep|every|sample|book|Untitled)|\\.(kdx|htm|html|chm|doc|rtf|bmp|exe|frm|hlp|hpj|pdf|txt)$",
+      "^(New folder|saved-|folder-|Untitled)|^(walk|index|print|deep|every|sample|book|Page|Title|x|zz|12|0|-3|99999|a b|#1|caf.)\\.",
       QRegularExpression::CaseInsensitiveOption);
   return walkLike.match(name).hasMatch();
 }

@@ -64,8 +64,8 @@ void LiftTestFunctionTimeout();
 QString HomeOfItsOwn(const QString& folder);
 
 // The folders outside the walk's own that a walk must leave as they were: the file system's root, /etc,
-// /opt, /tmp (the names of the kinds of files a walk writes), the user's home and the checkout (and the
-// folder holding it) as the program found them.
+// /opt, the user's home and the checkout as the program found them, and in /tmp and the folder holding
+// the checkout (shared with other programs) the names a walk gives what it writes.
 QStringList OutsideFolders();
 // Lists them, as the walk compares them with.
 void NoteOutside();
