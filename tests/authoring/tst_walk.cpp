@@ -214,6 +214,7 @@ class AuthoringWalk : public walk::Program {
     // A save by any route (packing saves the e-book first) is seen by its result.
     w_->State().saveSucceeded = false;
     framesBefore_ = FrameLayouts();
+    storedBefore_ = StoredMarks();
     {
       const TKDXundoList& undo = w_->Document().UndoHistory();
       topBefore_ = undo.UndoSteps().empty() ? nullptr : static_cast<const void*>(undo.UndoSteps().back().snapshot.get());
@@ -350,10 +351,10 @@ class AuthoringWalk : public walk::Program {
       }
       Based(held);
     }
-    // Saving stores the pages shown into the e-book's objects, which undoing the steps before it does not
+    // Saving (or an export, a print) stores the pages shown into the e-book's objects, which undoing the steps before it does not
     // take back until the page is stored again: what the e-book held at an earlier depth is no longer a
     // state undoing returns to object for object (undoing everything still is compared).
-    if (saved_ || written) {
+    if (saved_ || written || StoredMarks() != storedBefore_) {
       const size_t depth = w_->Document().UndoHistory().UndoSteps().size();
       for (auto it = atDepth_.begin(); it != atDepth_.end();) it = it->first < depth ? atDepth_.erase(it) : std::next(it);
     }
@@ -1099,6 +1100,19 @@ class AuthoringWalk : public walk::Program {
     return out + "\n" + walk::Dump(w_->Document(), false, &parts);
   }
 
+  // The marks storing a page leaves in its record (stored, version), page by page: they change when a
+  // step stores the pages shown into the e-book.
+  std::string StoredMarks() {
+    std::string out;
+    for (int i = 0; i < w_->Document().ObjectCount(testoHtml); ++i)
+      if (const TKDXoggetto* o = w_->Document().GetObject(testoHtml, i); o && !o->IsDeleted()) {
+        std::vector<uint8_t> rec(kRecordBytes);
+        o->Record().CopyTo(rec.data(), int(rec.size()));
+        out.append(reinterpret_cast<const char*>(rec.data()) + 195, 5);
+      }
+    return out;
+  }
+
   // The frames' layouts of the e-book.
   std::string FrameLayouts() {
     std::string out;
@@ -1301,7 +1315,7 @@ class AuthoringWalk : public walk::Program {
   std::string first_, opened_;
   std::string base_, baseFull_, baseFile_;  // the e-book as last opened or saved: live, as in its file; the file
   std::string baseStamp_;                    // the file's size and time of writing then
-  std::string framesBefore_;
+  std::string framesBefore_, storedBefore_;
   const void* topBefore_ = nullptr;  // the newest undo step before the step
   bool pressedOnText_ = true;        // the step's mouse press came down on a text box
   std::map<size_t, AtDepth> atDepth_;  // by the number of steps in the history
