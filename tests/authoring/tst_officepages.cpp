@@ -162,7 +162,7 @@ class TstOfficePages : public QObject {
     QVERIFY(tables > 0);
     if (!title.isEmpty()) QCOMPARE(QString::fromStdString(doc.GetObject(testoHtml, pages.front())->GetName()), title);
 
-    // The web site: every page well formed for xmllint, every local link to a file of the export.
+    // The web site: every page well formed for xmllint (not a line from it), every local link to a file of the export.
     TKDXtoHtml html;
     ExportSettings site;
     site.format = kExportSite;
@@ -175,8 +175,7 @@ class TstOfficePages : public QObject {
     for (const QString& f : files) {
       QByteArray stdoutText, errors;
       QVERIFY(Run("xmllint", {"--html", "--noout", out.filePath("site/" + f)}, stdoutText, &errors));
-      for (const QString& line : QString::fromUtf8(errors).split('\n'))
-        QVERIFY2(!line.contains("error") || (line.contains("Tag ") && line.contains("invalid")), qPrintable(f + ": " + line));
+      QVERIFY2(errors.trimmed().isEmpty(), qPrintable(f + ": " + QString::fromUtf8(errors)));
     }
     const QJsonObject parse = htmltest::ParseExport(out.filePath("site"));
     QVERIFY(!parse.isEmpty());
@@ -259,6 +258,110 @@ class TstOfficePages : public QObject {
     if (lists) {
       QVERIFY2(plain.contains("3. Third step"), qPrintable(plain));
       QVERIFY2(!plain.contains("1. Third step"), qPrintable(plain));
+    }
+    QCOMPARE(prompts.Records().size(), size_t(3));  // the three file questions
+    w->State().modified = false;
+  }
+
+  // Documents richer in structure (runs that overlap, underline with strike-through, a link changing colour
+  // inside, a table nested in a cell, a link and a list in a cell, a small three-column table, restarted,
+  // continued and lettered lists), opened (File > Open) and imported again as a page (File > Import
+  // pages...), saved and reopened, then exported: every page of the site well formed for xmllint with no
+  // line let through and every local link resolved; the RTF read by LibreOffice with the words of each
+  // cell in their cell, as LibreOffice's own PDF of the source has them.
+  void richerStructuresSurviveTheRoundTrip_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("imported");
+    QTest::addColumn<int>("importFormat");
+    QTest::addColumn<QString>("source");  // what the fixture was made from, for LibreOffice's own PDF
+    QTest::addColumn<bool>("nested");     // the nested table reaches the document (the HTML import)
+    QTest::newRow("LibreOffice RTF, its HTML imported") << "mix.rtf" << "mix.html" << int(kImportHtml) << "mix.fodt" << true;
+    QTest::newRow("LibreOffice docx") << "mix.docx" << "mix.docx" << int(kImportDocPerFile) << "mix.fodt" << false;
+    QTest::newRow("pandoc docx") << "mix-pandoc.docx" << "mix-pandoc.docx" << int(kImportDocPerFile) << "mix-pandoc.docx" << false;
+    QTest::newRow("pandoc RTF") << "mix-pandoc.rtf" << "mix-pandoc.rtf" << int(kImportRtfPerFile) << "mix-pandoc.docx" << false;
+  }
+  void richerStructuresSurviveTheRoundTrip() {
+    QFETCH(QString, file);
+    QFETCH(QString, imported);
+    QFETCH(int, importFormat);
+    QFETCH(QString, source);
+    QFETCH(bool, nested);
+    QTemporaryDir out;
+    ScriptedPrompts prompts;
+    auto w = OpenWindowOnFile(sample_);
+    QVERIFY(w);
+    InstallExchangeDialogs(w->Services());
+    WriteOption("LastDetWordN", "2");
+    prompts.QueueFile(true, Data(file.toUtf8().constData()));
+    w->Action(CommandId::FileOpen)->trigger();
+    ImportSettings again;
+    again.format = importFormat;
+    again.files = {Data(imported.toUtf8().constData())};
+    const ImportOutcome done =
+        RunImport(w->Document(), again, {}, [](const std::vector<std::string>& files, const std::vector<std::string>& targets,
+                                               std::string& message) { return ConvertWithOffice(files, targets, "rtf", message); });
+    QVERIFY2(done.ok, done.message.c_str());
+    const std::string book = out.filePath("book.kdx").toStdString();
+    prompts.QueueFile(true, book);
+    w->Action(CommandId::FileSaveAs)->trigger();
+    prompts.QueueFile(true, book);
+    w->Action(CommandId::FileOpen)->trigger();
+    QCOMPARE(w->State().documentFileName, book);
+    TKDXset& doc = w->Document();
+    const std::vector<int32_t> pages = LivePages(doc);
+    QVERIFY(pages.size() >= 2);
+
+    TKDXtoHtml html;
+    ExportSettings site;
+    site.format = kExportSite;
+    site.folder = out.filePath("site").toStdString();
+    site.pages = pages;
+    const ExportOutcome written = RunExport(doc, html, site, {});
+    QVERIFY2(written.ok, written.message.c_str());
+    const QStringList files = QDir(out.filePath("site")).entryList({"*.html", "*.htm"});
+    QVERIFY(files.size() >= 2);
+    QString siteText;
+    for (const QString& f : files) {
+      QByteArray stdoutText, errors;
+      QVERIFY(Run("xmllint", {"--html", "--noout", out.filePath("site/" + f)}, stdoutText, &errors));
+      QVERIFY2(errors.trimmed().isEmpty(), qPrintable(f + ": " + QString::fromUtf8(errors)));
+      siteText += ReadAll(out.filePath("site/" + f));
+    }
+    const QJsonObject parse = htmltest::ParseExport(out.filePath("site"));
+    QVERIFY(!parse.isEmpty());
+    QCOMPARE(parse["dead"].toArray(), QJsonArray());
+    for (const char* words : {"bold italic", "italic tail", "struck under", "Mon-Fri", "10-14", "Tuesday", "Flower", "Cell bullet two"})
+      QVERIFY2(siteText.contains(words), words);
+
+    ExportSettings rtf;
+    rtf.format = kExportRtfOneFile;
+    rtf.folder = out.filePath("rtf").toStdString();
+    rtf.mainFile = "book.rtf";
+    rtf.pages = pages;
+    QVERIFY(RunExport(doc, html, rtf, {}).ok);
+    QVERIFY(Office(out.filePath("rtf/book.rtf"), "pdf", out.filePath("rtf")));
+    QByteArray pdfText;
+    QVERIFY(Run("pdftotext", {"-layout", out.filePath("rtf/book.pdf"), "-"}, pdfText));
+    const QString all = QString::fromUtf8(pdfText);
+    // LibreOffice's own PDF of the source, for the same words in the same cells.
+    QVERIFY(Office(QString::fromStdString(Data(source.toUtf8().constData())), "pdf", out.filePath("source")));
+    QByteArray sourceText;
+    QVERIFY(Run("pdftotext", {"-layout", out.filePath("source/" + QFileInfo(source).completeBaseName() + ".pdf"), "-"}, sourceText));
+    const QString original = QString::fromUtf8(sourceText);
+    if (const QByteArray shots = qgetenv("VELLUM_RTF_SHOTS"); !shots.isEmpty()) {
+      QFile dump(QString::fromUtf8(shots) + "/" + QString(file).replace('.', '-') + "-rtf.txt");
+      if (dump.open(QIODevice::WriteOnly)) dump.write(pdfText + "\n----\n" + sourceText);
+    }
+    for (const char* cellWords : {"Mon-Fri", "9-17", "Sat", "10-14", "Cell bullet one", "harbour office"}) {
+      QVERIFY2(original.contains(cellWords), qPrintable(original));
+      QVERIFY2(all.contains(cellWords), qPrintable(QString(cellWords) + " in\n" + all));
+    }
+    // The small table's cells apart; the nested table's too, where it came in nested.
+    for (const char* run : {"MondayTuesday", "TuesdayFlower"}) QVERIFY2(!all.contains(run), qPrintable(QString(run) + " in\n" + all));
+    QVERIFY2(QRegularExpression("Mon-Fri +9-17").match(original).hasMatch(), qPrintable(original));
+    if (nested) {
+      QVERIFY2(QRegularExpression("Mon-Fri +9-17").match(all).hasMatch(), qPrintable(all));
+      QVERIFY2(QRegularExpression("Sat +10-14").match(all).hasMatch(), qPrintable(all));
     }
     QCOMPARE(prompts.Records().size(), size_t(3));  // the three file questions
     w->State().modified = false;
