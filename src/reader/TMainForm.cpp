@@ -27,7 +27,9 @@
 #include "authoring/LinkDispatcher.h"
 #include "dialogs/viewer/DialogLinkHost.h"
 #include "dialogs/viewer/TFdemo.h"
+#include "authoring/commands/OptionsCommands.h"
 #include "authoring/commands/PrintCommands.h"
+#include "dialogs/options/OptionDialogs.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramFlags.h"
 #include "dialogs/search/TFcerca.h"
@@ -43,6 +45,7 @@
 #include "textbox/TKDXbox.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/forms/FormRequests.h"
 #include "views/objects/PictureMenus.h"
 
 namespace vellum::reader {
@@ -130,6 +133,9 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   RebuildRecentMenu();
   resize(900, 640);
   SetFormFieldFont(font());  // form fields on pages take their sizes from the window's font
+  // A mail form sent before the reader's address is known shows the e-mail set-up over this window; it
+  // stores the set-up under this program's settings, where the next start reads it.
+  SetFormMailSetup([this] { RunEmailSetup([this](EmailSetupValues& v) { return ShowEmailSetup(this, v); }); });
   RestorePlacement();
 }
 
@@ -150,6 +156,7 @@ void TMainForm::SavePlacement() {
 
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
+  SetFormMailSetup(nullptr);  // the set-up ran over this window
   // The viewer lets go of the document's pages before the document goes.
   editor_->OnPageChanged = nullptr;
   editor_->OnDoLink = nullptr;

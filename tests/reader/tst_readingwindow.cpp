@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QProxyStyle>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -43,6 +44,9 @@
 #include "reader/TMainForm.h"
 #include "textbox/LinkAddress.h"
 #include "dialogs/search/TFcerca.h"
+#include "dialogs/options/TFemail.h"
+#include "platform/ModalDialogs.h"
+#include "support/LoopbackSmtpServer.h"
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/HeldBackgroundWrites.h"
@@ -639,6 +643,84 @@ class TestReadingWindow : public QObject {
     QCOMPARE(opened[0].toString(QUrl::FullyEncoded), handed);
     QVERIFY(prompts.Texts().empty());
     form.close();
+  }
+
+  // A mail form read in the reading program with no address set up: Send shows the e-mail set-up over
+  // the window, the mail goes through the server it names, and what it stored (under the reading
+  // program's settings) is what the next start reads: the second window sends at once.
+  void mailFormAsksTheSetUpOnceAndRemembersIt() {
+    testnet::LoopbackSmtpServer server;
+    const std::string path = dir_.path().toStdString() + "/mail-form.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      const auto marker = [](const TKDXoggetto* o) {
+        char b[16];
+        std::snprintf(b, sizeof b, "<$%08x>", static_cast<uint32_t>(o->Number()));
+        return std::string(b);
+      };
+      TKDXoggetto* start = kdxtest::AddObject(doc, inizioForm);
+      start->Record().SetU8(273, 4);  // e-mail
+      start->Record().SetStr(274, 59, "mailto:orders@example.org");
+      TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
+      field->Record().SetU8(4, 1);
+      field->Record().SetStr(17, 79, "name");
+      field->Record().SetStr(97, 79, "Ann");
+      field->Record().SetU8(179, 10);
+      field->Record().SetU8(180, 1);
+      TKDXoggetto* send = kdxtest::AddObject(doc, bottoneCGI);
+      send->Record().SetU8(4, 1);
+      send->Record().SetStr(17, 79, "go");
+      send->Record().SetStr(97, 79, "Send");
+      send->Record().SetI32(177, -1);
+      send->Record().SetI32(181, -1);
+      TKDXoggetto* page = doc.ObjectCount(testoHtml) ? doc.GetObject(testoHtml, 0) : kdxtest::AddObject(doc, testoHtml);
+      page->SetFirstStreamText("<Z S0 >" + marker(start) + "Name " + marker(field) + " " + marker(send) + '\0');
+      QVERIFY(doc.SaveToFile(path));
+    }
+    int setUps = 0;
+    const ModalAnswerer previous = SetModalAnswerer([&](QDialog& dialog) {
+      auto* setUp = qobject_cast<TFemail*>(&dialog);
+      QVERIFY2(setUp, "another dialog was opened");
+      ++setUps;
+      QVERIFY(setUp->parentWidget() && setUp->parentWidget()->window() == setUp->parentWidget());
+      QTest::keyClicks(setUp->Email, "reader@example.org");
+      QTest::keyClicks(setUp->Esmtp, "127.0.0.1");
+      setUp->Eport->setValue(server.Port());
+      setUp->Button1->click();
+    });
+    ScriptedPrompts prompts;
+    const auto clickSend = [&](int mails) {
+      TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+      form.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&form));
+      QTRY_COMPARE(form.Editor()->findChildren<TMyyButton*>().size(), qsizetype(1));
+      QPushButton* button = form.Editor()->findChildren<TMyyButton*>().front()->PushButton();
+      QTRY_VERIFY(button->isVisible());
+      const QPoint at = hand::InWindow(button, button->rect().center());
+      QCOMPARE(hand::UnderPointer(&form, at), static_cast<QWidget*>(button));
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      hand::Press(&form, at);
+      hand::Release(&form, at);
+      QVERIFY(server.WaitForMails(mails));
+      form.close();
+    };
+    clickSend(1);
+    QCOMPARE(setUps, 1);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"The form's data will be mailed to:\rmailto:orders@example.org\rSend it?"});
+    QCOMPARE(server.Mails()[0].from, QByteArray("<reader@example.org>"));
+    QCOMPARE(server.Mails()[0].recipients, QList<QByteArray>{"<orders@example.org>"});
+    QVERIFY2(server.Mails()[0].Body().contains("name=Ann"), server.Mails()[0].Body().constData());
+    // Stored where the reading program reads, not under the authoring program's settings.
+    RegistryStore::ResetAll();  // as a new process reads the settings file afresh
+    RegistryStore& store = RegistryStore::Open(RegistryRoot::CurrentUser);
+    QCOMPARE(store.ReadString("\\SOFTWARE\\BR\\Vellumview_E\\options\\", "email1"), std::string("reader@example.org"));
+    QVERIFY(!store.KeyExists("\\SOFTWARE\\BR\\Vellumark_E\\options\\"));
+    clickSend(2);
+    QCOMPARE(setUps, 1);
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    QCOMPARE(server.Mails()[1].from, QByteArray("<reader@example.org>"));
+    SetModalAnswerer(previous);
   }
 
   // A page whose picture is an icon file with a directory saying 256 x 256 and an entry holding a PNG of

@@ -88,11 +88,17 @@ void Opzioni2Click(CommandContext& c) { OpenProgramOptions(c, ProgramOptionsTab:
 void Emailoptions1Click(CommandContext& c) {
   if (!c.services) return;
   ReadyGuard ready(c.state);
+  RunEmailSetup([&c](EmailSetupValues& v) { return c.services->EditEmailSetup(c, v); });
+}
+
+}  // namespace
+
+void RunEmailSetup(const std::function<bool(EmailSetupValues&)>& edit) {
   EmailSetupValues v;
   v.settings = ReadMailSettings();
   Wipe(v.settings.password);  // never handed to a box
   v.passwordStored = MailPasswordStored();
-  if (!c.services->EditEmailSetup(c, v)) return;
+  if (!edit(v)) return;
   try {
     WriteMailSettings(v.settings, v.passwordChanged);
   } catch (const std::exception& e) {
@@ -100,8 +106,6 @@ void Emailoptions1Click(CommandContext& c) {
   }
   Wipe(v.settings.password);
 }
-
-}  // namespace
 
 void RegisterOptionsCommands(CommandRegistry& r) {
   r.Register(CommandId::ProgramOptions, Opzionidelprogramma1Click);

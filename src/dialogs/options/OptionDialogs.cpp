@@ -19,15 +19,17 @@ bool EditProgramOptions(CommandContext& c, ProgramOptionsTab tab, ProgramOptionV
   return true;
 }
 
-bool EditEmailSetup(CommandContext& c, EmailSetupValues& values) {
-  TFemail dialog(c.window.DialogParent());
+bool EditEmailSetup(CommandContext& c, EmailSetupValues& values) { return ShowEmailSetup(c.window.DialogParent(), values); }
+
+}  // namespace
+
+bool ShowEmailSetup(QWidget* parent, EmailSetupValues& values) {
+  TFemail dialog(parent);
   dialog.SetValues(values);
   if (ExecModal(dialog) != QDialog::Accepted) return false;
   values = dialog.Values();
   return true;
 }
-
-}  // namespace
 
 void InstallOptionDialogs(DialogServices& services) {
   services.SetProgramOptionsDialog(&EditProgramOptions);
