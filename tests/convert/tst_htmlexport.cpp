@@ -607,6 +607,8 @@ void TstHtmlExport::runsAndListsNestInTheirElements_data() {
                                     << QStringList{};
   QTest::newRow("bold word in an italic run") << "<Z S0 ><Y i1 >alpha <Y i1 g1 >beta<Y i1 > gamma"
                                               << QStringList{"<I>alpha <B>beta </B>gamma&nbsp;</I>"} << QStringList{};
+  QTest::newRow("bold word ending an italic paragraph") << "<Z S0 ><Y i1 >alpha <Y i1 g1 >beta<Z S0 >next"
+                                                        << QStringList{"<I>alpha <B>beta&nbsp;</B></I></DIV>"} << QStringList{};
   QTest::newRow("italic run into a link into bold")
       << "<Z S0 ><Y i1 >see $LINK<Y g1 >bold link<Y i1 > italic link<%> after"
       << QStringList{"<I>see </I><B><A class=s0 HREF=\"https://example.org/x\">bold link </A></B><I><A class=s0 "
