@@ -150,6 +150,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   // pages again (when the Hypertext menu opens).
   void AddFirstPagesToQuickLinks();
   void RenameQuickLinkItems();
+  void RenameQuickLinkItems(QMenu* menu);
+  QString QuickLinkCaption(int page) const;
   // The lists beside the editor that show pages by name (the contents tree) show them as the e-book
   // names them now: a page stored is named after its first words, an undo gives it its old name back.
   void RefreshPageNames();

@@ -206,8 +206,6 @@ void TMainForm::EditorPageChanged() {
 void TMainForm::AddQuickLinkTargets(int page) {
   const TKDXoggetto* o = document_->GetObject(testoHtml, page);
   if (!o || o->IsDeleted()) return;
-  // A page name is shown as it stands: an "&" in it is no access key.
-  const QString caption = ToUnicode(o->GetName()).replace('&', "&&") + " (@" + QString::number(page) + ")";
   for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink}) {
     // The quick special links have their own "Cover" item: the cover page is not listed twice.
     if (id == MenuId::QuickSpecialLink && page == document_->CoverPageNumber()) continue;
@@ -222,6 +220,7 @@ void TMainForm::AddQuickLinkTargets(int page) {
     QAction* found = nullptr;
     for (QAction* a : menu->actions())
       if (a->property("quickPage").isValid() && a->property("quickPage").toInt() == page) found = a;
+    const QString caption = QuickLinkCaption(page);
     if (found) {
       found->setText(caption);
       continue;
@@ -262,11 +261,21 @@ void TMainForm::AddFirstPagesToQuickLinks() {
   for (int page = 0; page < pages; ++page) AddQuickLinkTargets(page);
 }
 
-void TMainForm::RenameQuickLinkItems() {
-  for (QAction* a : Menu(MenuId::GoToPage)->actions()) {
+// A page item's caption, in every page list of the menus: the page's name as it is now (an "&" in it is
+// no access key) and its number, so two pages of one name stay apart.
+QString TMainForm::QuickLinkCaption(int page) const {
+  const TKDXoggetto* o = document_->GetObject(testoHtml, page);
+  if (!o || o->IsDeleted()) return {};
+  return ToUnicode(o->GetName()).replace('&', "&&") + " (@" + QString::number(page) + ")";
+}
+
+void TMainForm::RenameQuickLinkItems() { RenameQuickLinkItems(Menu(MenuId::GoToPage)); }
+
+void TMainForm::RenameQuickLinkItems(QMenu* menu) {
+  for (QAction* a : menu->actions()) {
     if (!a->property("quickPage").isValid()) continue;
-    if (const TKDXoggetto* o = document_->GetObject(testoHtml, a->property("quickPage").toInt()); o && !o->IsDeleted())
-      a->setText(ToUnicode(o->GetName()).replace('&', "&&"));
+    if (const QString caption = QuickLinkCaption(a->property("quickPage").toInt()); !caption.isEmpty())
+      a->setText(caption);
   }
 }
 

@@ -114,19 +114,12 @@ void TMainForm::BuildMenus() {
     parent->insertMenu(at, Menu(m.id));
   }
   // Opening the Hypertext menu names the go-to-page items after their pages as they are now.
-  connect(Menu(MenuId::Hypertext), &QMenu::aboutToShow, this, &TMainForm::RenameQuickLinkItems);
+  connect(Menu(MenuId::Hypertext), &QMenu::aboutToShow, this, [this] { RenameQuickLinkItems(); });
   // The page lists of the go-to-page and quick-special-link menus, wherever they open (the menu bar, the
-  // text's pop-up menu), name each page as it is called now and by its number.
+  // text's pop-up menu, the page-number box's page choice), name each page as it is called now.
   for (MenuId id : {MenuId::GoToPage, MenuId::QuickSpecialLink}) {
     QMenu* menu = Menu(id);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-      for (QAction* a : menu->actions()) {
-        if (!a->property("quickPage").isValid()) continue;
-        const int page = a->property("quickPage").toInt();
-        if (const TKDXoggetto* o = document_->GetObject(testoHtml, page); o && !o->IsDeleted())
-          a->setText(ToUnicode(o->GetName()).replace('&', "&&") + " (@" + QString::number(page) + ")");
-      }
-    });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { RenameQuickLinkItems(menu); });
   }
   recentSeparator_ = Menu(MenuId::File)->addSeparator();
   recentSeparator_->setObjectName("Nrecent");
@@ -234,6 +227,7 @@ void TMainForm::PreparePageChoiceMenu(QMenu* menu) {
   }
   for (QAction* a : menu->actions())
     if (a->property("quickPage").isValid()) menu->removeAction(a);
+  RenameQuickLinkItems(Menu(MenuId::GoToPage));
   bool pages = false;
   for (QAction* a : Menu(MenuId::GoToPage)->actions())
     if (a->property("quickPage").isValid()) {

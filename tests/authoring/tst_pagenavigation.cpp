@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +20,7 @@
 #include "platform/UserPrompts.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 using namespace vellum;
@@ -225,13 +227,52 @@ class TstPageNavigation : public QObject {
     QAction* separator = menu->findChild<QAction*>("N37", Qt::FindDirectChildrenOnly);
     QVERIFY(separator && separator->isVisible());
 
-    TKDXoggetto* renamed = w.Document().GetObject(testoHtml, 1);
-    renamed->SetName("Renamed page");
+    // Every way the page list opens names a renamed page anew, in one form: its name and its number.
     QAction* item = pageItems()[expected - 2];
     QCOMPARE(item->property("quickPage").toInt(), 1);
-    QVERIFY(item->text().endsWith(" (@1)"));
-    Q_EMIT w.Menu(MenuId::Hypertext)->aboutToShow();
-    QCOMPARE(item->text(), QString("Renamed page"));
+    QCOMPARE(item->text(), QString::fromStdString(w.Document().GetObject(testoHtml, 1)->GetName()) + " (@1)");
+    TKDXoggetto* renamed = w.Document().GetObject(testoHtml, 1);
+    QMenu* hypertext = w.Menu(MenuId::Hypertext);
+    auto captionOfPage1 = [](QMenu* shown) {
+      for (QAction* a : shown->actions())
+        if (a->property("quickPage").isValid() && a->property("quickPage").toInt() == 1) return a->text();
+      return QString("(missing)");
+    };
+    {  // Hypertext > Go to page, opened from the menu bar by the mouse.
+      renamed->SetName("Renamed & page");
+      QMenuBar* bar = w.menuBar();
+      QAction* title = nullptr;
+      for (QAction* a : bar->actions())
+        if (a->menu() == hypertext) title = a;
+      QVERIFY(title);
+      const QPoint at = hand::InWindow(bar, bar->actionGeometry(title).center());
+      hand::MoveTo(&w, at);
+      hand::Press(&w, at);
+      hand::Release(&w, at);
+      QVERIFY(QTest::qWaitFor([hypertext] { return hypertext->isVisible(); }, 2000));
+      const QPoint on = hypertext->actionGeometry(menu->menuAction()).center();
+      hand::MoveTo(hypertext, on);
+      hand::Press(hypertext, on);
+      hand::Release(hypertext, on);
+      QVERIFY(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000));
+      QCOMPARE(captionOfPage1(menu), QString("Renamed && page (@1)"));
+      QTest::keyClick(menu, Qt::Key_Escape);
+      QTest::keyClick(hypertext, Qt::Key_Escape);
+      QVERIFY(QTest::qWaitFor([hypertext] { return !hypertext->isVisible(); }, 2000));
+    }
+    {  // The page-number box's page choice (its right click), without the Hypertext menu opened since.
+      renamed->SetName("Renamed again");
+      TOvSpinEdit* box = w.PageNumberBox();
+      QVERIFY(box && box->isVisible());
+      const QPoint at = hand::InWindow(box, box->rect().center());
+      hand::MoveTo(&w, at);
+      hand::Press(&w, at, Qt::RightButton);
+      hand::Release(&w, at, Qt::RightButton);
+      QMenu* choice = w.Popup(PopupId::PageChoice);
+      QVERIFY(QTest::qWaitFor([choice] { return choice->isVisible(); }, 2000));
+      QCOMPARE(captionOfPage1(choice), QString("Renamed again (@1)"));
+      QTest::keyClick(choice, Qt::Key_Escape);
+    }
 
     w.State().modified = false;
     w.Document().Modified = false;
