@@ -23,6 +23,7 @@
 #include "common/system/ProgramProfile.h"
 #include "common/Messages.h"
 #include "textbox/TextBoxLayer.h"
+#include "platform/SessionSignals.h"
 #include "platform/Streams.h"
 
 namespace vellum {
@@ -210,6 +211,7 @@ int RunAuthoring(int argc, char** argv) {
   SetProgramProfile(ProgramProfile::Authoring);
   IgnoreFileSizeSignal();
   QApplication app(argc, argv);
+  EndOnSessionSignals();
   RegisterTextBoxLayer();
   RegisterConvertLayer();
   const std::vector<std::string> args(argv + 1, argv + argc);

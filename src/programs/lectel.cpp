@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "convert/ConvertLayer.h"
+#include "platform/SessionSignals.h"
 #include "platform/media/QtMediaPlayer.h"
 #include "reader/ReaderProgram.h"
 #include "textbox/TextBoxLayer.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  vellum::EndOnSessionSignals();
   vellum::RegisterTextBoxLayer();
   vellum::RegisterConvertLayer();
   vellum::RegisterLinkedMediaPlayer(VellumMakeMediaBackend);
