@@ -133,6 +133,15 @@ std::vector<std::string> InstalledEbooks() {
   return store.ValueNames(InstalledKey());
 }
 
+std::string InstalledEbookNamed(const std::string& fileName) {
+  if (fileName.empty()) return {};
+  for (const std::string& installed : InstalledEbooks()) {
+    std::error_code ec;
+    if (fs::path(installed).filename() == fileName && fs::is_regular_file(installed, ec)) return installed;
+  }
+  return {};
+}
+
 std::string UnderscoreToBlank(std::string text) {
   for (char& c : text) {
     if (c == '_') c = ' ';

@@ -68,6 +68,9 @@ inline constexpr const char* kReadingCaption = "Vellumview";
 // The e-books installed, each by its document's path, so that each install folder goes with the last
 // e-book installed in it; the same e-book installed again counts once.
 std::vector<std::string> InstalledEbooks();
+// The installed e-book whose document has that file name (no folder) and is there: each e-book is
+// installed into a folder of its own, so a link naming another one finds it here. Empty when none is.
+std::string InstalledEbookNamed(const std::string& fileName);
 // The question of the uninstall.
 inline constexpr const char* kDeinstallQuestion = "Are you sure you want to deinstall?";
 inline constexpr const char* kDeinstallOpenWindow =

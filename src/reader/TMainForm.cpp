@@ -1,5 +1,6 @@
 // The reading main window's life cycle, document opening, recent files and window lock.
 #include "reader/TMainForm.h"
+#include "reader/ReadingStartup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -508,12 +509,21 @@ void TMainForm::FollowZettarLink(const std::string& link) {
   int32_t page = -1;  // a "cddrive:" folder is not asked for here
   if (!mainKDXset_->ParseDocumentLink(link, file, same, page)) return;
   if (!file.empty() && !Exists(file)) {
-    // An e-book the link leads to that is not here (a package holds one e-book): the reader is told.
-    Prompts().Message({PromptKind::Warning, "Vellumview",
-                       "This link leads to the e-book " + FromUnicode(QString::fromStdString(file)) +
-                           ", which is not on this computer: it was not installed with this e-book.",
-                       PromptButtons::Ok});
-    return;
+    // Each e-book is installed into a folder of its own: one not beside this e-book is looked for among
+    // the installed e-books by its file name. Only when none is there is the reader told, and where it
+    // was looked for.
+    const std::string name = fs::path(file).filename().string();
+    const std::string installed = InstalledEbookNamed(name);
+    if (installed.empty()) {
+      Prompts().Message({PromptKind::Warning, "Vellumview",
+                         "This link leads to the e-book " + FromUnicode(QString::fromStdString(name)) +
+                             ", which is not on this computer: it is neither in " +
+                             FromUnicode(QString::fromStdString(fs::path(file).parent_path().string())) +
+                             " nor among the e-books installed for this user.",
+                         PromptButtons::Ok});
+      return;
+    }
+    file = installed;
   }
   if (!same && file != mainKDXset_->KDXFileName()) {
     // The cover an e-book opens on is no place the reader went to when the link leads on to one of

@@ -888,9 +888,81 @@ class TestReadingWindow : public QObject {
     QVERIFY(link);
     form.Editor()->DoLinkClick(form.Editor()->ActiveControl(), link);
     QTRY_COMPARE(prompts.Texts().size(), size_t(1));
-    QCOMPARE(prompts.Texts()[0], "This link leads to the e-book " + dir_.path().toStdString() +
-                                     "/Missing guide.kdx, which is not on this computer: it was not installed with this e-book.");
+    QCOMPARE(prompts.Texts()[0], "This link leads to the e-book Missing guide.kdx, which is not on this computer: it is neither in " +
+                                     dir_.path().toStdString() + " nor among the e-books installed for this user.");
     QCOMPARE(form.CurrentFile(), path);
+    form.close();
+  }
+
+  // Two e-books that link to each other, installed by the setup into folders of their own: a link to
+  // the other one, not found beside the open e-book, opens the installed e-book of that name at the
+  // page it names, both ways, whether the link is clicked or typed into the address box. An e-book of
+  // that name listed as installed but gone from its folder is not taken: the reader is told.
+  void installedEbooksFollowTheirLinksToEachOther_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::addColumn<bool>("secondGone");
+    QTest::newRow("link clicked") << false << false;
+    QTest::newRow("link typed into the address box") << true << false;
+    QTest::newRow("the second e-book's file is gone") << false << true;
+  }
+  void installedEbooksFollowTheirLinksToEachOther() {
+    QFETCH(bool, typed);
+    QFETCH(bool, secondGone);
+    const std::string root = dir_.path().toStdString() + "/installs-" + QTest::currentDataTag();
+    struct Book {
+      std::string folder, file, linkTo;
+    };
+    const Book books[] = {{root + "/Welcome guide", "first.kdx", "zettar://second.kdx|1"},
+                          {root + "/second guide", "second.kdx", "zettar:first.kdx|1"}};
+    for (const Book& b : books) {
+      fs::create_directories(b.folder);
+      TKDXset doc;
+      doc.NewDocument();
+      for (int i = 0; i < 2; ++i) {
+        TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+        page->SetName(b.file + " page " + std::to_string(i));
+        page->SetFirstStreamText("<Z S0 >" + b.file + " page " + std::to_string(i) + '\0');
+      }
+      kdxtest::AddObject(doc, internetLink)->SetName(b.linkTo);
+      QVERIFY(doc.SaveToFile(b.folder + "/" + b.file));
+      // The setup ends by starting the e-book's own program with the install switch.
+      testfiles::WriteFile(b.folder + "/Lectel.exe", "#!/bin/sh\n");
+      StartupContext context;
+      context.programPath = b.folder + "/Lectel.exe";
+      QVERIFY(ReadingStartup(ParseReadingCommandLine({"/INIT", b.file}), context));
+    }
+    QCOMPARE(InstalledEbooks().size(), size_t(2));
+    if (secondGone) fs::remove(books[1].folder + "/" + books[1].file);
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({books[0].folder + "/" + books[0].file}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto follow = [&](const std::string& link) {
+      if (typed) {
+        TypeAddress(form.findChild<QComboBox*>(), QString::fromStdString(link));
+        return;
+      }
+      TKDXoggetto* found = nullptr;
+      for (int i = 0; i < form.Document().ObjectCount(internetLink); ++i)
+        if (form.Document().GetObject(internetLink, i)->GetName() == link) found = form.Document().GetObject(internetLink, i);
+      QVERIFY(found);
+      form.Editor()->DoLinkClick(form.Editor()->ActiveControl(), found);
+    };
+    follow(books[0].linkTo);
+    if (secondGone) {
+      QTRY_COMPARE(prompts.Texts().size(), size_t(1));
+      QCOMPARE(prompts.Texts()[0], "This link leads to the e-book second.kdx, which is not on this computer: it is neither in " +
+                                       books[0].folder + " nor among the e-books installed for this user.");
+      QCOMPARE(form.CurrentFile(), books[0].folder + "/" + books[0].file);
+      form.close();
+      return;
+    }
+    QTRY_COMPARE(form.CurrentFile(), books[1].folder + "/" + books[1].file);
+    QTRY_COMPARE(form.Editor()->MainPageNumber(), 1);
+    follow(books[1].linkTo);
+    QTRY_COMPARE(form.CurrentFile(), books[0].folder + "/" + books[0].file);
+    QTRY_COMPARE(form.Editor()->MainPageNumber(), 1);
+    QVERIFY(prompts.Texts().empty());
     form.close();
   }
 
