@@ -61,11 +61,17 @@ bool IsShowableLink(const std::string& link) {
   return lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".kdx") == 0;
 }
 
-QString InstanceSocketPath() {
+namespace {
+QString RuntimeFolder() {
   QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  return folder + "/vellum-lectel-" + QString::number(::getuid()) + ".socket";
+  return folder.isEmpty() ? QDir::tempPath() : folder;
 }
+QString WindowSocketPrefix() { return "vellum-lectel-" + QString::number(::getuid()) + "-window-"; }
+}  // namespace
+
+QString InstanceSocketPath() { return RuntimeFolder() + "/vellum-lectel-" + QString::number(::getuid()) + ".socket"; }
+
+QString WindowSocketPath() { return RuntimeFolder() + "/" + WindowSocketPrefix() + QString::number(::getpid()) + ".socket"; }
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this)) {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
@@ -86,6 +92,14 @@ bool InstanceServer::Listen(const QString& socketPath) {
   if (!server_->listen(socketPath)) return false;
   ::chmod(QFile::encodeName(server_->fullServerName()).constData(), 0600);
   lock_ = std::move(lock);
+  return true;
+}
+
+bool InstanceServer::ListenAlone(const QString& socketPath) {
+  // The name holds this process's id: a socket left there by a program that died is replaced.
+  QLocalServer::removeServer(socketPath);
+  if (!server_->listen(socketPath)) return false;
+  ::chmod(QFile::encodeName(server_->fullServerName()).constData(), 0600);
   return true;
 }
 
@@ -136,6 +150,17 @@ std::string AskRunningInstance(const std::string& line, const QString& socketPat
   if (!s.waitForBytesWritten(timeoutMs)) return {};
   if (!s.canReadLine() && !s.waitForReadyRead(timeoutMs)) return {};
   return s.readLine().trimmed().toStdString();
+}
+
+std::string AskEveryReadingWindow(const std::string& line, const QString& folder, int timeoutMs) {
+  const QDir dir(folder.isEmpty() ? RuntimeFolder() : folder);
+  std::string answer;
+  for (const QString& name : dir.entryList({WindowSocketPrefix() + "*.socket"}, QDir::System | QDir::Files, QDir::Name)) {
+    const std::string reply = AskRunningInstance(line, dir.filePath(name), timeoutMs);
+    if (reply == "YES") answer = reply;
+    else if (reply == "NO" && answer.empty()) answer = reply;
+  }
+  return answer;
 }
 
 bool SendToRunningInstance(const std::string& macro, const QString& socketPath, int timeoutMs) {

@@ -24,6 +24,9 @@ bool IsShowableLink(const std::string& link);
 
 // Socket path in the user's runtime folder (never a shared folder).
 QString InstanceSocketPath();
+// Every reading process also answers the uninstall's questions at a socket of its own in that folder
+// (the shared socket above is served by the first one only): this process's.
+QString WindowSocketPath();
 
 class InstanceServer : public QObject {
   Q_OBJECT
@@ -32,6 +35,8 @@ class InstanceServer : public QObject {
   ~InstanceServer() override;
   // Starts listening at socketPath; false when another instance already serves there.
   bool Listen(const QString& socketPath = InstanceSocketPath());
+  // Starts listening at a socket only this process uses (WindowSocketPath); false when it cannot.
+  bool ListenAlone(const QString& socketPath);
   QString SocketPath() const;
   // Answers "SHOWS <file>" (does the window show that e-book?) and "CLOSE <file>" (the e-book is being
   // uninstalled: the window forgets it and closes when it shows it). True when the window shows it.
@@ -53,6 +58,10 @@ class InstanceServer : public QObject {
 // no instance answered.
 std::string AskRunningInstance(const std::string& line, const QString& socketPath = InstanceSocketPath(),
                                int timeoutMs = 1000);
+
+// Sends the line to every reading window that runs (each reading process's own socket in folder):
+// "YES" when one answered YES, "NO" when those that answered said NO, empty when none answered.
+std::string AskEveryReadingWindow(const std::string& line, const QString& folder = QString(), int timeoutMs = 1000);
 
 // Hands a macro to a running instance; true when it was delivered.
 bool SendToRunningInstance(const std::string& macro, const QString& socketPath = InstanceSocketPath(),

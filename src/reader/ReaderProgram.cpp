@@ -46,6 +46,10 @@ int RunReadingProgram(QApplication& app, StartupContext& context) {
     InstanceServer server;
     server.ebookQuery = [&form](const std::string& file, bool close) { return form.ShowsEbook(file, close); };
     if (server.Listen()) QObject::connect(&server, &InstanceServer::ShowLink, &form, &TMainForm::NeedHelpShowLink);
+    // The uninstall asks every reading window, the first's and any other's, whether it shows its e-book.
+    InstanceServer window;
+    window.ebookQuery = server.ebookQuery;
+    window.ListenAlone(WindowSocketPath());
     form.show();
     code = app.exec();
     delete splash.data();

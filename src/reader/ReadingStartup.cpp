@@ -120,9 +120,9 @@ std::string DocumentPath(const std::string& folder, const std::string& document)
   return p.lexically_normal().string();
 }
 
-// Enter, or a reply that does not come: the reading window that runs, if any.
+// Enter, or a reply that does not come: every reading window that runs, if any.
 std::string AskReadingWindow(const StartupContext& context, const std::string& line) {
-  return context.askReadingWindow ? context.askReadingWindow(line) : AskRunningInstance(line);
+  return context.askReadingWindow ? context.askReadingWindow(line) : AskEveryReadingWindow(line);
 }
 
 }  // namespace
@@ -140,6 +140,10 @@ std::string InstalledEbookNamed(const std::string& fileName) {
     if (fs::path(installed).filename() == fileName && fs::is_regular_file(installed, ec)) return installed;
   }
   return {};
+}
+
+std::string DeinstallQuestion(const std::string& ebookName) {
+  return "Are you sure you want to deinstall \"" + ebookName + "\"?";
 }
 
 std::string UnderscoreToBlank(std::string text) {
@@ -220,8 +224,11 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
     // A reading window that shows the e-book is named in the question, and closed on Yes; it then
     // writes nothing about the removed e-book.
     const bool shown = AskReadingWindow(context, "SHOWS " + document) == "YES";
+    std::string name = EbookTitle(document);
+    if (name.empty()) name = EbookItemName(request.document);
     const PromptAnswer a = Prompts().Message({PromptKind::Question, kReadingCaption,
-                                              std::string(kDeinstallQuestion) + (shown ? kDeinstallOpenWindow : ""),
+                                              DeinstallQuestion(FromUnicode(QString::fromStdString(name))) +
+                                                  (shown ? kDeinstallOpenWindow : ""),
                                               PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return true;
     AskReadingWindow(context, "CLOSE " + document);

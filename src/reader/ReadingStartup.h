@@ -71,8 +71,8 @@ std::vector<std::string> InstalledEbooks();
 // The installed e-book whose document has that file name (no folder) and is there: each e-book is
 // installed into a folder of its own, so a link naming another one finds it here. Empty when none is.
 std::string InstalledEbookNamed(const std::string& fileName);
-// The question of the uninstall.
-inline constexpr const char* kDeinstallQuestion = "Are you sure you want to deinstall?";
+// The question of the uninstall, naming the e-book (its title, else its menu item name).
+std::string DeinstallQuestion(const std::string& ebookName);
 inline constexpr const char* kDeinstallOpenWindow =
     "\r\rThe e-book is open in the reading window: the window will be closed.";
 // The question before the program folder is deleted, naming the files in it that were not installed.

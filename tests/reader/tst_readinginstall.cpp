@@ -122,7 +122,7 @@ class TestReadingInstall : public QObject {
     ScriptedPrompts prompts;
     prompts.QueueAnswer(PromptAnswer::Yes);
     Run({"/DEINST", "First_book.kdx"}, c);
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Are you sure you want to deinstall?"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Are you sure you want to deinstall \"Caff\xe8: a guide\"?"});
     QVERIFY(!fs::exists(Apps() + "/" + install::DesktopFileId(program_, "First book")));
     QVERIFY(!fs::exists(Apps() + "/" + install::DesktopFileId(program_, "Uninstall First book")));
   }
@@ -171,7 +171,7 @@ class TestReadingInstall : public QObject {
       ScriptedPrompts prompts;
       prompts.QueueAnswer(PromptAnswer::No);
       Run({"/DEINST", "First_book.kdx"}, c);
-      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Are you sure you want to deinstall?"});
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Are you sure you want to deinstall \"First book\"?"});
       QVERIFY(!EntryText("First book").empty());
       QCOMPARE(ReadOption("inst"), std::string("2"));
     }
@@ -360,7 +360,7 @@ class TestReadingInstall : public QObject {
     ScriptedPrompts prompts;
     prompts.QueueAnswer(PromptAnswer(answer));
     Run({"/DEINST", "First_book.kdx"}, c);
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{std::string(kDeinstallQuestion) + (shown ? kDeinstallOpenWindow : "")});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{DeinstallQuestion("First book") + (shown ? kDeinstallOpenWindow : "")});
     std::vector<std::string> sent{"SHOWS " + document};
     if (answer == int(PromptAnswer::Yes)) sent.push_back("CLOSE " + document);
     QCOMPARE(toWindow_, sent);

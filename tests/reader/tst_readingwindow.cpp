@@ -868,6 +868,44 @@ class TestReadingWindow : public QObject {
     QCOMPARE(ReadSectionValue("RecentFile", "0"), other);
   }
 
+  // Two reading processes, each with its window and its own socket (the second cannot serve the shared
+  // one): the uninstall asks every window, so the one showing the e-book is named and closed, wherever
+  // it runs, and the other stays open.
+  void everyReadingWindowAnswersTheUninstall() {
+    const std::string folder = dir_.path().toStdString() + "/two-windows";
+    fs::create_directories(folder + "/sockets");
+    const std::string removed = folder + "/index.kdx", other = MakeBook("other-two-windows.kdx", false, false);
+    fs::copy_file(SampleBook(), removed, fs::copy_options::overwrite_existing);
+    // The sockets' names as each process makes its own, in a folder of the test's.
+    QString prefix = QFileInfo(WindowSocketPath()).fileName();
+    prefix.chop(QString::number(::getpid()).size() + QString(".socket").size());
+    const QString sockets = QString::fromStdString(folder + "/sockets");
+    TMainForm first(ParseReadingCommandLine({other}), "/nowhere"), second(ParseReadingCommandLine({removed}), "/nowhere");
+    InstanceServer firstServer, secondServer;
+    firstServer.ebookQuery = [&first](const std::string& f, bool close) { return first.ShowsEbook(f, close); };
+    secondServer.ebookQuery = [&second](const std::string& f, bool close) { return second.ShowsEbook(f, close); };
+    QVERIFY(firstServer.ListenAlone(sockets + "/" + prefix + "100.socket"));
+    QVERIFY(secondServer.ListenAlone(sockets + "/" + prefix + "200.socket"));
+    first.show();
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    const auto ask = [&](const std::string& line) {
+      std::future<std::string> reply =
+          std::async(std::launch::async, [=] { return AskEveryReadingWindow(line, sockets, 5000); });
+      while (reply.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QCoreApplication::processEvents();
+      return reply.get();
+    };
+    QCOMPARE(ask("SHOWS " + other + ".not"), std::string("NO"));
+    QCOMPARE(ask("SHOWS " + removed), std::string("YES"));
+    QVERIFY(second.isVisible());
+    QCOMPARE(ask("CLOSE " + removed), std::string("YES"));
+    QTRY_VERIFY(!second.isVisible());
+    QVERIFY(first.isVisible());
+    QCOMPARE(first.CurrentFile(), other);
+    first.close();
+    QCOMPARE(AskEveryReadingWindow("SHOWS " + removed, QString::fromStdString(folder), 500), std::string());
+  }
+
   // A link to an e-book that is not there (not installed with this one) says so; the page stays.
   void linkToAMissingEbookSaysSo() {
     const std::string path = dir_.path().toStdString() + "/linking.kdx";
