@@ -59,7 +59,9 @@ SettingsFileRead ReadSettingsFile(const std::string& path, std::string& out, int
   if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? SettingsFileRead::Missing : SettingsFileRead::Unreadable;
   const int fd = OpenRegularFileForReading(path);
   if (fd < 0) {
-    if (!S_ISREG(st.st_mode)) {
+    // A folder in the file's place is told by the write that cannot replace it; a device, a pipe or a
+    // socket is told here, since reading it could hang or never end.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
       TellSettingsProblem("The settings file " + path +
                           " is not a file (a device, a pipe or a socket stands in its place): it was not read, and "
                           "settings changed now cannot be kept until it is removed.");
