@@ -59,11 +59,15 @@ inline bool ShowsAControl(int kind) { return kind == vellum::tabellaHtml || kind
 // picture) has that control in the window and shown, inside table cells too, at any
 // depth: an object held in the text but not shown cannot be seen, clicked or edited, and a key beside it
 // deletes it unseen. Cells that are not being edited have no box of their own: their text is read from
-// the table's view. The failure's text, or empty.
+// the table's view. A box places its objects' controls as it paints, and a box (or a cell's box, or a
+// table) with no area on screen paints nothing: in a frame whose splitter was dragged shut, or scrolled
+// out of its frame, it shows its objects when it has area again, where this check meets them. Its
+// objects must still have their views. The failure's text, or empty.
 inline QString ObjectsShownDeep(QWidget& window) {
   QString failure;
-  std::function<void(vellum::TKDXbox&, int32_t, const QString&, QWidget*)> check = [&](vellum::TKDXbox& box, int32_t ref, const QString& where,
-                                                                                        QWidget* container) {
+  auto hasArea = [&](QWidget* w) { return w && w->isVisibleTo(&window) && !w->visibleRegion().isEmpty(); };
+  std::function<void(vellum::TKDXbox&, int32_t, const QString&, bool)> check = [&](vellum::TKDXbox& box, int32_t ref, const QString& where,
+                                                                                    bool onScreen) {
     if (!failure.isEmpty() || ref < 0) return;
     vellum::InlineObjectView* view = box.Objects().View(ref);
     if (!view) {
@@ -73,8 +77,7 @@ inline QString ObjectsShownDeep(QWidget& window) {
     const vellum::TKDXoggetto* model = view->ViewModel();
     if (!model) return;
     QWidget* control = view->Control();
-    const bool containerShown = !container || container->isVisibleTo(&window);
-    if (ShowsAControl(model->Kind()) && containerShown && (!control || !control->isVisibleTo(&window))) {
+    if (ShowsAControl(model->Kind()) && onScreen && (!control || !control->isVisibleTo(&window))) {
       failure = QString("the text of %1 names object %2 (kind %3), whose control is %4").arg(where).arg(ref).arg(model->Kind()).arg(control ? "hidden" : "gone");
       return;
     }
@@ -82,16 +85,20 @@ inline QString ObjectsShownDeep(QWidget& window) {
     auto& cells = view->Cells();
     for (size_t c = 0; c < cells.size() && failure.isEmpty(); ++c) {
       if (!cells[c]) continue;
+      // A cell being edited has its own box, which places the cell's objects; else the table does.
+      QWidget* holder = cells[c]->editor ? static_cast<QWidget*>(cells[c]->editor.data()) : control;
+      const bool cellOnScreen = onScreen && hasArea(control) && hasArea(holder);
       for (const auto& p : cells[c]->paragraphs)
         if (p)
-          for (const int32_t inner : p->Objects()) check(box, inner, QString("cell %1 of table %2").arg(c).arg(ref), control);
+          for (const int32_t inner : p->Objects()) check(box, inner, QString("cell %1 of table %2").arg(c).arg(ref), cellOnScreen);
     }
   };
   for (QWidget* widget : window.findChildren<QWidget*>()) {
     auto* box = dynamic_cast<vellum::TKDXbox*>(widget);
     if (!box || box->IsTableCell() || !box->isVisible() || box->window() != &window) continue;
+    const bool onScreen = !box->visibleRegion().isEmpty();
     for (int32_t i = box->FirstOwn(); i < box->Count() - box->TrailingCount && failure.isEmpty(); ++i)
-      for (const int32_t ref : box->Paragraph(i)->Objects()) check(*box, ref, "a box", nullptr);
+      for (const int32_t ref : box->Paragraph(i)->Objects()) check(*box, ref, "a box", onScreen);
     if (!failure.isEmpty()) return failure;
   }
   return failure;
