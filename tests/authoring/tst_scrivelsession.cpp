@@ -571,6 +571,8 @@ class TstScrivelSession : public QObject {
     QVERIFY(s.active);
     InstallAlbumDialogs(w.Services());
     InstallPageDialogs(w.Services());
+    InstallLinkDialogs(w.Services());
+    InstallPrintDialog(w.Services());
     const int number = w.Editor()->MainPageNumber();
     ClickIntoPage(w);
     QTest::keyClicks(FirstBox(w), "Welcome to Vellumark");
@@ -598,8 +600,12 @@ class TstScrivelSession : public QObject {
           QTest::mouseClick(ok, Qt::LeftButton);
         },
         &shown);
+    QVERIFY(ChooseMenuItem(w, CommandId::SeeTocTree));
+    QVERIFY(w.ContentsTreeVisible());
     QVERIFY(ChooseMenuItem(w, CommandId::PageProperties));
     QVERIFY(shown);
+    // The lists that name pages follow the new title at once, before the page is stored.
+    QCOMPARE(ShownPageNames(w, number), QStringList(4, "Intro"));
     ClickIntoPage(w);
     QVERIFY(UndoAll(w, "Edit > Undo"));
     QCOMPARE(FirstParagraph(w), std::string());

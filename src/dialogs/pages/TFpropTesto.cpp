@@ -480,6 +480,12 @@ bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request)
   if (guard && guard->EditCopy() == page) {
     guard->CreateBackground(page);
     guard->Modified = true;
+    // The e-book names the page by its new title at once, so every list of pages (the contents tree,
+    // the go-to-page items, the page dialogs) shows it before the page is stored.
+    if (TKDXoggetto* source = guard->SourcePage(); source && source->GetName() != page->GetName()) {
+      source->SetName(page->GetName());
+      c.document.Modified = true;
+    }
   }
   if (c.editor) {
     c.editor->Modified = true;
