@@ -70,9 +70,28 @@ class DeletionBackup : public TKDXbackup {
     copies_.push_back(std::move(copy));
   }
   bool Empty() const { return copies_.empty(); }
+  // The objects the deletion freed.
+  void Freed(ObjectNumber n) { freed_.push_back(n); }
+  // Whether every object the deletion freed is still free: a freed place taken by a new object cannot be
+  // given back to the deleted one.
+  bool StillFree() const {
+    for (ObjectNumber n : freed_) {
+      const TKDXoggetto* o = doc_.ObjectByNumber(n);
+      if (o && !o->IsDeleted()) return false;
+    }
+    return true;
+  }
+  // The deletion dialogs let go of the editor's page before each deletion and show it again after: a
+  // second deletion must not take the first one's step away.
+  bool OutlivesPage() const override { return StillFree(); }
 
   QObject* Restore() override {
     if (CurrentProgramProfile() == ProgramProfile::Reading) return nullptr;
+    // Putting the deleted objects back over the new ones that took their places would lose those.
+    if (!StillFree()) {
+      copies_.clear();
+      return UndoNothingToSelect();
+    }
     for (auto& copy : copies_) {
       TKDXoggetto* live = doc_.GetObject(copy->Kind(), copy->Index());
       if (!live) continue;
@@ -98,6 +117,7 @@ class DeletionBackup : public TKDXbackup {
  private:
   TKDXset& doc_;
   std::vector<std::unique_ptr<TKDXoggetto>> copies_;
+  std::vector<ObjectNumber> freed_;
 };
 
 }  // namespace
@@ -186,9 +206,13 @@ std::vector<ObjectNumber> DeleteAlbumObjects(TKDXset& doc, const std::vector<Obj
       }
       // A page's reset takes its placed pictures, tables, special links and form fields with it: the
       // undo step keeps them too, or the page would come back without them.
-      for (TKDXoggetto* with : o->ObjectsResetWith()) step->Keep(*with);
+      const std::vector<TKDXoggetto*> with = o->ObjectsResetWith();
+      for (TKDXoggetto* w : with) step->Keep(*w);
       o->ResetToDefaults();
       deleted.push_back(number);
+      step->Freed(number);
+      for (TKDXoggetto* w : with)
+        if (w->IsDeleted()) step->Freed(w->Number());
     } catch (const std::exception&) {
     }
   }

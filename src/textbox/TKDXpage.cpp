@@ -303,9 +303,10 @@ void TKDXpage::UnloadPage() {
   editCopy_ = nullptr;
   wordGivenName_.clear();
   replacedName_.clear();
-  // The undo steps recorded on the page go with it. A page only ever shown read-only recorded none: it
-  // leaves the list alone (a preview beside the editor must not take the editor's steps away).
-  if (document_ && editable_) document_->UndoHistory().Clear();
+  // The undo steps recorded on the page go with it; deletions of whole objects stay. A page only ever
+  // shown read-only recorded none: it leaves the list alone (a preview beside the editor must not take
+  // the editor's steps away).
+  if (document_ && editable_) document_->UndoHistory().DropPageSteps();
   editable_ = false;
   source_ = nullptr;
 }

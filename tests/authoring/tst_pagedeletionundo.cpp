@@ -2,7 +2,8 @@
 // window's deletion service, as the search window's delete hands both over), then taken back by each
 // route a user has to Undo: each page comes back with what its text holds (placed pictures, tables with tables in
 // their cells, special links, form fields), shown as before, and the e-book saved afterwards is the
-// file as it was before the deletion, byte for byte.
+// file as it was before the deletion, byte for byte. Several deletions of one album session (pages,
+// pictures and pages in either order) each stay undoable.
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -202,6 +203,45 @@ void DeleteTogether(TMainForm& w, int32_t page, ObjectNumber picture) {
   QCOMPARE(confirmed, 1);
 }
 
+// One album session that deletes each of the objects in turn, each with "Delete" and the confirmation's
+// Ok, then closes: opened by Hypertext > Delete pages... or by F12.
+void DeleteInOneSession(TMainForm& w, bool byMenu, const std::vector<ObjectNumber>& objects) {
+  int confirmed = 0;
+  SetModalAnswerer([&](QDialog& d) {
+    if (auto* album = dynamic_cast<TFalbum*>(&d)) {
+      for (ObjectNumber n : objects) {
+        album->SetTab(KindOfNumber(n) == testoHtml ? TFalbum::Pages : TFalbum::Images);
+        QCoreApplication::processEvents();
+        TKDXListView& list = album->List();
+        list.clearSelection();
+        bool found = false;
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+          TKDXoggetto* o = list.ItemObject(list.topLevelItem(i));
+          if (o && o->Number() == n) {
+            list.setCurrentItem(list.topLevelItem(i));
+            found = true;
+          }
+        }
+        QVERIFY(found);
+        album->findChild<QPushButton*>("Bcanc")->click();
+        QCoreApplication::processEvents();
+      }
+      d.done(2);
+    } else if (dynamic_cast<TFcancella*>(&d)) {
+      ++confirmed;
+      for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "&Ok") b->click();
+    } else {
+      d.reject();
+    }
+  });
+  w.RefreshCommandState();
+  w.Action(byMenu ? CommandId::DeletePages : CommandId::Album)->trigger();
+  QCoreApplication::processEvents();
+  SetModalAnswerer({});
+  QCOMPARE(confirmed, int(objects.size()));
+}
+
 }  // namespace
 
 class TstPageDeletionUndo : public QObject {
@@ -278,6 +318,97 @@ class TstPageDeletionUndo : public QObject {
       QVERIFY(!w->State().modified);
       QVERIFY2(OneSaveLater(before, FileBytes(file)), "the saved e-book differs from the file before the deletion");
     }
+  }
+  // Several deletions in one album session: each stays undoable, the newest first, and undoing them all
+  // gives back the file as it was.
+  void deletionsOfOneSessionComeBack_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("route");
+    for (const char* what : {"two pages by menu", "two pages by F12", "picture then page", "page then picture"})
+      for (const char* route : {"Ctrl+Z", "Edit > Undo", "undo list"})
+        QTest::addRow("%s, %s", what, route) << QString(what) << QString(route);
+  }
+  void deletionsOfOneSessionComeBack() {
+    QFETCH(QString, what);
+    QFETCH(QString, route);
+    ScriptedPrompts prompts;
+    const std::string file = home_.path().toStdString() + "/session.kdx";
+    Book b;
+    QVERIFY(WriteBook(file, b));
+    const ObjectNumber picturePage = MakeObjectNumber(testoHtml, b.picturePage);
+    const ObjectNumber tablesPage = MakeObjectNumber(testoHtml, b.tablesPage);
+    std::vector<ObjectNumber> objects;
+    if (what.startsWith("two pages")) objects = {picturePage, tablesPage};
+    else if (what == "picture then page") objects = {b.photo, tablesPage};
+    else objects = {tablesPage, b.photo};
+    auto w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    w->resize(1000, 800);
+    InstallAlbumDialogs(w->Services());
+    QCoreApplication::processEvents();
+    std::vector<std::string> shown;
+    for (int32_t page : {b.picturePage, b.tablesPage}) shown.push_back(PageAsShown(*w, page));
+    w->Editor()->SetMainPageNumber(0);
+    QCoreApplication::processEvents();
+    w->State().modified = true;
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    const QByteArray before = FileBytes(file);
+    QVERIFY(!before.isEmpty());
+
+    const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+    DeleteInOneSession(*w, what != "two pages by F12" && what.startsWith("two pages"), objects);
+    if (QTest::currentTestFailed()) return;
+    for (ObjectNumber n : objects) QVERIFY(w->Document().ObjectByNumber(n)->IsDeleted());
+    QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps + objects.size());
+
+    // The newest deletion comes back first, the older one still deleted.
+    QVERIFY(UndoSteps(*w, route, 1));
+    QCoreApplication::processEvents();
+    QVERIFY(!w->Document().ObjectByNumber(objects.back())->IsDeleted());
+    QVERIFY(w->Document().ObjectByNumber(objects.front())->IsDeleted());
+    QVERIFY(UndoSteps(*w, route, 1));
+    QCoreApplication::processEvents();
+    for (ObjectNumber n : objects) QVERIFY(!w->Document().ObjectByNumber(n)->IsDeleted());
+    QCOMPARE(PageAsShown(*w, b.picturePage), shown[0]);
+    QCOMPARE(PageAsShown(*w, b.tablesPage), shown[1]);
+    w->Editor()->SetMainPageNumber(0);
+    QCoreApplication::processEvents();
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QVERIFY(!w->State().modified);
+    QVERIFY2(OneSaveLater(before, FileBytes(file)), "the saved e-book differs from the file before the deletions");
+  }
+  // A deleted picture's place taken by a new picture: undoing the deletion, at once or after showing
+  // another page, leaves the new picture as it is.
+  void aFreedPlaceTakenAgainStaysTaken_data() {
+    QTest::addColumn<bool>("otherPageShown");
+    QTest::addRow("same page shown") << false;
+    QTest::addRow("another page shown") << true;
+  }
+  void aFreedPlaceTakenAgainStaysTaken() {
+    QFETCH(bool, otherPageShown);
+    ScriptedPrompts prompts;
+    const std::string file = home_.path().toStdString() + "/taken.kdx";
+    Book b;
+    QVERIFY(WriteBook(file, b));
+    auto w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    InstallAlbumDialogs(w->Services());
+    QCoreApplication::processEvents();
+    DeleteInOneSession(*w, false, {b.photo});
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(w->Document().ObjectByNumber(b.photo)->IsDeleted());
+    TKDXoggetto* fresh = kdxtest::AddObject(w->Document(), immagine);
+    QCOMPARE(fresh->Number(), b.photo);
+    fresh->SetName("Newcomer");
+    if (otherPageShown) {
+      w->Editor()->SetMainPageNumber(b.tablesPage);
+      QCoreApplication::processEvents();
+      w->Editor()->SetMainPageNumber(0);
+      QCoreApplication::processEvents();
+    }
+    while (w->Document().UndoHistory().CanUndo()) QVERIFY(UndoSteps(*w, "Edit > Undo", 1));
+    QCOMPARE(QString::fromStdString(w->Document().ObjectByNumber(b.photo)->GetName()), QString("Newcomer"));
+    QVERIFY(!w->Document().ObjectByNumber(b.photo)->IsDeleted());
   }
 };
 

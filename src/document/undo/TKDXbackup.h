@@ -28,6 +28,9 @@ class TKDXbackup {
 
   // Puts the changed thing back; answers what the caller should select afterwards.
   virtual QObject* Restore() = 0;
+  // A step that names no control of the page shown and puts back whole objects of the e-book (a deletion)
+  // stays takeable when the editor lets go of its page; every other step goes with the page.
+  virtual bool OutlivesPage() const { return false; }
 
   // The control at the chain's end, or nullptr (with the error box) when a link of the chain is gone.
   QObject* ResolveChain();

@@ -1,6 +1,8 @@
 // Undo history: pushing, trimming to the depth and taking steps back.
 #include "document/undo/TKDXundoList.h"
 
+#include <iterator>
+
 #include "document/undo/TKDXbackup.h"
 #include "document/undo/UndoChain.h"
 
@@ -21,6 +23,15 @@ uint64_t TKDXundoList::Generation() { return gGeneration; }
 void TKDXundoList::Clear() {
   ++gGeneration;
   undo_.clear();
+  redo_.clear();
+  Changed();
+}
+
+void TKDXundoList::DropPageSteps() {
+  auto kept = undo_.end();
+  while (kept != undo_.begin() && std::prev(kept)->snapshot && std::prev(kept)->snapshot->OutlivesPage()) --kept;
+  ++gGeneration;
+  undo_.erase(undo_.begin(), kept);
   redo_.clear();
   Changed();
 }

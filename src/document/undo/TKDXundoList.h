@@ -25,6 +25,10 @@ class TKDXundoList {
   TKDXundoList& operator=(const TKDXundoList&) = delete;
 
   void Clear();
+  // The editor let go of its page: the steps recorded on it go. The newest steps that outlive the page
+  // stay, in order; everything older than the newest step that goes goes too, so no step is ever taken
+  // back with a later change left in place.
+  void DropPageSteps();
   // Counts every step recorded or taken back in any history of the process, and every history emptied:
   // a run of typing goes on in its own step only while this has not moved since that step was recorded.
   static uint64_t Generation();
