@@ -240,14 +240,15 @@ class TstSlides : public QObject {
     TKDXtoHtml conv;
     conv.LinkedKDXset = &back;
     conv.ExportPath = web.path().toStdString();
-    conv.ExportPages({1});
+    // Both pages of the chain are exported: a timed change to a page the export does not write is left out.
+    conv.ExportPages({1, 2});
     QFile page(web.filePath(QString::fromStdString(conv.TargetFileName(*back.GetObject(testoHtml, 1), 0))));
     QVERIFY(page.open(QIODevice::ReadOnly));
     const QString target = QString::fromStdString(conv.TargetFileName(*back.GetObject(testoHtml, 2), 0));
     QVERIFY(QString::fromLatin1(page.readAll()).contains("HTTP-EQUIV=\"refresh\" CONTENT=\"5;URL=" + target + "\""));
     // A page whose time is negative ends the chain on the web too: it keeps its next page but moves on to none.
     TimedChange{-1, back.GetObject(testoHtml, 1)->Number()}.WriteTo(back.GetObject(testoHtml, 2)->Record());
-    conv.ExportPages({2});
+    conv.ExportPages({1, 2});
     QFile last(web.filePath(target));
     QVERIFY(last.open(QIODevice::ReadOnly));
     QVERIFY(!QString::fromLatin1(last.readAll()).contains("refresh"));
