@@ -21,6 +21,7 @@
 #include "document/undo/TKDXundoList.h"
 #include "platform/Folders.h"
 #include "platform/KdxMessages.h"
+#include "platform/SettingsFile.h"
 #include "platform/UserPrompts.h"
 #include "views/forms/FormRequests.h"
 #include "views/print/PageSetup.h"
@@ -122,12 +123,30 @@ void TMainForm::OpenLastFile() {
   else NewEmptyDocument(c);
 }
 
+namespace {
+// A library of objects holds pictures, so it may be larger than other settings; past this it is spoilt.
+constexpr int64_t kObjectLibraryLimit = 64LL * 1024 * 1024;
+}  // namespace
+
 void TMainForm::LoadObjectLibrary() {
   std::string file = ReadOption("DefaultLib");
   if (file.empty() || LowerExtension(file) != ".cus") file = FindDataFile("Custom/default.cus");
-  if (IsFile(file)) {
-    library_->SetKDXFileName(file);
-    return;
+  // Looked at as the program's own file before it is loaded: a pipe in its place is left alone (told
+  // once, never saved over behind a question at start), and one too large for a library of objects is
+  // set aside and a fresh library made.
+  std::string bytes;
+  switch (ReadSettingsFile(file, bytes, kObjectLibraryLimit)) {
+    case SettingsFileRead::Read:
+      bytes.clear();
+      library_->SetKDXFileName(file);
+      return;
+    case SettingsFileRead::Missing:
+    case SettingsFileRead::SetAside:
+      break;
+    case SettingsFileRead::NotAFile:
+    case SettingsFileRead::Unreadable:
+      library_->NewDocument();
+      return;
   }
   // The library is the user's own file: a new one goes to the user's data folder.
   std::error_code ec;

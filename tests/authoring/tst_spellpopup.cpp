@@ -9,11 +9,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
 #include "authoring/AuthoringMain.h"
 #include "authoring/CommandPopups.h"
 #include "authoring/CommandTable.h"
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
+#include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 #include "document/TKDXset.h"
 #include "document/undo/TKDXundoList.h"
@@ -79,6 +87,7 @@ class TstSpellPopup : public QObject {
 
   void init() {
     prompts_ = std::make_unique<ScriptedPrompts>();
+    if (QTest::currentTestFunction() == QLatin1String("ownFilesThatAreNoFilesAtStart")) return;  // starts its own
     w_ = OpenWindowOnFile(book_);
     QVERIFY(w_);
     QTRY_VERIFY_WITH_TIMEOUT(w_->SpellChecker().Loaded(), 30000);
@@ -218,6 +227,66 @@ class TstSpellPopup : public QObject {
     QCOMPARE(listed, inUserDictionary);
   }
 
+  // The program's own files in the data folder that it reads at start (the library of objects and the
+  // user's word list), met as a pipe or as a huge file: the window comes up with no question, the pipe
+  // is neither waited on nor replaced, the huge file is set aside whole under a name that says so, and
+  // each is told once. A SIGALRM ends a start that hangs.
+  void ownFilesThatAreNoFilesAtStart_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("pipe");
+    for (const char* file : {"library", "word list"}) {
+      QTest::newRow((std::string(file) + ", pipe").c_str()) << file << true;
+      QTest::newRow((std::string(file) + ", huge").c_str()) << file << false;
+    }
+  }
+  void ownFilesThatAreNoFilesAtStart() {
+    QFETCH(QString, file);
+    QFETCH(bool, pipe);
+    const std::string path = UserDataFolder() + (file == "library" ? "/Custom/default.cus" : "/CUSTOM.DIC");
+    QVERIFY(QDir().mkpath(QString::fromStdString(UserDataFolder() + "/Custom")));
+    struct Remove {
+      std::string path;
+      ~Remove() {
+        ::unlink(path.c_str());
+        ::unlink((path + ".too-large").c_str());
+      }
+    } remove{path};
+    ::unlink(path.c_str());
+    const int64_t huge = 200LL << 20;
+    if (pipe) {
+      QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      // Made sparse, so that it costs no disk.
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      QVERIFY(fd >= 0);
+      QCOMPARE(::write(fd, "x", 1), ssize_t(1));
+      QCOMPARE(::ftruncate(fd, huge), 0);
+      ::close(fd);
+    }
+    ::alarm(120);
+    w_ = OpenWindowOnFile(book_);
+    QVERIFY(w_);
+    QTRY_VERIFY_WITH_TIMEOUT(w_->SpellChecker().Loaded(), 60000);
+    QCoreApplication::processEvents();  // the message waits for the event loop
+    ::alarm(0);
+    QVERIFY(w_->isVisible());
+    const std::vector<ScriptedPrompts::Record>& records = prompts_->Records();
+    QVERIFY(std::none_of(records.begin(), records.end(),
+                         [](const ScriptedPrompts::Record& r) { return r.box.kind == PromptKind::Question; }));
+    const std::vector<std::string> texts = prompts_->Texts();
+    QCOMPARE(std::count_if(texts.begin(), texts.end(),
+                           [&](const std::string& t) { return t.rfind("The settings file " + path, 0) == 0; }),
+             1L);
+    struct stat st {};
+    if (pipe) {
+      QVERIFY(::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    } else {
+      QVERIFY(::lstat((path + ".too-large").c_str(), &st) == 0 && st.st_size == huge);
+      if (file == "library") QVERIFY(::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < huge);
+      else QVERIFY(::lstat(path.c_str(), &st) != 0);
+    }
+    cleanup();
+  }
 };
 
 QTEST_MAIN(TstSpellPopup)

@@ -14,6 +14,7 @@
 
 #include "platform/Folders.h"
 #include "platform/SafeFile.h"
+#include "platform/SettingsFile.h"
 #include "platform/Win1252.h"
 #include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellThread.h"
@@ -174,6 +175,10 @@ void TOvSpellChecker::OpenInBackground() {
 
 void TOvSpellChecker::Install(std::unique_ptr<Hunspell> h, int32_t language) {
   const std::string encoding = h->get_dict_encoding();
+  // The user's word list is the program's own file: a pipe in its place is not waited on, and one past
+  // the size of any word list is set aside (both told once).
+  std::string userWords;
+  if (const std::string path = UserDictionaryPath(); !path.empty()) ReadSettingsFile(path, userWords);
   {
     std::lock_guard lock(mutex_);
     utf8_ = encoding.empty() || QString::fromStdString(encoding).compare("UTF-8", Qt::CaseInsensitive) == 0;
@@ -182,7 +187,7 @@ void TOvSpellChecker::Install(std::unique_ptr<Hunspell> h, int32_t language) {
     loadedLanguage_ = language;
     userWords_.clear();
     // The user's own words.
-    std::ifstream in(UserDictionaryPath(), std::ios::binary);
+    std::istringstream in(userWords);
     std::string line;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
