@@ -177,6 +177,9 @@ SelfExtractingEbookResult WriteSelfExtractingEbook(const std::string& ebookUtils
     if (!ok) return Fail("Cannot write \"" + Native(outputPath) + "\". " + std::strerror(err));
     errno = 0;
     out.Commit();
+  } catch (const ENotAFile& e) {
+    // A pipe, a device or a socket under the chosen name stays as it is; the reason is its own.
+    return Fail(std::string(e.what()) + ".");
   } catch (const EStreamError&) {
     err = errno != 0 ? errno : EIO;
     return Fail("Cannot write \"" + Native(outputPath) + "\". " + std::strerror(err));

@@ -270,6 +270,24 @@ class TestSfxPacking : public QObject {
     QVERIFY(!fs::exists(out));
   }
 
+  // A pipe where the packed e-book goes is not replaced, and the message says what stands there.
+  void outputOntoAPipeIsNamed() {
+    const std::string out = root_ + "/pipe.exe";
+    QCOMPARE(::mkfifo(out.c_str(), 0600), 0);
+    TFErr::Values v;
+    v.pack = SfxPackValues{doc_, out, utils_};
+    TFErr form(v);
+    ScriptedPrompts prompts;
+    form.Button1Click();
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].find("a device, a pipe or a socket") != std::string::npos, prompts.Texts()[0].c_str());
+    QVERIFY(prompts.Texts()[0].find(out) != std::string::npos);
+    QVERIFY(!form.GetResult().pack->ok);
+    struct stat st {};
+    QCOMPARE(::lstat(out.c_str(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+  }
+
   void reportFormShowsItsText() {
     TFErr::Values v;
     v.text = "page 1\npage 2";
