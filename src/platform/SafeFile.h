@@ -1,6 +1,7 @@
 // Writing a file without ever leaving it half written: a temporary file beside it, synced and renamed over it.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,6 +32,13 @@ class ENotAFile : public EStreamError {
   explicit ENotAFile(const std::string& path)
       : EStreamError("Cannot write file " + path + ": it is a device, a pipe or a socket, not a file, and stays as it is") {}
 };
+
+// What a failed write tells the user: a device, a pipe or a socket under the name says so itself; any
+// other failure is a plain write error naming the file.
+inline std::string WriteFailureText(const std::string& fileName, const std::exception& e) {
+  if (dynamic_cast<const ENotAFile*>(&e)) return std::string(e.what()) + ".";
+  return "Error writing file " + fileName;
+}
 
 class TDeferredSync;
 

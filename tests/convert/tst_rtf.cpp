@@ -3,6 +3,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "convert/help/HelpProjectText.h"
 #include "convert/rtf/RtfHeader.h"
 #include "convert/rtf/RtfTokens.h"
 #include "convert/rtf/TKDXtortf.h"
@@ -582,6 +587,38 @@ class TstRtf : public QObject {
       for (size_t i = 0; i < std::max(got.size(), want.size()); ++i)
         qWarning() << (i < got.size() ? got[i].c_str() : "-") << "|||" << (i < want.size() ? want[i].c_str() : "-");
     QCOMPARE(got, want);
+  }
+
+  // A pipe where a one-file RTF export or a help project file goes stays a pipe, and the message says what stands
+  // there instead of a bare write error.
+  void writesOntoAPipeSaySo_data() {
+    QTest::addColumn<bool>("rtf");
+    QTest::newRow("RTF file") << true;
+    QTest::newRow("help project file") << false;
+  }
+  void writesOntoAPipeSaySo() {
+    QFETCH(bool, rtf);
+    const std::string target = Path(rtf ? "pipe.rtf" : "pipe.hpj");
+    QCOMPARE(::mkfifo(target.c_str(), 0600), 0);
+    ScriptedPrompts prompts;
+    if (rtf) {
+      TKDXset doc;
+      const BookStyles s = AddBookStyles(doc);
+      TKDXtesto* page = AddPage(doc, "Body", "<Z S" + std::to_string(s.body) + " >in the body");
+      TKDXtortf conv;
+      conv.LinkedKDXset = &doc;
+      conv.ExportFileName = target;
+      conv.ExportPages({page->Index()});
+    } else {
+      QVERIFY(!WriteProjectFile(target, "[OPTIONS]\r\n"));
+    }
+    QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].find("a device, a pipe or a socket") != std::string::npos, prompts.Texts()[0].c_str());
+    QVERIFY(prompts.Texts()[0].find(target) != std::string::npos);
+    struct stat st {};
+    QCOMPARE(::lstat(target.c_str(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    std::remove(target.c_str());
   }
 
   void eachPageFileHasTablesOfItsOwn() {

@@ -19,6 +19,7 @@
 #include "document/TKDXoggetto.h"
 #include "authoring/print/PageOrder.h"
 #include "document/TKDXset.h"
+#include "platform/SafeFile.h"
 #include "platform/Streams.h"
 
 namespace vellum {
@@ -192,8 +193,8 @@ class Run {
       rtf.ExportFileName = Join(folder, name);
       try {
         rtf.ExportPage(page);
-      } catch (const std::exception&) {
-        Fail("Error writing file " + rtf.ExportFileName);
+      } catch (const std::exception& e) {
+        Fail(WriteFailureText(rtf.ExportFileName, e));
         return names;
       }
       Step(i, total, 1);

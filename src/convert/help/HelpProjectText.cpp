@@ -83,8 +83,8 @@ bool WriteProjectFile(const std::string& fileName, const std::string& text) {
     file.Stream().WriteBytes(text);
     file.Commit();
     return true;
-  } catch (const std::exception&) {
-    ShowError("Error writing file " + fileName);
+  } catch (const std::exception& e) {
+    ShowError(WriteFailureText(fileName, e));
     return false;
   }
 }

@@ -1274,8 +1274,8 @@ void TKDXtortf::ExportPages(const std::vector<int32_t>& pages) {
       again.Commit();
     }
     LastExportWritten = true;
-  } catch (const std::exception&) {
-    ShowError("Error writing file " + ExportFileName);
+  } catch (const std::exception& e) {
+    ShowError(WriteFailureText(ExportFileName, e));
   }
   FontNames.clear();
   StyleNumbers.clear();

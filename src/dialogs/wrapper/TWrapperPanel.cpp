@@ -25,6 +25,7 @@
 #include "document/undo/TKDXbackup.h"
 #include "document/undo/TKDXundoList.h"
 #include "document/TKDXset.h"
+#include "platform/SafeFile.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "textbox/formats/TKDXTextAttributes.h"
@@ -508,8 +509,8 @@ bool TWrapperPanel::SaveTemplate(const std::string& fileName) {
   const std::string text = Text();
   try {
     WriteFileAtomically(fileName, text.data(), text.size());
-  } catch (const EStreamError&) {
-    ShowError("Error writing file " + fileName);
+  } catch (const EStreamError& e) {
+    ShowError(WriteFailureText(fileName, e));
     return false;
   }
   // The list is filled again; the text stays, and the saved file is its template from now on.
