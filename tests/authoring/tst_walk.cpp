@@ -152,11 +152,11 @@ class AuthoringWalk : public walk::Program {
         a.kind = "history";
         return a;
       }
-      if (deep < 17) {
+      if (deep < 27) {
         a.kind = "handle";
         return a;
       }
-      if (deep < 20) {
+      if (deep < 30) {
         a.kind = "stylepage";
         return a;
       }
