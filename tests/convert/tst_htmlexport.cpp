@@ -684,6 +684,7 @@ void TstHtmlExport::linksOutOfTheSiteAreText() {
   conv.ExportPages(AllPages(doc));
   QCOMPARE(conv.LinksToOtherBooks, 1);
   QCOMPARE(conv.LinksToLeftOutPages, 2);  // the secret's link and frame
+  QCOMPARE(conv.LinksToPagesNotChosen, 0);
   const QJsonObject parse = htmltest::ParseExport(tmp.filePath("site"));
   QVERIFY(!parse.isEmpty());
   QCOMPARE(parse["dead"].toArray(), QJsonArray());
@@ -696,11 +697,13 @@ void TstHtmlExport::linksOutOfTheSiteAreText() {
   QVERIFY(!QFile::exists(tmp.filePath("site/book_000001.html")));
   QVERIFY(!HasAttr(page, "iframe", "src", "book_000001.html") && !HasAttr(page, "iframe", "src", "book-000001.html"));
 
-  // The cover alone, into an empty folder: the open page is left out as the secret one is.
+  // The cover alone, into an empty folder: the open page is left out as the secret one is, and counted as
+  // a page not chosen, not as a protected one.
   conv.ExportPath = tmp.filePath("cover").toStdString();
   conv.ExportPages({cover->Index()});
   QCOMPARE(conv.LinksToOtherBooks, 1);
-  QCOMPARE(conv.LinksToLeftOutPages, 3);
+  QCOMPARE(conv.LinksToLeftOutPages, 2);
+  QCOMPARE(conv.LinksToPagesNotChosen, 1);
   const QJsonObject alone = htmltest::ParseExport(tmp.filePath("cover"));
   QCOMPARE(alone["dead"].toArray(), QJsonArray());
   const QJsonObject coverAlone = PageOf(alone, "book_index.html");
@@ -763,6 +766,7 @@ void TstHtmlExport::wholeBookExports() {
                        [](const QJsonValue& v) { return v.toString().contains("oth_"); }));
   QCOMPARE(conv.LinksToOtherBooks, 1);
   QCOMPARE(conv.LinksToLeftOutPages, 0);
+  QCOMPARE(conv.LinksToPagesNotChosen, 0);
   QVERIFY(HasAttr(cover, "area", "href", "book_000002.html"));
   QVERIFY(HasAttr(cover, "img", "usemap", "#ma" + QString::fromStdString(Hex8(b.placed->Index()).substr(2))));
   QCOMPARE(CountTag(cover, "table"), 1);
@@ -804,18 +808,14 @@ void TstHtmlExport::wholeBookExports() {
   QVERIFY(form["text"].toString().contains("Area text"));
   QVERIFY(form["text"].toString().contains("Red Green"));
 
-  // xmllint's HTML parser finds nothing that changes a page's meaning (no unclosed or misnested
-  // elements, no lost attributes); the old tags it does not know are reported as such and let pass.
+  // xmllint's HTML parser finds nothing to say of any page: no unclosed or misnested elements, no lost
+  // attributes, no tag it does not know.
   QProcess lint;
   lint.start("xmllint", {"--html", "--noout", tmp.filePath("b/book_index.html"), tmp.filePath("b/book_000001.html"),
                          tmp.filePath("b/book_000002.html"), tmp.filePath("b/book_000003.html")});
   if (lint.waitForFinished(30000)) {
-    const QString errors = lint.readAllStandardError();
-    for (const QString& line : errors.split('\n')) {
-      if (!line.contains("error")) continue;
-      const bool tolerated = line.contains("Tag ") && line.contains("invalid");
-      QVERIFY2(tolerated, qPrintable(line));
-    }
+    const QString errors = QString::fromUtf8(lint.readAllStandardError()).trimmed();
+    QVERIFY2(errors.isEmpty(), qPrintable(errors));
   }
   // pandoc reads each page's text back.
   QProcess pandoc;

@@ -3,6 +3,7 @@
 // failed export, names kept inside the export folder, and the options each format remembers.
 #include <QApplication>
 #include <QDir>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -35,6 +36,7 @@
 #include "platform/UserPrompts.h"
 #include "support/AnsweringDialogs.h"
 #include "support/AuthoringHome.h"
+#include "support/HtmlCheck.h"
 #include "support/ModalWhenShown.h"
 
 using namespace vellum;
@@ -199,11 +201,38 @@ class TstExportDialog : public QObject {
     if (QStandardPaths::findExecutable("xmllint").isEmpty()) QSKIP("xmllint is not installed");
     QStringList args{"--html", "--noout"};
     for (const QString& p : pages) args << Out("site/" + p);
-    const QString lint = Run("xmllint", args);
-    for (const QString& line : lint.split('\n')) {
-      if (!line.contains("error")) continue;
-      QVERIFY2(line.contains("Tag ") && line.contains("invalid"), qPrintable(line));
-    }
+    const QString lint = Run("xmllint", args).trimmed();
+    QVERIFY2(lint.isEmpty(), qPrintable(lint));
+  }
+
+  // A site of the cover alone: its links to the pages not chosen are written as text, and the report
+  // after the export says so of pages not chosen, not of protected ones (none is protected).
+  void linksToPagesNotChosenAreToldAsSuch() {
+    const int32_t cover = doc_->CoverPageNumber();
+    QVERIFY(cover >= 0);
+    ScriptedPrompts prompts;
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      d.ToggleAll();  // "None"
+      QVERIFY(d.CheckedPages().empty());
+      d.SetPageChecked(cover, true);
+      QCOMPARE(d.CheckedPages(), std::vector<int32_t>{cover});
+      d.SetFolder(Out("cover-alone").toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    const std::vector<std::string> texts = prompts.Texts();
+    QCOMPARE(texts.size(), size_t(1));
+    QVERIFY2(QRegularExpression("^\\d+ links? to pages not chosen for the export (is|are) written as plain text\\.$",
+                                QRegularExpression::MultilineOption)
+                 .match(QString::fromStdString(texts[0]))
+                 .hasMatch(),
+             texts[0].c_str());
+    QVERIFY2(texts[0].find("protected") == std::string::npos, texts[0].c_str());
+    const QJsonObject parse = htmltest::ParseExport(Out("cover-alone"));
+    QVERIFY(!parse.isEmpty());
+    QCOMPARE(parse["dead"].toArray(), QJsonArray());
   }
 
   // A page protected by a password is not put on the web site without a word: the user is asked, and No

@@ -241,6 +241,9 @@ class Run {
     if (html_.LinksToLeftOutPages > 0)
       out_.notes.push_back(links(html_.LinksToLeftOutPages) + " to protected pages left out " +
                            (html_.LinksToLeftOutPages == 1 ? "is" : "are") + " written as plain text.");
+    if (html_.LinksToPagesNotChosen > 0)
+      out_.notes.push_back(links(html_.LinksToPagesNotChosen) + " to pages not chosen for the export " +
+                           (html_.LinksToPagesNotChosen == 1 ? "is" : "are") + " written as plain text.");
     return true;
   }
 

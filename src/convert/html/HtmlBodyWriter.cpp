@@ -526,11 +526,7 @@ void HtmlBodyWriter::Object(int32_t number) {
 }
 
 bool HtmlBodyWriter::LeadsIntoSite(TKDXoggetto& link) {
-  switch (c_.LinkEndOf(link)) {
-    case TKDXtoHtml::LinkEnd::otherBook: ++c_.LinksToOtherBooks; return false;
-    case TKDXtoHtml::LinkEnd::leftOut: ++c_.LinksToLeftOutPages; return false;
-    default: return true;
-  }
+  return !c_.CountLinkOutOfSite(c_.LinkEndOf(link));
 }
 
 std::string HtmlBodyWriter::LinkStart(TKDXoggetto& link) {
@@ -858,12 +854,12 @@ void HtmlBodyWriter::FloatingFrame(TKDXoggetto& o) {
   if (page && !page->IsDeleted()) {
     // A page the site leaves out is shown by no frame: the frame stays empty, counted as its links are.
     if (!c_.ExportsPage(*page)) {
-      ++c_.LinksToLeftOutPages;
+      c_.CountLinkOutOfSite(TKDXtoHtml::LinkEnd::leftOut);
     } else if (r.U8(framerec::FullPage) == 1 || !lists_.linked) {
       // The page's own file: written as a window page when the export's list leaves it out.
       if (lists_.linked) AddOnce(&c_.windowPages_, page);
       if (lists_.linked || c_.WritesOwnFile(*page)) src = Name(*page, 0);
-      else ++c_.LinksToLeftOutPages;
+      else c_.CountLinkOutOfSite(TKDXtoHtml::LinkEnd::notChosen);
     } else {
       src = Name(*page, 1);
       AddOnce(lists_.linked, page);

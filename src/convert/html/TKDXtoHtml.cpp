@@ -172,10 +172,24 @@ std::string TKDXtoHtml::LinkTargetName(TKDXoggetto& link) {
   return safeRel + name;
 }
 
+TKDXtoHtml::LinkEnd TKDXtoHtml::PageEnd(const TKDXoggetto& page) const {
+  if (!ExportsPage(page)) return LinkEnd::leftOut;
+  return WritesOwnFile(page) ? LinkEnd::inSite : LinkEnd::notChosen;
+}
+
+bool TKDXtoHtml::CountLinkOutOfSite(LinkEnd end) {
+  switch (end) {
+    case LinkEnd::otherBook: ++LinksToOtherBooks; return true;
+    case LinkEnd::leftOut: ++LinksToLeftOutPages; return true;
+    case LinkEnd::notChosen: ++LinksToPagesNotChosen; return true;
+    default: return false;
+  }
+}
+
 TKDXtoHtml::LinkEnd TKDXtoHtml::LinkEndOf(TKDXoggetto& link) {
   TKDXset* doc = LinkedKDXset ? LinkedKDXset : link.Owner();
   // A page the site leaves out, or one that was not chosen for it: no file of the site is that page.
-  auto page = [&](TKDXoggetto* p) { return p && p->Kind() == testoHtml && !WritesOwnFile(*p) ? LinkEnd::leftOut : LinkEnd::inSite; };
+  auto page = [&](TKDXoggetto* p) { return p && p->Kind() == testoHtml ? PageEnd(*p) : LinkEnd::inSite; };
   // The windows special links open are written with the site, chosen or not: only a page left out is none.
   auto window = [&](TKDXoggetto* p) { return p && p->Kind() == testoHtml && !ExportsPage(*p) ? LinkEnd::leftOut : LinkEnd::inSite; };
   switch (link.Kind()) {
@@ -420,7 +434,7 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
   helpContents_.clear();
   helpIndex_.clear();
   windowPages_.clear();
-  LinksToOtherBooks = LinksToLeftOutPages = 0;
+  LinksToOtherBooks = LinksToLeftOutPages = LinksToPagesNotChosen = 0;
   try {
     // Each file goes into the user's folder through its own safe write; the folder itself (and whatever
     // else it holds, the e-book among it) stays as it is.
@@ -489,7 +503,7 @@ void TKDXtoHtml::ExportPages(const std::vector<int32_t>& pages) {
 void TKDXtoHtml::ExportPage(std::vector<TKDXoggetto*>& files, std::vector<int32_t>& written, int32_t index) {
   ResetNamesWhenSettingsChanged();
   windowPages_.clear();
-  LinksToOtherBooks = LinksToLeftOutPages = 0;
+  LinksToOtherBooks = LinksToLeftOutPages = LinksToPagesNotChosen = 0;
   try {
     ExportingScope exporting(*this);
     WriteStyleSheet();

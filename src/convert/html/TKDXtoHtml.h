@@ -56,12 +56,19 @@ class TKDXtoHtml : public TKDXconv, public FrameHtmlTargets {
     return ExportsPage(page) && (chosen_.empty() || chosen_.count(&page) > 0);
   }
   // Where a link of a page's text leads when the site cannot hold its target: to a page of another
-  // e-book, or to a page the export leaves out. Such links are written as their text alone.
-  enum class LinkEnd { inSite, otherBook, leftOut };
+  // e-book, to a protected page the export leaves out, or to a page not chosen for the export. Such
+  // links are written as their text alone.
+  enum class LinkEnd { inSite, otherBook, leftOut, notChosen };
   LinkEnd LinkEndOf(TKDXoggetto& link);
+  // Why the site holds no file of the page: leftOut (protected and left out), notChosen (not among the
+  // pages chosen), or inSite.
+  LinkEnd PageEnd(const TKDXoggetto& page) const;
+  // Counts a link or frame whose page the site does not hold, by reason; false when it leads into the site.
+  bool CountLinkOutOfSite(LinkEnd end);
   // Links written as their text alone since ExportPages or ExportPage began, by reason.
   int LinksToOtherBooks = 0;
-  int LinksToLeftOutPages = 0;
+  int LinksToLeftOutPages = 0;    // protected pages left out
+  int LinksToPagesNotChosen = 0;  // pages not chosen for the export
   bool ExpCompatibleOB = false;  // character formats also as FONT attributes
   bool ExpAlt = false;           // clickable areas get ALT and TITLE from their links' names
   std::string ExpImages = "images";
