@@ -29,6 +29,12 @@ void RegisterViewsLayer() {
     for (TDragCustomControl* c : frameSet->findChildren<TDragCustomControl*>())
       if (auto* box = dynamic_cast<TKDXbox*>(c)) box->RebuildAllParagraphs();
   });
+  SetFrameObjects([](QObject* frameSet) {
+    std::vector<TKDXoggetto*> shown;
+    for (TMyyImage* view : frameSet->findChildren<TMyyImage*>())
+      if (view->Model()) shown.push_back(view->Model());
+    return shown;
+  });
   SetFrameSetResolver([](QWidget* control) -> FrameSetLink* {
     for (QWidget* w = control; w; w = w->parentWidget())
       if (auto* fs = dynamic_cast<TKDXCustomFrameSet*>(w)) return fs;

@@ -49,6 +49,7 @@
 #include "platform/UserPrompts.h"
 #include "text/TKDXparag.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 #include "views/objects/ImageAreas.h"
@@ -57,6 +58,10 @@
 #include "support/BigPng.h"
 #include "support/AuthoringHome.h"
 #include "support/MainWindowProbes.h"
+#include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
+#include "support/UndoRoutes.h"
+#include "authoring/SampleEbook.h"
 
 using namespace vellum;
 
@@ -150,6 +155,89 @@ TKDXbox* CaretInFirstBox(TMainForm& w) {
   box->SelectRange({0, 6}, {0, 6});
   w.RefreshCommandState();
   return box;
+}
+
+// The sample e-book with its picture placed three times at sizes the author gave: twice on the page of
+// pictures (120 x 80 and 64 x 44), once on the cover (200 x 150); the picture's own size is 160 x 110.
+// The placements' sizes in the order given, read from a saved e-book.
+const std::vector<QSize> kAuthorSizes{{120, 80}, {64, 44}, {200, 150}};
+
+bool WriteSizedPlacementsBook(const std::string& path, std::vector<ObjectNumber>& placements) {
+  if (!WriteSampleEbook(path)) return false;
+  TKDXset doc;
+  if (!doc.LoadFromFile(path)) return false;
+  TKDXoggetto* first = doc.GetObject(immagineNew, 0);
+  TKDXoggetto* cover = doc.GetObject(testoHtml, 0);
+  TKDXoggetto* picturePage = doc.GetObject(testoHtml, 2);
+  if (!first || !cover || !picturePage) return false;
+  placements = {first->Number()};
+  for (TKDXoggetto* page : {picturePage, cover}) {
+    TKDXoggetto* placed = kdxtest::AddObject(doc, immagineNew);
+    placed->Record() = first->Record();
+    std::string text = kdxtest::FirstContent(page);
+    text.insert(text.find('\0'), "<Z S0 >Again " + kdxtest::ObjectMarker(placed) + " here.");
+    page->SetFirstStreamText(text);
+    placements.push_back(placed->Number());
+  }
+  for (size_t i = 0; i < placements.size(); ++i) {
+    TKDXrecord& r = doc.ObjectByNumber(placements[i])->Record();
+    r.SetI16(19, int16_t(kAuthorSizes[i].width()));
+    r.SetI16(21, int16_t(kAuthorSizes[i].height()));
+  }
+  doc.MakeBackup = false;
+  return doc.SaveToFile(path);
+}
+
+// The shown sizes of the placements named, and the picture's own size, as a saved e-book holds them.
+QString SavedSizes(const std::string& path, const std::vector<ObjectNumber>& placements) {
+  TKDXset doc;
+  if (!doc.LoadFromFile(path)) return "<does not load>";
+  QStringList out;
+  for (ObjectNumber n : placements) {
+    const TKDXoggetto* o = doc.ObjectByNumber(n);
+    if (!o) return "<a placement is gone>";
+    out << QString("%1x%2 of %3x%4").arg(o->Record().I16(19)).arg(o->Record().I16(21)).arg(o->Record().I16(15)).arg(o->Record().I16(17));
+  }
+  TKDXoggetto* picture = doc.GetObject(immagine, 0);
+  const PictureRef shown = picture ? picture->GetPicture() : nullptr;
+  out << (shown ? QString("picture %1x%2").arg(shown->Width()).arg(shown->Height()) : QString("no picture"));
+  return out.join(", ");
+}
+
+// The picture selected, Image > Properties... > "Replace image in whole hypertext" with the file other;
+// then the placement's properties and the replacement undone by the route.
+template <typename Sizes>
+void ReplaceByProperties(TMainForm& w, TMyyImage* picture, const QString& route, const QTemporaryDir& folder,
+                       const std::string& other, const Sizes& viewSizes) {
+  int chooserShown = 0;
+  QCOMPARE(w.Editor()->ActiveControl(), static_cast<QWidget*>(picture));
+  SetModalAnswerer([&](QDialog& d) {
+    if (dynamic_cast<TFimmagini*>(&d)) {
+      ++chooserShown;
+      ChooseFromDisk(d, folder, {other});
+      return;
+    }
+    auto* props = dynamic_cast<TFPropImm*>(&d);
+    QVERIFY(props);
+    auto* tabs = d.findChild<QTabWidget*>();
+    QWidget* page = d.findChild<QWidget*>("TSsostituisci");
+    QVERIFY(tabs && page && tabs->isTabVisible(tabs->indexOf(page)));
+    tabs->setCurrentWidget(page);
+    d.findChild<QPushButton*>("BVisImmagineRimpiazzante")->click();
+    QCOMPARE(chooserShown, 1);
+    auto* replace = d.findChild<QPushButton*>("BRImpiazza");
+    QVERIFY(replace->isEnabled());
+    replace->click();
+    QCOMPARE(props->SizeX().Value(), 50);
+    ClickOk(d);
+  });
+  QVERIFY(ChooseMenuItem(w, CommandId::ImageProperties));
+  QCoreApplication::processEvents();
+  SetModalAnswerer({});
+  QTRY_COMPARE(viewSizes(), QString("50x30 50x30"));
+
+  // The placement's properties, then the replacement.
+  QVERIFY(UndoSteps(w, route, 2));
 }
 
 }  // namespace
@@ -749,6 +837,86 @@ class TstPictureCommands : public QObject {
     QCOMPARE(stored->Record().I16(85), int16_t(25));
     SetModalAnswerer({});
   }
+
+  // Image > Properties... > "Replace image in whole hypertext" (or the album's "Replace with...") shows
+  // the new picture in every place at its own size; undoing the replacement (and the placement's
+  // properties before it) gives every place back the size the author gave it, on the page shown and on a
+  // page not shown, by each undo route, and the e-book saved then holds what it held before.
+  void replacedEverywhereUndoneKeepsTheAuthorsSizes_data() {
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<QString>("route");
+    QTest::newRow("properties, Ctrl+Z") << "properties" << "Ctrl+Z";
+    QTest::newRow("properties, Edit > Undo") << "properties" << "Edit > Undo";
+    QTest::newRow("properties, undo list") << "properties" << "undo list";
+    QTest::newRow("album, Ctrl+Z") << "album" << "Ctrl+Z";
+  }
+  void replacedEverywhereUndoneKeepsTheAuthorsSizes() {
+    QFETCH(QString, by);
+    QFETCH(QString, route);
+    const std::string book = home_.filePath("sized.kdx").toStdString();
+    std::vector<ObjectNumber> placements;
+    QVERIFY(WriteSizedPlacementsBook(book, placements));
+    const QString before = SavedSizes(book, placements);
+    QCOMPARE(before, QString("120x80 of 160x110, 64x44 of 160x110, 200x150 of 160x110, picture 160x110"));
+    const std::string other = WritePicture(pictures_, "other.png", 50, 30);
+    PictureWindow win(book, {InstallPictureDialogs, InstallAlbumDialogs});
+    QVERIFY(win.shown);
+    TMainForm& w = win.w;
+    w.Editor()->SetMainPageNumber(2);
+    QTRY_VERIFY(FirstBox(w) && Pictures(*FirstBox(w)).size() == 2);
+    auto viewSizes = [&w] {
+      std::vector<TMyyImage*> views = Pictures(*FirstBox(w));
+      std::sort(views.begin(), views.end(), [](TMyyImage* a, TMyyImage* b) { return a->y() < b->y(); });
+      QStringList out;
+      for (TMyyImage* v : views) out << QString("%1x%2").arg(v->width()).arg(v->height());
+      return out.join(" ");
+    };
+    QCOMPARE(viewSizes(), QString("120x80 64x44"));
+
+    // The first picture selected by a click on it, as a hand does.
+    std::vector<TMyyImage*> shown = Pictures(*FirstBox(w));
+    TMyyImage* picture = *std::min_element(shown.begin(), shown.end(), [](TMyyImage* a, TMyyImage* b) { return a->y() < b->y(); });
+    FirstBox(w)->Page()->ensureWidgetVisible(picture, 20, 20);
+    QCoreApplication::processEvents();
+    const QPoint on = hand::InWindow(picture, QPoint(picture->width() / 2, picture->height() / 2));
+    hand::MoveTo(&w, on);
+    hand::Press(&w, on);
+    hand::Release(&w, on);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.Editor()->ActiveControl(), static_cast<QWidget*>(picture));
+    int chooserShown = 0;
+    if (by == "album") {
+      SetModalAnswerer([&](QDialog& d) {
+        if (dynamic_cast<TFimmagini*>(&d)) {
+          ++chooserShown;
+          ChooseFromDisk(d, pictures_, {other});
+          return;
+        }
+        auto* album = dynamic_cast<TFalbum*>(&d);
+        QVERIFY(album);
+        album->SetTab(TFalbum::Images);
+        album->List().SelectNumber(w.Document().GetObject(immagine, 0)->Number());
+        d.findChild<QPushButton*>("BReplace")->click();
+        QCOMPARE(chooserShown, 1);
+        d.done(2);
+      });
+      QVERIFY(ChooseMenuItem(w, CommandId::Album));
+      QCoreApplication::processEvents();
+      SetModalAnswerer({});
+      QTRY_COMPARE(viewSizes(), QString("50x30 50x30"));
+      QVERIFY(UndoSteps(w, route, 1));
+    } else {
+      ReplaceByProperties(w, picture, route, pictures_, other, viewSizes);
+      if (QTest::currentTestFailed()) return;
+    }
+    QTRY_COMPARE(viewSizes(), QString("120x80 64x44"));
+    w.Editor()->SetMainPageNumber(0);
+    QTRY_VERIFY(FirstBox(w) && Pictures(*FirstBox(w)).size() == 1);
+    QCOMPARE(viewSizes(), QString("200x150"));
+    QVERIFY(ChooseMenuItem(w, CommandId::FileSave));
+    QCOMPARE(SavedSizes(book, placements), before);
+  }
+
 
   // "Add new page" stores the page being edited first; a page holding pictures placed a moment ago is
   // stored, left and shown again whole.

@@ -1,6 +1,9 @@
 // Undo step of a picture or paragraph style: the copy made before the change and putting it back.
 #include "document/undo/TogBackup.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "common/system/ProgramProfile.h"
 #include "document/undo/TKDXundoIndiciList.h"
 #include "document/undo/TKDXundoList.h"
@@ -12,6 +15,27 @@ namespace vellum {
 
 namespace {
 FrameRelayout gRelayout = nullptr;
+FrameObjects gFrameObjects = nullptr;
+
+constexpr int kPlacementSizeFields[4] = {15, 17, 19, 21};  // natural width, height; shown width, height
+
+// The placements of the picture at index: the e-book's own and the working copies its frame sets show.
+std::vector<std::pair<TKDXoggetto*, bool>> PlacementsOf(TKDXset& doc, int32_t index) {
+  std::vector<std::pair<TKDXoggetto*, bool>> out;  // the placement, and whether it is shown
+  for (int32_t i = 0; i < doc.ObjectCount(immagineNew); ++i) {
+    TKDXoggetto* placed = doc.GetObject(immagineNew, i);
+    if (placed && !placed->IsDeleted() && placed->Record().I32(0) == index) out.emplace_back(placed, false);
+  }
+  if (!gFrameObjects) return out;
+  TKDXundoIndiciList& frames = doc.FrameSetRegistry();
+  for (int32_t f = 0; f < frames.Count(); ++f) {
+    QObject* fs = frames.GetControl(f);
+    if (!fs) continue;
+    for (TKDXoggetto* o : gFrameObjects(fs))
+      if (o && o->Kind() == immagineNew && !o->Registered() && o->Record().I32(0) == index) out.emplace_back(o, true);
+  }
+  return out;
+}
 
 std::unique_ptr<TKDXoggetto> NewOfKind(int kind) {
   if (kind == testoHtml) return std::make_unique<TKDXtesto>();
@@ -20,6 +44,7 @@ std::unique_ptr<TKDXoggetto> NewOfKind(int kind) {
 }  // namespace
 
 void SetFrameRelayout(FrameRelayout relayout) { gRelayout = relayout; }
+void SetFrameObjects(FrameObjects objects) { gFrameObjects = objects; }
 
 TogBackup::TogBackup(TKDXoggetto& object, int32_t list, const std::string& caption)
     : TKDXbackup(nullptr, list, caption), owner_(object.Owner()) {
@@ -33,6 +58,13 @@ TogBackup::TogBackup(TKDXoggetto& object, int32_t list, const std::string& capti
   s.SetPosition(0);
   copy_->LoadFromStream(s);
   copy_->SetIndex(object.Index());
+  if (object.Kind() == immagine) {
+    for (const auto& [placed, shown] : PlacementsOf(*owner_, object.Index())) {
+      PlacementSizes kept{shown ? -1 : placed->Index(), shown ? placed : nullptr, {}};
+      for (int f = 0; f < 4; ++f) kept.sides[f] = placed->Record().I16(kPlacementSizeFields[f]);
+      placements_.push_back(kept);
+    }
+  }
   owner_->Modified = true;
 }
 
@@ -57,6 +89,13 @@ QObject* TogBackup::Restore() {
     TKDXoggetto* copy = copy_.release();
     copy->Register(index);  // takes the live picture's place; the document now owns the copy
     copy->GetPicture();
+    for (const auto& [placed, shown] : PlacementsOf(*owner_, index)) {
+      const auto kept = std::find_if(placements_.begin(), placements_.end(), [&](const PlacementSizes& k) {
+        return shown ? k.shown == placed : k.index == placed->Index();
+      });
+      if (kept == placements_.end()) continue;
+      for (int f = 0; f < 4; ++f) placed->Record().SetI16(kPlacementSizeFields[f], kept->sides[f]);
+    }
   } else if (kind == stileParagrafo && live) {
     TMemoryStream s;
     copy_->SaveToStream(s);

@@ -25,12 +25,26 @@ class TogBackup : public TKDXbackup {
   const TKDXoggetto* Copy() const { return copy_.get(); }
 
  private:
+  // The sizes (natural and shown) of every placement showing a picture, as they were: a placement laid
+  // out with a picture of another size takes that picture's size, so the sizes the author gave must come
+  // back with the picture.
+  // A placement is named by its place among the e-book's objects, or (a page's working copy shown in
+  // a frame set) by the copy itself, found again among those shown when the step is taken back.
+  struct PlacementSizes {
+    int32_t index;
+    const TKDXoggetto* shown;
+    int16_t sides[4];
+  };
   std::unique_ptr<TKDXoggetto> copy_;
+  std::vector<PlacementSizes> placements_;
   TKDXset* owner_ = nullptr;
 };
 
 // Lays the pages of a frame set registered with a document out again (the views layer sets it).
 using FrameRelayout = void (*)(QObject* frameSet);
 void SetFrameRelayout(FrameRelayout relayout);
+// The objects the views of a frame set registered with a document show (the views layer sets it).
+using FrameObjects = std::vector<TKDXoggetto*> (*)(QObject* frameSet);
+void SetFrameObjects(FrameObjects objects);
 
 }  // namespace vellum
