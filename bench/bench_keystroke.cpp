@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,13 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   RegisterTextBoxLayer();
+  // --long MB: only the keys in the middle of one paragraph of MB megabytes, to profile them.
+  if (argc == 3 && std::string(argv[1]) == "--long") {
+    const size_t bytes = size_t(std::max(1, std::atoi(argv[2]))) * 1000000;
+    KeysInALongParagraph(bytes, 600, false);
+    KeysInALongParagraph(bytes, 600, true);
+    return 0;
+  }
   constexpr int kParagraphs = 1000;
   constexpr int kWidth = 600;
   constexpr int kKeys = 400;

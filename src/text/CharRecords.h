@@ -42,6 +42,17 @@ class RunArray {
     }
   }
 
+  // The value of the last position at or before i whose value passes accept, run by run backwards (a
+  // long run costs one test); none: answers the fallback.
+  template <typename F>
+  int32_t LastAtOrBefore(int32_t i, F&& accept) const {
+    if (i < 0) return fallback_;
+    auto k = static_cast<size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) - starts_.begin());
+    for (; k > 0; --k)
+      if (accept(values_[k - 1])) return values_[k - 1];
+    return fallback_;
+  }
+
   // Reads positions in increasing order in constant time each; its first read, or one away from where
   // the last read left off, looks its run up instead of walking there.
   class Reader {
@@ -98,6 +109,12 @@ class CharRecords {
   int32_t Format(int32_t i) const { return format_.Get(i); }
   int32_t Object(int32_t i) const { return object_.Get(i); }
   int32_t Link(int32_t i) const { return link_.Get(i); }
+  // The format of the last record at or before i whose format passes accept (-1: none), in time of the
+  // format runs, not of the characters.
+  template <typename F>
+  int32_t LastFormatAtOrBefore(int32_t i, F&& accept) const {
+    return format_.LastAtOrBefore(std::min(i, N() - 1), accept);
+  }
 
   // A layout width also sets the painted width to it.
   void SetLayoutWidth(int32_t i, int32_t v);

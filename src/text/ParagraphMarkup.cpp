@@ -49,6 +49,30 @@ void FontValues(std::string& b, const TMyFont& f) {
   Num(b, 'p', f.Position & 0x7F);
 }
 
+// Characters written as they stand but for the three the markup escapes; a long span goes straight to
+// the stream, after what was built before it.
+void EscapeSpan(std::string& b, TStream& stream, size_t& lastTagAt, size_t& lastTagEnd, const char* from, size_t n) {
+  constexpr size_t kStraight = 4096;
+  const bool straight = n >= kStraight;
+  if (straight) {
+    stream.WriteBytes(b);
+    b.clear();
+    lastTagAt = lastTagEnd = std::string::npos;
+  }
+  const char* const stop = from + n;
+  while (from < stop) {
+    const char* k = from;
+    while (k < stop && *k != '&' && *k != '<' && *k != '>') ++k;
+    if (straight) stream.WriteBuffer(from, static_cast<size_t>(k - from));
+    else b.append(from, static_cast<size_t>(k - from));
+    if (k == stop) break;
+    const char* escaped = *k == '&' ? "&amp;" : *k == '<' ? "&lt;" : "&gt;";
+    if (straight) stream.WriteBuffer(escaped, std::strlen(escaped));
+    else b += escaped;
+    from = k + 1;
+  }
+}
+
 void Escape(std::string& b, char c) {
   switch (c) {
     case '&': b += "&amp;"; break;
@@ -137,11 +161,22 @@ void WriteMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t star
   auto formatAt = p.Records().FormatReader();
   auto linkAt = p.Records().LinkReader();
   auto objectAt = p.Records().ObjectReader();
+  const auto validFormat = [&](int32_t f) { return f >= 0 && f < static_cast<int32_t>(p.Formats().size()); };
+  const auto validObject = [&](int32_t o) { return o >= 0 && o < static_cast<int32_t>(p.Objects().size()); };
   for (int32_t i = 0; i < end; ++i) {
     TKDXcharRec r;
     r.format = formatAt.At(i);
     r.link = linkAt.At(i);
     r.object = objectAt.At(i);
+    if (i != start && !validFormat(r.format) && (r.link == lastLink || i < start) && !validObject(r.object)) {
+      // Plain characters up to where a format, a link or an object may change: written (or passed over)
+      // as one span, so a paragraph of millions of characters costs little more than copying them.
+      const int32_t to = std::min({formatAt.RunEnd(), linkAt.RunEnd(), objectAt.RunEnd(), end,
+                                   i < start ? start : end});
+      if (i >= start) EscapeSpan(b, stream, lastTagAt, lastTagEnd, text.data() + i, static_cast<size_t>(to - i));
+      i = to - 1;
+      continue;
+    }
     if (r.format >= 0 && r.format < static_cast<int32_t>(p.Formats().size())) {
       const TKDXFontStyle& cf = p.Formats()[static_cast<size_t>(r.format)];
       if (i >= start) formatTag([&] { FontValues(b, cf, false); });

@@ -1,5 +1,5 @@
 // The compact per-character records against a plain array of records: random edits from fixed seeds,
-// every field compared after each; a long paragraph's records stay small.
+// every field and the format in force at a position compared after each; a long paragraph's records stay small.
 #include <QtTest>
 
 #include <random>
@@ -141,6 +141,23 @@ class TstCharRecords : public QObject {
       for (int32_t k = from; k < to; ++k)
         if (model[static_cast<size_t>(k)].object != -1) expected.emplace_back(k, model[static_cast<size_t>(k)].object);
       if (visited != expected) QFAIL(qPrintable(QString("step %1: objects of [%2, %3) differ").arg(step).arg(from).arg(to)));
+      // The last format at or before a record that passes a test (only format 0, or 0 and 1), looked up
+      // run by run, is the one a walk back over the records finds; a position past the end looks from the
+      // end record.
+      for (const int32_t formats : {1, 2}) {
+        const auto own = [&](int32_t f) { return f >= 0 && f < formats; };
+        for (const int32_t at : {from, to, size + 3}) {
+          int32_t walked = -1;
+          for (int32_t k = std::min(at, size - 1); k >= 0; --k)
+            if (own(model[static_cast<size_t>(k)].format)) {
+              walked = model[static_cast<size_t>(k)].format;
+              break;
+            }
+          const int32_t looked = recs.LastFormatAtOrBefore(at, own);
+          if ((own(looked) ? looked : -1) != walked)
+            QFAIL(qPrintable(QString("step %1: the format in force at %2 of %3 differs").arg(step).arg(at).arg(size)));
+        }
+      }
       // A kept reader reads what the records hold now, here and a little further on.
       for (const int32_t k : {from, std::min(from + 1, size - 1), std::min(from + 50, size - 1)}) {
         if (keptHeight.At(k) != model[static_cast<size_t>(k)].height || keptLink.At(k) != model[static_cast<size_t>(k)].link)

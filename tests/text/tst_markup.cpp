@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QtTest>
+#include <array>
 #include <map>
 
 #include "TestStyles.h"
@@ -75,6 +76,32 @@ struct Fixture {
 };
 
 QByteArray Z(const char* s) { return QByteArray(s) + '\0'; }
+
+// Text as markup writes it: &, < and > escaped.
+QByteArray Esc(const QByteArray& text) {
+  QByteArray out;
+  for (const char ch : text) out += ch == '&' ? "&amp;" : ch == '<' ? "&lt;" : ch == '>' ? "&gt;" : QByteArray(1, ch);
+  return out;
+}
+
+// Four stretches of a paragraph, thousands of characters each but the last, the characters markup escapes
+// at their ends and on both sides of 4096.
+std::array<QByteArray, 4> LongStretches() {
+  const auto stretch = [](int n, int seed) {
+    QByteArray t;
+    for (int i = 0; i < n; ++i) t += char('a' + (i * 7 + seed) % 26);
+    for (const int at : {0, 4095, 4096, n - 1})
+      if (at < n) t[at] = "&<>"[(at + seed) % 3];
+    return t;
+  };
+  return {stretch(5000, 0), stretch(4500, 1), stretch(6000, 2), stretch(10, 3)};
+}
+// The paragraph of the stretches: the second in a link, a plain x, the third in a format of its own, then
+// an object and the last.
+QByteArray LongStretchesMarkup() {
+  const auto [a, b, c, d] = LongStretches();
+  return "<Z S0 >" + Esc(a) + "<$00000003>" + Esc(b) + "<%>x<Y s20 >" + Esc(c) + "<$FF000007>" + Esc(d);
+}
 QByteArray Z(const QByteArray& s) { return s + '\0'; }
 }  // namespace
 
@@ -321,6 +348,38 @@ class TstMarkup : public QObject {
     TMemoryStream c;
     WriteParagraphMarkup(*p[0], c, mmInPlace, 1, -1);
     QCOMPARE(c.AsString(), std::string("<Z S0 >b<Y s20 >cdef"));
+  }
+
+  // Long stretches of plain characters, escapes among them, around a link, a character format and an
+  // object: written whole or from inside a stretch, the markup is the text's own.
+  void longStretchesOfText_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QByteArray>("expected");
+    const auto [a, b, c, d] = LongStretches();
+    const int la = a.size(), lb = b.size(), lc = c.size();
+    QTest::newRow("whole") << 0 << -1 << LongStretchesMarkup();
+    QTest::newRow("from inside the first stretch into the link")
+        << 100 << la + 200 << "<Z S0 >" + Esc(a.mid(100)) + "<$00000003>" + Esc(b.left(200)) + "<%>";
+    QTest::newRow("from inside the link into the format")
+        << la + 10 << la + lb + 1 + 50 << "<Z S0 ><$00000003>" + Esc(b.mid(10)) + "<%>x<Y s20 >" + Esc(c.left(50));
+    QTest::newRow("from inside the format to the end")
+        << la + lb + 1 + 100 << -1 << "<Z S0 ><Y s20 >" + Esc(c.mid(100)) + "<$FF000007>" + Esc(d);
+    QTest::newRow("a few characters deep inside") << 4094 << 4098 << "<Z S0 >" + Esc(a.mid(4094, 4));
+    QTest::newRow("up to the object") << la + lb + 1 << la + lb + 1 + lc << "<Z S0 ><Y s20 >" + Esc(c);
+  }
+  void longStretchesOfText() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QByteArray, expected);
+    Fixture f;
+    const Paras p = f.Read(Z(LongStretchesMarkup()));
+    QCOMPARE(p.size(), size_t(1));
+    const auto [a, b, c, d] = LongStretches();
+    QCOMPARE(QByteArray::fromStdString(p[0]->Text()), a + b + "x" + c + " " + d);
+    TMemoryStream out;
+    WriteParagraphMarkup(*p[0], out, mmInPlace, start, end);
+    QCOMPARE(QByteArray::fromStdString(out.AsString()), expected);
   }
 
   void joinedParagraphs() {

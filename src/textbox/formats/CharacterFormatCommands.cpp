@@ -118,13 +118,9 @@ void TKDXTextAttributes::ApplyValue(Field field, const std::string& caption, boo
   // The start character: the format it shows now, with the new value.
   const int32_t nStart = static_cast<int32_t>(ps->Records().size());
   working_ = ps->Format().AsMyFont();
-  for (int32_t k = std::min(s.character, nStart - 1); k >= 0; --k) {
-    const TKDXcharRec& r = ps->Records()[static_cast<size_t>(k)];
-    if (OwnFormat(*ps, r)) {
-      working_ = ps->Formats()[static_cast<size_t>(r.format)].AsMyFont();
-      break;
-    }
-  }
+  const auto own = [&](int32_t f) { return f >= 0 && f < static_cast<int32_t>(ps->Formats().size()); };
+  const int32_t startFormat = ps->Records().LastFormatAtOrBefore(s.character, own);
+  if (own(startFormat)) working_ = ps->Formats()[static_cast<size_t>(startFormat)].AsMyFont();
   const TMyFont oldStart = working_;
   apply(working_);
   if (alwaysStart || !SameField(field, oldStart, working_)) give(*ps, s.character, working_);

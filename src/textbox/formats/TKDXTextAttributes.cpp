@@ -62,13 +62,10 @@ TKDXparag* TKDXTextAttributes::FormatAt(TMyFont& working, int32_t& link, int32_t
   const auto& recs = p->Records();
   const int32_t n = static_cast<int32_t>(recs.size());
   link = at.character < 0 || at.character >= n ? -1 : recs[static_cast<size_t>(at.character)].link;
-  for (int32_t k = std::min(at.character, n - 1); k >= 0; --k) {
-    const int32_t f = recs[static_cast<size_t>(k)].format;
-    if (ValidFormat(*p, f)) {
-      working = p->Formats()[static_cast<size_t>(f)].AsMyFont();
-      break;
-    }
-  }
+  // The last format a character at or before the position took, looked up run by run: a key in a
+  // paragraph of millions of characters takes no walk back over them.
+  const int32_t f = recs.LastFormatAtOrBefore(at.character, [&](int32_t v) { return ValidFormat(*p, v); });
+  if (ValidFormat(*p, f)) working = p->Formats()[static_cast<size_t>(f)].AsMyFont();
   return p;
 }
 
