@@ -191,8 +191,9 @@ class DialogCanceller {
 // cannot be caught from the thread that hangs.
 class Watchdog {
  public:
-  explicit Watchdog(int seconds) : limit_(seconds), thread_([this] { Watch(); }) {}
+  explicit Watchdog(int seconds) : limit_(seconds), thread_([this] { Watch(); }) { Running() = this; }
   ~Watchdog() {
+    if (Running() == this) Running() = nullptr;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -210,6 +211,17 @@ class Watchdog {
   void End() {
     std::lock_guard<std::mutex> lock(mutex_);
     item_.clear();
+  }
+  // Lets the item under way run `seconds` in all: the program said it would take a while and the user
+  // agreed to wait.
+  void Allow(int seconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!item_.empty() && seconds > itemLimit_) itemLimit_ = seconds;
+  }
+  // The watchdog watching now, if any.
+  static Watchdog*& Running() {
+    static Watchdog* running = nullptr;
+    return running;
   }
 
  private:

@@ -43,6 +43,10 @@ vellum::PromptAnswer RandomPrompts::Message(const vellum::PromptBox& box) {
     case B::AbortRetryIgnore: answers = {A::Abort, A::Ignore}; break;
   }
   const A answer = R().Pick(answers);
+  // A question that says the work asked for takes a few seconds (the import's office program looked
+  // for again, which may start it): agreed to, the step is let run as long as a print.
+  if ((answer == A::Yes || answer == A::Ok) && box.text.find("few seconds") != std::string::npos)
+    if (crawl::Watchdog* watchdog = crawl::Watchdog::Running()) watchdog->Allow(120);
   static const std::map<A, QString> names = {{A::Ok, "Ok"}, {A::Cancel, "Cancel"}, {A::Yes, "Yes"}, {A::No, "No"},
                                              {A::Abort, "Abort"}, {A::Ignore, "Ignore"}, {A::Retry, "Retry"}};
   answered << (names.count(answer) ? names.at(answer) : QString("?"));
