@@ -60,9 +60,17 @@ void EscapeSpan(std::string& b, TStream& stream, size_t& lastTagAt, size_t& last
     lastTagAt = lastTagEnd = std::string::npos;
   }
   const char* const stop = from + n;
+  // The next of each escaped character, each looked for again only once passed.
+  const char* next[3] = {nullptr, nullptr, nullptr};
+  const char kEscaped[3] = {'&', '<', '>'};
+  const auto find = [&](int e) {
+    if (next[e] && next[e] >= from) return;
+    const void* at = std::memchr(from, kEscaped[e], static_cast<size_t>(stop - from));
+    next[e] = at ? static_cast<const char*>(at) : stop;
+  };
   while (from < stop) {
-    const char* k = from;
-    while (k < stop && *k != '&' && *k != '<' && *k != '>') ++k;
+    for (int e = 0; e < 3; ++e) find(e);
+    const char* k = std::min({next[0], next[1], next[2]});
     if (straight) stream.WriteBuffer(from, static_cast<size_t>(k - from));
     else b.append(from, static_cast<size_t>(k - from));
     if (k == stop) break;

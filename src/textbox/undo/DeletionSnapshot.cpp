@@ -42,6 +42,11 @@ DeletionSnapshot::DeletionSnapshot(const BoxText& text) {
     }
   };
   const auto len = [](const TKDXparag* p) { return static_cast<int32_t>(p->Text().size()); };
+  // Room for the text at once: a long paragraph's markup is not copied again and again as it grows.
+  size_t bytes = 64;
+  for (int32_t i = start_.paragraph; i <= end_.paragraph; ++i)
+    if (const TKDXparag* p = text.Paragraph(i)) bytes += p->Text().size() + 64;
+  stream_.Bytes().reserve(bytes);
   if (start_.paragraph == end_.paragraph) {
     collect(start_.paragraph, start_.character, end_.character);
     WriteParagraphMarkup(*a, stream_, mmDeleted, start_.character, end_.character);

@@ -25,6 +25,11 @@ ParagraphsSnapshot::ParagraphsSnapshot(const BoxText& text) {
   if (selEnd_.paragraph < 0) selEnd_ = ParaChar{0, 0};
   first_ = selStart_.paragraph;
   last_ = selEnd_.paragraph;
+  // Room for the text at once: a long paragraph's markup is not copied again and again as it grows.
+  size_t bytes = 64;
+  for (int32_t i = first_; i <= last_; ++i)
+    if (const TKDXparag* p = text.Paragraph(i)) bytes += p->Text().size() + 64;
+  stream_.Bytes().reserve(bytes);
   for (int32_t i = first_; i <= last_; ++i)
     if (const TKDXparag* p = text.Paragraph(i)) WriteParagraph(*p, stream_, mmInPlace);
   stream_.WriteU8(0);
