@@ -10,28 +10,32 @@ namespace vellum {
 // Paragraphs are given in order. A list paragraph (numbered or bulleted) belongs to the level of its
 // left margin: a paragraph more indented than the one before opens a level inside it, and a numbered
 // paragraph counts on from the last one of its level, whatever items of deeper levels came between. A
-// paragraph outside lists ends every list.
+// paragraph outside lists ends every list. A numbered paragraph given a start shows that number and
+// begins a list of its own there, which the items after it count on.
 class ListNumbering {
  public:
   struct Item {
     int32_t number = 1;  // the number a numbered paragraph shows
     int level = 0;       // 0 the outermost list, 1 a list inside it...
     int32_t list = 0;    // the list it belongs to, counted from 1 in the order lists begin (0: none)
+    int32_t first = 1;   // the number that list begins with
   };
-  Item Next(uint8_t numbering, int32_t leftMargin) {
+  Item Next(uint8_t numbering, int32_t leftMargin, int32_t start = 0) {
     if (numbering != nbNumbered && numbering != nbBullet) {
       levels_.clear();
       return {};
     }
+    if (numbering != nbNumbered || start < 1) start = 0;
     while (!levels_.empty() && levels_.back().margin > leftMargin) levels_.pop_back();
     if (!levels_.empty() && levels_.back().margin == leftMargin) {
       Level& l = levels_.back();
-      if (l.kind == numbering) ++l.count;
-      else l = {leftMargin, numbering, 1, ++lists_};
+      if (l.kind == numbering && start == 0) ++l.count;
+      else l = {leftMargin, numbering, start ? start : 1, ++lists_, start ? start : 1};
     } else {
-      levels_.push_back({leftMargin, numbering, 1, ++lists_});
+      levels_.push_back({leftMargin, numbering, start ? start : 1, ++lists_, start ? start : 1});
     }
-    return {levels_.back().count, static_cast<int>(levels_.size()) - 1, levels_.back().list};
+    const Level& l = levels_.back();
+    return {l.count, static_cast<int>(levels_.size()) - 1, l.list, l.first};
   }
   // Ends every list: the next list paragraph starts a new one.
   void Reset() { levels_.clear(); }
@@ -42,6 +46,7 @@ class ListNumbering {
     uint8_t kind;
     int32_t count;
     int32_t list;
+    int32_t first;
   };
   std::vector<Level> levels_;
   int32_t lists_ = 0;
@@ -54,7 +59,7 @@ template <typename Paragraphs>
 void NumberListParagraphs(Paragraphs& paragraphs) {
   ListNumbering lists;
   for (auto& p : paragraphs) {
-    const ListNumbering::Item item = lists.Next(p->Format().Numbering(), p->Format().LeftMargin());
+    const ListNumbering::Item item = lists.Next(p->Format().Numbering(), p->Format().LeftMargin(), p->Format().ListStart());
     p->Number = item.number;
     p->ListLevel = item.level;
   }

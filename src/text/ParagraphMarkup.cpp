@@ -151,6 +151,8 @@ void WriteMarkup(const TKDXparag& p, TStream& stream, int32_t mode, int32_t star
     if (v.linkColor.set) Col(b, 'C', f.LinkColor());
     if (v.linkSize.set) Num(b, 'S', f.LinkSize());
     if (v.linkStyle.set) Num(b, 'Y', f.LinkStyle() & 0x0F);
+    // Last, so that a reader that knows only the values before it passes over it.
+    if (f.ListStart() > 0) Num(b, 'n', f.ListStart());
   }
   b += '>';
 
@@ -455,6 +457,7 @@ void Reader::Header() {
   if (note(15, Colour('C', v))) f.SetLinkColor(v);
   if (note(16, Number('S', v))) f.SetLinkSize(v);
   if (note(17, Number('Y', v))) f.SetLinkStyle(static_cast<uint8_t>((f.LinkStyle() & 0xF0) | (v & 0x0F)));
+  if (Number('n', v)) f.SetListStart(v);  // markup without it counts on
   // The values the markup names are the paragraph's own, whatever its style says now.
   f.KeepOwn(named);
   SkipBehind('>');

@@ -35,6 +35,9 @@ class TKDXParaStyle : public CharValues<TKDXParaStyle> {
   uint8_t LinkStyle() const;           void SetLinkStyle(uint8_t v);
   int32_t LinkColor() const;           void SetLinkColor(int32_t v);
   int32_t LinkSize() const;            void SetLinkSize(int32_t v);
+  int32_t ListStart() const { return v_.listStart; }
+  void SetListStart(int32_t v) { v_.listStart = v > 0 && v <= kMaxListStart ? v : 0; }
+  static constexpr int32_t kMaxListStart = 999999;
 
   // Lengths in the format's unit; setters round to the nearest pixel, halves to even.
   float LineHeightU() const;           void SetLineHeightU(float v);
@@ -53,6 +56,10 @@ class TKDXParaStyle : public CharValues<TKDXParaStyle> {
     Overridable<int32_t> lineHeight, firstIndent, left, right, above, below;
     Overridable<int32_t> linkColor, linkSize;
     Overridable<uint8_t> linkStyle;
+    // The number a numbered item shows where it does not count on from the item before (a list begun
+    // again at 1, or one going on after other paragraphs); 0 where it counts on. No style holds it, so it
+    // is always the paragraph's own, and markup that lacks it counts on.
+    int32_t listStart = 0;
   };
   const Overrides& Values() const { return v_; }
   void ClearOverrides() { v_ = Overrides{}; }

@@ -297,9 +297,9 @@ void TKDXbox::PaintRect(QPainter& p, const QRect& r) {
     if (from > counted) lists.Reset();  // a paragraph outside lists lies between
     for (int32_t k = from; k < i; ++k) {
       const TKDXparag& before = *paragraphs_[static_cast<size_t>(k)];
-      lists.Next(before.Format().Numbering(), before.Format().LeftMargin());
+      lists.Next(before.Format().Numbering(), before.Format().LeftMargin(), before.Format().ListStart());
     }
-    const ListNumbering::Item item = lists.Next(para.Format().Numbering(), para.Format().LeftMargin());
+    const ListNumbering::Item item = lists.Next(para.Format().Numbering(), para.Format().LeftMargin(), para.Format().ListStart());
     counted = i + 1;
     para.Number = item.number;
     para.ListLevel = item.level;

@@ -8,6 +8,7 @@
 
 #include "TestStyles.h"
 #include "platform/UserPrompts.h"
+#include "text/ListNumbering.h"
 #include "text/ParagraphMarkup.h"
 #include "text/ParagraphObjects.h"
 
@@ -128,6 +129,8 @@ class TstMarkup : public QObject {
     QTest::newRow("table, tag only") << Z("<Z S0 ><$FF000009><Z S0 >after") << 1 << QByteArray(" |after");
     QTest::newRow("deleted range") << Z("<Z S0 >ab<Y s12 >c<Z S0 ><$FF000009><Z S0 >c1<T><Z S0 >c2<T>") << 3 << QByteArray("abc| ");
     QTest::newRow("high characters") << Z("<Z S0 >\xe9t\xe9 \x80") << 0 << QByteArray("\xe9t\xe9 \x80");
+    QTest::newRow("list number after every other value")
+        << Z("<Z S1 c00FF00 s14 N6 l20 Y1 n3 >x<Z S0 N6 n12 >y") << 1 << QByteArray("x|y");
   }
   void roundTrip() {
     QFETCH(QByteArray, markup);
@@ -186,6 +189,38 @@ class TstMarkup : public QObject {
     QCOMPARE(s.LinkSize(), 16);
     QCOMPARE(s.LinkStyle(), uint8_t(1));
     QCOMPARE(s.CharFormat().Size(), 14);
+  }
+
+  // Numbered items count on in their list unless they carry the number they show (a list begun again, or
+  // going on after other paragraphs): what every view, print and export numbers them by. Markup without
+  // the number counts on.
+  void listItemsShowTheirStart_data() {
+    QTest::addColumn<QByteArray>("markup");
+    QTest::addColumn<QString>("numbers");  // of the numbered paragraphs, "-" for the others
+    QTest::newRow("counting on") << Z("<Z S0 N6 >a<Z S0 N6 >b<Z S0 N6 >c") << "1 2 3";
+    QTest::newRow("begun again at 1") << Z("<Z S0 N6 >a<Z S0 N6 >b<Z S0 N6 n1 >c<Z S0 N6 >d") << "1 2 1 2";
+    QTest::newRow("going on after a paragraph") << Z("<Z S0 N6 >a<Z S0 N6 >b<Z S0 >p<Z S0 N6 n3 >c<Z S0 N6 >d") << "1 2 - 3 4";
+    QTest::newRow("outer list after lettered lines") << Z("<Z S0 N6 l40 >a<Z S0 N6 l40 >b<Z S0 l70 >a) x<Z S0 l70 >b) y<Z S0 N6 l40 n3 >c")
+                                                   << "1 2 - - 3";
+    QTest::newRow("inner list going on") << Z("<Z S0 N6 l40 >a<Z S0 N6 l70 >i<Z S0 N6 l70 >j<Z S0 N6 l40 >b<Z S0 N6 l70 n3 >k")
+                                        << "1 1 2 2 3";
+    QTest::newRow("a bullet shows no number") << Z("<Z S0 N10 n5 >a<Z S0 N6 >b") << "- 1";
+  }
+  void listItemsShowTheirStart() {
+    QFETCH(QByteArray, markup);
+    QFETCH(QString, numbers);
+    Fixture f;
+    Paras paras = f.Read(markup);
+    NumberListParagraphs(paras);
+    QStringList shown;
+    for (const auto& p : paras) shown << (p->Format().Numbering() == nbNumbered ? QString::number(p->Number) : QString("-"));
+    QCOMPARE(shown.join(' '), numbers);
+    // Saved and read again, the numbers stay.
+    Paras again = f.Read(Fixture::Write(paras, mmSave));
+    NumberListParagraphs(again);
+    QStringList back;
+    for (const auto& p : again) back << (p->Format().Numbering() == nbNumbered ? QString::number(p->Number) : QString("-"));
+    QCOMPARE(back.join(' '), numbers);
   }
 
   void headerEdgeCases_data() {

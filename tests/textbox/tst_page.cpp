@@ -257,6 +257,33 @@ class TstPage : public QObject {
     }
   }
 
+  // An item that begins its list again shows its number; Enter after it makes an item that counts on from
+  // it, and the page's stored text, shown again, numbers alike.
+  void enterAfterAnItemBegunAgainCountsOn() {
+    Scene s("<Z S0 N6 >a<Z S0 N6 >b<Z S0 N6 n1 >c<Z S0 >p<Z S0 N6 n5 >d" + std::string(1, '\0'));
+    auto numbers = [](TKDXbox& box) {
+      box.grab();  // painted: the numbers are counted as they are drawn
+      QStringList out;
+      for (const auto& p : box.Paragraphs())
+        out << (p->Format().Numbering() == nbNumbered ? QString::number(p->Number) : QString("-"));
+      return out.join(' ');
+    };
+    TKDXbox& box = s.Box();
+    QCOMPARE(numbers(box), QString("1 2 1 - 5"));
+    s.frame.activateWindow();
+    box.setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&s.frame));
+    box.SelectRange({2, 1}, {2, 1});
+    QTest::keyClick(&box, Qt::Key_Return);
+    QTest::keyClicks(&box, "x");
+    QCOMPARE(box.Paragraph(3)->Text(), std::string("x"));
+    QCOMPARE(numbers(box), QString("1 2 1 2 - 5"));
+    const std::string stored = OwnMarkup(box);
+    QCOMPARE(QString::fromStdString(stored).count(" n1 "), 1);
+    Scene again(stored + std::string(1, '\0'));
+    QCOMPARE(numbers(again.Box()), QString("1 2 1 2 - 5"));
+  }
+
   void typedWordIsUndoneByteForByte() {
     Scene s(PageText(3, "alpha beta"));
     TKDXbox& box = s.Box();

@@ -366,7 +366,9 @@ void HtmlBodyWriter::ParagraphStart(std::string_view tag) {
   if (a.Number('Y', v)) st.LinkStyle = static_cast<uint8_t>(st.LinkStyle | (v & 7));
   s += " class=s" + std::to_string(n) + (css.empty() ? ">" : " style='" + css + "'>") + "\r\n";
   // Items count on in their list level, as the editor numbers them; a bullet inside a list is hollow.
-  const ListNumbering::Item item = listNumbers_.Next(st.Numbering, st.LeftMargin);
+  int32_t start = 0;
+  a.Number('n', start);
+  const ListNumbering::Item item = listNumbers_.Next(st.Numbering, st.LeftMargin, start);
   if (st.Numbering == 6) s += "<!lisnum>" + std::to_string(item.number) + ". <!/lisnum>";
   else if (st.Numbering == 10)
     s += item.level == 0 ? "<LI>" : item.level == 1 ? "<LI style='list-style-type:circle'>" : "<LI style='list-style-type:square'>";

@@ -123,6 +123,7 @@ void ApplyParagraphTag(TKDXParaStyle& P, const TagValues& v, TKDXset* doc, int32
     styleSeen = true;
   }
   if (v.Int('Y', n)) P.SetLinkStyle(MergeFontStyleBits(static_cast<uint8_t>(n), P.LinkStyle()));
+  if (v.Int('n', n)) P.SetListStart(n);
 }
 
 std::string LowerAscii(const std::string& s) {
@@ -342,7 +343,7 @@ std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText
   static const char* const kAlign[] = {"\\ql", "\\qr", "\\qc", "\\qj"};
   b += kAlign[std::min<int>(f.Alignment(), 3)];
   const int32_t indent = std::abs(Twips(static_cast<float>(f.FirstIndent())));
-  if (withListText) listItem_ = CountListItem(f.Numbering(), f.LeftMargin());
+  if (withListText) listItem_ = CountListItem(f.Numbering(), f.LeftMargin(), f.ListStart());
   if (HelpMode) {
     // Help compilers read the older paragraph numbering.
     if (f.Numbering() == nbNumbered) {
@@ -369,9 +370,9 @@ std::string TKDXtortf::ParagraphFormat(const TKDXParaStyle& f, bool withListText
   return b;
 }
 
-ListNumbering::Item TKDXtortf::CountListItem(uint8_t numbering, int32_t leftMargin) {
-  const ListNumbering::Item item = listNumbers_.Next(numbering, leftMargin);
-  if (item.list > static_cast<int32_t>(lists_.size())) lists_.push_back({numbering, item.level});
+ListNumbering::Item TKDXtortf::CountListItem(uint8_t numbering, int32_t leftMargin, int32_t start) {
+  const ListNumbering::Item item = listNumbers_.Next(numbering, leftMargin, start);
+  if (item.list > static_cast<int32_t>(lists_.size())) lists_.push_back({numbering, item.level, item.first});
   return item;
 }
 
@@ -381,7 +382,7 @@ std::string TKDXtortf::ListTables() const {
   for (size_t k = 0; k < lists_.size(); ++k) {
     const std::string id = std::to_string(k + 1);
     b += "{\\list\\listtemplateid" + id + "\\listsimple{\\listlevel\\levelnfc" +
-         (lists_[k].kind == nbNumbered ? "0" : "23") + "\\leveljc0\\levelfollow0\\levelstartat1";
+         (lists_[k].kind == nbNumbered ? "0" : "23") + "\\leveljc0\\levelfollow0\\levelstartat" + std::to_string(lists_[k].first);
     if (lists_[k].kind == nbNumbered) b += "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}";
     else b += std::string("{\\leveltext\\'01") + BulletText(lists_[k].level) + ";}{\\levelnumbers;}";
     b += "\\fi-360\\li720}\\listid" + id + "}";
@@ -1061,6 +1062,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
     bool bullet;
     uint8_t numbering;  // and its place in the lists
     int32_t leftMargin;
+    int32_t listStart;
   };
   struct Run {
     std::string tag;
@@ -1075,7 +1077,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
     if (first == std::string_view::npos) return;
     // The walk ends at the text's 0 byte, normally its last: the forecast does not look for it first.
     TMyFont B;
-    conv.CountListItem(nbNone, 0);  // each text's lists are its own
+    conv.CountListItem(nbNone, 0, 0);  // each text's lists are its own
     for (size_t i = first; i < t.size();) {
       const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
       const size_t end = MarkupTagEnd(t, i);
@@ -1088,7 +1090,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
         auto known = std::find_if(paragraphs.begin(), paragraphs.end(), [&](const Paragraph& m) { return m.tag == text; });
         if (known == paragraphs.end()) {
           const TagValues v = ParseTag(t, i + 2, end);
-          Paragraph made{std::string(text), -1, TMyFont(), std::string(), 0, false, nbNone, 0};
+          Paragraph made{std::string(text), -1, TMyFont(), std::string(), 0, false, nbNone, 0, 0};
           int32_t s = -1;
           if (v.Int('S', s) && s >= 0) {
             if (!doc->StyleRecordBytes(s)) s = 0;
@@ -1101,6 +1103,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
             made.bullet = P.Numbering() == nbBullet;
             made.numbering = P.Numbering();
             made.leftMargin = P.LeftMargin();
+            made.listStart = P.ListStart();
           }
           known = paragraphs.insert(paragraphs.end(), std::move(made));
         }
@@ -1110,7 +1113,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
           conv.FontNumber(known->name);
           conv.ColorNumber(static_cast<uint32_t>(known->color));
           if (known->bullet && conv.HelpMode) conv.FontNumber("Symbol");
-          conv.CountListItem(known->numbering, known->leftMargin);
+          conv.CountListItem(known->numbering, known->leftMargin, known->listStart);
           B = known->font;
         }
         i = end;
@@ -1129,7 +1132,7 @@ void ForeseeTables(TKDXtortf& conv, const std::vector<int32_t>& pages) {
         }
         i = end;
       } else {
-        if (tag == 'T' && i + 2 < t.size() && t[i + 2] == '>') conv.CountListItem(nbNone, 0);  // a cell's end
+        if (tag == 'T' && i + 2 < t.size() && t[i + 2] == '>') conv.CountListItem(nbNone, 0, 0);  // a cell's end
         i = end;
       }
       i = std::min(t.size(), t.find('<', i));

@@ -89,7 +89,7 @@ class TKDXtortf : public TKDXconv {
   // With list text, a numbered or bulleted paragraph is counted as the next item of its list.
   std::string ParagraphFormat(const TKDXParaStyle& format, bool withListText);
   // Counts a list paragraph (any other paragraph ends the lists) into the lists the file's table holds.
-  ListNumbering::Item CountListItem(uint8_t numbering, int32_t leftMargin);
+  ListNumbering::Item CountListItem(uint8_t numbering, int32_t leftMargin, int32_t start);
   // A row's \trowd...\cellx definition. The table takes its share of availTwips, or, when that is
   // below 0, of the page's width between the margins less leftTwips and rightTwips.
   std::string TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips,
@@ -118,12 +118,13 @@ class TKDXtortf : public TKDXconv {
   TMyFont lastRun_;
   bool lastRunValid_ = false;
   // The lists of the text being written: each list (a run of items of one level) is a list of its own
-  // in the file's list table, so that a word processor numbers each from 1 as the editor does.
+  // in the file's list table, so that a word processor numbers each from its first number as the editor does.
   ListNumbering listNumbers_;
   ListNumbering::Item listItem_;  // the current paragraph's place in its list
   struct WrittenList {
     uint8_t kind;
     int level;
+    int32_t first;  // the number its first item shows
   };
   std::vector<WrittenList> lists_;  // by list number - 1
   void ClearLists() {

@@ -199,9 +199,9 @@ std::string TKDXtoTxt::MarkerText(uint32_t number, TableWalk& tables) {
 namespace {
 
 // The numbering of a paragraph tag ("<Z S3 N6 l40 >"): its own N value, else its style's; and its left
-// margin likewise.
-uint8_t TagNumbering(std::string_view tag, const TKDXset* doc, int32_t& leftMargin) {
-  int32_t style = -1, own = -1, left = INT32_MIN;
+// margin likewise; and the number it starts its list again with (0: it counts on).
+uint8_t TagNumbering(std::string_view tag, const TKDXset* doc, int32_t& leftMargin, int32_t& listStart) {
+  int32_t style = -1, own = -1, left = INT32_MIN, start = 0;
   for (size_t i = 2; i < tag.size();) {
     if (tag[i] == '"') {
       const size_t close = tag.find('"', i + 1);
@@ -210,12 +210,12 @@ uint8_t TagNumbering(std::string_view tag, const TKDXset* doc, int32_t& leftMarg
     }
     const bool minus = tag[i] == 'l' && i + 2 < tag.size() && tag[i + 1] == '-';
     const size_t digits = i + (minus ? 2 : 1);
-    if (tag[i - 1] == ' ' && (tag[i] == 'S' || tag[i] == 'N' || tag[i] == 'l') && digits < tag.size() && tag[digits] >= '0' &&
+    if (tag[i - 1] == ' ' && (tag[i] == 'S' || tag[i] == 'N' || tag[i] == 'l' || tag[i] == 'n') && digits < tag.size() && tag[digits] >= '0' &&
         tag[digits] <= '9') {
       int32_t v = 0;
       size_t j = digits;
       for (; j < tag.size() && tag[j] >= '0' && tag[j] <= '9' && v < 100000; ++j) v = v * 10 + (tag[j] - '0');
-      (tag[i] == 'S' ? style : tag[i] == 'N' ? own : left) = minus ? -v : v;
+      (tag[i] == 'S' ? style : tag[i] == 'N' ? own : tag[i] == 'n' ? start : left) = minus ? -v : v;
       i = j;
       continue;
     }
@@ -223,6 +223,7 @@ uint8_t TagNumbering(std::string_view tag, const TKDXset* doc, int32_t& leftMarg
   }
   const uint8_t* r = doc && style >= 0 ? doc->StyleRecordBytes(style) : nullptr;
   leftMargin = left != INT32_MIN ? left : r ? stylerec::LeftMargin(r) : 0;
+  listStart = start;
   if (own >= 0) return static_cast<uint8_t>(own & 0x7F);
   return r ? stylerec::Numbering(r) : nbNone;
 }
@@ -268,9 +269,9 @@ void TKDXtoTxt::AppendMarkupText(std::string_view t, std::string& out) {
         const size_t end = MarkupTagEnd(t, i);
         // The list's numbers and bullets, as the editor draws them, become the item's first characters.
         // Items of a list inside a list are indented by their level.
-        int32_t left = 0;
-        const uint8_t numbering = TagNumbering(t.substr(i, end - i), LinkedKDXset, left);
-        const ListNumbering::Item item = lists.Next(numbering, left);
+        int32_t left = 0, start = 0;
+        const uint8_t numbering = TagNumbering(t.substr(i, end - i), LinkedKDXset, left, start);
+        const ListNumbering::Item item = lists.Next(numbering, left, start);
         if (numbering == nbNumbered || numbering == nbBullet) out += std::string(4 * static_cast<size_t>(std::min(item.level, 8)), ' ');
         if (numbering == nbNumbered) out += std::to_string(item.number) + ". ";
         if (numbering == nbBullet) out += item.level == 0 ? "\x95 " : item.level == 1 ? "o " : "- ";

@@ -231,6 +231,7 @@ void TKDXTextAttributes::SplitParagraph(int32_t i, int32_t c) {
   auto np = box_.NewParagraph();
   np->Format() = old->Format();
   np->Format().Assign(working_);
+  np->Format().SetListStart(0);  // the item after one that starts its list again counts on from it
   np->Origin = old->Origin;
   // Both halves keep the whole format and object lists, so record indexes stay valid; object slots
   // that belong to the other half are emptied.
@@ -493,6 +494,7 @@ void TKDXTextAttributes::InsertPageIndex(const std::vector<PageIndexEntry>& entr
     auto np = box_.NewParagraph();
     np->Format() = caretPara->Format();
     np->Format().Assign(working_);
+    np->Format().SetListStart(0);
     np->Origin = caretPara->Origin;
     if (level >= 2) {
       const float tenMm = ConvertLength(umMillimetres, TUnitOfMeasure(np->Format().Unit()), 10.0f);
