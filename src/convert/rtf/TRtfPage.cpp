@@ -245,6 +245,18 @@ void TRtfPage::WriteFormatTag(bool paragraph) {
     if (stylerec::LinkColor(s) != stylerec::LinkColor(D)) tag += "C" + ColorToHtml(static_cast<uint32_t>(stylerec::LinkColor(s))) + " ";
     if (stylerec::LinkSize(s) != stylerec::LinkSize(D)) num('S', stylerec::LinkSize(s));
     if ((stylerec::LinkStyle(s) & 15) != (stylerec::LinkStyle(D) & 15)) num('Y', stylerec::LinkStyle(s) & 15);
+    // The number the file shows where it begins the list again or goes on with one after other paragraphs.
+    ListNumbering& lists = inTable_ && table_ ? cellLists_ : bodyLists_;
+    const uint8_t numbering = stylerec::Numbering(s);
+    const int32_t left = conv_.KeepStyleFonts ? stylerec::LeftMargin(D) : stylerec::LeftMargin(s);
+    int32_t start = 0;
+    if (numbering == nbNumbered && shownNumber_ > 0) {
+      ListNumbering counted = lists;
+      if (counted.Next(numbering, left).number != shownNumber_) start = shownNumber_;
+    }
+    lists.Next(numbering, left, start);
+    if (start > 0) num('n', start);
+    shownNumber_ = 0;
   }
   tag += ">";
   if (paragraph) {
@@ -257,6 +269,8 @@ void TRtfPage::WriteFormatTag(bool paragraph) {
     }
     lastCharTag_ = "<Y >";
     markup += tag;
+    if (!listLabel_.empty()) markup += listLabel_ + " ";
+    listLabel_.clear();
   } else if (tag != lastCharTag_) {
     markup += tag;
     lastCharTag_ = tag;
@@ -417,6 +431,7 @@ void TRtfPage::ApplyControlWords(const RtfWords& words) {
         if (help_) WriteFormatTag(pending_);
         else if (pending_) WriteFormatTag(true);
         markup += "<T>";
+        cellLists_.Reset();  // each cell's lists are its own
         pending_ = true;
       }
     } else if (n == "row") {
@@ -448,6 +463,7 @@ void TRtfPage::AddEmptyCells(int32_t count) {
   for (int32_t k = 0; k < count; ++k) {
     WriteFormatTag(true);
     markup += "<T>";
+    cellLists_.Reset();
   }
   pending_ = true;
 }
@@ -492,6 +508,8 @@ void TRtfPage::StartTable() {
   WriteFormatTag(true);
   states_.Pop();
   pending_ = false;
+  bodyLists_.Reset();
+  cellLists_.Reset();
   auto* t = new TKDXoggetto;
   t->SetOwner(doc_);
   t->SetKind(tabellaHtml);
@@ -623,19 +641,24 @@ void TRtfPage::ReadListText(RtfInput& in) {
   const auto c = static_cast<unsigned char>(text[0]);
   const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
   uint8_t kind = nbNone;
-  if (digits > 0 && digits + 1 == text.size() && text.back() == '.') kind = nbNumbered;
+  if (digits > 0 && digits < 7 && digits + 1 == text.size() && text.back() == '.') kind = nbNumbered;
   else if (text.size() == 1 && !alnum) kind = nbBullet;
   if (kind != nbNone && states_.Depth() > 0) {
     // The list belongs to the paragraph around this group.
     states_.Pop();
     stylerec::SetNumbering(S().image.data(), kind);
     states_.Push();
+    if (kind == nbNumbered) shownNumber_ = std::atoi(text.c_str());
     return;
   }
   if (kind != nbNone) return;
-  // A number the e-book's lists do not draw ("a)", "iv.") stays as the item's text.
-  WriteFormatTag(pending_);
-  pending_ = false;
+  // A number the e-book's lists do not draw ("a)", "iv.") stays as the item's text, in the item's own
+  // paragraph: its margins follow this group.
+  if (pending_) {
+    listLabel_ = text;
+    return;
+  }
+  WriteFormatTag(false);
   markup += text + " ";
 }
 

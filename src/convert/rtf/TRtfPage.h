@@ -7,6 +7,7 @@
 
 #include "convert/rtf/RtfHeader.h"
 #include "convert/rtf/RtfTokens.h"
+#include "text/ListNumbering.h"
 
 namespace vellum {
 
@@ -93,6 +94,13 @@ class TRtfPage {
   TKDXoggetto* fieldLink_ = nullptr;  // the link of the field being read, until its result begins
   bool linkOpen_ = false;              // a field result is the text of a link
   size_t linkDepth_ = 0;               // the group depth of that result
+  // The number the file shows before the coming list item, and the label it shows where the e-book's
+  // lists draw none ("a)"): the label begins the paragraph's text once the paragraph's format is known.
+  int32_t shownNumber_ = 0;
+  std::string listLabel_;
+  // The lists of the text and of the current cell as the editor will count them, so that an item is given
+  // the number the file shows only where that count would differ.
+  ListNumbering bodyLists_, cellLists_;
 };
 
 // Words of a text split at any of the delimiters, blanks and control characters before each word skipped.
