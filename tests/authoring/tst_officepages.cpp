@@ -268,7 +268,7 @@ class TstOfficePages : public QObject {
   // continued and lettered lists), opened (File > Open) and imported again as a page (File > Import
   // pages...), saved and reopened, then exported: every page of the site well formed for xmllint with no
   // line let through and every local link resolved; the RTF read by LibreOffice with the words of each
-  // cell in their cell, as LibreOffice's own PDF of the source has them.
+  // cell in their cell and the list numbers, as LibreOffice's own PDF of the source has them.
   void richerStructuresSurviveTheRoundTrip_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("imported");
@@ -362,6 +362,34 @@ class TstOfficePages : public QObject {
     if (nested) {
       QVERIFY2(QRegularExpression("Mon-Fri +9-17").match(all).hasMatch(), qPrintable(all));
       QVERIFY2(QRegularExpression("Sat +10-14").match(all).hasMatch(), qPrintable(all));
+    }
+    // The list numbers and letters LibreOffice shows, page by page: the file opened, then the one imported,
+    // each against LibreOffice's own PDF of that file (lists begun again, going on after a paragraph, and
+    // lettered items standing further right than the items around them, whose count goes on after them).
+    QVERIFY(Office(QString::fromStdString(Data(imported.toUtf8().constData())), "pdf", out.filePath("imported")));
+    QByteArray importedText;
+    QVERIFY(Run("pdftotext", {"-layout", out.filePath("imported/" + QFileInfo(imported).completeBaseName() + ".pdf"), "-"}, importedText));
+    const QString importedOriginal = QString::fromUtf8(importedText);
+    const QStringList items = {"Ebb one",   "Ebb two",    "Flood one",  "Flood two", "Flood three", "Flood four",
+                               "Tide high", "Tide falls", "Spring low", "Neap low",  "Tide table"};
+    int from = 0;
+    for (const QString* shown : {&original, &importedOriginal}) {
+      const int begin = all.indexOf("Ebb one", from);
+      QVERIFY2(begin >= 0, qPrintable(all));
+      for (const QString& item : items) {
+        if (!shown->contains(item)) continue;
+        QCOMPARE(Before(all, item, begin) + " " + item, Before(*shown, item) + " " + item);
+      }
+      // Where the line of an item begins: its number or letter.
+      const auto indent = [&](const QString& word) {
+        const int at = all.indexOf(word, begin);
+        const int line = all.lastIndexOf('\n', at) + 1;
+        int k = line;
+        while (k < at && all.at(k) == ' ') ++k;
+        return k - line;
+      };
+      QVERIFY2(indent("Spring low") > indent("Tide falls") && indent("Neap low") > indent("Tide table"), qPrintable(all));
+      from = all.indexOf("Tide table", begin) + 1;
     }
     QCOMPARE(prompts.Records().size(), size_t(3));  // the three file questions
     w->State().modified = false;

@@ -60,12 +60,14 @@ std::vector<std::string> ReferredKinds(TKDXset& doc, const std::string& markup) 
 }
 
 // The numbering of each paragraph tag of a markup (0 when the tag gives none).
-std::vector<int> Numberings(const std::string& markup) {
-  std::vector<int> out;
+// Each paragraph's numbering and the number it starts its list again with (0: it counts on).
+std::vector<std::pair<int, int>> Numberings(const std::string& markup) {
+  std::vector<std::pair<int, int>> out;
   for (size_t at = markup.find("<Z "); at != std::string::npos; at = markup.find("<Z ", at + 1)) {
     const std::string tag = markup.substr(at, markup.find('>', at) - at);
-    const size_t n = tag.find(" N");
-    out.push_back(n == std::string::npos ? 0 : std::atoi(tag.c_str() + n + 2));
+    const size_t n = tag.find(" N"), start = tag.find(" n");
+    out.emplace_back(n == std::string::npos ? 0 : std::atoi(tag.c_str() + n + 2),
+                     start == std::string::npos ? 0 : std::atoi(tag.c_str() + start + 2));
   }
   return out;
 }
@@ -147,10 +149,27 @@ class TstHtmlImport : public QObject {
         z + Y("Times New Roman", 12, 2) + "e" + kPlain + Y("Times New Roman", 12, 1) + "s" + kPlain);
     // Items leave their number or bullet room in the margin (30 pixels a level), so that it is drawn whole.
     row("bullet item", "<UL><LI>one</UL>", z + kPlain + "<Z S0 A0 N10 l40 >" + kPlain + "one" + z + kPlain);
+    // An item's paragraph ends the item, not the list: no paragraph comes between items, or between an item
+    // and the list inside it, and one ends the list.
     row("numbered items", "<ol><li>one</li><li><p>two</p></li></ol>x",
-        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "one" + "<Z S0 A0 N6 l40 >" + kPlain + "two" + z + kPlain + z + kPlain + "x");
+        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "one" + "<Z S0 A0 N6 l40 >" + kPlain + "two" + z + kPlain + "x");
     row("nested list", "<ol><li>one<ol><li>inner</ol></ol>",
-        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "one" + z + kPlain + "<Z S0 A0 N6 l70 >" + kPlain + "inner" + z + kPlain + z + kPlain);
+        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "one" + "<Z S0 A0 N6 l70 >" + kPlain + "inner" + z + kPlain);
+    row("items of a paragraph each", "<ol><li><p>one</p><li><p>two</p><li><p>three</p></ol>x",
+        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "one" + "<Z S0 A0 N6 l40 >" + kPlain + "two" + "<Z S0 A0 N6 l40 >" + kPlain +
+            "three" + z + kPlain + "x");
+    // The number a list shows where the editor's count would differ: a list that starts elsewhere than 1,
+    // an item's own value (the items after it count on), the outer list after lettered items.
+    row("list started at 3", "<p>x</p><ol start=\"3\"><li><p>c</p><li><p>d</p></ol>",
+        z + kPlain + "x" + z + kPlain + z + kPlain + "<Z S0 A0 N6 l40 n3 >" + kPlain + "c" + "<Z S0 A0 N6 l40 >" + kPlain + "d" + z + kPlain);
+    row("item with its own value", "<ol><li>a<li value=\"7\">g<li>h</ol>",
+        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "a" + "<Z S0 A0 N6 l40 n7 >" + kPlain + "g" + "<Z S0 A0 N6 l40 >" + kPlain + "h" +
+            z + kPlain);
+    row("lettered list inside a numbered one", "<ol><li><p>one</p><ol type=\"a\"><li><p>x</p><li><p>y</p></ol><li><p>two</p></ol>",
+        z + kPlain + "<Z S0 A0 N6 l40 >" + kPlain + "one" + "<Z S0 A0 l70 >" + kPlain + "a. x" + "<Z S0 A0 l70 >" + kPlain + "b. y" +
+            "<Z S0 A0 N6 l40 n2 >" + kPlain + "two" + z + kPlain);
+    row("Roman numbers", "<ol type=\"I\" start=\"4\"><li>d<li>e</ol>",
+        z + kPlain + "<Z S0 A0 l40 >" + kPlain + "IV. d" + "<Z S0 A0 l40 >" + kPlain + "V. e" + z + kPlain);
     row("item outside a list", "<LI>one", "<Z S0 A0 N10 l40 >" + kPlain + "one");
     row("heading", "<H1 ALIGN=center>Title</H1>text",
         "<Z S0 A2 >" + kPlain + Y("Times New Roman", 27, 1) + "Title" + kPlain + "<Z S0 A2 >" + kPlain + "text");
@@ -545,6 +564,8 @@ class TstHtmlImport : public QObject {
     QTest::newRow("web link") << "<Z S{b} >see {web}the site<%> now";
     QTest::newRow("page link") << "<Z S{b} >go {page}to page two<%>";
     QTest::newRow("numbered and bulleted") << "<Z S{b} N6 >one<Z S{b} N6 >two<Z S{b} N10 >dot";
+    QTest::newRow("lists begun again and going on")
+        << "<Z S{b} N6 >one<Z S{b} N6 >two<Z S{b} N6 n1 >again<Z S{b} >between<Z S{b} N6 n3 >three<Z S{b} N6 >four";
   }
   void roundTrip() {
     QFETCH(QString, markup);

@@ -24,6 +24,7 @@
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Win1252.h"
 #include "text/StyleRecord.h"
+#include "text/TKDXParaStyle.h"
 
 namespace vellum {
 
@@ -37,6 +38,30 @@ constexpr uintmax_t kMaxStyleSheetBytes = 4u << 20;
 constexpr int32_t kListItemIndent = 30;
 
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The label a typed ordered list shows for item n: letters ("a", "z", "aa") or Roman numbers, in the
+// case of the type, followed by a full stop.
+std::string ListLabel(int32_t n, char type) {
+  std::string label;
+  if (n < 1) n = 1;
+  if (type == 'a' || type == 'A') {
+    for (int32_t k = n; k > 0; k = (k - 1) / 26) label.insert(label.begin(), static_cast<char>(type + (k - 1) % 26));
+  } else {
+    static const std::pair<int32_t, const char*> kRoman[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"},
+                                                             {90, "xc"},  {50, "l"},   {40, "xl"},  {10, "x"},   {9, "ix"},
+                                                             {5, "v"},    {4, "iv"},   {1, "i"}};
+    for (int32_t k = std::min(n, 3999); k > 0;)
+      for (const auto& [value, text] : kRoman)
+        if (k >= value) {
+          label += text;
+          k -= value;
+          break;
+        }
+    if (type == 'I')
+      for (char& c : label) c = static_cast<char>(c - 'a' + 'A');
+  }
+  return label + ".";
+}
 bool IsBlank(unsigned char c) { return c <= ' '; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -443,19 +468,28 @@ std::string HtmlReader::Reference(const TKDXoggetto& object) {
 }
 
 void HtmlReader::StartParagraph() {
+  const bool item = itemNumbering_ != 0 || !itemLabel_.empty();
+  const bool afterItem = itemParagraph_;
   // A list item's paragraph still empty is replaced (its number carries over): "<LI><P>" is one item.
-  if (itemParagraph_ && itemNumbering_ != 0 && paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_)
+  if (itemParagraph_ && item && paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) {
     markup.resize(paraStart_);
+    counted_ = countedBefore_;
+  }
   paraStart_ = markup.size();
   const THt2State& s = states.Current();
   markup += "<Z S" + std::to_string(s.StyleNumber) + " A" + std::to_string(s.Alignment & 3);
-  if (itemNumbering_ != 0) {
+  int32_t left = s.LeftMargin;
+  if (item) {
     // The number or bullet hangs in the item's margin, which leaves it room (more for nested lists).
     const int32_t depth = std::max<int32_t>(1, static_cast<int32_t>(lists_.size()));
-    markup += " N" + std::to_string(itemNumbering_) + " l" + std::to_string(std::max(s.LeftMargin, 0) + kListItemIndent * depth);
+    left = std::max(s.LeftMargin, 0) + kListItemIndent * depth;
+    if (itemNumbering_ != 0) markup += " N" + std::to_string(itemNumbering_);
+    markup += " l" + std::to_string(left);
   }
+  if (const int32_t start = CountParagraph(static_cast<uint8_t>(itemNumbering_), left, itemShown_)) markup += " n" + std::to_string(start);
   markup += " >";
-  itemParagraph_ = itemNumbering_ != 0;
+  itemParagraph_ = item;
+  emptyAfterItem_ = afterItem && !item;
   paraEnd_ = markup.size();
   paraChars = 0;
   WriteCharFormatTag();
@@ -463,7 +497,41 @@ void HtmlReader::StartParagraph() {
   afterChar = false;
 }
 
+int32_t HtmlReader::CountParagraph(uint8_t numbering, int32_t left, int32_t shown) {
+  countedBefore_ = counted_;
+  tagNumbering_ = numbering;
+  tagLeft_ = left;
+  int32_t start = 0;
+  if (numbering == nbNumbered && shown > 0) {
+    ListNumbering count = counted_;
+    if (count.Next(numbering, left).number != shown) start = shown;
+  }
+  counted_.Next(numbering, left, start);
+  return start;
+}
+
+void HtmlReader::GiveShownNumber(int32_t shown) {
+  if (paraEnd_ <= paraStart_ || paraEnd_ > markup.size() || markup[paraEnd_ - 1] != '>') return;
+  counted_ = countedBefore_;
+  const int32_t start = CountParagraph(tagNumbering_, tagLeft_, shown);
+  if (start == 0) return;
+  // Its value comes last in the tag, after every other value the tag may hold.
+  const std::string value = (markup[paraEnd_ - 2] == ' ' ? "n" : " n") + std::to_string(start) + " ";
+  markup.insert(paraEnd_ - 1, value);
+  if (nbspAt_ != std::string::npos && nbspAt_ >= paraEnd_ - 1) nbspAt_ += value.size();
+  paraEnd_ += value.size();
+}
+
+void HtmlReader::WriteItemLabel() {
+  if (itemLabel_.empty()) return;
+  const std::string label = itemLabel_ + " ";
+  itemLabel_.clear();
+  markup += label;
+  paraChars += static_cast<int>(label.size());
+}
+
 void HtmlReader::StartCellParagraph(int32_t style) {
+  counted_.Reset();  // each cell's lists are its own
   THt2State& s = states.Current();
   s.StyleNumber = style;
   if (doc)
@@ -475,6 +543,7 @@ void HtmlReader::StartCellParagraph(int32_t style) {
 void HtmlReader::DropEmptyParagraph(size_t after) {
   if (paraChars != 0 || markup.size() != paraEnd_ || paraStart_ <= after || paraStart_ >= markup.size()) return;
   markup.resize(paraStart_);
+  counted_ = countedBefore_;
   paraChars = -1;
   itemParagraph_ = false;
 }
@@ -496,6 +565,7 @@ void HtmlReader::EnsureParagraph() {
 
 void HtmlReader::AppendText(std::string_view text, int chars) {
   EnsureParagraph();
+  WriteItemLabel();
   markup += text;
   paraChars += chars;
   itemNumbering_ = 0;
@@ -503,6 +573,7 @@ void HtmlReader::AppendText(std::string_view text, int chars) {
 
 void HtmlReader::AppendChar(unsigned char c) {
   EnsureParagraph();
+  WriteItemLabel();
   nbspAt_ = std::string::npos;
   switch (c) {
     case '&': markup += "&amp;"; break;
@@ -772,7 +843,9 @@ void HtmlReader::BodyTag() {
       linkOpen_ = false;
     } else if (t == "ol" || t == "ul") {
       if (!lists_.empty()) lists_.pop_back();
-      if (!markedExport) StartParagraph();
+      itemLabel_.clear();
+      // The empty paragraph the last item's end opened already ends the list.
+      if (!markedExport && !(emptyAfterItem_ && paraChars == 0 && markup.size() == paraEnd_)) StartParagraph();
     } else if (t == "table" && !conv.ImpSkipTables) {
       TableEnd();
     } else if (t == "tr" && !conv.ImpSkipTables) {
@@ -826,11 +899,43 @@ void HtmlReader::BodyTag() {
   } else if (t == "br" || t == "hr" || t == "dt" || t == "dd" || t == "dl") {
     StartParagraph();
   } else if (t == "ol" || t == "ul") {
-    if (lists_.size() < 64) lists_.push_back(t == "ol" ? 6 : 10);
-    if (!markedExport) StartParagraph();
+    if (lists_.size() < 64) {
+      OpenList list{t == "ol" ? 6 : 10, 1, 0};
+      if (t == "ol") {
+        const int start = DigitsToInt(Trim(Attr("START")), 1);
+        if (start >= 1 && start <= TKDXParaStyle::kMaxListStart) list.next = start;
+        const std::string type = Trim(Attr("TYPE"));
+        if (type == "a" || type == "A" || type == "i" || type == "I") list.type = type[0];
+      }
+      lists_.push_back(list);
+    }
+    if (!markedExport && !(emptyAfterItem_ && paraChars == 0 && markup.size() == paraEnd_)) StartParagraph();
   } else if (t == "li") {
     if (markedExport || !classes.empty()) return;
-    itemNumbering_ = lists_.empty() ? 10 : lists_.back();
+    // An empty paragraph that the end of the item before opened ("<LI><P>...</P>") stands between no items.
+    if (emptyAfterItem_ && paraChars == 0 && markup.size() == paraEnd_ && paraEnd_ > paraStart_) {
+      markup.resize(paraStart_);
+      counted_ = countedBefore_;
+      paraChars = -1;
+      emptyAfterItem_ = false;
+    }
+    itemNumbering_ = lists_.empty() ? 10 : lists_.back().numbering;
+    itemShown_ = 0;
+    itemLabel_.clear();
+    if (!lists_.empty() && lists_.back().numbering == 6) {
+      // The number the item shows: its list's next, or its own value; the items after it count on.
+      OpenList& list = lists_.back();
+      const int value = DigitsToInt(Trim(Attr("VALUE")), 0);
+      if (value >= 1 && value <= TKDXParaStyle::kMaxListStart) list.next = value;
+      itemShown_ = list.next;
+      if (list.next < TKDXParaStyle::kMaxListStart) ++list.next;
+      if (list.type != 0) {
+        // Letters and Roman numbers, which the e-book's lists do not draw, begin the item's text.
+        itemLabel_ = ListLabel(itemShown_, list.type);
+        itemNumbering_ = 0;
+        itemShown_ = 0;
+      }
+    }
     s.Numbering = static_cast<uint8_t>(itemNumbering_);
     StartParagraph();
   } else if (heading) {
@@ -940,6 +1045,7 @@ void HtmlReader::ClassParagraph() {
   differs('t', s.TopMargin, base.TopMargin);
   differs('b', s.BottomMargin, base.BottomMargin);
   paraStart_ = markup.size();
+  CountParagraph(s.Numbering, s.LeftMargin, 0);
   markup += "<Z S" + std::to_string(s.StyleNumber) + " " + overrides + ">";
   paraEnd_ = markup.size();
   paraChars = 0;
@@ -970,10 +1076,18 @@ void HtmlReader::Declaration() {
     return;
   }
   if (At(src, start, "<!lisnum>")) {
-    // List numbers the export wrote: the paragraph's numbering makes them again.
+    // List numbers the export wrote: the paragraph's numbering makes them again, from the number shown
+    // where a list begins again or goes on after other paragraphs.
     const size_t close = start < noListEndFrom_ ? src.find("!/lisnum>", start) : std::string::npos;
-    if (close != std::string::npos && close < length) pos = close + 9;
-    else noListEndFrom_ = std::min(noListEndFrom_, start);
+    if (close != std::string::npos && close < length) {
+      size_t digits = e, end = e;
+      while (digits < close && IsBlank(static_cast<unsigned char>(src[digits]))) ++digits;
+      for (end = digits; end < close && end - digits < 7 && src[end] >= '0' && src[end] <= '9';) ++end;
+      if (end > digits && end - digits < 7 && tagNumbering_ == nbNumbered) GiveShownNumber(std::atoi(src.c_str() + digits));
+      pos = close + 9;
+    } else {
+      noListEndFrom_ = std::min(noListEndFrom_, start);
+    }
     return;
   }
   if (At(src, start, "<!zt_z")) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/html/THt2State.h"
+#include "text/ListNumbering.h"
 
 namespace vellum {
 
@@ -174,7 +175,29 @@ class HtmlReader {
   size_t paraStart_ = 0, paraEnd_ = 0;  // the current paragraph's tags in markup (start, just past them)
   int itemNumbering_ = 0;               // a list item's numbering, written until its text begins
   bool itemParagraph_ = false;          // the current paragraph is a list item's
-  std::vector<int> lists_;              // numbering of the open OL (6) and UL (10) elements
+  // The open OL and UL elements: their numbering (6, 10), the number their next item shows, and the kind of
+  // letters or Roman numbers a typed list shows instead ('a', 'A', 'i', 'I'; 0 for figures).
+  struct OpenList {
+    int numbering;
+    int32_t next;
+    char type;
+  };
+  std::vector<OpenList> lists_;
+  int32_t itemShown_ = 0;               // the number the coming item shows
+  // The label of an item whose letters the e-book's lists do not draw ("b."): it begins the item's text.
+  std::string itemLabel_;
+  bool emptyAfterItem_ = false;  // the current paragraph was opened by the end of a list item's paragraph
+  // The lists as the editor will count the paragraphs written (before the last paragraph, and with it),
+  // and the numbering and left margin of that paragraph.
+  ListNumbering counted_, countedBefore_;
+  uint8_t tagNumbering_ = 0;
+  int32_t tagLeft_ = 0;
+  // Counts the paragraph just begun; the number it must be given ("n" of its tag) where the editor's count
+  // differs from the number shown, else 0.
+  int32_t CountParagraph(uint8_t numbering, int32_t left, int32_t shown);
+  // Gives the current paragraph, whose tag ends at paraEnd_, the number its list shows.
+  void GiveShownNumber(int32_t shown);
+  void WriteItemLabel();
   int openParagraphs_ = 0;              // P elements open (a P ends the one before)
   bool linkOpen_ = false;
   // Searches that found nothing from these positions on are not made again (no quadratic time).
