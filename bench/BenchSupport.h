@@ -1,10 +1,12 @@
 // Helpers of the benchmarks: wall time on the monotonic clock, and generated text.
 #pragma once
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,6 +65,19 @@ inline bool WriteBesideAndRename(const std::string& target, const void* data, si
     ::close(dir);
   }
   return true;
+}
+
+// n bytes of fresh memory asked for as 2 MB pages where the system gives them, as the project's blocks
+// of records and long contents ask for theirs (only a hint): an anchor that keeps what it reads takes the
+// same care over page faults. Never given back (a load keeps what it read); nullptr if none.
+inline char* HugePageMemory(size_t n) {
+  constexpr size_t kHuge = size_t(2) << 20;
+  const size_t room = (std::max<size_t>(n, 1) + kHuge - 1) / kHuge * kHuge;
+  void* m = ::mmap(nullptr, room + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  const uintptr_t from = reinterpret_cast<uintptr_t>(m), at = (from + kHuge - 1) & ~(uintptr_t(kHuge) - 1);
+  (void)::madvise(reinterpret_cast<void*>(at), room, MADV_HUGEPAGE);
+  return reinterpret_cast<char*>(at);
 }
 
 // The middle value (the upper one of the two middle values for an even count); 0 for none.

@@ -6,11 +6,13 @@
 // into a new file with one write, syncs it, renames it over its target and syncs the folder.
 // Loading: ours loads the document; the anchor reads exactly the bytes the load read, the same ranges in
 // the same order (recorded from the load's own reads), with pread, each range into its own place in
-// memory as large as all of them (a load keeps what it read), the memory warm as a warm load's is; beside
-// it, the same reads into one buffer reused. Pictures and stored files stay on disk on both sides. In a fresh process the goal's anchor reads those ranges into
-// fresh memory that stays, each range in its own place (a load keeps what it read); beside it, the same
-// reads as cat reads a file, through one small buffer reused, and into one buffer as large as the
-// largest range (made in the timed part).
+// memory as large as all of them (a load keeps what it read), the memory warm as a warm load's is and
+// asked for as 2 MB pages, as the load's blocks of records and long contents are; beside it, the same in
+// 4 KB pages, and the same reads into one buffer reused. Pictures and stored files stay on disk on both
+// sides. In a fresh process the goal's anchor reads those ranges into fresh memory that stays, each range
+// in its own place (a load keeps what it read), asked for as 2 MB pages; beside it, the same in 4 KB
+// pages, the same reads as cat reads a file, through one small buffer reused, and into one buffer as
+// large as the largest range (made in the timed part).
 // Memory: a fresh process loads the document; the allocator's own counters (mallinfo2) with the blocks
 // of records mapped apart give the bytes per loaded object, and the process's peak memory less its memory before the load the load's peak.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
@@ -155,14 +157,15 @@ void ReadRanges(const std::string& path, const std::vector<readlog::Range>& rang
 
 // The anchor of a warm load: the same ranges read into memory as large as all of them, each range in its
 // own place, as a load keeps what it read; the memory is made and touched before any timing and serves
-// every round, as a warm load finds the memory of the loads before it.
-void ReadRangesKept(const std::string& path, const std::vector<readlog::Range>& ranges, std::vector<char>& kept) {
+// every round, as a warm load finds the memory of the loads before it. The goal's anchor keeps them in
+// 2 MB pages, as the load's blocks are asked for; beside it, ordinary 4 KB pages.
+void ReadRangesKept(const std::string& path, const std::vector<readlog::Range>& ranges, char* kept) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   size_t at = 0;
   for (const readlog::Range& r : ranges) {
     size_t done = 0;
     while (done < r.length) {
-      const ssize_t n = ::pread(fd, kept.data() + at + done, r.length - done, r.at + int64_t(done));
+      const ssize_t n = ::pread(fd, kept + at + done, r.length - done, r.at + int64_t(done));
       if (n <= 0) break;
       done += size_t(n);
     }
@@ -278,15 +281,17 @@ int CatOnce(const std::string& path, const std::string& rangesPath) {
   ::_exit(0);
 }
 
-// In a fresh process (this program with --keep): the seconds of reading the same ranges into fresh
+// In a fresh process (this program with --keep, or --keep-huge for memory asked for as 2 MB pages, as the
+// load's blocks of records and long contents are): the seconds of reading the same ranges into fresh
 // memory that stays, as large as all of them, each range in its own place (made in the timed part,
 // never freed: a load keeps what it read).
-int KeepOnce(const std::string& path, const std::string& rangesPath) {
+int KeepOnce(const std::string& path, const std::string& rangesPath, bool hugePages) {
   const std::vector<readlog::Range> ranges = ReadRangesFile(rangesPath);
   size_t total = 0;
   for (const readlog::Range& x : ranges) total += x.length;
   const auto t0 = Clock::now();
-  char* kept = static_cast<char*>(std::malloc(std::max<size_t>(total, 1)));
+  char* kept = hugePages ? bench::HugePageMemory(total) : static_cast<char*>(std::malloc(std::max<size_t>(total, 1)));
+  if (!kept) ::_exit(1);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   size_t at = 0;
   for (const readlog::Range& r : ranges) {
@@ -345,8 +350,15 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
     read += r.length;
   }
   std::vector<char> buffer(largest, 'x'), kept(read, 'x');
+  char* keptHuge = bench::HugePageMemory(read);  // never given back, as a load keeps what it read
+  if (!keptHuge) {
+    std::printf("no memory for the anchor\n");
+    return;
+  }
+  std::fill(keptHuge, keptHuge + read, 'x');
   ReadRanges(path, ranges, buffer);
-  ReadRangesKept(path, ranges, kept);
+  ReadRangesKept(path, ranges, kept.data());
+  ReadRangesKept(path, ranges, keptHuge);
   // A small document loads in milliseconds: more rounds keep a busy machine's noise out.
   const int loadTries = scale == 1 ? 3 * kTries : kTries;
   int inMemory = 0;
@@ -360,13 +372,14 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   // Three sides take turns: the load, the same reads each into its own place in memory as large as all
   // of them (the goal's anchor), and the same reads into one buffer as large as the largest (beside it).
   bench::Turns load;
-  std::vector<double> reused;
+  std::vector<double> reused, smallPages;
   for (int r = 0; r < loadTries; ++r) {
     const auto ours = [&] { load.ours.push_back(bench::Seconds(loadOnce)); };
-    const auto inPlace = [&] { load.anchor.push_back(bench::Seconds([&] { ReadRangesKept(path, ranges, kept); })); };
+    const auto inPlace = [&] { load.anchor.push_back(bench::Seconds([&] { ReadRangesKept(path, ranges, keptHuge); })); };
+    const auto in4k = [&] { smallPages.push_back(bench::Seconds([&] { ReadRangesKept(path, ranges, kept.data()); })); };
     const auto once = [&] { reused.push_back(bench::Seconds([&] { ReadRanges(path, ranges, buffer); })); };
-    if (r % 2 == 0) ours(), inPlace(), once();
-    else once(), inPlace(), ours();
+    if (r % 2 == 0) ours(), inPlace(), in4k(), once();
+    else once(), in4k(), inPlace(), ours();
   }
   std::printf("document of %d pages, %d objects, %.1f MB (%lld stored bytes per object)\n", pages, objects,
               double(size) / 1048576.0, static_cast<long long>(size / static_cast<size_t>(objects)));
@@ -375,13 +388,16 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
                 bench::Median(save.ours), bench::Median(save.anchor));
     bench::PrintRatio("save / write, sync, rename and folder sync", bench::RatioOf(save), 2.0);
   }
-  std::printf("  load %.4f s reading %.1f%% of the file in %zu reads; the same reads each into its own place %.4f s, "
-              "into one buffer reused %.4f s (medians)\n",
+  std::printf("  load %.4f s reading %.1f%% of the file in %zu reads; the same reads each into its own place in 2 MB "
+              "pages %.4f s, in 4 KB pages %.4f s, into one buffer reused %.4f s (medians)\n",
               bench::Median(load.ours), 100.0 * double(read) / double(size), ranges.size(), bench::Median(load.anchor),
-              bench::Median(reused));
+              bench::Median(smallPages), bench::Median(reused));
   if (inMemory) std::printf("  stored files and pictures whose contents were read on load: %d\n", inMemory);
   bench::PrintLoad();
-  bench::PrintRatio("load / reading the same bytes each into its own place", bench::RatioOf(load), 2.0);
+  bench::PrintRatio("load / reading the same bytes each into its own place (2 MB pages, as the load's blocks)",
+                    bench::RatioOf(load), 2.0);
+  bench::PrintRatio("load / reading the same bytes each into its own place in 4 KB pages (the former anchor)",
+                    bench::RatioOf(load.ours, smallPages));
   bench::PrintRatio("load / the same reads into one buffer reused", bench::RatioOf(load.ours, reused));
   std::fflush(stdout);
   {
@@ -389,14 +405,17 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
     std::ofstream(rangesPath, std::ios::binary)
         .write(reinterpret_cast<const char*>(ranges.data()), std::streamsize(ranges.size() * sizeof(readlog::Range)));
     bench::Turns fresh;
-    std::vector<double> cat, kept;
+    std::vector<double> cat, kept, keptHugePages;
     for (int r = 0; r < kTries; ++r) {
       const auto ours = [&] { fresh.ours.push_back(SecondsOfChild("--load '" + path + "'")); };
       const auto anchor = [&] { fresh.anchor.push_back(SecondsOfChild("--read '" + path + "' '" + rangesPath + "'")); };
       const auto asCat = [&] { cat.push_back(SecondsOfChild("--cat '" + path + "' '" + rangesPath + "'")); };
       const auto keep = [&] { kept.push_back(SecondsOfChild("--keep '" + path + "' '" + rangesPath + "'")); };
-      if (r % 2 == 0) ours(), keep(), anchor(), asCat();
-      else asCat(), anchor(), keep(), ours();
+      const auto keepHuge = [&] {
+        keptHugePages.push_back(SecondsOfChild("--keep-huge '" + path + "' '" + rangesPath + "'"));
+      };
+      if (r % 2 == 0) ours(), keepHuge(), keep(), anchor(), asCat();
+      else asCat(), anchor(), keep(), keepHuge(), ours();
     }
     auto range = [](const std::vector<double>& v) {
       char text[96];
@@ -404,12 +423,18 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
                     *std::max_element(v.begin(), v.end()));
       return std::string(text);
     };
-    std::printf("  in a fresh process (medians, ranges): load %s; the same bytes read into fresh memory that stays %s; "
-                "the same reads into one fresh buffer %s; the same reads as cat reads (one 128 KiB buffer reused) %s\n",
-                range(fresh.ours).c_str(), range(kept).c_str(), range(fresh.anchor).c_str(), range(cat).c_str());
+    std::printf("  in a fresh process (medians, ranges): load %s; the same bytes read into fresh memory that stays, in "
+                "2 MB pages %s, in 4 KB pages %s; the same reads into one fresh buffer %s; the same reads as cat reads "
+                "(one 128 KiB buffer reused) %s\n",
+                range(fresh.ours).c_str(), range(keptHugePages).c_str(), range(kept).c_str(), range(fresh.anchor).c_str(),
+                range(cat).c_str());
     bench::PrintLoad();
-    bench::PrintRatio("load in a fresh process / the same bytes read into fresh memory that stays in a fresh process",
-                      bench::RatioOf(fresh.ours, kept), 2.0);
+    bench::PrintRatio("load in a fresh process / the same bytes read into fresh memory that stays, in 2 MB pages as the "
+                      "load's blocks, in a fresh process",
+                      bench::RatioOf(fresh.ours, keptHugePages), 2.0);
+    bench::PrintRatio("load in a fresh process / the same bytes read into fresh memory that stays in 4 KB pages (the "
+                      "former anchor)",
+                      bench::RatioOf(fresh.ours, kept));
     bench::PrintRatio("load in a fresh process / the same reads as cat reads them in a fresh process",
                       bench::RatioOf(fresh.ours, cat));
     bench::PrintRatio("load in a fresh process / the same reads into one fresh buffer in a fresh process",
@@ -470,7 +495,8 @@ int main(int argc, char** argv) {
   }
   if (argc == 4 && std::string(argv[1]) == "--read") return ReadOnce(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--cat") return CatOnce(argv[2], argv[3]);
-  if (argc == 4 && std::string(argv[1]) == "--keep") return KeepOnce(argv[2], argv[3]);
+  if (argc == 4 && std::string(argv[1]) == "--keep") return KeepOnce(argv[2], argv[3], false);
+  if (argc == 4 && std::string(argv[1]) == "--keep-huge") return KeepOnce(argv[2], argv[3], true);
   if (argc == 4 && std::string(argv[1]) == "--warm-loads") {  // loads of one file in one process, to profile them
     for (int i = 0, n = std::atoi(argv[3]); i < n; ++i) {
       TKDXset doc;

@@ -2,8 +2,9 @@
 // Ours: the text box inserting a character (layout updated, caret moved) and painting the region it
 // asks to have repainted, at once (QWidget::repaint of that region).
 // Anchor: QTextDocument with the same text, font and width inserting the same character at the same
-// place (QTextCursor::insertText, layout), then painting the typed paragraph's rectangle into an image
-// of the page's size (QTextDocument::drawContents clipped to it).
+// place (QTextCursor::insertText, layout), then painting the typed line's rectangle into an image of the
+// page's size (QTextDocument::drawContents clipped to it), as the box repaints the lines a key touches;
+// beside it, the former anchor, which paints the whole typed paragraph.
 // The sides take turns key by key; medians and worst cases and their ratios are reported.
 // Then the same keystrokes through the authoring window on a page of the same paragraphs: a key pressed
 // and released where the window's focus is, and everything the window does for it before it waits again
@@ -50,6 +51,47 @@ Stats Summarise(std::vector<double> us) {
   std::sort(us.begin(), us.end());
   return {us[us.size() / 2], us.back()};
 }
+
+// The anchor's side: a QTextDocument of the page's text, typed into at one place; each key painted as
+// its line (or, for the former anchor, its whole paragraph) where the page shows it.
+struct QtSide {
+  QTextDocument doc;
+  QTextCursor cursor;
+  QImage canvas{600, 700, QImage::Format_ARGB32_Premultiplied};
+  bool wholeParagraph = false;
+  QtSide(const QFont& font, const QString& plain, int width, int paragraph, int character, bool whole)
+      : wholeParagraph(whole) {
+    doc.setDefaultFont(font);
+    doc.setDocumentMargin(0);
+    doc.setPlainText(plain);
+    doc.setTextWidth(width);
+    doc.documentLayout()->documentSize();
+    cursor = QTextCursor(doc.findBlockByNumber(paragraph));
+    cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, character);
+    canvas.fill(Qt::white);
+  }
+  // One key, timed in microseconds; the painted area is added to area.
+  double Key(const QString& text, size_t& area) {
+    const auto t0 = bench::Clock::now();
+    cursor.insertText(text);
+    const QRectF block = doc.documentLayout()->blockBoundingRect(cursor.block());
+    doc.documentLayout()->documentSize();
+    QRectF painted = block;
+    if (!wholeParagraph) {
+      const QTextLine line = cursor.block().layout()->lineForTextPosition(cursor.positionInBlock());
+      if (line.isValid()) painted = QRectF(block.left(), block.top() + line.y(), block.width(), line.height());
+    }
+    {
+      // The typed line (or paragraph) where the page shows it: its top at the middle of the image.
+      QPainter painter(&canvas);
+      painter.translate(0, 300 - painted.top());
+      doc.drawContents(&painter, painted);
+    }
+    const double us = bench::SecondsSince(t0) * 1e6;
+    area += static_cast<size_t>(painted.width() * painted.height());
+    return us;
+  }
+};
 
 // Keys typed and deleted in the middle of a page of one paragraph of about `bytes` characters, the
 // typing in view; each key timed with the repaint it asks for.
@@ -150,21 +192,15 @@ int main(int argc, char** argv) {
   view.ScrollBoxRectIntoView(QRect(caret.x, caret.y - 200, 2, 400));  // the typing is in view
   QCoreApplication::processEvents();
   box.TakeRequestedRepaint();
-  // The anchor: the same text, font and width in a QTextDocument, the same characters at the same place.
-  QTextDocument qdoc;
+  // The anchor: the same text, font and width in a QTextDocument, the same characters at the same place;
+  // the former anchor in a document of its own.
   QtTextMeasurer measurer;
-  qdoc.setDefaultFont(measurer.PaintFont(box.Paragraph(kTarget)->Format().AsMyFont()));
-  qdoc.setDocumentMargin(0);
-  qdoc.setPlainText(plain);
-  qdoc.setTextWidth(kWidth - 20);
-  qdoc.documentLayout()->documentSize();
-  QTextCursor cursor(qdoc.findBlockByNumber(kTarget));
-  cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 20);
-  QImage canvas(kWidth, 700, QImage::Format_ARGB32_Premultiplied);
-  canvas.fill(Qt::white);
+  const QFont font = measurer.PaintFont(box.Paragraph(kTarget)->Format().AsMyFont());
+  QtSide line(font, plain, kWidth - 20, kTarget, 20, false), whole(font, plain, kWidth - 20, kTarget, 20, true);
+  QTextDocument& qdoc = line.doc;
 
-  std::vector<double> ours, qt;
-  size_t repaintArea = 0, qtArea = 0;
+  std::vector<double> ours, qt, qtWhole;
+  size_t repaintArea = 0, qtArea = 0, wholeArea = 0;
   for (int k = 0; k < kKeys; ++k) {
     const auto ch = static_cast<unsigned char>(typed[static_cast<size_t>(k) % typed.size()]);
     auto t0 = bench::Clock::now();
@@ -177,18 +213,13 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();  // the updates the keystroke also posted, not timed
 
     const QString qch(QChar(typed[static_cast<size_t>(k) % typed.size()]));
-    t0 = bench::Clock::now();
-    cursor.insertText(qch);
-    const QRectF block = qdoc.documentLayout()->blockBoundingRect(cursor.block());
-    qdoc.documentLayout()->documentSize();
-    {
-      // The typed paragraph where the page shows it: its top at the middle of the image.
-      QPainter painter(&canvas);
-      painter.translate(0, 300 - block.top());
-      qdoc.drawContents(&painter, block);
+    if (k % 2 == 0) {
+      qt.push_back(line.Key(qch, qtArea));
+      qtWhole.push_back(whole.Key(qch, wholeArea));
+    } else {
+      qtWhole.push_back(whole.Key(qch, wholeArea));
+      qt.push_back(line.Key(qch, qtArea));
     }
-    qt.push_back(bench::SecondsSince(t0) * 1e6);
-    qtArea += static_cast<size_t>(block.width() * block.height());
   }
 
   const Stats a = Summarise(ours), b = Summarise(qt);
@@ -200,9 +231,15 @@ int main(int argc, char** argv) {
   std::printf("keystrokes: %d into paragraph %d of %d, width %d px\n", kKeys, kTarget, kParagraphs, kWidth);
   std::printf("text box:      median %8.1f us, worst %8.1f us, painted %.0f px2 a key\n", a.median, a.worst,
               double(repaintArea) / kKeys);
-  std::printf("QTextDocument: median %8.1f us, worst %8.1f us, painted %.0f px2 a key\n", b.median, b.worst,
-              double(qtArea) / kKeys);
-  bench::PrintRatio("keystroke text box / QTextDocument", bench::RatioOf(ours, qt), 0.5);
+  std::printf("QTextDocument painting the typed line: median %8.1f us, worst %8.1f us, painted %.0f px2 a key\n",
+              b.median, b.worst, double(qtArea) / kKeys);
+  const Stats bw = Summarise(qtWhole);
+  std::printf("QTextDocument painting the typed paragraph (the former anchor): median %8.1f us, worst %8.1f us, "
+              "painted %.0f px2 a key\n",
+              bw.median, bw.worst, double(wholeArea) / kKeys);
+  bench::PrintRatio("keystroke text box / QTextDocument painting the line", bench::RatioOf(ours, qt), 0.5);
+  bench::PrintRatio("keystroke text box / QTextDocument painting the paragraph (the former anchor)",
+                    bench::RatioOf(ours, qtWhole));
   std::printf("  ratio worst text box / QTextDocument: %.3f, no goal\n", a.worst / b.worst);
   std::printf("  ratio worst keystroke / one 60 Hz frame (16667 us): %.3f, goal <= 1: %s\n", a.worst / 16667.0,
               a.worst <= 16667.0 ? "met" : "MISSED");
@@ -241,7 +278,7 @@ int main(int argc, char** argv) {
   inWindow->ScrollBoxRectIntoView(QRect(at.x, at.y - 200, 2, 400));
   inWindow->setFocus();
   QCoreApplication::processEvents();
-  std::vector<double> window, qtAgain;
+  std::vector<double> window, qtAgain, qtWholeAgain;
   for (int k = 0; k < kKeys; ++k) {
     const char c = typed[static_cast<size_t>(k) % typed.size()];
     const QString text(QChar::fromLatin1(c));
@@ -255,16 +292,8 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();  // what the key queued: the repaint, the command state
     window.push_back(bench::SecondsSince(t0) * 1e6);
 
-    t0 = bench::Clock::now();
-    cursor.insertText(text);
-    const QRectF block = qdoc.documentLayout()->blockBoundingRect(cursor.block());
-    qdoc.documentLayout()->documentSize();
-    {
-      QPainter painter(&canvas);
-      painter.translate(0, 300 - block.top());
-      qdoc.drawContents(&painter, block);
-    }
-    qtAgain.push_back(bench::SecondsSince(t0) * 1e6);
+    qtAgain.push_back(line.Key(text, qtArea));
+    qtWholeAgain.push_back(whole.Key(text, wholeArea));
   }
   std::vector<double> refresh;
   for (int k = 0; k < 200; ++k) {
@@ -277,7 +306,10 @@ int main(int argc, char** argv) {
   std::printf("window keystroke: median %8.1f us, worst %8.1f us; QTextDocument median %8.1f us; the window's command "
               "state refreshed alone: median %.1f us, worst %.1f us\n",
               w.median, w.worst, q.median, r.median, r.worst);
-  bench::PrintRatio("keystroke through the authoring window / QTextDocument", bench::RatioOf(window, qtAgain), 0.5);
+  bench::PrintRatio("keystroke through the authoring window / QTextDocument painting the line",
+                    bench::RatioOf(window, qtAgain), 0.5);
+  bench::PrintRatio("keystroke through the authoring window / QTextDocument painting the paragraph (the former anchor)",
+                    bench::RatioOf(window, qtWholeAgain));
   std::printf("  ratio command-state refresh / window keystroke (medians): %.3f, no goal\n", r.median / w.median);
   for (bool withDeletes : {false, true}) {
     KeysInALongParagraph(1000000, kWidth, withDeletes);
