@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -257,6 +258,42 @@ size_t MadeParentLevels(const std::string& folder) {
   return levels;
 }
 
+namespace {
+
+// The folders above the install folder that its setup made and that still hold another installation
+// (two e-books in folders of their own side by side): the first installation found directly inside the
+// lowest of them takes them over, so that they go with the last e-book that used them. Its marker gets
+// the line that reaches the highest of them; a marker of an earlier build, which lists nothing, is
+// left as it is (and the folders stay).
+void HandOverMadeParents(const std::string& lowest, size_t levelsAbove) {
+  const int fd = OpenFolderNoFollow(lowest);
+  if (fd < 0) return;
+  std::vector<std::string> names = NamesIn(fd);
+  ::close(fd);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string other = lowest + "/" + name;
+    struct stat st {};
+    if (::lstat(other.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !HoldsInstallMarker(other)) continue;
+    if (InstalledFiles(other).empty()) continue;
+    if (MadeParentLevels(other) > levelsAbove) return;
+    const int otherFd = OpenFolderNoFollow(other);
+    if (otherFd < 0) continue;
+    const int out = ::openat(otherFd, kInstallMarker, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    ::close(otherFd);
+    if (out < 0) continue;
+    const std::string text = ReadMarker(other);
+    std::string line = text.empty() || text.back() == '\n' ? "" : "\n";
+    for (size_t i = 0; i <= levelsAbove; ++i) line += "../";
+    line += "\n";
+    const bool written = ::write(out, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(out);
+    if (written) return;
+  }
+}
+
+}  // namespace
+
 void RemoveEmptyParents(const std::string& folder, size_t levels, const std::string& home) {
   const std::string homeCanonical = home.empty() ? std::string() : Canonical(home);
   if (homeCanonical.empty()) return;
@@ -267,7 +304,12 @@ void RemoveEmptyParents(const std::string& folder, size_t levels, const std::str
     path = path.substr(0, slash);
     // Only folders strictly below home: home and what holds it stay whatever the marker says.
     if (IsSameOrBelow(homeCanonical, path) || Canonical(path) != path) return;
-    if (::rmdir(path.c_str()) != 0) return;  // not empty (or not ours to remove): the folders above stay too
+    if (::rmdir(path.c_str()) != 0) {
+      // Not empty (or not ours to remove): the folders above stay too, and go with another
+      // installation in it when there is one.
+      if (errno == ENOTEMPTY || errno == EEXIST) HandOverMadeParents(path, levels - i - 1);
+      return;
+    }
   }
 }
 
@@ -304,7 +346,12 @@ void PurgeInstallation(const std::string& folder, const std::string& home, bool 
     else PurgeFolderTree(folder);
   }
   struct stat st {};
-  if (levels > 0 && ::lstat(folder.c_str(), &st) != 0) RemoveEmptyParents(folder, levels, home);
+  if (levels == 0) return;
+  if (::lstat(folder.c_str(), &st) != 0) RemoveEmptyParents(folder, levels, home);
+  // The folder stays with the reader's files: the folders made above it stay too, and go with another
+  // installation beside it when there is one.
+  else if (const auto slash = folder.find_last_of('/'); slash != std::string::npos && slash > 0)
+    HandOverMadeParents(folder.substr(0, slash), levels - 1);
 }
 
 int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home) {

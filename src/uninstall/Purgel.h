@@ -24,7 +24,9 @@ bool FolderHeldOtherFiles(const std::string& folder);
 // How many folders above the install folder the installation made (its marker's "../" lines).
 size_t MadeParentLevels(const std::string& folder);
 // Removes, from the folder's parent upwards, up to levels folders while they are empty; never home or a
-// folder above it.
+// folder above it. The first one that still holds something stays with those above it; when another
+// installation lies directly inside it, that installation's marker takes them over, so that they go with
+// the last e-book that used them.
 void RemoveEmptyParents(const std::string& folder, size_t levels, const std::string& home);
 // The files (any entry but a folder) still below the folder, as paths below it, sorted.
 std::vector<std::string> FilesLeftIn(const std::string& folder);

@@ -195,6 +195,62 @@ class TstPurgel : public QObject {
     QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), std::string("my notes\r\n\x01"));
   }
 
+  // Two e-books installed side by side into folders the setup proposed ("<made>/share/ebooks/<title>"):
+  // the first setup made "share" and "ebooks", the second made nothing. The folders made go with the
+  // last e-book that used them, in either order of uninstalling and on every route; they stay while the
+  // other e-book is there, and a folder of the reader's among them stays with the folders above it.
+  void madeFoldersGoWithTheLastEbookThatUsedThem_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("makerFirst");  // the e-book whose setup made the folders goes first
+    QTest::addColumn<bool>("readersFile");  // the reader put a file of theirs into "ebooks"
+    QTest::newRow("uninstaller, the maker first") << "purgel" << true << false;
+    QTest::newRow("uninstaller, the maker last") << "purgel" << false << false;
+    QTest::newRow("reading program Yes, the maker first") << "yes" << true << false;
+    QTest::newRow("reading program No, the maker first") << "no" << true << false;
+    QTest::newRow("the maker first, a file of the reader's beside") << "purgel" << true << true;
+    QTest::newRow("reading program No, the maker's folder kept with notes the reader then moves away")
+        << "no, notes" << true << false;
+  }
+  void madeFoldersGoWithTheLastEbookThatUsedThem() {
+    QFETCH(QString, route);
+    QFETCH(bool, makerFirst);
+    QFETCH(bool, readersFile);
+    static int row = 0;
+    const fs::path made = home_ + "/side" + std::to_string(++row);
+    const fs::path ebooks = made / "share/ebooks", maker = ebooks / "First guide", other = ebooks / "Second guide";
+    fs::create_directories(maker);
+    fs::create_directories(other);
+    fs::create_directories(made / "kept");  // the user's, beside the folders made
+    Touch(maker / ".vellum-install", "# vellum install: files written here\n../\n../../\nLectel.exe\nfirst.kdx\n");
+    Touch(other / ".vellum-install", "# vellum install: files written here\nLectel.exe\nsecond.kdx");  // no last line break
+    for (const fs::path& f : {maker / "Lectel.exe", maker / "first.kdx", other / "Lectel.exe", other / "second.kdx"}) Touch(f);
+    if (readersFile) Touch(ebooks / "list.txt", "mine");
+    if (route == "no, notes") Touch(maker / "notes.txt", "my notes");
+    const auto uninstall = [&](const fs::path& f) {
+      if (route == "purgel") QCOMPARE(PurgelMain({f.string()}, std::chrono::milliseconds(0), home_), 0);
+      else PurgeInstallation(f.string(), home_, route != "yes");
+      if (route == "no, notes" && f == maker) {
+        QVERIFY(fs::exists(maker / "notes.txt") && !fs::exists(maker / "first.kdx"));
+        fs::rename(maker, made / "kept/notes");  // the reader takes them elsewhere
+      }
+      QVERIFY(!fs::exists(fs::symlink_status(f)));
+    };
+    uninstall(makerFirst ? maker : other);
+    QVERIFY(fs::is_directory(makerFirst ? other : maker));  // the other e-book is still there, with its folders
+    QVERIFY(fs::exists(makerFirst ? other / "second.kdx" : maker / "first.kdx"));
+    uninstall(makerFirst ? other : maker);
+    QVERIFY(fs::is_directory(made / "kept"));
+    if (readersFile) {
+      QVERIFY(fs::is_directory(ebooks));
+      std::ifstream in(ebooks / "list.txt", std::ios::binary);
+      QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), std::string("mine"));
+      return;
+    }
+    QVERIFY2(!fs::exists(ebooks), "the folder the first setup made stays after the last e-book in it went");
+    QVERIFY(!fs::exists(made / "share"));
+    QVERIFY(fs::is_directory(made));  // not made by the setup
+  }
+
   void refusedFolderIsUntouched() {
     const fs::path plain = home_ + "/apps/plain";
     Touch(plain / "mine.txt");
