@@ -541,6 +541,21 @@ class TstPrinting : public QObject {
     QCOMPARE(out.message, "The page \"" + page->GetName() + "\" (number " + std::to_string(page->Index()) +
                               ") was not printed: its password was not given or did not open it.");
     QVERIFY(!QFile::exists(p.pdf));
+    // Printing several pages, two of them on a password not given: the others print, and the message
+    // names every page left out.
+    TKDXoggetto* plain = AddPage(doc, Para(0, "Plain words"));
+    TKDXoggetto* second = AddPage(doc, "");
+    second->SetFirstStreamText(std::string("\x13\x57\x9b\xdf more protected", 19));
+    second->Record().SetU8(194, 4);
+    TKDXpageP all;
+    const PrintOutcome several = all.RiempiAll({page, plain, second}, &p.setup);
+    QVERIFY(several.printed);
+    const auto leftOut = [](const TKDXoggetto* o) {
+      return "The page \"" + o->GetName() + "\" (number " + std::to_string(o->Index()) +
+             ") was not printed: its password was not given or did not open it.";
+    };
+    QCOMPARE(several.message, leftOut(page) + "\r" + leftOut(second));
+    QVERIFY(SheetText(p.pdf, 1).contains("Plain words"));
   }
 
   // The outside picture a placed picture names prints only from a regular readable file.

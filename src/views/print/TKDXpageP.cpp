@@ -176,7 +176,9 @@ PrintOutcome TKDXpageP::RiempiAll(const std::vector<TKDXoggetto*>& pages, TPageS
     }
     std::string refused;
     if (auto s = SourceOfPage(*page, refused)) sources.push_back(std::move(s));
+    // Every page left out is named, one a line (several pages may share one password that was not given).
     else if (why.empty()) why = refused;
+    else if (("\r" + why + "\r").find("\r" + refused + "\r") == std::string::npos) why += "\r" + refused;
   }
   if (sources.empty()) {
     out.message = why;
