@@ -32,5 +32,6 @@ int main(int argc, char** argv) {
   };
   context.folderHeldOtherFiles = vellum::purgel::FolderHeldOtherFiles;
   context.filesLeft = vellum::purgel::FilesLeftIn;
+  context.installedFiles = vellum::purgel::InstalledFiles;
   return vellum::reader::RunReadingProgram(app, context);
 }

@@ -298,6 +298,28 @@ std::string DeleteFolderQuestion(const std::string& folder, const std::vector<st
   return text;
 }
 
+namespace {
+
+// The uninstall took the menu items, the file type and the installed-list entries away before the
+// question that was cancelled: the e-books still in the folder are registered again, as their install
+// registered them, with the program of the folder.
+void RegisterAgain(const std::string& folder, const StartupContext& context) {
+  if (!context.installedFiles) return;
+  StartupContext again;
+  again.programPath = (fs::path(folder) / ProgramFileName(context.programPath)).string();
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(again.programPath, ec))) return;
+  for (const std::string& file : context.installedFiles(folder)) {
+    std::string extension = fs::path(file).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!IsBareName(file) || extension != ".kdx" || !fs::is_regular_file(fs::symlink_status(fs::path(folder) / file, ec)))
+      continue;
+    DoInit(ParseReadingCommandLine({"/INIT", file}), again);
+  }
+}
+
+}  // namespace
+
 void DoDelete(const StartRequest& request, StartupContext& context) {
   std::this_thread::sleep_for(context.deleteWait);
   if (request.document.empty() || !context.checkDeleteFolder || !context.purgeFolder) return;
@@ -331,6 +353,10 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
   }
   if (a == PromptAnswer::No && !others.empty()) {
     context.purgeInstalled(folder);
+    return;
+  }
+  if (a == PromptAnswer::Cancel) {
+    RegisterAgain(folder, context);
     return;
   }
   if (a != PromptAnswer::Yes) return;

@@ -32,6 +32,8 @@ struct StartupContext {
   std::function<std::string(const std::string& folder)> deleteRefusal;
   std::function<bool(const std::string& folder)> folderHeldOtherFiles;
   std::function<std::vector<std::string>(const std::string& folder)> filesLeft;
+  // The files the installation wrote into the folder, as its marker lists them.
+  std::function<std::vector<std::string>(const std::string& folder)> installedFiles;
   // Sends a line to the reading window that runs and returns its reply ("" when none runs); without
   // it the instance socket of the user is asked.
   std::function<std::string(const std::string& line)> askReadingWindow;
@@ -57,7 +59,8 @@ bool DoInit(const StartRequest& request, StartupContext& context);
 bool DoDeinst(const StartRequest& request, StartupContext& context);
 // Delete mode: waits, checks the folder with the guard, asks, deletes it twice. When the folder holds
 // files that were not installed, the question names them: Yes deletes them too, No keeps them (only
-// what was installed goes), Cancel deletes nothing.
+// what was installed goes), Cancel deletes nothing and registers the folder's e-books again, so that
+// their menu items, the file type and the installed list are as before the uninstall.
 void DoDelete(const StartRequest& request, StartupContext& context);
 
 // The menu item name of an e-book: the document argument's file name without extension, "_" as blank.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "authoring/AuthoringMain.h"
+#include "authoring/install/AuthoringRegistration.h"
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
@@ -48,6 +50,7 @@ class TestReadingInstall : public QObject {
     };
     c.folderHeldOtherFiles = purgel::FolderHeldOtherFiles;
     c.filesLeft = purgel::FilesLeftIn;
+    c.installedFiles = purgel::InstalledFiles;
     // No reading window runs unless a test says so; the lines sent to it are kept.
     c.askReadingWindow = [this](const std::string& line) {
       toWindow_.push_back(line);
@@ -59,6 +62,27 @@ class TestReadingInstall : public QObject {
   std::string windowShows_;
   void Run(const std::vector<std::string>& args, StartupContext& c) {
     QVERIFY(ReadingStartup(ParseReadingCommandLine(args), c));
+  }
+
+  // What an installation registered: the menu entries with their text, the program that opens the
+  // type, the installed list and its count, and every file of the folder with its bytes.
+  struct Registration {
+    std::map<std::string, std::string> entries, files;
+    std::string handler, count;
+    std::vector<std::string> installed;
+    bool operator==(const Registration&) const = default;
+  };
+  Registration Registered() const {
+    Registration r;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Apps(), ec))
+      r.entries[e.path().filename().string()] = testfiles::ReadFile(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(programFolder_))
+      r.files[e.path().lexically_relative(programFolder_).string()] = e.is_regular_file() ? testfiles::ReadFile(e.path().string()) : "/";
+    r.handler = install::RegisteredKdxHandler();
+    r.count = ReadOption("inst");
+    r.installed = InstalledEbooks();
+    return r;
   }
 
  private Q_SLOTS:
@@ -364,6 +388,93 @@ class TestReadingInstall : public QObject {
     std::vector<std::string> sent{"SHOWS " + document};
     if (answer == int(PromptAnswer::Yes)) sent.push_back("CLOSE " + document);
     QCOMPARE(toWindow_, sent);
+  }
+
+  // Every route that uninstalls asks before it takes anything away, and an uninstall declined at any of
+  // its questions leaves the installation registered and whole: No to the reading program's question,
+  // Cancel at its delete question (the menu items, the type and the list were taken away before it:
+  // they come back, for the e-books still in the folder only), No to the authoring program's question.
+  // The uninstaller program asks nothing and registers nothing: the authoring program's Yes starts it.
+  void declinedUninstallKeepsTheInstallation_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("reading program, No to the uninstall") << "reader no";
+    QTest::newRow("reading program, Cancel at the delete question") << "reader cancel";
+    QTest::newRow("reading program, Cancel after another e-book of the folder went") << "reader cancel second";
+    QTest::newRow("authoring program, No to the deinstall") << "authoring no";
+  }
+  void declinedUninstallKeepsTheInstallation() {
+    QFETCH(QString, route);
+    const std::string f = programFolder_;
+    testfiles::WriteFile(f + "/" + purgel::kInstallMarker,
+                         "# vellum install: files written here\nFirst_book.kdx\nLectel.exe\nSecond book.kdx\n");
+    testfiles::WriteFile(f + "/notes.txt", "the reader's notes\r\n\x01");
+    StartupContext c = Context();
+    if (route == "authoring no") {
+      const std::string program = f + "/scrivel";
+      testfiles::WriteFile(program, "#!/bin/sh\n");
+      QVERIFY(install::DoInit(program));
+      const Registration before = Registered();
+      QVERIFY(before.entries.size() == 3 && !before.handler.empty());  // open, uninstall, the type's handler
+      ScriptedPrompts prompts;
+      prompts.QueueAnswer(PromptAnswer::No);
+      vellum::ExitAction exit;
+      QVERIFY(install::DoDeinst(program, exit));
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QVERIFY(exit.arguments.empty());
+      QVERIFY(Registered() == before);
+      return;
+    }
+    Run({"/INIT", "First_book.kdx"}, c);
+    Run({"/INIT", "Second book.kdx"}, c);
+    if (route == "reader cancel second") {
+      ScriptedPrompts prompts;
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Run({"/DEINST", "First_book.kdx"}, c);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{DeinstallQuestion("First book")});
+      QVERIFY(!fs::exists(f + "/First_book.kdx"));
+    }
+    const Registration before = Registered();
+    QCOMPARE(before.entries.size(), size_t(route == "reader cancel second" ? 3 : 5));  // with the type's handler
+    QCOMPARE(before.handler, install::KdxHandlerFileId(program_));
+    const std::string last = route == "reader cancel" ? "First_book.kdx" : "Second book.kdx";
+    ScriptedPrompts prompts;
+    if (route == "reader no") {
+      prompts.QueueAnswer(PromptAnswer::No);
+      Run({"/DEINST", last}, c);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{DeinstallQuestion("Second book")});
+      QVERIFY(Registered() == before);
+      return;
+    }
+    if (route == "reader cancel") {
+      // The other e-book of the folder goes first, as it would from its own menu item.
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Run({"/DEINST", "Second book.kdx"}, c);
+    }
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", last}, c);
+    QCOMPARE(c.exitAction.params, (std::vector<std::string>{"/DELETE", f}));
+    const Registration removed = Registered();
+    QVERIFY(removed.entries.empty() && removed.installed.empty() && removed.handler.empty());
+    // The copy in the temporary folder asks; Cancel.
+    StartupContext copy = Context();
+    copy.programPath = c.exitAction.file;
+    prompts.QueueAnswer(PromptAnswer::Cancel);
+    Run({"/DELETE", f}, copy);
+    QCOMPARE(prompts.Texts().size(), size_t(route == "reader cancel" ? 3 : 2));
+    QCOMPARE(prompts.Texts().back(), DeleteFolderQuestion(f, {"notes.txt"}));
+    QVERIFY(prompts.Records().back().box.buttons == PromptButtons::YesNoCancel);
+    const Registration after = Registered();
+    if (route == "reader cancel") {
+      // Only the e-book whose document is still there comes back.
+      QCOMPARE(after.files, removed.files);
+      QCOMPARE(after.installed, std::vector<std::string>{f + "/First_book.kdx"});
+      QCOMPARE(after.count, std::string("1"));
+      QCOMPARE(after.entries.size(), size_t(3));
+      for (const auto& [file, text] : after.entries) QCOMPARE(text, before.entries.at(file));
+      QCOMPARE(after.handler, before.handler);
+      return;
+    }
+    QVERIFY(after == before);
   }
 
   // A folder the e-book was installed into that held other files: only what was installed goes.
