@@ -16,7 +16,6 @@
 // Memory: a fresh process loads the document; the allocator's own counters (mallinfo2) with the blocks
 // of records mapped apart give the bytes per loaded object, and the process's peak memory less its memory before the load the load's peak.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "BenchBooks.h"
+#include "BenchReadLog.h"
 #include "BenchSupport.h"
 #include "document/TKDXset.h"
 #include "document/storage/TKDXrecord.h"
@@ -42,36 +42,6 @@
 using namespace vellum;
 using kdxtest::NewObject;
 using bench::Clock;
-
-// ---- the ranges a load reads: the document's reads go through stdio, whose fread is taken here
-
-namespace readlog {
-struct Range {
-  int64_t at;
-  size_t length;
-};
-ino_t file = 0;  // the file whose reads are recorded (0: none)
-std::vector<Range> ranges;
-FILE* last = nullptr;
-bool lastIsFile = false;
-
-}  // namespace readlog
-
-extern "C" size_t fread(void* buffer, size_t size, size_t n, FILE* f) {
-  using Fn = size_t (*)(void*, size_t, size_t, FILE*);
-  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fread"));
-  if (readlog::file == 0) return real(buffer, size, n, f);
-  if (f != readlog::last) {
-    struct stat st {};
-    readlog::last = f;
-    readlog::lastIsFile = ::fstat(fileno(f), &st) == 0 && st.st_ino == readlog::file;
-  }
-  if (!readlog::lastIsFile) return real(buffer, size, n, f);
-  const int64_t at = ftello(f);
-  const size_t got = real(buffer, size, n, f);
-  if (got) readlog::ranges.push_back({at, got * size});
-  return got;
-}
 
 namespace {
 
@@ -126,18 +96,10 @@ double PlainWrite(const std::string& path, const std::vector<char>& data) {
 
 // The ranges a load of path reads, in its order.
 std::vector<readlog::Range> RangesOfLoad(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  readlog::ranges.clear();
-  readlog::last = nullptr;
-  readlog::file = st.st_ino;
-  {
+  return readlog::RangesReadBy(path, [&] {
     TKDXset doc;
     doc.LoadFromFile(path);
-  }
-  readlog::file = 0;
-  readlog::last = nullptr;
-  return std::move(readlog::ranges);
+  });
 }
 
 // The same ranges with pread into a reused buffer (touched before any timing): reads that keep nothing.
@@ -235,19 +197,11 @@ int LoadOnce(const std::string& path) {
   ::_exit(0);  // the document is not freed: a user's program goes on with it
 }
 
-std::vector<readlog::Range> ReadRangesFile(const std::string& rangesPath) {
-  std::vector<readlog::Range> ranges;
-  std::ifstream in(rangesPath, std::ios::binary);
-  readlog::Range r{};
-  while (in.read(reinterpret_cast<char*>(&r), sizeof r)) ranges.push_back(r);
-  return ranges;
-}
-
 // In a fresh process (this program with --read): the seconds of reading the ranges kept in rangesPath
 // from path into one buffer of this process as large as the largest range, made inside the timed part
 // (its fresh memory is touched as a load's is).
 int ReadOnce(const std::string& path, const std::string& rangesPath) {
-  const std::vector<readlog::Range> ranges = ReadRangesFile(rangesPath);
+  const std::vector<readlog::Range> ranges = readlog::ReadRangesFile(rangesPath);
   size_t largest = 0;
   for (const readlog::Range& x : ranges) largest = std::max(largest, x.length);
   const auto t0 = Clock::now();
@@ -261,7 +215,7 @@ int ReadOnce(const std::string& path, const std::string& rangesPath) {
 // In a fresh process (this program with --cat): the seconds of reading the same ranges as cat reads a
 // file: through one small buffer (128 KiB, cat's), reused for every read.
 int CatOnce(const std::string& path, const std::string& rangesPath) {
-  const std::vector<readlog::Range> ranges = ReadRangesFile(rangesPath);
+  const std::vector<readlog::Range> ranges = readlog::ReadRangesFile(rangesPath);
   constexpr size_t kCatBuffer = size_t(128) << 10;
   const auto t0 = Clock::now();
   std::vector<char> buffer(kCatBuffer);
@@ -286,7 +240,7 @@ int CatOnce(const std::string& path, const std::string& rangesPath) {
 // memory that stays, as large as all of them, each range in its own place (made in the timed part,
 // never freed: a load keeps what it read).
 int KeepOnce(const std::string& path, const std::string& rangesPath, bool hugePages) {
-  const std::vector<readlog::Range> ranges = ReadRangesFile(rangesPath);
+  const std::vector<readlog::Range> ranges = readlog::ReadRangesFile(rangesPath);
   size_t total = 0;
   for (const readlog::Range& x : ranges) total += x.length;
   const auto t0 = Clock::now();
@@ -402,8 +356,7 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   std::fflush(stdout);
   {
     const std::string rangesPath = folder + "/ranges.bin";
-    std::ofstream(rangesPath, std::ios::binary)
-        .write(reinterpret_cast<const char*>(ranges.data()), std::streamsize(ranges.size() * sizeof(readlog::Range)));
+    readlog::WriteRangesFile(rangesPath, ranges);
     bench::Turns fresh;
     std::vector<double> cat, kept, keptHugePages;
     for (int r = 0; r < kTries; ++r) {

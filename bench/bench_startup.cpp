@@ -1,8 +1,9 @@
 // Start-up to first paint, whole processes: the authoring program opening the sample e-book and a
 // 10,000-page e-book, beside a bare Qt program, each launched as a new process; and the authoring program
 // opening the 67.7 MB e-book of the storage benchmark (10,000 pages, 50,000 objects) beside the bare
-// program of an editor: the same bare program reading that whole file into memory that stays and showing
-// a text page.
+// program of an editor: the same bare program reading what a load of that e-book reads (the ranges
+// recorded from the load's own reads) into memory that stays, asked for as 2 MB pages as the load's
+// blocks are, and showing a text page; beside it, the former anchor, which reads the whole file.
 // Ours: a new process of authoring_window, a program of its own linking what the authoring program
 // links, that starts as the authoring program does (its layers registered, the command line read, the
 // start-up steps, the main window made on the e-book and shown) until the first paint of that window;
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "BenchBooks.h"
+#include "BenchReadLog.h"
 #include "BenchLaunch.h"
 #include "BenchSupport.h"
 #include "authoring/SampleEbook.h"
@@ -78,6 +80,14 @@ int main(int argc, char** argv) {
   BuildLargeBook(large);
   const std::string stored = home.path().toStdString() + "/stored.kdx";
   BuildStoredBook(stored);
+  const std::string storedRanges = home.path().toStdString() + "/stored.ranges";
+  const std::vector<readlog::Range> ranges = readlog::RangesReadBy(stored, [&] {
+    TKDXset doc;
+    doc.LoadFromFile(stored);
+  });
+  readlog::WriteRangesFile(storedRanges, ranges);
+  size_t rangeBytes = 0;
+  for (const readlog::Range& r : ranges) rangeBytes += r.length;
 
   const QString authoringProgram = VELLUM_AUTHORING_WINDOW;
   const QString bareProgram = VELLUM_BARE_WINDOW;
@@ -89,7 +99,10 @@ int main(int argc, char** argv) {
     return Launch(authoringProgram, {"--ready", QString::fromStdString(book)});
   };
   auto launchBareReading = [&](const std::string& file) { return Launch(bareProgram, {QString::fromStdString(file)}); };
-  std::vector<double> bare, onSample, onLarge, readySample, onStored, bareOnStored;
+  auto launchBareReadingRanges = [&] {
+    return Launch(bareProgram, {QString::fromStdString(stored), QString::fromStdString(storedRanges)});
+  };
+  std::vector<double> bare, onSample, onLarge, readySample, onStored, bareOnStored, bareOnStoredRanges;
   // One start of each before the rounds: the executables and their libraries are read once.
   launchBare();
   launchOurs(sample);
@@ -99,9 +112,11 @@ int main(int argc, char** argv) {
     onSample.push_back(launchOurs(sample));
     readySample.push_back(launchReady(sample));
     onLarge.push_back(launchOurs(large));
+    if (barFirst) bareOnStoredRanges.push_back(launchBareReadingRanges());
     if (barFirst) bareOnStored.push_back(launchBareReading(stored));
     onStored.push_back(launchOurs(stored));
     if (!barFirst) bareOnStored.push_back(launchBareReading(stored));
+    if (!barFirst) bareOnStoredRanges.push_back(launchBareReadingRanges());
     if (!barFirst) bare.push_back(launchBare());
   }
   std::printf("start-up to first paint, whole processes, median of %d rounds taking turns (%s)\n", kRounds,
@@ -124,13 +139,21 @@ int main(int argc, char** argv) {
               *std::max_element(onStored.begin(), onStored.end()) * 1e3, bench::Median(bareOnStored) * 1e3,
               *std::min_element(bareOnStored.begin(), bareOnStored.end()) * 1e3,
               *std::max_element(bareOnStored.begin(), bareOnStored.end()) * 1e3);
+  std::printf("  the bare program reading only what the load reads (%.1f MB in %zu reads), text page %.1f ms (range "
+              "%.1f-%.1f ms)\n",
+              double(rangeBytes) / 1e6, ranges.size(), bench::Median(bareOnStoredRanges) * 1e3,
+              *std::min_element(bareOnStoredRanges.begin(), bareOnStoredRanges.end()) * 1e3,
+              *std::max_element(bareOnStoredRanges.begin(), bareOnStoredRanges.end()) * 1e3);
   bench::PrintLoad();
   bench::PrintRatio("authoring on the sample / bare main window with a text page (QTextEdit)",
                     bench::RatioOf(onSample, bare), 1.5);
   bench::PrintRatio("authoring on the sample ready for input / bare main window with a text page painted",
                     bench::RatioOf(readySample, bare), 1.5);
   bench::PrintRatio("authoring on 10,000 pages / bare main window with a text page", bench::RatioOf(onLarge, bare), 2.0);
-  bench::PrintRatio("authoring on the 10,000-page, 50,000-object e-book / bare editor reading the same file",
-                    bench::RatioOf(onStored, bareOnStored), 2.0);
+  bench::PrintRatio("authoring on the 10,000-page, 50,000-object e-book / bare editor reading what the load reads",
+                    bench::RatioOf(onStored, bareOnStoredRanges), 2.0);
+  bench::PrintRatio("authoring on the 10,000-page, 50,000-object e-book / bare editor reading the whole file (the "
+                    "former anchor)",
+                    bench::RatioOf(onStored, bareOnStored));
   return 0;
 }

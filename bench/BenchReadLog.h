@@ -1,0 +1,70 @@
+// The ranges of a file a load reads, recorded from the load's own reads, so that an anchor can read
+// exactly those. The document's reads go through stdio, whose fread is taken here: include this header
+// in one file of a benchmark program only (a program that only reads the ranges back defines
+// BENCH_READLOG_FILES_ONLY first, and keeps stdio's own fread).
+#pragma once
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace readlog {
+struct Range {
+  int64_t at;
+  size_t length;
+};
+inline ino_t file = 0;  // the file whose reads are recorded (0: none)
+inline std::vector<Range> ranges;
+inline FILE* last = nullptr;
+inline bool lastIsFile = false;
+
+// The ranges of path that load() reads, in its order.
+template <class F>
+std::vector<Range> RangesReadBy(const std::string& path, F&& load) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  ranges.clear();
+  last = nullptr;
+  file = st.st_ino;
+  load();
+  file = 0;
+  last = nullptr;
+  return std::move(ranges);
+}
+
+inline void WriteRangesFile(const std::string& rangesPath, const std::vector<Range>& list) {
+  std::ofstream(rangesPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(list.data()), std::streamsize(list.size() * sizeof(Range)));
+}
+
+inline std::vector<Range> ReadRangesFile(const std::string& rangesPath) {
+  std::vector<Range> list;
+  std::ifstream in(rangesPath, std::ios::binary);
+  Range r{};
+  while (in.read(reinterpret_cast<char*>(&r), sizeof r)) list.push_back(r);
+  return list;
+}
+}  // namespace readlog
+
+#ifndef BENCH_READLOG_FILES_ONLY
+extern "C" size_t fread(void* buffer, size_t size, size_t n, FILE* f) {
+  using Fn = size_t (*)(void*, size_t, size_t, FILE*);
+  static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "fread"));
+  if (readlog::file == 0) return real(buffer, size, n, f);
+  if (f != readlog::last) {
+    struct stat st {};
+    readlog::last = f;
+    readlog::lastIsFile = ::fstat(fileno(f), &st) == 0 && st.st_ino == readlog::file;
+  }
+  if (!readlog::lastIsFile) return real(buffer, size, n, f);
+  const int64_t at = ftello(f);
+  const size_t got = real(buffer, size, n, f);
+  if (got) readlog::ranges.push_back({at, got * size});
+  return got;
+}
+#endif
