@@ -218,6 +218,7 @@ class AuthoringWalk : public walk::Program {
     {
       const TKDXundoList& undo = w_->Document().UndoHistory();
       topBefore_ = undo.UndoSteps().empty() ? nullptr : static_cast<const void*>(undo.UndoSteps().back().snapshot.get());
+      generationBefore_ = TKDXundoList::Generation();
     }
     const bool editMode = w_->State().editMode;
     if (a.kind == "item" && !a.args.isEmpty()) {
@@ -442,10 +443,12 @@ class AuthoringWalk : public walk::Program {
     // the newest step (typing on merges into it) belong to it.
     atDepth_[depth] = {top, live, false};
     // Nothing to undo, in an e-book as saved or with steps that a page unloading took away (the steps of a
-    // page go with it): what the e-book holds now is where undoing stops. A change that left the history
+    // page go with it, also those the step recorded itself on pages it showed and left, as the hypertext
+    // spell check does): what the e-book holds now is where undoing stops. A change that left the history
     // empty is not such a point, nor is undoing the last step: undoing every step must give back the
     // state before them.
-    if (undo.UndoSteps().empty() && (!Modified() || (steps_ > 0 && !undoing))) {
+    const bool historyMoved = steps_ > 0 || TKDXundoList::Generation() != generationBefore_;
+    if (undo.UndoSteps().empty() && (!Modified() || (historyMoved && !undoing))) {
       undoReaches_ = true;
       Rebase();
     }
@@ -1317,6 +1320,7 @@ class AuthoringWalk : public walk::Program {
   std::string baseStamp_;                    // the file's size and time of writing then
   std::string framesBefore_, storedBefore_;
   const void* topBefore_ = nullptr;  // the newest undo step before the step
+  uint64_t generationBefore_ = 0;    // the histories' count of steps recorded, taken back or dropped before the step
   bool pressedOnText_ = true;        // the step's mouse press came down on a text box
   std::map<size_t, AtDepth> atDepth_;  // by the number of steps in the history
   QString typed_;
