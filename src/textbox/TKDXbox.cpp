@@ -382,10 +382,13 @@ void TKDXbox::RangesChanged() {
 void TKDXbox::SetLayoutWidth(int32_t width, int32_t minHeight) {
   width = std::max(width, 20);
   box_.height = minHeight;
-  if (width != box_.width || paragraphs_.empty()) {
-    box_.width = width;
-    cellTemplate_.width = width;
-    LayoutAll();
+  const QSize view(width, page_ ? page_->WholeViewSize().height() : minHeight);
+  const bool widthChanged = view.width() != view_.width();
+  // A view grown taller may take at its whole width a text kept beside the bar.
+  if (view.height() != view_.height()) keptBesideBar_ = false;
+  view_ = view;
+  if (widthChanged || paragraphs_.empty() || !SuitsView()) {
+    LayoutForPage();
     RefreshCaret();
   }
   RangesChanged();
@@ -393,19 +396,37 @@ void TKDXbox::SetLayoutWidth(int32_t width, int32_t minHeight) {
 }
 
 void TKDXbox::LayoutForPage() {
-  // Laid out at the page's width, a text taller than the page would be laid out again at once when the
-  // page shows its scroll bar: a long text would cost two layouts.
-  const int32_t besideBar = page_ ? page_->WidthBesideScrollBar() : 0;
+  keptBesideBar_ = false;
+  if (view_.isValid()) box_.width = cellTemplate_.width = view_.width();
+  const int32_t besideBar = page_ && view_.isValid() ? page_->WidthBesideScrollBar() : 0;
   if (besideBar >= 20 && besideBar < box_.width) {
-    const int32_t pageWidth = box_.width;
-    if (LayoutAllAbove(box_.height)) return;  // it fits: laid out whole, no bar will show
+    // A text taller than the view is laid out at the whole width only as far as the view's bottom.
+    if (LayoutAllAbove(view_.height()) && !ShowsSideBar()) return;  // no side bar will show
     box_.width = cellTemplate_.width = besideBar;
     LayoutAll();
-    if (TextEnd() > box_.height) return;
-    // Narrower, it would fit after all: the page shows no bar and keeps its width.
-    box_.width = cellTemplate_.width = pageWidth;
+    // Beside the bar it fits the view (a table wider than its line, say): no bar will show, and the
+    // text keeps this width while the view keeps its size.
+    keptBesideBar_ = FitsView();
+    return;
   }
   LayoutAll();
+}
+
+bool TKDXbox::FitsView() const { return TextWidth <= view_.width() && TextEnd() <= view_.height(); }
+
+bool TKDXbox::ShowsSideBar() const {
+  const int32_t end = TextEnd();
+  return end > view_.height() || (TextWidth > view_.width() && end > (page_ ? page_->HeightAboveScrollBar() : view_.height()));
+}
+
+bool TKDXbox::SuitsView() const {
+  const int32_t besideBar = page_ ? page_->WidthBesideScrollBar() : 0;
+  if (besideBar < 20 || besideBar >= view_.width()) return box_.width == view_.width();
+  // Grown past the view at its whole width (typed into, say): beside the bar it goes.
+  if (box_.width == view_.width()) return !ShowsSideBar();
+  // Beside the bar and fitting the view now (a paragraph deleted, say): the whole width may do.
+  if (box_.width == besideBar) return keptBesideBar_ || !FitsView();
+  return false;
 }
 
 void TKDXbox::UpdateStarted() {

@@ -78,11 +78,16 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   // The frame set's automatic typographic quotes.
   bool AutoEngQuoteOn = false;
 
-  // Lays the text out at the given width (at least 20) and sizes the box to the text; the page calls
-  // it when its client area changes.
+  // The page calls it whenever its view changes size, with the view's whole width (no scroll bar shown,
+  // at least 20) and its height now (the least height of the box); sizes the box to the text. The text
+  // is laid out again only when the whole width changes or the text no longer suits the width it was
+  // laid out at (see LayoutForPage): a scroll bar coming or going alone lays out nothing.
   void SetLayoutWidth(int32_t width, int32_t minHeight);
-  // Lays the text out at the layout width, or at once at the width beside the page's vertical scroll
-  // bar when the text is taller than the page, which will show the bar.
+  // Lays the text out at the view's whole width, or at once at the width beside the page's vertical
+  // scroll bar when at the whole width it would show that bar (taller than the view, or as tall as the
+  // view and wider than it, where the bottom bar takes room). A text that fits the view beside the bar
+  // keeps that width and shows no bar: laid out wider again, it would show the bar again, and the bars
+  // would come and go for ever.
   void LayoutForPage();
 
   // The region repainting asked for since the last call (for measuring what an edit repaints).
@@ -259,7 +264,14 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   TKDXset* document_;
   PageMarkupObjects objects_;
   ParagraphBox cellTemplate_;
+  // The text as laid out now, in the page's view with no scroll bar: it fits; it would show the side
+  // bar; it is laid out at the width LayoutForPage would choose.
+  bool FitsView() const;
+  bool ShowsSideBar() const;
+  bool SuitsView() const;
   TKDXpage* page_ = nullptr;
+  QSize view_;              // the page's view with no scroll bar shown, as last told (invalid: never told)
+  bool keptBesideBar_ = false;  // laid out beside the vertical bar though the text then fits the view
   TboBackup* lastStep_ = nullptr;
   int32_t undoIndex_ = -1;
   bool loaded_ = false;

@@ -146,7 +146,7 @@ void TKDXpage::AttachBox(TKDXbox* box) {
   box->SetReadOnly(readOnly_);
   if (boxOption_) box->SetAnimated(true);
   setWidget(box);
-  box->SetLayoutWidth(viewport()->width(), viewport()->height());
+  box->SetLayoutWidth(WholeViewSize().width(), viewport()->height());
 }
 
 namespace {
@@ -354,13 +354,24 @@ void TKDXpage::SetScrollMode(int32_t mode) {
 
 int32_t TKDXpage::WidthBesideScrollBar() const {
   const QScrollBar* bar = verticalScrollBar();
-  if (verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded || bar->isVisibleTo(this)) return 0;
+  if (verticalScrollBarPolicy() != Qt::ScrollBarAsNeeded) return 0;
   if (style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar)) return 0;
   // As the scroll area makes room for the bar.
   int32_t extent = bar->sizeHint().width();
   if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this))
     extent += style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
-  return viewport()->width() - extent;
+  return WholeViewSize().width() - extent;
+}
+
+int32_t TKDXpage::HeightAboveScrollBar() const {
+  const QScrollBar* bar = horizontalScrollBar();
+  const int32_t whole = WholeViewSize().height();
+  if (horizontalScrollBarPolicy() != Qt::ScrollBarAsNeeded) return whole;
+  if (style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar)) return whole;
+  int32_t extent = bar->sizeHint().height();
+  if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this))
+    extent += style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
+  return whole - extent;
 }
 
 void TKDXpage::ScrollBoxRectIntoView(const QRect& r) {
@@ -374,7 +385,7 @@ bool TKDXpage::viewportEvent(QEvent* e) {
   site_->ClientWidth = viewport()->width();
   site_->ClientHeight = viewport()->height();
   if (background_) background_->setGeometry(viewport()->rect());
-  if (box_) box_->SetLayoutWidth(viewport()->width(), viewport()->height());
+  if (box_) box_->SetLayoutWidth(WholeViewSize().width(), viewport()->height());
   return handled;
 }
 

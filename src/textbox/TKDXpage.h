@@ -69,9 +69,15 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   TKDXsfondo* Background() const { return background_.data(); }
   // The text box made for the edit copy takes its place on the page.
   void AttachBox(TKDXbox* box);
-  // The width the box would have beside the vertical scroll bar, when the bar shows only as needed and
-  // is hidden now; 0 when it shows already, never shows or lies over the text.
+  // The size of the view with no scroll bar shown (as it is while the text fits it), whichever bars
+  // show now.
+  QSize WholeViewSize() const { return maximumViewportSize(); }
+  // The width the box has beside the vertical scroll bar, when the bar shows only as needed; 0 when it
+  // never shows or lies over the text. Shown or hidden now, the answer is the same.
   int32_t WidthBesideScrollBar() const;
+  // The height the view keeps above the horizontal scroll bar, when that bar shows only as needed; the
+  // whole height when it never shows, shows always or lies over the text.
+  int32_t HeightAboveScrollBar() const;
   // Scrolls so that the rectangle of the box is visible, moving as little as needed.
   void ScrollBoxRectIntoView(const QRect& r);
 
@@ -168,7 +174,7 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   TKDXundoIndiciList* UndoChildRegistry() override;
 
  protected:
-  // The box lays its text out at the viewport's width, also when scroll bars come or go.
+  // The box is told the view's size each time it changes, also when scroll bars come or go.
   bool viewportEvent(QEvent* e) override;
   // A fixed background stays put on the screen: the moved pixels of the box would carry it along.
   void scrollContentsBy(int dx, int dy) override;
