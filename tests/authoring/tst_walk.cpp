@@ -366,7 +366,22 @@ class AuthoringWalk : public walk::Program {
       const std::string text = PlainOf(s.AsString());
       const QByteArray wanted = typed_.toLatin1();
       if (text.find(wanted.toStdString()) == std::string::npos) {
-        evidence_ = "typed: " + typed_ + "\ntext of the box: " + QString::fromLatin1(text.c_str());
+        // Where the keys went, for judging a failure that does not replay.
+        QWidget* focus = QApplication::focusWidget();
+        evidence_ = "typed: " + typed_ + "\ntext of the box: " + QString::fromLatin1(text.c_str()) +
+                    QString("\nthe box: %1 '%2', in the window %14, shown %3, cell %4, read-only %5, edit mode %6, at %7,%8 %9x%10\nfocus after typing: %11 '%12'%13\n")
+                        .arg(typedInto_->metaObject()->className(), typedInto_->objectName())
+                        .arg(typedInto_->isVisible())
+                        .arg(typedInto_->IsTableCell())
+                        .arg(typedInto_->ReadOnly())
+                        .arg(w_->State().editMode)
+                        .arg((typedInto_->mapToGlobal(QPoint()) - w_->mapToGlobal(QPoint())).x())
+                        .arg((typedInto_->mapToGlobal(QPoint()) - w_->mapToGlobal(QPoint())).y())
+                        .arg(typedInto_->width())
+                        .arg(typedInto_->height())
+                        .arg(focus ? focus->metaObject()->className() : "none", focus ? focus->objectName() : QString())
+                        .arg(focus == typedInto_.data() ? " (the box)" : "")
+                        .arg(typedInto_->window() == w_.get());
         return "the text typed (\"" + typed_ + "\") is not in the text box it went to";
       }
     }
