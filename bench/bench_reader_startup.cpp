@@ -8,8 +8,10 @@
 // Ours: reader_window, a program of its own linking what the reading program links, that starts as the
 // reading program does (the about box standing in, the main window made on the e-book and shown) until
 // the first paint of the e-book's page, and says so on its output.
-// Anchor: bare_window given the same file: a bare Qt program that reads the whole file into memory that
-// stays, then shows a main window with a text page and says so at its first paint in the same way.
+// Anchor: bare_window given the same file and the ranges a load of it reads (recorded from the load's own
+// reads): a bare Qt program that reads only those into memory that stays, asked for as 2 MB pages as the
+// load's blocks are, then shows a main window with a text page and says so at its first paint in the
+// same way. Beside it, the former anchor: the same program reading the whole file.
 // Both are timed by this program from the launch to the line on the output.
 // Run it on an X display (scripts/bench uses a virtual one): on the offscreen platform the bare window
 // paints within its show and the anchor measures next to nothing. The sides take turns over several
@@ -29,6 +31,7 @@
 
 #include "BenchBooks.h"
 #include "BenchLaunch.h"
+#include "BenchReadLog.h"
 #include "BenchSupport.h"
 #include "common/system/ProgramProfile.h"
 #include "authoring/SampleEbook.h"
@@ -86,16 +89,27 @@ void WholeProcessRow(const QString& home) {
       return;
     }
   }
+  const std::string rangesPath = home.toStdString() + "/stored.ranges";
+  const std::vector<readlog::Range> ranges = readlog::RangesReadBy(large, [&] {
+    vellum::TKDXset doc;
+    doc.LoadFromFile(large);
+  });
+  readlog::WriteRangesFile(rangesPath, ranges);
+  size_t rangeBytes = 0;
+  for (const readlog::Range& x : ranges) rangeBytes += x.length;
   const QString readerProgram = VELLUM_READER_WINDOW, bareProgram = VELLUM_BARE_WINDOW;
+  const auto bareOnRanges = [&] {
+    return bench::SecondsUntilPainted(bareProgram, {QString::fromStdString(large), QString::fromStdString(rangesPath)});
+  };
   constexpr int kRounds = 9;
   // One start of each first: the executables and their libraries are read once.
   Launch(bareProgram, large);
   Launch(readerProgram, large);
-  std::vector<double> reader, bare;
+  std::vector<double> reader, bare, bareRanges;
   for (int r = 0; r < kRounds; ++r) {
-    if (r % 2 == 0) bare.push_back(Launch(bareProgram, large));
+    if (r % 2 == 0) bareRanges.push_back(bareOnRanges()), bare.push_back(Launch(bareProgram, large));
     reader.push_back(Launch(readerProgram, large));
-    if (r % 2) bare.push_back(Launch(bareProgram, large));
+    if (r % 2) bare.push_back(Launch(bareProgram, large)), bareRanges.push_back(bareOnRanges());
   }
   std::printf("whole processes on the %.1f MB e-book, median of %d rounds taking turns: reading program to its page "
               "%.1f ms (range %.1f-%.1f ms); the bare program reading it whole, text page %.1f ms (range %.1f-%.1f ms)\n",
@@ -103,9 +117,17 @@ void WholeProcessRow(const QString& home) {
               *std::min_element(reader.begin(), reader.end()) * 1e3, *std::max_element(reader.begin(), reader.end()) * 1e3,
               bench::Median(bare) * 1e3, *std::min_element(bare.begin(), bare.end()) * 1e3,
               *std::max_element(bare.begin(), bare.end()) * 1e3);
+  std::printf("  the bare program reading only what the load reads (%.1f MB in %zu reads), text page %.1f ms (range "
+              "%.1f-%.1f ms)\n",
+              double(rangeBytes) / 1e6, ranges.size(), bench::Median(bareRanges) * 1e3,
+              *std::min_element(bareRanges.begin(), bareRanges.end()) * 1e3,
+              *std::max_element(bareRanges.begin(), bareRanges.end()) * 1e3);
   bench::PrintLoad();
-  bench::PrintRatio("reading program on the 10,000-page, 50,000-object e-book / bare program reading the same file",
-                    bench::RatioOf(reader, bare), 2.0);
+  bench::PrintRatio("reading program on the 10,000-page, 50,000-object e-book / bare program reading what the load reads",
+                    bench::RatioOf(reader, bareRanges), 2.0);
+  bench::PrintRatio("reading program on the 10,000-page, 50,000-object e-book / bare program reading the whole file "
+                    "(the former anchor)",
+                    bench::RatioOf(reader, bare));
 }
 
 }  // namespace
