@@ -19,6 +19,10 @@ int RunReadingProgram(QApplication& app, StartupContext& context) {
   for (qsizetype i = 1; i < all.size(); ++i) args.push_back(all[i].toStdString());
   const StartRequest request = ParseReadingCommandLine(args);
   if (context.programPath.empty()) context.programPath = QCoreApplication::applicationFilePath().toStdString();
+  // The copy that deletes an install folder runs from the temporary folder, which the uninstall that
+  // started it clears as it ends: its file is gone, and only the name it was started under tells it.
+  if (context.programPath.empty() && !QCoreApplication::arguments().isEmpty())
+    context.programPath = QFileInfo(QCoreApplication::arguments().first()).absoluteFilePath().toStdString();
   QApplication::setApplicationName(QString::fromStdString(ReadingApplicationTitle(request)));
   if (!ReadingStartup(request, context)) return 1;
   int code = 0;
