@@ -174,8 +174,8 @@ void FollowTarget(LinkHost& host, QObject* sender, TKDXoggetto* target, int32_t 
       TKDXCustomFrameSet* shows = from ? from : viewer;
       // The page shown already is shown again while reading: a timed change that leads to its own page
       // starts its time anew instead of ending the slides there.
-      if (shows && (shows->MainPageNumber() != target->Index() || shows->ReadOnly())) shows->SetMainPageNumber(target->Index());
-      if (shows && anchor >= 0) shows->GoToAnchor(anchor);
+      if (shows && (shows->MainPageNumber() != target->Index() || shows->ReadOnly())) shows->ShowPageAt(target->Index(), anchor);
+      else if (shows && anchor >= 0) shows->GoToAnchor(anchor);
       break;
     }
     case internetLink: {

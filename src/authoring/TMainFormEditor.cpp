@@ -191,7 +191,8 @@ void TMainForm::EditorPageChanged() {
     pageNumber_->SetValue(page);
   }
   if (showingHistory_ || historyHolds_ > 0) return;
-  const std::string link = HistoryLink(document_->KDXFileName(), page);
+  // The page's entry keeps the anchor it is shown at: Previous, Next and the list bring it back there.
+  const std::string link = HistoryLink(document_->KDXFileName(), page, editor_->ShownAnchor());
   const int before = history_.Selected();
   if (history_.Record(link)) {
     AddQuickLinkTargets(page);
@@ -286,12 +287,12 @@ void TMainForm::RefreshPageNames() {
 void TMainForm::GoToHistoryEntry(int index) {
   if (index < 0 || index >= static_cast<int>(history_.Items().size())) return;
   ReadyGuard ready(state_);
-  const std::string link = history_.Items()[static_cast<size_t>(index)];
+  const HistoryPlace place = SplitHistoryLink(history_.Items()[static_cast<size_t>(index)]);
   // A page of another e-book opens that e-book again, after the save question; the place is left as it
-  // was when it cannot be reached.
+  // was when it cannot be reached. The page is shown at the anchor it was shown at.
   showingHistory_ = true;
   CommandContext c = Context();
-  const bool reached = OpenLinkedDocument(c, link);
+  const bool reached = OpenLinkedDocument(c, place.link, place.anchor);
   showingHistory_ = false;
   if (reached) history_.Select(index);
   {

@@ -38,6 +38,24 @@ bool BrowseHistory::DropStartingWith(const std::string& prefix) {
 
 std::string HistoryLinkPrefix(const std::string& file) { return "zettar://" + file + "|"; }
 
-std::string HistoryLink(const std::string& file, int page) { return HistoryLinkPrefix(file) + std::to_string(page); }
+std::string HistoryLink(const std::string& file, int page, int32_t anchor) {
+  std::string link = HistoryLinkPrefix(file) + std::to_string(page);
+  if (anchor >= 0) link += "#a" + std::to_string(anchor);
+  return link;
+}
+
+HistoryPlace SplitHistoryLink(const std::string& entry) {
+  // Only "|", digits, "#a", digits at the end: anything else is a link of its own, read as it stands.
+  const size_t bar = entry.rfind('|');
+  const size_t mark = bar == std::string::npos ? std::string::npos : entry.find("#a", bar);
+  auto digits = [&](size_t from, size_t to) {
+    if (to <= from || to - from > 9) return false;
+    for (size_t i = from; i < to; ++i)
+      if (entry[i] < '0' || entry[i] > '9') return false;
+    return true;
+  };
+  if (mark == std::string::npos || !digits(bar + 1, mark) || !digits(mark + 2, entry.size())) return {entry, -1};
+  return {entry.substr(0, mark), static_cast<int32_t>(std::stol(entry.substr(mark + 2)))};
+}
 
 }  // namespace vellum

@@ -1,6 +1,8 @@
 // The pages a window has shown, for its Previous and Next buttons and its history box: links
-// "zettar://" + file + "|" + page; the selected item is the place shown. Both programs keep one.
+// "zettar://" + file + "|" + page, with "#a" + anchor after the page when it was shown at an anchor; the
+// selected item is the place shown. Both programs keep one.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,8 +29,17 @@ class BrowseHistory {
   int selected_ = -1;
 };
 
-// The history's link of a page of a document file, and what every link of that file begins with.
-std::string HistoryLink(const std::string& file, int page);
+// The history's link of a page of a document file (shown at the anchor, when one is given), and what
+// every link of that file begins with.
+std::string HistoryLink(const std::string& file, int page, int32_t anchor = -1);
 std::string HistoryLinkPrefix(const std::string& file);
+
+// The place an entry names: its document link without the anchor (what the document's link reader
+// reads) and the anchor, -1 for an entry that names none.
+struct HistoryPlace {
+  std::string link;
+  int32_t anchor = -1;
+};
+HistoryPlace SplitHistoryLink(const std::string& entry);
 
 }  // namespace vellum

@@ -433,7 +433,8 @@ void TMainForm::EditorPageChanged() {
 void TMainForm::RecordShownPage() {
   const int page = editor_->MainPageNumber();
   if (!recording_ || page < 0 || mainKDXset_->KDXFileName().empty()) return;
-  const std::string entry = "zettar://" + mainKDXset_->KDXFileName() + "|" + std::to_string(page);
+  // The page's entry keeps the anchor it is shown at: Previous, Next and the list bring it back there.
+  const std::string entry = HistoryLink(mainKDXset_->KDXFileName(), page, editor_->ShownAnchor());
   if (!history_.Record(entry)) return;
   const bool navigating = navigating_;
   navigating_ = true;
@@ -446,8 +447,8 @@ void TMainForm::RecordShownPage() {
 void TMainForm::ShowHistoryItem(int i) {
   if (i < 0 || i >= static_cast<int>(history_.Items().size())) return;
   recording_ = false;
-  const std::string item = history_.Items()[i];
-  FollowZettarLink(item);
+  const HistoryPlace place = SplitHistoryLink(history_.Items()[i]);
+  FollowZettarLink(place.link, place.anchor);
   history_.Select(i);
   navigating_ = true;
   historyCombo_->setCurrentIndex(i);
@@ -456,7 +457,9 @@ void TMainForm::ShowHistoryItem(int i) {
   UpdatePageCommands();
 }
 
-QString TMainForm::HistoryItemText(const std::string& entry) const {
+QString TMainForm::HistoryItemText(const std::string& item) const {
+  const HistoryPlace place = SplitHistoryLink(item);
+  const std::string& entry = place.link;
   const auto bar = entry.rfind('|');
   const std::string prefix = "zettar://";
   if (bar == std::string::npos || entry.rfind(prefix, 0) != 0) return QString::fromStdString(entry);
@@ -471,7 +474,8 @@ QString TMainForm::HistoryItemText(const std::string& entry) const {
   } else {
     title = QString::fromStdString(fs::path(file).filename().string());
   }
-  return title.isEmpty() ? "Page " + number : title + " (page " + number + ")";
+  const QString at = place.anchor >= 0 ? ", anchor " + QString::number(place.anchor) : QString();
+  return title.isEmpty() ? "Page " + number + at : title + " (page " + number + at + ")";
 }
 
 void TMainForm::ShowTypedAddress(const QString& text) {
@@ -503,7 +507,7 @@ void TMainForm::ShowTypedAddress(const QString& text) {
   restore();
 }
 
-void TMainForm::FollowZettarLink(const std::string& link) {
+void TMainForm::FollowZettarLink(const std::string& link, int32_t anchor) {
   std::string file;
   bool same = false;
   int32_t page = -1;  // a "cddrive:" folder is not asked for here
@@ -532,22 +536,22 @@ void TMainForm::FollowZettarLink(const std::string& link) {
     recording_ = false;
     if (file.empty()) ShowBlankEbook();
     else OpenEbook(file);
-    if (mainKDXset_->KDXFileName() == file) ShowLinkedPage(page);
+    if (mainKDXset_->KDXFileName() == file) ShowLinkedPage(page, anchor);
     recording_ = recording;
     RecordShownPage();
     return;
   }
-  ShowLinkedPage(page);
+  ShowLinkedPage(page, anchor);
 }
 
-void TMainForm::ShowLinkedPage(int32_t page) {
+void TMainForm::ShowLinkedPage(int32_t page, int32_t anchor) {
   if (page == -2) {
     editor_->ShowCoverPage();
     return;
   }
   // Only a page the document has: showing any other number would add an empty page to it.
   TKDXoggetto* target = page >= 0 ? mainKDXset_->GetObject(testoHtml, page) : nullptr;
-  if (target && !target->IsDeleted()) editor_->SetMainPageNumber(page);
+  if (target && !target->IsDeleted()) editor_->ShowPageAt(page, anchor);
 }
 
 namespace {

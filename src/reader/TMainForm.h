@@ -68,8 +68,8 @@ class TMainForm : public QMainWindow {
   void BPrecedenteClick();
   void BseguenteClick();
   // Shows a place given as a "zettar:" link: its document (opened when it is not the open one) at the
-  // page it names, or at the cover page when it names none.
-  void FollowZettarLink(const std::string& link);
+  // page it names, or at the cover page when it names none; the page at the anchor given.
+  void FollowZettarLink(const std::string& link, int32_t anchor = -1);
   // A link of the viewer that the viewer does not follow itself (sender: the frame set, source: the control).
   void EditorDoLink(QObject* sender, QObject* source, TKDXoggetto* link);
   const BrowseHistory& History() const { return history_; }
@@ -122,13 +122,14 @@ class TMainForm : public QMainWindow {
   void EditorPageChanged();
   // The page shown now joins the history after the selected place (unless it is that place).
   void RecordShownPage();
-  // The page a link names in the open document (-2 the cover page; a page it lacks shows nothing).
-  void ShowLinkedPage(int32_t page);
+  // The page a link names in the open document (-2 the cover page; a page it lacks shows nothing), at
+  // the anchor.
+  void ShowLinkedPage(int32_t page, int32_t anchor = -1);
   void ShowHistoryItem(int i);
   // The address box: a place typed and confirmed with Enter (an item's text, a "zettar:" address, a
   // page number or a page title of the open e-book).
   void ShowTypedAddress(const QString& text);
-  // What the address box shows for a history entry: the page's title and number.
+  // What the address box shows for a history entry: the page's title and number, and its anchor.
   QString HistoryItemText(const std::string& entry) const;
   void RestorePlacement();
   void SavePlacement();

@@ -1,5 +1,7 @@
 // The page view's anchors and link markers, jumping to an anchor, and its display options.
+#include <QApplication>
 #include <QFrame>
+#include <QPointer>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -28,6 +30,78 @@ int32_t AnchorNumber(const ModelView* view) {
   if (!o || o->Kind() != shortObj || o->Record().U8(4) != kAnchorSubtype) return -1;
   return o->Record().I32(5);
 }
+
+// A page taken to an anchor stays at it while its view is still being given its size and its text laid
+// out (a window or frame shown after the page was put in it, a window sized after it shows, a text laid
+// out again at the new width): each time the view or the text changes size, the anchor is gone to again.
+// The reader's first click, key, wheel turn or scroll-bar move in the page ends it, as does another page
+// in the view.
+class AnchorKeeper : public QObject {
+ public:
+  static constexpr const char* kName = "AnchorKeeper";
+
+  static void Keep(TKDXpage& page, int32_t anchor) {
+    auto* keeper = page.findChild<AnchorKeeper*>(kName, Qt::FindDirectChildrenOnly);
+    if (!keeper) keeper = new AnchorKeeper(page);
+    keeper->anchor_ = anchor;
+    keeper->box_ = page.Box();
+  }
+
+  bool eventFilter(QObject* o, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Resize:
+      case QEvent::Show:
+        if (page_ && (o == page_->viewport() || o == page_->Box() || o == page_.data())) GoAgain();
+        break;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+        if (auto* w = qobject_cast<QWidget*>(o); w && page_ && (w == page_ || page_->isAncestorOf(w))) Release();
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  explicit AnchorKeeper(TKDXpage& page) : QObject(&page), page_(&page) {
+    setObjectName(kName);
+    qApp->installEventFilter(this);
+    connect(page.verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &AnchorKeeper::Release);
+    connect(page.horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &AnchorKeeper::Release);
+  }
+  ~AnchorKeeper() override {
+    if (qApp) qApp->removeEventFilter(this);
+  }
+
+  // After the view and the box have handled the change (the text laid out at the new width).
+  void GoAgain() {
+    if (queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      queued_ = false;
+      if (released_) return;
+      if (!page_ || !box_ || page_->Box() != box_) return Release();
+      page_->GoToAnchor(anchor_);
+    }, Qt::QueuedConnection);
+  }
+
+  // Gone at the next turn of the event loop; a page taken to an anchor again meanwhile gets a new one.
+  void Release() {
+    if (released_) return;
+    released_ = true;
+    setObjectName(QString());
+    qApp->removeEventFilter(this);
+    deleteLater();
+  }
+
+  QPointer<TKDXpage> page_;
+  QPointer<TKDXbox> box_;
+  int32_t anchor_ = -1;
+  bool queued_ = false;
+  bool released_ = false;
+};
 
 }  // namespace
 
@@ -89,6 +163,7 @@ bool TKDXpage::GoToAnchor(int32_t n) {
   // The caret control learns the place also while the caret does not run, so the page scrolls to it.
   box->SetCaret(box->MeasurePos(at));
   box->Caret()->ScrollPageToCaret();
+  AnchorKeeper::Keep(*this, n);
   return true;
 }
 

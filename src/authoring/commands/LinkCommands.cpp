@@ -54,22 +54,24 @@ class PageHistoryHold {
   WindowServices& w_;
 };
 
-// The page a link names (-2 the cover page); a page the document lacks shows nothing, as showing any
-// other number would add an empty page to it.
-void ShowLinkedPage(TKDXCustomFrameSet& editor, TKDXset& document, int32_t page) {
+// The page a link names (-2 the cover page), at the anchor; a page the document lacks shows nothing, as
+// showing any other number would add an empty page to it.
+void ShowLinkedPage(TKDXCustomFrameSet& editor, TKDXset& document, int32_t page, int32_t anchor) {
   if (page == -2) {
     editor.ShowCoverPage();
     return;
   }
   TKDXoggetto* target = page >= 0 ? document.GetObject(testoHtml, page) : nullptr;
-  if (target && !target->IsDeleted() && page != editor.MainPageNumber()) editor.SetMainPageNumber(page);
+  if (!target || target->IsDeleted()) return;
+  if (page != editor.MainPageNumber()) editor.ShowPageAt(page, anchor);
+  else if (anchor >= 0) editor.GoToAnchor(anchor);
 }
 
 }  // namespace
 
 // A "zettar:" place: another e-book is opened first (after the save question), then its page, or its
 // cover when the place names none. False when the place could not be reached.
-bool OpenLinkedDocument(CommandContext& c, const std::string& link) {
+bool OpenLinkedDocument(CommandContext& c, const std::string& link, int32_t anchor) {
   TKDXCustomFrameSet* editor = c.editor;
   std::string file;
   bool same = false;
@@ -91,10 +93,10 @@ bool OpenLinkedDocument(CommandContext& c, const std::string& link) {
     // pages: only the page reached goes into the history (the cover, when that is where it ends).
     PageHistoryHold hold(c.window);
     if (!LoadDocument(c, file, false)) return false;
-    ShowLinkedPage(*editor, c.document, page);
+    ShowLinkedPage(*editor, c.document, page, anchor);
     return true;
   }
-  ShowLinkedPage(*editor, c.document, page);
+  ShowLinkedPage(*editor, c.document, page, anchor);
   return true;
 }
 

@@ -16,8 +16,9 @@ class TKDXoggetto;
 void EditorDoLink(CommandContext& c, QObject* sender, QObject* source, TKDXoggetto* link);
 
 // A "zettar:" place (file and page): another e-book is opened first, after the save question; false when
-// the place could not be reached (no such file, the question cancelled, the file not loaded).
-bool OpenLinkedDocument(CommandContext& c, const std::string& link);
+// the place could not be reached (no such file, the question cancelled, the file not loaded). The page
+// is shown at the anchor given (the history's places keep the anchor they were shown at).
+bool OpenLinkedDocument(CommandContext& c, const std::string& link, int32_t anchor = -1);
 
 // An ordinary web or mail address followed while editing: the album on its external links, where the
 // e-book's addresses are kept; the caret is where it was afterwards.

@@ -85,8 +85,8 @@ bool TFdemo::ShowLink(TKDXoggetto* target, int32_t anchor, uint8_t appearAs, con
     raise();
     return true;
   }
-  if (preview_->MainPageNumber() != own->Index()) preview_->SetMainPageNumber(own->Index());
-  if (anchor >= 0) preview_->GoToAnchor(anchor);
+  if (preview_->MainPageNumber() != own->Index()) preview_->ShowPageAt(own->Index(), anchor);
+  else if (anchor >= 0) preview_->GoToAnchor(anchor);
   if (isVisible()) raise();
   else show();
   return true;

@@ -20,6 +20,7 @@
 #include "authoring/LinkDispatcher.h"
 #include "dialogs/viewer/DialogLinkHost.h"
 #include "authoring/TFabout.h"
+#include "common/BrowseHistory.h"
 #include "dialogs/viewer/TFdemo.h"
 #include "platform/ModalDialogs.h"
 #include "document/TKDXoggetto.h"
@@ -372,16 +373,18 @@ void TFseparato::CaptionFromPage() {
 
 void TFseparato::ShowPage(int page, int32_t anchor, bool record) {
   navigating_ = true;
-  if (viewer_->MainPageNumber() != page) viewer_->SetMainPageNumber(page);
+  if (viewer_->MainPageNumber() != page) viewer_->ShowPageAt(page, anchor);
+  else if (anchor >= 0) viewer_->GoToAnchor(anchor);
   navigating_ = false;
   if (record) Record(page);
-  if (anchor >= 0) viewer_->GoToAnchor(anchor);
   UpdateActions();
 }
 
 void TFseparato::Record(int page) {
   if (page < 0) return;
-  const std::string entry = "zettar://" + doc_->KDXFileName() + "|" + std::to_string(page);
+  // The entry keeps the anchor the page is shown at.
+  const int32_t anchor = page == viewer_->MainPageNumber() ? viewer_->ShownAnchor() : -1;
+  const std::string entry = HistoryLink(doc_->KDXFileName(), page, anchor);
   if (historyAt_ >= 0 && history_[historyAt_] == entry) return;
   // A new page drops the pages ahead of the current one.
   while (static_cast<int>(history_.size()) > historyAt_ + 1) history_.pop_back();
@@ -396,13 +399,14 @@ void TFseparato::GoForward() { GoToHistory(historyAt_ + 1); }
 
 void TFseparato::GoToHistory(int index) {
   if (closing_ || index < 0 || index >= static_cast<int>(history_.size())) return;
+  const HistoryPlace place = SplitHistoryLink(history_[index]);
   std::string file;
   bool same = false;
   int32_t page = -1;
-  if (!doc_->ParseDocumentLink(history_[index], file, same, page) || page < 0) return;
+  if (!doc_->ParseDocumentLink(place.link, file, same, page) || page < 0) return;
   if (!same && file != doc_->KDXFileName() && !LoadFile(file)) return;
   historyAt_ = index;
-  ShowPage(page, -1, false);
+  ShowPage(page, place.anchor, false);
 }
 
 void TFseparato::UpdateActions() {

@@ -65,7 +65,8 @@ class TFseparato : public QWidget {
   QMenu* Menu() const { return menu_; }  // the pop-up menu of the window
   QMenuBar* MenuBar() const { return menuBar_; }
   WindowKind Kind() const { return kind_; }
-  // Pages shown, as "zettar://file|page"; the oldest go beyond kHistoryLimit.
+  // Pages shown, as "zettar://file|page" (with "#a" + anchor when shown at one); the oldest go beyond
+  // kHistoryLimit.
   const std::deque<std::string>& History() const { return history_; }
   int HistoryIndex() const { return historyAt_; }
   void GoBack();

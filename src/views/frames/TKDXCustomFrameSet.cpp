@@ -2,6 +2,7 @@
 #include "views/frames/TKDXCustomFrameSet.h"
 
 #include <QResizeEvent>
+#include <utility>
 
 #include "common/Messages.h"
 #include "document/FrameSetHtml.h"
@@ -159,6 +160,7 @@ void TKDXCustomFrameSet::SetMainPageNumber(int n) {
     active_ = nullptr;
     lastFocused_ = nullptr;
     switching_ = true;
+    const int32_t anchor = std::exchange(anchorToShow_, -1);
     if (ShowPage(n)) {
       active_ = nullptr;
       lastFocused_ = nullptr;
@@ -167,6 +169,7 @@ void TKDXCustomFrameSet::SetMainPageNumber(int n) {
         FocusActiveControl();
       } catch (const std::exception&) {
       }
+      if (anchor >= 0) GoToAnchor(anchor);
     }
     if (OnPageChanged) OnPageChanged(this);
     Blocked = false;
@@ -258,8 +261,20 @@ int32_t TKDXCustomFrameSet::StoreLayoutOfPage() {
   return frameMap_->Index();
 }
 
+void TKDXCustomFrameSet::ShowPageAt(int page, int32_t anchor) {
+  if (page == mainPage_ && !tmpShowing_) {
+    SetMainPageNumber(page);
+    if (anchor >= 0) GoToAnchor(anchor);
+    return;
+  }
+  anchorToShow_ = anchor;
+  SetMainPageNumber(page);
+  anchorToShow_ = -1;
+}
+
 bool TKDXCustomFrameSet::ShowPage(int n) {
   nextLinkTimer_.stop();
+  shownAnchor_ = -1;
   if (!doc_) {
     RemoveTree();
     update();

@@ -75,6 +75,11 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // The linked document is being destroyed: the tree goes and the frame set is left unlinked.
   void DocumentGone() override;
   bool ShowPage(int page);
+  // Shows the page at the anchor (-1: from its top); a page shown already goes to the anchor. Whoever
+  // learns of the page change (OnPageChanged) finds the page at its anchor already.
+  void ShowPageAt(int page, int32_t anchor);
+  // The anchor the main page was last taken to since it was shown; -1 while none was.
+  int32_t ShownAnchor() const { return shownAnchor_; }
   int ShowCoverPage();
   int ShowSummaryPage();
   bool HasFrames() const { return root_ && root_->IsDivided(); }
@@ -226,13 +231,14 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // What a page's controls ask through their frame-set link: the frame set stands as the source.
   void PostLinkActivation(TKDXoggetto* link) override { PostLinkActivation(static_cast<QObject*>(this), link); }
   void ActivateLink(ObjectNumber number);
+  // The pages left, the newest last, each shown again at the anchor it was shown at.
   int ShowLastVisitedPage();
   int GoBack();
-  const std::vector<int>& History() const { return history_; }
+  std::vector<int> History() const;
   // A page the frame set was moved away from by its owner (not by a link it followed) goes into the
   // back history, as a link followed would put it.
   void RecordPageLeft(int page) {
-    if (page >= 0) history_.push_back(page);
+    if (page >= 0) history_.push_back({page, -1});
   }
   bool AutoLinkPending = false;
   QTimer& NextLinkTimer() { return nextLinkTimer_; }
@@ -336,7 +342,14 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   int savedPage_ = -1;
   QPointer<QWidget> active_, lastFocused_;
   QPointer<TKDXFrame> clicked_;
-  std::vector<int> history_;
+  struct Place {
+    int page;
+    int32_t anchor;
+  };
+  void RecordShownPlace() { history_.push_back({mainPage_, shownAnchor_}); }
+  std::vector<Place> history_;
+  int32_t shownAnchor_ = -1;
+  int32_t anchorToShow_ = -1;  // the anchor the page being shown goes to before its change is told
   QTimer nextLinkTimer_;
   ObjectNumber nextLink_ = -1;
   std::array<QPointer<QMenu>, kKindPopupCount> popups_;

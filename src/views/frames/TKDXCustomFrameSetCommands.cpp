@@ -403,10 +403,13 @@ bool TKDXCustomFrameSet::GoToAnchor(int32_t anchor) {
       view = v;
       break;
     }
+  const bool mainView = view != nullptr;
   if (!view) {
     for (QWidget* w = ActiveBox(); w && !view; w = w->parentWidget()) view = dynamic_cast<FramePageView*>(w);
   }
-  return view && view->GoToAnchor(anchor);
+  if (!view || !view->GoToAnchor(anchor)) return false;
+  if (mainView) shownAnchor_ = anchor;
+  return true;
 }
 
 void TKDXCustomFrameSet::RelayoutFrames() {

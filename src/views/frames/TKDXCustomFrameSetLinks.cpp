@@ -45,15 +45,21 @@ bool TKDXCustomFrameSet::LinkStillThere(TKDXoggetto* link, ObjectNumber number) 
   return false;
 }
 
+std::vector<int> TKDXCustomFrameSet::History() const {
+  std::vector<int> pages;
+  for (const Place& p : history_) pages.push_back(p.page);
+  return pages;
+}
+
 int TKDXCustomFrameSet::ShowLastVisitedPage() {
   nextLinkTimer_.stop();
   if (history_.empty()) return mainPage_;
-  const int page = history_.back();
+  const Place place = history_.back();
   try {
-    SetMainPageNumber(page);
+    ShowPageAt(place.page, place.anchor);
   } catch (const std::exception&) {
   }
-  return page;
+  return place.page;
 }
 
 int TKDXCustomFrameSet::GoBack() {
@@ -63,18 +69,18 @@ int TKDXCustomFrameSet::GoBack() {
     goingBack_ = false;
     return mainPage_;
   }
-  const int page = history_.back();
+  const Place place = history_.back();
   history_.pop_back();
   // A page deleted meanwhile is skipped: taken off, not shown.
-  TKDXoggetto* p = doc_ ? doc_->GetObject(testoHtml, page) : nullptr;
+  TKDXoggetto* p = doc_ ? doc_->GetObject(testoHtml, place.page) : nullptr;
   if (p && !p->IsDeleted()) {
     try {
-      SetMainPageNumber(page);
+      ShowPageAt(place.page, place.anchor);
     } catch (const std::exception&) {
     }
   }
   goingBack_ = false;
-  return page;
+  return place.page;
 }
 
 void TKDXCustomFrameSet::StartNextLinkTimer(TKDXoggetto* page) {
@@ -106,7 +112,7 @@ void TKDXCustomFrameSet::StartTimedChangeOfShownPage() {
 void TKDXCustomFrameSet::NextLinkTick() {
   if (SlideShowPaused) return;  // the timer keeps running; the change comes at the first tick after
   nextLinkTimer_.stop();
-  if (autoJump_ && !goingBack_) history_.push_back(mainPage_);
+  if (autoJump_ && !goingBack_) RecordShownPlace();
   if (ActivePreview) {
     TKDXoggetto* target = doc_ ? doc_->ObjectByNumber(nextLink_) : nullptr;
     if (target && target->Kind() != testoHtml) return;
@@ -124,16 +130,18 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
   const bool fromFrameSet = dynamic_cast<TKDXCustomFrameSet*>(sourceControl) != nullptr;
   try {
     if (object && object->Owner() == doc_ && doc_) {
-      auto showPage = [&](int page) {
-        if (!goingBack_) history_.push_back(mainPage_);
-        SetMainPageNumber(page);
+      // The page left goes into the back history at the anchor it was shown at; the page shown goes to
+      // its anchor before its change is told, so that every history of it keeps the anchor.
+      auto showPage = [&](int page, int32_t anchor) {
+        if (!goingBack_) RecordShownPlace();
+        ShowPageAt(page, anchor);
       };
       if (object->Kind() == testoHtml && !fromFrameSet) {
         // Showing the page stores the page left, which may put a new object in the place of the one
         // the link named (a link to the page being shown): the page is read again by its number.
         if (autoJump_) {
           const int page = object->Index();
-          showPage(page);
+          showPage(page, -1);
           object = doc_->GetObject(testoHtml, page);
         }
       } else if (object->Kind() == speclink && !fromFrameSet && autoJump_) {
@@ -162,10 +170,9 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
         }
         // Page 0 and numbers with kind bits are not followed here.
         if (target > 0 && target < 0x1000000) {
-          showPage(target);
-          object = doc_->GetObject(testoHtml, target);
           // A jump to an anchor shows the page at it: what follows the link is given the page alone.
-          if (link.subType == SpecialLinkRecord::Jump && link.anchor >= 0) GoToAnchor(link.anchor);
+          showPage(target, link.subType == SpecialLinkRecord::Jump ? link.anchor : -1);
+          object = doc_->GetObject(testoHtml, target);
         }
       }
       // The one script a link may carry: "print(1)" in its onclick prints the page (the source's, when
