@@ -554,6 +554,80 @@ class TstScrivelSession : public QObject {
     QCOMPARE(kdxtest::FirstContent(back.GetObject(testoHtml, number)).find("Welcome"), std::string::npos);
   }
 
+  // The lists of pages that show a page's size and a preview of it (Go to page > All hypertext pages...,
+  // File > All pages...) show the page being edited as it is now, also right after words stored with
+  // it were undone; the e-book saved then holds the page without them.
+  void pageListsAfterAnUndoShowThePageAsItIs_data() {
+    QTest::addColumn<QString>("list");
+    QTest::newRow("All hypertext pages...") << "All hypertext pages...";
+    QTest::newRow("All pages...") << "All pages...";
+  }
+  void pageListsAfterAnUndoShowThePageAsItIs() {
+    QFETCH(QString, list);
+    ScriptedPrompts prompts;
+    const std::string fresh = FreshEbook(prompts);
+    QVERIFY(!fresh.empty());
+    Session s({fresh});
+    TMainForm& w = *s.window;
+    QVERIFY(s.active);
+    InstallAlbumDialogs(w.Services());
+    InstallLinkDialogs(w.Services());
+    const int number = w.Editor()->MainPageNumber();
+    const QString emptySize = QString::number(w.Document().GetObject(testoHtml, number)->ContentSize());
+    // The list's size of the page and the first words of its preview, read when it shows; Cancel leaves it.
+    auto shownInList = [&] {
+      QString size = "(not shown)", preview = "(no preview)";
+      bool shown = false;
+      WhenShown<QDialog>([&](QDialog& d) {
+        QCoreApplication::processEvents();
+        // The page's row chosen, as a click on it does, shows its preview.
+        for (QTreeWidget* l : d.findChildren<QTreeWidget*>())
+          if (l->isVisible() && l->topLevelItemCount() == 1) {
+            size = l->topLevelItem(0)->text(1);
+            l->setCurrentItem(l->topLevelItem(0));
+          }
+        QCoreApplication::processEvents();
+        for (TKDXframeSet* p : d.findChildren<TKDXframeSet*>())
+          if (p->isVisible())
+            if (TKDXbox* box = p->findChild<TKDXbox*>(); box && !box->Paragraphs().empty())
+              preview = QString::fromStdString(box->Paragraphs().front()->Text());
+      }, &shown);
+      bool chosen = false;
+      if (list == "All pages...") {
+        chosen = ChooseMenuItem(w, CommandId::AllPages);
+      } else if (QMenu* goTo = OpenGoToPageMenu(w)) {
+        const QPoint on = goTo->actionGeometry(w.Action(CommandId::AllHypertextPages)).center();
+        hand::MoveTo(goTo, on);
+        hand::Press(goTo, on);
+        hand::Release(goTo, on);
+        CloseMenus(w);
+        chosen = true;
+      }
+      return chosen && QTest::qWaitFor([&shown] { return shown; }, 5000) ? size + " | " + preview : QString("(not shown)");
+    };
+    QCOMPARE(shownInList(), emptySize + " | ");
+
+    ClickIntoPage(w);
+    QTest::keyClicks(FirstBox(w), "Welcome to Vellumark");
+    // The album stores the page (its undo steps stay).
+    SetModalAnswerer([](QDialog& d) { d.done(2); });
+    QVERIFY(ChooseMenuItem(w, CommandId::AllPages));
+    SetModalAnswerer({});
+    const QString wordsSize = QString::number(w.Document().GetObject(testoHtml, number)->ContentSize());
+    QVERIFY(wordsSize != emptySize);
+    QCOMPARE(shownInList(), wordsSize + " | Welcome to Vellumark");
+
+    ClickIntoPage(w);
+    QVERIFY(UndoAll(w, "Ctrl+Z"));
+    QCOMPARE(FirstParagraph(w), std::string());
+    QCOMPARE(shownInList(), emptySize + " | ");
+    QVERIFY(ChooseMenuItem(w, CommandId::FileSave));
+    QVERIFY(w.State().saveSucceeded);
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(fresh));
+    QCOMPARE(kdxtest::FirstContent(back.GetObject(testoHtml, number)).find("Welcome"), std::string::npos);
+  }
+
   // A title the author gives the page in Page properties stays when the words typed before are undone,
   // whether the page was stored between the words and the title (and so named after the words) or not.
   void undoKeepsThePageTitleTheAuthorGave_data() {

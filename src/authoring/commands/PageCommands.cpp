@@ -9,6 +9,7 @@
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
+#include "authoring/commands/FileCommands.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/EditCommands.h"
 #include "document/TKDXoggetto.h"
@@ -104,7 +105,7 @@ void Proprietaipertesto1Click(CommandContext& c, bool passwords) {
 
 // A modified page hands its edits to the document and stays open: the user keeps the undo steps.
 void StoreShownPage(CommandContext& c) {
-  if (c.editor && c.editor->Modified && c.editor->MainPageNumber() >= 0) c.editor->StoreShownPages();
+  if (c.editor && c.editor->MainPageNumber() >= 0) StoreEditedPages(c);
 }
 
 // The album (F12), or its pages tab for deleting pages.

@@ -13,6 +13,7 @@
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/BrowseHistory.h"
 #include "authoring/commands/EditCommands.h"
+#include "authoring/commands/FileCommands.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -163,6 +164,9 @@ void PageStep(CommandContext& c, int step) {
 void SelectPageFromPreviewClick(CommandContext& c) {
   if (!c.services || !c.editor) return;
   ReadyGuard ready(c.state);
+  // The list gives each page's size and a preview of it: the page being edited hands its edits to the
+  // document first, as the album does, and stays open with its undo steps.
+  if (c.editor->MainPageNumber() >= 0) StoreEditedPages(c);
   LinkEditorRequest request;
   request.mode = 6;
   request.editedObject = c.document.GetObject(testoHtml, c.editor->MainPageNumber());
