@@ -744,6 +744,9 @@ void HtmlReader::TableStart() {
       rec.SetU8(89, static_cast<uint8_t>(width.find('%') != std::string::npos ? AttrInt("WIDTH", 100, 1, 255) : 100));
     }
     if (HasAttr("BORDER")) rec.SetU8(92, static_cast<uint8_t>(AttrInt("BORDER", 1, 0, 20)));
+    // Lines a style sheet draws around the table (one width for the table and all its cells).
+    if (HasAttr("STYLE"))
+      if (const int32_t lines = CssBorderPixels(Attr("STYLE")); lines >= 0) rec.SetU8(92, static_cast<uint8_t>(lines));
     rec.SetU8(93, 0);
     rec.SetU8(94, 0);
     rec.SetI32(207, BackgroundValue(*this, -1));
@@ -816,6 +819,9 @@ void HtmlReader::TableCellStart() {
   const int32_t column = t->cellsInRow;
   if (firstRow && column < kMaxColumns) ColumnWidth(*this, rec, column);
   if (!t->full && column < (firstRow ? kMaxColumns : rec.U8(94))) t->backgrounds.push_back(BackgroundValue(*this, t->rowBackground));
+  // A cell lined on all four sides by its style draws the table with lines (its cells share one width).
+  if (HasAttr("STYLE"))
+    if (const int32_t lines = CssBorderPixels(Attr("STYLE")); lines > rec.U8(92)) rec.SetU8(92, static_cast<uint8_t>(lines));
   states.PushTag(ekCell);
   StartCellParagraph(1);
   t->cellOpen = true;

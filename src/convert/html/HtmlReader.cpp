@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "common/HexText.h"
 #include "common/HtmlText.h"
@@ -63,6 +64,8 @@ std::string ListLabel(int32_t n, char type) {
   return label + ".";
 }
 bool IsBlank(unsigned char c) { return c <= ' '; }
+// The elements that strike their text through.
+bool IsStrikeTag(const std::string& t) { return t == "strike" || t == "s" || t == "del"; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Case-insensitive "src at pos starts with lit" (lit in lower case).
@@ -827,7 +830,8 @@ void HtmlReader::BodyTag() {
       states.PopTag(ekChar);
       if (states.Current().Size > 0) WriteCharFormatTag();
       StartParagraph();
-    } else if (t == "b" || t == "i" || t == "u" || t == "em" || t == "strong" || t == "small" || t == "font" || t == "span") {
+    } else if (t == "b" || t == "i" || t == "u" || t == "em" || t == "strong" || t == "small" || t == "font" || t == "span" ||
+               IsStrikeTag(t)) {
       states.PopTag(ekChar);
       if (t != "font" || states.Current().Size > 0) WriteCharFormatTag();
     } else if (t == "sub" || t == "sup") {
@@ -954,6 +958,10 @@ void HtmlReader::BodyTag() {
     WriteCharFormatTag();
   } else if (t == "u") {
     if (Push(ekChar)) states.Current().Style |= 4;
+    WriteCharFormatTag();
+  } else if (IsStrikeTag(t)) {
+    // Each element adds its line to those of the elements around it, in whatever order they nest.
+    if (Push(ekChar)) states.Current().Style |= 8;
     WriteCharFormatTag();
   } else if (t == "small") {
     if (Push(ekChar)) states.Current().Size = SmallerSize(states.Current().Size);
@@ -1344,6 +1352,62 @@ void HtmlReader::ApplyCss(const std::string& css, THt2State& s, bool linkPart) c
     else if (v == "decimal") s.Numbering = 6;
     else if (v == "none") s.Numbering = 0;
   }
+}
+
+int32_t HtmlReader::CssBorderPixels(const std::string& css) {
+  // The declarations by name (lower case); a later one of the same name wins.
+  std::map<std::string, std::string> decls;
+  for (size_t a = 0; a < css.size() && decls.size() < 256;) {
+    size_t b = css.find(';', a);
+    if (b == std::string::npos) b = css.size();
+    const std::string d = css.substr(a, b - a);
+    a = b + 1;
+    const size_t colon = d.find(':');
+    if (colon == std::string::npos) continue;
+    decls[LowerAscii(Trim(d.substr(0, colon)))] = LowerAscii(Trim(d.substr(colon + 1)));
+  }
+  // One side's line: its width, 0 for none, -1 when the value gives neither.
+  const auto line = [](const std::string& value) -> int32_t {
+    int32_t width = -1;
+    bool drawn = false;
+    size_t a = 0;
+    while (a < value.size()) {
+      while (a < value.size() && IsBlank(static_cast<unsigned char>(value[a]))) ++a;
+      size_t b = a;
+      while (b < value.size() && !IsBlank(static_cast<unsigned char>(value[b]))) ++b;
+      const std::string word = value.substr(a, b - a);
+      a = b;
+      if (word.empty()) continue;
+      if (word == "none" || word == "hidden") return 0;
+      if (word == "thin") width = 1;
+      else if (word == "medium") width = 3;
+      else if (word == "thick") width = 5;
+      else if ((word[0] >= '0' && word[0] <= '9') || word[0] == '.')
+        // A line thinner than a pixel is a pixel; a width of 0 is none.
+        width = std::max(CssLengthToPixels(word), word.find_first_of("123456789") < word.find_first_not_of("0123456789.") ? 1 : 0);
+      else if (word == "solid" || word == "double" || word == "dotted" || word == "dashed" || word == "groove" ||
+               word == "ridge" || word == "inset" || word == "outset")
+        drawn = true;
+    }
+    if (width == 0) return 0;
+    if (!drawn) return -1;
+    return width < 0 ? 3 : width;  // a line drawn without a width is medium
+  };
+  if (const auto all = decls.find("border"); all != decls.end()) {
+    const int32_t w = line(all->second);
+    if (w >= 0) return std::min(w, 20);
+  }
+  int32_t thinnest = -1, sides = 0;
+  for (const char* side : {"border-top", "border-left", "border-bottom", "border-right"}) {
+    const auto it = decls.find(side);
+    if (it == decls.end()) continue;
+    ++sides;
+    const int32_t w = line(it->second);
+    if (w == 0) return 0;
+    if (w > 0) thinnest = thinnest < 0 ? w : std::min(thinnest, w);
+  }
+  if (sides == 0) return -1;
+  return sides < 4 || thinnest < 0 ? 0 : std::min(thinnest, 20);
 }
 
 TKDXoggetto* HtmlReader::UseStyle(const THt2State& state, const std::string& name) {

@@ -163,6 +163,10 @@ class HtmlReader {
   void StyleSheetLink();
   void ReadStyleSheetText(const std::string& text);
   void ApplyCss(const std::string& css, THt2State& state, bool linkPart) const;
+  // The width in pixels of the lines a style attribute draws on all four sides of a table or cell
+  // ("border: 1px solid #000000", or each side of its own, the thinnest counting); 0 where it says there
+  // are none on some side, -1 where it says nothing of borders.
+  static int32_t CssBorderPixels(const std::string& css);
   // The style for a state: an equal style or a same-named one of the document, else a new one.
   TKDXoggetto* UseStyle(const THt2State& state, const std::string& name);
   void LegacyStyles(size_t start, size_t end);
