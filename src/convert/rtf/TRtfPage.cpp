@@ -27,6 +27,8 @@ namespace {
 constexpr size_t kMaxGroupDepth = 256;
 constexpr int32_t kMaxRows = 255;
 constexpr int32_t kMaxColumns = 50;
+// Tables nested deeper than this are read as the deepest.
+constexpr int32_t kMaxTableDepth = 16;
 constexpr int kMaxPicturePixels = 20000;      // a side
 constexpr int64_t kMaxPictureArea = 40000000;  // pixels of a decoded picture
 
@@ -363,12 +365,16 @@ void TRtfPage::ApplyControlWords(const RtfWords& words) {
     } else if (n == "pard") {
       ApplyStyle(0);
       inTable_ = false;
+      depth_ = 0;
     } else if (n == "sectd") {
       ApplyStyle(0);
     } else if (n == "plain") {
       stylerec::SetFontStyle(r, 0);
       stylerec::SetFontSize(r, 12);
     } else if (n == "par") {
+      if (inTable_) SettleDepth();
+      else
+        while (!outerTables_.empty()) CloseNestedTable();
       if (pending_) WriteFormatTag(true);
       pending_ = true;
       if (!inTable_ && table_) {
@@ -381,10 +387,19 @@ void TRtfPage::ApplyControlWords(const RtfWords& words) {
       if (st.hidden && help_) WriteFormatTag(false);
     } else if (n == "intbl") {
       inTable_ = true;
+      depth_ = std::max(depth_, 1);
+    } else if (n == "itap" && v != kRtfNoParam) {
+      depth_ = std::clamp(v, 0, kMaxTableDepth);
+      inTable_ = depth_ > 0;
     } else if (n == "trowd") {
       // A following row of the current table keeps its columns (the previous row ended the "in table" state).
+      // A definition after the last cell of a row that no \row ended begins the next row.
+      cellxInRow_ = 0;
+      if (table_ && cellsInRow_ > 0 && columnsToGo_ <= 0) rowFull_ = true;
       if (table_) {
-        columnsFrozen_ = table_->Record().U8(94);
+        // A nested table defined before its first cells makes its columns of the definition, as any table.
+        if (byCells_ && table_->Record().U8(94) == 0) byCells_ = false;
+        else columnsFrozen_ = table_->Record().U8(94);
         pending_ = true;
         inTable_ = true;
       } else {
@@ -419,44 +434,134 @@ void TRtfPage::ApplyControlWords(const RtfWords& words) {
         t.SetU8(5 + columns, 1);
         t.SetI16(97 + 2 * columns, static_cast<int16_t>(std::clamp(TwipsToPixels(v) - before, 1, 32000)));
         t.SetU8(94, static_cast<uint8_t>(++columns));
+      } else if (byCells_ && cellxInRow_ < columns) {
+        // A nested table's first row defined after its cells: the definition gives the columns' widths.
+        int32_t before = 0;
+        for (int k = 0; k < cellxInRow_; ++k) before += t.I16(97 + 2 * k);
+        t.SetI16(97 + 2 * cellxInRow_, static_cast<int16_t>(std::clamp(TwipsToPixels(v) - before, 1, 32000)));
       }
+      ++cellxInRow_;
       if (columnsFrozen_ < 0 ? true : static_cast<int32_t>(cellBackgrounds_.size()) < (t.U8(93) + 1) * columns)
         cellBackgrounds_.push_back(cellBackground_);
       cellBackground_ = -1;
-      columnsToGo_ = columns;
-    } else if (n == "cell") {
-      if (!table_) continue;
+      if (cellsInRow_ == 0) columnsToGo_ = columns;  // a definition after a row's cells counts none of them again
+    } else if (n == "cell" || n == "nestcell") {
+      // A cell of a nested table ends with \nestcell; the first row of one read before its definition
+      // makes a column of each cell.
+      SettleDepth();
+      if (!table_ || (n == "nestcell" && outerTables_.empty())) continue;
+      if (byCells_ && columnsFrozen_ < 0 && table_->Record().U8(94) < kMaxColumns) {
+        TKDXrecord& t = table_->Record();
+        const int32_t columns = t.U8(94);
+        t.SetU8(5 + columns, 1);
+        t.SetI16(97 + 2 * columns, 1);
+        t.SetU8(94, static_cast<uint8_t>(columns + 1));
+        ++columnsToGo_;
+      }
       --columnsToGo_;
       if (columnsToGo_ >= 0) {
+        ++cellsInRow_;
         if (help_) WriteFormatTag(pending_);
         else if (pending_) WriteFormatTag(true);
         markup += "<T>";
         cellLists_.Reset();  // each cell's lists are its own
         pending_ = true;
       }
-    } else if (n == "row") {
-      if (!table_) continue;
-      const int32_t columns = table_->Record().U8(94);
-      if (columnsToGo_ != columns && columnsToGo_ > 0) AddEmptyCells(columnsToGo_);
-      if (columnsToGo_ != columns || columns > 0) {
-        const int32_t rows = table_->Record().U8(93) + 1;
-        table_->Record().SetU8(93, static_cast<uint8_t>(rows));
-        cellBackgrounds_.resize(static_cast<size_t>(rows * columns), -1);
-        if (rows >= kMaxRows) {
-          // Rows beyond what a table holds go on in a table of their own.
-          CloseTable();
-          previousTable_ = table_;
-          table_ = nullptr;
-        }
-      }
-      columnsToGo_ = columns;
-      inTable_ = false;
+    } else if (n == "row" || n == "nestrow") {
+      // A row of the outermost table ends the tables nested in its cells.
+      if (n == "nestrow" && outerTables_.empty()) continue;
+      if (n == "row")
+        while (!outerTables_.empty()) CloseNestedTable();
+      EndRow();
+      if (n == "row") inTable_ = false;
     }
   }
   if (inTable_ && !table_) {
     StartTable();
     CopyTableLayout();
   }
+}
+
+void TRtfPage::EndRow() {
+  rowFull_ = false;
+  if (!table_) return;
+  const int32_t columns = table_->Record().U8(94);
+  if (columnsToGo_ != columns && columnsToGo_ > 0) AddEmptyCells(columnsToGo_);
+  if (columnsToGo_ != columns || columns > 0) {
+    const int32_t rows = table_->Record().U8(93) + 1;
+    table_->Record().SetU8(93, static_cast<uint8_t>(rows));
+    cellBackgrounds_.resize(static_cast<size_t>(rows * columns), -1);
+    if (rows >= kMaxRows) {
+      // Rows beyond what a table holds go on in a table of their own.
+      FinishTable();
+      previousTable_ = table_;
+      table_ = nullptr;
+    }
+  }
+  columnsToGo_ = columns;
+  cellsInRow_ = 0;
+  byCells_ = false;
+}
+
+void TRtfPage::SettleDepth() {
+  if (!inTable_) return;  // a table ends with the first paragraph outside it
+  const int32_t want = std::max(depth_, 1);
+  while (!outerTables_.empty() && static_cast<int32_t>(outerTables_.size()) + 1 > want) CloseNestedTable();
+  if (!table_) {
+    StartTable();
+    CopyTableLayout();
+  }
+  if (rowFull_) EndRow();
+  while (table_ && static_cast<int32_t>(outerTables_.size()) + 1 < want) OpenNestedTable();
+}
+
+void TRtfPage::OpenNestedTable() {
+  OuterTable o;
+  o.table = table_;
+  o.previous = previousTable_;
+  o.columnsToGo = columnsToGo_;
+  o.columnsFrozen = columnsFrozen_;
+  o.cellBackground = cellBackground_;
+  o.cellsInRow = cellsInRow_;
+  o.cellxInRow = cellxInRow_;
+  o.rowFull = rowFull_;
+  o.byCells = byCells_;
+  o.cellBackgrounds = std::move(cellBackgrounds_);
+  outerTables_.push_back(std::move(o));
+  table_ = previousTable_ = nullptr;
+  cellsInRow_ = cellxInRow_ = 0;
+  rowFull_ = false;
+  StartTable();
+  byCells_ = true;
+}
+
+void TRtfPage::CloseNestedTable() {
+  if (outerTables_.empty()) return;
+  if (table_) {
+    FinishTable();
+    TKDXrecord& t = table_->Record();
+    if (t.U8(93) == 0 || t.U8(94) == 0) {
+      // A nested table that no cell ended holds what was read after it in one cell.
+      if (pending_) WriteFormatTag(true);
+      markup += "<T>";
+      t.SetU8(93, 1);
+      t.SetU8(94, 1);
+      if (t.I16(97) <= 0) t.SetI16(97, 1);
+    }
+  }
+  OuterTable& o = outerTables_.back();
+  table_ = o.table;
+  previousTable_ = o.previous;
+  columnsToGo_ = o.columnsToGo;
+  columnsFrozen_ = o.columnsFrozen;
+  cellBackground_ = o.cellBackground;
+  cellsInRow_ = o.cellsInRow;
+  cellxInRow_ = o.cellxInRow;
+  rowFull_ = o.rowFull;
+  byCells_ = o.byCells;
+  cellBackgrounds_ = std::move(o.cellBackgrounds);
+  outerTables_.pop_back();
+  pending_ = true;
 }
 
 void TRtfPage::AddEmptyCells(int32_t count) {
@@ -469,6 +574,11 @@ void TRtfPage::AddEmptyCells(int32_t count) {
 }
 
 void TRtfPage::CloseTable() {
+  while (!outerTables_.empty()) CloseNestedTable();
+  FinishTable();
+}
+
+void TRtfPage::FinishTable() {
   if (!table_) return;
   TKDXrecord& t = table_->Record();
   const int32_t columns = t.U8(94);
@@ -482,7 +592,12 @@ void TRtfPage::CloseTable() {
     }
     AddEmptyCells(missing);
     t.SetU8(93, static_cast<uint8_t>(std::min(t.U8(93) + 1, kMaxRows)));
+  } else if (columns > 0 && columnsToGo_ <= 0 && cellsInRow_ > 0) {
+    // A row whose cells all came but that no \row ended.
+    t.SetU8(93, static_cast<uint8_t>(std::min(t.U8(93) + 1, kMaxRows)));
   }
+  cellsInRow_ = 0;
+  rowFull_ = false;
   columnsToGo_ = columns;
   const size_t cells = static_cast<size_t>(t.U8(93)) * static_cast<size_t>(columns);
   cellBackgrounds_.resize(cells, -1);
@@ -498,7 +613,7 @@ void TRtfPage::CloseTable() {
 
 void TRtfPage::StartTable() {
   if (table_) {
-    CloseTable();
+    FinishTable();
     previousTable_ = table_;
   }
   // The table stands in a paragraph of its own, which is no item of the list before it: its format is
@@ -562,7 +677,7 @@ void TRtfPage::ReadDestination(RtfInput& in) {
                                            "nonshppict", "fonttbl", "colortbl", "stylesheet", "listtable",
                                            "listoverridetable", "revtbl", "themedata", "colorschememapping",
                                            "datastore", "latentstyles", "generator", "rsidtbl", "xmlnstbl",
-                                           "mmathPr"};
+                                           "mmathPr", "nonesttables"};
     bool skip = false;
     for (const char* k : kSkipped) skip = skip || w == k;
     if (skip) {
@@ -584,6 +699,7 @@ void TRtfPage::ReadDestination(RtfInput& in) {
       // links to an address is the link's text.
       if (w == "field") fieldLink_ = nullptr;
       if (w == "fldrslt" && fieldLink_) {
+        SettleDepth();
         CloseLink();
         WriteFormatTag(pending_);
         pending_ = false;
@@ -616,7 +732,12 @@ void TRtfPage::ReadDestination(RtfInput& in) {
     } else if (w == "listtext") {
       ReadListText(in);
     } else if (w == "pict") {
+      SettleDepth();
       ReadPictureGroup(in);
+    } else if (w == "nesttableprops") {
+      // A nested row's definition and its end, read as the group's words; nothing without a nested table.
+      if (outerTables_.empty()) SkipToGroupEnd(in);
+      else return;
     } else if (ignorable) {
       SkipToGroupEnd(in);
     } else {
@@ -677,6 +798,7 @@ bool TRtfPage::ReadBody(RtfInput& in, int32_t footnoteStart) {
   }
   table_ = nullptr;
   inTable_ = false;
+  depth_ = 0;
   author_.clear();
   hotSpot_ = -1;
   collecting_ = false;
@@ -719,6 +841,7 @@ bool TRtfPage::ReadBody(RtfInput& in, int32_t footnoteStart) {
     std::string text;
     ReadText(in, footnoteCounter_, text);
     if (!text.empty()) {
+      SettleDepth();
       WriteFormatTag(pending_);
       if (help_ && collecting_) {
         contextText_ += text;

@@ -37,7 +37,16 @@ class TRtfPage {
   void WriteFormatTag(bool paragraph);
   void ApplyStyle(int32_t number);
   void StartTable();
+  // Ends the current table alone: the open row's cells completed, its backgrounds stored.
+  void FinishTable();
   void CopyTableLayout();
+  // Brings the open tables to the depth of the paragraph that gives content: nested tables deeper than
+  // it end, a table in the current cell begins where it is deeper, and a row whose cells are all given
+  // ends before the next row's content.
+  void SettleDepth();
+  void OpenNestedTable();
+  void CloseNestedTable();
+  void EndRow();
   void AddEmptyCells(int32_t count);
   void ReadPictureGroup(RtfInput& in);
   void ReadListText(RtfInput& in);
@@ -80,6 +89,24 @@ class TRtfPage {
   uint8_t cellSide_ = 0;
   int32_t cellBorderTwips_ = 0;
   std::vector<int32_t> cellBackgrounds_;
+  // The depth of tables the paragraph stands in (\intbl 1, \itapN N), the cells and row definitions
+  // of the current row read so far, a row all of whose cells came with no row end before the next row's
+  // definition (it ends when content of the next row comes), and a nested table whose first row gives
+  // its cells before their definition (the cells make the columns).
+  int32_t depth_ = 0;
+  int32_t cellsInRow_ = 0;
+  int32_t cellxInRow_ = 0;
+  bool rowFull_ = false;
+  bool byCells_ = false;
+  // The tables around the nested table being read, with what was read of each, innermost last.
+  struct OuterTable {
+    TKDXoggetto* table = nullptr;
+    TKDXoggetto* previous = nullptr;
+    int32_t columnsToGo = 0, columnsFrozen = -1, cellBackground = -1, cellsInRow = 0, cellxInRow = 0;
+    bool rowFull = false, byCells = false;
+    std::vector<int32_t> cellBackgrounds;
+  };
+  std::vector<OuterTable> outerTables_;
   int32_t footnoteCounter_ = 1;
   std::string context_, title_;
   bool documentTitled_ = false;  // a page of the main body was finished (the first takes the document's title)
