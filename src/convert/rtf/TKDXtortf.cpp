@@ -2,6 +2,7 @@
 #include "convert/rtf/TKDXtortf.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QImage>
 #include <algorithm>
 #include <charconv>
@@ -32,6 +33,7 @@
 #include "platform/SafeFile.h"
 #include "text/FontTextMetrics.h"
 #include "text/TKDXParaStyle.h"
+#include "text/TextMeasurer.h"
 #include "views/objects/TableLayout.h"
 
 namespace vellum {
@@ -154,7 +156,8 @@ constexpr int32_t kNarrowestColumnPixels = 30;
 // available width (or its fixed width in pixels); fixed and fit-to-content columns keep their pixels;
 // proportional columns share what they leave; without proportional columns the last fit-to-content
 // column takes the rest. Every column is written at least the narrowest width, so none collapses.
-std::vector<int32_t> ColumnTwips(const TKDXrecord& r, int columns, int32_t avail) {
+// least: the columns' least widths (twips), where known.
+std::vector<int32_t> ColumnTwips(const TKDXrecord& r, int columns, int32_t avail, const std::vector<int32_t>* least = nullptr) {
   int64_t tableWidth = avail;
   if (r.U8(55) == 1) {
     const int pct = r.U8(89);
@@ -193,6 +196,9 @@ std::vector<int32_t> ColumnTwips(const TKDXrecord& r, int columns, int32_t avail
   } else if (lastFit >= 0 && free > 0) {
     widths[static_cast<size_t>(lastFit)] += static_cast<int32_t>(std::min<int64_t>(free, 1000000));
   }
+  // A column is never narrower than its widest word, as in the editor.
+  if (least)
+    for (size_t i = 0; i < widths.size() && i < least->size(); ++i) widths[i] = std::max(widths[i], (*least)[i]);
   return widths;
 }
 
@@ -436,6 +442,94 @@ std::string TKDXtortf::WriteHeader() {
 
 // ---- tables
 
+void TKDXtortf::MeasureColumns(std::string_view t, size_t from, const TKDXoggetto& table) {
+  // from: just after the table's marker, where its first cell begins.
+  const TKDXrecord& r = table.Record();
+  const int32_t columns = std::clamp<int>(r.U8(94), 0, kMaxTableColumns), cells = columns * r.U8(93);
+  // Text is measured in the fonts the screen has, as the editor measures it (not without a screen).
+  if (cells <= 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  QtTextMeasurer measurer;
+  std::vector<int32_t> widest(static_cast<size_t>(columns), 0);
+  TKDXParaStyle P;
+  TMyFont B, F;
+  int32_t margins = 0;               // the paragraph's left and right margins (pixels)
+  int64_t word = 0;                  // the word so far, in the runs before the current one
+  std::string run;                   // the current run's part of the word
+  int32_t cell = 0;                  // this table's cell the text is in
+  std::vector<int32_t> nested;       // the cells left of the tables nested in it
+  const auto endRun = [&] {
+    if (run.empty()) return;
+    measurer.SetFont(F);
+    word += measurer.Extent(run);
+    run.clear();
+  };
+  const auto endWord = [&] {
+    endRun();
+    if (word > 0 && nested.empty() && cell < cells) {
+      int32_t& w = widest[static_cast<size_t>(cell % columns)];
+      w = std::max<int32_t>(w, static_cast<int32_t>(std::min<int64_t>(word + margins, 32000)));
+    }
+    word = 0;
+  };
+  size_t i = from;
+  while (i < t.size() && cell < cells) {
+    const char c = t[i];
+    if (c != '<') {
+      const char ch = c == '&' ? DecodeMarkupEntity(t, i) : t[i++];
+      if (static_cast<unsigned char>(ch) <= ' ') endWord();
+      else run += ch;
+      continue;
+    }
+    const char tag = i + 1 < t.size() ? t[i + 1] : '\0';
+    const size_t end = MarkupTagEnd(t, i);
+    if (tag == 'Z') {
+      endWord();
+      const TagValues v = ParseTag(t, i + 2, end);
+      if (int32_t s = -1; v.Int('S', s) && s >= 0) {
+        if (LinkedKDXset && !LinkedKDXset->StyleRecordBytes(s)) s = 0;
+        P = TKDXParaStyle();
+        ApplyParagraphTag(P, v, LinkedKDXset, s);
+        B = F = P.AsMyFont();
+        margins = std::max(P.LeftMargin(), 0) + std::max(P.RightMargin(), 0);
+      }
+    } else if (tag == 'Y') {
+      endRun();
+      const TagValues v = ParseTag(t, i + 2, end);
+      int32_t n = 0;
+      if (const std::string* name = v.Get('F')) F.Name = *name;
+      else F.Name = B.Name;
+      F.Size = v.Int('s', n) ? n : B.Size;
+      if (v.Int('i', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsItalic : F.Style & ~fsItalic);
+      if (v.Int('g', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsBold : F.Style & ~fsBold);
+      F.Style = v.Int('y', n) ? MergeFontStyleBits(static_cast<uint8_t>(n), F.Style) : B.Style;
+      F.Position = v.Int('p', n) ? static_cast<uint8_t>(n & 0x7F) : B.Position;
+    } else if (tag == 'T' && end == i + 3) {
+      endWord();
+      if (!nested.empty()) {
+        if (--nested.back() <= 0) nested.pop_back();
+      } else {
+        ++cell;
+      }
+    } else if (tag == '$') {
+      endWord();
+      if (TKDXoggetto* o = ResolveMarker(ParseHex8(t.substr(i + 2, 8))); o && o->Kind() == tabellaHtml)
+        if (const int32_t n = o->Record().U8(93) * o->Record().U8(94); n > 0 && nested.size() < 64) nested.push_back(n);
+    } else if (tag == 'D' || tag == 'F' || tag == 'R') {
+      const char close[4] = {'<', static_cast<char>(tag + ('a' - 'A')), '>', '\0'};
+      const size_t e = t.find(close, i + 2);
+      i = e == std::string_view::npos ? t.size() : e + 3;
+      continue;
+    }
+    i = std::max(end, i + 1);
+  }
+  endWord();
+  // The cell's padding on both sides, and the room a word processor leaves inside each cell.
+  std::vector<int32_t> twips(widest.size(), 0);
+  for (size_t k = 0; k < widest.size(); ++k)
+    if (widest[k] > 0) twips[k] = Twips(static_cast<float>(widest[k] + 2 * r.U8(90) + 2)) + 2 * Twips(r.U8(91));
+  leastColumns_[&table] = std::move(twips);
+}
+
 std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int32_t leftTwips, int32_t rightTwips,
                                           int32_t availTwips) {
   const TKDXrecord& r = table.Record();
@@ -449,7 +543,8 @@ std::string TKDXtortf::TableRowDefinition(const TKDXoggetto& table, int row, int
   int32_t avail = availTwips >= 0 ? availTwips : PaperWidth - MarginLeft - MarginRight - leftTwips - rightTwips;
   if (avail < 0) avail = 1000;
   const int columns = std::clamp<int>(r.U8(94), 0, kMaxTableColumns);
-  const std::vector<int32_t> widths = ColumnTwips(r, columns, avail);
+  const auto least = leastColumns_.find(&table);
+  const std::vector<int32_t> widths = ColumnTwips(r, columns, avail, least == leastColumns_.end() ? nullptr : &least->second);
   std::vector<int32_t> backgrounds;
   if (r.I32(81) != 0)
     if (const TMemoryStream* m = table.FirstMemoryStream()) {
@@ -893,6 +988,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
             if (t.compare(i, 3, "<@>") == 0) i += 3;
             break;
           }
+          MeasureColumns(t, i, *o);
           if (tables.open.empty()) {
             tables.leftTwips = Twips(static_cast<float>(P.LeftMargin()));
             tables.rightTwips = Twips(static_cast<float>(P.RightMargin()));
@@ -903,8 +999,10 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
             // A table in a cell is a nested table: its paragraphs one level deeper, its width the cell's.
             RtfTableWalk::Open& outer = tables.open.back();
             const int32_t cell = outer.rows * outer.columns - outer.left;
+            const auto least = leastColumns_.find(outer.table);
             const std::vector<int32_t> widths =
-                ColumnTwips(outer.table->Record(), std::clamp<int>(outer.columns, 0, kMaxTableColumns), std::max(outer.avail, 0));
+                ColumnTwips(outer.table->Record(), std::clamp<int>(outer.columns, 0, kMaxTableColumns), std::max(outer.avail, 0),
+                            least == leastColumns_.end() ? nullptr : &least->second);
             const size_t column = static_cast<size_t>(cell % outer.columns);
             const int32_t width = column < widths.size() ? widths[column] : outer.avail;
             outer.nestedInRow = true;

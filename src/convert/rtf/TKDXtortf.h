@@ -164,6 +164,10 @@ class TKDXtortf : public TKDXconv {
   // Bitmaps written by this export: the name of each picture's file, and the names taken (lower case).
   std::map<const TKDXoggetto*, std::string> bitmapNames_;
   std::set<std::string> bitmapFiles_;
+  // The least width of each column of the tables being written (twips): the widest word of its cells, so
+  // that a word processor breaks no word of a column the editor widens to it.
+  std::map<const TKDXoggetto*, std::vector<int32_t>> leastColumns_;
+  void MeasureColumns(std::string_view text, size_t cellsFrom, const TKDXoggetto& table);  // from just after its marker
 };
 
 // RTF escapes of a text: "\", "{", "}" escaped, CR as a paragraph end, codes 126-255 as "\'hh", other
