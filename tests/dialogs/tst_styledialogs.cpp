@@ -19,6 +19,7 @@
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
 #include "common/OptionStore.h"
+#include "dialogs/files/TOvFileListView.h"
 #include "dialogs/styles/TFimpStili.h"
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstileRif.h"
@@ -414,14 +415,23 @@ class TstStyleDialogs : public QObject {
 
   // "Import styles..." in the style list: checked styles of another e-book come in, one equal to a style
   // already there is not copied, one whose name is taken gets a unique name; a damaged e-book is refused
-  // with a message and lists nothing.
+  // with a message and lists nothing. The dialog's document list opens on the open e-book's folder. When
+  // every style is equal to one already there (one differing only in its font name), nothing comes in and
+  // the e-book is not marked modified.
+  void importStyles_data() {
+    QTest::addColumn<bool>("oneDiffers");
+    QTest::newRow("one style differs") << true;
+    QTest::newRow("every style equal") << false;
+  }
   void importStyles() {
+    QFETCH(bool, oneDiffers);
     const std::string other = home_.path().toStdString() + "/other.kdx";
     {
       TKDXset source;
       source.NewDocument();
       BuildSampleEbook(source);
-      stylerec::SetFontSize(source.StyleByName("Heading")->Record().Data(), 40);
+      if (oneDiffers) stylerec::SetFontSize(source.StyleByName("Heading")->Record().Data(), 40);
+      else source.StyleByName("Heading")->Record().SetStr(39, 32, "Verdana");
       source.MakeBackup = false;
       QVERIFY(source.SaveToFile(other, 2, 0));
     }
@@ -442,8 +452,13 @@ class TstStyleDialogs : public QObject {
         imp->ShowSource();
         QCOMPARE(imp->KDXListViewAI->count(), 0);
         QVERIFY(!imp->BOk->isEnabled());
-        imp->EditFileAI->setText(QString::fromStdString(other));
-        imp->ShowSource();
+        // The document list opens on the open e-book's folder; choosing an e-book there lists its styles.
+        QTRY_VERIFY(imp->FileListAI->Loaded());
+        QCOMPARE(QString::fromStdString(imp->FileListAI->Directory()), home_.path());
+        const std::vector<std::string> listed = imp->FileListAI->Entries();
+        QVERIFY(std::find(listed.begin(), listed.end(), other) != listed.end());
+        QVERIFY(imp->FileListAI->SelectFile(other));
+        QCOMPARE(imp->EditFileAI->text(), QString::fromStdString(other));
         QVERIFY(imp->KDXListViewAI->count() >= 4);
         imp->Btutti->click();
         QVERIFY(imp->BOk->isEnabled());
@@ -460,6 +475,13 @@ class TstStyleDialogs : public QObject {
     win.w.Action(CommandId::FormatStyles)->trigger();
     QCOMPARE(prompts.Texts().size(), size_t(1));
     QVERIFY(prompts.Texts()[0].find("damaged.kdx") != std::string::npos);
+    if (!oneDiffers) {
+      QCOMPARE(doc.ObjectCount(stileParagrafo), styles);
+      QCOMPARE(rowsAfter, rowsBefore);
+      QVERIFY(!win.w.State().modified);
+      QVERIFY(!doc.Modified);
+      return;
+    }
     QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
     const TKDXoggetto* imported = doc.StyleByName("Heading 1");
     QVERIFY(imported);

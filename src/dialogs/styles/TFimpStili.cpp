@@ -1,5 +1,6 @@
 #include "dialogs/styles/TFimpStili.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/Streams.h"
@@ -31,6 +33,11 @@ TFimpStili::TFimpStili(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   fileRow->addWidget(BBrowse);
   v->addLayout(fileRow);
   auto* middle = new QHBoxLayout;
+  FileListAI = new TOvFileListView(this);
+  FileListAI->setObjectName("FileListAI");
+  FileListAI->SetMask("*.kdx;");
+  FileListAI->setMinimumWidth(280);
+  middle->addWidget(FileListAI, 1);
   auto* listColumn = new QVBoxLayout;
   KDXListViewAI = new QListWidget(this);
   listColumn->addWidget(KDXListViewAI, 1);
@@ -49,9 +56,18 @@ TFimpStili::TFimpStili(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   buttons->addWidget(BOk);
   buttons->addWidget(BCancel);
   v->addLayout(buttons);
-  resize(640, 420);
+  resize(860, 440);
   BOk->setEnabled(false);
 
+  const QString opened = QString::fromStdString(doc_.KDXFileName());
+  const QString folder = opened.isEmpty() ? QString() : QFileInfo(opened).absolutePath();
+  FileListAI->SetDirectory((folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::homePath() : folder).toStdString());
+  connect(FileListAI, &TOvFileListView::SelectionChanged, this, [this] {
+    const std::string chosen = FileListAI->SelectedFileName();
+    if (chosen.empty() || FileListAI->SelectedIsFolder()) return;
+    EditFileAI->setText(QString::fromStdString(chosen));
+    ShowSource();
+  });
   connect(EditFileAI, &QLineEdit::editingFinished, this, [this] { ShowSource(); });
   connect(BBrowse, &QPushButton::clicked, this, [this] {
     FileQuestion q;
@@ -67,7 +83,7 @@ TFimpStili::TFimpStili(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   connect(KDXListViewAI, &QListWidget::itemChanged, this, [this] { ShowSource(); });
   connect(KDXListViewAI, &QListWidget::currentRowChanged, this, [this] { ShowSource(); });
   connect(BOk, &QPushButton::clicked, this, [this] {
-    BOkClick();
+    Added = BOkClick();
     done(1);
   });
   connect(BCancel, &QPushButton::clicked, this, [this] { done(2); });

@@ -16,6 +16,8 @@ class TKDXset;
 class TKDXstyleView;
 class UserPrompts;
 
+class TOvFileListView;
+
 class TFimpStili : public QDialog {
   Q_OBJECT
  public:
@@ -28,7 +30,11 @@ class TFimpStili : public QDialog {
   void ToggleAll();
   // OK: the checked styles imported; answers how many were added.
   int BOkClick();
+  // How many styles the last OK added (a style equal to one the e-book has adds nothing).
+  int Added = 0;
 
+  // The e-books (and folders) of a folder, at first the open e-book's: choosing one lists its styles.
+  TOvFileListView* FileListAI = nullptr;
   QLineEdit* EditFileAI = nullptr;
   QPushButton* BBrowse = nullptr;
   QListWidget* KDXListViewAI = nullptr;

@@ -528,7 +528,8 @@ void TFstili::BCancClick() {
 void TFstili::BImportClick() {
   if (Mode != 0) return;
   TFimpStili import(doc_, prompts_, this);
-  if (ExecModal(import) != 1) return;
+  // Styles equal to ones the e-book has add nothing: the e-book stays as it was.
+  if (ExecModal(import) != 1 || import.Added == 0) return;
   Imported = true;
   if (CurrentStyle && Changed) StoreCurrent();
   CurrentStyle = nullptr;
