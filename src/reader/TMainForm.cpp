@@ -485,7 +485,9 @@ void TMainForm::ShowTypedAddress(const QString& text) {
   for (int i = 0; i < historyCombo_->count(); ++i)
     if (historyCombo_->itemText(i) == typed) return ShowHistoryItem(i);
   if (typed.startsWith("zettar:", Qt::CaseInsensitive)) {
-    FollowZettarLink(typed.toStdString());
+    // An address as the history writes it may name an anchor after its page.
+    const HistoryPlace place = SplitHistoryLink(typed.toStdString());
+    FollowZettarLink(place.link, place.anchor);
     return restore();
   }
   // A page of the open e-book, by its number ("8", "page 8") or its title.

@@ -5,6 +5,7 @@
 // after it, with the scroll bar where the view is.
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QScrollBar>
@@ -309,6 +310,21 @@ class TstAnchorLinks : public QObject {
       QCOMPARE(w.HistoryItems().size(), size_t(2));  // moving in the history records nothing
     }
     CheckEndInView(ShownPage(v));
+    if (route == HistoryList && !author) {
+      // The address as the history names it, typed into the reading program's address box.
+      w.HistoryStep(-1)->trigger();
+      Settle();
+      QCOMPARE(v->MainPageNumber(), 0);
+      QLineEdit* edit = w.HistoryCombo()->lineEdit();
+      QVERIFY(edit);
+      QTest::mouseClick(edit, Qt::LeftButton, {}, edit->rect().center());
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(edit, QString::fromStdString("zettar://" + book_ + "|1#a0"));
+      QTest::keyClick(edit, Qt::Key_Return);
+      Settle();
+      QCOMPARE(v->MainPageNumber(), kLong);
+      CheckEndInView(ShownPage(v));
+    }
   }
 };
 
