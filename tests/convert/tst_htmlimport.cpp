@@ -147,6 +147,13 @@ class TstHtmlImport : public QObject {
             " italic" + kPlain + " plain");
     row("em is italic, strong bold", "<EM>e</EM><STRONG>s</STRONG>",
         z + Y("Times New Roman", 12, 2) + "e" + kPlain + Y("Times New Roman", 12, 1) + "s" + kPlain);
+    // Elements that each draw a line add their lines up, in whichever order they nest.
+    row("strike around underline", "<STRIKE><U>both</U></STRIKE> plain",
+        z + Y("Times New Roman", 12, 12) + "both" + Y("Times New Roman", 12, 8) + kPlain + " plain");
+    row("underline around s", "<u>u <s>both</s></u>",
+        z + Y("Times New Roman", 12, 4) + "u " + Y("Times New Roman", 12, 12) + "both" + Y("Times New Roman", 12, 4) + kPlain);
+    row("del in bold", "<b><del>gone</del></b>",
+        z + Y("Times New Roman", 12, 9) + "gone" + Y("Times New Roman", 12, 1) + kPlain);
     // Items leave their number or bullet room in the margin (30 pixels a level), so that it is drawn whole.
     row("bullet item", "<UL><LI>one</UL>", z + kPlain + "<Z S0 A0 N10 l40 >" + kPlain + "one" + z + kPlain);
     // An item's paragraph ends the item, not the list: no paragraph comes between items, or between an item
