@@ -536,7 +536,7 @@ class TstExchangeCommands : public QObject {
 
   // File > Save as... with the name of a web page opens the real export dialog on the web site format and
   // the folder chosen in the file question, also when the site went to another folder before; Export
-  // writes the site there and the e-book keeps its own name.
+  // writes the site there, its pages named after the name chosen, and the e-book keeps its own name.
   void saveAsWithAWebPageNameOpensTheExportDialog_data() {
     QTest::addColumn<bool>("exportedBefore");
     QTest::addRow("no site exported before") << false;
@@ -553,6 +553,8 @@ class TstExchangeCommands : public QObject {
     QVERIFY(w);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     InstallExchangeDialogs(w->Services());
+    const std::string prefixBefore = w->Document().ExpPrefix();
+    QVERIFY(prefixBefore != "page");
     prompts.QueueFile(true, (chosen + "/page.htm").toStdString());
     QString format, folder;
     bool shown = false;
@@ -568,6 +570,10 @@ class TstExchangeCommands : public QObject {
     QCOMPARE(format, QString("Web site (HTML pages)"));
     QCOMPARE(folder, chosen + "/");
     QVERIFY2(QFile::exists(chosen + "/index.htm"), qPrintable(QDir(chosen).entryList().join(' ')));
+    // The name chosen names the pages; the e-book keeps its own prefix for later exports.
+    for (const char* page : {"/page_index.html", "/page_000001.html", "/page_000002.html"})
+      QVERIFY2(QFile::exists(chosen + page), qPrintable(QDir(chosen).entryList().join(' ')));
+    QCOMPARE(w->Document().ExpPrefix(), prefixBefore);
     QVERIFY(QDir(other).isEmpty());
     QCOMPARE(prompts.Records().size(), size_t(1));  // the file question only: no format question
     QCOMPARE(w->State().documentFileName, sample_);

@@ -542,6 +542,7 @@ class TstFileCommands : public QObject {
     QTest::newRow("htm under the e-book type") << "page.htm" << 0 << -1 << "page.htm" << "export";
     QTest::newRow("HTML under the RTF type") << "Page.HTML" << 1 << -1 << "Page.HTML" << "export";
     QTest::newRow("help project") << "help.hhp" << 0 << -1 << "help.hhp" << "export";
+    QTest::newRow("word-processor document") << "Guide.doc" << 0 << -1 << "Guide.doc" << "export";
     QTest::newRow("pdf as an e-book, confirmed") << "page.pdf" << 0 << int(PromptAnswer::Yes) << "page.pdf.kdx" << "kdx";
     QTest::newRow("pdf as an e-book, refused") << "page.pdf" << 0 << int(PromptAnswer::No) << "" << "";
     QTest::newRow("c under the e-book type, as text") << "prog.c" << 0 << int(PromptAnswer::Yes) << "prog.c" << "txt";
@@ -562,9 +563,12 @@ class TstFileCommands : public QObject {
     std::ofstream(f.root + "/in/notes.txt") << "hello text\n";
     QCOMPARE(int(OpenByType(f.c, f.root + "/in/notes.txt", false, true)), int(OpenOutcome::Opened));
     std::vector<ExportRequest> exports;
+    std::string prefixInExport;
+    const std::string prefixBefore = f.doc.ExpPrefix();
     f.services.SetExchangeDialogs(
-        [&exports](CommandContext&, const ExportRequest& r) {
+        [&exports, &prefixInExport](CommandContext& c, const ExportRequest& r) {
           exports.push_back(r);
+          prefixInExport = c.document.ExpPrefix();
           return ExportAnswer{true, {}};
         },
         {}, {});
@@ -582,6 +586,9 @@ class TstFileCommands : public QObject {
     if (exported) {
       QCOMPARE(exports.front().fileName, f.root + "/" + written.toStdString());
       QCOMPARE(exports.front().format, -1);  // the dialog picks the format by the name
+      // The name chosen names the export's files; the e-book keeps its own prefix.
+      QCOMPARE(QString::fromStdString(prefixInExport), QFileInfo(written).completeBaseName().toLower());
+      QCOMPARE(f.doc.ExpPrefix(), prefixBefore);
       QCOMPARE(f.state.documentFileName, f.root + "/in/notes.txt");
     }
     QCOMPARE(files, format.isEmpty() || exported ? std::vector<std::string>{} : std::vector<std::string>{written.toStdString()});

@@ -48,7 +48,8 @@ bool AskSaveFirst(CommandContext& c) {
 
 }  // namespace
 
-bool ExportDocument(CommandContext& c, const std::string& fileName, int format, bool folderChosen) {
+bool ExportDocument(CommandContext& c, const std::string& fileName, int format, bool folderChosen,
+                    const std::string& namePrefix) {
   if (c.state.helpViewerMode || !c.services) return false;
   {
     ReadyGuard ready(c.state);
@@ -57,7 +58,11 @@ bool ExportDocument(CommandContext& c, const std::string& fileName, int format, 
   }
   if (WindowModified(c) && !AskSaveFirst(c)) return false;
   ReadyGuard ready(c.state);
+  // A prefix given names the files of this export only: the e-book keeps its own.
+  const std::string ownPrefix = c.document.ExpPrefix();
+  if (!namePrefix.empty()) c.document.SetExpPrefix(namePrefix);
   const ExportAnswer out = c.services->ShowExportDialog(c, {fileName, format, folderChosen});
+  if (!namePrefix.empty()) c.document.SetExpPrefix(ownPrefix);
   if (!out.ok) return false;
   // Where the export went, in the window's status bar.
   if (auto* w = qobject_cast<QMainWindow*>(c.window.DialogParent()); w && !out.written.empty())

@@ -14,7 +14,8 @@ struct CommandContext;
 // it is 0 or more). Edits the editor holds go into the document first; a modified document is saved
 // first when the user agrees, and nothing is exported when the user does not. True when the dialog
 // exported. folderChosen: the user chose fileName's folder, so the export goes there.
-bool ExportDocument(CommandContext& c, const std::string& fileName, int format = -1, bool folderChosen = false);
+bool ExportDocument(CommandContext& c, const std::string& fileName, int format = -1, bool folderChosen = false,
+                    const std::string& namePrefix = {});
 
 // Opening a text or DOC file: a new document made of it through the import (the document keeps the
 // file's name). NotAvailable when no import format takes the file (DOC without LibreOffice).

@@ -432,11 +432,12 @@ bool FileSaveAs(CommandContext& c) {
   const std::string file = FileNameOfPath(c.state.documentFileName);
   q.fileName = file.substr(0, file.size() - FileExtensionOf(file).size());
   if (!c.prompts.ChooseFile(q) || q.fileName.empty()) return false;
-  // A name of a format that Save As does not write but an export does (a web page, a help project)
-  // goes to the export dialog, which starts on that format and name.
+  // A name of a format that Save As does not write but an export does (a web page, a help project, a
+  // word-processor document) goes to the export dialog, which starts on that format and name; the name
+  // chosen names the files that export writes.
   if (FormatOfExtension(LowerExtension(q.fileName)) == kSaveFormats &&
-      ExportFormatForFile(ListedExportFormats(false), q.fileName) >= 0) {
-    return ExportDocument(c, q.fileName, -1, true);
+      ExportFormatForFile(ListedExportFormats(true), q.fileName) >= 0) {
+    return ExportDocument(c, q.fileName, -1, true, PrefixOf(q.fileName));
   }
   const auto resolved = ResolveSaveAsName(c, q.fileName, q.filterIndex);
   if (!resolved) return false;
