@@ -570,6 +570,9 @@ void TKDXbox::Deactivate() {
   if (dropCaret_) dropCaret_->SetBlinking(false);
   PressPending = SelectingByMouse = ShiftExtend = false;
   mouseSelecting_ = false;
+  // Keys typed when the box has the focus again make a step of their own, whatever brought the caret
+  // back (a click, the keys leaving a table's cells): the step of the run before holds only its own keys.
+  TextAttributes().BreakRuns();
 }
 
 // ---------------------------------------------------------------------------------------------- snapshot

@@ -1,5 +1,6 @@
 // Table cells as text boxes: entering a cell by click, keys and the box's start, typing in it, moving
-// between cells with Tab and the arrows and out of the table, undo of it all back to the same bytes, the
+// between cells with Tab and the arrows and out of the table, undo of it all back to the same bytes (keys
+// typed where the caret came back to after leaving a box are a step of their own), the
 // cell texts saved and read again, search and anchors reaching text in cells, and the cells' registry
 // indexes surviving table steps and the deletion of the whole table.
 #include <QApplication>
@@ -216,6 +217,100 @@ class TstTableCells : public QObject {
     QCOMPARE(QString::fromStdString(t.Where()), start.startsWith("box ") ? start : start + " 0:0");
     t.Key(key);
     QCOMPARE(QString::fromStdString(t.Where()), where);
+  }
+
+  // Keys typed in the text after the table, then a click into a cell and the keys that leave the table
+  // back into that text: the typing there is an undo step of its own, which Undo takes back alone,
+  // and the text saved and read again is what the undo left.
+  void typingAfterLeavingTheTableIsItsOwnStep_data() {
+    QTest::addColumn<QString>("keys");  // the keys pressed in the cell, ',' between them
+    QTest::addColumn<QString>("where");  // where they leave the caret
+    QTest::newRow("Tab past the last cell") << "Tab" << "box 2:0";
+    QTest::newRow("Right past the end of the last cell") << "End,Right" << "box 2:0";
+    QTest::newRow("Down out of the last row") << "Down" << "box 2:0";
+    QTest::newRow("Up out of the first row") << "Up,Up" << "box 0:0";
+    QTest::newRow("Shift+Tab before the first cell") << "Backtab,Backtab,Backtab,Backtab,Backtab,Backtab" << "box 0:16";
+  }
+  void typingAfterLeavingTheTableIsItsOwnStep() {
+    QFETCH(QString, keys);
+    QFETCH(QString, where);
+    ScriptedPrompts prompts;
+    TablePage t;
+    const std::string markup = t.OwnMarkup();
+    const size_t steps = t.History().UndoSteps().size();
+    t.CaretInBox(2, 5);
+    t.Type("ab");
+    const std::string typed = t.OwnMarkup();
+    t.ClickIntoCell(1, 2);
+    QCOMPARE(t.Where(), std::string("1,2 0:3"));
+    for (const QString& key : keys.split(',')) {
+      if (key == "Tab") t.Key(Qt::Key_Tab);
+      else if (key == "Backtab") t.Key(Qt::Key_Backtab, Qt::ShiftModifier);
+      else if (key == "End") t.Key(Qt::Key_End);
+      else if (key == "Right") t.Key(Qt::Key_Right);
+      else if (key == "Down") t.Key(Qt::Key_Down);
+      else if (key == "Up") t.Key(Qt::Key_Up);
+    }
+    QCOMPARE(QString::fromStdString(t.Where()), where);
+    t.Type("zz");
+    QCOMPARE(t.History().UndoSteps().size(), steps + 2);
+    const std::string both = t.OwnMarkup();
+    QVERIFY(both.find("zz") != std::string::npos);
+
+    // Undo takes the keys typed after leaving the table back alone, then the ones typed before.
+    t.History().Undo();
+    QCOMPARE(t.OwnMarkup(), typed);
+
+    // Saved and read again, the page holds what the undo left.
+    const int32_t pageNumber = t.scene->page->Number();
+    t.scene->view->StorePage();
+    delete t.scene->view;  // saving loads the document again: no view may hold its objects then
+    t.scene->view = nullptr;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("typed.kdx").toStdString();
+    QVERIFY(t.scene->doc.SaveToFile(path));
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(path));
+    std::string read;
+    for (int32_t i = 0; i < back.ObjectCount(testoHtml); ++i)
+      if (TKDXoggetto* page = back.GetObject(testoHtml, i); page && page->Number() == pageNumber) read = kdxtest::FirstContent(page);
+    QVERIFY(read.find("Afterab the table") != std::string::npos);
+    QVERIFY(read.find("zz") == std::string::npos);
+    QVERIFY(prompts.Texts().empty());
+  }
+
+  // Keys typed in a cell, the cell left and entered again: the keys typed then are a step of their own,
+  // which Undo takes back alone, whether the caret came back by the keys or by a click.
+  void typingInACellEnteredAgainIsItsOwnStep_data() {
+    QTest::addColumn<bool>("byKeys");
+    QTest::newRow("Tab out, Left back in") << true;
+    QTest::newRow("a click after the table, a click back in") << false;
+  }
+  void typingInACellEnteredAgainIsItsOwnStep() {
+    QFETCH(bool, byKeys);
+    ScriptedPrompts prompts;
+    TablePage t;
+    const size_t steps = t.History().UndoSteps().size();
+    t.ClickIntoCell(1, 2);
+    t.Type("ab");
+    if (byKeys) {
+      t.Key(Qt::Key_Tab);
+    } else {
+      const TKDXtextPos after = t.Box().MeasurePos({2, 3});
+      QTest::mouseClick(&t.Box(), Qt::LeftButton, {}, QPoint(after.x, after.y + after.lineHeight / 2));
+    }
+    QCOMPARE(t.Where(), byKeys ? std::string("box 2:0") : std::string("box 2:3"));
+    if (byKeys) t.Key(Qt::Key_Left);
+    else t.ClickIntoCell(1, 2);
+    QCOMPARE(t.Where(), std::string("1,2 0:5"));
+    t.Type("zz");
+    QCOMPARE(t.CellText(1, 2), std::string("sixabzz"));
+    QCOMPARE(t.History().UndoSteps().size(), steps + 2);
+    t.History().Undo();
+    QCOMPARE(t.CellText(1, 2), std::string("sixab"));
+    t.History().Undo();
+    QCOMPARE(t.CellText(1, 2), std::string("six"));
+    QVERIFY(prompts.Texts().empty());
   }
 
   // New lines typed into a cell make its row higher: the rows below, their cell boxes, the table and the

@@ -35,8 +35,7 @@ void PendingFormat::ApplyTo(TMyFont& f) const {
 }
 
 void TKDXTextAttributes::EndRuns() {
-  typingRun_ = false;
-  deletionRun_ = false;
+  BreakRuns();
   ClearPendingFormat();
 }
 

@@ -54,6 +54,8 @@ class TKDXTextAttributes {
   void ClearPendingFormat() { Pending = PendingFormat{}; }
   // Typing and deletion runs end (the caret or the selection moved).
   void EndRuns();
+  // Typing and deletion runs end, a format chosen for the next keys stays (the box lost the focus).
+  void BreakRuns() { typingRun_ = deletionRun_ = false; }
   // A run goes on only while its step is the newest in the history: a step recorded meanwhile by anything
   // else (a table's handles dragged while the caret stays in its cell) ends it.
   bool TypingRun() const { return typingRun_ && RunStepNewest(); }
