@@ -61,13 +61,25 @@ inline bool ShowsAControl(int kind) { return kind == vellum::tabellaHtml || kind
 // deletes it unseen. Cells that are not being edited have no box of their own: their text is read from
 // the table's view. A box places its objects' controls as it paints, and a box (or a cell's box, or a
 // table) with no area on screen paints nothing: in a frame whose splitter was dragged shut, or scrolled
-// out of its frame, it shows its objects when it has area again, where this check meets them. Its
-// objects must still have their views. The failure's text, or empty.
+// out of its frame, it shows its objects when it has area again, where this check meets them. So does a
+// cell's box whose shown part does not reach the place of an object (the cell of a table cut off by its
+// frame's edge, shown a few pixels wide, its nested table beyond them). Its objects must still have their
+// views. The failure's text, or empty.
 inline QString ObjectsShownDeep(QWidget& window) {
   QString failure;
   auto hasArea = [&](QWidget* w) { return w && w->isVisibleTo(&window) && !w->visibleRegion().isEmpty(); };
-  std::function<void(vellum::TKDXbox&, int32_t, const QString&, bool)> check = [&](vellum::TKDXbox& box, int32_t ref, const QString& where,
-                                                                                    bool onScreen) {
+  // Where the cell's box holding the object's text places its control, in that box; empty where it places
+  // none. (A page's box places all its objects whenever any part of it paints.)
+  auto placeIn = [](QWidget* holder, int32_t ref, const QWidget* control) {
+    auto* b = dynamic_cast<vellum::TKDXbox*>(holder);
+    if (!b || !control) return QRect();
+    for (int32_t i = 0; i < b->Count(); ++i)
+      for (const vellum::InlinePlacement& at : b->Paragraph(i)->InlinePlacements())
+        if (at.reference == ref) return QRect(QPoint(at.x, at.y), control->size());
+    return QRect();
+  };
+  std::function<void(vellum::TKDXbox&, int32_t, const QString&, bool, QWidget*)> check = [&](vellum::TKDXbox& box, int32_t ref, const QString& where,
+                                                                                              bool onScreen, QWidget* holder) {
     if (!failure.isEmpty() || ref < 0) return;
     vellum::InlineObjectView* view = box.Objects().View(ref);
     if (!view) {
@@ -77,6 +89,7 @@ inline QString ObjectsShownDeep(QWidget& window) {
     const vellum::TKDXoggetto* model = view->ViewModel();
     if (!model) return;
     QWidget* control = view->Control();
+    if (const QRect at = placeIn(holder, ref, control); onScreen && !at.isEmpty() && !holder->visibleRegion().intersects(at)) onScreen = false;
     if (ShowsAControl(model->Kind()) && onScreen && (!control || !control->isVisibleTo(&window))) {
       failure = QString("the text of %1 names object %2 (kind %3), whose control is %4").arg(where).arg(ref).arg(model->Kind()).arg(control ? "hidden" : "gone");
       return;
@@ -90,7 +103,7 @@ inline QString ObjectsShownDeep(QWidget& window) {
       const bool cellOnScreen = onScreen && hasArea(control) && hasArea(holder);
       for (const auto& p : cells[c]->paragraphs)
         if (p)
-          for (const int32_t inner : p->Objects()) check(box, inner, QString("cell %1 of table %2").arg(c).arg(ref), cellOnScreen);
+          for (const int32_t inner : p->Objects()) check(box, inner, QString("cell %1 of table %2").arg(c).arg(ref), cellOnScreen, holder);
     }
   };
   for (QWidget* widget : window.findChildren<QWidget*>()) {
@@ -98,7 +111,7 @@ inline QString ObjectsShownDeep(QWidget& window) {
     if (!box || box->IsTableCell() || !box->isVisible() || box->window() != &window) continue;
     const bool onScreen = !box->visibleRegion().isEmpty();
     for (int32_t i = box->FirstOwn(); i < box->Count() - box->TrailingCount && failure.isEmpty(); ++i)
-      for (const int32_t ref : box->Paragraph(i)->Objects()) check(*box, ref, "a box", onScreen);
+      for (const int32_t ref : box->Paragraph(i)->Objects()) check(*box, ref, "a box", onScreen, nullptr);
     if (!failure.isEmpty()) return failure;
   }
   return failure;
