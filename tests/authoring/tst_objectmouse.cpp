@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 #include <climits>
@@ -17,6 +18,7 @@
 #include "authoring/commands/DialogServices.h"
 #include "common/OptionStore.h"
 #include "dialogs/album/AlbumPackage.h"
+#include "dialogs/links/TFCollega.h"
 #include "dialogs/search/SearchPackage.h"
 #include "document/FormRecords.h"
 #include "document/InlineObjectRecords.h"
@@ -387,6 +389,73 @@ class TstObjectMouse : public QObject {
     Trigger(*w, CommandId::EditUndo);
     QCOMPARE(Stored(*w, Kind::Area), original);
     w->State().modified = false;
+  }
+
+  // The page's edits handed to the document while it stays shown (Go to page > Select page from preview,
+  // its list closed; F12, the album closed), after the table was made narrower by its right handle: Undo
+  // gives the table its width back in the window, and the page still has edits to hand over, so that the
+  // saved file read back holds the width the table had (the document's copy lags until the page is
+  // stored again).
+  void tableUndoAfterThePageWasStored_data() {
+    QTest::addColumn<int>("command");
+    QTest::addRow("select page from preview") << int(CommandId::SelectPageFromPreview);
+    QTest::addRow("album") << int(CommandId::Album);
+  }
+  void tableUndoAfterThePageWasStored() {
+    QFETCH(int, command);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/tablestored.kdx";
+    QVERIFY(WriteObjectsBook(book_));
+    // The widths the document's tables keep (percent or not, fixed width, percentage).
+    auto tables = [](const TKDXset& doc) {
+      std::vector<int> out;
+      for (int i = 0; i < doc.ObjectCount(tabellaHtml); ++i)
+        if (const TKDXoggetto* t = doc.GetObject(tabellaHtml, i); t && !t->IsDeleted())
+          out.insert(out.end(), {i, t->Record().U8(55), t->Record().I16(56), t->Record().U8(89)});
+      return out;
+    };
+    std::vector<int> held;
+    {
+      auto w = OpenObjectsPage();
+      QVERIFY(w);
+      InstallLinkDialogs(w->Services());
+      InstallAlbumDialogs(w->Services());
+      held = tables(w->Document());
+      QVERIFY(!held.empty());
+      const std::vector<int> original = Stored(*w, Kind::Table);
+      QVERIFY(DragObject(*w, Kind::Table, hkRight, QPoint(-40, 0), 10).isValid());
+      QVERIFY(Stored(*w, Kind::Table) != original);
+      // The dialog is closed as the user closes it, whether it comes up through the modal answerer or
+      // runs its own loop.
+      int answered = 0;
+      SetModalAnswerer([&](QDialog& d) {
+        ++answered;
+        d.reject();
+      });
+      QTimer closer;
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+          ++answered;
+          d->reject();
+        }
+      });
+      closer.start(50);
+      Trigger(*w, CommandId(command));
+      closer.stop();
+      SetModalAnswerer({});
+      QCOMPARE(answered, 1);
+      QCOMPARE(w->Editor()->MainPageNumber(), 2);
+      QVERIFY2(tables(w->Document()) != held, "the page's edits reached the document");
+      Trigger(*w, CommandId::EditUndo);
+      QCOMPARE(Stored(*w, Kind::Table), original);
+      QVERIFY(w->EditorModified());
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(book_));
+    QCOMPARE(tables(back), held);
   }
 
   // The picture clicked at (50, 40), the pointer gone to the menu bar, Image > Add click area: the new

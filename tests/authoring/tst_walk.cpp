@@ -1118,8 +1118,10 @@ class AuthoringWalk : public walk::Program {
     return out + "\n" + walk::Dump(w_->Document(), false, &parts);
   }
 
-  // The marks storing a page leaves in its record (stored, version), page by page: they change when a
-  // step stores the pages shown into the e-book.
+  // The marks storing a page leaves in its record (stored, version), and the page object itself,
+  // page by page: they change when a step stores the pages shown into the e-book. Storing puts the
+  // page's copy into its slot, so a page stored again with its marks set already (its table resized
+  // after an earlier store) is seen too.
   std::string StoredMarks() {
     std::string out;
     for (int i = 0; i < w_->Document().ObjectCount(testoHtml); ++i)
@@ -1127,6 +1129,8 @@ class AuthoringWalk : public walk::Program {
         std::vector<uint8_t> rec(kRecordBytes);
         o->Record().CopyTo(rec.data(), int(rec.size()));
         out.append(reinterpret_cast<const char*>(rec.data()) + 195, 5);
+        const auto place = reinterpret_cast<uintptr_t>(o);
+        out.append(reinterpret_cast<const char*>(&place), sizeof place);
       }
     return out;
   }
