@@ -30,11 +30,13 @@
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/files/TOvDirTree.h"
 #include "dialogs/files/TOvFileListView.h"
+#include "document/InlineObjectRecords.h"
 #include "document/TKDXset.h"
 #include "document/TKDXoggetto.h"
 #include "common/OptionStore.h"
 #include "platform/UserPrompts.h"
 #include "support/AnsweringDialogs.h"
+#include "support/DocumentObjects.h"
 #include "support/AuthoringHome.h"
 #include "support/HtmlCheck.h"
 #include "support/ModalWhenShown.h"
@@ -233,6 +235,48 @@ class TstExportDialog : public QObject {
     const QJsonObject parse = htmltest::ParseExport(Out("cover-alone"));
     QVERIFY(!parse.isEmpty());
     QCOMPARE(parse["dead"].toArray(), QJsonArray());
+  }
+
+  // A protected page that a chosen page shows in a floating frame is not written with the chosen page
+  // when nothing asked about it: its text stays out of the site and the frame stays empty.
+  void protectedPageShownInAFrameOfAChosenPageStaysOut() {
+    const int32_t cover = doc_->CoverPageNumber();
+    TKDXoggetto* coverPage = doc_->GetObject(testoHtml, cover);
+    TKDXoggetto* secret = nullptr;
+    for (int i = doc_->ObjectCount(testoHtml) - 1; i > 0 && !secret; --i)
+      if (TKDXoggetto* p = doc_->GetObject(testoHtml, i); p && !p->IsDeleted() && i != cover) secret = p;
+    QVERIFY(coverPage && secret);
+    secret->SetFirstStreamText(std::string("<Z S0 >Zqxsecret words") + '\0');
+    secret->Record().SetU8(194, 129);  // protected by password 1, its text read with it
+    TKDXoggetto* frame = kdxtest::AddIndependentFrame(*doc_, secret->Index(), 200, 100);
+    FloatingValues values;
+    ReadFloating(*frame, values);
+    WriteFloating(*frame, values, coverPage->Number());
+    coverPage->SetFirstStreamText(std::string("<Z S0 >Cover ") + kdxtest::ObjectMarker(frame) + " end" + '\0');
+    const QString folder = Out("frame-on-secret");
+    ScriptedPrompts prompts;
+    ExportOutcome got;
+    WhenExportShown([&](TFexp& d) {
+      d.ToggleAll();  // "None"
+      d.SetPageChecked(cover, true);
+      d.SetFolder(folder.toStdString());
+      got = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QVERIFY2(got.ok, got.message.c_str());
+    const std::vector<std::string> texts = prompts.Texts();
+    QCOMPARE(texts.size(), size_t(1));
+    QVERIFY2(texts[0].find("to protected pages left out") != std::string::npos, texts[0].c_str());
+    int files = 0;
+    for (const QString& f : FilesIn(folder, {"*.htm", "*.html"})) {
+      QFile file(folder + "/" + f);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QByteArray bytes = file.readAll();
+      QVERIFY2(!bytes.contains("Zqxsecret"), qPrintable(f));
+      if (bytes.contains("<IFRAME")) QVERIFY2(!bytes.contains("SRC="), bytes.constData());
+      ++files;
+    }
+    QVERIFY(files > 0);
   }
 
   // A page protected by a password is not put on the web site without a word: the user is asked, and No

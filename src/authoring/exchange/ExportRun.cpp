@@ -135,7 +135,9 @@ class Run {
     for (int32_t p : pages_)
       if (TKDXoggetto* page = doc_.GetObject(testoHtml, p); page && !page->IsDeleted() && TKDXtoHtml::IsProtectedPage(*page))
         ++protectedPages;
-    leaveOutProtected_ = false;
+    // With no protected page chosen nothing is asked, and a protected page that a chosen page shows in
+    // a frame or opens in a window stays out of the site with the rest: only a Yes exports its text.
+    leaveOutProtected_ = true;
     if (protectedPages == 0) return;
     const int answer = AskYesNoCancel(std::to_string(protectedPages) + (protectedPages == 1 ? " page is" : " pages are") +
                                       " protected by a password: exported, its text can be read by anyone. Export "
