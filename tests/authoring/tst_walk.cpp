@@ -466,6 +466,9 @@ class AuthoringWalk : public walk::Program {
     if (undo.UndoSteps().empty() && (!Modified() || (historyMoved && !undoing))) {
       undoReaches_ = true;
       Rebase();
+      // Storing the pages shown writes what only the window held until then (a page shown in frames
+      // made by the mouse names their layout): undoing back to this depth gives the e-book as stored.
+      atDepth_[depth].live = Live();
     }
     steps_ = undo.UndoSteps().size();
     return {};
