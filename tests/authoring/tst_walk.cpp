@@ -220,6 +220,10 @@ class AuthoringWalk : public walk::Program {
       topBefore_ = undo.UndoSteps().empty() ? nullptr : static_cast<const void*>(undo.UndoSteps().back().snapshot.get());
       generationBefore_ = TKDXundoList::Generation();
     }
+    // Shown unmodified: what the e-book holds, for telling a step that changed nothing.
+    unmodifiedBefore_ = !Modified();
+    liveBefore_ = unmodifiedBefore_ ? Live() : std::string();
+    openedOther_ = false;
     const bool editMode = w_->State().editMode;
     if (a.kind == "item" && !a.args.isEmpty()) {
       walk::ChooseItem(*w_, a.args[0], home_);
@@ -322,6 +326,7 @@ class AuthoringWalk : public walk::Program {
     }
     if (w_->Document().KDXFileName() != fileBefore && !saved_) {
       Opened();  // another e-book came in
+      openedOther_ = true;
       // A text or a page imported into a new e-book is held by no file yet: it is rightly modified.
       if (Modified()) departed_ = true;
     }
@@ -397,6 +402,13 @@ class AuthoringWalk : public walk::Program {
     if (const QString failure = ObjectsShown(); !failure.isEmpty()) return failure;
     if (const QString failure = walk::ObjectsShownDeep(*w_); !failure.isEmpty()) return failure;
     const std::string live = Live();
+    // Shown unmodified before the step, the e-book is still so after a step that changed nothing, unless
+    // the step is one that marks it modified whatever it changes (a run of edits taken back included).
+    const bool run = a.kind == "history" || a.kind == "handle" || a.kind == "stylepage";
+    if (unmodifiedBefore_ && !openedOther_ && !run && Modified() && !MayMarkModified(a) && !Departs(liveBefore_, live)) {
+      evidence_ = Evidence("before the step", liveBefore_, "after it", live);
+      return "the e-book is marked modified by a step that changed nothing (" + a.kind + ")";
+    }
     // Marked modified while it holds what it held when last opened or saved, with no step between that
     // changed it.
     if (!departed_) {
@@ -1351,6 +1363,8 @@ class AuthoringWalk : public walk::Program {
   int runs_ = 0;
   size_t steps_ = 0;  // the undo steps after the last step
   bool departed_ = false, saved_ = false, undoReaches_ = true;
+  bool unmodifiedBefore_ = false, openedOther_ = false;  // shown unmodified before the step; another e-book came in
+  std::string liveBefore_;                               // what it held then
   QString undoFailure_, runFailure_, evidence_;
 };
 
