@@ -18,6 +18,7 @@
 
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
+#include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
 #include "dialogs/files/TOvFileListView.h"
 #include "dialogs/styles/TFimpStili.h"
@@ -221,6 +222,66 @@ class TstStyleDialogs : public QObject {
     win.w.Action(CommandId::EditUndo)->trigger();
     win.w.Action(CommandId::EditUndo)->trigger();
     QVERIFY(stylerec::FontSize(Rec(doc.StyleByName(win.CaretStyle()))) != 31);
+  }
+
+  // OK in the style dialogs, by Format > Styles... and Format > Paragraph style...: a style left as it
+  // was (nothing touched, a box ticked and unticked again, its own name typed again) records no undo
+  // step and leaves the e-book unmodified; a real change is one step, marks the e-book and is in the
+  // file read back.
+  void okStoresOnlyAChange_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("changes");
+    const int styles = int(CommandId::FormatStyles), paragraph = int(CommandId::ParagraphStyle);
+    QTest::newRow("Styles..., untouched") << styles << "" << false;
+    QTest::newRow("Styles..., Bold ticked and unticked") << styles << "bold twice" << false;
+    QTest::newRow("Styles..., Italic ticked") << styles << "italic" << true;
+    QTest::newRow("Paragraph style..., untouched") << paragraph << "" << false;
+    QTest::newRow("Paragraph style..., own name typed again") << paragraph << "name" << false;
+    QTest::newRow("Paragraph style..., Italic ticked") << paragraph << "italic" << true;
+  }
+  void okStoresOnlyAChange() {
+    QFETCH(int, command);
+    QFETCH(QString, edit);
+    QFETCH(bool, changes);
+    const std::string copy = home_.path().toStdString() + "/okstores.kdx";
+    QFile::remove(QString::fromStdString(copy));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(copy)));
+    Window win(copy);
+    TKDXset& doc = win.w.Document();
+    const auto& undo = doc.UndoHistory().UndoSteps();
+    const size_t steps = undo.size();
+    const std::string name = win.CaretStyle();
+    const bool italic = stylerec::FontStyle(Rec(doc.StyleByName(name))) & fsItalic;
+    QVERIFY(!WindowModified(win.w.Context()));
+    int met = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      ++met;
+      if (edit == "bold twice") {
+        d->Bold->click();
+        d->Bold->click();
+      } else if (edit == "italic") {
+        d->Italic->click();
+      } else if (edit == "name") {
+        d->Enome->clear();
+        QTest::keyClicks(d->Enome, QString::fromStdString(name));
+      }
+      d->BOk->click();
+    });
+    win.w.Action(static_cast<CommandId>(command))->trigger();
+    QCOMPARE(met, 1);
+    QCOMPARE(undo.size(), steps + (changes ? 1 : 0));
+    QCOMPARE(WindowModified(win.w.Context()), changes);
+    QCOMPARE(bool(stylerec::FontStyle(Rec(doc.StyleByName(name))) & fsItalic), changes != italic);
+    if (!changes) return;
+    QCOMPARE(undo.back().caption, "Modify style: " + name);
+    win.w.Action(CommandId::FileSave)->trigger();
+    TKDXset read;
+    QVERIFY(read.LoadFromFile(copy));
+    QVERIFY(read.StyleByName(name));
+    QCOMPARE(bool(stylerec::FontStyle(Rec(read.StyleByName(name))) & fsItalic), !italic);
   }
 
   // Format > Styles... OK lays out again the page an independent frame shows, at once: its text takes

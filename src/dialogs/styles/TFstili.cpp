@@ -427,9 +427,34 @@ void TFstili::LinkEdited() {
 
 void TFstili::StoreCurrent() {
   if (!CurrentStyle) return;
-  if (doc_.RecordObjectSnapshot) doc_.RecordObjectSnapshot(*CurrentStyle, "Modify style: " + CurrentStyle->GetName());
-  StoreInto(*KDXstyleView1, *CurrentStyle);
+  StoreEdited(*CurrentStyle);
   Changed = false;
+}
+
+bool TFstili::StoreEdited(TKDXoggetto& style) {
+  const std::string oldName = style.Registered() ? style.GetName() : std::string();
+  auto fill = [&](TKDXoggetto& into) {
+    StoreInto(*KDXstyleView1, into);
+    if (Mode != 0) {
+      // A style renamed or made gets a name no other style has; keeping its own name is always allowed.
+      const std::string text = FromUnicode(Enome->text()).substr(0, kStyleNameMax);
+      into.SetName(oldName);
+      const std::string name = SameText1252(text, oldName) && !oldName.empty() ? text : doc_.UniqueStyleName(text);
+      into.SetName(name.substr(0, kStyleNameMax));
+    }
+    into.InitContent();
+    into.SetStatus(kStyleStatusLive);
+  };
+  if (style.Registered()) {
+    TKDXoggetto after;
+    after.Assign(style);
+    fill(after);
+    if (after.Record() == style.Record()) return false;
+    if (doc_.RecordObjectSnapshot) doc_.RecordObjectSnapshot(style, "Modify style: " + oldName);
+  }
+  fill(style);
+  Stored = true;
+  return true;
 }
 
 void TFstili::SelectRow(int row) {
@@ -453,7 +478,6 @@ void TFstili::BOkClick() {
   if (Mode == 1 && !CurrentStyle) return;
   TKDXoggetto* style = CurrentStyle;
   std::unique_ptr<TKDXoggetto> fresh;
-  std::string oldName;
   if (!style) {
     fresh = std::make_unique<TKDXoggetto>();
     fresh->SetOwner(&doc_);
@@ -461,20 +485,8 @@ void TFstili::BOkClick() {
     fresh->ResetToDefaults();
     fresh->InitContent();
     style = fresh.get();
-  } else {
-    oldName = style->GetName();
-    if (doc_.RecordObjectSnapshot) doc_.RecordObjectSnapshot(*style, "Modify style: " + oldName);
   }
-  StoreInto(*KDXstyleView1, *style);
-  if (Mode != 0) {
-    // A style renamed or made gets a name no other style has; keeping its own name is always allowed.
-    const std::string text = FromUnicode(Enome->text()).substr(0, kStyleNameMax);
-    style->SetName(oldName);
-    const std::string name = SameText1252(text, oldName) && !oldName.empty() ? text : doc_.UniqueStyleName(text);
-    style->SetName(name.substr(0, kStyleNameMax));
-  }
-  style->InitContent();
-  style->SetStatus(kStyleStatusLive);
+  StoreEdited(*style);
   if (!style->Registered()) {
     style->Register(-1);
     fresh.release();  // the document's list owns it now
@@ -559,7 +571,7 @@ StyleDialogResult EditStyles(CommandContext& c, const StyleDialogRequest& reques
   StyleDialogResult result;
   if (!d.FormShow()) return result;
   result.ok = ExecModal(d) == 1;
-  if (result.ok || d.Deleted || d.Imported) c.state.modified = true;
+  if (d.Stored || d.Deleted || d.Imported) c.state.modified = true;
   result.currentStyle = d.CurrentStyle;
   return result;
 }

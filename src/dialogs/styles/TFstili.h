@@ -45,6 +45,7 @@ class TFstili : public QDialog {
   bool Changed = false;
   bool Deleted = false;   // a style was deleted (the document changed even after Cancel)
   bool Imported = false;  // styles were imported (likewise)
+  bool Stored = false;    // a style was stored changed (likewise); OK on an unchanged style stores nothing
   // Around replacing a deleted style in every page (the window's editor leaves its page meanwhile).
   std::function<void()> BeforeReplace, AfterReplace;
 
@@ -89,6 +90,9 @@ class TFstili : public QDialog {
   void ShowLengths();
   void StyleChanged();
   void StoreCurrent();
+  // The edited copy into style (in modes 1 and 2 under the typed name), with its undo step for a style of
+  // the document; false, with nothing stored or recorded, when the style would stay as it is.
+  bool StoreEdited(TKDXoggetto& style);
   // Edits of the controls into the edited copy.
   void NameEdited();
   void TextEdited();
