@@ -85,6 +85,7 @@ void BoxText::LayoutAll() { LayoutAllAbove(INT64_MAX); }
 
 bool BoxText::LayoutAllAbove(int64_t bottom) {
   if (paragraphs_.empty() || !box_.measurer) return true;
+  ++layoutRuns_;
   box_.widestText = 0;
   int32_t top = TextStartTop(*paragraphs_.front());
   for (auto& p : paragraphs_) {
@@ -102,6 +103,7 @@ void BoxText::LayoutParagraphRange(ParaChar first, ParaChar last, bool select, i
   first.paragraph = std::max(first.paragraph, 0);
   last.paragraph = std::clamp(last.paragraph, first.paragraph, Count() - 1);
   if (first.paragraph >= Count()) return;
+  ++layoutRuns_;
   const int32_t oldWidth = TextWidth;
   int32_t t = top;
   for (int32_t i = first.paragraph; i <= last.paragraph; ++i) t = paragraphs_[static_cast<size_t>(i)]->Layout(t);
@@ -149,6 +151,7 @@ void BoxText::RelayoutEditedParagraph(int32_t i, const ParagraphEdit& edit) {
   std::vector<TKDXline> before;
   for (size_t k = oldFirst; k < oldCount && shown(p->Lines()[k]); ++k) before.push_back(p->Lines()[k]);
 
+  ++layoutRuns_;
   const int32_t oldWidth = TextWidth, oldNext = Sat(int64_t(p->Bottom()) + 1);
   // Only the lines the edit touches are broken again: a key costs the same in a paragraph of any length.
   const int32_t next = p->LayoutAfterEdit(p->Top(), edit.at, edit.removed, edit.inserted);
@@ -193,6 +196,7 @@ void BoxText::RelayoutEditedParagraph(int32_t i, const ParagraphEdit& edit) {
 }
 
 void BoxText::ShiftParagraphs(int32_t dy, int32_t from) {
+  ++layoutRuns_;
   const int32_t oldEnd = TextEnd();
   from = std::max(from, 0);
   for (int32_t i = from; i < Count(); ++i) paragraphs_[static_cast<size_t>(i)]->MoveBy(dy);

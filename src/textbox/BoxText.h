@@ -112,6 +112,9 @@ class BoxText {
   // The bottom of the text + 1 (0 without paragraphs).
   int32_t TextEnd() const;
   int32_t TextWidth = 0;  // widest laid-out line, at least the layout width
+  // Counts the layouts of the paragraphs (whole or in part): a layout measured at one count still holds
+  // while the count is the same.
+  uint64_t LayoutRuns() const { return layoutRuns_; }
   int32_t VerticalRange = 0;
   bool RangeCapped = false;
 
@@ -256,6 +259,7 @@ class BoxText {
   ParagraphBox ownBox_;
   std::vector<std::unique_ptr<TKDXparag>> ownParagraphs_;
   ParagraphBox& box_;
+  uint64_t layoutRuns_ = 0;
   std::vector<std::unique_ptr<TKDXparag>>& paragraphs_;
   std::unique_ptr<TKDXTextAttributes> textAttributes_;
   std::unique_ptr<TKDXParaAttributes> paraAttributes_;

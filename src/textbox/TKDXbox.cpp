@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -383,11 +384,16 @@ void TKDXbox::SetLayoutWidth(int32_t width, int32_t minHeight) {
   width = std::max(width, 20);
   box_.height = minHeight;
   const QSize view(width, page_ ? page_->WholeViewSize().height() : minHeight);
-  const bool widthChanged = view.width() != view_.width();
-  // A view grown taller may take at its whole width a text kept beside the bar.
-  if (view.height() != view_.height()) keptBesideBar_ = false;
+  // The box resized by its own layout shows or hides a bar: the layout under way is for this view.
+  if (layingOut_ && view == view_) return;
+  const bool widthChanged = view.width() != view_.width(), heightChanged = view.height() != view_.height();
   view_ = view;
-  if (widthChanged || paragraphs_.empty() || !SuitsView()) {
+  // A view of another size takes the layout the page would get if it were shown afresh at that size; a
+  // scroll bar coming or going alone (after an edit, say) lays out again only a text that no longer suits
+  // its width.
+  bool suits = !widthChanged && !paragraphs_.empty() && (heightChanged ? LaidOutForView() : SuitsView());
+  if (suits && heightChanged) keptBesideBar_ = box_.width != view_.width() && FitsView();
+  if (!suits) {
     LayoutForPage();
     RefreshCaret();
   }
@@ -396,14 +402,25 @@ void TKDXbox::SetLayoutWidth(int32_t width, int32_t minHeight) {
 }
 
 void TKDXbox::LayoutForPage() {
+  const QScopedValueRollback<bool> busy(layingOut_, true);
   keptBesideBar_ = false;
+  wholeWidth_ = {};
   if (view_.isValid()) box_.width = cellTemplate_.width = view_.width();
   const int32_t besideBar = page_ && view_.isValid() ? page_->WidthBesideScrollBar() : 0;
   if (besideBar >= 20 && besideBar < box_.width) {
-    // A text taller than the view is laid out at the whole width only as far as the view's bottom.
-    if (LayoutAllAbove(view_.height()) && !ShowsSideBar()) return;  // no side bar will show
+    // A text taller than the view is laid out at the whole width only some way past the view's bottom:
+    // enough to tell whether the side bar shows, and for a view grown up to twice as tall, without
+    // laying the text out again.
+    const int64_t reach = 2 * int64_t(std::max(view_.height(), 0));
+    const bool whole = LayoutAllAbove(reach);
+    if (whole && !ShowsSideBar()) return;  // no side bar will show
+    wholeWidth_.end = whole ? TextEnd() : static_cast<int32_t>(std::min<int64_t>(reach + 1, INT32_MAX));
+    wholeWidth_.complete = whole;
+    wholeWidth_.wider = whole && TextWidth > view_.width();
     box_.width = cellTemplate_.width = besideBar;
     LayoutAll();
+    wholeWidth_.runs = LayoutRuns();
+    wholeWidth_.width = view_.width();
     // Beside the bar it fits the view (a table wider than its line, say): no bar will show, and the
     // text keeps this width while the view keeps its size.
     keptBesideBar_ = FitsView();
@@ -414,19 +431,29 @@ void TKDXbox::LayoutForPage() {
 
 bool TKDXbox::FitsView() const { return TextWidth <= view_.width() && TextEnd() <= view_.height(); }
 
-bool TKDXbox::ShowsSideBar() const {
-  const int32_t end = TextEnd();
-  return end > view_.height() || (TextWidth > view_.width() && end > (page_ ? page_->HeightAboveScrollBar() : view_.height()));
+bool TKDXbox::ShowsSideBar(int32_t end, bool wider) const {
+  return end > view_.height() || (wider && end > (page_ ? page_->HeightAboveScrollBar() : view_.height()));
+}
+
+bool TKDXbox::ShowsSideBar() const { return ShowsSideBar(TextEnd(), TextWidth > view_.width()); }
+
+bool TKDXbox::LaidOutForView() const {
+  const int32_t besideBar = page_ ? page_->WidthBesideScrollBar() : 0;
+  if (besideBar < 20 || besideBar >= view_.width()) return box_.width == view_.width();
+  if (box_.width == view_.width()) return !ShowsSideBar();
+  if (box_.width != besideBar || wholeWidth_.runs != LayoutRuns() || wholeWidth_.width != view_.width()) return false;
+  // Beside the bar: the text at the whole width, as measured when it went there, shows the side bar.
+  if (!wholeWidth_.complete) return wholeWidth_.end > view_.height();
+  return ShowsSideBar(wholeWidth_.end, wholeWidth_.wider);
 }
 
 bool TKDXbox::SuitsView() const {
+  if (LaidOutForView()) return true;
   const int32_t besideBar = page_ ? page_->WidthBesideScrollBar() : 0;
-  if (besideBar < 20 || besideBar >= view_.width()) return box_.width == view_.width();
-  // Grown past the view at its whole width (typed into, say): beside the bar it goes.
-  if (box_.width == view_.width()) return !ShowsSideBar();
-  // Beside the bar and fitting the view now (a paragraph deleted, say): the whole width may do.
-  if (box_.width == besideBar) return keptBesideBar_ || !FitsView();
-  return false;
+  if (besideBar < 20 || besideBar >= view_.width() || box_.width != besideBar) return false;
+  // Edited since it went beside the bar: it stays there while it still needs a bar there, or while it was
+  // kept there fitting the view; a text that fits now (a paragraph deleted, say) is laid out afresh.
+  return keptBesideBar_ || !FitsView();
 }
 
 void TKDXbox::UpdateStarted() {

@@ -265,13 +265,29 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   PageMarkupObjects objects_;
   ParagraphBox cellTemplate_;
   // The text as laid out now, in the page's view with no scroll bar: it fits; it would show the side
-  // bar; it is laid out at the width LayoutForPage would choose.
+  // bar (or a text ending at `end`, wider than the view or not, would).
   bool FitsView() const;
   bool ShowsSideBar() const;
+  bool ShowsSideBar(int32_t end, bool wider) const;
+  // The text is laid out as LayoutForPage would lay it out in the view now. Known for certain while the
+  // text has not been laid out again since LayoutForPage, else false for a text beside the bar.
+  bool LaidOutForView() const;
+  // The same, or the text was edited beside the bar and still needs the bar there or was kept there.
   bool SuitsView() const;
   TKDXpage* page_ = nullptr;
   QSize view_;              // the page's view with no scroll bar shown, as last told (invalid: never told)
   bool keptBesideBar_ = false;  // laid out beside the vertical bar though the text then fits the view
+  bool layingOut_ = false;      // in LayoutForPage
+  // What the text showed at the view's whole width when LayoutForPage laid it out beside the bar: where it
+  // ended (or a height it went past, when not complete) and whether it was wider than the view; it holds
+  // while the layout count (runs) and the view's width are those it was measured at.
+  struct WholeWidthLayout {
+    uint64_t runs = UINT64_MAX;
+    int32_t width = -1;
+    int32_t end = 0;
+    bool complete = false;
+    bool wider = false;
+  } wholeWidth_;
   TboBackup* lastStep_ = nullptr;
   int32_t undoIndex_ = -1;
   bool loaded_ = false;
