@@ -31,20 +31,41 @@ int32_t AnchorNumber(const ModelView* view) {
   return o->Record().I32(5);
 }
 
-// A page taken to an anchor stays at it while its view is still being given its size and its text laid
-// out (a window or frame shown after the page was put in it, a window sized after it shows, a text laid
-// out again at the new width): each time the view or the text changes size, the anchor is gone to again.
-// The reader's first click, key, wheel turn or scroll-bar move in the page ends it, as does another page
-// in the view.
-class AnchorKeeper : public QObject {
- public:
-  static constexpr const char* kName = "AnchorKeeper";
+// Scrolls the page view to text of the box (the page's box or a table cell's): a place without length
+// (an anchor) comes near the top of the view, a selection scrolls the view only as far as it must.
+void ScrollToPlace(TKDXbox& box, ParaChar from, ParaChar to) {
+  if (from == to) {
+    // The caret control learns the place also while the caret does not run, so the page scrolls to it.
+    box.SetCaret(box.MeasurePos(from));
+    box.Caret()->ScrollPageToCaret();
+    return;
+  }
+  const TKDXtextPos a = box.MeasurePos(from), b = box.MeasurePos(to);
+  if (a.lineHeight < 0 || b.lineHeight < 0) return;
+  // The view's scrolling brings the rectangle's bottom edge just to the view's end: one past the last
+  // line's last row keeps that row inside.
+  box.ScrollBoxRectIntoView(QRect(QPoint(std::min(a.x, b.x), a.y), QPoint(std::max(a.x, b.x), b.y + b.lineHeight)));
+}
 
-  static void Keep(TKDXpage& page, int32_t anchor) {
-    auto* keeper = page.findChild<AnchorKeeper*>(kName, Qt::FindDirectChildrenOnly);
-    if (!keeper) keeper = new AnchorKeeper(page);
+// A page shown at a place (an anchor, a word found) stays at it while its view is still being given its
+// size and its text laid out (a window or frame shown after the page was put in it, a window sized after
+// it shows, a text laid out again at the new width): each time the view or the text changes size, the
+// place is gone to again. The reader's first click, key, wheel turn or scroll-bar move in the page ends
+// it, as does another page in the view or another selection in the box.
+class PlaceKeeper : public QObject {
+ public:
+  static constexpr const char* kName = "PlaceKeeper";
+
+  // An anchor is looked for again each time (the text may have been laid out anew); a place is the
+  // selection from..to in the box, kept while the box still selects it.
+  static void Keep(TKDXpage& page, int32_t anchor, TKDXbox* in, ParaChar from, ParaChar to) {
+    auto* keeper = page.findChild<PlaceKeeper*>(kName, Qt::FindDirectChildrenOnly);
+    if (!keeper) keeper = new PlaceKeeper(page);
     keeper->anchor_ = anchor;
     keeper->box_ = page.Box();
+    keeper->in_ = in;
+    keeper->from_ = from;
+    keeper->to_ = to;
   }
 
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -65,13 +86,13 @@ class AnchorKeeper : public QObject {
   }
 
  private:
-  explicit AnchorKeeper(TKDXpage& page) : QObject(&page), page_(&page) {
+  explicit PlaceKeeper(TKDXpage& page) : QObject(&page), page_(&page) {
     setObjectName(kName);
     qApp->installEventFilter(this);
-    connect(page.verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &AnchorKeeper::Release);
-    connect(page.horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &AnchorKeeper::Release);
+    connect(page.verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &PlaceKeeper::Release);
+    connect(page.horizontalScrollBar(), &QAbstractSlider::actionTriggered, this, &PlaceKeeper::Release);
   }
-  ~AnchorKeeper() override {
+  ~PlaceKeeper() override {
     if (qApp) qApp->removeEventFilter(this);
   }
 
@@ -83,11 +104,17 @@ class AnchorKeeper : public QObject {
       queued_ = false;
       if (released_) return;
       if (!page_ || !box_ || page_->Box() != box_) return Release();
-      page_->GoToAnchor(anchor_);
+      if (anchor_ >= 0) {
+        page_->GoToAnchor(anchor_);
+        return;
+      }
+      if (!in_ || !in_->SelExists || in_->GetSelStart() != from_ || in_->GetSelEnd() != to_) return Release();
+      in_->RefreshCaret();
+      ScrollToPlace(*in_, from_, to_);
     }, Qt::QueuedConnection);
   }
 
-  // Gone at the next turn of the event loop; a page taken to an anchor again meanwhile gets a new one.
+  // Gone at the next turn of the event loop; a page taken to a place again meanwhile gets a new one.
   void Release() {
     if (released_) return;
     released_ = true;
@@ -99,6 +126,8 @@ class AnchorKeeper : public QObject {
   QPointer<TKDXpage> page_;
   QPointer<TKDXbox> box_;
   int32_t anchor_ = -1;
+  QPointer<TKDXbox> in_;
+  ParaChar from_, to_;
   bool queued_ = false;
   bool released_ = false;
 };
@@ -159,12 +188,15 @@ bool TKDXpage::GoToAnchor(int32_t n) {
   ParaChar at = box_->FindInlineObject(*it, (*it)->ViewModel());
   // An anchor inside a table cell is reached in the cell's box.
   if (at.paragraph < 0 && !FindInlineObjectInCells(*box_, (*it)->ViewModel(), box, at)) return false;
-  box->SelectRange(at, at);
-  // The caret control learns the place also while the caret does not run, so the page scrolls to it.
-  box->SetCaret(box->MeasurePos(at));
-  box->Caret()->ScrollPageToCaret();
-  AnchorKeeper::Keep(*this, n);
+  ShowPlace(*box, at, at, n);
   return true;
+}
+
+void TKDXpage::ShowPlace(TKDXbox& in, ParaChar from, ParaChar to, int32_t anchor) {
+  in.SelectRange(from, to);
+  in.RefreshCaret();
+  ScrollToPlace(in, from, to);
+  PlaceKeeper::Keep(*this, anchor, &in, from, to);
 }
 
 void TKDXpage::ActivateLinkMarkers() {

@@ -504,9 +504,14 @@ bool TKDXpage::FindNext(const std::string& what) {
                                                     : CellBoxOfParagraphs(*box_, lastList_);
   foundBox_ = length > 0 ? in : nullptr;
   if (in) {
-    in->SelectRange({lastDelivered_, found - 1}, {lastDelivered_, found - 1 + length});
+    const ParaChar from{lastDelivered_, found - 1}, to{lastDelivered_, found - 1 + length};
+    if (length > 0) {
+      ShowPlace(*in, from, to);
+    } else {
+      in->SelectRange(from, to);
+      in->RefreshCaret();
+    }
     if (in->isEnabled() && !in->ReadOnly()) in->setFocus();
-    in->RefreshCaret();
   }
   root_.reset();
   current_ = nullptr;
@@ -689,8 +694,7 @@ void TKDXpage::SpellMisspelling(int32_t /*status*/, int32_t length, int32_t posi
   if (shownBox_ && shownBox_ != spellBox_) shownBox_->ClearSelection();
   TKDXbox* b = spellBox_.data();
   if (!b || spellParagraph_ < 0) return;
-  b->SelectRange({spellParagraph_, position}, {spellParagraph_, position + length});
-  b->RefreshCaret();
+  ShowPlace(*b, {spellParagraph_, position}, {spellParagraph_, position + length});
   if (b->isEnabled() && !b->ReadOnly()) b->setFocus();
   shownBox_ = b;
 }

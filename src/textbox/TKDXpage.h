@@ -111,6 +111,11 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   // Puts the caret at the anchor with number n and scrolls to it; false when the page has none such
   // (a warning in edit mode).
   bool GoToAnchor(int32_t n);
+  // Selects from..to in the box (the page's box or a table cell's, from == to for the caret alone) and
+  // scrolls the view to it: near the top for a place without length, only as far as it must for a
+  // selection. The place is gone to again while the view gets its size and its text is laid out, until
+  // the reader acts in the page. A place at an anchor names it, and the anchor is looked for again then.
+  void ShowPlace(TKDXbox& in, ParaChar from, ParaChar to, int32_t anchor = -1);
   // While the frame set previews links: asks it to activate the object of every link marker.
   void ActivateLinkMarkers();
   // The frame sets placed on the page (independent frames), each listed once; a freed one drops out.

@@ -7,9 +7,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -18,6 +20,11 @@
 #include "authoring/TMainForm.h"
 #include "common/system/ProgramProfile.h"
 #include "dialogs/DialogPackages.h"
+#include "dialogs/search/TFcerca.h"
+#include "views/lists/TKDXListView.h"
+#include "dialogs/frames/TFFloat.h"
+#include "dialogs/pages/TFscegliPag.h"
+#include "dialogs/viewer/TFdemo.h"
 #include "dialogs/viewer/TFseparato.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
@@ -29,6 +36,9 @@
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/TextBoxLayer.h"
+#include "textbox/spelling/Langs.h"
+#include "textbox/spelling/TOvSpellChecker.h"
+#include "textbox/spelling/TOvSpellerDialog.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -113,15 +123,16 @@ int32_t ParagraphWith(const TKDXbox& box, const std::string& text) {
 }
 
 // A special link of the document that jumps to the long page's anchor in the window (or frame) given.
-TKDXoggetto* AddJump(TKDXset& doc, uint8_t window, const std::string& windowName = {}) {
+TKDXoggetto* AddJump(TKDXset& doc, uint8_t window, const std::string& windowName = {}, int page = kLong,
+                     int32_t anchor = kAnchor) {
   TKDXoggetto* o = kdxtest::AddObject(doc, speclink);
   SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(o->Record());
   r.subType = SpecialLinkRecord::Jump;
   r.targetWindow = window;
   r.windowName = windowName;
   r.appearAs = 0;  // the page alone
-  r.target = MakeObjectNumber(testoHtml, kLong);
-  r.anchor = kAnchor;
+  r.target = MakeObjectNumber(testoHtml, page);
+  r.anchor = anchor;
   r.WriteTo(o->Record());
   return o;
 }
@@ -133,19 +144,21 @@ class TstAnchorLinks : public QObject {
   QTemporaryDir dir_;
   std::string book_;
   // The special links by route: this window, current window and separate window on the cover, the
-  // frame's on the page its top frame shows.
-  ObjectNumber links_[4] = {};
+  // frame's on the page its top frame shows; the last, at the long page's end, leads to the short page.
+  ObjectNumber links_[5] = {};
 
-  // Whether the page view shows the long page's "END" inside its viewport, with the bar where the view is.
-  static void CheckEndInView(TKDXpage* page) {
+  // Whether the page view shows the long page's "END" (or the text given) inside its viewport, with the
+  // bar where the view is.
+  static void CheckEndInView(TKDXpage* page, const std::string& text = "END") {
     QVERIFY(page && page->Box());
     TKDXbox* box = page->Box();
-    const int32_t end = ParagraphWith(*box, "END");
+    const int32_t end = ParagraphWith(*box, text);
     QVERIFY(end > 0);
-    const TKDXtextPos at = box->MeasurePos(ParaChar{end, 1});
+    const auto column = static_cast<int32_t>(box->Paragraph(end)->Text().find(text));
+    const TKDXtextPos at = box->MeasurePos(ParaChar{end, column});
     const QPoint inView = box->mapTo(page->viewport(), QPoint(at.x, at.y));
     QVERIFY2(page->viewport()->rect().contains(inView) && page->viewport()->rect().contains(inView + QPoint(0, at.lineHeight - 1)),
-             qPrintable(QString("END at %1,%2 in a view of %3 high; bar at %4 of %5")
+             qPrintable(QString::fromStdString(text) + QString(" at %1,%2 in a view of %3 high; bar at %4 of %5")
                             .arg(inView.x())
                             .arg(inView.y())
                             .arg(page->viewport()->height())
@@ -177,7 +190,10 @@ class TstAnchorLinks : public QObject {
     anchor->Record().SetI32(5, kAnchor);
     std::string longPage;
     for (int i = 1; i <= 60; ++i) longPage += "<Z S0 >Line " + std::to_string(i);
-    longPage += "<Z S0 >" + kdxtest::ObjectMarker(anchor) + "END<Z S0 >after the end";
+    TKDXoggetto* away = AddJump(doc, SpecialLinkRecord::CurrentWindow, "", kShort, -1);
+    links_[4] = away->Number();
+    longPage += "<Z S0 >" + kdxtest::ObjectMarker(anchor) + "END<Z S0 >after the end Zqxvw<Z S0 >" + kdxtest::ObjectMarker(away) +
+                "To the short page<%>";
     doc.GetObject(testoHtml, kLong)->SetFirstStreamText(longPage + '\0');
     doc.GetObject(testoHtml, kLong)->SetName("Long");
     std::string cover;
@@ -325,6 +341,177 @@ class TstAnchorLinks : public QObject {
       QCOMPARE(v->MainPageNumber(), kLong);
       CheckEndInView(ShownPage(v));
     }
+  }
+  // A word found by a search on another page is shown with that page: the long page's "after" lies below
+  // its first screen, and every way the search window shows a page and selects its find puts the word
+  // inside the view, selected.
+  void theFoundWordIsInView_data() {
+    QTest::addColumn<bool>("author");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<QString>("route");
+    for (const char* route : {"In the Ebook", "F4", "result list"})
+      for (int program : {0, 1, 2})
+        QTest::addRow("%s, %s", program == 0 ? "authoring, preview" : program == 1 ? "authoring, editing" : "reading", route)
+            << (program < 2) << (program != 1) << QString(route);
+    // The hypertext spell check selects the misspelt word while its box asks what to do with it.
+    QTest::addRow("authoring, editing, hypertext spell check") << true << false << QString("spell check");
+  }
+  void theFoundWordIsInView() {
+    QFETCH(bool, author);
+    QFETCH(bool, preview);
+    QFETCH(QString, route);
+    ScriptedPrompts prompts;
+    ProgramWindow w(author, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    TKDXCustomFrameSet* v = w.Viewer();
+    if (author && preview) w.authoring->Action(CommandId::ReadOnly)->trigger();
+    Settle();
+    QCOMPARE(v->MainPageNumber(), 0);
+    // The found word's page, selection and place, as it shows.
+    auto checkFound = [&](const std::string& word) {
+      QCOMPARE(v->MainPageNumber(), kLong);
+      TKDXpage* page = ShownPage(v);
+      QVERIFY(page && page->Box());
+      TKDXbox* box = page->Box();
+      QVERIFY(box->SelExists);
+      QCOMPARE(box->GetSelStart().paragraph, ParagraphWith(*box, "after the end"));
+      const auto column = static_cast<int32_t>(box->Paragraph(box->GetSelStart().paragraph)->Text().find(word));
+      QCOMPARE(box->GetSelStart().character, column);
+      QCOMPARE(box->GetSelEnd().character, column + 5);
+      CheckEndInView(page, word);
+    };
+    if (route == "spell check") {
+      if (FindDictionary(1033).aff.empty()) QSKIP("no English dictionary installed");
+      QTRY_VERIFY_WITH_TIMEOUT(w.authoring->SpellChecker().Loaded(), 30000);
+      // Looked at once the box has been up a few turns, then cancelled.
+      int ticks = 0;
+      bool looked = false;
+      QTimer watch;
+      watch.setInterval(20);
+      connect(&watch, &QTimer::timeout, [&] {
+        auto* d = dynamic_cast<TOvSpellerDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || looked || ++ticks < 5) return;
+        looked = true;
+        checkFound("Zqxvw");
+        d->CancelButton->click();
+      });
+      watch.start();
+      QApplication::setActiveWindow(w.Window());
+      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.Window();
+      QTest::keyClick(focus, Qt::Key_F7, Qt::ControlModifier);
+      QTRY_VERIFY_WITH_TIMEOUT(looked, 20000);
+      watch.stop();
+      return;
+    }
+    // Search... from the window's menu.
+    if (author) {
+      w.authoring->Action(CommandId::Search)->trigger();
+    } else {
+      QAction* search = nullptr;
+      for (QAction* m : w.reading->menuBar()->actions())
+        if (m->menu())
+          for (QAction* a : m->menu()->actions())
+            if (a->text() == "Searc&h...") search = a;
+      QVERIFY(search);
+      search->trigger();
+    }
+    TFcerca* form = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (auto* f = qobject_cast<TFcerca*>(t); f && f->isVisible()) form = f;
+    QVERIFY(form);
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    auto button = [&](const QString& caption) -> QPushButton* {
+      for (QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->text() == caption && b->isVisible()) return b;
+      return nullptr;
+    };
+    form->Edit2()->setFocus();
+    QTest::keyClicks(form->Edit2()->lineEdit(), "after");
+    if (route == "In the Ebook") {
+      QPushButton* b = button("In the Ebook  F4");
+      QVERIFY(b);
+      QTest::mouseClick(b, Qt::LeftButton);
+    } else if (route == "F4") {
+      QApplication::setActiveWindow(w.Window());
+      QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : w.Window();
+      QTest::keyClick(focus, Qt::Key_F4);
+    } else {
+      QPushButton* b = button("All pages that meet criteria");
+      QVERIFY(b);
+      QTest::mouseClick(b, Qt::LeftButton);
+      TKDXListView* list = form->CriterionPages();
+      QTRY_COMPARE(list->topLevelItemCount(), 1);
+      const QRect item = list->visualItemRect(list->topLevelItem(0));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    }
+    Settle();
+    checkFound("after");
+    delete form;
+  }
+  // Back returns to the long page at its anchor in the windows that keep a list of the pages left: the
+  // page chooser (the frame set's own list), the demo player and the independent frame's dialog. The
+  // long page is reached by the cover's link to its anchor and left by its own link to the short page.
+  void backReturnsToTheAnchor_data() {
+    QTest::addColumn<QString>("window");
+    for (const char* window : {"page chooser", "demo", "independent frame"}) QTest::newRow(window) << QString(window);
+  }
+  void backReturnsToTheAnchor() {
+    QFETCH(QString, window);
+    ScriptedPrompts prompts;
+    SetProgramProfile(ProgramProfile::Authoring);
+    TKDXset doc;
+    QVERIFY(doc.LoadFromFile(book_));
+    std::unique_ptr<QDialog> dialog;
+    TKDXCustomFrameSet* v = nullptr;
+    std::function<void()> back;
+    if (window == "page chooser") {
+      auto* d = new TFscegliPag(doc, 0);
+      dialog.reset(d);
+      v = &d->Preview();
+      QPushButton* b = nullptr;
+      for (QPushButton* p : d->findChildren<QPushButton*>())
+        if (p->text() == "Back") b = p;
+      QVERIFY(b);
+      back = [b] { QTest::mouseClick(b, Qt::LeftButton); };
+    } else if (window == "demo") {
+      auto* d = new TFdemo;
+      dialog.reset(d);
+      QVERIFY(d->LoadDocument(book_));
+      v = d->Preview();
+      QAction* b = nullptr;
+      for (QAction* a : d->ToolbarFile()->actions())
+        if (a->text() == "Back") b = a;
+      QVERIFY(b);
+      back = [b] { b->trigger(); };
+    } else {
+      auto* d = new TFFloat;
+      dialog.reset(d);
+      d->SetDocument(&doc, kShort);
+      d->SetPage(0);
+      v = d->InsiemeCornici1;
+      back = [d] { QTest::mouseClick(d->SpeedButton1, Qt::LeftButton); };
+    }
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    Settle();
+    if (v->MainPageNumber() != 0) v->SetMainPageNumber(0);
+    Settle();
+    TKDXset* shown = v->LinkedKDXset();
+    auto follow = [&](int link) {
+      TKDXpage* page = ShownPage(v);
+      QVERIFY(page && page->Box());
+      v->PostLinkActivation(page->Box(), shown->ObjectByNumber(links_[link]));
+      Settle();
+    };
+    follow(CurrentWindow);
+    QCOMPARE(v->MainPageNumber(), kLong);
+    CheckEndInView(ShownPage(v));
+    follow(4);
+    QCOMPARE(v->MainPageNumber(), kShort);
+    back();
+    Settle();
+    QCOMPARE(v->MainPageNumber(), kLong);
+    CheckEndInView(ShownPage(v));
   }
 };
 

@@ -145,7 +145,7 @@ void TFFloat::SetDocument(TKDXset* document, int32_t hostPage) {
   // pages shown.
   InsiemeCornici1->OnPageChanged = [this](QObject*) {
     const int32_t shown = InsiemeCornici1->MainPageNumber();
-    if (!goingBack_ && shownPage_ >= 0 && shown != shownPage_) back_.push_back(shownPage_);
+    if (!goingBack_ && shownPage_ >= 0 && shown != shownPage_) back_.push_back(InsiemeCornici1->PlaceLeft(shownPage_));
     shownPage_ = shown;
     if (shown >= 0 && shown != page_) SetPage(shown);
     SpeedButton1->setEnabled(!back_.empty());
@@ -166,10 +166,10 @@ void TFFloat::SetDocument(TKDXset* document, int32_t hostPage) {
 
 void TFFloat::GoBack() {
   if (!InsiemeCornici1 || back_.empty()) return;
-  const int32_t page = back_.back();
+  const TKDXCustomFrameSet::Place place = back_.back();
   back_.pop_back();
   goingBack_ = true;
-  InsiemeCornici1->SetMainPageNumber(page);
+  InsiemeCornici1->ShowPageAt(place.page, place.anchor);
   goingBack_ = false;
   SpeedButton1->setEnabled(!back_.empty());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/InlineObjectRecords.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 
 class QCheckBox;
 class QLabel;
@@ -65,7 +66,7 @@ class TFFloat : public QDialog {
   int32_t page_ = -1;
   int32_t hostPage_ = -1;
   int32_t shownPage_ = -1;       // the page the preview shows
-  std::vector<int32_t> back_;    // the pages shown before it, for "Back"
+  std::vector<TKDXCustomFrameSet::Place> back_;  // the pages shown before it at their anchors, for "Back"
   bool goingBack_ = false;
   QVBoxLayout* previewBox_ = nullptr;
   uint32_t marginColour_ = 0xFFFFFF;

@@ -138,7 +138,7 @@ TFdemo::TFdemo(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKDXset
     if (pause_->isChecked()) preview_->NextLinkTimer().stop();
     // Every page left is remembered for Back, timed changes included.
     const int page = preview_->MainPageNumber();
-    if (!goingBack_ && shown_ >= 0 && page >= 0 && page != shown_) history_.push_back(shown_);
+    if (!goingBack_ && shown_ >= 0 && page >= 0 && page != shown_) history_.push_back(preview_->PlaceLeft(shown_));
     if (page >= 0) shown_ = page;
   };
   preview_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) {
@@ -198,10 +198,10 @@ void TFdemo::BinizioClick() {
 
 void TFdemo::BbackClick() {
   if (!history_.empty()) {
-    const int page = history_.back();
+    const TKDXCustomFrameSet::Place place = history_.back();
     history_.pop_back();
     goingBack_ = true;
-    preview_->SetMainPageNumber(page);
+    preview_->ShowPageAt(place.page, place.anchor);
     goingBack_ = false;
   }
   preview_->setEnabled(true);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "views/frames/TKDXCustomFrameSet.h"
+
 class QAction;
 class QSlider;
 class QToolBar;
@@ -63,7 +65,7 @@ class TFdemo : public QDialog {
   QToolBar* toolBar_ = nullptr;
   QAction* pause_ = nullptr;
   QSlider* speed_ = nullptr;
-  std::vector<int> history_;  // the pages left, for Back
+  std::vector<TKDXCustomFrameSet::Place> history_;  // the pages left at their anchors, for Back
   int shown_ = -1;
   bool goingBack_ = false;
 };

@@ -274,6 +274,7 @@ void TKDXCustomFrameSet::ShowPageAt(int page, int32_t anchor) {
 
 bool TKDXCustomFrameSet::ShowPage(int n) {
   nextLinkTimer_.stop();
+  placeLeft_ = {mainPage_, shownAnchor_};
   shownAnchor_ = -1;
   if (!doc_) {
     RemoveTree();

@@ -231,6 +231,14 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // What a page's controls ask through their frame-set link: the frame set stands as the source.
   void PostLinkActivation(TKDXoggetto* link) override { PostLinkActivation(static_cast<QObject*>(this), link); }
   void ActivateLink(ObjectNumber number);
+  // A page and the anchor it was shown at (-1: its top). The back lists of the frame set and of the
+  // windows that keep their own hold these, and show them again by ShowPageAt.
+  struct Place {
+    int page;
+    int32_t anchor;
+  };
+  // The page as it was left: at the anchor it was taken to last when the last page change left it.
+  Place PlaceLeft(int page) const { return {page, placeLeft_.page == page ? placeLeft_.anchor : -1}; }
   // The pages left, the newest last, each shown again at the anchor it was shown at.
   int ShowLastVisitedPage();
   int GoBack();
@@ -342,13 +350,10 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   int savedPage_ = -1;
   QPointer<QWidget> active_, lastFocused_;
   QPointer<TKDXFrame> clicked_;
-  struct Place {
-    int page;
-    int32_t anchor;
-  };
   void RecordShownPlace() { history_.push_back({mainPage_, shownAnchor_}); }
   std::vector<Place> history_;
   int32_t shownAnchor_ = -1;
+  Place placeLeft_{-1, -1};
   int32_t anchorToShow_ = -1;  // the anchor the page being shown goes to before its change is told
   QTimer nextLinkTimer_;
   ObjectNumber nextLink_ = -1;
