@@ -698,7 +698,7 @@ class TstCellObjects : public QObject {
           QCOMPARE(v->Group()->Handle(h)->geometry(), HandleRect(h, v->geometry().translated(v->Group()->HostOffset())));
         if (auto* t = qobject_cast<TMyyTable*>(v)) {
           QVERIFY2(ShowsWhole(t->Header()), qPrintable(QString("%1: the column header is cut or missing").arg(when)));
-          QCOMPARE(t->Header()->mapTo(w.get(), QPoint(0, 0)), t->mapTo(w.get(), QPoint(0, 0)));
+          QCOMPARE(t->Header()->mapTo(w.get(), QPoint(0, t->Header()->height())), t->mapTo(w.get(), QPoint(0, 0)));
         }
       };
       allWhole("selected");

@@ -436,7 +436,7 @@ class TstTableView : public QObject {
     QCOMPARE(RecordBytes(*t.Model()), record);
   }
 
-  // Selecting the table shows its header along its top, one section per column; deselecting hides it.
+  // Selecting the table shows its header above it, one section per column; deselecting hides it.
   void headerShowsWhileSelected() {
     ScriptedPrompts prompts;
     TablePage t;
@@ -445,7 +445,7 @@ class TstTableView : public QObject {
     v->SetSelected(true);
     QVERIFY(v->Header()->isVisible());
     QCOMPARE(v->Header()->count(), 3);
-    QCOMPARE(v->Header()->geometry().top(), v->y());
+    QCOMPARE(v->Header()->geometry().bottom() + 1, v->y());
     QCOMPARE(v->Header()->width(), v->width());
     v->SetSelected(false);
     QVERIFY(!v->Header()->isVisible());

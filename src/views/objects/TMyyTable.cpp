@@ -216,7 +216,7 @@ class TMyyTable::CellLayout : public TableCells {
 
 TMyyTable::TMyyTable(QWidget* parent) : TMyyVisual(parent), headerModel_(new QStandardItemModel(this)) {
   UndoLabel = "Modify table";
-  // The header lies over the page's text box, over the table's top edge.
+  // The header lies over the page's text box, above the table.
   header_ = new QHeaderView(Qt::Horizontal, parent);
   header_->setModel(headerModel_);
   header_->setFixedHeight(kHeaderHeight);
@@ -690,13 +690,11 @@ void TMyyTable::UpdateHeaderSections() {
   updatingHeader_ = false;
 }
 
-// The header stands inside the table's rectangle, along its top: above it, it would hide the lower half
-// of the line of text before the table.
 void TMyyTable::PlaceHeader() {
   if (!header_ || header_->isHidden()) return;
   QWidget* main = header_->parentWidget();
   const QPoint at = main && main->isAncestorOf(this) ? mapTo(main, QPoint(0, 0)) : pos();
-  header_->setGeometry(at.x(), at.y(), width(), kHeaderHeight);
+  header_->setGeometry(at.x(), at.y() - kHeaderHeight, width(), kHeaderHeight);
 }
 
 bool TMyyTable::eventFilter(QObject* watched, QEvent* e) {
@@ -988,7 +986,7 @@ void TMyyTable::SetSelected(bool on) {
   if (on != IsSelected() && header_) {
     if (on) {
       // The header stands with the handles: in the box that holds the table, or for a table in a cell in
-      // the box that holds the outer table, so that it shows whole wherever the table does.
+      // the box that holds the outer table, so that it shows whole over the cell's edge.
       QWidget* host = parentWidget() ? Group()->Host() : nullptr;
       if (host && header_->parentWidget() != host) header_->setParent(host);
       // A press on the header takes no focus: the header stands for the cell being edited (or the table),
