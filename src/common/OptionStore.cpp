@@ -155,4 +155,11 @@ void DeleteMachineSetupKey(const std::string& subKey) {
   RegistryStore::Open(RegistryRoot::LocalMachine).DeleteKey(kMachineSetupKey + subKey);
 }
 
+std::string ReadMachineSetupValue(const std::string& subKey, const std::string& name) {
+  if (RegistryStore::NormalizeKey(subKey).empty()) return {};
+  RegistryStore& machine = RegistryStore::Open(RegistryRoot::LocalMachine);
+  const std::string key = kMachineSetupKey + subKey;
+  return machine.KeyExists(key) && machine.ValueExists(key, name) ? machine.ReadString(key, name) : std::string();
+}
+
 }  // namespace vellum

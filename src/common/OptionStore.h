@@ -44,5 +44,7 @@ std::string GetExtensionProgram(const std::string& extension);  // value "appPat
 // "\SOFTWARE\Microsoft\Windows\CurrentVersion\" + subKey. Errors are ignored; an empty subKey does nothing.
 void WriteMachineSetupValue(const std::string& subKey, const std::string& name, const std::string& value);
 void DeleteMachineSetupKey(const std::string& subKey);
+// Empty when the key or the value is missing.
+std::string ReadMachineSetupValue(const std::string& subKey, const std::string& name);
 
 }  // namespace vellum

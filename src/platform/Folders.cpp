@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <atomic>
 #include <cstdlib>
@@ -116,6 +117,12 @@ bool RemoveFolderTree(const std::string& folder) {
   // remove_all removes symbolic links themselves and never descends through them.
   fs::remove_all(fs::path(folder), ec);
   return !ec && !fs::exists(fs::symlink_status(folder, ec));
+}
+
+void KeepToolkitSettingsWithOurs() {
+  const QString folder = QString::fromStdString(UserBaseFolder("XDG_CONFIG_HOME", "/.config"));
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
 }
 
 }  // namespace vellum

@@ -17,6 +17,10 @@ std::string ProgramFolder();
 // The program's folder under a per-user base folder: $variable when that holds an absolute path, else
 // $HOME (or ".") followed by fallback; then "/vellum". Not created.
 std::string UserBaseFolder(const char* variable, const char* fallback);
+// Sends what the toolkit's own dialogs remember (the file dialog's last folder, written to
+// "QtProject.conf") into the programs' settings folder beside their settings, instead of the user's
+// configuration folder; called before any setting is read.
+void KeepToolkitSettingsWithOurs();
 // Writable per-user data folder ($XDG_DATA_HOME/vellum), made on first use.
 std::string UserDataFolder();
 // A data file looked up first in the user data folder, then beside the program; the user-data path

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "convert/ConvertLayer.h"
+#include "platform/Folders.h"
 #include "platform/SessionSignals.h"
 #include "platform/media/QtMediaPlayer.h"
 #include "reader/ReaderProgram.h"
@@ -9,6 +10,7 @@
 #include "uninstall/Purgel.h"
 
 int main(int argc, char** argv) {
+  vellum::KeepToolkitSettingsWithOurs();
   QApplication app(argc, argv);
   vellum::EndOnSessionSignals();
   vellum::RegisterTextBoxLayer();

@@ -125,6 +125,34 @@ std::string AskReadingWindow(const StartupContext& context, const std::string& l
   return context.askReadingWindow ? context.askReadingWindow(line) : AskEveryReadingWindow(line);
 }
 
+// The machine-wide entries under the program's file name are shared by every e-book installed with a
+// program of that name. An uninstall takes away only what names it: the uninstall command of its own
+// e-book, the program's path when its program goes. An e-book still installed whose program is there
+// takes them over, so that they go with the last one.
+void HandOverMachineEntries(const std::string& programPath, const std::string& documentArgument, bool programGoes,
+                            const std::vector<std::string>& installed) {
+  const std::string file = ProgramFileName(programPath);
+  std::string otherDocument, otherProgram;
+  for (auto it = installed.rbegin(); it != installed.rend() && otherProgram.empty(); ++it) {
+    std::error_code ec;
+    const fs::path program = fs::path(*it).parent_path() / file;
+    if (fs::is_regular_file(program, ec)) {
+      otherDocument = fs::path(*it).filename().string();
+      otherProgram = program.string();
+    }
+  }
+  const std::string paths = "App Paths\\" + file;
+  if (programGoes && ReadMachineSetupValue(paths, "Path") == programPath) {
+    if (otherProgram.empty()) DeleteMachineSetupKey(paths);
+    else WriteMachineSetupValue(paths, "Path", otherProgram);
+  }
+  const std::string uninstall = "Uninstall\\" + file;
+  if (ReadMachineSetupValue(uninstall, "UninstallString") == install::ExecValue({programPath, "/DEINST", documentArgument})) {
+    if (otherProgram.empty()) DeleteMachineSetupKey(uninstall);
+    else WriteMachineSetupValue(uninstall, "UninstallString", install::ExecValue({otherProgram, "/DEINST", otherDocument}));
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> InstalledEbooks() {
@@ -234,8 +262,6 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
     AskReadingWindow(context, "CLOSE " + document);
     InstalledListLock lock;
     const bool hadItems = install::DeleteProgramItems(context.programPath, EbookItemName(request.document));
-    DeleteMachineSetupKey("App Paths\\" + file);
-    DeleteMachineSetupKey("Uninstall\\" + file);
     RegistryStore& store = UserStore();
     const bool listed = store.KeyExists(InstalledKey()) && store.ValueExists(InstalledKey(), document);
     if (listed) store.DeleteValue(InstalledKey(), document);
@@ -247,6 +273,7 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
     std::vector<std::string> sameFolder;
     for (const std::string& e : installed)
       if (fs::path(e).parent_path() == fs::path(folder).lexically_normal()) sameFolder.push_back(e);
+    HandOverMachineEntries(context.programPath, request.document, sameFolder.empty(), installed);
     // The last document shown is not set to the removed one: it is forgotten with it.
     if (IsBareName(request.document)) ForgetDocument((fs::path(folder) / request.document).string());
     if (!sameFolder.empty()) {
@@ -320,6 +347,25 @@ void RegisterAgain(const std::string& folder, const StartupContext& context) {
 
 }  // namespace
 
+namespace {
+
+// The last e-book went: the reading program's own settings go with it (its options, window places,
+// recent files and installed list), and what the toolkit's dialogs remembered beside them once no
+// program's settings are left there. The reader's files are not among them.
+void ForgetReadingSettingsAfterTheLast() {
+  InstalledListLock lock;
+  if (!InstalledEbooks().empty()) return;
+  RegistryStore& store = UserStore();
+  if (store.KeyExists(OptionStoreRoot())) store.DeleteKey(OptionStoreRoot());
+  std::error_code ec;
+  const fs::path settings = fs::path(store.FileName()).parent_path();
+  if (fs::exists(store.FileName(), ec)) return;
+  fs::remove(settings / "QtProject.conf", ec);
+  fs::remove(settings, ec);  // only when nothing else is in it
+}
+
+}  // namespace
+
 void DoDelete(const StartRequest& request, StartupContext& context) {
   std::this_thread::sleep_for(context.deleteWait);
   if (request.document.empty() || !context.checkDeleteFolder || !context.purgeFolder) return;
@@ -338,7 +384,10 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
          "Can I delete the e-book's files from " + shown(folder) +
              "?\r\rThe folder held other files before the e-book was installed into it: they stay, and so does the folder.",
          PromptButtons::YesNo});
-    if (a == PromptAnswer::Yes) context.purgeInstalled(folder);
+    if (a == PromptAnswer::Yes) {
+      context.purgeInstalled(folder);
+      ForgetReadingSettingsAfterTheLast();
+    }
     return;
   }
   const std::vector<std::string> others =
@@ -353,6 +402,7 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
   }
   if (a == PromptAnswer::No && !others.empty()) {
     context.purgeInstalled(folder);
+    ForgetReadingSettingsAfterTheLast();
     return;
   }
   if (a == PromptAnswer::Cancel) {
@@ -362,6 +412,7 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
   if (a != PromptAnswer::Yes) return;
   context.purgeFolder(folder);
   context.purgeFolder(folder);
+  ForgetReadingSettingsAfterTheLast();
   std::error_code ec;
   if (!context.filesLeft || !fs::exists(fs::symlink_status(folder, ec))) return;
   const std::vector<std::string> left = context.filesLeft(folder);

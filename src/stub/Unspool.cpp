@@ -907,10 +907,9 @@ void TUnspool::FinishInstallMarker(const std::string& marker) {
     size_t end = markerPrior_.find('\n', at);
     if (end == std::string::npos) end = markerPrior_.size();
     std::string line = markerPrior_.substr(at, end - at);
-    if (at == 0 || !IsPartFile(line)) {
-      text += line + "\n";
-      if (at != 0) listed.insert(std::move(line));
-    }
+    // An install broken off after replacing a file listed it once more: each line stays once.
+    if (at == 0) text += line + "\n";
+    else if (!IsPartFile(line) && listed.insert(line).second) text += line + "\n";
     at = end + 1;
     answer();
   }

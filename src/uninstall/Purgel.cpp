@@ -1,6 +1,8 @@
 // The uninstaller's guard and the folder purge, on the standard library and POSIX calls.
 #include "uninstall/Purgel.h"
 
+#include "uninstall/DesktopRegistration.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -341,6 +343,9 @@ void PurgeInstallation(const std::string& folder, const std::string& home, bool 
   const size_t levels = MadeParentLevels(folder);
   const std::vector<std::string> installed = InstalledFiles(folder);
   const bool onlyInstalled = FolderHeldOtherFiles(folder) || (keepNotInstalled && !installed.empty());
+  // What registered the installation with the desktop goes first, while the paths it names still lead
+  // somewhere: a menu entry left behind would start a program that is gone.
+  UnregisterFolder(folder);
   for (int pass = 0; pass < 2; ++pass) {
     if (onlyInstalled) PurgeListedFiles(folder, installed);
     else PurgeFolderTree(folder);

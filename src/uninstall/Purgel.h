@@ -51,7 +51,8 @@ void PurgeInstalledFiles(const std::string& folder);
 // any folder whose marker lists what was installed) loses only the files installed, the marker and the
 // folders left empty: the reader's files and the folder holding them stay. Any other folder goes whole.
 // Twice, for files that were still in use. The folders above it that the installation made go when
-// they are empty, never home or a folder above it.
+// they are empty, never home or a folder above it. The desktop's menu entries and file type that name
+// the folder go before it (UnregisterFolder).
 void PurgeInstallation(const std::string& folder, const std::string& home, bool keepNotInstalled);
 
 // The program: wait, check argument 1, delete the installation there as its marker says.

@@ -1,10 +1,12 @@
 // Installing, uninstalling and deleting e-books of the reading program, in a temporary user folder.
+#include <QSettings>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/install/AuthoringRegistration.h"
@@ -15,6 +17,7 @@
 #include "common/system/ProgramProfile.h"
 #include "document/TKDXset.h"
 #include "document/storage/DocumentHeader.h"
+#include "platform/Folders.h"
 #include "platform/PromptDefault.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
@@ -537,6 +540,154 @@ class TestReadingInstall : public QObject {
     QVERIFY(c.exitAction.params.empty());
     QVERIFY(fs::exists(programFolder_ + "/First_book.kdx"));
     QVERIFY(fs::exists(programFolder_ + "/sub"));
+  }
+
+  // Every route that removes an installation takes its desktop registration with it, and only its own:
+  // the reading program's uninstall and delete, the uninstaller program run on an e-book still
+  // registered, the authoring program's deinstall through the uninstaller. An e-book installed in
+  // another folder keeps its menu entries and, when the one going held the type, opens the type.
+  void everyRouteTakesTheRegistrationAway_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("reading program, uninstall and delete") << "reader";
+    QTest::newRow("uninstaller program on a registered e-book") << "purgel";
+    QTest::newRow("authoring program, deinstall through the uninstaller") << "authoring";
+    QTest::newRow("authoring program, deinstall of a folder no installation marked") << "authoring unmarked";
+  }
+  void everyRouteTakesTheRegistrationAway() {
+    QFETCH(QString, route);
+    const std::string h = home_.path().toStdString(), home = h + "/home", f = programFolder_;
+    const std::string otherFolder = home + "/Other books", otherProgram = otherFolder + "/Lectel.exe";
+    fs::remove_all(otherFolder);
+    fs::create_directories(otherFolder);
+    testfiles::WriteFile(otherProgram, "#!/bin/sh\n");
+    testfiles::WriteFile(otherFolder + "/Third.kdx", "x");
+    StartupContext other = Context();
+    other.programPath = otherProgram;
+    StartupContext c = Context();
+    c.purgeFolder = [home](const std::string& folder) { purgel::PurgeInstallation(folder, home, false); };
+    // The file dialog's memory goes beside the programs' settings.
+    KeepToolkitSettingsWithOurs();
+    const std::string dialogMemory = QSettings(QSettings::UserScope, "QtProject").fileName().toStdString();
+    QCOMPARE(dialogMemory, h + "/config/vellum/QtProject.conf");
+    fs::create_directories(h + "/config/vellum");
+    testfiles::WriteFile(dialogMemory, "[FileDialog]\nlastVisited=file:///somewhere\n");
+    ScriptedPrompts prompts;
+    if (route.startsWith("authoring")) {
+      if (route == "authoring unmarked") fs::remove(f + "/" + purgel::kInstallMarker);
+      Run({"/INIT", "Third.kdx"}, other);  // the e-book opens the type until the authoring program takes it
+      const std::string program = f + "/scrivel";
+      testfiles::WriteFile(program, "#!/bin/sh\n");
+      testfiles::WriteFile(f + "/" + install::kUninstallerName, "#!/bin/sh\n");
+      QVERIFY(install::DoInit(program));
+      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      vellum::ExitAction exit;
+      QVERIFY(install::DoDeinst(program, exit));
+      if (route == "authoring unmarked") {
+        QVERIFY(exit.arguments.empty());  // the folder stays, and only the registration goes
+        fs::remove_all(f);
+      } else {
+        QCOMPARE(exit.arguments, std::vector<std::string>{f});
+        QCOMPARE(purgel::PurgelMain(exit.arguments, std::chrono::milliseconds(0), home), 0);
+      }
+    } else {
+      Run({"/INIT", "First_book.kdx"}, c);
+      Run({"/INIT", "Second book.kdx"}, c);
+      Run({"/INIT", "Third.kdx"}, other);
+      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program_));
+      if (route == "purgel") {
+        QCOMPARE(purgel::PurgelMain({f}, std::chrono::milliseconds(0), home), 0);
+      } else {
+        for (const char* doc : {"First_book.kdx", "Second book.kdx"}) {
+          prompts.QueueAnswer(PromptAnswer::Yes);
+          Run({"/DEINST", doc}, c);
+        }
+        StartupContext copy = Context();
+        copy.purgeFolder = c.purgeFolder;
+        copy.programPath = c.exitAction.file;
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        Run({"/DELETE", f}, copy);
+      }
+    }
+    QCOMPARE(prompts.Texts().size(), size_t(route == "reader" ? 3 : route == "purgel" ? 0 : 1));
+    // The reading program's settings stay while an e-book is installed.
+    QVERIFY(fs::exists(h + "/config/vellum/hkcu.ini"));
+    QVERIFY(fs::exists(dialogMemory));
+    QVERIFY(!fs::exists(f));
+    // Nothing on the desktop names the folder; the other e-book's entries are as its install wrote them.
+    std::set<std::string> left;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(Apps(), ec)) {
+      if (e.path().extension() != ".desktop") continue;
+      const std::string text = testfiles::ReadFile(e.path().string());
+      QVERIFY2(text.find(f) == std::string::npos, (e.path().string() + ":\n" + text).c_str());
+      left.insert(e.path().filename().string());
+    }
+    QVERIFY(left.count(install::DesktopFileId(otherProgram, "Third")));
+    QVERIFY(left.count(install::DesktopFileId(otherProgram, "Uninstall Third")));
+    const std::string list = testfiles::ReadFile(h + "/config/mimeapps.list");
+    const bool package = fs::exists(h + "/data/mime/packages/vellum-kdx.xml");
+    if (route == "purgel") {
+      // The e-book that held the type went: nothing opens it, and no default or package of it stays.
+      QVERIFY2(list.find("application/x-kdx") == std::string::npos, list.c_str());
+      QVERIFY(!package);
+    } else {
+      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(otherProgram));
+      QVERIFY(package);
+    }
+    if (route != "reader") return;
+    // The last e-book goes: the reading program's own settings go with it, the dialog's memory too.
+    testfiles::WriteFile(otherFolder + "/" + purgel::kInstallMarker, "");
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", "Third.kdx"}, other);
+    StartupContext copy = Context();
+    copy.purgeFolder = c.purgeFolder;
+    copy.programPath = other.exitAction.file;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DELETE", otherFolder}, copy);
+    QCOMPARE(prompts.Texts().size(), size_t(5));
+    QVERIFY(!fs::exists(otherFolder));
+    QVERIFY(!fs::exists(h + "/config/vellum/hkcu.ini"));
+    QVERIFY(!fs::exists(dialogMemory));
+  }
+
+  // The machine-wide entries under the program's file name are shared by the e-books installed with a
+  // program of that name: uninstalling one leaves them to the other, in either order, and the last
+  // takes them away.
+  void machineEntriesGoWithTheLastEbook_data() {
+    QTest::addColumn<bool>("writerFirst");  // the e-book whose install wrote the program's path goes first
+    QTest::newRow("the e-book that wrote them goes first") << true;
+    QTest::newRow("the other e-book goes first") << false;
+  }
+  void machineEntriesGoWithTheLastEbook() {
+    QFETCH(bool, writerFirst);
+    const std::string otherFolder = home_.path().toStdString() + "/home/Other books", otherProgram = otherFolder + "/Lectel.exe";
+    fs::remove_all(otherFolder);
+    fs::create_directories(otherFolder);
+    testfiles::WriteFile(otherProgram, "#!/bin/sh\n");
+    testfiles::WriteFile(otherFolder + "/Third.kdx", "x");
+    StartupContext c = Context(), other = Context();
+    other.programPath = otherProgram;
+    Run({"/INIT", "First_book.kdx"}, c);
+    Run({"/INIT", "Third.kdx"}, other);
+    const auto path = [] { return ReadMachineSetupValue("App Paths\\Lectel.exe", "Path"); };
+    const auto command = [] { return ReadMachineSetupValue("Uninstall\\Lectel.exe", "UninstallString"); };
+    QCOMPARE(path(), program_);
+    QCOMPARE(command(), install::ExecValue({otherProgram, "/DEINST", "Third.kdx"}));
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    if (writerFirst) Run({"/DEINST", "First_book.kdx"}, c);
+    else Run({"/DEINST", "Third.kdx"}, other);
+    // What remains names the e-book still installed.
+    QCOMPARE(path(), writerFirst ? otherProgram : program_);
+    QCOMPARE(command(), writerFirst ? install::ExecValue({otherProgram, "/DEINST", "Third.kdx"})
+                                    : install::ExecValue({program_, "/DEINST", "First_book.kdx"}));
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    if (writerFirst) Run({"/DEINST", "Third.kdx"}, other);
+    else Run({"/DEINST", "First_book.kdx"}, c);
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    QCOMPARE(path(), std::string());
+    QCOMPARE(command(), std::string());
   }
 
   // "/DELETE" deletes only an absolute, real folder with the install marker, never home or above.

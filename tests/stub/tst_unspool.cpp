@@ -582,6 +582,7 @@ class TstUnspool : public QObject {
     QTest::newRow("new folder") << "" << true;
     QTest::newRow("broken off before it was marked") << "half" << true;
     QTest::newRow("broken off after it was marked") << "marked half" << true;
+    QTest::newRow("re-install broken off after replacing a file") << "marked again" << true;
     QTest::newRow("folder of the user's") << "mine" << false;
   }
   void markedBeforeWriting() {
@@ -600,6 +601,11 @@ class TstUnspool : public QObject {
       WriteFile(d + "/" + part, "pp");
       WriteFile(marker, std::string(kInstallMarkerHeading) + "\n!!licenseE.txt\n" + part + "\nLectel.exe\n");
     }
+    if (before == "marked again") {  // a whole install, then a second one stopped after its program
+      WriteFile(d + "/Book.kdx", "book");
+      WriteFile(marker, std::string(kInstallMarkerHeading) + "\n!!licenseE.txt\nLectel.exe\nBook.kdx\npics/map.gif\n" +
+                            part + "\n!!licenseE.txt\n" + part + "\nLectel.exe\n");
+    }
     if (before == "mine") WriteFile(d + "/mine.txt", "mine");
     // While each entry is written, the marker names it already.
     std::vector<std::string> unnamed;
@@ -616,7 +622,7 @@ class TstUnspool : public QObject {
     QCOMPARE(ReadFile(d + "/Lectel.exe"), std::string(70000, 'p'));
     const std::string heading = own ? kInstallMarkerHeading : kInstallMarkerSharedHeading;
     // An earlier run's lines first (its part file left out), then this run's.
-    const std::string lines = before == "marked half" ? "\n!!licenseE.txt\nLectel.exe\nBook.kdx\npics/map.gif\n"
+    const std::string lines = before.startsWith("marked") ? "\n!!licenseE.txt\nLectel.exe\nBook.kdx\npics/map.gif\n"
                                                       : "\n!!licenseE.txt\nBook.kdx\nLectel.exe\npics/map.gif\n";
     QCOMPARE(ReadFile(marker), heading + lines);
     // No part file is left, neither this run's nor one an earlier run left.

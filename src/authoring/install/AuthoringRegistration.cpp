@@ -78,6 +78,9 @@ bool DoDeinst(const std::string& programPath, ExitAction& exitAction) {
     if (a != PromptAnswer::Yes) return true;
     const std::string file = fs::path(programPath).filename().string();
     DeleteProgramItems(programPath, kAuthoringItemName);
+    // The file type goes with what "/INIT" made for it (its handler, the default naming it and, with no
+    // default left, the type's package); a type another program took over meanwhile stays with it.
+    UnregisterKdxType(programPath);
     DeleteMachineSetupKey("App Paths\\" + file);
     DeleteMachineSetupKey("Uninstall\\" + file);
     // The uninstaller runs from a copy: the program folder, its own included, is what it deletes.

@@ -27,7 +27,8 @@ bool DoInit(const std::string& programPath);
 // program folder stays.
 std::string DeinstallQuestion(const std::string& programPath, const std::string& installFolder);
 
-// "/DEINST": after the question, removes the menu items and the setup values (the file type stays),
+// "/DEINST": after the question, removes the menu items, the file type's registration made for the
+// program (UnregisterKdxType) and the setup values,
 // copies the uninstaller into the private temporary folder and arms the exit action that starts it on
 // the installation folder. No removes nothing and arms nothing.
 bool DoDeinst(const std::string& programPath, ExitAction& exitAction);

@@ -262,12 +262,37 @@ bool RegisterKdxType(const std::string& typeName, const std::string& programPath
   }
 }
 
+namespace {
+
+// A handler entry of ours for the type, other than the one going, whose program is still there.
+std::string OtherLiveHandler(const std::string& going) {
+  const std::string folder = DataHome() + "/applications";
+  std::error_code ec;
+  std::vector<std::string> ids;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string id = e.path().filename().string();
+    if (id != going && id.rfind("vellum-", 0) == 0 && e.path().extension() == ".desktop") ids.push_back(id);
+  }
+  std::sort(ids.begin(), ids.end());
+  for (const std::string& id : ids) {
+    const std::string types = ";" + IniValue(folder + "/" + id, "[Desktop Entry]", "MimeType");
+    if (types.find(std::string(";") + kKdxMimeType + ";") != std::string::npos && HandlerProgramExists(id)) return id;
+  }
+  return {};
+}
+
+}  // namespace
+
 void UnregisterKdxType(const std::string& programPath) {
   const std::string id = KdxHandlerFileId(programPath);
   RemoveDesktopEntry(id);
   try {
     if (FirstId(IniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType)) == id) {
+      // The program that opened the type before this one took it over (an installed e-book's) opens it
+      // again.
       SetIniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType, "");
+      if (const std::string other = OtherLiveHandler(id); !other.empty())
+        SetIniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType, other + ";");
     }
     if (IniValue(UserMimeApps(), kDefaultsSection, kKdxMimeType).empty()) {
       std::error_code ec;

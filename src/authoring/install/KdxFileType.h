@@ -18,8 +18,9 @@ std::string KdxHandlerFileId(const std::string& programPath);
 // makes it the default for the type. False when a file could not be written.
 bool RegisterKdxType(const std::string& typeName, const std::string& programPath);
 
-// Removes the handler entry made for programPath, the default that names it and, when no default is left,
-// the mime package.
+// Removes the handler entry made for programPath and the default that names it; another handler entry of
+// ours whose program is there (an installed e-book's) becomes the default instead. When no default is
+// left, the mime package goes too.
 void UnregisterKdxType(const std::string& programPath);
 
 }  // namespace vellum::install
