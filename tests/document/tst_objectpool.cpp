@@ -198,6 +198,44 @@ class TstObjectPool : public QObject {
     QCOMPARE(TRecordBlock::MappedBytes(), mapped);
   }
 
+  // An e-book loaded again after the first one went finds the pool's memory of the first (no slab is
+  // mapped afresh), and closing it for good gives the free slabs back to the system but a few.
+  void freeSlabsServeTheNextLoadAndGoBackOnClose() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("slabs.kdx").toStdString();
+    constexpr int kKeywords = 120000;  // objects and records for many slabs
+    {
+      TKDXset doc;
+      for (int i = 0; i < kKeywords; ++i) kdxtest::AddObject(doc, keyword)->SetName("keyword " + std::to_string(i));
+      QVERIFY(doc.SaveToFile(path));
+    }
+    ObjectPool::GiveBackFreeSlabs(0);
+    const size_t before = ObjectPool::SlabCount();
+    size_t loaded = 0;
+    {
+      TKDXset first;
+      QVERIFY(first.LoadFromFile(path));
+      loaded = ObjectPool::SlabCount();
+      QVERIFY2(loaded >= before + 3, qPrintable(QString("%1 -> %2").arg(before).arg(loaded)));
+    }
+    QCOMPARE(ObjectPool::SlabCount(), loaded);  // kept for the next load
+    {
+      TKDXset again;
+      QVERIFY(again.LoadFromFile(path));
+      QCOMPARE(ObjectPool::SlabCount(), loaded);
+      QCOMPARE(again.GetObject(keyword, kKeywords - 1)->GetName(), "keyword " + std::to_string(kKeywords - 1));
+    }
+    GiveBackClosedEbookMemory();
+    QVERIFY2(ObjectPool::SlabCount() <= before + 2, qPrintable(QString::number(ObjectPool::SlabCount())));
+    // Slots taken after that come from slabs again, and hold what is written into them.
+    std::vector<void*> slots(3000);
+    ObjectPool::AllocateRun(600, slots.data(), slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) std::memset(slots[i], int(i & 0xFF), 600);
+    for (size_t i = 0; i < slots.size(); ++i) QCOMPARE(static_cast<uint8_t*>(slots[i])[599], uint8_t(i & 0xFF));
+    ObjectPool::ReleaseRun(slots.data(), slots.size());
+  }
+
   // Threads taking and giving back slots at once never get the same slot.
   void threadsShareThePool() {
     std::vector<std::thread> threads;

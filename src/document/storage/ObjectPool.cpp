@@ -1,6 +1,10 @@
 // ObjectPool: chunks of slots, each slot led by the address of its chunk.
 #include "document/storage/ObjectPool.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,13 +22,20 @@
 #endif
 #ifdef VELLUM_POOL_POISON
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace vellum {
 
 namespace {
 
-constexpr size_t kChunkBytes = size_t(120) << 10;  // below the 128 KB from which the C library maps memory apart
+// Chunks come sixteen at a time from slabs of one huge page (2 MB, aligned), mapped apart and asked for
+// as a huge page where the system gives them: a large load's fresh memory then comes in one fault a slab
+// instead of one for every 4 KB page.
+constexpr size_t kChunkBytes = size_t(128) << 10;
+constexpr size_t kSlabBytes = size_t(2) << 20;
+constexpr size_t kChunksPerSlab = kSlabBytes / kChunkBytes;
+static_assert(kChunksPerSlab <= 32);
 constexpr size_t kAlign = alignof(std::max_align_t);
 constexpr size_t kClasses = ObjectPool::kLargest / kAlign + 2;  // by slot size, head included
 
@@ -44,8 +55,11 @@ void Unpoison(void* p, size_t n) {
 #endif
 }
 
+struct Slab;
+
 // The head of a chunk; its slots follow.
 struct Chunk {
+  Slab* slab = nullptr;    // the slab it lies in
   Chunk* prev = nullptr;  // neighbours among the chunks of its size that have room
   Chunk* next = nullptr;
   bool listed = false;
@@ -79,10 +93,37 @@ class SpinLock {
   std::atomic<bool> taken_{false};
 };
 
+// A slab of kChunksPerSlab chunks; its own bookkeeping lies apart from it.
+struct Slab {
+  Slab* prev = nullptr;  // neighbours in its list: slabs in use with a free chunk, or wholly free ones
+  Slab* next = nullptr;
+  uint8_t* base = nullptr;
+  uint32_t free = 0;  // bit i: chunk i is free
+  static constexpr uint32_t kAllFree = kChunksPerSlab == 32 ? ~uint32_t(0) : (uint32_t(1) << kChunksPerSlab) - 1;
+};
+
 struct Pool {
   SpinLock mutex;
   Chunk* withRoom[kClasses] = {};
   size_t chunks = 0;
+  Slab* slabsWithRoom = nullptr;  // slabs in use with a free chunk
+  Slab* emptySlabs = nullptr;     // slabs whose chunks are all free, kept for the next chunks
+  size_t slabs = 0;               // slabs mapped
+  size_t emptyCount = 0;          // of them wholly free
+  size_t mostSlabsInUse = 0;      // the most slabs with a chunk in use at once so far
+
+  static void LinkSlab(Slab*& head, Slab* s) {
+    s->prev = nullptr;
+    s->next = head;
+    if (head) head->prev = s;
+    head = s;
+  }
+  static void UnlinkSlab(Slab*& head, Slab* s) {
+    if (s->prev) s->prev->next = s->next;
+    else head = s->next;
+    if (s->next) s->next->prev = s->prev;
+    s->prev = s->next = nullptr;
+  }
 
   void Link(Chunk* c) {
     Chunk*& head = withRoom[c->slot / kAlign];
@@ -110,6 +151,80 @@ Pool& ThePool() {
 
 size_t SlotSize(size_t size) { return (size == 0 ? kAlign : (size + kAlign - 1) / kAlign * kAlign); }
 
+// Unmaps a slab taken out of its list.
+void UnmapSlab(Pool& pool, Slab* s) noexcept {
+#ifdef VELLUM_POOL_POISON
+  __lsan_unregister_root_region(s->base, kSlabBytes);
+#endif
+  ::munmap(s->base, kSlabBytes);
+  --pool.slabs;
+  delete s;
+}
+
+// A fresh slab, mapped on a huge page's boundary (a mapping with room to align is cut down to it).
+Slab* MapSlab(Pool& pool) {
+  auto* s = new Slab;
+  void* m = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) {
+    delete s;
+    throw std::bad_alloc();
+  }
+  const uintptr_t from = reinterpret_cast<uintptr_t>(m), at = (from + kSlabBytes - 1) & ~(uintptr_t(kSlabBytes) - 1);
+  if (at > from) ::munmap(m, at - from);
+  ::munmap(reinterpret_cast<void*>(at + kSlabBytes), from + kSlabBytes - at);
+  s->base = reinterpret_cast<uint8_t*>(at);
+  ::madvise(s->base, kSlabBytes, MADV_HUGEPAGE);  // only a hint
+#ifdef VELLUM_POOL_POISON
+  // The objects in it hold the only pointers to memory of the C library.
+  __lsan_register_root_region(s->base, kSlabBytes);
+#endif
+  s->free = Slab::kAllFree;
+  ++pool.slabs;
+  return s;
+}
+
+// The memory of a fresh chunk, from a slab in use where one has room.
+void* TakeChunk(Pool& pool) {
+  // A slab in use before a wholly free one, so that free ones can go back.
+  Slab* s = pool.slabsWithRoom;
+  if (!s) {
+    if ((s = pool.emptySlabs)) {
+      Pool::UnlinkSlab(pool.emptySlabs, s);
+      --pool.emptyCount;
+    } else {
+      s = MapSlab(pool);
+    }
+    Pool::LinkSlab(pool.slabsWithRoom, s);
+    pool.mostSlabsInUse = std::max(pool.mostSlabsInUse, pool.slabs - pool.emptyCount);
+  }
+  const unsigned i = unsigned(std::countr_zero(s->free));
+  s->free &= ~(uint32_t(1) << i);
+  if (!s->free) Pool::UnlinkSlab(pool.slabsWithRoom, s);
+  void* memory = s->base + i * kChunkBytes;
+  new (memory) Chunk;
+  static_cast<Chunk*>(memory)->slab = s;
+  return memory;
+}
+
+// A wholly free slab stays for the next chunks while no more are free than were ever in use at once (a
+// large e-book opened again finds its memory), its pages the system's to take back under pressure.
+void GiveChunk(Pool& pool, Chunk* c) noexcept {
+  Slab* s = c->slab;
+  const unsigned i = unsigned((reinterpret_cast<uint8_t*>(c) - s->base) / kChunkBytes);
+  c->~Chunk();
+  if (!s->free) Pool::LinkSlab(pool.slabsWithRoom, s);
+  s->free |= uint32_t(1) << i;
+  if (s->free != Slab::kAllFree) return;
+  Pool::UnlinkSlab(pool.slabsWithRoom, s);
+  if (pool.emptyCount >= std::max<size_t>(1, pool.mostSlabsInUse)) {
+    UnmapSlab(pool, s);
+    return;
+  }
+  Pool::LinkSlab(pool.emptySlabs, s);
+  ++pool.emptyCount;
+  ::madvise(s->base, kSlabBytes, MADV_FREE);
+}
+
 }  // namespace
 
 namespace {
@@ -118,10 +233,8 @@ namespace {
 void* TakeSlot(Pool& pool, size_t slot) {
   Chunk* c = pool.withRoom[slot / kAlign];
   if (!c) {
-    // Aligned to a cache line, so that an object of a whole number of lines spans no more of them.
-    void* memory = std::aligned_alloc(kLine, kChunkBytes);
-    if (!memory) throw std::bad_alloc();
-    c = new (memory) Chunk;
+    // On a chunk's boundary, so that an object of a whole number of cache lines spans no more of them.
+    c = static_cast<Chunk*>(TakeChunk(pool));
     c->slot = slot;
     c->capacity = (kChunkBytes - kFirstSlot) / slot;
     ++pool.chunks;
@@ -157,8 +270,7 @@ void GiveSlot(Pool& pool, void* p) noexcept {
     pool.Unlink(c);
     --pool.chunks;
     Unpoison(c, kChunkBytes);
-    c->~Chunk();
-    std::free(c);
+    GiveChunk(pool, c);
   }
 }
 
@@ -201,6 +313,36 @@ void ObjectPool::ReleaseRun(void* const* pieces, size_t n) noexcept {
   std::lock_guard<SpinLock> lock(pool.mutex);
   for (size_t i = 0; i < n; ++i)
     if (pieces[i]) GiveSlot(pool, pieces[i]);
+}
+
+void ObjectPool::GiveBackFreeSlabs(size_t reserve) {
+  Pool& pool = ThePool();
+  std::lock_guard<SpinLock> lock(pool.mutex);
+  // The empty chunk each size keeps goes too: it would hold a whole slab.
+  for (Chunk*& head : pool.withRoom)
+    for (Chunk* c = head; c;) {
+      Chunk* next = c->next;
+      if (c->live == 0) {
+        pool.Unlink(c);
+        --pool.chunks;
+        Unpoison(c, kChunkBytes);
+        GiveChunk(pool, c);
+      }
+      c = next;
+    }
+  while (pool.emptyCount > reserve) {
+    Slab* s = pool.emptySlabs;
+    Pool::UnlinkSlab(pool.emptySlabs, s);
+    --pool.emptyCount;
+    UnmapSlab(pool, s);
+  }
+  pool.mostSlabsInUse = pool.slabs - pool.emptyCount;
+}
+
+size_t ObjectPool::SlabCount() {
+  Pool& pool = ThePool();
+  std::lock_guard<SpinLock> lock(pool.mutex);
+  return pool.slabs;
 }
 
 size_t ObjectPool::ChunkCount() {

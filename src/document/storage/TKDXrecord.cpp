@@ -151,6 +151,7 @@ void TRecordBlock::GiveBackKept(size_t reserve) {
 
 void GiveBackClosedEbookMemory() {
   TRecordBlock::GiveBackKept(KeptBlocks::kLeast);
+  ObjectPool::GiveBackFreeSlabs(2);
   // What the closed e-book's objects and texts took from the C library lies free in its heap: the pages
   // of it go back to the system.
   ::malloc_trim(0);
