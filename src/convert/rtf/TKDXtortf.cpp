@@ -96,6 +96,28 @@ TagValues ParseTag(std::string_view t, size_t pos, size_t end) {
   return out;
 }
 
+// The character format a "<Y ...>" tag makes, as the editor reads the tag. The values it leaves out are
+// the paragraph's, or, for a tag right after another one, those the first made. "y" gives all four style
+// bits; without it, "i" and "g" turn italic or bold on or off in the format in force before the tag.
+TMyFont RunTagFont(const TagValues& v, const TMyFont& paragraph, const TMyFont& running, bool afterRunTag) {
+  const TMyFont& base = afterRunTag ? running : paragraph;
+  TMyFont f = base;
+  int32_t n = 0;
+  if (v.Colour('c', n)) f.Color = n;
+  if (const std::string* name = v.Get('F')) f.Name = *name;
+  if (v.Int('s', n)) f.Size = n;
+  int32_t italic = 0, bold = 0;
+  if (v.Int('y', n)) {
+    f.Style = MergeFontStyleBits(static_cast<uint8_t>(n), base.Style);
+  } else if (const bool hi = v.Int('i', italic), hg = v.Int('g', bold); hi || hg) {
+    f.Style = running.Style;
+    if (hi) f.Style = static_cast<uint8_t>(italic == 1 ? f.Style | fsItalic : f.Style & ~fsItalic);
+    if (hg) f.Style = static_cast<uint8_t>(bold == 1 ? f.Style | fsBold : f.Style & ~fsBold);
+  }
+  if (v.Int('p', n)) f.Position = static_cast<uint8_t>(n & 0x7F);
+  return f;
+}
+
 // The paragraph format of a "<Z ...>" tag of style s: the style with the tag's own values over it.
 void ApplyParagraphTag(TKDXParaStyle& P, const TagValues& v, TKDXset* doc, int32_t s) {
   P.ClearOverrides();
@@ -457,6 +479,7 @@ void TKDXtortf::MeasureColumns(std::string_view t, size_t from, const TKDXoggett
   std::string run;                   // the current run's part of the word
   int32_t cell = 0;                  // this table's cell the text is in
   std::vector<int32_t> nested;       // the cells left of the tables nested in it
+  size_t runTagEnd = std::string_view::npos;  // where the last "<Y ...>" tag ended
   const auto endRun = [&] {
     if (run.empty()) return;
     measurer.SetFont(F);
@@ -494,15 +517,8 @@ void TKDXtortf::MeasureColumns(std::string_view t, size_t from, const TKDXoggett
       }
     } else if (tag == 'Y') {
       endRun();
-      const TagValues v = ParseTag(t, i + 2, end);
-      int32_t n = 0;
-      if (const std::string* name = v.Get('F')) F.Name = *name;
-      else F.Name = B.Name;
-      F.Size = v.Int('s', n) ? n : B.Size;
-      if (v.Int('i', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsItalic : F.Style & ~fsItalic);
-      if (v.Int('g', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsBold : F.Style & ~fsBold);
-      F.Style = v.Int('y', n) ? MergeFontStyleBits(static_cast<uint8_t>(n), F.Style) : B.Style;
-      F.Position = v.Int('p', n) ? static_cast<uint8_t>(n & 0x7F) : B.Position;
+      F = RunTagFont(ParseTag(t, i + 2, end), B, F, i == runTagEnd);
+      runTagEnd = end;
     } else if (tag == 'T' && end == i + 3) {
       endWord();
       if (!nested.empty()) {
@@ -886,6 +902,7 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
   TMyFont B, F;
   bool firstParagraph = true;
   RtfTableWalk tables;
+  size_t runTagEnd = std::string_view::npos;  // where the last "<Y ...>" tag ended
   listNumbers_.Reset();  // each text's lists are its own
   size_t i = first;
   while (i < t.size()) {
@@ -949,7 +966,10 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
       case 'Y': {
         // The font a run tag makes follows from the tag, the paragraph's font and the run's style before.
         const std::string_view tag = t.substr(i + 2, end - (i + 2));
-        const auto again = std::find_if(madeRuns_.begin(), madeRuns_.end(), [&](const MadeRun& m) {
+        // A tag right after another one builds on the whole format that one made: it is not kept.
+        const bool afterRunTag = i == runTagEnd;
+        runTagEnd = end;
+        const auto again = afterRunTag ? madeRuns_.end() : std::find_if(madeRuns_.begin(), madeRuns_.end(), [&](const MadeRun& m) {
           return m.before == F.Style && m.tag == tag && m.paragraph == B;
         });
         if (again != madeRuns_.end()) {
@@ -959,17 +979,8 @@ void TKDXtortf::AppendText(std::string& out, std::string_view t, int mode) {
           break;
         }
         const uint8_t before = F.Style;
-        const TagValues v = ParseTag(t, i + 2, end);
-        int32_t n = 0;
-        F.Color = v.Colour('c', n) ? n : B.Color;
-        if (const std::string* name = v.Get('F')) F.Name = *name;
-        else F.Name = B.Name;
-        F.Size = v.Int('s', n) ? n : B.Size;
-        if (v.Int('i', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsItalic : F.Style & ~fsItalic);
-        if (v.Int('g', n)) F.Style = static_cast<uint8_t>(n == 1 ? F.Style | fsBold : F.Style & ~fsBold);
-        F.Style = v.Int('y', n) ? MergeFontStyleBits(static_cast<uint8_t>(n), F.Style) : B.Style;
-        F.Position = v.Int('p', n) ? static_cast<uint8_t>(n & 0x7F) : B.Position;
-        if (madeRuns_.size() < 64) madeRuns_.push_back({std::string(tag), B, before, F});
+        F = RunTagFont(ParseTag(t, i + 2, end), B, F, afterRunTag);
+        if (!afterRunTag && madeRuns_.size() < 64) madeRuns_.push_back({std::string(tag), B, before, F});
         AppendRunFormat(out, &F);
         i = end;
         break;

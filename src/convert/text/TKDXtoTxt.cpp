@@ -199,9 +199,11 @@ std::string TKDXtoTxt::MarkerText(uint32_t number, TableWalk& tables) {
 namespace {
 
 // The numbering of a paragraph tag ("<Z S3 N6 l40 >"): its own N value, else its style's; and its left
-// margin likewise; and the number it starts its list again with (0: it counts on).
+// margin likewise; and the number it starts its list again with (0: it counts on). The first "S" names
+// the style; a later one is the size of the paragraph's links.
 uint8_t TagNumbering(std::string_view tag, const TKDXset* doc, int32_t& leftMargin, int32_t& listStart) {
   int32_t style = -1, own = -1, left = INT32_MIN, start = 0;
+  bool styleRead = false;
   for (size_t i = 2; i < tag.size();) {
     if (tag[i] == '"') {
       const size_t close = tag.find('"', i + 1);
@@ -215,7 +217,9 @@ uint8_t TagNumbering(std::string_view tag, const TKDXset* doc, int32_t& leftMarg
       int32_t v = 0;
       size_t j = digits;
       for (; j < tag.size() && tag[j] >= '0' && tag[j] <= '9' && v < 100000; ++j) v = v * 10 + (tag[j] - '0');
-      (tag[i] == 'S' ? style : tag[i] == 'N' ? own : tag[i] == 'n' ? start : left) = minus ? -v : v;
+      if (tag[i] != 'S') (tag[i] == 'N' ? own : tag[i] == 'n' ? start : left) = minus ? -v : v;
+      else if (!styleRead) style = v;
+      styleRead = styleRead || tag[i] == 'S';
       i = j;
       continue;
     }
