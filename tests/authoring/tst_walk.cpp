@@ -584,7 +584,8 @@ class AuthoringWalk : public walk::Program {
     } else if (kind == "style") {
       QComboBox* box = w_->FormatBars() ? w_->FormatBars()->ParStyle() : nullptr;
       if (!box || box->count() == 0 || !box->isEnabled()) return edit;
-      const QString name = arg.isEmpty() ? box->itemText(r.Below(box->count())) : arg;
+      const int drawn = r.Below(box->count());
+      const QString name = arg.isEmpty() ? box->itemText(drawn) : arg;
       const int at = box->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
       if (at >= 0) {
         box->setCurrentIndex(at);
@@ -606,26 +607,15 @@ class AuthoringWalk : public walk::Program {
   // (or sweep), the key after it, what was taken, and the gesture (button, keys held, points).
   QStringList Hold(const QStringList& given, walk::Rng& r) {
     TKDXCustomFrameSet* editor = w_->Editor();
-    if (given.size() >= 7) {
-      if (given[1] != "-") {
-        std::vector<QPoint> selecting;
-        for (const QString& p : given[1].split(';')) selecting.push_back(walk::ParsePoint(p));
-        walk::MouseGesture(*w_, Qt::LeftButton, {}, selecting);
-      }
-      if (given[2] != "-") walk::PressKeys(*w_, given[2]);
-      QCoreApplication::processEvents();
-      const walk::Grabbed g = walk::GrabbedAt(*w_, walk::ParsePoint(given[6].section(';', 0, 0)));
-      if (given[3] == "handle" || given[3] == "header") ++walk::Reached().handles;
-      if (given[3] == "inside" && g.selectionOf) ++walk::Reached().insideSelection;
-      walk::RunGesture(*w_, given.mid(4, 3));
-      return given;
-    }
-    if (!editor) return {};
+    // A replay (the hold as run given) looks over the window and draws as the walk did, then takes what
+    // the list holds instead of what it drew.
+    const bool replay = given.size() >= 7;
+    if (!editor && !replay) return {};
     std::vector<QWidget*> objects, tables;
     std::vector<TKDXbox*> boxes;
     // (What the window shows of them: an object scrolled out of sight is not there for the hand.)
     auto shownPart = [this](QWidget* w) { return QRect(w->mapTo(w_.get(), QPoint(0, 0)), w->size()).intersected(w_->rect()); };
-    for (QWidget* place : crawl::Places(*editor)) {
+    for (QWidget* place : editor ? crawl::Places(*editor) : std::vector<QWidget*>{}) {
       if (shownPart(place).isEmpty()) continue;
       auto* box = dynamic_cast<TKDXbox*>(place);
       if (box && !box->IsTableCell() && !box->ReadOnly()) boxes.push_back(box);
@@ -674,32 +664,51 @@ class AuthoringWalk : public walk::Program {
         if (how == 4) key = r.Pick(std::vector<QString>{"Down", "Right", "Up", "Left"});
       }
     }
-    if (selecting.empty() || !w_->rect().contains(selecting.front())) return {};
-    walk::MouseGesture(*w_, Qt::LeftButton, {}, selecting);
+    if (replay) {
+      route = given[0];
+      key = given[2];
+      selecting.clear();
+      if (given[1] != "-")
+        for (const QString& p : given[1].split(';')) selecting.push_back(walk::ParsePoint(p));
+    } else if (selecting.empty() || !w_->rect().contains(selecting.front())) {
+      return {};
+    }
+    if (!selecting.empty()) walk::MouseGesture(*w_, Qt::LeftButton, {}, selecting);
     if (key != "-") walk::PressKeys(*w_, key);
     QCoreApplication::processEvents();
     std::vector<QString> kinds;
-    const std::vector<QPoint> holds = walk::HoldPoints(*w_, editor, &kinds);
+    std::vector<QPoint> holds = walk::HoldPoints(*w_, editor, &kinds);
     QStringList points;
     for (const QPoint& p : selecting) points << walk::PointText(p);
+    if (replay && holds.empty()) {
+      holds.push_back(walk::ParsePoint(given[6].section(';', 0, 0)));
+      kinds.push_back(given[3]);
+    }
     if (holds.empty()) return {};
     // Mostly what was just selected: its handles and header before the splitters.
     std::vector<size_t> preferred;
     for (size_t i = 0; i < holds.size(); ++i)
       if (kinds[i] != "splitter") preferred.push_back(i);
     const size_t pick = !preferred.empty() && r.Chance(85) ? r.Pick(preferred) : size_t(r.Below(int(holds.size())));
-    const QPoint from = holds[pick];
-    const walk::Grabbed g = walk::GrabbedAt(*w_, from);
-    if (kinds[pick] == "handle" || kinds[pick] == "header") ++walk::Reached().handles;
-    if (kinds[pick] == "inside" && g.selectionOf) ++walk::Reached().insideSelection;
+    QPoint from = holds[pick];
+    QString kind = kinds[pick];
     QStringList path{walk::PointText(from)};
-    const bool tap = kinds[pick] == "inside" && r.Chance(50);
+    const bool tap = kind == "inside" && r.Chance(50);
     const int moves = tap ? 0 : 1 + r.Below(6);
-    const QPoint by(r.Below(201) - 100, kinds[pick] == "header" ? 0 : r.Below(121) - 60);
+    const QPoint by(r.Below(201) - 100, kind == "header" ? 0 : r.Below(121) - 60);
     for (int i = 1; i <= moves; ++i) path << walk::PointText(from + by * i / moves);
-    const QStringList gesture{r.Chance(8) && !tap ? "double" : "left", "", path.join(';')};
+    QStringList gesture{r.Chance(8) && !tap ? "double" : "left", "", path.join(';')};
+    if (replay) {
+      kind = given[3];
+      gesture = given.mid(4, 3);
+      from = walk::ParsePoint(given[6].section(';', 0, 0));
+    }
+    const walk::Grabbed g = walk::GrabbedAt(*w_, from);
+    if (kind == "handle" || kind == "header") ++walk::Reached().handles;
+    if (kind == "inside" && g.selectionOf) ++walk::Reached().insideSelection;
     walk::RunGesture(*w_, gesture);
-    return QStringList{route, points.join(';'), key, kinds[pick]} + gesture;
+    if (replay) return given;
+    return QStringList{route, points.join(';'), key, kind} + gesture;
   }
 
   // The page shown left for the next (or the one before) and shown again by Back; whether it came back.
@@ -734,12 +743,19 @@ class AuthoringWalk : public walk::Program {
       if (runFailure_.isEmpty()) runFailure_ = UndoPart(route, accepted);
     };
     if (!given.isEmpty()) {
+      // (Drawing as the walk drew, so that what the edits draw themselves is drawn alike.)
+      r.Below(8);
+      bool undoing = false;
       for (const QString& part : given) {
         if (!runFailure_.isEmpty() || !w_) return;
         if (part.startsWith("undo|")) {
+          if (!undoing) r.Chance(30);
+          undoing = true;
+          r.Pick(routes);
           undoOnce(part.section('|', 1));
           continue;
         }
+        ChooseEdit(r);
         const QString done = RunEdit(part, r);
         a.args << done;
         runFailure_ = AfterPart(false, done, accepted);
@@ -767,7 +783,9 @@ class AuthoringWalk : public walk::Program {
     const QStringList given = a.args;
     // A page showing no table or picture: most of the time the user goes to one that holds some first
     // (Hypertext > Go to page).
-    const QString way = given.size() > 3 ? given[3] : GoToPageWithObjects(r);
+    // (A replay looks and draws as the walk did, and goes where the list says.)
+    const QString drawnWay = GoToPageWithObjects(r, given.size() <= 3);
+    const QString way = given.size() > 3 ? given[3] : drawnWay;
     if (given.size() > 3 && way != "-") walk::ChooseItem(*w_, way, home_);
     QCoreApplication::processEvents();
     if (!w_) return;
@@ -776,10 +794,12 @@ class AuthoringWalk : public walk::Program {
     a.args = QStringList{held.join('|')};
     if (held.isEmpty() || !w_) return;
     if (runFailure_.isEmpty()) runFailure_ = AfterPart(false, "taken by " + held.value(3), accepted);
-    const QString undo = given.size() > 1 ? given[1] : r.Chance(60) ? r.Pick(std::vector<QString>{"Ctrl+Z", "Edit > Undo", "undo list"}) : "-";
+    const QString drawnUndo = r.Chance(60) ? r.Pick(std::vector<QString>{"Ctrl+Z", "Edit > Undo", "undo list"}) : "-";
+    const QString undo = given.size() > 1 ? given[1] : drawnUndo;
     a.args << undo;
     if (undo != "-" && runFailure_.isEmpty()) runFailure_ = UndoPart(undo, accepted);
-    const QString page = given.size() > 2 ? given[2] : r.Chance(50) ? "page" : "-";
+    const QString drawnPage = r.Chance(50) ? "page" : "-";
+    const QString page = given.size() > 2 ? given[2] : drawnPage;
     a.args << page << way;
     if (page == "page" && runFailure_.isEmpty() && w_) {
       PageAwayAndBack();
@@ -788,8 +808,8 @@ class AuthoringWalk : public walk::Program {
   }
 
   // When no table or picture shows, chooses (most of the time) the Go to page item of a page holding one
-  // and the item's key; "-" when none was chosen.
-  QString GoToPageWithObjects(walk::Rng& r) {
+  // and the item's key; "-" when none was chosen. The item is chosen when `go`.
+  QString GoToPageWithObjects(walk::Rng& r, bool go) {
     TKDXCustomFrameSet* editor = w_->Editor();
     if (!editor) return "-";
     for (QWidget* place : crawl::Places(*editor))
@@ -812,7 +832,7 @@ class AuthoringWalk : public walk::Program {
     }
     if (ways.empty()) return "-";
     const QString way = r.Pick(ways);
-    walk::ChooseItem(*w_, way, home_);
+    if (go) walk::ChooseItem(*w_, way, home_);
     return way;
   }
 
@@ -876,8 +896,11 @@ class AuthoringWalk : public walk::Program {
     if (!box || box->window() != w_.get() || box->IsTableCell()) box = FirstBox(*w_);
     if (!editor || !box || box->ReadOnly() || !box->GetParaAttributes()) return;
     const QString route = a.args.value(0, r.Chance(60) ? "Styles..." : "Paragraph style...");
-    const int align = a.args.size() > 1 ? a.args[1].toInt() : r.Below(4);
-    const bool reopen = a.args.size() > 2 ? a.args[2] == "reopen" : r.Chance(35);
+    // (Drawn in a replay too, which takes the list's.)
+    const int drawnAlign = r.Below(4);
+    const bool drawnReopen = r.Chance(35);
+    const int align = a.args.size() > 1 ? a.args[1].toInt() : drawnAlign;
+    const bool reopen = a.args.size() > 2 ? a.args[2] == "reopen" : drawnReopen;
     a.args = QStringList{route, QString::number(align), reopen ? "reopen" : "-"};
     const int page = editor->MainPageNumber();
     const QString style = QString::fromStdString(box->GetParaAttributes()->GetStyleName());

@@ -14,6 +14,8 @@
 //   VELLUM_WALK_SHRINK=file   shrink a failing list: replays shorter lists in child processes
 //   VELLUM_WALK_OUT=folder    where failing lists are written (default: the current folder)
 //   VELLUM_WALK_VERBOSE=1     print each action as it runs
+//   VELLUM_WALK_SAME_STEPS=1  replay each walk in a child after the walks before it: it fails unless
+//                             the window offers the same after each step as in the walk
 // The offscreen platform runs no drag and drop: text is dragged only in a walk on an X display (Xvfb).
 //
 // The parts are a small library of their own (tests/support/walk): the actions a user takes (Gestures),

@@ -144,31 +144,25 @@ Grabbed GrabbedAt(QWidget& window, QPoint at) {
 
 QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& stepRng, const QStringList& given,
                     Grabbed* grabbed) {
-  Rng rng = stepRng.Fork();  // (a replay takes the choices from the list)
-  if (given.size() >= 5) {
-    if (given[1] != "-") {
-      std::vector<QPoint> selecting;
-      for (const QString& p : given[1].split(';')) selecting.push_back(ParsePoint(p));
-      MouseGesture(window, Qt::LeftButton, {}, selecting);
-    }
-    QCoreApplication::processEvents();
-    if (grabbed) *grabbed = GrabbedAt(window, ParsePoint(given[4].section(';', 0, 0)));
-    RunGesture(window, given.mid(2));
-    return given;
-  }
-  if (!editor) return {};
+  // A replay (the grab as run given) looks over the window and draws as the walk did, then takes what the
+  // list holds instead of what it drew: the objects are placed in their pages alike.
+  Rng rng = stepRng.Fork();
+  const bool replay = given.size() >= 5;
+  if (!editor && !replay) return {};
   // The object and the route to select it.
   std::vector<QWidget*> objects;
-  for (QWidget* place : crawl::Places(*editor)) {
-    auto* box = dynamic_cast<vellum::TKDXbox*>(place);
-    if (!box || box->IsTableCell()) objects.push_back(place);
+  std::vector<vellum::TKDXbox*> boxes;
+  if (editor) {
+    for (QWidget* place : crawl::Places(*editor)) {
+      auto* box = dynamic_cast<vellum::TKDXbox*>(place);
+      if (!box || box->IsTableCell()) objects.push_back(place);
+    }
+    for (QWidget* place : crawl::Places(*editor))
+      if (auto* box = dynamic_cast<vellum::TKDXbox*>(place); box && !box->ReadOnly()) boxes.push_back(box);
   }
   QString route = "-";
   QPoint click(-1, -1);
   std::vector<QPoint> sweep;  // the text route: the mouse drawn over some text
-  std::vector<vellum::TKDXbox*> boxes;
-  for (QWidget* place : crawl::Places(*editor))
-    if (auto* box = dynamic_cast<vellum::TKDXbox*>(place); box && !box->ReadOnly()) boxes.push_back(box);
   if (!boxes.empty() && rng.Chance(20)) {
     // Text selected by the mouse, then the selection itself is what the hand takes.
     vellum::TKDXbox* box = rng.Pick(boxes);
@@ -178,7 +172,6 @@ QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& st
       const QPoint at(r.x() + rng.Below(std::max(1, r.width() / 2)), r.y() + rng.Below(std::max(1, std::min(r.height(), 60))));
       const QPoint to = at + QPoint(30 + rng.Below(90), 0);
       for (int i = 0; i <= 3; ++i) sweep.push_back(at + (to - at) * i / 3);
-      MouseGesture(window, Qt::LeftButton, {}, sweep);
     }
   } else if (!objects.empty() && !rng.Chance(15)) {
     QWidget* o = rng.Pick(objects);
@@ -200,30 +193,45 @@ QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& st
       click = QPoint(r.x() + rng.Below(std::max(1, r.width())), r.y() + rng.Below(std::max(1, r.height())));
     }
   }
-  if (click.x() >= 0 && window.rect().contains(click)) MouseGesture(window, Qt::LeftButton, {}, {click});
-  else if (route != "text") route = "-";
+  std::vector<QPoint> selecting = sweep;
+  if (route != "text") {
+    if (click.x() >= 0 && window.rect().contains(click)) selecting = {click};
+    else route = "-";
+  }
+  if (replay) {
+    route = given[0];
+    selecting.clear();
+    if (given[1] != "-")
+      for (const QString& p : given[1].split(';')) selecting.push_back(ParsePoint(p));
+  }
+  if (!selecting.empty()) MouseGesture(window, Qt::LeftButton, {}, selecting);
   QCoreApplication::processEvents();
   const std::vector<QPoint> grabs = GrabPoints(window, editor);
   const std::optional<QPoint> selection = SelectionInside(window);
-  const QPoint from = route == "text" && selection ? *selection
-                      : !grabs.empty()             ? rng.Pick(grabs)
-                      : route != "-"               ? click
-                                                   : SomePoint(window, editor, rng, 90);
-  if (grabbed) *grabbed = GrabbedAt(window, from);
-  QStringList path{PointText(from)};
+  QPoint from = route == "text" && selection ? *selection
+                : !grabs.empty()             ? rng.Pick(grabs)
+                : route != "-"               ? click
+                                             : SomePoint(window, editor, rng, 90);
   // Inside a selection, half the time a click: a press there may start dragging the text, a release
   // without a move is a click.
   const bool tap = selection == from && rng.Chance(50);
   const int moves = tap ? 0 : 1 + rng.Below(6);
   const QPoint by(rng.Below(161) - 80, rng.Below(121) - 60);
-  for (int i = 1; i <= moves; ++i) path << PointText(from + by * i / moves);
   static const std::vector<QString> mods = {"", "", "", "", "shift", "ctrl"};
-  const QStringList gesture = tap ? QStringList{"left", "", path.join(';')}
-                                    : QStringList{rng.Chance(10) ? "double" : "left", rng.Pick(mods), path.join(';')};
+  QStringList path{PointText(from)};
+  for (int i = 1; i <= moves; ++i) path << PointText(from + by * i / moves);
+  QStringList gesture = tap ? QStringList{"left", "", path.join(';')}
+                            : QStringList{rng.Chance(10) ? "double" : "left", rng.Pick(mods), path.join(';')};
+  if (replay) {
+    gesture = given.mid(2);
+    from = ParsePoint(given[4].section(';', 0, 0));
+  }
+  if (grabbed) *grabbed = GrabbedAt(window, from);
   RunGesture(window, gesture);
-  QStringList sweepText;
-  for (const QPoint& p : sweep) sweepText << PointText(p);
-  return QStringList{route, route == "-" ? QString("-") : route == "text" ? sweepText.join(';') : PointText(click)} + gesture;
+  if (replay) return given;
+  QStringList selectingText;
+  for (const QPoint& p : selecting) selectingText << PointText(p);
+  return QStringList{route, route == "-" ? QString("-") : selectingText.join(';')} + gesture;
 }
 
 QString RightClickChoose(DialogPlayer& dialogs, QWidget& window, QPoint at, const QString& wanted, Rng& stepRng,

@@ -76,7 +76,8 @@ Grabbed GrabbedAt(QWidget& window, QPoint at);
 // A gesture that first selects an object the way a user does (a click on its body, on its edge or into
 // one of its table's cells) or some text (the mouse drawn over it), then presses one of the handles,
 // splitters or the selection that shows and drags it, double-clicks it or, inside a selection, clicks it. The arguments as chosen: the route, the selecting click's point and the
-// gesture (SomeGesture's arguments); a replay clicks and drags the same points.
+// gesture (SomeGesture's arguments); a replay looks over the window and draws as the walk did, then clicks
+// and drags the points given.
 QStringList RunGrab(QWidget& window, vellum::TKDXCustomFrameSet* editor, Rng& stepRng, const QStringList& given,
                     Grabbed* grabbed = nullptr);
 

@@ -147,10 +147,20 @@ QString RunWalk(Program& program, ActionList& list, bool replay, int steps, cons
   if (!replay) list.actions.clear();
   list.trace.clear();
   QString failure;
+  bool choosesAsListed = true;
   for (size_t i = 0; i < count && failure.isEmpty(); ++i) {
     if (!replay && deadline > 0 && QDateTime::currentMSecsSinceEpoch() > deadline) break;
-    if (!replay) list.actions.push_back(program.Choose(rng));
+    // A replayed step is chosen as the walk chose it, looking over the window as the walk looks (the
+    // items of its menus, the objects placed in its pages), and then the listed action is run: walking a
+    // step and replaying it do the same to the window.
+    Action chosen = program.Choose(rng);
+    if (!replay) list.actions.push_back(chosen);
     Action& a = list.actions[i];
+    if (replay && choosesAsListed && !ChoseAsListed(chosen, a)) {
+      choosesAsListed = false;
+      std::fprintf(stderr, "walk: from step %zu on the replay chooses otherwise than the list (%s; listed: %s): a shortened list does\n", i + 1,
+                   qPrintable(chosen.Line()), qPrintable(a.Line()));
+    }
     list.Write(journal);
     if (qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE")) std::fprintf(stderr, "walk: step %zu: %s\n", i + 1, qPrintable(a.Line()));
     // A print makes as many sheets as the e-book asks for (a 500-point footer on every page: thousands),
@@ -174,6 +184,11 @@ QString RunWalk(Program& program, ActionList& list, bool replay, int steps, cons
   }
   program.Close();
   return failure;
+}
+
+bool ChoseAsListed(const Action& chosen, const Action& listed) {
+  // (Running a step adds what it met to its arguments: the item a pop-up menu offered, a grab's points.)
+  return chosen.kind == listed.kind && chosen.sub == listed.sub && listed.args.mid(0, chosen.args.size()) == chosen.args;
 }
 
 QString ReplayList(Program& program, ActionList& list, const QString& journal) {
@@ -212,7 +227,12 @@ QStringList StartState() {
       // (The results and journals of the walk itself and the temporary files of the program are not its state.)
       if (name.startsWith("tmp/") || name.contains("/tmp/") || name.endsWith(".walk") || name.contains(".walk."))
         continue;
-      out << (f.isDir() ? "folder " + name : QString("file %1 %2").arg(name).arg(f.size()));
+      // A file naming the walk's folder (the settings, the recent files) is measured with the folder's
+      // name taken out: a replay runs in a folder of another name.
+      qint64 size = f.size();
+      if (!f.isDir() && size < (1 << 20))
+        if (QFile file(f.filePath()); file.open(QIODevice::ReadOnly)) size -= file.readAll().count(folder.toUtf8()) * folder.toUtf8().size();
+      out << (f.isDir() ? "folder " + name : QString("file %1 %2").arg(name).arg(size));
     }
   }
   for (QWidget* top : QApplication::topLevelWidgets())
@@ -246,7 +266,8 @@ QString StepState() {
     parts << QString("%1: %2 items #%3").arg(window->metaObject()->className()).arg(usable.size()).arg(qHash(keys), 0, 16);
   }
   const QWidget* focus = QApplication::focusWidget();
-  parts << QString("focus %1").arg(focus ? focus->metaObject()->className() : "none");
+  parts << QString("focus %1 \"%2\"").arg(focus ? focus->metaObject()->className() : "none", focus ? focus->objectName() : QString());
+  parts << QString("buttons %1 modifiers %2").arg(int(QApplication::mouseButtons())).arg(int(QApplication::keyboardModifiers()));
   if (const QClipboard* clipboard = QGuiApplication::clipboard()) parts << QString("clipboard #%1").arg(qHash(clipboard->text()), 0, 16);
   return parts.join("; ");
 }
@@ -258,6 +279,44 @@ QString TracesPart(const QStringList& walked, const QStringList& replayed) {
   if (walked.size() != replayed.size())
     return QString("the replay took %1 steps, the walk %2").arg(replayed.size()).arg(walked.size());
   return {};
+}
+
+QString ReplayedStepForStep(const ActionList& walked, const std::vector<ActionList>& before, const QString& journal) {
+  ActionList list = walked;
+  list.prelude.clear();
+  for (size_t k = 0; k < before.size(); ++k) {
+    const QString file = QString("%1.before-%2.walk").arg(journal).arg(k + 1);
+    before[k].Write(file);
+    list.prelude << file;
+  }
+  const QString trace = journal + ".trace", scratch = journal + ".try";
+  QString output;
+  const QString failed = ReplayInChild(list, scratch, 10 * 60 * 1000, &output, trace);
+  QStringList replayed;
+  if (QFile f(trace); f.open(QIODevice::ReadOnly | QIODevice::Text)) replayed = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+  for (const QString& file : list.prelude) QFile::remove(file);
+  QFile::remove(trace);
+  QFile::remove(scratch);
+  QStringList parted;
+  if (const QString steps = TracesPart(walked.trace, replayed); !steps.isEmpty()) parted << steps;
+  if (!parted.isEmpty() && failed != walked.failure)
+    parted << "the replay " + (failed.isEmpty() ? QString("passed") : "failed: " + failed);
+  if (!parted.isEmpty()) {
+    // (Where the replay of the walks before it left the process otherwise than the walks did.)
+    for (const QString& line : output.split('\n'))
+      if (line.contains("starts from another state")) parted << line.trimmed();
+    // The list and what its replay printed stay, for judging where they parted.
+    ActionList kept = walked;
+    for (size_t k = 0; k < before.size(); ++k) {
+      const QString file = QString("%1.before-%2.walk").arg(journal).arg(k + 1);
+      before[k].Write(file);
+      kept.prelude << QFileInfo(file).fileName();
+    }
+    kept.Write(journal);
+    if (QFile f(journal + ".replay.log"); f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(output.toUtf8());
+    parted << "list " + journal + ", its replay's output " + journal + ".replay.log";
+  }
+  return parted.join("; ");
 }
 
 QString JudgeFailure(Program& program, ActionList& list, const QString& journal, const QString& failure,
@@ -390,8 +449,18 @@ bool RunFromEnvironment(Program& program, const QStringList& books, QString& rep
       std::fprintf(stderr, "walk: %s on %s, seed %u%s\n", qPrintable(program.Name()), qPrintable(book), seeds[n].seed,
                    seeds[n].ofCommit ? qPrintable(" (of commit " + commit.left(12) + ")") : "");
       const QString failure = RunWalk(program, list, false, seeds[n].steps, journal, deadline, &walked);
+      QString parted;
+      if (s.sameSteps) {
+        parted = ReplayedStepForStep(list, before, journal);
+        std::fprintf(stderr, "walk: replayed after the %zu walk(s) before it: %s\n", before.size(),
+                     parted.isEmpty() ? qPrintable(QString("step for step (%1 steps)").arg(list.trace.size())) : qPrintable(parted));
+        if (!parted.isEmpty()) {
+          ok = false;
+          report += QString("WALK NOT REPLAYED STEP FOR STEP: seed %1 on %2: %3\n").arg(seeds[n].seed).arg(book, parted);
+        }
+      }
       if (failure.isEmpty()) {
-        QFile::remove(journal);
+        if (parted.isEmpty()) QFile::remove(journal);
         before.push_back(list);
         continue;
       }

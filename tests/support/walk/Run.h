@@ -29,6 +29,8 @@ struct Settings {
   int commitSteps = 0;      // VELLUM_WALK_COMMIT_STEPS (default: steps)
   int budgetSeconds = 0;    // VELLUM_WALK_BUDGET: the commit's walks stop when the program has run so long
   int shrinkSeconds = 0;    // VELLUM_WALK_SHRINK_SECONDS: a failing walk is shrunk within so long (0: not)
+  bool sameSteps = false;   // VELLUM_WALK_SAME_STEPS=1: each walk is replayed after the walks before it and
+                            // must repeat it step for step
 
   static Settings FromEnvironment() {
     Settings s;
@@ -47,6 +49,7 @@ struct Settings {
     s.commitSteps = qEnvironmentVariableIsSet("VELLUM_WALK_COMMIT_STEPS") ? qEnvironmentVariableIntValue("VELLUM_WALK_COMMIT_STEPS") : s.steps;
     s.budgetSeconds = qEnvironmentVariableIntValue("VELLUM_WALK_BUDGET");
     s.shrinkSeconds = qEnvironmentVariableIntValue("VELLUM_WALK_SHRINK_SECONDS");
+    s.sameSteps = qEnvironmentVariableIntValue("VELLUM_WALK_SAME_STEPS") == 1;
     return s;
   }
 };
@@ -111,11 +114,21 @@ QStringList StartState();
 QString StatesPart(const QStringList& walked, const QStringList& replayed);
 
 // What the window offers after a step, in one line: the usable items of each main window (their number
-// and a digest of their names), the widget with the focus, a digest of the clipboard's text. A replay that
-// repeats its walk step for step has the same line after each step.
+// and a digest of their names), the widget with the focus, the mouse buttons and keys held down, a digest
+// of the clipboard's text. A replay that repeats its walk step for step has the same line after each step.
 QString StepState();
 // Where a replay's lines part from its walk's, or empty when they are the same.
 QString TracesPart(const QStringList& walked, const QStringList& replayed);
+
+// Whether a replayed step chose, from the walk's random source, the action the list holds for it (a list
+// shortened by the shrinking pass chooses otherwise from where actions were taken out).
+bool ChoseAsListed(const Action& chosen, const Action& listed);
+
+// Replays a walk in a child process after the walks this process made before it, as a failure's replay
+// is; where what the window offered after each step (StepState) parted from the walk's, or empty when
+// the replay repeated the walk step for step. A list that parted is left at `journal`, the walks before it
+// beside it and what its replay printed in "<journal>.replay.log".
+QString ReplayedStepForStep(const ActionList& walked, const std::vector<ActionList>& before, const QString& journal);
 
 // After a walk failed: whether its list fails the same way when replayed, alone or after the walks that
 // ran before it in the process (their lists are then written beside it and named in it); what is needed
