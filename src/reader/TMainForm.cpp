@@ -135,8 +135,9 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   resize(900, 640);
   SetFormFieldFont(font());  // form fields on pages take their sizes from the window's font
   // A mail form sent before the reader's address is known shows the e-mail set-up over this window; it
-  // stores the set-up under this program's settings, where the next start reads it.
-  SetFormMailSetup([this] { RunEmailSetup([this](EmailSetupValues& v) { return ShowEmailSetup(this, v); }); });
+  // stores the set-up under this program's settings, where the next start reads it. This program has no
+  // menu item for the set-up: a form's mail that could not be sent offers it.
+  SetFormMailSetup([this] { RunEmailSetup([this](EmailSetupValues& v) { return ShowEmailSetup(this, v); }); }, true);
   RestorePlacement();
 }
 

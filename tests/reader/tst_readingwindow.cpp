@@ -2,6 +2,8 @@
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QtTest>
+#include <QTcpServer>
+#include <QLabel>
 #include <QComboBox>
 #include <QMenuBar>
 #include <QToolBar>
@@ -44,6 +46,7 @@
 #include "reader/TMainForm.h"
 #include "textbox/LinkAddress.h"
 #include "dialogs/search/TFcerca.h"
+#include "common/requests/MailSettings.h"
 #include "dialogs/options/TFemail.h"
 #include "platform/ModalDialogs.h"
 #include "support/LoopbackSmtpServer.h"
@@ -645,39 +648,43 @@ class TestReadingWindow : public QObject {
     form.close();
   }
 
+  // A page holding a mail form: a field "name" holding "Ann" and a Send button, mailed to
+  // orders@example.org.
+  static bool WriteMailFormBook(const std::string& path) {
+    TKDXset doc;
+    doc.NewDocument();
+    const auto marker = [](const TKDXoggetto* o) {
+      char b[16];
+      std::snprintf(b, sizeof b, "<$%08x>", static_cast<uint32_t>(o->Number()));
+      return std::string(b);
+    };
+    TKDXoggetto* start = kdxtest::AddObject(doc, inizioForm);
+    start->Record().SetU8(273, 4);  // e-mail
+    start->Record().SetStr(274, 59, "mailto:orders@example.org");
+    TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
+    field->Record().SetU8(4, 1);
+    field->Record().SetStr(17, 79, "name");
+    field->Record().SetStr(97, 79, "Ann");
+    field->Record().SetU8(179, 10);
+    field->Record().SetU8(180, 1);
+    TKDXoggetto* send = kdxtest::AddObject(doc, bottoneCGI);
+    send->Record().SetU8(4, 1);
+    send->Record().SetStr(17, 79, "go");
+    send->Record().SetStr(97, 79, "Send");
+    send->Record().SetI32(177, -1);
+    send->Record().SetI32(181, -1);
+    TKDXoggetto* page = doc.ObjectCount(testoHtml) ? doc.GetObject(testoHtml, 0) : kdxtest::AddObject(doc, testoHtml);
+    page->SetFirstStreamText("<Z S0 >" + marker(start) + "Name " + marker(field) + " " + marker(send) + '\0');
+    return doc.SaveToFile(path);
+  }
+
   // A mail form read in the reading program with no address set up: Send shows the e-mail set-up over
   // the window, the mail goes through the server it names, and what it stored (under the reading
   // program's settings) is what the next start reads: the second window sends at once.
   void mailFormAsksTheSetUpOnceAndRemembersIt() {
     testnet::LoopbackSmtpServer server;
     const std::string path = dir_.path().toStdString() + "/mail-form.kdx";
-    {
-      TKDXset doc;
-      doc.NewDocument();
-      const auto marker = [](const TKDXoggetto* o) {
-        char b[16];
-        std::snprintf(b, sizeof b, "<$%08x>", static_cast<uint32_t>(o->Number()));
-        return std::string(b);
-      };
-      TKDXoggetto* start = kdxtest::AddObject(doc, inizioForm);
-      start->Record().SetU8(273, 4);  // e-mail
-      start->Record().SetStr(274, 59, "mailto:orders@example.org");
-      TKDXoggetto* field = kdxtest::AddObject(doc, inputStat);
-      field->Record().SetU8(4, 1);
-      field->Record().SetStr(17, 79, "name");
-      field->Record().SetStr(97, 79, "Ann");
-      field->Record().SetU8(179, 10);
-      field->Record().SetU8(180, 1);
-      TKDXoggetto* send = kdxtest::AddObject(doc, bottoneCGI);
-      send->Record().SetU8(4, 1);
-      send->Record().SetStr(17, 79, "go");
-      send->Record().SetStr(97, 79, "Send");
-      send->Record().SetI32(177, -1);
-      send->Record().SetI32(181, -1);
-      TKDXoggetto* page = doc.ObjectCount(testoHtml) ? doc.GetObject(testoHtml, 0) : kdxtest::AddObject(doc, testoHtml);
-      page->SetFirstStreamText("<Z S0 >" + marker(start) + "Name " + marker(field) + " " + marker(send) + '\0');
-      QVERIFY(doc.SaveToFile(path));
-    }
+    QVERIFY(WriteMailFormBook(path));
     int setUps = 0;
     const ModalAnswerer previous = SetModalAnswerer([&](QDialog& dialog) {
       auto* setUp = qobject_cast<TFemail*>(&dialog);
@@ -721,6 +728,77 @@ class TestReadingWindow : public QObject {
     QCOMPARE(prompts.Texts().size(), size_t(2));
     QCOMPARE(server.Mails()[1].from, QByteArray("<reader@example.org>"));
     SetModalAnswerer(previous);
+  }
+
+  // The reading program has no menu item for the e-mail set-up: a form's mail that could not be sent
+  // (a wrong port typed) offers it; Yes shows the set-up filled with what is stored, and the mail sent
+  // again goes through the server as corrected.
+  void failedMailOffersTheSetUp() {
+    WriteMailSettings(MailSettings{}, false);  // nothing set up yet
+    testnet::LoopbackSmtpServer server;
+    quint16 deadPort = 0;
+    {
+      QTcpServer closed;  // a loopback port with no server behind it
+      QVERIFY(closed.listen(QHostAddress::LocalHost));
+      deadPort = closed.serverPort();
+    }
+    const std::string path = dir_.path().toStdString() + "/mail-form-failed.kdx";
+    QVERIFY(WriteMailFormBook(path));
+    int setUps = 0;
+    const ModalAnswerer previous = SetModalAnswerer([&](QDialog& dialog) {
+      auto* setUp = qobject_cast<TFemail*>(&dialog);
+      QVERIFY2(setUp, "another dialog was opened");
+      ++setUps;
+      const QString note = setUp->findChild<QLabel*>("Intro")->text();
+      QVERIFY2(!note.contains("Tools"), qPrintable(note));  // no menu this program lacks
+      if (setUps == 1) {
+        QTest::keyClicks(setUp->Email, "reader@example.org");
+        QTest::keyClicks(setUp->Esmtp, "127.0.0.1");
+        setUp->Eport->setValue(deadPort);
+      } else {
+        QCOMPARE(setUp->Email->text(), QString("reader@example.org"));
+        QCOMPARE(setUp->Esmtp->text(), QString("127.0.0.1"));
+        QCOMPARE(setUp->Eport->value(), int(deadPort));
+        setUp->Eport->setValue(server.Port());
+      }
+      setUp->Button1->click();
+    });
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({path}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_COMPARE(form.Editor()->findChildren<TMyyButton*>().size(), qsizetype(1));
+    QPushButton* button = form.Editor()->findChildren<TMyyButton*>().front()->PushButton();
+    QTRY_VERIFY(button->isVisible());
+    const QPoint at = hand::InWindow(button, button->rect().center());
+    QCOMPARE(hand::UnderPointer(&form, at), static_cast<QWidget*>(button));
+    const std::string sendIt = "The form's data will be mailed to:\rmailto:orders@example.org\rSend it?";
+    prompts.QueueAnswer(PromptAnswer::Yes);  // send it
+    prompts.QueueAnswer(PromptAnswer::Yes);  // change the set-up
+    hand::Press(&form, at);
+    hand::Release(&form, at);
+    QTRY_COMPARE_WITH_TIMEOUT(setUps, 2, 20000);
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    QCOMPARE(prompts.Texts()[0], sendIt);
+    const std::string failed = prompts.Texts()[1];
+    const std::string offer = "\rChange the e-mail set-up?";
+    QVERIFY2(failed.rfind("The e-mail to mailto:orders@example.org could not be sent through 127.0.0.1:" +
+                              std::to_string(deadPort) + ": ", 0) == 0 &&
+                 failed.size() > offer.size() && failed.substr(failed.size() - offer.size()) == offer,
+             failed.c_str());
+    QVERIFY(server.Mails().isEmpty());
+    // The corrected set-up is what the next send reads.
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    hand::Press(&form, at);
+    hand::Release(&form, at);
+    QVERIFY(server.WaitForMails(1));
+    QCOMPARE(server.Mails()[0].from, QByteArray("<reader@example.org>"));
+    QVERIFY2(server.Mails()[0].Body().contains("name=Ann"), server.Mails()[0].Body().constData());
+    QCOMPARE(setUps, 2);
+    QCOMPARE(prompts.Texts().size(), size_t(3));
+    form.close();
+    SetModalAnswerer(previous);
+    WriteMailSettings(MailSettings{}, false);
   }
 
   // A page whose picture is an icon file with a directory saying 256 x 256 and an entry holding a PNG of

@@ -12,6 +12,7 @@
 
 #include "common/requests/RequestWorker.h"
 #include "common/Messages.h"
+#include "platform/UserPrompts.h"
 
 namespace vellum {
 
@@ -266,8 +267,16 @@ void TOvMailThread::Ended(bool sent, const std::string& reason) {
     for (size_t at; (at = shownReason.find(secret)) != std::string::npos;) shownReason.replace(at, secret.size(), "***");
   if (!sent) {
     QPointer<TOvMailThread> alive(this);
-    ShowError("The e-mail to " + recipient_ + " could not be sent" +
-              (shownServer_.empty() ? std::string() : " through " + shownServer_) + ": " + shownReason);
+    const std::string text = "The e-mail to " + recipient_ + " could not be sent" +
+                             (shownServer_.empty() ? std::string() : " through " + shownServer_) + ": " + shownReason;
+    if (!offeredSetUp_) {
+      ShowError(text);
+    } else {
+      const std::function<void()> setUp = offeredSetUp_;
+      const PromptAnswer change = Prompts().Message(
+          {PromptKind::Error, "Error!", text + "\rChange the e-mail set-up?", PromptButtons::YesNo});
+      if (change == PromptAnswer::Yes) setUp();
+    }
     if (!alive) return;  // its owner went while the box was up
   }
   if ((receiver_ || !hasReceiver_) && completion_) {

@@ -20,7 +20,8 @@ class RequestWorker;
 //
 // When the mail has been sent or has failed, in the main thread:
 // - a mail that could not be sent is reported to the user in an error box naming the recipient and
-//   the reason;
+//   the reason; with an offered set-up (OfferSetUpWhenNotSent) the box asks whether to change the
+//   e-mail set-up, and Yes runs it;
 // - the completion (when given) runs either way (when it has a receiver, only while that lives);
 // - Finished(sent, reason) is sent, and the object then deletes itself.
 //
@@ -37,6 +38,9 @@ class TOvMailThread : public QObject {
   TOvMailThread(const TOvMailThread&) = delete;
   TOvMailThread& operator=(const TOvMailThread&) = delete;
 
+  // A mail that could not be sent offers to change the e-mail set-up: Yes runs setUp.
+  void OfferSetUpWhenNotSent(std::function<void()> setUp) { offeredSetUp_ = std::move(setUp); }
+
  Q_SIGNALS:
   // sent: the server took the mail; reason: why it was not sent (empty when sent).
   void Finished(bool sent, const QString& reason);
@@ -51,6 +55,7 @@ class TOvMailThread : public QObject {
   QPointer<QObject> receiver_;
   bool hasReceiver_;  // a completion with an object runs only while the object lives
   Completion completion_;
+  std::function<void()> offeredSetUp_;
   std::unique_ptr<RequestWorker> worker_;
 };
 

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "common/system/ProgramProfile.h"
 #include "platform/Win1252.h"
 
 namespace vellum {
@@ -18,8 +19,14 @@ TFemail::TFemail(QWidget* parent) : QDialog(parent) {
   setObjectName("TFemail");
   setWindowTitle("Email configuration");
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(
-      "This is a one-time setup you should do for sending emails. You can change this later in Tools >Email options.", this);
+  // The reading program has no menu item for the set-up: it is offered again when a mail cannot be sent.
+  auto* intro = new QLabel(CurrentProgramProfile() == ProgramProfile::Reading
+                               ? "This is a one-time setup you should do for sending emails. When an email cannot "
+                                 "be sent, you will be offered to change it."
+                               : "This is a one-time setup you should do for sending emails. You can change this "
+                                 "later in Tools >Email options.",
+                           this);
+  intro->setObjectName("Intro");
   intro->setWordWrap(true);
   layout->addWidget(intro);
   auto* form = new QFormLayout;

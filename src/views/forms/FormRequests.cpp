@@ -11,6 +11,11 @@ namespace vellum {
 
 namespace {
 
+bool& SetUpOfferedWhenNotSent() {
+  static bool offered = false;
+  return offered;
+}
+
 // The application owns each request (no receiver): it runs on when the page that sent it is left, and
 // is cut off and joined when the program ends.
 class ThreadSender : public FormRequestSender {
@@ -20,7 +25,8 @@ class ThreadSender : public FormRequestSender {
     new TOvWebThread(url, std::move(stream), nullptr, nullptr);
   }
   void Mail(const FormMailRequest& m) override {
-    new TOvMailThread(m.sender, m.recipient, m.smtpHost, m.subject, m.body, nullptr, nullptr);
+    auto* thread = new TOvMailThread(m.sender, m.recipient, m.smtpHost, m.subject, m.body, nullptr, nullptr);
+    if (SetUpOfferedWhenNotSent()) thread->OfferSetUpWhenNotSent([] { RunFormMailSetup(); });
   }
 };
 
@@ -36,7 +42,10 @@ FormMailSetup& MailSetup() {
 FormRequestSender& FormRequests() { return gSender ? *gSender : gThreads; }
 void SetFormRequests(FormRequestSender* sender) { gSender = sender; }
 
-void SetFormMailSetup(FormMailSetup setup) { MailSetup() = std::move(setup); }
+void SetFormMailSetup(FormMailSetup setup, bool offeredWhenNotSent) {
+  SetUpOfferedWhenNotSent() = setup && offeredWhenNotSent;
+  MailSetup() = std::move(setup);
+}
 void RunFormMailSetup() {
   if (MailSetup()) MailSetup()();
 }

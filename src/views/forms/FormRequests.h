@@ -24,9 +24,11 @@ FormRequestSender& FormRequests();
 void SetFormRequests(FormRequestSender* sender);
 
 // Shown when a mail form is sent before the user's e-mail address is known ("email1" empty): the
-// e-mail set-up, which stores "email1" and "smtp1". The window that has that dialog installs it.
+// e-mail set-up, which stores "email1" and "smtp1". The window that has that dialog installs it; with
+// offeredWhenNotSent (a program with no menu item for the set-up), a form's mail that could not be sent
+// offers it too.
 using FormMailSetup = std::function<void()>;
-void SetFormMailSetup(FormMailSetup setup);
+void SetFormMailSetup(FormMailSetup setup, bool offeredWhenNotSent = false);
 void RunFormMailSetup();
 
 }  // namespace vellum
