@@ -253,8 +253,6 @@ void ReadCellIndexes(InlineObjectView& table, TStream& stream) {
     stream.SetPosition(stream.Position() + skip);
     return;
   }
-  CellTable* view = TableOfView(&table);
-  const int columns = view ? view->CellColumns() : 0;
   for (int32_t k = 0; k < n; ++k) {
     InlineObjectView::Cell& cell = *table.Cells()[static_cast<size_t>(k)];
     const int32_t index = stream.ReadI32();
@@ -270,7 +268,18 @@ void ReadCellIndexes(InlineObjectView& table, TStream& stream) {
       }
       cell.registryIndex = index;
     }
-    if (index >= 0 && !cell.editor && columns > 0) view->CellBoxAt(k / columns, k % columns);
+  }
+  RestoreCellBoxes(table);
+}
+
+void RestoreCellBoxes(InlineObjectView& table) {
+  CellTable* view = TableOfView(&table);
+  const int columns = view ? view->CellColumns() : 0;
+  if (columns <= 0) return;
+  const size_t n = std::min(table.Cells().size(), static_cast<size_t>(std::max(view->CellRows(), 0)) * static_cast<size_t>(columns));
+  for (size_t k = 0; k < n; ++k) {
+    const InlineObjectView::Cell& cell = *table.Cells()[k];
+    if (cell.registryIndex >= 0 && !cell.editor) view->CellBoxAt(static_cast<int>(k) / columns, static_cast<int>(k) % columns);
   }
 }
 

@@ -58,5 +58,10 @@ bool FindInlineObjectInCells(TKDXbox& box, const TKDXoggetto* object, TKDXbox*& 
 // that index so that older undo steps find it.
 void WriteCellIndexes(InlineObjectView& table, TStream& stream);
 void ReadCellIndexes(InlineObjectView& table, TStream& stream);
+// Every cell of the table that had a box (a registry index) and has none now gets its box back under that
+// index, when the table has a view: its cells rebuilt from their saved text, or its view made anew because
+// the box it stood in went (a table in a cell of a table whose cells were rebuilt), so that the undo steps
+// recorded in those boxes find them again.
+void RestoreCellBoxes(InlineObjectView& table);
 
 }  // namespace vellum

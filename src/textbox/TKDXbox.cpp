@@ -498,6 +498,8 @@ void TKDXbox::AttachInlineControl(InlineObjectView* view) {
   if (!view || view->Control()) return;
   view->SetModeReadOnly(IsReadOnly());
   if (InlineControlFactory make = CurrentInlineControlFactory()) view->SetControl(make(*view, *this));
+  // A table's view made anew for cells that had boxes gives them back.
+  RestoreCellBoxes(*view);
 }
 
 void TKDXbox::PlaceInlineControls() {

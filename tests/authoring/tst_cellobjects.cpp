@@ -1199,6 +1199,89 @@ class TstCellObjects : public QObject {
     QCOMPARE(CellText(PageTable(*w), 0, 0), beforeDrag);
     w->State().modified = false;
   }
+
+  // Keys typed, or the paragraph centred, in a cell of the table nested in a cell, then the outer table
+  // changed so that its cells are built again: each Edit > Undo takes back one step, the second gives the
+  // nested cell back as it was, and so does the e-book saved and read again.
+  void editInANestedCellThenTheOuterTableUndone_data() {
+    QTest::addColumn<int>("rebuild");
+    QTest::addColumn<bool>("centre");
+    for (Rebuild r : {Rebuild::Handle, Rebuild::HeaderBorder, Rebuild::AddRow, Rebuild::DeleteColumn, Rebuild::Properties})
+      QTest::addRow("typing, %s", RebuildName(r)) << int(r) << false;
+    for (Rebuild r : {Rebuild::Handle, Rebuild::HeaderBorder})
+      QTest::addRow("centred, %s", RebuildName(r)) << int(r) << true;
+  }
+  void editInANestedCellThenTheOuterTableUndone() {
+    QFETCH(int, rebuild);
+    QFETCH(bool, centre);
+    const Rebuild route = Rebuild(rebuild);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/nestededit.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    const auto nested = [](const TMainForm& w) { return qobject_cast<TMyyTable*>(InsideView(w, Inside::Table)); };
+    // The nested table's first cell: its text and the alignment of its first paragraph.
+    const auto held = [&](const TMainForm& w) {
+      TMyyTable* t = nested(w);
+      InlineObjectView::Cell* c = t ? t->Cell(0, 0) : nullptr;
+      if (!c || c->paragraphs.empty()) return std::string("no cell");
+      return CellText(t, 0, 0) + "align " + std::to_string(c->paragraphs[0]->Format().Alignment());
+    };
+    std::string before;
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      InstallTableDialogs(w->Services());
+      FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 60);
+      QCoreApplication::processEvents();
+      before = held(*w);
+      TKDXbox* cell = CaretAtCellEnd(*w, nested(*w), 0, 0);
+      QVERIFY(cell);
+      if (centre) Trigger(*w, CommandId::AlignCenter);
+      else QTest::keyClicks(cell, "0 <b>");
+      QCoreApplication::processEvents();
+      const std::string edited = held(*w);
+      QVERIFY(edited != before);
+      TMyyTable* outer = PageTable(*w);
+      QVERIFY(CaretAtCellEnd(*w, outer, 0, 0));
+      QVERIFY(outer->IsSelected());
+      const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+      switch (route) {
+        case Rebuild::Handle: {
+          bool band = false;
+          QVERIFY(DragHandle(*w, outer, hkRight, QPoint(-60, 0), 6, band).isValid());
+          break;
+        }
+        case Rebuild::HeaderBorder: DragHeaderBorder(*w, outer, 0, 30); break;
+        case Rebuild::AddRow: Trigger(*w, CommandId::AddRow); break;
+        case Rebuild::DeleteColumn: Trigger(*w, CommandId::DeleteColumn); break;
+        default: {
+          DialogCloser closer;
+          closer.answer = [](QDialog& d) {
+            auto* t = qobject_cast<TFtabelle*>(&d);
+            if (!t) return d.reject();
+            t->BOk->click();
+          };
+          Trigger(*w, CommandId::TableProperties);
+          QTRY_VERIFY(closer.shown >= 1);
+          w->activateWindow();
+          QVERIFY(QTest::qWaitForWindowActive(w.get()));
+          break;
+        }
+      }
+      QCoreApplication::processEvents();
+      QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps + 1);
+      QVERIFY(UndoSteps(*w, "Edit > Undo", 1));
+      QCOMPARE(held(*w), edited);
+      QVERIFY(UndoSteps(*w, "Edit > Undo", 1));
+      QCOMPARE(held(*w), before);
+      Trigger(*w, CommandId::FileSave);
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    again->State().modified = false;
+    QCOMPARE(held(*again), before);
+  }
 };
 
 QTEST_MAIN(TstCellObjects)

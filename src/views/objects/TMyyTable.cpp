@@ -19,6 +19,7 @@
 #include "platform/KdxMessages.h"
 #include "text/ListNumbering.h"
 #include "text/ParagraphMarkup.h"
+#include "textbox/BoxCells.h"
 #include "textbox/FrameSetLink.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/controls/TDragBorderGroup.h"
@@ -964,11 +965,8 @@ void TMyyTable::RestoreCells(const std::vector<std::string>& texts, const std::v
   places_.assign(cells.size(), QRect());
   backgrounds_.resize(cells.size(), kTransparent);
   // Cells that had boxes get them back under their registry indexes, so older undo steps find them.
-  const int cols = ColumnCount();
-  for (size_t k = 0; k < cells.size() && k < indexes.size() && cols > 0; ++k) {
-    cells[k]->registryIndex = indexes[k];
-    if (indexes[k] >= 0) CellBoxAt(static_cast<int>(k) / cols, static_cast<int>(k) % cols);
-  }
+  for (size_t k = 0; k < cells.size() && k < indexes.size(); ++k) cells[k]->registryIndex = indexes[k];
+  RestoreCellBoxes(*record);
 }
 
 TtaBackup* TMyyTable::RecordModifyUndo() {
