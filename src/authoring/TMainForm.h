@@ -212,6 +212,8 @@ class TMainForm : public QMainWindow, public WindowServices {
   void EditedControlChanged(bool now);
   // A page is shown: the page-number box shows it and the page history records it.
   void EditorPageChanged();
+  // The page and the anchor shown go into the history (not while the history itself is gone through).
+  void RecordShownPlace();
   bool FormKeyDown(QKeyEvent* e);
   void JoinClipboardViewers();
   // Runs a command's handler and refreshes the command state; false without a handler.

@@ -190,7 +190,12 @@ void TMainForm::EditorPageChanged() {
   if (pageNumber_) {
     pageNumber_->SetValue(page);
   }
-  if (showingHistory_ || historyHolds_ > 0) return;
+  RecordShownPlace();
+}
+
+void TMainForm::RecordShownPlace() {
+  const int page = editor_->MainPageNumber();
+  if (page < 0 || showingHistory_ || historyHolds_ > 0) return;
   // The page's entry keeps the anchor it is shown at: Previous, Next and the list bring it back there.
   const std::string link = HistoryLink(document_->KDXFileName(), page, editor_->ShownAnchor());
   const int before = history_.Selected();

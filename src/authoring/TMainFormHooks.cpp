@@ -27,6 +27,10 @@ void TMainForm::ConnectEditorHooks() {
   TKDXCustomFrameSet& e = *editor_;
   // What the window shows follows every change the editor reports.
   e.OnSelectionChange = [this](QObject*, QObject*) { EditorStateChanged(); };
+  // A jump to another place of the page shown is a step in the history like a page change.
+  e.OnPlaceShown = [this](QObject*) {
+    if (!mainClosing_) RecordShownPlace();
+  };
   e.OnPageChanged = [this](QObject*) {
     EditorPageChanged();
     // The search window (when there is one) starts its page search over on the new page.
@@ -112,6 +116,7 @@ void TMainForm::DisconnectEditorHooks() {
   TKDXCustomFrameSet& e = *editor_;
   e.OnSelectionChange = nullptr;
   e.OnPageChanged = nullptr;
+  e.OnPlaceShown = nullptr;
   e.OnFrameSetChanged = nullptr;
   e.OnRulerPosChanged = nullptr;
   e.OnDoLink = nullptr;

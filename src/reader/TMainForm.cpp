@@ -105,6 +105,8 @@ TMainForm::TMainForm(const StartRequest& request, const std::string& programFold
   InitMainPageSetup(*pageSetup_);
   editor_->PageSetupDialog = pageSetup_.get();
   editor_->OnPageChanged = [this](QObject*) { EditorPageChanged(); };
+  // A jump to another place of the page shown is a step in the history like a page change.
+  editor_->OnPlaceShown = [this](QObject*) { RecordShownPage(); };
   editor_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) { EditorDoLink(sender, source, link); };
   setCentralWidget(editor_);
   BuildMenus();
@@ -161,6 +163,7 @@ TMainForm::~TMainForm() {
   SetFormMailSetup(nullptr);  // the set-up ran over this window
   // The viewer lets go of the document's pages before the document goes.
   editor_->OnPageChanged = nullptr;
+  editor_->OnPlaceShown = nullptr;
   editor_->OnDoLink = nullptr;
   editor_->SetLinkedKDXset(nullptr);
 }
@@ -554,7 +557,7 @@ void TMainForm::ShowLinkedPage(int32_t page, int32_t anchor) {
   }
   // Only a page the document has: showing any other number would add an empty page to it.
   TKDXoggetto* target = page >= 0 ? mainKDXset_->GetObject(testoHtml, page) : nullptr;
-  if (target && !target->IsDeleted()) editor_->ShowPageAt(page, anchor);
+  if (target && !target->IsDeleted()) editor_->ShowPlace(page, anchor);
 }
 
 namespace {

@@ -2,7 +2,8 @@
 // page is shown: a long page whose anchor lies below its first screen, reached by a special link in the
 // same window, by the link editor's link to a page and anchor, in a separate window, in a frame, again by
 // Previous then Next and by choosing it in the address history, shows the anchor's line and the words
-// after it, with the scroll bar where the view is.
+// after it, with the scroll bar where the view is. A link to the anchor from the top of the same page is
+// a step in the address history like any other.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
@@ -51,10 +52,15 @@ constexpr int kLong = 1, kFramed = 2, kLinks = 3, kShort = 4;
 
 // The ways the long page is reached. The first four follow a link of the cover (or, for the frame, of
 // the framed page's top frame); the next two follow the first link, step back to the cover and come
-// to the page again; the last steps back to it in the separate window after that window's cover.
-enum Route { ThisWindow, CurrentWindow, SeparateWindow, Frame, BackThenForward, HistoryList, SeparateWindowBack };
-const char* const kRouteNames[] = {"link, this window", "special link, current window", "separate window", "frame",
-                                   "back then forward", "history list",                 "separate window, previous"};
+// to the page again; the next steps back to it in the separate window after that window's cover. The
+// last comes to the page's top by the cover's link without an anchor, follows the page's own link down
+// to its anchor, steps back to the top and forward to the anchor again.
+enum Route { ThisWindow, CurrentWindow, SeparateWindow, Frame, BackThenForward, HistoryList, SeparateWindowBack, SamePage };
+const char* const kRouteNames[] = {"link, this window",         "special link, current window", "separate window",
+                                   "frame",                     "back then forward",            "history list",
+                                   "separate window, previous", "same page, back then forward"};
+// The links after the routes': the cover's to the long page's top, the long page's to its own anchor.
+constexpr int kToTop = 5, kDown = 6;
 
 struct ProgramWindow {
   std::unique_ptr<vellum::TMainForm> authoring;
@@ -144,8 +150,9 @@ class TstAnchorLinks : public QObject {
   QTemporaryDir dir_;
   std::string book_;
   // The special links by route: this window, current window and separate window on the cover, the
-  // frame's on the page its top frame shows; the last, at the long page's end, leads to the short page.
-  ObjectNumber links_[5] = {};
+  // frame's on the page its top frame shows; the fifth, at the long page's end, leads to the short page;
+  // then the cover's link to the long page's top and the long page's own link down to its anchor.
+  ObjectNumber links_[7] = {};
 
   // Whether the page view shows the long page's "END" (or the text given) inside its viewport, with the
   // bar where the view is.
@@ -188,7 +195,9 @@ class TstAnchorLinks : public QObject {
     TKDXoggetto* anchor = kdxtest::AddObject(doc, shortObj);
     anchor->Record().SetU8(4, 14);
     anchor->Record().SetI32(5, kAnchor);
-    std::string longPage;
+    TKDXoggetto* down = AddJump(doc, SpecialLinkRecord::ReplaceCurrent);
+    links_[kDown] = down->Number();
+    std::string longPage = "<Z S0 >" + kdxtest::ObjectMarker(down) + "Down to the end";
     for (int i = 1; i <= 60; ++i) longPage += "<Z S0 >Line " + std::to_string(i);
     TKDXoggetto* away = AddJump(doc, SpecialLinkRecord::CurrentWindow, "", kShort, -1);
     links_[4] = away->Number();
@@ -205,6 +214,9 @@ class TstAnchorLinks : public QObject {
       links_[i] = o->Number();
       cover += "<Z S0 >" + kdxtest::ObjectMarker(o) + "Go to the end<%>";
     }
+    TKDXoggetto* toTop = AddJump(doc, SpecialLinkRecord::CurrentWindow, "", kLong, -1);
+    links_[kToTop] = toTop->Number();
+    cover += "<Z S0 >" + kdxtest::ObjectMarker(toTop) + "Go to the long page<%>";
     doc.GetObject(testoHtml, 0)->SetFirstStreamText(cover + '\0');
     // The framed page: a top frame "Links" showing the page with the link into the frame "Show" below.
     TKDXoggetto* toFrame = AddJump(doc, SpecialLinkRecord::NamedWindow, "Show");
@@ -228,7 +240,7 @@ class TstAnchorLinks : public QObject {
     QTest::addColumn<bool>("author");
     QTest::addColumn<bool>("preview");
     QTest::addColumn<int>("route");
-    for (int route = ThisWindow; route <= SeparateWindowBack; ++route)
+    for (int route = ThisWindow; route <= SamePage; ++route)
       for (int program : {0, 1, 2}) {
         // The editing program follows links only in its own window, and keeps no second window.
         if (program == 1 && route != ThisWindow && route != CurrentWindow) continue;
@@ -292,6 +304,37 @@ class TstAnchorLinks : public QObject {
         QCOMPARE(side->Viewer()->MainPageNumber(), kLong);
       }
       CheckEndInView(ShownPage(side->Viewer()));
+      return;
+    }
+    if (route == SamePage) {
+      const std::string cover = "zettar://" + book_ + "|0", top = "zettar://" + book_ + "|1", atEnd = top + "#a0";
+      follow(kToTop, mainBox());
+      QCOMPARE(v->MainPageNumber(), kLong);
+      QCOMPARE(ShownPage(v)->verticalScrollBar()->value(), 0);
+      QCOMPARE(w.HistoryItems(), (std::vector<std::string>{cover, top}));
+      // The page's own link, followed in the page shown, takes it down to the anchor: a new entry.
+      follow(kDown, mainBox());
+      QCOMPARE(v->MainPageNumber(), kLong);
+      CheckEndInView(ShownPage(v));
+      QCOMPARE(w.HistoryItems(), (std::vector<std::string>{cover, top, atEnd}));
+      QCOMPARE(w.HistoryCombo()->currentIndex(), 2);
+      // Back: the same page from its top, as it was before the link.
+      QAction* back = w.HistoryStep(-1);
+      QVERIFY(back && back->isEnabled());
+      back->trigger();
+      Settle();
+      QCOMPARE(v->MainPageNumber(), kLong);
+      QCOMPARE(ShownPage(v)->verticalScrollBar()->value(), 0);
+      QCOMPARE(w.HistoryCombo()->currentIndex(), 1);
+      // Forward: the anchor again; moving in the history records nothing.
+      QAction* forward = w.HistoryStep(1);
+      QVERIFY(forward && forward->isEnabled());
+      forward->trigger();
+      Settle();
+      QCOMPARE(v->MainPageNumber(), kLong);
+      CheckEndInView(ShownPage(v));
+      QCOMPARE(w.HistoryCombo()->currentIndex(), 2);
+      QCOMPARE(w.HistoryItems(), (std::vector<std::string>{cover, top, atEnd}));
       return;
     }
     follow(route == CurrentWindow ? CurrentWindow : ThisWindow, mainBox());

@@ -63,8 +63,7 @@ void ShowLinkedPage(TKDXCustomFrameSet& editor, TKDXset& document, int32_t page,
   }
   TKDXoggetto* target = page >= 0 ? document.GetObject(testoHtml, page) : nullptr;
   if (!target || target->IsDeleted()) return;
-  if (page != editor.MainPageNumber()) editor.ShowPageAt(page, anchor);
-  else if (anchor >= 0) editor.GoToAnchor(anchor);
+  editor.ShowPlace(page, anchor);
 }
 
 }  // namespace

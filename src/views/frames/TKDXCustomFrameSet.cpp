@@ -169,7 +169,8 @@ void TKDXCustomFrameSet::SetMainPageNumber(int n) {
         FocusActiveControl();
       } catch (const std::exception&) {
       }
-      if (anchor >= 0) GoToAnchor(anchor);
+      bool mainView = false;
+      if (anchor >= 0) ReachAnchor(anchor, mainView);
     }
     if (OnPageChanged) OnPageChanged(this);
     Blocked = false;
@@ -263,6 +264,7 @@ int32_t TKDXCustomFrameSet::StoreLayoutOfPage() {
 
 void TKDXCustomFrameSet::ShowPageAt(int page, int32_t anchor) {
   if (page == mainPage_ && !tmpShowing_) {
+    // The page shown taken to an anchor is a step like any other for the histories that hear of it.
     SetMainPageNumber(page);
     if (anchor >= 0) GoToAnchor(anchor);
     return;
@@ -270,6 +272,12 @@ void TKDXCustomFrameSet::ShowPageAt(int page, int32_t anchor) {
   anchorToShow_ = anchor;
   SetMainPageNumber(page);
   anchorToShow_ = -1;
+}
+
+void TKDXCustomFrameSet::ShowPlace(int page, int32_t anchor) {
+  const bool shown = page == mainPage_ && !tmpShowing_;
+  ShowPageAt(page, anchor);
+  if (shown && anchor < 0 && page == mainPage_) LeaveAnchor();
 }
 
 bool TKDXCustomFrameSet::ShowPage(int n) {

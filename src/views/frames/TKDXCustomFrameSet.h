@@ -80,6 +80,9 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   void ShowPageAt(int page, int32_t anchor);
   // The anchor the main page was last taken to since it was shown; -1 while none was.
   int32_t ShownAnchor() const { return shownAnchor_; }
+  // A place of a history or an address: as ShowPageAt, and the page shown, taken to an anchor before,
+  // goes back to its top for a place without one.
+  void ShowPlace(int page, int32_t anchor);
   int ShowCoverPage();
   int ShowSummaryPage();
   bool HasFrames() const { return root_ && root_->IsDivided(); }
@@ -193,6 +196,8 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   bool ShowInNamedFrame(const std::string& name, TKDXoggetto* object, int32_t anchor, uint8_t mode);
   // In frames-only display the frame found is marked clicked.
   bool SelectFrameByName(const std::string& name);
+  // Takes the main page's view to the anchor (else the view of the box being edited); the main page
+  // reached is told (OnPlaceShown).
   bool GoToAnchor(int32_t anchor);
   // Every frame's box, and every box of the independent frames on its pages, is laid out again from its
   // text / repainted.
@@ -257,6 +262,9 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   TILinkEvent OnDoLink;
   std::function<void(QObject*)> OnClickFrame;
   std::function<void(QObject*)> OnPageChanged;
+  // The main page, staying shown, was taken to another place: to an anchor, or back to its top from
+  // one. ShownAnchor() tells the place; the windows' histories take it as a step.
+  std::function<void(QObject*)> OnPlaceShown;
   std::function<void(QObject*)> OnFrameSetChanged;
   TKDXObjEvent OnRulerPosChanged;
   TKDXObjEvent OnEditStart;
@@ -351,6 +359,12 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   QPointer<QWidget> active_, lastFocused_;
   QPointer<TKDXFrame> clicked_;
   void RecordShownPlace() { history_.push_back({mainPage_, shownAnchor_}); }
+  // The view of the main page, nullptr without one.
+  FramePageView* MainPageView() const;
+  // GoToAnchor untold: mainView says whether the main page's view was taken there.
+  bool ReachAnchor(int32_t anchor, bool& mainView);
+  // The main page shown at an anchor goes back to its top (and is told); shown at none, it stays.
+  void LeaveAnchor();
   std::vector<Place> history_;
   int32_t shownAnchor_ = -1;
   Place placeLeft_{-1, -1};

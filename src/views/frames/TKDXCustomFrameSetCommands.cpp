@@ -394,22 +394,50 @@ void TKDXCustomFrameSet::SpellCheckDocument() {
 
 // ---- anchors and frames
 
-bool TKDXCustomFrameSet::GoToAnchor(int32_t anchor) {
-  if (anchor == -1) return false;
-  FramePageView* view = nullptr;
+FramePageView* TKDXCustomFrameSet::MainPageView() const {
   TKDXoggetto* main = doc_ ? doc_->GetObject(testoHtml, mainPage_) : nullptr;
+  if (!main) return nullptr;
   for (FramePageView* v : FrameList())
-    if (main && v->PageObject() == main) {
-      view = v;
-      break;
-    }
-  const bool mainView = view != nullptr;
+    if (v->PageObject() == main) return v;
+  return nullptr;
+}
+
+bool TKDXCustomFrameSet::ReachAnchor(int32_t anchor, bool& mainView) {
+  mainView = false;
+  if (anchor == -1) return false;
+  FramePageView* view = MainPageView();
+  mainView = view != nullptr;
   if (!view) {
     for (QWidget* w = ActiveBox(); w && !view; w = w->parentWidget()) view = dynamic_cast<FramePageView*>(w);
   }
-  if (!view || !view->GoToAnchor(anchor)) return false;
+  if (!view || !view->GoToAnchor(anchor)) {
+    mainView = false;
+    return false;
+  }
   if (mainView) shownAnchor_ = anchor;
   return true;
+}
+
+bool TKDXCustomFrameSet::GoToAnchor(int32_t anchor) {
+  bool mainView = false;
+  if (!ReachAnchor(anchor, mainView)) return false;
+  if (mainView && OnPlaceShown) OnPlaceShown(this);
+  return true;
+}
+
+void TKDXCustomFrameSet::LeaveAnchor() {
+  if (shownAnchor_ < 0) return;
+  FramePageView* view = MainPageView();
+  auto* box = view ? dynamic_cast<TKDXbox*>(view->MainBox()) : nullptr;
+  TKDXpage* page = nullptr;
+  for (QWidget* w = box; w && !page; w = w->parentWidget()) page = dynamic_cast<TKDXpage*>(w);
+  if (!page) return;
+  // The caret at the start of the text: the place kept at the anchor is let go with it.
+  page->ShowPlace(*box, ParaChar{}, ParaChar{});
+  page->verticalScrollBar()->setValue(0);
+  page->horizontalScrollBar()->setValue(0);
+  shownAnchor_ = -1;
+  if (OnPlaceShown) OnPlaceShown(this);
 }
 
 void TKDXCustomFrameSet::RelayoutFrames() {

@@ -56,7 +56,7 @@ int TKDXCustomFrameSet::ShowLastVisitedPage() {
   if (history_.empty()) return mainPage_;
   const Place place = history_.back();
   try {
-    ShowPageAt(place.page, place.anchor);
+    ShowPlace(place.page, place.anchor);
   } catch (const std::exception&) {
   }
   return place.page;
@@ -75,7 +75,7 @@ int TKDXCustomFrameSet::GoBack() {
   TKDXoggetto* p = doc_ ? doc_->GetObject(testoHtml, place.page) : nullptr;
   if (p && !p->IsDeleted()) {
     try {
-      ShowPageAt(place.page, place.anchor);
+      ShowPlace(place.page, place.anchor);
     } catch (const std::exception&) {
     }
   }
