@@ -425,8 +425,6 @@ void TMainForm::BseguenteClick() {
 }
 
 void TMainForm::EditorPageChanged() {
-  // A password that failed on the page left asks again when the reader comes back to that page.
-  if (!mainKDXset_->KDXFileName().empty()) ForgetWrongPagePasswords(PasswordListFile("", mainKDXset_->KDXFileName()));
   navigating_ = true;
   if (searchForm_) searchForm_->EnablePageSearch();
   RecordShownPage();

@@ -3,6 +3,8 @@
 #include <QScreen>
 #include <QtTest>
 #include <QTcpServer>
+#include <QApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QComboBox>
 #include <QMenuBar>
@@ -1144,6 +1146,52 @@ class TestReadingWindow : public QObject {
     QVERIFY(shown.find(secret) != std::string::npos);
     expected.insert(expected.end(), {ask, kKeepPasswordQuestion});
     QCOMPARE(prompts.Texts(), expected);
+    form.close();
+  }
+
+  // The print dialog's preview asks for a protected page as the window does: a wrong answer there is
+  // not kept once the preview has gone to another page, so the page reached again asks again.
+  void printPreviewAsksAgainAfterAWrongPassword() {
+    const std::string secret = "Behind the lock";
+    const std::string book = LockedSampleBook("locked-preview", secret);
+    QVERIFY(!book.empty());
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    const std::string ask = "Please insert password #1";
+    std::vector<std::string> seen;
+    bool looked = false;
+    QTimer::singleShot(0, &form, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      auto* preview = dialog->findChild<TKDXCustomFrameSet*>("Preview");
+      QPushButton* back = nullptr;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "Back") back = b;
+      if (!preview || !back) return dialog->reject();
+      const auto shown = [&] { return preview->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString(); };
+      // A wrong answer, no new try: the preview shows the page without its text.
+      prompts.QueueInput(true, "Guess");
+      prompts.QueueAnswer(PromptAnswer::No);
+      preview->DoLinkClick(preview->ActiveControl(), LinkToPage(form.Document(), 1));
+      QCoreApplication::processEvents();
+      const bool wrongShown = preview->MainPageNumber() == 1 && shown().find("Wrong pass") != std::string::npos;
+      // Back to the cover, then the page again: asked again, and the right answer opens it.
+      QTest::mouseClick(back, Qt::LeftButton);
+      QCoreApplication::processEvents();
+      prompts.QueueInput(true, "Open sesame");
+      prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
+      preview->DoLinkClick(preview->ActiveControl(), LinkToPage(form.Document(), 1));
+      QCoreApplication::processEvents();
+      looked = wrongShown && preview->MainPageNumber() == 1 && shown().find(secret) != std::string::npos;
+      seen = prompts.Texts();
+      dialog->reject();
+    });
+    MenuItem(form, "&File", "&Print...")->trigger();
+    QCOMPARE(seen, (std::vector<std::string>{ask, kWrongPagePasswordQuestion, ask, kKeepPasswordQuestion}));
+    QVERIFY(looked);
     form.close();
   }
 

@@ -9,6 +9,7 @@
 #include "document/TFrameRecord.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/protection/PagePasswords.h"
 #include "views/frames/FramePageView.h"
 #include "views/ViewsLayer.h"
 
@@ -157,6 +158,9 @@ void TKDXCustomFrameSet::SetMainPageNumber(int n) {
       Blocked = false;
       return;
     }
+    // A password that failed on a page this view showed asks again when the reader comes back to it
+    // (the page left may still be read while the next one is shown; the change after that forgets it).
+    if (doc_ && !doc_->KDXFileName().empty()) ForgetWrongPagePasswords(PasswordListFile("", doc_->KDXFileName()));
     active_ = nullptr;
     lastFocused_ = nullptr;
     switching_ = true;
