@@ -135,15 +135,9 @@ bool TKDXCustomFrameSet::ShowInFrame(TKDXFrame* frame, TKDXoggetto* object, int3
 void TKDXCustomFrameSet::StoreShownPages() {
   if (!root_ || !doc_) return;
   StoreAllPages();
-  if (shownNested_) {
-    const int32_t mapIndex = StoreLayoutOfPage();
-    if (TKDXoggetto* page = doc_->GetObject(testoHtml, mainPage_)) page->Record().SetI32(kPageFrameMapField, mapIndex);
-  }
-  // Everything leaving the page would store is the document's now: the viewer holds no edits of its own
-  // until the next one, unless a page view kept edits the document did not take.
-  for (FramePageView* view : FrameList())
-    if (view->PageModified()) return;
-  Modified = false;
+  if (!shownNested_) return;
+  const int32_t mapIndex = StoreLayoutOfPage();
+  if (TKDXoggetto* page = doc_->GetObject(testoHtml, mainPage_)) page->Record().SetI32(kPageFrameMapField, mapIndex);
 }
 
 }  // namespace vellum
