@@ -583,8 +583,12 @@ class TestReadingInstall : public QObject {
       prompts.QueueAnswer(PromptAnswer::Yes);
       vellum::ExitAction exit;
       QVERIFY(install::DoDeinst(program, exit));
+      // The deinstall keeps the file type while the program is there.
+      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
       if (route == "authoring unmarked") {
-        QVERIFY(exit.arguments.empty());  // the folder stays, and only the registration goes
+        QVERIFY(exit.arguments.empty());  // the folder stays, and only the menu items go
+        // The user deletes the folder and its type by hand.
+        install::UnregisterKdxType(program);
         fs::remove_all(f);
       } else {
         QCOMPARE(exit.arguments, std::vector<std::string>{f});

@@ -78,9 +78,8 @@ bool DoDeinst(const std::string& programPath, ExitAction& exitAction) {
     if (a != PromptAnswer::Yes) return true;
     const std::string file = fs::path(programPath).filename().string();
     DeleteProgramItems(programPath, kAuthoringItemName);
-    // The file type goes with what "/INIT" made for it (its handler, the default naming it and, with no
-    // default left, the type's package); a type another program took over meanwhile stays with it.
-    UnregisterKdxType(programPath);
+    // The file type stays registered while the program stays; the uninstaller takes it away with the
+    // folder (handing the type to another installed program when one is left).
     DeleteMachineSetupKey("App Paths\\" + file);
     DeleteMachineSetupKey("Uninstall\\" + file);
     // The uninstaller runs from a copy: the program folder, its own included, is what it deletes.
