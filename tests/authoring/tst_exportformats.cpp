@@ -56,16 +56,7 @@ QString Describe(bool bold, bool italic, int size) {
 // The format of each word of the page markup, as the editor reads it.
 std::map<QString, QString> WordFormats(TKDXset& doc, const std::string& markup) {
   std::map<QString, QString> out;
-  ParagraphBox box;
-  box.styles = &doc;
-  for (size_t z = markup.find("<Z"); z != std::string::npos;) {
-    const size_t next = markup.find("<Z", z + 2);
-    TMemoryStream s;
-    s.WriteBytes(markup.substr(z, next == std::string::npos ? std::string::npos : next - z));
-    s.WriteU8(0);
-    s.SetPosition(0);
-    TKDXparag p(&box);
-    ReadParagraphMarkup(p, s, mmSave);
+  kdxtest::ForEachParagraph(doc, markup, [&](const TKDXparag& p) {
     TMyFont font = p.Format().AsMyFont();
     QString word;
     for (size_t k = 0; k <= p.Text().size(); ++k) {
@@ -80,8 +71,7 @@ std::map<QString, QString> WordFormats(TKDXset& doc, const std::string& markup) 
       word += QChar(p.Text()[k]);
       out[word] = Describe(font.Style & fsBold, font.Style & fsItalic, font.Size);
     }
-    z = next;
-  }
+  });
   return out;
 }
 

@@ -82,20 +82,10 @@ std::string PlainText(const std::string& markup) {
 // The numbering kind of each paragraph of the markup whose text holds one of the words, by word.
 std::map<std::string, int> NumberingOf(TKDXset& doc, const std::string& markup, const std::vector<std::string>& words) {
   std::map<std::string, int> found;
-  ParagraphBox box;
-  box.styles = &doc;
-  for (size_t z = markup.find("<Z"); z != std::string::npos;) {
-    const size_t next = markup.find("<Z", z + 2);
-    TMemoryStream s;
-    s.WriteBytes(markup.substr(z, next == std::string::npos ? std::string::npos : next - z));
-    s.WriteU8(0);
-    s.SetPosition(0);
-    TKDXparag p(&box);
-    ReadParagraphMarkup(p, s, mmSave);
+  kdxtest::ForEachParagraph(doc, markup, [&](const TKDXparag& p) {
     for (const std::string& w : words)
       if (p.Text().find(w) != std::string::npos) found[w] = p.Format().Numbering();
-    z = next;
-  }
+  });
   return found;
 }
 

@@ -655,11 +655,7 @@ class TestReadingWindow : public QObject {
   static bool WriteMailFormBook(const std::string& path) {
     TKDXset doc;
     doc.NewDocument();
-    const auto marker = [](const TKDXoggetto* o) {
-      char b[16];
-      std::snprintf(b, sizeof b, "<$%08x>", static_cast<uint32_t>(o->Number()));
-      return std::string(b);
-    };
+    const auto marker = kdxtest::ObjectMarker;
     TKDXoggetto* start = kdxtest::AddObject(doc, inizioForm);
     start->Record().SetU8(273, 4);  // e-mail
     start->Record().SetStr(274, 59, "mailto:orders@example.org");

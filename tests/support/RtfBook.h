@@ -120,6 +120,24 @@ inline std::vector<TKDXtesto*> BuildRtfBook(TKDXset& doc, int chapters = 2) {
   return pages;
 }
 
+// Reads each paragraph ("<Z ...>" up to the next) of a page's markup as the editor does and hands it on.
+template <typename Each>
+void ForEachParagraph(TKDXset& doc, const std::string& markup, Each each) {
+  ParagraphBox box;
+  box.styles = &doc;
+  for (size_t z = markup.find("<Z"); z != std::string::npos;) {
+    const size_t next = markup.find("<Z", z + 2);
+    TMemoryStream s;
+    s.WriteBytes(markup.substr(z, next == std::string::npos ? std::string::npos : next - z));
+    s.WriteU8(0);
+    s.SetPosition(0);
+    TKDXparag p(&box);
+    ReadParagraphMarkup(p, s, mmSave);
+    each(static_cast<const TKDXparag&>(p));
+    z = next;
+  }
+}
+
 // One line per paragraph: "style|alignment|" then runs as "[font size bits colour]text"; objects as
 // "{table rows x columns}" (with columnWidths, each column's width in pixels after it: "{table 2x2 120 120}")
 // and "{picture w x h}"; cells end with "<T>" on a line of their own.
