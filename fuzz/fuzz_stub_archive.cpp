@@ -59,6 +59,11 @@ const std::string& Scratch() {
     auto* path = new std::string(buf.data());
     fs::create_directories(*path + "/tmp");
     if (setenv("TMPDIR", (*path + "/tmp").c_str(), 1) != 0) std::abort();
+    // The installed list's lock lives in the session's runtime folder, as it does in a desktop
+    // session; without one it would go to TMPDIR, where only the stub's private folders are looked for.
+    fs::create_directories(*path + "/run");
+    fs::permissions(*path + "/run", fs::perms::owner_all, fs::perm_options::replace);
+    if (setenv("XDG_RUNTIME_DIR", (*path + "/run").c_str(), 1) != 0) std::abort();
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(Scratch(), ec);
