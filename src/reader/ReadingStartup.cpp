@@ -18,13 +18,14 @@
 #include <optional>
 #include <thread>
 
-#include "authoring/install/DesktopEntry.h"
-#include "authoring/install/KdxFileType.h"
 #include "authoring/widgets/ToolbarPictures.h"
 #include "common/OptionStore.h"
 #include "common/system/ProgramProfile.h"
 #include "common/system/RecentDocuments.h"
 #include "common/system/SystemFolders.h"
+#include "install/DesktopEntry.h"
+#include "install/KdxFileType.h"
+#include "install/InstallRecords.h"
 #include "document/storage/DocumentHeader.h"
 #include "platform/PromptDefault.h"
 #include "platform/RegistryStore.h"
@@ -39,7 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kTypeName = "Zettar hypertext/ebook";
 const char* const kReport = " Please report it to support@vellum.invalid.";
 
 void Box(PromptKind kind, const std::string& text, const std::string& caption = kReadingCaption) {
@@ -64,60 +64,9 @@ bool IsBareName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
-// The uninstalled document leaves no entry behind: not among the reading program's recent files, not
-// on the desktop's list of recently used files.
-void ForgetDocument(const std::string& document) {
-  const auto same = [&](const std::string& entry) {
-    std::error_code ec;
-    return !entry.empty() && (entry == document || fs::weakly_canonical(entry, ec) == fs::weakly_canonical(document, ec));
-  };
-  std::vector<std::string> kept;
-  bool found = false;
-  for (size_t i = 0; i < RecentFiles::kMax; ++i) {
-    const std::string f = ReadSectionValue("RecentFile", std::to_string(i));
-    if (same(f)) found = true;
-    else if (!f.empty()) kept.push_back(f);
-  }
-  if (same(ReadOption("LastFile"))) WriteOption("LastFile", "");
-  if (found && kept.empty()) DeleteSection("RecentFile");
-  else if (found)
-    for (size_t i = 0; i < RecentFiles::kMax; ++i)
-      WriteSectionValue("RecentFile", std::to_string(i), i < kept.size() ? kept[i] : std::string());
-  RemoveFromRecentDocuments(document);
-}
-
-// The installed list: one value a document, by its path, below the program key.
-const char* const kInstalledSection = "installed";
-std::string InstalledKey() { return OptionStoreRoot() + kInstalledSection + "\\"; }
-RegistryStore& UserStore() { return RegistryStore::Open(RegistryRoot::CurrentUser); }
-
-// Installs and uninstalls change the installed list one at a time, also when started at once: each
-// reads, changes and counts while it holds this lock.
-class InstalledListLock {
- public:
-  InstalledListLock() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    std::string folder = runtime && *runtime == '/' ? std::string(runtime) : fs::temp_directory_path(ec).string();
-    const std::string path = folder + "/vellum-installed-" + std::to_string(::getuid()) + ".lock";
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
-  }
-  ~InstalledListLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  InstalledListLock(const InstalledListLock&) = delete;
-  InstalledListLock& operator=(const InstalledListLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
 // The document an install or uninstall names, as a path (the argument is relative to the program folder).
 std::string DocumentPath(const std::string& folder, const std::string& document) {
-  const fs::path p = fs::path(document).is_absolute() ? fs::path(document) : fs::path(folder) / document;
-  return p.lexically_normal().string();
+  return install::InstalledDocumentPath(folder, document);
 }
 
 // Enter, or a reply that does not come: every reading window that runs, if any.
@@ -125,41 +74,9 @@ std::string AskReadingWindow(const StartupContext& context, const std::string& l
   return context.askReadingWindow ? context.askReadingWindow(line) : AskEveryReadingWindow(line);
 }
 
-// The machine-wide entries under the program's file name are shared by every e-book installed with a
-// program of that name. An uninstall takes away only what names it: the uninstall command of its own
-// e-book, the program's path when its program goes. An e-book still installed whose program is there
-// takes them over, so that they go with the last one.
-void HandOverMachineEntries(const std::string& programPath, const std::string& documentArgument, bool programGoes,
-                            const std::vector<std::string>& installed) {
-  const std::string file = ProgramFileName(programPath);
-  std::string otherDocument, otherProgram;
-  for (auto it = installed.rbegin(); it != installed.rend() && otherProgram.empty(); ++it) {
-    std::error_code ec;
-    const fs::path program = fs::path(*it).parent_path() / file;
-    if (fs::is_regular_file(program, ec)) {
-      otherDocument = fs::path(*it).filename().string();
-      otherProgram = program.string();
-    }
-  }
-  const std::string paths = "App Paths\\" + file;
-  if (programGoes && ReadMachineSetupValue(paths, "Path") == programPath) {
-    if (otherProgram.empty()) DeleteMachineSetupKey(paths);
-    else WriteMachineSetupValue(paths, "Path", otherProgram);
-  }
-  const std::string uninstall = "Uninstall\\" + file;
-  if (ReadMachineSetupValue(uninstall, "UninstallString") == install::ExecValue({programPath, "/DEINST", documentArgument})) {
-    if (otherProgram.empty()) DeleteMachineSetupKey(uninstall);
-    else WriteMachineSetupValue(uninstall, "UninstallString", install::ExecValue({otherProgram, "/DEINST", otherDocument}));
-  }
-}
-
 }  // namespace
 
-std::vector<std::string> InstalledEbooks() {
-  RegistryStore& store = UserStore();
-  if (!store.KeyExists(InstalledKey())) return {};
-  return store.ValueNames(InstalledKey());
-}
+std::vector<std::string> InstalledEbooks() { return install::InstalledEbooks(); }
 
 std::string InstalledEbookNamed(const std::string& fileName) {
   if (fileName.empty()) return {};
@@ -227,7 +144,7 @@ bool DoInit(const StartRequest& request, StartupContext& context) {
     items.uninstallArguments = {"/DEINST", request.document};
     if (!install::AddProgramItems(items)) Box(PromptKind::Warning, "PM error 2");
     if (install::RegisteredKdxHandler().empty()) {
-      install::RegisterKdxType(kTypeName, context.programPath);
+      install::RegisterKdxType(install::kKdxTypeName, context.programPath);
       WriteMachineSetupValue("App Paths\\" + file, "Path", context.programPath);
     }
     WriteMachineSetupValue("Uninstall\\" + file, "DisplayName", "Brisolde " + fs::path(file).stem().string());
@@ -235,9 +152,8 @@ bool DoInit(const StartRequest& request, StartupContext& context) {
                            install::ExecValue({context.programPath, "/DEINST", request.document}));
     // Counted per e-book: installing the same e-book again counts once, and each install folder goes
     // with the last e-book in it.
-    InstalledListLock lock;
-    WriteSectionValue(kInstalledSection, DocumentPath(folder, request.document), "1");
-    WriteOption("inst", std::to_string(InstalledEbooks().size()));
+    install::InstalledListLock lock;
+    install::ListInstalledEbook(DocumentPath(folder, request.document));
   } catch (const std::exception&) {
     Box(PromptKind::Information, std::string("Error in DoInit.") + kReport + " Please reinstall.");
   }
@@ -260,40 +176,20 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
                                               PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return true;
     AskReadingWindow(context, "CLOSE " + document);
-    InstalledListLock lock;
+    install::InstalledListLock lock;
     const bool hadItems = install::DeleteProgramItems(context.programPath, EbookItemName(request.document));
-    RegistryStore& store = UserStore();
-    const bool listed = store.KeyExists(InstalledKey()) && store.ValueExists(InstalledKey(), document);
-    if (listed) store.DeleteValue(InstalledKey(), document);
+    // Off the installed list, with what it recorded (shared entries and the file type handed over).
+    const install::Unlisted unlisted = install::UnlistInstalledEbooks(context.programPath, {request.document}, hadItems);
     // Neither its menu items nor its entry: another uninstall of the same e-book took it away.
-    if (!hadItems && !listed) return true;
-    const std::vector<std::string> installed = InstalledEbooks();
-    if (installed.empty()) store.DeleteKey(InstalledKey());
-    WriteOption("inst", std::to_string(installed.size()));
-    std::vector<std::string> sameFolder;
-    for (const std::string& e : installed)
-      if (fs::path(e).parent_path() == fs::path(folder).lexically_normal()) sameFolder.push_back(e);
-    HandOverMachineEntries(context.programPath, request.document, sameFolder.empty(), installed);
-    // The last document shown is not set to the removed one: it is forgotten with it.
-    if (IsBareName(request.document)) ForgetDocument((fs::path(folder) / request.document).string());
-    if (!sameFolder.empty()) {
+    if (!hadItems && !unlisted.listed) return true;
+    if (!unlisted.programGoes) {
       // Only a document that lies in the program folder itself is deleted.
       if (IsBareName(request.document)) {
         std::error_code ec;
         fs::remove(fs::path(folder) / request.document, ec);
       }
     } else {
-      // The last e-book of this folder: the program goes, and the type with it, unless an e-book of
-      // another folder remains, whose program then opens the type.
-      std::string other;
-      for (const std::string& e : installed) {
-        std::error_code ec;
-        const fs::path program = fs::path(e).parent_path() / file;
-        if (fs::exists(program, ec)) other = program.string();
-      }
-      const bool ours = install::RegisteredKdxHandler() == install::KdxHandlerFileId(context.programPath);
-      if (other.empty() || ours) install::UnregisterKdxType(context.programPath);
-      if (!other.empty() && ours) install::RegisterKdxType(kTypeName, other);
+      // The last e-book of this folder: the program goes.
       std::error_code ec;
       const std::string copy = GetTempFolder() + file;
       fs::copy_file(context.programPath, copy, fs::copy_options::overwrite_existing, ec);
@@ -347,24 +243,7 @@ void RegisterAgain(const std::string& folder, const StartupContext& context) {
 
 }  // namespace
 
-namespace {
-
-// The last e-book went: the reading program's own settings go with it (its options, window places,
-// recent files and installed list), and what the toolkit's dialogs remembered beside them once no
-// program's settings are left there. The reader's files are not among them.
-void ForgetReadingSettingsAfterTheLast() {
-  InstalledListLock lock;
-  if (!InstalledEbooks().empty()) return;
-  RegistryStore& store = UserStore();
-  if (store.KeyExists(OptionStoreRoot())) store.DeleteKey(OptionStoreRoot());
-  std::error_code ec;
-  const fs::path settings = fs::path(store.FileName()).parent_path();
-  if (fs::exists(store.FileName(), ec)) return;
-  fs::remove(settings / "QtProject.conf", ec);
-  fs::remove(settings, ec);  // only when nothing else is in it
-}
-
-}  // namespace
+using install::ForgetReadingSettingsAfterTheLast;
 
 void DoDelete(const StartRequest& request, StartupContext& context) {
   std::this_thread::sleep_for(context.deleteWait);

@@ -359,11 +359,13 @@ void PurgeInstallation(const std::string& folder, const std::string& home, bool 
     HandOverMadeParents(folder.substr(0, slash), levels - 1);
 }
 
-int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home) {
+int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home,
+               const std::function<void(const std::string& folder)>& forgetRecords) {
   std::this_thread::sleep_for(wait);
   if (args.empty()) return 1;
   const std::string folder = PurgelFolderArgument(args[0], home);
   if (folder.empty()) return 1;
+  if (forgetRecords) forgetRecords(folder);
   PurgeInstallation(folder, home, false);
   return 0;
 }

@@ -1,6 +1,7 @@
 // The uninstaller: waits for the removed program to end, then deletes the installed program folder.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,12 @@ void PurgeInstalledFiles(const std::string& folder);
 // the folder go before it (UnregisterFolder).
 void PurgeInstallation(const std::string& folder, const std::string& home, bool keepNotInstalled);
 
-// The program: wait, check argument 1, delete the installation there as its marker says.
+// The program: wait, check argument 1, take away what its e-books' installs recorded (forgetRecords: the
+// installed list, the machine-wide entries, recent files, as the reading program's uninstall does),
+// then delete the installation there as its marker says.
 // Exit code 0 after deleting, 1 when there was nothing to delete.
-int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home);
+int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home,
+               const std::function<void(const std::string& folder)>& forgetRecords = {});
 
 // $HOME, else the home folder of the user's account.
 std::string HomeFolder();

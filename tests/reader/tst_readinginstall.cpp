@@ -21,6 +21,7 @@
 #include "platform/PromptDefault.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
+#include "install/InstallRecords.h"
 #include "reader/ReadingStartup.h"
 #include "support/TestFiles.h"
 #include "uninstall/Purgel.h"
@@ -542,10 +543,11 @@ class TestReadingInstall : public QObject {
     QVERIFY(fs::exists(programFolder_ + "/sub"));
   }
 
-  // Every route that removes an installation takes its desktop registration with it, and only its own:
+  // Every route that removes an installation takes what the install recorded with it, and only its own:
   // the reading program's uninstall and delete, the uninstaller program run on an e-book still
   // registered, the authoring program's deinstall through the uninstaller. An e-book installed in
-  // another folder keeps its menu entries and, when the one going held the type, opens the type.
+  // another folder keeps its menu entries, takes over the type, the machine-wide entries and the
+  // installed list; when it goes too, the reading program's settings go with it.
   void everyRouteTakesTheRegistrationAway_data() {
     QTest::addColumn<QString>("route");
     QTest::newRow("reading program, uninstall and delete") << "reader";
@@ -557,32 +559,57 @@ class TestReadingInstall : public QObject {
     QFETCH(QString, route);
     const std::string h = home_.path().toStdString(), home = h + "/home", f = programFolder_;
     const std::string otherFolder = home + "/Other books", otherProgram = otherFolder + "/Lectel.exe";
+    const std::string third = otherFolder + "/Third.kdx";
     fs::remove_all(otherFolder);
     fs::create_directories(otherFolder);
     testfiles::WriteFile(otherProgram, "#!/bin/sh\n");
-    testfiles::WriteFile(otherFolder + "/Third.kdx", "x");
+    testfiles::WriteFile(third, "x");
+    testfiles::WriteFile(otherFolder + "/" + purgel::kInstallMarker, "");
     StartupContext other = Context();
     other.programPath = otherProgram;
     StartupContext c = Context();
     c.purgeFolder = [home](const std::string& folder) { purgel::PurgeInstallation(folder, home, false); };
+    // The uninstaller program as it runs: what the installs recorded goes before the folder.
+    const auto runPurgel = [home](const std::string& folder) {
+      return purgel::PurgelMain({folder}, std::chrono::milliseconds(0), home, install::ForgetInstallFolder);
+    };
+    // The reading program's uninstall from the e-book's menu entry, then its delete.
+    ScriptedPrompts prompts;
+    const auto uninstallAndDelete = [&](StartupContext& program, const std::vector<const char*>& documents) {
+      for (const char* doc : documents) {
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        Run({"/DEINST", doc}, program);
+      }
+      StartupContext copy = Context();
+      copy.purgeFolder = c.purgeFolder;
+      copy.programPath = program.exitAction.file;
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      Run({"/DELETE", fs::path(program.programPath).parent_path().string()}, copy);
+    };
     // The file dialog's memory goes beside the programs' settings.
     KeepToolkitSettingsWithOurs();
     const std::string dialogMemory = QSettings(QSettings::UserScope, "QtProject").fileName().toStdString();
     QCOMPARE(dialogMemory, h + "/config/vellum/QtProject.conf");
     fs::create_directories(h + "/config/vellum");
     testfiles::WriteFile(dialogMemory, "[FileDialog]\nlastVisited=file:///somewhere\n");
-    ScriptedPrompts prompts;
-    if (route.startsWith("authoring")) {
+    const auto machine = [](const char* key, const char* name) { return ReadMachineSetupValue(key, name); };
+    const bool authoring = route.startsWith("authoring");
+    // The reading program's tool bar and a printer profile, which the authoring program writes too.
+    WriteRegistryValue("\\Software\\BR\\Zettar3.0rd\\toolbar", "state", "AAAA");
+    WriteRegistryValue("\\Software\\BR\\printerProfiles\\PrnSettings_", "device", "Printer");
+    if (authoring) {
       if (route == "authoring unmarked") fs::remove(f + "/" + purgel::kInstallMarker);
       Run({"/INIT", "Third.kdx"}, other);  // the e-book opens the type until the authoring program takes it
       const std::string program = f + "/scrivel";
       testfiles::WriteFile(program, "#!/bin/sh\n");
       testfiles::WriteFile(f + "/" + install::kUninstallerName, "#!/bin/sh\n");
+      SetProgramProfile(ProgramProfile::Authoring);
       QVERIFY(install::DoInit(program));
       QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
       prompts.QueueAnswer(PromptAnswer::Yes);
       vellum::ExitAction exit;
       QVERIFY(install::DoDeinst(program, exit));
+      SetProgramProfile(ProgramProfile::Reading);
       // The deinstall keeps the file type while the program is there.
       QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
       if (route == "authoring unmarked") {
@@ -592,32 +619,42 @@ class TestReadingInstall : public QObject {
         fs::remove_all(f);
       } else {
         QCOMPARE(exit.arguments, std::vector<std::string>{f});
-        QCOMPARE(purgel::PurgelMain(exit.arguments, std::chrono::milliseconds(0), home), 0);
+        QCOMPARE(runPurgel(exit.arguments[0]), 0);
       }
     } else {
       Run({"/INIT", "First_book.kdx"}, c);
       Run({"/INIT", "Second book.kdx"}, c);
       Run({"/INIT", "Third.kdx"}, other);
       QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program_));
-      if (route == "purgel") {
-        QCOMPARE(purgel::PurgelMain({f}, std::chrono::milliseconds(0), home), 0);
-      } else {
-        for (const char* doc : {"First_book.kdx", "Second book.kdx"}) {
-          prompts.QueueAnswer(PromptAnswer::Yes);
-          Run({"/DEINST", doc}, c);
-        }
-        StartupContext copy = Context();
-        copy.purgeFolder = c.purgeFolder;
-        copy.programPath = c.exitAction.file;
-        prompts.QueueAnswer(PromptAnswer::Yes);
-        Run({"/DELETE", f}, copy);
+      // The e-books were read: the reading program's recent files and the desktop's recently used list.
+      const std::vector<std::string> read{third, f + "/Second book.kdx", f + "/First_book.kdx"};
+      for (size_t i = 0; i < read.size(); ++i) {
+        QVERIFY(AddToRecentDocuments(read[i]));
+        WriteSectionValue("RecentFile", std::to_string(i), read[i]);
       }
+      WriteOption("LastFile", f + "/Second book.kdx");
+      if (route == "purgel") QCOMPARE(runPurgel(f), 0);
+      else uninstallAndDelete(c, {"First_book.kdx", "Second book.kdx"});
     }
     QCOMPARE(prompts.Texts().size(), size_t(route == "reader" ? 3 : route == "purgel" ? 0 : 1));
-    // The reading program's settings stay while an e-book is installed.
+    // The reading program's settings stay while an e-book is installed: the other e-book is the only
+    // one listed, and the machine-wide entries name it.
     QVERIFY(fs::exists(h + "/config/vellum/hkcu.ini"));
     QVERIFY(fs::exists(dialogMemory));
     QVERIFY(!fs::exists(f));
+    QCOMPARE(InstalledEbooks(), std::vector<std::string>{third});
+    QCOMPARE(ReadOption("inst"), std::string("1"));
+    QCOMPARE(machine("App Paths\\Lectel.exe", "Path"), otherProgram);
+    QCOMPARE(machine("Uninstall\\Lectel.exe", "UninstallString"), install::ExecValue({otherProgram, "/DEINST", "Third.kdx"}));
+    QVERIFY(testfiles::ReadFile(h + "/config/vellum/hklm.ini").find(f) == std::string::npos);
+    // Nothing names the removed documents any more; the other e-book's recent entries stay.
+    const std::string recent = testfiles::ReadFile(RecentDocumentsFile());
+    if (!authoring) {
+      QVERIFY2(recent.find("Tom") == std::string::npos, recent.c_str());
+      QVERIFY2(recent.find("Third.kdx") != std::string::npos, recent.c_str());
+      QCOMPARE(ReadSectionValue("RecentFile", "0"), third);
+      QCOMPARE(ReadOption("LastFile"), std::string());
+    }
     // Nothing on the desktop names the folder; the other e-book's entries are as its install wrote them.
     std::set<std::string> left;
     std::error_code ec;
@@ -629,30 +666,33 @@ class TestReadingInstall : public QObject {
     }
     QVERIFY(left.count(install::DesktopFileId(otherProgram, "Third")));
     QVERIFY(left.count(install::DesktopFileId(otherProgram, "Uninstall Third")));
-    const std::string list = testfiles::ReadFile(h + "/config/mimeapps.list");
-    const bool package = fs::exists(h + "/data/mime/packages/vellum-kdx.xml");
-    if (route == "purgel") {
-      // The e-book that held the type went: nothing opens it, and no default or package of it stays.
-      QVERIFY2(list.find("application/x-kdx") == std::string::npos, list.c_str());
-      QVERIFY(!package);
-    } else {
-      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(otherProgram));
-      QVERIFY(package);
-    }
-    if (route != "reader") return;
-    // The last e-book goes: the reading program's own settings go with it, the dialog's memory too.
-    testfiles::WriteFile(otherFolder + "/" + purgel::kInstallMarker, "");
-    prompts.QueueAnswer(PromptAnswer::Yes);
-    Run({"/DEINST", "Third.kdx"}, other);
-    StartupContext copy = Context();
-    copy.purgeFolder = c.purgeFolder;
-    copy.programPath = other.exitAction.file;
-    prompts.QueueAnswer(PromptAnswer::Yes);
-    Run({"/DELETE", otherFolder}, copy);
-    QCOMPARE(prompts.Texts().size(), size_t(5));
+    // The other e-book's program opens the type.
+    QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(otherProgram));
+    QVERIFY(fs::exists(h + "/data/mime/packages/vellum-kdx.xml"));
+
+    // The last e-book goes, through the same route (the authoring program has none: the uninstaller).
+    if (route == "reader") uninstallAndDelete(other, {"Third.kdx"});
+    else QCOMPARE(runPurgel(otherFolder), 0);
+    QCOMPARE(prompts.Texts().size(), size_t(route == "reader" ? 5 : route == "purgel" ? 0 : 1));
     QVERIFY(!fs::exists(otherFolder));
-    QVERIFY(!fs::exists(h + "/config/vellum/hkcu.ini"));
-    QVERIFY(!fs::exists(dialogMemory));
+    QVERIFY(InstalledEbooks().empty());
+    QCOMPARE(machine("App Paths\\Lectel.exe", "Path"), std::string());
+    QCOMPARE(machine("Uninstall\\Lectel.exe", "UninstallString"), std::string());
+    QVERIFY(!fs::exists(h + "/config/mimeapps.list"));
+    QVERIFY(!fs::exists(h + "/data/mime/packages/vellum-kdx.xml"));
+    QVERIFY(!fs::exists(RecentDocumentsFile()));
+    // The reading program's own settings went; the authoring program's stay, with what it shares.
+    RegistryStore& user = RegistryStore::Open(RegistryRoot::CurrentUser);
+    QVERIFY(!user.KeyExists("\\SOFTWARE\\BR\\Vellumview_E"));
+    QVERIFY(!user.KeyExists("\\Software\\BR\\Zettar3.0rd"));
+    if (authoring) {
+      QVERIFY(user.KeyExists("\\SOFTWARE\\BR\\Vellumark_E"));
+      QCOMPARE(user.ReadString("\\Software\\BR\\printerProfiles\\PrnSettings_", "device"), std::string("Printer"));
+      QVERIFY(fs::exists(dialogMemory));
+    } else {
+      QVERIFY2(!fs::exists(h + "/config/vellum/hkcu.ini"), testfiles::ReadFile(h + "/config/vellum/hkcu.ini").c_str());
+      QVERIFY(!fs::exists(dialogMemory));
+    }
   }
 
   // The machine-wide entries under the program's file name are shared by the e-books installed with a

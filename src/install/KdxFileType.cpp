@@ -1,5 +1,5 @@
 // Registering the .kdx type: mime package, handler entry, default in the user's mimeapps.list.
-#include "authoring/install/KdxFileType.h"
+#include "install/KdxFileType.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-#include "authoring/install/DesktopEntry.h"
+#include "install/DesktopEntry.h"
 #include "common/system/ProgramRunner.h"
 #include "platform/Folders.h"
 #include "platform/Streams.h"

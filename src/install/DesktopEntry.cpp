@@ -1,5 +1,5 @@
 // Writing and removing desktop entries; quoting of their Exec lines.
-#include "authoring/install/DesktopEntry.h"
+#include "install/DesktopEntry.h"
 
 #include <QProcess>
 #include <QStandardPaths>

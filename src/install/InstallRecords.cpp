@@ -1,0 +1,217 @@
+// The installed list and what each install recorded besides its folder, taken away by every uninstall.
+#include "install/InstallRecords.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/OptionStore.h"
+#include "common/system/ProgramProfile.h"
+#include "common/system/RecentDocuments.h"
+#include "install/DesktopEntry.h"
+#include "install/KdxFileType.h"
+#include "platform/RegistryStore.h"
+
+namespace vellum::install {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kInstalledSection = "installed";
+// The reading program's keys in the user's store, and those it shares with the authoring program.
+const char* const kReadingRoot = "\\SOFTWARE\\BR\\Vellumview_E\\";
+const char* const kReadingToolbar = "\\Software\\BR\\Zettar3.0rd\\";
+const char* const kAuthoringRoot = "\\SOFTWARE\\BR\\Vellumark_E\\";
+const char* const kSharedKeys[] = {"\\Software\\BR\\printerProfiles\\", "\\SOFTWARE\\BR\\ZettarRD\\"};
+// How many recent files the reading program keeps ("RecentFile\0" ... "4").
+constexpr size_t kRecentFiles = 5;
+
+RegistryStore& UserStore() { return RegistryStore::Open(RegistryRoot::CurrentUser); }
+std::string InstalledKey() { return std::string(kReadingRoot) + kInstalledSection + "\\"; }
+
+// The list, the recent files and the count are the reading program's, whichever program changes them.
+class ReadingProfile {
+ public:
+  ReadingProfile() : was_(CurrentProgramProfile()) { SetProgramProfile(ProgramProfile::Reading); }
+  ~ReadingProfile() { SetProgramProfile(was_); }
+  ReadingProfile(const ReadingProfile&) = delete;
+  ReadingProfile& operator=(const ReadingProfile&) = delete;
+
+ private:
+  ProgramProfile was_;
+};
+
+// A document argument names a file inside the program folder: a bare name, not "." or "..".
+bool IsBareName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
+}
+
+// The uninstalled document leaves no entry behind: not among the reading program's recent files, not
+// on the desktop's list of recently used files.
+void ForgetDocument(const std::string& document) {
+  const auto same = [&](const std::string& entry) {
+    std::error_code ec;
+    return !entry.empty() && (entry == document || fs::weakly_canonical(entry, ec) == fs::weakly_canonical(document, ec));
+  };
+  std::vector<std::string> kept;
+  bool found = false;
+  for (size_t i = 0; i < kRecentFiles; ++i) {
+    const std::string f = ReadSectionValue("RecentFile", std::to_string(i));
+    if (same(f)) found = true;
+    else if (!f.empty()) kept.push_back(f);
+  }
+  if (same(ReadOption("LastFile"))) WriteOption("LastFile", "");
+  if (found && kept.empty()) DeleteSection("RecentFile");
+  else if (found)
+    for (size_t i = 0; i < kRecentFiles; ++i)
+      WriteSectionValue("RecentFile", std::to_string(i), i < kept.size() ? kept[i] : std::string());
+  RemoveFromRecentDocuments(document);
+}
+
+// The machine-wide entries under the program's file name are shared by every e-book installed with a
+// program of that name. An uninstall takes away only what names it: the uninstall command of its own
+// e-book, the program's path when its program goes. An e-book still installed whose program is there
+// takes them over, so that they go with the last one.
+void HandOverMachineEntries(const std::string& programPath, const std::string& documentArgument, bool programGoes,
+                            const std::vector<std::string>& installed) {
+  const std::string file = fs::path(programPath).filename().string();
+  std::string otherDocument, otherProgram;
+  for (auto it = installed.rbegin(); it != installed.rend() && otherProgram.empty(); ++it) {
+    std::error_code ec;
+    const fs::path program = fs::path(*it).parent_path() / file;
+    if (fs::is_regular_file(program, ec)) {
+      otherDocument = fs::path(*it).filename().string();
+      otherProgram = program.string();
+    }
+  }
+  const std::string paths = "App Paths\\" + file;
+  if (programGoes && ReadMachineSetupValue(paths, "Path") == programPath) {
+    if (otherProgram.empty()) DeleteMachineSetupKey(paths);
+    else WriteMachineSetupValue(paths, "Path", otherProgram);
+  }
+  const std::string uninstall = "Uninstall\\" + file;
+  if (ReadMachineSetupValue(uninstall, "UninstallString") == ExecValue({programPath, "/DEINST", documentArgument})) {
+    if (otherProgram.empty()) DeleteMachineSetupKey(uninstall);
+    else WriteMachineSetupValue(uninstall, "UninstallString", ExecValue({otherProgram, "/DEINST", otherDocument}));
+  }
+}
+
+// The last e-book of the program's folder went: the type it opened goes to the program of an e-book of
+// another folder, or goes with it when none remains.
+void HandOverKdxType(const std::string& programPath, const std::vector<std::string>& installed) {
+  const std::string file = fs::path(programPath).filename().string();
+  std::string other;
+  for (const std::string& e : installed) {
+    std::error_code ec;
+    const fs::path program = fs::path(e).parent_path() / file;
+    if (program != fs::path(programPath) && fs::exists(program, ec)) other = program.string();
+  }
+  const bool ours = RegisteredKdxHandler() == KdxHandlerFileId(programPath);
+  if (other.empty() || ours) UnregisterKdxType(programPath);
+  if (!other.empty() && ours) RegisterKdxType(kKdxTypeName, other);
+}
+
+}  // namespace
+
+InstalledListLock::InstalledListLock() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  std::string folder = runtime && *runtime == '/' ? std::string(runtime) : fs::temp_directory_path(ec).string();
+  const std::string path = folder + "/vellum-installed-" + std::to_string(::getuid()) + ".lock";
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+}
+
+InstalledListLock::~InstalledListLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::vector<std::string> InstalledEbooks() {
+  RegistryStore& store = UserStore();
+  if (!store.KeyExists(InstalledKey())) return {};
+  return store.ValueNames(InstalledKey());
+}
+
+void ListInstalledEbook(const std::string& documentPath) {
+  ReadingProfile reading;
+  WriteSectionValue(kInstalledSection, documentPath, "1");
+  WriteOption("inst", std::to_string(InstalledEbooks().size()));
+}
+
+std::string InstalledDocumentPath(const std::string& programFolder, const std::string& document) {
+  const fs::path p = fs::path(document).is_absolute() ? fs::path(document) : fs::path(programFolder) / document;
+  return p.lexically_normal().string();
+}
+
+Unlisted UnlistInstalledEbooks(const std::string& programPath, const std::vector<std::string>& documents, bool force) {
+  ReadingProfile reading;
+  Unlisted result;
+  const std::string folder = fs::path(programPath).parent_path().string();
+  RegistryStore& store = UserStore();
+  for (const std::string& d : documents) {
+    const std::string document = InstalledDocumentPath(folder, d);
+    if (store.KeyExists(InstalledKey()) && store.ValueExists(InstalledKey(), document)) {
+      store.DeleteValue(InstalledKey(), document);
+      result.listed = true;
+    }
+  }
+  if (!result.listed && !force) return result;
+  const std::vector<std::string> installed = InstalledEbooks();
+  if (installed.empty()) store.DeleteKey(InstalledKey());
+  WriteOption("inst", std::to_string(installed.size()));
+  result.programGoes = true;
+  for (const std::string& e : installed)
+    if (fs::path(e).parent_path() == fs::path(folder).lexically_normal()) result.programGoes = false;
+  for (const std::string& d : documents) {
+    HandOverMachineEntries(programPath, d, result.programGoes, installed);
+    // The last document shown is not set to the removed one: it is forgotten with it.
+    if (IsBareName(d)) ForgetDocument((fs::path(folder) / d).string());
+  }
+  if (result.programGoes) HandOverKdxType(programPath, installed);
+  return result;
+}
+
+void ForgetInstallFolder(const std::string& folder) {
+  if (folder.empty() || folder[0] != '/') return;
+  bool last = false;
+  {
+    InstalledListLock lock;
+    std::vector<std::string> documents;
+    const fs::path inside = fs::path(folder).lexically_normal();
+    for (const std::string& e : InstalledEbooks())
+      if (fs::path(e).parent_path() == inside) documents.push_back(fs::path(e).filename().string());
+    if (documents.empty()) return;
+    const std::string program = (inside / kInstalledReaderName).string();
+    last = UnlistInstalledEbooks(program, documents, false).listed && InstalledEbooks().empty();
+  }
+  if (last) ForgetReadingSettingsAfterTheLast();
+}
+
+void ForgetReadingSettingsAfterTheLast() {
+  InstalledListLock lock;
+  if (!InstalledEbooks().empty()) return;
+  RegistryStore& store = UserStore();
+  for (const char* key : {kReadingRoot, kReadingToolbar})
+    if (store.KeyExists(key)) store.DeleteKey(key);
+  // Printer profiles and the disc folder are written by both programs: they stay with the authoring
+  // program's settings.
+  if (!store.KeyExists(kAuthoringRoot))
+    for (const char* key : kSharedKeys)
+      if (store.KeyExists(key)) store.DeleteKey(key);
+  // The keys that only held ours go with them.
+  for (const char* key : {"\\SOFTWARE\\BR\\", "\\SOFTWARE\\"})
+    if (store.KeyExists(key) && store.SubKeys(key).empty() && store.ValueNames(key).empty()) store.DeleteKey(key);
+  std::error_code ec;
+  const fs::path settings = fs::path(store.FileName()).parent_path();
+  if (fs::exists(store.FileName(), ec)) return;
+  fs::remove(settings / "QtProject.conf", ec);
+  fs::remove(settings, ec);  // only when nothing else is in it
+}
+
+}  // namespace vellum::install

@@ -1,0 +1,60 @@
+// What the installs of e-books recorded besides their folders (the installed list, the machine-wide
+// entries, the file type, recent files, the reading program's settings), and taking it away again: the
+// reading program's uninstall and the uninstaller program do it through the same routines.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace vellum::install {
+
+// The file name under which an e-book's install writes the reading program into its folder.
+inline constexpr const char* kInstalledReaderName = "Lectel.exe";
+// The name of the e-book type on the desktop.
+inline constexpr const char* kKdxTypeName = "Zettar hypertext/ebook";
+
+// Installs and uninstalls change the installed list one at a time, also when started at once: each
+// reads, changes and counts while it holds this lock.
+class InstalledListLock {
+ public:
+  InstalledListLock();
+  ~InstalledListLock();
+  InstalledListLock(const InstalledListLock&) = delete;
+  InstalledListLock& operator=(const InstalledListLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// The e-books installed, each by its document's path (in the reading program's settings).
+std::vector<std::string> InstalledEbooks();
+// Puts the e-book (its document's path) on the list and counts the list. The caller holds the lock.
+void ListInstalledEbook(const std::string& documentPath);
+
+// The document an install names, as a path (the argument is relative to the program's folder).
+std::string InstalledDocumentPath(const std::string& programFolder, const std::string& document);
+
+// Takes e-books installed with the program (each by its install's document argument) off the installed
+// list, and with them what they recorded: the uninstall command that names one of them and, when no
+// e-book of the program's folder stays installed, the program's path, both handed to an e-book still
+// installed whose program is there (or removed with the last); the documents on the reading program's
+// recent files and the desktop's recently used list; and, when no e-book of the folder stays, the file
+// type the program opened, handed to another installed e-book's program. The caller holds the lock.
+// Returns whether any of them was listed; with force, a document no longer listed is forgotten too.
+struct Unlisted {
+  bool listed = false;
+  bool programGoes = false;  // no e-book of the program's folder is installed any more
+};
+Unlisted UnlistInstalledEbooks(const std::string& programPath, const std::vector<std::string>& documents, bool force);
+
+// The uninstaller's part before it deletes an install folder: every e-book installed in that folder
+// goes off the list as through the reading program's uninstall, and the reading program's settings go
+// after the last. Nothing changes for a folder that holds no listed e-book.
+void ForgetInstallFolder(const std::string& folder);
+
+// The last e-book went: the reading program's own settings go (its options, window places, recent
+// files, tool bar, and the printer profiles and disc folder it shares with the authoring program when
+// that one has no settings), and what the toolkit's dialogs remembered beside them once no settings of
+// either program are left. Nothing changes while an e-book is installed.
+void ForgetReadingSettingsAfterTheLast();
+
+}  // namespace vellum::install
