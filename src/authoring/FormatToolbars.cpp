@@ -378,10 +378,10 @@ void FormatToolbars::StylesCommand() {
   StyleDialogRequest request;
   request.mode = 0;
   request.currentStyle = pa ? doc->StyleByName(pa->GetStyleName()) : nullptr;
-  const StyleDialogResult result = hooks_.editStyle(request);
-  // Styles stored or deleted before Cancel count too: the pages and the box show them.
+  hooks_.editStyle(request);
+  // Styles stored, deleted or imported before Cancel count too: the pages and the box show them.
   if (hooks_.relayout) hooks_.relayout();
-  if (result.ok) FillStyleCombo();
+  FillStyleCombo();
   Done();
 }
 

@@ -1,6 +1,6 @@
 // The paragraph style dialogs: a style made and applied from the style box, the style list storing each
-// changed style with one undo step, deleting used and unused styles, the two-way question of the style
-// box, and Format > Font....
+// changed style with one undo step, new and imported styles taken back by Undo, deleting used and unused
+// styles, the two-way question of the style box, and Format > Font....
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <map>
 
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
@@ -549,6 +550,132 @@ class TstStyleDialogs : public QObject {
     QCOMPARE(int(stylerec::FontSize(Rec(imported))), 40);
     QCOMPARE(rowsAfter, rowsBefore + 1);
     QVERIFY(win.w.State().modified);
+  }
+
+  // Every route that adds or changes a style is one or more undo steps that Edit > Undo takes back: the
+  // style list, the style box and the caret paragraph's look are as before, and so is the file saved
+  // then. A route that changes nothing (every imported style equal to one there) leaves the e-book
+  // unmodified with nothing to undo.
+  void styleChangesAreUndone_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("steps");  // undo steps the route records
+    QTest::newRow("Format > New style...") << "new style" << 2;
+    QTest::newRow("style box, a new name and Enter") << "style box" << 2;
+    QTest::newRow("Format > Styles... > Import styles, one differs") << "import" << 1;
+    QTest::newRow("Format > Styles... > Import styles, all equal") << "import equal" << 0;
+    QTest::newRow("Format > Styles..., Italic") << "styles" << 1;
+    QTest::newRow("Format > Paragraph style..., Italic") << "paragraph style" << 1;
+  }
+  void styleChangesAreUndone() {
+    QFETCH(QString, route);
+    QFETCH(int, steps);
+    const std::string source = home_.path().toStdString() + "/source.kdx";
+    if (route.startsWith("import")) {
+      TKDXset other;
+      other.NewDocument();
+      BuildSampleEbook(other);
+      if (route == "import") stylerec::SetFontSize(other.StyleByName("Heading")->Record().Data(), 40);
+      else other.StyleByName("Heading")->Record().SetStr(39, 32, "Verdana");
+      other.MakeBackup = false;
+      QVERIFY(other.SaveToFile(source, 2, 0));
+    }
+    const std::string copy = home_.path().toStdString() + "/undone.kdx";
+    QFile::remove(QString::fromStdString(copy));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(copy)));
+    Window win(copy);
+    TKDXset& doc = win.w.Document();
+    const auto& undo = doc.UndoHistory().UndoSteps();
+    const size_t stepsBefore = undo.size();
+    QComboBox* combo = win.w.FormatBars()->ParStyle();
+    // What the author sees of the styles: each live style's name and record, the style box's rows, the
+    // caret paragraph's style and line heights.
+    auto styles = [](const TKDXset& d) {
+      std::map<std::string, std::vector<uint8_t>> out;
+      for (int i = 0; i < d.ObjectCount(stileParagrafo); ++i)
+        if (const TKDXoggetto* s = d.GetObject(stileParagrafo, i); s && !s->IsDeleted())
+          out[s->GetName()] = std::vector<uint8_t>(Rec(s), Rec(s) + TKDXrecord::Size());
+      return out;
+    };
+    auto comboRows = [&] {
+      QStringList rows;
+      for (int i = 0; i < combo->count(); ++i) rows << combo->itemText(i);
+      return rows;
+    };
+    auto look = [&] {
+      std::vector<int32_t> heights;
+      for (const TKDXcharRec& r : win.Box()->Paragraph(0)->Records()) heights.push_back(r.height);
+      return heights;
+    };
+    const auto stylesBefore = styles(doc);
+    const QStringList rowsBefore = comboRows();
+    const std::string caretBefore = win.CaretStyle();
+    const std::vector<int32_t> lookBefore = look();
+    QVERIFY(!WindowModified(win.w.Context()));
+
+    SetModalAnswerer([&](QDialog& dialog) {
+      if (auto* imp = qobject_cast<TFimpStili*>(&dialog)) {
+        imp->EditFileAI->setText(QString::fromStdString(source));
+        imp->ShowSource();
+        imp->Btutti->click();
+        imp->BOk->click();
+        return;
+      }
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      if (route.startsWith("import")) {
+        d->BImport->click();
+        d->BCancel->click();
+        return;
+      }
+      // A style made bold and large, or the caret's style made italic, so the paragraph looks otherwise.
+      if (route == "new style" || route == "style box") {
+        d->Bold->setChecked(true);
+        d->FontSize->setValue(30);
+      } else {
+        d->Italic->click();
+      }
+      d->BOk->click();
+    });
+    if (route == "new style") {
+      win.w.Action(CommandId::NewStyle)->trigger();
+    } else if (route == "style box") {
+      QLineEdit* edit = combo->lineEdit();
+      edit->setText("Headline");
+      QTest::keyClick(edit, Qt::Key_Return);
+    } else if (route == "paragraph style") {
+      win.w.Action(CommandId::ParagraphStyle)->trigger();
+    } else {
+      win.w.Action(CommandId::FormatStyles)->trigger();
+    }
+    QCOMPARE(undo.size(), stepsBefore + size_t(steps));
+    win.w.RefreshCommandState();
+    if (steps == 0) {
+      QCOMPARE(styles(doc), stylesBefore);
+      QCOMPARE(comboRows(), rowsBefore);
+      QVERIFY(!WindowModified(win.w.Context()));
+      QCOMPARE(win.w.Action(CommandId::EditUndo)->isEnabled(), stepsBefore > 0);
+      return;
+    }
+    QVERIFY(styles(doc) != stylesBefore);
+    // A style that came in is offered by the style box at once.
+    QCOMPARE(comboRows().size(), rowsBefore.size() + (route.startsWith("styles") || route.startsWith("paragraph") ? 0 : 1));
+    QVERIFY(WindowModified(win.w.Context()));
+    QAction* undoItem = win.w.Action(CommandId::EditUndo);
+    for (int i = 0; i < steps; ++i) {
+      QVERIFY(undoItem->isEnabled());
+      undoItem->trigger();
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(styles(doc), stylesBefore);
+    QCOMPARE(comboRows(), rowsBefore);
+    QCOMPARE(win.CaretStyle(), caretBefore);
+    QCOMPARE(look(), lookBefore);
+    QVERIFY(WindowModified(win.w.Context()));
+
+    win.w.Action(CommandId::FileSave)->trigger();
+    TKDXset read;
+    QVERIFY(read.LoadFromFile(copy));
+    QCOMPARE(styles(read), stylesBefore);
   }
 
   // Mode 1 without a style refuses with its error box and stores nothing.

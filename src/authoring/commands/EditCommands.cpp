@@ -185,6 +185,23 @@ QPointer<QWidget> LeaveControlForUndo(TKDXCustomFrameSet& editor) {
   return previous;
 }
 
+// The style box lists the e-book's styles as the undone steps leave them (a new or imported style
+// taken away, a renamed one named as before).
+class StyleBoxFollowsUndo {
+ public:
+  explicit StyleBoxFollowsUndo(CommandContext& c) : c_(c), names_(c.document.StyleNames()) {}
+  ~StyleBoxFollowsUndo() {
+    FormatToolbars* bars = c_.window.FormatBars();
+    if (bars && c_.document.StyleNames() != names_) bars->FillStyleCombo();
+  }
+  StyleBoxFollowsUndo(const StyleBoxFollowsUndo&) = delete;
+  StyleBoxFollowsUndo& operator=(const StyleBoxFollowsUndo&) = delete;
+
+ private:
+  CommandContext& c_;
+  const std::vector<std::string> names_;
+};
+
 }  // namespace
 
 void UndoButtonClick(CommandContext& c) {
@@ -193,6 +210,7 @@ void UndoButtonClick(CommandContext& c) {
   TKDXCustomFrameSet& editor = *c.editor;
   const UndoPlace place = PlaceBeforeUndo(ActiveControlOf(editor));
   LeaveControlForUndo(editor);
+  StyleBoxFollowsUndo styleBox(c);
   QObject* toFocus = c.document.UndoHistory().Undo();
   FocusAfterUndo(editor, toFocus, place);
 }
@@ -204,6 +222,7 @@ void UndoDropClick(CommandContext& c) {
   // The list drops down under the arrow, which it disables when it closes; the command state enables
   // it again while steps remain. A list closed without a choice leaves the control as it was.
   TKDXCustomFrameSet& editor = *c.editor;
+  StyleBoxFollowsUndo styleBox(c);
   QObject* toFocus = TUndoBox::ChooseSteps(c.document.UndoHistory(), 0, c.window.ControlOf(CommandId::UndoDrop),
                                            [&editor] { LeaveControlForUndo(editor); });
   FocusAfterUndo(*c.editor, toFocus, place);

@@ -12,6 +12,7 @@
 #include "dialogs/files/TOvFileListView.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/TogBackup.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
@@ -137,7 +138,7 @@ void TFimpStili::ToggleAll() {
 
 int TFimpStili::BOkClick() {
   if (!source_) return 0;
-  int added = 0;
+  std::vector<int32_t> added;
   for (int r = 0; r < KDXListViewAI->count(); ++r) {
     const QListWidgetItem* item = KDXListViewAI->item(r);
     const TKDXoggetto* from = item->checkState() == Qt::Checked ? source_->GetObject(stileParagrafo, item->data(Qt::UserRole).toInt()) : nullptr;
@@ -160,10 +161,11 @@ int TFimpStili::BOkClick() {
     style->SetName(doc_.UniqueStyleName(style->GetName()).substr(0, kStyleNameMax));
     style->SetStatus(kStyleStatusLive);
     style->Register(-1);
-    style.release();  // the document's list owns it
-    ++added;
+    added.push_back(style.release()->Index());  // the document's list owns it
   }
-  return added;
+  // The styles that came in are one undo step, which deletes them again.
+  AddedStylesBackup::Record(doc_, added, "Import styles");
+  return static_cast<int>(added.size());
 }
 
 }  // namespace vellum

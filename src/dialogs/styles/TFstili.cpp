@@ -31,6 +31,7 @@
 #include "dialogs/styles/TFstileRif.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/TogBackup.h"
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
@@ -490,6 +491,8 @@ void TFstili::BOkClick() {
   if (!style->Registered()) {
     style->Register(-1);
     fresh.release();  // the document's list owns it now
+    // A new style is one undo step, as a changed one is: taking it back deletes the style again.
+    AddedStylesBackup::Record(doc_, {style->Index()}, "New style: " + style->GetName());
   }
   CurrentStyle = style;
   Changed = false;

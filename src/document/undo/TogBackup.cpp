@@ -41,6 +41,14 @@ std::unique_ptr<TKDXoggetto> NewOfKind(int kind) {
   if (kind == testoHtml) return std::make_unique<TKDXtesto>();
   return std::make_unique<TKDXoggetto>();
 }
+
+// The frame sets showing the document lay their pages out again.
+void RelayoutShownPages(TKDXset& doc) {
+  if (!gRelayout) return;
+  TKDXundoIndiciList& frames = doc.FrameSetRegistry();
+  for (int32_t i = 0; i < frames.Count(); ++i)
+    if (QObject* fs = frames.GetControl(i)) gRelayout(fs);
+}
 }  // namespace
 
 void SetFrameRelayout(FrameRelayout relayout) { gRelayout = relayout; }
@@ -105,10 +113,38 @@ QObject* TogBackup::Restore() {
   } else {
     return nullptr;  // other kinds are not restored
   }
-  if (gRelayout) {
-    TKDXundoIndiciList& frames = owner_->FrameSetRegistry();
-    for (int32_t i = 0; i < frames.Count(); ++i)
-      if (QObject* fs = frames.GetControl(i)) gRelayout(fs);
+  RelayoutShownPages(*owner_);
+  return UndoNothingToSelect();
+}
+
+AddedStylesBackup::AddedStylesBackup(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption)
+    : TKDXbackup(nullptr, 0, caption), doc_(doc), indexes_(std::move(indexes)) {
+  document_ = &doc_;
+  doc_.Modified = true;
+}
+
+AddedStylesBackup* AddedStylesBackup::Record(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption) {
+  if (indexes.empty()) return nullptr;
+  auto step = std::make_unique<AddedStylesBackup>(doc, std::move(indexes), caption);
+  AddedStylesBackup* raw = step.get();
+  doc.UndoHistory().PushUndo(caption, std::move(step));
+  return raw;
+}
+
+QObject* AddedStylesBackup::Restore() {
+  if (CurrentProgramProfile() == ProgramProfile::Reading) return nullptr;
+  bool removed = false;
+  for (const int32_t index : indexes_) {
+    // Styles 0 and 1 always stay, as a deletion in the style list leaves them.
+    if (index < 2) continue;
+    TKDXoggetto* style = doc_.GetObject(stileParagrafo, index);
+    if (!style || style->IsDeleted()) continue;
+    style->ResetToDefaults();
+    removed = true;
+  }
+  if (removed) {
+    doc_.Modified = true;
+    RelayoutShownPages(doc_);
   }
   return UndoNothingToSelect();
 }

@@ -2,6 +2,7 @@
 // style): an unregistered copy of the object, put back in its place.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "document/undo/TKDXbackup.h"
 
@@ -38,6 +39,21 @@ class TogBackup : public TKDXbackup {
   std::unique_ptr<TKDXoggetto> copy_;
   std::vector<PlacementSizes> placements_;
   TKDXset* owner_ = nullptr;
+};
+
+// Undo step of styles added to the e-book (a new style, styles imported): taking it back deletes them
+// again and lays the shown pages out anew. Steps are taken back newest first, so nothing recorded after
+// the styles came in still uses them.
+class AddedStylesBackup : public TKDXbackup {
+ public:
+  AddedStylesBackup(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption);
+  // Records the step on the document and pushes it; nothing is recorded without styles.
+  static AddedStylesBackup* Record(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption);
+  QObject* Restore() override;
+
+ private:
+  TKDXset& doc_;
+  std::vector<int32_t> indexes_;
 };
 
 // Lays the pages of a frame set registered with a document out again (the views layer sets it).
