@@ -512,7 +512,8 @@ void TKDXbox::PlaceInlineControls() {
       if (!c || c->parentWidget() != this) continue;
       auto* ic = dynamic_cast<InlineControl*>(c);
       const bool pending = ic && ic->PlacementPending();
-      if (c->pos() != QPoint(place.x, place.y)) c->move(place.x, place.y);
+      const QPoint at(place.x, place.y + (ic ? ic->RoomAbove() : 0));
+      if (c->pos() != at) c->move(at);
       if (c->isHidden() && c->width() > 0) c->show();
       if (pending) ic->Placed();
     }

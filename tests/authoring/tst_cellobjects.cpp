@@ -682,8 +682,10 @@ class TstCellObjects : public QObject {
       QCoreApplication::processEvents();
       TMyyVisual* v = InsideView(*w, k);
       QVERIFY(v);
-      // It does stand at its cell's top, nearer than a handle's size (its line's left margin is wider).
-      QVERIFY2(v->y() < kHandleSize, qPrintable(QString("at %1,%2").arg(v->x()).arg(v->y())));
+      // It does stand at its cell's top, nearer than a handle's size (its line's left margin is wider),
+      // a table below the room its header takes.
+      const int room = qobject_cast<TMyyTable*>(v) ? qobject_cast<TMyyTable*>(v)->Header()->height() : 0;
+      QVERIFY2(v->y() - room < kHandleSize, qPrintable(QString("at %1,%2").arg(v->x()).arg(v->y())));
       if (auto* t = qobject_cast<TMyyTable*>(v)) {
         SelectTable(*w, t, Selecting(selecting));
         if (QTest::currentTestFailed()) return;

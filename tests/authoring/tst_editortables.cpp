@@ -1,7 +1,10 @@
 // Tables in the authoring window: in RTF and HTML files opened there a click into any cell, empty ones
 // too, puts the caret there, the format bar stays usable and typed text goes into the cell; the sample's
-// full-width table spans the page it is shown on, also after the window is resized.
+// full-width table spans the page it is shown on, also after the window is resized; selected, it hides
+// none of the line above it and its columns still widen by their header.
 #include <QApplication>
+#include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
@@ -9,19 +12,23 @@
 #include "authoring/AuthoringMain.h"
 #include "authoring/SampleEbook.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/FileCommands.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "platform/UserPrompts.h"
+#include "text/TKDXparag.h"
 #include "textbox/BoxCells.h"
 #include "textbox/CellBox.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyTable.h"
 #include "support/AuthoringHome.h"
 #include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 
 using namespace vellum;
@@ -193,6 +200,98 @@ class TstEditorTables : public QObject {
     TKDXset back;
     QVERIFY(back.LoadFromFile(file));
     QVERIFY(kdxtest::FirstContent(back.GetObject(testoHtml, back.CoverPageNumber())).find("deepxy") != std::string::npos);
+  }
+
+  // The sample's table selected by a click into its first cell: the pixels of the glyphs of the line
+  // just above it stay as they were and the table does not move (the column header stands in the room
+  // the edited page leaves above a table, over neither that line nor the first row); a column border
+  // dragged in the header as a hand drags it widens the column, one "Cells resize" step, and the saved
+  // e-book read back keeps the new columns.
+  void selectedTableHidesNoTextAndItsColumnsDrag() {
+    ScriptedPrompts prompts;
+    const std::string file = home_.path().toStdString() + "/header.kdx";
+    QFile::remove(QString::fromStdString(file));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(file)));
+    auto w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    TKDXoggetto* shown = PageNamed(w->Document(), "Pictures and tables");
+    QVERIFY(shown);
+    w->Editor()->SetMainPageNumber(shown->Index());
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    TMyyTable* t = FirstTable(*box);
+    QVERIFY(t);
+    box->Page()->ensureWidgetVisible(t, 20, 80);
+    QCoreApplication::processEvents();
+    int32_t at = -1;
+    for (int32_t i = 0; i < box->Count() && at < 0; ++i)
+      if (TableOfParagraph(*box, i) == t) at = i;
+    QVERIFY(at > 0);
+    // The last line of the paragraph above the table, over the table's width, in the window.
+    const TKDXparag& above = *box->Paragraph(at - 1);
+    QVERIFY(!above.Lines().empty());
+    const TKDXline& line = above.Lines().back();
+    const QRect band(box->mapTo(w.get(), QPoint(t->x(), above.Top() + above.Format().SpaceAbove() + line.top)),
+                     QSize(t->width(), line.height));
+    QVERIFY2(band.bottom() < t->mapTo(w.get(), QPoint(0, 0)).y() + 1, "the line does not stand above the table");
+    const QColor paper = ColorFromRef(box->BackColor());
+    const QImage before = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int ink = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+      for (int x = band.left(); x <= band.right(); ++x) ink += QColor(before.pixel(x, y)) != paper;
+    QVERIFY2(ink > 50, qPrintable(QString("%1 pixels of glyphs on the line above the table").arg(ink)));
+
+    const QPoint tableAt = t->mapTo(w.get(), QPoint(0, 0));
+    const QPoint inCell = hand::InWindow(t, t->CellRect(0, 0).center());
+    hand::MoveTo(w.get(), inCell);
+    hand::Press(w.get(), inCell);
+    hand::Release(w.get(), inCell);
+    QCoreApplication::processEvents();
+    QVERIFY2(t->IsSelected(), "the table is not selected");
+    QHeaderView* header = t->Header();
+    QVERIFY2(header && header->isVisibleTo(w.get()), "no column header on the selected table");
+    const QImage selected = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int changed = 0;
+    for (int y = band.top(); y <= band.bottom(); ++y)
+      for (int x = band.left(); x <= band.right(); ++x)
+        changed += QColor(before.pixel(x, y)) != paper && selected.pixel(x, y) != before.pixel(x, y);
+    QVERIFY2(changed == 0, qPrintable(QString("%1 of %2 glyph pixels of the line above the table changed").arg(changed).arg(ink)));
+    // Nor does it stand over the table's first row, and the table stayed where it was clicked.
+    const QRect tableInWindow(t->mapTo(w.get(), QPoint(0, 0)), t->size());
+    QVERIFY(!QRect(header->mapTo(w.get(), QPoint(0, 0)), header->size()).intersects(tableInWindow));
+    QCOMPARE(tableInWindow.topLeft(), tableAt);
+
+    // The border between the first two columns dragged 60 px to the right in the header.
+    const std::vector<int> sizes = {t->Model()->Record().U8(5), t->Model()->Record().I16(97), t->Model()->Record().I16(99)};
+    const int wide = t->CellRect(0, 0).width();
+    const QPoint grip(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    const QPoint from = hand::InWindow(header->viewport(), grip);
+    QCOMPARE(hand::UnderPointer(w.get(), from), header->viewport());
+    const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+    hand::Drag(w.get(), from, from + QPoint(60, 0), 6);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // a header's release is answered later
+    t = FirstTable(*FirstBox(*w));
+    QVERIFY(t);
+    // The column takes the drag as far as its share of the table's width can say it.
+    QVERIFY2(t->CellRect(0, 0).width() > wide + 40 && t->CellRect(0, 0).width() <= wide + 62,
+             qPrintable(QString("the first column is %1 wide, was %2").arg(t->CellRect(0, 0).width()).arg(wide)));
+    QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps + 1);
+    QCOMPARE(w->Document().UndoHistory().UndoSteps().back().caption, std::string("Cells resize"));
+    const std::vector<int> dragged = {t->Model()->Record().U8(5), t->Model()->Record().I16(97), t->Model()->Record().I16(99)};
+    QVERIFY(dragged != sizes);
+    const int32_t slot = t->Model()->Index();
+    w->RefreshCommandState();
+    w->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!w->State().modified);
+    w.reset();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(file));
+    const TKDXoggetto* kept = back.GetObject(tabellaHtml, slot);
+    QVERIFY(kept);
+    QCOMPARE((std::vector<int>{kept->Record().U8(5), kept->Record().I16(97), kept->Record().I16(99)}), dragged);
   }
 };
 

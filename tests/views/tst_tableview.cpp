@@ -186,7 +186,8 @@ class TstTableView : public QObject {
     TKDXbox& box = t.scene->Box();
     const auto places = box.Paragraph(1)->InlinePlacements();
     QCOMPARE(int(places.size()), 1);
-    QCOMPARE(v->pos(), QPoint(places[0].x, places[0].y));
+    // Below the room the edited page leaves for its column header.
+    QCOMPARE(v->pos(), QPoint(places[0].x, places[0].y + v->Header()->height()));
     QCOMPARE(ModelOfRegisteredView(t.scene->view->Site().Registry(), v->RegistryIndex), v->Model());
     QCOMPARE(t.Cells(), std::string("one|two|three|four|five|six|"));
     // Shares 1, 2, 1 of the free width: the middle column twice as wide (within the carry's pixel).

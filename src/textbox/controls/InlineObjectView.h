@@ -27,6 +27,9 @@ class InlineControl {
   virtual ~InlineControl() = default;
   // The room the control takes in a line of availableWidth pixels of a box in the given mode.
   virtual InlineSize ControlSize(int32_t availableWidth, bool readOnly) = 0;
+  // Pixels of the room ControlSize last gave that stay free above the control (the box places the
+  // control that far below the top of its room).
+  virtual int32_t RoomAbove() const { return 0; }
   // The box has just placed the control where its character is (and shown it).
   virtual void Placed() {}
   // A control that asked to be placed again (it stands off the page until then).

@@ -611,12 +611,15 @@ void TMyyTable::FitToWidth(int32_t available) {
   fitting_ = false;
 }
 
-InlineSize TMyyTable::ControlSize(int32_t availableWidth, bool) {
+InlineSize TMyyTable::ControlSize(int32_t availableWidth, bool readOnly) {
   AvailableWidth = availableWidth;
   FitToWidth(availableWidth);
+  // While the page is edited the table's line leaves its column header's height free above the table,
+  // so the header, shown above a selected table, covers neither the line before nor the first row.
+  roomAbove_ = readOnly ? 0 : kHeaderHeight;
   InlineSize s;
   s.width = width();
-  s.height = height();
+  s.height = height() + roomAbove_;
   return s;
 }
 

@@ -70,6 +70,7 @@ class TMyyTable : public TMyyVisual, public CellTable {
   void RelayoutParentBox();
   void RelayoutAllCells() override;
   InlineSize ControlSize(int32_t availableWidth, bool readOnly) override;
+  int32_t RoomAbove() const override { return roomAbove_; }
   // A table promised the focus gives it to its first cell.
   void TakePlacementFocus() override;
   int32_t LastTableWidth() const { return lastTableWidth_; }
@@ -182,6 +183,7 @@ class TMyyTable : public TMyyVisual, public CellTable {
   int trackedSection_ = -1;
   bool updatingHeader_ = false;
   bool cellActive_ = false;
+  int32_t roomAbove_ = 0;  // the room its line leaves free above it, as ControlSize last gave
   QPointer<TKDXbox> pressedCell_;  // a press on a cell without a box yet goes on to the box made for it
 };
 
