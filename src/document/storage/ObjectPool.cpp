@@ -173,7 +173,9 @@ Slab* MapSlab(Pool& pool) {
   if (at > from) ::munmap(m, at - from);
   ::munmap(reinterpret_cast<void*>(at + kSlabBytes), from + kSlabBytes - at);
   s->base = reinterpret_cast<uint8_t*>(at);
-  ::madvise(s->base, kSlabBytes, MADV_HUGEPAGE);  // only a hint
+  // The only slab (a start-up, a small e-book) touches a few 4 KB pages where a huge page would be
+  // cleared whole on its first write; the slabs a larger load maps beside it ask for huge pages.
+  if (pool.slabs > 0) ::madvise(s->base, kSlabBytes, MADV_HUGEPAGE);  // only a hint
 #ifdef VELLUM_POOL_POISON
   // The objects in it hold the only pointers to memory of the C library.
   __lsan_register_root_region(s->base, kSlabBytes);
