@@ -492,21 +492,27 @@ class TstAnchorLinks : public QObject {
     delete form;
   }
   // Back returns to the long page at its anchor in the windows that keep a list of the pages left: the
-  // page chooser (the frame set's own list), the demo player and the independent frame's dialog. The
-  // long page is reached by the cover's link to its anchor and left by its own link to the short page.
+  // page chooser (the frame set's own list), the demo player, the independent frame's dialog and the
+  // separate window. The long page is reached by the cover's link to its anchor and left by its own link
+  // to the short page; or, on the same page, reached at its top and taken down by its own link to the
+  // anchor, when Back shows its top again (and the separate window's Next the anchor).
   void backReturnsToTheAnchor_data() {
     QTest::addColumn<QString>("window");
-    for (const char* window : {"page chooser", "demo", "independent frame"}) QTest::newRow(window) << QString(window);
+    QTest::addColumn<bool>("samePage");
+    for (bool samePage : {false, true})
+      for (const char* window : {"page chooser", "demo", "independent frame", "separate window"})
+        QTest::addRow("%s%s", window, samePage ? ", same page" : "") << QString(window) << samePage;
   }
   void backReturnsToTheAnchor() {
     QFETCH(QString, window);
+    QFETCH(bool, samePage);
     ScriptedPrompts prompts;
     SetProgramProfile(ProgramProfile::Authoring);
     TKDXset doc;
     QVERIFY(doc.LoadFromFile(book_));
-    std::unique_ptr<QDialog> dialog;
+    std::unique_ptr<QWidget> dialog;
     TKDXCustomFrameSet* v = nullptr;
-    std::function<void()> back;
+    std::function<void()> back, forward;
     if (window == "page chooser") {
       auto* d = new TFscegliPag(doc, 0);
       dialog.reset(d);
@@ -526,13 +532,27 @@ class TstAnchorLinks : public QObject {
         if (a->text() == "Back") b = a;
       QVERIFY(b);
       back = [b] { b->trigger(); };
-    } else {
+    } else if (window == "independent frame") {
       auto* d = new TFFloat;
       dialog.reset(d);
       d->SetDocument(&doc, kShort);
       d->SetPage(0);
       v = d->InsiemeCornici1;
       back = [d] { QTest::mouseClick(d->SpeedButton1, Qt::LeftButton); };
+    } else {
+      auto* d = new TFseparato;
+      dialog.reset(d);
+      QVERIFY(d->ShowLink(doc.GetObject(testoHtml, 0), -1, 0, TFseparato::NamedWindow));
+      v = d->Viewer();
+      // Previous and Next by their keys.
+      back = [d] {
+        d->activateWindow();
+        QTest::keyClick(d, Qt::Key_Left, Qt::AltModifier);
+      };
+      forward = [d] {
+        d->activateWindow();
+        QTest::keyClick(d, Qt::Key_Right, Qt::AltModifier);
+      };
     }
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -546,6 +566,30 @@ class TstAnchorLinks : public QObject {
       v->PostLinkActivation(page->Box(), shown->ObjectByNumber(links_[link]));
       Settle();
     };
+    if (samePage) {
+      follow(kToTop);
+      QCOMPARE(v->MainPageNumber(), kLong);
+      QCOMPARE(ShownPage(v)->verticalScrollBar()->value(), 0);
+      follow(kDown);
+      QCOMPARE(v->MainPageNumber(), kLong);
+      CheckEndInView(ShownPage(v));
+      back();
+      Settle();
+      QCOMPARE(v->MainPageNumber(), kLong);
+      QCOMPARE(ShownPage(v)->verticalScrollBar()->value(), 0);
+      if (forward) {
+        forward();
+        Settle();
+        QCOMPARE(v->MainPageNumber(), kLong);
+        CheckEndInView(ShownPage(v));
+      }
+      // One step further back: the cover.
+      if (forward) back();
+      back();
+      Settle();
+      QCOMPARE(v->MainPageNumber(), 0);
+      return;
+    }
     follow(CurrentWindow);
     QCOMPARE(v->MainPageNumber(), kLong);
     CheckEndInView(ShownPage(v));

@@ -124,6 +124,7 @@ TFFloat::TFFloat(QWidget* parent) : QDialog(parent) {
 TFFloat::~TFFloat() {
   if (!InsiemeCornici1) return;
   InsiemeCornici1->OnPageChanged = nullptr;
+  InsiemeCornici1->OnPlaceShown = nullptr;
   InsiemeCornici1->OnDoLink = nullptr;
   InsiemeCornici1->SetLinkedKDXset(nullptr);
 }
@@ -144,11 +145,15 @@ void TFFloat::SetDocument(TKDXset* document, int32_t hostPage) {
   // A link followed in the preview makes its page the one the frame shows; "Back" returns along the
   // pages shown.
   InsiemeCornici1->OnPageChanged = [this](QObject*) {
+    back_.Shown(*InsiemeCornici1);
     const int32_t shown = InsiemeCornici1->MainPageNumber();
-    if (!goingBack_ && shownPage_ >= 0 && shown != shownPage_) back_.push_back(InsiemeCornici1->PlaceLeft(shownPage_));
-    shownPage_ = shown;
     if (shown >= 0 && shown != page_) SetPage(shown);
-    SpeedButton1->setEnabled(!back_.empty());
+    SpeedButton1->setEnabled(!back_.Empty());
+  };
+  // A link to an anchor of the page shown is a step for "Back" too.
+  InsiemeCornici1->OnPlaceShown = [this](QObject*) {
+    back_.Shown(*InsiemeCornici1);
+    SpeedButton1->setEnabled(!back_.Empty());
   };
   // Links to pages of this e-book are followed in the preview; links anywhere else lead nowhere from here.
   InsiemeCornici1->OnDoLink = [this, document](QObject*, QObject*, TKDXoggetto* link) {
@@ -165,13 +170,9 @@ void TFFloat::SetDocument(TKDXset* document, int32_t hostPage) {
 }
 
 void TFFloat::GoBack() {
-  if (!InsiemeCornici1 || back_.empty()) return;
-  const TKDXCustomFrameSet::Place place = back_.back();
-  back_.pop_back();
-  goingBack_ = true;
-  InsiemeCornici1->ShowPageAt(place.page, place.anchor);
-  goingBack_ = false;
-  SpeedButton1->setEnabled(!back_.empty());
+  if (!InsiemeCornici1) return;
+  back_.Back(*InsiemeCornici1);
+  SpeedButton1->setEnabled(!back_.Empty());
 }
 
 void TFFloat::SetFloating(const FloatingValues& v, bool existing) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/InlineObjectRecords.h"
-#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/frames/PlaceBackList.h"
 
 class QCheckBox;
 class QLabel;
@@ -65,9 +65,7 @@ class TFFloat : public QDialog {
   void GoBack();
   int32_t page_ = -1;
   int32_t hostPage_ = -1;
-  int32_t shownPage_ = -1;       // the page the preview shows
-  std::vector<TKDXCustomFrameSet::Place> back_;  // the pages shown before it at their anchors, for "Back"
-  bool goingBack_ = false;
+  PlaceBackList back_;  // the places shown before, for "Back"
   QVBoxLayout* previewBox_ = nullptr;
   uint32_t marginColour_ = 0xFFFFFF;
 };

@@ -136,11 +136,11 @@ TFdemo::TFdemo(QWidget* parent) : QDialog(parent), doc_(std::make_unique<TKDXset
   // A page shown while paused waits too.
   preview_->OnPageChanged = [this](QObject*) {
     if (pause_->isChecked()) preview_->NextLinkTimer().stop();
-    // Every page left is remembered for Back, timed changes included.
-    const int page = preview_->MainPageNumber();
-    if (!goingBack_ && shown_ >= 0 && page >= 0 && page != shown_) history_.push_back(preview_->PlaceLeft(shown_));
-    if (page >= 0) shown_ = page;
+    // Every page left is remembered for Back, timed changes included, and so is every move of the
+    // page shown to an anchor of its own.
+    back_.Shown(*preview_);
   };
+  preview_->OnPlaceShown = [this](QObject*) { back_.Shown(*preview_); };
   preview_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) {
     LinkHostImpl host(*this);
     DispatchLink(host, sender, source, link);
@@ -153,6 +153,7 @@ TFdemo::~TFdemo() {
   if (PlayingNow() == this) PlayingNow() = nullptr;
   preview_->OnDoLink = nullptr;
   preview_->OnPageChanged = nullptr;
+  preview_->OnPlaceShown = nullptr;
   preview_->SetLinkedKDXset(nullptr);
 }
 
@@ -160,8 +161,7 @@ bool TFdemo::LoadDocument(const std::string& file) {
   if (file == doc_->KDXFileName()) return true;
   if (!doc_->LoadFromFile(file)) return false;
   preview_->SetLinkedKDXset(doc_.get());
-  history_.clear();
-  shown_ = -1;
+  back_.Clear();
   preview_->ShowCoverPage();
   return true;
 }
@@ -197,13 +197,7 @@ void TFdemo::BinizioClick() {
 }
 
 void TFdemo::BbackClick() {
-  if (!history_.empty()) {
-    const TKDXCustomFrameSet::Place place = history_.back();
-    history_.pop_back();
-    goingBack_ = true;
-    preview_->ShowPageAt(place.page, place.anchor);
-    goingBack_ = false;
-  }
+  back_.Back(*preview_);
   preview_->setEnabled(true);
 }
 

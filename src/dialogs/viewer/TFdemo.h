@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "views/frames/TKDXCustomFrameSet.h"
+#include "views/frames/PlaceBackList.h"
 
 class QAction;
 class QSlider;
@@ -65,9 +65,7 @@ class TFdemo : public QDialog {
   QToolBar* toolBar_ = nullptr;
   QAction* pause_ = nullptr;
   QSlider* speed_ = nullptr;
-  std::vector<TKDXCustomFrameSet::Place> history_;  // the pages left at their anchors, for Back
-  int shown_ = -1;
-  bool goingBack_ = false;
+  PlaceBackList back_;  // the places left, for Back
 };
 
 // "Show demo...": plays es_kdx/demoQRN.kdx of the program folder in the player, modally; a missing file

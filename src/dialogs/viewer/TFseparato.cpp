@@ -162,6 +162,12 @@ TFseparato::TFseparato() : QWidget(nullptr, Qt::Window), doc_(std::make_unique<T
     CaptionFromPage();
     UpdateActions();
   };
+  // The page shown taken to an anchor of its own, or back to its top, is a step of the history too.
+  viewer_->OnPlaceShown = [this](QObject*) {
+    if (closing_ || navigating_) return;
+    Record(viewer_->MainPageNumber());
+    UpdateActions();
+  };
   viewer_->OnDoLink = [this](QObject* sender, QObject* source, TKDXoggetto* link) { ViewerDoLink(sender, source, link); };
   layout->addWidget(viewer_, 1);
   statusBar_ = new QStatusBar(this);
@@ -179,6 +185,7 @@ TFseparato::~TFseparato() {
   qApp->removeEventFilter(this);
   std::erase(Windows(), this);
   viewer_->OnPageChanged = nullptr;
+  viewer_->OnPlaceShown = nullptr;
   viewer_->OnDoLink = nullptr;
   viewer_->SetLinkedKDXset(nullptr);
 }
@@ -373,8 +380,10 @@ void TFseparato::CaptionFromPage() {
 
 void TFseparato::ShowPage(int page, int32_t anchor, bool record) {
   navigating_ = true;
-  if (viewer_->MainPageNumber() != page) viewer_->ShowPageAt(page, anchor);
-  else if (anchor >= 0) viewer_->GoToAnchor(anchor);
+  // A history entry of the page shown at no anchor shows it from its top again; a link to it leaves it
+  // where it is.
+  if (record) viewer_->ShowPageAt(page, anchor);
+  else viewer_->ShowPlace(page, anchor);
   navigating_ = false;
   if (record) Record(page);
   UpdateActions();

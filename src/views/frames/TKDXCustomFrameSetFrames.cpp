@@ -95,6 +95,11 @@ bool TKDXCustomFrameSet::ShowInPageFrame(QWidget* view, TKDXoggetto* object, int
 
 bool TKDXCustomFrameSet::ShowInFrame(TKDXFrame* frame, TKDXoggetto* object, int32_t anchor, uint8_t mode) {
   if (!frame || !doc_) return false;
+  // The anchor of the page shown whole in the frame set is gone to in that page, as any other link to it
+  // goes: the windows keeping a history take it as a step, where a temporary view would pass them by.
+  if (frame == root_ && !root_->IsDivided() && !tmpShowing_ && mode == 0 && anchor >= 0 && object &&
+      object->Kind() == testoHtml && object->Index() == mainPage_ && object == doc_->GetObject(testoHtml, mainPage_))
+    return GoToAnchor(anchor);
   // Entering the read-only view rebuilds the tree of an editable frame set: the frame is found again
   // at the same place in the new tree.
   const std::vector<size_t> path = PathOf(frame, root_);

@@ -9,6 +9,7 @@
 #include "platform/KdxMessages.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/FramePageView.h"
+#include "views/frames/PlaceBackList.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -60,6 +61,31 @@ int TKDXCustomFrameSet::ShowLastVisitedPage() {
   } catch (const std::exception&) {
   }
   return place.page;
+}
+
+void PlaceBackList::Shown(const TKDXCustomFrameSet& view) {
+  const int page = view.MainPageNumber();
+  if (page < 0) return;
+  const TKDXCustomFrameSet::Place now{page, view.ShownAnchor()};
+  if (!goingBack_ && shown_.page >= 0) {
+    // A page left keeps the anchor it was shown at when it was left; the page shown, the place it had.
+    if (page != shown_.page) places_.push_back(view.PlaceLeft(shown_.page));
+    else if (now.anchor != shown_.anchor) places_.push_back(shown_);
+  }
+  shown_ = now;
+}
+
+bool PlaceBackList::Back(TKDXCustomFrameSet& view) {
+  if (places_.empty()) return false;
+  const TKDXCustomFrameSet::Place place = places_.back();
+  places_.pop_back();
+  goingBack_ = true;
+  try {
+    view.ShowPlace(place.page, place.anchor);
+  } catch (const std::exception&) {
+  }
+  goingBack_ = false;
+  return true;
 }
 
 int TKDXCustomFrameSet::GoBack() {
