@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -21,6 +22,9 @@
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
 #include "support/AuthoringHome.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 using namespace vellum;
@@ -307,6 +311,64 @@ class TstSlides : public QObject {
       d.BCancel->click();
     });
     QCOMPARE(ReadOption("SlidePreview"), std::string("0"));
+  }
+
+  // The page shown again after Hypertext > Slides... puts the caret back where it was: on a long page,
+  // below its first screen, after a word typed there, it is in view.
+  void caretBelowTheFirstScreenInView() {
+    TKDXframeSet* editor = w_->Editor();
+    editor->SetMainPageNumber(-1);
+    std::string text;
+    for (int i = 1; i <= 80; ++i) text += "<Z S0 >Line " + std::to_string(i);
+    text += "<Z S0 >The end";
+    Page(0)->SetFirstStreamText(text + '\0');
+    if (w_->State().editMode == false) w_->Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(w_->State().editMode);
+    editor->SetMainPageNumber(0);
+    w_->resize(800, 600);
+    QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    w_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    QCoreApplication::processEvents();
+    auto* box = dynamic_cast<TKDXbox*>(editor->FrameList().front()->MainBox());
+    QVERIFY(box && box->Page());
+    TKDXpage* page = box->Page();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(40, 10));
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < 5; ++i) QTest::keyClick(box, Qt::Key_Up);
+    QTest::keyClick(box, Qt::Key_End);
+    // A word typed there: the page is stored and shown again.
+    QTest::keyClicks(box, " more");
+    QCoreApplication::processEvents();
+    const ParaChar end = box->CaretParaChar();
+    QCOMPARE(end.paragraph, box->Count() - 6);
+    QVERIFY(w_->EditorModified());
+    QVERIFY(page->verticalScrollBar()->value() > 0);
+
+    int met = 0;
+    SetModalAnswerer([&](QDialog& d) {
+      ++met;
+      d.done(0);  // Cancel
+    });
+    w_->Action(CommandId::Slides)->trigger();
+    SetModalAnswerer(nullptr);
+    QCOMPARE(met, 1);
+    QCOMPARE(editor->MainPageNumber(), 0);
+    for (int i = 0; i < 5; ++i) {
+      QCoreApplication::processEvents();
+      QTest::qWait(20);
+    }
+    box = dynamic_cast<TKDXbox*>(editor->FrameList().front()->MainBox());
+    QVERIFY(box && box->Page());
+    page = box->Page();
+    QCOMPARE(box->CaretParaChar().paragraph, end.paragraph);
+    QCOMPARE(box->CaretParaChar().character, end.character);
+    QCOMPARE(box->Paragraph(end.paragraph)->Text(), std::string("Line 76 more"));
+    const TKDXtextPos at = box->MeasurePos(end);
+    const QPoint inView = box->mapTo(page->viewport(), QPoint(at.x, at.y));
+    QVERIFY2(page->viewport()->rect().contains(inView) && page->viewport()->rect().contains(inView + QPoint(0, at.lineHeight - 1)),
+             qPrintable(QString("caret at %1,%2 in a view of %3 high").arg(inView.x()).arg(inView.y()).arg(page->viewport()->height())));
+    editor->SetMainPageNumber(-1);
   }
 };
 

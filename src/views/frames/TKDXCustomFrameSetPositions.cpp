@@ -3,6 +3,7 @@
 #include "textbox/BoxCells.h"
 #include "textbox/CellBox.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/frames/TKDXFrame.h"
@@ -31,6 +32,21 @@ bool CellPlace(const TKDXbox& box, TPosListEl& el, CellTable*& table) {
   el.row = row;
   el.column = column;
   return true;
+}
+
+// The page shown again after a rebuild starts at its top: a caret or selection put back below the first
+// screen is brought into view (a place still in view leaves the view where it is).
+void ShowRestoredPlace(TKDXbox& box, ParaChar from, ParaChar to) {
+  TKDXpage* page = box.Page();
+  if (!page) return;
+  const TKDXtextPos a = box.MeasurePos(from), b = box.MeasurePos(to);
+  if (a.lineHeight >= 0 && b.lineHeight >= 0) {
+    const QRect view = page->viewport()->rect();
+    const QPoint top = box.mapTo(page->viewport(), QPoint(a.x, a.y));
+    const QPoint bottom = box.mapTo(page->viewport(), QPoint(b.x, b.y + b.lineHeight - 1));
+    if (view.contains(top) && view.contains(bottom)) return;
+  }
+  page->ShowPlace(box, from, to);
 }
 }  // namespace
 
@@ -99,6 +115,7 @@ void TKDXCustomFrameSet::RestorePositions(TPosList& list) {
       SetActiveControl(box);
       box->SelectRange(el.start, el.end);
       FocusActiveControl();
+      ShowRestoredPlace(*box, el.start, el.end);
       break;
     }
     box->SetSelectionPositions(el.start, el.end);
