@@ -14,7 +14,10 @@
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
 #include "dialogs/pages/TFslides.h"
+#include "dialogs/DialogPackages.h"
 #include "dialogs/search/SearchPackage.h"
+#include "dialogs/viewer/TFseparato.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
 #include "platform/UserPrompts.h"
@@ -24,6 +27,7 @@
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
@@ -305,6 +309,111 @@ class TstEditorLinks : public QObject {
     // Closing asks nothing (the scripted prompts fail the test on any box).
     QVERIFY(w.close());
     QCOMPARE(win.prompts.Texts(), std::vector<std::string>{});
+  }
+
+  // A special link into another window (a pop-up, a separate window), clicked in preview on a page with
+  // edits not yet stored, asks "Save modifications to current page?". Yes hands the edits to the e-book
+  // and the link waits: the next click follows it at once, without asking again. No follows the link at
+  // once. A link shown in this window asks nothing: leaving the page stores it. The typed words are in
+  // the file read back.
+  void specialLinkOnAnEditedPage_data() {
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("yes");
+    const std::pair<int, const char*> windows[] = {{SpecialLinkRecord::Popup, "popup"},
+                                                   {SpecialLinkRecord::NamedWindow, "separate window"},
+                                                   {SpecialLinkRecord::CurrentWindow, "this window"}};
+    for (const auto& [window, name] : windows)
+      for (bool yes : {true, false})
+        if (window != SpecialLinkRecord::CurrentWindow) QTest::addRow("%s, %s", name, yes ? "Yes" : "No") << window << yes;
+        else if (yes) QTest::addRow("%s", name) << window << yes;
+  }
+  void specialLinkOnAnEditedPage() {
+    QFETCH(int, window);
+    QFETCH(bool, yes);
+    RegisterDialogPackages();  // the separate windows
+    const bool asks = window != SpecialLinkRecord::CurrentWindow;
+    const std::string file = home_.filePath("special.kdx").toStdString();
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      while (doc.ObjectCount(testoHtml) < 2) kdxtest::AddObject(doc, testoHtml);
+      TKDXoggetto* o = kdxtest::AddObject(doc, speclink);
+      SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(o->Record());
+      r.subType = SpecialLinkRecord::Jump;
+      r.targetWindow = static_cast<uint8_t>(window);
+      r.windowName = window == SpecialLinkRecord::NamedWindow ? "Side" : "";
+      r.target = MakeObjectNumber(testoHtml, 1);
+      r.anchor = -1;
+      r.WriteTo(o->Record());
+      doc.GetObject(testoHtml, 0)->SetFirstStreamText("<Z S0 >Start<Z S0 >" + kdxtest::ObjectMarker(o) + "Open it<%> here" + '\0');
+      doc.GetObject(testoHtml, 1)->SetFirstStreamText(std::string("<Z S0 >The other page") + '\0');
+      doc.MakeBackup = false;
+      QVERIFY(doc.SaveToFile(file));
+    }
+    Window win(file);
+    TMainForm& w = *win.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.State().editMode);
+    struct Closer {
+      ~Closer() {
+        for (TFseparato* s : TFseparato::All()) delete s;
+      }
+    } closer;
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    const TKDXtextPos start = box->MeasurePos(ParaChar{0, 0});
+    const QPoint into = hand::InWindow(box, QPoint(start.x + 1, start.y + start.lineHeight / 2));
+    hand::MoveTo(&w, into);
+    hand::Press(&w, into);
+    hand::Release(&w, into);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "Typed ");
+    QCOMPARE(FirstBox(w)->Paragraph(0)->Text(), std::string("Typed Start"));
+    w.Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(!w.State().editMode);
+    QVERIFY(w.EditorModified());
+    auto clickLink = [&] {
+      TKDXbox* shown = FirstBox(w);
+      QVERIFY(shown && shown->ReadOnly());
+      const ParaChar link = FirstLinkedChar(*shown);
+      QVERIFY(link.paragraph >= 0);
+      QTest::mouseClick(shown, Qt::LeftButton, {}, OnLinkTop(*shown, link));
+      for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+      }
+    };
+    auto followed = [&] {
+      return window == SpecialLinkRecord::CurrentWindow ? w.Editor()->MainPageNumber() == 1 : TFseparato::All().size() == 1;
+    };
+    auto storedCover = [&] {
+      TMemoryStream text;
+      w.Document().GetObject(testoHtml, 0)->CopyFirstStreamTo(text);
+      return text.AsString();
+    };
+    if (asks) win.prompts.QueueAnswer(yes ? PromptAnswer::Yes : PromptAnswer::No);
+    clickLink();
+    QCOMPARE(win.prompts.Texts(), asks ? std::vector<std::string>{"Save modifications to current page?"} : std::vector<std::string>{});
+    if (asks && yes) {
+      // The edits are the e-book's now; the link waits for the next click, which asks nothing.
+      QVERIFY2(storedCover().find("Typed Start") != std::string::npos, storedCover().c_str());
+      QVERIFY(!followed());
+      clickLink();
+      QCOMPARE(win.prompts.Texts().size(), size_t(1));
+    }
+    QVERIFY(followed());
+    win.prompts.Clear();
+    // Back to editing, where the e-book is saved.
+    w.Action(CommandId::ReadOnly)->trigger();
+    QVERIFY(w.State().editMode);
+    w.Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    TKDXset back;
+    back.MakeBackup = false;
+    QVERIFY(back.LoadFromFile(file));
+    TMemoryStream text;
+    QVERIFY(back.GetObject(testoHtml, 0)->CopyFirstStreamTo(text));
+    QVERIFY2(text.AsString().find("Typed Start") != std::string::npos, text.AsString().c_str());
   }
 };
 

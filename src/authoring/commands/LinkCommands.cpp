@@ -28,12 +28,14 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/undo/TKDXundoList.h"
 #include "common/NameText.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "textbox/LinkAddress.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXTextAttributes.h"
+#include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/objects/TMyyImage.h"
 #include "views/objects/TMyyZona.h"
@@ -101,6 +103,43 @@ bool OpenLinkedDocument(CommandContext& c, const std::string& link, int32_t anch
 
 namespace {
 
+// What the question before a link stored last: the editor, its page, and the e-book's undo history as it
+// stood then. Storing leaves the editor marked modified (an undo after the store must still reach the
+// e-book), so that mark alone would ask again at every click.
+struct StoredBeforeLink {
+  QPointer<TKDXCustomFrameSet> editor;
+  int page = -1;
+  size_t undoSteps = 0, redoSteps = 0;
+  const void* newest = nullptr;
+
+  static StoredBeforeLink Now(CommandContext& c) {
+    TKDXundoList& history = c.document.UndoHistory();
+    StoredBeforeLink s;
+    s.editor = c.editor;
+    s.page = c.editor ? c.editor->MainPageNumber() : -1;
+    s.undoSteps = history.UndoSteps().size();
+    s.redoSteps = history.RedoSteps().size();
+    s.newest = history.UndoSteps().empty() ? nullptr : history.UndoSteps().back().snapshot.get();
+    return s;
+  }
+  bool operator==(const StoredBeforeLink& o) const {
+    return editor == o.editor && page == o.page && undoSteps == o.undoSteps && redoSteps == o.redoSteps && newest == o.newest;
+  }
+};
+StoredBeforeLink& LastStoredBeforeLink() {
+  static StoredBeforeLink stored;
+  return stored;
+}
+
+// The editor holds edits the e-book has not taken: a page view edited, or the editor marked modified
+// with a step recorded or taken back since the question last stored its pages.
+bool EditsNotStored(CommandContext& c) {
+  if (!c.editor || !c.window.EditorModified()) return false;
+  for (FramePageView* view : c.editor->FrameList())
+    if (view->PageModified()) return true;
+  return !(LastStoredBeforeLink() == StoredBeforeLink::Now(c));
+}
+
 // The authoring window as the link dispatcher sees it.
 class AuthoringLinkHost : public LinkHost {
  public:
@@ -134,13 +173,16 @@ class AuthoringLinkHost : public LinkHost {
   void ShowAddressWhileEditing(const std::string& /*address*/) override { ShowLinkAlbum(c_); }
 
   bool HoldLinkForEdits() override {
-    if (!c_.editor || !c_.window.EditorModified()) return false;
+    if (!EditsNotStored(c_)) return false;
     PromptBox box;
     box.kind = PromptKind::Question;
     box.text = "Save modifications to current page?";
     box.buttons = PromptButtons::YesNo;
     if (c_.prompts.Message(box) != PromptAnswer::Yes) return false;
+    // The pages are stored and editing goes on in them; the next click follows the link unless edits
+    // were made meanwhile.
     c_.editor->StoreShownPages();
+    LastStoredBeforeLink() = StoredBeforeLink::Now(c_);
     return true;
   }
 
