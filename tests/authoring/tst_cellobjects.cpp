@@ -14,12 +14,14 @@
 #include "authoring/SampleEbook.h"
 #include "authoring/TMainForm.h"
 #include "authoring/commands/DialogServices.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "authoring/widgets/TOvToolBar97.h"
 #include "common/OptionStore.h"
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/links/TFCollega.h"
 #include "dialogs/pages/TFpropTesto.h"
 #include "dialogs/print/PrintPackage.h"
+#include "dialogs/tables/TFnewTab.h"
 #include "dialogs/tables/TFtabelle.h"
 #include "dialogs/tables/TablesPackage.h"
 #include "document/FormRecords.h"
@@ -33,6 +35,7 @@
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/MenuBarHand.h"
 #include "support/UndoRoutes.h"
 #include "text/TKDXparag.h"
 #include "textbox/BoxCells.h"
@@ -440,6 +443,48 @@ bool ShownInCell(const TMainForm& w, Inside k, int row, int column) {
   TMyyVisual* v = InsideView(w, k);
   if (!outer || !Seen(v, outer->window())) return false;
   return outer->CellRect(row, column).intersects(QRect(v->mapTo(outer, QPoint(0, 0)), v->size()));
+}
+
+// What the window shows of the page's table: its size, each cell's words, and every object view shown
+// inside it (where it stands in the table, its size, and a nested table's own cells), sorted, so that
+// the view after a change can be held against the page shown afresh.
+std::string ShownTable(const TMainForm& w) {
+  TMyyTable* outer = PageTable(w);
+  if (!outer) return "no table";
+  std::string out = std::to_string(outer->RowCount()) + "x" + std::to_string(outer->ColumnCount()) + " " +
+                    std::to_string(outer->width()) + "x" + std::to_string(outer->height()) + "\n";
+  for (int r = 0; r < outer->RowCount(); ++r)
+    for (int c = 0; c < outer->ColumnCount(); ++c) out += "[" + CellText(outer, r, c) + "]";
+  std::vector<std::string> views;
+  for (TMyyVisual* v : outer->findChildren<TMyyVisual*>()) {
+    if (!v->isVisibleTo(outer) || !v->Model()) continue;
+    const QPoint at = v->mapTo(outer, QPoint(0, 0));
+    std::string one = "\nkind " + std::to_string(v->Model()->Kind()) + " at " + std::to_string(at.x()) + "," +
+                      std::to_string(at.y()) + " size " + std::to_string(v->width()) + "x" + std::to_string(v->height());
+    if (auto* t = qobject_cast<TMyyTable*>(v))
+      for (int r = 0; r < t->RowCount(); ++r)
+        for (int c = 0; c < t->ColumnCount(); ++c) one += " [" + CellText(t, r, c) + "]";
+    views.push_back(one);
+  }
+  std::sort(views.begin(), views.end());
+  for (const std::string& v : views) out += v;
+  return out;
+}
+
+// Answers the Insert > Table... dialog with a table of rows and columns.
+void InsertTableOf(TMainForm& w, int rows, int columns) {
+  DialogCloser closer;
+  closer.answer = [rows, columns](QDialog& d) {
+    auto* t = qobject_cast<TFnewTab*>(&d);
+    if (!t) return d.reject();
+    t->Erighe->SetValue(rows);
+    t->Ecolonne->SetValue(columns);
+    t->BOk->click();
+  };
+  QVERIFY(ChooseMenuItem(w, CommandId::InsertTable));
+  QTRY_VERIFY(closer.shown >= 1);
+  w.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&w));
 }
 }  // namespace
 
@@ -1113,6 +1158,152 @@ class TstCellObjects : public QObject {
     auto* inner = qobject_cast<TMyyTable*>(InsideView(*again, Inside::Table));
     QVERIFY(inner);
     QCOMPARE(CellText(inner, 0, 0), std::string("in one\n"));
+  }
+
+  // A table made in a cell by Insert > Table... with words typed into it, the outer table then changed by
+  // the route with the caret in another cell, a letter typed there, and both taken back by Edit > Undo:
+  // the window shows the outer table and the new nested table (its place, size and words) as the page
+  // shown afresh shows them. Backspace at the nested table's side takes nothing the user does not see,
+  // and the saved e-book opened anew shows what the window showed.
+  void aNewNestedTableAfterTheOuterTablesUndo_data() {
+    QTest::addColumn<int>("rebuild");
+    for (Rebuild r : {Rebuild::Handle, Rebuild::HeaderBorder, Rebuild::AddRow, Rebuild::AddColumn, Rebuild::DeleteRow,
+                      Rebuild::DeleteColumn, Rebuild::Properties, Rebuild::CellPaste})
+      QTest::addRow("%s", RebuildName(r)) << int(r);
+  }
+  void aNewNestedTableAfterTheOuterTablesUndo() {
+    QFETCH(int, rebuild);
+    const Rebuild route = Rebuild(rebuild);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/newnested.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    const auto other = [&](const TMainForm& w) {
+      for (TMyyVisual* v : PageTable(w)->findChildren<TMyyVisual*>())
+        if (v != InsideView(w, Inside::Table) && qobject_cast<TMyyTable*>(v)) return qobject_cast<TMyyTable*>(v);
+      return static_cast<TMyyTable*>(nullptr);
+    };
+    std::string kept;
+    {
+      auto w = OpenCellsPage();
+      QVERIFY(w);
+      InstallTableDialogs(w->Services());
+      FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 60);
+      QCoreApplication::processEvents();
+      QVERIFY(CaretAtCellEnd(*w, PageTable(*w), 1, 2));  // after "Omega"
+      InsertTableOf(*w, 2, 2);
+      QTest::keyClicks(QApplication::focusWidget(), "AB");
+      TMyyTable* made = other(*w);
+      QVERIFY2(made && Seen(made, w.get()), "no new table in the cell");
+      QCOMPARE(CellText(made, 0, 0), std::string("AB\n"));
+      const std::string before = ShownTable(*w);
+
+      TMyyTable* outer = PageTable(*w);
+      TKDXbox* cell = CaretAtCellEnd(*w, outer, 0, 0);
+      QVERIFY(cell);
+      QVERIFY(outer->IsSelected());
+      switch (route) {
+        case Rebuild::Handle: {
+          bool band = false;
+          QVERIFY(DragHandle(*w, outer, hkRight, QPoint(-60, 0), 6, band).isValid());
+          break;
+        }
+        case Rebuild::HeaderBorder: DragHeaderBorder(*w, outer, 0, 30); break;
+        case Rebuild::AddRow: QVERIFY(ChooseMenuItem(*w, CommandId::AddRow)); break;
+        case Rebuild::AddColumn: QVERIFY(ChooseMenuItem(*w, CommandId::AddColumn)); break;
+        case Rebuild::DeleteRow: QVERIFY(ChooseMenuItem(*w, CommandId::DeleteRow)); break;
+        case Rebuild::DeleteColumn: QVERIFY(ChooseMenuItem(*w, CommandId::DeleteColumn)); break;
+        case Rebuild::Properties: {
+          DialogCloser closer;
+          closer.answer = [](QDialog& d) {
+            auto* t = qobject_cast<TFtabelle*>(&d);
+            if (!t) return d.reject();
+            t->BOk->click();
+          };
+          QVERIFY(ChooseMenuItem(*w, CommandId::TableProperties));
+          QTRY_VERIFY(closer.shown >= 1);
+          w->activateWindow();
+          QVERIFY(QTest::qWaitForWindowActive(w.get()));
+          break;
+        }
+        case Rebuild::CellPaste: {
+          QTest::keyClick(cell, Qt::Key_Home, Qt::ShiftModifier);
+          QVERIFY(ChooseMenuItem(*w, CommandId::EditCopy));
+          QTest::keyClick(cell, Qt::Key_End);
+          TKDXbox* pasteInto = CaretAtCellEnd(*w, PageTable(*w), 1, 2);
+          QVERIFY(pasteInto);
+          QVERIFY(ChooseMenuItem(*w, CommandId::EditPaste));
+          break;
+        }
+      }
+      QCoreApplication::processEvents();
+      QVERIFY2(w->Document().UndoHistory().UndoSteps().back().caption != "Text insertion", "the change made no step");
+      // A letter typed where the caret stands (in a cell clicked into when the caret left the table) is
+      // a step of its own.
+      auto* typedIn = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+      if (!typedIn || !PageTable(*w)->isAncestorOf(typedIn)) typedIn = CaretAtCellEnd(*w, PageTable(*w), 0, 0);
+      QVERIFY(typedIn);
+      if (typedIn->SelExists) QTest::keyClick(typedIn, Qt::Key_End);  // pasted words stay selected
+      const std::string changedBy = w->Document().UndoHistory().UndoSteps().back().caption;
+      const std::string unlettered = ShownTable(*w);
+      QTest::keyClicks(typedIn, "k");
+      QCoreApplication::processEvents();
+      QVERIFY2(ShownTable(*w) != unlettered, "the letter typed does not show");
+      QVERIFY2(w->Document().UndoHistory().UndoSteps().back().caption == "Text insertion",
+               ("the letter joined the step \"" + changedBy + "\"").c_str());
+      QVERIFY(UndoSteps(*w, "Edit > Undo", 2));
+      const std::string undone = ShownTable(*w);
+      QVERIFY2(undone == before, ("after Undo:\n" + undone + "\nbefore:\n" + before).c_str());
+
+      // Backspace after the nested table: what the window shows then is what the e-book holds.
+      TKDXbox* beside = CaretAtCellEnd(*w, PageTable(*w), 1, 2);
+      QVERIFY(beside);
+      QTest::keyClick(beside, Qt::Key_Backspace);
+      QCoreApplication::processEvents();
+      kept = ShownTable(*w);
+      const int page = w->Editor()->MainPageNumber();
+      w->Editor()->SetMainPageNumber(0);
+      QCoreApplication::processEvents();
+      w->Editor()->SetMainPageNumber(page);
+      QCoreApplication::processEvents();
+      FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 60);
+      QCoreApplication::processEvents();
+      QVERIFY2(ShownTable(*w) == kept, ("shown afresh:\n" + ShownTable(*w) + "\nafter Backspace:\n" + kept).c_str());
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+      QVERIFY(!w->State().modified);
+    }
+    auto again = OpenCellsPage();
+    QVERIFY(again);
+    again->State().modified = false;
+    FirstBox(*again)->Page()->ensureWidgetVisible(PageTable(*again), 20, 60);
+    QCoreApplication::processEvents();
+    QVERIFY2(ShownTable(*again) == kept, ("opened anew:\n" + ShownTable(*again) + "\nsaved:\n" + kept).c_str());
+  }
+
+  // A table made in a cell by Insert > Table... with words typed into it, then the page stored and read
+  // again by the route: the window shows the tables as before.
+  void aNewNestedTableAfterThePageIsReadAgain_data() {
+    QTest::addColumn<int>("route");
+    for (Route r : {Route::Album, Route::Print, Route::NewPage, Route::Properties}) QTest::addRow("%s", RouteName(r)) << int(r);
+  }
+  void aNewNestedTableAfterThePageIsReadAgain() {
+    QFETCH(int, route);
+    ScriptedPrompts prompts;
+    book_ = home_.path().toStdString() + "/newnestedread.kdx";
+    QVERIFY(WriteCellsBook(book_, page_));
+    auto w = OpenCellsPage();
+    QVERIFY(w);
+    InstallTableDialogs(w->Services());
+    FirstBox(*w)->Page()->ensureWidgetVisible(PageTable(*w), 20, 60);
+    QCoreApplication::processEvents();
+    QVERIFY(CaretAtCellEnd(*w, PageTable(*w), 1, 2));
+    InsertTableOf(*w, 2, 2);
+    QTest::keyClicks(QApplication::focusWidget(), "AB");
+    const std::string before = ShownTable(*w);
+    TakeRoute(*w, Route(route));
+    QCOMPARE(w->Editor()->MainPageNumber(), page_);
+    const std::string after = ShownTable(*w);
+    QVERIFY2(after == before, ("read again:\n" + after + "\nbefore:\n" + before).c_str());
+    w->State().modified = false;
   }
 
   // A numbered list and a nested bullet in a cell the table paints itself (no box made for it) read as

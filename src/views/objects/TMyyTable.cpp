@@ -169,8 +169,11 @@ class TMyyTable::CellLayout : public TableCells {
     }
     QSize s;
     if (!t_.Provisional(i) && cell->box.width == std::max(w, 0) && At(r, c)) {
-      // Laid out at this width already (in an earlier round): its text has its lines.
-      s = QSize(At(r, c)->width(), CellHeight(*cell, padding_));
+      // Laid out at this width already (in an earlier round): its text has its lines, and its size is
+      // the one its text took. The cell's place is not asked: a table whose cells were read again (an
+      // undo of the table) or whose view was made anew has forgotten its places, while a cell's text
+      // kept in the page's registry keeps its layout.
+      s = QSize(std::max({w, cell->box.widestText, 0}), CellHeight(*cell, padding_));
     } else if (HoldsInlineObjects(*cell)) {
       // A table inside is laid out only as far as its size needs; the cell is laid out again, once, when
       // its width is settled.
