@@ -161,10 +161,26 @@ DialogPlayer::DialogPlayer(QObject* urlSink) : urls_(urlSink) {
   timer_.setInterval(5);
   QObject::connect(&timer_, &QTimer::timeout, [this] { Sweep(); });
   timer_.start();
+  before_ = last_;
+  last_ = this;
 }
 
 DialogPlayer::~DialogPlayer() {
   vellum::SetModalAnswerer(previous_);
+  if (last_ == this) last_ = before_;
+}
+
+void DialogPlayer::SweepNow() {
+  if (!last_ || !QApplication::activePopupWidget()) return;
+  // What showing the menu queued (its window made the active one) is delivered while it is open, as
+  // the timer's turn comes after it on an idle machine: delivered after the menu closed, it would leave
+  // no window active and the focus nowhere.
+  {
+    const GestureHold held;
+    QCoreApplication::processEvents();
+  }
+  // (Closing a menu may leave the one it came from open.)
+  for (int i = 0; i < 8 && last_ && QApplication::activePopupWidget(); ++i) last_->Sweep();
 }
 
 QList<QWidget*> DialogPlayer::Fields(QDialog& d) {
@@ -397,7 +413,9 @@ void DialogPlayer::PickFolder(vellum::TOvDirTree& tree, Rng& r) const {
 }
 
 void DialogPlayer::Sweep() {
-  if (QWidget* popup = QApplication::activePopupWidget()) {
+  // (A dialog is answered all the same: it runs a loop of its own, which waits for the answer.)
+  const bool held = gestures_ > 0 && QThread::currentThread()->loopLevel() <= holdLevel_;
+  if (QWidget* popup = held ? nullptr : QApplication::activePopupWidget()) {
     if (auto* menu = qobject_cast<QMenu*>(popup); menu && onMenu) {
       const std::function<void(QMenu&)> hand = onMenu;
       hand(*menu);

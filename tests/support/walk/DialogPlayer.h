@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -142,6 +143,31 @@ class DialogPlayer {
   // Answers what is open now: a dialog running a loop of its own, a menu, the undo list.
   void Sweep();
 
+  // Answers at once, through the player made last, a menu or the undo list that the act just done left
+  // open without waiting for it (a right button's release opens the text's menu so): the timer would
+  // come to it after other events or before them as the machine's load has it, and a walk and its replay
+  // would part there.
+  static void SweepNow();
+
+  // From a gesture's press until what its release showed is answered, the timer leaves open menus
+  // alone (the moves and the release meet what the press opened, as a hand's do), except inside a loop
+  // of its own that the press, a move or the release runs (a menu's, a drag's), which waits for an answer.
+  class GestureHold {
+   public:
+    GestureHold() {
+      if (gestures_++ == 0) holdLevel_ = QThread::currentThread()->loopLevel();
+    }
+    ~GestureHold() { Let(); }
+    GestureHold(const GestureHold&) = delete;
+    GestureHold& operator=(const GestureHold&) = delete;
+    void Let() {
+      if (held_) --gestures_;
+      held_ = false;
+    }
+   private:
+    bool held_ = true;
+  };
+
  private:
   static QPushButton* OkButton(QDialog& d);
 
@@ -152,6 +178,11 @@ class DialogPlayer {
   QTimer timer_;
   std::map<QDialog*, QPointer<QDialog>> playing_;  // dialogs met by the sweep whose answer is on its way
   int depth_ = 0;               // dialogs being played inside one another
+  DialogPlayer* before_ = nullptr;  // the player made before this one
+
+  static inline DialogPlayer* last_ = nullptr;
+  static inline int gestures_ = 0;   // gestures held
+  static inline int holdLevel_ = 0;  // the event loop they run in
 };
 
 // The user's part on the boxes and dialogs a step meets, played from the step's own source (which stays

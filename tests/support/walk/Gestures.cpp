@@ -26,6 +26,7 @@ void MouseGesture(QWidget& window, Qt::MouseButton button, Qt::KeyboardModifiers
   QWindow* handle = window.windowHandle();
   if (!handle) return;
   QPointer<QWindow> h(handle);
+  DialogPlayer::GestureHold hold;
   QTest::mousePress(handle, button, mods, path.front());
   bool done = false;
   QObject steps;  // the pending steps go with it
@@ -41,6 +42,8 @@ void MouseGesture(QWidget& window, Qt::MouseButton button, Qt::KeyboardModifiers
   clock.start();
   while (!done && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   if (!done && h) QTest::mouseRelease(h, button, mods, path.back());
+  hold.Let();
+  DialogPlayer::SweepNow();
 }
 
 QPoint ParsePoint(const QString& s) { return QPoint(s.section(',', 0, 0).toInt(), s.section(',', 1, 1).toInt()); }
@@ -75,6 +78,7 @@ bool ChooseItem(QMainWindow& window, QString key, const QString& folder) {
   for (const crawl::Item& item : crawl::WindowItems(window))
     if (item.key == key && item.usable) {
       item.Choose();
+      DialogPlayer::SweepNow();
       return true;
     }
   return false;
@@ -100,6 +104,7 @@ bool RunGesture(QWidget& window, const QStringList& args) {
   if (args[1] == "ctrl") mods = Qt::ControlModifier;
   if (args[0] == "double") {
     if (QWindow* handle = window.windowHandle()) QTest::mouseDClick(handle, Qt::LeftButton, mods, path.front());
+    DialogPlayer::SweepNow();
     QCoreApplication::processEvents();
     return false;
   }
@@ -291,6 +296,7 @@ void PressKeys(QWidget& window, const QString& sequence) {
   if (!to || to->window() != &window) to = &window;
   const QKeyCombination combo = ks[0];
   QTest::keyClick(to, combo.key(), combo.keyboardModifiers());
+  DialogPlayer::SweepNow();
 }
 
 void TypeText(QWidget& window, const QString& text) {
@@ -303,6 +309,7 @@ void TypeText(QWidget& window, const QString& text) {
     if (ch.unicode() < 128) QTest::keyClick(alive, char(ch.unicode()));
     else QTest::sendKeyEvent(QTest::Click, alive, Qt::Key_unknown, QString(ch), Qt::NoModifier);
   }
+  DialogPlayer::SweepNow();
 }
 
 }  // namespace walk

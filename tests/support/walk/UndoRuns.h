@@ -159,6 +159,7 @@ inline void UndoBy(vellum::TMainForm& w, const QString& route) {
     QTest::keyClick(to, Qt::Key_Z, Qt::ControlModifier);
   } else if (route == "undo list") {
     if (QToolButton* drop = w.UndoDropButton(); drop && drop->isEnabled() && drop->isVisible()) QTest::mouseClick(drop, Qt::LeftButton);
+    DialogPlayer::SweepNow();
   } else if (QAction* undo = w.Action(vellum::CommandId::EditUndo); undo->isEnabled()) {
     undo->trigger();
   }
