@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QWindow>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <QDir>
@@ -87,13 +89,42 @@ class LetGoOfClipboard {
     QCoreApplication::processEvents();
   }
   ~LetGoOfClipboard() {
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-      for (auto& [mode, data] : held_) clipboard->setMimeData(data.release(), mode);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard || held_.empty()) return;
+    // On an X display the child took the selection at a time later than any event this process has
+    // seen since, and the display refuses an owner named at an older time: the clipboard would stay
+    // empty here, and the next walk would start otherwise than its replay. A window made now brings
+    // events of the display's present time, after which the selection is taken back; it is taken
+    // again while it does not hold what it held.
+    std::optional<QWindow> stamp;
+    if (QGuiApplication::platformName() == "xcb") {
+      stamp.emplace();
+      stamp->create();
+      stamp->setTitle("walk");
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (auto& [mode, data] : held_) {
+      if (!stamp) {
+        clipboard->setMimeData(data.release(), mode);
+        continue;
+      }
+      do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        auto* copy = new QMimeData;
+        for (const QString& format : data->formats()) copy->setData(format, data->data(format));
+        clipboard->setMimeData(copy, mode);
+      } while (!Holds(*clipboard, mode, *data) && clock.elapsed() < 3000);
+    }
   }
   LetGoOfClipboard(const LetGoOfClipboard&) = delete;
   LetGoOfClipboard& operator=(const LetGoOfClipboard&) = delete;
 
  private:
+  static bool Holds(const QClipboard& clipboard, QClipboard::Mode mode, const QMimeData& data) {
+    const QMimeData* now = clipboard.mimeData(mode);
+    return now && now->formats() == data.formats();
+  }
   std::vector<std::pair<QClipboard::Mode, std::unique_ptr<QMimeData>>> held_;
 };
 
