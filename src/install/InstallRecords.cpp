@@ -14,6 +14,7 @@
 #include "common/system/RecentDocuments.h"
 #include "install/DesktopEntry.h"
 #include "install/KdxFileType.h"
+#include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 
 namespace vellum::install {
@@ -212,6 +213,8 @@ void ForgetReadingSettingsAfterTheLast() {
   if (fs::exists(store.FileName(), ec)) return;
   fs::remove(settings / "QtProject.conf", ec);
   fs::remove(settings, ec);  // only when nothing else is in it
+  // The folder of the programs' own data, made when a data file was looked for: only when it is empty.
+  fs::remove(UserBaseFolder("XDG_DATA_HOME", "/.local/share"), ec);
 }
 
 }  // namespace vellum::install

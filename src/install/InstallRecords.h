@@ -53,8 +53,9 @@ void ForgetInstallFolder(const std::string& folder);
 
 // The last e-book went: the reading program's own settings go (its options, window places, recent
 // files, tool bar, and the printer profiles and disc folder it shares with the authoring program when
-// that one has no settings), and what the toolkit's dialogs remembered beside them once no settings of
-// either program are left. Nothing changes while an e-book is installed.
+// that one has no settings), and what the toolkit's dialogs remembered beside them and the programs'
+// empty data folder once no settings of either program are left. Nothing changes while an e-book is
+// installed.
 void ForgetReadingSettingsAfterTheLast();
 
 }  // namespace vellum::install

@@ -592,6 +592,7 @@ class TestReadingInstall : public QObject {
     QCOMPARE(dialogMemory, h + "/config/vellum/QtProject.conf");
     fs::create_directories(h + "/config/vellum");
     testfiles::WriteFile(dialogMemory, "[FileDialog]\nlastVisited=file:///somewhere\n");
+    const std::string dataFolder = UserDataFolder();  // made empty when a data file is looked for
     const auto machine = [](const char* key, const char* name) { return ReadMachineSetupValue(key, name); };
     const bool authoring = route.startsWith("authoring");
     // The reading program's tool bar and a printer profile, which the authoring program writes too.
@@ -689,9 +690,11 @@ class TestReadingInstall : public QObject {
       QVERIFY(user.KeyExists("\\SOFTWARE\\BR\\Vellumark_E"));
       QCOMPARE(user.ReadString("\\Software\\BR\\printerProfiles\\PrnSettings_", "device"), std::string("Printer"));
       QVERIFY(fs::exists(dialogMemory));
+      QVERIFY(fs::exists(dataFolder));
     } else {
       QVERIFY2(!fs::exists(h + "/config/vellum/hkcu.ini"), testfiles::ReadFile(h + "/config/vellum/hkcu.ini").c_str());
       QVERIFY(!fs::exists(dialogMemory));
+      QVERIFY(!fs::exists(dataFolder));
     }
   }
 
