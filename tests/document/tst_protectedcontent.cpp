@@ -434,9 +434,7 @@ class TstProtectedContent : public QObject {
     QCOMPARE(ReadPagePassword(7, list), std::string());
     QCOMPARE(ReadPagePassword(7, list), std::string());
     QCOMPARE(prompts.Records().size(), size_t(1));
-    // The command above ran from this test function, outside any loop: it is over once the loop has
-    // taken its events and deferred deletions.
-    QTest::qWait(1);
+    QCoreApplication::processEvents();
     prompts.QueueInput(true, "Secret");
     QCOMPARE(ReadPagePassword(7, list), std::string("Secret"));
     QCOMPARE(ReadPagePassword(7, list), std::string("Secret"));  // a given answer is kept for the run
