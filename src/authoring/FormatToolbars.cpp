@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -59,6 +60,23 @@ class EnterFilter : public QObject {
  private:
   std::function<void()> onEnter_;
 };
+
+// Enter typed into an editable combo box. The box, not its line, holds the focus and hands the line each
+// key by calling it directly, past the line's filters; so the filter watches the box, and the line for a
+// key sent to it. A listed name is taken as the box's own Enter takes it: its row becomes current,
+// spelled as listed, so the focus leaving the box afterwards does not choose it a second time.
+void OnEnter(QComboBox* box, QObject* parent, const std::function<void()>& onEnter) {
+  auto* filter = new EnterFilter(parent, [box, onEnter] {
+    const QCompleter* completer = box->lineEdit()->completer();
+    Qt::MatchFlags flags = Qt::MatchFixedString;
+    if (completer && completer->caseSensitivity() == Qt::CaseSensitive) flags |= Qt::MatchCaseSensitive;
+    const int row = box->currentText().isEmpty() ? -1 : box->findText(box->currentText(), flags);
+    if (row >= 0 && (row != box->currentIndex() || box->itemText(row) != box->currentText())) box->setCurrentIndex(row);
+    onEnter();
+  });
+  box->installEventFilter(filter);
+  box->lineEdit()->installEventFilter(filter);
+}
 
 }  // namespace
 
@@ -117,18 +135,18 @@ FormatToolbars::FormatToolbars(QToolBar* format, QToolBar* paragraph, Hooks hook
   paragraph->addWidget(parStyle_);
 
   connect(fontName_, &QComboBox::activated, this, [this] { FontNameClick(); });
-  fontName_->lineEdit()->installEventFilter(new EnterFilter(this, [this] { FontNameClick(); }));
+  OnEnter(fontName_, this, [this] { FontNameClick(); });
   connect(fontColor_, &TFColorComboBox::Changed, this, [this] { FontColorClick(); });
   connect(fontSize_, &TOvSpinEdit::BtnClick, this, [this] { ApplyFontSize(); });
   connect(fontSize_, &TOvSpinEdit::Return, this, [this] { ApplyFontSize(); });
   connect(parStyle_, &QComboBox::activated, this, [this] { StyleComboChosen(); });
-  parStyle_->lineEdit()->installEventFilter(new EnterFilter(this, [this] {
+  OnEnter(parStyle_, this, [this] {
     TKDXset* doc = hooks_.document ? hooks_.document() : nullptr;
     if (!doc || !Paragraphs()) return;
     const std::string name = FromUnicode(parStyle_->currentText());
     if (doc->StyleByName(name)) StyleComboChosen();
     else if (!name.empty()) NewStyleDialog(name, true);
-  }));
+  });
 }
 
 TKDXTextAttributes* FormatToolbars::Text() const { return hooks_.textAttributes ? hooks_.textAttributes() : nullptr; }

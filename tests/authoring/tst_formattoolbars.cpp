@@ -2,6 +2,7 @@
 // being edited with one undo step, and the controls show the format at the caret.
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QFile>
@@ -189,6 +190,70 @@ class TstFormatToolbars : public QObject {
     fonts->setCurrentIndex(other);
     Q_EMIT fonts->activated(other);
     QCOMPARE(QString::fromStdString(FontAt(*box, 0, 3).Name), fonts->itemText(other));
+  }
+
+  // A font name typed into the font box as a hand types it (a click into the box, the name typed over
+  // the one there, Return or keypad Enter) goes into the selected text as one undo step, and the file
+  // saved then holds it; a name that is no installed font is not added to the list of fonts.
+  void fontNameTypedIntoTheBox_data() {
+    QTest::addColumn<bool>("listed");
+    QTest::addColumn<int>("enter");
+    QTest::newRow("an installed font, Return") << true << int(Qt::Key_Return);
+    QTest::newRow("an installed font, keypad Enter") << true << int(Qt::Key_Enter);
+    QTest::newRow("a name of no installed font, Return") << false << int(Qt::Key_Return);
+  }
+  void fontNameTypedIntoTheBox() {
+    QFETCH(bool, listed);
+    QFETCH(int, enter);
+    const std::string copy = home_.path().toStdString() + "/typedfont.kdx";
+    QFile::remove(QString::fromStdString(copy));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(copy)));
+    ScriptedPrompts prompts;
+    const StartRequest request = ParseCommandLine({copy});
+    AuthoringStartup(request);
+    TMainForm w(request);
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(box, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(box->TextAttributes().GetSelText(), std::string("Welcome"));
+    const std::string before = FontAt(*box, 0, 3).Name;
+    const size_t steps = w.Document().UndoHistory().UndoSteps().size();
+
+    TFFontComboBox* fonts = w.FormatBars()->FontName();
+    QLineEdit* edit = fonts->lineEdit();
+    const QPoint at = hand::InWindow(edit, edit->rect().center());
+    QCOMPARE(hand::UnderPointer(&w, at), static_cast<QWidget*>(edit));
+    hand::Press(&w, at);
+    hand::Release(&w, at);
+    QTRY_VERIFY(fonts->hasFocus());
+    QVERIFY(fonts->Filled());
+    const int rows = fonts->count();
+    QString name = "Nofont Typed";
+    if (listed) {
+      for (int i = 0; i < rows && (name == "Nofont Typed" || name.toStdString() == before); ++i) name = fonts->itemText(i);
+      QVERIFY(name.toStdString() != before);
+    }
+    QCOMPARE(fonts->findText(name) >= 0, listed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), name);
+    QCOMPARE(fonts->currentText(), name);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(enter), enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+
+    QCOMPARE(QString::fromStdString(FontAt(*box, 0, 3).Name), name);
+    QCOMPARE(FontAt(*box, 0, 9).Name, before);
+    QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), steps + 1);
+    QCOMPARE(fonts->count(), rows);
+    w.Action(CommandId::FileSave)->trigger();
+    QVERIFY(!w.State().modified);
+    const std::unique_ptr<TMainForm> read = OpenWindowOnFile(copy);
+    QVERIFY(read);
+    QVERIFY(FirstBox(*read));
+    QCOMPARE(QString::fromStdString(FontAt(*FirstBox(*read), 0, 3).Name), name);
   }
 
   void stylesWithinReach_data() {

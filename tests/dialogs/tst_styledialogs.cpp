@@ -34,6 +34,7 @@
 #include "platform/Win1252.h"
 #include "support/AuthoringHome.h"
 #include "support/CrawlFixture.h"
+#include "support/HandMouse.h"
 #include "text/StyleRecord.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXParaAttributes.h"
@@ -70,6 +71,20 @@ struct Window {
     combo->setCurrentIndex(i);
     Q_EMIT combo->activated(i);
   }
+  // A name typed into a tool bar box as a hand does: a click into its field, the text there selected
+  // and typed over, then the Enter key; every key goes to the focus widget.
+  void TypeIntoBox(QComboBox* combo, const QString& text, Qt::Key enter = Qt::Key_Return) {
+    QLineEdit* edit = combo->lineEdit();
+    const QPoint at = hand::InWindow(edit, edit->rect().center());
+    QCOMPARE(hand::UnderPointer(&w, at), static_cast<QWidget*>(edit));
+    hand::Press(&w, at);
+    hand::Release(&w, at);
+    QTRY_VERIFY(combo->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+    QCOMPARE(combo->currentText(), text);
+    QTest::keyClick(QApplication::focusWidget(), enter, enter == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+  }
   // The caret paragraph's text selected and underlined, so its format differs from its style.
   void UnderlineCaretParagraph() {
     QTest::keyClick(Box(), Qt::Key_Home);
@@ -101,10 +116,19 @@ class TstStyleDialogs : public QObject {
   }
   void cleanup() { SetModalAnswerer(nullptr); }
 
-  // A new name typed into the style box and Enter: the style dialog opens on a new style prefilled
-  // from the paragraph and named as typed; OK makes the style and the paragraph takes it.
+  // A new name typed into the style box and Enter (either key): the style dialog opens on a new style
+  // prefilled from the paragraph and named as typed; OK makes the style and the paragraph takes it.
+  void styleMadeAndAppliedFromTheStyleBox_data() {
+    QTest::addColumn<int>("enter");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+  }
   void styleMadeAndAppliedFromTheStyleBox() {
-    Window win(book_);
+    QFETCH(int, enter);
+    const std::string copy = home_.path().toStdString() + "/typed.kdx";
+    QFile::remove(QString::fromStdString(copy));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(copy)));
+    Window win(copy);
     TKDXset& doc = win.w.Document();
     const int styles = doc.ObjectCount(stileParagrafo);
     const std::string before = win.CaretStyle();
@@ -121,9 +145,7 @@ class TstStyleDialogs : public QObject {
       d->Bold->setChecked(true);
       d->BOk->click();
     });
-    QLineEdit* edit = win.w.FormatBars()->ParStyle()->lineEdit();
-    edit->setText("Headline");
-    QTest::keyClick(edit, Qt::Key_Return);
+    win.TypeIntoBox(win.w.FormatBars()->ParStyle(), "Headline", Qt::Key(enter));
     QCOMPARE(met, 1);
     const TKDXoggetto* made = doc.StyleByName("Headline");
     QVERIFY(made);
@@ -132,6 +154,12 @@ class TstStyleDialogs : public QObject {
     QVERIFY(stylerec::FontStyle(Rec(made)) & fsBold);
     QCOMPARE(win.CaretStyle(), std::string("Headline"));
     QVERIFY(win.w.State().modified);
+    win.w.Action(CommandId::FileSave)->trigger();
+    TKDXset read;
+    QVERIFY(read.LoadFromFile(copy));
+    const TKDXoggetto* saved = read.StyleByName("Headline");
+    QVERIFY(saved);
+    QVERIFY(std::equal(Rec(saved), Rec(saved) + TKDXrecord::Size(), Rec(made)));
 
     // Format > New style... proposes the first free "New style " number; Cancel makes nothing.
     SetModalAnswerer([&](QDialog& dialog) {
@@ -144,6 +172,42 @@ class TstStyleDialogs : public QObject {
     win.w.Action(CommandId::NewStyle)->trigger();
     QCOMPARE(met, 2);
     QCOMPARE(doc.ObjectCount(stileParagrafo), styles + 1);
+  }
+
+  // A listed name typed into the style box and Enter, in any case, applies that style to the caret
+  // paragraph (its text underlined over its own style) as one undo step, with no dialog or question,
+  // also once the focus has left the box.
+  void listedStyleTypedIntoTheStyleBox_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("enter");
+    QTest::newRow("as listed, Return") << "Note" << int(Qt::Key_Return);
+    QTest::newRow("other case, keypad Enter") << "nOTE" << int(Qt::Key_Enter);
+  }
+  void listedStyleTypedIntoTheStyleBox() {
+    QFETCH(QString, typed);
+    QFETCH(int, enter);
+    Window win(book_);
+    TKDXset& doc = win.w.Document();
+    const int styles = doc.ObjectCount(stileParagrafo);
+    QVERIFY(win.CaretStyle() != "Note");
+    win.UnderlineCaretParagraph();
+    const size_t steps = doc.UndoHistory().UndoSteps().size();
+    int asked = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      ++asked;
+      dialog.reject();
+    });
+    win.TypeIntoBox(win.w.FormatBars()->ParStyle(), typed, Qt::Key(enter));
+    win.Box()->setFocus();
+    QTRY_VERIFY(win.Box()->hasFocus());
+    QCoreApplication::processEvents();
+    QCOMPARE(asked, 0);
+    QCOMPARE(win.CaretStyle(), std::string("Note"));
+    QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps + 1);
+    QCOMPARE(doc.ObjectCount(stileParagrafo), styles);
+    QCOMPARE(win.w.FormatBars()->ParStyle()->currentText(), QString("Note"));
+    win.w.Action(CommandId::EditUndo)->trigger();
+    win.w.State().modified = false;
   }
 
   // Format > New style... OK: the paragraph the style was made from takes it, and the style box shows
@@ -639,9 +703,7 @@ class TstStyleDialogs : public QObject {
     if (route == "new style") {
       win.w.Action(CommandId::NewStyle)->trigger();
     } else if (route == "style box") {
-      QLineEdit* edit = combo->lineEdit();
-      edit->setText("Headline");
-      QTest::keyClick(edit, Qt::Key_Return);
+      win.TypeIntoBox(combo, "Headline");
     } else if (route == "paragraph style") {
       win.w.Action(CommandId::ParagraphStyle)->trigger();
     } else {
