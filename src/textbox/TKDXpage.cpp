@@ -375,7 +375,9 @@ int32_t TKDXpage::HeightAboveScrollBar() const {
 }
 
 void TKDXpage::ScrollBoxRectIntoView(const QRect& r) {
-  ensureVisible(r.right(), r.bottom(), 0, 0);
+  // The scroll area counts a point on the view's far edge as seen: the point just past the rectangle's
+  // last pixel brings that pixel in.
+  ensureVisible(r.right() + 1, r.bottom() + 1, 0, 0);
   ensureVisible(r.left(), r.top(), 0, 0);
 }
 

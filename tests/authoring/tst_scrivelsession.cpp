@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QMimeData>
 #include <QTreeWidget>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -689,6 +690,76 @@ class TstScrivelSession : public QObject {
     TKDXset back;
     QVERIFY(back.LoadFromFile(fresh));
     QCOMPARE(back.GetObject(testoHtml, number)->GetName(), std::string("Intro"));
+  }
+
+  // Lines typed into a page just made keep the caret in sight: the view scrolls down with it, as on a
+  // page the editor showed by going to it. The page is made from the menu, its tab chosen in the link
+  // editor and OK clicked; the lines typed are saved with it.
+  void typingOnANewPageFollowsTheCaret_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("tab");
+    const int empty = TFCollega::TSvuota, copy = TFCollega::TSlinkInternoC, none = -1;
+    QTest::newRow("File > Add new page... > empty") << int(CommandId::AddNewPage) << empty;
+    QTest::newRow("Insert > New page... > empty") << int(CommandId::InsertNewPage) << empty;
+    QTest::newRow("File > Add new page... > copy of the page") << int(CommandId::AddNewPage) << copy;
+    QTest::newRow("File > New ebook") << int(CommandId::FileNew) << none;
+  }
+  void typingOnANewPageFollowsTheCaret() {
+    QFETCH(int, command);
+    QFETCH(int, tab);
+    ScriptedPrompts prompts;
+    Session s({book_});
+    TMainForm& w = *s.window;
+    QVERIFY(s.active);
+    InstallLinkDialogs(w.Services());
+    const int before = w.Editor()->MainPageNumber();
+    bool shown = false;
+    if (tab >= 0)
+      WhenShown<TFCollega>(
+          [tab](TFCollega& d) {
+            // The dialog in front, as the window system puts it, while the page is made.
+            d.activateWindow();
+            (void)QTest::qWaitForWindowActive(&d);
+            d.ActivateTab(static_cast<TFCollega::Tab>(tab));
+            QCoreApplication::processEvents();
+            if (tab == TFCollega::TSlinkInternoC) QTest::mouseClick(d.BCorrente, Qt::LeftButton);  // the page shown
+            QCoreApplication::processEvents();
+            QVERIFY(d.OkEnabled());
+            QTest::mouseClick(d.BOk, Qt::LeftButton);
+          },
+          &shown);
+    QVERIFY(ChooseMenuItem(w, static_cast<CommandId>(command)));
+    QCoreApplication::processEvents();
+    QVERIFY(shown == (tab >= 0));
+    const int page = w.Editor()->MainPageNumber();
+    QVERIFY(page >= 0);
+    if (tab >= 0) QVERIFY(page != before);
+    TKDXbox* box = FirstBox(w);
+    QVERIFY(box && box->Page());
+    // The keys go to the window, as the window system sends them, and on to the widget that has its
+    // focus; nothing brings the window to the front again after the dialog, nor clicks into the page.
+    QCOMPARE(w.focusWidget(), static_cast<QWidget*>(box));
+    QScrollBar* bar = box->Page()->verticalScrollBar();
+    const int start = bar->value();
+    for (int i = 1; i <= 55; ++i) {
+      for (const char ch : QString("Line %1").arg(i).toLatin1()) QTest::keyClick(w.windowHandle(), ch);
+      QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY2(bar->value() > start, "the view stayed where it was");
+    QWidget* view = box->Page()->viewport();
+    const QRect caret(box->mapTo(view, box->Caret()->CaretRect().topLeft()), box->Caret()->CaretRect().size());
+    QVERIFY2(view->rect().contains(caret),
+             qPrintable(QString("caret at %1,%2 %3x%4 outside the view of %5x%6")
+                            .arg(caret.x()).arg(caret.y()).arg(caret.width()).arg(caret.height())
+                            .arg(view->width()).arg(view->height())));
+    if (command == int(CommandId::FileNew)) return;  // an e-book never saved has no file to read back
+    QVERIFY(ChooseMenuItem(w, CommandId::FileSave));
+    QVERIFY(w.State().saveSucceeded);
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(book_));
+    const std::string text = kdxtest::FirstContent(back.GetObject(testoHtml, page));
+    QVERIFY(text.find("Line 55") != std::string::npos);
   }
 
   // Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste the text box's selection through the clipboard; cut

@@ -1,6 +1,7 @@
 // The selectable, draggable base of page objects.
 #include "textbox/controls/TDragCustomControl.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 
@@ -34,6 +35,13 @@ FrameSetLink* TDragCustomControl::GetFrameSet() {
 
 bool TDragCustomControl::event(QEvent* e) {
   if (e->type() == QEvent::ParentChange) frameSet_ = nullptr;  // another parent may lie in another frame set
+  // Keys reach the focus widget of a window that nothing made active again (a dialog over it closed
+  // with no window manager to hand the window back): the object given the focus meanwhile (a page just
+  // made) never heard of it. The window becomes the active one first, so the object enters as it does
+  // when its window comes back: its caret runs and follows the keys.
+  if (e->type() == QEvent::KeyPress && !QApplication::activeWindow() && window()->isVisible() &&
+      window()->focusWidget() == this)
+    QApplication::setActiveWindow(window());
   return TOvTransCustomControl::event(e);
 }
 
