@@ -434,7 +434,9 @@ class TstProtectedContent : public QObject {
     QCOMPARE(ReadPagePassword(7, list), std::string());
     QCOMPARE(ReadPagePassword(7, list), std::string());
     QCOMPARE(prompts.Records().size(), size_t(1));
-    QCoreApplication::processEvents();
+    // The command above ran from this test function, outside any loop: it is over once the loop has
+    // taken its events and deferred deletions.
+    QTest::qWait(1);
     prompts.QueueInput(true, "Secret");
     QCOMPARE(ReadPagePassword(7, list), std::string("Secret"));
     QCOMPARE(ReadPagePassword(7, list), std::string("Secret"));  // a given answer is kept for the run

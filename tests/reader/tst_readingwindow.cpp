@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QMenu>
 #include <QLineEdit>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QProxyStyle>
 #include <QSpinBox>
 #include <QToolButton>
@@ -26,7 +28,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <deque>
 #include <future>
+#include <optional>
 
 #include "authoring/SampleEbook.h"
 #include "common/OptionStore.h"
@@ -1083,17 +1087,23 @@ class TestReadingWindow : public QObject {
   // A cancelled password question is no answer, whichever command asked it: the reader's next command
   // that shows the page asks again, and the right password opens it. While the command that asked runs,
   // the question is not repeated (a search or a print reads a page more than once).
+  // A wrong answer (no new try wanted) is no answer for later either.
   void cancelledPasswordQuestionAsksAgain_data() {
     QTest::addColumn<QString>("route");
-    QTest::newRow("search again in the e-book") << "ebook";
-    QTest::newRow("all pages that meet criteria") << "criteria";
-    QTest::newRow("print all") << "print";
-    QTest::newRow("the link") << "link";
+    QTest::addColumn<bool>("wrong");
+    for (const bool wrong : {false, true}) {
+      const char* answer = wrong ? ", a wrong answer" : "";
+      QTest::addRow("search again in the e-book%s", answer) << "ebook" << wrong;
+      QTest::addRow("all pages that meet criteria%s", answer) << "criteria" << wrong;
+      QTest::addRow("print all%s", answer) << "print" << wrong;
+      QTest::addRow("the link%s", answer) << "link" << wrong;
+    }
   }
   void cancelledPasswordQuestionAsksAgain() {
     QFETCH(QString, route);
+    QFETCH(bool, wrong);
     const std::string secret = "Behind the lock";
-    const std::string book = LockedSampleBook("locked-cancel-" + route.toStdString(), secret);
+    const std::string book = LockedSampleBook("locked-cancel-" + route.toStdString() + (wrong ? "-wrong" : ""), secret);
     QVERIFY(!book.empty());
     ScriptedPrompts prompts;
     printtest::AnsweringPrintDialogs printer;
@@ -1105,7 +1115,13 @@ class TestReadingWindow : public QObject {
     TKDXframeSet* editor = form.Editor();
     const std::string ask = "Please insert password #1";
     std::vector<std::string> expected{ask};
-    prompts.QueueInput(false, "");  // the question cancelled
+    if (wrong) {
+      prompts.QueueInput(true, "Guess");
+      prompts.QueueAnswer(PromptAnswer::No);  // no new try
+      expected.push_back(kWrongPagePasswordQuestion);
+    } else {
+      prompts.QueueInput(false, "");  // the question cancelled
+    }
     if (route == "ebook" || route == "criteria") {
       // A word no page holds: the search passes the protected page.
       form.ShowSearch(SearchTab::Word);
@@ -1132,8 +1148,9 @@ class TestReadingWindow : public QObject {
       form.CoverButtonClick();
     }
     QCOMPARE(prompts.Texts(), expected);  // asked once during the command
-    // The reader's next command comes through the program's loop.
-    QCoreApplication::processEvents();
+    // The reader's next command comes through the program's loop: the command above ran from this test
+    // function, outside any loop, and is over once the loop has taken its events and deferred deletions.
+    QTest::qWait(1);
     prompts.QueueInput(true, "Open sesame");
     prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
     editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
@@ -1188,6 +1205,119 @@ class TestReadingWindow : public QObject {
     MenuItem(form, "&File", "&Print...")->trigger();
     QCOMPARE(seen, (std::vector<std::string>{ask, kWrongPagePasswordQuestion, ask, kKeepPasswordQuestion}));
     QVERIFY(looked);
+    form.close();
+  }
+
+  // What the print dialog's preview asked is no answer once the dialog is closed: a wrong answer (no new
+  // try), an empty one or the question cancelled there, then Cancel: the reading window's link and
+  // Print all ask again. One row answers the real password box and question.
+  void printDialogClosedForgetsWhatItAsked_data() {
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("realBoxes");
+    QTest::newRow("a wrong answer, then the link") << true << "Guess" << "link" << false;
+    QTest::newRow("a wrong answer, then print all") << true << "Guess" << "print" << false;
+    QTest::newRow("an empty answer, then the link") << true << "" << "link" << false;
+    QTest::newRow("cancelled, then the link") << false << "" << "link" << false;
+    QTest::newRow("cancelled, then print all") << false << "" << "print" << false;
+    QTest::newRow("a wrong answer in the real box, then the link") << true << "Guess" << "link" << true;
+  }
+  void printDialogClosedForgetsWhatItAsked() {
+    QFETCH(bool, given);
+    QFETCH(QString, answer);
+    QFETCH(QString, then);
+    QFETCH(bool, realBoxes);
+    const std::string secret = "Behind the lock";
+    const std::string book = LockedSampleBook(std::string("closed-print-") + QTest::currentDataTag(), secret);
+    QVERIFY(!book.empty());
+    // The boxes are answered through the prompt seam, or the real boxes as a hand does.
+    std::optional<ScriptedPrompts> scripted;
+    if (!realBoxes) scripted.emplace();
+    QtPrompts real;
+    UserPrompts* before = &Prompts();
+    if (realBoxes) SetPrompts(&real);
+    const auto restore = qScopeGuard([&] { SetPrompts(before); });
+    std::deque<std::pair<bool, QString>> inputs;
+    std::vector<std::string> seen;
+    QTimer hand;
+    hand.setInterval(20);
+    connect(&hand, &QTimer::timeout, &hand, [&] {
+      QWidget* top = QApplication::activeModalWidget();
+      if (auto* input = qobject_cast<QInputDialog*>(top); input && input->isVisible()) {
+        seen.push_back(input->labelText().toStdString());
+        auto* edit = input->findChild<QLineEdit*>();
+        const auto [ok, text] = inputs.empty() ? std::pair<bool, QString>{false, {}} : inputs.front();
+        if (!inputs.empty()) inputs.pop_front();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, ok ? Qt::Key_Return : Qt::Key_Escape);
+      } else if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        const std::string text = box->text().toStdString();
+        seen.push_back(text.starts_with("This password does not open") ? kWrongPagePasswordQuestion
+                       : text.starts_with("Keep this password")        ? kKeepPasswordQuestion
+                                                                       : text);
+        QTest::mouseClick(box->button(box->standardButtons() & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok),
+                          Qt::LeftButton);
+      }
+    });
+    if (realBoxes) hand.start();
+    const auto queueInput = [&](bool ok, const std::string& text) {
+      if (scripted) scripted->QueueInput(ok, text);
+      else inputs.push_back({ok, QString::fromStdString(text)});
+    };
+    const auto queueNo = [&] {
+      if (scripted) scripted->QueueAnswer(PromptAnswer::No);
+    };
+    const auto texts = [&] { return scripted ? scripted->Texts() : seen; };
+    printtest::AnsweringPrintDialogs printer;
+    printer.pdf = dir_.path() + "/closed-print.pdf";
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    const std::string ask = "Please insert password #1";
+    std::vector<std::string> expected{ask};
+    queueInput(given, answer.toStdString());
+    if (given && !answer.isEmpty()) {
+      queueNo();  // no new try
+      expected.push_back(kWrongPagePasswordQuestion);
+    }
+    bool withoutText = false;
+    QTimer::singleShot(0, &form, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      auto* preview = dialog->findChild<TKDXCustomFrameSet*>("Preview");
+      if (!preview) return dialog->reject();
+      preview->DoLinkClick(preview->ActiveControl(), LinkToPage(form.Document(), 1));
+      QCoreApplication::processEvents();
+      withoutText = preview->MainPageNumber() == 1 &&
+                    preview->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString().find(secret) == std::string::npos;
+      QPushButton* cancel = nullptr;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "&Cancel") cancel = b;
+      if (cancel) QTest::mouseClick(cancel, Qt::LeftButton);
+      else dialog->reject();
+    });
+    MenuItem(form, "&File", "&Print...")->trigger();
+    QVERIFY(withoutText);
+    QCOMPARE(texts(), expected);
+    // The reader's next command comes through the window's loop.
+    QCoreApplication::processEvents();
+    if (then == "link") {
+      queueInput(true, "Open sesame");
+      queueNo();  // not kept on this computer
+      editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+      QTRY_COMPARE(editor->MainPageNumber(), 1);
+      QVERIFY(editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString().find(secret) != std::string::npos);
+      expected.insert(expected.end(), {ask, kKeepPasswordQuestion});
+    } else {
+      queueInput(false, "");
+      MenuItem(form, "&File", "Print all")->trigger();
+      expected.insert(expected.end(), {ask, "The page \"" + form.Document().GetObject(testoHtml, 1)->GetName() +
+                                                "\" (number 1) was not printed: its password was not given or did not open it."});
+    }
+    QCOMPARE(texts(), expected);
     form.close();
   }
 

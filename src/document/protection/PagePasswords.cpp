@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QObject>
 
 #include <filesystem>
 #include <map>
@@ -33,6 +34,7 @@ struct SessionAnswer {
   bool decided = false;  // the reader was asked whether to keep it
   bool opened = false;   // it opened a page
   bool shownBefore = false;  // it failed on a page shown before the current one
+  unsigned heldFor = 0;      // it opened nothing: held only for the command it was typed in (see Hold)
 };
 unsigned gAnswerSerial = 0;
 std::map<std::string, std::map<int, SessionAnswer>>& Session() {
@@ -40,19 +42,61 @@ std::map<std::string, std::map<int, SessionAnswer>>& Session() {
   return answers;
 }
 
-// A cancelled question is no answer and is never kept among them: it holds only while the command
-// that asked it runs (a search through the e-book, a print, showing a page reads a page more than
-// once), so that it is not asked again at once. When the program's loop takes the next event (the
-// reader's next command), it is forgotten and the page asks again.
-std::map<std::string, std::set<int>>& Declined() {
-  static std::map<std::string, std::set<int>> declined;
+// A cancelled question, and an answer that opened nothing (wrong or empty), is no answer for later: it
+// holds only while the command that asked it runs (a search through the e-book, a print, showing a page
+// or a preview reads a page more than once), so that it is not asked again at once. A wrong or empty
+// answer is forgotten when control is back in the loop the command came from (the reader's next command,
+// in the window or the dialog that asked); a box the command opens meanwhile (the question whether to
+// type the password again, the next page's question) runs a loop of its own: that is not the command's
+// end. A cancelled question is forgotten at the next turn of the program's loop (see Decline).
+std::map<std::string, std::map<int, unsigned>>& Declined() {  // password number -> its hold
+  static std::map<std::string, std::map<int, unsigned>> declined;
   return declined;
 }
+unsigned gHoldSerial = 0;
+
+void Release(const std::string& listFile, int number, unsigned hold) {
+  if (const auto lists = Declined().find(listFile); lists != Declined().end()) {
+    if (const auto at = lists->second.find(number); at != lists->second.end() && at->second == hold) lists->second.erase(at);
+    if (lists->second.empty()) Declined().erase(lists);
+  }
+  if (const auto lists = Session().find(listFile); lists != Session().end()) {
+    const auto at = lists->second.find(number);
+    if (at == lists->second.end() || at->second.heldFor != hold) return;
+    SecureZero(at->second.password.data(), at->second.password.size());
+    lists->second.erase(at);
+  }
+}
+
+// Deleted later, which Qt does only once control has returned to the loop the deletion was asked from
+// (never inside a box the command opens): its end releases what it holds.
+class CommandHold : public QObject {
+ public:
+  CommandHold(std::string listFile, int number, unsigned hold) : listFile_(std::move(listFile)), number_(number), hold_(hold) {}
+  ~CommandHold() override { Release(listFile_, number_, hold_); }
+
+ private:
+  std::string listFile_;
+  int number_;
+  unsigned hold_;
+};
+
+// A hold on that password for the command now running; 0 when there is no loop to end the command by.
+unsigned Hold(const std::string& listFile, int number) {
+  if (!QCoreApplication::instance()) return 0;
+  const unsigned hold = ++gHoldSerial;
+  (new CommandHold(listFile, number, hold))->deleteLater();
+  return hold;
+}
+
+// Cancelled questions are forgotten together at the next turn of the program's loop: held until a
+// deferred deletion, a question cancelled while the reading window starts kept the window from
+// showing another page.
 bool gForgetDeclinedQueued = false;
 void Decline(const std::string& listFile, int number) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;  // no loop to end the command by: the next read asks again
-  Declined()[listFile].insert(number);
+  Declined()[listFile][number] = 0;
   if (gForgetDeclinedQueued) return;
   gForgetDeclinedQueued = true;
   QMetaObject::invokeMethod(
@@ -62,6 +106,10 @@ void Decline(const std::string& listFile, int number) {
         Declined().clear();
       },
       Qt::QueuedConnection);
+}
+
+void HoldWrongAnswer(const std::string& listFile, int number, SessionAnswer& answer) {
+  if (answer.heldFor == 0) answer.heldFor = Hold(listFile, number);
 }
 }  // namespace
 
@@ -89,6 +137,7 @@ std::string ReadPagePassword(int n, const std::string& listFile) {
       return {};
     }
     answers[number] = SessionAnswer{answer};
+    if (answer.empty()) HoldWrongAnswer(listFile, number, answers[number]);  // an empty answer opens nothing
     return answer;
   }
   return list.ReadString(kSection, key, "");
@@ -100,10 +149,15 @@ void PagePasswordTried(int n, const std::string& listFile, bool opened) {
   if (number == 0 || lists == Session().end()) return;
   const auto at = lists->second.find(number);
   if (at == lists->second.end()) return;
-  // A wrong answer stays, in memory only, while its page is shown: a page is read more than once while
-  // it is shown, and the reader is asked once; the next page shown (or "Reset passwords") forgets it.
-  if (!opened) return;
+  // A wrong answer stays, in memory only, while the command that asked it runs and its page is shown: a
+  // page is read more than once while it is shown, and the reader is asked once; the end of the command,
+  // the next page shown or "Reset passwords" forgets it.
+  if (!opened) {
+    HoldWrongAnswer(listFile, number, at->second);
+    return;
+  }
   at->second.opened = true;
+  at->second.heldFor = 0;
   if (at->second.decided) return;
   at->second.decided = true;
   const PromptAnswer keep = Prompts().Message({PromptKind::Question, "Vellumview", kKeepPasswordQuestion, PromptButtons::YesNo});

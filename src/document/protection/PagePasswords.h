@@ -14,9 +14,10 @@ std::string PasswordListFile(const std::string& passwordListName, const std::str
 
 // The text of password N (N and N - 128 name the same password); empty unless 0 < N < 255 and the
 // list holds a value. The reading program asks for a password its list lacks (masked input box) and
-// keeps the answer, an empty one too, for the rest of the run only, so it asks once. A cancelled
-// question is no answer and is never kept: it is not asked again while the command that asked it runs,
-// and the reader's next command that needs the password asks again.
+// keeps an answer that opened its page for the rest of the run only, so it asks once. A cancelled
+// question, and an answer that opened nothing (wrong or empty), is no answer and is never kept: it is
+// not asked again while the command that asked it runs, and the reader's next command that needs the
+// password asks again, whichever window or dialog asked it.
 std::string ReadPagePassword(int n, const std::string& listFile);
 
 // The reading program tells how an answer of this run did: a wrong one is forgotten (the page asks
