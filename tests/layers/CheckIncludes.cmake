@@ -3,11 +3,13 @@
 # Without EXPECT it fails on any upward include; with EXPECT it fails unless the findings are exactly the
 # lines of that file ("<file> -> <include>", sorted), which lets a small tree show what the check finds.
 
-# Layers bottom to top; folders at one rank may include each other. The dialogs sit on the authoring
+# Layers bottom to top; folders at one rank may include each other. install holds what every uninstall
+# takes away (the installed list, desktop entries, the file type): the programs and the reading and
+# authoring layers use it. The dialogs sit on the authoring
 # shell: they gather values and call the work the commands run too, which never reaches up into dialogs/. stub (with stub/ui above it) and
 # uninstall stand apart from the rest: they include only themselves. programs may include anything.
 set(ranks
-  platform=0 common=1 text=2 document=3 textbox=4 views=5 convert=6 authoring=7 dialogs=8 reader=9
+  platform=0 common=1 install=2 text=3 document=4 textbox=5 views=6 convert=7 authoring=8 dialogs=9 reader=10
   stub=100 stub/ui=101
   uninstall=200
   programs=1000)
