@@ -415,6 +415,13 @@ const char* RebuildName(Rebuild r) {
   }
   return "?";
 }
+// One row for each change that builds a table's cells again.
+void AddRebuildRows() {
+  QTest::addColumn<int>("rebuild");
+  for (Rebuild r : {Rebuild::Handle, Rebuild::HeaderBorder, Rebuild::AddRow, Rebuild::AddColumn, Rebuild::DeleteRow,
+                    Rebuild::DeleteColumn, Rebuild::Properties, Rebuild::CellPaste})
+    QTest::addRow("%s", RebuildName(r)) << int(r);
+}
 
 // Drags the right border of a column in a selected table's header by dx, as a hand does.
 void DragHeaderBorder(TMainForm& w, TMyyTable* t, int column, int dx) {
@@ -1064,10 +1071,7 @@ class TstCellObjects : public QObject {
   // their cells again. Backspace at the end of the picture's cell then takes the picture the user sees,
   // and the saved e-book opened anew holds the nested table and the cell's words, not the picture.
   void objectsInCellsStayAfterTheTablesUndo_data() {
-    QTest::addColumn<int>("rebuild");
-    for (Rebuild r : {Rebuild::Handle, Rebuild::HeaderBorder, Rebuild::AddRow, Rebuild::AddColumn, Rebuild::DeleteRow,
-                      Rebuild::DeleteColumn, Rebuild::Properties, Rebuild::CellPaste})
-      QTest::addRow("%s", RebuildName(r)) << int(r);
+    AddRebuildRows();
   }
   void objectsInCellsStayAfterTheTablesUndo() {
     QFETCH(int, rebuild);
@@ -1166,10 +1170,7 @@ class TstCellObjects : public QObject {
   // shown afresh shows them. Backspace at the nested table's side takes nothing the user does not see,
   // and the saved e-book opened anew shows what the window showed.
   void aNewNestedTableAfterTheOuterTablesUndo_data() {
-    QTest::addColumn<int>("rebuild");
-    for (Rebuild r : {Rebuild::Handle, Rebuild::HeaderBorder, Rebuild::AddRow, Rebuild::AddColumn, Rebuild::DeleteRow,
-                      Rebuild::DeleteColumn, Rebuild::Properties, Rebuild::CellPaste})
-      QTest::addRow("%s", RebuildName(r)) << int(r);
+    AddRebuildRows();
   }
   void aNewNestedTableAfterTheOuterTablesUndo() {
     QFETCH(int, rebuild);
