@@ -21,6 +21,25 @@ Target WidgetAt(QWidget& window, QPoint inWindow) {
   return {w, w->mapFrom(&window, inWindow)};
 }
 
+namespace {
+
+// A press that opens a menu (a page's pop-up menu opens at the press, a menu bar's title too) and moves
+// onto one of its items chooses that item at the release, as a hand's does. The walk never chooses an item
+// that leaves the program, so a release over one lets the menus go first and lands where they were.
+void LetMenusGoOverALeavingItem(QWindow* window, QPoint at) {
+  const QPoint global = window->mapToGlobal(at);
+  auto* menu = qobject_cast<QMenu*>(QApplication::widgetAt(global));
+  QAction* item = menu ? menu->actionAt(menu->mapFromGlobal(global)) : nullptr;
+  if (!item || !crawl::LeavesTheProgram("> " + QString(item->text()).remove('&'))) return;
+  for (int i = 0; i < 10; ++i) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+  }
+}
+
+}  // namespace
+
 void MouseGesture(QWidget& window, Qt::MouseButton button, Qt::KeyboardModifiers mods, const std::vector<QPoint>& path) {
   if (path.empty()) return;
   QWindow* handle = window.windowHandle();
@@ -36,12 +55,17 @@ void MouseGesture(QWidget& window, Qt::MouseButton button, Qt::KeyboardModifiers
     });
   QTimer::singleShot(int(2 * path.size()), &steps, [h, &done, button, mods, p = path.back()] {
     done = true;
-    if (h) QTest::mouseRelease(h, button, mods, p);
+    if (!h) return;
+    LetMenusGoOverALeavingItem(h, p);
+    QTest::mouseRelease(h, button, mods, p);
   });
   QElapsedTimer clock;
   clock.start();
   while (!done && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (!done && h) QTest::mouseRelease(h, button, mods, path.back());
+  if (!done && h) {
+    LetMenusGoOverALeavingItem(h, path.back());
+    QTest::mouseRelease(h, button, mods, path.back());
+  }
   hold.Let();
   DialogPlayer::SweepNow();
 }
