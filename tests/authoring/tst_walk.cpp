@@ -237,9 +237,12 @@ class AuthoringWalk : public walk::Program {
       walk::PressKeys(*w_, a.args[0]);
     } else if (a.kind == "type" && !a.args.isEmpty()) {
       FocusEditor();
-      // Where the text goes: a text box of this window whose caret stands in its own, editable text.
+      // Where the text goes: a text box of this window whose caret stands in its own, editable text. A box
+      // of a shared text's table (a header's or footer's, shown on another page) takes the focus at a click
+      // but is inactive: it passes typed keys on as read-only text does, and the text is edited on its own
+      // page.
       auto* box = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
-      if (box && box->window() == w_.get() && editMode && !box->ReadOnly() && !box->CaretOnInlineObject()) {
+      if (box && box->window() == w_.get() && editMode && !box->ReadOnly() && !box->Inactive() && !box->CaretOnInlineObject()) {
         const int paragraph = box->CaretParaChar().paragraph;
         if (paragraph >= box->FirstOwn() && paragraph < box->Count() - box->TrailingCount) {
           typedInto_ = box;
@@ -374,7 +377,7 @@ class AuthoringWalk : public walk::Program {
         // Where the keys went, for judging a failure that does not replay.
         QWidget* focus = QApplication::focusWidget();
         evidence_ = "typed: " + typed_ + "\ntext of the box: " + QString::fromLatin1(text.c_str()) +
-                    QString("\nthe box: %1 '%2', in the window %14, shown %3, cell %4, read-only %5, edit mode %6, at %7,%8 %9x%10\nfocus after typing: %11 '%12'%13\n")
+                    QString("\nthe box: %1 '%2', in the window %14, shown %3, cell %4, read-only %5, inactive %15, edit mode %6, at %7,%8 %9x%10\nfocus after typing: %11 '%12'%13\n")
                         .arg(typedInto_->metaObject()->className(), typedInto_->objectName())
                         .arg(typedInto_->isVisible())
                         .arg(typedInto_->IsTableCell())
@@ -386,7 +389,8 @@ class AuthoringWalk : public walk::Program {
                         .arg(typedInto_->height())
                         .arg(focus ? focus->metaObject()->className() : "none", focus ? focus->objectName() : QString())
                         .arg(focus == typedInto_.data() ? " (the box)" : "")
-                        .arg(typedInto_->window() == w_.get());
+                        .arg(typedInto_->window() == w_.get())
+                        .arg(typedInto_->Inactive());
         return "the text typed (\"" + typed_ + "\") is not in the text box it went to";
       }
     }
