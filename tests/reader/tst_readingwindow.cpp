@@ -1087,23 +1087,29 @@ class TestReadingWindow : public QObject {
   // A cancelled password question is no answer, whichever command asked it: the reader's next command
   // that shows the page asks again, and the right password opens it. While the command that asked runs,
   // the question is not repeated (a search or a print reads a page more than once).
-  // A wrong answer (no new try wanted) is no answer for later either.
+  // A wrong answer (no new try wanted) is no answer for later either. The next command is the link, or
+  // on the page still shown without its text F3 or the page typed into the address box: the search in
+  // the page asks, and finds in its text; the page asked for again asks and shows its text.
   void cancelledPasswordQuestionAsksAgain_data() {
     QTest::addColumn<QString>("route");
     QTest::addColumn<bool>("wrong");
+    QTest::addColumn<QString>("then");
     for (const bool wrong : {false, true}) {
       const char* answer = wrong ? ", a wrong answer" : "";
-      QTest::addRow("search again in the e-book%s", answer) << "ebook" << wrong;
-      QTest::addRow("all pages that meet criteria%s", answer) << "criteria" << wrong;
-      QTest::addRow("print all%s", answer) << "print" << wrong;
-      QTest::addRow("the link%s", answer) << "link" << wrong;
+      QTest::addRow("search again in the e-book%s", answer) << "ebook" << wrong << "link";
+      QTest::addRow("all pages that meet criteria%s", answer) << "criteria" << wrong << "link";
+      QTest::addRow("print all%s", answer) << "print" << wrong << "link";
+      QTest::addRow("the link%s", answer) << "link" << wrong << "link";
+      QTest::addRow("the link%s, then F3 on the page", answer) << "link" << wrong << "F3";
+      QTest::addRow("the link%s, then the page typed into the address box", answer) << "link" << wrong << "address";
     }
   }
   void cancelledPasswordQuestionAsksAgain() {
     QFETCH(QString, route);
     QFETCH(bool, wrong);
+    QFETCH(QString, then);
     const std::string secret = "Behind the lock";
-    const std::string book = LockedSampleBook("locked-cancel-" + route.toStdString() + (wrong ? "-wrong" : ""), secret);
+    const std::string book = LockedSampleBook(std::string("locked-cancel-") + QTest::currentDataTag(), secret);
     QVERIFY(!book.empty());
     ScriptedPrompts prompts;
     printtest::AnsweringPrintDialogs printer;
@@ -1145,7 +1151,7 @@ class TestReadingWindow : public QObject {
       editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
       QTRY_COMPARE(editor->MainPageNumber(), 1);
       QVERIFY(editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString().find(secret) == std::string::npos);
-      form.CoverButtonClick();
+      if (then == "link") form.CoverButtonClick();  // else the page stays shown without its text
     }
     QCOMPARE(prompts.Texts(), expected);  // asked once during the command
     // The reader's next command comes through the program's loop: the command above ran from this test
@@ -1153,7 +1159,22 @@ class TestReadingWindow : public QObject {
     QTest::qWait(1);
     prompts.QueueInput(true, "Open sesame");
     prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
-    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    if (then == "F3") {
+      form.ShowSearch(SearchTab::Word);
+      form.SearchForm()->Edit2()->setCurrentText("lock");
+      form.SearchForm()->close();
+      MenuItem(form, "&Search", "Search &again in page")->trigger();
+      QCOMPARE(editor->MainPageNumber(), 1);
+      TKDXbox* box = editor->ActiveBox();
+      QVERIFY(box && box->SelExists);
+      const int at = int(box->Paragraph(box->GetSelStart().paragraph)->Text().find("lock"));
+      QCOMPARE(box->GetSelStart().character, at);
+      QCOMPARE(box->GetSelEnd().character, at + 4);
+    } else if (then == "address") {
+      TypeAddress(form.findChild<QComboBox*>(), "1");  // the page shown, asked for again
+    } else {
+      editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    }
     QTRY_COMPARE(editor->MainPageNumber(), 1);
     const std::string shown = editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString();
     QVERIFY(shown.find(secret) != std::string::npos);

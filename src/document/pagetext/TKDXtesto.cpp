@@ -567,6 +567,10 @@ bool DecodifIfNeeded(TKDXoggetto& page) {
   return b.size() < 4 || std::string(b.begin(), b.begin() + 4) == "<Z S";
 }
 
+bool LockedCopyOpensNow(const TKDXtesto& copy, TKDXoggetto* page) {
+  return copy.Unreadable() && page && !page->IsDeleted() && page->Kind() == testoHtml && DecodifIfNeeded(*page);
+}
+
 // ---- markers and resetting
 
 std::vector<ObjectNumber> PageTextMarkers(const std::string& text) {

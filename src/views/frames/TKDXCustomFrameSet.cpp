@@ -20,6 +20,15 @@ bool SlideShowPaused = false;
 namespace {
 // Page record fields read here.
 constexpr int kPageFrameMapField = 81;
+
+// The pages shown without their protected text are read again, each asking its password once: true when
+// one opens now, so that the page asked for again is built anew rather than kept as it is shown.
+bool LockedPageShownOpensNow(const TKDXCustomFrameSet& set) {
+  bool opens = false;
+  for (FramePageView* v : set.FrameList())
+    if (TKDXtesto* copy = v->EditCopy(); copy && LockedCopyOpensNow(*copy, v->PageObject())) opens = true;
+  return opens;
+}
 }  // namespace
 
 TKDXCustomFrameSet::TKDXCustomFrameSet(QWidget* parent) : TKDXFramePanel(parent) {
@@ -151,7 +160,7 @@ void TKDXCustomFrameSet::SetAutoJump(bool on) {
 void TKDXCustomFrameSet::SetMainPageNumber(int n) {
   if (Blocked) return;
   try {
-    if (n == mainPage_ && !tmpShowing_) {
+    if (n == mainPage_ && !tmpShowing_ && !LockedPageShownOpensNow(*this)) {
       // The page shown again starts its timed change when it was held (the switch to reading stops it).
       StartTimedChangeOfShownPage();
       FocusActiveControl();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "document/TKDXset.h"
+#include "document/pagetext/TKDXtesto.h"
 #include "textbox/controls/InlineObjectView.h"
 #include "textbox/formats/TKDXParaAttributes.h"
 #include "textbox/formats/TKDXTextAttributes.h"
@@ -322,6 +323,14 @@ bool TKDXCustomFrameSet::FindNext(const std::string& text) {
   TKDXbox* box = ActiveBox();
   TKDXpage* page = PageOfBox(box);
   if (!page) return false;
+  // A page shown without its protected text is read again first (the reading program asks its password
+  // again): opened now, it is shown anew and searched from its top.
+  if (TKDXtesto* copy = page->EditCopy(); copy && LockedCopyOpensNow(*copy, page->SourcePage())) {
+    SetMainPageNumber(mainPage_);
+    box = ActiveBox();
+    page = PageOfBox(box);
+    if (!page) return false;
+  }
   page->SearchOptions = SearchOptions;
   page->ResetSearch();
   // The search goes on after the current selection (or the caret).
