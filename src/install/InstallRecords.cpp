@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "common/system/RecentDocuments.h"
 #include "install/DesktopEntry.h"
 #include "install/KdxFileType.h"
+#include "install/ReadingWindows.h"
 #include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 
@@ -46,11 +48,6 @@ class ReadingProfile {
  private:
   ProgramProfile was_;
 };
-
-// A document argument names a file inside the program folder: a bare name, not "." or "..".
-bool IsBareName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
-}
 
 // The uninstalled document leaves no entry behind: not among the reading program's recent files, not
 // on the desktop's list of recently used files.
@@ -169,24 +166,40 @@ Unlisted UnlistInstalledEbooks(const std::string& programPath, const std::vector
   result.programGoes = true;
   for (const std::string& e : installed)
     if (fs::path(e).parent_path() == fs::path(folder).lexically_normal()) result.programGoes = false;
-  for (const std::string& d : documents) {
-    HandOverMachineEntries(programPath, d, result.programGoes, installed);
-    // The last document shown is not set to the removed one: it is forgotten with it.
-    if (IsBareName(d)) ForgetDocument((fs::path(folder) / d).string());
-  }
+  for (const std::string& d : documents) HandOverMachineEntries(programPath, d, result.programGoes, installed);
   if (result.programGoes) HandOverKdxType(programPath, installed);
   return result;
 }
 
-void ForgetInstallFolder(const std::string& folder) {
+void ForgetRemovedEbooks(const std::vector<std::string>& documents,
+                         const std::function<std::string(const std::string& line)>& askWindows) {
+  if (documents.empty()) return;
+  // The windows first: each writes its recent files whole as it ends, and one that shows the e-book
+  // closes now, so that what they write is on the disk before the e-books are taken off it.
+  CloseReadingWindowsOf(documents, askWindows);
+  ReadingProfile reading;
+  for (const std::string& d : documents) ForgetDocument(d);
+}
+
+void ForgetInstallFolder(const std::string& folder, const std::vector<std::string>& ebooks) {
   if (folder.empty() || folder[0] != '/') return;
+  const fs::path inside = fs::path(folder).lexically_normal();
+  const auto documentsInside = [&] {
+    std::vector<std::string> documents;
+    for (const std::string& e : InstalledEbooks())
+      if (fs::path(e).parent_path() == inside) documents.push_back(e);
+    return documents;
+  };
+  // Outside the lock: the windows may take a moment to close.
+  std::vector<std::string> going = documentsInside();
+  for (const std::string& e : ebooks)
+    if (std::find(going.begin(), going.end(), e) == going.end()) going.push_back(e);
+  ForgetRemovedEbooks(going);
   bool last = false;
   {
     InstalledListLock lock;
     std::vector<std::string> documents;
-    const fs::path inside = fs::path(folder).lexically_normal();
-    for (const std::string& e : InstalledEbooks())
-      if (fs::path(e).parent_path() == inside) documents.push_back(fs::path(e).filename().string());
+    for (const std::string& e : documentsInside()) documents.push_back(fs::path(e).filename().string());
     if (documents.empty()) return;
     const std::string program = (inside / kInstalledReaderName).string();
     last = UnlistInstalledEbooks(program, documents, false).listed && InstalledEbooks().empty();

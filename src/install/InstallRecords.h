@@ -2,6 +2,7 @@
 // entries, the file type, recent files, the reading program's settings), and taking it away again: the
 // reading program's uninstall and the uninstaller program do it through the same routines.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,20 +37,29 @@ std::string InstalledDocumentPath(const std::string& programFolder, const std::s
 // Takes e-books installed with the program (each by its install's document argument) off the installed
 // list, and with them what they recorded: the uninstall command that names one of them and, when no
 // e-book of the program's folder stays installed, the program's path, both handed to an e-book still
-// installed whose program is there (or removed with the last); the documents on the reading program's
-// recent files and the desktop's recently used list; and, when no e-book of the folder stays, the file
-// type the program opened, handed to another installed e-book's program. The caller holds the lock.
-// Returns whether any of them was listed; with force, a document no longer listed is forgotten too.
+// installed whose program is there (or removed with the last); and, when no e-book of the folder stays,
+// the file type the program opened, handed to another installed e-book's program. The caller holds the
+// lock. Returns whether any of them was listed; with force, a document no longer listed is forgotten
+// too. The recent files keep the documents until they are deleted (ForgetRemovedEbooks).
 struct Unlisted {
   bool listed = false;
   bool programGoes = false;  // no e-book of the program's folder is installed any more
 };
 Unlisted UnlistInstalledEbooks(const std::string& programPath, const std::vector<std::string>& documents, bool force);
 
-// The uninstaller's part before it deletes an install folder: every e-book installed in that folder
-// goes off the list as through the reading program's uninstall, and the reading program's settings go
-// after the last. Nothing changes for a folder that holds no listed e-book.
-void ForgetInstallFolder(const std::string& folder);
+// The documents (paths) are about to be deleted: every reading window that runs forgets them and the one
+// showing one closes, then the reading program's recent files, its last file and the desktop's recently
+// used list forget them. Every route that deletes an installed e-book's document comes here first: the
+// reading program's uninstall and its delete, and the uninstaller. With askWindows, the lines to the
+// reading windows go through it (see CloseReadingWindowsOf).
+void ForgetRemovedEbooks(const std::vector<std::string>& documents,
+                         const std::function<std::string(const std::string& line)>& askWindows = {});
+
+// The uninstaller's part before it deletes an install folder: the e-books that go with it (ebooks, and
+// every e-book installed in the folder) are taken from the reading windows and the recent files
+// (ForgetRemovedEbooks); every e-book installed there goes off the list as through the reading
+// program's uninstall, and the reading program's settings go after the last.
+void ForgetInstallFolder(const std::string& folder, const std::vector<std::string>& ebooks);
 
 // The last e-book went: the reading program's own settings go (its options, window places, recent
 // files, tool bar, and the printer profiles and disc folder it shares with the authoring program when

@@ -35,5 +35,6 @@ int main(int argc, char** argv) {
   context.folderHeldOtherFiles = vellum::purgel::FolderHeldOtherFiles;
   context.filesLeft = vellum::purgel::FilesLeftIn;
   context.installedFiles = vellum::purgel::InstalledFiles;
+  context.ebooksThatGo = vellum::purgel::EbooksThatGo;
   return vellum::reader::RunReadingProgram(app, context);
 }

@@ -62,11 +62,8 @@ bool IsShowableLink(const std::string& link) {
 }
 
 namespace {
-QString RuntimeFolder() {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  return folder.isEmpty() ? QDir::tempPath() : folder;
-}
-QString WindowSocketPrefix() { return "vellum-lectel-" + QString::number(::getuid()) + "-window-"; }
+QString RuntimeFolder() { return install::ReadingSocketFolder(); }
+QString WindowSocketPrefix() { return install::ReadingWindowSocketPrefix(); }
 }  // namespace
 
 QString InstanceSocketPath() { return RuntimeFolder() + "/vellum-lectel-" + QString::number(::getuid()) + ".socket"; }
@@ -139,28 +136,6 @@ void InstanceServer::Read(QLocalSocket* s) {
   s->write(shown ? "OK\n" : "NO\n");
   s->disconnectFromServer();
   if (shown) Q_EMIT ShowLink(QString::fromStdString(*link));
-}
-
-std::string AskRunningInstance(const std::string& line, const QString& socketPath, int timeoutMs) {
-  QLocalSocket s;
-  s.connectToServer(socketPath);
-  if (!s.waitForConnected(timeoutMs)) return {};
-  const std::string out = line.substr(0, line.find_first_of("\r\n")) + "\n";
-  s.write(out.data(), static_cast<qint64>(out.size()));
-  if (!s.waitForBytesWritten(timeoutMs)) return {};
-  if (!s.canReadLine() && !s.waitForReadyRead(timeoutMs)) return {};
-  return s.readLine().trimmed().toStdString();
-}
-
-std::string AskEveryReadingWindow(const std::string& line, const QString& folder, int timeoutMs) {
-  const QDir dir(folder.isEmpty() ? RuntimeFolder() : folder);
-  std::string answer;
-  for (const QString& name : dir.entryList({WindowSocketPrefix() + "*.socket"}, QDir::System | QDir::Files, QDir::Name)) {
-    const std::string reply = AskRunningInstance(line, dir.filePath(name), timeoutMs);
-    if (reply == "YES") answer = reply;
-    else if (reply == "NO" && answer.empty()) answer = reply;
-  }
-  return answer;
 }
 
 bool SendToRunningInstance(const std::string& macro, const QString& socketPath, int timeoutMs) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "install/ReadingWindows.h"
+
 class QLocalServer;
 class QLockFile;
 class QLocalSocket;
@@ -54,14 +56,9 @@ class InstanceServer : public QObject {
   std::unique_ptr<QLockFile> lock_;
 };
 
-// Sends one line to a running instance and returns its reply line (without the line feed); empty when
-// no instance answered.
-std::string AskRunningInstance(const std::string& line, const QString& socketPath = InstanceSocketPath(),
-                               int timeoutMs = 1000);
-
-// Sends the line to every reading window that runs (each reading process's own socket in folder):
-// "YES" when one answered YES, "NO" when those that answered said NO, empty when none answered.
-std::string AskEveryReadingWindow(const std::string& line, const QString& folder = QString(), int timeoutMs = 1000);
+// Asking the running instance and every reading window: the same routines as every uninstall's.
+using install::AskEveryReadingWindow;
+using install::AskRunningInstance;
 
 // Hands a macro to a running instance; true when it was delivered.
 bool SendToRunningInstance(const std::string& macro, const QString& socketPath = InstanceSocketPath(),

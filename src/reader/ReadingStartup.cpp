@@ -175,21 +175,26 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
                                                   (shown ? kDeinstallOpenWindow : ""),
                                               PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return true;
-    AskReadingWindow(context, "CLOSE " + document);
-    install::InstalledListLock lock;
-    const bool hadItems = install::DeleteProgramItems(context.programPath, EbookItemName(request.document));
-    // Off the installed list, with what it recorded (shared entries and the file type handed over).
-    const install::Unlisted unlisted = install::UnlistInstalledEbooks(context.programPath, {request.document}, hadItems);
-    // Neither its menu items nor its entry: another uninstall of the same e-book took it away.
-    if (!hadItems && !unlisted.listed) return true;
+    install::Unlisted unlisted;
+    {
+      install::InstalledListLock lock;
+      const bool hadItems = install::DeleteProgramItems(context.programPath, EbookItemName(request.document));
+      // Off the installed list, with what it recorded (shared entries and the file type handed over).
+      unlisted = install::UnlistInstalledEbooks(context.programPath, {request.document}, hadItems);
+      // Neither its menu items nor its entry: another uninstall of the same e-book took it away.
+      if (!hadItems && !unlisted.listed) return true;
+    }
     if (!unlisted.programGoes) {
-      // Only a document that lies in the program folder itself is deleted.
+      // Only a document that lies in the program folder itself is deleted: the reading windows showing
+      // it close and the recent files forget it first.
       if (IsBareName(request.document)) {
+        install::ForgetRemovedEbooks({document}, context.askReadingWindow);
         std::error_code ec;
         fs::remove(fs::path(folder) / request.document, ec);
       }
     } else {
-      // The last e-book of this folder: the program goes.
+      // The last e-book of this folder: the program goes, and the e-book with the folder. Its windows
+      // close and the recent files forget it when the delete is answered (Cancel there keeps them).
       std::error_code ec;
       const std::string copy = GetTempFolder() + file;
       fs::copy_file(context.programPath, copy, fs::copy_options::overwrite_existing, ec);
@@ -245,6 +250,16 @@ void RegisterAgain(const std::string& folder, const StartupContext& context) {
 
 using install::ForgetReadingSettingsAfterTheLast;
 
+namespace {
+
+// The e-books that the purge deletes from the folder (with keepNotInstalled, that of purgeInstalled):
+// their reading windows close and the recent files forget them before they go.
+void ForgetEbooksThatGo(const std::string& folder, bool keepNotInstalled, const StartupContext& context) {
+  if (context.ebooksThatGo) install::ForgetRemovedEbooks(context.ebooksThatGo(folder, keepNotInstalled), context.askReadingWindow);
+}
+
+}  // namespace
+
 void DoDelete(const StartRequest& request, StartupContext& context) {
   std::this_thread::sleep_for(context.deleteWait);
   if (request.document.empty() || !context.checkDeleteFolder || !context.purgeFolder) return;
@@ -264,8 +279,12 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
              "?\r\rThe folder held other files before the e-book was installed into it: they stay, and so does the folder.",
          PromptButtons::YesNo});
     if (a == PromptAnswer::Yes) {
+      ForgetEbooksThatGo(folder, true, context);
       context.purgeInstalled(folder);
       ForgetReadingSettingsAfterTheLast();
+    } else {
+      // Nothing was deleted: the e-books stay registered, as after Cancel below.
+      RegisterAgain(folder, context);
     }
     return;
   }
@@ -280,6 +299,7 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
                            others.empty() ? PromptButtons::YesNo : PromptButtons::YesNoCancel});
   }
   if (a == PromptAnswer::No && !others.empty()) {
+    ForgetEbooksThatGo(folder, true, context);
     context.purgeInstalled(folder);
     ForgetReadingSettingsAfterTheLast();
     return;
@@ -289,6 +309,7 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
     return;
   }
   if (a != PromptAnswer::Yes) return;
+  ForgetEbooksThatGo(folder, false, context);
   context.purgeFolder(folder);
   context.purgeFolder(folder);
   ForgetReadingSettingsAfterTheLast();

@@ -34,6 +34,10 @@ struct StartupContext {
   std::function<std::vector<std::string>(const std::string& folder)> filesLeft;
   // The files the installation wrote into the folder, as its marker lists them.
   std::function<std::vector<std::string>(const std::string& folder)> installedFiles;
+  // The e-books (paths) that the purge deletes from the folder: with keepNotInstalled, that of
+  // purgeInstalled, else that of purgeFolder. Their reading windows close and the recent files forget
+  // them before they go.
+  std::function<std::vector<std::string>(const std::string& folder, bool keepNotInstalled)> ebooksThatGo;
   // Sends a line to the reading window that runs and returns its reply ("" when none runs); without
   // it the instance socket of the user is asked.
   std::function<std::string(const std::string& line)> askReadingWindow;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -337,12 +338,40 @@ void PurgeFolderTree(const std::string& folder) {
   ::close(parentFd);
 }
 
+namespace {
+
+// Whether PurgeInstallation deletes only what the installation wrote.
+bool OnlyInstalledGo(const std::string& folder, const std::vector<std::string>& installed, bool keepNotInstalled) {
+  return FolderHeldOtherFiles(folder) || (keepNotInstalled && !installed.empty());
+}
+
+}  // namespace
+
+std::vector<std::string> EbooksThatGo(const std::string& folder, bool keepNotInstalled) {
+  const std::vector<std::string> installed = InstalledFiles(folder);
+  const bool onlyInstalled = OnlyInstalledGo(folder, installed, keepNotInstalled);
+  const std::set<std::string> listed(installed.begin(), installed.end());
+  std::vector<std::string> ebooks;
+  const int fd = OpenFolderNoFollow(folder);
+  if (fd < 0) return ebooks;
+  for (const std::string& name : NamesIn(fd)) {
+    struct stat st {};
+    if (name.size() < 4 || ::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".kdx" && (!onlyInstalled || listed.count(name))) ebooks.push_back(folder + "/" + name);
+  }
+  ::close(fd);
+  std::sort(ebooks.begin(), ebooks.end());
+  return ebooks;
+}
+
 void PurgeInstallation(const std::string& folder, const std::string& home, bool keepNotInstalled) {
   if (folder.empty() || folder == "/") return;
   // Read before anything goes: the marker holds both answers.
   const size_t levels = MadeParentLevels(folder);
   const std::vector<std::string> installed = InstalledFiles(folder);
-  const bool onlyInstalled = FolderHeldOtherFiles(folder) || (keepNotInstalled && !installed.empty());
+  const bool onlyInstalled = OnlyInstalledGo(folder, installed, keepNotInstalled);
   // What registered the installation with the desktop goes first, while the paths it names still lead
   // somewhere: a menu entry left behind would start a program that is gone.
   UnregisterFolder(folder);
@@ -360,12 +389,19 @@ void PurgeInstallation(const std::string& folder, const std::string& home, bool 
 }
 
 int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home,
-               const std::function<void(const std::string& folder)>& forgetRecords) {
+               const std::function<void(const std::string& folder, const std::vector<std::string>& ebooks)>& forgetRecords,
+               std::ostream& errors) {
   std::this_thread::sleep_for(wait);
-  if (args.empty()) return 1;
+  if (args.empty()) {
+    errors << "purgel: no folder was given; start it with the full path of an install folder to delete.\n";
+    return 1;
+  }
   const std::string folder = PurgelFolderArgument(args[0], home);
-  if (folder.empty()) return 1;
-  if (forgetRecords) forgetRecords(folder);
+  if (folder.empty()) {
+    errors << "purgel: the folder " << args[0] << " was not deleted: " << PurgelFolderRefusal(args[0], home) << "\n";
+    return 1;
+  }
+  if (forgetRecords) forgetRecords(folder, EbooksThatGo(folder, false));
   PurgeInstallation(folder, home, false);
   return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,20 @@ void PurgeInstalledFiles(const std::string& folder);
 // the folder go before it (UnregisterFolder).
 void PurgeInstallation(const std::string& folder, const std::string& home, bool keepNotInstalled);
 
-// The program: wait, check argument 1, take away what its e-books' installs recorded (forgetRecords: the
-// installed list, the machine-wide entries, recent files, as the reading program's uninstall does),
-// then delete the installation there as its marker says.
+// The e-books (".kdx" files, any case, directly in the folder) that PurgeInstallation with the same
+// keepNotInstalled deletes: every one, or when only what was installed goes, those the marker lists.
+std::vector<std::string> EbooksThatGo(const std::string& folder, bool keepNotInstalled);
+
+// The program: wait, check argument 1, take away what its e-books' installs recorded (forgetRecords,
+// given the folder and the e-books that go with it: the reading windows showing them, the installed
+// list, the machine-wide entries, recent files, as the reading program's uninstall does), then delete
+// the installation there as its marker says. A folder that is refused (or none given) is
+// told on errors with the reason, and nothing changes.
 // Exit code 0 after deleting, 1 when there was nothing to delete.
 int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home,
-               const std::function<void(const std::string& folder)>& forgetRecords = {});
+               const std::function<void(const std::string& folder, const std::vector<std::string>& ebooks)>&
+                   forgetRecords = {},
+               std::ostream& errors = std::cerr);
 
 // $HOME, else the home folder of the user's account.
 std::string HomeFolder();

@@ -1,11 +1,14 @@
 // Installing, uninstalling and deleting e-books of the reading program, in a temporary user folder.
 #include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <set>
 
 #include "authoring/AuthoringMain.h"
@@ -22,13 +25,35 @@
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "install/InstallRecords.h"
+#include "install/ReadingWindows.h"
+#include "reader/InstanceServer.h"
 #include "reader/ReadingStartup.h"
+#include "reader/TMainForm.h"
 #include "support/TestFiles.h"
 #include "uninstall/Purgel.h"
 
 using namespace vellum;
 using namespace vellum::reader;
 namespace fs = std::filesystem;
+
+// A reading program that runs: its window, and the socket of its own at which it answers the
+// uninstalls until its window closes (the program then ends).
+class ReadingProcess : public QObject {
+ public:
+  explicit ReadingProcess(int id) : form(ParseReadingCommandLine({}), "/nowhere"), server(std::make_unique<InstanceServer>()) {
+    server->ebookQuery = [this](const std::string& f, bool close) { return form.ShowsEbook(f, close); };
+    listening = server->ListenAlone(install::ReadingSocketFolder() + "/" + install::ReadingWindowSocketPrefix() +
+                                    QString::number(id) + ".socket");
+    form.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Hide) QTimer::singleShot(0, this, [this] { server.reset(); });
+    return false;
+  }
+  reader::TMainForm form;
+  std::unique_ptr<InstanceServer> server;
+  bool listening = false;
+};
 
 class TestReadingInstall : public QObject {
   Q_OBJECT
@@ -55,6 +80,7 @@ class TestReadingInstall : public QObject {
     c.folderHeldOtherFiles = purgel::FolderHeldOtherFiles;
     c.filesLeft = purgel::FilesLeftIn;
     c.installedFiles = purgel::InstalledFiles;
+    c.ebooksThatGo = purgel::EbooksThatGo;
     // No reading window runs unless a test says so; the lines sent to it are kept.
     c.askReadingWindow = [this](const std::string& line) {
       toWindow_.push_back(line);
@@ -90,6 +116,15 @@ class TestReadingInstall : public QObject {
   }
 
  private Q_SLOTS:
+  // The reading windows' sockets in a runtime folder of the test's own.
+  void initTestCase() {
+    const std::string run = home_.path().toStdString() + "/run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all, fs::perm_options::replace);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(run));
+    QCOMPARE(install::ReadingSocketFolder(), QString::fromStdString(run));
+  }
+
   void init() {
     toWindow_.clear();
     windowShows_.clear();
@@ -383,6 +418,7 @@ class TestReadingInstall : public QObject {
     QFETCH(int, answer);
     StartupContext c = Context();
     Run({"/INIT", "First_book.kdx"}, c);
+    Run({"/INIT", "Second book.kdx"}, c);  // the program stays: the document goes at once
     const std::string document = programFolder_ + "/First_book.kdx";
     if (shown) windowShows_ = document;
     ScriptedPrompts prompts;
@@ -698,6 +734,147 @@ class TestReadingInstall : public QObject {
     }
   }
 
+  // Every route that removes an installation answers the reading programs that run, each with its
+  // recent files in memory, written whole as its window closes: the reading program's uninstall from the
+  // e-book's menu entry and its delete, the uninstaller program, the authoring program's deinstall
+  // through the uninstaller. A window showing another e-book forgets the removed one; the window showing
+  // it closes before the folder goes, and writes nothing back after the last uninstall took the
+  // settings away. Cancel at the delete question keeps the e-book registered, its window open and its
+  // place in the recent files.
+  void everyRouteAnswersTheReadingWindows_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("own");  // the window shows the removed e-book (the last one), else another
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("reading program, another e-book's window") << "reader" << false << false;
+    QTest::newRow("reading program, the e-book's own window") << "reader" << true << false;
+    QTest::newRow("reading program, another e-book's window, Cancel") << "reader" << false << true;
+    QTest::newRow("reading program, the e-book's own window, Cancel") << "reader" << true << true;
+    QTest::newRow("uninstaller, another e-book's window") << "purgel" << false << false;
+    QTest::newRow("uninstaller, the e-book's own window") << "purgel" << true << false;
+    QTest::newRow("authoring program, another e-book's window") << "authoring" << false << false;
+    QTest::newRow("authoring program, a window showing an e-book of its folder") << "authoring" << true << false;
+  }
+  void everyRouteAnswersTheReadingWindows() {
+    QFETCH(QString, route);
+    QFETCH(bool, own);
+    QFETCH(bool, cancel);
+    const std::string h = home_.path().toStdString(), home = h + "/home", f = programFolder_;
+    const std::string otherFolder = home + "/Other books", otherProgram = otherFolder + "/Lectel.exe";
+    const std::string first = f + "/First_book.kdx", third = otherFolder + "/Third.kdx";
+    fs::remove_all(otherFolder);
+    fs::create_directories(otherFolder);
+    testfiles::WriteFile(otherProgram, "#!/bin/sh\n");
+    testfiles::WriteFile(otherFolder + "/" + purgel::kInstallMarker, "");
+    for (const std::string& book : {first, third}) {
+      TKDXset doc;
+      doc.NewDocument();
+      QVERIFY(doc.SaveToFile(book));
+      fs::remove(fs::path(book).replace_extension(".bak"));  // the copy kept of the file saved over
+    }
+    // The reader's notes make the delete question offer Cancel.
+    testfiles::WriteFile(f + "/" + purgel::kInstallMarker, "# vellum install: files written here\nFirst_book.kdx\nLectel.exe\n");
+    testfiles::WriteFile(f + "/notes.txt", "mine");
+    StartupContext c = Context(), other = Context();
+    c.askReadingWindow = {};  // the windows that run answer
+    c.purgeFolder = [home](const std::string& folder) { purgel::PurgeInstallation(folder, home, false); };
+    other.programPath = otherProgram;
+    ScriptedPrompts prompts;
+    vellum::ExitAction authoringExit;
+    if (route == "authoring") {
+      const std::string program = f + "/scrivel";
+      testfiles::WriteFile(program, "#!/bin/sh\n");
+      testfiles::WriteFile(f + "/" + install::kUninstallerName, "#!/bin/sh\n");
+      SetProgramProfile(ProgramProfile::Authoring);
+      QVERIFY(install::DoInit(program));
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      QVERIFY(install::DoDeinst(program, authoringExit));
+      SetProgramProfile(ProgramProfile::Reading);
+      QCOMPARE(authoringExit.arguments, std::vector<std::string>{f});
+    } else {
+      Run({"/INIT", "First_book.kdx"}, c);
+    }
+    if (!own) Run({"/INIT", "Third.kdx"}, other);
+    // A reading program runs: the removed e-book was read in it, and the other one (when there is one)
+    // after it.
+    ReadingProcess reading(100);
+    QVERIFY(reading.listening);
+    reading.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reading.form));
+    reading.form.OpenEbook(first);
+    if (!own) reading.form.OpenEbook(third);
+    const std::string shown = own ? first : third;
+    QCOMPARE(reading.form.CurrentFile(), shown);
+    // The route runs in a process of its own: here in a thread, while the window's loop runs.
+    const auto whileReading = [](const std::function<int()>& run) {
+      std::future<int> done = std::async(std::launch::async, run);
+      while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QCoreApplication::processEvents();
+      return done.get();
+    };
+    if (route == "reader") {
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      prompts.QueueAnswer(cancel ? PromptAnswer::Cancel : PromptAnswer::Yes);
+      whileReading([&] {
+        DoDeinst(ParseReadingCommandLine({"/DEINST", "First_book.kdx"}), c);
+        StartupContext copy = Context();
+        copy.askReadingWindow = {};
+        copy.purgeFolder = c.purgeFolder;
+        copy.programPath = c.exitAction.file;
+        DoDelete(ParseReadingCommandLine({"/DELETE", f}), copy);
+        return 0;
+      });
+      QCOMPARE(prompts.Texts().size(), size_t(2));
+      QCOMPARE(prompts.Texts()[0].find(kDeinstallOpenWindow) != std::string::npos, own);
+      QCOMPARE(QString::fromStdString(prompts.Texts()[1]), QString::fromStdString(DeleteFolderQuestion(f, {"Second book.kdx", "notes.txt"})));
+    } else {
+      const std::string folder = route == "authoring" ? authoringExit.arguments[0] : f;
+      QCOMPARE(whileReading([&] {
+                 return purgel::PurgelMain({folder}, std::chrono::milliseconds(0), home, install::ForgetInstallFolder);
+               }),
+               0);
+    }
+    QVERIFY2(fs::exists(f) == cancel, QTest::toString(QStringList([&] {
+                                          QStringList l;
+                                          for (const auto& x : purgel::FilesLeftIn(f)) l << QString::fromStdString(x);
+                                          return l;
+                                        }())));
+    if (route != "reader") QCOMPARE(prompts.Texts().size(), size_t(route == "authoring" ? 1 : 0));
+    // The window showing the removed e-book was closed before the route ended; the reader closes any
+    // other one.
+    QCOMPARE(reading.form.isVisible(), !own || cancel);
+    if (reading.form.isVisible()) QVERIFY(reading.form.close());
+    QTRY_VERIFY(!reading.server);
+    const std::string hkcu = h + "/config/vellum/hkcu.ini", hklm = h + "/config/vellum/hklm.ini";
+    if (own && !cancel && route != "authoring") {
+      // The last e-book went: nothing of the reading program's settings is written back.
+      QVERIFY2(!fs::exists(hkcu), testfiles::ReadFile(hkcu).c_str());
+      QVERIFY(!fs::exists(hklm));
+      QVERIFY(InstalledEbooks().empty());
+      return;
+    }
+    std::vector<std::string> recent;
+    for (int i = 0; i < 5; ++i) recent.push_back(ReadSectionValue("RecentFile", std::to_string(i)));
+    if (cancel) {
+      // All as before the uninstall.
+      const std::set<std::string> listed(recent.begin(), recent.end());
+      QVERIFY2(listed == (own ? std::set<std::string>{first, ""} : std::set<std::string>{first, third, ""}),
+               (recent[0] + " | " + recent[1] + " | " + recent[2]).c_str());
+      QCOMPARE(ReadOption("LastFile"), shown);
+      const std::vector<std::string> installed = InstalledEbooks();
+      QVERIFY(std::count(installed.begin(), installed.end(), first) == 1);
+      QCOMPARE(ReadMachineSetupValue("Uninstall\\Lectel.exe", "UninstallString"),
+               install::ExecValue({program_, "/DEINST", "First_book.kdx"}));
+      return;
+    }
+    QVERIFY2(std::count(recent.begin(), recent.end(), first) == 0, recent[0].c_str());
+    QVERIFY(ReadOption("LastFile") != first);
+    QVERIFY(!fs::exists(hklm) || testfiles::ReadFile(hklm).find(f) == std::string::npos);
+    if (!own) {
+      QCOMPARE(recent, (std::vector<std::string>{third, "", "", "", ""}));
+      QCOMPARE(ReadOption("LastFile"), third);
+      QCOMPARE(InstalledEbooks(), std::vector<std::string>{third});
+    }
+  }
+
   // The machine-wide entries under the program's file name are shared by the e-books installed with a
   // program of that name: uninstalling one leaves them to the other, in either order, and the last
   // takes them away.
@@ -795,5 +972,5 @@ class TestReadingInstall : public QObject {
   }
 };
 
-QTEST_GUILESS_MAIN(TestReadingInstall)
+QTEST_MAIN(TestReadingInstall)
 #include "tst_readinginstall.moc"

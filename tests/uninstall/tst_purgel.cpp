@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "uninstall/Purgel.h"
 
@@ -251,11 +252,30 @@ class TstPurgel : public QObject {
     QVERIFY(fs::is_directory(made));  // not made by the setup
   }
 
+  // A refused folder is left as it is, and the uninstaller says why on its error output.
+  void refusedFolderIsUntouched_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no marker") << QStringList{QString::fromStdString(home_ + "/apps/plain")}
+                               << "purgel: the folder " + QString::fromStdString(home_) + "/apps/plain was not deleted: it holds no install marker";
+    QTest::newRow("relative path") << QStringList{"apps/plain"}
+                                   << "purgel: the folder apps/plain was not deleted: it is not a full path beginning with \"/\".";
+    QTest::newRow("no folder given") << QStringList{} << "purgel: no folder was given";
+  }
   void refusedFolderIsUntouched() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, told);
     const fs::path plain = home_ + "/apps/plain";
     Touch(plain / "mine.txt");
-    QCOMPARE(PurgelMain({plain.string()}, std::chrono::milliseconds(0), home_), 1);
-    QCOMPARE(PurgelMain({}, std::chrono::milliseconds(0), home_), 1);
+    std::vector<std::string> arguments;
+    for (const QString& a : args) arguments.push_back(a.toStdString());
+    std::ostringstream errors;
+    const fs::path before = fs::current_path();
+    fs::current_path(home_);  // the relative path names the folder from here
+    const int code = PurgelMain(arguments, std::chrono::milliseconds(0), home_, {}, errors);
+    fs::current_path(before);
+    QCOMPARE(code, 1);
+    QVERIFY2(errors.str().rfind(told.toStdString(), 0) == 0, errors.str().c_str());
     QVERIFY(fs::exists(plain / "mine.txt"));
   }
 };
