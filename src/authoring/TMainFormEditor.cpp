@@ -202,9 +202,15 @@ void TMainForm::RecordShownPlace() {
   if (history_.Record(link)) {
     AddQuickLinkTargets(page);
     historyCombo_->insertItem(before + 1, QString::fromStdString(link));
+  }
+  if (history_.Selected() == before) return;
+  {
     const QSignalBlocker block(historyCombo_);
     historyCombo_->setCurrentIndex(history_.Selected());
   }
+  // Previous and Next follow the history at once, also after a jump within the page shown (which no
+  // page change follows).
+  RefreshCommandState();
 }
 
 // The go-to-page menu and the quick-special-link menu list the pages used last after their own items,

@@ -7,6 +7,10 @@ namespace vellum {
 
 bool BrowseHistory::Record(const std::string& entry) {
   if (selected_ >= 0 && items_[selected_] == entry) return false;
+  if (selected_ + 1 < static_cast<int>(items_.size()) && items_[selected_ + 1] == entry) {
+    ++selected_;
+    return false;
+  }
   items_.insert(items_.begin() + (selected_ + 1), entry);
   ++selected_;
   return true;

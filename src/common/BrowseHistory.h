@@ -11,7 +11,8 @@ namespace vellum {
 class BrowseHistory {
  public:
   // A place other than the selected one goes in after it and becomes the selected item (later items
-  // stay); true when it was added.
+  // stay); true when it was added. The place of the item after the selected one is not added again:
+  // that item becomes the selected one, as Next would make it (Selected() tells).
   bool Record(const std::string& entry);
   // Selects item i; false when there is none.
   bool Select(int i);

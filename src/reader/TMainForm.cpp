@@ -437,10 +437,12 @@ void TMainForm::RecordShownPage() {
   if (!recording_ || page < 0 || mainKDXset_->KDXFileName().empty()) return;
   // The page's entry keeps the anchor it is shown at: Previous, Next and the list bring it back there.
   const std::string entry = HistoryLink(mainKDXset_->KDXFileName(), page, editor_->ShownAnchor());
-  if (!history_.Record(entry)) return;
+  const int before = history_.Selected();
+  const bool added = history_.Record(entry);
+  if (!added && history_.Selected() == before) return;
   const bool navigating = navigating_;
   navigating_ = true;
-  historyCombo_->insertItem(history_.Selected(), HistoryItemText(entry));
+  if (added) historyCombo_->insertItem(history_.Selected(), HistoryItemText(entry));
   historyCombo_->setCurrentIndex(history_.Selected());
   navigating_ = navigating;
   UpdatePageCommands();

@@ -89,7 +89,8 @@ class TstPageNavigation : public QObject {
   }
 
   // The history both windows keep: a page shown after going back goes in after the selected entry and
-  // the later entries stay; showing the selected place again adds nothing.
+  // the later entries stay; showing the selected place again adds nothing, and showing the place of the
+  // entry after it selects that entry, as Next would.
   void historyInsertsAfterTheSelectedEntry() {
     BrowseHistory h;
     for (const char* e : {"a", "b", "c"}) QVERIFY(h.Record(e));
@@ -99,7 +100,13 @@ class TstPageNavigation : public QObject {
     QVERIFY(h.Record("x"));
     QCOMPARE(h.Items(), (std::vector<std::string>{"a", "x", "b", "c"}));
     QCOMPARE(h.Selected(), 1);
-    QVERIFY(!h.Select(4));
+    QVERIFY(!h.Record("b"));
+    QCOMPARE(h.Items(), (std::vector<std::string>{"a", "x", "b", "c"}));
+    QCOMPARE(h.Selected(), 2);
+    QVERIFY(h.Record("x"));  // an entry further away is a new step
+    QCOMPARE(h.Items(), (std::vector<std::string>{"a", "x", "b", "x", "c"}));
+    QCOMPARE(h.Selected(), 3);
+    QVERIFY(!h.Select(5));
   }
 
   // In the window: the box follows the page shown; typing a number at or above the page count turns it

@@ -34,6 +34,7 @@
 #include "reader/TMainForm.h"
 #include "support/DocumentObjects.h"
 #include "support/FrameRecords.h"
+#include "support/HandMouse.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/TextBoxLayer.h"
@@ -53,14 +54,28 @@ constexpr int kLong = 1, kFramed = 2, kLinks = 3, kShort = 4;
 // The ways the long page is reached. The first four follow a link of the cover (or, for the frame, of
 // the framed page's top frame); the next two follow the first link, step back to the cover and come
 // to the page again; the next steps back to it in the separate window after that window's cover. The
-// last comes to the page's top by the cover's link without an anchor, follows the page's own link down
-// to its anchor, steps back to the top and forward to the anchor again.
-enum Route { ThisWindow, CurrentWindow, SeparateWindow, Frame, BackThenForward, HistoryList, SeparateWindowBack, SamePage };
+// next comes to the page's top by the cover's link without an anchor, follows the page's own link down
+// to its anchor, steps back to the top and forward to the anchor again. The last follows the cover's own
+// link down to the cover's anchor as the first step of all, steps back, follows it again, steps back and
+// forward.
+enum Route {
+  ThisWindow,
+  CurrentWindow,
+  SeparateWindow,
+  Frame,
+  BackThenForward,
+  HistoryList,
+  SeparateWindowBack,
+  SamePage,
+  SamePageFirst
+};
 const char* const kRouteNames[] = {"link, this window",         "special link, current window", "separate window",
                                    "frame",                     "back then forward",            "history list",
-                                   "separate window, previous", "same page, back then forward"};
-// The links after the routes': the cover's to the long page's top, the long page's to its own anchor.
-constexpr int kToTop = 5, kDown = 6;
+                                   "separate window, previous", "same page, back then forward", "same page as the first step"};
+// The links after the routes': the cover's to the long page's top, the long page's to its own anchor,
+// the cover's to its own anchor (kCoverAnchor, below the cover's first screen).
+constexpr int kToTop = 5, kDown = 6, kCoverDown = 7;
+constexpr int32_t kCoverAnchor = 1;
 
 struct ProgramWindow {
   std::unique_ptr<vellum::TMainForm> authoring;
@@ -152,7 +167,7 @@ class TstAnchorLinks : public QObject {
   // The special links by route: this window, current window and separate window on the cover, the
   // frame's on the page its top frame shows; the fifth, at the long page's end, leads to the short page;
   // then the cover's link to the long page's top and the long page's own link down to its anchor.
-  ObjectNumber links_[7] = {};
+  ObjectNumber links_[8] = {};
 
   // Whether the page view shows the long page's "END" (or the text given) inside its viewport, with the
   // bar where the view is.
@@ -217,6 +232,14 @@ class TstAnchorLinks : public QObject {
     TKDXoggetto* toTop = AddJump(doc, SpecialLinkRecord::CurrentWindow, "", kLong, -1);
     links_[kToTop] = toTop->Number();
     cover += "<Z S0 >" + kdxtest::ObjectMarker(toTop) + "Go to the long page<%>";
+    TKDXoggetto* coverDown = AddJump(doc, SpecialLinkRecord::ReplaceCurrent, "", 0, kCoverAnchor);
+    links_[kCoverDown] = coverDown->Number();
+    TKDXoggetto* coverAnchor = kdxtest::AddObject(doc, shortObj);
+    coverAnchor->Record().SetU8(4, 14);
+    coverAnchor->Record().SetI32(5, kCoverAnchor);
+    cover += "<Z S0 >" + kdxtest::ObjectMarker(coverDown) + "Down to the cover's end<%>";
+    for (int i = 1; i <= 50; ++i) cover += "<Z S0 >Cover line " + std::to_string(i);
+    cover += "<Z S0 >" + kdxtest::ObjectMarker(coverAnchor) + "COVER END";
     doc.GetObject(testoHtml, 0)->SetFirstStreamText(cover + '\0');
     // The framed page: a top frame "Links" showing the page with the link into the frame "Show" below.
     TKDXoggetto* toFrame = AddJump(doc, SpecialLinkRecord::NamedWindow, "Show");
@@ -240,7 +263,7 @@ class TstAnchorLinks : public QObject {
     QTest::addColumn<bool>("author");
     QTest::addColumn<bool>("preview");
     QTest::addColumn<int>("route");
-    for (int route = ThisWindow; route <= SamePage; ++route)
+    for (int route = ThisWindow; route <= SamePageFirst; ++route)
       for (int program : {0, 1, 2}) {
         // The editing program follows links only in its own window, and keeps no second window.
         if (program == 1 && route != ThisWindow && route != CurrentWindow) continue;
@@ -304,6 +327,54 @@ class TstAnchorLinks : public QObject {
         QCOMPARE(side->Viewer()->MainPageNumber(), kLong);
       }
       CheckEndInView(ShownPage(side->Viewer()));
+      return;
+    }
+    if (route == SamePageFirst) {
+      // The history's entries, the one selected in the address box and the arrows after each step.
+      const std::string cover = "zettar://" + book_ + "|0", atEnd = cover + "#a" + std::to_string(kCoverAnchor);
+      auto check = [&](int selected, bool atAnchor) {
+        QCOMPARE(v->MainPageNumber(), 0);
+        if (atAnchor) CheckEndInView(ShownPage(v), "COVER END");
+        else QCOMPARE(ShownPage(v)->verticalScrollBar()->value(), 0);
+        QCOMPARE(w.HistoryItems(), (std::vector<std::string>{cover, atEnd}));
+        QCOMPARE(w.HistoryCombo()->count(), 2);
+        QCOMPARE(w.HistoryCombo()->currentIndex(), selected);
+        QCOMPARE(w.HistoryStep(-1)->isEnabled(), selected == 1);
+        QCOMPARE(w.HistoryStep(1)->isEnabled(), selected == 0);
+      };
+      // A click on the cover's link as a hand gives it, the page shown from its top.
+      auto click = [&] {
+        TKDXbox* box = ShownPage(v)->Box();
+        const int32_t line = ParagraphWith(*box, "Down to the cover");
+        QVERIFY(line >= 0);
+        QVERIFY(ShownPage(v)->verticalScrollBar()->value() == 0);
+        const TKDXtextPos at = box->MeasurePos(ParaChar{line, 3});
+        const QPoint p = hand::InWindow(box, QPoint(at.x + 1, at.y + at.lineHeight / 2));
+        hand::Press(w.Window(), p);
+        hand::Release(w.Window(), p);
+        Settle();
+      };
+      QCOMPARE(w.HistoryItems(), std::vector<std::string>{cover});
+      QVERIFY(!w.HistoryStep(-1)->isEnabled() && !w.HistoryStep(1)->isEnabled());
+      // The cover's own link down to its anchor, before any other step: Previous comes alive.
+      click();
+      check(1, true);
+      if (QTest::currentTestFailed()) return;
+      w.HistoryStep(-1)->trigger();
+      Settle();
+      check(0, false);
+      if (QTest::currentTestFailed()) return;
+      // The same link again: the entry after the selected one is the place reached, not a second entry.
+      click();
+      check(1, true);
+      if (QTest::currentTestFailed()) return;
+      w.HistoryStep(-1)->trigger();
+      Settle();
+      check(0, false);
+      if (QTest::currentTestFailed()) return;
+      w.HistoryStep(1)->trigger();
+      Settle();
+      check(1, true);
       return;
     }
     if (route == SamePage) {
@@ -495,17 +566,24 @@ class TstAnchorLinks : public QObject {
   // page chooser (the frame set's own list), the demo player, the independent frame's dialog and the
   // separate window. The long page is reached by the cover's link to its anchor and left by its own link
   // to the short page; or, on the same page, reached at its top and taken down by its own link to the
-  // anchor, when Back shows its top again (and the separate window's Next the anchor).
+  // anchor, when Back shows its top again (and the separate window's Next the anchor). The same-page link
+  // is also the window's first step, from the long page the window opened on; there the window's arrows
+  // (where they can be grey) and the separate window's list follow each step, and the link followed
+  // again after Back adds no second entry.
   void backReturnsToTheAnchor_data() {
     QTest::addColumn<QString>("window");
     QTest::addColumn<bool>("samePage");
-    for (bool samePage : {false, true})
+    QTest::addColumn<bool>("firstStep");
+    for (int steps : {0, 1, 2})
       for (const char* window : {"page chooser", "demo", "independent frame", "separate window"})
-        QTest::addRow("%s%s", window, samePage ? ", same page" : "") << QString(window) << samePage;
+        QTest::addRow("%s%s", window, steps == 0 ? "" : steps == 1 ? ", same page" : ", same page as the first step")
+            << QString(window) << (steps > 0) << (steps == 2);
   }
   void backReturnsToTheAnchor() {
     QFETCH(QString, window);
     QFETCH(bool, samePage);
+    QFETCH(bool, firstStep);
+    const int start = firstStep ? kLong : 0;
     ScriptedPrompts prompts;
     SetProgramProfile(ProgramProfile::Authoring);
     TKDXset doc;
@@ -513,8 +591,11 @@ class TstAnchorLinks : public QObject {
     std::unique_ptr<QWidget> dialog;
     TKDXCustomFrameSet* v = nullptr;
     std::function<void()> back, forward;
+    // The arrows' enabled state (Previous, Next), for the windows whose arrows can be grey.
+    std::function<std::pair<bool, bool>()> arrows;
+    std::function<std::vector<std::string>()> entries;
     if (window == "page chooser") {
-      auto* d = new TFscegliPag(doc, 0);
+      auto* d = new TFscegliPag(doc, start);
       dialog.reset(d);
       v = &d->Preview();
       QPushButton* b = nullptr;
@@ -536,14 +617,24 @@ class TstAnchorLinks : public QObject {
       auto* d = new TFFloat;
       dialog.reset(d);
       d->SetDocument(&doc, kShort);
-      d->SetPage(0);
+      d->SetPage(start);
       v = d->InsiemeCornici1;
       back = [d] { QTest::mouseClick(d->SpeedButton1, Qt::LeftButton); };
+      arrows = [d] { return std::pair{d->SpeedButton1->isEnabled(), false}; };
     } else {
       auto* d = new TFseparato;
       dialog.reset(d);
-      QVERIFY(d->ShowLink(doc.GetObject(testoHtml, 0), -1, 0, TFseparato::NamedWindow));
+      QVERIFY(d->ShowLink(doc.GetObject(testoHtml, start), -1, 0, TFseparato::NamedWindow));
       v = d->Viewer();
+      arrows = [d] {
+        std::pair<bool, bool> on{false, false};
+        for (QAction* a : d->ToolBar()->actions()) {
+          if (a->text() == "&Previous") on.first = a->isEnabled();
+          if (a->text() == "&Next") on.second = a->isEnabled();
+        }
+        return on;
+      };
+      entries = [d] { return std::vector<std::string>(d->History().begin(), d->History().end()); };
       // Previous and Next by their keys.
       back = [d] {
         d->activateWindow();
@@ -557,7 +648,7 @@ class TstAnchorLinks : public QObject {
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     Settle();
-    if (v->MainPageNumber() != 0) v->SetMainPageNumber(0);
+    if (v->MainPageNumber() != start) v->SetMainPageNumber(start);
     Settle();
     TKDXset* shown = v->LinkedKDXset();
     auto follow = [&](int link) {
@@ -566,6 +657,37 @@ class TstAnchorLinks : public QObject {
       v->PostLinkActivation(page->Box(), shown->ObjectByNumber(links_[link]));
       Settle();
     };
+    if (firstStep) {
+      const std::string top = "zettar://" + book_ + "|1", atEnd = top + "#a0";
+      // The place shown, the arrows and (separate window) the list after each step.
+      auto check = [&](bool atAnchor, bool previous, bool next, const std::vector<std::string>& list) {
+        QCOMPARE(v->MainPageNumber(), kLong);
+        if (atAnchor) CheckEndInView(ShownPage(v));
+        else QCOMPARE(ShownPage(v)->verticalScrollBar()->value(), 0);
+        if (arrows) QCOMPARE(arrows(), (std::pair{previous, forward ? next : false}));
+        if (entries) QCOMPARE(entries(), list);
+      };
+      check(false, false, false, {top});
+      if (QTest::currentTestFailed()) return;
+      follow(kDown);
+      check(true, true, false, {top, atEnd});
+      if (QTest::currentTestFailed()) return;
+      back();
+      Settle();
+      check(false, false, true, {top, atEnd});
+      if (QTest::currentTestFailed()) return;
+      follow(kDown);
+      check(true, true, false, {top, atEnd});
+      if (QTest::currentTestFailed()) return;
+      back();
+      Settle();
+      check(false, false, true, {top, atEnd});
+      if (QTest::currentTestFailed() || !forward) return;
+      forward();
+      Settle();
+      check(true, true, false, {top, atEnd});
+      return;
+    }
     if (samePage) {
       follow(kToTop);
       QCOMPARE(v->MainPageNumber(), kLong);
