@@ -16,14 +16,17 @@
 #include "authoring/TMainForm.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "common/OptionStore.h"
+#include "dialogs/album/AlbumPackage.h"
 #include "dialogs/pages/TFslides.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
 #include "support/AuthoringHome.h"
+#include "support/HandMouse.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -101,6 +104,7 @@ class TstSlides : public QObject {
     WriteOption("LastFile", "");
     w_ = std::make_unique<TMainForm>(ParseCommandLine({book_}));
     InstallSlidesDialog(w_->Services());
+    InstallAlbumDialogs(w_->Services());
     w_->show();
     QVERIFY(Page(0) && Page(1) && Page(2));
   }
@@ -313,9 +317,17 @@ class TstSlides : public QObject {
     QCOMPARE(ReadOption("SlidePreview"), std::string("0"));
   }
 
-  // The page shown again after Hypertext > Slides... puts the caret back where it was: on a long page,
-  // below its first screen, after a word typed there, it is in view.
+  // Every command that keeps the caret's place while a window of its own is up, or while the e-book is
+  // written, puts it back where it was: on a long page, below its first screen, after a word typed there
+  // (the page is stored and shown again), it is in its box at its place and in view. The album opens by
+  // its menu item and by a link to an address followed while editing (Ctrl+click on the link).
+  void caretBelowTheFirstScreenInView_data() {
+    QTest::addColumn<QString>("route");
+    for (const char* route : {"Hypertext > Slides...", "album, menu item", "album, Ctrl+click on an address link", "File > Save"})
+      QTest::newRow(route) << QString(route);
+  }
   void caretBelowTheFirstScreenInView() {
+    QFETCH(QString, route);
     TKDXframeSet* editor = w_->Editor();
     editor->SetMainPageNumber(-1);
     std::string text;
@@ -340,17 +352,52 @@ class TstSlides : public QObject {
     // A word typed there: the page is stored and shown again.
     QTest::keyClicks(box, " more");
     QCoreApplication::processEvents();
-    const ParaChar end = box->CaretParaChar();
+    ParaChar end = box->CaretParaChar();
     QCOMPARE(end.paragraph, box->Count() - 6);
     QVERIFY(w_->EditorModified());
     QVERIFY(page->verticalScrollBar()->value() > 0);
+    const bool byLink = route.startsWith("album, Ctrl");
+    QPoint onLink;
+    if (byLink) {
+      // The line's first word becomes a link to an address; a click on it puts the caret there.
+      TKDXoggetto* address = new TKDXoggetto;
+      address->SetOwner(&w_->Document());
+      address->SetKind(internetLink);
+      address->ResetToDefaults();
+      address->InitContent();
+      address->SetName("http://example.org/");
+      address->Register(-1);
+      box->SelectRange(ParaChar{end.paragraph, 0}, ParaChar{end.paragraph, 4});
+      box->TextAttributes().InsertLink(address);
+      const TKDXtextPos at = box->MeasurePos(ParaChar{end.paragraph, 2});
+      onLink = hand::InWindow(box, QPoint(at.x + 1, at.y + 2));
+      hand::Press(w_.get(), onLink);
+      hand::Release(w_.get(), onLink);
+      QCoreApplication::processEvents();
+      end = box->CaretParaChar();
+      QCOMPARE(end.paragraph, box->Count() - 6);
+      QVERIFY(end.character > 0 && end.character < 4);
+      QVERIFY(!box->SelExists);
+    }
 
     int met = 0;
     SetModalAnswerer([&](QDialog& d) {
       ++met;
       d.done(0);  // Cancel
     });
-    w_->Action(CommandId::Slides)->trigger();
+    if (route == "Hypertext > Slides...") {
+      w_->Action(CommandId::Slides)->trigger();
+    } else if (route == "album, menu item") {
+      w_->Action(CommandId::Album)->trigger();
+    } else if (byLink) {
+      hand::Press(w_.get(), onLink, Qt::LeftButton, Qt::ControlModifier);
+      hand::Release(w_.get(), onLink, Qt::LeftButton, Qt::ControlModifier);
+      QTRY_COMPARE(met, 1);
+    } else {
+      met = 1;  // no window of its own
+      w_->Action(CommandId::FileSave)->trigger();
+      QVERIFY(!w_->EditorModified());
+    }
     SetModalAnswerer(nullptr);
     QCOMPARE(met, 1);
     QCOMPARE(editor->MainPageNumber(), 0);
@@ -361,9 +408,11 @@ class TstSlides : public QObject {
     box = dynamic_cast<TKDXbox*>(editor->FrameList().front()->MainBox());
     QVERIFY(box && box->Page());
     page = box->Page();
+    QCOMPARE(editor->ActiveControl(), static_cast<QWidget*>(box));
     QCOMPARE(box->CaretParaChar().paragraph, end.paragraph);
     QCOMPARE(box->CaretParaChar().character, end.character);
     QCOMPARE(box->Paragraph(end.paragraph)->Text(), std::string("Line 76 more"));
+    QVERIFY(!box->SelExists);
     const TKDXtextPos at = box->MeasurePos(end);
     const QPoint inView = box->mapTo(page->viewport(), QPoint(at.x, at.y));
     QVERIFY2(page->viewport()->rect().contains(inView) && page->viewport()->rect().contains(inView + QPoint(0, at.lineHeight - 1)),

@@ -187,9 +187,12 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   bool PrintPage(QWidget* source = nullptr);
 
   // ---- showing objects in frames
-  // Enters the temporary read-only view and shows the object in the frame (mode 0: the page at the
-  // anchor; 1: the page with its frame layout; a non-page object through a placeholder page linking to
-  // it). False without a frame or when the frame is gone after the view was rebuilt.
+  // Shows the object in the frame (mode 0: the page at the anchor; 1: the page with its frame layout; a
+  // non-page object through a placeholder page linking to it) in the temporary read-only view, entered
+  // first. An anchor (mode 0) of the page shown whole in the root frame is gone to in place instead, with
+  // no temporary view: the page shown stays and the histories take the jump as a step (GoToAnchor), and
+  // the answer is whether the anchor was reached. False without a frame or when the frame is gone after
+  // the view was rebuilt.
   bool ShowInFrame(TKDXFrame* frame, TKDXoggetto* object, int32_t anchor, uint8_t mode);
   // The same in the frame holding the page view.
   bool ShowInPageFrame(QWidget* pageView, TKDXoggetto* object, int32_t anchor, uint8_t mode);

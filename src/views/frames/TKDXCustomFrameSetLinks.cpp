@@ -148,6 +148,11 @@ void TKDXCustomFrameSet::NextLinkTick() {
 }
 
 void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl) {
+  // The control worked in is not the active one while the link is followed here. When it is still
+  // there afterwards (the link showed no other page: an address, a file, the album, a place of the page
+  // shown) it is the active one again before the owner is told, so that what the owner opens keeps the
+  // caret's place and puts it back.
+  const QPointer<QWidget> wasActive = active_, wasFocused = lastFocused_;
   active_ = nullptr;
   lastFocused_ = nullptr;
   // The page change below frees the boxes and views of the page left, the source among them: the
@@ -209,6 +214,10 @@ void TKDXCustomFrameSet::FollowLink(TKDXoggetto* object, QObject* sourceControl)
       }
     }
   } catch (const std::exception&) {
+  }
+  if (!active_ && wasActive && isAncestorOf(wasActive)) {
+    active_ = wasActive;
+    if (!lastFocused_ && wasFocused && isAncestorOf(wasFocused)) lastFocused_ = wasFocused;
   }
   try {
     if (OnDoLink) OnDoLink(this, source.data(), object);
