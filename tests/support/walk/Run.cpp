@@ -14,7 +14,11 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
+#include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <map>
 #include <optional>
 
@@ -23,6 +27,10 @@
 #include "support/WindowCrawl.h"
 #include "support/WalkBooks.h"
 #include "support/walk/Shrink.h"
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#endif
 
 namespace walk {
 
@@ -136,6 +144,65 @@ bool WriteBook(const QString& book, const std::string& file) {
   return book == "every" ? crawl::WriteEveryKindBook(file) : vellum::WriteSampleEbook(file);
 }
 
+namespace {
+
+// Which window of the display has the keyboard focus, asked through the connection the platform holds:
+// a round trip, so every event the display made before answering is on its way to the program. The
+// functions are looked up in the library the platform loaded, so no build needs to link it. False when
+// the display cannot be asked.
+bool AskDisplayFocus(uint32_t& focus) {
+#if __has_include(<xcb/xcb.h>)
+  using Ask = xcb_get_input_focus_cookie_t (*)(xcb_connection_t*);
+  using Answer = xcb_get_input_focus_reply_t* (*)(xcb_connection_t*, xcb_get_input_focus_cookie_t, xcb_generic_error_t**);
+  static const auto ask = reinterpret_cast<Ask>(dlsym(RTLD_DEFAULT, "xcb_get_input_focus"));
+  static const auto answer = reinterpret_cast<Answer>(dlsym(RTLD_DEFAULT, "xcb_get_input_focus_reply"));
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!ask || !answer || !connection) return false;
+  xcb_get_input_focus_reply_t* reply = answer(connection, ask(connection), nullptr);
+  if (!reply) return false;
+  focus = reply->focus;
+  std::free(reply);
+  return true;
+#else
+  (void)focus;
+  return false;
+#endif
+}
+
+QWindow* TopOf(QWindow* w) {
+  while (w && w->parent()) w = w->parent();
+  return w;
+}
+
+}  // namespace
+
+int SettleFocus() {
+  if (QGuiApplication::platformName() != "xcb") return 0;
+  QElapsedTimer clock;
+  clock.start();
+  int agreeing = 0, rounds = 0;
+  while (clock.elapsed() < 1500) {
+    ++rounds;
+    uint32_t focus = 0;
+    if (!AskDisplayFocus(focus)) return 0;
+    // (The platform's reading thread hands on what came before the answer.)
+    QThread::usleep(500);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QWindow* ofDisplay = nullptr;
+    for (QWindow* w : QGuiApplication::allWindows())
+      if (w->handle() && w->winId() == focus) ofDisplay = TopOf(w);
+    QWindow* ofProgram = TopOf(QGuiApplication::focusWindow());
+    // (An open menu is the program's focus, never the display's.)
+    const bool agree = ofProgram == ofDisplay || (ofProgram && ofProgram->type() == Qt::Popup);
+    agreeing = agree ? agreeing + 1 : 0;
+    // Twice in a row: a window the step showed is asked for the focus only once the display says it
+    // is mapped, one round trip later.
+    if (agreeing >= 2) return rounds;
+  }
+  return -rounds;
+}
+
 QString RunWalk(Program& program, ActionList& list, bool replay, int steps, const QString& journal,
                 qint64 deadline, size_t* walked) {
   crawl::Watchdog watchdog(20);
@@ -169,6 +236,9 @@ QString RunWalk(Program& program, ActionList& list, bool replay, int steps, cons
     watchdog.Begin(QString("step %1: %2").arg(i + 1).arg(a.Line()), prints ? 120 : 0);
     program.Run(a);
     QCoreApplication::processEvents();
+    // What the step did to the focus is taken in before it is checked, recorded and acted on.
+    if (const int rounds = SettleFocus(); rounds < 0 && qEnvironmentVariableIsSet("VELLUM_WALK_VERBOSE"))
+      std::fprintf(stderr, "walk:   the focus did not settle (%d rounds)\n", -rounds);
     watchdog.End();
     if (walked) ++*walked;
     list.Write(journal);  // with what the step chose

@@ -113,6 +113,14 @@ QStringList StartState();
 // How two such states differ, or empty.
 QString StatesPart(const QStringList& walked, const QStringList& replayed);
 
+// On an X display, where the focus a step gives a window (or takes from it) reaches the program as
+// events after one or more round trips, and a focus leaving the program's windows is let go only after a
+// delay of the platform's: waits, up to 1.5 s, until the window the program takes for focused is the one
+// the display names, twice in a row, so that what a step is checked and recorded on, and where the next
+// step's keys go, does not depend on how fast the display answered. The rounds it took (negative when it
+// gave up; 0 where the display cannot be asked).
+int SettleFocus();
+
 // What the window offers after a step, in one line: the usable items of each main window (their number
 // and a digest of their names), the widget with the focus, the mouse buttons and keys held down, a digest
 // of the clipboard's text. A replay that repeats its walk step for step has the same line after each step.
