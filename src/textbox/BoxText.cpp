@@ -98,7 +98,8 @@ bool BoxText::LayoutAllAbove(int64_t bottom) {
   return true;
 }
 
-void BoxText::LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top) {
+void BoxText::LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top,
+                                   int32_t paintFrom) {
   if (paragraphs_.empty() || !box_.measurer) return;
   first.paragraph = std::max(first.paragraph, 0);
   last.paragraph = std::clamp(last.paragraph, first.paragraph, Count() - 1);
@@ -111,16 +112,17 @@ void BoxText::LayoutParagraphRange(ParaChar first, ParaChar last, bool select, i
   if (TextWidth != oldWidth) RangesChanged();
   if (select) SetSelectionPositions(first, last);
   if (t != oldNextTop) ShiftParagraphs(t - oldNextTop, last.paragraph + 1);
-  const int32_t bandTop = Paragraph(first.paragraph)->Top();
+  const int32_t bandTop = std::max(Paragraph(first.paragraph)->Top(), paintFrom);
   const int32_t bandBottom = Paragraph(last.paragraph)->Bottom();
-  InvalidateBand(QRect(0, bandTop, std::max(TextWidth, box_.width), Sat(int64_t(bandBottom) - bandTop + 1)), false);
+  if (bandBottom >= bandTop)
+    InvalidateBand(QRect(0, bandTop, std::max(TextWidth, box_.width), Sat(int64_t(bandBottom) - bandTop + 1)), false);
 }
 
-void BoxText::RelayoutParagraphs(int32_t a, int32_t b) {
+void BoxText::RelayoutParagraphs(int32_t a, int32_t b, int32_t paintFrom) {
   a = std::clamp(a, 0, std::max(Count() - 1, 0));
   b = std::clamp(b, a, std::max(Count() - 1, 0));
   if (paragraphs_.empty()) return;
-  LayoutParagraphRange({a, 0}, {b, 0}, false, Sat(int64_t(Paragraph(b)->Bottom()) + 1), Paragraph(a)->Top());
+  LayoutParagraphRange({a, 0}, {b, 0}, false, Sat(int64_t(Paragraph(b)->Bottom()) + 1), Paragraph(a)->Top(), paintFrom);
 }
 
 void BoxText::RelayoutParagraphsAndCaret(int32_t a, int32_t b) {

@@ -86,9 +86,12 @@ class BoxText {
   // it reaches below (the text is then to be laid out again).
   bool LayoutAllAbove(int64_t bottom);
   // Lays out paragraphs first..last from the first one's top, shifts the following ones by the change
-  // and, with select, sets the selection to the two pairs.
-  void LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top);
-  void RelayoutParagraphs(int32_t a, int32_t b);
+  // and, with select, sets the selection to the two pairs. They are painted again from y = paintFrom
+  // down: a caller that knows nothing of them above it changed (an inline object grew below it) gives
+  // it; the default paints them whole.
+  void LayoutParagraphRange(ParaChar first, ParaChar last, bool select, int32_t oldNextTop, int32_t top,
+                            int32_t paintFrom = INT32_MIN);
+  void RelayoutParagraphs(int32_t a, int32_t b, int32_t paintFrom = INT32_MIN);
   void RelayoutParagraphsAndCaret(int32_t a, int32_t b);
   // An edit inside one paragraph: `inserted` characters at `at` took the place of `removed` ones, the
   // characters before and after them kept their records, and the paragraph's spelling marks were dropped

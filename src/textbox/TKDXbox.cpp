@@ -377,7 +377,13 @@ int32_t TKDXbox::PageClientHeight() const { return page_ ? page_->viewport()->he
 void TKDXbox::RangesChanged() {
   const int32_t h = std::max<int32_t>(TextEnd(), box_.height);
   const int32_t w = std::max<int32_t>(TextWidth, box_.width);
-  if (w != width() || h != height()) resize(w, h);
+  if (w == width() && h == height()) return;
+  // What the box shows stays where it was when the box grows or shrinks (the layout paints the bands
+  // it changed): the resize paints only the strip it adds, not the whole page in view.
+  const bool wasStatic = testAttribute(Qt::WA_StaticContents);
+  setAttribute(Qt::WA_StaticContents, true);
+  resize(w, h);
+  setAttribute(Qt::WA_StaticContents, wasStatic);
 }
 
 void TKDXbox::SetLayoutWidth(int32_t width, int32_t minHeight) {

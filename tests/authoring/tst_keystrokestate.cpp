@@ -7,12 +7,15 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStatusBar>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include "authoring/AuthoringMain.h"
@@ -29,6 +32,7 @@
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "textbox/TKDXbox.h"
+#include "views/objects/TMyyTable.h"
 #include "views/ruler/TOvRuler.h"
 
 using namespace vellum;
@@ -65,6 +69,34 @@ bool WriteBook(const std::string& file, const std::string& page = kPage) {
   auto* cover = static_cast<TKDXtesto*>(kdxtest::AddObject(stored, testoHtml));
   cover->SetStatus(0);
   cover->SetFirstStreamText(page + '\0');
+  stored.Header().SetCoverPage(0);
+  return stored.SaveToFile(file);
+}
+
+// A paragraph, then a table of 3 columns of 100 pixels by 40 rows, each cell holding a short word, then
+// a closing paragraph.
+constexpr int kTableRows = 40;
+bool WriteTableBook(const std::string& file) {
+  TKDXset stored;
+  stored.NewDocument();
+  auto* cover = static_cast<TKDXtesto*>(kdxtest::AddObject(stored, testoHtml));
+  cover->SetStatus(0);
+  TKDXoggetto* table = kdxtest::AddObject(stored, tabellaHtml);
+  TKDXrecord& r = table->Record();
+  r.SetU8(93, kTableRows);
+  r.SetU8(94, 3);
+  for (int c = 0; c < 3; ++c) {
+    r.SetU8(5 + c, 0);  // equal shares
+    r.SetI16(97 + 2 * c, 1);
+  }
+  r.SetU8(55, 0);  // a fixed width
+  r.SetI16(56, 300);
+  r.SetU8(90, 2);  // padding
+  r.SetU8(91, 2);  // spacing
+  r.SetU8(92, 1);  // border
+  std::string text = "<Z S0 >before the table<Z S0 >" + kdxtest::ObjectMarker(table);
+  for (int k = 0; k < kTableRows * 3; ++k) text += "<Z S0 >cell " + std::to_string(k) + "<T>";
+  cover->SetFirstStreamText(text + "<Z S0 >after the table" + '\0');
   stored.Header().SetCoverPage(0);
   return stored.SaveToFile(file);
 }
@@ -124,7 +156,7 @@ QStringList Panels(const TMainForm& w) {
 class TstKeystrokeState : public QObject {
   Q_OBJECT
   QTemporaryDir home_;
-  std::string book_, longBook_;
+  std::string book_, longBook_, tableBook_;
 
   // The window on the book, editing, with the caret put by a click into paragraph 0 after "alp".
   std::unique_ptr<TMainForm> OpenAtAlp() {
@@ -151,6 +183,74 @@ class TstKeystrokeState : public QObject {
     QVERIFY(WriteBook(book_));
     longBook_ = home_.filePath("long.kdx").toStdString();
     QVERIFY(WriteBook(longBook_, LongPage()));
+    tableBook_ = home_.filePath("table.kdx").toStdString();
+    QVERIFY(WriteTableBook(tableBook_));
+  }
+
+  // Keys typed into a cell in the middle of the page shown, until its words take more lines and its row
+  // grows, then taken back with Backspace until the row is as high as before: after each key the window
+  // shows the page as a fresh paint of it does, and no key repaints the page above the cell's row (the
+  // rows above it stay where they were).
+  void keysGrowingACellRowRepaintFromTheRowDown() {
+    auto w = OpenWindowOnFile(tableBook_);
+    QVERIFY(w);
+    if (!w->State().editMode) w->Run(CommandId::EditButton);
+    QCoreApplication::processEvents();
+    TKDXbox* box = FirstBox(*w);
+    QVERIFY(box);
+    auto* table = box->findChild<TMyyTable*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(table && table->RowCount() == kTableRows);
+    constexpr int kRow = kTableRows / 2;
+    auto rowTop = [&] { return table->y() + table->CellRect(kRow, 1).top(); };
+    // The page scrolled with its bar so that the row stands in the middle of the view.
+    auto* area = qobject_cast<QScrollArea*>(box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr);
+    QVERIFY(area);
+    area->verticalScrollBar()->setValue(rowTop() - area->viewport()->height() / 2);
+    QCoreApplication::processEvents();
+    const QRect shown = box->VisibleArea();
+    QVERIFY2(shown.top() + 100 < rowTop() && rowTop() + 100 < shown.bottom(), "the row is not in the middle of the view");
+    TKDXbox* cell = table->CellBoxAt(kRow, 1);
+    QVERIFY(cell);
+    const QPoint click = hand::InWindow(cell, QPoint(cell->width() / 2, 4));
+    hand::Press(w.get(), click);
+    hand::Release(w.get(), click);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
+    QVERIFY(!RowShownStale(w.get(), box));
+    const int heightBefore = table->height();
+    PaintedRegion painted;
+    box->installEventFilter(&painted);
+    int grew = 0, shrank = 0, typed = 0;
+    auto press = [&](Qt::Key key, const char* what) {
+      const int before = table->height();
+      painted.region = QRegion();
+      QTest::keyClick(QApplication::focusWidget(), key);
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents();
+      // Above the row only the table's frame lines and their handles, which follow its height, are
+      // painted again, not a band of the page (a glyph may reach a little above its line).
+      const QRect visible = box->VisibleArea();
+      const QRegion above = painted.region & QRect(visible.left(), visible.top(), visible.width(), rowTop() - 2 - visible.top());
+      const int widest = std::accumulate(above.begin(), above.end(), 0, [](int m, const QRect& r) { return std::max(m, r.width()); });
+      grew += table->height() > before;
+      shrank += table->height() < before;
+      const std::optional<int> stale = RowShownStale(w.get(), box);
+      QVERIFY2(!stale, qPrintable(QString("%1 %2: row %3 of the box").arg(what).arg(typed).arg(stale.value_or(0))));
+      QVERIFY2(widest <= 10, qPrintable(QString("%1 %2 painted a band %3 px wide above the row").arg(what).arg(typed).arg(widest)));
+    };
+    for (; typed < 40 && table->height() < heightBefore + 40; ++typed) {
+      press(typed % 5 == 4 ? Qt::Key_Space : Qt::Key_M, "key");
+      if (QTest::currentTestFailed()) return;
+    }
+    for (; typed > 0; --typed) {
+      press(Qt::Key_Backspace, "Backspace");
+      if (QTest::currentTestFailed()) return;
+    }
+    QVERIFY2(grew >= 2 && shrank >= 2, qPrintable(QString("the row grew %1 times, shrank %2 times").arg(grew).arg(shrank)));
+    QCOMPARE(table->height(), heightBefore);
+    w->State().modified = false;
   }
 
   // The keys of a route, then one turn of the event loop: the state is the one the route left.

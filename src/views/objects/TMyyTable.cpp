@@ -324,6 +324,7 @@ void TMyyTable::CellRangesChanged(TKDXbox* cell) {
   int row = -1, column = -1;
   if (!CellPosition(cell, row, column)) return;
   const QSize before = size();
+  rowMovedFrom_ = -1;
   const bool rowOnly = RelayoutCellRow(row, column);
   if (!rowOnly) {
     Cell(row, column)->box.width = -1;  // laid out again, not only moved
@@ -333,7 +334,7 @@ void TMyyTable::CellRangesChanged(TKDXbox* cell) {
   // already and keep their layout while the line is laid out.
   if (!rowOnly || size() != before) {
     keepLayout_ = true;
-    RelayoutParentBox();
+    RelayoutParentBox(rowOnly ? rowMovedFrom_ : -1);
     keepLayout_ = false;
   }
   cell->RefreshCaret();
@@ -371,7 +372,13 @@ bool TMyyTable::RelayoutCellRow(int row, int column) {
   if (dy == 0) return true;  // the cell's box repaints its own text
   for (size_t i = first; i < first + static_cast<size_t>(cols); ++i) places_[i].setHeight(h);
   for (size_t i = first + static_cast<size_t>(cols); i < n; ++i) places_[i].translate(0, dy);
+  // The rows above stay where they were: the resize paints only the strip it adds (the rows from this
+  // one down are painted below), not the whole table the page shows.
+  const bool wasStatic = testAttribute(Qt::WA_StaticContents);
+  setAttribute(Qt::WA_StaticContents, true);
   resize(width(), std::max(height() + dy, 1));
+  setAttribute(Qt::WA_StaticContents, wasStatic);
+  rowMovedFrom_ = was.top();
   PlaceCellBoxes(first);
   // The row and everything below it, moved.
   update(QRect(0, was.top(), width(), height() - was.top()));
@@ -633,13 +640,22 @@ bool TMyyTable::IsActiveContainer() const {
   return focus && (focus == this || isAncestorOf(focus));
 }
 
-void TMyyTable::RelayoutParentBox() {
+void TMyyTable::RelayoutParentBox(int32_t unchangedAbove) {
   TKDXbox* box = ParentBox();
   if (!box) return;
   const ParaChar at = box->FindInlineObject(this, model_);
   if (at.paragraph < 0) return;
-  box->RelayoutParagraphs(at.paragraph, at.paragraph);
+  // Text beside the table on its line moves with its baseline, and may reach above the changed row.
+  auto alone = [&] {
+    for (const TKDXline& l : box->Paragraph(at.paragraph)->Lines())
+      if (at.character >= l.first && at.character < l.first + l.count) return l.count == 1;
+    return false;
+  };
+  const bool narrow = unchangedAbove >= 0 && alone();
+  const QPoint was = pos();
+  box->RelayoutParagraphs(at.paragraph, at.paragraph, narrow ? was.y() + unchangedAbove : INT32_MIN);
   box->PlaceInlineControls();
+  if (narrow && pos() != was) box->RelayoutParagraphs(at.paragraph, at.paragraph);  // the table moved: all of it
   PlaceHeader();
 }
 

@@ -67,7 +67,10 @@ class TMyyTable : public TMyyVisual, public CellTable {
   void LayoutForRecord();
   // Lays the table out for the width its line offers (the paragraph layout asks through ControlSize).
   void FitToWidth(int32_t available);
-  void RelayoutParentBox();
+  // The line that holds the table laid out again and the table placed on it. unchangedAbove, when given,
+  // is the y in the table above which nothing of it changed (a row below grew or shrank): the box then
+  // paints only from there down, unless the table moved or shares its line.
+  void RelayoutParentBox(int32_t unchangedAbove = -1);
   void RelayoutAllCells() override;
   InlineSize ControlSize(int32_t availableWidth, bool readOnly) override;
   int32_t RoomAbove() const override { return roomAbove_; }
@@ -154,6 +157,7 @@ class TMyyTable : public TMyyVisual, public CellTable {
   // not follow its text, and the cell fits it and did not widen it (a cell of another row may have).
   // False when the whole table has to be laid out.
   bool RelayoutCellRow(int row, int column);
+  int32_t rowMovedFrom_ = -1;  // the top of the row RelayoutCellRow last made higher or lower, or -1
   TableColumns ColumnsFromRecord() const;
   void ColumnsIntoRecord(const TableColumns& c, int cols);
 
