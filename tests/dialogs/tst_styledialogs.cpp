@@ -1,10 +1,11 @@
 // The paragraph style dialogs: a style made and applied from the style box, the style list storing each
-// changed style with one undo step, new and imported styles taken back by Undo, deleting used and unused
+// changed style with one undo step, new, imported and pasted styles taken back by Undo, deleting used and unused
 // styles, the two-way question of the style box, and Format > Font....
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <map>
 
@@ -22,6 +24,8 @@
 #include "authoring/commands/FileCommands.h"
 #include "common/OptionStore.h"
 #include "dialogs/files/TOvFileListView.h"
+#include "dialogs/links/TFCollega.h"
+#include "views/lists/TKDXListView.h"
 #include "dialogs/styles/TFimpStili.h"
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstileRif.h"
@@ -44,6 +48,12 @@
 #include "views/media/TMyyFloating.h"
 #include "text/TKDXparag.h"
 #include "support/MainWindowProbes.h"
+#include "support/PageScene.h"
+#include "support/RtfBook.h"
+#include "platform/OvClipbrd.h"
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 using namespace vellum;
 
@@ -738,6 +748,136 @@ class TstStyleDialogs : public QObject {
     TKDXset read;
     QVERIFY(read.LoadFromFile(copy));
     QCOMPARE(styles(read), stylesBefore);
+  }
+
+  // A style that came in with pasted text goes with the paste's own undo step: Edit > Undo leaves the
+  // style list, the style box and the page as before the paste, and so does the file saved then. Pasted
+  // and undone twice, the e-book holds at most one freed style slot more than before, not one a time.
+  void stylesBroughtInGoWithTheirUndo_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("Edit > Paste, text copied in another e-book") << "clip";
+    QTest::newRow("Edit > Paste, RTF of another program") << "rtf";
+    QTest::newRow("Edit > Paste page from..., a page of another e-book") << "other page";
+  }
+  void stylesBroughtInGoWithTheirUndo() {
+    QFETCH(QString, route);
+    // The other e-book: the sample whose Body is a large style named "Loud"; every other style is equal.
+    const QString sub = home_.path() + "/others";
+    QDir().mkpath(sub);
+    const std::string source = (sub + "/loud.kdx").toStdString();
+    {
+      TKDXset other;
+      other.NewDocument();
+      BuildSampleEbook(other);
+      TKDXoggetto* body = other.StyleByName("Body");
+      QVERIFY(body);
+      body->SetName("Loud");
+      stylerec::SetFontSize(body->Record().Data(), 40);
+      other.MakeBackup = false;
+      QVERIFY(other.SaveToFile(source, 2, 0));
+    }
+    // Text of a style "Loud" in another e-book, copied there: the program's own clip and its RTF.
+    QByteArray rtf;
+    auto copyInAnotherEbook = [&] {
+      kdxtest::Scene other([](TKDXset& doc) {
+        const int loud = kdxtest::AddStyle(doc, "Loud", "Arial", 40, 1, alLeft, 0x0000C0);
+        return "<Z S" + std::to_string(loud) + " >loud words" + std::string(1, '\0');
+      });
+      other.Box().SelectAll();
+      other.Box().CopyToClipboard();
+      QVERIFY(OvClipboard().HasFormat(kClipObjectsFormat));
+      rtf = QGuiApplication::clipboard()->mimeData()->data(kRichTextFormat);
+      QVERIFY(rtf.contains("Loud"));
+      if (route == "rtf") {
+        auto* data = new QMimeData;  // as another program leaves it: RTF and plain text only
+        data->setData(kRichTextFormat, rtf);
+        data->setText("loud words");
+        QGuiApplication::clipboard()->setMimeData(data);
+      }
+    };
+
+    const std::string copy = home_.path().toStdString() + "/pasted.kdx";
+    QFile::remove(QString::fromStdString(copy));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(copy)));
+    Window win(copy);
+    InstallLinkDialogs(win.w.Services());
+    TKDXset& doc = win.w.Document();
+    const auto& undo = doc.UndoHistory().UndoSteps();
+    QComboBox* combo = win.w.FormatBars()->ParStyle();
+    auto styles = [](const TKDXset& d) {
+      std::map<std::string, std::vector<uint8_t>> out;
+      for (int i = 0; i < d.ObjectCount(stileParagrafo); ++i)
+        if (const TKDXoggetto* s = d.GetObject(stileParagrafo, i); s && !s->IsDeleted())
+          out[s->GetName()] = std::vector<uint8_t>(Rec(s), Rec(s) + TKDXrecord::Size());
+      return out;
+    };
+    auto comboRows = [&] {
+      QStringList rows;
+      for (int i = 0; i < combo->count(); ++i) rows << combo->itemText(i);
+      return rows;
+    };
+    // The page as the author sees it: each paragraph's text and style, the first one's line heights.
+    auto page = [&] {
+      std::vector<std::string> out;
+      TKDXbox* box = win.Box();
+      for (int32_t p = 0; p < box->Count(); ++p)
+        out.push_back(box->Paragraph(p)->Text() + "|" + std::to_string(box->Paragraph(p)->Format().Base().index));
+      for (const TKDXcharRec& r : box->Paragraph(0)->Records()) out.push_back(std::to_string(r.height));
+      return out;
+    };
+    const auto stylesBefore = styles(doc);
+    const QStringList rowsBefore = comboRows();
+    const auto pageBefore = page();
+    const int slotsBefore = doc.ObjectCount(stileParagrafo);
+    QVERIFY(!rowsBefore.contains("Loud"));
+
+    for (int round = 0; round < 2; ++round) {
+      const size_t stepsBefore = undo.size();
+      win.Box()->setFocus();
+      QTest::keyClick(win.Box(), Qt::Key_Home, Qt::ControlModifier);
+      win.w.RefreshCommandState();
+      if (route == "other page") {
+        // The link editor runs its own loop: it is answered once it shows, and closed whatever happens.
+        QTimer::singleShot(0, [&] {
+          auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget());
+          if (!d) return;
+          d->ActivateTab(TFCollega::TSaltroIpertestoC);
+          d->SetOtherFolder(sub.toStdString());
+          if (d->SelectOtherFile("loud.kdx")) d->KDXListViewAI->SelectNumber(MakeObjectNumber(testoHtml, 1));
+          if (d->OkEnabled()) d->BOk->click();
+          else d->BAnnulla->click();
+        });
+        win.w.Action(CommandId::PastePageFrom)->trigger();
+      } else {
+        copyInAnotherEbook();
+        win.w.Action(CommandId::EditPaste)->trigger();
+      }
+      QCoreApplication::processEvents();
+      QCOMPARE(undo.size(), stepsBefore + 1);
+      QVERIFY(doc.StyleNameExists("Loud"));
+      QVERIFY(page() != pageBefore);
+      // The style that came in is offered by the style box at once.
+      QVERIFY(comboRows().contains("Loud"));
+
+      win.w.RefreshCommandState();
+      QAction* undoItem = win.w.Action(CommandId::EditUndo);
+      QVERIFY(undoItem->isEnabled());
+      undoItem->trigger();
+      QCoreApplication::processEvents();
+      QCOMPARE(undo.size(), stepsBefore);
+      QCOMPARE(styles(doc), stylesBefore);
+      QCOMPARE(comboRows(), rowsBefore);
+      QCOMPARE(page(), pageBefore);
+    }
+    // A style taken away leaves its slot free for the next style that comes in.
+    QVERIFY2(doc.ObjectCount(stileParagrafo) <= slotsBefore + 1,
+             QByteArray::number(doc.ObjectCount(stileParagrafo)) + " slots, " + QByteArray::number(slotsBefore) + " before");
+
+    win.w.Action(CommandId::FileSave)->trigger();
+    TKDXset read;
+    QVERIFY(read.LoadFromFile(copy));
+    QCOMPARE(styles(read), stylesBefore);
+    QVERIFY(read.ObjectCount(stileParagrafo) <= slotsBefore + 1);
   }
 
   // Mode 1 without a style refuses with its error box and stores nothing.

@@ -1431,7 +1431,8 @@ TKDXoggetto* HtmlReader::UseStyle(const THt2State& state, const std::string& nam
   if (doc->ObjectCount(stileParagrafo) >= 4096) return nullptr;
   style->SetName(doc->UniqueStyleName(clean.empty() ? std::string("Imported") : clean).substr(0, 32));
   TKDXoggetto* s = style.release();
-  s->Register(doc->ObjectCount(stileParagrafo));
+  // A slot freed by a style taken away (an undone paste, say) serves again, so the list does not grow.
+  s->Register(-1);
   return s;
 }
 

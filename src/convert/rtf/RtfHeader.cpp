@@ -123,7 +123,8 @@ void TRtfHeader::MatchStyleObject(std::unique_ptr<TKDXoggetto> style, const std:
   } else {
     if (!name.empty()) style->SetName(document_->UniqueStyleName(name).substr(0, 32));
     TKDXoggetto* s = style.release();
-    index = s->Register(document_->ObjectCount(stileParagrafo));
+    // A slot freed by a style taken away (an undone paste, say) serves again, so the list does not grow.
+    index = s->Register(-1);
   }
   styleMap.emplace_back(rtfNumber, index);
 }

@@ -511,7 +511,7 @@ void TKDXtoTxt::ImportStream(TStream& source, TStream& dest, int32_t styleNumber
       stylerec::SetName(code->Record().Data(), "Code");
       stylerec::SetFontName(code->Record().Data(), "Courier New");
       stylerec::SetFontSize(code->Record().Data(), 10);
-      code->Register(LinkedKDXset->ObjectCount(stileParagrafo));
+      code->Register(-1);  // a freed slot serves again
     }
     style = code->Index();
   }

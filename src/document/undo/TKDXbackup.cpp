@@ -35,6 +35,17 @@ TKDXbackup::TKDXbackup(QObject* control, int32_t list, std::string caption) : ca
   }
 }
 
+QObject* TKDXbackup::TakeBack() {
+  QObject* answer = Restore();
+  for (auto step = joined_.rbegin(); step != joined_.rend(); ++step) (*step)->Restore();
+  joined_.clear();
+  return answer;
+}
+
+void TKDXbackup::Join(std::unique_ptr<TKDXbackup> step) {
+  if (step) joined_.push_back(std::move(step));
+}
+
 QObject* TKDXbackup::ResolveChain() {
   resolved_ = nullptr;
   if (chain_.empty() || !document_) return nullptr;

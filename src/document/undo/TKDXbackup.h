@@ -28,6 +28,12 @@ class TKDXbackup {
 
   // Puts the changed thing back; answers what the caller should select afterwards.
   virtual QObject* Restore() = 0;
+  // Takes the whole step back: Restore, then the steps joined to it, newest first. Answers what Restore
+  // answered.
+  QObject* TakeBack();
+  // A further change made as part of this step (the styles a paste brought in): taken back right after
+  // this step's own Restore, so that nothing restored still uses what it put there.
+  void Join(std::unique_ptr<TKDXbackup> step);
   // A step that names no control of the page shown and puts back whole objects of the e-book (a deletion)
   // stays takeable when the editor lets go of its page; every other step goes with the page.
   virtual bool OutlivesPage() const { return false; }
@@ -49,6 +55,9 @@ class TKDXbackup {
   std::array<uint8_t, kObjectRecordSize> record_{};
   TMemoryStream stream1_, stream2_;
   QObject* resolved_ = nullptr;
+
+ private:
+  std::vector<std::unique_ptr<TKDXbackup>> joined_;
 };
 
 // Makes a snapshot and pushes it with its caption onto its document's history, which owns it from then

@@ -65,7 +65,7 @@ QObject* TKDXundoList::Pop(std::vector<Step>& list) {
   Step step = std::move(list.back());
   list.pop_back();
   ++gGeneration;
-  QObject* answer = step.snapshot ? step.snapshot->Restore() : nullptr;
+  QObject* answer = step.snapshot ? step.snapshot->TakeBack() : nullptr;
   Changed();
   return answer;
 }

@@ -149,4 +149,30 @@ QObject* AddedStylesBackup::Restore() {
   return UndoNothingToSelect();
 }
 
+AddedStylesWatch::AddedStylesWatch(TKDXset* doc) : doc_(doc) {
+  if (!doc_) return;
+  for (int32_t i = 0, n = doc_->ObjectCount(stileParagrafo); i < n; ++i) {
+    const TKDXoggetto* s = doc_->GetObject(stileParagrafo, i);
+    live_.push_back(s && !s->IsDeleted());
+  }
+}
+
+std::vector<int32_t> AddedStylesWatch::Added() const {
+  std::vector<int32_t> added;
+  if (!doc_) return added;
+  for (int32_t i = 0, n = doc_->ObjectCount(stileParagrafo); i < n; ++i) {
+    const TKDXoggetto* s = doc_->GetObject(stileParagrafo, i);
+    const bool wasLive = static_cast<size_t>(i) < live_.size() && live_[static_cast<size_t>(i)];
+    if (s && !s->IsDeleted() && !wasLive) added.push_back(i);
+  }
+  return added;
+}
+
+void AddedStylesWatch::JoinTo(TKDXbackup* step) const {
+  if (!step || !doc_) return;
+  std::vector<int32_t> added = Added();
+  if (added.empty()) return;
+  step->Join(std::make_unique<AddedStylesBackup>(*doc_, std::move(added), step->Caption()));
+}
+
 }  // namespace vellum

@@ -56,6 +56,22 @@ class AddedStylesBackup : public TKDXbackup {
   std::vector<int32_t> indexes_;
 };
 
+// The live styles of a document at one moment, to tell which came in since: a paste or a converted
+// text brings in the styles its paragraphs use, and those go with the undo step of that change.
+class AddedStylesWatch {
+ public:
+  explicit AddedStylesWatch(TKDXset* doc);
+  // The styles live now that were not live when the watch began.
+  std::vector<int32_t> Added() const;
+  // Joins the styles that came in to step, so that taking the step back deletes them again; nothing is
+  // joined without a step or without new styles.
+  void JoinTo(TKDXbackup* step) const;
+
+ private:
+  TKDXset* doc_;
+  std::vector<bool> live_;
+};
+
 // Lays the pages of a frame set registered with a document out again (the views layer sets it).
 using FrameRelayout = void (*)(QObject* frameSet);
 void SetFrameRelayout(FrameRelayout relayout);

@@ -7,6 +7,8 @@
 #include "common/Messages.h"
 #include "document/pagetext/TextClip.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXbackup.h"
+#include "document/undo/TogBackup.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "text/ParagraphMarkup.h"
 #include "text/ParagraphObjects.h"
@@ -188,8 +190,23 @@ void TKDXTextAttributes::ReadTextClip(TStream& stream, const std::string& captio
     case ClipReadStatus::Ok: break;
   }
   const bool reading = CurrentProgramProfile() == ProgramProfile::Reading;
+  // The styles the clip brings in (or the conversion that made it) belong to the paste: its undo step
+  // takes them away again with the text.
+  const AddedStylesWatch ownWatch(stylesBeforeConversion_ ? nullptr : document);
+  const AddedStylesWatch& styles = stylesBeforeConversion_ ? *stylesBeforeConversion_ : ownWatch;
   if (!reading && box_.SelExists) DeleteSelection();
-  if (!caption.empty()) MakeUndoStep(caption);
+  TKDXbackup* step = nullptr;
+  if (!caption.empty()) {
+    const auto& steps = document->UndoHistory().UndoSteps();
+    const TKDXbackup* newest = steps.empty() ? nullptr : steps.back().snapshot.get();
+    MakeUndoStep(caption);
+    if (!steps.empty() && steps.back().snapshot.get() != newest) step = steps.back().snapshot.get();
+  }
+  struct JoinStyles {
+    const AddedStylesWatch& styles;
+    TKDXbackup* step;
+    ~JoinStyles() { styles.JoinTo(step); }
+  } joinStyles{styles, step};
   typingRun_ = deletionRun_ = false;
   if (!reading) ClearPendingFormat();
   UpdateLock lock(box_);
@@ -314,14 +331,19 @@ void TKDXTextAttributes::InsertConverted(bool converterPresent,
   TKDXset* document = box_.ClipDocument();
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
   if (!converterPresent || !document || s.paragraph < 0 || e.paragraph < 0) return;
-  const int styles = document->ObjectCount(stileParagrafo);
+  const AddedStylesWatch before(document);
   const TKDXparag* p = box_.Paragraph(s.paragraph);
   const int32_t style = p ? std::max(p->Format().Base().index, 0) : 0;
   TMemoryStream clip;
   convert(clip, document, style);
   clip.SetPosition(0);
+  stylesBeforeConversion_ = &before;
+  struct Reset {
+    const AddedStylesWatch*& watch;
+    ~Reset() { watch = nullptr; }
+  } reset{stylesBeforeConversion_};
   InsertTextClip(clip, caption, false);
-  if (document->ObjectCount(stileParagrafo) > styles) box_.StylesAdded();
+  if (!before.Added().empty()) box_.StylesAdded();
 }
 
 void TKDXTextAttributes::InsertRtf(TStream& in) {

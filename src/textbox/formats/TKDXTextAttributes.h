@@ -15,6 +15,7 @@
 
 namespace vellum {
 
+class AddedStylesWatch;
 class TKDXoggetto;
 
 // Values the character-format commands set for the next typed character when nothing is selected.
@@ -166,6 +167,9 @@ class TKDXTextAttributes {
   unsigned char TypographicQuote(const TKDXparag& p, int32_t c, unsigned char ch) const;
 
   BoxText& box_;
+  // While a converted text is pasted: the styles live before the conversion, which the paste's undo
+  // step takes away again with the text when they came in with it.
+  const AddedStylesWatch* stylesBeforeConversion_ = nullptr;
   mutable TMyFont working_;
   bool typingRun_ = false;
   bool deletionRun_ = false;
