@@ -2,11 +2,9 @@
 #include "views/lists/TKDXorderedTreeView.h"
 
 #include <QDropEvent>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QStyle>
 #include <cstring>
 #include <utility>
 
@@ -41,11 +39,6 @@ void WalkNodes(const std::vector<std::unique_ptr<TKDXtreeNode>>& nodes, F&& f) {
 TKDXorderedTreeView::TKDXorderedTreeView(QWidget* parent) : QTreeWidget(parent) {
   setColumnCount(1);
   setHeaderHidden(true);
-  // The hidden header's one column needs a floor, not the widest glyph of every script: measuring that
-  // loads a font for each script, a fifth of the authoring window's start-up, and the floor is only
-  // reached in a tree narrower than a few letters.
-  header()->setMinimumSectionSize(fontMetrics().horizontalAdvance(QLatin1Char('W')) +
-                                  2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header()));
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   setDragEnabled(true);
