@@ -1,12 +1,13 @@
 // Tables in the authoring window: in RTF and HTML files opened there a click into any cell, empty ones
 // too, puts the caret there, the format bar stays usable and typed text goes into the cell; the sample's
 // full-width table spans the page it is shown on, also after the window is resized; selected, it hides
-// none of the line above it and its columns still widen by their header.
+// none of the line above it and its columns still widen by their header, whose percentages add up to 100.
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <fstream>
 
 #include "authoring/AuthoringMain.h"
@@ -30,6 +31,7 @@
 #include "support/DocumentObjects.h"
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
+#include "support/MenuBarHand.h"
 
 using namespace vellum;
 
@@ -46,6 +48,15 @@ std::string CellText(TMyyTable& t, int r, int c) {
   if (auto* cell = t.Cell(r, c))
     for (const auto& p : cell->paragraphs) s += p->Text();
   return s;
+}
+
+// The texts of the selected table's column header.
+QStringList HeaderLabels(TMyyTable& t) {
+  QStringList out;
+  QHeaderView* header = t.Header();
+  for (int c = 0; header && c < header->model()->columnCount(); ++c)
+    out << header->model()->headerData(c, Qt::Horizontal).toString();
+  return out;
 }
 
 }  // namespace
@@ -292,6 +303,99 @@ class TstEditorTables : public QObject {
     const TKDXoggetto* kept = back.GetObject(tabellaHtml, slot);
     QVERIFY(kept);
     QCOMPARE((std::vector<int>{kept->Record().U8(5), kept->Record().I16(97), kept->Record().I16(99)}), dragged);
+  }
+
+  // The percentages in the selected table's header say what part of the table each column takes and
+  // add up to 100 after each change of the columns a user makes: a column border dragged in the header,
+  // Table > Add column (a new column's share beside two halves), and both undone; the saved e-book read
+  // back keeps the shares the header was counted from.
+  void headerPercentagesAddUpTo100() {
+    ScriptedPrompts prompts;
+    const std::string file = home_.path().toStdString() + "/percent.kdx";
+    QFile::remove(QString::fromStdString(file));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(file)));
+    auto w = OpenWindowOnFile(file);
+    QVERIFY(w);
+    TKDXoggetto* shown = PageNamed(w->Document(), "Pictures and tables");
+    QVERIFY(shown);
+    w->Editor()->SetMainPageNumber(shown->Index());
+    QCoreApplication::processEvents();
+    auto table = [&] { return FirstBox(*w) ? FirstTable(*FirstBox(*w)) : nullptr; };
+    QVERIFY(table());
+    FirstBox(*w)->Page()->ensureWidgetVisible(table(), 20, 80);
+    QCoreApplication::processEvents();
+    // Each label against the column's width: "n%" within a percent of the cell's part of the cells' width.
+    auto check = [&](const char* after, const QStringList& expected) {
+      TMyyTable* t = table();
+      QVERIFY(t);
+      const QStringList labels = HeaderLabels(*t);
+      int sum = 0, cells = 0;
+      for (int c = 0; c < t->ColumnCount(); ++c) cells += t->CellRect(0, c).width();
+      for (int c = 0; c < labels.size(); ++c) {
+        QVERIFY(labels[c].endsWith('%'));
+        const int percent = labels[c].chopped(1).toInt();
+        sum += percent;
+        const double part = 100.0 * t->CellRect(0, c).width() / cells;
+        QVERIFY2(std::abs(part - percent) <= 1.5, qPrintable(QString("after %1: column %2 reads %3 and takes %4 %").arg(after).arg(c).arg(labels[c]).arg(part)));
+      }
+      QCOMPARE(sum, 100);
+      QVERIFY2(expected.isEmpty() || labels == expected, qPrintable(QString("after %1: %2").arg(after, labels.join(" "))));
+    };
+    auto select = [&] {
+      TMyyTable* t = table();
+      const QPoint inCell = hand::InWindow(t, t->CellRect(0, 0).center());
+      hand::MoveTo(w.get(), inCell);
+      hand::Press(w.get(), inCell);
+      hand::Release(w.get(), inCell);
+      QCoreApplication::processEvents();
+      QVERIFY2(t->IsSelected() && t->Header()->isVisibleTo(w.get()), "the table shows no header");
+    };
+    select();
+    check("opening", {"50%", "50%"});
+
+    // The border between the two columns dragged right by a tenth of the table's width.
+    TMyyTable* t = table();
+    QHeaderView* header = t->Header();
+    const QPoint grip(header->sectionViewportPosition(0) + header->sectionSize(0) - 1, header->height() / 2);
+    const QPoint from = hand::InWindow(header->viewport(), grip);
+    hand::Drag(w.get(), from, from + QPoint(t->width() / 10, 0), 6);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(w->Document().UndoHistory().UndoSteps().back().caption, std::string("Cells resize"));
+    check("the drag", {});
+    QVERIFY2(HeaderLabels(*table()) != QStringList({"50%", "50%"}), "the drag changed no label");
+    QVERIFY(ChooseMenuItem(*w, CommandId::EditUndo));
+    QCoreApplication::processEvents();
+    select();
+    check("the drag's undo", {"50%", "50%"});
+
+    // Table > Add column with the caret in the first cell: a column of its own share (10) beside two of
+    // 50 is 9 % of the table, and the two halves share the rest, the leftover percent to the first.
+    const QPoint inCell = hand::InWindow(table(), table()->CellRect(0, 0).center());
+    hand::MoveTo(w.get(), inCell);
+    hand::Press(w.get(), inCell);
+    hand::Release(w.get(), inCell);
+    QCoreApplication::processEvents();
+    w->RefreshCommandState();
+    QVERIFY(w->Action(CommandId::AddColumn)->isEnabled());
+    w->Action(CommandId::AddColumn)->trigger();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(table()->ColumnCount(), 3);
+    select();
+    check("Add column", {"9%", "46%", "45%"});
+    // The shares the header counted from are what the e-book keeps.
+    const int32_t slot = table()->Model()->Index();
+    const TKDXrecord& shares = table()->Model()->Record();
+    QCOMPARE((std::vector<int>{shares.I16(97), shares.I16(99), shares.I16(101)}), (std::vector<int>{10, 50, 50}));
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QVERIFY(!w->State().modified);
+    w.reset();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(file));
+    const TKDXoggetto* kept = back.GetObject(tabellaHtml, slot);
+    QVERIFY(kept);
+    QCOMPARE((std::vector<int>{kept->Record().I16(97), kept->Record().I16(99), kept->Record().I16(101)}), (std::vector<int>{10, 50, 50}));
   }
 };
 

@@ -10,6 +10,8 @@
 #include <QStandardItemModel>
 #include <algorithm>
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "common/ByteFields.h"
 #include "common/system/ProgramProfile.h"
@@ -95,8 +97,37 @@ void PaintRings(QPainter& p, const QRect& r, int n, const QColor& topLeft, const
   }
 }
 
-QString SectionText(uint8_t mode, int size) {
-  return mode == colShare ? QString::number(size) + "%" : mode == colFixed ? QString::number(size) : QStringLiteral("*");
+// The percentage each share column takes of the width the share columns divide among them (the whole
+// table when every column is one), rounded so that together they make 100: the stored shares need not
+// add up to 100 once a column was dragged or added. Columns of the other modes get -1.
+std::vector<int> SharePercentages(const TKDXrecord& r, int columns) {
+  std::vector<int> out(size_t(std::max(columns, 0)), -1);
+  int64_t total = 0;
+  for (int c = 0; c < columns; ++c)
+    if (r.U8(kModes + c) == colShare) total += std::max<int16_t>(r.I16(kSizes + 2 * c), 0);
+  if (total <= 0) {
+    for (int c = 0; c < columns; ++c)
+      if (r.U8(kModes + c) == colShare) out[size_t(c)] = 0;
+    return out;
+  }
+  // Largest remainder: each column gets its whole percent, the percents left over go to the columns
+  // with the largest remainders (the first of equal ones).
+  std::vector<std::pair<int64_t, int>> remainders;
+  int given = 0;
+  for (int c = 0; c < columns; ++c) {
+    if (r.U8(kModes + c) != colShare) continue;
+    const int64_t scaled = int64_t(std::max<int16_t>(r.I16(kSizes + 2 * c), 0)) * 100;
+    out[size_t(c)] = int(scaled / total);
+    given += out[size_t(c)];
+    remainders.emplace_back(scaled % total, c);
+  }
+  std::stable_sort(remainders.begin(), remainders.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  for (size_t i = 0; given < 100 && i < remainders.size(); ++i, ++given) ++out[size_t(remainders[i].second)];
+  return out;
+}
+
+QString SectionText(uint8_t mode, int size, int percent) {
+  return mode == colShare ? QString::number(percent) + "%" : mode == colFixed ? QString::number(size) : QStringLiteral("*");
 }
 }  // namespace
 
@@ -690,9 +721,10 @@ void TMyyTable::BuildHeader() {
   if (!model_ || !header_) return;
   updatingHeader_ = true;
   headerModel_->setColumnCount(ColumnCount());
+  const std::vector<int> percents = SharePercentages(model_->Record(), ColumnCount());
   for (int c = 0; c < ColumnCount(); ++c)
     headerModel_->setHeaderData(c, Qt::Horizontal,
-                                SectionText(model_->Record().U8(kModes + c), model_->Record().I16(kSizes + 2 * c)));
+                                SectionText(model_->Record().U8(kModes + c), model_->Record().I16(kSizes + 2 * c), percents[size_t(c)]));
   updatingHeader_ = false;
 }
 
@@ -700,12 +732,13 @@ void TMyyTable::UpdateHeaderSections() {
   if (!model_ || !header_) return;
   updatingHeader_ = true;
   const int32_t s = model_->Record().U8(kSpacing);
+  const std::vector<int> percents = SharePercentages(model_->Record(), ColumnCount());
   for (int c = 0; c < ColumnCount() && c < headerModel_->columnCount(); ++c) {
     const QRect r = CellRect(0, c);
     if (r.isNull()) break;
     header_->resizeSection(c, r.width() + s);
     const uint8_t mode = model_->Record().U8(kModes + c);
-    const QString text = mode == colShare ? SectionText(mode, model_->Record().I16(kSizes + 2 * c))
+    const QString text = mode == colShare ? SectionText(mode, model_->Record().I16(kSizes + 2 * c), percents[size_t(c)])
                          : mode == colFixed ? QString::number(r.width())
                                             : "* (" + QString::number(r.width()) + ")";
     headerModel_->setHeaderData(c, Qt::Horizontal, text);
