@@ -1,7 +1,8 @@
 // Tables in the authoring window: in RTF and HTML files opened there a click into any cell, empty ones
 // too, puts the caret there, the format bar stays usable and typed text goes into the cell; the sample's
 // full-width table spans the page it is shown on, also after the window is resized; selected, it hides
-// none of the line above it and its columns still widen by their header, whose percentages add up to 100.
+// none of the line above it and its columns still widen by their header, whose percentages add up to 100;
+// after Table/cell properties... the caret is back in its cell and Ctrl+Z reaches Undo.
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -32,6 +33,11 @@
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
+#include "dialogs/tables/TFtabelle.h"
+#include "dialogs/tables/TablesPackage.h"
+#include "authoring/widgets/TOvSpinEdit.h"
+#include <QTimer>
+#include <QPushButton>
 
 using namespace vellum;
 
@@ -396,6 +402,80 @@ class TstEditorTables : public QObject {
     const TKDXoggetto* kept = back.GetObject(tabellaHtml, slot);
     QVERIFY(kept);
     QCOMPARE((std::vector<int>{kept->Record().I16(97), kept->Record().I16(99), kept->Record().I16(101)}), (std::vector<int>{10, 50, 50}));
+  }
+
+  // Table > Table/cell properties... chosen by the mouse with the caret in a cell, OK (with the table's
+  // width changed, or nothing changed) and the dialog gone: the caret stands in that cell again, a letter
+  // typed goes there, and Ctrl+Z pressed as a user presses it takes back the letter and then the
+  // properties; the saved e-book read back holds the table as before.
+  void caretAndUndoKeyAfterTableProperties() {
+    for (bool narrower : {true, false}) {
+      ScriptedPrompts prompts;
+      const std::string file = home_.path().toStdString() + "/props.kdx";
+      QFile::remove(QString::fromStdString(file));
+      QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(file)));
+      auto w = OpenWindowOnFile(file);
+      QVERIFY(w);
+      InstallTableDialogs(w->Services());
+      TKDXoggetto* shown = PageNamed(w->Document(), "Pictures and tables");
+      QVERIFY(shown);
+      w->Editor()->SetMainPageNumber(shown->Index());
+      QCoreApplication::processEvents();
+      TMyyTable* t = FirstTable(*FirstBox(*w));
+      QVERIFY(t);
+      const int32_t slot = t->Model()->Index();
+      const int percent = t->Model()->Record().U8(89);
+      const std::string before = CellText(*t, 1, 0);
+      const QPoint inCell = hand::InWindow(t, t->CellRect(1, 0).center());
+      hand::MoveTo(w.get(), inCell);
+      hand::Press(w.get(), inCell);
+      hand::Release(w.get(), inCell);
+      QCoreApplication::processEvents();
+      auto* cell = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+      QVERIFY2(cell && t->isAncestorOf(cell), "the click put the caret in no cell");
+      QTest::keyClick(cell, Qt::Key_End);
+      int shown_ = 0;
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TFtabelle*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        ++shown_;
+        if (narrower) {
+          d->Ewidth->SetValue(60);
+        }
+        d->BOk->click();
+      });
+      watch.start();
+      QVERIFY(ChooseMenuItem(*w, CommandId::TableProperties));
+      QTRY_COMPARE(shown_, 1);
+      watch.stop();
+      QCoreApplication::processEvents();
+      if (narrower) QCOMPARE(int(FirstTable(*FirstBox(*w))->Model()->Record().U8(89)), 60);
+      t = FirstTable(*FirstBox(*w));
+      // A key goes to the window's focus widget, as the window system hands it over.
+      auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget* to = w->focusWidget() ? w->focusWidget() : w.get();
+        QTest::keyClick(to, k, m);
+        QCoreApplication::processEvents();
+      };
+      auto* back = dynamic_cast<TKDXbox*>(w->focusWidget());
+      QVERIFY2(back && t->isAncestorOf(back), "after OK the caret is in no cell");
+      key(Qt::Key_Q);
+      QCOMPARE(CellText(*t, 1, 0), before + "q");
+      key(Qt::Key_Z, Qt::ControlModifier);
+      QCOMPARE(CellText(*FirstTable(*FirstBox(*w)), 1, 0), before);
+      if (narrower) {
+        key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(int(FirstTable(*FirstBox(*w))->Model()->Record().U8(89)), percent);
+      }
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+      QVERIFY(!w->State().modified);
+      w.reset();
+      TKDXset back_;
+      QVERIFY(back_.LoadFromFile(file));
+      QCOMPARE(int(back_.GetObject(tabellaHtml, slot)->Record().U8(89)), percent);
+    }
   }
 };
 

@@ -91,12 +91,18 @@ void ProprietaTabellaClick(CommandContext& c) {
     const TKDXoggetto* cellImage = values.cellImage;
     QPointer<TMyyTable> view = t.view;
     QPointer<TKDXbox> cell = t.cell;
+    int row = -1, column = -1;
+    if (t.cell) t.view->CellPosition(t.cell, row, column);
     const bool ok = c.services->EditTableProperties(c, values);
     // The table (or its cell) may have gone while the dialog was open: checked again before OK applies.
     if (ok && view && (!t.cell || cell)) {
       ApplyTableProperties(*t.view, t.cell, values);
       Modified(c);
     }
+    // The caret goes back into the cell it stood in (the window focuses it after the command), so
+    // typing and the keys go on there.
+    if (cell && c.editor) c.editor->SetActiveControl(cell);
+    else if (view && row >= 0) view->RefocusCell(row, column);
     // Pictures chosen in the dialog and not kept by the table go.
     if (values.image && values.image != tableImage && !values.image->Registered()) delete values.image;
     if (values.cellImage && values.cellImage != cellImage && !values.cellImage->Registered()) delete values.cellImage;
