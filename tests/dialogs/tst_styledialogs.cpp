@@ -753,14 +753,30 @@ class TstStyleDialogs : public QObject {
   // A style that came in with pasted text goes with the paste's own undo step: Edit > Undo leaves the
   // style list, the style box and the page as before the paste, and so does the file saved then. Pasted
   // and undone twice, the e-book holds at most one freed style slot more than before, not one a time.
+  // An album picture that came in with a placed picture of the pasted text goes the same way.
   void stylesBroughtInGoWithTheirUndo_data() {
     QTest::addColumn<QString>("route");
-    QTest::newRow("Edit > Paste, text copied in another e-book") << "clip";
-    QTest::newRow("Edit > Paste, RTF of another program") << "rtf";
-    QTest::newRow("Edit > Paste page from..., a page of another e-book") << "other page";
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("Edit > Paste, text copied in another e-book") << "clip" << false;
+    QTest::newRow("Edit > Paste, RTF of another program") << "rtf" << false;
+    QTest::newRow("Edit > Paste page from..., a page of another e-book") << "other page" << false;
+    QTest::newRow("Edit > Paste, text with a placed picture copied in another e-book") << "clip" << true;
+    QTest::newRow("Edit > Paste page from..., a page with a placed picture") << "other page" << true;
   }
   void stylesBroughtInGoWithTheirUndo() {
     QFETCH(QString, route);
+    QFETCH(bool, picture);
+    // The album as its list shows it: each live picture's name, size and bytes.
+    auto album = [](const TKDXset& d) {
+      std::vector<std::string> out;
+      for (int i = 0; i < d.ObjectCount(immagine); ++i)
+        if (const TKDXoggetto* o = d.GetObject(immagine, i); o && !o->IsDeleted()) {
+          const TMemoryStream* m = o->FirstMemoryStream();
+          out.push_back(o->GetName() + "|" + std::to_string(o->Record().I16(85)) + "x" +
+                        std::to_string(o->Record().I16(87)) + "|" + (m ? m->AsString() : std::string()));
+        }
+      return out;
+    };
     // The other e-book: the sample whose Body is a large style named "Loud"; every other style is equal.
     const QString sub = home_.path() + "/others";
     QDir().mkpath(sub);
@@ -773,15 +789,27 @@ class TstStyleDialogs : public QObject {
       QVERIFY(body);
       body->SetName("Loud");
       stylerec::SetFontSize(body->Record().Data(), 40);
+      if (picture) {
+        // A picture of a size this e-book's album does not hold, placed at the end of the page pasted.
+        TKDXoggetto* placed = kdxtest::AddPicture(other, 37, 23);
+        TKDXoggetto* page = other.GetObject(testoHtml, 1);
+        QVERIFY(page);
+        page->SetFirstStreamText(kdxtest::PageText(*page) + "<Z S0 >pictured <$" + kdxtest::Hex8(placed->Number()) + ">" +
+                                 std::string(1, '\0'));
+      }
       other.MakeBackup = false;
       QVERIFY(other.SaveToFile(source, 2, 0));
     }
     // Text of a style "Loud" in another e-book, copied there: the program's own clip and its RTF.
     QByteArray rtf;
     auto copyInAnotherEbook = [&] {
-      kdxtest::Scene other([](TKDXset& doc) {
+      // The placed picture's view finds the test's frame set above it (a superset of the program's rule).
+      if (picture) kdxtest::FindFrameSetsAmongParents();
+      kdxtest::Scene other([&](TKDXset& doc) {
         const int loud = kdxtest::AddStyle(doc, "Loud", "Arial", 40, 1, alLeft, 0x0000C0);
-        return "<Z S" + std::to_string(loud) + " >loud words" + std::string(1, '\0');
+        const std::string placed =
+            picture ? "<$" + kdxtest::Hex8(kdxtest::AddPicture(doc, 37, 23)->Number()) + ">" : std::string();
+        return "<Z S" + std::to_string(loud) + " >loud words" + placed + std::string(1, '\0');
       });
       other.Box().SelectAll();
       other.Box().CopyToClipboard();
@@ -829,6 +857,7 @@ class TstStyleDialogs : public QObject {
     const QStringList rowsBefore = comboRows();
     const auto pageBefore = page();
     const int slotsBefore = doc.ObjectCount(stileParagrafo);
+    const auto albumBefore = album(doc);
     QVERIFY(!rowsBefore.contains("Loud"));
 
     for (int round = 0; round < 2; ++round) {
@@ -858,6 +887,7 @@ class TstStyleDialogs : public QObject {
       QVERIFY(page() != pageBefore);
       // The style that came in is offered by the style box at once.
       QVERIFY(comboRows().contains("Loud"));
+      if (picture) QCOMPARE(album(doc).size(), albumBefore.size() + 1);
 
       win.w.RefreshCommandState();
       QAction* undoItem = win.w.Action(CommandId::EditUndo);
@@ -868,6 +898,7 @@ class TstStyleDialogs : public QObject {
       QCOMPARE(styles(doc), stylesBefore);
       QCOMPARE(comboRows(), rowsBefore);
       QCOMPARE(page(), pageBefore);
+      QCOMPARE(album(doc), albumBefore);
     }
     // A style taken away leaves its slot free for the next style that comes in.
     QVERIFY2(doc.ObjectCount(stileParagrafo) <= slotsBefore + 1,
@@ -878,6 +909,7 @@ class TstStyleDialogs : public QObject {
     QVERIFY(read.LoadFromFile(copy));
     QCOMPARE(styles(read), stylesBefore);
     QVERIFY(read.ObjectCount(stileParagrafo) <= slotsBefore + 1);
+    QCOMPARE(album(read), albumBefore);
   }
 
   // Mode 1 without a style refuses with its error box and stores nothing.

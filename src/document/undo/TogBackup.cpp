@@ -117,8 +117,9 @@ QObject* TogBackup::Restore() {
   return UndoNothingToSelect();
 }
 
-AddedStylesBackup::AddedStylesBackup(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption)
-    : TKDXbackup(nullptr, 0, caption), doc_(doc), indexes_(std::move(indexes)) {
+AddedStylesBackup::AddedStylesBackup(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption,
+                                     int32_t kind)
+    : TKDXbackup(nullptr, 0, caption), doc_(doc), indexes_(std::move(indexes)), kind_(kind) {
   document_ = &doc_;
   doc_.Modified = true;
 }
@@ -136,10 +137,10 @@ QObject* AddedStylesBackup::Restore() {
   bool removed = false;
   for (const int32_t index : indexes_) {
     // Styles 0 and 1 always stay, as a deletion in the style list leaves them.
-    if (index < 2) continue;
-    TKDXoggetto* style = doc_.GetObject(stileParagrafo, index);
-    if (!style || style->IsDeleted()) continue;
-    style->ResetToDefaults();
+    if (kind_ == stileParagrafo && index < 2) continue;
+    TKDXoggetto* object = doc_.GetObject(kind_, index);
+    if (!object || object->IsDeleted()) continue;
+    object->ResetToDefaults();
     removed = true;
   }
   if (removed) {
@@ -149,30 +150,42 @@ QObject* AddedStylesBackup::Restore() {
   return UndoNothingToSelect();
 }
 
+namespace {
+// What a paste brings into the e-book besides its text.
+constexpr int32_t kWatchedKinds[] = {stileParagrafo, immagine, mappaClic};
+}  // namespace
+
 AddedStylesWatch::AddedStylesWatch(TKDXset* doc) : doc_(doc) {
   if (!doc_) return;
-  for (int32_t i = 0, n = doc_->ObjectCount(stileParagrafo); i < n; ++i) {
-    const TKDXoggetto* s = doc_->GetObject(stileParagrafo, i);
-    live_.push_back(s && !s->IsDeleted());
+  for (const int32_t kind : kWatchedKinds) {
+    std::vector<bool>& live = live_[kind];
+    for (int32_t i = 0, n = doc_->ObjectCount(kind); i < n; ++i) {
+      const TKDXoggetto* o = doc_->GetObject(kind, i);
+      live.push_back(o && !o->IsDeleted());
+    }
   }
 }
 
-std::vector<int32_t> AddedStylesWatch::Added() const {
+std::vector<int32_t> AddedStylesWatch::Added(int32_t kind) const {
   std::vector<int32_t> added;
   if (!doc_) return added;
-  for (int32_t i = 0, n = doc_->ObjectCount(stileParagrafo); i < n; ++i) {
-    const TKDXoggetto* s = doc_->GetObject(stileParagrafo, i);
-    const bool wasLive = static_cast<size_t>(i) < live_.size() && live_[static_cast<size_t>(i)];
-    if (s && !s->IsDeleted() && !wasLive) added.push_back(i);
+  const auto watched = live_.find(kind);
+  if (watched == live_.end()) return added;
+  const std::vector<bool>& live = watched->second;
+  for (int32_t i = 0, n = doc_->ObjectCount(kind); i < n; ++i) {
+    const TKDXoggetto* o = doc_->GetObject(kind, i);
+    const bool wasLive = static_cast<size_t>(i) < live.size() && live[static_cast<size_t>(i)];
+    if (o && !o->IsDeleted() && !wasLive) added.push_back(i);
   }
   return added;
 }
 
 void AddedStylesWatch::JoinTo(TKDXbackup* step) const {
   if (!step || !doc_) return;
-  std::vector<int32_t> added = Added();
-  if (added.empty()) return;
-  step->Join(std::make_unique<AddedStylesBackup>(*doc_, std::move(added), step->Caption()));
+  for (const int32_t kind : kWatchedKinds) {
+    std::vector<int32_t> added = Added(kind);
+    if (!added.empty()) step->Join(std::make_unique<AddedStylesBackup>(*doc_, std::move(added), step->Caption(), kind));
+  }
 }
 
 }  // namespace vellum

@@ -1,9 +1,11 @@
 // Undo step of a whole document object that is not shown by a view of its own (a picture, a paragraph
 // style): an unregistered copy of the object, put back in its place.
 #pragma once
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "document/ObjectKinds.h"
 #include "document/undo/TKDXbackup.h"
 
 namespace vellum {
@@ -46,7 +48,10 @@ class TogBackup : public TKDXbackup {
 // the styles came in still uses them.
 class AddedStylesBackup : public TKDXbackup {
  public:
-  AddedStylesBackup(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption);
+  // kind: the kind of the objects added; besides styles, the album pictures and image maps a paste
+  // brings in.
+  AddedStylesBackup(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption,
+                    int32_t kind = stileParagrafo);
   // Records the step on the document and pushes it; nothing is recorded without styles.
   static AddedStylesBackup* Record(TKDXset& doc, std::vector<int32_t> indexes, const std::string& caption);
   QObject* Restore() override;
@@ -54,22 +59,25 @@ class AddedStylesBackup : public TKDXbackup {
  private:
   TKDXset& doc_;
   std::vector<int32_t> indexes_;
+  int32_t kind_;
 };
 
-// The live styles of a document at one moment, to tell which came in since: a paste or a converted
-// text brings in the styles its paragraphs use, and those go with the undo step of that change.
+// The live styles, album pictures and image maps of a document at one moment, to tell which came in
+// since: a paste or a converted text brings in the styles its paragraphs use and the pictures and maps
+// its placed pictures show, and those go with the undo step of that change.
 class AddedStylesWatch {
  public:
   explicit AddedStylesWatch(TKDXset* doc);
-  // The styles live now that were not live when the watch began.
-  std::vector<int32_t> Added() const;
-  // Joins the styles that came in to step, so that taking the step back deletes them again; nothing is
-  // joined without a step or without new styles.
+  // The objects of kind (a style by default) live now that were not live when the watch began.
+  std::vector<int32_t> Added(int32_t kind = stileParagrafo) const;
+  // Joins what came in to step, so that taking the step back deletes it again; nothing is joined
+  // without a step or without new objects.
   void JoinTo(TKDXbackup* step) const;
 
  private:
   TKDXset* doc_;
-  std::vector<bool> live_;
+  // Per watched kind, which slots were live.
+  std::map<int32_t, std::vector<bool>> live_;
 };
 
 // Lays the pages of a frame set registered with a document out again (the views layer sets it).
