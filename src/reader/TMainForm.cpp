@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -302,6 +303,10 @@ void TMainForm::showEvent(QShowEvent* e) {
   QMainWindow::showEvent(e);
   if (timerTag_ > 0 || windowShown_) return;
   windowShown_ = true;
+  // Showing the window with its first e-book is the start-up's command: what was held until its end (a
+  // page password answer that opened nothing) goes when it ends. Deleted later from here, before the
+  // program's loop runs, it would wait for a loop level that loop never comes back to.
+  const auto startUpEnds = qScopeGuard([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
   if (request_.brochureMode) {
     setWindowState(windowState() | Qt::WindowMaximized);
     setWindowTitle(kBrochureTitle);

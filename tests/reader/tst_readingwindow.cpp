@@ -4,6 +4,8 @@
 #include <QtTest>
 #include <QTcpServer>
 #include <QApplication>
+#include <QEventLoop>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QLabel>
 #include <QComboBox>
@@ -1180,6 +1182,64 @@ class TestReadingWindow : public QObject {
     QVERIFY(shown.find(secret) != std::string::npos);
     expected.insert(expected.end(), {ask, kKeepPasswordQuestion});
     QCOMPARE(prompts.Texts(), expected);
+    form.close();
+  }
+
+  // The protected page asked for on the command line: what its question got while the window was first
+  // shown (cancelled, a wrong or an empty answer) is no answer once the program's loop runs. F3 there,
+  // from within a loop as in the program, asks again; the right password opens the page and finds.
+  void startUpPasswordAnswerEndsWithTheStartUp_data() {
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancelled") << false << "";
+    QTest::newRow("a wrong answer") << true << "Guess";
+    QTest::newRow("an empty answer") << true << "";
+  }
+  void startUpPasswordAnswerEndsWithTheStartUp() {
+    QFETCH(bool, given);
+    QFETCH(QString, answer);
+    const std::string secret = "Behind the lock";
+    const std::string book = LockedSampleBook(std::string("start-up-") + QTest::currentDataTag(), secret);
+    QVERIFY(!book.empty());
+    ScriptedPrompts prompts;
+    const std::string ask = "Please insert password #1";
+    std::vector<std::string> expected{ask};
+    prompts.QueueInput(given, answer.toStdString());
+    if (given && !answer.isEmpty()) {
+      prompts.QueueAnswer(PromptAnswer::No);  // no new try
+      expected.push_back(kWrongPagePasswordQuestion);
+    }
+    TMainForm form(ParseReadingCommandLine({book, "/page=1"}), "/nowhere");
+    // As in the program: the window is shown (the page asked for) before the loop runs, and nothing
+    // takes events outside that loop.
+    form.show();
+    TKDXframeSet* editor = form.Editor();
+    bool exposed = false;
+    int shownFirst = -1;
+    std::vector<std::string> askedFirst;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+      const auto quit = qScopeGuard([&] { loop.quit(); });
+      exposed = QTest::qWaitForWindowExposed(&form);
+      shownFirst = editor->MainPageNumber();
+      askedFirst = prompts.Texts();
+      form.ShowSearch(SearchTab::Word);
+      form.SearchForm()->Edit2()->setCurrentText("lock");
+      form.SearchForm()->close();
+      prompts.QueueInput(true, "Open sesame");
+      prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
+      MenuItem(form, "&Search", "Search &again in page")->trigger();
+    });
+    loop.exec();
+    QVERIFY(exposed);
+    QCOMPARE(shownFirst, 1);
+    QCOMPARE(askedFirst, expected);
+    expected.insert(expected.end(), {ask, kKeepPasswordQuestion});
+    QCOMPARE(prompts.Texts(), expected);
+    QVERIFY(editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString().find(secret) != std::string::npos);
+    TKDXbox* box = editor->ActiveBox();
+    QVERIFY(box && box->SelExists);
+    QCOMPARE(box->GetSelStart().character, int(box->Paragraph(box->GetSelStart().paragraph)->Text().find("lock")));
     form.close();
   }
 
