@@ -1,8 +1,7 @@
 // Special links: the window description panel's record, the record each tab writes, "main" closing
 // the main window, the window names made safe, the name prompt and the link editor ending the dialog on
 // Cancel, editing an automatic-import link; and in the real window the special link (F5), the
-// autoreferenced link (Shift+F6), removing a link with the link button, the link commands on text that
-// already is a link, and inserting anchors (Shift+F5).
+// autoreferenced link (Shift+F6), removing a link with the link button and inserting anchors (Shift+F5).
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -11,9 +10,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QToolBar>
-#include <QAbstractButton>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -39,11 +35,6 @@
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/MainWindowProbes.h"
-#include "support/MenuBarHand.h"
-#include "textbox/BoxCells.h"
-#include "textbox/CellBox.h"
-#include "document/undo/TKDXundoList.h"
-#include "platform/Streams.h"
 
 using namespace vellum;
 
@@ -491,192 +482,6 @@ class TstSpecialLinks : public QObject {
       ++found;
     }
     QCOMPARE(found, 1);
-  }
-
-
-  // Every command that opens a link dialog on the selection, on each kind of selection: a special link
-  // (in the page's text and in a table cell) opens its properties, never loses its link; a plain link
-  // opens the link editor on it from Insert > Link... and a new special link from F5; only the link
-  // button, a toggle that stands down on a link, takes the link away (and Undo brings it back). Each
-  // row cancels the dialog, saves, and the page read back from the file is as before.
-  void linkCommandsOnALinkedSelection() {
-    const std::string book = home_.path().toStdString() + "/linked.kdx";
-    QFile::remove(QString::fromStdString(book));
-    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(book)));
-    enum Sel { Special, Plain, InCell };
-    struct Place {
-      int page = -1;
-      bool cell = false;
-      ParaChar from, to;
-    } places[3];
-    // The fixture: a word made a special link by F5, another a plain link by Insert > Link..., and a
-    // word of a table cell on "Pictures and tables" a special link; saved.
-    {
-      Window win(book);
-      AnsweringDialogs answers(win.w->Services());
-      InstallSpecialLinkDialog(win.w->Services());
-      TKDXset& doc = win.w->Document();
-      for (Sel sel : {Special, Plain, InCell}) {
-        TKDXbox* box = nullptr;
-        if (sel == InCell) {
-          TKDXoggetto* tables = nullptr;
-          for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
-            if (doc.GetObject(testoHtml, i)->GetName() == "Pictures and tables") tables = doc.GetObject(testoHtml, i);
-          QVERIFY(tables);
-          win.w->Editor()->SetMainPageNumber(tables->Index());
-          QCoreApplication::processEvents();
-          TKDXbox* main = FirstBox(*win.w);
-          QVERIFY(main);
-          for (int32_t i = 0; i < main->Count() && !box; ++i)
-            if (CellTable* t = TableOfParagraph(*main, i)) box = t->CellBoxAt(2, 1);
-          QVERIFY(box);
-          QVERIFY(SelectPlainWord(*box));
-          win.w->Editor()->SetActiveControl(box);
-          win.w->RefreshCommandState();
-        } else {
-          box = sel == Special ? win.SelectWord() : FirstBox(*win.w);
-          QVERIFY(box);
-          if (sel == Plain) {
-            QVERIFY(SelectPlainWord(*box));
-            win.w->Editor()->SetActiveControl(box);
-            win.w->RefreshCommandState();
-          }
-        }
-        Place& at = places[sel];
-        at.page = win.w->Editor()->MainPageNumber();
-        at.cell = sel == InCell;
-        at.from = box->GetSelStart();
-        at.to = box->GetSelEnd();
-        TKDXoggetto* link = nullptr;
-        if (sel == Plain) {
-          box->TextAttributes().InsertLink(doc.GetObject(testoHtml, 1));
-          link = box->TextAttributes().GetLink();
-          QVERIFY(link && link->Kind() == testoHtml);
-        } else {
-          link = win.InsertPageJump(answers, *box, doc.GetObject(testoHtml, 1));
-          QVERIFY(link && link->Kind() == speclink);
-        }
-      }
-      win.w->Action(CommandId::FileSave)->trigger();
-      QCoreApplication::processEvents();
-      QVERIFY(!win.w->State().modified);
-    }
-    auto pagesText = [&] {
-      TKDXset back;
-      back.SetKDXFileName(book);
-      std::string all;
-      for (int i = 0; i < back.ObjectCount(testoHtml); ++i)
-        if (const TMemoryStream* m = back.GetObject(testoHtml, i)->FirstMemoryStream()) all += m->AsString() + "\n";
-      return all;
-    };
-    const std::string saved = pagesText();
-    QVERIFY(!saved.empty());
-
-    enum Route { F5Key, SpecialLinkItem, CtrlF5Key, LinkItem, LinkButton };
-    enum Opens { SpecialProperties, NewSpecialLink, LinkEditorOnIt, RemovedByToggle };
-    const struct Row {
-      const char* name;
-      Sel sel;
-      Route route;
-      Opens opens;
-    } rows[] = {
-        {"F5 on a special link", Special, F5Key, SpecialProperties},
-        {"Insert > Special link... on a special link", Special, SpecialLinkItem, SpecialProperties},
-        {"Ctrl+F5 on a special link", Special, CtrlF5Key, SpecialProperties},
-        {"Insert > Link... on a special link", Special, LinkItem, SpecialProperties},
-        {"F5 on a special link in a cell", InCell, F5Key, SpecialProperties},
-        {"Insert > Link... on a special link in a cell", InCell, LinkItem, SpecialProperties},
-        {"F5 on a plain link", Plain, F5Key, NewSpecialLink},
-        {"Ctrl+F5 on a plain link", Plain, CtrlF5Key, LinkEditorOnIt},
-        {"Insert > Link... on a plain link", Plain, LinkItem, LinkEditorOnIt},
-        {"link button on a special link", Special, LinkButton, RemovedByToggle},
-        {"link button on a plain link", Plain, LinkButton, RemovedByToggle},
-    };
-    for (const Row& row : rows) {
-      Window win(book);
-      AnsweringDialogs answers(win.w->Services());
-      InstallSpecialLinkDialog(win.w->Services());
-      QVERIFY(QTest::qWaitForWindowExposed(win.w.get()));
-      TKDXset& doc = win.w->Document();
-      const Place& at = places[row.sel];
-      win.w->Editor()->SetMainPageNumber(at.page);
-      QCoreApplication::processEvents();
-      TKDXbox* box = FirstBox(*win.w);
-      QVERIFY(box);
-      if (at.cell) {
-        TKDXbox* cell = nullptr;
-        for (int32_t i = 0; i < box->Count() && !cell; ++i)
-          if (CellTable* t = TableOfParagraph(*box, i)) cell = t->CellBoxAt(2, 1);
-        box = cell;
-        QVERIFY(box);
-      }
-      box->setFocus();
-      win.w->Editor()->SetActiveControl(box);
-      box->SelectRange(at.from, at.to);
-      win.w->RefreshCommandState();
-      TKDXoggetto* link = box->TextAttributes().GetLink();
-      QVERIFY2(link && link->Kind() == (row.sel == Plain ? testoHtml : speclink), row.name);
-      const size_t steps = doc.UndoHistory().UndoSteps().size();
-      int specialDialogs = 0;
-      TKDXoggetto* edited = nullptr;
-      QString caption;
-      // Whatever special-links dialog shows is cancelled (looked for while menus open and close).
-      QTimer watch;
-      watch.setInterval(20);
-      QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget()); d && d->isVisible()) {
-          ++specialDialogs;
-          edited = d->Link();
-          caption = d->windowTitle();
-          d->BAnnulla->click();
-        }
-      });
-      watch.start();
-      if (row.opens == LinkEditorOnIt) answers.linkAnswers.push_back(LinkEditorResult{});
-      switch (row.route) {
-        case F5Key: QTest::keyClick(box, Qt::Key_F5); break;
-        case CtrlF5Key: QTest::keyClick(box, Qt::Key_F5, Qt::ControlModifier); break;
-        case SpecialLinkItem: QVERIFY(ChooseMenuItem(*win.w, CommandId::InsertSpecialLink)); break;
-        case LinkItem: QVERIFY(ChooseMenuItem(*win.w, CommandId::InsertLink)); break;
-        case LinkButton: {
-          QAbstractButton* button = nullptr;
-          for (QToolBar* bar : win.w->findChildren<QToolBar*>())
-            if (auto* b = qobject_cast<QAbstractButton*>(bar->widgetForAction(win.w->Action(CommandId::LinkButton))))
-              button = b;
-          QVERIFY2(button && button->isVisible() && button->isEnabled() && button->isChecked(), row.name);
-          QTest::mouseClick(button, Qt::LeftButton);
-          break;
-        }
-      }
-      QCoreApplication::processEvents();
-      switch (row.opens) {
-        case SpecialProperties:
-          QVERIFY2(specialDialogs == 1 && edited == link && caption.endsWith("properties"),
-                   qPrintable(QString("%1: %2 dialogs, caption \"%3\"").arg(row.name).arg(specialDialogs).arg(caption)));
-          QVERIFY2(answers.linkRequests.empty(), row.name);
-          break;
-        case NewSpecialLink:
-          QVERIFY2(specialDialogs == 1 && edited == nullptr && !caption.endsWith("properties"), row.name);
-          break;
-        case LinkEditorOnIt:
-          QVERIFY2(specialDialogs == 0 && answers.linkRequests.size() == 1 && answers.linkRequests[0].editedObject == link, row.name);
-          break;
-        case RemovedByToggle:
-          QVERIFY2(!box->TextAttributes().GetLink(), row.name);
-          QVERIFY(win.w->statusBar()->currentMessage().startsWith("Link removed"));
-          QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps + 1);
-          QVERIFY(ChooseMenuItem(*win.w, CommandId::EditUndo));
-          break;
-      }
-      box->SelectRange(at.from, at.to);
-      QVERIFY2(box->TextAttributes().GetLink() == link, row.name);
-      if (row.opens != RemovedByToggle) QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
-      win.w->State().modified = true;
-      win.w->Action(CommandId::FileSave)->trigger();
-      QCoreApplication::processEvents();
-      QVERIFY(!win.w->State().modified);
-      QVERIFY2(pagesText() == saved, row.name);
-    }
   }
 
   // Shift+F5 inserts anchors numbered one above the page's highest; the last one is remembered.

@@ -245,46 +245,20 @@ void SetLinkOfSelection(CommandContext& c, TKDXoggetto* object, TMyyZona* area) 
   c.state.modified = true;
 }
 
-// The selection's link taken away (one undo step), and the user told so.
-void RemoveLinkOfSelection(CommandContext& c) {
-  SetLinkOfSelection(c, nullptr, nullptr);
-  c.window.ShowStatusText("Link removed from the selected text (Undo brings it back).");
-  Focus(c);
-}
-
-void EditSpecialLinkObject(CommandContext& c, TKDXoggetto* link);
-
-// A selection that already is a link, in the dialog that edits that link: a special link in the
-// special-links dialog, any other link in the link editor on its target, whose choice links the
-// selection anew. Cancel leaves the link as it was. True when the dialog ended with OK.
-bool EditLinkOfSelection(CommandContext& c, TKDXoggetto* link) {
-  if (link->Kind() == speclink) {
-    EditSpecialLinkObject(c, link);
-    return true;
-  }
-  LinkEditorRequest request;
-  request.mode = 0;
-  request.editedObject = link;
-  CommandContext* context = &c;
-  request.onChoose = [context](TKDXoggetto* object) { SetLinkOfSelection(*context, object, nullptr); };
-  const LinkEditorResult answer = c.services->OpenLinkEditor(c, request);
-  Focus(c);
-  return answer.ok;
-}
-
-// Links the selection. A selection that already is a link: the link button (down while the caret is in
-// a link) takes the link away; the menu items open the dialog on that link. Otherwise the link editor
-// chooses the target. True when something was done.
-bool LinkSelection(CommandContext& c, bool toggle) {
+// Links the selection: a selection that already is a link loses it; otherwise the link editor chooses
+// the target. True when something was done.
+bool LinkSelection(CommandContext& c) {
   if (c.state.helpViewerMode || !c.services) return false;
   TKDXbox* box = BoxWithSelection(c);
   if (!box) {
     c.prompts.Message({PromptKind::Information, "Information", kSelectFirst, PromptButtons::Ok});
     return false;
   }
-  if (TKDXoggetto* link = box->TextAttributes().GetLink()) {
-    if (!toggle) return EditLinkOfSelection(c, link);
-    RemoveLinkOfSelection(c);
+  if (box->TextAttributes().GetLink()) {
+    // The selection already is a link: the command takes it away (one undo step), and says so.
+    SetLinkOfSelection(c, nullptr, nullptr);
+    c.window.ShowStatusText("Link removed from the selected text (Undo brings it back).");
+    Focus(c);
     return true;
   }
   LinkEditorRequest request;
@@ -298,12 +272,7 @@ bool LinkSelection(CommandContext& c, bool toggle) {
 
 void InsertLinkClick(CommandContext& c) {
   ReadyGuard ready(c.state);
-  LinkSelection(c, false);
-}
-
-void LinkButtonClick(CommandContext& c) {
-  ReadyGuard ready(c.state);
-  LinkSelection(c, true);
+  LinkSelection(c);
 }
 
 // The picture the command works on: the view its menu was opened on, else the editor's active control;
@@ -321,9 +290,8 @@ TMyyZona* TargetArea(CommandContext& c) {
   return dynamic_cast<TMyyZona*>(control);
 }
 
-// The whole picture becomes the selection (one character of its box), then it is linked as a selection
-// (the image tool bar's link button as the link button, the menu item as the menu items).
-void PictureLinkClick(CommandContext& c, bool toggle) {
+// The whole picture becomes the selection (one character of its box), then it is linked as a selection.
+void PictureLinkClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor) return;
   ReadyGuard ready(c.state);
   const int page = c.editor->MainPageNumber();
@@ -331,7 +299,7 @@ void PictureLinkClick(CommandContext& c, bool toggle) {
   TKDXbox* box = picture ? picture->ParentBox() : nullptr;
   if (!box || !box->SelectInlineObject(picture)) return;
   c.editor->SetActiveControl(box);
-  LinkSelection(c, toggle);
+  LinkSelection(c);
   if (c.editor->MainPageNumber() == page) Focus(c);
 }
 
@@ -372,9 +340,8 @@ void AutoreferencedLinkClick(CommandContext& c) {
   Focus(c);
 }
 
-// A special link for the selection: a selection that already is a special link opens its properties;
-// otherwise the special-links dialog makes one (a shopping-cart item from its own menu item), which on
-// OK takes the place of a link the selection had.
+// A special link for the selection: a selection that already is a link loses it; otherwise the
+// special-links dialog makes one (a shopping-cart item from its own menu item).
 void SpecialLinkSelection(CommandContext& c, bool cart) {
   if (c.state.helpViewerMode || !c.services) return;
   TKDXbox* box = BoxWithSelection(c);
@@ -383,15 +350,14 @@ void SpecialLinkSelection(CommandContext& c, bool cart) {
     return;
   }
   ReadyGuard ready(c.state);
-  TKDXoggetto* link = box->TextAttributes().GetLink();
-  if (link && link->Kind() == speclink) {
-    EditLinkOfSelection(c, link);
-    return;
+  if (box->TextAttributes().GetLink()) {
+    SetLinkOfSelection(c, nullptr, nullptr);
+  } else {
+    SpecialLinkRequest request;
+    request.mode = cart ? 5 : 0;
+    request.target = box;
+    c.services->EditSpecialLink(c, request);
   }
-  SpecialLinkRequest request;
-  request.mode = cart ? 5 : 0;
-  request.target = box;
-  c.services->EditSpecialLink(c, request);
   Focus(c);
 }
 
@@ -414,7 +380,13 @@ void ClickedLinkProperties(CommandContext& c) {
   if (link->Kind() == speclink) return EditSpecialLinkObject(c, link);
   if (c.state.helpViewerMode || !c.services || c.editor->ReadOnly() || !BoxWithSelection(c)) return;
   ReadyGuard ready(c.state);
-  EditLinkOfSelection(c, link);
+  LinkEditorRequest request;
+  request.mode = 0;
+  request.editedObject = link;
+  CommandContext* context = &c;
+  request.onChoose = [context](TKDXoggetto* object) { SetLinkOfSelection(*context, object, nullptr); };
+  c.services->OpenLinkEditor(c, request);
+  Focus(c);
 }
 
 // "&Remove link" of the link menu: the link's text is plain text again (one undo step).
@@ -556,9 +528,8 @@ void RegisterLinkCommands(CommandRegistry& r) {
   using C = CommandId;
   r.Register(C::InsertLink, InsertLinkClick, SelectionInText);
   // The link button is down while the caret stands in a link.
-  r.Register(C::LinkButton, LinkButtonClick, SelectionInText, [](const CommandStateInput& in) { return in.caretLink != 0; });
-  r.Register(C::DefineImageLink, [](CommandContext& c) { PictureLinkClick(c, false); }, NotInHelp);
-  r.Register(C::ImageLinkButton, [](CommandContext& c) { PictureLinkClick(c, true); }, NotInHelp);
+  r.Register(C::LinkButton, InsertLinkClick, SelectionInText, [](const CommandStateInput& in) { return in.caretLink != 0; });
+  r.Register({C::DefineImageLink, C::ImageLinkButton}, PictureLinkClick, NotInHelp);
   r.Register(C::AreaLink, AreaLinkClick, NotInHelp);
   r.Register(C::AutoreferencedLink, AutoreferencedLinkClick, SelectionInText);
   r.Register(C::InsertSpecialLink, [](CommandContext& c) { SpecialLinkSelection(c, false); }, SelectionInText);
