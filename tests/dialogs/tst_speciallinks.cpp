@@ -330,7 +330,16 @@ class TstSpecialLinks : public QObject {
 
   // Shift+F6 makes the selected text a link to the address it spells; the link button then takes the
   // link away again without a dialog.
+  // Each link command on a selection that already is a link takes the link away, says so, and one undo
+  // step brings it back.
+  void autoreferencedLinkAndRemoval_data() {
+    QTest::addColumn<int>("remover");
+    QTest::newRow("the link button") << int(CommandId::LinkButton);
+    QTest::newRow("Insert > Link... (Ctrl+F5)") << int(CommandId::InsertLink);
+    QTest::newRow("Insert > Special link... (F5)") << int(CommandId::InsertSpecialLink);
+  }
   void autoreferencedLinkAndRemoval() {
+    QFETCH(int, remover);
     Window win(book_);
     std::string word;
     TKDXbox* box = win.SelectWord(&word);
@@ -343,7 +352,7 @@ class TstSpecialLinks : public QObject {
     QCOMPARE(win.w->Document().ObjectCount(internetLink), links + 1);
     win.w->Editor()->SetActiveControl(box);
     win.w->RefreshCommandState();
-    win.w->Action(CommandId::LinkButton)->trigger();
+    win.w->Action(static_cast<CommandId>(remover))->trigger();
     QVERIFY(!box->TextAttributes().GetLink());
     // The removal says so, and one undo step brings the link back.
     QVERIFY(win.w->statusBar()->currentMessage().startsWith("Link removed"));

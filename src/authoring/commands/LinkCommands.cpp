@@ -245,6 +245,13 @@ void SetLinkOfSelection(CommandContext& c, TKDXoggetto* object, TMyyZona* area) 
   c.state.modified = true;
 }
 
+// A selection that already is a link loses it through the link commands (the link button, Insert >
+// Link... and Insert > Special link... alike): one undo step, and the user is told so.
+void RemoveLinkOfSelection(CommandContext& c) {
+  SetLinkOfSelection(c, nullptr, nullptr);
+  c.window.ShowStatusText("Link removed from the selected text (Undo brings it back).");
+}
+
 // Links the selection: a selection that already is a link loses it; otherwise the link editor chooses
 // the target. True when something was done.
 bool LinkSelection(CommandContext& c) {
@@ -255,9 +262,7 @@ bool LinkSelection(CommandContext& c) {
     return false;
   }
   if (box->TextAttributes().GetLink()) {
-    // The selection already is a link: the command takes it away (one undo step), and says so.
-    SetLinkOfSelection(c, nullptr, nullptr);
-    c.window.ShowStatusText("Link removed from the selected text (Undo brings it back).");
+    RemoveLinkOfSelection(c);
     Focus(c);
     return true;
   }
@@ -351,7 +356,7 @@ void SpecialLinkSelection(CommandContext& c, bool cart) {
   }
   ReadyGuard ready(c.state);
   if (box->TextAttributes().GetLink()) {
-    SetLinkOfSelection(c, nullptr, nullptr);
+    RemoveLinkOfSelection(c);
   } else {
     SpecialLinkRequest request;
     request.mode = cart ? 5 : 0;
