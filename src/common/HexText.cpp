@@ -77,8 +77,8 @@ std::string ColorToHtml(uint32_t color) {
 
 std::string FontStyleLabel(uint8_t bits) {
   std::string out;
-  if (bits & fsItalic) out += "Italico ";
-  if (bits & fsBold) out += "Grassetto ";
+  if (bits & fsItalic) out += "Italic ";
+  if (bits & fsBold) out += "Bold ";
   return out;
 }
 

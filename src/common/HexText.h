@@ -29,7 +29,7 @@ enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 inline uint8_t FontStylesToBits(uint8_t b) { return b & 0x0F; }
 inline uint8_t MergeFontStyleBits(uint8_t styles, uint8_t b) { return static_cast<uint8_t>((b & 0xF0) | (styles & 0x0F)); }
 inline uint8_t FontStylesDiff(uint8_t a, uint8_t b) { return (a ^ b) & 0x0F; }
-std::string FontStyleLabel(uint8_t bits);  // "Italico " then "Grassetto "
+std::string FontStyleLabel(uint8_t bits);  // "Italic " then "Bold "
 
 // Keeps only "-" and the digits and reads that as a decimal number; def when it is none.
 int DigitsToInt(std::string_view text, int def);

@@ -186,7 +186,7 @@ class TstTextUtils : public QObject {
     QCOMPARE(int(FontStylesToBits(0xF5)), 0x05);
     QCOMPARE(int(MergeFontStyleBits(0x03, 0xAC)), 0xA3);
     QCOMPARE(int(FontStylesDiff(0x13, 0x06)), 0x05);
-    QCOMPARE(FontStyleLabel(fsBold | fsItalic), std::string("Italico Grassetto "));
+    QCOMPARE(FontStyleLabel(fsBold | fsItalic), std::string("Italic Bold "));
     QCOMPARE(FontStyleLabel(fsUnderline), std::string());
   }
 

@@ -87,7 +87,7 @@ class TstFormatCommands : public QObject {
     QTest::newRow("colour") << 0 << QString::fromStdString("Apply color " + ColorDisplayName(kBlue));
     QTest::newRow("font name") << 1 << "Apply font Arial";
     QTest::newRow("size") << 2 << "Apply font size 17";
-    QTest::newRow("style bits") << 3 << "Apply font style: Italico Grassetto ";
+    QTest::newRow("style bits") << 3 << "Apply font style: Italic Bold ";
     QTest::newRow("bits set and cleared") << 4 << "Apply font style: ";
     QTest::newRow("superscript") << 5 << "Apply font Superscript";
     QTest::newRow("subscript") << 6 << "Apply font Subscript";
@@ -217,7 +217,7 @@ class TstFormatCommands : public QObject {
     QTest::newRow("space above") << 5 << "Top margin 3";
     QTest::newRow("link colour") << 6 << QString::fromStdString("Link color " + ColorDisplayName(kRed));
     QTest::newRow("link size") << 7 << "Link size 14";
-    QTest::newRow("link style bold") << 8 << "Link styleGrassetto ";
+    QTest::newRow("link style bold") << 8 << "Link styleBold ";
     QTest::newRow("numbering") << 9 << "Numbering 6";
   }
   void paragraphSetters() {

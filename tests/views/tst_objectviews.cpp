@@ -271,7 +271,7 @@ class TstObjectViews : public QObject {
     TMyyVisual v(&loose);
     QCOMPARE(v.size(), QSize(105, 105));
     v.SetObject(o);
-    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Parent insieme?"});
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{"Parent frame set?"});
     QVERIFY(!v.Model());
     prompts.Clear();
   }

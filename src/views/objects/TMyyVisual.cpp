@@ -38,7 +38,7 @@ TKDXbox* TMyyVisual::ParentBox() const { return dynamic_cast<TKDXbox*>(parentWid
 
 void TMyyVisual::SetObject(TKDXoggetto* object) {
   if (!GetFrameSet()) {
-    ShowInfo("Parent insieme?");
+    ShowInfo("Parent frame set?");
     return;
   }
   if (object == model_) return;

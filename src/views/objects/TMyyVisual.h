@@ -35,7 +35,7 @@ class TMyyVisual : public TDragCustomControl, public ModelView, public UndoChain
   ~TMyyVisual() override;
 
   // ---- the view's own operations; the base behaviour is what a view without a class of its own does
-  // Binds the object shown. Without a frame set above the view: the box "Parent insieme?" and nothing.
+  // Binds the object shown. Without a frame set above the view: the box "Parent frame set?" and nothing.
   virtual void SetObject(TKDXoggetto* object);
   virtual std::string GetValue() const { return std::string(); }
   virtual std::string GetText() const { return std::string(); }
