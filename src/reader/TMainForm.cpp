@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -645,6 +646,12 @@ void TMainForm::NeedHelpShowLink(const QString& link) {
 }
 
 void TMainForm::ShowPendingLink() {
+  // A box of this program may be a question asked in the middle of showing a page: the link handed over
+  // waits until it is answered, as showing it now would take the page away from under that show.
+  if (QApplication::activeModalWidget()) {
+    timer1_.start();
+    return;
+  }
   linkPending_ = false;
   FollowZettarLink(pendingLink_);
   if (windowState() & Qt::WindowMinimized) setWindowState(Qt::WindowMaximized);
@@ -819,8 +826,21 @@ bool TMainForm::ShowsEbook(const std::string& file, bool closing) {
     removedEbooks_.push_back(f);
     RemoveRecentFile(f);
   }
-  if (shows) QTimer::singleShot(0, this, [this] { close(); });
+  if (shows) QTimer::singleShot(0, this, [this] { CloseForRemovedEbook(); });
   return shows;
+}
+
+void TMainForm::CloseForRemovedEbook() {
+  // A box open in this program (a password question in the middle of showing a page, the search or
+  // print dialog) is cancelled first; the window closes once its loop has ended, not from inside it,
+  // where the page being shown would be taken away from under its own show.
+  if (QWidget* box = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
+    else box->close();
+    QTimer::singleShot(50, this, [this] { CloseForRemovedEbook(); });
+    return;
+  }
+  close();
 }
 
 }  // namespace vellum::reader

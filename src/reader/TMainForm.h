@@ -117,6 +117,8 @@ class TMainForm : public QMainWindow {
   void RemoveRecentFile(const std::string& file);
   void RebuildRecentMenu();
   void ShowPendingLink();
+  // Closes the window for an e-book being uninstalled once no box of this program is open.
+  void CloseForRemovedEbook();
   void About();
   void UpdatePageCommands();
   void EditorPageChanged();

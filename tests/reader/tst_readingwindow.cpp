@@ -950,6 +950,77 @@ class TestReadingWindow : public QObject {
     QCOMPARE(ReadSectionValue("RecentFile", "0"), other);
   }
 
+  // A request from another program while a password question asked in the middle of showing a page is
+  // open (the real box, in its own loop): a link handed over waits until the question is answered and is
+  // shown after; the uninstall's CLOSE cancels the question and the window closes once its loop ended.
+  // The page being shown is never taken away from under its own show.
+  void requestWhilePasswordQuestionIsOpen_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QString>("request");
+    QTest::newRow("link, then a hand-over") << "link" << "hand-over";
+    QTest::newRow("link, then the uninstall's close") << "link" << "close";
+    QTest::newRow("typed, then the uninstall's close") << "typed" << "close";
+    QTest::newRow("typed, then a hand-over") << "typed" << "hand-over";
+  }
+  void requestWhilePasswordQuestionIsOpen() {
+    QFETCH(QString, route);
+    QFETCH(QString, request);
+    const std::string secret = "Behind the lock";
+    const std::string book = LockedSampleBook(std::string("asked-") + QTest::currentDataTag(), secret);
+    QVERIFY(!book.empty());
+    QtPrompts real;
+    UserPrompts* before = &Prompts();
+    SetPrompts(&real);
+    const auto restore = qScopeGuard([&] { SetPrompts(before); });
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    // The questions answered as a hand does; the ones after the password answered No.
+    int asked = 0;
+    QTimer hand;
+    hand.setInterval(20);
+    int waited = 0;
+    connect(&hand, &QTimer::timeout, &hand, [&] {
+      QWidget* top = QApplication::activeModalWidget();
+      if (auto* input = qobject_cast<QInputDialog*>(top); input && input->isVisible()) {
+        if (waited++ == 0) {
+          ++asked;
+          if (request == "hand-over") form.NeedHelpShowLink(QString::fromStdString("zettar://" + book + "|2"));
+          else QVERIFY(form.ShowsEbook(book, true));
+          return;
+        }
+        // The request had time to run inside the question's loop (the hand-over's timer is 400 ms).
+        if (waited < 40) return;
+        auto* edit = input->findChild<QLineEdit*>();
+        QTest::keyClicks(edit, "Open sesame");
+        QTest::keyClick(edit, Qt::Key_Return);
+      } else if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+        QTest::mouseClick(box->button(box->standardButtons() & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok),
+                          Qt::LeftButton);
+      }
+    });
+    hand.start();
+    // A link clicked on the cover, or the place typed into the address box (Previous and Next show the
+    // places of the history the same way).
+    if (route == "typed") form.FollowZettarLink("zettar://" + book + "|1");
+    else editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    QTRY_COMPARE(asked, 1);
+    if (request == "hand-over") {
+      QTRY_COMPARE_WITH_TIMEOUT(editor->MainPageNumber(), 2, 5000);
+      QVERIFY(form.isVisible());
+      // The page behind the question was shown with the answer before the link handed over took its place.
+      QVERIFY(form.History().Selected() >= 1);
+    } else {
+      QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+      QCOMPARE(editor->MainPageNumber(), -1);
+    }
+    QVERIFY(!QApplication::activeModalWidget());
+    hand.stop();
+    form.close();
+  }
+
   // Two reading processes, each with its window and its own socket (the second cannot serve the shared
   // one): the uninstall asks every window, so the one showing the e-book is named and closed, wherever
   // it runs, and the other stays open.
