@@ -401,8 +401,23 @@ int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds w
     errors << "purgel: the folder " << args[0] << " was not deleted: " << PurgelFolderRefusal(args[0], home) << "\n";
     return 1;
   }
-  if (forgetRecords) forgetRecords(folder, EbooksThatGo(folder, false));
-  PurgeInstallation(folder, home, false);
+  // Nobody is asked here: a folder whose marker lists what was installed loses only that, and the
+  // reader's own files (told apart as the reading program's uninstall tells them) stay with the
+  // folders that hold them.
+  const std::vector<std::string> others = FilesNotInstalled(folder);
+  if (forgetRecords) forgetRecords(folder, EbooksThatGo(folder, true));
+  PurgeInstallation(folder, home, true);
+  std::vector<std::string> kept;
+  for (const std::string& file : others) {
+    struct stat st {};
+    if (::lstat((folder + "/" + file).c_str(), &st) == 0) kept.push_back(file);
+  }
+  if (!kept.empty()) {
+    errors << "purgel: the folder " << folder << " stays: "
+           << (kept.size() == 1 ? "this file was not installed with the e-book and was left in it:\n"
+                                : "these files were not installed with the e-book and were left in it:\n");
+    for (const std::string& file : kept) errors << "    " << file << "\n";
+  }
   return 0;
 }
 

@@ -64,8 +64,10 @@ std::vector<std::string> EbooksThatGo(const std::string& folder, bool keepNotIns
 // The program: wait, check argument 1, take away what its e-books' installs recorded (forgetRecords,
 // given the folder and the e-books that go with it: the reading windows showing them, the installed
 // list, the machine-wide entries, recent files, as the reading program's uninstall does), then delete
-// the installation there as its marker says. A folder that is refused (or none given) is
-// told on errors with the reason, and nothing changes.
+// the installation there as its marker says. Only what the marker lists as installed goes (with the
+// marker and the folders left empty): the reader's own files (FilesNotInstalled) stay, and errors names
+// them. A marker that lists nothing (an earlier build's) lets the folder go whole, as before.
+// A folder that is refused (or none given) is told on errors with the reason, and nothing changes.
 // Exit code 0 after deleting, 1 when there was nothing to delete.
 int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home,
                const std::function<void(const std::string& folder, const std::vector<std::string>& ebooks)>&

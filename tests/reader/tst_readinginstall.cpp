@@ -771,8 +771,12 @@ class TestReadingInstall : public QObject {
       QVERIFY(doc.SaveToFile(book));
       fs::remove(fs::path(book).replace_extension(".bak"));  // the copy kept of the file saved over
     }
-    // The reader's notes make the delete question offer Cancel.
-    testfiles::WriteFile(f + "/" + purgel::kInstallMarker, "# vellum install: files written here\nFirst_book.kdx\nLectel.exe\n");
+    // The reader's notes (and the e-book left out of the list) make the delete question offer Cancel;
+    // the uninstaller, which asks nobody, leaves the notes in the folder.
+    testfiles::WriteFile(f + "/" + purgel::kInstallMarker,
+                         "# vellum install: files written here\nFirst_book.kdx\nLectel.exe\n" +
+                             (route == "reader" ? std::string()
+                                                : "Second book.kdx\nscrivel\n" + std::string(install::kUninstallerName) + "\n"));
     testfiles::WriteFile(f + "/notes.txt", "mine");
     StartupContext c = Context(), other = Context();
     c.askReadingWindow = {};  // the windows that run answer
@@ -832,12 +836,16 @@ class TestReadingInstall : public QObject {
                }),
                0);
     }
-    QVERIFY2(fs::exists(f) == cancel, QTest::toString(QStringList([&] {
+    QVERIFY2(fs::exists(f) == (cancel || route != "reader"), QTest::toString(QStringList([&] {
                                           QStringList l;
                                           for (const auto& x : purgel::FilesLeftIn(f)) l << QString::fromStdString(x);
                                           return l;
                                         }())));
-    if (route != "reader") QCOMPARE(prompts.Texts().size(), size_t(route == "authoring" ? 1 : 0));
+    if (route != "reader") {
+      QCOMPARE(prompts.Texts().size(), size_t(route == "authoring" ? 1 : 0));
+      QCOMPARE(purgel::FilesLeftIn(f), std::vector<std::string>{"notes.txt"});
+      QCOMPARE(testfiles::ReadFile(f + "/notes.txt"), std::string("mine"));
+    }
     // The window showing the removed e-book was closed before the route ended; the reader closes any
     // other one.
     QCOMPARE(reading.form.isVisible(), !own || cancel);

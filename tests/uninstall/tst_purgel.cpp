@@ -151,49 +151,73 @@ class TstPurgel : public QObject {
 
   // Every route that deletes an install folder follows its marker: the uninstaller program (which
   // the authoring program's deinstall starts too) and the reading program's delete answered Yes or No.
-  // A folder that held the reader's files before loses only what was installed; the folders the
-  // installation made above its own go when they are empty, never home.
+  // The uninstaller asks nobody: only what was installed goes, and the reader's files put into the
+  // folder after the install (or there before it) stay byte for byte, with the folders holding them,
+  // named on its error output. The folders the installation made above its own go when they are
+  // empty, never home.
   void everyRouteFollowsTheMarker_data() {
     QTest::addColumn<QString>("route");
     QTest::addColumn<bool>("shared");
+    QTest::addColumn<bool>("madeAbove");  // the setup made the folder and two above it
+    QTest::addColumn<QStringList>("readers");  // the reader's files, put in after the install
     QTest::addColumn<bool>("folderGoes");
-    QTest::newRow("uninstaller, shared folder") << "purgel" << true << false;
-    QTest::newRow("reading program Yes, shared folder") << "yes" << true << false;
-    QTest::newRow("reading program No, shared folder") << "no" << true << false;
-    QTest::newRow("uninstaller, own folder") << "purgel" << false << true;
-    QTest::newRow("reading program Yes, own folder") << "yes" << false << true;
-    QTest::newRow("reading program No, own folder") << "no" << false << false;
+    const QStringList two{"mine/clip.txt", "notes.txt"};
+    QTest::newRow("uninstaller, shared folder") << "purgel" << true << true << two << false;
+    QTest::newRow("reading program Yes, shared folder") << "yes" << true << true << two << false;
+    QTest::newRow("reading program No, shared folder") << "no" << true << true << two << false;
+    QTest::newRow("uninstaller, new folder") << "purgel" << false << true << two << false;
+    QTest::newRow("uninstaller, folder empty at install") << "purgel" << false << false << QStringList{"notes.txt"} << false;
+    QTest::newRow("uninstaller, nested folder of the reader's")
+        << "purgel" << false << false << QStringList{"mysub/deep.txt", "mysub/deeper/more.txt"} << false;
+    QTest::newRow("uninstaller, new folder, nothing of the reader's") << "purgel" << false << true << QStringList{} << true;
+    QTest::newRow("reading program Yes, new folder") << "yes" << false << true << two << true;
+    QTest::newRow("reading program No, new folder") << "no" << false << true << two << false;
   }
   void everyRouteFollowsTheMarker() {
     QFETCH(QString, route);
     QFETCH(bool, shared);
+    QFETCH(bool, madeAbove);
+    QFETCH(QStringList, readers);
     QFETCH(bool, folderGoes);
     static int row = 0;
     const fs::path made = home_ + "/routes" + std::to_string(++row);
     const fs::path f = made / "Books/guide";
     fs::create_directories(f / "pics");
-    fs::create_directories(f / "mine");
-    Touch(f / "notes.txt", "my notes\r\n\x01");
-    Touch(f / "mine/clip.txt", "clip");
     Touch(f / ".vellum-install", std::string(shared ? kInstallMarkerSharedHeading : "# vellum install: files written here") +
-                                     "\n../\n../../\nLectel.exe\nindex.kdx\npics/one.gif\n");
+                                     (madeAbove ? "\n../\n../../" : "") + "\nLectel.exe\nindex.kdx\npics/one.gif\n");
     for (const char* installed : {"Lectel.exe", "index.kdx", "pics/one.gif"}) Touch(f / installed);
-    if (route == "purgel") QCOMPARE(PurgelMain({f.string()}, std::chrono::milliseconds(0), home_), 0);
+    std::vector<std::string> theirs;
+    const auto content = [](const std::string& file) { return "mine: " + file + "\r\n\x01"; };
+    for (const QString& r : readers) {
+      theirs.push_back(r.toStdString());
+      fs::create_directories((f / theirs.back()).parent_path());
+      Touch(f / theirs.back(), content(theirs.back()));
+    }
+    std::ostringstream errors;
+    if (route == "purgel") QCOMPARE(PurgelMain({f.string()}, std::chrono::milliseconds(0), home_, {}, errors), 0);
     else PurgeInstallation(f.string(), home_, route == "no");
     if (folderGoes) {
       QVERIFY(!fs::exists(fs::symlink_status(f)));
       QVERIFY(!fs::exists(made / "Books"));  // made by the installation, and empty now
       QVERIFY(!fs::exists(made));
       QVERIFY(fs::is_directory(home_));
+      QCOMPARE(errors.str(), std::string());
       return;
     }
     QVERIFY(fs::is_directory(f));
-    std::vector<std::string> left;
-    for (const auto& e : fs::recursive_directory_iterator(f)) left.push_back(e.path().lexically_relative(f).string());
-    std::sort(left.begin(), left.end());
-    QCOMPARE(left, (std::vector<std::string>{"mine", "mine/clip.txt", "notes.txt"}));
-    std::ifstream in(f / "notes.txt", std::ios::binary);
-    QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), std::string("my notes\r\n\x01"));
+    QCOMPARE(FilesLeftIn(f.string()), theirs);
+    for (const std::string& file : theirs) {
+      std::ifstream in(f / file, std::ios::binary);
+      QCOMPARE(std::string(std::istreambuf_iterator<char>(in), {}), content(file));
+    }
+    QVERIFY(!fs::exists(f / "pics"));  // installed, and empty now
+    QVERIFY(fs::is_directory(home_));
+    if (route != "purgel") return;
+    std::string told = "purgel: the folder " + f.string() + " stays: " +
+                       (theirs.size() == 1 ? "this file was not installed with the e-book and was left in it:\n"
+                                           : "these files were not installed with the e-book and were left in it:\n");
+    for (const std::string& file : theirs) told += "    " + file + "\n";
+    QCOMPARE(errors.str(), told);
   }
 
   // Two e-books installed side by side into folders the setup proposed ("<made>/share/ebooks/<title>"):
