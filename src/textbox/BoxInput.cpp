@@ -241,7 +241,7 @@ void TKDXbox::DeleteForward() {
     ta->EndRuns();
   }
   SetSelectionPositions(at, end);
-  ta->DeleteSelection();
+  ta->DeleteSelection(true);
   if (!runWasOpen || at.character >= length)
     if (FrameSetLink* fs = GetFrameSet()) fs->SetActiveControl(this);
   SelExists = false;

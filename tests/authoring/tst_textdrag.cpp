@@ -88,6 +88,20 @@ void SelectFromStart(TKDXbox& box, int32_t paragraph, int count) {
   QVERIFY(box.SelExists);
 }
 
+// The box's whole text, its paragraphs one a line.
+std::string AllText(const TKDXbox& box) {
+  std::string all;
+  for (int32_t i = 0; i < box.Count(); ++i) all += Text(box, i) + "\n";
+  return all;
+}
+
+void Trigger(TMainForm& w, CommandId id) {
+  w.RefreshCommandState();
+  QVERIFY(w.Action(id)->isEnabled());
+  w.Action(id)->trigger();
+  QCoreApplication::processEvents();
+}
+
 bool OnX11() { return QGuiApplication::platformName() == "xcb"; }
 
 }  // namespace
@@ -168,6 +182,64 @@ class TstTextDrag : public QObject {
     QVERIFY(again);
     QCOMPARE(Text(*FirstBox(*again), 0), after0);
     QCOMPARE(Text(*FirstBox(*again), 1), after1);
+  }
+
+  // A cut is a step of its own: what deletes a selection just after it (the selection dragged away
+  // within the page, typed over, pasted over, deleted by the key), with nothing else done in between but
+  // Edit > Select all, records its own steps, and undoing them gives back the page as it was after the
+  // cut, the cut still the newest step. Saved and opened anew.
+  void deletionAfterACut_data() {
+    QTest::addColumn<QString>("then");
+    QTest::newRow("drag moved") << "drag";
+    QTest::newRow("typed over") << "type";
+    QTest::newRow("pasted over") << "paste";
+    QTest::newRow("Delete key") << "delete";
+  }
+  void deletionAfterACut() {
+    QFETCH(QString, then);
+    ScriptedPrompts prompts;
+    const std::string book = Book("cut-" + then.toStdString() + ".kdx", false);
+    std::string afterCut;
+    {
+      auto w = OpenWindowOnFile(book);
+      QVERIFY(w);
+      TKDXbox* box = FirstBox(*w);
+      QVERIFY(box);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+      QTest::keyClicks(box, "Cut this away");
+      QTest::keyClick(box, Qt::Key_Return);
+      SelectFromStart(*box, 0, 4);  // "Cut "
+      Trigger(*w, CommandId::EditCut);
+      afterCut = AllText(*box);
+      QCOMPARE(Text(*box, 0), std::string("this away"));
+      const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+      Trigger(*w, CommandId::SelectAll);
+      QVERIFY(box->SelExists);
+      if (then == "drag") {
+        const int32_t last = box->Count() - 1;
+        hand::DragAndDrop(w.get(), CharPoint(*box, 0, 2), EndPoint(*box, last), 12);
+        QTRY_COMPARE(LastStep(*w), std::string("Drop insertion"));
+      } else if (then == "type") {
+        QTest::keyClicks(box, "x");
+        QCOMPARE(AllText(*box), std::string("x\n"));
+      } else if (then == "paste") {
+        Trigger(*w, CommandId::EditPaste);
+        QCOMPARE(Text(*box, 0), std::string("Cut "));
+      } else {
+        QTest::keyClick(box, Qt::Key_Delete);
+        QCOMPARE(AllText(*box), std::string("\n"));
+      }
+      QVERIFY(w->Document().UndoHistory().UndoSteps().size() > steps);
+      for (size_t n = w->Document().UndoHistory().UndoSteps().size(); n > steps; --n) Undo(*w);
+      QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps);
+      QCOMPARE(AllText(*box), afterCut);
+      QCOMPARE(LastStep(*w), std::string("Selection deletion"));
+      Save(*w);
+    }
+    auto again = OpenWindowOnFile(book);
+    QVERIFY(again);
+    QCOMPARE(AllText(*FirstBox(*again)), afterCut);
   }
 
   // The cover divided into two frames showing pages 1 and 2: "Pictures" dragged from the top of page 2

@@ -252,10 +252,11 @@ class TstCommands : public QObject {
 
   void deletionRuns() {
     Scene s({{"abcdefgh"}});
+    // Deletions by the keys (one character each) run on in one step.
     s.t.SelectRange({0, 1}, {0, 2});
-    s.t.GetTextAttributes()->DeleteSelection();
+    s.t.GetTextAttributes()->DeleteSelection(true);
     s.t.SelectRange({0, 3}, {0, 5});
-    s.t.GetTextAttributes()->DeleteSelection();
+    s.t.GetTextAttributes()->DeleteSelection(true);
     QCOMPARE(s.t.Texts(), (QStringList{"acdgh"}));
     QCOMPARE(s.t.Captions(), (QStringList{"Selection deletion"}));
     // Undoing the run's one step gives back the text before both deletions.

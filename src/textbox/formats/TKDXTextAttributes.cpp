@@ -253,8 +253,9 @@ void TKDXTextAttributes::SplitParagraph(int32_t i, int32_t c) {
 
 // ---------------------------------------------------------------------------------------------- deleting
 
-void TKDXTextAttributes::DeleteSelection() {
+void TKDXTextAttributes::DeleteSelection(bool keyRun) {
   typingRun_ = false;
+  if (!keyRun) deletionRun_ = false;
   ClearPendingFormat();
   UpdateLock lock(box_);
   if (!box_.SelExists) {
@@ -267,7 +268,7 @@ void TKDXTextAttributes::DeleteSelection() {
   } else if (!DeletionRun()) {
     box_.RecordStep(StepKind::Deletion, "Selection deletion");
     RunStepRecorded();
-    deletionRun_ = true;
+    deletionRun_ = keyRun;
   }
   TMyFont scratch;
   int32_t link = -1;

@@ -73,7 +73,10 @@ class TKDXTextAttributes {
 
   bool InsertChar(unsigned char ch);
   void InsertParagraph();
-  void DeleteSelection();
+  // Deletes the selection as an undo step of its own. Only the Delete and Backspace keys, deleting one
+  // character at a time (`keyRun`), go on with the step of the deletions just before them; any other
+  // deletion (a cut, a drop that moves the text, typing or pasting over it) leaves that step as it was.
+  void DeleteSelection(bool keyRun = false);
   // One undo step, or none when the caller recorded one step for a run of replacements. An empty text
   // deletes the selection.
   void ReplaceSelection(const std::string& text, bool recordStep = true);
