@@ -141,10 +141,23 @@ class TstWindowCrawl : public QObject {
     modifiedBy_ << Mode(s) + key;
   }
 
+  // The spot's page reached by Hypertext > Previous from the page after it, so the history holds a
+  // page ahead (Next lit); nullptr when the spot is not there.
+  QWidget* ReachBack(const Spot& s) {
+    Spot ahead = s;
+    ahead.page = s.page + 1;
+    if (!Reach(ahead)) return nullptr;
+    w_->Action(CommandId::HistoryBack)->trigger();
+    QCoreApplication::processEvents();
+    if (w_->Editor()->MainPageNumber() != s.page) return nullptr;
+    return Reach(s);
+  }
+
   // The items of the window in this spot: each seen, each enabled one run once per mode.
-  void CrawlWindow(const Spot& s) {
+  void CrawlWindow(const Spot& s, bool back = false) {
     crawl::ChooseWindowItems([&]() -> QMainWindow& { return *w_; }, [](const QString& key) { return key; },
-                             [&] { return Reach(s) != nullptr; }, [&](const QString& key, const auto& run) { Choose(s, key, run); },
+                             [&] { return (back ? ReachBack(s) : Reach(s)) != nullptr; },
+                             [&](const QString& key, const auto& run) { Choose(s, key, run); },
                              [](const QString& key) { return !crawl::LeavesTheProgram(key); },
                              [&](const QString& key) { return Mode(s) + key; }, enabled_, ran_);
   }
@@ -218,6 +231,10 @@ class TstWindowCrawl : public QObject {
               CrawlMenu(s);
             }
           }
+        }
+        if (pages > 1) {
+          const Spot back{book, edit, 0, 0, 0};
+          if (ReachBack(back)) CrawlWindow(back, true);
         }
       }
     }
