@@ -72,6 +72,19 @@ class TstEditorTables : public QObject {
   QTemporaryDir home_;
   std::string book_;
 
+  // A fresh copy of the sample at `file` in the test's folder, opened in a window on its page
+  // "Pictures and tables" (whose first box holds the table); nullptr when that fails.
+  std::unique_ptr<TMainForm> OpenOnTablesPage(const std::string& file) {
+    QFile::remove(QString::fromStdString(file));
+    if (!QFile::copy(QString::fromStdString(book_), QString::fromStdString(file))) return nullptr;
+    auto w = OpenWindowOnFile(file);
+    TKDXoggetto* shown = w ? PageNamed(w->Document(), "Pictures and tables") : nullptr;
+    if (!shown) return nullptr;
+    w->Editor()->SetMainPageNumber(shown->Index());
+    QCoreApplication::processEvents();
+    return w;
+  }
+
  private Q_SLOTS:
   void initTestCase() {
     book_ = StartAuthoringHomeWithSample(home_, "book.kdx");
@@ -227,14 +240,8 @@ class TstEditorTables : public QObject {
   void selectedTableHidesNoTextAndItsColumnsDrag() {
     ScriptedPrompts prompts;
     const std::string file = home_.path().toStdString() + "/header.kdx";
-    QFile::remove(QString::fromStdString(file));
-    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(file)));
-    auto w = OpenWindowOnFile(file);
+    auto w = OpenOnTablesPage(file);
     QVERIFY(w);
-    TKDXoggetto* shown = PageNamed(w->Document(), "Pictures and tables");
-    QVERIFY(shown);
-    w->Editor()->SetMainPageNumber(shown->Index());
-    QCoreApplication::processEvents();
     TKDXbox* box = FirstBox(*w);
     QVERIFY(box);
     TMyyTable* t = FirstTable(*box);
@@ -318,14 +325,8 @@ class TstEditorTables : public QObject {
   void headerPercentagesAddUpTo100() {
     ScriptedPrompts prompts;
     const std::string file = home_.path().toStdString() + "/percent.kdx";
-    QFile::remove(QString::fromStdString(file));
-    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(file)));
-    auto w = OpenWindowOnFile(file);
+    auto w = OpenOnTablesPage(file);
     QVERIFY(w);
-    TKDXoggetto* shown = PageNamed(w->Document(), "Pictures and tables");
-    QVERIFY(shown);
-    w->Editor()->SetMainPageNumber(shown->Index());
-    QCoreApplication::processEvents();
     auto table = [&] { return FirstBox(*w) ? FirstTable(*FirstBox(*w)) : nullptr; };
     QVERIFY(table());
     FirstBox(*w)->Page()->ensureWidgetVisible(table(), 20, 80);
@@ -412,15 +413,9 @@ class TstEditorTables : public QObject {
     for (bool narrower : {true, false}) {
       ScriptedPrompts prompts;
       const std::string file = home_.path().toStdString() + "/props.kdx";
-      QFile::remove(QString::fromStdString(file));
-      QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(file)));
-      auto w = OpenWindowOnFile(file);
+      auto w = OpenOnTablesPage(file);
       QVERIFY(w);
       InstallTableDialogs(w->Services());
-      TKDXoggetto* shown = PageNamed(w->Document(), "Pictures and tables");
-      QVERIFY(shown);
-      w->Editor()->SetMainPageNumber(shown->Index());
-      QCoreApplication::processEvents();
       TMyyTable* t = FirstTable(*FirstBox(*w));
       QVERIFY(t);
       const int32_t slot = t->Model()->Index();

@@ -107,6 +107,22 @@ struct Window {
 
 const uint8_t* Rec(const TKDXoggetto* style) { return style->Record().Data(); }
 
+// What the author has of the styles: each live style's name and record.
+std::map<std::string, std::vector<uint8_t>> LiveStyles(const TKDXset& d) {
+  std::map<std::string, std::vector<uint8_t>> out;
+  for (int i = 0; i < d.ObjectCount(stileParagrafo); ++i)
+    if (const TKDXoggetto* s = d.GetObject(stileParagrafo, i); s && !s->IsDeleted())
+      out[s->GetName()] = std::vector<uint8_t>(Rec(s), Rec(s) + TKDXrecord::Size());
+  return out;
+}
+
+// The rows the style box offers.
+QStringList ComboRows(const QComboBox* combo) {
+  QStringList rows;
+  for (int i = 0; i < combo->count(); ++i) rows << combo->itemText(i);
+  return rows;
+}
+
 }  // namespace
 
 class TstStyleDialogs : public QObject {
@@ -663,18 +679,8 @@ class TstStyleDialogs : public QObject {
     QComboBox* combo = win.w.FormatBars()->ParStyle();
     // What the author sees of the styles: each live style's name and record, the style box's rows, the
     // caret paragraph's style and line heights.
-    auto styles = [](const TKDXset& d) {
-      std::map<std::string, std::vector<uint8_t>> out;
-      for (int i = 0; i < d.ObjectCount(stileParagrafo); ++i)
-        if (const TKDXoggetto* s = d.GetObject(stileParagrafo, i); s && !s->IsDeleted())
-          out[s->GetName()] = std::vector<uint8_t>(Rec(s), Rec(s) + TKDXrecord::Size());
-      return out;
-    };
-    auto comboRows = [&] {
-      QStringList rows;
-      for (int i = 0; i < combo->count(); ++i) rows << combo->itemText(i);
-      return rows;
-    };
+    auto styles = [](const TKDXset& d) { return LiveStyles(d); };
+    auto comboRows = [&] { return ComboRows(combo); };
     auto look = [&] {
       std::vector<int32_t> heights;
       for (const TKDXcharRec& r : win.Box()->Paragraph(0)->Records()) heights.push_back(r.height);
@@ -832,18 +838,8 @@ class TstStyleDialogs : public QObject {
     TKDXset& doc = win.w.Document();
     const auto& undo = doc.UndoHistory().UndoSteps();
     QComboBox* combo = win.w.FormatBars()->ParStyle();
-    auto styles = [](const TKDXset& d) {
-      std::map<std::string, std::vector<uint8_t>> out;
-      for (int i = 0; i < d.ObjectCount(stileParagrafo); ++i)
-        if (const TKDXoggetto* s = d.GetObject(stileParagrafo, i); s && !s->IsDeleted())
-          out[s->GetName()] = std::vector<uint8_t>(Rec(s), Rec(s) + TKDXrecord::Size());
-      return out;
-    };
-    auto comboRows = [&] {
-      QStringList rows;
-      for (int i = 0; i < combo->count(); ++i) rows << combo->itemText(i);
-      return rows;
-    };
+    auto styles = [](const TKDXset& d) { return LiveStyles(d); };
+    auto comboRows = [&] { return ComboRows(combo); };
     // The page as the author sees it: each paragraph's text and style, the first one's line heights.
     auto page = [&] {
       std::vector<std::string> out;
