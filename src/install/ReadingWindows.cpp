@@ -37,6 +37,13 @@ std::string AskRunningInstance(const std::string& line, const QString& socketPat
   std::string reply;
   const std::string out = line.substr(0, line.find_first_of("\r\n")) + "\n";
   bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  // Only a reading program of this user is told anything: a socket of that name made by another user (the
+  // folder may be the shared temporary folder) hears nothing.
+  if (sent) {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    sent = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+  }
   for (size_t done = 0; sent && done < out.size();) {
     const ssize_t n = ::send(fd, out.data() + done, out.size() - done, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;

@@ -2,7 +2,14 @@
 #include <QtTest>
 #include <QLocalSocket>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <atomic>
 #include <thread>
@@ -109,6 +116,49 @@ class TestInstanceServer : public QObject {
     InstanceServer server;
     QVERIFY(server.Listen(path));
     QVERIFY(!SendToRunningInstance("SHOW a.kdx", dir_.path() + "/nobody.socket", 500));
+  }
+
+  // A socket of a reading window's name made by another user (the folder may be the shared temporary
+  // folder) is told nothing: the uninstall's question never reaches it, and its answer counts for nothing.
+  void anotherUsersSocketHearsNothing() {
+    if (::getuid() != 0) QSKIP("listening as another user needs root");
+    const QString folder = dir_.path() + "/shared";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(::chmod(QFile::encodeName(dir_.path()).constData(), 0711) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    const QByteArray path = QFile::encodeName(folder + "/vellum-lectel-0-window-1.socket");
+    int heard[2];
+    QVERIFY(::pipe(heard) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      // Another user's program answering every question with yes; it reports how many bytes it heard.
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) ::_exit(3);
+      (void)!::write(heard[1], "L", 1);
+      const int peer = ::accept(fd, nullptr, nullptr);
+      char buffer[256];
+      pollfd p{peer, POLLIN, 0};
+      const ssize_t n = ::poll(&p, 1, 2000) > 0 ? ::recv(peer, buffer, sizeof buffer, 0) : 0;
+      if (n > 0) (void)!::send(peer, "YES\n", 4, MSG_NOSIGNAL);
+      const char count = n > 0 ? 'H' : 'Q';
+      (void)!::write(heard[1], &count, 1);
+      ::_exit(0);
+    }
+    ::close(heard[1]);
+    char c = 0;
+    QCOMPARE(::read(heard[0], &c, 1), ssize_t(1));
+    QCOMPARE(c, 'L');
+    const std::string reply = vellum::install::AskRunningInstance("CLOSE /home/reader/book.kdx", QFile::decodeName(path), 3000);
+    QCOMPARE(::read(heard[0], &c, 1), ssize_t(1));
+    ::close(heard[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QCOMPARE(c, 'Q');
+    QCOMPARE(reply, std::string());
   }
 };
 
