@@ -56,6 +56,10 @@ int RunReadingProgram(QApplication& app, StartupContext& context) {
     window.ListenAlone(WindowSocketPath());
     form.show();
     code = app.exec();
+    // The end of the session (or a polite kill) ends the loop with the window still open, and so does the
+    // last separate window closed while a link had hidden this one: it closes as it would by File > Exit,
+    // keeping the reader's last e-book and recent files.
+    if (!form.Closed()) form.close();
     delete splash.data();
   }
   FinishBackgroundWrites();  // the recent documents reach their list before the exit action starts

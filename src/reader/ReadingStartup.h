@@ -81,7 +81,7 @@ std::string InstalledEbookNamed(const std::string& fileName);
 // The question of the uninstall, naming the e-book (its title, else its menu item name).
 std::string DeinstallQuestion(const std::string& ebookName);
 inline constexpr const char* kDeinstallOpenWindow =
-    "\r\rThe e-book is open in the reading window: the window will be closed.";
+    "\r\rThe e-book is open in a reading window: every reading window showing it will be closed.";
 // The question before the program folder is deleted, naming the files in it that were not installed.
 std::string DeleteFolderQuestion(const std::string& folder, const std::vector<std::string>& notInstalled);
 // The title a document file's header holds (UTF-8, trimmed); empty when the file is no document or

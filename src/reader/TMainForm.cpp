@@ -28,7 +28,9 @@
 
 #include "authoring/TFabout.h"
 #include "authoring/LinkDispatcher.h"
+#include "authoring/LinkWindows.h"
 #include "dialogs/viewer/DialogLinkHost.h"
+#include "dialogs/viewer/TFseparato.h"
 #include "dialogs/viewer/TFdemo.h"
 #include "authoring/commands/OptionsCommands.h"
 #include "authoring/commands/PrintCommands.h"
@@ -439,19 +441,42 @@ void TMainForm::EditorPageChanged() {
 }
 
 void TMainForm::RecordShownPage() {
+  if (!recording_) return;
   const int page = editor_->MainPageNumber();
-  if (!recording_ || page < 0 || mainKDXset_->KDXFileName().empty()) return;
-  // The page's entry keeps the anchor it is shown at: Previous, Next and the list bring it back there.
-  const std::string entry = HistoryLink(mainKDXset_->KDXFileName(), page, editor_->ShownAnchor());
-  const int before = history_.Selected();
-  const bool added = history_.Record(entry);
-  if (!added && history_.Selected() == before) return;
+  if (page >= 0 && !mainKDXset_->KDXFileName().empty()) {
+    // The page's entry keeps the anchor it is shown at: Previous, Next and the list bring it back there.
+    const std::string entry = HistoryLink(mainKDXset_->KDXFileName(), page, editor_->ShownAnchor());
+    if (history_.Record(entry)) {
+      const bool navigating = navigating_;
+      navigating_ = true;
+      historyCombo_->insertItem(history_.Selected(), HistoryItemText(entry));
+      navigating_ = navigating;
+    }
+  }
+  ShowPlaceInPageBox(false);
+  UpdatePageCommands();
+}
+
+std::string TMainForm::ShownPageLink() const {
+  const int page = editor_->MainPageNumber();
+  if (page < 0 || mainKDXset_->KDXFileName().empty()) return {};
+  return HistoryLink(mainKDXset_->KDXFileName(), page);
+}
+
+void TMainForm::ShowPlaceInPageBox(bool overTyped) {
+  // The box names the page shown: the history's selected place when that is the page shown, else
+  // nothing (no page is shown, or a place that failed to show left another one there).
+  const int selected = history_.Selected();
+  const std::string shown = ShownPageLink();
+  const bool named = selected >= 0 && !shown.empty() && SplitHistoryLink(history_.Items()[selected]).link == shown;
+  const int index = named ? selected : -1;
+  // What the reader is typing into the box stays, unless the place typed was gone to (or refused).
+  if (historyCombo_->currentIndex() == index && !overTyped && historyCombo_->lineEdit()->isModified()) return;
   const bool navigating = navigating_;
   navigating_ = true;
-  if (added) historyCombo_->insertItem(history_.Selected(), HistoryItemText(entry));
-  historyCombo_->setCurrentIndex(history_.Selected());
+  historyCombo_->setCurrentIndex(index);
+  historyCombo_->setEditText(named ? historyCombo_->itemText(index) : QString());
   navigating_ = navigating;
-  UpdatePageCommands();
 }
 
 void TMainForm::ShowHistoryItem(int i) {
@@ -459,11 +484,13 @@ void TMainForm::ShowHistoryItem(int i) {
   recording_ = false;
   const HistoryPlace place = SplitHistoryLink(history_.Items()[i]);
   FollowZettarLink(place.link, place.anchor);
-  history_.Select(i);
-  navigating_ = true;
-  historyCombo_->setCurrentIndex(i);
-  navigating_ = false;
   recording_ = true;
+  // The item becomes the selected place only when its page is shown: a place whose e-book or page has
+  // gone leaves the page shown before (the reader was told), and whatever was shown instead (the cover
+  // of its e-book) is a place of its own.
+  if (ShownPageLink() == place.link) history_.Select(i);
+  else RecordShownPage();
+  ShowPlaceInPageBox(true);
   UpdatePageCommands();
 }
 
@@ -490,7 +517,7 @@ QString TMainForm::HistoryItemText(const std::string& item) const {
 
 void TMainForm::ShowTypedAddress(const QString& text) {
   const QString typed = text.trimmed();
-  const auto restore = [this] { historyCombo_->setEditText(historyCombo_->itemText(historyCombo_->currentIndex())); };
+  const auto restore = [this] { ShowPlaceInPageBox(true); };
   if (typed.isEmpty()) return restore();
   for (int i = 0; i < historyCombo_->count(); ++i)
     if (historyCombo_->itemText(i) == typed) return ShowHistoryItem(i);
@@ -809,6 +836,23 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     WriteSectionValue("RecentFile", std::to_string(i), i < files.size() ? files[i] : std::string());
   }
   QMainWindow::closeEvent(e);
+  closed_ = true;
+  CloseOtherWindows();
+}
+
+void TMainForm::CloseOtherWindows() {
+  // The program is this window: the separate windows its links opened, the search window, a presentation
+  // and any other window of the program close with it, so that none keeps the program running without it.
+  // (Menus, tool tips and the window's own floating tool bars are not windows of their own; another
+  // main window, and the separate windows it opened, are another program's.)
+  SeparateViewerWindows().CloseAllOf(this);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == this || !w->isVisible() || qobject_cast<QToolBar*>(w) || qobject_cast<QMainWindow*>(w) ||
+        qobject_cast<TFseparato*>(w))
+      continue;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) w->close();
+  }
 }
 
 bool TMainForm::ShowsEbook(const std::string& file, bool closing) {

@@ -36,6 +36,8 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
 
   void OpenEbook(const std::string& file);
+  // The window has closed (File > Exit, the window manager's close, an uninstall): it wrote what it keeps.
+  bool Closed() const { return closed_; }
   // An uninstall asks: true when the window shows that e-book. With close, the e-book is being removed:
   // the window forgets it (recent files, last file) and, when it shows it, closes.
   bool ShowsEbook(const std::string& file, bool close);
@@ -119,6 +121,8 @@ class TMainForm : public QMainWindow {
   void ShowPendingLink();
   // Closes the window for an e-book being uninstalled once no box of this program is open.
   void CloseForRemovedEbook();
+  // Closes every other window of the program (the window itself is closing).
+  void CloseOtherWindows();
   void About();
   void UpdatePageCommands();
   void EditorPageChanged();
@@ -128,6 +132,11 @@ class TMainForm : public QMainWindow {
   // the anchor.
   void ShowLinkedPage(int32_t page, int32_t anchor = -1);
   void ShowHistoryItem(int i);
+  // The history's link of the page shown (no anchor); empty when none is shown.
+  std::string ShownPageLink() const;
+  // The page box (the address box of the history) names the page shown; overTyped: also in place of
+  // what the reader typed into it.
+  void ShowPlaceInPageBox(bool overTyped);
   // The address box: a place typed and confirmed with Enter (an item's text, a "zettar:" address, a
   // page number or a page title of the open e-book).
   void ShowTypedAddress(const QString& text);
@@ -144,6 +153,7 @@ class TMainForm : public QMainWindow {
   RecentFiles recent_;
   BrowseHistory history_;
   bool recording_ = true, navigating_ = false;
+  bool closed_ = false;
   std::string pendingLink_;
   bool linkPending_ = false, windowShown_ = false;
   int lockLevel_ = 0;

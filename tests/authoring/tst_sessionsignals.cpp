@@ -1,7 +1,9 @@
 // The real programs sent SIGTERM or SIGHUP (a kill, the end of the user's session) end through their
-// ordinary quit, also when the program that started them left those signals ignored or blocked; the
-// e-book's lock goes with the program, so the next start edits the e-book again.
+// ordinary quit, keeping the e-book to open at the next start, also when the program that started them
+// left those signals ignored or blocked; the e-book's lock goes with the program, so the next start edits
+// the e-book again.
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +47,16 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
     QTest::qWait(100);
   }
   return true;
+}
+
+// Whether a settings file below folder names the file.
+bool SettingsName(const QString& folder, const QString& file) {
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly) && f.readAll().contains(QFile::encodeName(file))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -132,6 +144,8 @@ class TstSessionSignals : public QObject {
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);
     QVERIFY(!LockHeld(book_));
+    // The window closed as by File > Exit: the e-book is the one to open at the next start.
+    QVERIFY2(SettingsName(dir_.filePath("home/config"), book_), "the last e-book was not kept");
 
     if (!authoring) return;
     QProcess next;

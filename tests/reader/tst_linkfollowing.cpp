@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 
 #include "authoring/AuthoringMain.h"
@@ -47,7 +50,9 @@
 #include "platform/RegistryStore.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
+#include "reader/InstanceServer.h"
 #include "reader/TMainForm.h"
+#include "support/MenuBarHand.h"
 #include "support/DocumentObjects.h"
 #include "views/PrintFixture.h"
 #include "textbox/LinkAddress.h"
@@ -963,6 +968,102 @@ class TstLinkFollowing : public QObject {
       QCOMPARE(goesOn, answer == PromptAnswer::Cancel);
       QTRY_VERIFY(last.isNull());
     }
+  }
+
+  // Every way a program's main window ends closes the windows that came with it (a separate window a
+  // link opened, and in the reading program its search window) and the program's loop ends, as in the
+  // running program: the menu's Exit chosen by the mouse, the window manager's close (its close button,
+  // Alt+F4), and for the reading program the uninstall's CLOSE of the e-book it shows. The authoring
+  // program asks about unsaved work first, once.
+  void everyEndClosesEveryWindow_data() {
+    QTest::addColumn<bool>("authoring");
+    QTest::addColumn<QString>("route");
+    for (bool author : {false, true})
+      for (const char* route : {"File > Exit", "window manager's close", "uninstall's CLOSE"})
+        if (!author || QString(route) != "uninstall's CLOSE")
+          QTest::addRow("%s, %s", author ? "authoring" : "reading", route) << author << QString(route);
+  }
+  void everyEndClosesEveryWindow() {
+    QFETCH(bool, authoring);
+    QFETCH(QString, route);
+    const auto visibleWindows = [] {
+      QStringList names;
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool))
+          names << w->metaObject()->className() + QString(" ") + w->windowTitle();
+      return names;
+    };
+    ProgramWindow w(authoring, book_);
+    QVERIFY(QTest::qWaitForWindowExposed(w.Window()));
+    {
+      ScriptedPrompts none;
+      w.Follow(w.Link(speclink, NamedNotes));
+    }
+    QCOMPARE(TFseparato::All().size(), size_t(1));
+    QPointer<TFseparato> notes = TFseparato::All().front();
+    QVERIFY(QTest::qWaitForWindowExposed(notes.data()));
+    if (!authoring) {
+      w.reading->ShowSearch(SearchTab::Word);
+      QVERIFY(SearchForm());
+    }
+    QVERIFY(visibleWindows().size() >= 2);
+    ScriptedPrompts prompts;
+    if (authoring) {
+      w.authoring->State().modified = true;
+      prompts.QueueAnswer(PromptAnswer::No);
+    }
+    reader::InstanceServer server;
+    static int run = 0;
+    const QString socket = QString::fromStdString(Path("reader-" + std::to_string(++run) + ".socket"));
+    if (!authoring) {
+      server.ebookQuery = [&w](const std::string& f, bool close) { return w.reading->ShowsEbook(f, close); };
+      QVERIFY(server.Listen(socket));
+    }
+    std::future<std::string> reply;
+    bool chosen = true;
+    QTimer end, stop;
+    end.setSingleShot(true);
+    connect(&end, &QTimer::timeout, this, [&] {
+      QMainWindow* main = authoring ? static_cast<QMainWindow*>(w.authoring.get()) : w.reading.get();
+      if (route == "File > Exit") {
+        QAction* exit = authoring ? w.authoring->Action(CommandId::FileExit) : nullptr;
+        if (!authoring)
+          for (QAction* a : main->menuBar()->actions().front()->menu()->actions())
+            if (a->text() == "&Exit") exit = a;
+        chosen = exit && ChooseMenuItem(*main, exit);
+      } else if (route == "window manager's close") {
+        // What the window system sends for the close button and for Alt+F4.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(main->windowHandle(), &close);
+      } else {
+        // The uninstall asks from its own process: here from a thread, while the program's loop runs.
+        const std::string line = "CLOSE " + book_;
+        reply = std::async(std::launch::async, [line, socket] { return reader::AskRunningInstance(line, socket, 5000); });
+      }
+    });
+    bool ended = true;
+    stop.setSingleShot(true);
+    connect(&stop, &QTimer::timeout, this, [&] {
+      // The loop did not end by itself: everything is taken away so that the test goes on.
+      ended = false;
+      if (authoring) w.authoring->State().modified = false;
+      for (QWidget* t : QApplication::topLevelWidgets()) t->hide();
+      QCoreApplication::quit();
+    });
+    end.start(0);
+    stop.start(8000);
+    QApplication::exec();  // ends as the program's own loop does once its last window is closed
+    stop.stop();
+    QVERIFY(chosen);
+    if (reply.valid()) QCOMPARE(reply.get(), std::string("YES"));
+    QVERIFY2(ended, qPrintable(visibleWindows().join(", ")));
+    QCOMPARE(visibleWindows(), QStringList());
+    QVERIFY(!notes || !notes->isVisible());
+    QCOMPARE(TFseparato::All().size(), size_t(0));
+    if (authoring)
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Save modifications to " + w.authoring->State().documentFileName + "?"});
+    else
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{});
   }
 
   // A link in a pop-up that raises a box: the real box takes the focus, so the pop-up loses it and

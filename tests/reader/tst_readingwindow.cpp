@@ -1175,6 +1175,8 @@ class TestReadingWindow : public QObject {
       QTest::addRow("the link%s", answer) << "link" << wrong << "link";
       QTest::addRow("the link%s, then F3 on the page", answer) << "link" << wrong << "F3";
       QTest::addRow("the link%s, then the page typed into the address box", answer) << "link" << wrong << "address";
+      QTest::addRow("the link%s, then Previous", answer) << "link" << wrong << "previous";
+      QTest::addRow("the link%s, then Next", answer) << "link" << wrong << "next";
     }
   }
   void cancelledPasswordQuestionAsksAgain() {
@@ -1224,7 +1226,11 @@ class TestReadingWindow : public QObject {
       editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
       QTRY_COMPARE(editor->MainPageNumber(), 1);
       QVERIFY(editor->FrameList().front()->EditCopy()->FirstMemoryStream()->AsString().find(secret) == std::string::npos);
-      if (then == "link") form.CoverButtonClick();  // else the page stays shown without its text
+      // Away from the page: the cover, a new place (Previous comes back) or the first place of the
+      // history chosen in the address box (Next comes back); else the page stays shown without its text.
+      if (then == "link" || then == "previous") form.CoverButtonClick();
+      else if (then == "next") TypeAddress(form.HistoryCombo(), form.HistoryCombo()->itemText(0));
+      QCOMPARE(editor->MainPageNumber() == 1, then == "F3" || then == "address");
     }
     QCOMPARE(prompts.Texts(), expected);  // asked once during the command
     // The reader's next command comes through the program's loop: the command above ran from this test
@@ -1245,6 +1251,10 @@ class TestReadingWindow : public QObject {
       QCOMPARE(box->GetSelEnd().character, at + 4);
     } else if (then == "address") {
       TypeAddress(form.findChild<QComboBox*>(), "1");  // the page shown, asked for again
+    } else if (then == "previous" || then == "next") {
+      QApplication::setActiveWindow(&form);
+      QTRY_COMPARE(QApplication::activeWindow(), &form);
+      QTest::keyClick(&form, then == "previous" ? Qt::Key_Left : Qt::Key_Right, Qt::AltModifier);
     } else {
       editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
     }
@@ -1253,6 +1263,91 @@ class TestReadingWindow : public QObject {
     QVERIFY(shown.find(secret) != std::string::npos);
     expected.insert(expected.end(), {ask, kKeepPasswordQuestion});
     QCOMPARE(prompts.Texts(), expected);
+    form.close();
+  }
+
+  // A search that goes on (F3 in the reading window or in the search window, the search window's page
+  // button, F4 through the e-book) while a page's password is not given: its question cancelled, or a
+  // wrong answer with no new try. The page's text was not searched, and neither the status bar nor the
+  // page button says the search is complete; the next try asks again and, answered, finds the word.
+  void searchPastAHiddenPageIsNotComplete_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("wrong");
+    for (const bool wrong : {false, true})
+      for (const char* route : {"F3 in the reading window", "F3 in the search window", "page button", "F4 from the cover"})
+        QTest::addRow("%s%s", route, wrong ? ", a wrong answer" : ", cancelled") << QString(route) << wrong;
+  }
+  void searchPastAHiddenPageIsNotComplete() {
+    QFETCH(QString, route);
+    QFETCH(bool, wrong);
+    const std::string word = "Zyxwhidden";
+    const std::string book = LockedSampleBook(std::string("search-hidden-") + QTest::currentDataTag(), word + " behind the lock");
+    QVERIFY(!book.empty());
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    const bool ebook = route.startsWith("F4");
+    const auto noAnswer = [&] {
+      if (wrong) {
+        prompts.QueueInput(true, "Guess");
+        prompts.QueueAnswer(PromptAnswer::No);  // no new try
+      } else {
+        prompts.QueueInput(false, "");
+      }
+    };
+    if (!ebook) {
+      // The page shown without its text: its question got no answer.
+      noAnswer();
+      editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+      QTRY_COMPARE(editor->MainPageNumber(), 1);
+      QTest::qWait(1);  // the reader's next command comes through the loop
+    }
+    const size_t asked = prompts.Texts().size();
+    form.ShowSearch(SearchTab::Word);
+    TFcerca* search = form.SearchForm();
+    QVERIFY(QTest::qWaitForWindowExposed(search));
+    search->Edit2()->setCurrentText(QString::fromStdString(word));
+    QPushButton* pageButton = search->findChild<QPushButton*>("BCNellaPagina");
+    QVERIFY(pageButton);
+    const auto searchOn = [&] {
+      if (route == "F3 in the reading window" || ebook) {
+        QApplication::setActiveWindow(&form);
+        QTRY_COMPARE(QApplication::activeWindow(), &form);
+        QTest::keyClick(&form, ebook ? Qt::Key_F4 : Qt::Key_F3);
+      } else if (route == "F3 in the search window") {
+        QApplication::setActiveWindow(search);
+        QTRY_COMPARE(QApplication::activeWindow(), search);
+        QTest::keyClick(search->Edit2(), Qt::Key_F3);
+      } else {
+        QTest::mouseClick(pageButton, Qt::LeftButton);
+      }
+    };
+    noAnswer();
+    searchOn();
+    QTRY_VERIFY(prompts.Texts().size() > asked);
+    QCOMPARE(prompts.Texts()[asked], std::string("Please insert password #1"));
+    QVERIFY2(!form.StatusText().contains("complete") || form.StatusText().contains("incomplete"), qPrintable(form.StatusText()));
+    QCOMPARE(form.StatusText(), ebook ? QString("Hypertext search incomplete: 1 page was not searched, their password was not given")
+                                      : QString("Page search incomplete: the page's password was not given, so its text was not searched"));
+    QVERIFY(pageButton->text() != "Page search complete");
+    // Answered, the same route finds the word on that page.
+    QTest::qWait(1);
+    prompts.QueueInput(true, "Open sesame");
+    prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
+    if (ebook) editor->SetMainPageNumber(0);
+    searchOn();
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    TKDXbox* box = editor->ActiveBox();
+    QTRY_VERIFY(box && box->SelExists);
+    const auto from = box->GetSelStart(), to = box->GetSelEnd();
+    QCOMPARE(from.paragraph, to.paragraph);
+    QCOMPARE(box->Paragraph(from.paragraph)->Text().substr(size_t(from.character), size_t(to.character - from.character)), word);
+    QVERIFY(!form.StatusText().contains("complete"));
+    QCOMPARE(prompts.Texts().back(), std::string(kKeepPasswordQuestion));
+    search->close();
     form.close();
   }
 
@@ -1713,6 +1808,55 @@ class TestReadingWindow : public QObject {
     QVERIFY(prev->isEnabled() && next->isEnabled());
     next->trigger();
     QCOMPARE(editor->MainPageNumber(), 2);
+    form.close();
+  }
+
+  // A place of the history whose e-book has gone from the disk: the reader is told, the page shown stays,
+  // and the page box names that page (not the place that failed), by every route to a place: Previous,
+  // Next, an item of the box chosen by its name, an address typed.
+  void pageBoxNamesThePageShownAfterAFailedPlace_data() {
+    QTest::addColumn<QString>("route");
+    for (const char* route : {"Previous", "Next", "item of the box", "address typed"}) QTest::newRow(route) << QString(route);
+  }
+  void pageBoxNamesThePageShownAfterAFailedPlace() {
+    QFETCH(QString, route);
+    const std::string sample = SampleBook();
+    const std::string folder = dir_.path().toStdString() + "/gone-" + QTest::currentDataTag();
+    fs::create_directories(folder);
+    const std::string gone = folder + "/guide.kdx";
+    fs::copy_file(sample, gone, fs::copy_options::overwrite_existing);
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    TKDXframeSet* editor = form.Editor();
+    QComboBox* box = form.HistoryCombo();
+    form.OpenEbook(sample);
+    form.FollowZettarLink("zettar://" + gone + "|1");
+    form.FollowZettarLink("zettar://" + sample + "|2");
+    QCOMPARE(form.History().Items(),
+             (std::vector<std::string>{HistoryLink(sample, 0), HistoryLink(gone, 1), HistoryLink(sample, 2)}));
+    int shownPage = 2;
+    if (route == "Next") {
+      QTest::keyClick(&form, Qt::Key_Left, Qt::AltModifier);
+      QTest::keyClick(&form, Qt::Key_Left, Qt::AltModifier);
+      QCOMPARE(form.CurrentFile(), sample);
+      shownPage = 0;
+    }
+    QCOMPARE(editor->MainPageNumber(), shownPage);
+    const QString goneName = box->itemText(1), shownName = box->currentText();
+    QVERIFY(goneName != shownName);
+    fs::remove(gone);
+    if (route == "Previous") QTest::keyClick(&form, Qt::Key_Left, Qt::AltModifier);
+    else if (route == "Next") QTest::keyClick(&form, Qt::Key_Right, Qt::AltModifier);
+    else if (route == "item of the box") TypeAddress(box, goneName);
+    else TypeAddress(box, QString::fromStdString("zettar://" + gone + "|1"));
+    QTRY_COMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].find("which is not on this computer") != std::string::npos, prompts.Texts()[0].c_str());
+    QCOMPARE(form.CurrentFile(), sample);
+    QCOMPARE(editor->MainPageNumber(), shownPage);
+    QCOMPARE(box->currentText(), shownName);
+    QCOMPARE(form.History().Items()[size_t(form.History().Selected())], HistoryLink(sample, shownPage));
     form.close();
   }
 

@@ -11,12 +11,10 @@
 
 namespace vellum {
 
-// Chooses the window's menu item of a command by the mouse, as the user does: the menu's title in the
-// menu bar, then the item. Returns once the command has run (a dialog it opens runs its own loop) and the
-// menu has closed.
-inline bool ChooseMenuItem(TMainForm& w, CommandId command) {
-  w.RefreshCommandState();
-  QAction* item = w.Action(command);
+// Chooses a main window's menu item (the authoring or the reading window's) by the mouse, as the user
+// does: the menu's title in the menu bar, then the item. Returns once the command has run (a dialog it
+// opens runs its own loop) and the menu has closed.
+inline bool ChooseMenuItem(QMainWindow& w, QAction* item) {
   QMenuBar* bar = w.menuBar();
   QAction* title = nullptr;
   for (QAction* a : bar->actions())
@@ -33,6 +31,12 @@ inline bool ChooseMenuItem(TMainForm& w, CommandId command) {
   hand::Press(menu, on);
   hand::Release(menu, on);
   return QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000);
+}
+
+// The authoring window's item of a command.
+inline bool ChooseMenuItem(TMainForm& w, CommandId command) {
+  w.RefreshCommandState();
+  return ChooseMenuItem(static_cast<QMainWindow&>(w), w.Action(command));
 }
 
 }  // namespace vellum

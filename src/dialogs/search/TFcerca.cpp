@@ -50,6 +50,15 @@ namespace {
 constexpr const char* kFinds = "finds";
 constexpr const char* kPageSearchCaption = "&Search in page  F3";
 constexpr const char* kEbookCaption = "In the Ebook  F4";
+constexpr const char* kHiddenPageNotSearched = "Page search incomplete: the page's password was not given, so its text was not searched";
+
+// The page the search in page goes through shows without its protected text.
+bool SearchedPageTextHidden(TKDXCustomFrameSet& e) {
+  TKDXbox* box = e.ActiveBox();
+  TKDXpage* page = box ? box->Page() : nullptr;
+  TKDXtesto* copy = page ? page->EditCopy() : nullptr;
+  return copy && copy->Unreadable();
+}
 
 std::string TextOf(const QComboBox* box) { return FromUnicode(box->currentText()); }
 
@@ -523,10 +532,16 @@ void TFcerca::BCNellaPaginaClick() {
   if (!e || word.empty()) return;
   host_->SetReady(false);
   bcNellaPagina_->setEnabled(false);
+  host_->ShowStatus(std::string());  // what an earlier search said is over
   ApplySearchOptions();
   AddToHistory(edit2_);
   if (e->FindNext(word)) {
     bcNellaPagina_->setText("&Continue in page  F3");
+  } else if (SearchedPageTextHidden(*e)) {
+    // The page shows without its protected text (its password question cancelled, or a wrong answer):
+    // its text was not searched, and the search is not complete; the next try asks the password again.
+    host_->ShowStatus(kHiddenPageNotSearched);
+    bcNellaPagina_->setText(kPageSearchCaption);
   } else {
     e->CaretToTop();
     host_->ShowStatus("Page search complete");
@@ -541,9 +556,14 @@ bool TFcerca::SearchFollowingPages() {
   TKDXset* doc = host_->Document();
   const SearchTerms terms = Terms();
   const bool matchCase = e->SearchOptions & stMatchCase;
+  int hidden = 0;  // pages passed because their password was not given
   for (int i = std::max(e->MainPageNumber() + 1, 0), n = doc->ObjectCount(testoHtml); i < n; ++i) {
     TKDXoggetto* page = doc->GetObject(testoHtml, i);
-    if (!page || page->IsDeleted() || !PageMeetsCriterion(*page, terms, matchCase)) continue;
+    if (!page || page->IsDeleted()) continue;
+    if (!PageMeetsCriterion(*page, terms, matchCase)) {
+      if (PageTextStillProtected(*page)) ++hidden;
+      continue;
+    }
     e->SetMainPageNumber(i);
     // Showing it stores the pages edited in the window, the page itself when a frame showed it: its
     // slot may hold another object now.
@@ -560,7 +580,11 @@ bool TFcerca::SearchFollowingPages() {
     return true;
   }
   e->SetMainPageNumber(0);
-  host_->ShowStatus("Hypertext search complete");
+  if (hidden > 0)
+    host_->ShowStatus("Hypertext search incomplete: " + std::to_string(hidden) +
+                      (hidden == 1 ? " page was" : " pages were") + " not searched, their password was not given");
+  else
+    host_->ShowStatus("Hypertext search complete");
   return false;
 }
 

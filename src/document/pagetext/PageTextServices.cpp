@@ -29,11 +29,7 @@ namespace {
 
 constexpr int kPageTitleChars = 71;
 
-// A protected text that stays unreadable after the attempt to decode it.
-bool StillProtected(const TKDXoggetto& page) {
-  const uint8_t n = page.Record().U8(194);
-  return n != 0 && n < 129;
-}
+bool StillProtected(const TKDXoggetto& page) { return PageTextStillProtected(page); }
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 

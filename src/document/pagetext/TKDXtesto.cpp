@@ -514,6 +514,11 @@ bool DecodeAllPages(TKDXset& document) {
   return all;
 }
 
+bool PageTextStillProtected(const TKDXoggetto& page) {
+  const uint8_t n = page.Record().U8(194);
+  return n != 0 && n < 129;
+}
+
 bool DecodifIfNeeded(TKDXoggetto& page) {
   const uint8_t n = page.Record().U8(194);
   if (n == 0 || n >= 129) return true;

@@ -150,6 +150,9 @@ inline bool StorePageText(std::unique_ptr<TKDXtesto>& copy, int32_t slot, bool t
 // Whether the page's text may be used, decrypting a protected text in memory on first need. A text
 // whose password is missing or wrong stays as it is stored, with its password byte, and answers false.
 bool DecodifIfNeeded(TKDXoggetto& page);
+// A protected text that stays unreadable after the attempt to decode it (its password not given, or
+// wrong): the page's text is not there to show or to search.
+bool PageTextStillProtected(const TKDXoggetto& page);
 // Whether a copy made from a page whose protected text could not be read (its password question
 // cancelled, its answer wrong) may now be made again with the text: the page is read again, and the
 // reading program asks its password again. A view showing that copy builds its page anew on true.
