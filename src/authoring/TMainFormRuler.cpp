@@ -47,7 +47,7 @@ void TMainForm::BuildRuler() {
   // A finished move gives the selected paragraphs the ruler's unit, then its values cut to whole
   // numbers, each value one undo step. The paragraphs are the editor's (none while it switches pages).
   auto apply = [this](bool first, bool left, bool right) {
-    TKDXbox* box = ActiveBox();
+    TKDXbox* box = editor_->FocusInInactiveText() ? nullptr : ActiveBox();
     TKDXParaAttributes* paragraphs = box && !box->ReadOnly() && box->GetParaAttributes() ? editor_->ParaAttributes() : nullptr;
     if (!paragraphs) return;
     paragraphs->SetUnit(ruler_->UnitOfMeasure());
@@ -65,7 +65,7 @@ void TMainForm::UpdateRuler() {
   if (!ruler_ || mainClosing_) return;
   const bool edit = state_.editMode && !state_.helpViewerMode;
   ruler_->setVisible(edit);
-  TKDXbox* box = edit ? ActiveBox() : nullptr;
+  TKDXbox* box = edit && !editor_->FocusInInactiveText() ? ActiveBox() : nullptr;
   if (box && box->ReadOnly()) box = nullptr;
   ruler_->SetShowControls(box != nullptr);
   if (!box) return;

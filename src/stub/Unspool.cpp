@@ -120,7 +120,7 @@ constexpr int kNotAFile = -2;
 
 std::string WriteFailureCause(int err) {
   switch (err) {
-    case ETXTBSY: return "The program is running from this folder: close the reading program and install again.";
+    case ETXTBSY: return "The program is running from this folder: close every reading window opened from it and install again.";
     case ENOSPC:
     case EDQUOT: return "There is no room left on the disk: make room and install again.";
     case EFBIG: return "The file is larger than the file-size limit allows.";

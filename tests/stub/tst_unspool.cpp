@@ -711,7 +711,7 @@ class TstUnspool : public QObject {
   void writeFailureNamesTheCause_data() {
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("words");
-    QTest::newRow("the program is running") << "running" << "The program is running from this folder: close the reading program";
+    QTest::newRow("the program is running") << "running" << "The program is running from this folder: close every reading window opened from it and install again.";
     QTest::newRow("file-size limit") << "limit" << "The file is larger than the file-size limit allows.";
   }
   void writeFailureNamesTheCause() {

@@ -34,7 +34,7 @@ bool Editing(const CommandStateInput& in) { return in.editMode && !in.helpViewer
 // name, size, colour and style bits.
 void SelectFont(CommandContext& c) {
   if (!c.editor || !c.services) return;
-  TKDXbox* box = ActiveTextBox(*c.editor);
+  TKDXbox* box = EditedTextBox(*c.editor);
   TKDXTextAttributes* ta = box && !box->ReadOnly() ? box->GetTextAttributes() : nullptr;
   if (!ta) return;
   ReadyGuard ready(c.state);

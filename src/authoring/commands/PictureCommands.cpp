@@ -29,7 +29,7 @@ namespace {
 
 QWidget* TargetControl(CommandContext& c) {
   QWidget* control = c.window.PopupTarget();
-  if (!control && c.editor) control = c.editor->ActiveControl();
+  if (!control && c.editor) control = EditedControl(*c.editor);
   return control;
 }
 
@@ -135,7 +135,7 @@ bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
 
 void DropPictureFile(CommandContext& c, const std::string& file) {
   if (!Editing(c) || !c.services) return;
-  TKDXbox* box = dynamic_cast<TKDXbox*>(c.editor->ActiveControl());
+  TKDXbox* box = dynamic_cast<TKDXbox*>(EditedControl(*c.editor));
   if (!box || box->ReadOnly()) return;
   if (QWidget* window = c.window.DialogParent()) {
     window->raise();
