@@ -18,6 +18,7 @@ struct CommandStateInput {
   bool canUndo = false;
   bool examplesPresent = false;  // es_kdx/index.kdx beside the program
   bool textActive = false;       // a text box of the editor is the control being edited
+  bool inactiveText = false;     // the focus is in text shown on the page but edited on its own (a header's)
   bool hasSelection = false;     // the editor's text box has a selection (also a read-only one, in preview)
   bool objectActive = false;     // the active control is a page object, not text (edit mode and preview)
   bool canCut = false, canCopy = false, canPaste = false;  // the editor's clipboard entries are there

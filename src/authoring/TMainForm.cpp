@@ -256,12 +256,16 @@ CommandStateInput TMainForm::StateInput() const {
   // and menus follow it in edit mode; the clipboard rules follow a selected page object in preview too.
   QWidget* active = editor_ ? editor_->ActiveControl() : nullptr;
   const EditedObject kind = active && editor_->isAncestorOf(active) ? EditedObjectOf(active) : EditedObject::None;
-  in.edited = state_.editMode && !state_.helpViewerMode ? kind : EditedObject::None;
+  // Text shown on the page but edited on its own page (a shared header's table cell) with the focus: the
+  // commands that change text or the object worked on before stand greyed there, as its keys change
+  // nothing; the page's own commands stay.
+  in.inactiveText = state_.editMode && editor_ && editor_->FocusInInactiveText();
+  in.edited = state_.editMode && !state_.helpViewerMode && !in.inactiveText ? kind : EditedObject::None;
   const bool objectEdited = in.edited != EditedObject::None && !ObjectToolbarEnabled(ToolbarId::Format, in.edited);
-  in.textActive = state_.editMode && box && !box->ReadOnly() && !objectEdited;
+  in.textActive = state_.editMode && box && !box->ReadOnly() && !objectEdited && !in.inactiveText;
   // Text selected in preview or in the help viewer can be copied too.
   in.hasSelection = box && box->SelExists;
-  in.objectActive = IsPageObject(kind);
+  in.objectActive = IsPageObject(kind) && !in.inactiveText;
   const EditorClipboard& clipboard = CurrentEditorClipboard();
   in.canCut = bool(clipboard.cut);
   in.canCopy = bool(clipboard.copy);

@@ -367,13 +367,11 @@ void TMainForm::BuildToolbars() {
 
 void TMainForm::BuildFormatToolbars() {
   FormatToolbars::Hooks hooks;
-  // The commands go through the editor to the box that has the focus, a cell's or another frame's too.
-  hooks.textAttributes = [this]() -> TKDXTextAttributes* {
-    return state_.editMode && !state_.helpViewerMode && editor_ ? editor_->TextAttributes() : nullptr;
-  };
-  hooks.paraAttributes = [this]() -> TKDXParaAttributes* {
-    return state_.editMode && !state_.helpViewerMode && editor_ ? editor_->ParaAttributes() : nullptr;
-  };
+  // The commands go through the editor to the box that has the focus, a cell's or another frame's too;
+  // none from text the page shows but does not edit (a shared header's cell), where keys change nothing.
+  auto formatting = [this] { return state_.editMode && !state_.helpViewerMode && editor_ && !editor_->FocusInInactiveText(); };
+  hooks.textAttributes = [this, formatting]() -> TKDXTextAttributes* { return formatting() ? editor_->TextAttributes() : nullptr; };
+  hooks.paraAttributes = [this, formatting]() -> TKDXParaAttributes* { return formatting() ? editor_->ParaAttributes() : nullptr; };
   hooks.document = [this] { return document_.get(); };
   hooks.changed = [this] {
     if (state_.editMode) editor_->FocusActiveControl();

@@ -763,7 +763,8 @@ void TKDXbox::EndTextDrag(bool) {
 }
 
 bool TKDXbox::DragOver(TKDXbox* source, QPoint pt) {
-  if (inDragOver_ || !source || IsReadOnly()) return false;
+  // Text shown here but edited on its own page (a shared header's) takes no drop, as it takes no keys.
+  if (inDragOver_ || !source || IsReadOnly() || IsInactive()) return false;
   inDragOver_ = true;
   TKDXtextPos t = PosFromPoint(hmOwnText, pt.x(), pt.y());
   bool accept = t.paragraphIndex >= 0;
@@ -826,7 +827,7 @@ bool InsideTheSelectionOf(const TKDXbox& source, const TKDXbox& target) {
 }  // namespace
 
 void TKDXbox::DragDrop(TKDXbox* source, QPoint pt) {
-  if (!source || IsReadOnly()) return;
+  if (!source || IsReadOnly() || IsInactive()) return;
   // Into a table that travels with the dragged text: nothing, as onto the selection itself.
   if (source != this && InsideTheSelectionOf(*source, *this)) {
     source->textDragging_ = false;
@@ -989,7 +990,7 @@ void TKDXbox::dragMoveEvent(QDragMoveEvent* e) {
     return;
   }
   if (!LocalFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
-  else if (e->mimeData() && e->mimeData()->hasFormat(kClipObjectsFormat) && !IsReadOnly()) e->acceptProposedAction();
+  else if (e->mimeData() && e->mimeData()->hasFormat(kClipObjectsFormat) && !IsReadOnly() && !IsInactive()) e->acceptProposedAction();
   else e->ignore();
 }
 

@@ -88,6 +88,9 @@ void RunClipboardEntry(CommandContext& c, ClipboardEntry entry) {
   if (!c.editor) return;
   const EditorClipboard& clipboard = CurrentEditorClipboard();
   if (entry != ClipboardEntry::Copy && (c.state.helpViewerMode || c.editor->ReadOnly())) return;
+  // Cut and paste (the items, their keys and buttons) change nothing from text that is edited on its
+  // own page, as the keys typed there: the page's own text keeps its caret and selection.
+  if (entry != ClipboardEntry::Copy && c.editor->FocusInInactiveText()) return;
   QWidget* active = ActiveControlOf(*c.editor);
   if (!active) return;
   ReadyGuard ready(c.state);
@@ -124,7 +127,7 @@ bool InEditMode(const CommandStateInput& in) { return in.editMode; }
 void Simbolo1Click(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor || !c.services) return;
   ReadyGuard ready(c.state);
-  TKDXbox* box = ActiveTextBox(*c.editor);
+  TKDXbox* box = EditedTextBox(*c.editor);
   if (!box || box->ReadOnly()) return;
   std::string font = "Times New Roman";
   if (FormatToolbars* bars = c.window.FormatBars(); bars && !bars->FontName()->FontName().isEmpty())
@@ -169,6 +172,14 @@ TKDXbox* ActiveTextBox(const TKDXCustomFrameSet& editor) {
   if (auto* box = dynamic_cast<TKDXbox*>(control)) return box;
   auto* focused = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
   return focused && editor.isAncestorOf(focused) ? focused : nullptr;
+}
+
+TKDXbox* EditedTextBox(const TKDXCustomFrameSet& editor) {
+  return editor.FocusInInactiveText() ? nullptr : ActiveTextBox(editor);
+}
+
+QWidget* EditedControl(const TKDXCustomFrameSet& editor) {
+  return editor.FocusInInactiveText() ? nullptr : editor.ActiveControl();
 }
 
 namespace {

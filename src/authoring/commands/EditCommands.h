@@ -16,6 +16,13 @@ void ToggleEditMode(CommandContext& c);
 // The text box being edited: the editor's active control, else the box last worked in, else the
 // focused box inside the editor; nullptr when there is none.
 TKDXbox* ActiveTextBox(const TKDXCustomFrameSet& editor);
+// The text box whose text a command puts something into or changes at its caret or selection: the
+// active text box, none while the focus is in text shown here but edited on its own page (a shared
+// header's table cell), where keys change nothing either.
+TKDXbox* EditedTextBox(const TKDXCustomFrameSet& editor);
+// The control such a command acts on (the editor's active control: a text box or a page object), none
+// while the focus is in that text.
+QWidget* EditedControl(const TKDXCustomFrameSet& editor);
 
 // Undoes the newest step of the document (also in preview) and puts the focus where the step says.
 void UndoButtonClick(CommandContext& c);

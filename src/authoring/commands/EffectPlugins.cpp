@@ -88,7 +88,7 @@ std::vector<std::string> TextEffectArguments(const EffectPlugin& effect, const s
 
 void RunTextEffect(CommandContext& c, const EffectPlugin& effect) {
   if (c.state.helpViewerMode || !c.editor || !c.services) return;
-  auto* box = dynamic_cast<TKDXbox*>(c.editor->ActiveControl());
+  auto* box = dynamic_cast<TKDXbox*>(EditedControl(*c.editor));
   if (!box || box->ReadOnly()) {
     c.editor->setFocus();
     return;
@@ -127,7 +127,7 @@ void RunTextEffect(CommandContext& c, const EffectPlugin& effect) {
 
 void RunImageEffect(CommandContext& c, const EffectPlugin& effect) {
   if (c.state.helpViewerMode || !c.editor || !c.services) return;
-  QWidget* control = c.editor->ActiveControl();
+  QWidget* control = EditedControl(*c.editor);
   if (!control) control = c.window.PopupTarget();
   if (auto* area = dynamic_cast<TMyyZona*>(control)) control = area->Picture();
   auto* picture = dynamic_cast<TMyyImage*>(control);

@@ -122,7 +122,7 @@ void ImportLinkedHtml(CommandContext& c, const std::string& file) {
 
 // The page of the source document pasted through the link editor's page-paste mode (choices 5 and 6).
 void PastePageFrom(CommandContext& c, const std::string& source, int32_t page) {
-  if (!c.services) return;
+  if (!c.services || (c.editor && c.editor->FocusInInactiveText())) return;
   LinkEditorRequest request;
   request.mode = 10;
   request.pasteFile = source;

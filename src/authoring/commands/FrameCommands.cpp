@@ -46,12 +46,12 @@ int32_t PageOf(const TKDXbox* box) {
 TMyyFloating* TargetFloatingFrame(CommandContext& c) {
   for (QWidget* w = c.window.PopupTarget(); w; w = w->parentWidget())
     if (auto* f = dynamic_cast<TMyyFloating*>(w)) return f;
-  return c.editor ? dynamic_cast<TMyyFloating*>(c.editor->ActiveControl()) : nullptr;
+  return c.editor ? dynamic_cast<TMyyFloating*>(EditedControl(*c.editor)) : nullptr;
 }
 
 void FloatingButtonClick(CommandContext& c) {
   if (!Editing(c) || !c.services) return;
-  TKDXbox* box = ActiveTextBox(*c.editor);
+  TKDXbox* box = EditedTextBox(*c.editor);
   if (!box || box->ReadOnly()) return;
   ReadyGuard ready(c.state);
   const int32_t host = PageOf(box);

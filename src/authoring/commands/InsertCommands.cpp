@@ -31,7 +31,7 @@ constexpr uint8_t kAnchorSubType = 14;
 // inserted anchor".
 void InsertAnchorClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor) return;
-  auto* box = dynamic_cast<TKDXbox*>(c.editor->ActiveControl());
+  auto* box = dynamic_cast<TKDXbox*>(EditedControl(*c.editor));
   if (!box || box->ReadOnly()) return;
   const int32_t number = box->Page() ? box->Page()->NextAnchorNumber() : 0;
   std::unique_ptr<TKDXoggetto> anchor(NewDocumentObject(&c.document, shortObj));
@@ -47,7 +47,7 @@ void InsertAnchorClick(CommandContext& c) {
 // chosen.
 void ImageButtonClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor || !c.services) return;
-  TKDXbox* box = ActiveTextBox(*c.editor);
+  TKDXbox* box = EditedTextBox(*c.editor);
   if (!box || box->ReadOnly()) return;
   ReadyGuard ready(c.state);
   ImageChoiceRequest request;

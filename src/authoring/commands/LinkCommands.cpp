@@ -23,6 +23,7 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
+#include "authoring/commands/EditCommands.h"
 #include "document/NewObject.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
@@ -222,7 +223,7 @@ constexpr const char* kSelectFirst = "Select a text block or image first!";
 
 // The text box being edited when it has a selection.
 TKDXbox* BoxWithSelection(CommandContext& c) {
-  auto* box = c.editor ? dynamic_cast<TKDXbox*>(c.editor->ActiveControl()) : nullptr;
+  auto* box = c.editor ? dynamic_cast<TKDXbox*>(EditedControl(*c.editor)) : nullptr;
   return box && box->SelExists ? box : nullptr;
 }
 
@@ -238,7 +239,7 @@ void SetLinkOfSelection(CommandContext& c, TKDXoggetto* object, TMyyZona* area) 
     area->SetLinkObject(object);
   } else if (TKDXbox* box = BoxWithSelection(c)) {
     box->TextAttributes().InsertLink(object);
-  } else if (auto* zone = dynamic_cast<TMyyZona*>(c.editor->ActiveControl())) {
+  } else if (auto* zone = dynamic_cast<TMyyZona*>(EditedControl(*c.editor))) {
     zone->SetLinkObject(object);
   }
   if (object && object->Kind() == testoHtml) c.window.AddQuickLinkTargets(object->Index());
@@ -284,14 +285,14 @@ void InsertLinkClick(CommandContext& c) {
 // an area stands for its picture.
 TMyyImage* TargetPicture(CommandContext& c) {
   QWidget* control = c.window.PopupTarget();
-  if (!control && c.editor) control = c.editor->ActiveControl();
+  if (!control && c.editor) control = EditedControl(*c.editor);
   if (auto* zone = dynamic_cast<TMyyZona*>(control)) return zone->Picture();
   return dynamic_cast<TMyyImage*>(control);
 }
 
 TMyyZona* TargetArea(CommandContext& c) {
   QWidget* control = c.window.PopupTarget();
-  if (!control && c.editor) control = c.editor->ActiveControl();
+  if (!control && c.editor) control = EditedControl(*c.editor);
   return dynamic_cast<TMyyZona*>(control);
 }
 
@@ -403,7 +404,7 @@ void RemoveClickedLinkClick(CommandContext& c) {
 }
 
 void LinkPropertiesClick(CommandContext& c) {
-  auto* box = c.editor ? dynamic_cast<TKDXbox*>(c.editor->ActiveControl()) : nullptr;
+  auto* box = c.editor ? dynamic_cast<TKDXbox*>(EditedControl(*c.editor)) : nullptr;
   if (box) EditSpecialLinkObject(c, box->TextAttributes().GetLink());
 }
 
@@ -489,7 +490,7 @@ void AreaLinkToLastAnchorClick(CommandContext& c) {
 
 void QuickSpecialLinkTo(CommandContext& c, int32_t page) {
   if (c.state.helpViewerMode || !c.editor) return;
-  QWidget* control = c.editor->ActiveControl();
+  QWidget* control = EditedControl(*c.editor);
   // The link goes on the selected text, a picture or a clickable area: without one the user is told.
   const auto* activeBox = dynamic_cast<TKDXbox*>(control);
   if (!control || (activeBox && !activeBox->SelExists) ||
@@ -514,7 +515,7 @@ void QuickSpecialLinkTo(CommandContext& c, int32_t page) {
   TKDXtesto* pageText = c.services ? c.services->CurrentPageText() : nullptr;
   r.target = pageText ? ReferenceFrom(*target, pageText) : target->Number();
   r.WriteTo(link->Record());
-  if (!BoxWithSelection(c) && !dynamic_cast<TMyyZona*>(c.editor->ActiveControl())) {
+  if (!BoxWithSelection(c) && !dynamic_cast<TMyyZona*>(EditedControl(*c.editor))) {
     delete link;
     return;
   }

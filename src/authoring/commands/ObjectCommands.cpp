@@ -43,7 +43,7 @@ std::unique_ptr<TKDXoggetto> NewObjectOf(CommandContext& c, int kind) {
 }
 
 bool InsertAtCaret(CommandContext& c, std::unique_ptr<TKDXoggetto> object) {
-  TKDXbox* box = c.editor ? ActiveTextBox(*c.editor) : nullptr;
+  TKDXbox* box = c.editor ? EditedTextBox(*c.editor) : nullptr;
   if (!box || box->ReadOnly()) return false;
   box->setFocus();
   if (!box->TextAttributes().InsertObject(std::move(object), true)) return false;
@@ -55,7 +55,7 @@ bool InsertAtCaret(CommandContext& c, std::unique_ptr<TKDXoggetto> object) {
 TMyyVisual* PopupView(CommandContext& c) {
   for (QWidget* w = c.window.PopupTarget(); w; w = w->parentWidget())
     if (auto* view = dynamic_cast<TMyyVisual*>(w)) return view;
-  return c.editor ? dynamic_cast<TMyyVisual*>(c.editor->ActiveControl()) : nullptr;
+  return c.editor ? dynamic_cast<TMyyVisual*>(EditedControl(*c.editor)) : nullptr;
 }
 
 // The page and name of a window object's page, and the windows the e-book opens, for the dialog.
@@ -110,7 +110,7 @@ void EditMedia(CommandContext& c, TKDXoggetto& object, TMyyVisual* view) {
 
 // A new object of the insert-object dialog, starting on its HTML (0), annotation (1) or window (2) page.
 void InsertObjectClick(CommandContext& c, int startPage) {
-  if (!Editing(c) || !c.services || !ActiveTextBox(*c.editor)) return;
+  if (!Editing(c) || !c.services || !EditedTextBox(*c.editor)) return;
   ReadyGuard ready(c.state);
   InsertObjectValues values;
   values.annotation.author = UserName();
@@ -134,7 +134,7 @@ void ImportPrototype(CommandContext& c, MediaValues& values) {
 
 // Insert > Animation/sound... (the media page) and Insert > Custom component... (the "Custom" page).
 void InsertMediaClick(CommandContext& c, uint8_t kind) {
-  if (!Editing(c) || !c.services || !ActiveTextBox(*c.editor)) return;
+  if (!Editing(c) || !c.services || !EditedTextBox(*c.editor)) return;
   int result = 0;
   {
     ReadyGuard ready(c.state);

@@ -33,9 +33,10 @@ void NewPageClick(CommandContext& c) {
   if (answer.ok) c.state.modified = true;
 }
 
-// Another page's content pasted into the page being edited.
+// Another page's content pasted into the page being edited (at the caret of its text box, which a
+// header's cell shown on the page is not).
 void PastePageFromClick(CommandContext& c) {
-  if (c.state.helpViewerMode || !c.services) return;
+  if (c.state.helpViewerMode || !c.services || !c.editor || !EditedTextBox(*c.editor)) return;
   ReadyGuard ready(c.state);
   LinkEditorRequest request;
   request.mode = 10;
@@ -67,7 +68,7 @@ bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
 
 bool EditingDocument(const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; }
 
-bool PageEdited(const CommandStateInput& in) { return in.textActive && in.editMode && !in.helpViewerMode; }
+bool PageEdited(const CommandStateInput& in) { return (in.textActive || in.inactiveText) && in.editMode && !in.helpViewerMode; }
 
 // The page properties of the page being edited, opened on a tab.
 void DiPagina1Click(CommandContext& c, uint8_t tab) {

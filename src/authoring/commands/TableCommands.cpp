@@ -55,10 +55,10 @@ void Modified(CommandContext& c) {
 
 bool FindTargetTable(CommandContext& c, TargetTable& target) {
   if (c.editor) {
-    QWidget* active = c.editor->ActiveControl();
+    QWidget* active = EditedControl(*c.editor);
     if (TargetOf(active, target)) return true;
     if (!active || dynamic_cast<TKDXbox*>(active)) {
-      if (TargetOf(ActiveTextBox(*c.editor), target)) return true;
+      if (TargetOf(EditedTextBox(*c.editor), target)) return true;
     }
   }
   return TargetOf(c.window.PopupTarget(), target);
@@ -66,7 +66,7 @@ bool FindTargetTable(CommandContext& c, TargetTable& target) {
 
 void TableButtonClick(CommandContext& c) {
   if (!Editing(c) || !c.services) return;
-  TKDXbox* box = ActiveTextBox(*c.editor);
+  TKDXbox* box = EditedTextBox(*c.editor);
   if (!box || box->ReadOnly()) return;
   ReadyGuard ready(c.state);
   NewTableResult answer = c.services->AskNewTable(c);

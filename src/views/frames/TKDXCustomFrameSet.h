@@ -156,6 +156,10 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   // The box commands act on: the active control or the box holding it, else the root frame's box, else
   // the box of the last page view that shows a page. nullptr while the tree is being rebuilt.
   TKDXbox* ActiveBox() const;
+  // Whether the window's focus is in text this frame set shows but does not edit here: a box or table
+  // cell that is inactive and not read-only (a shared header's table shown on another page). Keys typed
+  // there change nothing; the commands that put text in or change it leave the page alone too.
+  bool FocusInInactiveText() const;
   // A read-only box that took the selection; the previous box's selection goes.
   void SetSelectionBox(TKDXbox* box);
   // The focused widget of the window holding the frame set.

@@ -61,6 +61,12 @@ TKDXbox* TKDXCustomFrameSet::ActiveBox() const {
   return nullptr;
 }
 
+bool TKDXCustomFrameSet::FocusInInactiveText() const {
+  QWidget* focus = FormActiveControl();
+  auto* control = focus && isAncestorOf(focus) ? dynamic_cast<TDragCustomControl*>(focus) : nullptr;
+  return control && control->IsInactive() && !control->IsReadOnly();
+}
+
 void TKDXCustomFrameSet::DefocusActiveControl() {
   if (active_ && active_->parentWidget() && active_->hasFocus()) active_->clearFocus();
   active_ = nullptr;
