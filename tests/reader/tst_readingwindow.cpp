@@ -1274,7 +1274,8 @@ class TestReadingWindow : public QObject {
     QTest::addColumn<QString>("route");
     QTest::addColumn<bool>("wrong");
     for (const bool wrong : {false, true})
-      for (const char* route : {"F3 in the reading window", "F3 in the search window", "page button", "F4 from the cover"})
+      for (const char* route : {"F3 in the reading window", "F3 in the search window", "page button", "F4 from the cover",
+                                "all pages that meet criteria"})
         QTest::addRow("%s%s", route, wrong ? ", a wrong answer" : ", cancelled") << QString(route) << wrong;
   }
   void searchPastAHiddenPageIsNotComplete() {
@@ -1289,7 +1290,7 @@ class TestReadingWindow : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     form.OpenEbook(book);
     TKDXframeSet* editor = form.Editor();
-    const bool ebook = route.startsWith("F4");
+    const bool ebook = route.startsWith("F4"), list = route == "all pages that meet criteria";
     const auto noAnswer = [&] {
       if (wrong) {
         prompts.QueueInput(true, "Guess");
@@ -1298,7 +1299,7 @@ class TestReadingWindow : public QObject {
         prompts.QueueInput(false, "");
       }
     };
-    if (!ebook) {
+    if (!ebook && !list) {
       // The page shown without its text: its question got no answer.
       noAnswer();
       editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
@@ -1311,9 +1312,16 @@ class TestReadingWindow : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(search));
     search->Edit2()->setCurrentText(QString::fromStdString(word));
     QPushButton* pageButton = search->findChild<QPushButton*>("BCNellaPagina");
-    QVERIFY(pageButton);
+    QPushButton* listButton = nullptr;
+    for (QPushButton* b : search->findChildren<QPushButton*>())
+      if (b->text() == "All pages that meet criteria") listButton = b;
+    QVERIFY(pageButton && listButton);
+    auto* pageList = search->findChild<QTreeWidget*>("KDXListViewPagPar");
+    QVERIFY(pageList);
     const auto searchOn = [&] {
-      if (route == "F3 in the reading window" || ebook) {
+      if (list) {
+        QTest::mouseClick(listButton, Qt::LeftButton);
+      } else if (route == "F3 in the reading window" || ebook) {
         QApplication::setActiveWindow(&form);
         QTRY_COMPARE(QApplication::activeWindow(), &form);
         QTest::keyClick(&form, ebook ? Qt::Key_F4 : Qt::Key_F3);
@@ -1330,15 +1338,25 @@ class TestReadingWindow : public QObject {
     QTRY_VERIFY(prompts.Texts().size() > asked);
     QCOMPARE(prompts.Texts()[asked], std::string("Please insert password #1"));
     QVERIFY2(!form.StatusText().contains("complete") || form.StatusText().contains("incomplete"), qPrintable(form.StatusText()));
-    QCOMPARE(form.StatusText(), ebook ? QString("Hypertext search incomplete: 1 page was not searched, their password was not given")
-                                      : QString("Page search incomplete: the page's password was not given, so its text was not searched"));
+    const QString passed = " incomplete: 1 page was not searched, its password was not given";
+    QCOMPARE(form.StatusText(), ebook  ? "Hypertext search" + passed
+                                : list ? "Search for the pages that meet criteria" + passed
+                                       : QString("Page search incomplete: the page's password was not given, so its text was not searched"));
     QVERIFY(pageButton->text() != "Page search complete");
+    if (list) QCOMPARE(pageList->topLevelItemCount(), 0);
     // Answered, the same route finds the word on that page.
     QTest::qWait(1);
     prompts.QueueInput(true, "Open sesame");
     prompts.QueueAnswer(PromptAnswer::No);  // not kept on this computer
     if (ebook) editor->SetMainPageNumber(0);
     searchOn();
+    if (list) {
+      QTRY_COMPARE(pageList->topLevelItemCount(), 1);
+      QCOMPARE(form.StatusText(), QString());
+      QCOMPARE(prompts.Texts().back(), std::string(kKeepPasswordQuestion));
+      // The page listed is shown with the word selected, as a click on it does.
+      QTest::mouseClick(pageList->viewport(), Qt::LeftButton, {}, pageList->visualItemRect(pageList->topLevelItem(0)).center());
+    }
     QTRY_COMPARE(editor->MainPageNumber(), 1);
     TKDXbox* box = editor->ActiveBox();
     QTRY_VERIFY(box && box->SelExists);

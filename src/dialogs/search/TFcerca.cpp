@@ -60,6 +60,21 @@ bool SearchedPageTextHidden(TKDXCustomFrameSet& e) {
   return copy && copy->Unreadable();
 }
 
+// What a search through the e-book says when pages were passed because their password was not given.
+std::string HiddenPagesNote(const std::string& search, int hidden) {
+  return search + " incomplete: " + std::to_string(hidden) +
+         (hidden == 1 ? " page was not searched, its password was not given"
+                      : " pages were not searched, their passwords were not given");
+}
+
+// The pages of the document whose protected text stayed hidden.
+int HiddenPages(TKDXset& doc) {
+  int hidden = 0;
+  for (int i = 0; i < doc.ObjectCount(testoHtml); ++i)
+    if (TKDXoggetto* page = doc.GetObject(testoHtml, i); page && !page->IsDeleted() && PageTextStillProtected(*page)) ++hidden;
+  return hidden;
+}
+
 std::string TextOf(const QComboBox* box) { return FromUnicode(box->currentText()); }
 
 // A searched text goes once into its field's drop-down list.
@@ -580,11 +595,7 @@ bool TFcerca::SearchFollowingPages() {
     return true;
   }
   e->SetMainPageNumber(0);
-  if (hidden > 0)
-    host_->ShowStatus("Hypertext search incomplete: " + std::to_string(hidden) +
-                      (hidden == 1 ? " page was" : " pages were") + " not searched, their password was not given");
-  else
-    host_->ShowStatus("Hypertext search complete");
+  host_->ShowStatus(hidden > 0 ? HiddenPagesNote("Hypertext search", hidden) : std::string("Hypertext search complete"));
   return false;
 }
 
@@ -607,6 +618,9 @@ void TFcerca::SpeedButton1Click() {
   criterionPages_->LinkedKDXset = host_->Document();
   criterionPages_->Reload();
   QApplication::restoreOverrideCursor();
+  // The list leaves out the pages whose password was not given: the reader is told they were not searched.
+  const int hidden = host_->Document() ? HiddenPages(*host_->Document()) : 0;
+  host_->ShowStatus(hidden > 0 ? HiddenPagesNote("Search for the pages that meet criteria", hidden) : std::string());
 }
 
 // ---------------------------------------------------------------------------------------------- replace
