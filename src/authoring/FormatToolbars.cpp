@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "authoring/widgets/TFColorComboBox.h"
 #include "authoring/widgets/TFFontComboBox.h"
@@ -21,6 +22,7 @@
 #include "common/UnitOfMeasure.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/UndoGroup.h"
 #include "platform/Win1252.h"
 #include "text/StyleRecord.h"
 #include "textbox/formats/TKDXParaAttributes.h"
@@ -293,6 +295,9 @@ void FormatToolbars::RiduciRientroButtonClick() {
     const float step = ConvertLength(umMillimetres, TUnitOfMeasure(pa->GetUnit()), 10.0f);
     const float left = pa->GetLeftMargin();
     const float now = left - step > 0 ? left - step : 0.0f;
+    // The margin and the first-line indent it takes along are one undo step.
+    std::optional<UndoGroup> group;
+    if (TKDXset* doc = hooks_.document ? hooks_.document() : nullptr) group.emplace(*doc, "Reduce indent");
     pa->SetLeftMargin(now);
     if (now < pa->GetFirstIndent()) pa->SetFirstIndent(0);
   }
@@ -372,6 +377,8 @@ void FormatToolbars::NewStyleDialog(const std::string& name, bool apply) {
   StyleDialogRequest request;
   request.mode = 2;
   request.exampleStyle = example.get();
+  // What the dialog and the new style's use change is one undo step.
+  UndoGroup step(*doc, "New style");
   const StyleDialogResult result = hooks_.editStyle(request);
   if (result.ok) {
     ShowDialogStyleInCombo(result.currentStyle);
@@ -412,6 +419,7 @@ void FormatToolbars::ParagraphStyleCommand() {
   request.currentStyle = doc->StyleByName(pa->GetStyleName());
   // Without a style there is nothing to change: the dialog does not open.
   if (!request.currentStyle) return;
+  UndoGroup step(*doc, "Paragraph style");
   const StyleDialogResult result = hooks_.editStyle(request);
   if (result.ok) {
     ShowDialogStyleInCombo(result.currentStyle);

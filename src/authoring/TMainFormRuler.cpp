@@ -11,6 +11,7 @@
 #include "common/Messages.h"
 #include "common/system/AfterFirstPaint.h"
 #include "document/TKDXset.h"
+#include "document/undo/UndoGroup.h"
 #include "textbox/spelling/Langs.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 #include "textbox/formats/TKDXParaAttributes.h"
@@ -45,12 +46,13 @@ void TMainForm::BuildRuler() {
     EditorStateChanged();
   };
   // A finished move gives the selected paragraphs the ruler's unit, then its values cut to whole
-  // numbers, each value one undo step. The paragraphs are the editor's (none while it switches pages).
+  // numbers, together one undo step. The paragraphs are the editor's (none while it switches pages).
   auto apply = [this](bool first, bool left, bool right) {
     TKDXbox* box = editor_->FocusInInactiveText() ? nullptr : ActiveBox();
     TKDXParaAttributes* paragraphs = box && !box->ReadOnly() && box->GetParaAttributes() ? editor_->ParaAttributes() : nullptr;
     if (!paragraphs) return;
     paragraphs->SetUnit(ruler_->UnitOfMeasure());
+    UndoGroup step(Document(), "Indent and left margin");
     if (first) paragraphs->SetFirstIndent(std::trunc(ruler_->Indent()));
     if (left) paragraphs->SetLeftMargin(std::trunc(ruler_->MargLeft()));
     if (right) paragraphs->SetRightMargin(std::trunc(ruler_->MargRight()));

@@ -205,7 +205,7 @@ QString SavedSizes(const std::string& path, const std::vector<ObjectNumber>& pla
 }
 
 // The picture selected, Image > Properties... > "Replace image in whole hypertext" with the file other;
-// then the placement's properties and the replacement undone by the route.
+// then the placement's properties and the replacement, one undo step, undone by the route.
 template <typename Sizes>
 void ReplaceByProperties(TMainForm& w, TMyyImage* picture, const QString& route, const QTemporaryDir& folder,
                        const std::string& other, const Sizes& viewSizes) {
@@ -231,13 +231,16 @@ void ReplaceByProperties(TMainForm& w, TMyyImage* picture, const QString& route,
     QCOMPARE(props->SizeX().Value(), 50);
     ClickOk(d);
   });
+  const size_t steps = w.Document().UndoHistory().UndoSteps().size();
   QVERIFY(ChooseMenuItem(w, CommandId::ImageProperties));
   QCoreApplication::processEvents();
   SetModalAnswerer({});
   QTRY_COMPARE(viewSizes(), QString("50x30 50x30"));
 
-  // The placement's properties, then the replacement.
-  QVERIFY(UndoSteps(w, route, 2));
+  // The placement's properties and the replacement are one step.
+  QCOMPARE(w.Document().UndoHistory().UndoSteps().size(), steps + 1);
+  QCOMPARE(w.Document().UndoHistory().UndoSteps().back().caption, std::string("Image properties"));
+  QVERIFY(UndoSteps(w, route, 1));
 }
 
 }  // namespace

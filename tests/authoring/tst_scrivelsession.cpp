@@ -629,8 +629,10 @@ class TstScrivelSession : public QObject {
     QCOMPARE(kdxtest::FirstContent(back.GetObject(testoHtml, number)).find("Welcome"), std::string::npos);
   }
 
-  // A title the author gives the page in Page properties stays when the words typed before are undone,
-  // whether the page was stored between the words and the title (and so named after the words) or not.
+  // A title the author gives the page in Page properties after typing words is an undo step of its own:
+  // undoing everything takes the title back first, then the words, and the page has the name it had at
+  // the start, whether the page was stored between the words and the title (and so named after the
+  // words) or not.
   void undoKeepsThePageTitleTheAuthorGave_data() {
     QTest::addColumn<bool>("storedFirst");
     QTest::newRow("words, title, undo") << false;
@@ -649,6 +651,7 @@ class TstScrivelSession : public QObject {
     InstallLinkDialogs(w.Services());
     InstallPrintDialog(w.Services());
     const int number = w.Editor()->MainPageNumber();
+    const std::string firstName = w.Document().GetObject(testoHtml, number)->GetName();
     ClickIntoPage(w);
     QTest::keyClicks(FirstBox(w), "Welcome to Vellumark");
     if (storedFirst) {
@@ -682,14 +685,15 @@ class TstScrivelSession : public QObject {
     // The lists that name pages follow the new title at once, before the page is stored.
     QCOMPARE(ShownPageNames(w, number), QStringList(4, "Intro"));
     ClickIntoPage(w);
+    QCOMPARE(w.Document().UndoHistory().UndoSteps().back().caption, std::string("Page properties"));
     QVERIFY(UndoAll(w, "Edit > Undo"));
     QCOMPARE(FirstParagraph(w), std::string());
-    QVERIFY(Panels(w).join(' ').contains("\"Intro\""));
+    QVERIFY(!Panels(w).join(' ').contains("\"Intro\""));
     QVERIFY(ChooseMenuItem(w, CommandId::FileSave));
     QVERIFY(w.State().saveSucceeded);
     TKDXset back;
     QVERIFY(back.LoadFromFile(fresh));
-    QCOMPARE(back.GetObject(testoHtml, number)->GetName(), std::string("Intro"));
+    QCOMPARE(back.GetObject(testoHtml, number)->GetName(), firstName);
   }
 
   // Lines typed into a page just made keep the caret in sight: the view scrolls down with it, as on a

@@ -642,15 +642,15 @@ class TstStyleDialogs : public QObject {
     QVERIFY(win.w.State().modified);
   }
 
-  // Every route that adds or changes a style is one or more undo steps that Edit > Undo takes back: the
+  // Every route that adds or changes a style is one undo step that Edit > Undo takes back: the
   // style list, the style box and the caret paragraph's look are as before, and so is the file saved
   // then. A route that changes nothing (every imported style equal to one there) leaves the e-book
   // unmodified with nothing to undo.
   void styleChangesAreUndone_data() {
     QTest::addColumn<QString>("route");
     QTest::addColumn<int>("steps");  // undo steps the route records
-    QTest::newRow("Format > New style...") << "new style" << 2;
-    QTest::newRow("style box, a new name and Enter") << "style box" << 2;
+    QTest::newRow("Format > New style...") << "new style" << 1;
+    QTest::newRow("style box, a new name and Enter") << "style box" << 1;
     QTest::newRow("Format > Styles... > Import styles, one differs") << "import" << 1;
     QTest::newRow("Format > Styles... > Import styles, all equal") << "import equal" << 0;
     QTest::newRow("Format > Styles..., Italic") << "styles" << 1;

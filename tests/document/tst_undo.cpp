@@ -4,12 +4,21 @@
 #include "document/undo/TKDXbackup.h"
 #include "document/undo/TKDXundoIndiciList.h"
 #include "document/undo/TKDXundoList.h"
+#include "document/undo/UndoGroup.h"
 #include "document/UndoScene.h"
 #include "platform/UserPrompts.h"
 
 using namespace vellum;
 
 using namespace undotest;
+
+namespace {
+// A step that stays when the editor lets go of its page.
+struct KeptBackup : LogBackup {
+  using LogBackup::LogBackup;
+  bool OutlivesPage() const override { return true; }
+};
+}  // namespace
 
 class TstUndo : public QObject {
   Q_OBJECT
@@ -101,6 +110,54 @@ class TstUndo : public QObject {
     QCOMPARE(s.doc.history.Undo(), UndoNothingToSelect());
     QCOMPARE(prompts.Texts(), (std::vector<std::string>{"Error in undo list chain!"}));
     QCOMPARE(restored, (std::vector<std::string>{"step3", "step2", "step1"}));
+  }
+
+  // A command's steps become one: a script of pushes ("push:x", "keep:x" for a step that outlives the
+  // page), groups opened and closed, the page let go ("drop"), a step taken back ("undo") and the depth
+  // set ("depth:n"); then the captions held, and what one more undo restores.
+  void commandGroups_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("captions");
+    QTest::addColumn<QString>("undone");
+    QTest::newRow("several steps become one, taken back newest first")
+        << "push:a open:Font push:colour push:name push:size close" << "a,Font" << "size,name,colour";
+    QTest::newRow("one step keeps its own caption") << "push:a open:Font push:colour close" << "a,colour" << "colour";
+    QTest::newRow("no step, nothing recorded") << "push:a open:Font close" << "a" << "a";
+    QTest::newRow("nested groups make one step") << "open:Styles push:x open:New push:y push:z close push:w close"
+                                                  << "Styles" << "w,z,y,x";
+    QTest::newRow("the depth counts the group as one step")
+        << "depth:3 push:a push:b push:c push:d open:G push:e push:f close" << "b,c,d,G" << "f,e";
+    QTest::newRow("depth lowered while the group is open") << "push:a push:b open:G push:c push:d depth:2 close" << "G" << "d,c";
+    QTest::newRow("page let go while the group is open") << "push:a open:G push:x drop keep:k push:y close" << "G" << "y,k";
+    QTest::newRow("a group of steps that outlive the page stays") << "keep:k1 open:G keep:k2 keep:k3 close drop"
+                                                                  << "k1,G" << "k3,k2";
+    QTest::newRow("a group with a page step goes with the page") << "keep:k1 open:G keep:k2 push:p close drop" << "" << "";
+    QTest::newRow("a step taken back inside the group") << "push:a open:G push:x undo push:y close" << "a,y" << "x,y";
+  }
+  void commandGroups() {
+    QFETCH(QString, script);
+    QFETCH(QString, captions);
+    QFETCH(QString, undone);
+    Scene s;
+    TKDXundoList& h = s.doc.history;
+    std::vector<std::unique_ptr<UndoGroup>> open;
+    for (const QString& word : script.split(' ')) {
+      const QString arg = word.section(':', 1);
+      if (word.startsWith("push:")) RecordUndoStep<LogBackup>(s.box, 0, arg.toStdString());
+      else if (word.startsWith("keep:")) RecordUndoStep<KeptBackup>(s.box, 0, arg.toStdString());
+      else if (word.startsWith("open:")) open.push_back(std::make_unique<UndoGroup>(s.doc, arg.toStdString()));
+      else if (word == "close") open.pop_back();
+      else if (word == "drop") h.DropPageSteps();
+      else if (word == "undo") h.Undo();
+      else if (word.startsWith("depth:")) h.SetDepth(arg.toInt());
+      else QFAIL(qPrintable("unknown word " + word));
+    }
+    QVERIFY(!h.Grouping());
+    QCOMPARE(Captions(h).join(','), captions);
+    h.Undo();
+    QStringList log;
+    for (const std::string& r : restored) log << QString::fromStdString(r);
+    QCOMPARE(log.join(','), undone);
   }
 
   void registry() {

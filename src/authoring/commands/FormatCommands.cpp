@@ -9,6 +9,8 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/EditCommands.h"
+#include "document/TKDXset.h"
+#include "document/undo/UndoGroup.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -31,7 +33,7 @@ bool TextEdited(const CommandStateInput& in) { return in.textActive && in.editMo
 bool Editing(const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; }
 
 // Format > Font...: the font dialog starts with the format at the caret; on OK the selection takes its
-// name, size, colour and style bits.
+// name, size, colour and style bits, as one undo step.
 void SelectFont(CommandContext& c) {
   if (!c.editor || !c.services) return;
   TKDXbox* box = EditedTextBox(*c.editor);
@@ -40,7 +42,10 @@ void SelectFont(CommandContext& c) {
   ReadyGuard ready(c.state);
   TMyFont font;
   ta->AssignTo(font);
-  if (c.services->ChooseFont(c, font)) {
+  const TMyFont shown = font;
+  // OK with the font as it was shown changes nothing and records no undo step.
+  if (c.services->ChooseFont(c, font) && !(font == shown)) {
+    UndoGroup step(c.document, "Font");
     ta->Assign(font, false);
     c.state.modified = true;
   }

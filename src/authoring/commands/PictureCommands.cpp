@@ -16,6 +16,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/undo/UndoGroup.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/formats/TKDXTextAttributes.h"
@@ -59,6 +60,8 @@ void ImagePropertiesClick(CommandContext& c) {
   request.beforeWrite = [view] {
     if (view) view->RecordStep("Image properties");
   };
+  // The placement's properties and a picture replaced in the whole e-book are one undo step.
+  UndoGroup step(c.document, "Image properties");
   const PlacedImageResult result = c.services->EditPlacedImage(c, request);
   if (!view) return;
   if (result.ok) {

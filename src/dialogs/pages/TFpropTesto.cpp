@@ -33,6 +33,7 @@
 #include "platform/Win1252.h"
 #include "textbox/TKDXbox.h"  // the page view's header uses the box whole
 #include "textbox/TKDXpage.h"
+#include "textbox/undo/PagePropertiesBackup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/frames/TKDXFrame.h"
 #include "views/objects/TKDXpictureDisplay.h"
@@ -409,7 +410,9 @@ void TFpropTesto::BOkClick() {
   r.SetStr(kTitleAt, kTitleMax, FromUnicode(EditTit->text()).substr(0, kTitleMax));
   PageColours colours = PageColours::ReadFrom(r);
   colours.background = static_cast<int32_t>(SColSfondo2->ColorValue());
-  colours.fixedBackground = CBfixed->isChecked() && CBfixed->isEnabled() ? 1 : 0;
+  // A loose background keeps the byte as stored (a reset page holds 0xFF): OK alone changes nothing.
+  const bool fixed = CBfixed->isChecked() && CBfixed->isEnabled();
+  if (fixed != colours.FixedBackground()) colours.fixedBackground = fixed ? 1 : 0;
   if (CBsfondo->isChecked() && image_) {
     if (!image_->Registered()) {
       image_->Register(-1);
@@ -475,6 +478,8 @@ bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request)
     if (c.services) c.services->EditHypertextOptions(c, true);
   };
   if (!d.FormShow()) return false;
+  PageProperties before;
+  if (view) before = PageProperties::Of(*view);
   if (ExecModal(d) != 1) return false;
   // A frame given another page has another page view by now.
   if (guard && guard->EditCopy() == page) {
@@ -486,6 +491,9 @@ bool EditPageProperties(CommandContext& c, const PagePropertiesRequest& request)
       source->SetName(page->GetName());
       c.document.Modified = true;
     }
+    // What OK changed of the page is one undo step; OK with nothing changed records none.
+    if (!(PageProperties::Of(*guard) == before))
+      RecordUndoStep<PagePropertiesBackup>(guard.data(), 0, "Page properties", std::move(before));
   }
   if (c.editor) {
     c.editor->Modified = true;

@@ -64,6 +64,13 @@ class TKDXundoList {
   void SetOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
   const std::function<void()>& OnChange() const { return onChange_; }
 
+  // A command that applies several changes (a dialog's OK) opens a group (see UndoGroup): the steps
+  // pushed until the outermost group closes become one step under its caption (a single step keeps its
+  // own caption); none, no step.
+  void OpenGroup(std::string caption);
+  void CloseGroup();
+  bool Grouping() const { return groupDepth_ > 0; }
+
  private:
   QObject* Pop(std::vector<Step>& list);
   void Changed() const {
@@ -75,6 +82,9 @@ class TKDXundoList {
   int32_t depth_ = 10;
   bool busy_ = false;
   std::function<void()> onChange_;
+  int32_t groupDepth_ = 0;
+  size_t groupStart_ = 0;  // the first step of the open group in undo_
+  std::string groupCaption_;
 };
 
 }  // namespace vellum

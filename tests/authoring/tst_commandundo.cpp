@@ -1,0 +1,263 @@
+// One command, one undo step: a dialog's OK or a button's click that changes several things of the
+// e-book records exactly one step, listed under the undo arrow with the command's caption; Edit > Undo
+// once takes the whole change back, and the e-book saved then holds what it held before. OK that changes
+// nothing records no step and leaves the e-book unmodified.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include "authoring/TMainForm.h"
+#include "authoring/widgets/TFColorComboBox.h"
+#include "authoring/widgets/TFFontComboBox.h"
+#include "common/UnitOfMeasure.h"
+#include "dialogs/pages/TFpropTesto.h"
+#include "dialogs/styles/TFontDialog.h"
+#include "dialogs/styles/TFstili.h"
+#include "document/PageRecord.h"
+#include "document/TKDXoggetto.h"
+#include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
+#include "platform/ModalDialogs.h"
+#include "platform/Streams.h"
+#include "support/AuthoringHome.h"
+#include "support/DocumentObjects.h"
+#include "support/HandMouse.h"
+#include "support/MainWindowProbes.h"
+#include "support/MenuBarHand.h"
+#include "text/StyleRecord.h"
+#include "text/TKDXFontStyle.h"
+#include "text/TKDXparag.h"
+#include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "textbox/formats/TKDXParaAttributes.h"
+#include "views/lists/TUndoBox.h"
+
+using namespace vellum;
+
+namespace {
+
+constexpr int kPage = 1;  // "Writing an ebook": Body paragraphs
+
+std::string Bytes(const TKDXrecord& r) {
+  std::string out(size_t(TKDXrecord::Size()), '\0');
+  r.CopyTo(reinterpret_cast<uint8_t*>(out.data()), TKDXrecord::Size());
+  return out;
+}
+
+// A page's record less its version, which counts the saves that stored the page.
+std::string PageBytes(const TKDXrecord& r) { return Bytes(r).replace(196, 4, 4, '\0'); }
+
+// What the e-book file holds of its pages (name, record, text, head) and of its styles.
+std::string Saved(const std::string& book) {
+  TKDXset doc;
+  if (!doc.LoadFromFile(book)) return "<not read>";
+  std::string out;
+  for (int32_t i = 0; i < doc.ObjectCount(testoHtml); ++i) {
+    const TKDXoggetto* page = doc.GetObject(testoHtml, i);
+    if (!page) continue;
+    out += "page " + page->GetName() + "\n" + PageBytes(page->Record()) + kdxtest::FirstContent(page) + "\n";
+    if (const TMemoryStream* head = page->SecondStream()) out += head->AsString() + "\n";
+  }
+  for (int32_t i = 0; i < doc.ObjectCount(stileParagrafo); ++i)
+    if (const TKDXoggetto* style = doc.GetObject(stileParagrafo, i); style && !style->IsDeleted()) out += "style " + style->GetName() + "\n" + Bytes(style->Record());
+  return out;
+}
+
+// What the window holds of the page shown (its record, head, name and paragraphs) and of the styles.
+std::string WindowHolds(TMainForm& w) {
+  TKDXpage* view = w.Services().CurrentPageView();
+  const TKDXtesto* page = view ? view->EditCopy() : nullptr;
+  TKDXbox* box = FirstBox(w);
+  if (!page || !box) return "<no page>";
+  std::string out = PageBytes(page->Record());
+  if (const TMemoryStream* head = page->SecondStream()) out += head->AsString();
+  if (const TKDXoggetto* source = view->SourcePage()) out += "\nname " + source->GetName() + "\n";
+  TMemoryStream text;
+  box->WriteOwnParagraphs(text);
+  out += text.AsString();
+  TKDXset& doc = w.Document();
+  for (int32_t i = 0; i < doc.ObjectCount(stileParagrafo); ++i)
+    if (const TKDXoggetto* style = doc.GetObject(stileParagrafo, i); style && !style->IsDeleted()) out += "style " + style->GetName() + "\n" + Bytes(style->Record());
+  return out;
+}
+
+// The captions the list under the undo arrow shows, newest first; the list closed again by Escape.
+QStringList ListedCaptions(TMainForm& w) {
+  QStringList listed;
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    TUndoBox* list = TUndoBox::Current();
+    if (!list) return;
+    opened = true;
+    for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
+    QTest::keyClick(list, Qt::Key_Escape);
+  });
+  w.RefreshCommandState();
+  if (!w.UndoDropButton()->isEnabled()) return {};
+  QTest::mouseClick(w.UndoDropButton(), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  return opened ? listed : QStringList{"<no list>"};
+}
+
+void ClickByHand(TMainForm& w, QWidget* control, QPoint at) {
+  const QPoint on = hand::InWindow(control, at);
+  hand::MoveTo(&w, on);
+  hand::Press(&w, on);
+  hand::Release(&w, on);
+  QCoreApplication::processEvents();
+}
+
+// The caret put into the first Body paragraph by a click, and the paragraph's words selected by
+// Shift+End.
+bool SelectBodyWords(TMainForm& w) {
+  TKDXbox* box = FirstBox(w);
+  if (!box) return false;
+  for (int32_t i = 0; i < box->Count(); ++i) {
+    if (box->Paragraph(i)->Text().size() < 20) continue;
+    const TKDXtextPos p = box->MeasurePos(ParaChar{i, 0});
+    if (p.lineHeight <= 0) return false;
+    ClickByHand(w, box, QPoint(p.x + 1, p.y + p.lineHeight / 2));
+    if (box->GetParaAttributes()->GetStyleName() != "Body") continue;
+    QTest::keyClick(w.windowHandle(), Qt::Key_Home);
+    QTest::keyClick(w.windowHandle(), Qt::Key_End, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    return box->SelExists;
+  }
+  return false;
+}
+
+}  // namespace
+
+class TstCommandUndo : public QObject {
+  Q_OBJECT
+  QTemporaryDir home_;
+
+ private Q_SLOTS:
+  void initTestCase() { StartAuthoringHome(home_); }
+  void cleanup() { SetModalAnswerer(nullptr); }
+
+  void oneCommandIsOneStep_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("caption");  // empty: no step
+    QTest::newRow("Format > Font..., name, size, colour and bold") << "font" << "Font";
+    QTest::newRow("Format > Font..., OK as shown") << "font unchanged" << "";
+    QTest::newRow("Page properties..., title") << "page title" << "Page properties";
+    QTest::newRow("Page properties..., title, background and footer") << "page footer" << "Page properties";
+    QTest::newRow("Page properties..., OK as shown") << "page unchanged" << "";
+    QTest::newRow("Format > New style..., OK") << "new style" << "New style";
+    QTest::newRow("Reduce indent, the first-line indent taken along") << "reduce indent" << "Reduce indent";
+  }
+  void oneCommandIsOneStep() {
+    QFETCH(QString, command);
+    QFETCH(QString, caption);
+    const std::string book = home_.path().toStdString() + "/steps.kdx";
+    QFile::remove(QString::fromStdString(book));
+    QVERIFY(WriteSampleEbook(book));
+    auto w = OpenWindowOnFile(book);
+    QVERIFY(w);
+    InstallStyleDialogs(w->Services());
+    InstallPageDialogs(w->Services());
+    w->resize(1000, 800);
+    w->Editor()->SetMainPageNumber(kPage);
+    QCoreApplication::processEvents();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(SelectBodyWords(*w));
+    TKDXset& doc = w->Document();
+
+    if (command == "reduce indent") {
+      // The paragraph indented 20 mm with a first line 15 mm further in: 10 mm less margin takes the
+      // first-line indent to 0.
+      TKDXParaAttributes* pa = FirstBox(*w)->GetParaAttributes();
+      pa->SetUnit(umMillimetres);
+      pa->SetLeftMargin(20);
+      pa->SetFirstIndent(15);
+    }
+    // What the e-book holds before the command, as saved.
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
+    QVERIFY(!w->State().modified);
+    const std::string before = Saved(book);
+    const size_t steps = doc.UndoHistory().UndoSteps().size();
+    const QStringList listedBefore = ListedCaptions(*w);
+    const std::string shown = WindowHolds(*w);
+
+    int met = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      ++met;
+      if (auto* d = qobject_cast<TFontDialog*>(&dialog)) {
+        if (command == "font") {
+          d->FontSize->setValue(d->FontSize->value() + 5);
+          d->Bold->setChecked(!d->Bold->isChecked());
+          d->FontColor->SetColorValue(0x000000C0);
+          const int other = d->FontName->currentIndex() == 0 ? 1 : 0;
+          d->FontName->setCurrentIndex(other);
+        }
+        d->Buttons->button(QDialogButtonBox::Ok)->click();
+      } else if (auto* d = qobject_cast<TFpropTesto*>(&dialog)) {
+        if (command != "page unchanged") d->EditTit->setText("Retitled page");
+        if (command == "page footer") {
+          d->SColSfondo2->SetColorValue(0x00336699);
+          const int32_t footer = HeaderFooter::ReadFrom(w->Services().CurrentPageView()->EditCopy()->Record()).footer;
+          d->RGfoot[footer == HeaderFooter::None ? TFpropTesto::PartGlobal : TFpropTesto::PartNone]->click();
+        }
+        d->BOk->click();
+      } else if (auto* d = qobject_cast<TFstili*>(&dialog)) {
+        d->Bold->setChecked(true);  // the new style bold, taken by the caret's paragraph
+        d->BOk->click();
+      } else {
+        dialog.reject();
+      }
+    });
+    if (command.startsWith("font")) {
+      QVERIFY(ChooseMenuItem(*w, CommandId::FormatFont));
+    } else if (command.startsWith("page")) {
+      QVERIFY(ChooseMenuItem(*w, CommandId::PageProperties));
+    } else if (command == "new style") {
+      QVERIFY(ChooseMenuItem(*w, CommandId::NewStyle));
+    } else {
+      w->RefreshCommandState();
+      QWidget* button = w->ControlOf(CommandId::ReduceIndent);
+      QVERIFY(button && button->isVisible() && button->isEnabled());
+      ClickByHand(*w, button, button->rect().center());
+    }
+    QTest::qWait(20);  // messages the command posted (a page shown again) are handled
+    SetModalAnswerer(nullptr);
+    QCOMPARE(met, command == "reduce indent" ? 0 : 1);
+
+    const std::string after = WindowHolds(*w);
+    if (caption.isEmpty()) {
+      QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
+      QCOMPARE(ListedCaptions(*w), listedBefore);
+      QVERIFY(!w->State().modified);
+      QVERIFY(after == shown);
+    } else {
+      QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps + 1);
+      QCOMPARE(ListedCaptions(*w), QStringList{caption} + listedBefore);
+      QVERIFY(w->State().modified);
+      QVERIFY(after != shown);
+      QVERIFY(ChooseMenuItem(*w, CommandId::EditUndo));
+      QTest::qWait(20);
+      QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
+      QCOMPARE(ListedCaptions(*w), listedBefore);
+      QVERIFY(WindowHolds(*w) == shown);
+    }
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
+    const std::string saved = Saved(book);
+    QVERIFY(Saved(book) == before);
+  }
+};
+
+QTEST_MAIN(TstCommandUndo)
+#include "tst_commandundo.moc"
