@@ -1,7 +1,7 @@
-// One command, one undo step: a dialog's OK or a button's click that changes several things of the
-// e-book records exactly one step, listed under the undo arrow with the command's caption; Edit > Undo
-// once takes the whole change back, and the e-book saved then holds what it held before. OK that changes
-// nothing records no step and leaves the e-book unmodified.
+// One command, one undo step: a dialog's OK, a button's click or a ruler marker's drag that changes
+// several things of the e-book records exactly one step, listed under the undo arrow with the command's
+// caption; Edit > Undo once takes the whole change back, and the e-book saved then holds what it held
+// before. OK that changes nothing records no step and leaves the e-book unmodified.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -41,6 +41,7 @@
 #include "document/pagetext/TKDXtesto.h"
 #include "textbox/formats/TKDXParaAttributes.h"
 #include "views/lists/TUndoBox.h"
+#include "views/ruler/TOvRuler.h"
 
 using namespace vellum;
 
@@ -156,6 +157,7 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Page properties..., OK as shown") << "page unchanged" << "";
     QTest::newRow("Format > New style..., OK") << "new style" << "New style";
     QTest::newRow("Reduce indent, the first-line indent taken along") << "reduce indent" << "Reduce indent";
+    QTest::newRow("ruler, the left-margin marker dragged") << "ruler" << "Indent and left margin";
   }
   void oneCommandIsOneStep() {
     QFETCH(QString, command);
@@ -225,6 +227,16 @@ class TstCommandUndo : public QObject {
       QVERIFY(ChooseMenuItem(*w, CommandId::PageProperties));
     } else if (command == "new style") {
       QVERIFY(ChooseMenuItem(*w, CommandId::NewStyle));
+    } else if (command == "ruler") {
+      // The marker of the paragraph's left margin (with its first line) dragged 40 pixels to the right.
+      w->RefreshCommandState();
+      QWidget* marker = &w->Ruler()->Marker(1);
+      QVERIFY(marker->isVisible());
+      const QPoint from = hand::InWindow(marker, marker->rect().center());
+      QCOMPARE(hand::UnderPointer(w.get(), from), marker);
+      hand::MoveTo(w.get(), from);
+      hand::Drag(w.get(), from, from + QPoint(40, 0), 8);
+      QCoreApplication::processEvents();
     } else {
       w->RefreshCommandState();
       QWidget* button = w->ControlOf(CommandId::ReduceIndent);
@@ -233,7 +245,7 @@ class TstCommandUndo : public QObject {
     }
     QTest::qWait(20);  // messages the command posted (a page shown again) are handled
     SetModalAnswerer(nullptr);
-    QCOMPARE(met, command == "reduce indent" ? 0 : 1);
+    QCOMPARE(met, command == "reduce indent" || command == "ruler" ? 0 : 1);
 
     const std::string after = WindowHolds(*w);
     if (caption.isEmpty()) {
