@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,14 +121,34 @@ InstalledListLock::InstalledListLock() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::error_code ec;
   std::string folder = runtime && *runtime == '/' ? std::string(runtime) : fs::temp_directory_path(ec).string();
-  const std::string path = folder + "/vellum-installed-" + std::to_string(::getuid()) + ".lock";
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  path_ = folder + "/vellum-installed-" + std::to_string(::getuid()) + ".lock";
+  // The holder removes the lock file as it lets go, so that none stays behind: a program that was waiting
+  // on the file then holds a lock on a file no longer there, and opens the one of that name afresh.
+  for (int tries = 0; tries < 1000; ++tries) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    int locked;
+    while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      // No lock to be had: the change goes ahead unlocked, and the file stays for whoever holds it.
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    struct stat held {}, named {};
+    if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return;
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 
 InstalledListLock::~InstalledListLock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  ::unlink(path_.c_str());
+  ::close(fd_);  // lets the lock go
 }
 
 std::vector<std::string> InstalledEbooks() {

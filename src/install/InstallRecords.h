@@ -14,7 +14,7 @@ inline constexpr const char* kInstalledReaderName = "Lectel.exe";
 inline constexpr const char* kKdxTypeName = "Zettar hypertext/ebook";
 
 // Installs and uninstalls change the installed list one at a time, also when started at once: each
-// reads, changes and counts while it holds this lock.
+// reads, changes and counts while it holds this lock. Its lock file goes when the lock is let go.
 class InstalledListLock {
  public:
   InstalledListLock();
@@ -23,6 +23,7 @@ class InstalledListLock {
   InstalledListLock& operator=(const InstalledListLock&) = delete;
 
  private:
+  std::string path_;
   int fd_ = -1;
 };
 

@@ -6,12 +6,19 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <pwd.h>
 #include <random>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vellum {
@@ -22,8 +29,127 @@ std::mutex gTempMutex;
 std::string gTempFolder;
 std::atomic<unsigned> gCounter{0};
 
+// What a signal handler needs of the private folder, readable there without a lock: its path, and the
+// process that made it (a forked child that ends through exit() leaves its parent's folder alone).
+char gTempPath[PATH_MAX];
+std::atomic<pid_t> gTempOwner{0};
+
+// The process groups started by this process that may still write into the private folder.
+constexpr int kKeptGroups = 32;
+std::atomic<pid_t> gKeptGroups[kKeptGroups];
+// Set once the process ends: a group started from then on is ended at once.
+std::atomic<bool> gEndingGroups{false};
+
+// Milliseconds on the monotonic clock (safe in a signal handler).
+long long NowMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+  timespec t{0, ms * 1000000L};
+  while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+  }
+}
+
+// The directory entries of fd, read by the system call itself (opendir is not safe in a signal handler);
+// each name is handed to onEntry, "." and ".." left out. False when the folder could not be read.
+template <typename OnEntry>
+bool ReadEntries(int fd, OnEntry onEntry) {
+  alignas(8) char buffer[2048];
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (n <= 0) return n == 0;
+    for (long at = 0; at < n;) {
+      // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
+      unsigned short length;
+      std::memcpy(&length, buffer + at + 16, sizeof length);
+      const char* name = buffer + at + 19;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) onEntry(name);
+      at += length;
+    }
+  }
+}
+
+// Whether a process of the group still runs: a zombie waiting for its parent counts as ended.
+bool GroupRuns(pid_t group) {
+  if (::kill(-group, 0) != 0 && errno == ESRCH) return false;
+  const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (proc < 0) return true;
+  bool runs = false;
+  ReadEntries(proc, [&](const char* name) {
+    if (runs || name[0] < '0' || name[0] > '9') return;
+    char path[64] = "/proc/";
+    std::strncat(path, name, 40);
+    std::strcat(path, "/stat");
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char stat[512];
+    const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (n <= 0) return;
+    stat[n] = '\0';
+    // "pid (name) state ppid pgrp ...": the name may hold anything, so the fields after its last ")".
+    const char* close = std::strrchr(stat, ')');
+    if (!close || close[1] != ' ') return;
+    const char state = close[2];
+    const char* p = close + 3;
+    long fields[2] = {0, 0};
+    for (long& f : fields) {
+      while (*p == ' ') ++p;
+      bool negative = *p == '-';
+      if (negative) ++p;
+      while (*p >= '0' && *p <= '9') f = f * 10 + (*p++ - '0');
+      if (negative) f = -f;
+    }
+    if (fields[1] == group && state != 'Z' && state != 'X') runs = true;
+  });
+  ::close(proc);
+  return runs;
+}
+
+// Removes name below the folder dirFd (or a path, with AT_FDCWD) with everything in it, never through a
+// symbolic link; uses only calls safe in a signal handler. False when something stayed.
+bool RemoveTreeAt(int dirFd, const char* name, int depth) {
+  if (::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR && errno != EPERM) return false;
+  if (depth > 48) return false;
+  const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Entries removed while the folder is read may hide others: it is read again until a pass finds none
+  // or removes none.
+  for (;;) {
+    bool found = false, removed = false;
+    ::lseek(fd, 0, SEEK_SET);
+    ReadEntries(fd, [&](const char* entry) {
+      found = true;
+      if (RemoveTreeAt(fd, entry, depth + 1)) removed = true;
+    });
+    if (!found || !removed) break;
+  }
+  ::close(fd);
+  return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+// Ends every kept group, each waited for within timeoutMs.
+void EndKeptGroups(int timeoutMs) {
+  gEndingGroups.store(true);
+  for (std::atomic<pid_t>& slot : gKeptGroups) {
+    const pid_t group = slot.load();
+    if (group > 0) {
+      EndProcessGroup(group, timeoutMs);
+      slot.store(0);
+    }
+  }
+}
+
 void RemoveTempAtExit() {
-  if (!gTempFolder.empty()) RemoveFolderTree(gTempFolder);
+  if (gTempOwner.load() != ::getpid()) return;
+  EndKeptGroups(5000);
+  // A thread of the process may still write there while it goes: it is removed again then.
+  for (int tries = 0; tries < 10 && !gTempFolder.empty() && !RemoveFolderTree(gTempFolder); ++tries) {
+  }
 }
 
 std::string UniqueSuffix() {
@@ -48,9 +174,51 @@ std::string PrivateTempFolder() {
       if (!mkdtemp(tmpl.data())) return std::string();
     }
     gTempFolder = tmpl;
+    if (tmpl.size() < sizeof gTempPath) std::memcpy(gTempPath, tmpl.c_str(), tmpl.size() + 1);
+    gTempOwner.store(::getpid());
     std::atexit(RemoveTempAtExit);
   }
   return gTempFolder;
+}
+
+void RemovePrivateTempFolderAtOnce() {
+  if (gTempOwner.load() != ::getpid() || gTempPath[0] == '\0') return;
+  EndKeptGroups(2000);
+  // The other threads go on meanwhile: one that was writing there has it removed again.
+  for (int tries = 0; tries < 10 && !RemoveTreeAt(AT_FDCWD, gTempPath, 0); ++tries) {
+  }
+}
+
+bool EndGroupWithProcess(pid_t group) {
+  if (group <= 0) return true;
+  for (std::atomic<pid_t>& slot : gKeptGroups) {
+    pid_t free = 0;
+    if (slot.compare_exchange_strong(free, group)) break;
+  }
+  // Kept before the flag is read: the process's end either finds the group kept or is seen here.
+  if (!gEndingGroups.load()) return true;
+  EndProcessGroup(group, 2000);
+  ForgetEndedGroup(group);
+  return false;
+}
+
+void ForgetEndedGroup(pid_t group) {
+  if (group <= 0) return;
+  for (std::atomic<pid_t>& slot : gKeptGroups) {
+    pid_t kept = group;
+    slot.compare_exchange_strong(kept, 0);
+  }
+}
+
+bool EndProcessGroup(pid_t group, int timeoutMs) {
+  if (group <= 0) return true;
+  const long long until = NowMs() + timeoutMs;
+  for (;;) {
+    ::kill(-group, SIGKILL);
+    if (!GroupRuns(group)) return true;
+    if (NowMs() >= until) return false;
+    SleepMs(5);
+  }
 }
 
 std::string MakePrivateWorkFolder(const std::string& prefix) {

@@ -2,16 +2,32 @@
 #pragma once
 #include <string>
 
+#include <sys/types.h>
+
 namespace vellum {
 
 // One private folder per process (mode 0700, unpredictable name) under the system temp folder; made on
-// first use and removed with everything in it when the process ends normally. Ends with no separator.
+// first use and removed with everything in it when the process that made it ends normally (a forked
+// child leaves it alone). Ends with no separator.
 // Empty when no private folder can be made; the two routines below then return empty too.
 std::string PrivateTempFolder();
 // A new empty folder inside the private temp folder, named from prefix plus a unique suffix.
 std::string MakePrivateWorkFolder(const std::string& prefix);
 // A new unique file name (not yet created) inside the private temp folder.
 std::string PrivateTempFileName(const std::string& prefix, const std::string& extension);
+// The private temp folder removed at once, for a program that ends from a signal handler without its exit
+// handlers: the process groups kept below are ended first. Uses only calls safe in a signal handler.
+void RemovePrivateTempFolderAtOnce();
+// A process group this process started (an outside program and whatever that starts), which may write
+// into the private temp folder: kept here while it runs, it is ended (SIGKILL), and waited for, before
+// the folder is removed at the process's end, so nothing of it outlives the process or writes there later.
+// False when the process is ending already: the group was ended at once.
+bool EndGroupWithProcess(pid_t group);
+// The group has ended: no longer kept.
+void ForgetEndedGroup(pid_t group);
+// Ends a process group at once (SIGKILL) and waits, at most timeoutMs, until none of its processes runs
+// on (zombies waiting for their parent count as ended). False when some still ran at the time-out.
+bool EndProcessGroup(pid_t group, int timeoutMs);
 // Folder of the running executable (data folders lie beside it).
 std::string ProgramFolder();
 // The program's folder under a per-user base folder: $variable when that holds an absolute path, else

@@ -1,4 +1,4 @@
-// SIGTERM and SIGHUP reach the event loop through a pipe written by the handler.
+// SIGTERM, SIGINT and SIGHUP reach the event loop through a pipe written by the handler.
 #include "platform/SessionSignals.h"
 
 #include <QCoreApplication>
@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/Folders.h"
+
 namespace vellum {
 
 namespace {
@@ -20,12 +22,17 @@ constexpr unsigned kSecondsToEnd = 10;
 int gPipe[2] = {-1, -1};
 volatile sig_atomic_t gEnding = 0;
 
-void EndNow(int) { ::_exit(128 + SIGTERM); }
+// Ending at once skips the exit handlers: the private temp folder goes here.
+void EndNow(int) {
+  RemovePrivateTempFolderAtOnce();
+  ::_exit(128 + SIGTERM);
+}
 
 void OnEndSignal(int signal) {
   const int saved = errno;
   if (gEnding) {
     // A second request while the first is still under way: the program ends at once.
+    RemovePrivateTempFolderAtOnce();
     ::_exit(128 + signal);
   }
   gEnding = 1;
@@ -55,11 +62,13 @@ void EndOnSessionSignals() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGHUP, &action, nullptr);
   // A mask inherited from the starting program would keep the signals waiting for ever.
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
   sigaddset(&set, SIGHUP);
   sigaddset(&set, SIGALRM);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);

@@ -79,18 +79,32 @@ bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message
     const rlimit bound{static_cast<rlim_t>(kOfficeMemoryLimit), static_cast<rlim_t>(kOfficeMemoryLimit)};
     ::setrlimit(RLIMIT_AS, &bound);
   });
+  // What the office program leaves in its temporary folder (a run ended at its time-out leaves files
+  // there) goes with the private temp folder.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (const std::string temp = PrivateTempFolder(); !temp.empty()) environment.insert("TMPDIR", Q(temp));
+  p.setProcessEnvironment(environment);
   p.start(Q(program), arguments);
   if (!p.waitForStarted(10000)) {
     message = "LibreOffice could not be started.";
     return false;
   }
-  // Whatever way the run ends, nothing it started keeps running.
+  // Whatever way the run ends, nothing it started keeps running, nor writes into its profile in the
+  // private temp folder afterwards: the group is ended and waited for; the program's own end (a signal
+  // included) ends it too, before that folder goes.
   struct EndGroup {
     pid_t group;
     ~EndGroup() {
-      if (group > 0) ::kill(-group, SIGKILL);
+      if (group <= 0) return;
+      EndProcessGroup(group, 5000);
+      ForgetEndedGroup(group);
     }
   } endGroup{static_cast<pid_t>(p.processId())};
+  if (!EndGroupWithProcess(endGroup.group)) {
+    p.waitForFinished(5000);
+    message = "The program is ending.";
+    return false;
+  }
   QElapsedTimer clock;
   clock.start();
   while (!p.waitForFinished(50)) {

@@ -1,0 +1,256 @@
+// The programs leave nothing in the temporary folder: the private folder goes when a program ends
+// normally and when SIGTERM, SIGINT or SIGHUP ends it (a second signal that ends it at once included);
+// an office program it started is ended before that folder goes, so nothing of it writes there later;
+// the installed list's lock file goes with its lock.
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+#include "authoring/word/OfficeLink.h"
+#include "platform/SessionSignals.h"
+
+namespace {
+
+constexpr const char* kChildMode = "VELLUM_TEMPFOLDERS_CHILD";
+constexpr const char* kOfficeMark = "VELLUM_TEMPFOLDERS_OFFICE_STARTED";
+
+// What a program left in its temporary folder. The toolkit's runtime folder ("runtime-<user>"), which it
+// makes there for the sockets when the session has none and keeps for the user's later sessions, aside.
+QStringList LeftIn(const QString& folder) {
+  QStringList out;
+  for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (!name.startsWith("runtime-")) out << name;
+  return out;
+}
+
+// Fails naming what was left, the contents of a left folder included.
+void ExpectNothingLeftIn(const QString& folder) {
+  QStringList left;
+  for (const QString& name : LeftIn(folder)) {
+    left << name;
+    QDirIterator it(folder + "/" + name, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) left << it.next().mid(folder.size() + 1);
+  }
+  QVERIFY2(left.isEmpty(), qPrintable("left: " + left.join(", ")));
+}
+
+bool PrivateFolderIn(const QString& folder) {
+  return !QDir(folder).entryList({"vellum-*"}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QTest::qWait(100);
+  }
+  return true;
+}
+
+// Whether the process has the file open (the window has read the e-book).
+bool HasOpen(qint64 pid, const QString& path) {
+  const QDir fds(QString("/proc/%1/fd").arg(pid));
+  for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+    if (QFileInfo(fds.filePath(name)).symLinkTarget() == path) return true;
+  return false;
+}
+
+// The signal sent twice: the second arrives while the program still ends after the first, and ends it
+// at once. The program is stopped meanwhile, so that it cannot finish its ordinary end in between.
+void SignalTwice(pid_t pid, int signal) {
+  ::kill(pid, SIGSTOP);
+  ::kill(pid, signal);
+  ::kill(pid, SIGCONT);
+  ::usleep(20000);
+  ::kill(pid, signal);
+}
+
+// The child for the office rows: it probes the office program in the background, as the authoring
+// window does, and ends while the office program still runs: by returning from main, or (with the
+// session signals handled as in the programs) by a signal the test sends.
+int OfficeChild(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QByteArray mode = qgetenv(kChildMode);
+  if (mode == "signal") vellum::EndOnSessionSignals();
+  std::thread([] { vellum::ProbeOffice(60000); }).detach();
+  if (mode == "signal") return app.exec();
+  const QString mark = qEnvironmentVariable(kOfficeMark);
+  for (int waited = 0; !QFileInfo::exists(mark) && waited < 60000; waited += 20) QThread::msleep(20);
+  return 0;
+}
+
+}  // namespace
+
+class TstTempFolders : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  QString book_;
+  int runs_ = 0;
+
+  // The environment of a program run: a home of the test's own, no session runtime folder (as on a
+  // machine without a desktop session), and a temporary folder of the run's own, returned in tmp.
+  QProcessEnvironment Environment(QString& tmp) {
+    tmp = dir_.filePath(QString("tmp-%1").arg(++runs_));
+    QDir().mkpath(tmp);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir_.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", dir_.filePath("home/config"));
+    env.insert("XDG_DATA_HOME", dir_.filePath("home/data"));
+    env.remove("XDG_RUNTIME_DIR");
+    env.insert("TMPDIR", tmp);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+  }
+
+  static void End(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    p.kill();
+    p.waitForFinished();
+  }
+
+ private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    for (const char* sub : {"home/config", "home/data", "office"}) QVERIFY(QDir(dir_.path()).mkpath(sub));
+    book_ = dir_.filePath("book.kdx");
+    QVERIFY(QFile::copy(QString(VELLUM_TEST_DATA) + "/../../fuzz/seeds/fuzz_kdx_load/every_kind.kdx", book_));
+    QFile::setPermissions(book_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // A stand-in office program: it leaves a file in its temporary folder, writes its profile's folder
+    // into its mark, and leaves a process of its group that writes into that profile a moment later, as
+    // the real one's converting process would.
+    QFile office(dir_.filePath("office/soffice"));
+    QVERIFY(office.open(QIODevice::WriteOnly));
+    office.write(
+        "#!/bin/sh\n"
+        "profile=\"${1#-env:UserInstallation=file://}\"\n"
+        ": > \"${TMPDIR:-/tmp}/lu-office.tmp\"\n"
+        "( sleep 1.5; mkdir -p \"$profile/user\"; echo late > \"$profile/user/registrymodifications.xcu\" ) &\n"
+        "echo \"$profile\" > \"$VELLUM_TEMPFOLDERS_OFFICE_STARTED.part\"\n"
+        "mv \"$VELLUM_TEMPFOLDERS_OFFICE_STARTED.part\" \"$VELLUM_TEMPFOLDERS_OFFICE_STARTED\"\n"
+        "wait\n");
+    office.close();
+    office.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+
+  void programEndedBySignal_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("twice");
+    QTest::newRow("scrivel INT") << "scrivel" << SIGINT << false;
+    QTest::newRow("scrivel HUP") << "scrivel" << SIGHUP << false;
+    QTest::newRow("scrivel TERM twice") << "scrivel" << SIGTERM << true;
+    QTest::newRow("lectel INT") << "lectel" << SIGINT << false;
+    QTest::newRow("lectel TERM") << "lectel" << SIGTERM << false;
+    QTest::newRow("lectel INT twice") << "lectel" << SIGINT << true;
+  }
+
+  // The program shows the e-book (its private folder made), is sent the signal, and ends leaving nothing.
+  void programEndedBySignal() {
+    QFETCH(QString, program);
+    QFETCH(int, signal);
+    QFETCH(bool, twice);
+    QString tmp;
+    QProcess p;
+    p.setProcessEnvironment(Environment(tmp));
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QString(VELLUM_BIN_DIR) + "/" + program, {book_});
+    QVERIFY(p.waitForStarted());
+    const auto pid = static_cast<pid_t>(p.processId());
+    const bool shown = WaitFor([&] { return HasOpen(pid, book_) && PrivateFolderIn(tmp); }, 120000);
+    if (!shown) End(p);
+    QVERIFY2(shown, "the e-book was never opened, or no private folder was made");
+    QTest::qWait(500);
+    if (twice) SignalTwice(pid, signal);
+    else QCOMPARE(::kill(pid, signal), 0);
+    const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(15000);
+    End(p);
+    QVERIFY2(ended, "still running 15 s after the signal");
+    ExpectNothingLeftIn(tmp);
+  }
+
+  void officeOutlivesNothing_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("program returns from main") << "return";
+    QTest::newRow("second signal ends it at once") << "signal";
+  }
+
+  // A program ends while the office program it started still runs: that program's whole group is ended
+  // before the private folder goes, so nothing of it writes there afterwards.
+  void officeOutlivesNothing() {
+    QFETCH(QString, mode);
+    QString tmp;
+    QProcessEnvironment env = Environment(tmp);
+    const QString mark = dir_.filePath(QString("office-started-%1").arg(runs_));
+    env.insert(kChildMode, mode);
+    env.insert(kOfficeMark, mark);
+    env.insert("PATH", dir_.filePath("office") + ":" + env.value("PATH"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(p.waitForStarted());
+    const bool started = WaitFor([&] { return QFileInfo::exists(mark); }, 60000);
+    if (!started) End(p);
+    QVERIFY2(started, "the office program was never started");
+    QFile profile(mark);
+    QVERIFY(profile.open(QIODevice::ReadOnly));
+    QVERIFY2(profile.readAll().startsWith(QFile::encodeName(tmp + "/vellum-")),
+             "the office profile is not in the private folder");
+    if (mode == "signal") SignalTwice(static_cast<pid_t>(p.processId()), SIGTERM);
+    const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(15000);
+    End(p);
+    QVERIFY2(ended, "still running 15 s after the office program started");
+    QTest::qWait(2500);  // past the moment the office program's own process would write
+    ExpectNothingLeftIn(tmp);
+  }
+
+  // The uninstaller takes an installation away under the installed list's lock: its lock file goes too.
+  void uninstallLeavesNoLockFile() {
+    QString tmp;
+    QProcess p;
+    p.setProcessEnvironment(Environment(tmp));
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    const QString folder = dir_.filePath("home/installed");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(book_, folder + "/book.kdx"));
+    // The marker the self-extracting e-book writes into the folder it installs into.
+    QFile marker(folder + "/.vellum-install");
+    QVERIFY(marker.open(QIODevice::WriteOnly));
+    marker.write("# vellum install: files written here\nbook.kdx\n");
+    marker.close();
+    p.start(QString(VELLUM_BIN_DIR) + "/purgel", {folder});
+    QVERIFY(p.waitForStarted());
+    const bool ended = p.state() == QProcess::NotRunning || p.waitForFinished(60000);
+    End(p);
+    QVERIFY(ended);
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(folder));
+    ExpectNothingLeftIn(tmp);
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsSet(kChildMode)) return OfficeChild(argc, argv);
+  QApplication app(argc, argv);
+  TstTempFolders test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tempfolders.moc"
