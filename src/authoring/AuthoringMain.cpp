@@ -113,7 +113,11 @@ bool AuthoringStartup(const StartRequest& request) {
   ReadBarArrowsWhenPainted();
   const std::string program = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
   if (request.isInitSwitch) install::DoInit(program);
-  if (request.isDeinstSwitch) install::DoDeinst(program, CurrentExitAction());
+  if (request.isDeinstSwitch) {
+    // No window follows: nothing to guard, and nothing is written after the settings went.
+    install::DoDeinst(program, CurrentExitAction());
+    return true;
+  }
   ApplyCrashGuard();
   // The run is marked once the first window is on the screen, beside it: writing the settings costs a
   // sync, which the window does not wait for.
@@ -126,6 +130,10 @@ void RunExitAction() {
   RunHeldWork();
   FinishBackgroundWrites();  // the run's mark is written before it is taken back
   WriteOption("TryRun", "0");
+  StartExitAction();
+}
+
+void StartExitAction() {
   const ExitAction& action = CurrentExitAction();
   if (action.arguments.empty() || action.file.empty()) return;
   QStringList arguments;
@@ -221,7 +229,7 @@ int RunAuthoring(int argc, char** argv) {
   MakeDocumentAbsolute(request, std::filesystem::current_path(ec).string());
   if (!AuthoringStartup(request)) return 1;
   if (request.isDeinstSwitch) {
-    RunExitAction();
+    StartExitAction();
     return 0;
   }
   int code = 0;

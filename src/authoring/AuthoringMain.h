@@ -62,6 +62,9 @@ bool AuthoringStartup(const StartRequest& request);
 // Writes TryRun "0" and starts the exit action's program with its argument list (never through a
 // shell); the start is not waited for and its result not checked.
 void RunExitAction();
+// Starts the exit action alone: a "/DEINST" run has no window to guard and writes no setting (the
+// deinstall took the settings away).
+void StartExitAction();
 
 // The crash-guard step alone: a previous run that did not end through the exit action left TryRun "1";
 // then a Word probe that was never made or whose state is unreadable is not tried again.

@@ -122,12 +122,30 @@ bool AddProgramItems(const ProgramItems& items) {
   return a && b;
 }
 
+bool DesktopEntryRunsProgram(const std::string& fileId, const std::string& programPath) {
+  const std::string path = DesktopEntryPath(fileId);
+  std::error_code ec;
+  if (path.empty() || !fs::is_regular_file(fs::symlink_status(path, ec))) return false;
+  std::string text;
+  try {
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    text.assign(bytes.begin(), bytes.end());
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::string exec = "\nExec=" + DesktopStringValue(QuoteExecArgument(programPath));
+  for (size_t at = text.find(exec); at != std::string::npos; at = text.find(exec, at + 1)) {
+    const size_t end = at + exec.size();
+    if (end == text.size() || text[end] == ' ' || text[end] == '\n' || text[end] == '\r') return true;
+  }
+  return false;
+}
+
 bool DeleteProgramItems(const std::string& programPath, const std::string& itemName) {
   bool found = false;
   for (const std::string& item : {itemName, "Uninstall " + itemName}) {
-    const std::string path = DesktopEntryPath(DesktopFileId(programPath, item));
-    std::error_code ec;
-    found = (!path.empty() && fs::exists(fs::symlink_status(path, ec))) || found;
+    if (!DesktopEntryRunsProgram(DesktopFileId(programPath, item), programPath)) continue;
+    found = true;
     RemoveDesktopEntry(DesktopFileId(programPath, item));
   }
   RefreshDesktopDatabase();

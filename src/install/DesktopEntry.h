@@ -34,6 +34,9 @@ std::string DesktopEntryPath(const std::string& fileId);
 // Write (through a temporary file) and remove; false when the file could not be written.
 bool WriteDesktopEntry(const std::string& fileId, const DesktopEntry& entry);
 void RemoveDesktopEntry(const std::string& fileId);
+// Whether the entry's file is there and its Exec line starts the program itself: entry files are named
+// after the program's file name, so a program of the same name in another folder writes the same file.
+bool DesktopEntryRunsProgram(const std::string& fileId, const std::string& programPath);
 
 // The two menu items of an installed program or e-book: the item that opens it and "Uninstall " + name.
 struct ProgramItems {
@@ -46,7 +49,8 @@ struct ProgramItems {
 };
 // False when either entry could not be written.
 bool AddProgramItems(const ProgramItems& items);
-// True when either entry was there.
+// Removes the two entries when they start this program (DesktopEntryRunsProgram); true when either was
+// there.
 bool DeleteProgramItems(const std::string& programPath, const std::string& itemName);
 
 // Tells the desktop that the applications folder changed (best effort, never through a shell).

@@ -100,19 +100,26 @@ void HandOverMachineEntries(const std::string& programPath, const std::string& d
   }
 }
 
-// The last e-book of the program's folder went: the type it opened goes to the program of an e-book of
-// another folder, or goes with it when none remains.
-void HandOverKdxType(const std::string& programPath, const std::vector<std::string>& installed) {
-  const std::string file = fs::path(programPath).filename().string();
+// A program of ours that opened the type goes (a reading program with the last e-book of its folder,
+// the authoring program at its deinstall): its handler entry goes, and when it was the type's default,
+// the program of an installed e-book of another folder (readerName there) takes the type over; with none
+// left, the type goes with the handler. Handler entries are named after the program's file name: an
+// entry that starts a program of that name in another folder is that program's, and stays.
+void HandOverKdxType(const std::string& programPath, const std::string& readerName, const std::vector<std::string>& installed) {
+  const std::string id = KdxHandlerFileId(programPath);
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(DesktopEntryPath(id), ec)) && !DesktopEntryRunsProgram(id, programPath)) return;
   std::string other;
   for (const std::string& e : installed) {
-    std::error_code ec;
-    const fs::path program = fs::path(e).parent_path() / file;
-    if (program != fs::path(programPath) && fs::exists(program, ec)) other = program.string();
+    const fs::path program = fs::path(e).parent_path() / readerName;
+    if (program != fs::path(programPath) && fs::is_regular_file(program, ec)) {
+      other = program.string();
+      break;
+    }
   }
-  const bool ours = RegisteredKdxHandler() == KdxHandlerFileId(programPath);
-  if (other.empty() || ours) UnregisterKdxType(programPath);
-  if (!other.empty() && ours) RegisterKdxType(kKdxTypeName, other);
+  const bool wasDefault = RegisteredKdxHandler() == id;
+  UnregisterKdxType(programPath);
+  if (!other.empty() && wasDefault) RegisterKdxType(kKdxTypeName, other);
 }
 
 }  // namespace
@@ -188,7 +195,7 @@ Unlisted UnlistInstalledEbooks(const std::string& programPath, const std::vector
   for (const std::string& e : installed)
     if (fs::path(e).parent_path() == fs::path(folder).lexically_normal()) result.programGoes = false;
   for (const std::string& d : documents) HandOverMachineEntries(programPath, d, result.programGoes, installed);
-  if (result.programGoes) HandOverKdxType(programPath, installed);
+  if (result.programGoes) HandOverKdxType(programPath, fs::path(programPath).filename().string(), installed);
   return result;
 }
 
@@ -228,6 +235,27 @@ void ForgetInstallFolder(const std::string& folder, const std::vector<std::strin
   if (last) ForgetReadingSettingsAfterTheLast();
 }
 
+namespace {
+
+// One program's settings went: the keys that only held ours go with them, and once the settings file
+// is gone, what the toolkit's dialogs remembered beside it, the settings folder and the programs' data
+// folder when nothing else is in them.
+void ForgetWhatHeldOnlyOurs(RegistryStore& store) {
+  for (const char* key : {"\\SOFTWARE\\BR\\", "\\SOFTWARE\\"})
+    if (store.KeyExists(key) && store.SubKeys(key).empty() && store.ValueNames(key).empty()) store.DeleteKey(key);
+  std::error_code ec;
+  const fs::path settings = fs::path(store.FileName()).parent_path();
+  if (fs::exists(store.FileName(), ec)) return;
+  fs::remove(settings / "QtProject.conf", ec);
+  // The mail set-up's password, kept beside the settings that name the server and the login.
+  fs::remove(settings / "mail-password", ec);
+  fs::remove(settings, ec);  // only when nothing else is in it
+  // The folder of the programs' own data, made when a data file was looked for: only when it is empty.
+  fs::remove(UserBaseFolder("XDG_DATA_HOME", "/.local/share"), ec);
+}
+
+}  // namespace
+
 void ForgetReadingSettingsAfterTheLast() {
   InstalledListLock lock;
   if (!InstalledEbooks().empty()) return;
@@ -239,16 +267,25 @@ void ForgetReadingSettingsAfterTheLast() {
   if (!store.KeyExists(kAuthoringRoot))
     for (const char* key : kSharedKeys)
       if (store.KeyExists(key)) store.DeleteKey(key);
-  // The keys that only held ours go with them.
-  for (const char* key : {"\\SOFTWARE\\BR\\", "\\SOFTWARE\\"})
-    if (store.KeyExists(key) && store.SubKeys(key).empty() && store.ValueNames(key).empty()) store.DeleteKey(key);
+  ForgetWhatHeldOnlyOurs(store);
+}
+
+void HandOverKdxTypeOf(const std::string& programPath) {
+  HandOverKdxType(programPath, kInstalledReaderName, InstalledEbooks());
+}
+
+void ForgetAuthoringSettings() {
+  InstalledListLock lock;
+  RegistryStore& store = UserStore();
+  if (store.KeyExists(kAuthoringRoot)) store.DeleteKey(kAuthoringRoot);
+  if (!store.KeyExists(kReadingRoot))
+    for (const char* key : kSharedKeys)
+      if (store.KeyExists(key)) store.DeleteKey(key);
+  // The data the authoring program wrote for itself; the reading program keeps none there.
+  const std::string data = UserBaseFolder("XDG_DATA_HOME", "/.local/share");
   std::error_code ec;
-  const fs::path settings = fs::path(store.FileName()).parent_path();
-  if (fs::exists(store.FileName(), ec)) return;
-  fs::remove(settings / "QtProject.conf", ec);
-  fs::remove(settings, ec);  // only when nothing else is in it
-  // The folder of the programs' own data, made when a data file was looked for: only when it is empty.
-  fs::remove(UserBaseFolder("XDG_DATA_HOME", "/.local/share"), ec);
+  if (fs::is_directory(fs::symlink_status(data, ec))) RemoveFolderTree(data);
+  ForgetWhatHeldOnlyOurs(store);
 }
 
 }  // namespace vellum::install

@@ -69,4 +69,14 @@ void ForgetInstallFolder(const std::string& folder, const std::vector<std::strin
 // installed.
 void ForgetReadingSettingsAfterTheLast();
 
+// The authoring program at programPath was deinstalled: its handler of the e-book type goes; when it
+// was the type's default and an installed e-book's program is there, the type goes to that program
+// (the type stays while an installed program opens it), else the type goes with the handler.
+void HandOverKdxTypeOf(const std::string& programPath);
+// The authoring program was deinstalled: its settings go, the printer profiles and disc folder it
+// shares with the reading program when that one has no settings, its data folder (templates, custom
+// dictionary, licence text), and what the toolkit's dialogs remembered with the settings folder once
+// no settings of either program are left.
+void ForgetAuthoringSettings();
+
 }  // namespace vellum::install

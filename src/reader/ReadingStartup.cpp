@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -162,14 +163,28 @@ bool DoInit(const StartRequest& request, StartupContext& context) {
 
 bool DoDeinst(const StartRequest& request, StartupContext& context) {
   try {
-    const std::string folder = ProgramFolderOf(context.programPath);
-    const std::string file = ProgramFileName(context.programPath);
-    const std::string document = DocumentPath(folder, request.document);
+    std::string programPath = context.programPath, documentArgument = request.document;
+    std::string folder = ProgramFolderOf(programPath);
+    std::string document = DocumentPath(folder, documentArgument);
+    // An e-book installed with the program of another folder is uninstalled as its own program does it:
+    // its entries, its place on the list and its files go with that folder, never this one's.
+    const fs::path documentFolder = fs::path(document).parent_path();
+    const fs::path owner = documentFolder / install::kInstalledReaderName;
+    std::error_code looked;
+    if (documentFolder != fs::path(folder).lexically_normal() && fs::is_regular_file(owner, looked)) {
+      const std::vector<std::string> installed = InstalledEbooks();
+      if (std::find(installed.begin(), installed.end(), document) != installed.end()) {
+        programPath = owner.string();
+        documentArgument = fs::path(document).filename().string();
+        folder = documentFolder.string();
+      }
+    }
+    const std::string file = ProgramFileName(programPath);
     // A reading window that shows the e-book is named in the question, and closed on Yes; it then
     // writes nothing about the removed e-book.
     const bool shown = AskReadingWindow(context, "SHOWS " + document) == "YES";
     std::string name = EbookTitle(document);
-    if (name.empty()) name = EbookItemName(request.document);
+    if (name.empty()) name = EbookItemName(documentArgument);
     const PromptAnswer a = Prompts().Message({PromptKind::Question, kReadingCaption,
                                               DeinstallQuestion(FromUnicode(QString::fromStdString(name))) +
                                                   (shown ? kDeinstallOpenWindow : ""),
@@ -178,26 +193,26 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
     install::Unlisted unlisted;
     {
       install::InstalledListLock lock;
-      const bool hadItems = install::DeleteProgramItems(context.programPath, EbookItemName(request.document));
+      const bool hadItems = install::DeleteProgramItems(programPath, EbookItemName(documentArgument));
       // Off the installed list, with what it recorded (shared entries and the file type handed over).
-      unlisted = install::UnlistInstalledEbooks(context.programPath, {request.document}, hadItems);
+      unlisted = install::UnlistInstalledEbooks(programPath, {documentArgument}, hadItems);
       // Neither its menu items nor its entry: another uninstall of the same e-book took it away.
       if (!hadItems && !unlisted.listed) return true;
     }
     if (!unlisted.programGoes) {
       // Only a document that lies in the program folder itself is deleted: the reading windows showing
       // it close and the recent files forget it first.
-      if (IsBareName(request.document)) {
+      if (IsBareName(documentArgument)) {
         install::ForgetRemovedEbooks({document}, context.askReadingWindow);
         std::error_code ec;
-        fs::remove(fs::path(folder) / request.document, ec);
+        fs::remove(fs::path(folder) / documentArgument, ec);
       }
     } else {
       // The last e-book of this folder: the program goes, and the e-book with the folder. Its windows
       // close and the recent files forget it when the delete is answered (Cancel there keeps them).
       std::error_code ec;
       const std::string copy = GetTempFolder() + file;
-      fs::copy_file(context.programPath, copy, fs::copy_options::overwrite_existing, ec);
+      fs::copy_file(programPath, copy, fs::copy_options::overwrite_existing, ec);
       if (!ec) fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace, ec);
       if (ec) {
         Box(PromptKind::Information, "Something to remove manually!");

@@ -59,7 +59,8 @@ bool DoInit(const StartRequest& request, StartupContext& context);
 // Uninstall mode: after a confirmation (which says so when a reading window shows the e-book: the
 // window is closed), removes the items and takes the e-book off the installed list; deletes the
 // document when other e-books remain installed in its folder, else arms the exit action that deletes
-// the program folder. An e-book that another uninstall took away meanwhile is left to it.
+// the program folder. An e-book that another uninstall took away meanwhile is left to it. An installed
+// e-book of another folder (given by its path) is uninstalled as the program of that folder does it.
 bool DoDeinst(const StartRequest& request, StartupContext& context);
 // Delete mode: waits, checks the folder with the guard, asks, deletes it twice. When the folder holds
 // files that were not installed, the question names them: Yes deletes them too, No keeps them (only

@@ -340,16 +340,18 @@ void PurgeFolderTree(const std::string& folder) {
 
 namespace {
 
-// Whether PurgeInstallation deletes only what the installation wrote.
-bool OnlyInstalledGo(const std::string& folder, const std::vector<std::string>& installed, bool keepNotInstalled) {
-  return FolderHeldOtherFiles(folder) || (keepNotInstalled && !installed.empty());
+// Whether PurgeInstallation deletes only what the installation wrote. Keeping the reader's files keeps
+// them also when the marker lists nothing (an earlier build's): then only the marker and the folders
+// left empty go, never the folder whole.
+bool OnlyInstalledGo(const std::string& folder, bool keepNotInstalled) {
+  return FolderHeldOtherFiles(folder) || keepNotInstalled;
 }
 
 }  // namespace
 
 std::vector<std::string> EbooksThatGo(const std::string& folder, bool keepNotInstalled) {
   const std::vector<std::string> installed = InstalledFiles(folder);
-  const bool onlyInstalled = OnlyInstalledGo(folder, installed, keepNotInstalled);
+  const bool onlyInstalled = OnlyInstalledGo(folder, keepNotInstalled);
   const std::set<std::string> listed(installed.begin(), installed.end());
   std::vector<std::string> ebooks;
   const int fd = OpenFolderNoFollow(folder);
@@ -371,7 +373,7 @@ void PurgeInstallation(const std::string& folder, const std::string& home, bool 
   // Read before anything goes: the marker holds both answers.
   const size_t levels = MadeParentLevels(folder);
   const std::vector<std::string> installed = InstalledFiles(folder);
-  const bool onlyInstalled = OnlyInstalledGo(folder, installed, keepNotInstalled);
+  const bool onlyInstalled = OnlyInstalledGo(folder, keepNotInstalled);
   // What registered the installation with the desktop goes first, while the paths it names still lead
   // somewhere: a menu entry left behind would start a program that is gone.
   UnregisterFolder(folder);
@@ -399,6 +401,17 @@ int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds w
   const std::string folder = PurgelFolderArgument(args[0], home);
   if (folder.empty()) {
     errors << "purgel: the folder " << args[0] << " was not deleted: " << PurgelFolderRefusal(args[0], home) << "\n";
+    return 1;
+  }
+  // A marker that lists no installed file (an earlier build wrote it empty, into a folder the install
+  // made or found empty) cannot tell the installed files from those the reader put in since: nobody is
+  // asked here, so nothing goes, and the e-books stay registered, so that their own uninstall entries,
+  // which ask, still remove them. A folder holding only the marker goes.
+  if (InstalledFiles(folder).empty() && FilesLeftIn(folder) != std::vector<std::string>{kInstallMarker}) {
+    errors << "purgel: the folder " << folder
+           << " was not deleted: its install marker, written by an earlier version, does not list what was installed, "
+              "so your own files in it cannot be told from the installed ones. Uninstall the e-book from its menu "
+              "entry (it asks before it deletes your files), or delete what you no longer need yourself.\n";
     return 1;
   }
   // Nobody is asked here: a folder whose marker lists what was installed loses only that, and the

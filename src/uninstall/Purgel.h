@@ -50,8 +50,9 @@ void PurgeInstalledFiles(const std::string& folder);
 
 // Deletes an installation's folder as its marker says; every program and route that deletes an install
 // folder comes here. A folder that held other files before the installation (or, with keepNotInstalled,
-// any folder whose marker lists what was installed) loses only the files installed, the marker and the
-// folders left empty: the reader's files and the folder holding them stay. Any other folder goes whole.
+// any folder) loses only the files its marker lists as installed, the marker and the folders left
+// empty: the reader's files and the folder holding them stay (a marker that lists nothing never lets
+// them go). Any other folder goes whole.
 // Twice, for files that were still in use. The folders above it that the installation made go when
 // they are empty, never home or a folder above it. The desktop's menu entries and file type that name
 // the folder go before it (UnregisterFolder).
@@ -66,7 +67,8 @@ std::vector<std::string> EbooksThatGo(const std::string& folder, bool keepNotIns
 // list, the machine-wide entries, recent files, as the reading program's uninstall does), then delete
 // the installation there as its marker says. Only what the marker lists as installed goes (with the
 // marker and the folders left empty): the reader's own files (FilesNotInstalled) stay, and errors names
-// them. A marker that lists nothing (an earlier build's) lets the folder go whole, as before.
+// them. A marker that lists nothing (an earlier build's) cannot tell the reader's files from the
+// installed ones: unless the folder holds only the marker, nothing changes and errors says why (exit 1).
 // A folder that is refused (or none given) is told on errors with the reason, and nothing changes.
 // Exit code 0 after deleting, 1 when there was nothing to delete.
 int PurgelMain(const std::vector<std::string>& args, std::chrono::milliseconds wait, const std::string& home,

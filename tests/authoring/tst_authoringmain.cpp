@@ -1,6 +1,7 @@
 // Start-up of the authoring program: the command line read into a start request, the crash guard and
 // the exit action.
 #include <QProxyStyle>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include "authoring/install/AuthoringRegistration.h"
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
+#include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "common/OptionStore.h"
 #include "common/system/AfterFirstPaint.h"
@@ -19,6 +21,7 @@
 #include "common/system/ProgramProfile.h"
 #include "support/HeldBackgroundWrites.h"
 #include "support/LoadedLibraries.h"
+#include "support/TestFiles.h"
 
 using namespace vellum;
 
@@ -191,8 +194,9 @@ class TstAuthoringMain : public QObject {
   }
 
   // "/INIT" writes the two menu items, makes the program open .kdx documents and forgets the last file;
-  // "/DEINST" asks first: No changes nothing, Yes removes the items and arms the uninstaller copy on the
-  // folder that holds the install marker (none when no folder holds it: nothing is started).
+  // "/DEINST" asks first: No changes nothing, Yes removes the items, the type and the settings and arms
+  // the uninstaller copy on the folder that holds the install marker (none when no folder holds it:
+  // nothing is started).
   void registrationAndRemoval_data() {
     QTest::addColumn<bool>("marked");
     QTest::newRow("installed folder") << true;
@@ -201,8 +205,19 @@ class TstAuthoringMain : public QObject {
   void registrationAndRemoval() {
     QFETCH(bool, marked);
     QTemporaryDir home;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    // The deinstall takes the settings away: this run has desktop folders and settings of its own.
+    const char* const kept[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+    std::vector<QByteArray> was;
+    for (const char* name : kept) was.push_back(qgetenv(name));
+    const auto restore = qScopeGuard([&] {
+      for (size_t i = 0; i < was.size(); ++i) {
+        if (was[i].isNull()) qunsetenv(kept[i]);
+        else qputenv(kept[i], was[i]);
+      }
+      RegistryStore::ResetAll();
+    });
+    testfiles::UseFreshDesktopFolders(home.path().toStdString());
+    RegistryStore::ResetAll();
     const QString install = home.path() + "/Vellumark";
     QVERIFY(QDir().mkpath(install + "/bin"));
     if (marked) QVERIFY(QFile(install + "/.vellum-install").open(QIODevice::WriteOnly));
@@ -229,7 +244,7 @@ class TstAuthoringMain : public QObject {
 
     const std::string question =
         marked ? "Are you sure you want to deinstall? This will delete all Vellumark directory. (" + install.toStdString() + ")"
-               : "Are you sure you want to deinstall? The menu items of Vellumark are removed; its folder " +
+               : "Are you sure you want to deinstall? The menu items and settings of Vellumark are removed; its folder " +
                      install.toStdString() + "/bin stays with all its files, as no installation marked it: delete it "
                      "yourself when you no longer need it.";
     ExitAction action;
@@ -245,8 +260,10 @@ class TstAuthoringMain : public QObject {
     QCOMPARE(prompts.Texts(), std::vector<std::string>{question});
     QVERIFY(!QFile::exists(QString::fromStdString(entry)));
     QVERIFY(!QFile::exists(QString::fromStdString(uninstallEntry)));
-    // The document type stays registered.
-    QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
+    // No installed e-book's program is left to open the type: it goes with the program, and so do the
+    // settings the install wrote.
+    QCOMPARE(install::RegisteredKdxHandler(), std::string());
+    QCOMPARE(ReadOption("demoShown"), std::string());
     if (marked) {
       QCOMPARE(action.arguments, std::vector<std::string>{install.toStdString()});
       QVERIFY(QFileInfo(QString::fromStdString(action.file)).isExecutable());
@@ -254,8 +271,6 @@ class TstAuthoringMain : public QObject {
     } else {
       QVERIFY(action.arguments.empty());
     }
-    install::UnregisterKdxType(program);
-    qputenv("XDG_DATA_HOME", oldData);
   }
 };
 

@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "authoring/AuthoringMain.h"
 #include "authoring/install/AuthoringRegistration.h"
@@ -600,7 +601,11 @@ class TestReadingInstall : public QObject {
     fs::create_directories(otherFolder);
     testfiles::WriteFile(otherProgram, "#!/bin/sh\n");
     testfiles::WriteFile(third, "x");
-    testfiles::WriteFile(otherFolder + "/" + purgel::kInstallMarker, "");
+    testfiles::WriteFile(otherFolder + "/" + purgel::kInstallMarker, "# vellum install: files written here\nLectel.exe\nThird.kdx\n");
+    // The marker lists every file the installs wrote (the authoring program's install too).
+    testfiles::WriteFile(f + "/" + purgel::kInstallMarker,
+                         "# vellum install: files written here\nLectel.exe\nFirst_book.kdx\nSecond book.kdx\nscrivel\n" +
+                             std::string(install::kUninstallerName) + "\n");
     StartupContext other = Context();
     other.programPath = otherProgram;
     StartupContext c = Context();
@@ -647,12 +652,10 @@ class TestReadingInstall : public QObject {
       vellum::ExitAction exit;
       QVERIFY(install::DoDeinst(program, exit));
       SetProgramProfile(ProgramProfile::Reading);
-      // The deinstall keeps the file type while the program is there.
-      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
+      // The type goes back to the installed e-book's program, whether the folder goes or stays.
+      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(otherProgram));
       if (route == "authoring unmarked") {
-        QVERIFY(exit.arguments.empty());  // the folder stays, and only the menu items go
-        // The user deletes the folder and its type by hand.
-        install::UnregisterKdxType(program);
+        QVERIFY(exit.arguments.empty());  // the folder stays with its files: the user deletes it
         fs::remove_all(f);
       } else {
         QCOMPARE(exit.arguments, std::vector<std::string>{f});
@@ -718,20 +721,14 @@ class TestReadingInstall : public QObject {
     QVERIFY(!fs::exists(h + "/config/mimeapps.list"));
     QVERIFY(!fs::exists(h + "/data/mime/packages/vellum-kdx.xml"));
     QVERIFY(!fs::exists(RecentDocumentsFile()));
-    // The reading program's own settings went; the authoring program's stay, with what it shares.
+    // The reading program's own settings went, and the authoring program's went with its deinstall:
+    // with them what they shared and what the dialogs remembered.
     RegistryStore& user = RegistryStore::Open(RegistryRoot::CurrentUser);
     QVERIFY(!user.KeyExists("\\SOFTWARE\\BR\\Vellumview_E"));
     QVERIFY(!user.KeyExists("\\Software\\BR\\Zettar3.0rd"));
-    if (authoring) {
-      QVERIFY(user.KeyExists("\\SOFTWARE\\BR\\Vellumark_E"));
-      QCOMPARE(user.ReadString("\\Software\\BR\\printerProfiles\\PrnSettings_", "device"), std::string("Printer"));
-      QVERIFY(fs::exists(dialogMemory));
-      QVERIFY(fs::exists(dataFolder));
-    } else {
-      QVERIFY2(!fs::exists(h + "/config/vellum/hkcu.ini"), testfiles::ReadFile(h + "/config/vellum/hkcu.ini").c_str());
-      QVERIFY(!fs::exists(dialogMemory));
-      QVERIFY(!fs::exists(dataFolder));
-    }
+    QVERIFY2(!fs::exists(h + "/config/vellum/hkcu.ini"), testfiles::ReadFile(h + "/config/vellum/hkcu.ini").c_str());
+    QVERIFY(!fs::exists(dialogMemory));
+    QVERIFY(!fs::exists(dataFolder));
   }
 
   // Every route that removes an installation answers the reading programs that run, each with its
@@ -881,6 +878,174 @@ class TestReadingInstall : public QObject {
       QCOMPARE(ReadOption("LastFile"), third);
       QCOMPARE(InstalledEbooks(), std::vector<std::string>{third});
     }
+  }
+
+  // Every file and folder of the throw-away home: the settings, the desktop's data and the user's
+  // folders, each with its bytes ("/" for a folder).
+  std::map<std::string, std::string> Home() const {
+    std::map<std::string, std::string> all;
+    const fs::path h = home_.path().toStdString();
+    for (const char* part : {"config", "data", "home"}) {
+      std::error_code ec;
+      if (!fs::exists(h / part, ec)) continue;
+      all[part] = "/";
+      for (auto it = fs::recursive_directory_iterator(h / part, ec); !ec && it != fs::recursive_directory_iterator(); ++it)
+        all[it->path().lexically_relative(h).string()] =
+            it->is_directory() && !it->is_symlink() ? std::string("/") : testfiles::ReadFile(it->path().string());
+    }
+    return all;
+  }
+  static std::string Difference(const std::map<std::string, std::string>& want, const std::map<std::string, std::string>& got) {
+    std::string told;
+    for (const auto& [path, bytes] : got)
+      if (!want.count(path)) told += "\n  left behind: " + path;
+      else if (want.at(path) != bytes) told += "\n  changed: " + path;
+    for (const auto& [path, bytes] : want)
+      if (!got.count(path)) told += "\n  gone: " + path;
+    return told;
+  }
+
+  // Every route that removes an installation, or a part of one, leaves the home as it was before the
+  // install but for the reader's files, which stay byte for byte: the reading program's uninstall and
+  // delete answered No, the same through another e-book's program given the e-books' paths (it
+  // uninstalls them as their own program does), the uninstaller program, the authoring program's
+  // deinstall (through the uninstaller, of a folder no installation marked, and while an e-book stays
+  // installed and takes the file type over). A route that may not remove anything leaves all as it
+  // found it: the uninstaller on a folder whose marker lists nothing (an earlier build's), another
+  // e-book's program given this e-book's bare name (none of its own).
+  void everyRouteLeavesTheHomeAsBefore_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("reading program, uninstall, then No at the delete question") << "reader no";
+    QTest::newRow("uninstaller program") << "purgel";
+    QTest::newRow("uninstaller program, marker of an earlier build") << "purgel old marker";
+    QTest::newRow("authoring program, deinstall through the uninstaller") << "authoring";
+    QTest::newRow("authoring program, deinstall of a folder no installation marked") << "authoring unmarked";
+    QTest::newRow("authoring program, deinstall while an e-book stays installed") << "authoring with ebook";
+    QTest::newRow("another e-book's program, this e-book by name") << "cross name";
+    QTest::newRow("another e-book's program, this e-book by path") << "cross path";
+  }
+  void everyRouteLeavesTheHomeAsBefore() {
+    QFETCH(QString, route);
+    const std::string h = home_.path().toStdString(), home = h + "/home", f = programFolder_;
+    const std::string otherFolder = home + "/Other books", otherProgram = otherFolder + "/Lectel.exe";
+    fs::remove_all(otherFolder);
+    // The user's base folders were there before (what goes when they were not is another matter).
+    fs::create_directories(h + "/config");
+    fs::create_directories(h + "/data");
+    const bool authoring = route.startsWith("authoring"), withOther = route == "authoring with ebook" || route.startsWith("cross");
+    std::vector<std::string> installed{"First_book.kdx", "Lectel.exe", "Second book.kdx"};
+    if (authoring) installed = {"scrivel", install::kUninstallerName};
+    const auto markerText = [](const std::vector<std::string>& files) {
+      std::string text = "# vellum install: files written here\n";
+      for (const std::string& file : files) text += file + "\n";
+      return text;
+    };
+    if (authoring) {
+      for (const char* doc : {"Lectel.exe", "First_book.kdx", "Second book.kdx"}) fs::remove(f + "/" + doc);
+      for (const std::string& file : installed) testfiles::WriteFile(f + "/" + file, "#!/bin/sh\n");
+    }
+    fs::remove(f + "/sub");
+    testfiles::WriteFile(f + "/" + purgel::kInstallMarker, route == "purgel old marker" ? std::string() : markerText(installed));
+    if (route == "authoring unmarked") fs::remove(f + "/" + purgel::kInstallMarker);
+    if (withOther) {
+      fs::create_directories(otherFolder);
+      testfiles::WriteFile(otherProgram, "#!/bin/sh\n");
+      testfiles::WriteFile(otherFolder + "/Third.kdx", "x");
+      testfiles::WriteFile(otherFolder + "/" + purgel::kInstallMarker, markerText({"Lectel.exe", "Third.kdx"}));
+    }
+    // The reader's own files, put into the install folder.
+    fs::create_directories(f + "/mine");
+    testfiles::WriteFile(f + "/notes.txt", "my notes\r\n\x01\xff");
+    testfiles::WriteFile(f + "/mine/clip.bin", std::string("\0\x02clip", 6));
+    const std::map<std::string, std::string> before = Home();
+    // What the home should hold after the route: the installed files gone, the reader's files kept.
+    std::map<std::string, std::string> expected = before;
+    const std::string inHome = fs::path(f).lexically_relative(h).string();
+    for (const std::string& file : installed) expected.erase(inHome + "/" + file);
+    expected.erase(inHome + "/" + purgel::kInstallMarker);
+    if (withOther)
+      for (const char* file : {"", "/Lectel.exe", "/Third.kdx", "/.vellum-install"}) expected.erase("home/Other books" + std::string(file));
+
+    StartupContext c = Context(), other = Context();
+    other.programPath = otherProgram;
+    for (StartupContext* program : {&c, &other}) {
+      // The purges as the reading program's main hands them in.
+      program->purgeFolder = [home](const std::string& folder) { purgel::PurgeInstallation(folder, home, false); };
+      program->purgeInstalled = [home](const std::string& folder) { purgel::PurgeInstallation(folder, home, true); };
+    }
+    const auto runPurgel = [home](const std::string& folder, std::ostream& errors) {
+      return purgel::PurgelMain({folder}, std::chrono::milliseconds(0), home, install::ForgetInstallFolder, errors);
+    };
+    std::ostringstream errors;
+    ScriptedPrompts prompts;
+    if (withOther) Run({"/INIT", "Third.kdx"}, other);
+    if (authoring) {
+      const std::string program = f + "/scrivel";
+      SetProgramProfile(ProgramProfile::Authoring);
+      QVERIFY(install::DoInit(program));
+      QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
+      prompts.QueueAnswer(PromptAnswer::Yes);
+      vellum::ExitAction exit;
+      QVERIFY(install::DoDeinst(program, exit));
+      SetProgramProfile(ProgramProfile::Reading);
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      // The type stays while an installed program opens it, and goes with the last.
+      QCOMPARE(install::RegisteredKdxHandler(), withOther ? install::KdxHandlerFileId(otherProgram) : std::string());
+      if (route == "authoring unmarked") {
+        QVERIFY(exit.arguments.empty());
+        expected = before;  // the folder stays with all its files
+      } else {
+        QCOMPARE(exit.arguments, std::vector<std::string>{f});
+        QCOMPARE(runPurgel(exit.arguments[0], errors), 0);
+      }
+      if (withOther) QCOMPARE(runPurgel(otherFolder, errors), 0);
+    } else {
+      Run({"/INIT", "First_book.kdx"}, c);
+      Run({"/INIT", "Second book.kdx"}, c);
+      const std::map<std::string, std::string> installedHome = Home();
+      if (route == "reader no") {
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        Run({"/DEINST", "First_book.kdx"}, c);
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        Run({"/DEINST", "Second book.kdx"}, c);
+        StartupContext copy = c;
+        copy.programPath = c.exitAction.file;
+        prompts.QueueAnswer(PromptAnswer::No);
+        Run({"/DELETE", f}, copy);
+        QCOMPARE(prompts.Texts().back(), DeleteFolderQuestion(f, {"mine/clip.bin", "notes.txt"}));
+      } else if (route == "purgel") {
+        QCOMPARE(runPurgel(f, errors), 0);
+      } else if (route != "cross path") {
+        // Nothing may go: all stays as installed.
+        expected = installedHome;
+        if (route == "purgel old marker") {
+          QCOMPARE(runPurgel(f, errors), 1);
+          QVERIFY2(errors.str().find("does not list what was installed") != std::string::npos, errors.str().c_str());
+        } else {
+          prompts.QueueAnswer(PromptAnswer::Yes);
+          Run({"/DEINST", "First_book.kdx"}, other);
+          QCOMPARE(prompts.Texts().size(), size_t(1));
+          QVERIFY(other.exitAction.params.empty());
+        }
+      }
+    }
+    if (route == "cross path") {
+      for (const char* doc : {"/First_book.kdx", "/Second book.kdx"}) {
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        Run({"/DEINST", f + doc}, other);
+      }
+      // The last e-book of its folder: the copy deletes that folder, never the other program's.
+      QCOMPARE(other.exitAction.params, (std::vector<std::string>{"/DELETE", f}));
+      StartupContext copy = other;
+      copy.programPath = other.exitAction.file;
+      prompts.QueueAnswer(PromptAnswer::No);
+      Run({"/DELETE", f}, copy);
+      QCOMPARE(prompts.Texts().back(), DeleteFolderQuestion(f, {"mine/clip.bin", "notes.txt"}));
+      QCOMPARE(InstalledEbooks(), std::vector<std::string>{otherFolder + "/Third.kdx"});
+      QCOMPARE(runPurgel(otherFolder, errors), 0);
+    }
+    const std::map<std::string, std::string> after = Home();
+    QVERIFY2(after == expected, Difference(expected, after).c_str());
   }
 
   // The machine-wide entries under the program's file name are shared by the e-books installed with a

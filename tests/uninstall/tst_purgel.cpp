@@ -77,7 +77,8 @@ class TstPurgel : public QObject {
     Touch(keep / "file.txt");
     const fs::path app = root_ + "/opt/app";
     fs::create_directories(app / "sub/deeper");
-    Touch(app / ".vellum-install");
+    Touch(app / ".vellum-install",
+          "# vellum install: files written here\nsub/deeper/data.bin\n.hidden\nfolder-link\nsub/file-link\n");
     Touch(app / "sub/deeper/data.bin");
     Touch(app / ".hidden");
     fs::permissions(app / "sub/deeper/data.bin", fs::perms::owner_read);  // read-only files go too

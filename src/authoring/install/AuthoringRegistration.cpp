@@ -8,6 +8,7 @@
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
 #include "common/system/SystemFolders.h"
+#include "install/InstallRecords.h"
 #include "platform/UserPrompts.h"
 
 namespace vellum::install {
@@ -34,7 +35,7 @@ std::string DeinstallQuestion(const std::string& programPath, const std::string&
   if (!installFolder.empty()) return ask + " This will delete all Vellumark directory. (" + installFolder + ")";
   // Nothing marks the folder as an installation (the program was put there by other means): only the
   // menu items and the setup values go.
-  return ask + " The menu items of Vellumark are removed; its folder " + fs::path(programPath).parent_path().string() +
+  return ask + " The menu items and settings of Vellumark are removed; its folder " + fs::path(programPath).parent_path().string() +
          " stays with all its files, as no installation marked it: delete it yourself when you no longer need it.";
 }
 
@@ -78,10 +79,13 @@ bool DoDeinst(const std::string& programPath, ExitAction& exitAction) {
     if (a != PromptAnswer::Yes) return true;
     const std::string file = fs::path(programPath).filename().string();
     DeleteProgramItems(programPath, kAuthoringItemName);
-    // The file type stays registered while the program stays; the uninstaller takes it away with the
-    // folder (handing the type to another installed program when one is left).
     DeleteMachineSetupKey("App Paths\\" + file);
     DeleteMachineSetupKey("Uninstall\\" + file);
+    // The e-book type stays while an installed program opens it: an installed e-book's program takes it
+    // over; with none, it goes with the program's handler (also when the folder stays: the program is
+    // no longer installed). The program's settings and data go with it; this run writes none after.
+    HandOverKdxTypeOf(programPath);
+    ForgetAuthoringSettings();
     // The uninstaller runs from a copy: the program folder, its own included, is what it deletes.
     const fs::path uninstaller = fs::path(programPath).parent_path() / kUninstallerName;
     const std::string copy = GetTempFolder() + kUninstallerName;

@@ -27,10 +27,10 @@ bool DoInit(const std::string& programPath);
 // program folder stays.
 std::string DeinstallQuestion(const std::string& programPath, const std::string& installFolder);
 
-// "/DEINST": after the question, removes the menu items, the file type's registration made for the
-// program (UnregisterKdxType) and the setup values,
-// copies the uninstaller into the private temporary folder and arms the exit action that starts it on
-// the installation folder. No removes nothing and arms nothing.
+// "/DEINST": after the question, removes the menu items and the setup values, hands the file type to an
+// installed e-book's program or takes it away (HandOverKdxTypeOf), takes the program's settings and
+// data away (ForgetAuthoringSettings), copies the uninstaller into the private temporary folder and
+// arms the exit action that starts it on the installation folder. No removes nothing and arms nothing.
 bool DoDeinst(const std::string& programPath, ExitAction& exitAction);
 
 }  // namespace vellum::install
