@@ -18,8 +18,11 @@
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TFColorComboBox.h"
 #include "authoring/widgets/TFFontComboBox.h"
+#include "authoring/widgets/TOvSpinEdit.h"
 #include "common/UnitOfMeasure.h"
 #include "dialogs/pages/TFpropTesto.h"
+#include "dialogs/tables/TFtabelle.h"
+#include "dialogs/tables/TablesPackage.h"
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstili.h"
 #include "document/PageRecord.h"
@@ -36,11 +39,13 @@
 #include "text/StyleRecord.h"
 #include "text/TKDXFontStyle.h"
 #include "text/TKDXparag.h"
+#include "textbox/BoxCells.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "textbox/formats/TKDXParaAttributes.h"
 #include "views/lists/TUndoBox.h"
+#include "views/objects/TMyyTable.h"
 #include "views/ruler/TOvRuler.h"
 
 using namespace vellum;
@@ -74,7 +79,8 @@ std::string Saved(const std::string& book) {
   return out;
 }
 
-// What the window holds of the page shown (its record, head, name and paragraphs) and of the styles.
+// What the window holds of the page shown (its record, head, name, paragraphs and tables) and of the
+// styles.
 std::string WindowHolds(TMainForm& w) {
   TKDXpage* view = w.Services().CurrentPageView();
   const TKDXtesto* page = view ? view->EditCopy() : nullptr;
@@ -86,6 +92,9 @@ std::string WindowHolds(TMainForm& w) {
   TMemoryStream text;
   box->WriteOwnParagraphs(text);
   out += text.AsString();
+  for (int32_t i = 0; i < box->Count(); ++i)
+    if (auto* table = dynamic_cast<TMyyTable*>(TableOfParagraph(*box, i)); table && table->TableObject())
+      out += "table\n" + Bytes(table->TableObject()->Record());
   TKDXset& doc = w.Document();
   for (int32_t i = 0; i < doc.ObjectCount(stileParagrafo); ++i)
     if (const TKDXoggetto* style = doc.GetObject(stileParagrafo, i); style && !style->IsDeleted()) out += "style " + style->GetName() + "\n" + Bytes(style->Record());
@@ -137,6 +146,21 @@ bool SelectBodyWords(TMainForm& w) {
   return false;
 }
 
+// The page "Pictures and tables" shown and the caret put into a cell of its table by a click.
+bool ClickIntoTable(TMainForm& w) {
+  const TKDXoggetto* page = PageNamed(w.Document(), "Pictures and tables");
+  if (!page) return false;
+  w.Editor()->SetMainPageNumber(page->Index());
+  QCoreApplication::processEvents();
+  TKDXbox* box = FirstBox(w);
+  TMyyTable* table = nullptr;
+  for (int32_t i = 0; box && !table && i < box->Count(); ++i) table = dynamic_cast<TMyyTable*>(TableOfParagraph(*box, i));
+  if (!table) return false;
+  ClickByHand(w, table, table->CellRect(1, 0).center());
+  auto* cell = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+  return cell && table->isAncestorOf(cell);
+}
+
 }  // namespace
 
 class TstCommandUndo : public QObject {
@@ -158,6 +182,8 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Format > New style..., OK") << "new style" << "New style";
     QTest::newRow("Reduce indent, the first-line indent taken along") << "reduce indent" << "Reduce indent";
     QTest::newRow("ruler, the left-margin marker dragged") << "ruler" << "Indent and left margin";
+    QTest::newRow("Table/cell properties..., width") << "table" << "Modify table";
+    QTest::newRow("Table/cell properties..., OK as shown") << "table unchanged" << "";
   }
   void oneCommandIsOneStep() {
     QFETCH(QString, command);
@@ -174,7 +200,12 @@ class TstCommandUndo : public QObject {
     QCoreApplication::processEvents();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    QVERIFY(SelectBodyWords(*w));
+    if (command.startsWith("table")) {
+      InstallTableDialogs(w->Services());
+      QVERIFY(ClickIntoTable(*w));
+    } else {
+      QVERIFY(SelectBodyWords(*w));
+    }
     TKDXset& doc = w->Document();
 
     if (command == "reduce indent") {
@@ -227,6 +258,20 @@ class TstCommandUndo : public QObject {
       QVERIFY(ChooseMenuItem(*w, CommandId::PageProperties));
     } else if (command == "new style") {
       QVERIFY(ChooseMenuItem(*w, CommandId::NewStyle));
+    } else if (command.startsWith("table")) {
+      // The table dialog runs its own loop: it is answered once it shows.
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TFtabelle*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        ++met;
+        if (command == "table") d->Ewidth->SetValue(d->Ewidth->Value() == 60 ? 70 : 60);
+        d->BOk->click();
+      });
+      watch.start();
+      QVERIFY(ChooseMenuItem(*w, CommandId::TableProperties));
+      QTRY_COMPARE(met, 1);
     } else if (command == "ruler") {
       // The marker of the paragraph's left margin (with its first line) dragged 40 pixels to the right.
       w->RefreshCommandState();

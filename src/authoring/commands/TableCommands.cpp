@@ -93,9 +93,11 @@ void ProprietaTabellaClick(CommandContext& c) {
     QPointer<TKDXbox> cell = t.cell;
     int row = -1, column = -1;
     if (t.cell) t.view->CellPosition(t.cell, row, column);
+    const TablePropertiesValues shown = values;
     const bool ok = c.services->EditTableProperties(c, values);
     // The table (or its cell) may have gone while the dialog was open: checked again before OK applies.
-    if (ok && view && (!t.cell || cell)) {
+    // OK with the values as shown changes nothing and records no undo step.
+    if (ok && view && (!t.cell || cell) && !(values == shown)) {
       ApplyTableProperties(*t.view, t.cell, values);
       Modified(c);
     }

@@ -65,6 +65,8 @@ struct TablePropertiesValues {
   ApplyTo applyTo = ApplyTo::Nothing;
   uint8_t columnKind = 0;        // 0 percent, 1 pixels, 2 free
   int32_t columnSize = 0;
+
+  bool operator==(const TablePropertiesValues&) const = default;
 };
 
 // The table's values as the dialog shows them; cell may be nullptr (the table itself selected).
