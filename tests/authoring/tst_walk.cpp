@@ -1399,7 +1399,7 @@ class AuthoringWalk : public walk::Program {
 
 class TstAuthoringWalk : public QObject {
   Q_OBJECT
-  QTemporaryDir home_;
+  QTemporaryDir home_{walk::OwnFolderTemplate()};
   UrlSink sink_;
 
  public:

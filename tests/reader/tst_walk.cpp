@@ -313,7 +313,7 @@ std::map<QString, ShrinkCase> ShrinkCases() {
 
 class TstReadingWalk : public QObject {
   Q_OBJECT
-  QTemporaryDir home_;
+  QTemporaryDir home_{walk::OwnFolderTemplate()};
   UrlSink sink_;
 
  public:

@@ -1,6 +1,7 @@
 // A walk run: the settings from the environment, the program walked, the walk of a seed or the replay of a
 // list, and the judging of a failure (replayed, with the walks before it, shrunk).
 #pragma once
+#include <QCoreApplication>
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -65,6 +66,15 @@ void LiftTestFunctionTimeout();
 // file the program proposes, an export to the folder it proposes) never lands in the user's home; the
 // temporary files go into a folder inside it.
 QString HomeOfItsOwn(const QString& folder);
+// The template of a walk test's own folder (its home among others): inside the walk's out folder, so
+// that what its programs still write as the process ends, after the test took that folder away (the
+// desktop settings' cache, an office program's profile), stays with the walk's results and never in the
+// shared temporary folder.
+inline QString OwnFolderTemplate() {
+  const QString out = Settings::FromEnvironment().out;
+  QDir().mkpath(out);
+  return QDir(out).absoluteFilePath(QCoreApplication::applicationName() + "-XXXXXX");
+}
 
 // The folders outside the walk's own that a walk must leave as they were: the file system's root, /etc,
 // /opt, the user's home and the checkout as the program found them, and in /tmp and the folder holding
