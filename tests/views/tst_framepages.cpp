@@ -40,7 +40,7 @@ class TstFramePages : public QObject {
     QTest::qWait(20);
     // Both boxes are on screen inside their frames, one above the other.
     const QImage img = v.fs.grab().toImage();
-    QVERIFY(img.save(QDir::temp().filePath("vellum-framepages.png")));
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) QVERIFY(img.save(qEnvironmentVariable("VELLUM_SHOT")));
     const QPoint top = v.Box(0)->mapTo(&v.fs, QPoint(0, 0)), main = v.Box(1)->mapTo(&v.fs, QPoint(0, 0));
     QVERIFY(v.Box(0)->isVisible() && v.Box(1)->isVisible());
     QVERIFY(top.y() < main.y());

@@ -107,7 +107,7 @@ class TstFrameSet : public QObject {
     QVERIFY(top->height() > 90 && top->height() < 130);  // 30 % of what the bar leaves
     const QPoint inTop = top->mapTo(&v.fs, QPoint(top->width() / 2, top->height() / 2));
     QCOMPARE(img.pixelColor(inTop), Qc(kColours[1]));
-    QVERIFY(img.save(QDir::temp().filePath("vellum-frameset.png")));
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) QVERIFY(img.save(qEnvironmentVariable("VELLUM_SHOT")));
     QCOMPARE(prompts.UnexpectedCount(), 0);
     QVERIFY(prompts.Texts().empty());
   }

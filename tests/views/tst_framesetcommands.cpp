@@ -593,7 +593,7 @@ class TstFrameSetCommands : public QObject {
 
     const int pages = book.doc.ObjectCount(testoHtml);
     QVERIFY(v.fs.ShowInNamedFrame("Top", picture, -1, 0));
-    QVERIFY(v.fs.grab().save(QDir::temp().filePath("vellum-showinframe.png")));
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) QVERIFY(v.fs.grab().save(qEnvironmentVariable("VELLUM_SHOT")));
     const std::string shown = TextOf(*v.Box(0));
     QVERIFY(shown.rfind("Here an object will be shown. Click here to display:", 0) == 0);
     QVERIFY(shown.size() > picture->GetName().size());

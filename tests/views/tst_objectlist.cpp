@@ -88,7 +88,7 @@ class TstObjectList : public QObject {
     QCOMPARE(selected, std::vector<TKDXoggetto*>{pages[5]});
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    QVERIFY(list.grab().save(QDir::temp().filePath("vellum_objectlist.png")));
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) QVERIFY(list.grab().save(qEnvironmentVariable("VELLUM_SHOT")));
   }
 
   void linksAndFilter() {

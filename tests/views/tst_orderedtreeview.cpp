@@ -227,7 +227,7 @@ class TstOrderedTreeView : public QObject {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(tree->NodeItem(chapter)->childCount(), 2);
-    QVERIFY(window.grab().save(QDir::temp().filePath("vellum_objectlist_tree.png")));
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) QVERIFY(window.grab().save(qEnvironmentVariable("VELLUM_SHOT")));
   }
 };
 

@@ -94,8 +94,7 @@ class TstPropList : public QObject {
     list.setCurrentCell(1, 1);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    const QString shot = QDir::temp().filePath("vellum_proplist.png");
-    QVERIFY(list.grab().save(shot));
+    if (qEnvironmentVariableIsSet("VELLUM_SHOT")) QVERIFY(list.grab().save(qEnvironmentVariable("VELLUM_SHOT")));
   }
 
   // "Custom..." asks the colour question; a cancelled question keeps the colour.
