@@ -65,6 +65,7 @@ bool ReadEntries(int fd, OnEntry onEntry) {
       // struct linux_dirent64: inode (8), offset (8), record length (2), type (1), name.
       unsigned short length;
       std::memcpy(&length, buffer + at + 16, sizeof length);
+      if (length == 0) return false;
       const char* name = buffer + at + 19;
       if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) onEntry(name);
       at += length;
@@ -91,10 +92,10 @@ bool GroupRuns(pid_t group) {
     if (n <= 0) return;
     stat[n] = '\0';
     // "pid (name) state ppid pgrp ...": the name may hold anything, so the fields after its last ")".
-    const char* close = std::strrchr(stat, ')');
-    if (!close || close[1] != ' ') return;
-    const char state = close[2];
-    const char* p = close + 3;
+    const char* nameEnd = std::strrchr(stat, ')');
+    if (!nameEnd || nameEnd[1] != ' ') return;
+    const char state = nameEnd[2];
+    const char* p = nameEnd + 3;
     long fields[2] = {0, 0};
     for (long& f : fields) {
       while (*p == ' ') ++p;
