@@ -608,11 +608,9 @@ void TKDXbox::ShowBoxPopup(QPoint pt, int kind) {
     menu->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
     menu->popup(mapToGlobal(pt));
   }
-  if (editable && !IsInactive()) {
-    if (!hasFocus() && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
-  } else if (IsInactive() && editable && page_ && page_->Box() && page_->Box() != this) {
-    page_->Box()->setFocus(Qt::MouseFocusReason);
-  }
+  // The box keeps the focus the click gave it, text the page shows but does not edit (a shared header's
+  // cell) too: keys typed after the menu change nothing there, and none reach the page's own text.
+  if (editable && !hasFocus() && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
 }
 
 bool TKDXbox::BoxAnswersRightClick(QPoint pt) {

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -16,6 +18,7 @@
 #include "authoring/FormatToolbars.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TOvSpinEdit.h"
+#include "views/ruler/TOvRuler.h"
 #include "authoring/commands/DialogServices.h"
 #include "common/OptionStore.h"
 #include "document/PageRecord.h"
@@ -125,6 +128,12 @@ class TstHeaderCells : public QObject {
     QTest::newRow("Format > Font..., cover word selected") << "Format > Font..." << true << 0;
     QTest::newRow("font size typed, cover word selected") << "font size" << true << 0;
     QTest::newRow("Hypertext > Page properties... still opens") << "Page properties" << false << 1;
+    QTest::newRow("Insert > Contents...") << "Insert > Contents..." << false << 0;
+    QTest::newRow("Shift+F2 (Edit > Symbol...)") << "Shift+F2" << false << 0;
+    QTest::newRow("Edit > Select all, Delete") << "Edit > Select all" << false << 0;
+    QTest::newRow("Ctrl+F2, Delete") << "Ctrl+F2" << false << 0;
+    QTest::newRow("menu closed with Escape, Centre/Bold/size, cover word selected") << "menu Escape" << true << 0;
+    QTest::newRow("right-click pop-up closed with Escape") << "right-click" << false << 0;
   }
   void commandsFromAHeaderCellChangeNothing() {
     QFETCH(QString, route);
@@ -224,6 +233,13 @@ class TstHeaderCells : public QObject {
         ++asked;
         return LinkEditorResult{};
       });
+      w->Services().SetPageIndexChooser([&](CommandContext&) {
+        ++asked;
+        PageIndexChoice choice;
+        choice.ok = true;
+        choice.entries.push_back({"Contents line", w->Document().GetObject(testoHtml, 1)});
+        return choice;
+      });
       w->Services().SetFontChooser([&](CommandContext&, TMyFont& font) {
         ++asked;
         font.Size += 7;
@@ -267,9 +283,53 @@ class TstHeaderCells : public QObject {
         QTest::keyClicks(QApplication::focusWidget(), "31");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       } else if (route == "Page properties") ChooseMenuItem(*w, CommandId::PageProperties);
-      else QFAIL("unknown route");
+      else if (route == "Insert > Contents...") ChooseMenuItem(*w, CommandId::InsertContents);
+      else if (route == "Shift+F2") key(Qt::Key_F2, Qt::ShiftModifier);
+      else if (route == "Edit > Select all" || route == "Ctrl+F2") {
+        if (route == "Ctrl+F2") key(Qt::Key_F2, Qt::ControlModifier);
+        else ChooseMenuItem(*w, CommandId::SelectAll);
+        QVERIFY(!cover->SelExists);
+        key(Qt::Key_Delete, {});
+      } else if (route == "menu Escape") {
+        // The Edit menu opened from the menu bar by hand and closed with one Escape: the menu bar keeps
+        // the keys, and the format bars and the ruler stay greyed as the cell had them.
+        QMenuBar* bar = w->menuBar();
+        QAction* title = w->Menu(MenuId::Edit)->menuAction();
+        const QPoint at = hand::InWindow(bar, bar->actionGeometry(title).center());
+        hand::MoveTo(w.get(), at);
+        hand::Press(w.get(), at);
+        hand::Release(w.get(), at);
+        QTRY_VERIFY(title->menu()->isVisible());
+        QTest::keyClick(title->menu(), Qt::Key_Escape);
+        QTRY_VERIFY(!title->menu()->isVisible());
+        w->RefreshCommandState();
+        QVERIFY(!w->Ruler()->ShowControls());
+        for (CommandId id : {CommandId::AlignCenter, CommandId::BoldButton}) {
+          QWidget* b = ButtonOf(*w, w->Action(id));
+          QVERIFY(b);
+          QVERIFY(!b->isEnabled());
+          Click(w.get(), hand::InWindow(b, b->rect().center()));
+        }
+        QWidget* size = w->FormatBars()->FontSize();
+        QVERIFY(!size->isEnabled());
+        Click(w.get(), hand::InWindow(size, size->rect().center()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      } else if (route == "right-click") {
+        // The cell's pop-up (go to the header or footer page) opened and closed without a choice.
+        const QPoint at = hand::InWindow(cell, QPoint(cell->width() / 2, cell->height() / 2));
+        hand::MoveTo(w.get(), at);
+        hand::Press(w.get(), at, Qt::RightButton);
+        hand::Release(w.get(), at, Qt::RightButton);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+      } else QFAIL("unknown route");
       QCoreApplication::processEvents();
       QCOMPARE(asked, dialogs);
+      // The focus is back in the cell, whatever the route opened or closed: the next keys change nothing.
+      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
+      QTest::keyClicks(cell, "yy");
+      QTest::keyClick(cell, Qt::Key_Delete);
     }
     QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps);
     w->State().modified = true;

@@ -118,7 +118,8 @@ bool CutEnabled(const CommandStateInput& in) {
 }
 bool CopyEnabled(const CommandStateInput& in) { return in.canCopy && (in.hasSelection || in.objectActive); }
 bool PasteEnabled(const CommandStateInput& in) { return in.canPaste && (in.textActive || (in.editMode && in.objectActive)); }
-bool SymbolEnabled(const CommandStateInput& in) { return in.editMode && !in.helpViewerMode; }
+// The symbol goes in at a caret: none in text the page shows but does not edit.
+bool SymbolEnabled(const CommandStateInput& in) { return in.editMode && !in.helpViewerMode && !in.inactiveText; }
 bool InPreview(const CommandStateInput& in) { return !in.editMode; }
 bool InEditMode(const CommandStateInput& in) { return in.editMode; }
 

@@ -52,8 +52,11 @@ void SelectAllIn(TKDXbox* box) {
   box->ShowSelection();
 }
 
-// Edit > Select all: the box being edited.
-void SelectAllClick(CommandContext& c) { SelectAllIn(c.editor ? c.editor->ActiveBox() : nullptr); }
+// Edit > Select all: the box being edited. Text the page shows but does not edit (a shared header's
+// cell) takes no selection, and the page's text is not where the focus is: nothing then.
+void SelectAllClick(CommandContext& c) {
+  if (c.editor && !c.editor->FocusInInactiveText()) SelectAllIn(c.editor->ActiveBox());
+}
 
 // "Select all" and "Select text in cell" of the pop-up menus: the text box the menu was opened on.
 void SelectAllInBoxClick(CommandContext& c) {
@@ -145,7 +148,7 @@ void RegisterPageCommands(CommandRegistry& r) {
   r.Register(C::EditStoredFile, Editafile1Click, NotInHelp);
   r.Register({C::AddNewPage, C::InsertNewPage}, NewPageClick, NotInHelp);
   r.Register(C::PastePageFrom, PastePageFromClick, [](const CommandStateInput& in) { return in.textActive && !in.helpViewerMode; });
-  r.Register(C::SelectAll, SelectAllClick);
+  r.Register(C::SelectAll, SelectAllClick, [](const CommandStateInput& in) { return !in.inactiveText; });
   r.Register(C::SelectAllInBox, SelectAllInBoxClick);
   r.Register(C::PageProperties, [](CommandContext& c) { DiPagina1Click(c, 3); }, PageEdited);
   r.Register(C::HeaderAndFooter, [](CommandContext& c) { DiPagina1Click(c, 2); }, PageEdited);

@@ -12,6 +12,7 @@
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
+#include "authoring/CommandState.h"
 #include "document/TKDXset.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/TKDXCustomFrameSet.h"
@@ -48,11 +49,13 @@ void CercaKeyButtonClick(CommandContext& c) {
 }
 
 // A summary of pages at the caret of the box being edited: the dialog's entries, click mode and frame.
+// None from text the page shows but does not edit (a shared header's cell): the page's caret is not
+// where the keys go.
 void Indice1Click(CommandContext& c) {
-  if (c.state.helpViewerMode || !c.editor || !c.services || !c.editor->TextAttributes()) return;
+  if (c.state.helpViewerMode || !c.editor || !c.services || c.editor->FocusInInactiveText() || !c.editor->TextAttributes()) return;
   ReadyGuard ready(c.state);
   const PageIndexChoice choice = c.services->ChoosePageIndex(c);
-  TKDXTextAttributes* text = c.editor->TextAttributes();
+  TKDXTextAttributes* text = c.editor->FocusInInactiveText() ? nullptr : c.editor->TextAttributes();
   if (!choice.ok || !text) return;
   std::vector<PageIndexEntry> entries;
   for (const auto& [line, page] : choice.entries) entries.push_back({line, page});
@@ -69,7 +72,7 @@ void RegisterSearchCommands(CommandRegistry& r) {
   r.Register(CommandId::SearchButton, CercaKeyButtonClick);
   r.Register(CommandId::SearchAgainInPage, [](CommandContext& c) { Repeat(c, SearchStep::AgainInPage); });
   r.Register(CommandId::SearchAgainInEbook, [](CommandContext& c) { Repeat(c, SearchStep::AgainInEbook); });
-  r.Register(CommandId::InsertContents, Indice1Click);
+  r.Register(CommandId::InsertContents, Indice1Click, [](const CommandStateInput& in) { return !in.inactiveText; });
   r.Register(CommandId::HypertextSearch, [](CommandContext& c) {
     if (c.services) c.services->ShowLinkExplorer(c, 0);
   });

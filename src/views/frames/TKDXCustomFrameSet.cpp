@@ -1,6 +1,7 @@
 // The frame set: linking, page changes, the frame tree of a page, layout streams and focus.
 #include "views/frames/TKDXCustomFrameSet.h"
 
+#include <QApplication>
 #include <QResizeEvent>
 #include <utility>
 
@@ -44,6 +45,7 @@ TKDXCustomFrameSet::TKDXCustomFrameSet(QWidget* parent) : TKDXFramePanel(parent)
   nextLinkTimer_.setInterval(100);
   QObject::connect(&nextLinkTimer_, &QTimer::timeout, this, [this] { NextLinkTick(); });
   RegisterViewsLayer();  // the boxes of its pages find it through the views layer
+  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 TKDXCustomFrameSet::~TKDXCustomFrameSet() {
@@ -172,6 +174,7 @@ void TKDXCustomFrameSet::SetMainPageNumber(int n) {
     if (doc_ && !doc_->KDXFileName().empty()) ForgetWrongPagePasswords(PasswordListFile("", doc_->KDXFileName()));
     active_ = nullptr;
     lastFocused_ = nullptr;
+    inactiveFocus_ = nullptr;
     switching_ = true;
     const int32_t anchor = std::exchange(anchorToShow_, -1);
     if (ShowPage(n)) {
@@ -485,6 +488,8 @@ std::unique_ptr<TKDXoggetto> TKDXCustomFrameSet::CreateFrameSetObject() {
 // ---- active control
 
 void TKDXCustomFrameSet::SetActiveControl(QWidget* control) {
+  // A control made the one worked on takes the focus back from text the page shows but does not edit.
+  if (control && control != inactiveFocus_.data()) inactiveFocus_ = nullptr;
   active_ = control;
   if (control && OnSelectionChange) OnSelectionChange(this, control);
 }
@@ -496,6 +501,12 @@ void TKDXCustomFrameSet::DoLinkClick(QWidget* control, TKDXoggetto* link) {
 
 void TKDXCustomFrameSet::FocusActiveControl() {
   if (switching_) return;
+  // The focus left from text the page shows but does not edit (a shared header's cell) goes back there,
+  // after a menu, a command or a dialog: the page's own text gets no keys it was not given.
+  if (QWidget* inactive = InactiveFocus()) {
+    if (!inactive->hasFocus()) inactive->setFocus();
+    return;
+  }
   if (!active_) {
     FramePageView* v = root_ ? root_->PageView() : nullptr;
     if (!v) {

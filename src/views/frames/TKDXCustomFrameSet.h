@@ -158,7 +158,9 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   TKDXbox* ActiveBox() const;
   // Whether the window's focus is in text this frame set shows but does not edit here: a box or table
   // cell that is inactive and not read-only (a shared header's table shown on another page). Keys typed
-  // there change nothing; the commands that put text in or change it leave the page alone too.
+  // there change nothing; the commands that put text in or change it leave the page alone too. While a
+  // menu, a tool bar or another field of the window holds the focus, the place the focus left the frame
+  // set from counts: keys go back there.
   bool FocusInInactiveText() const;
   // A read-only box that took the selection; the previous box's selection goes.
   void SetSelectionBox(TKDXbox* box);
@@ -364,6 +366,11 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   bool savedReadOnly_ = false, savedSaveOnExit_ = false;
   int savedPage_ = -1;
   QPointer<QWidget> active_, lastFocused_;
+  // The inactive text the focus was last in inside the frame set (none once it went to another control
+  // of the frame set, a control was made the active one, or the page changed).
+  QPointer<QWidget> inactiveFocus_;
+  QWidget* InactiveFocus() const;
+  void FocusMoved(QWidget* now);
   QPointer<TKDXFrame> clicked_;
   void RecordShownPlace() { history_.push_back({mainPage_, shownAnchor_}); }
   // The view of the main page, nullptr without one.

@@ -61,10 +61,30 @@ TKDXbox* TKDXCustomFrameSet::ActiveBox() const {
   return nullptr;
 }
 
+namespace {
+
+bool IsInactiveText(QWidget* w) {
+  auto* control = dynamic_cast<TDragCustomControl*>(w);
+  return control && control->IsInactive() && !control->IsReadOnly();
+}
+
+}  // namespace
+
 bool TKDXCustomFrameSet::FocusInInactiveText() const {
   QWidget* focus = FormActiveControl();
-  auto* control = focus && isAncestorOf(focus) ? dynamic_cast<TDragCustomControl*>(focus) : nullptr;
-  return control && control->IsInactive() && !control->IsReadOnly();
+  if (focus && isAncestorOf(focus)) return IsInactiveText(focus);
+  return InactiveFocus() != nullptr;
+}
+
+QWidget* TKDXCustomFrameSet::InactiveFocus() const {
+  QWidget* w = inactiveFocus_.data();
+  return w && !switching_ && isAncestorOf(w) && w->isVisible() && IsInactiveText(w) ? w : nullptr;
+}
+
+// The focus going to a menu, a tool bar or a dialog leaves the remembered place as it is.
+void TKDXCustomFrameSet::FocusMoved(QWidget* now) {
+  if (!now || !isAncestorOf(now)) return;
+  inactiveFocus_ = IsInactiveText(now) ? now : nullptr;
 }
 
 void TKDXCustomFrameSet::DefocusActiveControl() {
