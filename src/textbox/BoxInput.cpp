@@ -760,9 +760,23 @@ void TKDXbox::EndTextDrag(bool) {
   SelDragPending = false;
 }
 
+bool TKDXbox::TakesDropAt(QPoint pt) const {
+  if (IsReadOnly() || IsInactive()) return false;
+  // The box of a page holds the lines of a shared header or footer too (edited on their own page), and
+  // a point over them, or over a header table's cell, has a nearest place in the page's own text: the
+  // drop is refused there, not put in at that place.
+  const TKDXtextPos all = PosFromPoint(hmAllText, pt.x(), pt.y());
+  if (!all.paragraph || all.paragraph->Origin != poOwnText) return false;
+  return PosFromPoint(hmOwnText, pt.x(), pt.y()).paragraphIndex >= 0;
+}
+
 bool TKDXbox::DragOver(TKDXbox* source, QPoint pt) {
   // Text shown here but edited on its own page (a shared header's) takes no drop, as it takes no keys.
-  if (inDragOver_ || !source || IsReadOnly() || IsInactive()) return false;
+  if (inDragOver_ || !source) return false;
+  if (!TakesDropAt(pt)) {
+    if (DropShower() == this && dropCaret_) dropCaret_->SetBlinking(false);
+    return false;
+  }
   inDragOver_ = true;
   TKDXtextPos t = PosFromPoint(hmOwnText, pt.x(), pt.y());
   bool accept = t.paragraphIndex >= 0;
@@ -825,7 +839,11 @@ bool InsideTheSelectionOf(const TKDXbox& source, const TKDXbox& target) {
 }  // namespace
 
 void TKDXbox::DragDrop(TKDXbox* source, QPoint pt) {
-  if (!source || IsReadOnly() || IsInactive()) return;
+  if (!source) return;
+  if (!TakesDropAt(pt)) {
+    if (dropCaret_) dropCaret_->SetBlinking(false);
+    return;
+  }
   // Into a table that travels with the dragged text: nothing, as onto the selection itself.
   if (source != this && InsideTheSelectionOf(*source, *this)) {
     source->textDragging_ = false;
@@ -942,17 +960,14 @@ void TKDXbox::DropFiles(const QStringList& files, QPoint pt) {
   if (files.isEmpty()) return;
   FrameSetLink* fs = GetFrameSet();
   if (!fs || fs->WrapperMode()) return;
-  if (IsReadOnly() || IsInactive()) {
+  if (!TakesDropAt(pt)) {
     if (files.first().endsWith(".kdx", Qt::CaseInsensitive)) fs->DropFiles(files, nullptr);
     return;
   }
-  TKDXtextPos t = PosFromPoint(hmOwnText, pt.x(), pt.y());
-  if (t.paragraphIndex >= 0) {
-    ClearSelection();
-    SetCaret(t);
-    Anchor = End = CaretPos();
-    CaretKeepInView();
-  }
+  ClearSelection();
+  SetCaret(PosFromPoint(hmOwnText, pt.x(), pt.y()));
+  Anchor = End = CaretPos();
+  CaretKeepInView();
   if (!hasFocus() && focusPolicy() != Qt::NoFocus) setFocus(Qt::OtherFocusReason);
   fs->DropFiles(files, this);
 }
@@ -987,8 +1002,11 @@ void TKDXbox::dragMoveEvent(QDragMoveEvent* e) {
     else e->ignore();
     return;
   }
-  if (!LocalFiles(e->mimeData()).isEmpty()) e->acceptProposedAction();
-  else if (e->mimeData() && e->mimeData()->hasFormat(kClipObjectsFormat) && !IsReadOnly() && !IsInactive()) e->acceptProposedAction();
+  if (const QStringList files = LocalFiles(e->mimeData()); !files.isEmpty()) {
+    // Files go into the page's own text; an e-book file opens wherever it is dropped.
+    if (TakesDropAt(pt) || files.first().endsWith(".kdx", Qt::CaseInsensitive)) e->acceptProposedAction();
+    else e->ignore();
+  } else if (e->mimeData() && e->mimeData()->hasFormat(kClipObjectsFormat) && TakesDropAt(pt)) e->acceptProposedAction();
   else e->ignore();
 }
 
@@ -1013,9 +1031,8 @@ void TKDXbox::dropEvent(QDropEvent* e) {
     return;
   }
   // A clip dragged from another program: put in at the drop point.
-  if (e->mimeData() && e->mimeData()->hasFormat(kClipObjectsFormat) && !IsReadOnly() && !IsInactive()) {
+  if (e->mimeData() && e->mimeData()->hasFormat(kClipObjectsFormat) && TakesDropAt(pt)) {
     const TKDXtextPos t = PosFromPoint(hmOwnText, pt.x(), pt.y());
-    if (t.paragraphIndex < 0) return;
     ClearSelection();
     SetCaret(t);
     Anchor = End = CaretPos();

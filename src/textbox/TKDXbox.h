@@ -151,6 +151,9 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   void DragDrop(TKDXbox* source, QPoint point);
   // Files dropped from the desktop at point (box coordinates).
   void DropFiles(const QStringList& files, QPoint point);
+  // Whether something dropped at point (box coordinates) would go into this box's own text: not in a box
+  // that takes no keys, and not over lines or cells of a shared header or footer the page shows.
+  bool TakesDropAt(QPoint point) const;
   // The word under the last right click that carries a spelling mark (paragraph -1: none).
   struct MisspeltWord {
     int32_t paragraph = -1, first = -1, last = -1;  // characters first..last
