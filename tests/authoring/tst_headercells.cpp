@@ -36,6 +36,7 @@
 #include "textbox/CellBox.h"
 #include "textbox/TKDXbox.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyTable.h"
 
 using namespace vellum;
 
@@ -134,6 +135,7 @@ class TstHeaderCells : public QObject {
     QTest::newRow("Ctrl+F2, Delete") << "Ctrl+F2" << false << 0;
     QTest::newRow("menu closed with Escape, Centre/Bold/size, cover word selected") << "menu Escape" << true << 0;
     QTest::newRow("right-click pop-up closed with Escape") << "right-click" << false << 0;
+    QTest::newRow("right-click beside the cell, in its table") << "right-click table" << false << 0;
   }
   void commandsFromAHeaderCellChangeNothing() {
     QFETCH(QString, route);
@@ -314,9 +316,23 @@ class TstHeaderCells : public QObject {
         QVERIFY(!size->isEnabled());
         Click(w.get(), hand::InWindow(size, size->rect().center()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-      } else if (route == "right-click") {
-        // The cell's pop-up (go to the header or footer page) opened and closed without a choice.
-        const QPoint at = hand::InWindow(cell, QPoint(cell->width() / 2, cell->height() / 2));
+      } else if (route == "right-click" || route == "right-click table") {
+        // The cell's pop-up (go to the header or footer page) opened and closed without a choice; on the
+        // cell, or on its table's own part around the cells.
+        QPoint at = hand::InWindow(cell, QPoint(cell->width() / 2, cell->height() / 2));
+        if (route == "right-click table") {
+          QWidget* table = cell->parentWidget();
+          while (table && !dynamic_cast<TMyyTable*>(table)) table = table->parentWidget();
+          QVERIFY(table);
+          bool found = false;
+          for (int y = 0; y < table->height() && !found; ++y)
+            for (int x = 0; x < table->width() && !found; ++x)
+              if (hand::UnderPointer(w.get(), hand::InWindow(table, QPoint(x, y))) == table) {
+                at = hand::InWindow(table, QPoint(x, y));
+                found = true;
+              }
+          QVERIFY(found);
+        }
         hand::MoveTo(w.get(), at);
         hand::Press(w.get(), at, Qt::RightButton);
         hand::Release(w.get(), at, Qt::RightButton);
@@ -326,10 +342,17 @@ class TstHeaderCells : public QObject {
       } else QFAIL("unknown route");
       QCoreApplication::processEvents();
       QCOMPARE(asked, dialogs);
-      // The focus is back in the cell, whatever the route opened or closed: the next keys change nothing.
-      QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
-      QTest::keyClicks(cell, "yy");
-      QTest::keyClick(cell, Qt::Key_Delete);
+      // The focus is back in the cell (or the table a click beside it focused), whatever the route opened
+      // or closed: the next keys change nothing.
+      if (route == "right-click table") {
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus && w->Editor()->isAncestorOf(focus) && focus->isAncestorOf(cell));
+        QVERIFY(w->Editor()->FocusInInactiveText());
+      } else {
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(cell));
+      }
+      QTest::keyClicks(QApplication::focusWidget(), "yy");
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     }
     QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps);
     w->State().modified = true;

@@ -207,9 +207,15 @@ void TMyyVisual::mouseReleaseEvent(QMouseEvent* e) {
       menu->setProperty("popupComponent", QVariant::fromValue<QObject*>(this));
       menu->popup(global);
     }
-    if (focusPolicy() != Qt::NoFocus && !hasFocus() && !IsReadOnly() && !IsInactive()) setFocus(Qt::MouseFocusReason);
-    else if (inactiveEditing)
-      if (TKDXbox* box = ParentBox()) box->setFocus(Qt::MouseFocusReason);
+    if (focusPolicy() != Qt::NoFocus && !hasFocus() && !IsReadOnly() && !IsInactive()) {
+      setFocus(Qt::MouseFocusReason);
+    } else if (inactiveEditing) {
+      // The click's focus stays in the view or the cell of it that took it (a shared header's table shown
+      // on the page): keys typed after the menu change nothing there, not the page's text around it.
+      QWidget* focus = window() ? window()->focusWidget() : nullptr;
+      const bool focusHere = focus && (focus == this || isAncestorOf(focus));
+      if (TKDXbox* box = ParentBox(); box && !focusHere) box->setFocus(Qt::MouseFocusReason);
+    }
     return;
   }
   if (IsReadOnly() || IsInactive()) ClickAction();
