@@ -124,39 +124,16 @@ void HandOverKdxType(const std::string& programPath, const std::string& readerNa
 
 }  // namespace
 
-InstalledListLock::InstalledListLock() {
+namespace {
+std::string InstalledListLockPath() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::error_code ec;
   std::string folder = runtime && *runtime == '/' ? std::string(runtime) : fs::temp_directory_path(ec).string();
-  path_ = folder + "/vellum-installed-" + std::to_string(::getuid()) + ".lock";
-  // The holder removes the lock file as it lets go, so that none stays behind: a program that was waiting
-  // on the file then holds a lock on a file no longer there, and opens the one of that name afresh.
-  for (int tries = 0; tries < 1000; ++tries) {
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;
-    int locked;
-    while ((locked = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (locked != 0) {
-      // No lock to be had: the change goes ahead unlocked, and the file stays for whoever holds it.
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
-    struct stat held {}, named {};
-    if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
-      return;
-    ::close(fd_);
-    fd_ = -1;
-  }
+  return folder + "/vellum-installed-" + std::to_string(::getuid()) + ".lock";
 }
+}  // namespace
 
-InstalledListLock::~InstalledListLock() {
-  if (fd_ < 0) return;
-  ::unlink(path_.c_str());
-  ::close(fd_);  // lets the lock go
-}
+InstalledListLock::InstalledListLock() : lock_(InstalledListLockPath()) {}
 
 std::vector<std::string> InstalledEbooks() {
   RegistryStore& store = UserStore();
@@ -237,6 +214,20 @@ void ForgetInstallFolder(const std::string& folder, const std::vector<std::strin
 
 namespace {
 
+// The folder and the folders below it that hold no file; a symbolic link is never followed.
+bool RemoveEmptyFolders(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(folder, ec))) return false;
+  bool empty = true;
+  std::vector<fs::path> entries;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+    entries.push_back(it->path());
+  if (ec) return false;
+  for (const fs::path& e : entries)
+    if (!RemoveEmptyFolders(e)) empty = false;
+  return empty && fs::remove(folder, ec);
+}
+
 // One program's settings went: the keys that only held ours go with them, and once the settings file
 // is gone, what the toolkit's dialogs remembered beside it, the settings folder and the programs' data
 // folder when nothing else is in them.
@@ -281,10 +272,10 @@ void ForgetAuthoringSettings() {
   if (!store.KeyExists(kReadingRoot))
     for (const char* key : kSharedKeys)
       if (store.KeyExists(key)) store.DeleteKey(key);
-  // The data the authoring program wrote for itself; the reading program keeps none there.
-  const std::string data = UserBaseFolder("XDG_DATA_HOME", "/.local/share");
-  std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(data, ec))) RemoveFolderTree(data);
+  // Every file in the data folder is the user's (templates saved, the user dictionary's words, frame and
+  // page templates, the licence text): they stay with the folders holding them. Only the folders the
+  // program made and left empty go.
+  RemoveEmptyFolders(UserBaseFolder("XDG_DATA_HOME", "/.local/share"));
   ForgetWhatHeldOnlyOurs(store);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Folders.h"
+
 namespace vellum::install {
 
 // The file name under which an e-book's install writes the reading program into its folder.
@@ -18,13 +20,9 @@ inline constexpr const char* kKdxTypeName = "Zettar hypertext/ebook";
 class InstalledListLock {
  public:
   InstalledListLock();
-  ~InstalledListLock();
-  InstalledListLock(const InstalledListLock&) = delete;
-  InstalledListLock& operator=(const InstalledListLock&) = delete;
 
  private:
-  std::string path_;
-  int fd_ = -1;
+  HeldLockFile lock_;
 };
 
 // The e-books installed, each by its document's path (in the reading program's settings).
@@ -74,9 +72,10 @@ void ForgetReadingSettingsAfterTheLast();
 // (the type stays while an installed program opens it), else the type goes with the handler.
 void HandOverKdxTypeOf(const std::string& programPath);
 // The authoring program was deinstalled: its settings go, the printer profiles and disc folder it
-// shares with the reading program when that one has no settings, its data folder (templates, custom
-// dictionary, licence text), and what the toolkit's dialogs remembered with the settings folder once
-// no settings of either program are left.
+// shares with the reading program when that one has no settings, the empty folders of its data folder
+// (the files there, templates, the user dictionary and the licence text, are the user's and stay), and
+// what the toolkit's dialogs remembered with the settings folder once no settings of either program
+// are left.
 void ForgetAuthoringSettings();
 
 }  // namespace vellum::install

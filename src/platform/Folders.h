@@ -47,4 +47,21 @@ std::string UserName();
 // Removes a folder tree that this process made; never follows symbolic links. False when anything stayed.
 bool RemoveFolderTree(const std::string& folder);
 
+// An exclusive advisory lock on the lock file at path, held for the object's life. The holder removes the
+// lock file as it lets go, so that none stays behind (also where the locked store itself is removed): one
+// that waited on the file then holds a lock on a file no longer there, and opens the one of that name
+// afresh. Without a lock to be had (a folder that cannot be written) held() is false, and the file stays.
+class HeldLockFile {
+ public:
+  explicit HeldLockFile(std::string path);
+  ~HeldLockFile();
+  HeldLockFile(const HeldLockFile&) = delete;
+  HeldLockFile& operator=(const HeldLockFile&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 }  // namespace vellum

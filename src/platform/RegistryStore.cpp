@@ -157,23 +157,17 @@ std::string LockFileOf(const std::string& store) {
 // cannot be written) the change goes ahead unlocked; saving it fails there anyway.
 class RegistryStore::ChangeLock {
  public:
-  explicit ChangeLock(RegistryStore& store) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(store.path_).parent_path(), ec);
-    fd_ = ::open(LockFileOf(store.path_).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+  explicit ChangeLock(RegistryStore& store) : lock_((MakeFolderOf(store.path_), LockFileOf(store.path_))) {
     store.Refresh(true);
   }
-  ~ChangeLock() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock
-  }
-  ChangeLock(const ChangeLock&) = delete;
-  ChangeLock& operator=(const ChangeLock&) = delete;
 
  private:
-  int fd_ = -1;
+  static void MakeFolderOf(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  }
+  // Its file goes as the change ends: none stays beside a store, nor after the store is removed.
+  HeldLockFile lock_;
 };
 
 void RegistryStore::Refresh(bool force) {

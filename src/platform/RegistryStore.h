@@ -15,8 +15,8 @@ enum class RegistryRoot { CurrentUser, LocalMachine };
 // separators do not matter. Key and value names are compared without regard to case and may hold any
 // character: the file keeps them escaped, so no name can reach into another key. Values are strings.
 // Every change reads the file afresh, changes it and replaces it (through the safe-write routine) while
-// holding an advisory lock on a lock file beside it, so changes made at once by several processes all
-// survive; a file changed by another process is read again before the next access.
+// holding an advisory lock on a lock file (in the runtime folder, else beside it; removed as the change
+// ends), so changes made at once by several processes all survive; a file changed by another process is read again before the next access.
 class RegistryStore {
  public:
   static RegistryStore& Open(RegistryRoot root);

@@ -13,6 +13,7 @@
 #include "authoring/install/AuthoringRegistration.h"
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
+#include "platform/Folders.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
 #include "common/OptionStore.h"
@@ -242,11 +243,13 @@ class TstAuthoringMain : public QObject {
     QCOMPARE(ReadOption("LastFile"), std::string());
     QCOMPARE(ReadOption("demoShown"), std::string("0"));
 
-    const std::string question =
+    std::string question =
         marked ? "Are you sure you want to deinstall? This will delete all Vellumark directory. (" + install.toStdString() + ")"
                : "Are you sure you want to deinstall? The menu items and settings of Vellumark are removed; its folder " +
                      install.toStdString() + "/bin stays with all its files, as no installation marked it: delete it "
                      "yourself when you no longer need it.";
+    question += " The templates, dictionary words and other files you saved in " +
+                UserBaseFolder("XDG_DATA_HOME", "/.local/share") + " stay.";
     ExitAction action;
     prompts.QueueAnswer(PromptAnswer::No);
     QVERIFY(install::DoDeinst(program, action));

@@ -117,8 +117,23 @@ class TstOptionStore : public QObject {
     QCOMPARE(keys, std::vector<std::string>{"opts"});
   }
 
-  // Several programs writing the store at once: every value each one wrote is there afterwards.
+  // Several programs writing the store at once: every value each one wrote is there afterwards, and no
+  // lock file stays, in the runtime folder or (without one) beside the store.
+  void concurrentWritersLoseNothing_data() {
+    QTest::addColumn<bool>("runtimeFolder");
+    QTest::newRow("runtime folder") << true;
+    QTest::newRow("no runtime folder") << false;
+  }
   void concurrentWritersLoseNothing() {
+    QFETCH(bool, runtimeFolder);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([runtime] {
+      if (runtime.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+      else qputenv("XDG_RUNTIME_DIR", runtime);
+    });
+    QVERIFY(QDir().mkpath(dir_->filePath("run")));
+    if (runtimeFolder) qputenv("XDG_RUNTIME_DIR", dir_->filePath("run").toLocal8Bit());
+    else qunsetenv("XDG_RUNTIME_DIR");
     constexpr int kWriters = 4, kValues = 150;
     std::vector<pid_t> children;
     for (int w = 0; w < kWriters; ++w) {
@@ -150,6 +165,9 @@ class TstOptionStore : public QObject {
       }
     QCOMPARE(missing, 0);
     QCOMPARE(User().ValueNames(kRoot + "race").size(), size_t(kWriters * kValues));
+    const QString store = QString::fromStdString(User().FileName());
+    QCOMPARE(QDir(QFileInfo(store).path()).entryList({"*.lock"}, QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(dir_->filePath("run")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
   }
 
   void bytesAsDecimalText() {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "authoring/AuthoringMain.h"
+#include "authoring/ProgramFolders.h"
 #include "authoring/install/AuthoringRegistration.h"
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
@@ -31,6 +32,7 @@
 #include "reader/ReadingStartup.h"
 #include "reader/TMainForm.h"
 #include "support/TestFiles.h"
+#include "textbox/spelling/TOvSpellChecker.h"
 #include "uninstall/Purgel.h"
 
 using namespace vellum;
@@ -921,11 +923,18 @@ class TestReadingInstall : public QObject {
     QTest::newRow("authoring program, deinstall through the uninstaller") << "authoring";
     QTest::newRow("authoring program, deinstall of a folder no installation marked") << "authoring unmarked";
     QTest::newRow("authoring program, deinstall while an e-book stays installed") << "authoring with ebook";
+    QTest::newRow("authoring program, deinstall: a template the user saved and the user dictionary stay")
+        << "authoring with user files";
     QTest::newRow("another e-book's program, this e-book by name") << "cross name";
     QTest::newRow("another e-book's program, this e-book by path") << "cross path";
   }
   void everyRouteLeavesTheHomeAsBefore() {
     QFETCH(QString, route);
+    // Without a runtime folder (as on a build machine), the lock files of the settings store are made
+    // beside it.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const auto restoreRuntime = qScopeGuard([runtime] { qputenv("XDG_RUNTIME_DIR", runtime); });
     const std::string h = home_.path().toStdString(), home = h + "/home", f = programFolder_;
     const std::string otherFolder = home + "/Other books", otherProgram = otherFolder + "/Lectel.exe";
     fs::remove_all(otherFolder);
@@ -957,6 +966,13 @@ class TestReadingInstall : public QObject {
     fs::create_directories(f + "/mine");
     testfiles::WriteFile(f + "/notes.txt", "my notes\r\n\x01\xff");
     testfiles::WriteFile(f + "/mine/clip.bin", std::string("\0\x02clip", 6));
+    if (route == "authoring with user files") {
+      // A template saved where File > Save as template proposes, and the spelling words the user added.
+      const std::string templates = ProgramFolders::Current().userHypTemplates;
+      fs::create_directories(templates);
+      testfiles::WriteFile(templates + "/My_letterhead.kdx", "letterhead");
+      testfiles::WriteFile(TOvSpellChecker().UserDictionaryPath(), "Vellumish\n");
+    }
     const std::map<std::string, std::string> before = Home();
     // What the home should hold after the route: the installed files gone, the reader's files kept.
     std::map<std::string, std::string> expected = before;

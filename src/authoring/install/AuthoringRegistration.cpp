@@ -9,6 +9,7 @@
 #include "common/OptionStore.h"
 #include "common/system/SystemFolders.h"
 #include "install/InstallRecords.h"
+#include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 
 namespace vellum::install {
@@ -32,11 +33,14 @@ bool HoldsMarker(const fs::path& folder) {
 
 std::string DeinstallQuestion(const std::string& programPath, const std::string& installFolder) {
   const std::string ask = "Are you sure you want to deinstall?";
-  if (!installFolder.empty()) return ask + " This will delete all Vellumark directory. (" + installFolder + ")";
+  // What the user saved through the program (templates, dictionary words, the licence text) stays.
+  const std::string kept = " The templates, dictionary words and other files you saved in " +
+                           UserBaseFolder("XDG_DATA_HOME", "/.local/share") + " stay.";
+  if (!installFolder.empty()) return ask + " This will delete all Vellumark directory. (" + installFolder + ")" + kept;
   // Nothing marks the folder as an installation (the program was put there by other means): only the
   // menu items and the setup values go.
   return ask + " The menu items and settings of Vellumark are removed; its folder " + fs::path(programPath).parent_path().string() +
-         " stays with all its files, as no installation marked it: delete it yourself when you no longer need it.";
+         " stays with all its files, as no installation marked it: delete it yourself when you no longer need it." + kept;
 }
 
 std::string InstallFolderOf(const std::string& programPath) {
