@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "authoring/TFabout.h"
 #include "authoring/TMainForm.h"
@@ -227,6 +228,9 @@ int RunAuthoring(int argc, char** argv) {
   // A name given relative to where the program was started means nothing once it is remembered.
   std::error_code ec;
   MakeDocumentAbsolute(request, std::filesystem::current_path(ec).string());
+  // Held until the run's settings are written at its end: a deinstall meanwhile is refused.
+  std::optional<install::AuthoringRuns> runs;
+  if (!request.isDeinstSwitch) runs.emplace();
   if (!AuthoringStartup(request)) return 1;
   if (request.isDeinstSwitch) {
     StartExitAction();

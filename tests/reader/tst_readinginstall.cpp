@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -444,6 +445,7 @@ class TestReadingInstall : public QObject {
     QTest::newRow("reading program, Cancel at the delete question") << "reader cancel";
     QTest::newRow("reading program, Cancel after another e-book of the folder went") << "reader cancel second";
     QTest::newRow("authoring program, No to the deinstall") << "authoring no";
+    QTest::newRow("authoring program, deinstall while an authoring program runs") << "authoring runs";
   }
   void declinedUninstallKeepsTheInstallation() {
     QFETCH(QString, route);
@@ -452,19 +454,30 @@ class TestReadingInstall : public QObject {
                          "# vellum install: files written here\nFirst_book.kdx\nLectel.exe\nSecond book.kdx\n");
     testfiles::WriteFile(f + "/notes.txt", "the reader's notes\r\n\x01");
     StartupContext c = Context();
-    if (route == "authoring no") {
+    if (route.startsWith("authoring")) {
       const std::string program = f + "/scrivel";
       testfiles::WriteFile(program, "#!/bin/sh\n");
       QVERIFY(install::DoInit(program));
+      WriteOption("TryRun", "1");  // what a running program wrote
       const Registration before = Registered();
       QVERIFY(before.entries.size() == 3 && !before.handler.empty());  // open, uninstall, the type's handler
       ScriptedPrompts prompts;
-      prompts.QueueAnswer(PromptAnswer::No);
+      if (route == "authoring no") prompts.QueueAnswer(PromptAnswer::No);
       vellum::ExitAction exit;
-      QVERIFY(install::DoDeinst(program, exit));
+      {
+        // A running authoring program would write its settings back after them: nothing is asked and
+        // nothing goes until it is closed.
+        std::optional<install::AuthoringRuns> runs;
+        if (route == "authoring runs") runs.emplace();
+        QCOMPARE(install::AuthoringProgramRuns(), route == "authoring runs");
+        QVERIFY(install::DoDeinst(program, exit));
+      }
+      QVERIFY(!install::AuthoringProgramRuns());
       QCOMPARE(prompts.Texts().size(), size_t(1));
+      if (route == "authoring runs") QCOMPARE(prompts.Texts()[0], std::string(install::kCloseAuthoringFirst));
       QVERIFY(exit.arguments.empty());
       QVERIFY(Registered() == before);
+      QCOMPARE(ReadOption("TryRun"), std::string("1"));
       return;
     }
     Run({"/INIT", "First_book.kdx"}, c);
@@ -935,6 +948,14 @@ class TestReadingInstall : public QObject {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
     const auto restoreRuntime = qScopeGuard([runtime] { qputenv("XDG_RUNTIME_DIR", runtime); });
+    // The temporary folder then holds the programs' markers and locks: the test's own, not the machine's.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    fs::create_directories(home_.path().toStdString() + "/tmp");
+    qputenv("TMPDIR", QByteArray::fromStdString(home_.path().toStdString() + "/tmp"));
+    const auto restoreTmp = qScopeGuard([tmp] {
+      if (tmp.isNull()) qunsetenv("TMPDIR");
+      else qputenv("TMPDIR", tmp);
+    });
     const std::string h = home_.path().toStdString(), home = h + "/home", f = programFolder_;
     const std::string otherFolder = home + "/Other books", otherProgram = otherFolder + "/Lectel.exe";
     fs::remove_all(otherFolder);

@@ -1,6 +1,12 @@
 // The authoring program's registration with the desktop under "/INIT" and its removal under "/DEINST".
 #include "authoring/install/AuthoringRegistration.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "authoring/AuthoringMain.h"
@@ -29,7 +35,40 @@ bool HoldsMarker(const fs::path& folder) {
   return !folder.empty() && fs::is_regular_file(folder / kMarker, ec);
 }
 
+std::string RunningMarkerPath() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  const std::string folder = runtime && *runtime == '/' ? std::string(runtime) : fs::temp_directory_path(ec).string();
+  return folder + "/vellum-scrivel-" + std::to_string(::getuid()) + ".running";
+}
+
 }  // namespace
+
+AuthoringRuns::AuthoringRuns() {
+  fd_ = ::open(RunningMarkerPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_SH) != 0)
+    if (errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+}
+
+AuthoringRuns::~AuthoringRuns() {
+  if (fd_ >= 0) ::close(fd_);  // lets the shared lock go
+}
+
+bool AuthoringProgramRuns() {
+  const int fd = ::open(RunningMarkerPath().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;  // no program ever ran with this marker
+  int locked;
+  while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  const bool held = locked != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
+}
 
 std::string DeinstallQuestion(const std::string& programPath, const std::string& installFolder) {
   const std::string ask = "Are you sure you want to deinstall?";
@@ -77,6 +116,12 @@ bool DoInit(const std::string& programPath) {
 
 bool DoDeinst(const std::string& programPath, ExitAction& exitAction) {
   try {
+    // A running authoring program writes its settings and window places back as it closes, and may
+    // hold unsaved work: the deinstall waits for the user to close it.
+    if (AuthoringProgramRuns()) {
+      Box(PromptKind::Information, kCloseAuthoringFirst);
+      return true;
+    }
     const std::string installFolder = InstallFolderOf(programPath);
     const PromptAnswer a = Prompts().Message({PromptKind::Question, "Vellumark", DeinstallQuestion(programPath, installFolder),
                                               PromptButtons::YesNo});

@@ -27,7 +27,27 @@ bool DoInit(const std::string& programPath);
 // program folder stays.
 std::string DeinstallQuestion(const std::string& programPath, const std::string& installFolder);
 
-// "/DEINST": after the question, removes the menu items and the setup values, hands the file type to an
+// An authoring program that runs with its windows holds this for its whole run, until its settings
+// are written at its end: a deinstall meanwhile would see them written back. The marker is a file in
+// the user's runtime folder (the temporary folder without one) that each running program locks shared.
+class AuthoringRuns {
+ public:
+  AuthoringRuns();
+  ~AuthoringRuns();
+  AuthoringRuns(const AuthoringRuns&) = delete;
+  AuthoringRuns& operator=(const AuthoringRuns&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+// Whether an authoring program of the user runs (holds AuthoringRuns).
+bool AuthoringProgramRuns();
+// What "/DEINST" says, and does nothing else, while an authoring program runs.
+inline constexpr const char* kCloseAuthoringFirst =
+    "Close the authoring program first: Vellumark is running, and would write its settings back as it closes. "
+    "Deinstall again once every Vellumark window is closed.";
+
+// "/DEINST": refused while an authoring program runs (kCloseAuthoringFirst); after the question, removes the menu items and the setup values, hands the file type to an
 // installed e-book's program or takes it away (HandOverKdxTypeOf), takes the program's settings and
 // data away (ForgetAuthoringSettings), copies the uninstaller into the private temporary folder and
 // arms the exit action that starts it on the installation folder. No removes nothing and arms nothing.
