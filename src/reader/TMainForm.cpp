@@ -828,10 +828,36 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     return !f.empty() && ((currentGone && f == currentFile_) ||
                           std::find(removedEbooks_.begin(), removedEbooks_.end(), f) != removedEbooks_.end());
   };
-  WriteOption("LastFile", removed(currentFile_) ? std::string() : currentFile_);
   std::vector<std::string> files;
-  for (const auto& f : recent_.Files())
-    if (!removed(f)) files.push_back(f);
+  if (removedEbooks_.empty() && !currentGone) {
+    WriteOption("LastFile", currentFile_);
+    files = recent_.Files();
+  } else {
+    // An uninstall closed the window, or the e-book shown went: what another window or the uninstall
+    // wrote meanwhile stays, and only the entries naming a removed e-book go. The stored files older
+    // than this window's come first, this window's last.
+    const auto gone = [&](const std::string& f) {
+      if (removed(f)) return true;
+      for (const std::string& r : removedEbooks_) {
+        std::error_code ec;
+        if (fs::weakly_canonical(f, ec) == fs::weakly_canonical(r, ec) && !ec) return true;
+      }
+      return false;
+    };
+    const std::string stored = ReadOption("LastFile");
+    if (!removed(currentFile_)) WriteOption("LastFile", currentFile_);
+    else if (!stored.empty() && gone(stored)) WriteOption("LastFile", "");
+    for (size_t i = 0; i < RecentFiles::kMax; ++i) {
+      const std::string f = ReadSectionValue("RecentFile", std::to_string(i));
+      const auto& own = recent_.Files();
+      if (!f.empty() && !gone(f) && std::find(own.begin(), own.end(), f) == own.end() &&
+          std::find(files.begin(), files.end(), f) == files.end())
+        files.push_back(f);
+    }
+    for (const auto& f : recent_.Files())
+      if (!removed(f)) files.push_back(f);
+    if (files.size() > RecentFiles::kMax) files.erase(files.begin(), files.end() - RecentFiles::kMax);
+  }
   for (size_t i = 0; i < RecentFiles::kMax; ++i) {
     WriteSectionValue("RecentFile", std::to_string(i), i < files.size() ? files[i] : std::string());
   }

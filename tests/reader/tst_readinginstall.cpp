@@ -757,19 +757,26 @@ class TestReadingInstall : public QObject {
     QTest::addColumn<QString>("route");
     QTest::addColumn<bool>("own");  // the window shows the removed e-book (the last one), else another
     QTest::addColumn<bool>("cancel");
-    QTest::newRow("reading program, another e-book's window") << "reader" << false << false;
-    QTest::newRow("reading program, the e-book's own window") << "reader" << true << false;
-    QTest::newRow("reading program, another e-book's window, Cancel") << "reader" << false << true;
-    QTest::newRow("reading program, the e-book's own window, Cancel") << "reader" << true << true;
-    QTest::newRow("uninstaller, another e-book's window") << "purgel" << false << false;
-    QTest::newRow("uninstaller, the e-book's own window") << "purgel" << true << false;
-    QTest::newRow("authoring program, another e-book's window") << "authoring" << false << false;
-    QTest::newRow("authoring program, a window showing an e-book of its folder") << "authoring" << true << false;
+    // The window shows the removed e-book and lists another one that stays installed.
+    QTest::addColumn<bool>("listsOther");
+    QTest::newRow("reading program, another e-book's window") << "reader" << false << false << false;
+    QTest::newRow("reading program, the e-book's own window") << "reader" << true << false << false;
+    QTest::newRow("reading program, another e-book's window, Cancel") << "reader" << false << true << false;
+    QTest::newRow("reading program, the e-book's own window, Cancel") << "reader" << true << true << false;
+    QTest::newRow("reading program, the e-book's window listing another") << "reader" << true << false << true;
+    QTest::newRow("uninstaller, another e-book's window") << "purgel" << false << false << false;
+    QTest::newRow("uninstaller, the e-book's own window") << "purgel" << true << false << false;
+    QTest::newRow("uninstaller, the e-book's window listing another") << "purgel" << true << false << true;
+    QTest::newRow("authoring program, another e-book's window") << "authoring" << false << false << false;
+    QTest::newRow("authoring program, a window showing an e-book of its folder") << "authoring" << true << false << false;
+    QTest::newRow("authoring program, a window showing an e-book of its folder and listing another")
+        << "authoring" << true << false << true;
   }
   void everyRouteAnswersTheReadingWindows() {
     QFETCH(QString, route);
     QFETCH(bool, own);
     QFETCH(bool, cancel);
+    QFETCH(bool, listsOther);
     const std::string h = home_.path().toStdString(), home = h + "/home", f = programFolder_;
     const std::string otherFolder = home + "/Other books", otherProgram = otherFolder + "/Lectel.exe";
     const std::string first = f + "/First_book.kdx", third = otherFolder + "/Third.kdx";
@@ -809,13 +816,14 @@ class TestReadingInstall : public QObject {
     } else {
       Run({"/INIT", "First_book.kdx"}, c);
     }
-    if (!own) Run({"/INIT", "Third.kdx"}, other);
+    if (!own || listsOther) Run({"/INIT", "Third.kdx"}, other);
     // A reading program runs: the removed e-book was read in it, and the other one (when there is one)
-    // after it.
+    // after it, or before it when the window shows the removed one.
     ReadingProcess reading(100);
     QVERIFY(reading.listening);
     reading.form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&reading.form));
+    if (listsOther) reading.form.OpenEbook(third);
     reading.form.OpenEbook(first);
     if (!own) reading.form.OpenEbook(third);
     const std::string shown = own ? first : third;
@@ -864,7 +872,7 @@ class TestReadingInstall : public QObject {
     if (reading.form.isVisible()) QVERIFY(reading.form.close());
     QTRY_VERIFY(!reading.server);
     const std::string hkcu = h + "/config/vellum/hkcu.ini", hklm = h + "/config/vellum/hklm.ini";
-    if (own && !cancel && route != "authoring") {
+    if (own && !cancel && !listsOther && route != "authoring") {
       // The last e-book went: nothing of the reading program's settings is written back.
       QVERIFY2(!fs::exists(hkcu), testfiles::ReadFile(hkcu).c_str());
       QVERIFY(!fs::exists(hklm));
@@ -888,9 +896,10 @@ class TestReadingInstall : public QObject {
     QVERIFY2(std::count(recent.begin(), recent.end(), first) == 0, recent[0].c_str());
     QVERIFY(ReadOption("LastFile") != first);
     QVERIFY(!fs::exists(hklm) || testfiles::ReadFile(hklm).find(f) == std::string::npos);
-    if (!own) {
+    if (!own || listsOther) {
+      // Only the removed e-book leaves the list; the last file is cleared only when it named it.
       QCOMPARE(recent, (std::vector<std::string>{third, "", "", "", ""}));
-      QCOMPARE(ReadOption("LastFile"), third);
+      QCOMPARE(ReadOption("LastFile"), own ? std::string() : third);
       QCOMPARE(InstalledEbooks(), std::vector<std::string>{third});
     }
   }

@@ -1059,6 +1059,44 @@ class TestReadingWindow : public QObject {
     QCOMPARE(AskEveryReadingWindow("SHOWS " + removed, QString::fromStdString(folder), 500), std::string());
   }
 
+  // Two windows closed by one uninstall, in either order: one lists another e-book that stays installed,
+  // the other only the removed one. The settings keep the other e-book; the last file is cleared only when
+  // it names the removed one.
+  void windowsClosedByAnUninstallKeepTheOtherRecentFiles_data() {
+    QTest::addColumn<bool>("listingOtherFirst");
+    QTest::addColumn<bool>("lastIsOther");
+    QTest::newRow("the window listing the other told first") << true << false;
+    QTest::newRow("the window listing only the removed one told first") << false << false;
+    QTest::newRow("last file names the other e-book") << false << true;
+  }
+  void windowsClosedByAnUninstallKeepTheOtherRecentFiles() {
+    QFETCH(bool, listingOtherFirst);
+    QFETCH(bool, lastIsOther);
+    const std::string removed = MakeBook("removed-by-uninstall.kdx", false, false);
+    const std::string other = MakeBook("stays-installed.kdx", false, false);
+    DeleteSection("RecentFile");
+    WriteOption("LastFile", "");
+    TMainForm listing(ParseReadingCommandLine({}), "/nowhere"), alone(ParseReadingCommandLine({}), "/nowhere");
+    listing.show();
+    alone.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&alone));
+    listing.OpenEbook(other);
+    listing.OpenEbook(removed);
+    alone.OpenEbook(removed);
+    QCOMPARE(listing.CurrentFile(), removed);
+    WriteOption("LastFile", lastIsOther ? other : removed);
+    TMainForm* order[] = {&listing, &alone};
+    if (!listingOtherFirst) std::swap(order[0], order[1]);
+    for (TMainForm* w : order) {
+      QVERIFY(w->ShowsEbook(removed, true));
+      QTRY_VERIFY(!w->isVisible());
+    }
+    std::vector<std::string> recent;
+    for (int i = 0; i < 5; ++i) recent.push_back(ReadSectionValue("RecentFile", std::to_string(i)));
+    QCOMPARE(recent, (std::vector<std::string>{other, "", "", "", ""}));
+    QCOMPARE(ReadOption("LastFile"), lastIsOther ? other : std::string());
+  }
+
   // A link to an e-book that is not there (not installed with this one) says so; the page stays.
   void linkToAMissingEbookSaysSo() {
     const std::string path = dir_.path().toStdString() + "/linking.kdx";
