@@ -1107,6 +1107,8 @@ class TstCellObjects : public QObject {
           closer.answer = [](QDialog& d) {
             auto* t = qobject_cast<TFtabelle*>(&d);
             if (!t) return d.reject();
+            // A real change: OK with the values as shown changes nothing and rebuilds nothing.
+            t->Ewidth->SetValue(t->Ewidth->Value() == 60 ? 70 : 60);
             t->BOk->click();
           };
           Trigger(*w, CommandId::TableProperties);
@@ -1218,6 +1220,8 @@ class TstCellObjects : public QObject {
           closer.answer = [](QDialog& d) {
             auto* t = qobject_cast<TFtabelle*>(&d);
             if (!t) return d.reject();
+            // A real change: OK with the values as shown changes nothing and rebuilds nothing.
+            t->Ewidth->SetValue(t->Ewidth->Value() == 60 ? 70 : 60);
             t->BOk->click();
           };
           QVERIFY(ChooseMenuItem(*w, CommandId::TableProperties));
@@ -1453,6 +1457,8 @@ class TstCellObjects : public QObject {
           closer.answer = [](QDialog& d) {
             auto* t = qobject_cast<TFtabelle*>(&d);
             if (!t) return d.reject();
+            // A real change: OK with the values as shown changes nothing and rebuilds nothing.
+            t->Ewidth->SetValue(t->Ewidth->Value() == 60 ? 70 : 60);
             t->BOk->click();
           };
           Trigger(*w, CommandId::TableProperties);
