@@ -42,6 +42,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kReport = " Please report it to support@vellum.invalid.";
+// The marker an install writes into its folder (the uninstaller and the self-extracting stub name it too).
+const char* const kInstallMarkerName = ".vellum-install";
 
 void Box(PromptKind kind, const std::string& text, const std::string& caption = kReadingCaption) {
   Prompts().Message({kind, caption, text, PromptButtons::Ok});
@@ -161,6 +163,19 @@ bool DoInit(const StartRequest& request, StartupContext& context) {
   return true;
 }
 
+namespace {
+
+// The folder's install marker is of an earlier build: it lists no installed file, so the reader's own
+// files cannot be told from the installed ones. What the program knows it installed goes then: its own
+// file, the e-book named in the uninstall, and the marker.
+bool MarkerListsNothing(const std::string& folder, const StartupContext& context) {
+  if (!context.installedFiles || !context.filesLeft || !context.installedFiles(folder).empty()) return false;
+  const std::vector<std::string> files = context.filesLeft(folder);
+  return std::find(files.begin(), files.end(), kInstallMarkerName) != files.end();
+}
+
+}  // namespace
+
 bool DoDeinst(const StartRequest& request, StartupContext& context) {
   try {
     std::string programPath = context.programPath, documentArgument = request.document;
@@ -210,6 +225,12 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
     } else {
       // The last e-book of this folder: the program goes, and the e-book with the folder. Its windows
       // close and the recent files forget it when the delete is answered (Cancel there keeps them).
+      // A marker that lists nothing cannot name the e-book to the delete: it goes here.
+      if (MarkerListsNothing(folder, context) && IsBareName(documentArgument)) {
+        install::ForgetRemovedEbooks({document}, context.askReadingWindow);
+        std::error_code removed;
+        fs::remove(fs::path(folder) / documentArgument, removed);
+      }
       std::error_code ec;
       const std::string copy = GetTempFolder() + file;
       fs::copy_file(programPath, copy, fs::copy_options::overwrite_existing, ec);
@@ -284,6 +305,23 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
     // The uninstall never leaves a folder behind without saying so, and why.
     const std::string why = context.deleteRefusal ? context.deleteRefusal(request.document) : std::string();
     if (!why.empty()) Box(PromptKind::Information, "The folder " + shown(request.document) + " was not deleted: " + shown(why));
+    return;
+  }
+  if (context.purgeInstalled && MarkerListsNothing(folder, context)) {
+    // Only what the program knows it installed goes: its own file and the marker, with the folder
+    // when nothing else is in it.
+    const std::string program = ProgramFileName(context.programPath);
+    const PromptAnswer a = Prompts().Message(
+        {PromptKind::Question, kReadingCaption,
+         "Can I delete the reading program " + shown(program) + " from " + shown(folder) +
+             "?\r\rThe folder's install marker, written by an earlier version, does not list what was installed: "
+             "the other files in it stay, and so does the folder while it holds them.",
+         PromptButtons::YesNo});
+    if (a != PromptAnswer::Yes) return;
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(fs::path(folder) / program, ec))) fs::remove(fs::path(folder) / program, ec);
+    context.purgeInstalled(folder);
+    ForgetReadingSettingsAfterTheLast();
     return;
   }
   if (context.folderHeldOtherFiles && context.purgeInstalled && context.folderHeldOtherFiles(folder)) {

@@ -142,7 +142,8 @@ class TestReadingInstall : public QObject {
     fs::create_directories(programFolder_ + "/sub");
     program_ = programFolder_ + "/Lectel.exe";
     testfiles::WriteFile(program_, "#!/bin/sh\n");
-    testfiles::WriteFile(programFolder_ + "/" + purgel::kInstallMarker, "");
+    testfiles::WriteFile(programFolder_ + "/" + purgel::kInstallMarker,
+                         "# vellum install: files written here\nFirst_book.kdx\nLectel.exe\nSecond book.kdx\n");
     for (const char* doc : {"First_book.kdx", "Second book.kdx"}) testfiles::WriteFile(programFolder_ + "/" + doc, "x");
   }
 
@@ -286,7 +287,8 @@ class TestReadingInstall : public QObject {
 
   // Files that no installation wrote (the reader's notes, a kept password list) are named in the
   // question: Yes deletes them with the folder, No keeps them and deletes only what was installed,
-  // Cancel deletes nothing. A marker of an earlier build, which lists nothing, asks as before.
+  // Cancel deletes nothing. A marker of an earlier build, which lists nothing, lets only the program and
+  // the marker go.
   void deleteNamesTheReadersFiles_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("listed");
@@ -303,10 +305,10 @@ class TestReadingInstall : public QObject {
     fs::create_directories(f + "/pics/deep");
     testfiles::WriteFile(f + "/pics/deep/one.gif", "GIF89a");
     testfiles::WriteFile(f + "/!!licenseE.txt", "licence");
-    if (listed)
-      testfiles::WriteFile(f + "/" + purgel::kInstallMarker,
-                           "# vellum install: files written here\n!!licenseE.txt\nFirst_book.kdx\nLectel.exe\n"
-                           "Second book.kdx\npics/deep/one.gif\n");
+    testfiles::WriteFile(f + "/" + purgel::kInstallMarker,
+                         listed ? "# vellum install: files written here\n!!licenseE.txt\nFirst_book.kdx\nLectel.exe\n"
+                                  "Second book.kdx\npics/deep/one.gif\n"
+                                : "");
     const std::string notes = "my notes\r\n\x01\xff", list = "[globalpasswords]\npass3=Secret\n";
     testfiles::WriteFile(f + "/notes on Caff\u00e8.txt", notes);
     testfiles::WriteFile(f + "/First_book.vzp", list);
@@ -319,10 +321,16 @@ class TestReadingInstall : public QObject {
     Run({"/DELETE", f}, c);
     const std::string plain = "Can I delete " + f + "?";
     if (!listed) {
-      QCOMPARE(prompts.Texts(), std::vector<std::string>{plain});
+      // What was installed is unknown: only the program and the marker go, the rest stays with the folder.
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QVERIFY2(prompts.Texts()[0].rfind("Can I delete the reading program Lectel.exe from " + f + "?", 0) == 0,
+               prompts.Texts()[0].c_str());
       QVERIFY(prompts.Records()[0].box.buttons == PromptButtons::YesNo);
-      QVERIFY(!DefaultAnswerOfLastBox());
-      QCOMPARE(fs::exists(f), answer != int(PromptAnswer::Yes));
+      QCOMPARE(fs::exists(f + "/Lectel.exe"), answer != int(PromptAnswer::Yes));
+      QCOMPARE(fs::exists(f + "/" + purgel::kInstallMarker), answer != int(PromptAnswer::Yes));
+      for (const char* kept : {"/First_book.kdx", "/Second book.kdx", "/!!licenseE.txt", "/pics/deep/one.gif", "/First_book.vzp"})
+        QVERIFY2(fs::exists(f + kept), kept);
+      QCOMPARE(testfiles::ReadFile(f + "/notes on Caff\u00e8.txt"), notes);
       return;
     }
     QCOMPARE(prompts.Texts(), std::vector<std::string>{DeleteFolderQuestion(f, {"First_book.vzp", "notes on Caff\u00e8.txt",
@@ -942,6 +950,7 @@ class TestReadingInstall : public QObject {
     QTest::newRow("reading program, uninstall, then No at the delete question") << "reader no";
     QTest::newRow("uninstaller program") << "purgel";
     QTest::newRow("uninstaller program, marker of an earlier build") << "purgel old marker";
+    QTest::newRow("reading program, marker of an earlier build, Yes at the delete question") << "reader old marker";
     QTest::newRow("authoring program, deinstall through the uninstaller") << "authoring";
     QTest::newRow("authoring program, deinstall of a folder no installation marked") << "authoring unmarked";
     QTest::newRow("authoring program, deinstall while an e-book stays installed") << "authoring with ebook";
@@ -984,7 +993,7 @@ class TestReadingInstall : public QObject {
       for (const std::string& file : installed) testfiles::WriteFile(f + "/" + file, "#!/bin/sh\n");
     }
     fs::remove(f + "/sub");
-    testfiles::WriteFile(f + "/" + purgel::kInstallMarker, route == "purgel old marker" ? std::string() : markerText(installed));
+    testfiles::WriteFile(f + "/" + purgel::kInstallMarker, route.endsWith("old marker") ? std::string() : markerText(installed));
     if (route == "authoring unmarked") fs::remove(f + "/" + purgel::kInstallMarker);
     if (withOther) {
       fs::create_directories(otherFolder);
@@ -1049,16 +1058,19 @@ class TestReadingInstall : public QObject {
       Run({"/INIT", "First_book.kdx"}, c);
       Run({"/INIT", "Second book.kdx"}, c);
       const std::map<std::string, std::string> installedHome = Home();
-      if (route == "reader no") {
+      if (route == "reader no" || route == "reader old marker") {
         prompts.QueueAnswer(PromptAnswer::Yes);
         Run({"/DEINST", "First_book.kdx"}, c);
         prompts.QueueAnswer(PromptAnswer::Yes);
         Run({"/DEINST", "Second book.kdx"}, c);
         StartupContext copy = c;
         copy.programPath = c.exitAction.file;
-        prompts.QueueAnswer(PromptAnswer::No);
+        prompts.QueueAnswer(route == "reader no" ? PromptAnswer::No : PromptAnswer::Yes);
         Run({"/DELETE", f}, copy);
-        QCOMPARE(prompts.Texts().back(), DeleteFolderQuestion(f, {"mine/clip.bin", "notes.txt"}));
+        if (route == "reader no") QCOMPARE(prompts.Texts().back(), DeleteFolderQuestion(f, {"mine/clip.bin", "notes.txt"}));
+        // What was installed is unknown: only the program, the e-books named and the marker go.
+        else QVERIFY2(prompts.Texts().back().rfind("Can I delete the reading program Lectel.exe from " + f + "?", 0) == 0,
+                      prompts.Texts().back().c_str());
       } else if (route == "purgel") {
         QCOMPARE(runPurgel(f, errors), 0);
       } else if (route != "cross path") {
@@ -1176,7 +1188,8 @@ class TestReadingInstall : public QObject {
     StartupContext c = Context();
     Run(args, c);
     if (asked) {
-      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Can I delete " + programFolder_ + "?"});
+      QCOMPARE(prompts.Texts().size(), size_t(1));
+      QVERIFY2(prompts.Texts()[0].rfind("Can I delete " + programFolder_ + "?", 0) == 0, prompts.Texts()[0].c_str());
     } else if (why.isEmpty()) {
       QCOMPARE(prompts.Records().size(), size_t(0));
     } else {
