@@ -195,6 +195,20 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
       }
     }
     const std::string file = ProgramFileName(programPath);
+    // An e-book neither listed nor on the menu with this program is not installed with it (a name meant
+    // for another folder's program, or one uninstalled already): the reader is told, and nothing is asked.
+    {
+      const std::vector<std::string> installed = InstalledEbooks();
+      const std::string item = EbookItemName(documentArgument);
+      const bool listed = std::find(installed.begin(), installed.end(), DocumentPath(folder, documentArgument)) != installed.end();
+      if (!listed && !install::DesktopEntryRunsProgram(install::DesktopFileId(programPath, item), programPath) &&
+          !install::DesktopEntryRunsProgram(install::DesktopFileId(programPath, "Uninstall " + item), programPath)) {
+        Box(PromptKind::Information, "No e-book named \"" + FromUnicode(QString::fromStdString(documentArgument)) +
+                                         "\" is installed with the reading program in " +
+                                         FromUnicode(QString::fromStdString(folder)) + ": nothing was uninstalled.");
+        return true;
+      }
+    }
     // A reading window that shows the e-book is named in the question, and closed on Yes; it then
     // writes nothing about the removed e-book.
     const bool shown = AskReadingWindow(context, "SHOWS " + document) == "YES";

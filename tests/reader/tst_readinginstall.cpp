@@ -402,12 +402,14 @@ class TestReadingInstall : public QObject {
     }
     QVERIFY(install::RegisteredKdxHandler().empty());
     QCOMPARE(ReadOption("inst"), std::string("0"));
-    // The same uninstall run again (as when two were started at once): nothing is left to do.
+    // The same uninstall run again (as when two were started at once): nothing is left to do, and the
+    // reader is told so instead of being asked.
     StartupContext again = Context();
     ScriptedPrompts prompts;
-    prompts.QueueAnswer(PromptAnswer::Yes);
     Run({"/DEINST", "First_book.kdx"}, again);
     QCOMPARE(prompts.Texts().size(), size_t(1));
+    QVERIFY2(prompts.Texts()[0].rfind("No e-book named \"First_book.kdx\" is installed with the reading program in " +
+                                          programFolder_, 0) == 0, prompts.Texts()[0].c_str());
     QVERIFY(again.exitAction.params.empty());
     QCOMPARE(ReadOption("inst"), std::string("0"));
     QVERIFY(InstalledEbooks().empty());
@@ -1080,9 +1082,12 @@ class TestReadingInstall : public QObject {
           QCOMPARE(runPurgel(f, errors), 1);
           QVERIFY2(errors.str().find("does not list what was installed") != std::string::npos, errors.str().c_str());
         } else {
-          prompts.QueueAnswer(PromptAnswer::Yes);
+          // A bare name means an e-book of the program's own folder: none is installed there by that name,
+          // and the reader is told so, never asked and left with nothing done.
           Run({"/DEINST", "First_book.kdx"}, other);
           QCOMPARE(prompts.Texts().size(), size_t(1));
+          QVERIFY2(prompts.Texts()[0].rfind("No e-book named \"First_book.kdx\" is installed with the reading program in " +
+                                                otherFolder + ": nothing was uninstalled.", 0) == 0, prompts.Texts()[0].c_str());
           QVERIFY(other.exitAction.params.empty());
         }
       }
