@@ -187,6 +187,11 @@ void ForgetRemovedEbooks(const std::vector<std::string>& documents,
 }
 
 void ForgetInstallFolder(const std::string& folder, const std::vector<std::string>& ebooks) {
+  ForgetInstallFolderAsking(folder, ebooks, {});
+}
+
+void ForgetInstallFolderAsking(const std::string& folder, const std::vector<std::string>& ebooks,
+                               const std::function<std::string(const std::string& line)>& askWindows) {
   if (folder.empty() || folder[0] != '/') return;
   const fs::path inside = fs::path(folder).lexically_normal();
   const auto documentsInside = [&] {
@@ -199,7 +204,7 @@ void ForgetInstallFolder(const std::string& folder, const std::vector<std::strin
   std::vector<std::string> going = documentsInside();
   for (const std::string& e : ebooks)
     if (std::find(going.begin(), going.end(), e) == going.end()) going.push_back(e);
-  ForgetRemovedEbooks(going);
+  ForgetRemovedEbooks(going, askWindows);
   bool last = false;
   {
     InstalledListLock lock;

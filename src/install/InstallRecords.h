@@ -58,7 +58,11 @@ void ForgetRemovedEbooks(const std::vector<std::string>& documents,
 // every e-book installed in the folder) are taken from the reading windows and the recent files
 // (ForgetRemovedEbooks); every e-book installed there goes off the list as through the reading
 // program's uninstall, and the reading program's settings go after the last.
+// The uninstaller and the reading program's delete of a folder both come here. With askWindows, the
+// lines to the reading windows go through it.
 void ForgetInstallFolder(const std::string& folder, const std::vector<std::string>& ebooks);
+void ForgetInstallFolderAsking(const std::string& folder, const std::vector<std::string>& ebooks,
+                               const std::function<std::string(const std::string& line)>& askWindows);
 
 // The last e-book went: the reading program's own settings go (its options, window places, recent
 // files, tool bar, and the printer profiles and disc folder it shares with the authoring program when

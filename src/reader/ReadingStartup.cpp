@@ -303,9 +303,13 @@ using install::ForgetReadingSettingsAfterTheLast;
 namespace {
 
 // The e-books that the purge deletes from the folder (with keepNotInstalled, that of purgeInstalled):
-// their reading windows close and the recent files forget them before they go.
+// their reading windows close and the recent files forget them before they go; every e-book installed
+// in the folder goes off the list with what it recorded, as through the uninstaller (the folder's
+// program goes).
 void ForgetEbooksThatGo(const std::string& folder, bool keepNotInstalled, const StartupContext& context) {
-  if (context.ebooksThatGo) install::ForgetRemovedEbooks(context.ebooksThatGo(folder, keepNotInstalled), context.askReadingWindow);
+  install::ForgetInstallFolderAsking(
+      folder, context.ebooksThatGo ? context.ebooksThatGo(folder, keepNotInstalled) : std::vector<std::string>(),
+      context.askReadingWindow);
 }
 
 }  // namespace
@@ -332,6 +336,7 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
              "the other files in it stay, and so does the folder while it holds them.",
          PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return;
+    ForgetEbooksThatGo(folder, true, context);
     std::error_code ec;
     if (fs::is_regular_file(fs::symlink_status(fs::path(folder) / program, ec))) fs::remove(fs::path(folder) / program, ec);
     context.purgeInstalled(folder);

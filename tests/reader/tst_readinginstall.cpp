@@ -953,6 +953,7 @@ class TestReadingInstall : public QObject {
     QTest::newRow("uninstaller program") << "purgel";
     QTest::newRow("uninstaller program, marker of an earlier build") << "purgel old marker";
     QTest::newRow("reading program, marker of an earlier build, Yes at the delete question") << "reader old marker";
+    QTest::newRow("reading program, the folder's delete run by itself, No keeps the reader's files") << "reader delete";
     QTest::newRow("authoring program, deinstall through the uninstaller") << "authoring";
     QTest::newRow("authoring program, deinstall of a folder no installation marked") << "authoring unmarked";
     QTest::newRow("authoring program, deinstall while an e-book stays installed") << "authoring with ebook";
@@ -1073,6 +1074,12 @@ class TestReadingInstall : public QObject {
         // What was installed is unknown: only the program, the e-books named and the marker go.
         else QVERIFY2(prompts.Texts().back().rfind("Can I delete the reading program Lectel.exe from " + f + "?", 0) == 0,
                       prompts.Texts().back().c_str());
+      } else if (route == "reader delete") {
+        // Without the uninstall before it: the e-books go off the list, with their entries, all the same.
+        prompts.QueueAnswer(PromptAnswer::No);
+        Run({"/DELETE", f}, c);
+        QCOMPARE(prompts.Texts(), std::vector<std::string>{DeleteFolderQuestion(f, {"mine/clip.bin", "notes.txt"})});
+        QVERIFY(InstalledEbooks().empty());
       } else if (route == "purgel") {
         QCOMPARE(runPurgel(f, errors), 0);
       } else if (route != "cross path") {
