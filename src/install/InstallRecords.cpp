@@ -194,6 +194,12 @@ void ForgetInstallFolderAsking(const std::string& folder, const std::vector<std:
                                const std::function<std::string(const std::string& line)>& askWindows) {
   if (folder.empty() || folder[0] != '/') return;
   const fs::path inside = fs::path(folder).lexically_normal();
+  // The authoring program installed in the folder (or in its bin folder) goes with it: what its
+  // install registered, when that names it, and its settings.
+  for (const fs::path& program : {inside / kAuthoringProgramFile, inside / "bin" / kAuthoringProgramFile}) {
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(program, ec))) ForgetAuthoringProgram(program.string(), false);
+  }
   const auto documentsInside = [&] {
     std::vector<std::string> documents;
     for (const std::string& e : InstalledEbooks())
@@ -215,6 +221,26 @@ void ForgetInstallFolderAsking(const std::string& folder, const std::vector<std:
     last = UnlistInstalledEbooks(program, documents, false).listed && InstalledEbooks().empty();
   }
   if (last) ForgetReadingSettingsAfterTheLast();
+}
+
+bool ForgetAuthoringProgram(const std::string& programPath, bool force) {
+  const std::string file = fs::path(programPath).filename().string();
+  bool named = DeleteProgramItems(programPath, kAuthoringItemName);
+  const std::string paths = "App Paths\\" + file, uninstall = "Uninstall\\" + file;
+  if (force || ReadMachineSetupValue(paths, "Path") == programPath) {
+    named = named || ReadMachineSetupValue(paths, "Path") == programPath;
+    DeleteMachineSetupKey(paths);
+  }
+  if (force || ReadMachineSetupValue(uninstall, "UninstallString") == ExecValue({programPath, "/DEINST"})) {
+    named = named || ReadMachineSetupValue(uninstall, "UninstallString") == ExecValue({programPath, "/DEINST"});
+    DeleteMachineSetupKey(uninstall);
+  }
+  if (!force && !named) return false;
+  // The e-book type stays while an installed program opens it: an installed e-book's program takes it
+  // over; with none, it goes with the program's handler.
+  HandOverKdxTypeOf(programPath);
+  ForgetAuthoringSettings();
+  return true;
 }
 
 namespace {

@@ -81,5 +81,14 @@ void HandOverKdxTypeOf(const std::string& programPath);
 // what the toolkit's dialogs remembered with the settings folder once no settings of either program
 // are left.
 void ForgetAuthoringSettings();
+// The item name of the authoring program's menu entries (fixed text, not the application title).
+inline constexpr const char* kAuthoringItemName = "Vellumark LITE!";
+// The file name of the authoring program in its install folder.
+inline constexpr const char* kAuthoringProgramFile = "scrivel";
+// The authoring program at programPath goes: its menu items, the machine entries under its file name
+// (with force, whatever they name; else only when they name it), the file type it opened
+// (HandOverKdxTypeOf) and its settings (ForgetAuthoringSettings), the last two only with force or when
+// something of its install named it. Its deinstall and the uninstaller's delete of its folder come here.
+bool ForgetAuthoringProgram(const std::string& programPath, bool force);
 
 }  // namespace vellum::install

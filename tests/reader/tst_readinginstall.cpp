@@ -957,6 +957,7 @@ class TestReadingInstall : public QObject {
     QTest::newRow("authoring program, deinstall through the uninstaller") << "authoring";
     QTest::newRow("authoring program, deinstall of a folder no installation marked") << "authoring unmarked";
     QTest::newRow("authoring program, deinstall while an e-book stays installed") << "authoring with ebook";
+    QTest::newRow("authoring program, the uninstaller run by itself on its folder") << "authoring purgel";
     QTest::newRow("authoring program, deinstall: a template the user saved and the user dictionary stay")
         << "authoring with user files";
     QTest::newRow("another e-book's program, this e-book by name") << "cross name";
@@ -1042,13 +1043,20 @@ class TestReadingInstall : public QObject {
       SetProgramProfile(ProgramProfile::Authoring);
       QVERIFY(install::DoInit(program));
       QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
-      prompts.QueueAnswer(PromptAnswer::Yes);
       vellum::ExitAction exit;
-      QVERIFY(install::DoDeinst(program, exit));
-      SetProgramProfile(ProgramProfile::Reading);
-      QCOMPARE(prompts.Texts().size(), size_t(1));
+      if (route == "authoring purgel") {
+        // Without the deinstall before it: its entries, the type and its settings go all the same.
+        SetProgramProfile(ProgramProfile::Reading);
+        exit.arguments = {f};
+      } else {
+        prompts.QueueAnswer(PromptAnswer::Yes);
+        QVERIFY(install::DoDeinst(program, exit));
+        SetProgramProfile(ProgramProfile::Reading);
+        QCOMPARE(prompts.Texts().size(), size_t(1));
+      }
       // The type stays while an installed program opens it, and goes with the last.
-      QCOMPARE(install::RegisteredKdxHandler(), withOther ? install::KdxHandlerFileId(otherProgram) : std::string());
+      if (route != "authoring purgel")
+        QCOMPARE(install::RegisteredKdxHandler(), withOther ? install::KdxHandlerFileId(otherProgram) : std::string());
       if (route == "authoring unmarked") {
         QVERIFY(exit.arguments.empty());
         expected = before;  // the folder stays with all its files

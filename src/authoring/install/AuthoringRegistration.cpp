@@ -126,15 +126,9 @@ bool DoDeinst(const std::string& programPath, ExitAction& exitAction) {
     const PromptAnswer a = Prompts().Message({PromptKind::Question, "Vellumark", DeinstallQuestion(programPath, installFolder),
                                               PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return true;
-    const std::string file = fs::path(programPath).filename().string();
-    DeleteProgramItems(programPath, kAuthoringItemName);
-    DeleteMachineSetupKey("App Paths\\" + file);
-    DeleteMachineSetupKey("Uninstall\\" + file);
-    // The e-book type stays while an installed program opens it: an installed e-book's program takes it
-    // over; with none, it goes with the program's handler (also when the folder stays: the program is
-    // no longer installed). The program's settings and data go with it; this run writes none after.
-    HandOverKdxTypeOf(programPath);
-    ForgetAuthoringSettings();
+    // Its entries, the file type (also when the folder stays: the program is no longer installed) and
+    // its settings; this run writes none after.
+    ForgetAuthoringProgram(programPath, true);
     // The uninstaller runs from a copy: the program folder, its own included, is what it deletes.
     const fs::path uninstaller = fs::path(programPath).parent_path() / kUninstallerName;
     const std::string copy = GetTempFolder() + kUninstallerName;

@@ -2,14 +2,14 @@
 #pragma once
 #include <string>
 
+#include "install/InstallRecords.h"  // kAuthoringItemName
+
 namespace vellum {
 struct ExitAction;
 }
 
 namespace vellum::install {
 
-// The item name of the program's menu entries (fixed text, not the application title).
-inline constexpr const char* kAuthoringItemName = "Vellumark LITE!";
 // The uninstaller beside the program.
 inline constexpr const char* kUninstallerName = "purgel";
 
