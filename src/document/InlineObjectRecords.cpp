@@ -127,6 +127,66 @@ void ReadInsertObject(const TKDXoggetto& object, const TKDXtesto* pageText, Inse
   }
 }
 
+namespace {
+// The special link of a window object as the values describe it.
+void WriteWindowLink(TKDXoggetto& link, const WindowObjectValues& w) {
+  SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link.Record());
+  r.subType = w.close ? SpecialLinkRecord::CloseWindow : SpecialLinkRecord::Jump;
+  r.targetWindow = w.independent ? SpecialLinkRecord::IndependentWindow : SpecialLinkRecord::NamedWindow;
+  r.appearAs = w.appearAs;
+  r.windowName = w.name.substr(0, kWindowNameMax);
+  r.target = w.page;
+  r.WriteTo(link.Record());
+  if (w.close) link.Record().SetI32(kCloseMainAt, w.closeMain ? 1 : 0);
+  link.SetFirstStream(nullptr);
+  if (OpensWindow(r)) {
+    auto s = std::make_unique<TMemoryStream>();
+    w.description.WriteTo(*s);
+    s->SetPosition(0);
+    link.SetFirstStream(std::move(s));
+  }
+}
+
+std::string StoredForm(const TKDXoggetto& object) {
+  TMemoryStream s;
+  object.SaveToStream(s);
+  return s.AsString();
+}
+
+// Whether write changes what the object stores: it writes into a copy, compared with the object.
+template <class Write>
+bool WriteChanges(const TKDXoggetto& object, Write write) {
+  TKDXoggetto copy;
+  copy.SetOwner(object.Owner());
+  copy.SetKind(object.Kind());
+  TMemoryStream s;
+  object.SaveToStream(s);
+  s.SetPosition(0);
+  copy.LoadFromStream(s);
+  const std::string before = StoredForm(copy);
+  write(copy);
+  return StoredForm(copy) != before;
+}
+}  // namespace
+
+bool InsertObjectWriteChanges(const TKDXoggetto& object, const InsertObjectValues& v, const TKDXtesto* pageText) {
+  if (v.subType != kWindowObject) {
+    TKDXset* document = object.Owner();
+    return !document || WriteChanges(object, [&](TKDXoggetto& copy) { WriteInsertObject(copy, v, *document, nullptr); });
+  }
+  // A window object stores its values in its special link; one without its link gets a new one.
+  const TKDXoggetto* link = object.Status() == kWindowObject ? WindowObjectLink(object, pageText) : nullptr;
+  return !link || WriteChanges(*link, [&](TKDXoggetto& copy) { WriteWindowLink(copy, v.window); });
+}
+
+bool MediaWriteChanges(const TKDXoggetto& object, const MediaValues& v) {
+  return WriteChanges(object, [&](TKDXoggetto& copy) { WriteMedia(copy, v); });
+}
+
+bool FloatingWriteChanges(const TKDXoggetto& object, const FloatingValues& v, int32_t hostPage) {
+  return WriteChanges(object, [&](TKDXoggetto& copy) { WriteFloating(copy, v, hostPage); });
+}
+
 void WriteInsertObject(TKDXoggetto& object, const InsertObjectValues& v, TKDXset& document, TKDXtesto* pageText) {
   switch (v.subType) {
     case kAnnotationObject: WriteAnnotation(object, v.annotation); return;
@@ -153,28 +213,13 @@ void WriteInsertObject(TKDXoggetto& object, const InsertObjectValues& v, TKDXset
     default: return;
   }
   object.SetStatus(kWindowObject);
-  const WindowObjectValues& w = v.window;
   TKDXoggetto* link = WindowObjectLink(object, pageText);
   std::unique_ptr<TKDXoggetto> made;
   if (!link) {
     made.reset(NewDocumentObject(&document, speclink));
     link = made.get();
   }
-  SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
-  r.subType = w.close ? SpecialLinkRecord::CloseWindow : SpecialLinkRecord::Jump;
-  r.targetWindow = w.independent ? SpecialLinkRecord::IndependentWindow : SpecialLinkRecord::NamedWindow;
-  r.appearAs = w.appearAs;
-  r.windowName = w.name.substr(0, kWindowNameMax);
-  r.target = w.page;
-  r.WriteTo(link->Record());
-  if (w.close) link->Record().SetI32(kCloseMainAt, w.closeMain ? 1 : 0);
-  link->SetFirstStream(nullptr);
-  if (OpensWindow(r)) {
-    auto s = std::make_unique<TMemoryStream>();
-    w.description.WriteTo(*s);
-    s->SetPosition(0);
-    link->SetFirstStream(std::move(s));
-  }
+  WriteWindowLink(*link, v.window);
   if (made) {
     // The page's edit copy takes the new link as one of its own objects.
     const int32_t ref = pageText ? ReferenceFrom(*made, pageText) : -1;

@@ -120,6 +120,12 @@ void WriteFloating(TKDXoggetto& object, const FloatingValues& values, int32_t ho
 // Whether an independent frame of hostPage showing page would show hostPage again: page is hostPage,
 // or page (or a page its independent frames or the frames of its layout show, at any depth) holds a
 // frame showing hostPage.
+// Whether writing the values would change what the object (a window object: its special link) stores;
+// an OK that changes nothing records no undo step. The writes go into copies.
+bool InsertObjectWriteChanges(const TKDXoggetto& object, const InsertObjectValues& values, const TKDXtesto* pageText);
+bool MediaWriteChanges(const TKDXoggetto& object, const MediaValues& values);
+bool FloatingWriteChanges(const TKDXoggetto& object, const FloatingValues& values, int32_t hostPage);
+
 bool PageWouldHoldItself(const TKDXset& document, int32_t page, int32_t hostPage);
 
 }  // namespace vellum

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -20,11 +21,15 @@
 #include "authoring/widgets/TFFontComboBox.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/UnitOfMeasure.h"
+#include "dialogs/objects/ObjectsPackage.h"
+#include "dialogs/objects/TFcommenti.h"
+#include "dialogs/objects/TFmultimedia.h"
 #include "dialogs/pages/TFpropTesto.h"
 #include "dialogs/tables/TFtabelle.h"
 #include "dialogs/tables/TablesPackage.h"
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstili.h"
+#include "document/InlineObjectRecords.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -44,8 +49,10 @@
 #include "textbox/TKDXpage.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "textbox/formats/TKDXParaAttributes.h"
+#include "textbox/formats/TKDXTextAttributes.h"
 #include "views/lists/TUndoBox.h"
 #include "views/objects/TMyyTable.h"
+#include "views/objects/TMyyVisual.h"
 #include "views/ruler/TOvRuler.h"
 
 using namespace vellum;
@@ -79,8 +86,8 @@ std::string Saved(const std::string& book) {
   return out;
 }
 
-// What the window holds of the page shown (its record, head, name, paragraphs and tables) and of the
-// styles.
+// What the window holds of the page shown (its record, head, name, paragraphs, tables and inline
+// objects) and of the styles.
 std::string WindowHolds(TMainForm& w) {
   TKDXpage* view = w.Services().CurrentPageView();
   const TKDXtesto* page = view ? view->EditCopy() : nullptr;
@@ -95,6 +102,8 @@ std::string WindowHolds(TMainForm& w) {
   for (int32_t i = 0; i < box->Count(); ++i)
     if (auto* table = dynamic_cast<TMyyTable*>(TableOfParagraph(*box, i)); table && table->TableObject())
       out += "table\n" + Bytes(table->TableObject()->Record());
+  for (const TMyyVisual* view : box->findChildren<TMyyVisual*>())
+    if (const TKDXoggetto* o = view->Model(); o && (o->Kind() == multiMedia || o->Kind() == shortObj)) out += "object\n" + Bytes(o->Record());
   TKDXset& doc = w.Document();
   for (int32_t i = 0; i < doc.ObjectCount(stileParagrafo); ++i)
     if (const TKDXoggetto* style = doc.GetObject(stileParagrafo, i); style && !style->IsDeleted()) out += "style " + style->GetName() + "\n" + Bytes(style->Record());
@@ -161,6 +170,33 @@ bool ClickIntoTable(TMainForm& w) {
   return cell && table->isAncestorOf(cell);
 }
 
+// An HTML object (sub-type 11) or a sound at the caret, put there as the insert command does; its view.
+TMyyVisual* PlaceObjectAtCaret(TMainForm& w, bool media) {
+  TKDXbox* box = FirstBox(w);
+  if (!box) return nullptr;
+  auto object = std::make_unique<TKDXoggetto>();
+  object->SetOwner(&w.Document());
+  object->SetKind(media ? multiMedia : shortObj);
+  object->ResetToDefaults();
+  object->InitContent();
+  if (media) {
+    MediaValues values;
+    values.width = 120;
+    WriteMedia(*object, values);
+  } else {
+    InsertObjectValues values;
+    values.subType = kHtmlObject;
+    WriteInsertObject(*object, values, w.Document(), nullptr);
+  }
+  const TKDXoggetto* model = object.get();
+  QTest::keyClick(w.windowHandle(), Qt::Key_End);  // the caret after the selected words
+  if (!box->TextAttributes().InsertObject(std::move(object), true)) return nullptr;
+  QCoreApplication::processEvents();
+  for (auto* view : box->findChildren<TMyyVisual*>())
+    if (view->Model() == model) return view;
+  return nullptr;
+}
+
 }  // namespace
 
 class TstCommandUndo : public QObject {
@@ -184,6 +220,10 @@ class TstCommandUndo : public QObject {
     QTest::newRow("ruler, the left-margin marker dragged") << "ruler" << "Indent and left margin";
     QTest::newRow("Table/cell properties..., width") << "table" << "Modify table";
     QTest::newRow("Table/cell properties..., OK as shown") << "table unchanged" << "";
+    QTest::newRow("Table/cell properties..., cell page opened, OK as shown") << "table cell unchanged" << "";
+    QTest::newRow("HTML object Properties..., OK as shown") << "object unchanged" << "";
+    QTest::newRow("multimedia Properties..., OK as shown") << "media unchanged" << "";
+    QTest::newRow("multimedia Properties..., width") << "media" << "Modify multimedia";
   }
   void oneCommandIsOneStep() {
     QFETCH(QString, command);
@@ -207,6 +247,12 @@ class TstCommandUndo : public QObject {
       QVERIFY(SelectBodyWords(*w));
     }
     TKDXset& doc = w->Document();
+    QPointer<TMyyVisual> object;
+    if (command.startsWith("object") || command.startsWith("media")) {
+      InstallObjectDialogs(w->Services());
+      object = PlaceObjectAtCaret(*w, command.startsWith("media"));
+      QVERIFY(object);
+    }
 
     if (command == "reduce indent") {
       // The paragraph indented 20 mm with a first line 15 mm further in: 10 mm less margin takes the
@@ -267,10 +313,66 @@ class TstCommandUndo : public QObject {
         if (!d || !d->isVisible()) return;
         ++met;
         if (command == "table") d->Ewidth->SetValue(d->Ewidth->Value() == 60 ? 70 : 60);
+        if (command == "table cell unchanged") d->PageControl->setCurrentIndex(1);
         d->BOk->click();
       });
       watch.start();
       QVERIFY(ChooseMenuItem(*w, CommandId::TableProperties));
+      QTRY_COMPARE(met, 1);
+    } else if (command.startsWith("object") || command.startsWith("media")) {
+      // The object's properties, a dialog with its own loop, answered once it shows. The
+      // save showed the page again: the view is found anew.
+      object = nullptr;
+      for (auto* view : FirstBox(*w)->findChildren<TMyyVisual*>())
+        if (view->Model() && view->Model()->Kind() == (command.startsWith("media") ? multiMedia : shortObj)) object = view;
+      QVERIFY(object);
+      // Its pop-up menu, by a right click on it, and "Properties..." there (the menu may run its own loop).
+      bool chosen = false;
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
+          QAction* item = menu->findChild<QAction*>("ProprietaSemplice");
+          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
+          chosen = true;
+          // Clicked outside this watch: the dialog it opens is answered by the watch.
+          const QPoint at = menu->actionGeometry(item).center();
+          QTimer::singleShot(0, menu, [menu, at] {
+            hand::MoveTo(menu, at);
+            hand::Press(menu, at);
+            hand::Release(menu, at);
+          });
+          return;
+        }
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown || !shown->isVisible()) return;
+        if (auto* d = qobject_cast<TFcommenti*>(shown)) {
+          ++met;
+          d->BOk->click();
+        } else if (auto* d = qobject_cast<TFmultimedia*>(shown)) {
+          ++met;
+          if (command == "media") d->EditX->SetValue(d->EditX->Value() + 30);
+          d->BOk->click();
+        }
+      });
+      watch.start();
+      QVERIFY(object->isVisible());
+      const QPoint on = hand::InWindow(object, object->rect().center());
+      QWidget* under = hand::UnderPointer(w.get(), on);
+      QVERIFY(under == object || object->isAncestorOf(under));
+      hand::MoveTo(w.get(), on);
+      if (under == object) {
+        hand::Press(w.get(), on, Qt::RightButton);
+        hand::Release(w.get(), on, Qt::RightButton);
+        QTRY_VERIFY(chosen);
+      } else {
+        // The player over a sound: a double click on it opens the properties.
+        hand::Press(w.get(), on);
+        hand::Release(w.get(), on);
+        hand::DoubleClick(w.get(), on);
+        hand::Release(w.get(), on);
+      }
+      QTRY_COMPARE(met, 1);
       QTRY_COMPARE(met, 1);
     } else if (command == "ruler") {
       // The marker of the paragraph's left margin (with its first line) dragged 40 pixels to the right.

@@ -79,6 +79,7 @@ void ProprietaFloatingClick(CommandContext& c) {
   ReadFloating(*object, values);
   const int32_t host = PageOf(view->ParentBox());
   if (!c.services->EditFloating(c, values, host, true) || !view) return;
+  if (!FloatingWriteChanges(*object, values, host)) return;  // OK that changes nothing records no undo step
   view->CreateUndoEntry();
   WriteFloating(*object, values, host);
   view->UpdateView();

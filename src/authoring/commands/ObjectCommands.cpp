@@ -84,10 +84,13 @@ void EditShortObject(CommandContext& c, TKDXoggetto& object, TKDXtesto* pageText
   const int result = c.services->EditInsertObject(c, values, RequestFor(c, values, true, 1));
   if (result == InsertObjectCancelled) return;
   if (view && !guard) return;  // the object's view went while the dialog was open
-  if (view) view->CreateUndoEntry();
-  WriteInsertObject(object, values, c.document, pageText);
-  if (view) view->UpdateView();
-  if (c.state.editMode) c.state.modified = true;
+  // OK that changes nothing records no undo step ("Ok, Edit" still opens the window's page).
+  if (InsertObjectWriteChanges(object, values, pageText)) {
+    if (view) view->CreateUndoEntry();
+    WriteInsertObject(object, values, c.document, pageText);
+    if (view) view->UpdateView();
+    if (c.state.editMode) c.state.modified = true;
+  }
   if (result == InsertObjectOkEdit) EditWindowPage(c, values);
 }
 
@@ -99,6 +102,7 @@ void EditMedia(CommandContext& c, TKDXoggetto& object, TMyyVisual* view) {
   QPointer<TMyyVisual> guard = view;
   if (c.services->EditMedia(c, values, fileName, true) != 1) return;
   if (view && !guard) return;
+  if (!MediaWriteChanges(object, values)) return;  // OK that changes nothing records no undo step
   if (view) view->CreateUndoEntry();
   WriteMedia(object, values);
   if (view) {

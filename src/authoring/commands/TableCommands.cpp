@@ -96,8 +96,11 @@ void ProprietaTabellaClick(CommandContext& c) {
     const TablePropertiesValues shown = values;
     const bool ok = c.services->EditTableProperties(c, values);
     // The table (or its cell) may have gone while the dialog was open: checked again before OK applies.
-    // OK with the values as shown changes nothing and records no undo step.
-    if (ok && view && (!t.cell || cell) && !(values == shown)) {
+    // OK with the values as shown changes nothing and records no undo step. The cell page only being
+    // the one open applies nothing: its background goes to cells only through a choice of where.
+    TablePropertiesValues chosen = values;
+    if (chosen.applyTo == ApplyTo::Nothing) chosen.cellPageActive = shown.cellPageActive;
+    if (ok && view && (!t.cell || cell) && !(chosen == shown)) {
       ApplyTableProperties(*t.view, t.cell, values);
       Modified(c);
     }
