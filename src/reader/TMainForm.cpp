@@ -48,6 +48,7 @@
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "textbox/TKDXbox.h"
+#include "textbox/TKDXpage.h"
 #include "views/print/PageSetup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/forms/FormRequests.h"
@@ -674,8 +675,9 @@ void TMainForm::NeedHelpShowLink(const QString& link) {
 
 void TMainForm::ShowPendingLink() {
   // A box of this program may be a question asked in the middle of showing a page: the link handed over
-  // waits until it is answered, as showing it now would take the page away from under that show.
-  if (QApplication::activeModalWidget()) {
+  // waits until it is answered and the show is over (the box gone, its loop may still be running), as
+  // showing it now would take the page away from under that show.
+  if (QApplication::activeModalWidget() || TKDXpage::AnyLoading()) {
     timer1_.start();
     return;
   }
@@ -907,6 +909,10 @@ void TMainForm::CloseForRemovedEbook() {
   if (QWidget* box = QApplication::activeModalWidget()) {
     if (auto* dialog = qobject_cast<QDialog*>(box)) dialog->reject();
     else box->close();
+    QTimer::singleShot(50, this, [this] { CloseForRemovedEbook(); });
+    return;
+  }
+  if (TKDXpage::AnyLoading()) {
     QTimer::singleShot(50, this, [this] { CloseForRemovedEbook(); });
     return;
   }

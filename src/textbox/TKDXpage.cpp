@@ -2,6 +2,7 @@
 #include "textbox/TKDXpage.h"
 
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -75,6 +76,8 @@ TKDXundoIndiciList* TKDXpage::UndoChildRegistry() { return &site_->Registry(); }
 // ---------------------------------------------------------------------------------------------- page life
 
 TKDXtesto* TKDXpage::LoadPage(TKDXtesto* page) {
+  ++loading_;
+  const auto loaded = qScopeGuard([] { --loading_; });
   StopSpelling();
   if (auto* link = dynamic_cast<UndoChainLink*>(frameSet_.data()))
     if (TKDXundoIndiciList* views = link->UndoChildRegistry()) pageNumber_ = views->Register(this);

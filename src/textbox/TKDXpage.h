@@ -52,6 +52,9 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   // ---- page life
   // Shows a copy of the document's page (nullptr: a new page); answers the object shown.
   TKDXtesto* LoadPage(TKDXtesto* page);
+  // Whether some page view of the program is loading a page: a question asked in the middle of it (a page
+  // password) runs an event loop, and what would take page views away waits until the load is over.
+  static bool AnyLoading() { return loading_ > 0; }
   void StorePage();
   void DetachPage();
   void UnloadPage();
@@ -185,6 +188,7 @@ class TKDXpage : public QScrollArea, public UndoChainLink {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  static inline int loading_ = 0;
   // The views of the objects the last box showed: they go with it (their objects may belong to the
   // document by then, which frees them when the page is stored again).
   void DropInlineViews();
