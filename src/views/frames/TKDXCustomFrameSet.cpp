@@ -45,10 +45,12 @@ TKDXCustomFrameSet::TKDXCustomFrameSet(QWidget* parent) : TKDXFramePanel(parent)
   nextLinkTimer_.setInterval(100);
   QObject::connect(&nextLinkTimer_, &QTimer::timeout, this, [this] { NextLinkTick(); });
   RegisterViewsLayer();  // the boxes of its pages find it through the views layer
-  QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
+  focusWatch_ = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusMoved(now); });
 }
 
 TKDXCustomFrameSet::~TKDXCustomFrameSet() {
+  // The base widgets' destructors move the focus away: the frame set is no longer there to hear it.
+  QObject::disconnect(focusWatch_);
   nextLinkTimer_.stop();
   if (doc_) {
     if (registration_ >= 0) doc_->FrameSetRegistry().PutControl(nullptr, registration_);

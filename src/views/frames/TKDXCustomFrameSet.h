@@ -355,6 +355,7 @@ class TKDXCustomFrameSet : public TKDXFramePanel, public TKDXsetView, public Fra
   std::unique_ptr<TKDXundoIndiciList> pageViews_;
   TKDXoggetto* frameMap_ = nullptr;
   int mainPage_ = -2;
+  QMetaObject::Connection focusWatch_;  // the application's focus changes, heard while the frame set lives
   bool showNested_ = true;
   bool showBoundaries_ = true;
   bool saveOnExit_ = false;
