@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QStandardPaths>
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -36,9 +38,11 @@ bool HoldsMarker(const fs::path& folder) {
 }
 
 std::string RunningMarkerPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  // The user's runtime folder (without XDG_RUNTIME_DIR, the private one Qt makes for the user, as for the
+  // reading program's sockets): the marker stays out of the shared temp folder.
+  std::string folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).toStdString();
   std::error_code ec;
-  const std::string folder = runtime && *runtime == '/' ? std::string(runtime) : fs::temp_directory_path(ec).string();
+  if (folder.empty()) folder = fs::temp_directory_path(ec).string();
   return folder + "/vellum-scrivel-" + std::to_string(::getuid()) + ".running";
 }
 
