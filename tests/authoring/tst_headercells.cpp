@@ -31,6 +31,7 @@
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
+#include "support/TwoCellTable.h"
 #include "text/TKDXparag.h"
 #include "textbox/BoxCells.h"
 #include "textbox/CellBox.h"
@@ -159,20 +160,8 @@ class TstHeaderCells : public QObject {
     auto w = OpenWindowOnFile(book);
     QVERIFY(w);
     // On the header's page, Insert > Table... puts a table of two cells after its line; "cellA" typed in the first.
-    w->Services().SetNewTable([](CommandContext&) {
-      NewTableResult r;
-      r.ok = true;
-      r.values.rows = 1;
-      r.values.columns = 2;
-      return r;
-    });
-    QVERIFY(w->Editor()->ShowPage(1));
-    QCoreApplication::processEvents();
-    TKDXbox* header = FirstBox(*w);
+    TKDXbox* header = TwoCellTableAtTheEnd(*w, 1);
     QVERIFY(header);
-    header->setFocus();
-    QTest::keyClick(header, Qt::Key_End, Qt::ControlModifier);
-    QVERIFY(ChooseMenuItem(*w, CommandId::InsertTable));
     auto* typedCell = dynamic_cast<TKDXbox*>(QApplication::focusWidget());
     QVERIFY(typedCell);
     QTest::keyClicks(typedCell, "cellA");

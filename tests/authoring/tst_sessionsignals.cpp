@@ -18,6 +18,11 @@
 
 #include <cerrno>
 
+#include "support/ProcessWatch.h"
+
+using kdxtest::HasOpen;
+using kdxtest::WaitFor;
+
 namespace {
 
 enum class Inherited { Nothing, Ignored, Blocked };
@@ -29,24 +34,6 @@ bool LockHeld(const QString& path) {
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return held;
-}
-
-// Whether the process has the file open (the window has read the e-book).
-bool HasOpen(qint64 pid, const QString& path) {
-  const QDir fds(QString("/proc/%1/fd").arg(pid));
-  for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-    if (QFileInfo(fds.filePath(name)).symLinkTarget() == path) return true;
-  return false;
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(100);
-  }
-  return true;
 }
 
 // Whether a settings file below folder names the file.

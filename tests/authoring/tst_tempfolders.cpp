@@ -22,6 +22,11 @@
 #include "authoring/word/OfficeLink.h"
 #include "platform/SessionSignals.h"
 
+#include "support/ProcessWatch.h"
+
+using kdxtest::HasOpen;
+using kdxtest::WaitFor;
+
 namespace {
 
 constexpr const char* kChildMode = "VELLUM_TEMPFOLDERS_CHILD";
@@ -50,24 +55,6 @@ void ExpectNothingLeftIn(const QString& folder) {
 
 bool PrivateFolderIn(const QString& folder) {
   return !QDir(folder).entryList({"vellum-*"}, QDir::Dirs | QDir::NoDotAndDotDot).isEmpty();
-}
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(100);
-  }
-  return true;
-}
-
-// Whether the process has the file open (the window has read the e-book).
-bool HasOpen(qint64 pid, const QString& path) {
-  const QDir fds(QString("/proc/%1/fd").arg(pid));
-  for (const QString& name : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
-    if (QFileInfo(fds.filePath(name)).symLinkTarget() == path) return true;
-  return false;
 }
 
 // The signal sent twice: the second arrives while the program still ends after the first, and ends it

@@ -31,6 +31,7 @@
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
+#include "support/TwoCellTable.h"
 #include "text/TKDXparag.h"
 #include "textbox/BoxCells.h"
 #include "textbox/TKDXbox.h"
@@ -433,20 +434,8 @@ class TstTextDrag : public QObject {
       return ImageChoiceResult{};
     });
     // On the header's page, Insert > Table... puts a table of two cells after its line.
-    w->Services().SetNewTable([](CommandContext&) {
-      NewTableResult r;
-      r.ok = true;
-      r.values.rows = 1;
-      r.values.columns = 2;
-      return r;
-    });
-    QVERIFY(w->Editor()->ShowPage(1));
-    QCoreApplication::processEvents();
-    TKDXbox* header = FirstBox(*w);
+    TKDXbox* header = TwoCellTableAtTheEnd(*w, 1);
     QVERIFY(header);
-    header->setFocus();
-    QTest::keyClick(header, Qt::Key_End, Qt::ControlModifier);
-    QVERIFY(ChooseMenuItem(*w, CommandId::InsertTable));
     auto* table = header->findChild<TMyyTable*>();
     QVERIFY(table && table->CellBoxAt(0, 0) && table->CellBoxAt(0, 1));
     for (const auto& [column, text] : {std::pair{0, "cellA"}, std::pair{1, "cellB"}}) {
