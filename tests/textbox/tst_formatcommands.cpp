@@ -213,7 +213,10 @@ class TstFormatCommands : public QObject {
     QTest::newRow("justify") << 1 << "Justify";
     QTest::newRow("left margin") << 2 << "Left margin 5";
     QTest::newRow("first indent") << 3 << "First line indent -2.5";
-    QTest::newRow("line height") << 4 << "Line height 0.100000001490116";
+    QTest::newRow("line height") << 4 << "Line height 0.1";
+    // A length the float cannot hold exactly is captioned to two decimals.
+    QTest::newRow("left margin with a long fraction") << 10 << "Left margin 12.75";
+    QTest::newRow("right margin rounding to nothing") << 11 << "Right margin 0";
     QTest::newRow("space above") << 5 << "Top margin 3";
     QTest::newRow("link colour") << 6 << QString::fromStdString("Link color " + ColorDisplayName(kRed));
     QTest::newRow("link size") << 7 << "Link size 14";
@@ -240,6 +243,8 @@ class TstFormatCommands : public QObject {
       case 7: a.SetLinkSize(14); break;
       case 8: a.SetLinkStyle(fsBold); break;
       case 9: a.SetNumbering(nbNumbered); break;
+      case 10: a.SetLeftMargin(12.7541656494141f); break;
+      case 11: a.SetRightMargin(-0.004f); break;
     }
     QCOMPARE(f.Captions(), QStringList{caption});
     f.Caret(1, 0);
@@ -254,6 +259,8 @@ class TstFormatCommands : public QObject {
       case 7: QCOMPARE(a.GetLinkSize(), 14); break;
       case 8: QCOMPARE(a.GetLinkStyle(), fsBold); break;
       case 9: QCOMPARE(a.GetNumbering(), nbNumbered); break;
+      case 10: QCOMPARE(f.Box().Paragraph(1)->Format().LeftMargin(), 48); break;
+      case 11: QCOMPARE(f.Box().Paragraph(1)->Format().RightMargin(), 0); break;
     }
     // The third paragraph was not selected.
     QCOMPARE(f.Box().Paragraph(2)->Format().Values().alignment.set, false);

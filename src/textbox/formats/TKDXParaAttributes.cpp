@@ -2,7 +2,8 @@
 // and paragraph styles applied and made from a paragraph.
 #include "textbox/formats/TKDXParaAttributes.h"
 
-#include <cstdio>
+#include <charconv>
+#include <cmath>
 
 #include "common/ColorDisplayName.h"
 #include "common/HexText.h"
@@ -17,9 +18,17 @@
 namespace vellum {
 
 std::string LengthCaption(float v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", static_cast<double>(v));
-  return buf;
+  // A float in a unit other than the one it was typed in (10 mm in inches, a margin read back from whole
+  // pixels) carries digits nobody gave: two decimals say all a length needs.
+  double rounded = std::round(static_cast<double>(v) * 100.0) / 100.0;
+  if (!std::isfinite(rounded)) return "0";
+  if (rounded == 0) rounded = 0;  // no "-0"
+  char buf[48];
+  const auto end = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, 2).ptr;  // "." whatever the locale
+  std::string text(buf, end);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  return text;
 }
 
 void TKDXParaAttributes::MakeUndoStep(const std::string& caption) { box_.RecordStep(StepKind::Paragraphs, caption); }

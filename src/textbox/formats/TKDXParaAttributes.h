@@ -76,7 +76,7 @@ class TKDXParaAttributes {
   BoxText& box_;
 };
 
-// A length as undo captions write it: general format, up to 15 significant digits, "." as separator.
+// A length as undo captions write it: rounded to two decimals, trailing zeros dropped, "." as separator.
 std::string LengthCaption(float v);
 
 }  // namespace vellum
