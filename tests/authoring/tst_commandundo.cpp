@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QButtonGroup>
 #include <QtTest>
 
 #include "authoring/TMainForm.h"
@@ -21,6 +22,8 @@
 #include "authoring/widgets/TFFontComboBox.h"
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "common/UnitOfMeasure.h"
+#include "dialogs/links/TFCollega.h"
+#include "dialogs/links/TFLinkSpec.h"
 #include "dialogs/objects/ObjectsPackage.h"
 #include "dialogs/objects/TFcommenti.h"
 #include "dialogs/objects/TFmultimedia.h"
@@ -41,6 +44,7 @@
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
+#include "support/UndoRoutes.h"
 #include "text/StyleRecord.h"
 #include "text/TKDXFontStyle.h"
 #include "text/TKDXparag.h"
@@ -83,6 +87,9 @@ std::string Saved(const std::string& book) {
   }
   for (int32_t i = 0; i < doc.ObjectCount(stileParagrafo); ++i)
     if (const TKDXoggetto* style = doc.GetObject(stileParagrafo, i); style && !style->IsDeleted()) out += "style " + style->GetName() + "\n" + Bytes(style->Record());
+  for (int32_t i = 0; i < doc.ObjectCount(speclink); ++i)
+    if (const TKDXoggetto* link = doc.GetObject(speclink, i); link && !link->IsDeleted())
+      out += "special link\n" + Bytes(link->Record()) + (link->FirstMemoryStream() ? link->FirstMemoryStream()->AsString() : "") + "\n";
   return out;
 }
 
@@ -104,6 +111,8 @@ std::string WindowHolds(TMainForm& w) {
       out += "table\n" + Bytes(table->TableObject()->Record());
   for (const TMyyVisual* view : box->findChildren<TMyyVisual*>())
     if (const TKDXoggetto* o = view->Model(); o && (o->Kind() == multiMedia || o->Kind() == shortObj)) out += "object\n" + Bytes(o->Record());
+  for (const TKDXoggetto* link : page->LocalObjects())
+    if (link) out += "link\n" + Bytes(link->Record()) + (link->FirstMemoryStream() ? link->FirstMemoryStream()->AsString() : "") + "\n";
   TKDXset& doc = w.Document();
   for (int32_t i = 0; i < doc.ObjectCount(stileParagrafo); ++i)
     if (const TKDXoggetto* style = doc.GetObject(stileParagrafo, i); style && !style->IsDeleted()) out += "style " + style->GetName() + "\n" + Bytes(style->Record());
@@ -153,6 +162,32 @@ bool SelectBodyWords(TMainForm& w) {
     return box->SelExists;
   }
   return false;
+}
+
+// Where the first special link of the page's text stands, inside its text.
+QPoint SpecialLinkAt(TMainForm& w, TKDXbox*& box) {
+  box = FirstBox(w);
+  const TKDXtesto* page = w.Services().CurrentPageView() ? w.Services().CurrentPageView()->EditCopy() : nullptr;
+  for (int32_t p = 0; box && page && p < box->Count(); ++p) {
+    const CharRecords& records = box->Paragraph(p)->Records();
+    for (int32_t c = 0; c + 2 < int32_t(records.size()); ++c) {
+      const TKDXoggetto* link = page->ObjectByReference(records.Link(c));
+      if (!link || link->Kind() != speclink || page->ObjectByReference(records.Link(c + 1)) != link) continue;
+      const TKDXtextPos at = box->MeasurePos(ParaChar{p, c + 1});
+      return QPoint(at.x + 1, at.y + at.lineHeight / 2);
+    }
+  }
+  return {-1, -1};
+}
+
+// The caret put into the page's special link by a click.
+bool ClickIntoSpecialLink(TMainForm& w) {
+  TKDXbox* box = nullptr;
+  const QPoint at = SpecialLinkAt(w, box);
+  if (at.x() < 0) return false;
+  ClickByHand(w, box, at);
+  w.RefreshCommandState();
+  return w.Action(CommandId::LinkProperties)->isEnabled();
 }
 
 // The page "Pictures and tables" shown and the caret put into a cell of its table by a click.
@@ -210,24 +245,33 @@ class TstCommandUndo : public QObject {
   void oneCommandIsOneStep_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("caption");  // empty: no step
-    QTest::newRow("Format > Font..., name, size, colour and bold") << "font" << "Font";
-    QTest::newRow("Format > Font..., OK as shown") << "font unchanged" << "";
-    QTest::newRow("Page properties..., title") << "page title" << "Page properties";
-    QTest::newRow("Page properties..., title, background and footer") << "page footer" << "Page properties";
-    QTest::newRow("Page properties..., OK as shown") << "page unchanged" << "";
-    QTest::newRow("Format > New style..., OK") << "new style" << "New style";
-    QTest::newRow("Reduce indent, the first-line indent taken along") << "reduce indent" << "Reduce indent";
-    QTest::newRow("ruler, the left-margin marker dragged") << "ruler" << "Indent and left margin";
-    QTest::newRow("Table/cell properties..., width") << "table" << "Modify table";
-    QTest::newRow("Table/cell properties..., OK as shown") << "table unchanged" << "";
-    QTest::newRow("Table/cell properties..., cell page opened, OK as shown") << "table cell unchanged" << "";
-    QTest::newRow("HTML object Properties..., OK as shown") << "object unchanged" << "";
-    QTest::newRow("multimedia Properties..., OK as shown") << "media unchanged" << "";
-    QTest::newRow("multimedia Properties..., width") << "media" << "Modify multimedia";
+    QTest::addColumn<QString>("undoBy");   // "Edit > Undo", "Ctrl+Z" or "undo list" (the list under the arrow)
+    QTest::newRow("Format > Font..., name, size, colour and bold") << "font" << "Font" << "Edit > Undo";
+    QTest::newRow("Format > Font..., OK as shown") << "font unchanged" << "" << "Edit > Undo";
+    QTest::newRow("Page properties..., title") << "page title" << "Page properties" << "Edit > Undo";
+    QTest::newRow("Page properties..., title, background and footer") << "page footer" << "Page properties" << "Edit > Undo";
+    QTest::newRow("Page properties..., OK as shown") << "page unchanged" << "" << "Edit > Undo";
+    QTest::newRow("Format > New style..., OK") << "new style" << "New style" << "Edit > Undo";
+    QTest::newRow("Reduce indent, the first-line indent taken along") << "reduce indent" << "Reduce indent" << "Edit > Undo";
+    QTest::newRow("ruler, the left-margin marker dragged") << "ruler" << "Indent and left margin" << "Edit > Undo";
+    QTest::newRow("Table/cell properties..., width") << "table" << "Modify table" << "Edit > Undo";
+    QTest::newRow("Table/cell properties..., width, Ctrl+Z") << "table" << "Modify table" << "Ctrl+Z";
+    QTest::newRow("Table/cell properties..., width, undo list") << "table" << "Modify table" << "undo list";
+    QTest::newRow("Table/cell properties..., OK as shown") << "table unchanged" << "" << "Edit > Undo";
+    QTest::newRow("Table/cell properties..., cell page opened, OK as shown") << "table cell unchanged" << "" << "Edit > Undo";
+    QTest::newRow("HTML object Properties..., OK as shown") << "object unchanged" << "" << "Edit > Undo";
+    QTest::newRow("multimedia Properties..., OK as shown") << "media unchanged" << "" << "Edit > Undo";
+    QTest::newRow("multimedia Properties..., width") << "media" << "Modify multimedia" << "Edit > Undo";
+    // A quick special link to the cover, then shown in a new browser window.
+    QTest::newRow("Format > Link properties..., new window") << "link" << "Link properties" << "Edit > Undo";
+    QTest::newRow("Format > Link properties..., new window, Ctrl+Z") << "link" << "Link properties" << "Ctrl+Z";
+    QTest::newRow("special link pop-up Link properties..., new window") << "link popup" << "Link properties" << "undo list";
+    QTest::newRow("Format > Link properties..., OK as shown") << "link unchanged" << "" << "Edit > Undo";
   }
   void oneCommandIsOneStep() {
     QFETCH(QString, command);
     QFETCH(QString, caption);
+    QFETCH(QString, undoBy);
     const std::string book = home_.path().toStdString() + "/steps.kdx";
     QFile::remove(QString::fromStdString(book));
     QVERIFY(WriteSampleEbook(book));
@@ -245,6 +289,11 @@ class TstCommandUndo : public QObject {
       QVERIFY(ClickIntoTable(*w));
     } else {
       QVERIFY(SelectBodyWords(*w));
+    }
+    if (command.startsWith("link")) {
+      InstallLinkDialogs(w->Services());
+      InstallSpecialLinkDialog(w->Services());
+      w->Action(CommandId::QuickLinkCover)->trigger();
     }
     TKDXset& doc = w->Document();
     QPointer<TMyyVisual> object;
@@ -266,6 +315,7 @@ class TstCommandUndo : public QObject {
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QCoreApplication::processEvents();
     QVERIFY(!w->State().modified);
+    if (command.startsWith("link")) QVERIFY(ClickIntoSpecialLink(*w));
     const std::string before = Saved(book);
     const size_t steps = doc.UndoHistory().UndoSteps().size();
     const QStringList listedBefore = ListedCaptions(*w);
@@ -374,6 +424,45 @@ class TstCommandUndo : public QObject {
       }
       QTRY_COMPARE(met, 1);
       QTRY_COMPARE(met, 1);
+    } else if (command.startsWith("link")) {
+      // The special-links dialog runs its own loop: it is answered once it shows; from the pop-up menu
+      // of the link, "Link properties..." is chosen there first.
+      bool chosen = false;
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
+          QAction* item = menu->findChild<QAction*>("Proprietcollegamento1");
+          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
+          chosen = true;
+          const QPoint at = menu->actionGeometry(item).center();
+          QTimer::singleShot(0, menu, [menu, at] {
+            hand::MoveTo(menu, at);
+            hand::Press(menu, at);
+            hand::Release(menu, at);
+          });
+          return;
+        }
+        auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        ++met;
+        if (command != "link unchanged") d->RGnormal->button(2)->click();
+        d->BOk->click();
+      });
+      watch.start();
+      if (command == "link popup") {
+        TKDXbox* box = nullptr;
+        const QPoint on = SpecialLinkAt(*w, box);
+        QVERIFY(box && on.x() >= 0);
+        const QPoint inWindow = hand::InWindow(box, on);
+        hand::MoveTo(w.get(), inWindow);
+        hand::Press(w.get(), inWindow, Qt::RightButton);
+        hand::Release(w.get(), inWindow, Qt::RightButton);
+        QTRY_VERIFY(chosen);
+      } else {
+        QVERIFY(ChooseMenuItem(*w, CommandId::LinkProperties));
+      }
+      QTRY_COMPARE(met, 1);
     } else if (command == "ruler") {
       // The marker of the paragraph's left margin (with its first line) dragged 40 pixels to the right.
       w->RefreshCommandState();
@@ -405,7 +494,7 @@ class TstCommandUndo : public QObject {
       QCOMPARE(ListedCaptions(*w), QStringList{caption} + listedBefore);
       QVERIFY(w->State().modified);
       QVERIFY(after != shown);
-      QVERIFY(ChooseMenuItem(*w, CommandId::EditUndo));
+      QVERIFY(UndoSteps(*w, undoBy, 1));
       QTest::qWait(20);
       QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
       QCOMPARE(ListedCaptions(*w), listedBefore);
@@ -414,6 +503,58 @@ class TstCommandUndo : public QObject {
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QCoreApplication::processEvents();
     const std::string saved = Saved(book);
+    QVERIFY(Saved(book) == before);
+  }
+
+  // A special link's properties changed, then its text deleted: taking both steps back brings the text
+  // and the link as they were, in the window and in the saved e-book.
+  void linkStepOutlivesItsText() {
+    const std::string book = home_.path().toStdString() + "/deleted.kdx";
+    QFile::remove(QString::fromStdString(book));
+    QVERIFY(WriteSampleEbook(book));
+    auto w = OpenWindowOnFile(book);
+    QVERIFY(w);
+    InstallLinkDialogs(w->Services());
+    InstallSpecialLinkDialog(w->Services());
+    w->resize(1000, 800);
+    w->Editor()->SetMainPageNumber(kPage);
+    QCoreApplication::processEvents();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(SelectBodyWords(*w));
+    w->Action(CommandId::QuickLinkCover)->trigger();
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
+    const std::string before = Saved(book);
+    const std::string shown = WindowHolds(*w);
+    const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+
+    QVERIFY(ClickIntoSpecialLink(*w));
+    int met = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      ++met;
+      d->RGnormal->button(2)->click();
+      d->BOk->click();
+    });
+    watch.start();
+    QVERIFY(ChooseMenuItem(*w, CommandId::LinkProperties));
+    QTRY_COMPARE(met, 1);
+    watch.stop();
+    QVERIFY(SelectBodyWords(*w));
+    QTest::keyClick(w->windowHandle(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    QCOMPARE(w->Document().UndoHistory().UndoSteps().size(), steps + 2);
+    QVERIFY(WindowHolds(*w) != shown);
+
+    QVERIFY(UndoSteps(*w, "Edit > Undo", 2));
+    QTest::qWait(20);
+    QVERIFY(WindowHolds(*w) == shown);
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
     QVERIFY(Saved(book) == before);
   }
 };

@@ -31,6 +31,7 @@
 #include "textbox/TKDXbox.h"
 #include "textbox/TKDXpage.h"
 #include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/undo/LinkRecordBackup.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/frames/TKDXFrame.h"
@@ -513,11 +514,18 @@ void TFLinkSpec::OkClick() {
     chosen = answer.chosenObject;
     r.anchor = answer.anchor;
   }
+  // A link edited in place changes as one undo step that gives its record and stream back; OK that
+  // leaves it as it was records none and leaves the e-book unmodified.
+  const LinkBytes before = LinkBytes::Of(*link);
   r.WriteTo(link->Record());
   link->SetFirstStream(std::move(first));
   written_ = r;
-  if (!link_) InsertSpecialLink(chosen);
-  c_->state.modified = true;
+  if (!link_) {
+    InsertSpecialLink(chosen);
+    c_->state.modified = true;
+  } else if (LinkRecordBackup::RecordChange(*link, before, "Link properties")) {
+    c_->state.modified = true;
+  }
   done(1);
 }
 
