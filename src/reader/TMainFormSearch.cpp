@@ -25,6 +25,9 @@ class ReaderSearchHost : public SearchHost {
   TKDXset* Document() override { return &w_.Document(); }
   TKDXCustomFrameSet* Editor() override { return w_.Editor(); }
   void ShowStatus(const std::string& text) override { w_.ShowStatusText(QString::fromLatin1(text.c_str())); }
+  void ClearStatus(const std::string& text) override {
+    if (w_.StatusText() == QString::fromLatin1(text.c_str())) w_.ShowStatusText(QString());
+  }
   bool ReadingProgram() const override { return true; }
   void HideNestedFrames() override { w_.NestedButton()->setChecked(false); }
   // A password question cancelled during the search is asked again when its page is shown.

@@ -254,6 +254,17 @@ class TstSearchWindow : public QObject {
     QCOMPARE(f->PageSearchButton()->text(), QString("Page search complete"));
     QVERIFY(s.w->State().ready);
     QCOMPARE(f->Edit2()->count(), 1);  // searched once or thrice, kept once
+    // What it said is about the page: another page shown, it is over (another message stays).
+    s.Run(CommandId::Cover);
+    QCOMPARE(s.Page(), 0);
+    QCOMPARE(s.Status(), QString());
+    s.w->Editor()->SetMainPageNumber(s.pages[0]);
+    s.Run(CommandId::SearchAgainInPage);
+    s.Run(CommandId::SearchAgainInPage);
+    QCOMPARE(s.Status(), QString("Page search complete"));
+    s.w->statusBar()->showMessage("Something else");
+    s.Run(CommandId::Cover);
+    QCOMPARE(s.Status(), QString("Something else"));
   }
 
   // F4 shows the next page meeting the criterion with the word selected; after the last one page 0,

@@ -41,6 +41,7 @@
 #include "document/protection/PagePasswords.h"
 #include "document/protection/ProtectedContent.h"
 #include "document/ObjectKinds.h"
+#include "document/PageKeywordSlots.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
 #include "document/TKDXset.h"
@@ -54,6 +55,7 @@
 #include "reader/TMainForm.h"
 #include "textbox/LinkAddress.h"
 #include "dialogs/search/TFcerca.h"
+#include "views/lists/TKDXListView.h"
 #include "common/requests/MailSettings.h"
 #include "dialogs/options/TFemail.h"
 #include "platform/ModalDialogs.h"
@@ -116,11 +118,14 @@ class TestReadingWindow : public QObject {
   }
 
   // The sample e-book saved as book with its page 1 protected by password 1, "Open sesame".
-  static bool ProtectedSampleBook(const std::string& book, const std::string& secret) {
+  // With a keyword, the cover and page 2 hold it.
+  static bool ProtectedSampleBook(const std::string& book, const std::string& secret, const std::string& keyword = {}) {
     SetProgramProfile(ProgramProfile::Authoring);
     TKDXset doc;
     doc.NewDocument();
     BuildSampleEbook(doc);
+    if (TKDXoggetto* k = FindOrAddKeyword(doc, keyword))
+      for (int page : {0, 2}) AddKeywordToPage(*doc.GetObject(testoHtml, page), k->Index());
     bool saved = doc.SaveToFile(book);
     TIniFile(doc.PasswordListName, 0600).WriteString("globalpasswords", "pass1", "Open sesame");
     TKDXoggetto* page = doc.GetObject(testoHtml, 1);
@@ -134,11 +139,11 @@ class TestReadingWindow : public QObject {
 
   // The protected sample (above) as "index.kdx" in a folder of its own below the test's folder; empty
   // when it could not be written.
-  std::string LockedSampleBook(const std::string& folderName, const std::string& secret) {
+  std::string LockedSampleBook(const std::string& folderName, const std::string& secret, const std::string& keyword = {}) {
     const std::string folder = dir_.path().toStdString() + "/" + folderName;
     fs::create_directories(folder);
     const std::string book = folder + "/index.kdx";
-    return ProtectedSampleBook(book, secret) ? book : std::string();
+    return ProtectedSampleBook(book, secret, keyword) ? book : std::string();
   }
 
   // Stores a page text as a protected stream of the LZH method whose header declares 2 GB: a few
@@ -1403,6 +1408,178 @@ class TestReadingWindow : public QObject {
     QCOMPARE(box->Paragraph(from.paragraph)->Text().substr(size_t(from.character), size_t(to.character - from.character)), word);
     QVERIFY(!form.StatusText().contains("complete"));
     QCOMPARE(prompts.Texts().back(), std::string(kKeepPasswordQuestion));
+    search->close();
+    form.close();
+  }
+
+  // What the search in the page said ("incomplete" on a page shown without its text) is about that page:
+  // another page shown by any route the reader has leaves the status line empty.
+  void pageSearchStatusEndsWithThePage_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<int>("page");  // where the route leads
+    QTest::newRow("a link") << "link" << 2;
+    QTest::newRow("Previous (Alt+Left)") << "previous" << 0;
+    QTest::newRow("Next (Alt+Right)") << "next" << 2;
+    QTest::newRow("a page number typed into the page box") << "page box" << 2;
+    QTest::newRow("a place chosen from the history list") << "history" << 0;
+    QTest::newRow("a keyword's page clicked in the search window") << "keyword" << 2;
+  }
+  void pageSearchStatusEndsWithThePage() {
+    QFETCH(QString, route);
+    QFETCH(int, page);
+    const std::string word = "Zyxhidden";
+    const std::string book =
+        LockedSampleBook(std::string("status-") + QTest::currentDataTag(), word + " behind the lock", "zyxkey");
+    QVERIFY(!book.empty());
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OpenEbook(book);
+    TKDXframeSet* editor = form.Editor();
+    // Cover, page 1 (its password question cancelled), page 2, and back to page 1 (asked again,
+    // cancelled): the history has a place before and after the page shown.
+    prompts.QueueInput(false, "");
+    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 1));
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    QTest::qWait(1);
+    editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 2));
+    QTRY_COMPARE(editor->MainPageNumber(), 2);
+    QTest::qWait(1);
+    prompts.QueueInput(false, "");
+    form.BPrecedenteClick();
+    QTRY_COMPARE(editor->MainPageNumber(), 1);
+    QTest::qWait(1);
+    // F3 on it: the question once more, cancelled.
+    form.ShowSearch(SearchTab::Word);
+    TFcerca* search = form.SearchForm();
+    QVERIFY(QTest::qWaitForWindowExposed(search));
+    search->Edit2()->setCurrentText(QString::fromStdString(word));
+    prompts.QueueInput(false, "");
+    QApplication::setActiveWindow(&form);
+    QTRY_COMPARE(QApplication::activeWindow(), &form);
+    QTest::keyClick(&form, Qt::Key_F3);
+    QTRY_COMPARE(form.StatusText(),
+                 QString("Page search incomplete: the page's password was not given, so its text was not searched"));
+    QCOMPARE(prompts.Texts().size(), size_t(3));
+    QTest::qWait(1);
+
+    if (route == "link") {
+      editor->DoLinkClick(editor->ActiveControl(), LinkToPage(form.Document(), 2));
+    } else if (route == "previous" || route == "next") {
+      QApplication::setActiveWindow(&form);
+      QTRY_COMPARE(QApplication::activeWindow(), &form);
+      QTest::keyClick(&form, route == "previous" ? Qt::Key_Left : Qt::Key_Right, Qt::AltModifier);
+    } else if (route == "page box") {
+      TypeAddress(form.HistoryCombo(), "2");
+    } else if (route == "history") {
+      QComboBox* combo = form.HistoryCombo();
+      combo->showPopup();
+      QAbstractItemView* list = combo->view();
+      QTRY_VERIFY(list->isVisible());
+      const QRect row = list->visualRect(combo->model()->index(0, 0));
+      hand::Press(list->window(), hand::InWindow(list->viewport(), row.center()));
+      hand::Release(list->window(), hand::InWindow(list->viewport(), row.center()));
+    } else {
+      search->ShowOn(SearchTab::Keyword);
+      auto* edit1 = search->findChild<QLineEdit*>("Edit1");
+      QVERIFY(edit1);
+      edit1->setText("zyxkey");
+      QTest::keyClick(edit1, Qt::Key_Return);
+      TKDXListView* pages = search->KeywordPages();
+      QTRY_COMPARE(pages->topLevelItemCount(), 2);
+      QTreeWidgetItem* item = nullptr;
+      for (int i = 0; i < pages->topLevelItemCount(); ++i)
+        if (pages->ItemObject(pages->topLevelItem(i))->Index() == 2) item = pages->topLevelItem(i);
+      QVERIFY(item);
+      const QPoint at = hand::InWindow(pages->viewport(), pages->visualItemRect(item).center());
+      hand::Press(search, at);
+      hand::Release(search, at);
+    }
+    QTRY_COMPARE(editor->MainPageNumber(), page);
+    QCOMPARE(form.StatusText(), QString());
+    QCOMPARE(prompts.Texts().size(), size_t(3));  // nothing more asked: the page left is not shown again
+    search->close();
+    form.close();
+  }
+
+  // The search window's lists in the reading program only read the e-book: no trigger opens an editor
+  // on a keyword or on a page found, and what is typed then changes no caption.
+  void searchListsAreReadOnly_data() {
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("trigger");
+    for (const char* list : {"keyword's pages", "keywords", "pages that meet criteria"})
+      for (const char* trigger : {"double click", "F2", "a second click"})
+        QTest::addRow("%s, %s", list, trigger) << QString(list) << QString(trigger);
+  }
+  void searchListsAreReadOnly() {
+    QFETCH(QString, list);
+    QFETCH(QString, trigger);
+    const std::string book = LockedSampleBook(std::string("lists-") + QTest::currentDataTag(), "plain", "zyxkey");
+    QVERIFY(!book.empty());
+    ScriptedPrompts prompts;
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.OpenEbook(book);
+    TKDXListView* view = nullptr;
+    if (list == "pages that meet criteria") {
+      form.ShowSearch(SearchTab::Word);
+      form.SearchForm()->Edit2()->setCurrentText("ebook");
+      QPushButton* all = form.SearchForm()->findChild<QPushButton*>("SpeedButton1");
+      QVERIFY(all);
+      prompts.QueueInput(false, "");  // the protected page's question, cancelled
+      QTest::mouseClick(all, Qt::LeftButton);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"Please insert password #1"});
+      view = form.SearchForm()->CriterionPages();
+    } else {
+      MenuItem(form, "&Search", "Search by &keyword...")->trigger();
+      auto* edit1 = form.SearchForm()->findChild<QLineEdit*>("Edit1");
+      QVERIFY(edit1);
+      edit1->setText("zyxkey");
+      QTest::keyClick(edit1, Qt::Key_Return);
+      view = list == "keywords" ? form.SearchForm()->findChild<TKDXListView*>("KDXListViewKW") : form.SearchForm()->KeywordPages();
+    }
+    TFcerca* search = form.SearchForm();
+    QVERIFY(QTest::qWaitForWindowExposed(search));
+    QTRY_VERIFY(view && view->topLevelItemCount() > 0);
+    QStringList captions;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) captions << view->topLevelItem(i)->text(0);
+    QTreeWidgetItem* item = view->topLevelItem(0);
+    const QPoint at = hand::InWindow(view->viewport(), view->visualItemRect(item).center());
+    // The item chosen as a hand does; the page it names may take the focus to the reading window.
+    QApplication::setActiveWindow(search);
+    QTRY_COMPARE(QApplication::activeWindow(), search);
+    hand::Press(search, at);
+    hand::Release(search, at);
+    QTRY_VERIFY(item->isSelected());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);  // a click of its own, not half of a double click
+    QApplication::setActiveWindow(search);
+    QTRY_COMPARE(QApplication::activeWindow(), search);
+    if (trigger == "double click") {
+      hand::Press(search, at);
+      hand::Release(search, at);
+      hand::DoubleClick(search, at);
+      hand::Release(search, at);
+    } else if (trigger == "F2") {
+      view->setFocus();
+      view->setCurrentItem(item);
+      QTest::keyClick(view, Qt::Key_F2);
+    } else {
+      hand::Press(search, at);
+      hand::Release(search, at);
+    }
+    // An editor opened by a second click comes after the double-click time.
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    for (QLineEdit* editor : view->findChildren<QLineEdit*>()) QVERIFY(!editor->isVisible());
+    QWidget* focus = QApplication::focusWidget();
+    if (focus) {
+      QTest::keyClicks(focus, "Typed");
+      QTest::keyClick(focus, Qt::Key_Return);
+    }
+    QStringList after;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) after << view->topLevelItem(i)->text(0);
+    QCOMPARE(after, captions);
     search->close();
     form.close();
   }

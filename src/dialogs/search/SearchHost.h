@@ -15,6 +15,8 @@ class SearchHost {
   virtual TKDXCustomFrameSet* Editor() = 0;
   // The status bar's simple text.
   virtual void ShowStatus(const std::string& text) = 0;
+  // Clears the status bar's simple text when it still shows text (something shown since stays).
+  virtual void ClearStatus(const std::string& text) = 0;
   // The window's Ready flag: cleared while a search runs (the reading program keeps its own).
   virtual void SetReady(bool) {}
   // The reading program: a read-only keyword list, no replace tab, its own keyword message.

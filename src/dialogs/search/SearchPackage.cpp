@@ -40,6 +40,10 @@ class AuthoringSearchHost : public SearchHost {
   void ShowStatus(const std::string& text) override {
     if (auto* w = qobject_cast<QMainWindow*>(window_)) w->statusBar()->showMessage(QString::fromLatin1(text.c_str()));
   }
+  void ClearStatus(const std::string& text) override {
+    auto* w = qobject_cast<QMainWindow*>(window_);
+    if (w && w->statusBar()->currentMessage() == QString::fromLatin1(text.c_str())) w->statusBar()->clearMessage();
+  }
   void SetReady(bool on) override {
     if (state_) state_->ready = on;
   }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <algorithm>
+#include <utility>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -419,6 +420,13 @@ void TFcerca::ResetPageButton() {
 void TFcerca::EnablePageSearch() {
   ResetPageButton();
   ShowReplaceTab(!ReadOnly());
+  // What the search in the page left said ("incomplete", "complete") is not about the page shown now.
+  if (!pageStatus_.empty()) host_->ClearStatus(std::exchange(pageStatus_, std::string()));
+}
+
+void TFcerca::ShowPageStatus(const std::string& text) {
+  host_->ShowStatus(text);
+  pageStatus_ = text;
 }
 
 void TFcerca::ClearResults() {
@@ -555,11 +563,11 @@ void TFcerca::BCNellaPaginaClick() {
   } else if (SearchedPageTextHidden(*e)) {
     // The page shows without its protected text (its password question cancelled, or a wrong answer):
     // its text was not searched, and the search is not complete; the next try asks the password again.
-    host_->ShowStatus(kHiddenPageNotSearched);
+    ShowPageStatus(kHiddenPageNotSearched);
     bcNellaPagina_->setText(kPageSearchCaption);
   } else {
     e->CaretToTop();
-    host_->ShowStatus("Page search complete");
+    ShowPageStatus("Page search complete");
     bcNellaPagina_->setText("Page search complete");
   }
   bcNellaPagina_->setEnabled(true);
@@ -660,7 +668,7 @@ void TFcerca::BsostClick() {
   ApplySearchOptions();
   const std::string word = TextOf(esostSrc_);
   if (!e->FindNext(word)) {
-    host_->ShowStatus("Page replace complete");
+    ShowPageStatus("Page replace complete");
   } else if (!cbConferma_->isChecked() ||
              Prompts().Message({PromptKind::Question, "Confirm", "Replace " + word + "?", PromptButtons::YesNo}) == PromptAnswer::Yes) {
     ReplaceFound(false);
@@ -787,8 +795,8 @@ bool TFcerca::BsostTutteClick() {
   host_->SetReady(false);
   ApplySearchOptions();
   const int result = ReplaceAllInShownPage(word);
-  if (result >= 0) host_->ShowStatus("Page replace complete: " + ReplacedCount(result));
-  else host_->ShowStatus("Page replace cancelled: " + ReplacedCount(-1 - result));
+  if (result >= 0) ShowPageStatus("Page replace complete: " + ReplacedCount(result));
+  else ShowPageStatus("Page replace cancelled: " + ReplacedCount(-1 - result));
   host_->SetReady(true);
   TextChanged();
   return result >= 0;

@@ -117,9 +117,12 @@ class TFcerca : public QWidget {
   SearchTerms Terms() const;
   void MoveTermUp(QComboBox* from);
   void ResetPageButton();
+  // What a search or replace in the shown page says; it is over when another page is shown.
+  void ShowPageStatus(const std::string& text);
   void PlaceBesideOwner();
 
   std::unique_ptr<SearchHost> host_;
+  std::string pageStatus_;  // the status shown last by ShowPageStatus, until the page changes
   int chosenKeyword_ = -2;
   TKDXbox* runBox_ = nullptr;  // the box of the current replace run that has its undo step
   QTabWidget* tabs_ = nullptr;

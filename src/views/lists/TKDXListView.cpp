@@ -91,7 +91,10 @@ TKDXListView::TKDXListView(QWidget* parent) : QTreeWidget(parent) {
 QTreeWidgetItem* TKDXListView::MakeItem(TKDXoggetto& o, const QString& caption, int kind) {
   const bool wasFilling = std::exchange(filling_, true);
   auto* item = new ObjectItem(this);
-  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  // The reading program only reads its document: no trigger (double click, F2, a second click on the
+  // selected item) opens an editor on a caption there.
+  if (CurrentProgramProfile() == ProgramProfile::Authoring) item->setFlags(item->flags() | Qt::ItemIsEditable);
+  else item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   item->setText(0, caption);
   item->setText(1, QString::number(o.ContentSize()));
   item->setText(2, ToUnicode(o.GetFileName()));
@@ -185,7 +188,7 @@ void TKDXListView::ItemEdited(QTreeWidgetItem* item) {
     return;
   }
   try {
-    // The reading program shows the edit but keeps the names its document was written with.
+    // The reading program keeps the names its document was written with.
     if (CurrentProgramProfile() == ProgramProfile::Authoring) {
       std::string name = FromUnicode(item->text(0));
       const bool unique = o->Kind() == keyword || o->Kind() == stileParagrafo;
