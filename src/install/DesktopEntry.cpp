@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "common/system/SystemFolders.h"
 #include "platform/Streams.h"
@@ -64,7 +65,18 @@ std::string DesktopEntryText(const DesktopEntry& e) {
   return t;
 }
 
-std::string DesktopFileId(const std::string& programPath, const std::string& itemName) {
+namespace {
+
+// FNV-1a of the exact bytes, in eight hexadecimal digits.
+std::string HashHex(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", h);
+  return hex;
+}
+
+std::string FileIdOf(const std::string& programPath, const std::string& itemName, const std::string& suffix) {
   std::string base = fs::path(programPath).stem().string();
   std::string readable;
   for (unsigned char c : base + "-" + itemName) {
@@ -72,11 +84,18 @@ std::string DesktopFileId(const std::string& programPath, const std::string& ite
     if (keep) readable += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     else if (!readable.empty() && readable.back() != '-') readable += '-';
   }
-  uint32_t h = 2166136261u;  // FNV-1a of the exact item name
-  for (unsigned char c : itemName) h = (h ^ c) * 16777619u;
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", h);
-  return "vellum-" + readable + (readable.empty() || readable.back() == '-' ? "" : "-") + hex + ".desktop";
+  return "vellum-" + readable + (readable.empty() || readable.back() == '-' ? "" : "-") + HashHex(itemName) + suffix +
+         ".desktop";
+}
+
+}  // namespace
+
+std::string DesktopFileId(const std::string& programPath, const std::string& itemName) {
+  return FileIdOf(programPath, itemName, "");
+}
+
+std::string ProgramItemFileId(const std::string& programPath, const std::string& itemName) {
+  return FileIdOf(programPath, itemName, "-" + HashHex(fs::path(programPath).parent_path().lexically_normal().string()));
 }
 
 std::string DesktopEntryPath(const std::string& fileId) {
@@ -115,11 +134,17 @@ bool AddProgramItems(const ProgramItems& items) {
   uninstall.name = "Uninstall " + shown;
   uninstall.command = {items.programPath};
   uninstall.command.insert(uninstall.command.end(), items.uninstallArguments.begin(), items.uninstallArguments.end());
-  // The files are named after the item name, which uninstalling knows again.
-  const bool a = WriteDesktopEntry(DesktopFileId(items.programPath, items.itemName), open);
-  const bool b = WriteDesktopEntry(DesktopFileId(items.programPath, "Uninstall " + items.itemName), uninstall);
+  // The files are named after the item name and the program's folder, which uninstalling knows again.
+  // The entries an earlier install of this program wrote under the names without the folder go.
+  bool written = true;
+  for (const auto& [item, entry] : {std::pair(items.itemName, &open), std::pair("Uninstall " + items.itemName, &uninstall)}) {
+    if (DesktopFileId(items.programPath, item) != ProgramItemFileId(items.programPath, item) &&
+        DesktopEntryRunsProgram(DesktopFileId(items.programPath, item), items.programPath))
+      RemoveDesktopEntry(DesktopFileId(items.programPath, item));
+    written = WriteDesktopEntry(ProgramItemFileId(items.programPath, item), *entry) && written;
+  }
   RefreshDesktopDatabase();
-  return a && b;
+  return written;
 }
 
 bool DesktopEntryRunsProgram(const std::string& fileId, const std::string& programPath) {
@@ -141,15 +166,33 @@ bool DesktopEntryRunsProgram(const std::string& fileId, const std::string& progr
   return false;
 }
 
+namespace {
+
+// The names the program's item may have on the menu: its own, and that of an earlier install.
+std::vector<std::string> ItemFileIds(const std::string& programPath, const std::string& itemName) {
+  std::vector<std::string> ids;
+  for (const std::string& item : {itemName, "Uninstall " + itemName})
+    for (const std::string& id : {ProgramItemFileId(programPath, item), DesktopFileId(programPath, item)}) ids.push_back(id);
+  return ids;
+}
+
+}  // namespace
+
 bool DeleteProgramItems(const std::string& programPath, const std::string& itemName) {
   bool found = false;
-  for (const std::string& item : {itemName, "Uninstall " + itemName}) {
-    if (!DesktopEntryRunsProgram(DesktopFileId(programPath, item), programPath)) continue;
+  for (const std::string& id : ItemFileIds(programPath, itemName)) {
+    if (!DesktopEntryRunsProgram(id, programPath)) continue;
     found = true;
-    RemoveDesktopEntry(DesktopFileId(programPath, item));
+    RemoveDesktopEntry(id);
   }
   RefreshDesktopDatabase();
   return found;
+}
+
+bool ProgramItemsThere(const std::string& programPath, const std::string& itemName) {
+  for (const std::string& id : ItemFileIds(programPath, itemName))
+    if (DesktopEntryRunsProgram(id, programPath)) return true;
+  return false;
 }
 
 void RefreshDesktopDatabase() {

@@ -26,8 +26,13 @@ struct DesktopEntry {
 std::string DesktopEntryText(const DesktopEntry& entry);
 
 // Desktop file id for a program's item: "vellum-" + program base name + "-" + a readable form of the
-// item name + "-" + a hash of the exact item name, so two items never share a file.
+// item name + "-" + a hash of the exact item name, so two items never share a file. Programs of the same
+// file name share it wherever they lie (the handler of the e-book type is named so).
 std::string DesktopFileId(const std::string& programPath, const std::string& itemName);
+// Desktop file id for a menu item of the program: DesktopFileId with a hash of the program's folder
+// added, so that two e-books of one name installed in two folders each have entries of their own.
+// Entries of earlier installs are named by DesktopFileId; removing a program's items removes those too.
+std::string ProgramItemFileId(const std::string& programPath, const std::string& itemName);
 // The entry's file in the user's applications folder; empty when that folder is unknown.
 std::string DesktopEntryPath(const std::string& fileId);
 
@@ -49,9 +54,11 @@ struct ProgramItems {
 };
 // False when either entry could not be written.
 bool AddProgramItems(const ProgramItems& items);
-// Removes the two entries when they start this program (DesktopEntryRunsProgram); true when either was
-// there.
+// Removes the two entries when they start this program (DesktopEntryRunsProgram), under either name
+// (ProgramItemFileId, DesktopFileId); true when any was there.
 bool DeleteProgramItems(const std::string& programPath, const std::string& itemName);
+// Whether the item (or its uninstall item) of the program is on the menu under either name.
+bool ProgramItemsThere(const std::string& programPath, const std::string& itemName);
 
 // Tells the desktop that the applications folder changed (best effort, never through a shell).
 void RefreshDesktopDatabase();

@@ -194,20 +194,62 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
         folder = documentFolder.string();
       }
     }
-    const std::string file = ProgramFileName(programPath);
-    // An e-book neither listed nor on the menu with this program is not installed with it (a name meant
-    // for another folder's program, or one uninstalled already): the reader is told, and nothing is asked.
-    {
+    // Installed with the program: on the installed list, or on the menu with it.
+    const auto installedWith = [](const std::string& program, const std::string& argument) {
       const std::vector<std::string> installed = InstalledEbooks();
-      const std::string item = EbookItemName(documentArgument);
-      const bool listed = std::find(installed.begin(), installed.end(), DocumentPath(folder, documentArgument)) != installed.end();
-      if (!listed && !install::DesktopEntryRunsProgram(install::DesktopFileId(programPath, item), programPath) &&
-          !install::DesktopEntryRunsProgram(install::DesktopFileId(programPath, "Uninstall " + item), programPath)) {
-        Box(PromptKind::Information, "No e-book named \"" + FromUnicode(QString::fromStdString(documentArgument)) +
-                                         "\" is installed with the reading program in " +
-                                         FromUnicode(QString::fromStdString(folder)) + ": nothing was uninstalled.");
+      const std::string path = DocumentPath(ProgramFolderOf(program), argument);
+      return std::find(installed.begin(), installed.end(), path) != installed.end() ||
+             install::ProgramItemsThere(program, EbookItemName(argument));
+    };
+    // A bare name that no e-book installed with this program has: each e-book is installed into a folder
+    // of its own, so the e-book of that name on the installed list is meant, and it is uninstalled as its
+    // own program does it. Where several folders hold one of that name, none is guessed.
+    std::vector<std::string> otherFolders;  // looked in, for the reader
+    if (programPath == context.programPath && IsBareName(documentArgument) && !installedWith(programPath, documentArgument)) {
+      std::vector<std::string> named;
+      for (const std::string& installed : InstalledEbooks()) {
+        const fs::path at = fs::path(installed).parent_path();
+        if (at == fs::path(folder).lexically_normal()) continue;
+        if (std::find(otherFolders.begin(), otherFolders.end(), at.string()) == otherFolders.end()) otherFolders.push_back(at.string());
+        std::error_code ec;
+        if (fs::path(installed).filename() == documentArgument && fs::is_regular_file(at / install::kInstalledReaderName, ec))
+          named.push_back(installed);
+      }
+      const auto shown = [](const std::string& utf8) { return FromUnicode(QString::fromStdString(utf8)); };
+      if (named.size() > 1) {
+        std::string text = "E-books named \"" + shown(documentArgument) + "\" are installed in several folders:";
+        for (const std::string& e : named) text += "\r    " + shown(fs::path(e).parent_path().string());
+        text += "\rUninstall the one you mean from its own menu item, or name it by its full path: nothing was uninstalled.";
+        Box(PromptKind::Information, text);
         return true;
       }
+      if (named.size() == 1) {
+        folder = fs::path(named.front()).parent_path().string();
+        programPath = (fs::path(folder) / install::kInstalledReaderName).string();
+        document = named.front();
+      }
+    }
+    const std::string file = ProgramFileName(programPath);
+    // An e-book neither listed nor on the menu with its program is not installed (a name no installed
+    // e-book has, or one uninstalled already): the reader is told where it was looked for, and nothing
+    // is asked.
+    if (!installedWith(programPath, documentArgument)) {
+      const auto shown = [](const std::string& utf8) { return FromUnicode(QString::fromStdString(utf8)); };
+      std::string text = "No e-book named \"" + shown(documentArgument) + "\" is installed with the reading program in " +
+                         shown(folder);
+      if (!IsBareName(documentArgument) || programPath != context.programPath) {
+        text += ": nothing was uninstalled.";
+      } else if (otherFolders.empty()) {
+        text += ", and the list of installed e-books names no other folder: nothing was uninstalled.";
+      } else {
+        text += ", nor in the other folders on the list of installed e-books:";
+        constexpr size_t kListed = 12;
+        for (size_t i = 0; i < otherFolders.size() && i < kListed; ++i) text += "\r    " + shown(otherFolders[i]);
+        if (otherFolders.size() > kListed) text += "\r    and " + std::to_string(otherFolders.size() - kListed) + " more";
+        text += "\rNothing was uninstalled.";
+      }
+      Box(PromptKind::Information, text);
+      return true;
     }
     // A reading window that shows the e-book is named in the question, and closed on Yes; it then
     // writes nothing about the removed e-book.

@@ -229,9 +229,9 @@ class TstAuthoringMain : public QObject {
     QFile programFile(QString::fromStdString(program));  // the installed program (the type's handler) is there
     QVERIFY(programFile.open(QIODevice::WriteOnly) && programFile.write("#!/bin/sh\n") > 0);
     programFile.close();
-    const std::string entry = install::DesktopEntryPath(install::DesktopFileId(program, install::kAuthoringItemName));
+    const std::string entry = install::DesktopEntryPath(install::ProgramItemFileId(program, install::kAuthoringItemName));
     const std::string uninstallEntry =
-        install::DesktopEntryPath(install::DesktopFileId(program, std::string("Uninstall ") + install::kAuthoringItemName));
+        install::DesktopEntryPath(install::ProgramItemFileId(program, std::string("Uninstall ") + install::kAuthoringItemName));
     WriteOption("LastFile", "/somewhere/book.kdx");
 
     ScriptedPrompts prompts;

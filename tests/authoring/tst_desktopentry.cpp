@@ -112,14 +112,24 @@ class TestDesktopEntry : public QObject {
     ProgramItems items{"My Book", "/opt/e/Lectel.exe", "/opt/e", {"My_Book.kdx"}, {"/DEINST", "My_Book.kdx"}};
     QVERIFY(AddProgramItems(items));
     const std::string apps = dir_.path().toStdString() + "/data/applications/";
-    const std::string open = testfiles::ReadFile(apps + DesktopFileId(items.programPath, "My Book"));
-    const std::string un = testfiles::ReadFile(apps + DesktopFileId(items.programPath, "Uninstall My Book"));
+    const std::string open = testfiles::ReadFile(apps + ProgramItemFileId(items.programPath, "My Book"));
+    const std::string un = testfiles::ReadFile(apps + ProgramItemFileId(items.programPath, "Uninstall My Book"));
     QCOMPARE(Line(open, "Exec"), std::string("/opt/e/Lectel.exe My_Book.kdx"));
     QCOMPARE(Line(un, "Exec"), std::string("/opt/e/Lectel.exe /DEINST My_Book.kdx"));
     QCOMPARE(Line(un, "Path"), std::string("/opt/e"));
     DeleteProgramItems(items.programPath, "My Book");
-    QVERIFY(!fs::exists(apps + DesktopFileId(items.programPath, "My Book")));
-    QVERIFY(!fs::exists(apps + DesktopFileId(items.programPath, "Uninstall My Book")));
+    QVERIFY(!fs::exists(apps + ProgramItemFileId(items.programPath, "My Book")));
+    QVERIFY(!fs::exists(apps + ProgramItemFileId(items.programPath, "Uninstall My Book")));
+    // Installed again over the entries an earlier build named without the folder: those go, and only the
+    // program's own entries are there, once each.
+    QVERIFY(AddProgramItems(items));
+    for (const char* item : {"My Book", "Uninstall My Book"})
+      fs::rename(apps + ProgramItemFileId(items.programPath, item), apps + DesktopFileId(items.programPath, item));
+    QVERIFY(AddProgramItems(items));
+    for (const char* item : {"My Book", "Uninstall My Book"}) {
+      QVERIFY(!fs::exists(apps + DesktopFileId(items.programPath, item)));
+      QVERIFY(fs::exists(apps + ProgramItemFileId(items.programPath, item)));
+    }
   }
 
   void kdxTypeKeepsOtherDefaultsAndGoesAway() {

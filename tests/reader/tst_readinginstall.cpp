@@ -66,7 +66,7 @@ class TestReadingInstall : public QObject {
 
   std::string Apps() const { return home_.path().toStdString() + "/data/applications"; }
   std::string EntryText(const std::string& item) const {
-    return testfiles::ReadFile(Apps() + "/" + install::DesktopFileId(program_, item));
+    return testfiles::ReadFile(Apps() + "/" + install::ProgramItemFileId(program_, item));
   }
   StartupContext Context() const {
     StartupContext c;
@@ -166,7 +166,8 @@ class TestReadingInstall : public QObject {
     StartupContext c2 = Context();
     c2.programPath = programFolder_ + "/sub/Lectel.exe";
     Run({"/init", "Second book.kdx"}, c2);
-    QVERIFY(EntryText("Second book").find("\" \"Second book.kdx\"\n") != std::string::npos);
+    QVERIFY(testfiles::ReadFile(Apps() + "/" + install::ProgramItemFileId(c2.programPath, "Second book"))
+                .find("\" \"Second book.kdx\"\n") != std::string::npos);
     QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program_));
     QCOMPARE(ReadOption("inst"), std::string("2"));
   }
@@ -191,8 +192,8 @@ class TestReadingInstall : public QObject {
     prompts.QueueAnswer(PromptAnswer::Yes);
     Run({"/DEINST", "First_book.kdx"}, c);
     QCOMPARE(prompts.Texts(), std::vector<std::string>{"Are you sure you want to deinstall \"Caff\xe8: a guide\"?"});
-    QVERIFY(!fs::exists(Apps() + "/" + install::DesktopFileId(program_, "First book")));
-    QVERIFY(!fs::exists(Apps() + "/" + install::DesktopFileId(program_, "Uninstall First book")));
+    QVERIFY(!fs::exists(Apps() + "/" + install::ProgramItemFileId(program_, "First book")));
+    QVERIFY(!fs::exists(Apps() + "/" + install::ProgramItemFileId(program_, "Uninstall First book")));
   }
 
   // The type stays with another program while that program is installed; once it is gone (its entry
@@ -729,8 +730,8 @@ class TestReadingInstall : public QObject {
       QVERIFY2(text.find(f) == std::string::npos, (e.path().string() + ":\n" + text).c_str());
       left.insert(e.path().filename().string());
     }
-    QVERIFY(left.count(install::DesktopFileId(otherProgram, "Third")));
-    QVERIFY(left.count(install::DesktopFileId(otherProgram, "Uninstall Third")));
+    QVERIFY(left.count(install::ProgramItemFileId(otherProgram, "Third")));
+    QVERIFY(left.count(install::ProgramItemFileId(otherProgram, "Uninstall Third")));
     // The other e-book's program opens the type.
     QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(otherProgram));
     QVERIFY(fs::exists(h + "/data/mime/packages/vellum-kdx.xml"));
@@ -941,12 +942,12 @@ class TestReadingInstall : public QObject {
 
   // Every route that removes an installation, or a part of one, leaves the home as it was before the
   // install but for the reader's files, which stay byte for byte: the reading program's uninstall and
-  // delete answered No, the same through another e-book's program given the e-books' paths (it
-  // uninstalls them as their own program does), the uninstaller program, the authoring program's
-  // deinstall (through the uninstaller, of a folder no installation marked, and while an e-book stays
-  // installed and takes the file type over). A route that may not remove anything leaves all as it
+  // delete answered No, the same through another e-book's program given the e-books' paths or their bare
+  // names (it uninstalls them as their own program does), the uninstaller program, the authoring
+  // program's deinstall (through the uninstaller, of a folder no installation marked, and while an e-book
+  // stays installed and takes the file type over). A route that may not remove anything leaves all as it
   // found it: the uninstaller on a folder whose marker lists nothing (an earlier build's), another
-  // e-book's program given this e-book's bare name (none of its own).
+  // e-book's program given a name no installed e-book has.
   void everyRouteLeavesTheHomeAsBefore_data() {
     QTest::addColumn<QString>("route");
     QTest::newRow("reading program, uninstall, then No at the delete question") << "reader no";
@@ -962,6 +963,7 @@ class TestReadingInstall : public QObject {
         << "authoring with user files";
     QTest::newRow("another e-book's program, this e-book by name") << "cross name";
     QTest::newRow("another e-book's program, this e-book by path") << "cross path";
+    QTest::newRow("another e-book's program, a name no installed e-book has") << "cross unknown name";
   }
   void everyRouteLeavesTheHomeAsBefore() {
     QFETCH(QString, route);
@@ -1090,27 +1092,29 @@ class TestReadingInstall : public QObject {
         QVERIFY(InstalledEbooks().empty());
       } else if (route == "purgel") {
         QCOMPARE(runPurgel(f, errors), 0);
-      } else if (route != "cross path") {
+      } else if (route != "cross path" && route != "cross name") {
         // Nothing may go: all stays as installed.
         expected = installedHome;
         if (route == "purgel old marker") {
           QCOMPARE(runPurgel(f, errors), 1);
           QVERIFY2(errors.str().find("does not list what was installed") != std::string::npos, errors.str().c_str());
         } else {
-          // A bare name means an e-book of the program's own folder: none is installed there by that name,
-          // and the reader is told so, never asked and left with nothing done.
-          Run({"/DEINST", "First_book.kdx"}, other);
-          QCOMPARE(prompts.Texts().size(), size_t(1));
-          QVERIFY2(prompts.Texts()[0].rfind("No e-book named \"First_book.kdx\" is installed with the reading program in " +
-                                                otherFolder + ": nothing was uninstalled.", 0) == 0, prompts.Texts()[0].c_str());
+          // No installed e-book has the name, neither beside the program nor on the installed list: the
+          // reader is told where it was looked for, never asked and left with nothing done.
+          Run({"/DEINST", "Nobody.kdx"}, other);
+          QCOMPARE(prompts.Texts(), std::vector<std::string>{"No e-book named \"Nobody.kdx\" is installed with the reading program in " +
+                                                             otherFolder + ", nor in the other folders on the list of installed "
+                                                             "e-books:\r    " + f + "\rNothing was uninstalled."});
           QVERIFY(other.exitAction.params.empty());
         }
       }
     }
-    if (route == "cross path") {
-      for (const char* doc : {"/First_book.kdx", "/Second book.kdx"}) {
+    if (route == "cross path" || route == "cross name") {
+      // By path, or by the bare name that none of its own e-books has: the e-book of the installed list.
+      for (const char* doc : {"First_book.kdx", "Second book.kdx"}) {
         prompts.QueueAnswer(PromptAnswer::Yes);
-        Run({"/DEINST", f + doc}, other);
+        Run({"/DEINST", route == "cross path" ? f + "/" + doc : std::string(doc)}, other);
+        QCOMPARE(prompts.Texts().back(), DeinstallQuestion(EbookItemName(doc)));
       }
       // The last e-book of its folder: the copy deletes that folder, never the other program's.
       QCOMPARE(other.exitAction.params, (std::vector<std::string>{"/DELETE", f}));
@@ -1124,6 +1128,96 @@ class TestReadingInstall : public QObject {
     }
     const std::map<std::string, std::string> after = Home();
     QVERIFY2(after == expected, Difference(expected, after).c_str());
+  }
+
+  // Two e-books of one name installed in two folders each have menu entries of their own: each uninstall
+  // takes its own away and leaves the other's byte for byte, in either order, also when the first was
+  // installed by an earlier build (its entries named without the folder). A third program given the
+  // bare name does not guess which one is meant.
+  void oneNameInTwoFolders_data() {
+    QTest::addColumn<bool>("firstGoesFirst");
+    QTest::addColumn<bool>("earlierBuild");
+    QTest::newRow("the first installed goes first") << true << false;
+    QTest::newRow("the second installed goes first") << false << false;
+    QTest::newRow("the first, installed by an earlier build, goes first") << true << true;
+    QTest::newRow("the second goes first, the first installed by an earlier build") << false << true;
+  }
+  void oneNameInTwoFolders() {
+    QFETCH(bool, firstGoesFirst);
+    QFETCH(bool, earlierBuild);
+    const std::string home = home_.path().toStdString() + "/home";
+    const auto entries = [this] {
+      std::map<std::string, std::string> all;
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(Apps(), ec))
+        if (e.path().extension() == ".desktop") all[e.path().filename().string()] = testfiles::ReadFile(e.path().string());
+      return all;
+    };
+    const std::map<std::string, std::string> none = entries();
+    std::vector<StartupContext> programs;
+    for (const char* name : {"Guide one", "Guide two", "Third"}) {
+      const std::string folder = home + "/" + name;
+      fs::remove_all(folder);
+      fs::create_directories(folder);
+      testfiles::WriteFile(folder + "/Lectel.exe", "#!/bin/sh\n");
+      testfiles::WriteFile(folder + "/" + purgel::kInstallMarker, "# vellum install: files written here\nGuide.kdx\nLectel.exe\n");
+      testfiles::WriteFile(folder + "/Guide.kdx", "x");
+      programs.push_back(Context());
+      programs.back().programPath = folder + "/Lectel.exe";
+    }
+    StartupContext &first = programs[0], &second = programs[1], &third = programs[2];
+    Run({"/INIT", "Guide.kdx"}, first);
+    if (earlierBuild)
+      for (const std::string item : {"Guide", "Uninstall Guide"})
+        fs::rename(Apps() + "/" + install::ProgramItemFileId(first.programPath, item),
+                   Apps() + "/" + install::DesktopFileId(first.programPath, item));
+    Run({"/INIT", "Guide.kdx"}, second);
+    // Two entries each, and the type's handler.
+    const std::map<std::string, std::string> both = entries();
+    QCOMPARE(both.size(), size_t(5));
+    for (const StartupContext* p : {&first, &second}) {
+      size_t runs = 0;
+      for (const auto& [id, text] : both)
+        if (id != install::KdxHandlerFileId(p->programPath) &&
+            text.find("\nExec=" + install::QuoteExecArgument(p->programPath) + " ") != std::string::npos)
+          ++runs;
+      QCOMPARE(runs, size_t(2));
+    }
+    // The third program, given the bare name: which of the two is meant is not guessed.
+    {
+      ScriptedPrompts prompts;
+      Run({"/DEINST", "Guide.kdx"}, third);
+      QCOMPARE(prompts.Texts(), std::vector<std::string>{"E-books named \"Guide.kdx\" are installed in several folders:\r    " +
+                                                         home + "/Guide one\r    " + home + "/Guide two\rUninstall the one you mean "
+                                                         "from its own menu item, or name it by its full path: nothing was uninstalled."});
+      QVERIFY(entries() == both);
+      QCOMPARE(InstalledEbooks().size(), size_t(2));
+    }
+    StartupContext& goes = firstGoesFirst ? first : second;
+    StartupContext& stays = firstGoesFirst ? second : first;
+    const std::string handler = install::KdxHandlerFileId(first.programPath);
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", "Guide.kdx"}, goes);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{DeinstallQuestion("Guide")});
+    QCOMPARE(goes.exitAction.params, (std::vector<std::string>{"/DELETE", fs::path(goes.programPath).parent_path().string()}));
+    // The other's entries are as its install wrote them; the handler of the type now starts its program.
+    std::map<std::string, std::string> left = entries(), kept = both;
+    for (const auto& [id, text] : both)
+      if (text.find(goes.programPath) != std::string::npos) kept.erase(id);
+    QCOMPARE(left.size(), size_t(3));
+    left.erase(handler);
+    kept.erase(handler);
+    QVERIFY(left == kept);
+    QCOMPARE(install::RegisteredKdxHandler(), handler);
+    QVERIFY(testfiles::ReadFile(Apps() + "/" + handler).find(stays.programPath) != std::string::npos);
+    QCOMPARE(InstalledEbooks(), std::vector<std::string>{fs::path(stays.programPath).parent_path().string() + "/Guide.kdx"});
+    // Then the other one: nothing is left on the menu.
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", "Guide.kdx"}, stays);
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    QVERIFY(entries() == none);
+    QVERIFY(InstalledEbooks().empty());
   }
 
   // The machine-wide entries under the program's file name are shared by the e-books installed with a
