@@ -3,6 +3,7 @@
 // caption; Edit > Undo once takes the whole change back, and the e-book saved then holds what it held
 // before. OK that changes nothing records no step and leaves the e-book unmodified.
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -33,6 +34,8 @@
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstili.h"
 #include "document/InlineObjectRecords.h"
+#include "document/NewObject.h"
+#include "document/SpecialLinkRecord.h"
 #include "document/PageRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -57,6 +60,8 @@
 #include "views/lists/TUndoBox.h"
 #include "views/objects/TMyyTable.h"
 #include "views/objects/TMyyVisual.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyZona.h"
 #include "views/ruler/TOvRuler.h"
 
 using namespace vellum;
@@ -87,6 +92,8 @@ std::string Saved(const std::string& book) {
   }
   for (int32_t i = 0; i < doc.ObjectCount(stileParagrafo); ++i)
     if (const TKDXoggetto* style = doc.GetObject(stileParagrafo, i); style && !style->IsDeleted()) out += "style " + style->GetName() + "\n" + Bytes(style->Record());
+  for (int32_t i = 0; i < doc.ObjectCount(immagineNew); ++i)
+    if (const TKDXoggetto* picture = doc.GetObject(immagineNew, i); picture && !picture->IsDeleted()) out += "picture\n" + Bytes(picture->Record());
   for (int32_t i = 0; i < doc.ObjectCount(speclink); ++i)
     if (const TKDXoggetto* link = doc.GetObject(speclink, i); link && !link->IsDeleted())
       out += "special link\n" + Bytes(link->Record()) + (link->FirstMemoryStream() ? link->FirstMemoryStream()->AsString() : "") + "\n";
@@ -110,9 +117,23 @@ std::string WindowHolds(TMainForm& w) {
     if (auto* table = dynamic_cast<TMyyTable*>(TableOfParagraph(*box, i)); table && table->TableObject())
       out += "table\n" + Bytes(table->TableObject()->Record());
   for (const TMyyVisual* view : box->findChildren<TMyyVisual*>())
-    if (const TKDXoggetto* o = view->Model(); o && (o->Kind() == multiMedia || o->Kind() == shortObj)) out += "object\n" + Bytes(o->Record());
-  for (const TKDXoggetto* link : page->LocalObjects())
-    if (link) out += "link\n" + Bytes(link->Record()) + (link->FirstMemoryStream() ? link->FirstMemoryStream()->AsString() : "") + "\n";
+    if (const TKDXoggetto* o = view->Model(); o && (o->Kind() == multiMedia || o->Kind() == shortObj || o->Kind() == immagineNew))
+      out += "object\n" + Bytes(o->Record());
+  // The links the text, the clickable areas and window objects refer to, in that order, each once.
+  std::vector<const TKDXoggetto*> links;
+  auto note = [&links](const TKDXoggetto* link) {
+    if (link && std::find(links.begin(), links.end(), link) == links.end()) links.push_back(link);
+  };
+  for (int32_t i = 0; i < box->Count(); ++i) {
+    const CharRecords& records = box->Paragraph(i)->Records();
+    for (int32_t c = 0; c < int32_t(records.size()); ++c) note(page->ObjectByReference(records.Link(c)));
+  }
+  for (const TMyyZona* area : box->findChildren<TMyyZona*>()) note(area->LinkObject());
+  for (const TMyyVisual* view : box->findChildren<TMyyVisual*>())
+    if (const TKDXoggetto* o = view->Model(); o && o->Kind() == shortObj && o->Status() == kWindowObject)
+      note(page->ObjectByReference(o->Record().I32(5)));  // a window object's window
+  for (const TKDXoggetto* link : links)
+    out += "link\n" + Bytes(link->Record()) + (link->FirstMemoryStream() ? link->FirstMemoryStream()->AsString() : "") + "\n";
   TKDXset& doc = w.Document();
   for (int32_t i = 0; i < doc.ObjectCount(stileParagrafo); ++i)
     if (const TKDXoggetto* style = doc.GetObject(stileParagrafo, i); style && !style->IsDeleted()) out += "style " + style->GetName() + "\n" + Bytes(style->Record());
@@ -205,8 +226,31 @@ bool ClickIntoTable(TMainForm& w) {
   return cell && table->isAncestorOf(cell);
 }
 
-// An HTML object (sub-type 11) or a sound at the caret, put there as the insert command does; its view.
-TMyyVisual* PlaceObjectAtCaret(TMainForm& w, bool media) {
+// The first clickable area of the page's picture.
+TMyyZona* FirstArea(TMainForm& w) {
+  TKDXbox* box = FirstBox(w);
+  for (TMyyImage* picture : box ? box->findChildren<TMyyImage*>() : QList<TMyyImage*>())
+    if (!picture->Areas().empty()) return picture->Areas().front();
+  return nullptr;
+}
+
+// The page "Pictures and tables" shown, its picture clicked and given a clickable area by Image > Add
+// click area.
+bool AddAreaToPicture(TMainForm& w) {
+  const TKDXoggetto* page = PageNamed(w.Document(), "Pictures and tables");
+  if (!page) return false;
+  w.Editor()->SetMainPageNumber(page->Index());
+  QCoreApplication::processEvents();
+  TKDXbox* box = FirstBox(w);
+  const QList<TMyyImage*> pictures = box ? box->findChildren<TMyyImage*>() : QList<TMyyImage*>();
+  if (pictures.isEmpty()) return false;
+  ClickByHand(w, pictures.front(), pictures.front()->rect().center());
+  return ChooseMenuItem(w, CommandId::AddClickArea) && FirstArea(w);
+}
+
+// An HTML object (sub-type 11), a window object (13, its window in a special link of the page) or a
+// sound at the caret, put there as the insert command does; its view.
+TMyyVisual* PlaceObjectAtCaret(TMainForm& w, bool media, bool window = false) {
   TKDXbox* box = FirstBox(w);
   if (!box) return nullptr;
   auto object = std::make_unique<TKDXoggetto>();
@@ -220,8 +264,9 @@ TMyyVisual* PlaceObjectAtCaret(TMainForm& w, bool media) {
     WriteMedia(*object, values);
   } else {
     InsertObjectValues values;
-    values.subType = kHtmlObject;
-    WriteInsertObject(*object, values, w.Document(), nullptr);
+    values.subType = window ? kWindowObject : kHtmlObject;
+    values.window.name = "side";
+    WriteInsertObject(*object, values, w.Document(), window ? w.Services().CurrentPageText() : nullptr);
   }
   const TKDXoggetto* model = object.get();
   QTest::keyClick(w.windowHandle(), Qt::Key_End);  // the caret after the selected words
@@ -260,8 +305,13 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Table/cell properties..., OK as shown") << "table unchanged" << "" << "Edit > Undo";
     QTest::newRow("Table/cell properties..., cell page opened, OK as shown") << "table cell unchanged" << "" << "Edit > Undo";
     QTest::newRow("HTML object Properties..., OK as shown") << "object unchanged" << "" << "Edit > Undo";
+    QTest::newRow("window object Properties..., shown as frame set") << "object window" << "Modify object" << "Edit > Undo";
+    QTest::newRow("window object Properties..., OK as shown") << "object window unchanged" << "" << "Edit > Undo";
     QTest::newRow("multimedia Properties..., OK as shown") << "media unchanged" << "" << "Edit > Undo";
     QTest::newRow("multimedia Properties..., width") << "media" << "Modify multimedia" << "Edit > Undo";
+    // A clickable area given a special link that shows the keyword window; one that has it, next page.
+    QTest::newRow("area pop-up Define special link..., keyword window") << "area new" << "Click area link" << "Edit > Undo";
+    QTest::newRow("area pop-up Define special link... on its special link, next page") << "area link" << "Link properties" << "Ctrl+Z";
     // A quick special link to the cover, then shown in a new browser window.
     QTest::newRow("Format > Link properties..., new window") << "link" << "Link properties" << "Edit > Undo";
     QTest::newRow("Format > Link properties..., new window, Ctrl+Z") << "link" << "Link properties" << "Ctrl+Z";
@@ -284,9 +334,21 @@ class TstCommandUndo : public QObject {
     QCoreApplication::processEvents();
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    TKDXset& doc0 = w->Document();
     if (command.startsWith("table")) {
       InstallTableDialogs(w->Services());
       QVERIFY(ClickIntoTable(*w));
+    } else if (command.startsWith("area")) {
+      InstallLinkDialogs(w->Services());
+      InstallSpecialLinkDialog(w->Services());
+      QVERIFY(AddAreaToPicture(*w));
+      if (command == "area link") {
+        TKDXoggetto* link = NewDocumentObject(&doc0, speclink);
+        SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
+        r.subType = SpecialLinkRecord::KeywordWindow;
+        r.WriteTo(link->Record());
+        FirstArea(*w)->SetLinkObject(link);
+      }
     } else {
       QVERIFY(SelectBodyWords(*w));
     }
@@ -299,7 +361,7 @@ class TstCommandUndo : public QObject {
     QPointer<TMyyVisual> object;
     if (command.startsWith("object") || command.startsWith("media")) {
       InstallObjectDialogs(w->Services());
-      object = PlaceObjectAtCaret(*w, command.startsWith("media"));
+      object = PlaceObjectAtCaret(*w, command.startsWith("media"), command.startsWith("object window"));
       QVERIFY(object);
     }
 
@@ -398,6 +460,7 @@ class TstCommandUndo : public QObject {
         if (!shown || !shown->isVisible()) return;
         if (auto* d = qobject_cast<TFcommenti*>(shown)) {
           ++met;
+          if (command == "object window") d->RBframeset->click();
           d->BOk->click();
         } else if (auto* d = qobject_cast<TFmultimedia*>(shown)) {
           ++met;
@@ -423,6 +486,42 @@ class TstCommandUndo : public QObject {
         hand::Release(w.get(), on);
       }
       QTRY_COMPARE(met, 1);
+      QTRY_COMPARE(met, 1);
+    } else if (command.startsWith("area")) {
+      // The area's pop-up menu by a right click on it, "Define special link..." there, and the dialog
+      // (with its own loop) on its "Other" tab.
+      bool chosen = false;
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
+          QAction* item = menu->findChild<QAction*>("DefCollSpecZone");
+          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
+          chosen = true;
+          const QPoint at = menu->actionGeometry(item).center();
+          QTimer::singleShot(0, menu, [menu, at] {
+            hand::MoveTo(menu, at);
+            hand::Press(menu, at);
+            hand::Release(menu, at);
+          });
+          return;
+        }
+        auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        ++met;
+        if (command == "area new") d->ActivateTab(TFLinkSpec::TSvarie);
+        else d->RGvarie->button(2)->click();
+        d->BOk->click();
+      });
+      watch.start();
+      TMyyZona* area = FirstArea(*w);
+      QVERIFY(area);
+      const QPoint on = hand::InWindow(area, area->rect().center());
+      QCOMPARE(hand::UnderPointer(w.get(), on), area);
+      hand::MoveTo(w.get(), on);
+      hand::Press(w.get(), on, Qt::RightButton);
+      hand::Release(w.get(), on, Qt::RightButton);
+      QTRY_VERIFY(chosen);
       QTRY_COMPARE(met, 1);
     } else if (command.startsWith("link")) {
       // The special-links dialog runs its own loop: it is answered once it shows; from the pop-up menu

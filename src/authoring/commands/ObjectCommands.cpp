@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
@@ -18,10 +19,12 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/undo/UndoGroup.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
 #include "textbox/formats/TKDXTextAttributes.h"
+#include "textbox/undo/LinkRecordBackup.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/forms/TMyyButton.h"
 #include "views/objects/TMyyVisual.h"
@@ -86,8 +89,15 @@ void EditShortObject(CommandContext& c, TKDXoggetto& object, TKDXtesto* pageText
   if (view && !guard) return;  // the object's view went while the dialog was open
   // OK that changes nothing records no undo step ("Ok, Edit" still opens the window's page).
   if (InsertObjectWriteChanges(object, values, pageText)) {
+    // A window object keeps its window in its special link: the link's change goes with the object's
+    // into one undo step.
+    const std::string caption = view ? view->UndoLabel : std::string("Modify object");
+    UndoGroup step(c.document, caption);
+    TKDXoggetto* link = object.Status() == kWindowObject ? WindowObjectLink(object, pageText) : nullptr;
+    const std::optional<LinkBytes> linkBefore = link ? std::optional<LinkBytes>(LinkBytes::Of(*link)) : std::nullopt;
     if (view) view->CreateUndoEntry();
     WriteInsertObject(object, values, c.document, pageText);
+    if (link) LinkRecordBackup::RecordChange(*link, *linkBefore, caption);
     if (view) view->UpdateView();
     if (c.state.editMode) c.state.modified = true;
   }

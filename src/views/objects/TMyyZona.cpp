@@ -48,6 +48,10 @@ void TMyyZona::SetAreaRecord(const TZonaRecord& zone) {
 }
 
 void TMyyZona::SetLinkObject(TKDXoggetto* link) {
+  // The area's link is part of its picture's record: giving the area another link is an undo step of
+  // the picture, which names the link the area had.
+  if (link == link_) return;
+  if (picture_ && !IsReadOnly()) picture_->RecordStep("Click area link");
   TakeLink(link);
   if (TKDXbox* box = picture_ ? picture_->ParentBox() : nullptr; box && !IsReadOnly()) box->SetModified();
 }
