@@ -147,6 +147,17 @@ class TstLzrw1 : public QObject {
         {"text 100000", Text(100000)},
         {"long run", Same(70000, 0)},
         {"random 40000", Random(40000)},
+        {"short repeats 70001", [] {  // copies from 1 to 20 bytes back, overlapping their own bytes
+           Bytes b;
+           std::mt19937 gen(8);
+           while (b.size() < 70001) {
+             const size_t period = 1 + gen() % 20, len = 1 + gen() % 30;
+             for (size_t i = 0; i < len; ++i) b.push_back(b.size() >= period ? b[b.size() - period] : uint8_t(gen()));
+             b.push_back(uint8_t(gen()));
+           }
+           b.resize(70001);
+           return b;
+         }()},
         {"blanks", Same(5000, ' ')},
         {"mixed", [] {
            Bytes b = Text(20000);
@@ -234,10 +245,12 @@ class TstLzrw1 : public QObject {
     }
   }
 
-  // Copies from one to seven bytes back, of every length, early in a block (item by item), inside a
-  // group decoded in one sweep and as the block's last item, into outputs that end exactly at, inside
-  // or far past the copy: each unpacks to what the plain unpacking gives, and the decoder writes
-  // nothing beyond the capacity it is given (the output buffer is exactly that long).
+  // Copies from one to twenty bytes back (overlapping their own bytes or not) and copies that reach
+  // before the start, of every length, early in a block (item by item), inside a group decoded in one
+  // sweep, past the first 4096 bytes (where no copy can reach before the start) and as the block's last
+  // item, into outputs that end exactly at, inside or far past the copy: each unpacks to what the plain
+  // unpacking gives (or is refused as it is), and the decoder writes nothing beyond the capacity it is
+  // given (the output buffer is exactly that long).
   void shortCopiesMatchThePlainUnpacking() {
     // A block of lead literals, one copy and trail literals.
     auto block = [](size_t lead, size_t offset, size_t len, size_t trail) {
@@ -264,9 +277,11 @@ class TstLzrw1 : public QObject {
       }
       return b;
     };
-    for (size_t offset = 1; offset <= 7; ++offset)
+    std::vector<size_t> offsets{30, 100, 4095};  // and those from before the start of shorter outputs
+    for (size_t offset = 1; offset <= 20; ++offset) offsets.push_back(offset);
+    for (size_t offset : offsets)
       for (size_t len = 3; len <= 18; ++len)
-        for (size_t lead : {offset - 1, offset, size_t(8), size_t(16), size_t(21)})
+        for (size_t lead : {offset - 1, offset, size_t(8), size_t(16), size_t(21), size_t(40), size_t(4090), size_t(4100)})
           for (size_t trail : {size_t(0), size_t(400)}) {
             const Bytes b = block(lead, offset, len, trail);
             const size_t total = lead + len + trail;

@@ -295,6 +295,88 @@ void TLZR::CompressTwo(const uint8_t* src1, uint8_t* dst1, size_t n1, const uint
   packed[1] = b.Finish();
 }
 
+namespace {
+
+// A whole group of 16 items reads at most 64 bytes, and 24 from the last one's start; it writes at most 16
+// copies of 18 bytes and 24 from the last one's start. With that room left on both sides the group's
+// items need no checks of the ends.
+constexpr size_t kGroupIn = 96, kGroupOut = 16 * 18 + 24;
+
+// Unpacks the items of one group whose bits are at the top of bits (a stop bit below them, see
+// Decompress), moving ip, op and bits along; false for a malformed item. A run that leaves less than
+// kGroupOut of room ends the group early. nearStart: the output holds fewer than 4096 bytes, so a copy
+// may reach before its start (out holds 24 or more bytes here); further on no offset can.
+template <bool nearStart>
+[[gnu::always_inline]] inline bool UnpackGroup(const uint8_t*& ipAt, uint8_t*& opAt, uint64_t& bitsAt, uint8_t* dst,
+                                               size_t capacity) {
+  const uint8_t* ip = ipAt;
+  uint8_t* op = opAt;
+  uint64_t bits = bitsAt;
+  bool ok = true;
+  do {
+    const size_t item = (size_t(ip[0]) << 8) | ip[1];  // a copy's offset and length, if it is one
+    const size_t offset = item >> 4, len = (item & 15) + 3;
+    const uint64_t copy = bits >> 63;
+    bits <<= 1;
+    const uintptr_t mask = uintptr_t(0) - copy;
+    // Runs (offset 0), copies that overlap their own bytes and, near the start, copies from before it;
+    // a literal's side is all ones, so it never comes this way.
+    const bool rare = nearStart ? offset - len > ((size_t(op - dst) - len) | ~mask) : (offset | ~mask) < len;
+    if (rare) [[unlikely]] {
+      const size_t out = size_t(op - dst);
+      if (offset == 0) {
+        const size_t run = (((item & 255) << 8) | ip[2]) + 16;
+        if (run > capacity - out) {
+          ok = false;
+          break;
+        }
+        std::memset(op, ip[3], run);
+        op += run;
+        ip += 4;
+        if (capacity - out - run < kGroupOut) break;  // the rest of the group item by item
+        continue;
+      }
+      if (nearStart && offset > out) {
+        ok = false;
+        break;
+      }
+      if (offset < 8) {
+        RepeatShort(op, offset);  // a short pattern repeated (the group has room for 24)
+      } else {
+        // Each word read lies before the one written, so the repeat comes out right.
+        const uint8_t* const from = op - offset;
+        std::memcpy(op, from, 8);
+        std::memcpy(op + 8, from + 8, 8);
+        std::memcpy(op + 16, from + 16, 8);
+      }
+      op += len;
+      ip += 2;
+      continue;
+    }
+    // Literals and copies alike move 24 bytes from their source without a branch (which would follow
+    // the text and be mispredicted often; the source is chosen by the mask): a literal from the block, a
+    // copy from the output. All 24 are read before any is written: the item's own bytes lie before op
+    // (its offset is at least its length); the bytes past the item are overwritten by the next ones or
+    // lie past the result.
+    const uintptr_t literalAt = uintptr_t(ip);
+    const uint8_t* const from =
+        reinterpret_cast<const uint8_t*>(literalAt ^ ((literalAt ^ (uintptr_t(op) - offset)) & mask));
+    uint8_t moved[24];
+    std::memcpy(moved, from, 16);
+    std::memcpy(moved + 16, from + 16, 8);
+    std::memcpy(op, moved, 16);
+    std::memcpy(op + 16, moved + 16, 8);
+    op += 1 + (mask & (len - 1));
+    ip += 1 + copy;
+  } while (bits << 1);
+  ipAt = ip;
+  opAt = op;
+  bitsAt = bits;
+  return ok;
+}
+
+}  // namespace
+
 int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capacity, const uint8_t* next) {
   if (p < 2) return 0;
   if (src[0] == kStored) {
@@ -303,10 +385,6 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
     return int64_t(p - 1);
   }
   if (p < 3) return 0;  // a control word and no items
-  // A whole group of 16 items reads at most 64 bytes, and 24 from the last one's start; it writes at
-  // most 16 copies of 18 bytes and 24 from the last one's start. With that room left on both sides the
-  // group's items need no checks of the ends. (The first group of a block goes item by item.)
-  constexpr size_t kGroupIn = 96, kGroupOut = 16 * 18 + 24;
   size_t in = 3, out = 0;
   uint32_t ctrl = (uint32_t(src[1]) << 8) | src[2];  // the items' bits left in it, next one at bit 15
   unsigned left = 16;
@@ -318,61 +396,18 @@ int64_t TLZR::Decompress(const uint8_t* src, uint8_t* dst, size_t p, size_t capa
       left = 16;
       if (in >= p) break;
     }
-    if (left == 16 && p - in >= kGroupIn && capacity - out >= kGroupOut && out >= 8) {
+    if (left == 16 && p - in >= kGroupIn && capacity - out >= kGroupOut && out >= 24) {
       // A group writes about as many bytes as a cache line holds: one line of the next block per group
       // reaches it in step with this one.
       if (next) __builtin_prefetch(next + out, 1);
       const uint8_t* ip = src + in;
       uint8_t* op = dst + out;
-      size_t outLess8 = out - 8;  // the output's length less 8 (8 or more here), kept beside op
       // The items' bits from the top, and below them a stop bit that reaches the top once all 16 are
       // taken (its place tells how many were).
       constexpr uint64_t kStop = uint64_t(1) << 47;
       uint64_t bits = (uint64_t(ctrl) << 48) | kStop;
-      do {
-        const size_t item = (size_t(ip[0]) << 8) | ip[1];  // a copy's offset and length, if it is one
-        const size_t offset = item >> 4;
-        const uint64_t copy = bits >> 63;
-        bits <<= 1;
-        const uintptr_t mask = uintptr_t(0) - copy;
-        // Runs, copies that overlap their own first eight bytes and copies from before the start (the
-        // output holds 8 or more bytes here, so both ends are one unsigned comparison; a literal's
-        // limit is all ones, so it never comes this way).
-        if (offset - 8 > (outLess8 | (copy - 1))) [[unlikely]] {
-          const unsigned b1 = unsigned(item & 255);
-          const size_t out = size_t(op - dst);
-          if (offset == 0) {
-            const size_t len = ((b1 << 8) | ip[2]) + 16;
-            if (len > capacity - out) return -1;
-            std::memset(op, ip[3], len);
-            op += len;
-            outLess8 += len;
-            ip += 4;
-            if (capacity - out - len < kGroupOut) break;  // the rest of the group item by item
-            continue;
-          }
-          if (offset > out) return -1;
-          // A copy from less than eight bytes back repeats a short pattern (the group has room for 24).
-          RepeatShort(op, offset);
-          op += (b1 & 15) + 3;
-          outLess8 += (b1 & 15) + 3;
-          ip += 2;
-          continue;
-        }
-        // Literals and copies alike move 24 bytes from their source without a branch (which would
-        // follow the text and be mispredicted often; the choice of source is a conditional move): a
-        // literal from the block, a copy from the output. Each word read lies before the one written, so
-        // repeats come out right; the bytes past the item are overwritten by the next ones or lie past
-        // the result.
-        const uint8_t* const from = reinterpret_cast<const uint8_t*>(copy ? uintptr_t(op) - offset : uintptr_t(ip));
-        std::memcpy(op, from, 8);
-        std::memcpy(op + 8, from + 8, 8);
-        std::memcpy(op + 16, from + 16, 8);
-        const size_t step = 1 + (mask & ((item & 15) + 2));
-        op += step;
-        outLess8 += step;
-        ip += 1 + copy;
-      } while (bits << 1);
+      if (!(out < 4096 ? UnpackGroup<true>(ip, op, bits, dst, capacity) : UnpackGroup<false>(ip, op, bits, dst, capacity)))
+        return -1;
       const unsigned done = unsigned(std::countr_zero(bits)) - 47;
       ctrl = uint32_t((bits ^ (kStop << done)) >> 48);
       left = 16 - done;
