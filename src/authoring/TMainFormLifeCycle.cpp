@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "authoring/ObjectLibraryFile.h"
 #include "authoring/TMainForm.h"
 #include "authoring/HelpWindow.h"
 #include "authoring/LinkWindows.h"
@@ -151,8 +152,7 @@ void TMainForm::LoadObjectLibrary() {
   // The library is the user's own file: a new one goes to the user's data folder.
   std::error_code ec;
   std::filesystem::create_directories(FolderOf(file), ec);
-  library_->NewDocument();
-  library_->SaveToFile(file, 2, 0);
+  SaveNewObjectLibrary(*library_, file);
 }
 
 TKDXset* TMainForm::OpenPrototypeLibrary(const std::string& file) {

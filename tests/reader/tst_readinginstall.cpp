@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "authoring/AuthoringMain.h"
+#include "authoring/ObjectLibraryFile.h"
 #include "authoring/ProgramFolders.h"
 #include "authoring/install/AuthoringRegistration.h"
 #include "authoring/install/DesktopEntry.h"
@@ -32,6 +33,7 @@
 #include "reader/InstanceServer.h"
 #include "reader/ReadingStartup.h"
 #include "reader/TMainForm.h"
+#include "support/DocumentObjects.h"
 #include "support/TestFiles.h"
 #include "textbox/spelling/TOvSpellChecker.h"
 #include "uninstall/Purgel.h"
@@ -945,7 +947,8 @@ class TestReadingInstall : public QObject {
   // delete answered No, the same through another e-book's program given the e-books' paths or their bare
   // names (it uninstalls them as their own program does), the uninstaller program, the authoring
   // program's deinstall (through the uninstaller, of a folder no installation marked, and while an e-book
-  // stays installed and takes the file type over). A route that may not remove anything leaves all as it
+  // stays installed and takes the file type over; the library of objects its first run made goes with
+  // it, one holding the user's objects stays). A route that may not remove anything leaves all as it
   // found it: the uninstaller on a folder whose marker lists nothing (an earlier build's), another
   // e-book's program given a name no installed e-book has.
   void everyRouteLeavesTheHomeAsBefore_data() {
@@ -959,7 +962,7 @@ class TestReadingInstall : public QObject {
     QTest::newRow("authoring program, deinstall of a folder no installation marked") << "authoring unmarked";
     QTest::newRow("authoring program, deinstall while an e-book stays installed") << "authoring with ebook";
     QTest::newRow("authoring program, the uninstaller run by itself on its folder") << "authoring purgel";
-    QTest::newRow("authoring program, deinstall: a template the user saved and the user dictionary stay")
+    QTest::newRow("authoring program, deinstall: a template the user saved, the user dictionary and a library with the user's objects stay")
         << "authoring with user files";
     QTest::newRow("another e-book's program, this e-book by name") << "cross name";
     QTest::newRow("another e-book's program, this e-book by path") << "cross path";
@@ -1017,6 +1020,13 @@ class TestReadingInstall : public QObject {
       fs::create_directories(templates);
       testfiles::WriteFile(templates + "/My_letterhead.kdx", "letterhead");
       testfiles::WriteFile(TOvSpellChecker().UserDictionaryPath(), "Vellumish\n");
+      // The library of objects, with an object the user put into it.
+      fs::create_directories(fs::path(UserObjectLibraryPath()).parent_path());
+      TKDXset library;
+      QVERIFY(SaveNewObjectLibrary(library, UserObjectLibraryPath()));
+      kdxtest::AddObject(library, testoHtml)->SetName("My object");
+      QVERIFY(library.SaveToFile(UserObjectLibraryPath(), 2, 0));
+      QVERIFY(!ObjectLibraryAsMade(UserObjectLibraryPath()));
     }
     const std::map<std::string, std::string> before = Home();
     // What the home should hold after the route: the installed files gone, the reader's files kept.
@@ -1045,6 +1055,12 @@ class TestReadingInstall : public QObject {
       SetProgramProfile(ProgramProfile::Authoring);
       QVERIFY(install::DoInit(program));
       QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program));
+      if (route != "authoring purgel" && route != "authoring with user files") {
+        // The first run makes the library of objects in the data folder, as its first show does.
+        fs::create_directories(fs::path(UserObjectLibraryPath()).parent_path());
+        TKDXset library;
+        QVERIFY(SaveNewObjectLibrary(library, UserObjectLibraryPath()));
+      }
       vellum::ExitAction exit;
       if (route == "authoring purgel") {
         // Without the deinstall before it: its entries, the type and its settings go all the same.

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "authoring/AuthoringMain.h"
+#include "authoring/ObjectLibraryFile.h"
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
@@ -130,6 +131,12 @@ bool DoDeinst(const std::string& programPath, ExitAction& exitAction) {
     const PromptAnswer a = Prompts().Message({PromptKind::Question, "Vellumark", DeinstallQuestion(programPath, installFolder),
                                               PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return true;
+    // The library of objects the first run made goes when the user never put anything into it (its
+    // folders then go empty with the settings); one holding the user's objects stays with their files.
+    if (const std::string library = UserObjectLibraryPath(); ObjectLibraryAsMade(library)) {
+      std::error_code removed;
+      fs::remove(library, removed);
+    }
     // Its entries, the file type (also when the folder stays: the program is no longer installed) and
     // its settings; this run writes none after.
     ForgetAuthoringProgram(programPath, true);

@@ -49,7 +49,8 @@ inline constexpr const char* kCloseAuthoringFirst =
 
 // "/DEINST": refused while an authoring program runs (kCloseAuthoringFirst); after the question, removes the menu items and the setup values, hands the file type to an
 // installed e-book's program or takes it away (HandOverKdxTypeOf), takes the program's settings and
-// data away (ForgetAuthoringSettings), copies the uninstaller into the private temporary folder and
+// data away (ForgetAuthoringSettings; the library of objects goes only while it is as the program made
+// it), copies the uninstaller into the private temporary folder and
 // arms the exit action that starts it on the installation folder. No removes nothing and arms nothing.
 bool DoDeinst(const std::string& programPath, ExitAction& exitAction);
 
