@@ -26,6 +26,7 @@
 #include "document/SpecialLinkRecord.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
+#include "document/undo/TKDXundoList.h"
 #include "platform/UserPrompts.h"
 #include "support/AnsweringDialogs.h"
 #include "support/AuthoringHome.h"
@@ -35,6 +36,7 @@
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "support/MainWindowProbes.h"
+#include "support/MenuBarHand.h"
 
 using namespace vellum;
 
@@ -328,38 +330,102 @@ class TstSpecialLinks : public QObject {
     QCOMPARE(int(SpecialLinkRecord::ReadFrom(link->Record()).subType), int(SpecialLinkRecord::AutoImport));
   }
 
-  // Shift+F6 makes the selected text a link to the address it spells; the link button then takes the
-  // link away again without a dialog.
-  // Each link command on a selection that already is a link takes the link away, says so, and one undo
-  // step brings it back.
-  void autoreferencedLinkAndRemoval_data() {
-    QTest::addColumn<int>("remover");
-    QTest::newRow("the link button") << int(CommandId::LinkButton);
-    QTest::newRow("Insert > Link... (Ctrl+F5)") << int(CommandId::InsertLink);
-    QTest::newRow("Insert > Special link... (F5)") << int(CommandId::InsertSpecialLink);
+  // A selection that already is a link (Shift+F6 makes one to the address the text spells, the quick
+  // special link one to the cover): the link button takes the link away, says so, and one undo step
+  // brings it back; the link menu items and their keys open the link's own editor on it instead (the
+  // special-links dialog on a special link, the link editor on any other) and, cancelled, leave it;
+  // Shift+F5 puts an anchor before the selected text, which keeps its link.
+  void linkCommandsOnALinkedSelection_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("special");
+    QTest::addColumn<QString>("opens");  // "removed", "link editor", "special links", "anchor"
+    QTest::newRow("the link button, a link") << "link button" << false << "removed";
+    QTest::newRow("the link button, a special link") << "link button" << true << "removed";
+    QTest::newRow("Insert > Link... (Ctrl+F5), a link") << "Ctrl+F5" << false << "link editor";
+    QTest::newRow("Insert > Link... (Ctrl+F5), a special link") << "Ctrl+F5" << true << "special links";
+    QTest::newRow("Insert > Special link... (F5), a link") << "F5" << false << "link editor";
+    QTest::newRow("Insert > Special link... (F5), a special link") << "F5" << true << "special links";
+    QTest::newRow("Insert > Special link..., a special link") << "Special link menu" << true << "special links";
+    QTest::newRow("Insert > Anchor (Shift+F5), a special link") << "Shift+F5" << true << "anchor";
   }
-  void autoreferencedLinkAndRemoval() {
-    QFETCH(int, remover);
+  void linkCommandsOnALinkedSelection() {
+    QFETCH(QString, route);
+    QFETCH(bool, special);
+    QFETCH(QString, opens);
     Window win(book_);
+    AnsweringDialogs answers(win.w->Services());
+    InstallSpecialLinkDialog(win.w->Services());
     std::string word;
     TKDXbox* box = win.SelectWord(&word);
     QVERIFY(box);
-    const int links = win.w->Document().ObjectCount(internetLink);
-    win.w->Action(CommandId::AutoreferencedLink)->trigger();
+    const ParaChar from = box->GetSelStart(), to = box->GetSelEnd();
+    if (special) win.w->Action(CommandId::QuickLinkCover)->trigger();
+    else win.w->Action(CommandId::AutoreferencedLink)->trigger();
+    box->SelectRange(from, to);
     TKDXoggetto* link = box->TextAttributes().GetLink();
     QVERIFY(link);
-    QCOMPARE(link->GetName(), word);
-    QCOMPARE(win.w->Document().ObjectCount(internetLink), links + 1);
+    QCOMPARE(link->Kind(), special ? speclink : internetLink);
+    auto bytes = [](const TKDXoggetto& o) {
+      std::string out(size_t(TKDXrecord::Size()), '\0');
+      o.Record().CopyTo(reinterpret_cast<uint8_t*>(out.data()), TKDXrecord::Size());
+      return out;
+    };
+    const std::string record = bytes(*link);
     win.w->Editor()->SetActiveControl(box);
     win.w->RefreshCommandState();
-    win.w->Action(static_cast<CommandId>(remover))->trigger();
-    QVERIFY(!box->TextAttributes().GetLink());
-    // The removal says so, and one undo step brings the link back.
-    QVERIFY(win.w->statusBar()->currentMessage().startsWith("Link removed"));
-    win.w->RefreshCommandState();
-    win.w->Action(CommandId::EditUndo)->trigger();
-    box->SelectRange(box->GetSelStart(), box->GetSelEnd());
+    const size_t steps = win.w->Document().UndoHistory().UndoSteps().size();
+    win.w->statusBar()->clearMessage();
+
+    // The special-links dialog is answered once it shows (a menu closes first).
+    QString title;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&title] {
+      auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible() || !title.isEmpty()) return;
+      title = d->windowTitle();
+      d->BAnnulla->click();
+    });
+    watch.start();
+    if (opens == "link editor") {
+      answers.linkAnswers.push_back(LinkEditorResult{});  // cancelled
+    }
+    if (route == "link button") win.w->Action(CommandId::LinkButton)->trigger();
+    else if (route == "Ctrl+F5") QTest::keyClick(box, Qt::Key_F5, Qt::ControlModifier);
+    else if (route == "F5") QTest::keyClick(box, Qt::Key_F5);
+    else if (route == "Shift+F5") QTest::keyClick(box, Qt::Key_F5, Qt::ShiftModifier);
+    else QVERIFY(ChooseMenuItem(*win.w, CommandId::InsertSpecialLink));
+    QCoreApplication::processEvents();
+    watch.stop();
+
+    if (opens == "removed") {
+      QVERIFY(!box->TextAttributes().GetLink());
+      QVERIFY(win.w->statusBar()->currentMessage().startsWith("Link removed"));
+      win.w->RefreshCommandState();
+      win.w->Action(CommandId::EditUndo)->trigger();
+      box->SelectRange(from, to);
+      QCOMPARE(box->TextAttributes().GetLink(), link);
+      return;
+    }
+    QCOMPARE(title, opens == "special links" ? QString("Special links: properties") : QString());
+    if (opens == "link editor") {
+      QCOMPARE(answers.linkRequests.size(), size_t(1));
+      QCOMPARE(answers.linkRequests.front().editedObject, link);
+    }
+    if (opens == "anchor") {
+      QCOMPARE(win.w->Document().UndoHistory().UndoSteps().size(), steps + 1);
+      QVERIFY(win.w->State().lastAnchorNumber >= 0);
+      // The anchor stands before the word, which follows it whole.
+      const ParaChar after{from.paragraph, from.character + 1};
+      QCOMPARE(box->Paragraph(from.paragraph)->Text().substr(size_t(after.character), word.size()), word);
+      box->SelectRange(after, ParaChar{to.paragraph, to.character + 1});
+    } else {
+      QCOMPARE(win.w->Document().UndoHistory().UndoSteps().size(), steps);
+      box->SelectRange(from, to);
+    }
+    QVERIFY(win.w->statusBar()->currentMessage().isEmpty());
     QCOMPARE(box->TextAttributes().GetLink(), link);
+    QVERIFY(bytes(*link) == record);
   }
 
   // Insert > Quick special link to: the cover item and the pages listed after it are offered alike;

@@ -28,11 +28,13 @@ namespace {
 constexpr uint8_t kAnchorSubType = 14;
 
 // An anchor at the caret, numbered one above the page's highest; remembered for "Define link to last
-// inserted anchor".
+// inserted anchor". An anchor only marks a place: with a selection it goes in before the selected text,
+// which stays, with its links.
 void InsertAnchorClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor) return;
   auto* box = dynamic_cast<TKDXbox*>(EditedControl(*c.editor));
   if (!box || box->ReadOnly()) return;
+  if (box->SelExists) box->SelectRange(box->GetSelStart(), box->GetSelStart());
   const int32_t number = box->Page() ? box->Page()->NextAnchorNumber() : 0;
   std::unique_ptr<TKDXoggetto> anchor(NewDocumentObject(&c.document, shortObj));
   anchor->Record().SetU8(4, kAnchorSubType);

@@ -246,39 +246,57 @@ void SetLinkOfSelection(CommandContext& c, TKDXoggetto* object, TMyyZona* area) 
   c.state.modified = true;
 }
 
-// A selection that already is a link loses it through the link commands (the link button, Insert >
-// Link... and Insert > Special link... alike): one undo step, and the user is told so.
+// A selection that already is a link loses it through the link buttons, which stand down while the
+// caret is in a link: one undo step, and the user is told so.
 void RemoveLinkOfSelection(CommandContext& c) {
   SetLinkOfSelection(c, nullptr, nullptr);
   c.window.ShowStatusText("Link removed from the selected text (Undo brings it back).");
 }
 
-// Links the selection: a selection that already is a link loses it; otherwise the link editor chooses
-// the target. True when something was done.
-bool LinkSelection(CommandContext& c) {
+void EditSpecialLinkObject(CommandContext& c, TKDXoggetto* link);
+
+// The link editor for the selection, starting from the link it has (nullptr: a new link); its choice
+// links the selection. True when it ended with OK.
+bool OpenLinkEditorOnSelection(CommandContext& c, TKDXoggetto* link) {
+  LinkEditorRequest request;
+  request.mode = 0;
+  request.editedObject = link;
+  CommandContext* context = &c;
+  request.onChoose = [context](TKDXoggetto* object) { SetLinkOfSelection(*context, object, nullptr); };
+  return c.services->OpenLinkEditor(c, request).ok;
+}
+
+// A selection that already is a link, from a menu item or its key: the link's own editor opens on it
+// (a special link's dialog, else the link editor), so nothing is taken away without the user choosing.
+void EditLinkOfSelection(CommandContext& c, TKDXoggetto* link) {
+  if (link->Kind() == speclink) EditSpecialLinkObject(c, link);
+  else OpenLinkEditorOnSelection(c, link);
+}
+
+// Links the selection. A selection that already is a link: the link button (toggle) takes the link
+// away, a menu item opens the link's editor on it; otherwise the link editor chooses the target. True
+// when something was done.
+bool LinkSelection(CommandContext& c, bool toggle) {
   if (c.state.helpViewerMode || !c.services) return false;
   TKDXbox* box = BoxWithSelection(c);
   if (!box) {
     c.prompts.Message({PromptKind::Information, "Information", kSelectFirst, PromptButtons::Ok});
     return false;
   }
-  if (box->TextAttributes().GetLink()) {
-    RemoveLinkOfSelection(c);
+  if (TKDXoggetto* link = box->TextAttributes().GetLink()) {
+    if (toggle) RemoveLinkOfSelection(c);
+    else EditLinkOfSelection(c, link);
     Focus(c);
     return true;
   }
-  LinkEditorRequest request;
-  request.mode = 0;
-  CommandContext* context = &c;
-  request.onChoose = [context](TKDXoggetto* object) { SetLinkOfSelection(*context, object, nullptr); };
-  const LinkEditorResult answer = c.services->OpenLinkEditor(c, request);
+  const bool ok = OpenLinkEditorOnSelection(c, nullptr);
   Focus(c);
-  return answer.ok;
+  return ok;
 }
 
-void InsertLinkClick(CommandContext& c) {
+void InsertLinkClick(CommandContext& c, bool toggle) {
   ReadyGuard ready(c.state);
-  LinkSelection(c);
+  LinkSelection(c, toggle);
 }
 
 // The picture the command works on: the view its menu was opened on, else the editor's active control;
@@ -297,7 +315,7 @@ TMyyZona* TargetArea(CommandContext& c) {
 }
 
 // The whole picture becomes the selection (one character of its box), then it is linked as a selection.
-void PictureLinkClick(CommandContext& c) {
+void PictureLinkClick(CommandContext& c, bool toggle) {
   if (c.state.helpViewerMode || !c.editor) return;
   ReadyGuard ready(c.state);
   const int page = c.editor->MainPageNumber();
@@ -305,7 +323,7 @@ void PictureLinkClick(CommandContext& c) {
   TKDXbox* box = picture ? picture->ParentBox() : nullptr;
   if (!box || !box->SelectInlineObject(picture)) return;
   c.editor->SetActiveControl(box);
-  LinkSelection(c);
+  LinkSelection(c, toggle);
   if (c.editor->MainPageNumber() == page) Focus(c);
 }
 
@@ -346,8 +364,8 @@ void AutoreferencedLinkClick(CommandContext& c) {
   Focus(c);
 }
 
-// A special link for the selection: a selection that already is a link loses it; otherwise the
-// special-links dialog makes one (a shopping-cart item from its own menu item).
+// A special link for the selection: a selection that already is a link gets the link's editor on it;
+// otherwise the special-links dialog makes one (a shopping-cart item from its own menu item).
 void SpecialLinkSelection(CommandContext& c, bool cart) {
   if (c.state.helpViewerMode || !c.services) return;
   TKDXbox* box = BoxWithSelection(c);
@@ -356,8 +374,8 @@ void SpecialLinkSelection(CommandContext& c, bool cart) {
     return;
   }
   ReadyGuard ready(c.state);
-  if (box->TextAttributes().GetLink()) {
-    RemoveLinkOfSelection(c);
+  if (TKDXoggetto* link = box->TextAttributes().GetLink()) {
+    EditLinkOfSelection(c, link);
   } else {
     SpecialLinkRequest request;
     request.mode = cart ? 5 : 0;
@@ -532,10 +550,12 @@ bool NotInHelp(const CommandStateInput& in) { return !in.helpViewerMode; }
 
 void RegisterLinkCommands(CommandRegistry& r) {
   using C = CommandId;
-  r.Register(C::InsertLink, InsertLinkClick, SelectionInText);
-  // The link button is down while the caret stands in a link.
-  r.Register(C::LinkButton, InsertLinkClick, SelectionInText, [](const CommandStateInput& in) { return in.caretLink != 0; });
-  r.Register({C::DefineImageLink, C::ImageLinkButton}, PictureLinkClick, NotInHelp);
+  r.Register(C::InsertLink, [](CommandContext& c) { InsertLinkClick(c, false); }, SelectionInText);
+  // The link button is down while the caret stands in a link: clicked then, it takes the link away.
+  r.Register(C::LinkButton, [](CommandContext& c) { InsertLinkClick(c, true); }, SelectionInText,
+             [](const CommandStateInput& in) { return in.caretLink != 0; });
+  r.Register(C::DefineImageLink, [](CommandContext& c) { PictureLinkClick(c, false); }, NotInHelp);
+  r.Register(C::ImageLinkButton, [](CommandContext& c) { PictureLinkClick(c, true); }, NotInHelp);
   r.Register(C::AreaLink, AreaLinkClick, NotInHelp);
   r.Register(C::AutoreferencedLink, AutoreferencedLinkClick, SelectionInText);
   r.Register(C::InsertSpecialLink, [](CommandContext& c) { SpecialLinkSelection(c, false); }, SelectionInText);
