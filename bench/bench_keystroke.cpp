@@ -10,9 +10,11 @@
 // and released where the window's focus is, and everything the window does for it before it waits again
 // (the box's repaint, the command state it refreshes once the step is recorded); beside it the same
 // QTextDocument keystroke, and the window's refresh of its command state alone.
-// Last, a key in the middle of one paragraph of 1 MB and of 20 MB (its layout and the repaint it asks
-// for, as in the first part) against one 60 Hz frame: the user sees each key in the next frame. Letters
-// typed one after another (one undo step), then letters and Delete mixed (each change of kind a step).
+// Last, a key pressed and released on the text box in the middle of one paragraph of 1 MB and of 20 MB,
+// timed until the box has painted it, against one 60 Hz frame: the user sees each key in the next frame. Letters
+// typed one after another (one undo step), then letters and Delete mixed (each change of kind a step);
+// then the same keys through the authoring window on a 20 MB paragraph (its undo list keeps the steps).
+// "--long MB" runs only the text box's rows of one paragraph, "--window-long MB" only the window's.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
@@ -93,8 +95,18 @@ struct QtSide {
   }
 };
 
-// Keys typed and deleted in the middle of a page of one paragraph of about `bytes` characters, the
-// typing in view; each key timed with the repaint it asks for.
+// Counts the paints a widget gets.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// Keys pressed and released on the text box in the middle of a page of one paragraph of about `bytes`
+// characters, the typing in view; each key timed until the box has painted what it changed (the events
+// the key queued, its repaint among them, processed).
 void KeysInALongParagraph(size_t bytes, int width, bool withDeletes) {
   std::string text;
   text.reserve(bytes + 512);
@@ -105,46 +117,123 @@ void KeysInALongParagraph(size_t bytes, int width, bool withDeletes) {
   TKDXpage view(&doc, nullptr);
   view.resize(width + 40, 700);
   view.show();
+  QApplication::setActiveWindow(&view);
   const auto loaded = bench::Clock::now();
   view.LoadPage(page);
   QCoreApplication::processEvents();
   const double load = bench::SecondsSince(loaded);
   TKDXbox& box = *view.Box();
+  box.setFocus();
   const auto middle = static_cast<int32_t>(box.Paragraph(0)->Text().size() / 2);
   box.SetCaret(box.MeasurePos(ParaChar{0, middle}));
   const TKDXtextPos caret = box.CaretPos();
   view.ScrollBoxRectIntoView(QRect(caret.x, caret.y - 200, 2, 400));
   QCoreApplication::processEvents();
-  box.TakeRequestedRepaint();
+  PaintCounter painted;
+  box.installEventFilter(&painted);
   const std::string typed = "the quick brown fox jumps over the lazy dog ";
   std::vector<double> us;
   for (int k = 0; k < 300; ++k) {
-    const auto t0 = bench::Clock::now();
-    if (withDeletes && k % 3 == 2) {
-      // A third of the keys are Delete.
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-      QApplication::sendEvent(&box, &press);
-      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
-      QApplication::sendEvent(&box, &release);
-    } else {
-      box.GetTextAttributes()->InsertChar(static_cast<unsigned char>(typed[size_t(k) % typed.size()]));
-      box.MoveCaretRight();
+    int key = Qt::Key_Delete;
+    QString keyText;
+    if (!withDeletes || k % 3 != 2) {  // a third of the keys are Delete
+      const char c = typed[size_t(k) % typed.size()];
+      key = c == ' ' ? Qt::Key_Space : Qt::Key_A + (c - 'a');
+      keyText = QString(QChar::fromLatin1(c));
     }
-    box.repaint(box.TakeRequestedRepaint());
-    us.push_back(bench::SecondsSince(t0) * 1e6);
+    const auto t0 = bench::Clock::now();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+    QApplication::sendEvent(&box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, keyText);
+    QApplication::sendEvent(&box, &release);
     QCoreApplication::processEvents();
+    us.push_back(bench::SecondsSince(t0) * 1e6);
   }
+  box.removeEventFilter(&painted);
   std::vector<double> sorted = us;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2], p90 = sorted[sorted.size() * 9 / 10], worst = sorted.back();
   const double mb = double(box.Paragraph(0)->Text().size()) / 1e6;
-  std::printf("%s in the middle of a %.1f MB paragraph (%zu lines, laid out and painted first in %.2f s): median "
-              "%.1f us, p90 %.1f us, worst %.1f us\n",
+  std::printf("%s in the middle of a %.1f MB paragraph (%zu lines, laid out and painted first in %.2f s, %d paints "
+              "for %zu keys): median %.1f us, p90 %.1f us, worst %.1f us\n",
               withDeletes ? "letters and Delete (each a step of its own)" : "letters typed", mb,
-              box.Paragraph(0)->Lines().size(), load, median, p90, worst);
+              box.Paragraph(0)->Lines().size(), load, painted.paints, us.size(), median, p90, worst);
   char what[128];
   std::snprintf(what, sizeof what, "%s in a %.0f MB paragraph / one 60 Hz frame", withDeletes ? "letter or Delete" : "key",
                 mb);
+  std::printf("  ratio %s (median): %.3f, goal <= 1: %s\n", what, median / 16667.0, median <= 16667.0 ? "met" : "MISSED");
+  std::printf("  ratio %s (p90): %.3f, goal <= 2: %s\n", what, p90 / 16667.0, p90 <= 2 * 16667.0 ? "met" : "MISSED");
+}
+
+// The same keys through the authoring window: the paragraph as the cover page of an e-book opened at
+// start, each key pressed and released where the window's focus is and timed until the window waits again.
+void KeysInALongParagraphWindow(size_t bytes, int width, bool withDeletes) {
+  std::string text;
+  text.reserve(bytes + 512);
+  for (int i = 0; text.size() < bytes; ++i) text += bench::ParagraphText(i) + ' ';
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  const std::string file = home.path().toStdString() + "/long.kdx";
+  {
+    TKDXset stored;
+    stored.NewDocument();
+    auto* cover = static_cast<TKDXtesto*>(kdxtest::AddObject(stored, testoHtml));
+    cover->SetStatus(0);
+    cover->SetFirstStreamText("<Z S0 >" + text + '\0');
+    stored.Header().SetCoverPage(0);
+    if (!stored.SaveToFile(file)) {
+      std::printf("cannot write the e-book\n");
+      return;
+    }
+  }
+  TMainForm form(ParseCommandLine({file}));
+  form.resize(width + 200, 800);
+  form.show();
+  QApplication::setActiveWindow(&form);
+  QCoreApplication::processEvents();
+  if (!form.State().editMode) form.Run(CommandId::EditButton);
+  QCoreApplication::processEvents();
+  TKDXbox* box = form.ActiveBox();
+  if (!box || box->Paragraphs().empty()) {
+    std::printf("the window shows no text box with the page\n");
+    return;
+  }
+  const auto middle = static_cast<int32_t>(box->Paragraph(0)->Text().size() / 2);
+  box->SetCaret(box->MeasurePos(ParaChar{0, middle}));
+  const TKDXtextPos at = box->CaretPos();
+  box->ScrollBoxRectIntoView(QRect(at.x, at.y - 200, 2, 400));
+  box->setFocus();
+  QCoreApplication::processEvents();
+  const std::string typed = "the quick brown fox jumps over the lazy dog ";
+  std::vector<double> us;
+  for (int k = 0; k < 300; ++k) {
+    int key = Qt::Key_Delete;
+    QString keyText;
+    if (!withDeletes || k % 3 != 2) {
+      const char c = typed[size_t(k) % typed.size()];
+      key = c == ' ' ? Qt::Key_Space : Qt::Key_A + (c - 'a');
+      keyText = QString(QChar::fromLatin1(c));
+    }
+    const auto t0 = bench::Clock::now();
+    QWidget* focus = QApplication::focusWidget();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, keyText);
+    QApplication::sendEvent(focus ? focus : box, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, keyText);
+    QApplication::sendEvent(focus ? focus : box, &release);
+    QCoreApplication::processEvents();
+    us.push_back(bench::SecondsSince(t0) * 1e6);
+  }
+  std::vector<double> sorted = us;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = sorted[sorted.size() / 2], p90 = sorted[sorted.size() * 9 / 10], worst = sorted.back();
+  const double mb = double(box->Paragraph(0)->Text().size()) / 1e6;
+  std::printf("through the authoring window, %s in the middle of a %.1f MB paragraph: median %.1f us, p90 %.1f us, "
+              "worst %.1f us\n",
+              withDeletes ? "letters and Delete" : "letters typed", mb, median, p90, worst);
+  char what[128];
+  std::snprintf(what, sizeof what, "window %s in a %.0f MB paragraph / one 60 Hz frame",
+                withDeletes ? "letter or Delete" : "key", mb);
   std::printf("  ratio %s (median): %.3f, goal <= 1: %s\n", what, median / 16667.0, median <= 16667.0 ? "met" : "MISSED");
   std::printf("  ratio %s (p90): %.3f, goal <= 2: %s\n", what, p90 / 16667.0, p90 <= 2 * 16667.0 ? "met" : "MISSED");
 }
@@ -154,11 +243,17 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   RegisterTextBoxLayer();
-  // --long MB: only the keys in the middle of one paragraph of MB megabytes, to profile them.
+  // --long MB / --window-long MB: only the keys in the middle of one paragraph of MB megabytes, to profile them.
   if (argc == 3 && std::string(argv[1]) == "--long") {
     const size_t bytes = size_t(std::max(1, std::atoi(argv[2]))) * 1000000;
     KeysInALongParagraph(bytes, 600, false);
     KeysInALongParagraph(bytes, 600, true);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--window-long") {
+    const size_t bytes = size_t(std::max(1, std::atoi(argv[2]))) * 1000000;
+    KeysInALongParagraphWindow(bytes, 600, false);
+    KeysInALongParagraphWindow(bytes, 600, true);
     return 0;
   }
   constexpr int kParagraphs = 1000;
@@ -315,5 +410,6 @@ int main(int argc, char** argv) {
     KeysInALongParagraph(1000000, kWidth, withDeletes);
     KeysInALongParagraph(20000000, kWidth, withDeletes);
   }
+  for (bool withDeletes : {false, true}) KeysInALongParagraphWindow(20000000, kWidth, withDeletes);
   return 0;
 }

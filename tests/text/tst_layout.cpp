@@ -198,6 +198,104 @@ class TstLayout : public QObject {
     }
   }
 
+  // Named edits of a paragraph of many lines, each laid out by the lines it touches, against a fresh
+  // whole layout of the same text: every line (start, length, place, measures) and every painted width.
+  // Each row also shows that its edit did what it is named for: its line had room for it, a word moved
+  // back to the line before, or line breaks after the edited line moved.
+  void namedEditsLayOutAsAFreshLayout_data() {
+    QTest::addColumn<int>("align");
+    QTest::addColumn<QString>("word");  // the edit is at this word's start, moved by offset
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+    QTest::addColumn<int>("insertedWidth");  // each inserted letter's width (a blank is 10)
+    QTest::addColumn<QString>("shows");      // "room", "back" or "moves"
+    // The style's margins leave room for 17 characters of 10 pixels. The lines: "aaaaaaaaaaaaaa " |
+    // "bbbbbbbbbbbbbbbb " | "cc dddddd " | "eeeeeeeeeeeee " | "ffff gg hhhhhh " | "iii jjjj kkkk ll " | "mmmmm nn " |
+    // "oooooooooo pp " | "qqqq rr ssss tt " | "uuuuuu vv wwww " | "xx yyyyyyy zz".
+    QTest::newRow("a letter in the middle of a line") << int(alLeft) << "dddddd" << 2 << 0 << "x" << 10 << "room";
+    QTest::newRow("a letter at a full line's start") << int(alLeft) << "iii" << 0 << 0 << "x" << 10 << "moves";
+    QTest::newRow("letters at a line end pushing words down") << int(alLeft) << "hhhhhh" << 6 << 0 << "xxxxx" << 10 << "moves";
+    QTest::newRow("a blank that moves a word back") << int(alLeft) << "eeeeeeeeeeeee" << 3 << 0 << " " << 10 << "back";
+    QTest::newRow("a delete that joins two lines' words") << int(alLeft) << "hhhhhh" << 6 << 1 << "" << 10 << "moves";
+    QTest::newRow("a delete across a line break") << int(alLeft) << "gg" << 0 << 25 << "" << 10 << "moves";
+    QTest::newRow("a character wider than a line") << int(alLeft) << "kkkk" << 2 << 0 << "W" << 330 << "moves";
+    QTest::newRow("a format change: a word measured wider") << int(alLeft) << "ffff" << 0 << 4 << "ffff" << 30 << "moves";
+    QTest::newRow("letters into a justified paragraph") << int(alJustify) << "jjjj" << 2 << 0 << "xx" << 10 << "moves";
+    QTest::newRow("a blank into a centred paragraph") << int(alCenter) << "eeeeeeeeeeeee" << 3 << 0 << " " << 10 << "back";
+    QTest::newRow("a letter in the last line") << int(alLeft) << "zz" << 1 << 0 << "x" << 10 << "room";
+  }
+  void namedEditsLayOutAsAFreshLayout() {
+    QFETCH(int, align);
+    QFETCH(QString, word);
+    QFETCH(int, offset);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+    QFETCH(int, insertedWidth);
+    QFETCH(QString, shows);
+    Fixture f(200);
+    f.box.height = 50;
+    const std::string text =
+        "aaaaaaaaaaaaaa bbbbbbbbbbbbbbbb cc dddddd eeeeeeeeeeeee ffff gg hhhhhh iii jjjj kkkk ll mmmmm nn "
+        "oooooooooo pp qqqq rr ssss tt uuuuuu vv wwww xx yyyyyyy zz";
+    auto p = f.Para(text);
+    p->Format().SetAlignment(uint8_t(align));
+    p->Layout(30);
+    QCOMPARE(p->Lines().size(), size_t(11));
+    const size_t found = text.find(word.toStdString());
+    QVERIFY(found != std::string::npos);
+    const auto at = int32_t(found) + offset;
+    const std::vector<TKDXline> old = p->Lines();
+    size_t edited = 0;
+    while (edited + 1 < old.size() && old[edited + 1].first <= int32_t(found)) ++edited;
+    const auto change = int32_t(inserted.size()) - removed;
+
+    if (removed > 0) p->EraseChars(at, at + removed);
+    for (qsizetype k = 0; k < inserted.size(); ++k) {
+      TKDXcharRec rec = p->Records()[size_t(std::max(at - 1, 0))];
+      rec.format = -1;
+      rec.layoutWidth = rec.width = inserted[k] == ' ' ? 10 : insertedWidth;
+      p->InsertChar(at + int32_t(k), static_cast<unsigned char>(inserted[k].toLatin1()), rec);
+    }
+    p->LayoutAfterEdit(30, at, removed, int32_t(inserted.size()));
+
+    const ParagraphBox told = f.box;
+    f.box.widestText = f.box.scrollRange = 0;
+    TKDXparag fresh(&f.box);
+    fresh.Format() = p->Format();
+    fresh.SetTextHeight(p->TextHeight());
+    fresh.AssignContent(p->Text(), p->Records());
+    fresh.Layout(30);
+    auto describe = [](const TKDXparag& q) {
+      QStringList out;
+      for (const TKDXline& l : q.Lines())
+        out << QString("%1+%2 top %3 h %4 asc %5 at %6+%7 used %8/%9")
+                   .arg(l.first).arg(l.count).arg(l.top).arg(l.height).arg(l.maxAscent)
+                   .arg(l.indent).arg(l.alignOffset).arg(l.usedWidth).arg(l.available);
+      return out;
+    };
+    QCOMPARE(describe(*p), describe(fresh));
+    for (int32_t k = 0; k < int32_t(p->Text().size()); ++k)
+      QVERIFY2(p->Records().Width(k) == fresh.Records().Width(k), qPrintable(QString("painted width of %1").arg(k)));
+    QCOMPARE(p->Bottom(), fresh.Bottom());
+    QCOMPARE(told.scrollRange, f.box.scrollRange);
+
+    // What the edit did to the breaks, so that each row tries the case it is named for.
+    const std::vector<TKDXline>& now = p->Lines();
+    bool breaksMoved = now.size() != old.size();
+    for (size_t k = edited + 1; k < std::min(old.size(), now.size()); ++k)
+      breaksMoved = breaksMoved || now[k].first != old[k].first + change;
+    if (shows == "room") {
+      QVERIFY(!breaksMoved);
+      QCOMPARE(now[edited].count, old[edited].count + change);
+    } else if (shows == "back") {
+      QVERIFY(edited > 0);
+      QVERIFY(now[edited - 1].count > old[edited - 1].count);
+    } else {
+      QVERIFY(breaksMoved);
+    }
+  }
+
   void numberPositions_data() {
     QTest::addColumn<int>("numbering");
     QTest::addColumn<int>("left");

@@ -91,7 +91,7 @@ void Press(TKDXbox& box, const QString& keys) {
         {"Left", Qt::Key_Left},       {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
         {"Home", Qt::Key_Home},       {"End", Qt::Key_End},       {"PgUp", Qt::Key_PageUp},   {"PgDn", Qt::Key_PageDown},
         {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Enter", Qt::Key_Return}, {"F2", Qt::Key_F2},
-        {"O", Qt::Key_O}};
+        {"O", Qt::Key_O},         {"Space", Qt::Key_Space}};
     QVERIFY2(keysByName.contains(name), qPrintable(k));
     QTest::keyClick(&box, keysByName.value(name), m);
   }
@@ -197,6 +197,113 @@ class TstBoxInput : public QObject {
     QCOMPARE(Captions(e.Doc()), captions);
     UndoAll(e.Doc());
     QCOMPARE(e.scene->OwnMarkup(), before);
+  }
+
+  // Keys pressed in a paragraph of many lines, at its line starts and ends, and a colour given to words
+  // over two of its lines: the paragraph shows the text the keys make, laid out line for line as a box
+  // opening the saved e-book lays it out, and the e-book read back holds that text.
+  void keysInAParagraphOfManyLines_data() {
+    QTest::addColumn<QString>("place");  // "middle", "start" or "end" (before its blank) of a line; "back": see below
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("typed");  // what the keys put at the caret
+    QTest::addColumn<int>("before");     // characters the keys took before the caret
+    QTest::addColumn<int>("after");      // and after it
+    QTest::addColumn<int>("colour");     // given to the selection after the keys (-1: none)
+    QTest::newRow("letters in the middle of a line") << "middle" << "type:xyz" << "xyz" << 0 << 0 << -1;
+    QTest::newRow("letters at a line start") << "start" << "type:xyz" << "xyz" << 0 << 0 << -1;
+    QTest::newRow("letters at a line end pushing words down")
+        << "end" << "type:qqqqqqqqqqqq" << "qqqqqqqqqqqq" << 0 << 0 << -1;
+    // A blank after the first two letters of a line's first word: they go back to the line before.
+    QTest::newRow("a blank that moves a word's start back") << "back" << "Space" << " " << 0 << 0 << -1;
+    QTest::newRow("Backspace joining the words of two lines") << "start" << "Backspace" << "" << 1 << 0 << -1;
+    QTest::newRow("Delete across a line break") << "end" << "Delete Delete Delete Delete Delete" << "" << 0 << 5 << -1;
+    QTest::newRow("a colour given to words over two lines") << "middle" << "Shift+Down" << "" << 0 << 0 << 0x0000FF;
+  }
+  void keysInAParagraphOfManyLines() {
+    QFETCH(QString, place);
+    QFETCH(QString, keys);
+    QFETCH(QString, typed);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(int, colour);
+    ScriptedPrompts prompts;
+    QString body;
+    for (int i = 0; body.size() < 900; ++i)
+      body += QStringList{"lorem", "ipsum", "do", "consectetur", "sit", "adipiscing", "elit", "a"}[(i * 5) % 8] + ' ';
+    body += "end";
+    Editing e({body});
+    TKDXbox& box = e.Box();
+    const TKDXparag& para = *box.Paragraph(0);
+    const std::vector<TKDXline> lines = para.Lines();
+    QVERIFY(lines.size() >= 8);
+    // The line whose start goes back: the line before has room for three more characters, and its first
+    // word has more than two letters.
+    size_t k = 3;
+    if (place == "back") {
+      k = 1;
+      auto firstWord = [&](size_t i) { return body.mid(lines[i].first).section(' ', 0, 0).size(); };
+      while (k < lines.size() - 1 && !(lines[k - 1].available - lines[k - 1].usedWidth > 30 && firstWord(k) > 3)) ++k;
+      QVERIFY(k < lines.size() - 1);
+    }
+    const TKDXline& l = lines[k];
+    const int32_t c = place == "start" ? l.first
+                      : place == "end" ? l.first + l.count - 1
+                      : place == "back" ? l.first + 2
+                                        : l.first + l.count / 2;
+    e.Caret(0, c);
+    box.TakeRequestedRepaint();
+    Press(box, keys);
+    QRegion painted;
+    if (colour >= 0) {
+      box.TakeRequestedRepaint();
+      box.TextAttributes().ApplyColor(colour);
+      painted = box.TakeRequestedRepaint();
+    }
+    const QString expected = body.left(c - before) + typed + body.mid(c + after);
+    QCOMPARE(QString::fromLatin1(para.Text().c_str()), expected);
+    if (place == "back") QVERIFY(para.Lines()[k - 1].count > lines[k - 1].count);
+    if (colour >= 0) {
+      // The words took the colour up to the selection's end, and both lines are painted again.
+      const ParaChar end = box.GetSelEnd();
+      QVERIFY(end.character > lines[k + 1].first);
+      for (const int32_t i : {c, end.character - 1, end.character}) {
+        TMyFont f;
+        int32_t link = -1;
+        e.Caret(0, i);
+        box.TextAttributes().FormatAt(f, link, fcAtCaret);
+        QCOMPARE(f.Color == colour, i < end.character);
+      }
+      for (const int32_t i : {c, end.character - 1}) {
+        const TKDXtextPos at = box.MeasurePos(ParaChar{0, i});
+        const QRect cell(at.x, at.y, 10, at.lineHeight);
+        QVERIFY2(painted.intersected(cell) == QRegion(cell), qPrintable(QString("character %1").arg(i)));
+      }
+    }
+
+    // The e-book saved and read back holds the text; a box opening it lays it out as the edited box shows it.
+    const std::vector<TKDXline> shown = para.Lines();
+    const std::string shownText = para.Text(), shownMarkup = e.scene->OwnMarkup();
+    const int32_t slot = e.scene->page->Index();
+    e.scene->view->StorePage();  // the edited copy takes the page's place in the document
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("keys.kdx").toStdString();
+    QVERIFY(e.Doc().SaveToFile(path));
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(path));
+    QVERIFY(back.GetObject(testoHtml, slot));
+    const std::string saved = back.GetObject(testoHtml, slot)->FirstMemoryStream()->AsString();
+    QCOMPARE(saved, shownMarkup + std::string(1, '\0'));
+    Scene reopened([&](TKDXset&) { return saved; });
+    const TKDXparag& fresh = *reopened.Box().Paragraph(0);
+    QCOMPARE(fresh.Text(), shownText);
+    QCOMPARE(shown.size(), fresh.Lines().size());
+    for (size_t i = 0; i < fresh.Lines().size(); ++i) {
+      const TKDXline &a = shown[i], &b = fresh.Lines()[i];
+      QVERIFY2(a.first == b.first && a.count == b.count && a.top == b.top && a.height == b.height &&
+                   a.maxAscent == b.maxAscent && a.indent == b.indent && a.alignOffset == b.alignOffset &&
+                   a.usedWidth == b.usedWidth && a.available == b.available,
+               qPrintable(QString("line %1: %2+%3 shown, %4+%5 reopened").arg(i).arg(a.first).arg(a.count).arg(b.first).arg(b.count)));
+    }
   }
 
   // Page Down moves the caret 11 lines; on the last line it stays there.

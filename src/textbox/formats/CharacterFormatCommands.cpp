@@ -145,6 +145,12 @@ void TKDXTextAttributes::ApplyValue(Field field, const std::string& caption, boo
   CopyField(field, working_, oldEnd);
   if (!SameField(field, oldEnd, changedEnd)) give(*pe, e.character, working_);
 
+  if (field == Field::Color && s.paragraph == e.paragraph) {
+    // A colour moves nothing: the lines holding the range are painted again, the others keep their breaks.
+    const int32_t length = std::max(e.character - s.character, 0);
+    box_.RelayoutEditedParagraph(s.paragraph, {s.character, length, length, false});
+    return;
+  }
   if (field != Field::Color) box_.ReloadParagraphs(s.paragraph, e.paragraph);
   box_.RelayoutParagraphsAndCaret(s.paragraph, e.paragraph);
 }
