@@ -16,6 +16,7 @@
 #include "common/system/ProgramProfile.h"
 #include "convert/ConvertLayer.h"
 #include "dialogs/DialogPackages.h"
+#include "platform/Folders.h"
 #include "platform/media/QtMediaPlayer.h"
 #include "textbox/TextBoxLayer.h"
 
@@ -48,6 +49,8 @@ class FirstPaint : public QObject {
     std::fputc('\n', stdout);
     std::fflush(stdout);
     if (then) then();
+    // Ended without the exit handlers: the private temp folder the e-book made goes first.
+    vellum::RemovePrivateTempFolderAtOnce();
     ::_exit(0);
   }
   bool untilReady = false;

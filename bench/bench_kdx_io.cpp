@@ -194,6 +194,7 @@ int LoadOnce(const std::string& path) {
   const bool ok = doc.LoadFromFile(path);
   std::printf("%.6f\n", ok ? bench::SecondsSince(t0) : -1.0);
   std::fflush(stdout);
+  RemovePrivateTempFolderAtOnce();  // the exit handlers that would remove it are skipped
   ::_exit(0);  // the document is not freed: a user's program goes on with it
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "convert/ConvertLayer.h"
+#include "platform/Folders.h"
 #include "platform/media/QtMediaPlayer.h"
 #include "reader/ReaderProgram.h"
 #include "reader/TMainForm.h"
@@ -30,6 +31,8 @@ class PagePainted : public QObject {
     QMetaObject::invokeMethod(qApp, [] {
       std::fputs("painted\n", stdout);
       std::fflush(stdout);
+      // Ended without the exit handlers: the private temp folder the e-book made goes first.
+      vellum::RemovePrivateTempFolderAtOnce();
       ::_exit(0);
     }, Qt::QueuedConnection);
     return false;

@@ -19,6 +19,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/Folders.h"
+
 namespace vellum {
 
 namespace {
@@ -106,6 +108,12 @@ void HelpViewerServer::Close() {
     ::close(fd_);
     fd_ = -1;
     ::unlink(QFile::encodeName(path_).constData());
+    ForgetAtAbruptEnd(QFile::encodeName(path_).toStdString());
+  }
+  // The lock goes with the socket (an end at once removes both as it ends).
+  if (lock_) {
+    ForgetAtAbruptEnd(QFile::encodeName(lock_->fileName()).toStdString());
+    lock_.reset();
   }
 }
 
@@ -129,6 +137,8 @@ bool HelpViewerServer::Listen(const QString& socketPath) {
   }
   fd_ = fd;
   path_ = socketPath;
+  RemoveAtAbruptEnd(address.sun_path);
+  RemoveAtAbruptEnd(QFile::encodeName(lock->fileName()).toStdString());
   notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &HelpViewerServer::Accept);
   lock_ = std::move(lock);

@@ -19,7 +19,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vellum {
@@ -74,14 +76,13 @@ bool ReadEntries(int fd, OnEntry onEntry) {
   }
 }
 
-// Whether a process of the group still runs: a zombie waiting for its parent counts as ended.
-bool GroupRuns(pid_t group) {
-  if (::kill(-group, 0) != 0 && errno == ESRCH) return false;
+// Hands the id (as its /proc name) and state letter of every process of the group to onProcess.
+template <typename OnProcess>
+void ForEachGroupProcess(pid_t group, OnProcess onProcess) {
   const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (proc < 0) return true;
-  bool runs = false;
+  if (proc < 0) return;
   ReadEntries(proc, [&](const char* name) {
-    if (runs || name[0] < '0' || name[0] > '9') return;
+    if (name[0] < '0' || name[0] > '9') return;
     char path[64] = "/proc/";
     std::strncat(path, name, 40);
     std::strcat(path, "/stat");
@@ -105,10 +106,133 @@ bool GroupRuns(pid_t group) {
       while (*p >= '0' && *p <= '9') f = f * 10 + (*p++ - '0');
       if (negative) f = -f;
     }
-    if (fields[1] == group && state != 'Z' && state != 'X') runs = true;
+    if (fields[1] == group) onProcess(name, state);
   });
   ::close(proc);
-  return runs;
+}
+
+// Whether a process of the group still runs: a zombie waiting for its parent counts as ended.
+bool GroupRuns(pid_t group) {
+  if (::kill(-group, 0) != 0 && errno == ESRCH) return false;
+  bool runs = false;
+  bool listed = false;
+  ForEachGroupProcess(group, [&](const char*, char state) {
+    listed = true;
+    if (state != 'Z' && state != 'X') runs = true;
+  });
+  // Without /proc to read, a group that still takes signals is taken for running.
+  return runs || (!listed && ::access("/proc/self", F_OK) != 0);
+}
+
+// The sockets with a name on disk at which a group's processes listen. A process ended at once leaves
+// its socket's name behind (the office program's pipe in the shared temp folder among them), so what
+// the group listened at is noted before it is ended, and removed after it. Fixed buffers and system calls
+// only: this runs in a signal handler too.
+struct ListeningSockets {
+  static constexpr int kMax = 8;
+  char paths[kMax][sizeof(sockaddr_un::sun_path)];
+  int count = 0;
+};
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+unsigned long ParseNumber(const char*& p, int base) {
+  while (*p == ' ') ++p;
+  unsigned long v = 0;
+  for (;; ++p) {
+    int digit;
+    if (*p >= '0' && *p <= '9') digit = *p - '0';
+    else if (base == 16 && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+    else if (base == 16 && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+    else break;
+    v = v * static_cast<unsigned long>(base) + static_cast<unsigned long>(digit);
+  }
+  return v;
+}
+
+void NoteListeningSockets(pid_t group, ListeningSockets& out) {
+  // The socket inodes the group's processes hold ("socket:[inode]" among their open files).
+  constexpr int kMaxInodes = 256;
+  unsigned long inodes[kMaxInodes];
+  int inodeCount = 0;
+  ForEachGroupProcess(group, [&](const char* pid, char) {
+    char path[64] = "/proc/";
+    std::strncat(path, pid, 40);
+    std::strcat(path, "/fd");
+    const int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ReadEntries(dir, [&](const char* fd) {
+      char target[64];
+      const ssize_t n = ::readlinkat(dir, fd, target, sizeof target - 1);
+      if (n <= 0 || inodeCount == kMaxInodes) return;
+      target[n] = '\0';
+      if (!StartsWith(target, "socket:[")) return;
+      const char* p = target + 8;
+      inodes[inodeCount++] = ParseNumber(p, 10);
+    });
+    ::close(dir);
+  });
+  if (inodeCount == 0) return;
+  // Their lines in the system's list of local sockets: "Num: RefCount Protocol Flags Type St Inode Path";
+  // a listening one has the accepting flag (0x10000) and a path from the root.
+  const int fd = ::open("/proc/net/unix", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  char buffer[4096];
+  size_t held = 0;
+  for (bool more = true; more;) {
+    const ssize_t n = ::read(fd, buffer + held, sizeof buffer - 1 - held);
+    more = n > 0;
+    if (more) held += static_cast<size_t>(n);
+    size_t start = 0;
+    for (size_t i = 0; i < held; ++i) {
+      if (buffer[i] != '\n' && (more || i + 1 < held)) continue;
+      if (buffer[i] == '\n') buffer[i] = '\0';
+      else buffer[held] = '\0';
+      const char* p = std::strchr(buffer + start, ':');
+      start = i + 1;
+      if (!p) continue;
+      ++p;
+      ParseNumber(p, 16);  // references
+      ParseNumber(p, 16);  // protocol
+      const unsigned long flags = ParseNumber(p, 16);
+      ParseNumber(p, 16);  // type
+      ParseNumber(p, 16);  // state
+      const unsigned long inode = ParseNumber(p, 10);
+      if (*p != ' ' || p[1] != '/' || !(flags & 0x10000) || out.count == ListeningSockets::kMax) continue;
+      ++p;
+      bool ours = false;
+      for (int k = 0; k < inodeCount && !ours; ++k) ours = inodes[k] == inode;
+      if (!ours || std::strlen(p) >= sizeof out.paths[0]) continue;
+      std::strcpy(out.paths[out.count++], p);
+    }
+    if (start < held) std::memmove(buffer, buffer + start, held - start);
+    held -= start < held ? start : held;
+    if (held == sizeof buffer - 1) held = 0;  // a line longer than any the list holds: dropped
+  }
+  ::close(fd);
+}
+
+// Removes the sockets noted (still sockets of this user: nothing else of that name is touched).
+void RemoveListeningSockets(const ListeningSockets& sockets) {
+  for (int k = 0; k < sockets.count; ++k) {
+    struct stat st {};
+    if (::lstat(sockets.paths[k], &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(sockets.paths[k]);
+  }
+}
+
+// Files this process keeps in shared folders while it runs (the sockets it listens at, their lock
+// files): their owners remove them as they go, which an end at once skips, so they are removed then too.
+constexpr int kAbruptEndFiles = 16;
+struct AbruptEndFile {
+  std::atomic<int> state{0};  // 0 free, 1 being written, 2 held
+  pid_t owner = 0;            // a forked child leaves its parent's files alone
+  char path[PATH_MAX];
+};
+AbruptEndFile gAbruptEndFiles[kAbruptEndFiles];
+
+void RemoveAbruptEndFiles() {
+  for (AbruptEndFile& file : gAbruptEndFiles)
+    if (file.state.load() == 2 && file.owner == ::getpid()) ::unlink(file.path);
 }
 
 // Removes name below the folder dirFd (or a path, with AT_FDCWD) with everything in it, never through a
@@ -184,6 +308,7 @@ std::string PrivateTempFolder() {
 }
 
 void RemovePrivateTempFolderAtOnce() {
+  RemoveAbruptEndFiles();
   if (gTempOwner.load() != ::getpid() || gTempPath[0] == '\0') return;
   EndKeptGroups(2000);
   // The other threads go on meanwhile: one that was writing there has it removed again.
@@ -214,12 +339,41 @@ void ForgetEndedGroup(pid_t group) {
 
 bool EndProcessGroup(pid_t group, int timeoutMs) {
   if (group <= 0) return true;
+  if (::kill(-group, 0) != 0 && errno == ESRCH) return true;
+  // Stopped first, so that no socket is made between the look at its sockets and its end.
+  ::kill(-group, SIGSTOP);
+  ListeningSockets sockets;
+  NoteListeningSockets(group, sockets);
   const long long until = NowMs() + timeoutMs;
   for (;;) {
     ::kill(-group, SIGKILL);
-    if (!GroupRuns(group)) return true;
+    if (!GroupRuns(group)) break;
     if (NowMs() >= until) return false;
     SleepMs(5);
+  }
+  RemoveListeningSockets(sockets);
+  return true;
+}
+
+void RemoveAtAbruptEnd(const std::string& path) {
+  if (path.empty() || path.size() >= PATH_MAX) return;
+  for (AbruptEndFile& file : gAbruptEndFiles) {
+    int free = 0;
+    if (!file.state.compare_exchange_strong(free, 1)) continue;
+    std::memcpy(file.path, path.c_str(), path.size() + 1);
+    file.owner = ::getpid();
+    file.state.store(2);
+    return;
+  }
+}
+
+void ForgetAtAbruptEnd(const std::string& path) {
+  for (AbruptEndFile& file : gAbruptEndFiles) {
+    int held = 2;
+    if (file.state.load() != 2 || path != file.path || !file.state.compare_exchange_strong(held, 1)) continue;
+    file.path[0] = '\0';
+    file.state.store(0);
+    return;
   }
 }
 
@@ -309,8 +463,10 @@ HeldLockFile::HeldLockFile(std::string path) : path_(std::move(path)) {
     }
     struct stat held {}, named {};
     if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino)
+        held.st_ino == named.st_ino) {
+      RemoveAtAbruptEnd(path_);
       return;
+    }
     ::close(fd_);
     fd_ = -1;
   }
@@ -319,6 +475,7 @@ HeldLockFile::HeldLockFile(std::string path) : path_(std::move(path)) {
 HeldLockFile::~HeldLockFile() {
   if (fd_ < 0) return;
   ::unlink(path_.c_str());
+  ForgetAtAbruptEnd(path_);
   ::close(fd_);  // lets the lock go
 }
 

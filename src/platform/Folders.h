@@ -16,7 +16,8 @@ std::string MakePrivateWorkFolder(const std::string& prefix);
 // A new unique file name (not yet created) inside the private temp folder.
 std::string PrivateTempFileName(const std::string& prefix, const std::string& extension);
 // The private temp folder removed at once, for a program that ends from a signal handler without its exit
-// handlers: the process groups kept below are ended first. Uses only calls safe in a signal handler.
+// handlers: the process groups kept below are ended first, and the files given to RemoveAtAbruptEnd go
+// too. Uses only calls safe in a signal handler.
 void RemovePrivateTempFolderAtOnce();
 // A process group this process started (an outside program and whatever that starts), which may write
 // into the private temp folder: kept here while it runs, it is ended (SIGKILL), and waited for, before
@@ -26,8 +27,15 @@ bool EndGroupWithProcess(pid_t group);
 // The group has ended: no longer kept.
 void ForgetEndedGroup(pid_t group);
 // Ends a process group at once (SIGKILL) and waits, at most timeoutMs, until none of its processes runs
-// on (zombies waiting for their parent count as ended). False when some still ran at the time-out.
+// on (zombies waiting for their parent count as ended); the sockets with a name on disk its processes
+// listened at, which an end at once leaves behind, are removed then. False when some still ran at the
+// time-out.
 bool EndProcessGroup(pid_t group, int timeoutMs);
+// A file this process keeps in a shared folder while it runs (a socket it listens at, its lock file),
+// which its owner removes as it goes: RemovePrivateTempFolderAtOnce removes it too, as an end at once
+// skips that owner. ForgetAtAbruptEnd once the owner removed it (or handed it on).
+void RemoveAtAbruptEnd(const std::string& path);
+void ForgetAtAbruptEnd(const std::string& path);
 // Folder of the running executable (data folders lie beside it).
 std::string ProgramFolder();
 // The program's folder under a per-user base folder: $variable when that holds an absolute path, else

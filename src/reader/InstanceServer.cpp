@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Folders.h"
 #include "reader/StartRequest.h"
 
 namespace vellum::reader {
@@ -76,7 +77,11 @@ InstanceServer::InstanceServer(QObject* parent) : QObject(parent), server_(new Q
 }
 
 InstanceServer::~InstanceServer() {
+  // The socket and its lock file go with the server (an end at once removes them as it ends).
+  const QString socket = server_->fullServerName();
   server_->close();
+  if (!socket.isEmpty()) ForgetAtAbruptEnd(QFile::encodeName(socket).toStdString());
+  if (lock_) ForgetAtAbruptEnd(QFile::encodeName(lock_->fileName()).toStdString());
 }
 
 bool InstanceServer::Listen(const QString& socketPath) {
@@ -88,6 +93,8 @@ bool InstanceServer::Listen(const QString& socketPath) {
   QLocalServer::removeServer(socketPath);
   if (!server_->listen(socketPath)) return false;
   ::chmod(QFile::encodeName(server_->fullServerName()).constData(), 0600);
+  RemoveAtAbruptEnd(QFile::encodeName(server_->fullServerName()).toStdString());
+  RemoveAtAbruptEnd(QFile::encodeName(lock->fileName()).toStdString());
   lock_ = std::move(lock);
   return true;
 }
@@ -97,6 +104,7 @@ bool InstanceServer::ListenAlone(const QString& socketPath) {
   QLocalServer::removeServer(socketPath);
   if (!server_->listen(socketPath)) return false;
   ::chmod(QFile::encodeName(server_->fullServerName()).constData(), 0600);
+  RemoveAtAbruptEnd(QFile::encodeName(server_->fullServerName()).toStdString());
   return true;
 }
 

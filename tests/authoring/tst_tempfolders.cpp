@@ -1,13 +1,15 @@
 // The programs leave nothing in the temporary folder: the private folder goes when a program ends
-// normally and when SIGTERM, SIGINT or SIGHUP ends it (a second signal that ends it at once included);
-// an office program it started is ended before that folder goes, so nothing of it writes there later;
-// the installed list's lock file goes with its lock.
+// normally and when SIGTERM, SIGINT or SIGHUP ends it (a second signal that ends it at once included),
+// and so do the sockets and lock files it keeps in the runtime folder; an office program it started is
+// ended before that folder goes, so nothing of it writes there later, and the pipe it made in the shared
+// temp folder goes with it; the installed list's lock file goes with its lock.
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -17,10 +19,12 @@
 #include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include "authoring/word/OfficeLink.h"
 #include "platform/SessionSignals.h"
+#include "platform/media/QtMediaPlayer.h"
 
 #include "support/ProcessWatch.h"
 
@@ -31,13 +35,25 @@ namespace {
 
 constexpr const char* kChildMode = "VELLUM_TEMPFOLDERS_CHILD";
 constexpr const char* kOfficeMark = "VELLUM_TEMPFOLDERS_OFFICE_STARTED";
+constexpr const char* kSoundFile = "VELLUM_TEMPFOLDERS_SOUND";
 
 // What a program left in its temporary folder. The toolkit's runtime folder ("runtime-<user>"), which it
-// makes there for the sockets when the session has none and keeps for the user's later sessions, aside.
+// makes there for the sockets when the session has none and keeps for the user's later sessions, stays;
+// of what the programs put in it, only the authoring program's running marker, whose lock tells the
+// deinstall whether one runs, and the sound system's folder, which it keeps there in a desktop session
+// too, stay.
 QStringList LeftIn(const QString& folder) {
+  const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
   QStringList out;
-  for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-    if (!name.startsWith("runtime-")) out << name;
+  for (const QString& name : QDir(folder).entryList(all)) {
+    if (!name.startsWith("runtime-")) {
+      out << name;
+      continue;
+    }
+    for (const QString& inner : QDir(folder + "/" + name).entryList(all))
+      if (!(inner.startsWith("vellum-scrivel-") && inner.endsWith(".running")) && inner != "pulse")
+        out << name + "/" + inner;
+  }
   return out;
 }
 
@@ -58,21 +74,53 @@ bool PrivateFolderIn(const QString& folder) {
 }
 
 // The signal sent twice: the second arrives while the program still ends after the first, and ends it
-// at once. The program is stopped meanwhile, so that it cannot finish its ordinary end in between.
+// at once. Both are sent while the program is stopped, so that its ordinary end has done nothing yet
+// when the second comes (its sockets still listening); the second is of another kind, as two of one
+// kind waiting together are taken once.
 void SignalTwice(pid_t pid, int signal) {
   ::kill(pid, SIGSTOP);
   ::kill(pid, signal);
+  ::kill(pid, signal == SIGTERM ? SIGINT : SIGTERM);
   ::kill(pid, SIGCONT);
-  ::usleep(20000);
-  ::kill(pid, signal);
+}
+
+// The child for the sound row: it plays a sound to its end through the media framework, as a page's
+// sound object does. 0 when the sound played to its end.
+int SoundChild(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  struct Events : vellum::MediaBackendEvents {
+    bool ended = false;
+    bool failed = false;
+    void OnEnded() override { ended = true; }
+    void OnFrame(const QImage&) override {}
+    void OnModeChanged() override {}
+    void OnFailed(const QString&) override { failed = true; }
+  } events;
+  // Through the media module the authoring program loads for its first player.
+  std::string error;
+  const vellum::MediaBackendMaker make = vellum::LoadMediaModule(error);
+  if (!make) return 4;
+  std::unique_ptr<vellum::MediaBackend> player(make(&events));
+  if (!player->Open(qEnvironmentVariable(kSoundFile).toStdString(), error)) return 2;
+  player->Play();
+  QElapsedTimer clock;
+  clock.start();
+  while (!events.ended && !events.failed && clock.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  player.reset();
+  return events.ended ? 0 : 3;
 }
 
 // The child for the office rows: it probes the office program in the background, as the authoring
 // window does, and ends while the office program still runs: by returning from main, or (with the
-// session signals handled as in the programs) by a signal the test sends.
+// session signals handled as in the programs) by a signal the test sends; or it probes with a short
+// time-out that stops the office program, and returns after.
 int OfficeChild(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
   const QByteArray mode = qgetenv(kChildMode);
+  QCoreApplication app(argc, argv);
+  if (mode == "timeout") {
+    vellum::ProbeOffice(8000);
+    return 0;
+  }
   if (mode == "signal") vellum::EndOnSessionSignals();
   std::thread([] { vellum::ProbeOffice(60000); }).detach();
   if (mode == "signal") return app.exec();
@@ -118,15 +166,37 @@ class TstTempFolders : public QObject {
     book_ = dir_.filePath("book.kdx");
     QVERIFY(QFile::copy(QString(VELLUM_TEST_DATA) + "/../../fuzz/seeds/fuzz_kdx_load/every_kind.kdx", book_));
     QFile::setPermissions(book_, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    // A stand-in office program: it leaves a file in its temporary folder, writes its profile's folder
-    // into its mark, and leaves a process of its group that writes into that profile a moment later, as
-    // the real one's converting process would.
+    // A fifth of a second of a tone, as a page's sound object plays.
+    {
+      const quint32 rate = 8000, samples = rate / 5;
+      QByteArray wav("RIFF");
+      auto le = [&wav](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i) wav.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+      };
+      le(36 + samples, 4);
+      wav.append("WAVEfmt ");
+      le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate, 4), le(1, 2), le(8, 2);
+      wav.append("data");
+      le(samples, 4);
+      for (quint32 i = 0; i < samples; ++i) wav.append(static_cast<char>((i / 8) % 2 ? 0xC0 : 0x40));
+      QFile beep(dir_.filePath("beep.wav"));
+      QVERIFY(beep.open(QIODevice::WriteOnly));
+      beep.write(wav);
+    }
+    // A stand-in office program: it leaves a file in its temporary folder, listens at a socket in the
+    // shared temp folder (the one its TMPDIR lies in), as the real one's pipe, writes its profile's
+    // folder into its mark, and leaves a process of its group that writes into that profile a moment
+    // later, as the real one's converting process would.
     QFile office(dir_.filePath("office/soffice"));
     QVERIFY(office.open(QIODevice::WriteOnly));
     office.write(
         "#!/bin/sh\n"
         "profile=\"${1#-env:UserInstallation=file://}\"\n"
         ": > \"${TMPDIR:-/tmp}/lu-office.tmp\"\n"
+        "socket=\"$(dirname \"$TMPDIR\")/OSL_PIPE_lu_office\"\n"
+        "perl -MSocket -e 'socket(S, PF_UNIX, SOCK_STREAM, 0) and bind(S, pack_sockaddr_un($ARGV[0])) and "
+        "listen(S, 1) and sleep' \"$socket\" &\n"
+        "n=0; while [ ! -S \"$socket\" ] && [ $n -lt 400 ]; do sleep 0.05; n=$((n + 1)); done\n"
         "( sleep 1.5; mkdir -p \"$profile/user\"; echo late > \"$profile/user/registrymodifications.xcu\" ) &\n"
         "echo \"$profile\" > \"$VELLUM_TEMPFOLDERS_OFFICE_STARTED.part\"\n"
         "mv \"$VELLUM_TEMPFOLDERS_OFFICE_STARTED.part\" \"$VELLUM_TEMPFOLDERS_OFFICE_STARTED\"\n"
@@ -145,9 +215,13 @@ class TstTempFolders : public QObject {
     QTest::newRow("lectel INT") << "lectel" << SIGINT << false;
     QTest::newRow("lectel TERM") << "lectel" << SIGTERM << false;
     QTest::newRow("lectel INT twice") << "lectel" << SIGINT << true;
+    QTest::newRow("lectel HUP twice") << "lectel" << SIGHUP << true;
+    QTest::newRow("help viewer TERM") << "scrivel /HELP" << SIGTERM << false;
+    QTest::newRow("help viewer INT twice") << "scrivel /HELP" << SIGINT << true;
   }
 
-  // The program shows the e-book (its private folder made), is sent the signal, and ends leaving nothing.
+  // The program shows the e-book (its private folder made, its sockets listening), is sent the signal,
+  // and ends leaving nothing.
   void programEndedBySignal() {
     QFETCH(QString, program);
     QFETCH(int, signal);
@@ -156,7 +230,9 @@ class TstTempFolders : public QObject {
     QProcess p;
     p.setProcessEnvironment(Environment(tmp));
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QString(VELLUM_BIN_DIR) + "/" + program, {book_});
+    QStringList arguments = program.split(' ');
+    const QString binary = arguments.takeFirst();
+    p.start(QString(VELLUM_BIN_DIR) + "/" + binary, arguments << book_);
     QVERIFY(p.waitForStarted());
     const auto pid = static_cast<pid_t>(p.processId());
     const bool shown = WaitFor([&] { return HasOpen(pid, book_) && PrivateFolderIn(tmp); }, 120000);
@@ -175,10 +251,12 @@ class TstTempFolders : public QObject {
     QTest::addColumn<QString>("mode");
     QTest::newRow("program returns from main") << "return";
     QTest::newRow("second signal ends it at once") << "signal";
+    QTest::newRow("run stopped at its time-out") << "timeout";
   }
 
-  // A program ends while the office program it started still runs: that program's whole group is ended
-  // before the private folder goes, so nothing of it writes there afterwards.
+  // A program ends while the office program it started still runs, or stops that program at the run's
+  // time-out: that program's whole group is ended before the private folder goes, so nothing of it
+  // writes there afterwards, and its pipe in the shared temp folder goes too.
   void officeOutlivesNothing() {
     QFETCH(QString, mode);
     QString tmp;
@@ -204,6 +282,25 @@ class TstTempFolders : public QObject {
     End(p);
     QVERIFY2(ended, "still running 15 s after the office program started");
     QTest::qWait(2500);  // past the moment the office program's own process would write
+    ExpectNothingLeftIn(tmp);
+  }
+
+  // A sound played without a session runtime folder: the sound system's client keeps its files in the
+  // user's runtime folder, not in a folder of its own in the shared temp folder.
+  void soundLeavesNothing() {
+    QString tmp;
+    QProcessEnvironment env = Environment(tmp);
+    env.insert(kChildMode, "sound");
+    env.insert(kSoundFile, dir_.filePath("beep.wav"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(p.waitForStarted());
+    const bool ended = p.waitForFinished(60000);
+    End(p);
+    QVERIFY2(ended, "the sound still played after a minute");
+    QCOMPARE(p.exitCode(), 0);
     ExpectNothingLeftIn(tmp);
   }
 
@@ -233,6 +330,7 @@ class TstTempFolders : public QObject {
 };
 
 int main(int argc, char** argv) {
+  if (qgetenv(kChildMode) == "sound") return SoundChild(argc, argv);
   if (qEnvironmentVariableIsSet(kChildMode)) return OfficeChild(argc, argv);
   QApplication app(argc, argv);
   TstTempFolders test;

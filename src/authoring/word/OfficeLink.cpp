@@ -91,7 +91,9 @@ bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message
   }
   // Whatever way the run ends, nothing it started keeps running, nor writes into its profile in the
   // private temp folder afterwards: the group is ended and waited for; the program's own end (a signal
-  // included) ends it too, before that folder goes.
+  // included) ends it too, before that folder goes. The office program puts its pipe in the shared temp
+  // folder whatever TMPDIR says, and removes it only when it ends by itself: ending the group removes
+  // it too.
   struct EndGroup {
     pid_t group;
     ~EndGroup() {
@@ -110,14 +112,14 @@ bool RunOffice(const QStringList& arguments, int timeoutMs, std::string& message
   while (!p.waitForFinished(50)) {
     if (p.state() == QProcess::NotRunning) break;
     if (endingRuns.load()) {
-      ::kill(-endGroup.group, SIGKILL);
+      EndProcessGroup(endGroup.group, 5000);
       p.waitForFinished(5000);
       message = "The program is ending.";
       return false;
     }
     if (idle) idle();
     if (clock.elapsed() > timeoutMs) {
-      ::kill(-endGroup.group, SIGKILL);
+      EndProcessGroup(endGroup.group, 5000);
       p.waitForFinished(5000);
       if (timedOut) *timedOut = true;
       message = "The conversion took too long: LibreOffice had not finished after " + std::to_string(timeoutMs / 1000) +

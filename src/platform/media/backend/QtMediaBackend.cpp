@@ -4,9 +4,11 @@
 #include "platform/media/MediaBackend.h"
 
 #include <QAudioOutput>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QObject>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -15,6 +17,19 @@
 namespace vellum {
 
 namespace {
+
+// The sound system's client keeps its runtime files in the session's runtime folder; without one
+// (XDG_RUNTIME_DIR unset) it makes a "pulse-..." folder of its own in the shared temp folder, which stays
+// after the program. It is then given a folder in the runtime folder the toolkit makes for the user,
+// before the first player reaches the sound system.
+void KeepSoundRuntimeFilesWithTheUser() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") || !qEnvironmentVariableIsEmpty("PULSE_RUNTIME_PATH")) return;
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty()) qputenv("PULSE_RUNTIME_PATH", QFile::encodeName(runtime + "/pulse"));
+}
 
 class QtMediaBackend : public MediaBackend {
  public:
@@ -105,6 +120,7 @@ extern "C" {
 __attribute__((visibility("default"))) int VellumMediaBackendVersion() { return vellum::kMediaBackendVersion; }
 
 __attribute__((visibility("default"))) vellum::MediaBackend* VellumMakeMediaBackend(vellum::MediaBackendEvents* events) {
+  vellum::KeepSoundRuntimeFilesWithTheUser();
   return new vellum::QtMediaBackend(events);
 }
 
