@@ -15,6 +15,9 @@
 // large as the largest range (made in the timed part).
 // Memory: a fresh process loads the document; the allocator's own counters (mallinfo2) with the blocks
 // of records mapped apart give the bytes per loaded object, and the process's peak memory less its memory before the load the load's peak.
+// Memory after closing: in a fresh process, the process's memory before the large e-book was opened, with
+// it open and after File > New ebook closed it, on the document alone and through the authoring window's
+// own File > Open and File > New ebook commands.
 // The sides take turns over several rounds; the median of the round-by-round ratios is reported.
 #include <fcntl.h>
 #include <malloc.h>
@@ -29,15 +32,24 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
+#include <QTemporaryDir>
+
 #include "BenchBooks.h"
 #include "BenchReadLog.h"
 #include "BenchSupport.h"
+#include "authoring/AuthoringMain.h"
+#include "authoring/TMainForm.h"
+#include "common/system/ProgramProfile.h"
+#include "convert/ConvertLayer.h"
+#include "dialogs/DialogPackages.h"
 #include "document/TKDXset.h"
 #include "document/storage/TKDXrecord.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "platform/Folders.h"
 #include "platform/UserPrompts.h"
 #include "support/DocumentObjects.h"
+#include "textbox/TextBoxLayer.h"
 
 using namespace vellum;
 using kdxtest::NewObject;
@@ -172,8 +184,7 @@ int CloseMemory(const std::string& path) {
     if (!doc.LoadFromFile(path)) return 1;
     if (!doc.LoadFromFile(path)) return 1;
     open = StatusKb("VmRSS");
-    doc.NewDocument();
-    GiveBackClosedEbookMemory();
+    doc.CloseToNewDocument();
     const int64_t after = StatusKb("VmRSS");
     std::printf("  memory: %lld MB before the e-book was opened, %lld MB with it open (a second time), %lld MB after "
                 "File > New ebook\n",
@@ -182,6 +193,58 @@ int CloseMemory(const std::string& path) {
     std::printf("  ratio memory after closing less before / 100 MB: %.2f, goal <= 1: %s\n",
                 double(after - before) / 1024 / 100, after - before <= 100 * 1024 ? "met" : "MISSED");
   }
+  return 0;
+}
+
+// In a fresh process (this program with --window-memory): the authoring window as the program starts
+// it, on an empty e-book; File > Open of the e-book at path, then of it again, then File > New ebook, each
+// through its menu command; the process's memory before the e-book was opened, with it open and after.
+int WindowMemory(int argc, char** argv, const std::string& path) {
+  SetProgramProfile(ProgramProfile::Authoring);
+  RegisterDialogPackages();
+  QApplication app(argc, argv);
+  RegisterTextBoxLayer();
+  RegisterConvertLayer();
+  const StartRequest request = ParseCommandLine({});
+  if (!AuthoringStartup(request)) return 1;
+  ScriptedPrompts prompts;
+  int64_t before = 0, open = 0, after = 0;
+  {
+    TMainForm form(request);
+    form.resize(1000, 720);
+    form.show();
+    // What runs after the window's first paint (the spelling dictionary's load among it) has run, as it
+    // has by the time a user picks a command.
+    const auto settle = [] {
+      const auto until = Clock::now() + std::chrono::seconds(1);
+      while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    settle();
+    before = StatusKb("VmRSS");
+    for (int i = 0; i < 2; ++i) {
+      prompts.QueueFile(true, path);
+      form.Action(CommandId::FileOpen)->trigger();
+      settle();
+    }
+    open = StatusKb("VmRSS");
+    const int pages = form.Document().ObjectCount(testoHtml);
+    form.Action(CommandId::FileNew)->trigger();
+    settle();
+    after = StatusKb("VmRSS");
+    if (pages < 1000 || form.Document().ObjectCount(testoHtml) > 1 || prompts.UnexpectedCount() > 0) {
+      std::printf("  authoring window: the e-book did not open and close as asked (%d pages)\n", pages);
+      return 1;
+    }
+    std::printf("  authoring window, through File > Open, the same again and File > New ebook: %lld MB before the "
+                "e-book was opened, %lld MB with it open, %lld MB after File > New ebook\n",
+                static_cast<long long>(before / 1024), static_cast<long long>(open / 1024),
+                static_cast<long long>(after / 1024));
+    std::printf("  ratio window memory after closing less before / 100 MB: %.2f, goal <= 1: %s\n",
+                double(after - before) / 1024 / 100, Verdict(after - before <= 100 * 1024));
+    std::fflush(stdout);
+    form.State().modified = false;
+  }
+  prompts.Clear();
   return 0;
 }
 
@@ -399,6 +462,14 @@ void SaveAndLoad(const std::string& folder, int scale, bool checkSave) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   if (std::system(("'" + self + "' --load-memory '" + path + "'").c_str()) != 0) std::printf("  memory: no figure\n");
   if (std::system(("'" + self + "' --close-memory '" + path + "'").c_str()) != 0) std::printf("  memory: no figure\n");
+  {
+    // The window's settings and lists go to folders of the benchmark's own.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    if (std::system(("'" + self + "' --window-memory '" + path + "'").c_str()) != 0)
+      std::printf("  window memory: no figure\n");
+  }
   std::filesystem::remove(path);
   std::filesystem::remove(plain);
 }
@@ -440,6 +511,7 @@ int main(int argc, char** argv) {
   ScriptedPrompts prompts;
   if (argc == 3 && std::string(argv[1]) == "--load-memory") return LoadMemory(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--close-memory") return CloseMemory(argv[2]);
+  if (argc == 3 && std::string(argv[1]) == "--window-memory") return WindowMemory(argc, argv, argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--load") return LoadOnce(argv[2]);
   // The small document alone (or the document of the given scale: 10 is the large one), to profile its load.
   if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--write-book") {

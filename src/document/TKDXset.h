@@ -65,6 +65,10 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // ---- lifecycle
   void ClearDocument();
   void NewDocument();
+  // The open document closes for good and a new empty one takes its place, no other being read in its
+  // stead: the memory that held the closed one goes back to the system but a small reserve (NewDocument
+  // alone keeps it for a load that follows).
+  void CloseToNewDocument();
   bool LoadFromFile(const std::string& fileName);
   bool SaveToFile(const std::string& fileName, int16_t version = 2, uint8_t asIs = 0);
   void DetachFromFile() {}

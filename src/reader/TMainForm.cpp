@@ -391,7 +391,7 @@ void TMainForm::OpenEbook(const std::string& name) {
 void TMainForm::ShowBlankEbook() {
   setWindowTitle(request_.brochureMode ? QString(kBrochureTitle) : QString("Untitled"));
   editor_->ClosePage();
-  mainKDXset_->NewDocument();
+  mainKDXset_->CloseToNewDocument();
   editor_->SetMainPageNumber(-1);
   EditButtonClick();
 }

@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "authoring/commands/DialogServices.h"
 #include "dialogs/exchange/ExchangePackage.h"
@@ -255,12 +256,21 @@ class TstFileCommands : public QObject {
     QVERIFY(f.state.ready);
   }
 
-  // File > New ebook after a large e-book: the memory its contents were read into goes back to the
-  // system (a few blocks stay for the next load), where opening another e-book instead keeps it for
-  // that load.
-  void newEbookGivesBackTheClosedEbooksMemory() {
+  // Every way the open e-book closes for good with a new one in its place (File > New ebook, a file of
+  // another format opened into a new e-book): the memory a large e-book's contents were read into goes
+  // back to the system but a few blocks, where opening another e-book instead keeps it for that load.
+  // The large e-book opened again afterwards reads and saves as before.
+  void closingForGoodGivesBackTheClosedEbooksMemory_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("File > New ebook") << "new";
+    QTest::newRow("an RTF file opened") << "notes.rtf";
+    QTest::newRow("an HTML file opened") << "notes.html";
+    QTest::newRow("a text file opened") << "notes.txt";
+  }
+  void closingForGoodGivesBackTheClosedEbooksMemory() {
+    QFETCH(QString, route);
     Fixture f;
-    constexpr int kPages = 40;  // each text (1 MiB) fills a block of its own
+    constexpr int kPages = 12;  // each text (1 MiB) fills a block of its own
     const std::string path = f.root + "/large.kdx";
     {
       std::string text = "<Z S0 >" + std::string((size_t(1) << 20) - 8, 'w') + '\0';
@@ -272,18 +282,39 @@ class TstFileCommands : public QObject {
       }
       QVERIFY(large.SaveToFile(path));
     }
+    std::ofstream(f.root + "/notes.rtf") << "{\\rtf1 \\pard first page\\par}";
+    std::ofstream(f.root + "/notes.html") << "<html><body><p>some text</p></body></html>";
+    std::ofstream(f.root + "/notes.txt") << "a line\n";
+    const auto bytesOf = [](const std::string& file) {
+      std::ifstream in(file, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      return bytes.str();
+    };
+    TRecordBlock::GiveBackKept(0);  // none kept from the rows before
     const int64_t before = TRecordBlock::MappedBytes();
     const int64_t block = int64_t(TRecordBlock::kBytes);
     QVERIFY(LoadDocument(f.c, path, false));
     QVERIFY(TRecordBlock::MappedBytes() >= before + kPages * block);
+    QVERIFY(f.doc.SaveToFile(f.root + "/first.kdx"));
     // Another e-book opened in its place: the blocks wait for the next load.
     QVERIFY(LoadDocument(f.c, f.MakeDocument("small.kdx"), false));
     QVERIFY(TRecordBlock::MappedBytes() >= before + kPages * block);
     QVERIFY(LoadDocument(f.c, path, false));
-    RunCommand([&] { FileNew(f.c); });
-    QCOMPARE(f.state.documentFileName, std::string("Untitled"));
-    QVERIFY2(TRecordBlock::MappedBytes() <= before + 16 * block + block,
+    if (route == "new") {
+      RunCommand([&] { FileNew(f.c); });
+      QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+    } else {
+      QCOMPARE(int(OpenByType(f.c, f.root + "/" + route.toStdString(), false, true)), int(OpenOutcome::Opened));
+      QCOMPARE(f.state.documentFileName, f.root + "/" + route.toStdString());
+    }
+    QVERIFY2(TRecordBlock::MappedBytes() <= before + 5 * block,
              qPrintable(QString::number((TRecordBlock::MappedBytes() - before) / block)));
+    // Opened again in fresh memory, the large e-book has its pages and saves the same bytes.
+    QVERIFY(LoadDocument(f.c, path, false));
+    QCOMPARE(f.doc.ObjectCount(testoHtml), kPages);
+    QVERIFY(f.doc.SaveToFile(f.root + "/again.kdx"));
+    QVERIFY(bytesOf(f.root + "/again.kdx") == bytesOf(f.root + "/first.kdx"));
   }
 
   // A file that is no e-book (or a folder) leaves the open e-book as it was, modified or not; the name

@@ -95,7 +95,7 @@ void AfterImport(CommandContext& c, const ImportAnswer& result, int stylesBefore
 // save did not happen.
 bool NewDocumentForHtml(CommandContext& c, bool askToSave) {
   if (askToSave && !AskSaveChanges(c)) return false;
-  c.document.NewDocument();
+  c.document.CloseToNewDocument();
   SetDocumentCaption(c, "Untitled");
   c.state.editMode = !c.state.helpViewerMode;
   c.window.DocumentReplaced();
@@ -203,7 +203,7 @@ OpenOutcome ImportIntoNewDocument(CommandContext& c, const std::string& name, bo
     return OpenOutcome::NotAvailable;
   }
   if (askToSave && !AskSaveChanges(c)) return OpenOutcome::Nothing;
-  c.document.NewDocument();
+  c.document.CloseToNewDocument();
   // The document keeps the file's name, so a later Save writes the page back in that format.
   SetDocumentCaption(c, name);
   AddRecentFile(c, name);

@@ -28,7 +28,6 @@
 #include "convert/rtf/TKDXtortf.h"
 #include "convert/text/TKDXtoTxt.h"
 #include "document/TKDXset.h"
-#include "document/storage/TKDXrecord.h"
 #include "platform/UserPrompts.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
@@ -206,11 +205,9 @@ void SetDocumentCaption(CommandContext& c, const std::string& name) {
 void NewEmptyDocument(CommandContext& c) {
   ReadyGuard ready(c.state);
   SetDocumentCaption(c, "Untitled");
-  c.document.NewDocument();
+  c.document.CloseToNewDocument();
   c.state.editMode = !c.state.helpViewerMode;
   c.window.DocumentReplaced();
-  // The e-book closed and no other opened: the memory that held it goes back to the system.
-  GiveBackClosedEbookMemory();
   // Showing the cover page makes the empty document its first page: that is no change of the user's.
   SetModified(c, false);
 }
@@ -242,7 +239,7 @@ bool LoadDocument(CommandContext& c, const std::string& name, bool asTemplate) {
   }
   if (!loaded) {
     RemoveRecentFile(c, name);
-    c.document.NewDocument();
+    c.document.CloseToNewDocument();
     SetDocumentCaption(c, "Untitled");
   } else if (asTemplate) {
     SetDocumentCaption(c, "Untitled");
@@ -281,7 +278,7 @@ OpenOutcome OpenByType(CommandContext& c, const std::string& name, bool askToSav
     // Imported into a new document (RTF: a page for every page or section break; HTML: one page); the
     // document keeps the file's name, so a later Save asks for a document name.
     if (askToSave && !AskSaveChanges(c)) return OpenOutcome::Nothing;
-    c.document.NewDocument();
+    c.document.CloseToNewDocument();
     if (html) {
       TKDXtoHtml reader;
       reader.LinkedKDXset = &c.document;

@@ -82,6 +82,9 @@ class KeptBlocks {
 
 std::atomic<size_t> gWholeInUse{0};
 
+// Whole blocks still kept once an e-book was closed and none opened in its place.
+constexpr size_t kKeptAfterClose = 4;
+
 KeptBlocks& Kept() {
   static KeptBlocks* kept = new KeptBlocks;  // never destroyed: records may go in other static destructors
   return *kept;
@@ -150,7 +153,8 @@ void TRecordBlock::GiveBackKept(size_t reserve) {
 }
 
 void GiveBackClosedEbookMemory() {
-  TRecordBlock::GiveBackKept(KeptBlocks::kLeast);
+  // A few blocks stay for the next e-book opened (their pages the system's to take back meanwhile).
+  TRecordBlock::GiveBackKept(kKeptAfterClose);
   ObjectPool::GiveBackFreeSlabs(2);
   // What the closed e-book's objects and texts took from the C library lies free in its heap: the pages
   // of it go back to the system.

@@ -15,6 +15,7 @@
 #include "common/system/ProgramFlags.h"
 #include "common/Messages.h"
 #include "document/storage/DocumentFileLock.h"
+#include "document/storage/TKDXrecord.h"
 #include "document/storage/TReadAhead.h"
 #include "document/TKDXset.h"
 #include "document/pagetext/TKDXtesto.h"
@@ -224,6 +225,11 @@ bool RecordsAreViewed(const KindTableEntry& e) { return e.size > 0 && e.size <= 
 }  // namespace
 
 // ---- new document
+
+void TKDXset::CloseToNewDocument() {
+  NewDocument();
+  GiveBackClosedEbookMemory();
+}
 
 void TKDXset::NewDocument() {
   if (OnBeforeNew) OnBeforeNew();
