@@ -67,11 +67,13 @@ enum Route {
   HistoryList,
   SeparateWindowBack,
   SamePage,
-  SamePageFirst
+  SamePageFirst,
+  SamePageAnchorTab
 };
 const char* const kRouteNames[] = {"link, this window",         "special link, current window", "separate window",
                                    "frame",                     "back then forward",            "history list",
-                                   "separate window, previous", "same page, back then forward", "same page as the first step"};
+                                   "separate window, previous", "same page, back then forward", "same page as the first step",
+                                   "same page, a special link to an anchor of the page shown"};
 // The links after the routes': the cover's to the long page's top, the long page's to its own anchor,
 // the cover's to its own anchor (kCoverAnchor, below the cover's first screen).
 constexpr int kToTop = 5, kDown = 6, kCoverDown = 7;
@@ -238,6 +240,12 @@ class TstAnchorLinks : public QObject {
     coverAnchor->Record().SetU8(4, 14);
     coverAnchor->Record().SetI32(5, kCoverAnchor);
     cover += "<Z S0 >" + kdxtest::ObjectMarker(coverDown) + "Down to the cover's end<%>";
+    // The special link the dialog's "Anchor" tab makes: an anchor of the page it is on, no target.
+    TKDXoggetto* inPage = AddJump(doc, SpecialLinkRecord::AnchorInPage, "", 0, kCoverAnchor);
+    SpecialLinkRecord inPageRecord = SpecialLinkRecord::ReadFrom(inPage->Record());
+    inPageRecord.target = -1;
+    inPageRecord.WriteTo(inPage->Record());
+    cover += "<Z S0 >" + kdxtest::ObjectMarker(inPage) + "Down by an anchor of this page<%>";
     for (int i = 1; i <= 50; ++i) cover += "<Z S0 >Cover line " + std::to_string(i);
     cover += "<Z S0 >" + kdxtest::ObjectMarker(coverAnchor) + "COVER END";
     doc.GetObject(testoHtml, 0)->SetFirstStreamText(cover + '\0');
@@ -263,7 +271,7 @@ class TstAnchorLinks : public QObject {
     QTest::addColumn<bool>("author");
     QTest::addColumn<bool>("preview");
     QTest::addColumn<int>("route");
-    for (int route = ThisWindow; route <= SamePageFirst; ++route)
+    for (int route = ThisWindow; route <= SamePageAnchorTab; ++route)
       for (int program : {0, 1, 2}) {
         // The editing program follows links only in its own window, and keeps no second window.
         if (program == 1 && route != ThisWindow && route != CurrentWindow) continue;
@@ -329,7 +337,8 @@ class TstAnchorLinks : public QObject {
       CheckEndInView(ShownPage(side->Viewer()));
       return;
     }
-    if (route == SamePageFirst) {
+    if (route == SamePageFirst || route == SamePageAnchorTab) {
+      const std::string linkText = route == SamePageFirst ? "Down to the cover" : "Down by an anchor";
       // The history's entries, the one selected in the address box and the arrows after each step.
       const std::string cover = "zettar://" + book_ + "|0", atEnd = cover + "#a" + std::to_string(kCoverAnchor);
       auto check = [&](int selected, bool atAnchor) {
@@ -345,7 +354,7 @@ class TstAnchorLinks : public QObject {
       // A click on the cover's link as a hand gives it, the page shown from its top.
       auto click = [&] {
         TKDXbox* box = ShownPage(v)->Box();
-        const int32_t line = ParagraphWith(*box, "Down to the cover");
+        const int32_t line = ParagraphWith(*box, linkText);
         QVERIFY(line >= 0);
         QVERIFY(ShownPage(v)->verticalScrollBar()->value() == 0);
         const TKDXtextPos at = box->MeasurePos(ParaChar{line, 3});
