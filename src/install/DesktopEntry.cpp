@@ -138,8 +138,7 @@ bool AddProgramItems(const ProgramItems& items) {
   // The entries an earlier install of this program wrote under the names without the folder go.
   bool written = true;
   for (const auto& [item, entry] : {std::pair(items.itemName, &open), std::pair("Uninstall " + items.itemName, &uninstall)}) {
-    if (DesktopFileId(items.programPath, item) != ProgramItemFileId(items.programPath, item) &&
-        DesktopEntryRunsProgram(DesktopFileId(items.programPath, item), items.programPath))
+    if (item != kKdxHandlerItemName && DesktopEntryRunsProgram(DesktopFileId(items.programPath, item), items.programPath))
       RemoveDesktopEntry(DesktopFileId(items.programPath, item));
     written = WriteDesktopEntry(ProgramItemFileId(items.programPath, item), *entry) && written;
   }
@@ -168,11 +167,14 @@ bool DesktopEntryRunsProgram(const std::string& fileId, const std::string& progr
 
 namespace {
 
-// The names the program's item may have on the menu: its own, and that of an earlier install.
+// The names the program's item may have on the menu: its own, and that of an earlier install (never the
+// name of the program's handler of the e-book type, which an item of that name would share).
 std::vector<std::string> ItemFileIds(const std::string& programPath, const std::string& itemName) {
   std::vector<std::string> ids;
-  for (const std::string& item : {itemName, "Uninstall " + itemName})
-    for (const std::string& id : {ProgramItemFileId(programPath, item), DesktopFileId(programPath, item)}) ids.push_back(id);
+  for (const std::string& item : {itemName, "Uninstall " + itemName}) {
+    ids.push_back(ProgramItemFileId(programPath, item));
+    if (item != kKdxHandlerItemName) ids.push_back(DesktopFileId(programPath, item));
+  }
   return ids;
 }
 

@@ -29,6 +29,8 @@ std::string DesktopEntryText(const DesktopEntry& entry);
 // item name + "-" + a hash of the exact item name, so two items never share a file. Programs of the same
 // file name share it wherever they lie (the handler of the e-book type is named so).
 std::string DesktopFileId(const std::string& programPath, const std::string& itemName);
+// The item name under which the e-book type's handler entry of a program is named (DesktopFileId).
+inline constexpr const char* kKdxHandlerItemName = "open kdx documents";
 // Desktop file id for a menu item of the program: DesktopFileId with a hash of the program's folder
 // added, so that two e-books of one name installed in two folders each have entries of their own.
 // Entries of earlier installs are named by DesktopFileId; removing a program's items removes those too.

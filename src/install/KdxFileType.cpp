@@ -231,7 +231,7 @@ std::string RegisteredKdxHandler() {
 }
 
 std::string KdxHandlerFileId(const std::string& programPath) {
-  return DesktopFileId(programPath, "open kdx documents");
+  return DesktopFileId(programPath, kKdxHandlerItemName);
 }
 
 bool RegisterKdxType(const std::string& typeName, const std::string& programPath) {

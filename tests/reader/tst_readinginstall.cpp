@@ -198,6 +198,26 @@ class TestReadingInstall : public QObject {
     QVERIFY(!fs::exists(Apps() + "/" + install::ProgramItemFileId(program_, "Uninstall First book")));
   }
 
+  // An e-book whose item name is that of the type's handler entry ("open kdx documents") has entries of
+  // its own: installing and uninstalling it leaves the handler of the program, which the other e-book of
+  // the folder still needs.
+  void itemNamedAsTheHandlerLeavesTheHandler() {
+    testfiles::WriteFile(programFolder_ + "/open_kdx_documents.kdx", "x");
+    StartupContext c = Context();
+    Run({"/INIT", "First_book.kdx"}, c);
+    const std::string handler = Apps() + "/" + install::KdxHandlerFileId(program_), handlerText = testfiles::ReadFile(handler);
+    Run({"/INIT", "open_kdx_documents.kdx"}, c);
+    QCOMPARE(testfiles::ReadFile(handler), handlerText);
+    ScriptedPrompts prompts;
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", "open_kdx_documents.kdx"}, c);
+    QCOMPARE(prompts.Texts(), std::vector<std::string>{DeinstallQuestion("open kdx documents")});
+    QVERIFY(EntryText("open kdx documents").empty() && EntryText("Uninstall open kdx documents").empty());
+    QCOMPARE(testfiles::ReadFile(handler), handlerText);
+    QCOMPARE(install::RegisteredKdxHandler(), install::KdxHandlerFileId(program_));
+    QVERIFY(!EntryText("First book").empty());
+  }
+
   // The type stays with another program while that program is installed; once it is gone (its entry
   // left behind, as after uninstalling the authoring program), the reading program takes the type.
   void typeOfAnotherProgramIsLeftAlone_data() {
