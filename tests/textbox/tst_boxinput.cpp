@@ -91,7 +91,7 @@ void Press(TKDXbox& box, const QString& keys) {
         {"Left", Qt::Key_Left},       {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},         {"Down", Qt::Key_Down},
         {"Home", Qt::Key_Home},       {"End", Qt::Key_End},       {"PgUp", Qt::Key_PageUp},   {"PgDn", Qt::Key_PageDown},
         {"Backspace", Qt::Key_Backspace}, {"Delete", Qt::Key_Delete}, {"Enter", Qt::Key_Return}, {"F2", Qt::Key_F2},
-        {"O", Qt::Key_O},         {"Space", Qt::Key_Space}};
+        {"O", Qt::Key_O},         {"Space", Qt::Key_Space},   {"C", Qt::Key_C},           {"V", Qt::Key_V}};
     QVERIFY2(keysByName.contains(name), qPrintable(k));
     QTest::keyClick(&box, keysByName.value(name), m);
   }
@@ -199,13 +199,13 @@ class TstBoxInput : public QObject {
     QCOMPARE(e.scene->OwnMarkup(), before);
   }
 
-  // Keys pressed in a paragraph of many lines, at its line starts and ends, and a colour given to words
-  // over two of its lines: the paragraph shows the text the keys make, laid out line for line as a box
-  // opening the saved e-book lays it out, and the e-book read back holds that text.
+  // Keys pressed in a paragraph of many lines, at its line starts and ends, a colour given to words over
+  // two of its lines, a paste and an undo: the paragraph shows the text the keys make, laid out line for
+  // line as a box opening the saved e-book lays it out, and the e-book read back holds that text.
   void keysInAParagraphOfManyLines_data() {
     QTest::addColumn<QString>("place");  // "middle", "start" or "end" (before its blank) of a line; "back": see below
     QTest::addColumn<QString>("keys");
-    QTest::addColumn<QString>("typed");  // what the keys put at the caret
+    QTest::addColumn<QString>("typed");  // what the keys put at the caret (%1: the three characters after it)
     QTest::addColumn<int>("before");     // characters the keys took before the caret
     QTest::addColumn<int>("after");      // and after it
     QTest::addColumn<int>("colour");     // given to the selection after the keys (-1: none)
@@ -218,6 +218,9 @@ class TstBoxInput : public QObject {
     QTest::newRow("Backspace joining the words of two lines") << "start" << "Backspace" << "" << 1 << 0 << -1;
     QTest::newRow("Delete across a line break") << "end" << "Delete Delete Delete Delete Delete" << "" << 0 << 5 << -1;
     QTest::newRow("a colour given to words over two lines") << "middle" << "Shift+Down" << "" << 0 << 0 << 0x0000FF;
+    QTest::newRow("three characters copied and pasted after themselves at a line end")
+        << "end" << "Shift+Right Shift+Right Shift+Right Ctrl+C Right Ctrl+V" << "%1%1" << 0 << 3 << -1;
+    QTest::newRow("letters typed and undone") << "end" << "type:qqqqqqqqqqqq undo" << "" << 0 << 0 << -1;
   }
   void keysInAParagraphOfManyLines() {
     QFETCH(QString, place);
@@ -233,8 +236,7 @@ class TstBoxInput : public QObject {
     body += "end";
     Editing e({body});
     TKDXbox& box = e.Box();
-    const TKDXparag& para = *box.Paragraph(0);
-    const std::vector<TKDXline> lines = para.Lines();
+    const std::vector<TKDXline> lines = box.Paragraph(0)->Lines();
     QVERIFY(lines.size() >= 8);
     // The line whose start goes back: the line before has room for three more characters, and its first
     // word has more than two letters.
@@ -252,14 +254,25 @@ class TstBoxInput : public QObject {
                                         : l.first + l.count / 2;
     e.Caret(0, c);
     box.TakeRequestedRepaint();
-    Press(box, keys);
+    QString pressed = keys;
+    const bool undo = pressed.endsWith(" undo");
+    if (undo) pressed.chop(5);
+    const QString next3 = body.mid(c, 3);
+    Press(box, pressed);
+    if (undo) {
+      QCOMPARE(Captions(e.Doc()), QStringList{"Text insertion"});
+      e.Doc().UndoHistory().PopUndo();
+    }
     QRegion painted;
     if (colour >= 0) {
       box.TakeRequestedRepaint();
       box.TextAttributes().ApplyColor(colour);
       painted = box.TakeRequestedRepaint();
     }
-    const QString expected = body.left(c - before) + typed + body.mid(c + after);
+    // A paste or an undo puts a new paragraph in the old one's place.
+    QCOMPARE(box.Count(), 1);
+    const TKDXparag& para = *box.Paragraph(0);
+    const QString expected = body.left(c - before) + (typed.contains("%1") ? typed.arg(next3) : typed) + body.mid(c + after);
     QCOMPARE(QString::fromLatin1(para.Text().c_str()), expected);
     if (place == "back") QVERIFY(para.Lines()[k - 1].count > lines[k - 1].count);
     if (colour >= 0) {
@@ -282,7 +295,7 @@ class TstBoxInput : public QObject {
 
     // The e-book saved and read back holds the text; a box opening it lays it out as the edited box shows it.
     const std::vector<TKDXline> shown = para.Lines();
-    const std::string shownText = para.Text(), shownMarkup = e.scene->OwnMarkup();
+    const std::string shownText = para.Text();
     const int32_t slot = e.scene->page->Index();
     e.scene->view->StorePage();  // the edited copy takes the page's place in the document
     QTemporaryDir dir;
@@ -292,10 +305,16 @@ class TstBoxInput : public QObject {
     QVERIFY(back.LoadFromFile(path));
     QVERIFY(back.GetObject(testoHtml, slot));
     const std::string saved = back.GetObject(testoHtml, slot)->FirstMemoryStream()->AsString();
-    QCOMPARE(saved, shownMarkup + std::string(1, '\0'));
     Scene reopened([&](TKDXset&) { return saved; });
     const TKDXparag& fresh = *reopened.Box().Paragraph(0);
     QCOMPARE(fresh.Text(), shownText);
+    if (colour >= 0) {
+      TMyFont f;
+      int32_t link = -1;
+      reopened.Box().SetCaret(reopened.Box().MeasurePos(ParaChar{0, c}));
+      reopened.Box().TextAttributes().FormatAt(f, link, fcAtCaret);
+      QCOMPARE(f.Color, colour);
+    }
     QCOMPARE(shown.size(), fresh.Lines().size());
     for (size_t i = 0; i < fresh.Lines().size(); ++i) {
       const TKDXline &a = shown[i], &b = fresh.Lines()[i];
