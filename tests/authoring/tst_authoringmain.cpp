@@ -206,8 +206,9 @@ class TstAuthoringMain : public QObject {
   void registrationAndRemoval() {
     QFETCH(bool, marked);
     QTemporaryDir home;
-    // The deinstall takes the settings away: this run has desktop folders and settings of its own.
-    const char* const kept[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"};
+    // The deinstall takes the settings away: this run has desktop folders and settings of its own, and a
+    // runtime folder of its own, so that an authoring program another test runs does not hold it up.
+    const char* const kept[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR"};
     std::vector<QByteArray> was;
     for (const char* name : kept) was.push_back(qgetenv(name));
     const auto restore = qScopeGuard([&] {
@@ -218,6 +219,10 @@ class TstAuthoringMain : public QObject {
       RegistryStore::ResetAll();
     });
     testfiles::UseFreshDesktopFolders(home.path().toStdString());
+    const QString runtime = home.path() + "/runtime";
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
     RegistryStore::ResetAll();
     const QString install = home.path() + "/Vellumark";
     QVERIFY(QDir().mkpath(install + "/bin"));
