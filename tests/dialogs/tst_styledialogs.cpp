@@ -908,6 +908,111 @@ class TstStyleDialogs : public QObject {
     QCOMPARE(album(read), albumBefore);
   }
 
+  // Styles imported and taken back by Undo, then the e-book used on: imported again, a style applied and
+  // changed before both undos, a new style made in the slot the undo freed. The styles the window lists
+  // are those the saved e-book holds, and every paragraph of the saved pages names a live style.
+  void importedStylesTakenBackAndUsedOn_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("import, undo, import again") << "again";
+    QTest::newRow("import, the style applied from the style box, undo twice") << "apply";
+    QTest::newRow("import, the style changed in the list, undo twice") << "change";
+    QTest::newRow("import, undo, a new style from the style box") << "new";
+  }
+  void importedStylesTakenBackAndUsedOn() {
+    QFETCH(QString, route);
+    const std::string source = home_.path().toStdString() + "/loud-source.kdx";
+    {
+      TKDXset other;
+      other.NewDocument();
+      BuildSampleEbook(other);
+      TKDXoggetto* body = other.StyleByName("Body");
+      QVERIFY(body);
+      body->SetName("Loud");
+      stylerec::SetFontSize(body->Record().Data(), 40);
+      other.MakeBackup = false;
+      QVERIFY(other.SaveToFile(source, 2, 0));
+    }
+    const std::string copy = home_.path().toStdString() + "/imported.kdx";
+    QFile::remove(QString::fromStdString(copy));
+    QVERIFY(QFile::copy(QString::fromStdString(book_), QString::fromStdString(copy)));
+    Window win(copy);
+    TKDXset& doc = win.w.Document();
+    const auto stylesBefore = LiveStyles(doc);
+    const int slotsBefore = doc.ObjectCount(stileParagrafo);
+    const std::string caretBefore = win.CaretStyle();
+    bool importing = true;
+    SetModalAnswerer([&](QDialog& dialog) {
+      if (auto* imp = qobject_cast<TFimpStili*>(&dialog)) {
+        imp->EditFileAI->setText(QString::fromStdString(source));
+        imp->ShowSource();
+        imp->Btutti->click();
+        imp->BOk->click();
+        return;
+      }
+      auto* d = qobject_cast<TFstili*>(&dialog);
+      QVERIFY(d);
+      if (!importing) {  // the new style
+        d->Bold->setChecked(true);
+        d->BOk->click();
+        return;
+      }
+      d->BImport->click();
+      if (route != "change") {
+        d->BCancel->click();
+        return;
+      }
+      for (int r = 0; r < d->KDXstili->count(); ++r)
+        if (d->KDXstili->item(r)->text() == "Loud") d->KDXstili->setCurrentRow(r);
+      d->Italic->click();
+      d->BOk->click();
+    });
+    win.w.Action(CommandId::FormatStyles)->trigger();
+    QVERIFY(doc.StyleByName("Loud"));
+    auto undo = [&] {
+      win.w.RefreshCommandState();
+      QVERIFY(win.w.Action(CommandId::EditUndo)->isEnabled());
+      win.w.Action(CommandId::EditUndo)->trigger();
+      QCoreApplication::processEvents();
+    };
+    auto expected = stylesBefore;
+    if (route == "again") {
+      undo();
+      QVERIFY(!doc.StyleByName("Loud"));
+      win.w.Action(CommandId::FormatStyles)->trigger();
+      expected["Loud"] = LiveStyles(doc).at("Loud");
+    } else if (route == "apply" || route == "change") {
+      if (route == "apply") win.PickInCombo("Loud");
+      QCOMPARE(doc.UndoHistory().UndoSteps().size(), size_t(2));
+      undo();
+      undo();
+      QCOMPARE(win.CaretStyle(), caretBefore);
+    } else {
+      undo();
+      importing = false;
+      win.TypeIntoBox(win.w.FormatBars()->ParStyle(), "Fresh");
+      QCOMPARE(win.CaretStyle(), std::string("Fresh"));
+      expected["Fresh"] = LiveStyles(doc).at("Fresh");
+      QVERIFY(doc.ObjectCount(stileParagrafo) <= slotsBefore + 1);
+    }
+    QCOMPARE(LiveStyles(doc), expected);
+    QCOMPARE(ComboRows(win.w.FormatBars()->ParStyle()).size(), int(expected.size()));
+
+    win.w.Action(CommandId::FileSave)->trigger();
+    TKDXset read;
+    QVERIFY(read.LoadFromFile(copy));
+    QCOMPARE(LiveStyles(read), expected);
+    for (int i = 0; i < read.ObjectCount(testoHtml); ++i) {
+      const TKDXoggetto* page = read.GetObject(testoHtml, i);
+      if (!page || page->IsDeleted()) continue;
+      const std::string text = kdxtest::PageText(*page);
+      for (size_t at = text.find("<Z S"); at != std::string::npos; at = text.find("<Z S", at + 1)) {
+        const int style = std::atoi(text.c_str() + at + 4);
+        const TKDXoggetto* named = read.GetObject(stileParagrafo, style);
+        QVERIFY2(named && !named->IsDeleted(), (page->GetName() + " names style " + std::to_string(style)).c_str());
+      }
+    }
+  }
+
   // Mode 1 without a style refuses with its error box and stores nothing.
   void modifyWithoutStyleRefused() {
     Window win(book_);
