@@ -151,7 +151,12 @@ void TKDXTextAttributes::ApplyValue(Field field, const std::string& caption, boo
     box_.RelayoutEditedParagraph(s.paragraph, {s.character, length, length, false});
     return;
   }
-  if (field != Field::Color) box_.ReloadParagraphs(s.paragraph, e.paragraph);
+  if (field != Field::Color) {
+    // Read again, the paragraphs are laid out and painted where they stand: only the caret is put back.
+    box_.ReloadParagraphs(s.paragraph, e.paragraph);
+    box_.RefreshCaret();
+    return;
+  }
   box_.RelayoutParagraphsAndCaret(s.paragraph, e.paragraph);
 }
 
@@ -213,7 +218,7 @@ void TKDXTextAttributes::InsertLink(TKDXoggetto* object) {
     mark(*p, from, to);
   }
   box_.ReloadParagraphs(s.paragraph, e.paragraph);
-  box_.RelayoutParagraphsAndCaret(s.paragraph, e.paragraph);
+  box_.RefreshCaret();
 }
 
 // ---------------------------------------------------------------------------------------------- getters

@@ -42,7 +42,12 @@ void TKDXParaAttributes::ForRange(const std::string& caption, bool reload, Chang
   bool again = reload;
   for (int32_t i = a; i <= b; ++i)
     if (TKDXparag* p = box_.Paragraph(i)) again = change(*p) || again;
-  if (again) box_.ReloadParagraphs(a, b);
+  if (again) {
+    // Read again, the paragraphs are laid out and painted where they stand: only the caret is put back.
+    box_.ReloadParagraphs(a, b);
+    box_.RefreshCaret();
+    return;
+  }
   box_.RelayoutParagraphsAndCaret(a, b);
 }
 
