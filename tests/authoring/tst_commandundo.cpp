@@ -302,6 +302,7 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Table/cell properties..., width") << "table" << "Modify table" << "Edit > Undo";
     QTest::newRow("Table/cell properties..., width, Ctrl+Z") << "table" << "Modify table" << "Ctrl+Z";
     QTest::newRow("Table/cell properties..., width, undo list") << "table" << "Modify table" << "undo list";
+    QTest::newRow("Table/cell properties..., cell page, column size, Ctrl+Z") << "table column" << "Modify table" << "Ctrl+Z";
     QTest::newRow("Table/cell properties..., OK as shown") << "table unchanged" << "" << "Edit > Undo";
     QTest::newRow("Table/cell properties..., cell page opened, OK as shown") << "table cell unchanged" << "" << "Edit > Undo";
     QTest::newRow("HTML object Properties..., OK as shown") << "object unchanged" << "" << "Edit > Undo";
@@ -426,6 +427,10 @@ class TstCommandUndo : public QObject {
         ++met;
         if (command == "table") d->Ewidth->SetValue(d->Ewidth->Value() == 60 ? 70 : 60);
         if (command == "table cell unchanged") d->PageControl->setCurrentIndex(1);
+        if (command == "table column") {
+          d->PageControl->setCurrentIndex(1);
+          d->EsizeCol->SetValue(d->EsizeCol->Value() == 30 ? 40 : 30);
+        }
         d->BOk->click();
       });
       watch.start();
