@@ -404,12 +404,7 @@ void ClickedLinkProperties(CommandContext& c) {
   if (link->Kind() == speclink) return EditSpecialLinkObject(c, link);
   if (c.state.helpViewerMode || !c.services || c.editor->ReadOnly() || !BoxWithSelection(c)) return;
   ReadyGuard ready(c.state);
-  LinkEditorRequest request;
-  request.mode = 0;
-  request.editedObject = link;
-  CommandContext* context = &c;
-  request.onChoose = [context](TKDXoggetto* object) { SetLinkOfSelection(*context, object, nullptr); };
-  c.services->OpenLinkEditor(c, request);
+  OpenLinkEditorOnSelection(c, link);
   Focus(c);
 }
 
