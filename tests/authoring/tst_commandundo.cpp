@@ -302,6 +302,7 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Table/cell properties..., width") << "table" << "Modify table" << "Edit > Undo";
     QTest::newRow("Table/cell properties..., width, Ctrl+Z") << "table" << "Modify table" << "Ctrl+Z";
     QTest::newRow("Table/cell properties..., width, undo list") << "table" << "Modify table" << "undo list";
+    QTest::newRow("a cell's pop-up Table/cell properties..., width, Ctrl+Z") << "table popup" << "Modify table" << "Ctrl+Z";
     QTest::newRow("Table/cell properties..., cell page, column size, Ctrl+Z") << "table column" << "Modify table" << "Ctrl+Z";
     QTest::newRow("Table/cell properties..., OK as shown") << "table unchanged" << "" << "Edit > Undo";
     QTest::newRow("Table/cell properties..., cell page opened, OK as shown") << "table cell unchanged" << "" << "Edit > Undo";
@@ -418,14 +419,28 @@ class TstCommandUndo : public QObject {
     } else if (command == "new style") {
       QVERIFY(ChooseMenuItem(*w, CommandId::NewStyle));
     } else if (command.startsWith("table")) {
-      // The table dialog runs its own loop: it is answered once it shows.
+      // The table dialog runs its own loop: it is answered once it shows; from a cell's pop-up menu,
+      // "Table/cell properties..." is chosen there first.
+      bool chosen = false;
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
+          QAction* item = menu->findChild<QAction*>("ProprietaTabella1");
+          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
+          chosen = true;
+          const QPoint at = menu->actionGeometry(item).center();
+          QTimer::singleShot(0, menu, [menu, at] {
+            hand::MoveTo(menu, at);
+            hand::Press(menu, at);
+            hand::Release(menu, at);
+          });
+          return;
+        }
         auto* d = qobject_cast<TFtabelle*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible()) return;
         ++met;
-        if (command == "table") d->Ewidth->SetValue(d->Ewidth->Value() == 60 ? 70 : 60);
+        if (command == "table" || command == "table popup") d->Ewidth->SetValue(d->Ewidth->Value() == 60 ? 70 : 60);
         if (command == "table cell unchanged") d->PageControl->setCurrentIndex(1);
         if (command == "table column") {
           d->PageControl->setCurrentIndex(1);
@@ -434,7 +449,18 @@ class TstCommandUndo : public QObject {
         d->BOk->click();
       });
       watch.start();
-      QVERIFY(ChooseMenuItem(*w, CommandId::TableProperties));
+      if (command == "table popup") {
+        TMyyTable* table = nullptr;
+        for (int32_t i = 0; !table && i < FirstBox(*w)->Count(); ++i) table = dynamic_cast<TMyyTable*>(TableOfParagraph(*FirstBox(*w), i));
+        QVERIFY(table);
+        const QPoint on = hand::InWindow(table, table->CellRect(2, 1).center());
+        hand::MoveTo(w.get(), on);
+        hand::Press(w.get(), on, Qt::RightButton);
+        hand::Release(w.get(), on, Qt::RightButton);
+        QTRY_VERIFY(chosen);
+      } else {
+        QVERIFY(ChooseMenuItem(*w, CommandId::TableProperties));
+      }
       QTRY_COMPARE(met, 1);
     } else if (command.startsWith("object") || command.startsWith("media")) {
       // The object's properties, a dialog with its own loop, answered once it shows. The
