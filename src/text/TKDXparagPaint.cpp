@@ -174,8 +174,21 @@ void TKDXparag::Paint(QPainter& p, int32_t paragraphIndex, int64_t bandTop, int6
     return true;
   };
 
+  // Lines lie one below the other: those above the band and the visible area are stepped over at once
+  // (formats and links still run through their characters), and painting stops below them, so a paint
+  // costs the lines it draws, not all lines of a long paragraph.
+  const auto firstDrawn = std::partition_point(lines_.begin(), lines_.end(), [&](const TKDXline& l) {
+    const int64_t t = originY + l.top;
+    return t < bandTop || (visible && t + l.height < visible->top());
+  });
+  const auto endDrawn = std::partition_point(firstDrawn, lines_.end(), [&](const TKDXline& l) {
+    const int64_t t = originY + l.top;
+    return t < bandBottom && !(visible && t > visible->bottom());
+  });
+  if (firstDrawn != lines_.end()) skip(0, std::min(firstDrawn->first, n));
   int32_t i = 0;
-  for (const TKDXline& l : lines_) {
+  for (auto it = firstDrawn; it != endDrawn; ++it) {
+    const TKDXline& l = *it;
     const int64_t lineTop = originY + l.top;
     const int64_t baseline = lineTop + l.maxAscent;
     int64_t x = int64_t(l.indent) + l.alignOffset;

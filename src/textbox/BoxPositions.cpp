@@ -35,12 +35,11 @@ TKDXparag* BoxText::ResolvePos(TKDXtextPos& pos) const {
 int32_t BoxText::LineOfPos(const TKDXtextPos& pos) const {
   if (!pos.paragraph || pos.paragraph->Lines().empty()) return -1;
   const auto& lines = pos.paragraph->Lines();
-  int32_t found = 0;
-  for (int32_t l = 0; l < static_cast<int32_t>(lines.size()); ++l) {
-    if (lines[static_cast<size_t>(l)].first <= pos.charIndex) found = l;
-    else break;
-  }
-  return found;
+  // The last line starting at or before the position (the first line when none does); lines follow one
+  // another through the text, so it is looked up, not walked to.
+  const auto after = std::partition_point(lines.begin() + 1, lines.end(),
+                                          [&](const TKDXline& l) { return l.first <= pos.charIndex; });
+  return static_cast<int32_t>(after - lines.begin()) - 1;
 }
 
 void BoxText::SetPosCoordinates(TKDXtextPos& pos, int32_t line) const {

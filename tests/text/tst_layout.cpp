@@ -527,6 +527,67 @@ class TstLayout : public QObject {
     QCOMPARE(count(150, 199, 8, 22, qRgb(0, 160, 0)), 0);
   }
 
+  // A paint of part of a long paragraph (the lines a page shows, or a printed band) draws those lines as
+  // a paint of the whole paragraph draws them, in the formats and links that began on lines above them.
+  void partOfAParagraphPaintsAsTheWholeDoes_data() {
+    QTest::addColumn<bool>("printBand");
+    QTest::newRow("the lines a page shows") << false;
+    QTest::newRow("a printed band") << true;
+  }
+  void partOfAParagraphPaintsAsTheWholeDoes() {
+    QFETCH(bool, printBand);
+    TestStyles styles;
+    stylerec::SetFontName(styles.Rec(0), "Arial");
+    stylerec::SetFontSize(styles.Rec(0), 12);
+    QtTextMeasurer measurer;
+    ParagraphBox box;
+    box.measurer = &measurer;
+    box.width = 300;
+    box.height = 1000;
+    TKDXparag p(&box);
+    p.Format().SetBaseStyle(styles.Base(0));
+    std::string text;
+    for (int i = 0; text.size() < 900; ++i) text += std::string("word") + char('a' + i % 26) + ' ';
+    p.SetPlainText(text);
+    // Red from the second line on and underlined from the third, still running on the lines painted; a
+    // link over the fourth and fifth lines ends above them.
+    auto give = [&](int32_t at, auto change) {
+      TMyFont f = p.Format().AsMyFont();
+      change(f);
+      TKDXFontStyle style;
+      style.SetBaseStyle(p.Format().Base());
+      style.Assign(f);
+      p.Records().SetFormat(at, p.AddFormat(style));
+    };
+    p.Layout(0);
+    QVERIFY(p.Lines().size() > 12);
+    give(p.Lines()[1].first + 2, [](TMyFont& f) { f.Color = 0x0000FF; });
+    give(p.Lines()[2].first + 3, [](TMyFont& f) {
+      f.Color = 0x0000FF;
+      f.Style = fsUnderline;
+    });
+    p.Records().SetLinks(p.Lines()[3].first, p.Lines()[5].first + 3, 7);
+    p.Layout(0);
+    const TKDXline &from = p.Lines()[8], &to = p.Lines()[9];
+    const QRect lines(0, from.top, 300, to.top + to.height - from.top);
+    auto paint = [&](bool part) {
+      QImage img(300, p.Bottom() + 1, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter painter(&img);
+      if (!part) p.Paint(painter, 0);
+      else if (printBand) p.Paint(painter, 0, from.top, to.top + 1);
+      else p.Paint(painter, 0, INT64_MIN, INT64_MAX, &lines);
+      return img.copy(lines);
+    };
+    const QImage whole = paint(false), part = paint(true);
+    QCOMPARE(part, whole);
+    // The lines drawn are red text: the formats from above reached them.
+    int red = 0;
+    for (int y = 0; y < part.height(); ++y)
+      for (int x = 0; x < part.width(); ++x) red += qRed(part.pixel(x, y)) > 200 && qGreen(part.pixel(x, y)) < 60;
+    QVERIFY(red > 50);
+  }
+
   void qtMeasurerFonts_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("family");
