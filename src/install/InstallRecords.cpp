@@ -176,14 +176,14 @@ Unlisted UnlistInstalledEbooks(const std::string& programPath, const std::vector
   return result;
 }
 
-void ForgetRemovedEbooks(const std::vector<std::string>& documents,
-                         const std::function<std::string(const std::string& line)>& askWindows) {
-  if (documents.empty()) return;
-  // The windows first: each writes its recent files whole as it ends, and one that shows the e-book
-  // closes now, so that what they write is on the disk before the e-books are taken off it.
-  CloseReadingWindowsOf(documents, askWindows);
+void ForgetRemovedEbooks(const Removal& removal, const std::function<std::string(const std::string& line)>& askWindows) {
+  if (removal.documents.empty() && removal.programFolder.empty()) return;
+  // The windows first: each writes its recent files whole as it ends, and one that shows the e-book or
+  // runs the program that goes closes now, so that what they write is on the disk before the e-books
+  // are taken off it.
+  CloseReadingWindowsOf(removal, askWindows);
   ReadingProfile reading;
-  for (const std::string& d : documents) ForgetDocument(d);
+  for (const std::string& d : removal.documents) ForgetDocument(d);
 }
 
 void ForgetInstallFolder(const std::string& folder, const std::vector<std::string>& ebooks) {
@@ -206,20 +206,22 @@ void ForgetInstallFolderAsking(const std::string& folder, const std::vector<std:
       if (fs::path(e).parent_path() == inside) documents.push_back(e);
     return documents;
   };
-  // Outside the lock: the windows may take a moment to close.
   std::vector<std::string> going = documentsInside();
   for (const std::string& e : ebooks)
     if (std::find(going.begin(), going.end(), e) == going.end()) going.push_back(e);
-  ForgetRemovedEbooks(going, askWindows);
+  // Off the list before the windows close: a window closed after the last e-book went writes no settings.
   bool last = false;
   {
     InstalledListLock lock;
     std::vector<std::string> documents;
     for (const std::string& e : documentsInside()) documents.push_back(fs::path(e).filename().string());
-    if (documents.empty()) return;
-    const std::string program = (inside / kInstalledReaderName).string();
-    last = UnlistInstalledEbooks(program, documents, false).listed && InstalledEbooks().empty();
+    if (!documents.empty()) {
+      const std::string program = (inside / kInstalledReaderName).string();
+      last = UnlistInstalledEbooks(program, documents, false).listed && InstalledEbooks().empty();
+    }
   }
+  // Outside the lock: the windows may take a moment to close.
+  ForgetRemovedEbooks({going, inside.string()}, askWindows);
   if (last) ForgetReadingSettingsAfterTheLast();
 }
 

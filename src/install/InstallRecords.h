@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/ReadingWindows.h"
 #include "platform/Folders.h"
 
 namespace vellum::install {
@@ -46,18 +47,21 @@ struct Unlisted {
 };
 Unlisted UnlistInstalledEbooks(const std::string& programPath, const std::vector<std::string>& documents, bool force);
 
-// The documents (paths) are about to be deleted: every reading window that runs forgets them and the one
-// showing one closes, then the reading program's recent files, its last file and the desktop's recently
-// used list forget them. Every route that deletes an installed e-book's document comes here first: the
-// reading program's uninstall and its delete, and the uninstaller. With askWindows, the lines to the
-// reading windows go through it (see CloseReadingWindowsOf).
-void ForgetRemovedEbooks(const std::vector<std::string>& documents,
+// The documents (paths) are about to be deleted, and with the program folder the programs in it: every
+// reading window that runs forgets the documents, the one showing one closes and so does one whose program
+// lies in the folder; then the reading program's recent files, its last file and the desktop's recently
+// used list forget the documents. Every route that deletes an installed e-book's document or program comes
+// here first: the reading program's uninstall and its delete, and the uninstaller. With askWindows, the
+// lines to the reading windows go through it (see CloseReadingWindowsOf).
+void ForgetRemovedEbooks(const Removal& removal,
                          const std::function<std::string(const std::string& line)>& askWindows = {});
 
-// The uninstaller's part before it deletes an install folder: the e-books that go with it (ebooks, and
-// every e-book installed in the folder) are taken from the reading windows and the recent files
-// (ForgetRemovedEbooks); every e-book installed there goes off the list as through the reading
-// program's uninstall, and the reading program's settings go after the last.
+// The uninstaller's part before it deletes an install folder: every e-book installed there goes off the
+// list as through the reading program's uninstall; the e-books that go with the folder (ebooks, and every
+// e-book installed in it) are taken from the reading windows and the recent files, and the windows
+// running a program of the folder close (ForgetRemovedEbooks); the reading program's settings go after
+// the last e-book. The list changes first, so that a window closed after the last e-book went writes
+// none of the settings back.
 // The uninstaller and the reading program's delete of a folder both come here. With askWindows, the
 // lines to the reading windows go through it.
 void ForgetInstallFolder(const std::string& folder, const std::vector<std::string>& ebooks);

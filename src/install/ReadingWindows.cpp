@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 namespace vellum::install {
 
@@ -94,28 +95,66 @@ std::string AskEveryReadingWindow(const std::string& line, const QString& folder
   return answer;
 }
 
-bool CloseReadingWindowsOf(const std::vector<std::string>& documents,
-                           const std::function<std::string(const std::string& line)>& ask, const QString& folder,
-                           std::chrono::milliseconds wait) {
-  bool shown = false;
+namespace {
+
+// A reading window's reply to "RUNS" or "GOES": "YES <the e-book it shows>" when its program lies in the
+// folder. The e-book shown; nothing for another reply.
+std::optional<std::string> ProgramRunsReply(const std::string& reply) {
+  if (reply == "YES") return std::string();
+  if (reply.rfind("YES ", 0) == 0) return reply.substr(4);
+  return std::nullopt;
+}
+
+}  // namespace
+
+WindowsClosed ReadingWindowsClosedBy(const Removal& removal, const std::function<std::string(const std::string& line)>& ask,
+                                     const QString& folder) {
+  WindowsClosed closed;
+  // One window counts once: one that shows a document of the removal is named as such, also when its
+  // program goes too.
+  const auto askWindow = [&](const std::function<std::string(const std::string& line)>& send) {
+    for (const std::string& d : removal.documents)
+      if (send("SHOWS " + d) == "YES") {
+        closed.showRemoved = true;
+        return;
+      }
+    if (removal.programFolder.empty()) return;
+    if (const auto shown = ProgramRunsReply(send("RUNS " + removal.programFolder))) closed.programGoes.push_back(*shown);
+  };
   if (ask) {
-    for (const std::string& d : documents) shown = ask("CLOSE " + d) == "YES" || shown;
-    return shown;
+    askWindow(ask);
+    return closed;
   }
-  // Each window is told about every e-book; those that showed one are waited for until they answer no
-  // more that they show it (a closed window's program has ended and answers nothing).
-  std::vector<std::pair<QString, std::string>> closing;
   for (const QString& socket : WindowSockets(folder))
-    for (const std::string& d : documents)
-      if (AskRunningInstance("CLOSE " + d, socket) == "YES") closing.emplace_back(socket, d);
+    askWindow([&](const std::string& line) { return AskRunningInstance(line, socket); });
+  return closed;
+}
+
+bool CloseReadingWindowsOf(const Removal& removal, const std::function<std::string(const std::string& line)>& ask,
+                           const QString& folder, std::chrono::milliseconds wait) {
+  bool closed = false;
+  if (ask) {
+    for (const std::string& d : removal.documents) closed = ask("CLOSE " + d) == "YES" || closed;
+    if (!removal.programFolder.empty()) closed = ProgramRunsReply(ask("GOES " + removal.programFolder)).has_value() || closed;
+    return closed;
+  }
+  // Each window is told about every e-book and about the program folder; those that close are waited for
+  // until they answer no more that they show the e-book or run from the folder (a closed window's program
+  // has ended and answers nothing).
+  std::vector<std::pair<QString, std::string>> closing;  // the socket, and the line it answers YES to while open
+  for (const QString& socket : WindowSockets(folder)) {
+    for (const std::string& d : removal.documents)
+      if (AskRunningInstance("CLOSE " + d, socket) == "YES") closing.emplace_back(socket, "SHOWS " + d);
+    if (!removal.programFolder.empty() && ProgramRunsReply(AskRunningInstance("GOES " + removal.programFolder, socket)))
+      closing.emplace_back(socket, "RUNS " + removal.programFolder);
+  }
   QElapsedTimer timer;
   timer.start();
-  for (const auto& [socket, document] : closing) {
-    shown = true;
-    while (AskRunningInstance("SHOWS " + document, socket, 250) == "YES" && timer.elapsed() < wait.count())
-      QThread::msleep(50);
+  for (const auto& [socket, line] : closing) {
+    closed = true;
+    while (AskRunningInstance(line, socket, 250).rfind("YES", 0) == 0 && timer.elapsed() < wait.count()) QThread::msleep(50);
   }
-  return shown;
+  return closed;
 }
 
 }  // namespace vellum::install

@@ -138,6 +138,15 @@ void InstanceServer::Read(QLocalSocket* s) {
     s->disconnectFromServer();
     return;
   }
+  if ((verb == "RUNS" || verb == "GOES") && blank != std::string::npos) {
+    const auto shown = programQuery ? programQuery(text.substr(blank + 1), verb == "GOES") : std::nullopt;
+    // The reply is one line: a name that holds a line break is not sent.
+    const bool oneLine = shown && shown->find_first_of("\r\n") == std::string::npos;
+    s->write(shown ? QByteArray::fromStdString("YES" + (oneLine && !shown->empty() ? " " + *shown : std::string()) + "\n")
+                   : QByteArray("NO\n"));
+    s->disconnectFromServer();
+    return;
+  }
   // The sender hears "OK" only for a link that is shown; for any other it shows the document itself.
   const auto link = ParseShowMacro(line.toStdString());
   const bool shown = link && IsShowableLink(*link);

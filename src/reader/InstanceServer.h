@@ -43,6 +43,10 @@ class InstanceServer : public QObject {
   // Answers "SHOWS <file>" (does the window show that e-book?) and "CLOSE <file>" (the e-book is being
   // uninstalled: the window forgets it and closes when it shows it). True when the window shows it.
   std::function<bool(const std::string& file, bool close)> ebookQuery;
+  // Answers "RUNS <folder>" (does this program lie in that folder, or in one below it?) and "GOES
+  // <folder>" (the folder is being deleted with the program: the window closes): the e-book the window
+  // shows ("" for none) when the program lies there, the reply then "YES <e-book>"; else nothing, "NO".
+  std::function<std::optional<std::string>(const std::string& folder, bool close)> programQuery;
 
  Q_SIGNALS:
   // A link another program asked to show (already checked with IsShowableLink).

@@ -49,10 +49,12 @@ int RunReadingProgram(QApplication& app, StartupContext& context) {
     form.SetSplash(splash);
     InstanceServer server;
     server.ebookQuery = [&form](const std::string& file, bool close) { return form.ShowsEbook(file, close); };
+    server.programQuery = [&form](const std::string& folder, bool close) { return form.RunsFrom(folder, close); };
     if (server.Listen()) QObject::connect(&server, &InstanceServer::ShowLink, &form, &TMainForm::NeedHelpShowLink);
     // The uninstall asks every reading window, the first's and any other's, whether it shows its e-book.
     InstanceServer window;
     window.ebookQuery = server.ebookQuery;
+    window.programQuery = server.programQuery;
     window.ListenAlone(WindowSocketPath());
     form.show();
     code = app.exec();

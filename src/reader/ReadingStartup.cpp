@@ -72,9 +72,9 @@ std::string DocumentPath(const std::string& folder, const std::string& document)
   return install::InstalledDocumentPath(folder, document);
 }
 
-// Enter, or a reply that does not come: every reading window that runs, if any.
-std::string AskReadingWindow(const StartupContext& context, const std::string& line) {
-  return context.askReadingWindow ? context.askReadingWindow(line) : AskEveryReadingWindow(line);
+// The reading windows the removal would close, asked through the context's line when it has one.
+install::WindowsClosed WindowsClosedBy(const StartupContext& context, const install::Removal& removal) {
+  return install::ReadingWindowsClosedBy(removal, context.askReadingWindow);
 }
 
 }  // namespace
@@ -92,6 +92,22 @@ std::string InstalledEbookNamed(const std::string& fileName) {
 
 std::string DeinstallQuestion(const std::string& ebookName) {
   return "Are you sure you want to deinstall \"" + ebookName + "\"?";
+}
+
+std::string ProgramWindowsNote(const std::vector<std::string>& shown) {
+  if (shown.empty()) return {};
+  const auto named = [](const std::string& file) {
+    if (file.empty()) return std::string("a window showing no e-book");
+    std::string title = EbookTitle(file);
+    if (title.empty()) title = fs::path(file).filename().string();
+    return "\"" + FromUnicode(QString::fromStdString(title)) + "\" (" + FromUnicode(QString::fromStdString(file)) + ")";
+  };
+  std::string text = shown.size() == 1 ? "\r\rThis reading window runs the reading program that is deleted with the folder, and will be closed:"
+                                       : "\r\rThese reading windows run the reading program that is deleted with the folder, and will be closed:";
+  constexpr size_t kListed = 12;
+  for (size_t i = 0; i < shown.size() && i < kListed; ++i) text += "\r    " + named(shown[i]);
+  if (shown.size() > kListed) text += "\r    and " + std::to_string(shown.size() - kListed) + " more";
+  return text;
 }
 
 std::string UnderscoreToBlank(std::string text) {
@@ -252,13 +268,18 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
       return true;
     }
     // A reading window that shows the e-book is named in the question, and closed on Yes; it then
-    // writes nothing about the removed e-book.
-    const bool shown = AskReadingWindow(context, "SHOWS " + document) == "YES";
+    // writes nothing about the removed e-book. With the last e-book of the folder the program goes too:
+    // a window running it, whatever it shows, is named as well, and closed with the folder.
+    bool folderGoes = true;
+    for (const std::string& e : InstalledEbooks())
+      if (e != document && fs::path(e).parent_path() == fs::path(folder).lexically_normal()) folderGoes = false;
+    const install::WindowsClosed windows = WindowsClosedBy(context, {{document}, folderGoes ? folder : std::string()});
     std::string name = EbookTitle(document);
     if (name.empty()) name = EbookItemName(documentArgument);
     const PromptAnswer a = Prompts().Message({PromptKind::Question, kReadingCaption,
                                               DeinstallQuestion(FromUnicode(QString::fromStdString(name))) +
-                                                  (shown ? kDeinstallOpenWindow : ""),
+                                                  (windows.showRemoved ? kDeinstallOpenWindow : "") +
+                                                  ProgramWindowsNote(windows.programGoes),
                                               PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return true;
     install::Unlisted unlisted;
@@ -274,7 +295,7 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
       // Only a document that lies in the program folder itself is deleted: the reading windows showing
       // it close and the recent files forget it first.
       if (IsBareName(documentArgument)) {
-        install::ForgetRemovedEbooks({document}, context.askReadingWindow);
+        install::ForgetRemovedEbooks({{document}, {}}, context.askReadingWindow);
         std::error_code ec;
         fs::remove(fs::path(folder) / documentArgument, ec);
       }
@@ -283,7 +304,7 @@ bool DoDeinst(const StartRequest& request, StartupContext& context) {
       // close and the recent files forget it when the delete is answered (Cancel there keeps them).
       // A marker that lists nothing cannot name the e-book to the delete: it goes here.
       if (MarkerListsNothing(folder, context) && IsBareName(documentArgument)) {
-        install::ForgetRemovedEbooks({document}, context.askReadingWindow);
+        install::ForgetRemovedEbooks({{document}, {}}, context.askReadingWindow);
         std::error_code removed;
         fs::remove(fs::path(folder) / documentArgument, removed);
       }
@@ -367,6 +388,8 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
     if (!why.empty()) Box(PromptKind::Information, "The folder " + shown(request.document) + " was not deleted: " + shown(why));
     return;
   }
+  // Every answer but Cancel deletes the folder's reading program: the windows that run it are named.
+  const std::string windowsNote = ProgramWindowsNote(WindowsClosedBy(context, {{}, folder}).programGoes);
   if (context.purgeInstalled && MarkerListsNothing(folder, context)) {
     // Only what the program knows it installed goes: its own file and the marker, with the folder
     // when nothing else is in it.
@@ -375,7 +398,7 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
         {PromptKind::Question, kReadingCaption,
          "Can I delete the reading program " + shown(program) + " from " + shown(folder) +
              "?\r\rThe folder's install marker, written by an earlier version, does not list what was installed: "
-             "the other files in it stay, and so does the folder while it holds them.",
+             "the other files in it stay, and so does the folder while it holds them." + windowsNote,
          PromptButtons::YesNo});
     if (a != PromptAnswer::Yes) return;
     ForgetEbooksThatGo(folder, true, context);
@@ -390,7 +413,8 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
     const PromptAnswer a = Prompts().Message(
         {PromptKind::Question, kReadingCaption,
          "Can I delete the e-book's files from " + shown(folder) +
-             "?\r\rThe folder held other files before the e-book was installed into it: they stay, and so does the folder.",
+             "?\r\rThe folder held other files before the e-book was installed into it: they stay, and so does the folder." +
+             windowsNote,
          PromptButtons::YesNo});
     if (a == PromptAnswer::Yes) {
       ForgetEbooksThatGo(folder, true, context);
@@ -409,7 +433,7 @@ void DoDelete(const StartRequest& request, StartupContext& context) {
     // Enter keeps the reader's own files.
     std::optional<DefaultAnswerScope> keep;
     if (!others.empty()) keep.emplace(PromptAnswer::No);
-    a = Prompts().Message({PromptKind::Question, kReadingCaption, DeleteFolderQuestion(folder, others),
+    a = Prompts().Message({PromptKind::Question, kReadingCaption, DeleteFolderQuestion(folder, others) + windowsNote,
                            others.empty() ? PromptButtons::YesNo : PromptButtons::YesNoCancel});
   }
   if (a == PromptAnswer::No && !others.empty()) {

@@ -85,6 +85,10 @@ std::string InstalledEbookNamed(const std::string& fileName);
 std::string DeinstallQuestion(const std::string& ebookName);
 inline constexpr const char* kDeinstallOpenWindow =
     "\r\rThe e-book is open in a reading window: every reading window showing it will be closed.";
+// What the uninstall's questions add for the reading windows that run the program deleted with the
+// folder, each named by the e-book it shows (its title and file; "" for a window showing none); "" when
+// none runs.
+std::string ProgramWindowsNote(const std::vector<std::string>& shown);
 // The question before the program folder is deleted, naming the files in it that were not installed.
 std::string DeleteFolderQuestion(const std::string& folder, const std::vector<std::string>& notInstalled);
 // The title a document file's header holds (UTF-8, trimmed); empty when the file is no document or

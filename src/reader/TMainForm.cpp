@@ -45,6 +45,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "document/protection/PagePasswords.h"
+#include "install/InstallRecords.h"
 #include "platform/UserPrompts.h"
 #include "platform/Win1252.h"
 #include "textbox/TKDXbox.h"
@@ -821,6 +822,14 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   editor_->SetAnimated(false);
   editor_->SetMainPageNumber(-1);
   editor_->SetReadOnly(true);
+  if (!KeepsSettings()) {
+    // The uninstall of the last e-book took the settings away: nothing of them comes back. The search
+    // window, closed with this one, asks the same.
+    QMainWindow::closeEvent(e);
+    closed_ = true;
+    CloseOtherWindows();
+    return;
+  }
   SavePlacement();
   WriteRegistryValue(kToolbarKey, "state", saveState().toBase64().toStdString());
   // An e-book uninstalled meanwhile (told by its uninstall, or the one shown gone from the disk) is not
@@ -898,9 +907,33 @@ bool TMainForm::ShowsEbook(const std::string& file, bool closing) {
     removedEbooks_.push_back(f);
     RemoveRecentFile(f);
   }
-  if (shows) QTimer::singleShot(0, this, [this] { CloseForRemovedEbook(); });
+  if (shows) {
+    closedByUninstall_ = true;
+    QTimer::singleShot(0, this, [this] { CloseForRemovedEbook(); });
+  }
   return shows;
 }
+
+std::optional<std::string> TMainForm::RunsFrom(const std::string& folder, bool closing) {
+  if (closed_ || folder.empty() || programFolder_.empty()) return std::nullopt;
+  const auto whole = [](const std::string& f) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(fs::absolute(f, ec), ec);
+    return (ec ? fs::path(f) : p).lexically_normal();
+  };
+  // Inside the folder: the folder's parts lead the program folder's.
+  const fs::path going = whole(folder), own = whole(programFolder_);
+  auto g = going.begin(), o = own.begin();
+  for (; g != going.end() && !g->empty(); ++g, ++o)
+    if (o == own.end() || *g != *o) return std::nullopt;
+  if (closing) {
+    closedByUninstall_ = true;
+    QTimer::singleShot(0, this, [this] { CloseForRemovedEbook(); });
+  }
+  return currentFile_;
+}
+
+bool TMainForm::KeepsSettings() const { return !closedByUninstall_ || !install::InstalledEbooks().empty(); }
 
 void TMainForm::CloseForRemovedEbook() {
   // A box open in this program (a password question in the middle of showing a page, the search or

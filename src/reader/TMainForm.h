@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,14 @@ class TMainForm : public QMainWindow {
   // An uninstall asks: true when the window shows that e-book. With close, the e-book is being removed:
   // the window forgets it (recent files, last file) and, when it shows it, closes.
   bool ShowsEbook(const std::string& file, bool close);
+  // An uninstall asks whether the program of this window lies in the folder (or one below it): the
+  // e-book the window shows ("" for none) when it does. With close, the folder goes with the program:
+  // the window closes. A closed window answers nothing.
+  std::optional<std::string> RunsFrom(const std::string& folder, bool close);
+  // Whether the window writes what it keeps as it closes (its place, tool bars, last and recent files,
+  // search options): not when an uninstall closed it and no e-book is installed any more, for that
+  // uninstall took the reading program's settings away.
+  bool KeepsSettings() const;
   void ShowBlankEbook();
   void SetEbookCaption(const std::string& file);
   // A link handed over by another program: shown at the first show or by Timer1.
@@ -154,6 +163,7 @@ class TMainForm : public QMainWindow {
   BrowseHistory history_;
   bool recording_ = true, navigating_ = false;
   bool closed_ = false;
+  bool closedByUninstall_ = false;  // told by an uninstall to close (its e-book or its program goes)
   std::string pendingLink_;
   bool linkPending_ = false, windowShown_ = false;
   int lockLevel_ = 0;

@@ -30,6 +30,7 @@ class ReaderSearchHost : public SearchHost {
   }
   bool ReadingProgram() const override { return true; }
   void HideNestedFrames() override { w_.NestedButton()->setChecked(false); }
+  bool KeepsSettings() const override { return w_.KeepsSettings(); }
   // A password question cancelled during the search is asked again when its page is shown.
   void SetReady(bool on) override {
     if (on && !w_.Document().KDXFileName().empty())

@@ -20,6 +20,7 @@
 #include "authoring/install/DesktopEntry.h"
 #include "authoring/install/KdxFileType.h"
 #include "common/OptionStore.h"
+#include "common/system/BackgroundWrites.h"
 #include "common/system/RecentDocuments.h"
 #include "common/system/ProgramProfile.h"
 #include "document/TKDXset.h"
@@ -46,8 +47,11 @@ namespace fs = std::filesystem;
 // uninstalls until its window closes (the program then ends).
 class ReadingProcess : public QObject {
  public:
-  explicit ReadingProcess(int id) : form(ParseReadingCommandLine({}), "/nowhere"), server(std::make_unique<InstanceServer>()) {
+  // programFolder: where the program that runs the window lies.
+  explicit ReadingProcess(int id, const std::string& programFolder = "/nowhere")
+      : form(ParseReadingCommandLine({}), programFolder), server(std::make_unique<InstanceServer>()) {
     server->ebookQuery = [this](const std::string& f, bool close) { return form.ShowsEbook(f, close); };
+    server->programQuery = [this](const std::string& folder, bool close) { return form.RunsFrom(folder, close); };
     listening = server->ListenAlone(install::ReadingSocketFolder() + "/" + install::ReadingWindowSocketPrefix() +
                                     QString::number(id) + ".socket");
     form.installEventFilter(this);
@@ -937,6 +941,57 @@ class TestReadingInstall : public QObject {
     }
   }
 
+  // A window an uninstall closes (its e-book goes, or the program it runs goes with its folder) writes
+  // nothing of what it keeps (its place, tool bars, last and recent files, the search window's options)
+  // once no e-book is installed: that uninstall takes the reading program's settings away. While an
+  // e-book stays installed it writes them as any closing window does, less the removed e-book.
+  void windowClosedByAnUninstallWritesNoSettingsAfterTheLast_data() {
+    QTest::addColumn<bool>("programGoes");  // else the e-book it shows goes
+    QTest::addColumn<bool>("last");
+    QTest::newRow("its e-book goes, the last one") << false << true;
+    QTest::newRow("its program goes, no e-book left") << true << true;
+    QTest::newRow("its e-book goes, another stays installed") << false << false;
+    QTest::newRow("its program goes, another e-book stays installed") << true << false;
+  }
+  void windowClosedByAnUninstallWritesNoSettingsAfterTheLast() {
+    QFETCH(bool, programGoes);
+    QFETCH(bool, last);
+    SetProgramProfile(ProgramProfile::Reading);
+    const std::string first = programFolder_ + "/First_book.kdx";
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      QVERIFY(doc.SaveToFile(first));
+    }
+    if (!last) {
+      install::InstalledListLock lock;
+      install::ListInstalledEbook(home_.path().toStdString() + "/home/Other books/Third.kdx");
+    }
+    ReadingProcess reading(300, programFolder_);
+    QVERIFY(reading.listening);
+    reading.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reading.form));
+    reading.form.OpenEbook(first);
+    reading.form.ShowSearch(SearchTab::Word);
+    QVERIFY(reading.form.SearchForm() && reading.form.SearchForm()->isVisible());
+    const std::string hkcu = RegistryStore::Open(RegistryRoot::CurrentUser).FileName();
+    const std::string before = testfiles::ReadFile(hkcu);
+    // The uninstall's close, from a process of its own (here a thread) while the window's loop runs.
+    const install::Removal removal = programGoes ? install::Removal{{}, programFolder_} : install::Removal{{first}, {}};
+    std::future<bool> done = std::async(std::launch::async, [&] { return install::CloseReadingWindowsOf(removal); });
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QCoreApplication::processEvents();
+    QVERIFY(done.get());
+    QVERIFY(!reading.form.isVisible() && !reading.form.SearchForm()->isVisible());
+    if (last) {
+      QCOMPARE(testfiles::ReadFile(hkcu), before);
+      return;
+    }
+    QCOMPARE(ReadSectionValue("finds", "wholeword"), std::string("0"));
+    QVERIFY(!ReadRegistryValue("\\SOFTWARE\\BR\\Vellumview_E\\forms\\MainForm", "Left").empty());
+    QCOMPARE(ReadOption("LastFile"), programGoes ? first : std::string());
+    QCOMPARE(ReadSectionValue("RecentFile", "0"), programGoes ? first : std::string());
+  }
+
   // Every file and folder of the throw-away home: the settings, the desktop's data and the user's
   // folders, each with its bytes ("/" for a folder).
   std::map<std::string, std::string> Home() const {
@@ -987,6 +1042,10 @@ class TestReadingInstall : public QObject {
     QTest::newRow("another e-book's program, this e-book by name") << "cross name";
     QTest::newRow("another e-book's program, this e-book by path") << "cross path";
     QTest::newRow("another e-book's program, a name no installed e-book has") << "cross unknown name";
+    // A reading window runs the folder's program, started through the file type on an e-book of the
+    // reader's: it is named, closed with the folder, and writes nothing back.
+    QTest::newRow("reading program, uninstall and delete while a window runs the folder's program") << "reader window";
+    QTest::newRow("uninstaller program while a window runs the folder's program") << "purgel window";
   }
   void everyRouteLeavesTheHomeAsBefore() {
     QFETCH(QString, route);
@@ -1029,6 +1088,15 @@ class TestReadingInstall : public QObject {
       testfiles::WriteFile(otherProgram, "#!/bin/sh\n");
       testfiles::WriteFile(otherFolder + "/Third.kdx", "x");
       testfiles::WriteFile(otherFolder + "/" + purgel::kInstallMarker, markerText({"Lectel.exe", "Third.kdx"}));
+    }
+    // An e-book of the reader's, outside the install folder.
+    const bool window = route.endsWith("window");
+    const std::string loose = home + "/Loose.kdx";
+    if (window) {
+      TKDXset doc;
+      doc.NewDocument();
+      QVERIFY(doc.SaveToFile(loose));
+      fs::remove(fs::path(loose).replace_extension(".bak"));
     }
     // The reader's own files, put into the install folder.
     fs::create_directories(f + "/mine");
@@ -1107,7 +1175,50 @@ class TestReadingInstall : public QObject {
       Run({"/INIT", "First_book.kdx"}, c);
       Run({"/INIT", "Second book.kdx"}, c);
       const std::map<std::string, std::string> installedHome = Home();
-      if (route == "reader no" || route == "reader old marker") {
+      if (window) {
+        // The window's program lies in the folder; it shows the reader's e-book. Each route runs in a
+        // process of its own (here a thread) while the window's loop runs and answers it.
+        ReadingProcess reading(200, f);
+        QVERIFY(reading.listening);
+        reading.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reading.form));
+        reading.form.OpenEbook(loose);
+        QCOMPARE(reading.form.CurrentFile(), loose);
+        c.askReadingWindow = {};
+        const auto whileReading = [](const std::function<void()>& step) {
+          std::future<void> done = std::async(std::launch::async, step);
+          while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) QCoreApplication::processEvents();
+          done.get();
+        };
+        if (route == "reader window") {
+          for (PromptAnswer a : {PromptAnswer::Yes, PromptAnswer::Yes, PromptAnswer::No}) prompts.QueueAnswer(a);
+          whileReading([&] {
+            ReadingStartup(ParseReadingCommandLine({"/DEINST", "First_book.kdx"}), c);
+            ReadingStartup(ParseReadingCommandLine({"/DEINST", "Second book.kdx"}), c);
+            StartupContext copy = c;
+            copy.programPath = c.exitAction.file;
+            ReadingStartup(ParseReadingCommandLine({"/DELETE", f}), copy);
+          });
+          // Named where the program goes: by the last e-book's question and by the delete's; the
+          // first e-book's uninstall leaves the program.
+          const std::string named = ProgramWindowsNote({loose});
+          QVERIFY2(named.find(" (" + loose + ")") != std::string::npos, named.c_str());
+          QCOMPARE(prompts.Texts(), (std::vector<std::string>{DeinstallQuestion("First book"),
+                                                              DeinstallQuestion("Second book") + named,
+                                                              DeleteFolderQuestion(f, {"mine/clip.bin", "notes.txt"}) + named}));
+        } else {
+          int code = -1;
+          whileReading([&] { code = runPurgel(f, errors); });
+          QCOMPARE(code, 0);
+        }
+        QVERIFY(!reading.form.isVisible());
+        QTRY_VERIFY(!reading.server);
+        // The desktop's list of recent files names the reader's e-book the window showed, and only that.
+        FinishBackgroundWrites();
+        const std::string recent = testfiles::ReadFile(RecentDocumentsFile());
+        QVERIFY(recent.find("Loose.kdx") != std::string::npos && recent.find("First_book") == std::string::npos);
+        expected[fs::path(RecentDocumentsFile()).lexically_relative(h).string()] = recent;
+      } else if (route == "reader no" || route == "reader old marker") {
         prompts.QueueAnswer(PromptAnswer::Yes);
         Run({"/DEINST", "First_book.kdx"}, c);
         prompts.QueueAnswer(PromptAnswer::Yes);

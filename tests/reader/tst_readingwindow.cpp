@@ -45,6 +45,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
 #include "document/TKDXset.h"
+#include "install/InstallRecords.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/UserPrompts.h"
@@ -197,6 +198,13 @@ class TestReadingWindow : public QObject {
     config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, "height": 1024}]})");
     config.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+  }
+
+  // The e-book stays installed: a window an uninstall closes writes its settings (after the last one went,
+  // it writes none).
+  static void StaysInstalled(const std::string& document) {
+    install::InstalledListLock lock;
+    install::ListInstalledEbook(document);
   }
 
  private Q_SLOTS:
@@ -929,6 +937,7 @@ class TestReadingWindow : public QObject {
     fs::create_directories(folder);
     const std::string removed = folder + "/index.kdx", other = MakeBook("other-" + std::string(QTest::currentDataTag()) + ".kdx", false, false);
     fs::copy_file(SampleBook(), removed, fs::copy_options::overwrite_existing);
+    StaysInstalled(other);
     TMainForm form(ParseReadingCommandLine({}), "/nowhere");
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -1081,6 +1090,7 @@ class TestReadingWindow : public QObject {
     const std::string other = MakeBook("stays-installed.kdx", false, false);
     DeleteSection("RecentFile");
     WriteOption("LastFile", "");
+    StaysInstalled(other);
     TMainForm listing(ParseReadingCommandLine({}), "/nowhere"), alone(ParseReadingCommandLine({}), "/nowhere");
     listing.show();
     alone.show();

@@ -26,6 +26,9 @@ class SearchHost {
   // The program's main window back to its normal size, so that a search window that does not stay on
   // top is not hidden behind it.
   virtual void RestoreWindowSize() {}
+  // Whether the search window writes its options as it closes (the program's settings may have gone
+  // with an uninstall that closed its window).
+  virtual bool KeepsSettings() const { return true; }
 };
 
 }  // namespace vellum

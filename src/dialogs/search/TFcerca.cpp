@@ -400,7 +400,7 @@ void TFcerca::showEvent(QShowEvent* e) {
 }
 
 void TFcerca::closeEvent(QCloseEvent* e) {
-  SaveSettings();
+  if (host_->KeepsSettings()) SaveSettings();
   QWidget::closeEvent(e);
 }
 
