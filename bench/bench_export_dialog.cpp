@@ -6,7 +6,11 @@
 // Then the dialog's first opening on 10,000 and 100,000 pages, as File > Export Html... opens it when no
 // export was made before: the dialog made with no stored options, the web page named in another folder,
 // shown. Anchor: a bare dialog with a tree widget of the same rows (the title, the sizes of the page's
-// two target files read from the folder, the type, the file, the version; each row checked), shown.
+// two target files read from the folder, the type, the file, the version; each row checked), the files
+// named by a converter of its own, shown.
+// Last, the list's operations in the shown dialog on 100,000 pages: "None", "All" and a click on the Title
+// header. Anchor: the bare dialog's list of the same rows (one line each), its check boxes set row by row,
+// then its rows sorted by title.
 #include <QApplication>
 #include <QFileInfo>
 #include <QStyle>
@@ -19,6 +23,7 @@
 
 #include "BenchSupport.h"
 #include "common/OptionStore.h"
+#include "convert/html/TKDXListHtmlToTx.h"
 #include "convert/html/TKDXtoHtml.h"
 #include "dialogs/exchange/TFexp.h"
 #include "document/TKDXset.h"
@@ -88,9 +93,6 @@ QTreeWidget* BareList(TKDXset& doc, TKDXtoHtml& conv, const std::string& folder,
 bool FirstOpening(TKDXset& doc, int pages, const std::string& folder) {
   const std::string out = folder + "/opened";
   std::filesystem::create_directories(out);
-  TKDXtoHtml conv;
-  conv.LinkedKDXset = &doc;
-  conv.ExportPath = out;
   size_t listed = 0, bare = 0;
   const bench::Turns t = bench::TakeTurns(
       3,
@@ -105,6 +107,10 @@ bool FirstOpening(TKDXset& doc, int pages, const std::string& folder) {
         d.hide();
       },
       [&] {
+        // The names of the target files are worked out afresh, as the dialog's first opening does.
+        TKDXtoHtml conv;
+        conv.LinkedKDXset = &doc;
+        conv.ExportPath = out;
         QDialog d;
         auto* layout = new QVBoxLayout(&d);
         QTreeWidget* list = BareList(doc, conv, out, &d);
@@ -123,6 +129,68 @@ bool FirstOpening(TKDXset& doc, int pages, const std::string& folder) {
     std::printf("  ratio first opening / 1 s (%d pages): %.2f, goal <= 1: %s\n", pages, bench::Median(t.ours),
                 bench::Median(t.ours) <= 1.0 ? "met" : "MISSED");
   return listed == size_t(pages) && bare == size_t(pages);
+}
+
+// The list's operations in the shown dialog against the same on the bare list; false on a failure.
+bool ListOperations(TKDXset& doc, int pages, const std::string& folder) {
+  const std::string out = folder + "/opened";
+  bool ok = true;
+  auto ours = [&] {
+    TFexp d(doc, ExportDialogValues{folder + "/bench.kdx"}, nullptr);
+    d.SetExportFileName(out + "/bench.htm");
+    d.show();
+    QCoreApplication::processEvents();
+    auto* list = d.findChild<TKDXListHtmlToTx*>("KDXListHtmlToTx1");
+    const double s = bench::Seconds([&] {
+      d.ToggleAll();  // "None"
+      QCoreApplication::processEvents();
+      d.ToggleAll();  // "All"
+      QCoreApplication::processEvents();
+      list->ColumnClick(0);
+      QCoreApplication::processEvents();
+    });
+    ok = ok && list && list->FileSortType() == fsName && d.CheckedPages().size() == size_t(pages);
+    d.hide();
+    return s;
+  };
+  auto anchor = [&] {
+    TKDXtoHtml conv;
+    conv.LinkedKDXset = &doc;
+    conv.ExportPath = out;
+    QDialog d;
+    auto* layout = new QVBoxLayout(&d);
+    QTreeWidget* list = BareList(doc, conv, out, &d);
+    list->setUniformRowHeights(true);
+    layout->addWidget(list);
+    d.resize(640, 460);
+    d.show();
+    QCoreApplication::processEvents();
+    const double s = bench::Seconds([&] {
+      for (Qt::CheckState state : {Qt::Unchecked, Qt::Checked}) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setCheckState(0, state);
+        QCoreApplication::processEvents();
+      }
+      list->sortItems(0, Qt::AscendingOrder);
+      QCoreApplication::processEvents();
+    });
+    d.hide();
+    return s;
+  };
+  bench::Turns t;
+  for (int r = 0; r < 3; ++r) {
+    if (r % 2 == 0) {
+      t.ours.push_back(ours());
+      t.anchor.push_back(anchor());
+    } else {
+      t.anchor.push_back(anchor());
+      t.ours.push_back(ours());
+    }
+  }
+  std::printf("%d pages, None, All and sorting by title in the shown export dialog: %.3f s, in a bare list of the "
+              "same rows %.3f s (medians of 3 rounds)%s\n",
+              pages, bench::Median(t.ours), bench::Median(t.anchor), ok ? "" : " (FAILED)");
+  bench::PrintRatio("list operations / bare list (" + std::to_string(pages) + " pages)", bench::RatioOf(t), 1.5);
+  return ok;
 }
 
 }  // namespace
@@ -159,6 +227,7 @@ int main(int argc, char** argv) {
     TKDXset large;
     Build(large, 100000);
     ok = FirstOpening(large, 100000, folder) && ok;
+    ok = ListOperations(large, 100000, folder) && ok;
   }
   RemoveFolderTree(folder);
   return ok ? 0 : 1;

@@ -2,6 +2,7 @@
 #include "platform/RegularFile.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,44 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, int64_t
   ::close(fd);
   if (ok) out = std::move(bytes);
   return ok;
+}
+
+FolderFileSizes::FolderFileSizes(const std::string& folder) : base_(folder + "/") {
+  dir_ = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0) return;
+  const int listing = ::openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!d) {
+    if (listing >= 0) ::close(listing);
+    return;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (!e) {
+      listed_ = errno == 0;  // a listing cut short answers nothing: each name is then looked up
+      break;
+    }
+    names_.emplace(e->d_name);
+  }
+  ::closedir(d);
+  if (!listed_) names_.clear();
+}
+
+FolderFileSizes::~FolderFileSizes() {
+  if (dir_ >= 0) ::close(dir_);
+}
+
+int64_t FolderFileSizes::SizeOf(const std::string& name) const {
+  struct stat st;
+  if (name.empty()) return -1;
+  if (dir_ < 0 || name.find('/') != std::string::npos) {
+    if (::stat((base_ + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+  }
+  if (listed_ && names_.find(name) == names_.end()) return -1;
+  if (::fstatat(dir_, name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return st.st_size;
 }
 
 }  // namespace vellum

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace vellum {
@@ -14,5 +15,23 @@ bool IsReadableRegularFile(const std::string& path);
 // The whole regular file into out (at most maxBytes); false when it is no readable regular file, is
 // larger than maxBytes or cannot be read.
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, int64_t maxBytes = INT64_MAX);
+
+// The regular files of one folder, listed once: asking for thousands of names costs one listing and a
+// look-up of only the names the folder holds. Where the folder cannot be listed, each name is looked up.
+class FolderFileSizes {
+ public:
+  explicit FolderFileSizes(const std::string& folder);
+  ~FolderFileSizes();
+  FolderFileSizes(const FolderFileSizes&) = delete;
+  FolderFileSizes& operator=(const FolderFileSizes&) = delete;
+  // The size of the regular file (links followed) folder + "/" + name; -1 when there is none.
+  int64_t SizeOf(const std::string& name) const;
+
+ private:
+  std::string base_;  // the folder with a slash
+  int dir_ = -1;
+  bool listed_ = false;
+  std::unordered_set<std::string> names_;
+};
 
 }  // namespace vellum

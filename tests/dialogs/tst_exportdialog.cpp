@@ -3,6 +3,7 @@
 // failed export, names kept inside the export folder, and the options each format remembers.
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "dialogs/exchange/ExchangePackage.h"
 #include "authoring/ProgramFolders.h"
@@ -27,6 +29,7 @@
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/exchange/ExportRun.h"
+#include "convert/html/TKDXListHtmlToTx.h"
 #include "dialogs/exchange/TFexp.h"
 #include "dialogs/files/TOvDirTree.h"
 #include "dialogs/files/TOvFileListView.h"
@@ -738,6 +741,97 @@ class TstExportDialog : public QObject {
     answers.pageAnswers.push_back({false, {MakeObjectNumber(testoHtml, 0)}});
     d.BrowsePages();
     QCOMPARE(d.CheckedPages(), std::vector<int32_t>{2});
+  }
+
+  // The page list's own operations on the shown dialog, as the user makes them (Space on a row, "All",
+  // "Browse...", a click on a column's header): the pages checked afterwards are those the user left
+  // checked, whatever order the list shows them in, and the export writes the files of exactly those.
+  void listOperationsKeepTheCheckedPages_data() {
+    QTest::addColumn<QString>("steps");  // n: "All"/"None" clicked; s<i>: Space on the row of page i;
+                                         // b<i>: Browse... chooses page i; h<c>: a click on header c
+    QTest::addColumn<QString>("checked");  // the pages left checked, in page order
+    QTest::newRow("None, one page ticked") << "n s1" << "1";
+    QTest::newRow("None, then All") << "n n" << "0 1 2";
+    QTest::newRow("one page unticked, sorted by title") << "s1 h0" << "0 2";
+    QTest::newRow("one page unticked, sorted by version, size, then type") << "s2 h6 h1 h2" << "0 1";
+    QTest::newRow("sorted first, then a page unticked") << "h0 s0" << "1 2";
+    QTest::newRow("None, Browse... chooses a page, sorted") << "n b2 h0" << "2";
+  }
+  void listOperationsKeepTheCheckedPages() {
+    QFETCH(QString, steps);
+    QFETCH(QString, checked);
+    DialogServices services;
+    InstallExchangeDialogs(services);
+    AnsweringDialogs answers(services);
+    c_->services = &services;
+    ScriptedPrompts prompts;  // the report of links to pages left out
+    const QString folder = Out("list-" + QString(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "-"));
+    std::vector<int32_t> got;
+    QStringList checkedFiles, uncheckedFiles;
+    QString order, wantedOrder;
+    ExportOutcome outcome;
+    WhenExportShown([&](TFexp& d) {
+      auto* list = d.findChild<TKDXListHtmlToTx*>("KDXListHtmlToTx1");
+      QVERIFY(list && list->isVisible());
+      auto rowOf = [&](int32_t page) -> QTreeWidgetItem* {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+          const size_t row = list->topLevelItem(i)->data(0, Qt::UserRole).toULongLong();
+          if (row < list->Model().Rows.size() && list->Model().Rows[row].page == page) return list->topLevelItem(i);
+        }
+        return nullptr;
+      };
+      for (const QString& step : steps.split(' ')) {
+        const int n = step.mid(1).toInt();
+        if (step == "n") {
+          QTest::mouseClick(d.findChild<QPushButton*>("BscegliTutte"), Qt::LeftButton);
+        } else if (step[0] == 's') {
+          QTreeWidgetItem* item = rowOf(n);
+          QVERIFY(item);
+          list->setFocus();
+          list->setCurrentItem(item);
+          QTest::keyClick(list->viewport(), Qt::Key_Space);
+        } else if (step[0] == 'b') {
+          answers.pageAnswers.push_back({true, {MakeObjectNumber(testoHtml, n)}});
+          QTest::mouseClick(d.findChild<QPushButton*>("Bscegli"), Qt::LeftButton);
+        } else if (step[0] == 'h') {
+          QHeaderView* header = list->header();
+          list->scrollTo(list->model()->index(0, n));  // the column brought into view first
+          const QPoint at(header->sectionViewportPosition(n) + std::min(header->sectionSize(n), 20) / 2, header->height() / 2);
+          QVERIFY(header->viewport()->rect().contains(at));
+          QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+          const std::map<int, TFileSortType> sorts{{0, fsName}, {1, fsSize}, {2, fsType}, {6, fsVersion}};
+          QCOMPARE(int(list->FileSortType()), int(sorts.at(n)));
+        }
+      }
+      got = d.CheckedPages();
+      std::sort(got.begin(), got.end());
+      // The rows show the order of the last header clicked; each row's check box says what is exported.
+      QStringList titles;
+      for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        if (!(item->flags() & Qt::ItemIsUserCheckable)) continue;
+        titles << item->text(0);
+        (item->checkState(0) == Qt::Checked ? checkedFiles : uncheckedFiles) << item->text(3);
+      }
+      order = titles.join('|');
+      if (steps.contains("h0")) titles.sort(Qt::CaseInsensitive);
+      wantedOrder = titles.join('|');
+      d.SetFolder(folder.toStdString());
+      outcome = d.DoExport();
+    });
+    QVERIFY(AuthoringCommands().Run(CommandId::ExportHtml, *c_));
+    QStringList pages;
+    for (int32_t p : got) pages << QString::number(p);
+    QCOMPARE(pages.join(' '), checked);
+    QCOMPARE(order, wantedOrder);
+    QVERIFY2(outcome.ok, outcome.message.c_str());
+    QCOMPARE(checkedFiles.size(), int(got.size()));
+    for (const QString& f : checkedFiles) QVERIFY2(QFileInfo::exists(folder + "/" + f), qPrintable(f));
+    for (const QString& f : uncheckedFiles) QVERIFY2(!QFileInfo::exists(folder + "/" + f), qPrintable(f));
+    // The sample's pages link to each other: a page left out is told as links to pages not chosen.
+    const std::vector<std::string> texts = prompts.Texts();
+    QCOMPARE(texts.size(), size_t(uncheckedFiles.isEmpty() ? 0 : 1));
+    if (!texts.empty()) QVERIFY2(texts[0].find("to pages not chosen for the export") != std::string::npos, texts[0].c_str());
   }
 
   // File > Export Html Help...: the project is written and chmcmd compiles it.

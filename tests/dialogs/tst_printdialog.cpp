@@ -247,6 +247,47 @@ class TstPrintDialog : public QObject {
     QCOMPARE(d.ListedPages(), (std::vector<ObjectNumber>{Page(0), Page(1), Page(2)}));
   }
 
+  // "All" lists every page once; Delete removes the rows the user selected (clicked with Ctrl), however
+  // they lie in the list, and keeps the others in their order.
+  void deleteTakesTheSelectedRows_data() {
+    QTest::addColumn<QList<int>>("selected");  // rows clicked with Ctrl
+    QTest::addColumn<QList<int>>("left");      // the pages listed afterwards
+    QTest::newRow("one row in the middle") << QList<int>{3} << QList<int>{0, 1, 2, 4, 5, 6};
+    QTest::newRow("runs and single rows, first and last") << QList<int>{0, 2, 3, 6} << QList<int>{1, 4, 5};
+    QTest::newRow("clicked from the bottom up") << QList<int>{5, 4, 1} << QList<int>{0, 2, 3, 6};
+    QTest::newRow("every row") << QList<int>{0, 1, 2, 3, 4, 5, 6} << QList<int>{};
+  }
+  void deleteTakesTheSelectedRows() {
+    QFETCH(QList<int>, selected);
+    QFETCH(QList<int>, left);
+    while (doc_->ObjectCount(testoHtml) < 7) kdxtest::AddObject(*doc_, testoHtml)->SetName("More");
+    TFprint d(*doc_, Values());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.findChild<QTabWidget*>()->setCurrentIndex(0);
+    QPushButton* all = nullptr;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+      if (b->text() == "All") all = b;
+    QVERIFY(all && all->isVisible());
+    QTest::mouseClick(all, Qt::LeftButton);
+    auto* list = d.findChild<QTreeWidget*>("PagScelte");
+    QVERIFY(list && list->isVisible());
+    QCOMPARE(list->topLevelItemCount(), 7);
+    for (int row : selected) {
+      list->scrollToItem(list->topLevelItem(row));
+      QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualItemRect(list->topLevelItem(row)).center());
+    }
+    QCOMPARE(list->selectedItems().size(), selected.size());
+    QTest::keyClick(list, Qt::Key_Delete);
+    std::vector<ObjectNumber> want;
+    for (int page : left) want.push_back(Page(page));
+    QCOMPARE(d.ListedPages(), want);
+    // "All" again lists every page once, in their order.
+    QTest::mouseClick(all, Qt::LeftButton);
+    QCOMPARE(d.ListedPages(), (std::vector<ObjectNumber>{Page(0), Page(1), Page(2), Page(3), Page(4), Page(5), Page(6)}));
+    d.reject();
+  }
+
   // Cancel after editing the order leaves the stored tree as it was, also after "Delete and list all".
   void cancelKeepsTheTree() {
     TKDXorderedTree tree;

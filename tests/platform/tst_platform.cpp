@@ -13,6 +13,7 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/KdxMessages.h"
+#include "platform/RegularFile.h"
 #include "platform/RegistryStore.h"
 #include "platform/SafeFile.h"
 #include "platform/Streams.h"
@@ -358,6 +359,46 @@ class TstPlatform : public QObject {
              QStringList{"new"});
     QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFolder{real + "/a.htm"});
   }
+  // The sizes of a folder's files read through one listing are those a look-up of each file gives: links
+  // followed, nothing for a folder, a missing file, a dangling link or a folder that is not there; a
+  // name reaching into a sub-folder is looked up by itself.
+  void folderFileSizes_data() {
+    QTest::addColumn<QString>("folder");  // below the fixture
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("a file") << "site" << "page.htm" << qint64(5);
+    QTest::newRow("an empty file") << "site" << "empty.htm" << qint64(0);
+    QTest::newRow("a missing file") << "site" << "gone.htm" << qint64(-1);
+    QTest::newRow("another case") << "site" << "PAGE.htm" << qint64(-1);
+    QTest::newRow("a folder named as a page") << "site" << "folder.htm" << qint64(-1);
+    QTest::newRow("a link to a file") << "site" << "link.htm" << qint64(5);
+    QTest::newRow("a dangling link") << "site" << "dangling.htm" << qint64(-1);
+    QTest::newRow("into a sub-folder") << "site" << "folder.htm/inner.htm" << qint64(3);
+    QTest::newRow("no name") << "site" << "" << qint64(-1);
+    QTest::newRow("a folder that is not there") << "none" << "page.htm" << qint64(-1);
+    QTest::newRow("the folder with a slash") << "site/" << "page.htm" << qint64(5);
+  }
+  void folderFileSizes() {
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QTemporaryDir tmp;
+    const std::string site = tmp.filePath("site").toStdString();
+    std::filesystem::create_directories(site + "/folder.htm");
+    auto write = [](const std::string& path, const char* text) {
+      QFile f(QString::fromStdString(path));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(text);
+    };
+    write(site + "/page.htm", "12345");
+    write(site + "/empty.htm", "");
+    write(site + "/folder.htm/inner.htm", "abc");
+    std::filesystem::create_symlink(site + "/page.htm", site + "/link.htm");
+    std::filesystem::create_symlink(site + "/nowhere.htm", site + "/dangling.htm");
+    const FolderFileSizes sizes(tmp.filePath(folder).toStdString());
+    QCOMPARE(qint64(sizes.SizeOf(name.toStdString())), size);
+  }
+
   void iniFile() {
     QTemporaryDir dir;
     const std::string path = dir.filePath("p.vkp").toStdString();

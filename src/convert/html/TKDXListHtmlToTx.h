@@ -52,20 +52,34 @@ class TKDXListHtmlToTx : public QTreeWidget {
   bool RightMouseSelect = true;
   std::function<void()> OnReload;
 
+  // Reads the rows again; in a list of check boxes each page keeps its check.
   void Reload();
   // A click on a column header: "Title", the first "Size", "Type" and "Version" sort.
   void ColumnClick(int column);
   const ExportPageList& Model() const { return model_; }
 
+  // Page rows carry a check box (the export dialog's list); read again or sorted, a row keeps its page's.
+  void SetCheckable(bool on) { checkable_ = on; }
+  // The pages of the checked rows, in list order.
+  std::vector<int32_t> CheckedPages() const;
+  // Checks or unchecks the rows of the pages given, or every page row: one pass, one change of the view.
+  void SetPagesChecked(const std::vector<int32_t>& pages, bool checked);
+  void SetAllChecked(bool checked);
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void Fill();
+  // The page of an item's row; -1 for the style sheet or an item of no row.
+  int32_t ItemPage(const QTreeWidgetItem& item) const;
+  // Which pages are checked now, by page index (read before the rows change).
+  std::vector<char> ChecksByPage() const;
+  void Fill(const std::vector<char>& checks);
   void ItemEdited(QTreeWidgetItem* item, int column);
 
   ExportPageList model_;
   bool filling_ = false;
+  bool checkable_ = false;
 };
 
 }  // namespace vellum

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <unordered_set>
 
 #include "platform/Win1252.h"
 #include "document/AlbumDeletion.h"
@@ -145,8 +146,9 @@ std::vector<ObjectNumber> TFcancella::DeleteObjects() {
   } catch (const std::exception&) {
   }
   deleteProgress_->hide();
+  const std::unordered_set<ObjectNumber> gone(deleted.begin(), deleted.end());
   for (size_t i = 0; i < numbers_.size(); ++i)
-    if (std::find(deleted.begin(), deleted.end(), numbers_[i]) != deleted.end()) {
+    if (gone.count(numbers_[i])) {
       QTextBlock line = selected_->document()->findBlockByNumber(int(i));
       if (line.isValid()) {
         QTextCursor cursor(line);
@@ -156,8 +158,7 @@ std::vector<ObjectNumber> TFcancella::DeleteObjects() {
     }
   // The page shown before is shown again, page 0 when it went.
   if (ShowEditorPage) {
-    const bool gone = page >= 0 && std::find(deleted.begin(), deleted.end(), MakeObjectNumber(testoHtml, page)) != deleted.end();
-    ShowEditorPage(gone ? 0 : page);
+    ShowEditorPage(page >= 0 && gone.count(MakeObjectNumber(testoHtml, page)) ? 0 : page);
   }
   return deleted;
 }

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "authoring/commands/CommandContext.h"
 #include "authoring/commands/DialogServices.h"
@@ -34,6 +35,7 @@
 #include "views/frames/FramePageView.h"
 #include "views/objects/TKDXpictureDisplay.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/lists/TKDXListView.h"
 
 namespace vellum {
 
@@ -170,6 +172,7 @@ TFopzHyp::TFopzHyp(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   KDXListViewPag->setRootIsDecorated(false);
   KDXListViewPag->setColumnWidth(0, 200);
   KDXListViewPag->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  KDXListViewPag->setUniformRowHeights(true);  // one line each: a row is placed without measuring those above it
   gl->addWidget(KDXListViewPag, 1, 1, 2, 1);
   BAtutte = new QPushButton(pass);
   gl->addWidget(BAtutte, 3, 1);
@@ -322,10 +325,13 @@ void TFopzHyp::PreparePasswords() {
     // again when the document is saved; a page that cannot be read keeps its password.
     DecodeAllPages(doc_);
     KDXListViewPag->clear();
+    // The rows are made apart from the list and handed to it together: it hears of them once.
+    QList<QTreeWidgetItem*> rows;
     for (int i = 0; i < doc_.ObjectCount(testoHtml); ++i) {
       TKDXoggetto* p = doc_.GetObject(testoHtml, i);
       if (!p || p->IsDeleted()) continue;
-      auto* row = new QTreeWidgetItem(KDXListViewPag, {ToUnicode(p->GetName()), QString::number(i)});
+      auto* row = new QTreeWidgetItem(QStringList{ToUnicode(p->GetName()), QString::number(i)});
+      rows.push_back(row);
       row->setData(0, kDataRole, i);
       const int number = PagePasswordOf(*p);
       if (number < 0) {
@@ -338,6 +344,7 @@ void TFopzHyp::PreparePasswords() {
       }
       row->setCheckState(0, Qt::Unchecked);
     }
+    KDXListViewPag->addTopLevelItems(rows);
     passwords_ = ReadPagePasswordList(PagePasswordListOf(doc_));
     before_.passwords = passwords_;
     before_.pagePasswords = pagePasswords_;
@@ -385,12 +392,10 @@ void TFopzHyp::SelectPassword(int number) {
 
 // Checked rows are the pages of the current password (or, with none, the pages without password).
 void TFopzHyp::ShowPageChecks() {
-  for (int i = 0; i < KDXListViewPag->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = KDXListViewPag->topLevelItem(i);
-    const int32_t page = row->data(0, kDataRole).toInt();
-    const auto it = pagePasswords_.find(page);
-    row->setCheckState(0, it != pagePasswords_.end() && it->second == current_ ? Qt::Checked : Qt::Unchecked);
-  }
+  SetRowChecks(*KDXListViewPag, [this](QTreeWidgetItem& row) -> std::optional<Qt::CheckState> {
+    const auto it = pagePasswords_.find(row.data(0, kDataRole).toInt());
+    return it != pagePasswords_.end() && it->second == current_ ? Qt::Checked : Qt::Unchecked;
+  });
 }
 
 // A checked page takes the current password (with none, it loses its password); an unchecked page of
@@ -502,7 +507,7 @@ void TFopzHyp::DeleteSelectedPassword() {
     }
   if (!AskSure()) return;
   // No page keeps the password.
-  for (int i = 0; i < KDXListViewPag->topLevelItemCount(); ++i) KDXListViewPag->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+  SetRowChecks(*KDXListViewPag, [](QTreeWidgetItem&) -> std::optional<Qt::CheckState> { return Qt::Unchecked; });
   ApplyPageChecks();
   Wipe(passwords_[current_]);
   passwords_.erase(current_);
@@ -513,10 +518,10 @@ void TFopzHyp::DeleteSelectedPassword() {
 
 void TFopzHyp::ApplyToAllPages() {
   if (!AskSure()) return;
-  for (int i = 0; i < KDXListViewPag->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* row = KDXListViewPag->topLevelItem(i);
-    if (!lockedPages_.count(row->data(0, kDataRole).toInt())) row->setCheckState(0, Qt::Checked);
-  }
+  SetRowChecks(*KDXListViewPag, [this](QTreeWidgetItem& row) -> std::optional<Qt::CheckState> {
+    if (lockedPages_.count(row.data(0, kDataRole).toInt())) return std::nullopt;
+    return Qt::Checked;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------- OK

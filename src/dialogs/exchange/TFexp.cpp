@@ -112,6 +112,7 @@ void TFexp::BuildUi() {
   list_ = new TKDXListHtmlToTx;
   list_->setObjectName("KDXListHtmlToTx1");
   list_->SetLinkedKDXtoHtml(html_.get());
+  list_->SetCheckable(true);
   list_->setRootIsDecorated(false);
   pagesLayout->addWidget(list_, 1);
   auto* pageButtons = new QHBoxLayout;
@@ -330,47 +331,25 @@ void TFexp::FillList() {
   html_->ExportPath = Folder();
   listPending_ = true;
   pendingChecks_ = Checks::None;
-  pendingPages_.clear();
 }
 
 void TFexp::EnsureList() const {
   if (!listPending_) return;
   listPending_ = false;
-  list_->Reload();
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list_->topLevelItem(i);
-    const size_t row = item->data(0, Qt::UserRole).toULongLong();
-    if (row < list_->Model().Rows.size() && list_->Model().Rows[row].page >= 0) {
-      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-      item->setCheckState(0, Qt::Unchecked);
-    } else {
-      item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);  // the style sheet goes with the pages
-    }
-  }
-  const Checks checks = std::exchange(pendingChecks_, Checks::None);
-  if (checks == Checks::All) {
-    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* item = list_->topLevelItem(i);
-      if (item->flags() & Qt::ItemIsUserCheckable) item->setCheckState(0, Qt::Checked);
-    }
-  } else if (checks == Checks::Pages) {
-    CheckPagesNow(std::exchange(pendingPages_, {}), true);
-  }
+  list_->Reload();  // each page keeps its check
+  const Checks checks = std::exchange(pendingChecks_, Checks::Keep);
+  if (checks != Checks::Keep) list_->SetAllChecked(checks == Checks::All);
 }
 
 // The list's sizes are those of the files already in the folder the export goes to: another folder
 // (Save As, the tree, the file list, Enter in the field) fills it again, the pages checked as they were.
 void TFexp::FolderChanged() {
   if (updating_ || html_->ExportPath == Folder()) return;
-  if (listPending_) {
-    // Not read yet: it is read from the new folder, with the checks it was to have.
-    html_->ExportPath = Folder();
-    return;
-  }
-  std::vector<int32_t> checked = CheckedPages();
-  FillList();
-  pendingChecks_ = Checks::Pages;
-  pendingPages_ = std::move(checked);
+  html_->ExportPath = Folder();
+  // Not read yet: it is read from the new folder, with the checks it was to have.
+  if (listPending_) return;
+  listPending_ = true;
+  pendingChecks_ = Checks::Keep;
   if (isVisible()) EnsureList();
 }
 
@@ -447,43 +426,21 @@ std::vector<int32_t> TFexp::ListedPages() const {
 
 std::vector<int32_t> TFexp::CheckedPages() const {
   EnsureList();
-  std::vector<int32_t> pages;
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list_->topLevelItem(i);
-    const size_t row = item->data(0, Qt::UserRole).toULongLong();
-    if (row >= list_->Model().Rows.size() || item->checkState(0) != Qt::Checked) continue;
-    const int32_t page = list_->Model().Rows[row].page;
-    // Only rows whose page still exists are exported.
-    if (TKDXoggetto* p = page >= 0 ? doc_.GetObject(testoHtml, page) : nullptr; p && !p->IsDeleted())
-      pages.push_back(page);
-  }
+  std::vector<int32_t> pages = list_->CheckedPages();
+  // Only rows whose page still exists are exported.
+  std::erase_if(pages, [this](int32_t page) {
+    const TKDXoggetto* p = doc_.GetObject(testoHtml, page);
+    return !p || p->IsDeleted();
+  });
   return pages;
 }
 
 void TFexp::SetPageChecked(int32_t page, bool checked) { SetPagesChecked({page}, checked); }
 
-// One pass over the rows whatever the number of pages: the pages are marked in a table by their index
-// first, so checking every page of a large e-book again (another folder) takes no look-up per page.
+// One pass over the rows whatever the number of pages, and one change of the shown list.
 void TFexp::SetPagesChecked(const std::vector<int32_t>& pages, bool checked) {
   EnsureList();
-  CheckPagesNow(pages, checked);
-}
-
-void TFexp::CheckPagesNow(const std::vector<int32_t>& pages, bool checked) const {
-  const std::vector<ExportListRow>& rows = list_->Model().Rows;
-  int32_t top = -1;
-  for (int32_t page : pages) top = std::max(top, page);
-  if (top < 0) return;
-  std::vector<bool> wanted(size_t(top) + 1, false);
-  for (int32_t page : pages)
-    if (page >= 0) wanted[size_t(page)] = true;
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list_->topLevelItem(i);
-    const size_t row = item->data(0, Qt::UserRole).toULongLong();
-    if (row >= rows.size()) continue;
-    const int32_t page = rows[row].page;
-    if (page >= 0 && page <= top && wanted[size_t(page)]) item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-  }
+  list_->SetPagesChecked(pages, checked);
 }
 
 void TFexp::ToggleAll() {
@@ -491,13 +448,9 @@ void TFexp::ToggleAll() {
   allButton_->setText(toggleTag_ ? "None" : "All");
   if (listPending_) {
     pendingChecks_ = toggleTag_ ? Checks::All : Checks::None;
-    pendingPages_.clear();
     return;
   }
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) {
-    QTreeWidgetItem* item = list_->topLevelItem(i);
-    if (item->flags() & Qt::ItemIsUserCheckable) item->setCheckState(0, toggleTag_ ? Qt::Checked : Qt::Unchecked);
-  }
+  list_->SetAllChecked(toggleTag_ != 0);
 }
 
 QString TFexp::ToggleAllCaption() const { return allButton_->text(); }

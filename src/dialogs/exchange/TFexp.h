@@ -124,7 +124,6 @@ class TFexp : public QDialog {
   // opens read it once, not once for each.
   void FillList();
   void EnsureList() const;
-  void CheckPagesNow(const std::vector<int32_t>& pages, bool checked) const;
   void FolderChanged();
   std::string Section() const;
   void Browsed(const QString& folder);
@@ -139,11 +138,10 @@ class TFexp : public QDialog {
   int toggleTag_ = 0;
   bool running_ = false, stop_ = false, updating_ = false, settingFolder_ = false;
   bool storedFolder_ = false;  // the format's folder came from an earlier export
-  // The list waiting to be read, and the rows it will then check: none, all or the pages given.
-  enum class Checks : uint8_t { None, All, Pages };
+  // The list waiting to be read, and the rows it will then check: none, all or those checked before.
+  enum class Checks : uint8_t { None, All, Keep };
   mutable bool listPending_ = false;
   mutable Checks pendingChecks_ = Checks::None;
-  mutable std::vector<int32_t> pendingPages_;
   ExportOutcome outcome_;
 
   QComboBox* formatBox_ = nullptr;

@@ -2,6 +2,8 @@
 #include "dialogs/pages/ChosenPages.h"
 
 #include <QKeyEvent>
+#include <algorithm>
+#include <unordered_set>
 
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
@@ -15,17 +17,28 @@ ChosenPages::ChosenPages(const QString& column, QWidget* parent) : QTreeWidget(p
   setRootIsDecorated(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setUniformRowHeights(true);  // one line each: a row is placed without measuring those above it
 }
 
-bool ChosenPages::AddPage(ObjectNumber number) {
-  if (number < 0 || !Document || KindOfNumber(number) != testoHtml) return false;
-  TKDXoggetto* page = Document->ObjectByNumber(number);
-  if (!page || page->IsDeleted()) return false;
-  for (ObjectNumber n : Pages())
-    if (n == number) return false;
-  auto* item = new QTreeWidgetItem(this, QStringList{ToUnicode(page->GetName())});
-  item->setData(0, Qt::UserRole, number);
-  return true;
+bool ChosenPages::AddPage(ObjectNumber number) { return AddPages({number}) == 1; }
+
+// The pages listed are put in a set once, so adding every page of a long e-book takes no look-up of each
+// in the list; the new items are made apart from the view and handed to it together.
+int ChosenPages::AddPages(const std::vector<ObjectNumber>& numbers) {
+  if (!Document) return 0;
+  std::unordered_set<ObjectNumber> listed;
+  for (int i = 0, n = topLevelItemCount(); i < n; ++i) listed.insert(topLevelItem(i)->data(0, Qt::UserRole).toInt());
+  QList<QTreeWidgetItem*> items;
+  for (ObjectNumber number : numbers) {
+    if (number < 0 || KindOfNumber(number) != testoHtml) continue;
+    TKDXoggetto* page = Document->ObjectByNumber(number);
+    if (!page || page->IsDeleted() || !listed.insert(number).second) continue;
+    auto* item = new QTreeWidgetItem(QStringList{ToUnicode(page->GetName())});
+    item->setData(0, Qt::UserRole, number);
+    items.push_back(item);
+  }
+  addTopLevelItems(items);
+  return int(items.size());
 }
 
 std::vector<ObjectNumber> ChosenPages::Pages() const {
@@ -35,8 +48,19 @@ std::vector<ObjectNumber> ChosenPages::Pages() const {
 }
 
 void ChosenPages::DeleteSelected() {
+  // Item by item, each deletion would look its row up and move the rows below it.
+  std::vector<int> rows;
+  for (const QModelIndex& i : selectionModel()->selectedIndexes())
+    if (i.column() == 0 && !i.parent().isValid()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   setUpdatesEnabled(false);
-  qDeleteAll(selectedItems());
+  for (size_t end = rows.size(); end > 0;) {
+    size_t start = end - 1;
+    while (start > 0 && rows[start - 1] == rows[start] - 1) --start;
+    model()->removeRows(rows[start], rows[end - 1] - rows[start] + 1);
+    end = start;
+  }
   setUpdatesEnabled(true);
 }
 

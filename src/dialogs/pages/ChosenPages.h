@@ -18,9 +18,12 @@ class ChosenPages : public QTreeWidget {
   // Appends the page with that number; nothing for a negative number, a number that is not a live page
   // or a page already listed. True when it was added.
   bool AddPage(ObjectNumber number);
+  // Appends the pages in the order given, each as AddPage would, in one change of the list; how many
+  // were added.
+  int AddPages(const std::vector<ObjectNumber>& numbers);
   std::vector<ObjectNumber> Pages() const;
   void ClearPages() { clear(); }
-  // Removes every selected item in one update.
+  // Removes every selected item: one removal for each run of neighbouring rows.
   void DeleteSelected();
   // Exchanges the selected item with its neighbour above (-1) or below (+1) and selects that one.
   void MoveSelected(int delta);

@@ -335,13 +335,18 @@ void TFprint::AllDefaultOrder() {
   // The order as edited on the order tab, stored or not yet; the reading program has only the stored one.
   const std::vector<TKDXoggetto*> pages =
       values_.readingProgram ? PagesInDefaultOrder(doc_) : PagesInTreeOrder(tree_->Tree);
-  for (TKDXoggetto* p : pages) AddPageToList(p->Number());
+  std::vector<ObjectNumber> numbers;
+  numbers.reserve(pages.size());
+  for (TKDXoggetto* p : pages) numbers.push_back(p->Number());
+  list_->AddPages(numbers);
 }
 
 void TFprint::AllByNumber() {
   list_->ClearPages();
+  std::vector<ObjectNumber> numbers;
   for (int i = 0; i < doc_.ObjectCount(testoHtml); ++i)
-    if (TKDXoggetto* p = doc_.GetObject(testoHtml, i); p && !p->IsDeleted()) AddPageToList(p->Number());
+    if (TKDXoggetto* p = doc_.GetObject(testoHtml, i); p && !p->IsDeleted()) numbers.push_back(p->Number());
+  list_->AddPages(numbers);
 }
 
 void TFprint::MoveSelected(int delta) { list_->MoveSelected(delta); }

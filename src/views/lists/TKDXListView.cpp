@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <utility>
 
@@ -90,7 +91,7 @@ TKDXListView::TKDXListView(QWidget* parent) : QTreeWidget(parent) {
 
 QTreeWidgetItem* TKDXListView::MakeItem(TKDXoggetto& o, const QString& caption, int kind) {
   const bool wasFilling = std::exchange(filling_, true);
-  auto* item = new ObjectItem(this);
+  auto* item = new ObjectItem;  // handed to the list by the caller
   // The reading program only reads its document: no trigger (double click, F2, a second click on the
   // selected item) opens an editor on a caption there.
   if (CurrentProgramProfile() == ProgramProfile::Authoring) item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -112,14 +113,17 @@ void TKDXListView::Reload() {
   clear();
   if (LinkedKDXset) {
     setUpdatesEnabled(false);
+    // The items are made apart from the list and handed to it together: it hears of the rows once.
+    QList<QTreeWidgetItem*> items;
     for (int i = 0, n = LinkedKDXset->ObjectCount(Objects); i < n; ++i) {
       TKDXoggetto* o = LinkedKDXset->GetObject(Objects, i);
       if (!o || o->IsDeleted() || o->Kind() != Objects) continue;
       bool accept = !o->IsDocumentLink();
       if (Objects == dbloc) accept = accept && o->Record().U8(46) == 11;
       if (OnFilter) OnFilter(*this, *o, accept);
-      if (accept) MakeItem(*o, ToUnicode(o->GetName()), Objects);
+      if (accept) items.push_back(MakeItem(*o, ToUnicode(o->GetName()), Objects));
     }
+    addTopLevelItems(items);
     SortByColumn(1);
     setUpdatesEnabled(true);
   }
@@ -135,6 +139,7 @@ void TKDXListView::AddObject(TKDXoggetto* object) {
     caption = caption.substr(0, caption.find('|'));
   }
   QTreeWidgetItem* item = MakeItem(*object, ToUnicode(caption), object->Kind());
+  addTopLevelItem(item);
   const bool wasFilling = std::exchange(filling_, true);
   if (object->IsDocumentLink()) item->setIcon(0, IconOf("i.kdx"));
   if (object->Kind() == dbloc) item->setIcon(0, QIcon());
@@ -308,6 +313,24 @@ void ListViewIncrementalFind(QTreeWidget& list, const QString& text) {
   list.setCurrentItem(list.topLevelItem(found));
   list.topLevelItem(found)->setSelected(true);
   list.scrollToItem(list.topLevelItem(found));
+}
+
+void SetRowChecks(QTreeWidget& list, const std::function<std::optional<Qt::CheckState>(QTreeWidgetItem&)>& state) {
+  QAbstractItemModel* model = list.model();
+  int first = -1, last = -1;
+  {
+    // Row by row the model would tell the view of each row, and a shown view looks each one up.
+    const QSignalBlocker quiet(model);
+    for (int i = 0, n = list.topLevelItemCount(); i < n; ++i) {
+      QTreeWidgetItem* item = list.topLevelItem(i);
+      const std::optional<Qt::CheckState> s = state(*item);
+      if (!s || (item->data(0, Qt::CheckStateRole).isValid() && item->checkState(0) == *s)) continue;
+      item->setCheckState(0, *s);
+      if (first < 0) first = i;
+      last = i;
+    }
+  }
+  if (first >= 0) Q_EMIT model->dataChanged(model->index(first, 0), model->index(last, 0), {Qt::CheckStateRole});
 }
 
 }  // namespace vellum

@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 #include <QMimeData>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,10 @@ class TKDXListView : public QTreeWidget {
 // Moves the selection to the next item matching text after the selected one; nothing stays selected
 // without a match.
 void ListViewIncrementalFind(QTreeWidget& list, const QString& text);
+
+// Sets the check boxes of many rows at once: state gives each top-level item's new state, or nothing to
+// leave it as it is. The view hears of the rows changed as one change, not row by row, so checking every
+// row of a long list takes one pass whether the list shows or not; itemChanged is not sent for each row.
+void SetRowChecks(QTreeWidget& list, const std::function<std::optional<Qt::CheckState>(QTreeWidgetItem&)>& state);
 
 }  // namespace vellum
