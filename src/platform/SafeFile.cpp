@@ -85,11 +85,19 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-std::string FollowLinks(const std::string& path) {
+namespace {
+
+// The file path ends at once symbolic links are followed, with what was found there (found: something
+// is there, and last says what), so that the caller need not look again.
+std::string FollowLinksAndLook(const std::string& path, struct stat& last, bool& found) {
   std::string p = path;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
     struct stat st {};
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    found = ::lstat(p.c_str(), &st) == 0;
+    if (!found || !S_ISLNK(st.st_mode)) {
+      last = st;
+      return p;
+    }
     std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
     const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
     if (n < 0 || static_cast<size_t>(n) >= to.size()) throw EStreamError("Cannot follow link " + path);
@@ -97,6 +105,17 @@ std::string FollowLinks(const std::string& path) {
     p = (!to.empty() && to[0] == '/') ? to : FolderOf(p) + "/" + to;
   }
   throw EStreamError("Too many links in " + path);
+}
+
+// Neither a regular file nor a folder: a device, a pipe or a socket.
+bool IsSpecialMode(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode); }
+
+}  // namespace
+
+std::string FollowLinks(const std::string& path) {
+  struct stat st {};
+  bool found = false;
+  return FollowLinksAndLook(path, st, found);
 }
 
 bool IsSpecialFile(const std::string& path) {
@@ -113,12 +132,18 @@ bool IsReadOnlyFile(const std::string& path) {
 
 TSafeFile::TSafeFile(const std::string& target, const SafeFileOptions& options) : options_(options) {
   if (target.empty()) throw EStreamError("Cannot create file");
-  target_ = options.links == SafeLinkRule::WriteThrough ? FollowLinks(target) : target;
   struct stat st {};
+  bool found = false;
+  if (options.links == SafeLinkRule::WriteThrough) {
+    target_ = FollowLinksAndLook(target, st, found);  // what is there is no link (or a loop)
+  } else {
+    target_ = target;
+    found = ::lstat(target_.c_str(), &st) == 0;
+  }
   // A device, a pipe or a socket at the target (or at the end of a link in its place) is never
   // replaced by a file: every later writer to it would write into that file instead.
-  if (IsSpecialFile(target_)) throw ENotAFile(target);
-  if (::lstat(target_.c_str(), &st) == 0) {
+  if (found && (S_ISLNK(st.st_mode) ? IsSpecialFile(target_) : IsSpecialMode(st.st_mode))) throw ENotAFile(target);
+  if (found) {
     if (S_ISDIR(st.st_mode)) throw EStreamError("Cannot create file " + target);
     if (S_ISREG(st.st_mode)) {
       if ((st.st_mode & 0222) == 0) throw EStreamError("Read-only file " + target);
@@ -218,9 +243,19 @@ void TSafeFile::Commit() {
   if (ok && options_.mode == SafeModeRule::KeepTarget && targetExisted_)
     ok = ::fchmod(stream_->Descriptor(), targetMode_) == 0;
   // A target made read-only meanwhile is not replaced either, nor one that became a device or a pipe.
-  const bool special = ok && IsSpecialFile(target_);
-  ok = ok && !special && !IsReadOnlyFile(target_);
-  ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
+  struct stat now {};
+  const bool there = ok && ::stat(target_.c_str(), &now) == 0;
+  const bool special = there && IsSpecialMode(now.st_mode);
+  ok = ok && !special && !(there && S_ISREG(now.st_mode) && (now.st_mode & 0222) == 0);
+  if (ok && there && S_ISREG(now.st_mode) && options_.sync) {
+    // The new file and the one it replaces swap names in one step, and the old one then goes: a rename
+    // over a file whose bytes are not on the disk yet makes the system start writing them out at once,
+    // file by file, where the writes made durable together wait for the one sync that takes them all.
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) (void)::unlink(temp_.c_str());
+    else ok = std::rename(temp_.c_str(), target_.c_str()) == 0;  // a file system that cannot swap
+  } else {
+    ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
+  }
   if (!ok) {
     stream_.reset();
     ::unlink(temp_.c_str());

@@ -1,6 +1,7 @@
 // The HTML export: formatting state and tag helpers, file names, pages with their objects and links,
 // frames, escaping of document texts, failures, progress and the export page list.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDirIterator>
@@ -1008,7 +1009,8 @@ void TstHtmlExport::writeFailureStopsWithAMessage() {
 
 // A web site is a folder of many files: each is written under a temporary name and renamed into place,
 // and the whole export reaches the disk with one sync, not one per file (and its folder). Exporting again
-// over the site writes the same bytes and leaves no temporary file.
+// over the site, its files changed since, writes the export's own bytes back, keeps the files' modes and
+// leaves no temporary file.
 void TstHtmlExport::siteIsMadeDurableWithOneSync() {
   QTemporaryDir tmp;
   Book b;
@@ -1027,6 +1029,11 @@ void TstHtmlExport::siteIsMadeDurableWithOneSync() {
   };
   std::map<QString, std::string> first;
   for (int round = 0; round < 2; ++round) {
+    if (round == 1) {
+      for (const auto& [name, bytes] : first)  // the e-book in the folder is no file of the site
+        if (!name.endsWith(".kdx")) testfiles::WriteFile(tmp.filePath("b/" + name).toStdString(), "changed");
+      QCOMPARE(::chmod(tmp.filePath("b/book_index.html").toLocal8Bit().constData(), 0600), 0);
+    }
     synclog::files = synclog::systems = 0;
     synclog::counting = true;
     conv.ExportPages(AllPages(b.doc));
@@ -1040,6 +1047,9 @@ void TstHtmlExport::siteIsMadeDurableWithOneSync() {
     else QVERIFY(now == first);
   }
   QVERIFY(first.count("book_index.html") && first.at("book_index.html").find("Welcome") != std::string::npos);
+  struct stat st {};
+  QCOMPARE(::stat(tmp.filePath("b/book_index.html").toLocal8Bit().constData(), &st), 0);
+  QCOMPARE(unsigned(st.st_mode & 07777), 0600u);
 }
 
 void TstHtmlExport::exportPageList() {

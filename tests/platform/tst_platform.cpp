@@ -187,22 +187,38 @@ class TstPlatform : public QObject {
     QCOMPARE(ReadWholeFile(path), (std::vector<uint8_t>{'n', 'e', 'w'}));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), 1);
   }
+  // The link rules, read-only and vanished targets and what is no target, for writes synced one by one
+  // and for writes made durable together (an export's: the new file swaps places with the old one).
+  void safeFileTargets_data() {
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("each synced") << false;
+    QTest::newRow("synced together") << true;
+  }
   void safeFileTargets() {
+    QFETCH(bool, deferred);
     namespace fs = std::filesystem;
     QTemporaryDir dir;
+    TDeferredSync together;
+    auto options = [&](SafeLinkRule links) {
+      return SafeFileOptions{SafeModeRule::KeepTarget, 0666, links, deferred ? &together : nullptr};
+    };
     const std::string real = dir.filePath("real.txt").toStdString(), link = dir.filePath("link.txt").toStdString();
-    WriteFileAtomically(real, "old", 3, 0644);
+    WriteFileAtomically(real, "old", 3, 0640);
     fs::create_symlink(real, link);
     {
-      TSafeFile through(link);
+      TSafeFile through(link, options(SafeLinkRule::WriteThrough));
       QCOMPARE(through.Target(), real);
       through.Stream().WriteBytes("through");
       through.Commit();
     }
     QVERIFY(fs::is_symlink(link));
-    QCOMPARE(ReadWholeFile(real).size(), size_t(7));
+    QCOMPARE(ReadWholeFile(real), (std::vector<uint8_t>{'t', 'h', 'r', 'o', 'u', 'g', 'h'}));
+    struct stat st {};
+    QCOMPARE(::stat(real.c_str(), &st), 0);
+    QCOMPARE(unsigned(st.st_mode & 07777), 0640u);
+    QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 2);
     {
-      TSafeFile replace(link, {SafeModeRule::KeepTarget, 0666, SafeLinkRule::Replace});
+      TSafeFile replace(link, options(SafeLinkRule::Replace));
       replace.Stream().WriteBytes("own");
       replace.Commit();
     }
@@ -212,30 +228,42 @@ class TstPlatform : public QObject {
 
     // Not committed: nothing changes and the temporary file goes.
     {
-      TSafeFile dropped(real);
+      TSafeFile dropped(real, options(SafeLinkRule::WriteThrough));
       dropped.Stream().WriteBytes("dropped");
     }
     QCOMPARE(ReadWholeFile(real).size(), size_t(7));
     QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 2);
 
     // A read-only file is refused, also when it became read-only after the write began; a loop of links
-    // and a folder are no targets.
+    // and a folder are no targets, nor a folder made where the file was to go after the write began.
     fs::permissions(real, fs::perms::owner_read);
     QVERIFY(IsReadOnlyFile(real));
-    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{real});
+    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile(real, options(SafeLinkRule::WriteThrough)));
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     {
-      TSafeFile late(real);
+      TSafeFile late(real, options(SafeLinkRule::WriteThrough));
       late.Stream().WriteBytes("late");
       fs::permissions(real, fs::perms::owner_read);
       QVERIFY_THROWS_EXCEPTION(EStreamError, late.Commit());
     }
     QCOMPARE(ReadWholeFile(real).size(), size_t(7));
     QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 2);
+    const std::string folder = dir.filePath("folder").toStdString();
+    {
+      TSafeFile beforeFolder(folder, options(SafeLinkRule::WriteThrough));
+      beforeFolder.Stream().WriteBytes("file");
+      fs::create_directory(folder);
+      WriteFileAtomically(folder + "/inside", "in", 2);
+      QVERIFY_THROWS_EXCEPTION(EStreamError, beforeFolder.Commit());
+    }
+    QVERIFY(fs::is_directory(folder));
+    QCOMPARE(ReadWholeFile(folder + "/inside").size(), size_t(2));
+    QCOMPARE(std::distance(fs::directory_iterator(dir.path().toStdString()), {}), 3);
     const std::string loop = dir.filePath("loop").toStdString();
     fs::create_symlink(loop, loop);
-    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{loop});
-    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile{dir.path().toStdString()});
+    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile(loop, options(SafeLinkRule::WriteThrough)));
+    QVERIFY_THROWS_EXCEPTION(EStreamError, TSafeFile(dir.path().toStdString(), options(SafeLinkRule::WriteThrough)));
+    if (deferred) QCOMPARE(together.Sync(), 1);
   }
   // Something that is no file at a write's target (a pipe, a socket, a link to one; a device is the
   // same case, not made here as it needs root): every way of writing a file refuses it with a message
