@@ -146,7 +146,11 @@ bool AddProgramItems(const ProgramItems& items) {
   return written;
 }
 
-bool DesktopEntryRunsProgram(const std::string& fileId, const std::string& programPath) {
+namespace {
+
+// Whether the entry's file is there and its Exec line is the command: all of it (whole), or the command
+// followed by more arguments.
+bool DesktopEntryRuns(const std::string& fileId, const std::vector<std::string>& command, bool whole) {
   const std::string path = DesktopEntryPath(fileId);
   std::error_code ec;
   if (path.empty() || !fs::is_regular_file(fs::symlink_status(path, ec))) return false;
@@ -157,28 +161,34 @@ bool DesktopEntryRunsProgram(const std::string& fileId, const std::string& progr
   } catch (const std::exception&) {
     return false;
   }
-  const std::string exec = "\nExec=" + DesktopStringValue(QuoteExecArgument(programPath));
+  const std::string exec = "\nExec=" + DesktopStringValue(ExecValue(command));
   for (size_t at = text.find(exec); at != std::string::npos; at = text.find(exec, at + 1)) {
     const size_t end = at + exec.size();
-    if (end == text.size() || text[end] == ' ' || text[end] == '\n' || text[end] == '\r') return true;
+    if (end == text.size() || (!whole && text[end] == ' ') || text[end] == '\n' || text[end] == '\r') return true;
   }
   return false;
 }
 
-namespace {
+// The names one item of the program may have on the menu: its own, and that of an earlier install
+// (never the name of the program's handler of the e-book type, which an item of that name would share).
+std::vector<std::string> FileIdsOfItem(const std::string& programPath, const std::string& item) {
+  std::vector<std::string> ids{ProgramItemFileId(programPath, item)};
+  if (item != kKdxHandlerItemName) ids.push_back(DesktopFileId(programPath, item));
+  return ids;
+}
 
-// The names the program's item may have on the menu: its own, and that of an earlier install (never the
-// name of the program's handler of the e-book type, which an item of that name would share).
+// The names of the program's item and of its uninstall item.
 std::vector<std::string> ItemFileIds(const std::string& programPath, const std::string& itemName) {
-  std::vector<std::string> ids;
-  for (const std::string& item : {itemName, "Uninstall " + itemName}) {
-    ids.push_back(ProgramItemFileId(programPath, item));
-    if (item != kKdxHandlerItemName) ids.push_back(DesktopFileId(programPath, item));
-  }
+  std::vector<std::string> ids = FileIdsOfItem(programPath, itemName);
+  for (const std::string& id : FileIdsOfItem(programPath, "Uninstall " + itemName)) ids.push_back(id);
   return ids;
 }
 
 }  // namespace
+
+bool DesktopEntryRunsProgram(const std::string& fileId, const std::string& programPath) {
+  return DesktopEntryRuns(fileId, {programPath}, false);
+}
 
 bool DeleteProgramItems(const std::string& programPath, const std::string& itemName) {
   bool found = false;
@@ -191,9 +201,15 @@ bool DeleteProgramItems(const std::string& programPath, const std::string& itemN
   return found;
 }
 
-bool ProgramItemsThere(const std::string& programPath, const std::string& itemName) {
-  for (const std::string& id : ItemFileIds(programPath, itemName))
-    if (DesktopEntryRunsProgram(id, programPath)) return true;
+bool ProgramItemsThere(const std::string& programPath, const std::string& itemName,
+                       const std::vector<std::string>& openArguments, const std::vector<std::string>& uninstallArguments) {
+  for (const auto& [item, arguments] :
+       {std::pair(itemName, &openArguments), std::pair("Uninstall " + itemName, &uninstallArguments)}) {
+    std::vector<std::string> command{programPath};
+    command.insert(command.end(), arguments->begin(), arguments->end());
+    for (const std::string& id : FileIdsOfItem(programPath, item))
+      if (DesktopEntryRuns(id, command, true)) return true;
+  }
   return false;
 }
 

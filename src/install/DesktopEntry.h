@@ -59,8 +59,11 @@ bool AddProgramItems(const ProgramItems& items);
 // Removes the two entries when they start this program (DesktopEntryRunsProgram), under either name
 // (ProgramItemFileId, DesktopFileId); true when any was there.
 bool DeleteProgramItems(const std::string& programPath, const std::string& itemName);
-// Whether the item (or its uninstall item) of the program is on the menu under either name.
-bool ProgramItemsThere(const std::string& programPath, const std::string& itemName);
+// Whether the item (or its uninstall item) of the program is on the menu under either name, starting the
+// program with exactly these arguments: items that another install wrote under the same item name (a
+// document of another extension, a blank for "_") start it with others.
+bool ProgramItemsThere(const std::string& programPath, const std::string& itemName,
+                       const std::vector<std::string>& openArguments, const std::vector<std::string>& uninstallArguments);
 
 // Tells the desktop that the applications folder changed (best effort, never through a shell).
 void RefreshDesktopDatabase();

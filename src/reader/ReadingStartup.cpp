@@ -192,81 +192,108 @@ bool MarkerListsNothing(const std::string& folder, const StartupContext& context
 
 }  // namespace
 
+namespace {
+
+// The installed e-book an uninstall names, and the program it was installed with.
+struct DeinstTarget {
+  bool found = false;
+  std::string programPath, folder;
+  std::string documentArgument;  // as the install of that program was given it
+  std::string document;          // its path, as on the installed list
+  std::vector<std::string> several;       // the e-books of that bare name in several other folders
+  std::vector<std::string> otherFolders;  // the other folders of the installed list, looked in
+};
+
+// Resolves the name given to an uninstall, before anything is removed. A name means an e-book beside
+// the program; one given by its path, or a bare name that none of the program's own e-books has, an
+// installed e-book of another folder, which is then uninstalled as its own program does it (each e-book
+// is installed into a folder of its own; a listed document elsewhere with no program beside it is this
+// program's). Installed means on the installed list, or on the menu with
+// the program under exactly that name (an install cut short before it listed the e-book). A name
+// without extension that no installed e-book has means the document of that name with ".kdx", on every
+// route; names are compared as they are written, capitals included.
+DeinstTarget ResolveDeinstName(const std::string& programPath, const std::string& argument) {
+  const std::string folder = fs::path(ProgramFolderOf(programPath)).lexically_normal().string();
+  const std::vector<std::string> installed = InstalledEbooks();
+  const auto listed = [&](const std::string& path) { return std::find(installed.begin(), installed.end(), path) != installed.end(); };
+  const auto resolve = [&](const std::string& name) {
+    DeinstTarget t;
+    const std::string document = DocumentPath(ProgramFolderOf(programPath), name);
+    const fs::path documentFolder = fs::path(document).parent_path();
+    std::error_code looked;
+    if (documentFolder == fs::path(folder)) {
+      if (listed(document) || install::ProgramItemsThere(programPath, EbookItemName(name), {name}, {"/DEINST", name}))
+        t = {true, programPath, ProgramFolderOf(programPath), name, document, {}, {}};
+    } else if (listed(document) && fs::is_regular_file(documentFolder / install::kInstalledReaderName, looked)) {
+      t = {true, (documentFolder / install::kInstalledReaderName).string(), documentFolder.string(),
+           fs::path(document).filename().string(), document, {}, {}};
+    } else if (listed(document)) {
+      // A document elsewhere that no program lies beside: this program installed it by its path.
+      t = {true, programPath, ProgramFolderOf(programPath), name, document, {}, {}};
+    }
+    if (t.found || !IsBareName(name)) return t;
+    for (const std::string& e : installed) {
+      const fs::path at = fs::path(e).parent_path();
+      if (at == fs::path(folder)) continue;
+      if (std::find(t.otherFolders.begin(), t.otherFolders.end(), at.string()) == t.otherFolders.end())
+        t.otherFolders.push_back(at.string());
+      std::error_code ec;
+      if (fs::path(e).filename() == name && fs::is_regular_file(at / install::kInstalledReaderName, ec)) t.several.push_back(e);
+    }
+    if (t.several.size() == 1) {
+      const std::string e = t.several.front();
+      const std::string at = fs::path(e).parent_path().string();
+      t = {true, (fs::path(at) / install::kInstalledReaderName).string(), at, name, e, {}, std::move(t.otherFolders)};
+    }
+    return t;
+  };
+  DeinstTarget t = resolve(argument);
+  if (t.found || t.several.size() > 1 || !fs::path(argument).extension().empty() || !IsBareName(fs::path(argument).filename().string()))
+    return t;
+  DeinstTarget withExtension = resolve(argument + ".kdx");
+  return withExtension.found || withExtension.several.size() > 1 ? withExtension : t;
+}
+
+}  // namespace
+
 bool DoDeinst(const StartRequest& request, StartupContext& context) {
   try {
-    std::string programPath = context.programPath, documentArgument = request.document;
-    std::string folder = ProgramFolderOf(programPath);
-    std::string document = DocumentPath(folder, documentArgument);
-    // An e-book installed with the program of another folder is uninstalled as its own program does it:
-    // its entries, its place on the list and its files go with that folder, never this one's.
-    const fs::path documentFolder = fs::path(document).parent_path();
-    const fs::path owner = documentFolder / install::kInstalledReaderName;
-    std::error_code looked;
-    if (documentFolder != fs::path(folder).lexically_normal() && fs::is_regular_file(owner, looked)) {
-      const std::vector<std::string> installed = InstalledEbooks();
-      if (std::find(installed.begin(), installed.end(), document) != installed.end()) {
-        programPath = owner.string();
-        documentArgument = fs::path(document).filename().string();
-        folder = documentFolder.string();
-      }
+    const std::string& given = request.document;
+    const DeinstTarget target = ResolveDeinstName(context.programPath, given);
+    const auto shown = [](const std::string& utf8) { return FromUnicode(QString::fromStdString(utf8)); };
+    if (target.several.size() > 1) {
+      // Several folders hold an e-book of that name: none is guessed.
+      std::string text = "E-books named \"" + shown(fs::path(target.several.front()).filename().string()) +
+                         "\" are installed in several folders:";
+      for (const std::string& e : target.several) text += "\r    " + shown(fs::path(e).parent_path().string());
+      text += "\rUninstall the one you mean from its own menu item, or name it by its full path: nothing was uninstalled.";
+      Box(PromptKind::Information, text);
+      return true;
     }
-    // Installed with the program: on the installed list, or on the menu with it.
-    const auto installedWith = [](const std::string& program, const std::string& argument) {
-      const std::vector<std::string> installed = InstalledEbooks();
-      const std::string path = DocumentPath(ProgramFolderOf(program), argument);
-      return std::find(installed.begin(), installed.end(), path) != installed.end() ||
-             install::ProgramItemsThere(program, EbookItemName(argument));
-    };
-    // A bare name that no e-book installed with this program has: each e-book is installed into a folder
-    // of its own, so the e-book of that name on the installed list is meant, and it is uninstalled as its
-    // own program does it. Where several folders hold one of that name, none is guessed.
-    std::vector<std::string> otherFolders;  // looked in, for the reader
-    if (programPath == context.programPath && IsBareName(documentArgument) && !installedWith(programPath, documentArgument)) {
-      std::vector<std::string> named;
-      for (const std::string& installed : InstalledEbooks()) {
-        const fs::path at = fs::path(installed).parent_path();
-        if (at == fs::path(folder).lexically_normal()) continue;
-        if (std::find(otherFolders.begin(), otherFolders.end(), at.string()) == otherFolders.end()) otherFolders.push_back(at.string());
-        std::error_code ec;
-        if (fs::path(installed).filename() == documentArgument && fs::is_regular_file(at / install::kInstalledReaderName, ec))
-          named.push_back(installed);
-      }
-      const auto shown = [](const std::string& utf8) { return FromUnicode(QString::fromStdString(utf8)); };
-      if (named.size() > 1) {
-        std::string text = "E-books named \"" + shown(documentArgument) + "\" are installed in several folders:";
-        for (const std::string& e : named) text += "\r    " + shown(fs::path(e).parent_path().string());
-        text += "\rUninstall the one you mean from its own menu item, or name it by its full path: nothing was uninstalled.";
-        Box(PromptKind::Information, text);
-        return true;
-      }
-      if (named.size() == 1) {
-        folder = fs::path(named.front()).parent_path().string();
-        programPath = (fs::path(folder) / install::kInstalledReaderName).string();
-        document = named.front();
-      }
-    }
-    const std::string file = ProgramFileName(programPath);
-    // An e-book neither listed nor on the menu with its program is not installed (a name no installed
-    // e-book has, or one uninstalled already): the reader is told where it was looked for, and nothing
-    // is asked.
-    if (!installedWith(programPath, documentArgument)) {
-      const auto shown = [](const std::string& utf8) { return FromUnicode(QString::fromStdString(utf8)); };
-      std::string text = "No e-book named \"" + shown(documentArgument) + "\" is installed with the reading program in " +
+    if (!target.found) {
+      // No installed e-book has the name (or it was uninstalled already): the reader is told where it
+      // was looked for, and nothing is asked.
+      const std::string folder = ProgramFolderOf(context.programPath);
+      std::string text = "No e-book named \"" + shown(given) + "\" is installed with the reading program in " +
                          shown(folder);
-      if (!IsBareName(documentArgument) || programPath != context.programPath) {
+      if (!IsBareName(given)) {
         text += ": nothing was uninstalled.";
-      } else if (otherFolders.empty()) {
+      } else if (target.otherFolders.empty()) {
         text += ", and the list of installed e-books names no other folder: nothing was uninstalled.";
       } else {
         text += ", nor in the other folders on the list of installed e-books:";
         constexpr size_t kListed = 12;
-        for (size_t i = 0; i < otherFolders.size() && i < kListed; ++i) text += "\r    " + shown(otherFolders[i]);
-        if (otherFolders.size() > kListed) text += "\r    and " + std::to_string(otherFolders.size() - kListed) + " more";
+        for (size_t i = 0; i < target.otherFolders.size() && i < kListed; ++i) text += "\r    " + shown(target.otherFolders[i]);
+        if (target.otherFolders.size() > kListed)
+          text += "\r    and " + std::to_string(target.otherFolders.size() - kListed) + " more";
         text += "\rNothing was uninstalled.";
       }
       Box(PromptKind::Information, text);
       return true;
     }
+    const std::string &programPath = target.programPath, &folder = target.folder, &documentArgument = target.documentArgument,
+                      &document = target.document;
+    const std::string file = ProgramFileName(programPath);
     // A reading window that shows the e-book is named in the question, and closed on Yes; it then
     // writes nothing about the removed e-book. With the last e-book of the folder the program goes too:
     // a window running it, whatever it shows, is named as well, and closed with the folder.

@@ -61,8 +61,10 @@ bool DoInit(const StartRequest& request, StartupContext& context);
 // document when other e-books remain installed in its folder, else arms the exit action that deletes
 // the program folder. An e-book that another uninstall took away meanwhile is left to it. An installed
 // e-book of another folder (given by its path, or by a bare name that none of this program's e-books
-// has and one installed e-book has) is uninstalled as the program of that folder does it. A name that no
-// installed e-book has is told with the folders looked in; one that several have is told, not guessed.
+// has and one installed e-book has) is uninstalled as the program of that folder does it. A name without
+// extension that no installed e-book has means the document of that name with ".kdx". A name that no
+// installed e-book has is told with the folders looked in; one that several have is told, not guessed:
+// nothing is removed before the name is known to be an installed e-book.
 bool DoDeinst(const StartRequest& request, StartupContext& context);
 // Delete mode: waits, checks the folder with the guard, asks, deletes it twice. When the folder holds
 // files that were not installed, the question names them: Yes deletes them too, No keeps them (only

@@ -1042,6 +1042,14 @@ class TestReadingInstall : public QObject {
     QTest::newRow("another e-book's program, this e-book by name") << "cross name";
     QTest::newRow("another e-book's program, this e-book by path") << "cross path";
     QTest::newRow("another e-book's program, a name no installed e-book has") << "cross unknown name";
+    // A name without ".kdx" means the e-book of that name with it, whichever program is given it; one in
+    // other capitals, or one that only its menu item shares (a blank for "_", another extension), is no
+    // installed e-book's: nothing goes, not even the menu items.
+    QTest::newRow("the e-book's own program, its name without .kdx") << "own bare";
+    QTest::newRow("another e-book's program, this e-book's name without .kdx") << "cross bare";
+    QTest::newRow("the e-book's own program, its name in other capitals") << "own capitals";
+    QTest::newRow("another e-book's program, this e-book's name in other capitals") << "cross capitals";
+    QTest::newRow("the e-book's own program, names its menu item shares") << "own item name";
     // A reading window runs the folder's program, started through the file type on an e-book of the
     // reader's: it is named, closed with the folder, and writes nothing back.
     QTest::newRow("reading program, uninstall and delete while a window runs the folder's program") << "reader window";
@@ -1068,7 +1076,9 @@ class TestReadingInstall : public QObject {
     // The user's base folders were there before (what goes when they were not is another matter).
     fs::create_directories(h + "/config");
     fs::create_directories(h + "/data");
-    const bool authoring = route.startsWith("authoring"), withOther = route == "authoring with ebook" || route.startsWith("cross");
+    const bool authoring = route.startsWith("authoring"),
+               withOther = route == "authoring with ebook" || route.startsWith("cross") || route.startsWith("own");
+    const bool uninstalled = route == "cross path" || route == "cross name" || route.endsWith("bare");
     std::vector<std::string> installed{"First_book.kdx", "Lectel.exe", "Second book.kdx"};
     if (authoring) installed = {"scrivel", install::kUninstallerName};
     const auto markerText = [](const std::vector<std::string>& files) {
@@ -1239,7 +1249,7 @@ class TestReadingInstall : public QObject {
         QVERIFY(InstalledEbooks().empty());
       } else if (route == "purgel") {
         QCOMPARE(runPurgel(f, errors), 0);
-      } else if (route != "cross path" && route != "cross name") {
+      } else if (!uninstalled) {
         // Nothing may go: all stays as installed.
         expected = installedHome;
         if (route == "purgel old marker") {
@@ -1248,25 +1258,38 @@ class TestReadingInstall : public QObject {
         } else {
           // No installed e-book has the name, neither beside the program nor on the installed list: the
           // reader is told where it was looked for, never asked and left with nothing done.
-          Run({"/DEINST", "Nobody.kdx"}, other);
-          QCOMPARE(prompts.Texts(), std::vector<std::string>{"No e-book named \"Nobody.kdx\" is installed with the reading program in " +
-                                                             otherFolder + ", nor in the other folders on the list of installed "
-                                                             "e-books:\r    " + f + "\rNothing was uninstalled."});
-          QVERIFY(other.exitAction.params.empty());
+          std::vector<std::string> names{"Nobody.kdx"};
+          if (route.endsWith("capitals")) names = {"FIRST_BOOK.KDX", "first_book.kdx", "First_Book", "second BOOK"};
+          if (route == "own item name") names = {"First book.kdx", "First_book.txt", "First book", "Second_book.kdx"};
+          StartupContext& by = route.startsWith("own") ? c : other;
+          const std::string& byFolder = route.startsWith("own") ? f : otherFolder;
+          const std::string& looked = route.startsWith("own") ? otherFolder : f;
+          std::vector<std::string> told;
+          for (const std::string& name : names) {
+            Run({"/DEINST", name}, by);
+            told.push_back("No e-book named \"" + name + "\" is installed with the reading program in " + byFolder +
+                           ", nor in the other folders on the list of installed e-books:\r    " + looked + "\rNothing was uninstalled.");
+          }
+          QCOMPARE(prompts.Texts(), told);
+          QVERIFY(by.exitAction.params.empty());
         }
       }
     }
-    if (route == "cross path" || route == "cross name") {
+    if (uninstalled) {
       // By path, or by the bare name that none of its own e-books has: the e-book of the installed list.
+      // By the name without ".kdx": the e-book of that name with it, beside the program or on the list.
+      StartupContext& by = route == "own bare" ? c : other;
       for (const char* doc : {"First_book.kdx", "Second book.kdx"}) {
         prompts.QueueAnswer(PromptAnswer::Yes);
-        Run({"/DEINST", route == "cross path" ? f + "/" + doc : std::string(doc)}, other);
+        std::string name = route == "cross path" ? f + "/" + doc : std::string(doc);
+        if (route.endsWith("bare")) name = fs::path(doc).stem().string();
+        Run({"/DEINST", name}, by);
         QCOMPARE(prompts.Texts().back(), DeinstallQuestion(EbookItemName(doc)));
       }
       // The last e-book of its folder: the copy deletes that folder, never the other program's.
-      QCOMPARE(other.exitAction.params, (std::vector<std::string>{"/DELETE", f}));
-      StartupContext copy = other;
-      copy.programPath = other.exitAction.file;
+      QCOMPARE(by.exitAction.params, (std::vector<std::string>{"/DELETE", f}));
+      StartupContext copy = by;
+      copy.programPath = by.exitAction.file;
       prompts.QueueAnswer(PromptAnswer::No);
       Run({"/DELETE", f}, copy);
       QCOMPARE(prompts.Texts().back(), DeleteFolderQuestion(f, {"mine/clip.bin", "notes.txt"}));
