@@ -632,6 +632,32 @@ class TestReadingInstall : public QObject {
     QVERIFY(fs::exists(programFolder_ + "/sub"));
   }
 
+  // An install cut short after it wrote the menu items and before it listed the e-book: the name the
+  // uninstall item gives, also without ".kdx", takes them away; a name that only shares their item name
+  // (a blank for "_", another extension) leaves them and is told.
+  void installCutShortGoesByItsOwnName() {
+    install::ProgramItems items;
+    items.itemName = "First book";
+    items.programPath = program_;
+    items.workingFolder = programFolder_;
+    items.openArguments = {"First_book.kdx"};
+    items.uninstallArguments = {"/DEINST", "First_book.kdx"};
+    QVERIFY(install::AddProgramItems(items));
+    const auto entry = [this](const std::string& item) { return Apps() + "/" + install::ProgramItemFileId(program_, item); };
+    StartupContext c = Context();
+    ScriptedPrompts prompts;
+    for (const char* name : {"First book.kdx", "First_book.txt"}) Run({"/DEINST", name}, c);
+    QCOMPARE(prompts.Texts().size(), size_t(2));
+    for (const std::string& text : prompts.Texts()) QVERIFY2(text.rfind("No e-book named", 0) == 0, text.c_str());
+    QVERIFY(fs::exists(entry("First book")) && fs::exists(entry("Uninstall First book")));
+    QVERIFY(c.exitAction.params.empty());
+    prompts.QueueAnswer(PromptAnswer::Yes);
+    Run({"/DEINST", "First_book"}, c);
+    QCOMPARE(prompts.Texts().back(), DeinstallQuestion("First book"));
+    QVERIFY(!fs::exists(entry("First book")) && !fs::exists(entry("Uninstall First book")));
+    QCOMPARE(c.exitAction.params, (std::vector<std::string>{"/DELETE", programFolder_}));
+  }
+
   // Every route that removes an installation takes what the install recorded with it, and only its own:
   // the reading program's uninstall and delete, the uninstaller program run on an e-book still
   // registered, the authoring program's deinstall through the uninstaller. An e-book installed in
