@@ -197,8 +197,10 @@ int CloseMemory(const std::string& path) {
 }
 
 // In a fresh process (this program with --window-memory): the authoring window as the program starts
-// it, on an empty e-book; File > Open of the e-book at path, then of it again, then File > New ebook, each
-// through its menu command; the process's memory before the e-book was opened, with it open and after.
+// it, on an empty e-book; File > Open of the e-book at path, then of it again, then of a small e-book in its
+// place, of the large one again, and File > New ebook, each through its menu command; the process's
+// memory before the e-book was opened, with it open, after the small one replaced it and after File > New
+// ebook, and the seconds of each open.
 int WindowMemory(int argc, char** argv, const std::string& path) {
   SetProgramProfile(ProgramProfile::Authoring);
   RegisterDialogPackages();
@@ -208,7 +210,13 @@ int WindowMemory(int argc, char** argv, const std::string& path) {
   const StartRequest request = ParseCommandLine({});
   if (!AuthoringStartup(request)) return 1;
   ScriptedPrompts prompts;
-  int64_t before = 0, open = 0, after = 0;
+  const std::string small = path + ".small.kdx";
+  {
+    TKDXset doc;
+    doc.NewDocument();
+    if (!doc.SaveToFile(small)) return 1;
+  }
+  int64_t before = 0, open = 0, replaced = 0, after = 0;
   {
     TMainForm form(request);
     form.resize(1000, 720);
@@ -219,32 +227,50 @@ int WindowMemory(int argc, char** argv, const std::string& path) {
       const auto until = Clock::now() + std::chrono::seconds(1);
       while (Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
+    const auto openFile = [&](const std::string& file) {
+      prompts.QueueFile(true, file);
+      const double seconds = bench::Seconds([&] { form.Action(CommandId::FileOpen)->trigger(); });
+      settle();
+      return seconds;
+    };
     settle();
     before = StatusKb("VmRSS");
-    for (int i = 0; i < 2; ++i) {
-      prompts.QueueFile(true, path);
-      form.Action(CommandId::FileOpen)->trigger();
-      settle();
-    }
+    std::vector<double> opens;
+    opens.push_back(openFile(path));
+    opens.push_back(openFile(path));
     open = StatusKb("VmRSS");
     const int pages = form.Document().ObjectCount(testoHtml);
+    const double smallSeconds = openFile(small);
+    replaced = StatusKb("VmRSS");
+    const bool smallOpen = form.Document().KDXFileName() == small;
+    opens.push_back(openFile(path));
+    const bool largeAgain = form.Document().ObjectCount(testoHtml) == pages;
     form.Action(CommandId::FileNew)->trigger();
     settle();
     after = StatusKb("VmRSS");
-    if (pages < 1000 || form.Document().ObjectCount(testoHtml) > 1 || prompts.UnexpectedCount() > 0) {
-      std::printf("  authoring window: the e-book did not open and close as asked (%d pages)\n", pages);
+    if (pages < 1000 || !smallOpen || !largeAgain || form.Document().ObjectCount(testoHtml) > 1 ||
+        prompts.UnexpectedCount() > 0) {
+      std::printf("  authoring window: the e-books did not open and close as asked (%d pages)\n", pages);
       return 1;
     }
-    std::printf("  authoring window, through File > Open, the same again and File > New ebook: %lld MB before the "
-                "e-book was opened, %lld MB with it open, %lld MB after File > New ebook\n",
+    std::printf("  authoring window, through File > Open, the same again, a small e-book, the large one again and "
+                "File > New ebook: %lld MB before the e-book was opened, %lld MB with it open, %lld MB after a small "
+                "e-book was opened in its place, %lld MB after File > New ebook\n",
                 static_cast<long long>(before / 1024), static_cast<long long>(open / 1024),
-                static_cast<long long>(after / 1024));
+                static_cast<long long>(replaced / 1024), static_cast<long long>(after / 1024));
+    std::printf("  File > Open of the large e-book: %.3f s into the empty window, %.3f s over itself, %.3f s over "
+                "the small one; of the small one over the large one %.3f s\n",
+                opens[0], opens[1], opens[2], smallSeconds);
+    std::printf("  ratio window memory after a small e-book replaced the large one less before / 100 MB: %.2f, goal "
+                "<= 1: %s\n",
+                double(replaced - before) / 1024 / 100, Verdict(replaced - before <= 100 * 1024));
     std::printf("  ratio window memory after closing less before / 100 MB: %.2f, goal <= 1: %s\n",
                 double(after - before) / 1024 / 100, Verdict(after - before <= 100 * 1024));
     std::fflush(stdout);
     form.State().modified = false;
   }
   prompts.Clear();
+  std::filesystem::remove(small);
   return 0;
 }
 

@@ -69,6 +69,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   // stead: the memory that held the closed one goes back to the system but a small reserve (NewDocument
   // alone keeps it for a load that follows).
   void CloseToNewDocument();
+  // Reads the file in place of the open document, which stays when the file is refused. Once the load
+  // has ended, the memory the replaced document (or a part read and dropped) held goes back to the
+  // system but a small reserve; blocks kept from before serve the load itself first.
   bool LoadFromFile(const std::string& fileName);
   bool SaveToFile(const std::string& fileName, int16_t version = 2, uint8_t asIs = 0);
   void DetachFromFile() {}

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -257,15 +258,19 @@ class TstFileCommands : public QObject {
   }
 
   // Every way the open e-book closes for good with a new one in its place (File > New ebook, a file of
-  // another format opened into a new e-book): the memory a large e-book's contents were read into goes
-  // back to the system but a few blocks, where opening another e-book instead keeps it for that load.
-  // The large e-book opened again afterwards reads and saves as before.
+  // another format opened into a new e-book) and every way another e-book is opened in its place (File >
+  // Open, a recent file, a dropped file): once that is done, the memory a large e-book's contents were
+  // read into goes back to the system but a few blocks. The large e-book opened again afterwards reads
+  // and saves as before.
   void closingForGoodGivesBackTheClosedEbooksMemory_data() {
     QTest::addColumn<QString>("route");
     QTest::newRow("File > New ebook") << "new";
     QTest::newRow("an RTF file opened") << "notes.rtf";
     QTest::newRow("an HTML file opened") << "notes.html";
     QTest::newRow("a text file opened") << "notes.txt";
+    QTest::newRow("File > Open of a small e-book") << "open";
+    QTest::newRow("a small e-book from the recent files") << "recent";
+    QTest::newRow("a small e-book dropped") << "drop";
   }
   void closingForGoodGivesBackTheClosedEbooksMemory() {
     QFETCH(QString, route);
@@ -285,6 +290,7 @@ class TstFileCommands : public QObject {
     std::ofstream(f.root + "/notes.rtf") << "{\\rtf1 \\pard first page\\par}";
     std::ofstream(f.root + "/notes.html") << "<html><body><p>some text</p></body></html>";
     std::ofstream(f.root + "/notes.txt") << "a line\n";
+    const std::string small = f.MakeDocument("small.kdx");
     const auto bytesOf = [](const std::string& file) {
       std::ifstream in(file, std::ios::binary);
       std::ostringstream bytes;
@@ -294,16 +300,31 @@ class TstFileCommands : public QObject {
     TRecordBlock::GiveBackKept(0);  // none kept from the rows before
     const int64_t before = TRecordBlock::MappedBytes();
     const int64_t block = int64_t(TRecordBlock::kBytes);
+    QVERIFY(LoadDocument(f.c, small, false));  // in the recent files
     QVERIFY(LoadDocument(f.c, path, false));
     QVERIFY(TRecordBlock::MappedBytes() >= before + kPages * block);
     QVERIFY(f.doc.SaveToFile(f.root + "/first.kdx"));
-    // Another e-book opened in its place: the blocks wait for the next load.
-    QVERIFY(LoadDocument(f.c, f.MakeDocument("small.kdx"), false));
-    QVERIFY(TRecordBlock::MappedBytes() >= before + kPages * block);
+    // The same e-book opened over itself: the load has both in memory for a while.
     QVERIFY(LoadDocument(f.c, path, false));
+    QCOMPARE(f.doc.ObjectCount(testoHtml), kPages);
     if (route == "new") {
       RunCommand([&] { FileNew(f.c); });
       QCOMPARE(f.state.documentFileName, std::string("Untitled"));
+    } else if (route == "open" || route == "recent" || route == "drop") {
+      if (route == "open") {
+        f.prompts.QueueFile(true, small);
+        RunCommand([&] { FileOpen(f.c); });
+      } else if (route == "recent") {
+        QVERIFY(std::find(f.recent.Names().begin(), f.recent.Names().end(), small) != f.recent.Names().end());
+        RunCommand([&] { OpenRecentFile(f.c, small); });
+      } else {
+        RunCommand([&] { EditorDropFile(f.c, {small}); });
+      }
+      QCOMPARE(f.state.documentFileName, small);
+      QCOMPARE(f.doc.KDXFileName(), small);
+      // The file question of File > Open, and nothing else asked.
+      QCOMPARE(f.prompts.Records().size(), size_t(route == "open" ? 1 : 0));
+      if (route == "open") QCOMPARE(int(f.prompts.Records()[0].what), int(ScriptedPrompts::Record::File));
     } else {
       QCOMPARE(int(OpenByType(f.c, f.root + "/" + route.toStdString(), false, true)), int(OpenOutcome::Opened));
       QCOMPARE(f.state.documentFileName, f.root + "/" + route.toStdString());

@@ -122,6 +122,8 @@ class TstObjectPool : public QObject {
       for (int i = 0; i < count; ++i) round();
       return ObjectPool::ChunkCount() <= settled;
     };
+    // A load ends by giving back the empty chunks kept from before it: the count starts without them.
+    ObjectPool::GiveBackFreeSlabs(0);
     const size_t before = ObjectPool::ChunkCount();
     // The blocks the records were read into go with the document too (a few whole ones are kept
     // for the next load, the same few each time).

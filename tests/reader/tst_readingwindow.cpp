@@ -45,6 +45,9 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXorderedTree.h"
 #include "document/TKDXset.h"
+#include "document/storage/TKDXrecord.h"
+#include "document/pagetext/TKDXtesto.h"
+#include "support/DocumentObjects.h"
 #include "install/InstallRecords.h"
 #include "platform/IniFile.h"
 #include "platform/RegistryStore.h"
@@ -2451,6 +2454,70 @@ class TestReadingWindow : public QObject {
     QVERIFY(form.CurrentFile().empty());
     form.EditorDropFile({QString::fromStdString(book)});
     QCOMPARE(form.CurrentFile(), book);
+  }
+
+  // Another e-book opened in place of a large one (File > Open, a recent file, a drop, a link into it):
+  // once it is open, the memory the large one's contents were read into goes back to the system but a
+  // few blocks; the large e-book opened again has its pages as they were.
+  void openingAnotherEbookGivesBackTheLargeOnesMemory_data() {
+    QTest::addColumn<QString>("route");
+    QTest::newRow("File > Open") << "open";
+    QTest::newRow("a recent file") << "recent";
+    QTest::newRow("a dropped file") << "drop";
+    QTest::newRow("a link into it") << "link";
+  }
+  void openingAnotherEbookGivesBackTheLargeOnesMemory() {
+    QFETCH(QString, route);
+    constexpr int kPages = 12;  // each text (1 MiB) fills a block of its own
+    const std::string large = dir_.path().toStdString() + "/large-" + std::string(QTest::currentDataTag()) + ".kdx";
+    std::string text = "<Z S0 >" + std::string((size_t(1) << 20) - 8, 'w') + '\0';
+    {
+      TKDXset doc;
+      doc.NewDocument();
+      for (int i = 0; i < kPages; ++i) {
+        text[7] = char('A' + i);
+        kdxtest::AddObject(doc, testoHtml)->SetFirstStreamText(text);
+      }
+      QVERIFY(doc.SaveToFile(large));
+    }
+    const std::string small = MakeBook("small-" + std::string(QTest::currentDataTag()) + ".kdx", false, false);
+    TMainForm form(ParseReadingCommandLine({}), "/nowhere");
+    TRecordBlock::GiveBackKept(0);  // none kept from the cases before
+    const int64_t before = TRecordBlock::MappedBytes();
+    const int64_t block = int64_t(TRecordBlock::kBytes);
+    form.OpenEbook(small);  // in the recent files
+    form.OpenEbook(large);
+    QCOMPARE(form.CurrentFile(), large);
+    QVERIFY(TRecordBlock::MappedBytes() >= before + kPages * block);
+    ScriptedPrompts prompts;
+    if (route == "open") {
+      prompts.QueueFile(true, small);
+      QAction* open = MenuItem(form, "&File", "&Open...");
+      QVERIFY(open);
+      open->trigger();
+    } else if (route == "recent") {
+      QAction* item = MenuItem(form, "&File", QString::fromStdString(small));
+      QVERIFY(item);
+      item->trigger();
+    } else if (route == "drop") {
+      form.EditorDropFile({QString::fromStdString(small)});
+    } else {
+      form.FollowZettarLink("zettar://" + small);  // to its cover
+    }
+    QCOMPARE(form.CurrentFile(), small);
+    QCOMPARE(form.Document().KDXFileName(), small);
+    // The file question of File > Open, and nothing else asked.
+    QCOMPARE(prompts.Records().size(), size_t(route == "open" ? 1 : 0));
+    if (route == "open") QCOMPARE(int(prompts.Records()[0].what), int(ScriptedPrompts::Record::File));
+    QVERIFY2(TRecordBlock::MappedBytes() <= before + 5 * block,
+             qPrintable(QString::number((TRecordBlock::MappedBytes() - before) / block)));
+    form.OpenEbook(large);
+    QCOMPARE(form.CurrentFile(), large);
+    QCOMPARE(form.Document().ObjectCount(testoHtml), kPages);
+    for (int i = 0; i < kPages; i += kPages - 1) {
+      text[7] = char('A' + i);
+      QVERIFY(form.Document().GetObject(testoHtml, i)->FirstMemoryStream()->AsString() == text);
+    }
   }
 
   // Settings that cannot be written are told once, naming the file, however many values the window

@@ -36,7 +36,8 @@ BlockHead& HeadOf(const uint8_t* p) {
 // memory already given to the process instead of taking fresh pages (each zeroed by the system first).
 // The system may take their pages back while they wait; they are then fresh again when used. As many
 // are kept as the process ever had whole blocks in use at once (at least a few): a program that opened a
-// large e-book keeps the room for the next one, one that never did keeps little.
+// large e-book keeps the room for the next one, one that never did keeps little. Once a load has ended,
+// or an e-book closed for good, what is still kept beyond a few goes back (GiveBackClosedEbookMemory).
 class KeptBlocks {
  public:
   static constexpr size_t kLeast = 16;

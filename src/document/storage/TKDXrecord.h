@@ -70,12 +70,13 @@ class TRecordBlock {
   // apart from the C library's allocator, whose counters do not see them.
   static int64_t MappedBytes();
   // Whole blocks kept for the next load beyond `reserve` go back to the system at once (an e-book was
-  // closed and none is being opened).
+  // closed, and no load is under way that would take them).
   static void GiveBackKept(size_t reserve);
 };
 
-// After a large e-book was closed for good (a new empty one in its place): the blocks kept for a next
-// load go back to the system but a few, as does the C library's free heap.
+// After a large e-book was closed (for good, or replaced by the load of another once that load has
+// ended): the blocks kept for a next load go back to the system but a few, as does the C library's free
+// heap.
 void GiveBackClosedEbookMemory();
 
 // An object's record: 668 bytes, a new one all 0xFF. Most kinds store far fewer bytes than that, so only

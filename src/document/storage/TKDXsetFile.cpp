@@ -513,12 +513,17 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
     DeleteObjects();
     swapState();
     Modified = wasModified;
+    // What the part read took goes back to the system but a small reserve.
+    GiveBackClosedEbookMemory();
     return refuse({});
   }
   // Read whole: the open document goes (its views close their pages on it) and the new one takes its place.
   swapState();
   ClearDocument();
   swapState();
+  // The load took the blocks kept from an e-book closed before it; what the e-book just let go held beyond
+  // them (a large one replaced by a small one) goes back to the system but a small reserve.
+  GiveBackClosedEbookMemory();
   lastLoadKeptDocument_ = false;
   // Saves of this document that were cut off left their temporary copies beside it.
   RemoveStaleTemporaries(fileName);
