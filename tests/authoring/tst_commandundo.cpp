@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -185,15 +186,15 @@ bool SelectBodyWords(TMainForm& w) {
   return false;
 }
 
-// Where the first special link of the page's text stands, inside its text.
-QPoint SpecialLinkAt(TMainForm& w, TKDXbox*& box) {
+// Where the first special link (or the first other link) of the page's text stands, inside its text.
+QPoint SpecialLinkAt(TMainForm& w, TKDXbox*& box, bool special = true) {
   box = FirstBox(w);
   const TKDXtesto* page = w.Services().CurrentPageView() ? w.Services().CurrentPageView()->EditCopy() : nullptr;
   for (int32_t p = 0; box && page && p < box->Count(); ++p) {
     const CharRecords& records = box->Paragraph(p)->Records();
     for (int32_t c = 0; c + 2 < int32_t(records.size()); ++c) {
       const TKDXoggetto* link = page->ObjectByReference(records.Link(c));
-      if (!link || link->Kind() != speclink || page->ObjectByReference(records.Link(c + 1)) != link) continue;
+      if (!link || (link->Kind() == speclink) != special || page->ObjectByReference(records.Link(c + 1)) != link) continue;
       const TKDXtextPos at = box->MeasurePos(ParaChar{p, c + 1});
       return QPoint(at.x + 1, at.y + at.lineHeight / 2);
     }
@@ -314,11 +315,23 @@ class TstCommandUndo : public QObject {
     // A clickable area given a special link that shows the keyword window; one that has it, next page.
     QTest::newRow("area pop-up Define special link..., keyword window") << "area new" << "Click area link" << "Edit > Undo";
     QTest::newRow("area pop-up Define special link... on its special link, next page") << "area link" << "Link properties" << "Ctrl+Z";
+    QTest::newRow("area pop-up Define link... on its special link, next page") << "area define link" << "Link properties" << "Edit > Undo";
     // A quick special link to the cover, then shown in a new browser window.
     QTest::newRow("Format > Link properties..., new window") << "link" << "Link properties" << "Edit > Undo";
     QTest::newRow("Format > Link properties..., new window, Ctrl+Z") << "link" << "Link properties" << "Ctrl+Z";
     QTest::newRow("special link pop-up Link properties..., new window") << "link popup" << "Link properties" << "undo list";
     QTest::newRow("Format > Link properties..., OK as shown") << "link unchanged" << "" << "Edit > Undo";
+    // The body words linked to their own page (OK in the link editor goes to the page shown) or, by
+    // Shift+F6, to the address they spell; the link editor opened on the link, OK as shown.
+    QTest::newRow("plain link pop-up Link properties..., OK as shown") << "plain popup unchanged" << "" << "Edit > Undo";
+    QTest::newRow("Insert > Link... (Ctrl+F5) on a plain link, OK as shown") << "plain key unchanged" << "" << "Edit > Undo";
+    QTest::newRow("Insert > Link... (Ctrl+F5) on an address link, OK as shown") << "plain address key unchanged" << ""
+                                                                                  << "Edit > Undo";
+    // Each way a link is taken away, the status line saying from what.
+    QTest::newRow("plain link pop-up Remove link") << "plain popup remove" << "Remove link" << "Ctrl+Z";
+    QTest::newRow("the link button on a plain link") << "plain button remove" << "Remove link" << "Edit > Undo";
+    QTest::newRow("the link button on a special link") << "link button remove" << "Remove link" << "undo list";
+    QTest::newRow("the picture's link button on a linked picture") << "picture button remove" << "Remove link" << "Ctrl+Z";
   }
   void oneCommandIsOneStep() {
     QFETCH(QString, command);
@@ -344,15 +357,29 @@ class TstCommandUndo : public QObject {
       InstallLinkDialogs(w->Services());
       InstallSpecialLinkDialog(w->Services());
       QVERIFY(AddAreaToPicture(*w));
-      if (command == "area link") {
+      if (command == "area link" || command == "area define link") {
         TKDXoggetto* link = NewDocumentObject(&doc0, speclink);
         SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
         r.subType = SpecialLinkRecord::KeywordWindow;
         r.WriteTo(link->Record());
         FirstArea(*w)->SetLinkObject(link);
       }
+    } else if (command.startsWith("picture")) {
+      // The picture of "Pictures and tables" clicked, selected as its text's character and linked to
+      // the page.
+      QVERIFY(AddAreaToPicture(*w));
+      TMyyImage* picture = FirstBox(*w)->findChildren<TMyyImage*>().front();
+      QVERIFY(FirstBox(*w)->SelectInlineObject(picture));
+      FirstBox(*w)->TextAttributes().InsertLink(doc0.GetObject(testoHtml, kPage));
+      QVERIFY(FirstBox(*w)->TextAttributes().GetLink());
     } else {
       QVERIFY(SelectBodyWords(*w));
+    }
+    if (command.startsWith("plain")) {
+      InstallLinkDialogs(w->Services());
+      if (command.startsWith("plain address")) w->Action(CommandId::AutoreferencedLink)->trigger();
+      else FirstBox(*w)->TextAttributes().InsertLink(doc0.GetObject(testoHtml, kPage));
+      QVERIFY(FirstBox(*w)->TextAttributes().GetLink());
     }
     if (command.startsWith("link")) {
       InstallLinkDialogs(w->Services());
@@ -379,7 +406,18 @@ class TstCommandUndo : public QObject {
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QCoreApplication::processEvents();
     QVERIFY(!w->State().modified);
-    if (command.startsWith("link")) QVERIFY(ClickIntoSpecialLink(*w));
+    if (command.startsWith("link") && !command.endsWith("remove")) QVERIFY(ClickIntoSpecialLink(*w));
+    if (command.startsWith("plain popup")) {
+      // The caret put into the link by a click.
+      TKDXbox* box = nullptr;
+      const QPoint at = SpecialLinkAt(*w, box, false);
+      QVERIFY(box && at.x() >= 0);
+      ClickByHand(*w, box, at);
+    } else if (command.contains("key") || command.contains("button")) {
+      QVERIFY(command.startsWith("picture") || SelectBodyWords(*w));
+      QVERIFY(command.startsWith("picture") || FirstBox(*w)->TextAttributes().GetLink());
+    }
+    w->statusBar()->clearMessage();
     const std::string before = Saved(book);
     const size_t steps = doc.UndoHistory().UndoSteps().size();
     const QStringList listedBefore = ListedCaptions(*w);
@@ -526,7 +564,7 @@ class TstCommandUndo : public QObject {
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
-          QAction* item = menu->findChild<QAction*>("DefCollSpecZone");
+          QAction* item = menu->findChild<QAction*>(command == "area define link" ? "DefCollZone" : "DefCollSpecZone");
           if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
           chosen = true;
           const QPoint at = menu->actionGeometry(item).center();
@@ -535,6 +573,10 @@ class TstCommandUndo : public QObject {
             hand::Press(menu, at);
             hand::Release(menu, at);
           });
+          return;
+        }
+        if (auto* other = qobject_cast<TFCollega*>(QApplication::activeModalWidget()); other && other->isVisible()) {
+          other->BAnnulla->click();  // not the special link's own dialog: the row fails on met
           return;
         }
         auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget());
@@ -554,6 +596,58 @@ class TstCommandUndo : public QObject {
       hand::Release(w.get(), on, Qt::RightButton);
       QTRY_VERIFY(chosen);
       QTRY_COMPARE(met, 1);
+    } else if (command.endsWith("remove") && command.contains("button")) {
+      // The text's link button, or the picture's once the picture is clicked.
+      CommandId id = CommandId::LinkButton;
+      if (command.startsWith("picture")) {
+        TMyyImage* picture = FirstBox(*w)->findChildren<TMyyImage*>().front();
+        ClickByHand(*w, picture, picture->rect().center());
+        id = CommandId::ImageLinkButton;
+      }
+      w->RefreshCommandState();
+      QWidget* button = w->ControlOf(id);
+      QVERIFY(button && button->isVisible() && button->isEnabled());
+      ClickByHand(*w, button, button->rect().center());
+    } else if (command.startsWith("plain")) {
+      // The link editor runs its own loop: it is answered once it shows; from the pop-up menu of the
+      // link, its item is chosen there first.
+      const char* itemName = command.endsWith("remove") ? "RimuoviCollegamento1" : "Proprietcollegamento1";
+      bool chosen = false;
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
+          QAction* item = menu->findChild<QAction*>(itemName);
+          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
+          chosen = true;
+          const QPoint at = menu->actionGeometry(item).center();
+          QTimer::singleShot(0, menu, [menu, at] {
+            hand::MoveTo(menu, at);
+            hand::Press(menu, at);
+            hand::Release(menu, at);
+          });
+          return;
+        }
+        auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible()) return;
+        ++met;
+        d->BOk->click();
+      });
+      watch.start();
+      if (command.startsWith("plain popup")) {
+        TKDXbox* box = nullptr;
+        const QPoint on = SpecialLinkAt(*w, box, false);
+        QVERIFY(box && on.x() >= 0);
+        const QPoint inWindow = hand::InWindow(box, on);
+        hand::MoveTo(w.get(), inWindow);
+        hand::Press(w.get(), inWindow, Qt::RightButton);
+        hand::Release(w.get(), inWindow, Qt::RightButton);
+        QTRY_VERIFY(chosen);
+      } else {
+        QTest::keyClick(w->windowHandle(), Qt::Key_F5, Qt::ControlModifier);
+      }
+      if (!command.endsWith("remove")) QTRY_COMPARE(met, 1);
+      else QTest::qWait(20);
     } else if (command.startsWith("link")) {
       // The special-links dialog runs its own loop: it is answered once it shows; from the pop-up menu
       // of the link, "Link properties..." is chosen there first.
@@ -611,7 +705,11 @@ class TstCommandUndo : public QObject {
     }
     QTest::qWait(20);  // messages the command posted (a page shown again) are handled
     SetModalAnswerer(nullptr);
-    QCOMPARE(met, command == "reduce indent" || command == "ruler" ? 0 : 1);
+    QCOMPARE(met, command == "reduce indent" || command == "ruler" || command.endsWith("remove") ? 0 : 1);
+    if (command.endsWith("remove")) {
+      const QString from = command.startsWith("picture") ? "selected picture" : command.contains("popup") ? "text" : "selected text";
+      QCOMPARE(w->statusBar()->currentMessage(), "Link removed from the " + from + " (Undo brings it back).");
+    }
 
     const std::string after = WindowHolds(*w);
     if (caption.isEmpty()) {

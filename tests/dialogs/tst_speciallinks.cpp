@@ -35,6 +35,9 @@
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXCustomFrameSet.h"
+#include "views/objects/TMyyImage.h"
+#include "views/objects/TMyyZona.h"
+#include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
 
@@ -63,6 +66,37 @@ bool SelectPlainWord(TKDXbox& box, std::string* word = nullptr) {
     }
   }
   return false;
+}
+
+// A click by hand on the middle of the control; with the right button, the named item of the pop-up
+// menu it opens is clicked once the menu shows. False when the menu did not offer it.
+bool ClickByHand(QWidget& window, QWidget* control, Qt::MouseButton button = Qt::LeftButton, const char* item = nullptr) {
+  bool chosen = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&chosen, item] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QAction* action = menu && !chosen ? menu->findChild<QAction*>(item) : nullptr;
+    if (!action || !action->isVisible() || !action->isEnabled() || !menu->actions().contains(action)) return;
+    chosen = true;
+    const QPoint at = menu->actionGeometry(action).center();
+    QTimer::singleShot(0, menu, [menu, at] {
+      hand::MoveTo(menu, at);
+      hand::Press(menu, at);
+      hand::Release(menu, at);
+    });
+  });
+  if (item) watch.start();
+  const QPoint on = hand::InWindow(control, control->rect().center());
+  if (hand::UnderPointer(&window, on) != control) return false;
+  hand::MoveTo(&window, on);
+  hand::Press(&window, on, button);
+  hand::Release(&window, on, button);
+  QCoreApplication::processEvents();
+  if (!item) return true;
+  if (!QTest::qWaitFor([&chosen] { return chosen; })) return false;
+  QTest::qWait(50);  // the item's command, and the dialog it opens, have run
+  return true;
 }
 
 // Answers the next modal dialog with f.
@@ -347,6 +381,9 @@ class TstSpecialLinks : public QObject {
     QTest::newRow("Insert > Special link... (F5), a special link") << "F5" << true << "special links";
     QTest::newRow("Insert > Special link..., a special link") << "Special link menu" << true << "special links";
     QTest::newRow("Insert > Anchor (Shift+F5), a special link") << "Shift+F5" << true << "anchor";
+    // A clickable area of a picture holding the link: its pop-up's "Define link...".
+    QTest::newRow("area pop-up Define link..., a link") << "area menu" << false << "link editor";
+    QTest::newRow("area pop-up Define link..., a special link") << "area menu" << true << "special links";
   }
   void linkCommandsOnALinkedSelection() {
     QFETCH(QString, route);
@@ -359,19 +396,45 @@ class TstSpecialLinks : public QObject {
     TKDXbox* box = win.SelectWord(&word);
     QVERIFY(box);
     const ParaChar from = box->GetSelStart(), to = box->GetSelEnd();
-    if (special) win.w->Action(CommandId::QuickLinkCover)->trigger();
-    else win.w->Action(CommandId::AutoreferencedLink)->trigger();
-    box->SelectRange(from, to);
-    TKDXoggetto* link = box->TextAttributes().GetLink();
+    TMyyZona* area = nullptr;
+    TKDXoggetto* link = nullptr;
+    if (route == "area menu") {
+      // The page's picture clicked and given a clickable area; the area linked to the cover by a quick
+      // special link, or to another page.
+      TKDXset& doc = win.w->Document();
+      for (int32_t i = 0; !area && i < doc.ObjectCount(testoHtml); ++i) {
+        const TKDXoggetto* page = doc.GetObject(testoHtml, i);
+        if (!page || page->GetName() != "Pictures and tables") continue;
+        win.w->Editor()->SetMainPageNumber(page->Index());
+        QCoreApplication::processEvents();
+        box = FirstBox(*win.w);
+        const QList<TMyyImage*> pictures = box ? box->findChildren<TMyyImage*>() : QList<TMyyImage*>();
+        QVERIFY(!pictures.isEmpty());
+        QVERIFY(ClickByHand(*win.w, pictures.front()));
+        QVERIFY(ChooseMenuItem(*win.w, CommandId::AddClickArea));
+        QVERIFY(!pictures.front()->Areas().empty());
+        area = pictures.front()->Areas().front();
+      }
+      QVERIFY(area);
+      win.w->Editor()->SetActiveControl(area);
+      if (special) win.w->Action(CommandId::QuickLinkCover)->trigger();
+      else area->SetLinkObject(win.w->Document().GetObject(testoHtml, 2));
+      link = area->LinkObject();
+    } else {
+      if (special) win.w->Action(CommandId::QuickLinkCover)->trigger();
+      else win.w->Action(CommandId::AutoreferencedLink)->trigger();
+      box->SelectRange(from, to);
+      link = box->TextAttributes().GetLink();
+    }
     QVERIFY(link);
-    QCOMPARE(link->Kind(), special ? speclink : internetLink);
+    QCOMPARE(link->Kind(), special ? speclink : area ? testoHtml : internetLink);
     auto bytes = [](const TKDXoggetto& o) {
       std::string out(size_t(TKDXrecord::Size()), '\0');
       o.Record().CopyTo(reinterpret_cast<uint8_t*>(out.data()), TKDXrecord::Size());
       return out;
     };
     const std::string record = bytes(*link);
-    win.w->Editor()->SetActiveControl(box);
+    if (!area) win.w->Editor()->SetActiveControl(box);
     win.w->RefreshCommandState();
     const size_t steps = win.w->Document().UndoHistory().UndoSteps().size();
     win.w->statusBar()->clearMessage();
@@ -394,9 +457,20 @@ class TstSpecialLinks : public QObject {
     else if (route == "Ctrl+F5") QTest::keyClick(box, Qt::Key_F5, Qt::ControlModifier);
     else if (route == "F5") QTest::keyClick(box, Qt::Key_F5);
     else if (route == "Shift+F5") QTest::keyClick(box, Qt::Key_F5, Qt::ShiftModifier);
+    else if (route == "area menu") QVERIFY(ClickByHand(*win.w, area, Qt::RightButton, "DefCollZone"));
     else QVERIFY(ChooseMenuItem(*win.w, CommandId::InsertSpecialLink));
     QCoreApplication::processEvents();
     watch.stop();
+    if (area) {
+      // The area keeps its link as it was, and nothing is recorded.
+      QCOMPARE(title, opens == "special links" ? QString("Special links: properties") : QString());
+      QCOMPARE(answers.linkRequests.size(), opens == "link editor" ? size_t(1) : size_t(0));
+      if (opens == "link editor") QCOMPARE(answers.linkRequests.front().editedObject, link);
+      QCOMPARE(win.w->Document().UndoHistory().UndoSteps().size(), steps);
+      QCOMPARE(area->LinkObject(), link);
+      QVERIFY(bytes(*link) == record);
+      return;
+    }
 
     if (opens == "removed") {
       QVERIFY(!box->TextAttributes().GetLink());

@@ -232,51 +232,62 @@ void Focus(CommandContext& c) {
 }
 
 // The link dialog's answer: the box's selection, or the area, becomes a link to the object (nullptr
-// removes the selection's links).
-void SetLinkOfSelection(CommandContext& c, TKDXoggetto* object, TMyyZona* area) {
-  if (c.state.helpViewerMode || !c.editor) return;
-  if (area) {
-    area->SetLinkObject(object);
-  } else if (TKDXbox* box = BoxWithSelection(c)) {
-    box->TextAttributes().InsertLink(object);
-  } else if (auto* zone = dynamic_cast<TMyyZona*>(EditedControl(*c.editor))) {
-    zone->SetLinkObject(object);
+// removes the selection's links). A selection or area that already has that link stays as it is: no
+// undo step, and the e-book is not marked modified. True when the link changed.
+bool SetLinkOfSelection(CommandContext& c, TKDXoggetto* object, TMyyZona* area) {
+  if (c.state.helpViewerMode || !c.editor) return false;
+  bool changed = false;
+  if (TKDXbox* box = area ? nullptr : BoxWithSelection(c)) {
+    changed = !box->TextAttributes().SelectionIsLinkTo(object);
+    if (changed) box->TextAttributes().InsertLink(object);
+  } else {
+    if (!area) area = dynamic_cast<TMyyZona*>(EditedControl(*c.editor));
+    changed = area && area->LinkObject() != object;
+    if (changed) area->SetLinkObject(object);
   }
+  if (!changed) return false;
   if (object && object->Kind() == testoHtml) c.window.AddQuickLinkTargets(object->Index());
   c.state.modified = true;
+  return true;
 }
 
 // A selection that already is a link loses it through the link buttons, which stand down while the
-// caret is in a link: one undo step, and the user is told so.
-void RemoveLinkOfSelection(CommandContext& c) {
-  SetLinkOfSelection(c, nullptr, nullptr);
-  c.window.ShowStatusText("Link removed from the selected text (Undo brings it back).");
+// caret is in a link: one undo step, and the user is told what lost it.
+void RemoveLinkOfSelection(CommandContext& c, bool picture) {
+  if (!SetLinkOfSelection(c, nullptr, nullptr)) return;
+  c.window.ShowStatusText(picture ? "Link removed from the selected picture (Undo brings it back)."
+                                  : "Link removed from the selected text (Undo brings it back).");
 }
 
 void EditSpecialLinkObject(CommandContext& c, TKDXoggetto* link);
 
-// The link editor for the selection, starting from the link it has (nullptr: a new link); its choice
-// links the selection. True when it ended with OK.
-bool OpenLinkEditorOnSelection(CommandContext& c, TKDXoggetto* link) {
+// The link editor for the selection, or for a clickable area, starting from the link it has (nullptr:
+// a new link); its choice links the selection or the area. True when it ended with OK.
+bool OpenLinkEditorOnSelection(CommandContext& c, TKDXoggetto* link, TMyyZona* area = nullptr) {
   LinkEditorRequest request;
   request.mode = 0;
   request.editedObject = link;
   CommandContext* context = &c;
-  request.onChoose = [context](TKDXoggetto* object) { SetLinkOfSelection(*context, object, nullptr); };
+  QPointer<TMyyZona> target = area;
+  request.onChoose = [context, target, byArea = area != nullptr](TKDXoggetto* object) {
+    if (!byArea) SetLinkOfSelection(*context, object, nullptr);
+    else if (target) SetLinkOfSelection(*context, object, target);
+  };
   return c.services->OpenLinkEditor(c, request).ok;
 }
 
-// A selection that already is a link, from a menu item or its key: the link's own editor opens on it
-// (a special link's dialog, else the link editor), so nothing is taken away without the user choosing.
-void EditLinkOfSelection(CommandContext& c, TKDXoggetto* link) {
+// A selection or a clickable area that already has a link, from a menu item or its key: the link's own
+// editor opens on it (a special link's dialog, else the link editor), so nothing is taken away without
+// the user choosing.
+void EditLinkOfSelection(CommandContext& c, TKDXoggetto* link, TMyyZona* area = nullptr) {
   if (link->Kind() == speclink) EditSpecialLinkObject(c, link);
-  else OpenLinkEditorOnSelection(c, link);
+  else OpenLinkEditorOnSelection(c, link, area);
 }
 
 // Links the selection. A selection that already is a link: the link button (toggle) takes the link
 // away, a menu item opens the link's editor on it; otherwise the link editor chooses the target. True
 // when something was done.
-bool LinkSelection(CommandContext& c, bool toggle) {
+bool LinkSelection(CommandContext& c, bool toggle, bool picture = false) {
   if (c.state.helpViewerMode || !c.services) return false;
   TKDXbox* box = BoxWithSelection(c);
   if (!box) {
@@ -284,7 +295,7 @@ bool LinkSelection(CommandContext& c, bool toggle) {
     return false;
   }
   if (TKDXoggetto* link = box->TextAttributes().GetLink()) {
-    if (toggle) RemoveLinkOfSelection(c);
+    if (toggle) RemoveLinkOfSelection(c, picture);
     else EditLinkOfSelection(c, link);
     Focus(c);
     return true;
@@ -323,25 +334,19 @@ void PictureLinkClick(CommandContext& c, bool toggle) {
   TKDXbox* box = picture ? picture->ParentBox() : nullptr;
   if (!box || !box->SelectInlineObject(picture)) return;
   c.editor->SetActiveControl(box);
-  LinkSelection(c, toggle);
+  LinkSelection(c, toggle, true);
   if (c.editor->MainPageNumber() == page) Focus(c);
 }
 
-// A clickable area's link: the link editor starts from the area's link unless that is a special link.
+// A clickable area's link: an area that has one gets that link's own editor, as a linked selection
+// does; otherwise the link editor chooses the target.
 void AreaLinkClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.services) return;
-  QPointer<TMyyZona> area = TargetArea(c);
+  TMyyZona* area = TargetArea(c);
   if (!area) return;
   ReadyGuard ready(c.state);
-  LinkEditorRequest request;
-  request.mode = 0;
-  TKDXoggetto* link = area->LinkObject();
-  request.editedObject = link && link->Kind() != speclink ? link : nullptr;
-  CommandContext* context = &c;
-  request.onChoose = [context, area](TKDXoggetto* object) {
-    if (area) SetLinkOfSelection(*context, object, area);
-  };
-  c.services->OpenLinkEditor(c, request);
+  if (TKDXoggetto* link = area->LinkObject()) EditLinkOfSelection(c, link, area);
+  else OpenLinkEditorOnSelection(c, nullptr, area);
   Focus(c);
 }
 
@@ -411,8 +416,7 @@ void ClickedLinkProperties(CommandContext& c) {
 // "&Remove link" of the link menu: the link's text is plain text again (one undo step).
 void RemoveClickedLinkClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.editor || c.editor->ReadOnly() || !BoxWithSelection(c)) return;
-  SetLinkOfSelection(c, nullptr, nullptr);
-  c.window.ShowStatusText("Link removed from the text (Undo brings it back).");
+  if (SetLinkOfSelection(c, nullptr, nullptr)) c.window.ShowStatusText("Link removed from the text (Undo brings it back).");
   Focus(c);
 }
 

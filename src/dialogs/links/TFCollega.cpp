@@ -1269,6 +1269,12 @@ void TFCollega::Choose(TKDXoggetto* object) {
   if (request_.onChoose) request_.onChoose(object);
 }
 
+TKDXoggetto* TFCollega::LinkTo(const std::string& text) {
+  TKDXoggetto* edited = request_.editedObject;
+  if (edited && edited->Kind() == internetLink && !edited->IsDeleted() && edited->GetName() == text) return edited;
+  return c_->document.NewLinkObject(text);
+}
+
 void TFCollega::ApplyChoice(bool jump) {
   if (!c_) return;
   UpdateOkButton();
@@ -1313,7 +1319,7 @@ void TFCollega::ApplyChoice(bool jump) {
     case TSaltroIpertesto: {
       std::string text = S(ElinkAI->text().trimmed());
       if (text.empty()) text = BuildDocumentLinkText();
-      Choose(c_->document.NewLinkObject(text));
+      Choose(LinkTo(text));
       break;
     }
     case TSinternet: {
@@ -1326,7 +1332,7 @@ void TFCollega::ApplyChoice(bool jump) {
         entry->Register(-1);
         a.object = entry;
       }
-      Choose(c_->document.NewLinkObject(a.text));
+      Choose(LinkTo(a.text));
       break;
     }
     case TSzip: {

@@ -170,6 +170,8 @@ class TFCollega : public QDialog {
   // Copies the page shown by source into the editor's box (a new page first unless pasting).
   bool CopyPageFrom(TKDXframeSet* source, bool sameDocument);
   void Choose(TKDXoggetto* object);
+  // The link to an address or another e-book: the edited link itself when it names the same place.
+  TKDXoggetto* LinkTo(const std::string& text);
   // A click on an anchor in a preview puts its number into the anchor field; true for an anchor.
   bool TakeAnchorFromClick(TKDXoggetto* object);
 

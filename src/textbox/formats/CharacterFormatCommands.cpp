@@ -191,6 +191,18 @@ void TKDXTextAttributes::ApplyPosition(uint8_t position) {
 
 // ---------------------------------------------------------------------------------------------- links
 
+namespace {
+
+// The records of paragraph i (of n records) a link on the selection s..e goes on: a selection inside
+// one paragraph stops at its end; otherwise the paragraph-end record is linked too.
+std::pair<int32_t, int32_t> LinkRange(const ParaChar& s, const ParaChar& e, int32_t i, int32_t n) {
+  const int32_t from = i == s.paragraph ? std::min(s.character, n - 1) : 0;
+  const int32_t to = i == e.paragraph ? e.character : n;
+  return {std::max(from, 0), std::min(to, n)};
+}
+
+}  // namespace
+
 void TKDXTextAttributes::InsertLink(TKDXoggetto* object) {
   typingRun_ = deletionRun_ = false;
   if (!box_.SelExists) {
@@ -198,27 +210,37 @@ void TKDXTextAttributes::InsertLink(TKDXoggetto* object) {
     return;
   }
   ClearPendingFormat();
-  MakeUndoStep("Insert link ");
+  MakeUndoStep(object ? "Insert link " : "Remove link");
   UpdateLock lock(box_);
   TKDXtesto* page = box_.ClipPageText();
   const int32_t id = object ? (page ? ReferenceFrom(*object, page) : object->Number()) : -1;
   const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
-  auto mark = [id](TKDXparag& p, int32_t from, int32_t to) {
-    auto& recs = p.Records();
-    const int32_t n = static_cast<int32_t>(recs.size());
-    recs.SetLinks(std::max(from, 0), std::min(to, n), id);
-  };
   for (int32_t i = s.paragraph; i <= e.paragraph; ++i) {
     TKDXparag* p = box_.Paragraph(i);
     if (!p) continue;
-    const int32_t n = static_cast<int32_t>(p->Records().size());
-    const int32_t from = i == s.paragraph ? std::min(s.character, n - 1) : 0;
-    // A selection inside one paragraph stops at its end; otherwise the paragraph-end record is linked too.
-    const int32_t to = i == e.paragraph ? e.character : n;
-    mark(*p, from, to);
+    auto& recs = p->Records();
+    const auto [from, to] = LinkRange(s, e, i, static_cast<int32_t>(recs.size()));
+    if (from < to) recs.SetLinks(from, to, id);
   }
   box_.ReloadParagraphs(s.paragraph, e.paragraph);
   box_.RefreshCaret();
+}
+
+bool TKDXTextAttributes::SelectionIsLinkTo(const TKDXoggetto* object) const {
+  if (!box_.SelExists) return false;
+  const TKDXtesto* page = box_.ClipPageText();
+  const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
+  for (int32_t i = s.paragraph; i <= e.paragraph; ++i) {
+    const TKDXparag* p = box_.Paragraph(i);
+    if (!p) continue;
+    const CharRecords& recs = p->Records();
+    const auto [from, to] = LinkRange(s, e, i, static_cast<int32_t>(recs.size()));
+    for (int32_t c = from; c < to; ++c) {
+      const int32_t ref = recs.Link(c);
+      if (object ? !page || ref < 0 || page->ObjectByReference(ref) != object : ref >= 0) return false;
+    }
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------- getters

@@ -129,6 +129,8 @@ class TKDXTextAttributes {
   // The selection becomes a link to the object (a page-local reference of the box's page), or loses its
   // links with nullptr. Without a selection: the warning "Selection must exists!".
   void InsertLink(TKDXoggetto* link);
+  // Every character InsertLink would link already is a link to the object (has no link, for nullptr).
+  bool SelectionIsLinkTo(const TKDXoggetto* object) const;
   // The format at the caret (the selection start), pending values first.
   int32_t GetColor() const;
   std::string GetFontName() const;
