@@ -328,10 +328,10 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Insert > Link... (Ctrl+F5) on an address link, OK as shown") << "plain address key unchanged" << ""
                                                                                   << "Edit > Undo";
     // Each way a link is taken away, the status line saying from what.
-    QTest::newRow("plain link pop-up Remove link") << "plain popup remove" << "Remove link" << "Ctrl+Z";
-    QTest::newRow("the link button on a plain link") << "plain button remove" << "Remove link" << "Edit > Undo";
-    QTest::newRow("the link button on a special link") << "link button remove" << "Remove link" << "undo list";
-    QTest::newRow("the picture's link button on a linked picture") << "picture button remove" << "Remove link" << "Ctrl+Z";
+    QTest::newRow("plain link pop-up Remove link") << "plain popup remove" << "Insert link " << "Ctrl+Z";
+    QTest::newRow("the link button on a plain link") << "plain button remove" << "Insert link " << "Edit > Undo";
+    QTest::newRow("the link button on a special link") << "link button remove" << "Insert link " << "undo list";
+    QTest::newRow("the picture's link button on a linked picture") << "picture button remove" << "Insert link " << "Ctrl+Z";
   }
   void oneCommandIsOneStep() {
     QFETCH(QString, command);

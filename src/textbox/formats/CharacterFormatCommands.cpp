@@ -210,7 +210,7 @@ void TKDXTextAttributes::InsertLink(TKDXoggetto* object) {
     return;
   }
   ClearPendingFormat();
-  MakeUndoStep(object ? "Insert link " : "Remove link");
+  MakeUndoStep("Insert link ");  // taking a link away is the same command given no link: one caption for both
   UpdateLock lock(box_);
   TKDXtesto* page = box_.ClipPageText();
   const int32_t id = object ? (page ? ReferenceFrom(*object, page) : object->Number()) : -1;
