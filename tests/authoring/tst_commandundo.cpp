@@ -141,6 +141,23 @@ std::string WindowHolds(TMainForm& w) {
   return out;
 }
 
+// While a pop-up menu shows, its item of that name is chosen by hand, once (later from the event loop,
+// so that the dialog it opens is answered by the caller's watch); true when a pop-up menu was met.
+bool ChooseInPopupMenu(const char* name, bool& chosen) {
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  if (!menu || chosen) return false;
+  QAction* item = menu->findChild<QAction*>(name);
+  if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return true;
+  chosen = true;
+  const QPoint at = menu->actionGeometry(item).center();
+  QTimer::singleShot(0, menu, [menu, at] {
+    hand::MoveTo(menu, at);
+    hand::Press(menu, at);
+    hand::Release(menu, at);
+  });
+  return true;
+}
+
 // The captions the list under the undo arrow shows, newest first; the list closed again by Escape.
 QStringList ListedCaptions(TMainForm& w) {
   QStringList listed;
@@ -463,18 +480,7 @@ class TstCommandUndo : public QObject {
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
-          QAction* item = menu->findChild<QAction*>("ProprietaTabella1");
-          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
-          chosen = true;
-          const QPoint at = menu->actionGeometry(item).center();
-          QTimer::singleShot(0, menu, [menu, at] {
-            hand::MoveTo(menu, at);
-            hand::Press(menu, at);
-            hand::Release(menu, at);
-          });
-          return;
-        }
+        if (ChooseInPopupMenu("ProprietaTabella1", chosen)) return;
         auto* d = qobject_cast<TFtabelle*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible()) return;
         ++met;
@@ -512,19 +518,7 @@ class TstCommandUndo : public QObject {
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
-          QAction* item = menu->findChild<QAction*>("ProprietaSemplice");
-          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
-          chosen = true;
-          // Clicked outside this watch: the dialog it opens is answered by the watch.
-          const QPoint at = menu->actionGeometry(item).center();
-          QTimer::singleShot(0, menu, [menu, at] {
-            hand::MoveTo(menu, at);
-            hand::Press(menu, at);
-            hand::Release(menu, at);
-          });
-          return;
-        }
+        if (ChooseInPopupMenu("ProprietaSemplice", chosen)) return;
         QWidget* shown = QApplication::activeModalWidget();
         if (!shown || !shown->isVisible()) return;
         if (auto* d = qobject_cast<TFcommenti*>(shown)) {
@@ -563,18 +557,7 @@ class TstCommandUndo : public QObject {
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
-          QAction* item = menu->findChild<QAction*>(command == "area define link" ? "DefCollZone" : "DefCollSpecZone");
-          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
-          chosen = true;
-          const QPoint at = menu->actionGeometry(item).center();
-          QTimer::singleShot(0, menu, [menu, at] {
-            hand::MoveTo(menu, at);
-            hand::Press(menu, at);
-            hand::Release(menu, at);
-          });
-          return;
-        }
+        if (ChooseInPopupMenu(command == "area define link" ? "DefCollZone" : "DefCollSpecZone", chosen)) return;
         if (auto* other = qobject_cast<TFCollega*>(QApplication::activeModalWidget()); other && other->isVisible()) {
           other->BAnnulla->click();  // not the special link's own dialog: the row fails on met
           return;
@@ -616,18 +599,7 @@ class TstCommandUndo : public QObject {
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
-          QAction* item = menu->findChild<QAction*>(itemName);
-          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
-          chosen = true;
-          const QPoint at = menu->actionGeometry(item).center();
-          QTimer::singleShot(0, menu, [menu, at] {
-            hand::MoveTo(menu, at);
-            hand::Press(menu, at);
-            hand::Release(menu, at);
-          });
-          return;
-        }
+        if (ChooseInPopupMenu(itemName, chosen)) return;
         auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible()) return;
         ++met;
@@ -655,18 +627,7 @@ class TstCommandUndo : public QObject {
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !chosen) {
-          QAction* item = menu->findChild<QAction*>("Proprietcollegamento1");
-          if (!item || !item->isVisible() || !item->isEnabled() || !menu->actions().contains(item)) return;
-          chosen = true;
-          const QPoint at = menu->actionGeometry(item).center();
-          QTimer::singleShot(0, menu, [menu, at] {
-            hand::MoveTo(menu, at);
-            hand::Press(menu, at);
-            hand::Release(menu, at);
-          });
-          return;
-        }
+        if (ChooseInPopupMenu("Proprietcollegamento1", chosen)) return;
         auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget());
         if (!d || !d->isVisible()) return;
         ++met;
