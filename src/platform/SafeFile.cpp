@@ -251,8 +251,19 @@ void TSafeFile::Commit() {
     // The new file and the one it replaces swap names in one step, and the old one then goes: a rename
     // over a file whose bytes are not on the disk yet makes the system start writing them out at once,
     // file by file, where the writes made durable together wait for the one sync that takes them all.
-    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) (void)::unlink(temp_.c_str());
-    else ok = std::rename(temp_.c_str(), target_.c_str()) == 0;  // a file system that cannot swap
+    if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+      struct stat swapped {};
+      if (::lstat(temp_.c_str(), &swapped) == 0 && !S_ISDIR(swapped.st_mode)) {
+        (void)::unlink(temp_.c_str());
+      } else {
+        // A folder was put at the target since the look above: it gets its name back and is not
+        // replaced, as a rename over it would have failed.
+        (void)::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE);
+        ok = false;
+      }
+    } else {
+      ok = std::rename(temp_.c_str(), target_.c_str()) == 0;  // a file system that cannot swap
+    }
   } else {
     ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
   }
