@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/system/ProgramProfile.h"
 #include "document/TKDXoggetto.h"
@@ -146,25 +148,49 @@ ReferenceCopies::ReferenceCopies(TKDXset& doc) {
 
 ReferenceCopies::~ReferenceCopies() = default;
 
-std::vector<std::string> ReferenceCopies::ReportLines(ObjectNumber number, const std::string& name,
-                                                      const std::atomic<bool>& stop) const {
-  std::vector<std::string> lines;
-  lines.push_back("+ \"" + Upper(name) + "\" is present in/ linked from/ used by:");
-  for (const auto& c : copies_) {
-    if (stop) return lines;
+std::vector<std::vector<std::string>> ReferenceCopies::Reports(const std::vector<ObjectNumber>& numbers,
+                                                               const std::vector<std::string>& names,
+                                                               const std::atomic<bool>& stop,
+                                                               const std::function<void(int64_t, int64_t)>& progress) const {
+  std::vector<std::vector<std::string>> reports(numbers.size());
+  for (size_t i = 0; i < numbers.size(); ++i)
+    reports[i].push_back("+ \"" + Upper(i < names.size() ? names[i] : std::string()) + "\" is present in/ linked from/ used by:");
+  std::unordered_set<ObjectNumber> asked(numbers.begin(), numbers.end());
+  // An object whose reading failed on one copy is not looked for in the copies after it.
+  std::unordered_set<ObjectNumber> ended;
+  const int64_t total = int64_t(copies_.size());
+  for (int64_t k = 0; k < total; ++k) {
+    if (stop) return reports;
+    const TKDXoggetto& c = *copies_[size_t(k)];
+    std::unordered_map<ObjectNumber, uint8_t> codes;
     try {
-      if (const uint8_t code = c->RefersTo(number); code > 0)
-        lines.push_back("    - " + c->GetName() + "   {" + ReferenceLabel(code) + "}");
+      codes = c.ReferenceCodes(asked);
     } catch (const std::exception&) {
-      break;  // this object's scan ends
+      // Asked one by one, as each number's reading may fail or not.
+      for (ObjectNumber n : asked) {
+        try {
+          if (const uint8_t code = c.RefersTo(n); code > 0) codes.emplace(n, code);
+        } catch (const std::exception&) {
+          ended.insert(n);
+        }
+      }
     }
+    for (size_t i = 0; i < numbers.size(); ++i)
+      if (const auto it = codes.find(numbers[i]); it != codes.end())
+        reports[i].push_back("    - " + c.GetName() + "   {" + ReferenceLabel(it->second) + "}");
+    if (!ended.empty()) {
+      for (ObjectNumber n : ended) asked.erase(n);
+      ended.clear();
+    }
+    if (progress) progress(k + 1, total);
   }
-  if (lines.size() == 1) lines = {"- \"" + Upper(name) + "\" seems unused"};
-  return lines;
+  for (size_t i = 0; i < numbers.size(); ++i)
+    if (reports[i].size() == 1) reports[i] = {"- \"" + Upper(i < names.size() ? names[i] : std::string()) + "\" seems unused"};
+  return reports;
 }
 
 std::vector<ObjectNumber> DeleteAlbumObjects(TKDXset& doc, const std::vector<ObjectNumber>& numbers,
-                                             const std::function<void()>& progress) {
+                                             const std::function<void(int64_t, int64_t)>& progress) {
   auto step = std::make_unique<DeletionBackup>(doc);
   std::vector<TKDXoggetto*> users;
   for (int kind : {int(testoHtml), int(custom)})
@@ -176,18 +202,42 @@ std::vector<ObjectNumber> DeleteAlbumObjects(TKDXset& doc, const std::vector<Obj
   for (int kind : {int(immagineNew), int(speclink)})
     for (int i = 0, n = doc.ObjectCount(kind); i < n; ++i)
       if (TKDXoggetto* o = doc.GetObject(kind, i); o && !o->IsDeleted()) carriers.emplace_back(o, CopyOf(*o));
-  for (ObjectNumber number : numbers) {
-    if (number == 0) continue;
-    for (TKDXoggetto* user : users) {
-      try {
-        if (user->RefersTo(number) > 0) {
-          step->Keep(*user);
-          user->DropReferencesTo(number);
-        }
-      } catch (const std::exception&) {
-      }
-      if (progress) progress();
+  // One reading of every user finds which of them use which of the objects. Dropping a reference only
+  // ever takes references away, so a user found not to use an object before the drops does not use it
+  // after them: each object is then dropped from the users found, in the users' order, each asked again
+  // as the earlier drops left it.
+  const std::unordered_set<ObjectNumber> asked = [&] {
+    std::unordered_set<ObjectNumber> s(numbers.begin(), numbers.end());
+    s.erase(0);
+    return s;
+  }();
+  const int64_t total = int64_t(users.size()) + int64_t(numbers.size());
+  int64_t done = 0;
+  std::unordered_map<ObjectNumber, std::vector<TKDXoggetto*>> usersOf;
+  for (TKDXoggetto* user : users) {
+    try {
+      for (const auto& [n, code] : user->ReferenceCodes(asked))
+        if (code > 0) usersOf[n].push_back(user);
+    } catch (const std::exception&) {
+      // A user that cannot be read at once is asked about each object on its own below.
+      for (ObjectNumber n : asked) usersOf[n].push_back(user);
     }
+    if (progress) progress(++done, total);
+  }
+  for (ObjectNumber number : numbers) {
+    if (number != 0)
+      if (const auto it = usersOf.find(number); it != usersOf.end()) {
+        for (TKDXoggetto* user : it->second) {
+          try {
+            if (user->RefersTo(number) > 0) {
+              step->Keep(*user);
+              user->DropReferencesTo(number);
+            }
+          } catch (const std::exception&) {
+          }
+        }
+      }
+    if (progress) progress(++done, total);
   }
   for (auto& [live, before] : carriers)
     if (!(live->Record() == before->Record()))

@@ -27,9 +27,13 @@ class ReferenceCopies {
   ReferenceCopies(const ReferenceCopies&) = delete;
   ReferenceCopies& operator=(const ReferenceCopies&) = delete;
 
-  // The report of one object: a header line and one line per page or custom object that uses it, or a
-  // single "seems unused" line. Stops early (answering what it has) once stop is set.
-  std::vector<std::string> ReportLines(ObjectNumber number, const std::string& name, const std::atomic<bool>& stop) const;
+  // The reports of several objects (numbers[i] named names[i]), the copies read once for all of them:
+  // for each object a header line and one line per page or custom object that uses it, or a single
+  // "seems unused" line. progress(read, total) follows the copies read. Stops early once stop is set
+  // (the reports are then incomplete).
+  std::vector<std::vector<std::string>> Reports(const std::vector<ObjectNumber>& numbers,
+                                                const std::vector<std::string>& names, const std::atomic<bool>& stop,
+                                                const std::function<void(int64_t, int64_t)>& progress = nullptr) const;
 
  private:
   std::vector<std::unique_ptr<TKDXoggetto>> copies_;
@@ -37,10 +41,11 @@ class ReferenceCopies {
 
 // Drops every reference to the objects from the live pages and custom objects, then deletes the objects
 // (a stored file's copy in the work folder goes too; nothing outside the work folder is touched; the
-// first page, number 0, is never deleted). All of it is one undo step, "Delete objects". progress is
-// called after each object visited. Answers the numbers deleted.
+// first page, number 0, is never deleted). All of it is one undo step, "Delete objects". The pages and
+// custom objects are read once for all the numbers; progress(done, total) follows the work. Answers the
+// numbers deleted.
 std::vector<ObjectNumber> DeleteAlbumObjects(TKDXset& doc, const std::vector<ObjectNumber>& numbers,
-                                             const std::function<void()>& progress = nullptr);
+                                             const std::function<void(int64_t, int64_t)>& progress = nullptr);
 
 // Pages put back by an undo: the document is modified, and every frame set showing it builds its page
 // again from them, dropping what it showed instead of storing it over them.

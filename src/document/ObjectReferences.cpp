@@ -206,6 +206,112 @@ uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
   }
 }
 
+std::unordered_map<ObjectNumber, uint8_t> TKDXoggetto::ReferenceCodes(const std::unordered_set<ObjectNumber>& asked) const {
+  std::unordered_map<ObjectNumber, uint8_t> codes;
+  if (asked.empty() || IsDeleted() || Unreadable(*this)) return codes;
+  const TKDXset* doc = owner_;
+  // Each number keeps the first code found, the checks made in the order RefersTo makes them.
+  auto answer = [&](ObjectNumber n, uint8_t code) {
+    if (asked.count(n)) codes.emplace(n, code);
+  };
+  // A number of neither a keyword nor a picture (those are asked through their own fields).
+  auto other = [&](ObjectNumber n, uint8_t code) {
+    if (KindOfNumber(n) != keyword && KindOfNumber(n) != immagine) answer(n, code);
+  };
+  // A picture field holding an index.
+  auto picture = [&](int64_t index, uint8_t code) {
+    if (index >= 0 && index <= 0xFFFFFF) answer(MakeObjectNumber(immagine, int32_t(index)), code);
+  };
+  if (kind_ != custom && stream2_) {
+    const std::string text = SecondText(*this);
+    for (const char* m : kRefMarkers) {
+      for (size_t at = text.find(m); at != std::string::npos && at + 14 <= text.size(); at = text.find(m, at + 1)) {
+        const std::string_view digits = std::string_view(text).substr(at + 6, 8);
+        uint32_t v = 0;
+        for (char c : digits) v = v * 16 + uint32_t(HexDigitValue(c));
+        const ObjectNumber n = static_cast<ObjectNumber>(v);
+        if (asked.count(n) && Hex8(n) == digits) answer(n, 6);
+      }
+    }
+  }
+  const std::string pageText = kind_ == testoHtml ? MarkupTextForQuery() : std::string();
+  const TKDXrecord& r = record_;
+  auto low24 = [](int32_t v) { return v == -1 ? int64_t{-1} : int64_t{v & 0xFFFFFF}; };
+  switch (kind_) {
+    case testoHtml: {
+      for (int32_t k : PageKeywords::ReadFrom(r).slot)
+        if (k >= 0 && k <= 0xFFFFFF) answer(MakeObjectNumber(keyword, k), 1);
+      picture(PageColours::ReadFrom(r).backgroundPicture, 2);
+      other(TimedChange::ReadFrom(r).target, 5);
+      const HeaderFooter parts = HeaderFooter::ReadFrom(r);
+      other(parts.header, 4);
+      other(parts.footer, 4);
+      // The objects the page's markers name answer for pictures and other objects, not for keywords.
+      for (const auto& [at, m] : Markers(pageText)) {
+        (void)at;
+        if (KindOfNumber(m) != keyword) answer(m, 1);
+        const TKDXoggetto* o = Live(doc, m);
+        if (!o || o->Kind() == testoHtml || o == this) continue;
+        for (const auto& [n, code] : o->ReferenceCodes(asked))
+          if (KindOfNumber(n) != keyword) codes.emplace(n, code);
+      }
+      break;
+    }
+    case tabellaHtml:
+      if (const TMemoryStream* s = stream1_.get()) {
+        const int64_t cells = std::min<int64_t>(int64_t{r.U8(93)} * r.U8(94), static_cast<int64_t>(s->Bytes().size()) / 4);
+        for (int64_t c = 0; c < cells; ++c) picture(int64_t{bytefield::GetI32(s->Bytes().data() + c * 4)} - 0x3000000, 3);
+      }
+      break;
+    case dbloc:
+      picture(r.I32(47), 16);
+      for (int off : {51, 55, 59, 63}) other(Resolve(doc, r.I32(off)), 16);
+      break;
+    case immagineNew:
+      for (int off : {0, 5, 9}) picture(r.I32(off), 1);
+      for (int a = 0; a < kAreaCount; ++a) other(Resolve(doc, r.I32(AreaOffset(a))), 11);
+      break;
+    case inputStat:
+      if (Status() == 18) {
+        picture(low24(r.I32(112)), 8);
+        other(Resolve(doc, r.I32(108)), 8);
+      }
+      break;
+    case bottoneCGI:
+      picture(low24(r.I32(177)), 9);
+      other(Resolve(doc, r.I32(181)), 9);
+      break;
+    case speclink:
+      if (Status() == 1) other(SpecialLinkRecord::ReadFrom(r).target, 10);
+      break;
+    case shortObj:
+      if (Status() == 13) other(Resolve(doc, r.I32(5)), 12);
+      break;
+    case custom:
+      for (ObjectNumber f : FileList(*this))
+        if (KindOfNumber(f) == genLink) answer(f, 13);
+      break;
+    case multiMedia:
+      if (Status() != 6) {
+        picture(low24(r.I32(21)), 7);
+        other(r.I32(17), 14);
+      } else {
+        other(Resolve(doc, r.I32(17)), 15);
+        TOvPropLoader props;
+        if (LoadInstanceProperties(*this, doc, props))
+          for (size_t i = 0; i < props.Count(); ++i) {
+            const TProp& p = props.Prop(i);
+            const int32_t v = DecimalOr(p.Value, -1);
+            if (p.Kind == 7 && KindOfNumber(v) == immagine) answer(v, 15);
+            if (p.Kind == 6 || p.Kind == 8) other(v, 15);
+          }
+      }
+      break;
+    default: break;
+  }
+  return codes;
+}
+
 // ---- collecting
 
 void TKDXoggetto::CollectReferences(std::vector<ObjectNumber>& list) const {

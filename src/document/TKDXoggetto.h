@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -143,6 +145,9 @@ class TKDXoggetto {
   // custom object file; 14 media source; 15 custom-object instance; 16 name/value block. Changes
   // nothing: an old page text is read through a converted copy.
   uint8_t RefersTo(ObjectNumber n) const;
+  // RefersTo for many numbers at once, reading the object's texts once: the code of each asked number
+  // this object refers to (numbers it does not refer to are left out).
+  std::unordered_map<ObjectNumber, uint8_t> ReferenceCodes(const std::unordered_set<ObjectNumber>& asked) const;
   // Appends the numbers of the pages, links and stored files this object leads to, each once.
   void CollectReferences(std::vector<ObjectNumber>& list) const;
   // Removes every reference to the deleted object n held by this object and by the document header.

@@ -1,6 +1,9 @@
 // References between objects (asking, collecting, dropping), name/value lists, attributes and form data.
 #include <QtTest>
+#include <cctype>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/HexText.h"
 #include "document/KdxTestSupport.h"
@@ -28,6 +31,24 @@ TKDXoggetto* Live(TKDXset& doc, int kind, int status) {
   TKDXoggetto* o = AddObject(doc, kind);
   o->SetStatus(uint8_t(status));
   return o;
+}
+
+// Whether one reading of o for every number of its e-book's objects (and the extra ones) answers each
+// number as RefersTo does; why names the first that differs.
+bool AnswersAsOneByOne(const TKDXoggetto& o, std::unordered_set<ObjectNumber> asked, std::string& why) {
+  const TKDXset& doc = *o.Owner();
+  for (int kind = 0; kind < kKindListCount; ++kind)
+    for (int32_t i = 0; i < doc.ObjectCount(kind); ++i) asked.insert(MakeObjectNumber(kind, i));
+  const std::unordered_map<ObjectNumber, uint8_t> codes = o.ReferenceCodes(asked);
+  for (ObjectNumber n : asked) {
+    const auto it = codes.find(n);
+    const int together = it == codes.end() ? 0 : it->second;
+    if (together != o.RefersTo(n) || (it != codes.end() && it->second == 0)) {
+      why = Hex(n) + ": " + std::to_string(together) + " instead of " + std::to_string(o.RefersTo(n));
+      return false;
+    }
+  }
+  return true;
 }
 
 std::unique_ptr<TMemoryStream> PropertyStream(const std::vector<std::string>& lines, int32_t fileListBytes = -1) {
@@ -235,9 +256,61 @@ class TstObjectReferences : public QObject {
       TKDXoggetto* o = c.build(doc, n);
       QVERIFY2(int(o->RefersTo(n)) == c.code, c.name);
       QVERIFY2(o->RefersTo(n ^ 0x10) == 0, c.name);  // another object of the kind
+      std::string why;
+      QVERIFY2(AnswersAsOneByOne(*o, {n ^ 0x10}, why), (std::string(c.name) + ": " + why).c_str());
       o->DropReferencesTo(n);
       QVERIFY2(int(o->RefersTo(n)) == c.codeAfterDrop, c.name);
+      QVERIFY2(AnswersAsOneByOne(*o, {n ^ 0x10}, why), (std::string(c.name) + " after the drop: " + why).c_str());
       if (c.afterDrop) c.afterDrop(o, n);
+    }
+  }
+
+  // One page naming many objects in several ways at once, some twice: one reading answers every number
+  // of the e-book as asking each on its own does (the first way RefersTo finds wins, a marker does not
+  // stand for a keyword, reference markers are matched as written).
+  void oneReadingForManyNumbers() {
+    TKDXset doc;
+    TKDXoggetto* headerPage = Page(doc);
+    TKDXoggetto* markedPage = Page(doc);
+    TKDXoggetto* jumpedTo = Page(doc);
+    std::vector<TKDXoggetto*> links;
+    for (int i = 0; i < 12; ++i) links.push_back(Live(doc, internetLink, 7));  // the 11th's number has a letter
+    TKDXoggetto* held = Live(doc, keyword, 0);
+    held->SetName("held");
+    TKDXoggetto* marked = Live(doc, keyword, 0);
+    marked->SetName("marked");
+    TKDXoggetto* backdrop = Live(doc, immagine, 0);
+    TKDXoggetto* shown = Live(doc, immagine, 0);
+    TKDXoggetto* placedBackdrop = Live(doc, immagineNew, 1);
+    placedBackdrop->Record().SetI32(0, backdrop->Index());
+    TKDXoggetto* placedShown = Live(doc, immagineNew, 1);
+    placedShown->Record().SetI32(0, shown->Index());
+    placedShown->Record().SetI32(73 + 16 * 3, links[1]->Number());
+    TKDXoggetto* jump = Live(doc, speclink, 1);
+    jump->Record().SetI32(13, jumpedTo->Number());
+    std::string upper = Hex(links[10]->Number());
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    QVERIFY(upper != Hex(links[10]->Number()));
+    TKDXoggetto* page = Page(doc, "<Z S0 >" + std::string("<$") + Hex(placedBackdrop->Number()) + "><$" +
+                                      Hex(placedShown->Number()) + "><$" + Hex(marked->Number()) + "><$" +
+                                      Hex(jump->Number()) + "><$" + Hex(jump->Number()) + "><$" + Hex(links[0]->Number()) + ">");
+    page->SetSecondStream(Mem(std::string(4, '\0') + "a=\"!RefL:" + upper + "\" b=\"!RefP:" + Hex(markedPage->Number()) + "\""));
+    page->Record().SetI32(105 + 4 * 3, held->Index());
+    page->Record().SetI32(85, backdrop->Index());
+    page->Record().SetI32(231, headerPage->Number());
+    page->Record().SetI32(227, headerPage->Number());
+    const std::unordered_map<ObjectNumber, uint8_t> codes = page->ReferenceCodes(
+        {held->Number(), marked->Number(), backdrop->Number(), shown->Number(), headerPage->Number(), markedPage->Number(),
+         jumpedTo->Number(), links[0]->Number(), links[1]->Number(), links[10]->Number()});
+    const std::unordered_map<ObjectNumber, uint8_t> expected = {
+        {held->Number(), 1},       {backdrop->Number(), 2},   {shown->Number(), 1},     {headerPage->Number(), 5},
+        {markedPage->Number(), 6}, {jumpedTo->Number(), 10}, {links[0]->Number(), 1}, {links[1]->Number(), 11}};
+    for (const auto& [n, code] : expected)
+      QVERIFY2(codes.count(n) && codes.at(n) == code, (Hex(n) + " answers " + std::to_string(codes.count(n) ? codes.at(n) : 0)).c_str());
+    QCOMPARE(codes.size(), expected.size());
+    for (TKDXoggetto* o : {page, placedShown, jump, links[0]}) {
+      std::string why;
+      QVERIFY2(AnswersAsOneByOne(*o, {}, why), why.c_str());
     }
   }
 

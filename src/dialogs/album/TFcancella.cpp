@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/Win1252.h"
@@ -22,6 +23,13 @@ namespace vellum {
 namespace {
 QString Text(const std::string& s) { return ToUnicode(s); }
 }  // namespace
+
+int TFcancella::ProgressStep(int64_t done, int64_t total) {
+  if (total <= 0) return 0;
+  done = std::clamp<int64_t>(done, 0, total);
+  // done * kProgressSteps stays far inside 64 bits for any count of objects a document can hold.
+  return int(done * kProgressSteps / total);
+}
 
 TFcancella::TFcancella(TKDXset& document, QWidget* parent) : QDialog(parent), doc_(document) {
   setObjectName("Fcancella");
@@ -89,28 +97,35 @@ void TFcancella::StartScan() {
   started_ = true;
   finished_ = false;
   report_->clear();
-  scanProgress_->setRange(0, int(numbers_.size()));
+  scanProgress_->setRange(0, kProgressSteps);
   scanProgress_->setValue(0);
   scanProgress_->show();
-  // The copies are taken here, on the main thread; the worker reads only them.
+  // The copies are taken here, on the main thread; the worker reads only them, once for all the objects.
   auto copies = std::make_shared<const ReferenceCopies>(doc_);
   stop_ = std::make_shared<std::atomic<bool>>(false);
   const int run = run_;
   TFcancella* dialog = this;
   worker_ = std::thread([copies, stop = stop_, numbers = numbers_, names = names_, run, dialog] {
-    for (size_t i = 0; i < numbers.size() && !*stop; ++i) {
-      std::vector<std::string> lines = copies->ReportLines(numbers[i], names[i], *stop);
-      if (*stop) return;
-      QMetaObject::invokeMethod(dialog, [dialog, run, lines] { dialog->TakeLines(run, lines); }, Qt::QueuedConnection);
-    }
-    if (!*stop) QMetaObject::invokeMethod(dialog, [dialog, run] { dialog->ScanDone(run); }, Qt::QueuedConnection);
+    int shown = 0;
+    const std::vector<std::vector<std::string>> reports =
+        copies->Reports(numbers, names, *stop, [&](int64_t read, int64_t total) {
+          const int step = ProgressStep(read, total);
+          if (step == shown) return;
+          shown = step;
+          QMetaObject::invokeMethod(dialog, [dialog, run, step] { dialog->ScanProgress(run, step); }, Qt::QueuedConnection);
+        });
+    if (*stop) return;
+    QMetaObject::invokeMethod(dialog, [dialog, run, reports] {
+      for (const std::vector<std::string>& lines : reports) dialog->TakeLines(run, lines);
+      dialog->ScanDone(run);
+    }, Qt::QueuedConnection);
   });
 }
 
 void TFcancella::StopScan() {
   if (stop_) *stop_ = true;
-  // The worker looks at the flag before every object it asks: joining waits for one object at most. A
-  // hand-over already queued belongs to the old run and is dropped when it arrives.
+  // The worker looks at the flag before every page or custom object it reads: joining waits for one of
+  // them at most. A hand-over already queued belongs to the old run and is dropped when it arrives.
   if (worker_.joinable()) worker_.join();
   ++run_;
   scanProgress_->hide();
@@ -119,7 +134,10 @@ void TFcancella::StopScan() {
 void TFcancella::TakeLines(int run, const std::vector<std::string>& lines) {
   if (run != run_) return;
   for (const std::string& l : lines) report_->appendPlainText(Text(l));
-  scanProgress_->setValue(scanProgress_->value() + 1);
+}
+
+void TFcancella::ScanProgress(int run, int step) {
+  if (run == run_) scanProgress_->setValue(step);
 }
 
 void TFcancella::ScanDone(int run) {
@@ -135,14 +153,14 @@ std::vector<ObjectNumber> TFcancella::DeleteObjects() {
   StopScan();
   const int32_t page = CloseEditorPage ? CloseEditorPage() : -1;
   tabs_->setCurrentWidget(selected_);
-  int users = 0;
-  for (int kind : {int(testoHtml), int(custom)}) users += doc_.ObjectCount(kind);
-  deleteProgress_->setRange(0, std::max(1, users * int(numbers_.size())));
+  deleteProgress_->setRange(0, kProgressSteps);
   deleteProgress_->setValue(0);
   deleteProgress_->show();
   std::vector<ObjectNumber> deleted;
   try {
-    deleted = DeleteAlbumObjects(doc_, numbers_, [this] { deleteProgress_->setValue(deleteProgress_->value() + 1); });
+    deleted = DeleteAlbumObjects(doc_, numbers_, [this](int64_t done, int64_t total) {
+      deleteProgress_->setValue(ProgressStep(done, total));
+    });
   } catch (const std::exception&) {
   }
   deleteProgress_->hide();

@@ -3,6 +3,7 @@
 #pragma once
 #include <QDialog>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,12 +46,17 @@ class TFcancella : public QDialog {
   // OK: stops the worker, then deletes. The numbers deleted.
   std::vector<ObjectNumber> DeleteObjects();
 
+  // The progress bars run over a fixed range: the work done out of the total is scaled to it.
+  static constexpr int kProgressSteps = 1000;
+  static int ProgressStep(int64_t done, int64_t total);
+
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:
   void TakeLines(int run, const std::vector<std::string>& lines);
+  void ScanProgress(int run, int step);
   void ScanDone(int run);
 
   TKDXset& doc_;
