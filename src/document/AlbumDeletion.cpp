@@ -156,6 +156,8 @@ std::vector<std::vector<std::string>> ReferenceCopies::Reports(const std::vector
   for (size_t i = 0; i < numbers.size(); ++i)
     reports[i].push_back("+ \"" + Upper(i < names.size() ? names[i] : std::string()) + "\" is present in/ linked from/ used by:");
   std::unordered_set<ObjectNumber> asked(numbers.begin(), numbers.end());
+  std::unordered_map<ObjectNumber, std::vector<size_t>> positions;
+  for (size_t i = 0; i < numbers.size(); ++i) positions[numbers[i]].push_back(i);
   // An object whose reading failed on one copy is not looked for in the copies after it.
   std::unordered_set<ObjectNumber> ended;
   const int64_t total = int64_t(copies_.size());
@@ -175,9 +177,8 @@ std::vector<std::vector<std::string>> ReferenceCopies::Reports(const std::vector
         }
       }
     }
-    for (size_t i = 0; i < numbers.size(); ++i)
-      if (const auto it = codes.find(numbers[i]); it != codes.end())
-        reports[i].push_back("    - " + c.GetName() + "   {" + ReferenceLabel(it->second) + "}");
+    for (const auto& [n, code] : codes)
+      for (size_t i : positions.at(n)) reports[i].push_back("    - " + c.GetName() + "   {" + ReferenceLabel(code) + "}");
     if (!ended.empty()) {
       for (ObjectNumber n : ended) asked.erase(n);
       ended.clear();

@@ -208,10 +208,18 @@ uint8_t TKDXoggetto::RefersTo(ObjectNumber n) const {
 
 std::unordered_map<ObjectNumber, uint8_t> TKDXoggetto::ReferenceCodes(const std::unordered_set<ObjectNumber>& asked) const {
   std::unordered_map<ObjectNumber, uint8_t> codes;
-  if (asked.empty() || IsDeleted() || Unreadable(*this)) return codes;
+  AddReferenceCodes(asked, codes, false);
+  return codes;
+}
+
+void TKDXoggetto::AddReferenceCodes(const std::unordered_set<ObjectNumber>& asked,
+                                    std::unordered_map<ObjectNumber, uint8_t>& codes, bool named) const {
+  if (asked.empty() || IsDeleted() || Unreadable(*this)) return;
   const TKDXset* doc = owner_;
-  // Each number keeps the first code found, the checks made in the order RefersTo makes them.
+  // Each number keeps the first code found, the checks made in the order RefersTo makes them. An object
+  // a page's marker names answers for pictures and other objects, not for keywords.
   auto answer = [&](ObjectNumber n, uint8_t code) {
+    if (named && KindOfNumber(n) == keyword) return;
     if (asked.count(n)) codes.emplace(n, code);
   };
   // A number of neither a keyword nor a picture (those are asked through their own fields).
@@ -252,8 +260,7 @@ std::unordered_map<ObjectNumber, uint8_t> TKDXoggetto::ReferenceCodes(const std:
         if (KindOfNumber(m) != keyword) answer(m, 1);
         const TKDXoggetto* o = Live(doc, m);
         if (!o || o->Kind() == testoHtml || o == this) continue;
-        for (const auto& [n, code] : o->ReferenceCodes(asked))
-          if (KindOfNumber(n) != keyword) codes.emplace(n, code);
+        o->AddReferenceCodes(asked, codes, true);
       }
       break;
     }
@@ -309,7 +316,6 @@ std::unordered_map<ObjectNumber, uint8_t> TKDXoggetto::ReferenceCodes(const std:
       break;
     default: break;
   }
-  return codes;
 }
 
 // ---- collecting

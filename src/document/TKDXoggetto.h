@@ -254,6 +254,10 @@ class TKDXoggetto {
   bool FirstRangeReadable() const;
   // Position and length of stream 1 or 2 as the record stores them for reading.
   std::pair<int64_t, int64_t> StoredRange(int stream) const;
+  // ReferenceCodes into codes, a number found before keeping its code; named: this object is named by a
+  // page's marker, which stands for no keyword.
+  void AddReferenceCodes(const std::unordered_set<ObjectNumber>& asked, std::unordered_map<ObjectNumber, uint8_t>& codes,
+                         bool named) const;
 
   // Documents hold objects by the hundred thousand: the fields are ordered so that they pack tightly.
   TKDXset* owner_ = nullptr;

@@ -277,4 +277,9 @@ bool ReadOtherDocumentHeader(TStream& s, DocumentHeader& header, std::vector<Kin
 std::string LinkedDocPageFileName(const std::string& fileName, int32_t page, const std::string& extension);
 std::string LinkedDocPageTitle(const std::string& fileName, ObjectNumber number);
 
+// Lets go for good of an e-book a window or dialog read for a look of its own (a preview, a style source,
+// another e-book's pictures): the memory it was read into goes back to the system but a small reserve,
+// as when the open document closes for good.
+void CloseForGood(std::unique_ptr<TKDXset>& doc);
+
 }  // namespace vellum

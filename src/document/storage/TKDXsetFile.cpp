@@ -231,6 +231,12 @@ void TKDXset::CloseToNewDocument() {
   GiveBackClosedEbookMemory();
 }
 
+void CloseForGood(std::unique_ptr<TKDXset>& doc) {
+  if (!doc) return;
+  doc.reset();
+  GiveBackClosedEbookMemory();
+}
+
 void TKDXset::NewDocument() {
   if (OnBeforeNew) OnBeforeNew();
   ClearDocument();
