@@ -23,6 +23,9 @@
 #include "authoring/commands/FileCommands.h"
 #include "common/system/ProgramProfile.h"
 #include "convert/ConversionProgress.h"
+#include "dialogs/pictures/TFimmagini.h"
+#include "dialogs/styles/TFimpStili.h"
+#include "dialogs/viewer/TFdemo.h"
 #include "document/pagetext/TKDXtesto.h"
 #include "document/TKDXset.h"
 #include "document/storage/TKDXrecord.h"
@@ -87,6 +90,19 @@ struct Fixture {
     return path;
   }
 };
+
+constexpr int kPages = 12;  // pages of the large e-book: each text (1 MiB) fills a block of its own
+
+bool WriteLargeEbook(const std::string& path) {
+  std::string text = "<Z S0 >" + std::string((size_t(1) << 20) - 8, 'w') + '\0';
+  TKDXset large;
+  large.NewDocument();
+  for (int i = 0; i < kPages; ++i) {
+    text[7] = char('A' + i % 26);
+    kdxtest::AddObject(large, testoHtml)->SetFirstStreamText(text);
+  }
+  return large.SaveToFile(path);
+}
 
 }  // namespace
 
@@ -275,18 +291,8 @@ class TstFileCommands : public QObject {
   void closingForGoodGivesBackTheClosedEbooksMemory() {
     QFETCH(QString, route);
     Fixture f;
-    constexpr int kPages = 12;  // each text (1 MiB) fills a block of its own
     const std::string path = f.root + "/large.kdx";
-    {
-      std::string text = "<Z S0 >" + std::string((size_t(1) << 20) - 8, 'w') + '\0';
-      TKDXset large;
-      large.NewDocument();
-      for (int i = 0; i < kPages; ++i) {
-        text[7] = char('A' + i % 26);
-        kdxtest::AddObject(large, testoHtml)->SetFirstStreamText(text);
-      }
-      QVERIFY(large.SaveToFile(path));
-    }
+    QVERIFY(WriteLargeEbook(path));
     std::ofstream(f.root + "/notes.rtf") << "{\\rtf1 \\pard first page\\par}";
     std::ofstream(f.root + "/notes.html") << "<html><body><p>some text</p></body></html>";
     std::ofstream(f.root + "/notes.txt") << "a line\n";
@@ -336,6 +342,51 @@ class TstFileCommands : public QObject {
     QCOMPARE(f.doc.ObjectCount(testoHtml), kPages);
     QVERIFY(f.doc.SaveToFile(f.root + "/again.kdx"));
     QVERIFY(bytesOf(f.root + "/again.kdx") == bytesOf(f.root + "/first.kdx"));
+  }
+
+  // An e-book a dialog reads for a look of its own (the style import's source, the picture chooser's
+  // other e-book, the demo viewer's e-book): once the dialog has let it go, the memory its contents were
+  // read into goes back to the system but a few blocks, as when the open e-book closes for good.
+  void previewsGiveBackTheirEbooksMemory_data() {
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Import styles, the file typed") << "styles";
+    QTest::newRow("the picture chooser's other e-book") << "pictures";
+    QTest::newRow("the demo viewer") << "demo";
+  }
+  void previewsGiveBackTheirEbooksMemory() {
+    QFETCH(QString, dialog);
+    Fixture f;
+    const std::string path = f.root + "/large.kdx";
+    QVERIFY(WriteLargeEbook(path));
+    TRecordBlock::GiveBackKept(0);  // none kept from the rows before
+    const int64_t before = TRecordBlock::MappedBytes();
+    const int64_t block = int64_t(TRecordBlock::kBytes);
+    const auto read = [&] { return TRecordBlock::MappedBytes() >= before + kPages * block; };
+    if (dialog == "styles") {
+      ScriptedPrompts prompts;
+      TFimpStili d(f.doc, prompts);
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d));
+      d.EditFileAI->setFocus();
+      QTest::keyClicks(d.EditFileAI, QString::fromStdString(path));
+      QTest::keyClick(d.EditFileAI, Qt::Key_Tab);  // leaving the field reads the file
+      QVERIFY(read());
+      d.reject();
+    } else if (dialog == "pictures") {
+      TFimmagini d(f.doc);
+      d.FormShow();
+      QVERIFY(d.OpenOtherDocument(path));
+      QVERIFY(read());
+      d.FormClose();
+      QVERIFY2(TRecordBlock::MappedBytes() <= before + 5 * block,
+               qPrintable(QString::number((TRecordBlock::MappedBytes() - before) / block)));
+    } else {
+      TFdemo d;
+      QVERIFY(d.LoadDocument(path));
+      QVERIFY(read());
+    }
+    QVERIFY2(TRecordBlock::MappedBytes() <= before + 5 * block,
+             qPrintable(QString::number((TRecordBlock::MappedBytes() - before) / block)));
   }
 
   // A file that is no e-book (or a folder) leaves the open e-book as it was, modified or not; the name

@@ -30,6 +30,7 @@
 #include "convert/html/TKDXtoHtml.h"
 #include "document/TKDXoggetto.h"
 #include "document/pagetext/TKDXtesto.h"
+#include "document/storage/TKDXrecord.h"
 #include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "textbox/TKDXbox.h"
@@ -1376,6 +1377,8 @@ LinkEditorResult TFCollega::Finish() {
   KDXsetAI.NewDocument();
   KDXsetMod.NewDocument();
   KDXsetHtml.NewDocument();
+  // The e-books read for the previews are closed for good: their memory goes back to the system.
+  GiveBackClosedEbookMemory();
   KDXListViewPag->clear();
   KDXListViewAI->clear();
   KDXListViewZip->clear();

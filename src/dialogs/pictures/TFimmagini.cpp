@@ -134,7 +134,11 @@ TFimmagini::TFimmagini(TKDXset& document, QWidget* parent)
   clipartBox_->setChecked(ReadOption("ClipImg") == "1");
 }
 
-TFimmagini::~TFimmagini() { RemoveFile(convertedFile_); }
+TFimmagini::~TFimmagini() {
+  RemoveFile(convertedFile_);
+  otherList_->LinkedKDXset = nullptr;
+  CloseForGood(other_);
+}
 
 void TFimmagini::BuildAlbumTab(QWidget* page) {
   auto* split = new QSplitter;
@@ -519,7 +523,7 @@ void TFimmagini::FormClose() {
   InitialImage = -1;
   WriteOption("ClipImg", clipartBox_->isChecked() ? "1" : "0");
   otherList_->LinkedKDXset = nullptr;
-  other_.reset();
+  CloseForGood(other_);
   otherFile_.clear();
   otherPanel_->hide();
 }
@@ -791,7 +795,7 @@ bool TFimmagini::OpenOtherDocument(const std::string& fileName) {
   if (!usable) {
     otherList_->clear();
     otherList_->LinkedKDXset = nullptr;
-    other_.reset();
+    CloseForGood(other_);
     otherFile_.clear();
     otherPanel_->hide();
     OtherPreview();

@@ -90,7 +90,7 @@ TFimpStili::TFimpStili(TKDXset& document, UserPrompts& prompts, QWidget* parent)
   connect(BCancel, &QPushButton::clicked, this, [this] { done(2); });
 }
 
-TFimpStili::~TFimpStili() = default;
+TFimpStili::~TFimpStili() { CloseForGood(source_); }
 
 void TFimpStili::ShowSource() {
   const std::string file = EditFileAI->text().toStdString();
@@ -117,7 +117,7 @@ void TFimpStili::ShowSource() {
     KDXListViewAI->blockSignals(false);
   } else if (!valid) {
     loaded_.clear();
-    source_.reset();
+    CloseForGood(source_);
     KDXListViewAI->clear();
   }
   const QListWidgetItem* current = KDXListViewAI->currentItem();

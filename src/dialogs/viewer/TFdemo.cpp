@@ -155,6 +155,7 @@ TFdemo::~TFdemo() {
   preview_->OnPageChanged = nullptr;
   preview_->OnPlaceShown = nullptr;
   preview_->SetLinkedKDXset(nullptr);
+  CloseForGood(doc_);
 }
 
 bool TFdemo::LoadDocument(const std::string& file) {

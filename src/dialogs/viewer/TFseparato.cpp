@@ -188,6 +188,7 @@ TFseparato::~TFseparato() {
   viewer_->OnPlaceShown = nullptr;
   viewer_->OnDoLink = nullptr;
   viewer_->SetLinkedKDXset(nullptr);
+  CloseForGood(doc_);
 }
 
 std::vector<TFseparato*> TFseparato::All() {
