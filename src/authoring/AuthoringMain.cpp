@@ -111,7 +111,7 @@ void ApplyCrashGuard() {
 
 bool AuthoringStartup(const StartRequest& request) {
   QApplication::setApplicationDisplayName(QString::fromStdString(request.title));
-  ReadBarArrowsWhenPainted();
+  InstallProgramStyle();
   const std::string program = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
   if (request.isInitSwitch) install::DoInit(program);
   if (request.isDeinstSwitch) {

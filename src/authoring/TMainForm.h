@@ -163,6 +163,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   // reloaded from the document with its first node expanded and selected.
   void SetContentsTreeVisible(bool on) override;
   bool ContentsTreeVisible() const override;
+  // Null until the tree is first shown.
   TKDXorderedTreeView* ContentsTree() const { return contentsTree_; }
 
  protected:
@@ -206,6 +207,7 @@ class TMainForm : public QMainWindow, public WindowServices {
   // A click or key in the contents tree shows its page through the pending-action timer.
   void ShowTreePageLater();
   void ShowTreePage();
+  void MakeContentsTree();
   void ApplyEditMode();
   void EditorStateChanged();
   // A control started (now) or stopped being edited: the command state follows, at once or queued.

@@ -59,27 +59,14 @@ void TMainForm::BuildEditor() {
   editor_->PageSetupDialog = pageSetup_.get();
   layout->addWidget(editor_);
   BuildRuler();
-  // The contents tree lies hidden on the left of the editor, behind a 3-pixel splitter.
+  // The contents tree lies on the left of the editor, behind a 3-pixel splitter; it is made when first
+  // shown (MakeContentsTree).
   treeSplit_ = new QSplitter(Qt::Horizontal, this);
   treeSplit_->setObjectName("SplitterTree");
   treeSplit_->setHandleWidth(3);
   treeSplit_->setChildrenCollapsible(false);
-  contentsTree_ = new TKDXorderedTreeView(treeSplit_);
-  contentsTree_->setObjectName("ContentsTree");
-  contentsTree_->SetLinkedKDXset(document_.get());
-  contentsTree_->SetObjects(testoHtml);
-  contentsTree_->SetEditable(false);
-  contentsTree_->setDragEnabled(false);
-  contentsTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  contentsTree_->setSelectionMode(QAbstractItemView::SingleSelection);
-  contentsTree_->hide();
-  treeSplit_->addWidget(contentsTree_);
   treeSplit_->addWidget(editorHost_);
-  treeSplit_->setStretchFactor(1, 1);
-  connect(contentsTree_, &QTreeWidget::itemClicked, this, [this] { ShowTreePageLater(); });
-  connect(contentsTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    if (item && contentsTree_->hasFocus()) ShowTreePageLater();  // keys move the selection
-  });
+  treeSplit_->setStretchFactor(0, 1);
   // The left border: a narrow sunken strip along the window's left edge, shown when the options ask.
   auto* central = new QWidget(this);
   auto* row = new QHBoxLayout(central);
@@ -98,8 +85,24 @@ void TMainForm::BuildEditor() {
   qApp->installEventFilter(this);
 }
 
+void TMainForm::MakeContentsTree() {
+  contentsTree_ = new TKDXorderedTreeView;
+  contentsTree_->setObjectName("ContentsTree");
+  contentsTree_->SetObjects(testoHtml);
+  contentsTree_->SetEditable(false);
+  contentsTree_->setDragEnabled(false);
+  contentsTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  contentsTree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  contentsTree_->hide();
+  treeSplit_->insertWidget(0, contentsTree_);
+  connect(contentsTree_, &QTreeWidget::itemClicked, this, [this] { ShowTreePageLater(); });
+  connect(contentsTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item && contentsTree_->hasFocus()) ShowTreePageLater();  // keys move the selection
+  });
+}
+
 void TMainForm::SetContentsTreeVisible(bool on) {
-  if (!contentsTree_) return;
+  if (on && !contentsTree_) MakeContentsTree();
   if (on) {
     contentsTree_->SetLinkedKDXset(document_.get());
     contentsTree_->Reload();
@@ -109,7 +112,7 @@ void TMainForm::SetContentsTreeVisible(bool on) {
     }
     treeSplit_->setSizes({220, std::max(200, treeSplit_->width() - 220)});
   }
-  contentsTree_->setVisible(on);
+  if (contentsTree_) contentsTree_->setVisible(on);
   if (QAction* a = Action(CommandId::SeeTocTree)) a->setChecked(on);
 }
 

@@ -139,8 +139,9 @@ std::string ReadingApplicationTitle(const StartRequest& r) {
 
 bool ReadingStartup(const StartRequest& request, StartupContext& context) {
   SetProgramProfile(ProgramProfile::Reading);
-  // The window's bars get the style's pictures of their overflow arrows when an arrow first shows.
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) ReadBarArrowsWhenPainted();
+  // The window's bars get the style's pictures of their overflow arrows when an arrow first shows, and
+  // their faces are painted without the painter's threads.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) InstallProgramStyle();
   DoInit(request, context);
   if (request.mode == StartMode::Uninstall) DoDeinst(request, context);
   if (request.mode == StartMode::Delete) DoDelete(request, context);

@@ -314,10 +314,15 @@ class StyleIconEngine : public DeferredIconEngine {
   bool read_ = false;
 };
 
-// The application's style, but for the arrows of tool bars and menu bars that run out of room: every bar
-// has one, rarely shown, and the style's picture of it is read from image files (which loads the image
-// format plug-ins); it is read when the arrow is first painted instead.
-class LazyArrowsStyle : public QProxyStyle {
+// The application's style, but for two things about tool bars and menu bars.
+// The arrows of bars that run out of room: every bar has one, rarely shown, and the style's picture of it
+// is read from image files (which loads the image format plug-ins); it is read when the arrow is first
+// painted instead.
+// A bar's own face: its edges are lines drawn in a see-through colour, one span a pixel, and the painter
+// hands a run of about a hundred such spans to its pool of threads, so the first paint of a window's tool
+// bars would start that pool's threads and wait on them. The style paints the face in pieces short
+// enough to stay on the painting thread; every pixel is painted once, as a single pass would.
+class ProgramStyle : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
   QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
@@ -325,6 +330,23 @@ class LazyArrowsStyle : public QProxyStyle {
       return QIcon(new StyleIconEngine(baseStyle(), which));
     return QProxyStyle::standardIcon(which, option, widget);
   }
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element != CE_ToolBar || !option || !painter) return QProxyStyle::drawControl(element, option, painter, widget);
+    const QRect& face = option->rect;
+    for (int y = face.top(); y <= face.bottom(); y += kBarPiece) {
+      for (int x = face.left(); x <= face.right(); x += kBarPiece) {
+        painter->save();
+        painter->setClipRect(QRect(x, y, kBarPiece, kBarPiece) & face, Qt::IntersectClip);
+        QProxyStyle::drawControl(element, option, painter, widget);
+        painter->restore();
+      }
+    }
+  }
+
+ private:
+  // Well below the run of spans the painter shares out among threads, even with two lines in a piece.
+  static constexpr int kBarPiece = 32;
 };
 
 }  // namespace
@@ -341,9 +363,9 @@ QPixmap DeferredIconEngine::scaledPixmap(const QSize& size, QIcon::Mode mode, QI
 }
 QList<QSize> DeferredIconEngine::availableSizes(QIcon::Mode mode, QIcon::State state) { return Icon().availableSizes(mode, state); }
 
-void ReadBarArrowsWhenPainted() {
-  if (dynamic_cast<LazyArrowsStyle*>(QApplication::style())) return;
-  QApplication::setStyle(new LazyArrowsStyle(QApplication::style()->name()));
+void InstallProgramStyle() {
+  if (dynamic_cast<ProgramStyle*>(QApplication::style())) return;
+  QApplication::setStyle(new ProgramStyle(QApplication::style()->name()));
 }
 
 bool ThemeReady() {

@@ -20,9 +20,10 @@ QIcon DrawnPicture(const char* name);
 // theme is looked at once the event loop runs after the first picture was asked for: until then, and
 // for the window's first paint, the drawing shows.
 QIcon ToolbarPicture(const char* name);
-// The application's style reads its pictures of the tool bars' and menu bar's overflow arrows when an
-// arrow is first painted, not when each bar is made. Once per application, before its windows.
-void ReadBarArrowsWhenPainted();
+// The application's style, with two differences in its bars: it reads its pictures of the tool bars' and
+// menu bar's overflow arrows when an arrow is first painted, not when each bar is made, and it paints a
+// tool bar's face on the painting thread alone (the same pixels). Once per application, before its windows.
+void InstallProgramStyle();
 
 // An icon whose picture is found when it is first painted or measured: every painting and size question
 // goes to the icon Icon() gives, which a kind of engine finds in its own way.
