@@ -190,7 +190,7 @@ class TstKeystrokeState : public QObject {
   // Keys typed into a cell in the middle of the page shown, until its words take more lines and its row
   // grows, then taken back with Backspace until the row is as high as before: after each key the window
   // shows the page as a fresh paint of it does, and no key repaints the page above the cell's row (the
-  // rows above it stay where they were).
+  // rows above it stay where they were). Two letters more are saved with the e-book and read back.
   void keysGrowingACellRowRepaintFromTheRowDown() {
     auto w = OpenWindowOnFile(tableBook_);
     QVERIFY(w);
@@ -250,6 +250,17 @@ class TstKeystrokeState : public QObject {
     }
     QVERIFY2(grew >= 2 && shrank >= 2, qPrintable(QString("the row grew %1 times, shrank %2 times").arg(grew).arg(shrank)));
     QCOMPARE(table->height(), heightBefore);
+    // Two letters more, saved and read back: the cell holds them after its own text.
+    press(Qt::Key_Q, "key");
+    press(Qt::Key_Z, "key");
+    w->Action(CommandId::FileSave)->trigger();
+    QCoreApplication::processEvents();
+    TKDXset back;
+    QVERIFY(back.LoadFromFile(tableBook_));
+    const std::string saved = kdxtest::FirstContent(back.GetObject(testoHtml, 0));
+    const std::string typedCell = "<Z S0 >cell " + std::to_string(kRow * 3 + 1) + "qz<T>";
+    QVERIFY2(saved.find(typedCell) != std::string::npos, saved.c_str());
+    QVERIFY(saved.find("<Z S0 >cell " + std::to_string(kRow * 3 + 2) + "<T>") != std::string::npos);
     w->State().modified = false;
   }
 

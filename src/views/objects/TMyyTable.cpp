@@ -1111,6 +1111,10 @@ void TMyyTable::paintEvent(QPaintEvent* e) {
   if (!model_) return;
   QPainter p(this);
   const QRect dirty = e->rect();
+  // The table's frame and backgrounds span the whole table, thousands of pixels on a long one: cut to
+  // the area repainted before they are drawn, a key in a cell draws a few pixels of them, not their
+  // whole length clipped pixel by pixel.
+  p.setClipRect(dirty);
   const int32_t background = model_->Record().I32(kBackground);
   const uint32_t top = static_cast<uint32_t>(background) >> 24;
   if (top < 2) PaintBackground(p, rect(), background & 0xFFFFFF, model_);
