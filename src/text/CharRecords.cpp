@@ -175,6 +175,25 @@ void CharRecords::Insert(int32_t at, const TKDXcharRec& r) {
   link_.Insert(at, r.link, n);
 }
 
+void CharRecords::InsertRecords(int32_t at, const std::vector<TKDXcharRec>& records) {
+  const int32_t n = N();
+  at = std::clamp(at, 0, n);
+  widths_.insert(widths_.begin() + at, records.size(), Narrow{0});
+  for (size_t k = 0; k < records.size(); ++k) {
+    const TKDXcharRec& r = records[k];
+    const int32_t i = at + static_cast<int32_t>(k), before = n + static_cast<int32_t>(k);
+    const bool fits = Fits(r.layoutWidth);
+    widths_[static_cast<size_t>(i)] = fits ? static_cast<Narrow>(r.layoutWidth) : kWide;
+    wide_.Insert(i, fits ? 0 : r.layoutWidth, before);
+    extra_.Insert(i, r.width - r.layoutWidth, before);
+    height_.Insert(i, r.height, before);
+    ascent_.Insert(i, r.ascent, before);
+    format_.Insert(i, r.format, before);
+    object_.Insert(i, r.object, before);
+    link_.Insert(i, r.link, before);
+  }
+}
+
 void CharRecords::AppendRun(const int32_t* widths, int32_t k, int32_t height, int32_t ascent) {
   if (k <= 0) return;
   const int32_t last = N() - 1;

@@ -132,6 +132,8 @@ class CharRecords {
   void ClearFormats() { format_.Clear(); }
 
   void Insert(int32_t at, const TKDXcharRec& r);
+  // Records inserted at at in their order: the records after them move once, not once for each.
+  void InsertRecords(int32_t at, const std::vector<TKDXcharRec>& records);
   void PushBack(const TKDXcharRec& r) { Insert(N(), r); }
   // The end record and k - 1 records after it take the layout widths given, the height and the ascent,
   // and a new end record follows them, with the link of the old one: what k appended characters leave.

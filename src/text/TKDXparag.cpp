@@ -69,6 +69,14 @@ void TKDXparag::InsertChar(int32_t at, unsigned char c, const TKDXcharRec& rec) 
   if (!Marks.empty()) Marks.clear();
 }
 
+void TKDXparag::InsertChars(int32_t at, std::string_view chars, const std::vector<TKDXcharRec>& records) {
+  if (chars.empty() || chars.size() != records.size()) return;
+  at = std::clamp(at, 0, static_cast<int32_t>(text_.size()));
+  text_.insert(static_cast<size_t>(at), chars);
+  records_.InsertRecords(at, records);
+  if (!Marks.empty()) Marks.clear();
+}
+
 void TKDXparag::AssignContent(std::string text, CharRecords records) {
   records.Resize(text.size() + 1);
   text_ = std::move(text);

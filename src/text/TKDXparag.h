@@ -117,6 +117,8 @@ class TKDXparag {
   void AppendChars(std::string_view chars, const int32_t* widths, int32_t height, int32_t ascent);
   // Editing: inserts character c before position at with its record (the end record stays last).
   void InsertChar(int32_t at, unsigned char c, const TKDXcharRec& rec);
+  // Inserts characters before position at with their records, one record for each character.
+  void InsertChars(int32_t at, std::string_view chars, const std::vector<TKDXcharRec>& records);
   // Removes the characters from <= i < to with their records.
   void EraseChars(int32_t from, int32_t to);
   // Replaces character i (its record stays).

@@ -45,8 +45,11 @@ bool IsWordBreak(unsigned char c);
 class TKDXParaAttributes;
 class TKDXTextAttributes;
 
-// What an editing step saves before it changes the text.
-enum class StepKind { Paragraphs, Deletion };
+// What an editing step saves before it changes the text: the spanned paragraphs, the deleted selection,
+// or the edits themselves, noted as they are made (typing, or deleting within one paragraph).
+enum class StepKind { Paragraphs, Deletion, Edits };
+
+class KeyEditLog;
 
 class BoxText {
  public:
@@ -215,6 +218,9 @@ class BoxText {
   // learns the range it must replace on restore.
   virtual void RecordStep(StepKind, const std::string& /*caption*/) {}
   virtual void SetStepSelection(ParaChar /*first*/, ParaChar /*last*/) {}
+  // The log of the step of kind Edits this box recorded, while that step is still the newest of its
+  // history (nothing recorded or taken back since); nullptr otherwise.
+  virtual KeyEditLog* OpenEditLog() { return nullptr; }
   // The inline object registered under ref, and freeing it with its view.
   virtual class TKDXoggetto* InlineModel(int32_t /*ref*/) const { return nullptr; }
   virtual void FreeInlineObject(int32_t /*ref*/) {}

@@ -25,6 +25,7 @@
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/undo/TboBackup.h"
 #include "textbox/undo/TcancelBackup.h"
+#include "textbox/undo/KeyEditBackup.h"
 #include "textbox/TKDXpage.h"
 
 namespace vellum {
@@ -472,8 +473,20 @@ void TKDXbox::UpdateEnded() {
 
 void TKDXbox::RecordStep(StepKind kind, const std::string& caption) {
   lastStep_ = nullptr;
-  if (kind == StepKind::Paragraphs) lastStep_ = RecordUndoStep<TboBackup>(this, 0, caption);
-  else RecordUndoStep<TcancelBackup>(this, 0, caption);
+  editStep_ = nullptr;
+  if (kind == StepKind::Paragraphs) {
+    lastStep_ = RecordUndoStep<TboBackup>(this, 0, caption);
+  } else if (kind == StepKind::Edits) {
+    editStep_ = RecordUndoStep<KeyEditBackup>(this, 0, caption);
+    editStepGeneration_ = TKDXundoList::Generation();
+  } else {
+    RecordUndoStep<TcancelBackup>(this, 0, caption);
+  }
+}
+
+KeyEditLog* TKDXbox::OpenEditLog() {
+  if (!editStep_ || editStepGeneration_ != TKDXundoList::Generation()) return nullptr;
+  return &editStep_->Log();
 }
 
 void TKDXbox::SetStepSelection(ParaChar first, ParaChar last) {

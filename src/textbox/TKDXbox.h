@@ -23,6 +23,7 @@ class TKDXoggetto;
 class TKDXset;
 class TKDXtesto;
 class TboBackup;
+class KeyEditBackup;
 class TMemoryStream;
 
 class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink, public PageTextView, public CaretHost {
@@ -193,6 +194,7 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
   void UpdateEnded() override;
   void RecordStep(StepKind kind, const std::string& caption) override;
   void SetStepSelection(ParaChar first, ParaChar last) override;
+  KeyEditLog* OpenEditLog() override;
   TKDXoggetto* InlineModel(int32_t ref) const override;
   void FreeInlineObject(int32_t ref) override;
   int32_t CreateInlineView(std::unique_ptr<TKDXoggetto> object, int32_t ref) override;
@@ -292,6 +294,10 @@ class TKDXbox : public TDragCustomControl, public BoxText, public UndoChainLink,
     bool wider = false;
   } wholeWidth_;
   TboBackup* lastStep_ = nullptr;
+  // The step of kind Edits last recorded, and the history's generation once it was: it is the newest
+  // step, and alive, while the generation stays.
+  KeyEditBackup* editStep_ = nullptr;
+  uint64_t editStepGeneration_ = 0;
   int32_t undoIndex_ = -1;
   bool loaded_ = false;
   TKDXcursor* caret_;      // child of the box

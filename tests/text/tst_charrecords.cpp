@@ -51,11 +51,18 @@ class TstCharRecords : public QObject {
       const auto n = static_cast<int32_t>(model.size());
       const int32_t i = static_cast<int32_t>(g() % static_cast<unsigned>(n));
       switch (g() % 10) {
-        case 0: case 1: {  // insert, often at the end as loading does
+        case 0: {  // insert, often at the end as loading does
           const int32_t at = g() % 2 ? n : i;
           const TKDXcharRec r = RandomRecord(g);
           recs.Insert(at, r);
           model.insert(model.begin() + at, r);
+          break;
+        }
+        case 1: {  // several at once, as undoing a deletion puts them back
+          std::vector<TKDXcharRec> rs(1 + g() % 5);
+          for (TKDXcharRec& r : rs) r = RandomRecord(g);
+          recs.InsertRecords(i, rs);
+          model.insert(model.begin() + i, rs.begin(), rs.end());
           break;
         }
         case 2: {

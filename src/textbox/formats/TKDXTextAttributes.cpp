@@ -8,6 +8,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/undo/TKDXundoList.h"
 #include "text/ParagraphMarkup.h"
+#include "textbox/undo/KeyEditLog.h"
 
 namespace vellum {
 
@@ -171,8 +172,11 @@ bool TKDXTextAttributes::InsertChar(unsigned char ch) {
     pc = box_.CaretParaChar();
   }
   typingRun_ = true;
-  if (newStep) {
-    MakeUndoStep("Text insertion");
+  // The run's step keeps the keys typed, not the paragraph they go into; keys its log cannot hold start
+  // a step of their own.
+  const KeyEditLog* open = newStep ? nullptr : box_.OpenEditLog();
+  if (newStep || (open && !open->Takes(pc.paragraph))) {
+    box_.RecordStep(StepKind::Edits, "Text insertion");
     RunStepRecorded();
   }
   UpdateLock lock(box_);
@@ -180,6 +184,7 @@ bool TKDXTextAttributes::InsertChar(unsigned char ch) {
   TKDXparag* p = FormatAt(working_, link, TypingCode());
   if (!p) return true;
   const int32_t c = std::clamp(pc.character, 0, TextLength(*p));
+  if (KeyEditLog* log = box_.OpenEditLog()) log->NoteInsertion(*p, pc.paragraph, c);
   TKDXcharRec rec;
   const int32_t format1 = p->Records().Format(c);
   if (Pending.Any()) {
@@ -262,23 +267,27 @@ void TKDXTextAttributes::DeleteSelection(bool keyRun) {
     ShowError("SelectionMustExists");
     return;
   }
+  const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
+  TKDXparag* first = box_.Paragraph(s.paragraph);
+  TKDXparag* last = box_.Paragraph(e.paragraph);
+  // Characters of one paragraph without inline objects: the step keeps them, not the paragraph.
+  const bool edit = first && s.paragraph == e.paragraph && KeyEditLog::Erasable(*first, s.character, e.character);
   if (box_.CaretOnInlineObject()) {
     box_.RecordStep(StepKind::Deletion, "Object deletion");
     deletionRun_ = false;
-  } else if (!DeletionRun()) {
-    box_.RecordStep(StepKind::Deletion, "Selection deletion");
+  } else if (const KeyEditLog* open = box_.OpenEditLog(); !DeletionRun() || (open && !(edit && open->Takes(s.paragraph)))) {
+    // A deletion the run's log cannot hold starts a step of its own.
+    box_.RecordStep(edit ? StepKind::Edits : StepKind::Deletion, "Selection deletion");
     RunStepRecorded();
     deletionRun_ = keyRun;
   }
   TMyFont scratch;
   int32_t link = -1;
   FormatAt(scratch, link, fcSelEnd);
-  const ParaChar s = box_.GetSelStart(), e = box_.GetSelEnd();
-  TKDXparag* first = box_.Paragraph(s.paragraph);
-  TKDXparag* last = box_.Paragraph(e.paragraph);
   if (!first || !last) return;
   if (s.paragraph == e.paragraph) {
     const int32_t end = std::min(e.character, TextLength(*first));
+    if (KeyEditLog* log = box_.OpenEditLog()) log->NoteErasure(*first, s.paragraph, s.character, end);
     const bool marked = ShowsMarks(*first);
     FreeChars(*first, s.character, end);
     KeepLook(*first, end, scratch);
