@@ -545,6 +545,12 @@ int main(int argc, char** argv) {
     bench::BuildStoredBook(doc, argc == 4 ? std::max(1, std::atoi(argv[3])) : 1);
     return doc.SaveToFile(argv[2]) ? 0 : 1;
   }
+  // The ranges a load of a file reads, kept in a file for --read, --cat, --keep and --keep-huge (to
+  // profile a side alone).
+  if (argc == 4 && std::string(argv[1]) == "--write-ranges") {
+    readlog::WriteRangesFile(argv[3], RangesOfLoad(argv[2]));
+    return 0;
+  }
   if (argc == 4 && std::string(argv[1]) == "--read") return ReadOnce(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--cat") return CatOnce(argv[2], argv[3]);
   if (argc == 4 && std::string(argv[1]) == "--keep") return KeepOnce(argv[2], argv[3], false);

@@ -10,6 +10,7 @@
 
 #include "document/storage/DocumentHeader.h"
 #include "document/storage/FreeSlotIndex.h"
+#include "document/storage/ObjectPool.h"
 #include "document/pictures/TKDXpicture.h"
 #include "document/TKDXsetView.h"
 #include "document/undo/TKDXundoIndiciList.h"
@@ -227,7 +228,9 @@ class TKDXset : public TPasswordListSource, public StyleSource, public UndoDocum
   bool EmbeddedFileNameUsed(const std::string& name) const;
 
   DocumentHeader header_;
-  std::vector<std::vector<TKDXoggetto*>> lists_;
+  // The objects of each kind; a large e-book's lists lie in huge pages, as its objects do.
+  using ObjectList = std::vector<TKDXoggetto*, LoadListAllocator<TKDXoggetto*>>;
+  std::vector<ObjectList> lists_;
   // Per kind, every slot that is empty or holds a deleted object is marked (a marked slot may also hold a
   // live object: it is checked and unmarked when registration meets it).
   std::vector<FreeSlotIndex> freeSlots_;

@@ -97,6 +97,29 @@ class TstObjectPool : public QObject {
     }
   }
 
+  // A run takes its fresh slots from chunks of their own when the chunk of its size with room was begun
+  // by single slots: every slot of singles before, the run, and singles after is apart and keeps its
+  // bytes, and once all are given back the chunks go but one.
+  void runsAfterSingleSlots() {
+    for (size_t size : {size_t(24), size_t(112), size_t(600)}) {
+      const size_t before = ObjectPool::ChunkCount();
+      std::vector<void*> slots;
+      for (int i = 0; i < 100; ++i) slots.push_back(ObjectPool::Allocate(size));
+      std::vector<void*> run(3000);
+      ObjectPool::AllocateRun(size, run.data(), run.size());
+      slots.insert(slots.end(), run.begin(), run.end());
+      for (int i = 0; i < 100; ++i) slots.push_back(ObjectPool::Allocate(size));
+      for (size_t i = 0; i < slots.size(); ++i) std::memset(slots[i], int(i & 0xFF), size);
+      for (size_t i = 0; i < slots.size(); ++i) {
+        const auto* p = static_cast<const uint8_t*>(slots[i]);
+        QVERIFY2(p[0] == uint8_t(i & 0xFF) && p[size - 1] == uint8_t(i & 0xFF), qPrintable(QString::number(size)));
+      }
+      for (size_t i = 0; i < slots.size(); i += 2) ObjectPool::Release(std::exchange(slots[i], nullptr), size);
+      ObjectPool::ReleaseRun(slots.data(), slots.size());
+      QVERIFY2(ObjectPool::ChunkCount() <= before + 1, qPrintable(QString::number(size)));
+    }
+  }
+
   // A loaded document takes its objects and its contents' streams from the pool and gives every slot
   // back when it goes, and the blocks its records were read into; so does a load refused halfway through the pages (the contents of the first two
   // pages claim more than the file holds), the memory of the pages not made yet included.
@@ -126,7 +149,8 @@ class TstObjectPool : public QObject {
     ObjectPool::GiveBackFreeSlabs(0);
     const size_t before = ObjectPool::ChunkCount();
     // The blocks the records were read into go with the document too (a few whole ones are kept
-    // for the next load, the same few each time).
+    // for the next load, the same few each time: counted once a first load has let them go).
+    { TKDXset first; QVERIFY(first.LoadFromFile(path)); }
     const int64_t mapped = TRecordBlock::MappedBytes();
     QVERIFY(rounds(10, [&] {
       TKDXset loaded;
@@ -198,6 +222,42 @@ class TstObjectPool : public QObject {
       }
     }
     QCOMPARE(TRecordBlock::MappedBytes(), mapped);
+  }
+
+  // A large e-book's lists of objects grow past the load's (pages and keywords added after it), and the
+  // e-book saved and read again holds every object in its place.
+  void largeListsGrowAfterTheLoad() {
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("lists.kdx").toStdString();
+    constexpr int kKeywords = 20000, kPages = 9000;
+    {
+      TKDXset doc;
+      for (int i = 0; i < kKeywords; ++i) kdxtest::AddObject(doc, keyword)->SetName("keyword " + std::to_string(i));
+      for (int i = 0; i < kPages; ++i) {
+        TKDXoggetto* page = kdxtest::AddObject(doc, testoHtml);
+        page->SetName("page " + std::to_string(i));
+        page->SetFirstStreamText("<Z S0 >text " + std::to_string(i) + '\0');
+      }
+      QVERIFY(doc.SaveToFile(path));
+    }
+    {
+      TKDXset doc;
+      QVERIFY(doc.LoadFromFile(path));
+      for (int i = kKeywords; i < 2 * kKeywords; ++i)
+        kdxtest::AddObject(doc, keyword)->SetName("keyword " + std::to_string(i));
+      for (int i = kPages; i < kPages + 10; ++i) kdxtest::AddObject(doc, testoHtml)->SetName("page " + std::to_string(i));
+      QVERIFY(doc.SaveToFile(path));
+    }
+    TKDXset read;
+    QVERIFY(read.LoadFromFile(path));
+    QCOMPARE(read.ObjectCount(keyword), 2 * kKeywords);
+    QCOMPARE(read.ObjectCount(testoHtml), kPages + 10);
+    for (int i : {0, kKeywords - 1, kKeywords, 2 * kKeywords - 1})
+      QCOMPARE(read.GetObject(keyword, i)->GetName(), "keyword " + std::to_string(i));
+    for (int i : {0, kPages - 1, kPages + 9}) QCOMPARE(read.GetObject(testoHtml, i)->GetName(), "page " + std::to_string(i));
+    QCOMPARE(kdxtest::FirstContent(read.GetObject(testoHtml, kPages - 1)),
+             "<Z S0 >text " + std::to_string(kPages - 1) + '\0');
   }
 
   // An e-book loaded again after the first one went finds the pool's memory of the first (no slab is

@@ -1,4 +1,4 @@
-// ObjectPool: chunks of slots, each slot led by the address of its chunk.
+// ObjectPool: chunks of slots, each chunk aligned to its size so that a slot's address names it.
 #include "document/storage/ObjectPool.h"
 
 #include <sys/mman.h>
@@ -32,12 +32,12 @@ namespace {
 // Chunks come sixteen at a time from slabs of one huge page (2 MB, aligned), mapped apart and asked for
 // as a huge page where the system gives them: a large load's fresh memory then comes in one fault a slab
 // instead of one for every 4 KB page.
-constexpr size_t kChunkBytes = size_t(128) << 10;
+constexpr size_t kChunkBytes = ObjectPool::kChunkBytes;
 constexpr size_t kSlabBytes = size_t(2) << 20;
 constexpr size_t kChunksPerSlab = kSlabBytes / kChunkBytes;
 static_assert(kChunksPerSlab <= 32);
 constexpr size_t kAlign = alignof(std::max_align_t);
-constexpr size_t kClasses = ObjectPool::kLargest / kAlign + 2;  // by slot size, head included
+constexpr size_t kClasses = ObjectPool::kLargest / kAlign + 1;  // by slot size
 
 // Freed slots are marked unaddressable in sanitized builds, so a use after release is still reported.
 void Poison(void* p, size_t n) {
@@ -75,9 +75,11 @@ struct Chunk {
 constexpr size_t kLine = 64;
 constexpr size_t kFirstSlot = (sizeof(Chunk) + kLine - 1) / kLine * kLine;
 static_assert(kChunkBytes % kLine == 0);
-// Each slot starts with the address of its chunk; the object follows, aligned like the slot.
-constexpr size_t kSlotHead = kAlign;
 uint8_t* Chunk::Slots() { return reinterpret_cast<uint8_t*>(this) + kFirstSlot; }
+// Chunks lie on multiples of their size inside slabs aligned to theirs: a slot's chunk is found from its
+// address, and a slot holds its object alone.
+static_assert(kSlabBytes % kChunkBytes == 0);
+Chunk* ChunkOf(void* p) { return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t(kChunkBytes) - 1)); }
 
 // The pool's lock: a load takes and frees objects by the hundred thousand on one thread, where a system
 // mutex costs more than the pool's own work; another thread waiting for it yields.
@@ -99,6 +101,7 @@ struct Slab {
   Slab* next = nullptr;
   uint8_t* base = nullptr;
   uint32_t free = 0;  // bit i: chunk i is free
+  bool hugePage = false;  // asked for as a huge page
   static constexpr uint32_t kAllFree = kChunksPerSlab == 32 ? ~uint32_t(0) : (uint32_t(1) << kChunksPerSlab) - 1;
 };
 
@@ -161,8 +164,9 @@ void UnmapSlab(Pool& pool, Slab* s) noexcept {
   delete s;
 }
 
-// A fresh slab, mapped on a huge page's boundary (a mapping with room to align is cut down to it).
-Slab* MapSlab(Pool& pool) {
+// A fresh slab, mapped on a huge page's boundary (a mapping with room to align is cut down to it); huge:
+// asked for as a huge page.
+Slab* MapSlab(Pool& pool, bool huge) {
   auto* s = new Slab;
   void* m = ::mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) {
@@ -173,9 +177,8 @@ Slab* MapSlab(Pool& pool) {
   if (at > from) ::munmap(m, at - from);
   ::munmap(reinterpret_cast<void*>(at + kSlabBytes), from + kSlabBytes - at);
   s->base = reinterpret_cast<uint8_t*>(at);
-  // The only slab (a start-up, a small e-book) touches a few 4 KB pages where a huge page would be
-  // cleared whole on its first write; the slabs a larger load maps beside it ask for huge pages.
-  if (pool.slabs > 0) ::madvise(s->base, kSlabBytes, MADV_HUGEPAGE);  // only a hint
+  s->hugePage = huge;
+  if (huge) ::madvise(s->base, kSlabBytes, MADV_HUGEPAGE);  // only a hint
 #ifdef VELLUM_POOL_POISON
   // The objects in it hold the only pointers to memory of the C library.
   __lsan_register_root_region(s->base, kSlabBytes);
@@ -185,16 +188,22 @@ Slab* MapSlab(Pool& pool) {
   return s;
 }
 
-// The memory of a fresh chunk, from a slab in use where one has room.
-void* TakeChunk(Pool& pool) {
+// The memory of a fresh chunk, from a slab in use where one has room; hugeOnly: from a slab asked for as
+// a huge page.
+void* TakeChunk(Pool& pool, bool hugeOnly) {
   // A slab in use before a wholly free one, so that free ones can go back.
   Slab* s = pool.slabsWithRoom;
+  while (s && hugeOnly && !s->hugePage) s = s->next;
   if (!s) {
-    if ((s = pool.emptySlabs)) {
+    for (s = pool.emptySlabs; s && hugeOnly && !s->hugePage;) s = s->next;
+    if (s) {
       Pool::UnlinkSlab(pool.emptySlabs, s);
       --pool.emptyCount;
     } else {
-      s = MapSlab(pool);
+      // The first slab (a start-up, a small e-book) touches a few 4 KB pages where a huge page would be
+      // cleared whole on its first write; the slabs beside it, and every slab a load fills, ask for huge
+      // pages.
+      s = MapSlab(pool, hugeOnly || pool.slabs > 0);
     }
     Pool::LinkSlab(pool.slabsWithRoom, s);
     pool.mostSlabsInUse = std::max(pool.mostSlabsInUse, pool.slabs - pool.emptyCount);
@@ -209,7 +218,9 @@ void* TakeChunk(Pool& pool) {
 }
 
 // A wholly free slab stays for the next chunks while no more are free than were ever in use at once (a
-// large e-book opened again finds its memory), its pages the system's to take back under pressure.
+// large e-book opened again finds its memory), its huge page whole: pages marked free for the system to
+// take would be split into 4 KB pages, each costing a fault of its own on its next write.
+// GiveBackFreeSlabs gives what is kept beyond a few back.
 void GiveChunk(Pool& pool, Chunk* c) noexcept {
   Slab* s = c->slab;
   const unsigned i = unsigned((reinterpret_cast<uint8_t*>(c) - s->base) / kChunkBytes);
@@ -224,19 +235,20 @@ void GiveChunk(Pool& pool, Chunk* c) noexcept {
   }
   Pool::LinkSlab(pool.emptySlabs, s);
   ++pool.emptyCount;
-  ::madvise(s->base, kSlabBytes, MADV_FREE);
 }
 
 }  // namespace
 
 namespace {
 
-// A slot of slot bytes (head included), the pool's lock held.
-void* TakeSlot(Pool& pool, size_t slot) {
+// A slot of slot bytes, the pool's lock held. run: one of many a load is taking, which takes slots never
+// handed out only in huge pages: in 4 KB pages each page costs a fault of its own on its first write, many
+// times a huge page's share.
+void* TakeSlot(Pool& pool, size_t slot, bool run = false) {
   Chunk* c = pool.withRoom[slot / kAlign];
-  if (!c) {
-    // On a chunk's boundary, so that an object of a whole number of cache lines spans no more of them.
-    c = static_cast<Chunk*>(TakeChunk(pool));
+  if (!c || (run && !c->freed && !c->slab->hugePage)) {
+    // A chunk of 4 KB pages passed by stays listed behind the new one, for single slots.
+    c = static_cast<Chunk*>(TakeChunk(pool, run));
     c->slot = slot;
     c->capacity = (kChunkBytes - kFirstSlot) / slot;
     ++pool.chunks;
@@ -245,12 +257,10 @@ void* TakeSlot(Pool& pool, size_t slot) {
   uint8_t* object;
   if (c->freed) {
     object = static_cast<uint8_t*>(c->freed);
-    Unpoison(object, slot - kSlotHead);
+    Unpoison(object, slot);
     std::memcpy(&c->freed, object, sizeof(void*));
   } else {
-    uint8_t* head = c->Slots() + c->handedOut++ * slot;
-    std::memcpy(head, &c, sizeof(c));
-    object = head + kSlotHead;
+    object = c->Slots() + c->handedOut++ * slot;
   }
   ++c->live;
   if (!c->freed && c->handedOut == c->capacity) pool.Unlink(c);
@@ -259,11 +269,10 @@ void* TakeSlot(Pool& pool, size_t slot) {
 
 // Gives back the slot at p, the pool's lock held.
 void GiveSlot(Pool& pool, void* p) noexcept {
-  Chunk* c;
-  std::memcpy(&c, static_cast<uint8_t*>(p) - kSlotHead, sizeof(c));
+  Chunk* c = ChunkOf(p);
   std::memcpy(p, &c->freed, sizeof(void*));
   c->freed = p;
-  Poison(p, c->slot - kSlotHead);
+  Poison(p, c->slot);
   --c->live;
   if (!c->listed) pool.Link(c);
   // An empty chunk goes unless it is the only one of its size with room (a document that makes and
@@ -282,7 +291,7 @@ void* ObjectPool::Allocate(size_t size) {
   if (size > kLargest) return ::operator new(size);
   Pool& pool = ThePool();
   std::lock_guard<SpinLock> lock(pool.mutex);
-  return TakeSlot(pool, kSlotHead + SlotSize(size));
+  return TakeSlot(pool, SlotSize(size));
 }
 
 void ObjectPool::Release(void* p, size_t size) noexcept {
@@ -298,12 +307,12 @@ void ObjectPool::Release(void* p, size_t size) noexcept {
 
 void ObjectPool::AllocateRun(size_t size, void** out, size_t n) {
   if (size > kLargest) throw std::bad_alloc();
-  const size_t slot = kSlotHead + SlotSize(size);
+  const size_t slot = SlotSize(size);
   Pool& pool = ThePool();
   std::lock_guard<SpinLock> lock(pool.mutex);
   size_t i = 0;
   try {
-    for (; i < n; ++i) out[i] = TakeSlot(pool, slot);
+    for (; i < n; ++i) out[i] = TakeSlot(pool, slot, true);
   } catch (...) {
     while (i > 0) GiveSlot(pool, out[--i]);
     throw;
@@ -339,6 +348,31 @@ void ObjectPool::GiveBackFreeSlabs(size_t reserve) {
     UnmapSlab(pool, s);
   }
   pool.mostSlabsInUse = pool.slabs - pool.emptyCount;
+}
+
+namespace {
+constexpr size_t kHugeListFrom = size_t(64) << 10;
+}  // namespace
+
+void* AllocateLoadList(size_t bytes) {
+  if (bytes < kHugeListFrom) return ::operator new(bytes);
+  // Mapped apart on a huge page's boundary (a mapping with room to align is cut down to it).
+  const size_t room = (bytes + kSlabBytes - 1) / kSlabBytes * kSlabBytes;
+  void* m = ::mmap(nullptr, room + kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t from = reinterpret_cast<uintptr_t>(m), at = (from + kSlabBytes - 1) & ~(uintptr_t(kSlabBytes) - 1);
+  if (at > from) ::munmap(m, at - from);
+  ::munmap(reinterpret_cast<void*>(at + room), from + kSlabBytes - at);
+  ::madvise(reinterpret_cast<void*>(at), room, MADV_HUGEPAGE);  // only a hint
+  return reinterpret_cast<void*>(at);
+}
+
+void FreeLoadList(void* p, size_t bytes) noexcept {
+  if (bytes < kHugeListFrom) {
+    ::operator delete(p);
+    return;
+  }
+  ::munmap(p, (bytes + kSlabBytes - 1) / kSlabBytes * kSlabBytes);
 }
 
 size_t ObjectPool::SlabCount() {

@@ -34,9 +34,8 @@ BlockHead& HeadOf(const uint8_t* p) {
 
 // Whole blocks let go, kept for the next load: one that opens a large e-book again after another finds
 // memory already given to the process instead of taking fresh pages (each zeroed by the system first).
-// The system may take their pages back while they wait; they are then fresh again when used. As many
-// are kept as the process ever had whole blocks in use at once (at least a few): a program that opened a
-// large e-book keeps the room for the next one, one that never did keeps little. Once a load has ended,
+// As many are kept as the process ever had whole blocks in use at once (at least a few): a program that
+// opened a large e-book keeps the room for the next one, one that never did keeps little. Once a load has ended,
 // or an e-book closed for good, what is still kept beyond a few goes back (GiveBackClosedEbookMemory).
 class KeptBlocks {
  public:
@@ -97,9 +96,11 @@ uint8_t* TRecordBlock::Make(size_t n) {
   static_assert(sizeof(BlockHead) <= kHead);
   if (n > kRoom) throw std::bad_alloc();
   // A block as large as a run of a large e-book's records has the whole room, and may be one kept; so
-  // may the last, shorter block of such a load, which then takes a kept one rather than fresh pages.
+  // has the last, shorter block of such a load: a huge page comes in one fault where its 4 KB pages would
+  // come in one each, each costing many times a huge page's share, and a kept one is memory the process
+  // already has. Only a small e-book's block is exactly as large as it needs.
   void* block = n > kRoom / 16 ? Kept().Take() : nullptr;
-  const bool whole = block || n > kRoom / 2;
+  const bool whole = block || n > kRoom / 16;
   if (!block) {
     // Mapped apart, exactly as large as it needs (an aligned allocation from the C library would take
     // up to twice that): a mapping with room to align is cut down to the block.
@@ -130,9 +131,9 @@ void TRecordBlock::Drop(const uint8_t* p, long count) noexcept {
   if (head.viewers.fetch_sub(count, std::memory_order_acq_rel) != count) return;
   if (head.room == kRoom) {
     gWholeInUse.fetch_sub(1, std::memory_order_relaxed);
-    // Its pages may go back to the system while it is kept; they are the system's to zero then.
-    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    ::madvise(reinterpret_cast<uint8_t*>(&head) + page, head.mapped - page, MADV_FREE);
+    // Kept as it is, its huge page whole: pages marked free for the system to take would be split into
+    // 4 KB pages, each costing a fault of its own when the next load writes it, and a load's own
+    // end gives what is kept beyond a few back (GiveBackClosedEbookMemory).
     if (Kept().Keep(&head)) return;
   }
   const size_t mapped = head.mapped;

@@ -58,7 +58,7 @@ class TRecordBlock {
 
   // The bytes of a new block with room for n bytes (n <= kRoom), held once by its maker; throws
   // std::bad_alloc when there is no memory. Whole blocks let go are kept for the next load, as many as
-  // the process ever had in use at once (the system may take their memory back meanwhile).
+  // the process ever had in use at once.
   static uint8_t* Make(size_t n);
   // count more viewers of the block that p lies in.
   static void Hold(const uint8_t* p, long count = 1);

@@ -170,40 +170,6 @@ class TRecordRuns {
   long unviewed_ = 0;  // records read into the block and counted that no record views yet
 };
 
-// Memory for a kind's objects, taken from the object pool a run at a time (one hold of its lock for many
-// objects); what a run has left when the kind ends goes back.
-class TObjectRuns {
- public:
-  TObjectRuns(size_t size, int32_t count) : size_(size), left_(count) {}
-  ~TObjectRuns() { ObjectPool::ReleaseRun(slots_ + next_, taken_ - next_); }
-  TObjectRuns(const TObjectRuns&) = delete;
-  TObjectRuns& operator=(const TObjectRuns&) = delete;
-  // Made in memory of the run; the memory goes back when T's constructor throws.
-  template <class T>
-  T* Make() {
-    if (next_ == taken_) {
-      const size_t n = std::clamp<int64_t>(left_, 1, int64_t(kRun));
-      ObjectPool::AllocateRun(size_, slots_, n);
-      taken_ = n, next_ = 0;
-      left_ -= int64_t(n);
-    }
-    void* memory = slots_[next_++];
-    try {
-      return ::new (memory) T;
-    } catch (...) {
-      ObjectPool::Release(memory, size_);
-      throw;
-    }
-  }
-
- private:
-  static constexpr size_t kRun = 64;
-  size_t size_;
-  int64_t left_;
-  void* slots_[kRun];
-  size_t taken_ = 0, next_ = 0;
-};
-
 // The records of a load are looked at a few objects ahead of the one being made.
 constexpr int32_t kRecordsAhead = 4;
 
@@ -337,7 +303,7 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
     const int lookedAt = std::min(e.size, LookedAtOnLoad(k));
     const uint8_t* run = nullptr;  // the records [runFirst, runEnd) of the kind, read into a block
     int32_t runFirst = 0, runEnd = 0;
-    TObjectRuns objects(k == testoHtml ? sizeof(TKDXtesto) : sizeof(TKDXoggetto), e.size == 0 ? 0 : e.count);
+    ObjectRuns objects(k == testoHtml ? sizeof(TKDXtesto) : sizeof(TKDXoggetto), e.size == 0 ? 0 : e.count);
     for (int32_t i = 0; i < e.count; ++i) {
       if (e.size == 0) {
         list.push_back(nullptr);  // nothing stored: an empty slot
@@ -393,7 +359,7 @@ void TKDXset::ConvertVersion1() {
   oldNumbers_.clear();
   newNumbers_.clear();
   auto convert = [this](int fromKind, int toKind, uint8_t freeStatus) {
-    const std::vector<TKDXoggetto*> old = lists_[static_cast<size_t>(fromKind)];
+    const ObjectList old = lists_[static_cast<size_t>(fromKind)];
     for (TKDXoggetto* o : old) {
       if (!o) continue;
       if (o->Status() == freeStatus) {
@@ -466,7 +432,7 @@ bool TKDXset::LoadFromFile(const std::string& fileName) {
   // The objects are read into lists of their own while the open document's stand aside: the open
   // document is let go only once the whole file has been read. Swapping twice puts everything back.
   struct DocumentState {
-    std::vector<std::vector<TKDXoggetto*>> lists;
+    std::vector<ObjectList> lists;
     std::vector<FreeSlotIndex> freeSlots;
     TKDXoggetto* noStyle = nullptr;
     TKDXoggetto* noStyleInTab = nullptr;
@@ -687,7 +653,7 @@ bool TKDXset::GoOnFromSavedFile(const std::string& fileName, const std::vector<u
   oldNumbers_.clear();
   newNumbers_.clear();
   if (!workFolder_.empty()) DeleteFolderFiles(workFolder_);
-  ConvertOldPageTexts(std::vector<TKDXoggetto*>(lists_[testoHtml]));
+  ConvertOldPageTexts(std::vector<TKDXoggetto*>(lists_[testoHtml].begin(), lists_[testoHtml].end()));
   lastLoadKeptDocument_ = false;
   RemoveStaleTemporaries(fileName);
   LockDocumentFile();

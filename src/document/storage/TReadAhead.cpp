@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "document/storage/ObjectPool.h"
 #include "document/storage/TKDXrecord.h"
@@ -97,6 +98,8 @@ void TContentReads::ReadAll(TStream& file) {
   // A file this program saved holds the contents in the order of their records: mostly nothing to sort.
   const auto byStart = [](const Range& a, const Range& b) { return a.start < b.start; };
   if (!std::is_sorted(ranges_.begin(), ranges_.end(), byStart)) std::stable_sort(ranges_.begin(), ranges_.end(), byStart);
+  // The streams come from the pool in runs, as the load's objects do.
+  ObjectRuns streams(sizeof(TLoadedStream), int64_t(ranges_.size()));
   for (size_t first = 0; first < ranges_.size();) {
     const int64_t runStart = ranges_[first].start;
     int64_t runEnd = runStart + ranges_[first].length;
@@ -116,8 +119,8 @@ void TContentReads::ReadAll(TStream& file) {
         // The objects that take the streams were made long before: their fields are fetched ahead.
         if (i + kTargetsAhead < last) __builtin_prefetch(ranges_[i + kTargetsAhead].target, 1);
         const Range& r = ranges_[i];
-        *r.target = std::unique_ptr<TMemoryStream>(
-            new TLoadedStream(block, block.get() + (r.start - runStart), static_cast<size_t>(r.length)));
+        *r.target = std::unique_ptr<TMemoryStream>(streams.Make<TLoadedStream>(
+            block, block.get() + (r.start - runStart), static_cast<size_t>(r.length)));
       }
     } catch (const EStreamError&) {
       // The file changed under the load: these contents stay empty, as a range outside the file does.

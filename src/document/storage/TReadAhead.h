@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/storage/ObjectPool.h"
 #include "platform/Streams.h"
 
 namespace vellum {
@@ -53,7 +54,7 @@ class TContentReads {
     int64_t start, length;
     std::unique_ptr<TMemoryStream>* target;
   };
-  std::vector<Range> ranges_;
+  std::vector<Range, LoadListAllocator<Range>> ranges_;
 };
 
 }  // namespace vellum
