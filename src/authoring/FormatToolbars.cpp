@@ -25,6 +25,7 @@
 #include "document/undo/UndoGroup.h"
 #include "platform/Win1252.h"
 #include "text/StyleRecord.h"
+#include "text/TKDXParaStyle.h"
 #include "textbox/formats/TKDXParaAttributes.h"
 #include "textbox/formats/TKDXTextAttributes.h"
 #include "textbox/TKDXbox.h"
@@ -289,27 +290,17 @@ void FormatToolbars::BulletsButtonClick() {
   Done();
 }
 
-void FormatToolbars::RiduciRientroButtonClick() {
+// Reduce and Increase indent move the selected paragraphs' margins by 10 mm, in the whole pixels the
+// margins are stored in, so the one undoes the other.
+void FormatToolbars::StepIndent(int direction) {
   TKDXParaAttributes* pa = Paragraphs();
-  if (pa && !pa->NoCaretParagraph()) {
-    const float step = ConvertLength(umMillimetres, TUnitOfMeasure(pa->GetUnit()), 10.0f);
-    const float left = pa->GetLeftMargin();
-    const float now = left - step > 0 ? left - step : 0.0f;
-    // The margin and the first-line indent it takes along are one undo step.
-    std::optional<UndoGroup> group;
-    if (TKDXset* doc = hooks_.document ? hooks_.document() : nullptr) group.emplace(*doc, "Reduce indent");
-    pa->SetLeftMargin(now);
-    if (now < pa->GetFirstIndent()) pa->SetFirstIndent(0);
-  }
+  if (pa && !pa->NoCaretParagraph()) pa->StepLeftMargin(direction * RoundHalfEven(ConvertLength(umMillimetres, umPixels, 10.0f)));
   Done();
 }
 
-void FormatToolbars::AumentaRientroButtonClick() {
-  TKDXParaAttributes* pa = Paragraphs();
-  if (pa && !pa->NoCaretParagraph())
-    pa->SetLeftMargin(pa->GetLeftMargin() + ConvertLength(umMillimetres, TUnitOfMeasure(pa->GetUnit()), 10.0f));
-  Done();
-}
+void FormatToolbars::RiduciRientroButtonClick() { StepIndent(-1); }
+
+void FormatToolbars::AumentaRientroButtonClick() { StepIndent(1); }
 
 void FormatToolbars::ApplyComboStyle() {
   const std::string name = FromUnicode(parStyle_->currentText());

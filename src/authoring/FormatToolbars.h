@@ -98,6 +98,7 @@ class FormatToolbars : public QObject, public FormatToolbarView {
   TKDXTextAttributes* Text() const;
   TKDXParaAttributes* Paragraphs() const;
   void Done();
+  void StepIndent(int direction);
   static void ShowNameStart(QComboBox* box);
   void ShowStyleName(const QString& name);
 

@@ -30,6 +30,8 @@
 #include "dialogs/objects/TFcommenti.h"
 #include "dialogs/objects/TFmultimedia.h"
 #include "dialogs/pages/TFpropTesto.h"
+#include "dialogs/pictures/PicturesPackage.h"
+#include "dialogs/pictures/TFPropImm.h"
 #include "dialogs/tables/TFtabelle.h"
 #include "dialogs/tables/TablesPackage.h"
 #include "dialogs/styles/TFontDialog.h"
@@ -252,6 +254,19 @@ TMyyZona* FirstArea(TMainForm& w) {
   return nullptr;
 }
 
+// The page "Pictures and tables" shown and its picture selected by a click.
+TMyyImage* ClickPicture(TMainForm& w) {
+  const TKDXoggetto* page = PageNamed(w.Document(), "Pictures and tables");
+  if (!page) return nullptr;
+  if (w.Editor()->MainPageNumber() != page->Index()) w.Editor()->SetMainPageNumber(page->Index());
+  QCoreApplication::processEvents();
+  TKDXbox* box = FirstBox(w);
+  const QList<TMyyImage*> pictures = box ? box->findChildren<TMyyImage*>() : QList<TMyyImage*>();
+  if (pictures.isEmpty()) return nullptr;
+  ClickByHand(w, pictures.front(), pictures.front()->rect().center());
+  return pictures.front();
+}
+
 // The page "Pictures and tables" shown, its picture clicked and given a clickable area by Image > Add
 // click area.
 bool AddAreaToPicture(TMainForm& w) {
@@ -333,6 +348,17 @@ class TstCommandUndo : public QObject {
     QTest::newRow("area pop-up Define special link..., keyword window") << "area new" << "Click area link" << "Edit > Undo";
     QTest::newRow("area pop-up Define special link... on its special link, next page") << "area link" << "Link properties" << "Ctrl+Z";
     QTest::newRow("area pop-up Define link... on its special link, next page") << "area define link" << "Link properties" << "Edit > Undo";
+    // The Image menu's link items with a clickable area selected act on the area, as its own items do.
+    QTest::newRow("Image > Define link... on a selected area's special link, next page") << "area image link" << "Link properties"
+                                                                                          << "Edit > Undo";
+    QTest::newRow("Image > Define special link... on a selected area's special link, next page")
+        << "area image special link" << "Link properties" << "Ctrl+Z";
+    // The picture's own properties and zoom; as shown or at the zoom it has, nothing.
+    QTest::newRow("Image > Properties..., alternative text") << "image alt" << "Image properties" << "Edit > Undo";
+    QTest::newRow("Image > Properties..., OK as shown") << "image unchanged" << "" << "Edit > Undo";
+    QTest::newRow("Image > Properties..., size in percent, OK as shown") << "image percent unchanged" << "" << "Edit > Undo";
+    QTest::newRow("Image > 50%") << "zoom 50" << "Image resize" << "Ctrl+Z";
+    QTest::newRow("Image > 100% on a picture at 100%") << "zoom unchanged" << "" << "Edit > Undo";
     // A quick special link to the cover, then shown in a new browser window.
     QTest::newRow("Format > Link properties..., new window") << "link" << "Link properties" << "Edit > Undo";
     QTest::newRow("Format > Link properties..., new window, Ctrl+Z") << "link" << "Link properties" << "Ctrl+Z";
@@ -374,12 +400,29 @@ class TstCommandUndo : public QObject {
       InstallLinkDialogs(w->Services());
       InstallSpecialLinkDialog(w->Services());
       QVERIFY(AddAreaToPicture(*w));
-      if (command == "area link" || command == "area define link") {
+      if (command == "area link" || command == "area define link" || command.startsWith("area image")) {
         TKDXoggetto* link = NewDocumentObject(&doc0, speclink);
         SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
         r.subType = SpecialLinkRecord::KeywordWindow;
         r.WriteTo(link->Record());
         FirstArea(*w)->SetLinkObject(link);
+      }
+    } else if (command.startsWith("image") || command.startsWith("zoom")) {
+      InstallPictureDialogs(w->Services());
+      TMyyImage* picture = ClickPicture(*w);
+      QVERIFY(picture);
+      if (command == "zoom unchanged") QVERIFY(ChooseMenuItem(*w, CommandId::ImageZoom100));
+      if (command == "image percent unchanged") {
+        // Shown in percent at a width whole percents cannot give back (the dialog shows 77 % of a
+        // 120-pixel picture shown 93 pixels wide; 77 % of it is 92).
+        TKDXrecord& r = picture->Model()->Record();
+        const int natural = r.I16(15);
+        int shownWidth = natural - 1;
+        while (shownWidth > 1 && (shownWidth * 100 / natural) * natural / 100 == shownWidth) --shownWidth;
+        QVERIFY(shownWidth > 1);
+        r.SetI16(19, int16_t(shownWidth));
+        r.SetU8(23, 1);
+        w->State().modified = true;
       }
     } else if (command.startsWith("picture")) {
       // The picture of "Pictures and tables" clicked, selected as its text's character and linked to
@@ -424,6 +467,14 @@ class TstCommandUndo : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(!w->State().modified);
     if (command.startsWith("link") && !command.endsWith("remove")) QVERIFY(ClickIntoSpecialLink(*w));
+    if (command.startsWith("image") || command.startsWith("zoom")) QVERIFY(ClickPicture(*w));
+    if (command.startsWith("area image")) {
+      // The area selected by a click on it.
+      TMyyZona* area = FirstArea(*w);
+      QVERIFY(area);
+      ClickByHand(*w, area, area->rect().center());
+      QCOMPARE(w->Editor()->ActiveControl(), static_cast<QWidget*>(area));
+    }
     if (command.startsWith("plain popup")) {
       // The caret put into the link by a click.
       TKDXbox* box = nullptr;
@@ -460,6 +511,10 @@ class TstCommandUndo : public QObject {
           d->RGfoot[footer == HeaderFooter::None ? TFpropTesto::PartGlobal : TFpropTesto::PartNone]->click();
         }
         d->BOk->click();
+      } else if (auto* d = dynamic_cast<TFPropImm*>(&dialog)) {
+        if (command == "image alt") d->AltText().setText("A picture of the sample");
+        for (QPushButton* b : d->findChildren<QPushButton*>())
+          if (b->text() == "&Ok") b->click();
       } else if (auto* d = qobject_cast<TFstili*>(&dialog)) {
         d->Bold->setChecked(true);  // the new style bold, taken by the caret's paragraph
         d->BOk->click();
@@ -550,9 +605,13 @@ class TstCommandUndo : public QObject {
       }
       QTRY_COMPARE(met, 1);
       QTRY_COMPARE(met, 1);
+    } else if (command.startsWith("image")) {
+      QVERIFY(ChooseMenuItem(*w, CommandId::ImageProperties));
+    } else if (command.startsWith("zoom")) {
+      QVERIFY(ChooseMenuItem(*w, command == "zoom 50" ? CommandId::ImageZoom50 : CommandId::ImageZoom100));
     } else if (command.startsWith("area")) {
       // The area's pop-up menu by a right click on it, "Define special link..." there, and the dialog
-      // (with its own loop) on its "Other" tab.
+      // (with its own loop) on its "Other" tab; or the Image menu's item with the area selected.
       bool chosen = false;
       QTimer watch;
       watch.setInterval(20);
@@ -570,14 +629,18 @@ class TstCommandUndo : public QObject {
         d->BOk->click();
       });
       watch.start();
-      TMyyZona* area = FirstArea(*w);
-      QVERIFY(area);
-      const QPoint on = hand::InWindow(area, area->rect().center());
-      QCOMPARE(hand::UnderPointer(w.get(), on), area);
-      hand::MoveTo(w.get(), on);
-      hand::Press(w.get(), on, Qt::RightButton);
-      hand::Release(w.get(), on, Qt::RightButton);
-      QTRY_VERIFY(chosen);
+      if (command.startsWith("area image")) {
+        QVERIFY(ChooseMenuItem(*w, command == "area image link" ? CommandId::DefineImageLink : CommandId::DefineImageSpecialLink));
+      } else {
+        TMyyZona* area = FirstArea(*w);
+        QVERIFY(area);
+        const QPoint on = hand::InWindow(area, area->rect().center());
+        QCOMPARE(hand::UnderPointer(w.get(), on), area);
+        hand::MoveTo(w.get(), on);
+        hand::Press(w.get(), on, Qt::RightButton);
+        hand::Release(w.get(), on, Qt::RightButton);
+        QTRY_VERIFY(chosen);
+      }
       QTRY_COMPARE(met, 1);
     } else if (command.endsWith("remove") && command.contains("button")) {
       // The text's link button, or the picture's once the picture is clicked.
@@ -666,7 +729,7 @@ class TstCommandUndo : public QObject {
     }
     QTest::qWait(20);  // messages the command posted (a page shown again) are handled
     SetModalAnswerer(nullptr);
-    QCOMPARE(met, command == "reduce indent" || command == "ruler" || command.endsWith("remove") ? 0 : 1);
+    QCOMPARE(met, command == "reduce indent" || command == "ruler" || command.endsWith("remove") || command.startsWith("zoom") ? 0 : 1);
     if (command.endsWith("remove")) {
       const QString from = command.startsWith("picture") ? "selected picture" : command.contains("popup") ? "text" : "selected text";
       QCOMPARE(w->statusBar()->currentMessage(), "Link removed from the " + from + " (Undo brings it back).");
@@ -692,6 +755,98 @@ class TstCommandUndo : public QObject {
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QCoreApplication::processEvents();
     const std::string saved = Saved(book);
+    QVERIFY(Saved(book) == before);
+  }
+
+  // Increase indent and Reduce indent by their tool bar buttons, one after the other, give every
+  // selected paragraph the margin it had, in whole pixels, and the saved e-book equals the one before;
+  // each step is captioned with the margin the caret's paragraph gets.
+  void indentStepsGiveBackTheMargin_data() {
+    QTest::addColumn<QString>("where");   // "paragraph", "two paragraphs" (margins 86 and 50 pixels) or "cell"
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("increaseFirst");
+    QTest::addColumn<QStringList>("captions");  // newest first
+    QTest::newRow("one paragraph, millimetres, Increase then Reduce")
+        << "paragraph" << int(umMillimetres) << true << QStringList{"Left margin 22.75", "Left margin 32.81"};
+    QTest::newRow("one paragraph, inches, Increase then Reduce")
+        << "paragraph" << int(umInches) << true << QStringList{"Left margin 0.9", "Left margin 1.29"};
+    QTest::newRow("two paragraphs at different margins, Reduce then Increase")
+        << "two paragraphs" << int(umMillimetres) << false << QStringList{"Left margin 22.75", "Left margin 12.7"};
+    QTest::newRow("a table cell's paragraph, Increase then Reduce")
+        << "cell" << int(umMillimetres) << true << QStringList{"Left margin 22.75", "Left margin 32.81"};
+  }
+  void indentStepsGiveBackTheMargin() {
+    QFETCH(QString, where);
+    QFETCH(int, unit);
+    QFETCH(bool, increaseFirst);
+    QFETCH(QStringList, captions);
+    const std::string book = home_.path().toStdString() + "/indent.kdx";
+    QFile::remove(QString::fromStdString(book));
+    QVERIFY(WriteSampleEbook(book));
+    auto w = OpenWindowOnFile(book);
+    QVERIFY(w);
+    w->resize(1000, 800);
+    w->Editor()->SetMainPageNumber(kPage);
+    QCoreApplication::processEvents();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    // The caret put where the row says by a click; for two paragraphs, a click at the start of the
+    // paragraph after a Body paragraph and Shift+Left select from the Body paragraph's end into it, the
+    // caret in the Body paragraph.
+    auto select = [&]() -> TKDXbox* {
+      if (where == "cell") {
+        if (!ClickIntoTable(*w)) return nullptr;
+        return dynamic_cast<TKDXbox*>(QApplication::focusWidget());
+      }
+      if (!SelectBodyWords(*w)) return nullptr;
+      TKDXbox* box = FirstBox(*w);
+      if (where == "two paragraphs") {
+        const TKDXtextPos at = box->MeasurePos(ParaChar{box->GetSelStart().paragraph + 1, 0});
+        ClickByHand(*w, box, QPoint(at.x + 1, at.y + at.lineHeight / 2));
+        QTest::keyClick(w->windowHandle(), Qt::Key_Home);
+        QTest::keyClick(w->windowHandle(), Qt::Key_Left, Qt::ShiftModifier);
+      }
+      return box;
+    };
+    TKDXbox* box = select();
+    QVERIFY(box);
+    const int32_t first = box->GetSelStart().paragraph;
+    const int32_t last = where == "two paragraphs" ? first + 1 : first;
+    QCOMPARE(box->GetSelEnd().paragraph, last);
+    // The margins the paragraphs start from: 86 pixels, the next one 50; a first-line indent of 10.
+    for (int32_t p = first; p <= last; ++p) {
+      box->SelectRange({p, 0}, {p, 0});
+      TKDXParaAttributes* pa = box->GetParaAttributes();
+      pa->SetUnit(uint8_t(unit));
+      pa->SetLeftMargin(ConvertLength(umPixels, TUnitOfMeasure(unit), p == first ? 86.0f : 50.0f));
+      pa->SetFirstIndent(ConvertLength(umPixels, TUnitOfMeasure(unit), 10.0f));
+    }
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
+    QVERIFY(!w->State().modified);
+    const std::string before = Saved(book);
+    box = select();  // the save showed the page again
+    QVERIFY(box);
+    QCOMPARE(box->GetSelStart().paragraph, first);
+    QCOMPARE(box->GetSelEnd().paragraph, last);
+    QCOMPARE(box->CaretParaChar().paragraph, first);
+    QCOMPARE(box->Paragraph(first)->Format().LeftMargin(), 86);
+    const QStringList listedBefore = ListedCaptions(*w);
+
+    for (CommandId id : increaseFirst ? std::vector{CommandId::IncreaseIndent, CommandId::ReduceIndent}
+                                      : std::vector{CommandId::ReduceIndent, CommandId::IncreaseIndent}) {
+      w->RefreshCommandState();
+      QWidget* button = w->ControlOf(id);
+      QVERIFY(button && button->isVisible() && button->isEnabled());
+      ClickByHand(*w, button, button->rect().center());
+    }
+    QCOMPARE(ListedCaptions(*w), captions + listedBefore);
+    for (int32_t p = first; p <= last; ++p) {
+      QCOMPARE(box->Paragraph(p)->Format().LeftMargin(), p == first ? 86 : 50);
+      QCOMPARE(box->Paragraph(p)->Format().FirstIndent(), 10);
+    }
+    QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+    QCoreApplication::processEvents();
     QVERIFY(Saved(book) == before);
   }
 

@@ -274,6 +274,66 @@ class TstFrameSetManager : public QObject {
     QCOMPARE(recs[2].Page(), rest);
   }
 
+  // OK with the layout as shown stores nothing and leaves the e-book unmodified; a size changed in it
+  // is stored and marks it modified.
+  void okAsShownLeavesTheLayout_data() {
+    QTest::addColumn<bool>("change");
+    QTest::newRow("as shown") << false;
+    QTest::newRow("top frame 45 percent") << true;
+  }
+  void okAsShownLeavesTheLayout() {
+    QFETCH(bool, change);
+    TKDXset& doc = w_->Document();
+    DivideShownPage(0, 1, 2, 30);
+    w_->State().modified = false;
+    w_->Document().Modified = false;
+    const std::vector<TFrameRecord> before = MapRecords(doc, 0);
+    WithManager(CommandId::FramesetManager, [&](TFpropCorn& d) {
+      if (change) {
+        Click(d.LayoutRoot()->Children().front());
+        d.EditPerc->selectAll();
+        QTest::keyClicks(d.EditPerc, "45");
+        QTest::keyClick(d.EditPerc, Qt::Key_Return);
+      }
+      d.BOk->click();
+    });
+    QCOMPARE(w_->State().modified, change);
+    const std::vector<TFrameRecord> after = MapRecords(doc, 0);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after[1].Percent(), change ? 45 : 30);
+  }
+
+  // A size typed past its box's bound and taken by Enter (which applies it at once, and could close the
+  // dialog before the box loses the focus) is the bound: a frame's percentage is at most 100.
+  void typedFrameSizeStaysWithinItsBox_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("percent 4010") << "4010" << 100;
+    QTest::newRow("percent within bounds") << "45" << 45;
+  }
+  void typedFrameSizeStaysWithinItsBox() {
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    TKDXset& doc = w_->Document();
+    DivideShownPage(0, 1, 2, 30);
+    WithManager(CommandId::FramesetManager, [&](TFpropCorn& d) {
+      TKDXFrame* top = d.LayoutRoot()->Children().front();
+      Click(top);
+      QCOMPARE(d.SelectedFrame(), top);
+      d.RGdim->button(szPercent)->click();
+      d.EditPerc->setFocus();
+      d.EditPerc->selectAll();
+      QTest::keyClicks(d.EditPerc, typed);
+      QTest::keyClick(d.EditPerc, Qt::Key_Return);
+      QCOMPARE(d.EditPerc->text(), QString::number(stored));
+      QCOMPARE(top->Record().Percent(), stored);
+      d.BOk->click();
+    });
+    const std::vector<TFrameRecord> recs = MapRecords(doc, 0);
+    QCOMPARE(int(recs.size()), 3);
+    QCOMPARE(recs[1].Percent(), stored);
+  }
+
   // A layout reduced to one undivided frame takes the page's frames away: its frame map is freed and the
   // page names none. The root of an undivided layout offers no properties.
   void undividedLayoutRemovesTheFrames() {

@@ -59,6 +59,12 @@ class TstWidgets : public QObject {
     e.Button()->DownButton()->click();
     QCOMPARE(e.Value(), 9);
     e.setText("25");
+    QCOMPARE(e.Value(), 10);  // read within the bounds before the box is left
+    e.setText("99999999999");
+    QCOMPARE(e.Value(), 10);
+    e.setText("-7");
+    QCOMPARE(e.Value(), 1);
+    e.setText("25");
     QFocusEvent out(QEvent::FocusOut);
     QApplication::sendEvent(&e, &out);
     QCOMPARE(e.text(), QString("10"));

@@ -120,6 +120,16 @@ class TstTableDialogs : public QObject {
     dialog.cbPercent->setChecked(false);
     dialog.Ewidth->SetValue(640);
     QCOMPARE(dialog.Values().width, 640);
+    // Typed past the bound and taken by Enter, which OKs the dialog before the box loses the focus:
+    // the bound, shown and answered (a percentage the record's byte holds, pixels up to 10000).
+    for (const auto& [percent, typed, bound] : {std::tuple{true, "4010", 255}, std::tuple{false, "40100", 10000}}) {
+      dialog.cbPercent->setChecked(percent);
+      dialog.Ewidth->selectAll();
+      QTest::keyClicks(dialog.Ewidth, typed);
+      QTest::keyClick(dialog.Ewidth, Qt::Key_Return);
+      QCOMPARE(dialog.Ewidth->text(), QString::number(bound));
+      QCOMPARE(dialog.Values().width, bound);
+    }
   }
 
   // A new cell background turns "DON'T APPLY" into "Cell"; the cell's values count only from its page.

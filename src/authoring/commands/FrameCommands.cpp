@@ -6,18 +6,23 @@
 #include "authoring/commands/FrameCommands.h"
 
 #include <QPointer>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "authoring/CommandState.h"
 #include "authoring/CommandTable.h"
 #include "authoring/commands/CommandAreas.h"
 #include "authoring/commands/DialogServices.h"
 #include "authoring/commands/EditCommands.h"
+#include "common/ByteFields.h"
 #include "common/Messages.h"
 #include "document/FrameLayoutFiles.h"
+#include "document/FrameSetHtml.h"
 #include "document/InlineObjectRecords.h"
 #include "document/TFrameRecord.h"
 #include "authoring/ProgramFolders.h"
+#include "platform/Streams.h"
 #include "platform/UserPrompts.h"
 #include "views/frames/FramePageView.h"
 #include "views/frames/TKDXFrame.h"
@@ -104,6 +109,30 @@ void PrecedenteFloatClick(CommandContext& c) {
 
 // The frame-set manager on the shown page; OK gives the page its new layout (or takes its frames away
 // when the layout is not divided) and shows the page again.
+// Whether two frame layouts (frame map objects, nullptr for none) hold the same frames. Frame
+// identities are numbered by the frame set that wrote them: each record's own and parent identity count
+// as their order among the records.
+bool SameFrameLayout(const TKDXoggetto* a, const TKDXoggetto* b) {
+  if (!a || !b) return a == b;
+  const int32_t size = a->Record().I32(kFrameLayoutRecordSizeField);
+  if (size < 8 || size != b->Record().I32(kFrameLayoutRecordSizeField)) return false;
+  auto records = [size](const TKDXoggetto& map) {
+    TMemoryStream s;
+    map.CopyFirstStreamTo(s);
+    std::vector<uint8_t> bytes(s.Bytes().begin(), s.Bytes().end());
+    std::map<int32_t, int32_t> order;
+    for (size_t at = 0; at + size_t(size) <= bytes.size(); at += size_t(size))
+      order.emplace(bytefield::GetI32(&bytes[at]), int32_t(order.size()));
+    for (size_t at = 0; at + size_t(size) <= bytes.size(); at += size_t(size)) {
+      bytefield::SetI32(&bytes[at], order[bytefield::GetI32(&bytes[at])]);
+      const auto parent = order.find(bytefield::GetI32(&bytes[at + 4]));
+      if (parent != order.end()) bytefield::SetI32(&bytes[at + 4], parent->second);
+    }
+    return bytes;
+  };
+  return records(*a) == records(*b);
+}
+
 void FrameSetManager(CommandContext& c, bool templatesTab) {
   if (!Editing(c) || !c.services) return;
   TKDXCustomFrameSet& e = *c.editor;
@@ -113,6 +142,9 @@ void FrameSetManager(CommandContext& c, bool templatesTab) {
   std::unique_ptr<TKDXoggetto> layout;
   if (!c.services->EditFrameLayout(c, templatesTab, layout)) return;
   if (!layout && !e.HasFrames() && !c.document.PageFrameMap(page)) return;
+  // OK with the layout the editor shows (as it would store it) changes nothing and leaves the e-book
+  // unmodified.
+  if (SameFrameLayout(e.CreateFrameSetObject().get(), layout.get())) return;
   // Leaving the page stores what the editor shows (its frames included); the new layout replaces that.
   e.ClosePage();
   SetPageFrameLayout(c.document, page, std::move(layout));

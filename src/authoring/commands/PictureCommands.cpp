@@ -64,7 +64,8 @@ void ImagePropertiesClick(CommandContext& c) {
   UndoGroup step(c.document, "Image properties");
   const PlacedImageResult result = c.services->EditPlacedImage(c, request);
   if (!view) return;
-  if (result.ok) {
+  // OK with the values as shown wrote nothing: the e-book stays unmodified.
+  if (result.ok && result.changed) {
     view->ObjectChanged();
     view->RequestPlacement(false);
     Modified(c);
@@ -99,10 +100,7 @@ void EditaImgClick(CommandContext& c) {
 
 void ZoomClick(CommandContext& c, int percent) {
   if (!Editing(c)) return;
-  if (auto* picture = dynamic_cast<TMyyImage*>(TargetControl(c))) {
-    picture->SetZoom(percent);
-    Modified(c);
-  }
+  if (auto* picture = dynamic_cast<TMyyImage*>(TargetControl(c)); picture && picture->SetZoom(percent)) Modified(c);
 }
 
 void AddClickZoneClick(CommandContext& c) {

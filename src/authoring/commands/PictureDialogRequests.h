@@ -50,6 +50,7 @@ struct PlacedImageRequest {
 struct PlacedImageResult {
   bool ok = false;
   TKDXoggetto* placed = nullptr;  // a new placement is not registered: the opener inserts or deletes it
+  bool changed = true;            // false: OK with the values as shown, which wrote nothing
 };
 
 inline constexpr int kAlbumLinksTab = 4;  // the album's external links

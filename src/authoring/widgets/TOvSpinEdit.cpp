@@ -37,9 +37,18 @@ void TOvSpinEdit::SetEditorEnabled(bool on) {
 }
 
 int32_t TOvSpinEdit::Value() const {
+  // A number typed past the bounds reads as the bound it passed, as leaving the box shows it: a dialog
+  // closed by Enter or a shortcut before the box lost the focus gets no value the box would refuse.
   bool ok = false;
-  const int v = text().trimmed().toInt(&ok);
-  return ok ? v : min_;
+  const qlonglong v = text().trimmed().toLongLong(&ok);
+  if (!ok) return min_;
+  return ClampSpinValue(v, min_, max_);
+}
+
+void TOvSpinEdit::ShowInBounds() {
+  bool ok = false;
+  const qlonglong typed = text().trimmed().toLongLong(&ok);
+  if (ok && typed != Value()) SetValue(typed);
 }
 
 void TOvSpinEdit::SetValue(int64_t v) { setText(QString::number(ClampSpinValue(v, min_, max_))); }
@@ -69,6 +78,7 @@ void TOvSpinEdit::keyPressEvent(QKeyEvent* e) {
   if (key == Qt::Key_Up) return UpClick();
   if (key == Qt::Key_Down) return DownClick();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    ShowInBounds();
     Q_EMIT Return();
     if (QWidget* p = parentWidget()) QCoreApplication::postEvent(p, new QKeyEvent(QEvent::KeyPress, key, e->modifiers()));
     return;
@@ -100,8 +110,7 @@ void TOvSpinEdit::focusInEvent(QFocusEvent* e) {
 }
 
 void TOvSpinEdit::focusOutEvent(QFocusEvent* e) {
-  const int32_t v = Value();
-  if (ClampSpinValue(v, min_, max_) != v) SetValue(v);
+  ShowInBounds();
   QLineEdit::focusOutEvent(e);
 }
 

@@ -26,7 +26,8 @@ class TOvSpinEdit : public QLineEdit {
   bool AutoSelect() const { return autoSelect_; }
   void SetAutoSelect(bool on) { autoSelect_ = on; }
 
-  // The text as an integer, MinValue when it is none; writing clamps and shows the value in decimal.
+  // The text as an integer within the bounds, MinValue when it is none; writing clamps and shows the
+  // value in decimal.
   int32_t Value() const;
   void SetValue(int64_t v);
 
@@ -49,6 +50,8 @@ class TOvSpinEdit : public QLineEdit {
 
  private:
   void Step(int64_t delta);
+  // A number typed past the bounds is shown as the bound (on Enter and on leaving the box).
+  void ShowInBounds();
 
   TOvSpinButton* button_;
   int32_t min_ = 0, max_ = 0, increment_ = 1;

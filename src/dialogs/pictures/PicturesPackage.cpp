@@ -80,6 +80,7 @@ PlacedImageResult EditPlacedImage(CommandContext& c, const PlacedImageRequest& r
   PlacedImageResult result;
   result.ok = ExecModal(*d) == 1;
   if (result.ok) result.placed = d->PlacedImage;
+  result.changed = result.ok && d->Changed();
   d->FormClose();
   d->PlacedImage = nullptr;
   d->ChooseImage = nullptr;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "authoring/widgets/TOvSpinEdit.h"
 #include "document/NewObject.h"
@@ -237,6 +238,7 @@ void TFPropImm::FormShow() {
   replace_->setEnabled(false);
   Release(replacement_);
   shown_ = lowRes_ = over_ = nullptr;
+  pictureChanged_ = changed_ = false;
   if (PlacedImage) {
     const TKDXrecord& r = PlacedImage->Record();
     alt_->setText(ToUnicode(r.Str(28, kAltLength)));
@@ -321,6 +323,7 @@ void TFPropImm::TransparencyToggled(bool on) {
   display_->hide();
   picture->ApplyTransparency(on);
   shown_->Record().SetI32(170, on ? -1 : -2);
+  pictureChanged_ = true;
   display_->RefreshPicture();
   display_->show();
   setEnabled(true);
@@ -378,6 +381,7 @@ bool TFPropImm::Replace() {
     TKDXoggetto* source = replacement_;
     replacement_ = nullptr;
     shown_->ReplaceImage(source);
+    pictureChanged_ = true;
   } else {
     Release(shown_);
     if (IncomingImage && !IncomingImage->Registered()) IncomingImage = nullptr;
@@ -397,33 +401,65 @@ bool TFPropImm::Replace() {
   return true;
 }
 
+void TFPropImm::WriteValues(TKDXrecord& r, bool newPlacement) const {
+  const int32_t pictureBefore = newPlacement ? -1 : r.I32(0);
+  r.SetStr(28, kAltLength, FromUnicode(alt_->text().left(kAltLength)));
+  // A control left as it was shown keeps the byte it was shown from, one it cannot show included (a
+  // position or flag never set): OK as shown writes nothing.
+  const int pos = r.U8(13) - 3;
+  if (newPlacement || position_->currentIndex() != (pos >= 0 && pos <= 2 ? pos : 1))
+    r.SetU8(13, static_cast<uint8_t>(position_->currentIndex() + 3));
+  if (newPlacement || border_->isChecked() != (r.U8(14) == 1)) r.SetU8(14, border_->isChecked() ? 1 : 0);
+  shown_->GetPicture();
+  const int w = shown_->Record().I16(85), h = shown_->Record().I16(87);
+  r.SetI16(15, static_cast<int16_t>(w));
+  r.SetI16(17, static_cast<int16_t>(h));
+  const bool percent = percent_->isChecked();
+  // A size left as shown keeps the pixels it was shown for (whole percents cannot give every size back,
+  // and a size never set shows as 0).
+  auto side = [&](const TOvSpinEdit& e, int kept, int shownNatural, int natural, int at) {
+    const int shownFor = percent ? PercentOfSide(kept, shownNatural) : kept;
+    int v = percent ? SideOfPercent(e.Value(), natural) : e.Value();
+    if (e.Value() == ClampSpinValue(shownFor, e.MinValue(), e.MaxValue())) v = kept;
+    if (!newPlacement && v == r.I16(at)) return;
+    r.SetI16(at, static_cast<int16_t>(std::clamp(v, 0, 32767)));
+  };
+  side(*x_, shownW_, naturalW_, w, 19);
+  side(*y_, shownH_, naturalH_, h, 21);
+  if (newPlacement || percent != (r.U8(23) == 1)) r.SetU8(23, percent ? 1 : 0);
+  // The placement's clickable areas (and their links) stay; a new picture brings its own only if it has some.
+  if (shown_->Registered() && (newPlacement || (shown_->Index() != pictureBefore && PictureHasAreas(*shown_))))
+    std::memcpy(r.Data() + 73, shown_->Record().Data() + 182, kAreaTableSize);
+  auto index = [](const TKDXoggetto* o) { return o && o->Registered() ? o->Index() : int32_t(-1); };
+  r.SetI32(0, index(shown_));
+  r.SetI32(5, index(lowRes_));
+  r.SetI32(9, index(over_));
+}
+
 bool TFPropImm::FormOk() {
   if (!shown_) return false;
-  if (PlacedImage && BeforeWrite) BeforeWrite();
   const bool newPlacement = !PlacedImage;
+  // The values go into a copy first: OK with the placement as it was writes nothing and records no step.
+  changed_ = newPlacement || pictureChanged_;
+  for (const TKDXoggetto* o : {shown_, lowRes_, over_}) changed_ = changed_ || (o && !o->Registered());
+  if (!changed_) {
+    TKDXrecord r = PlacedImage->Record();
+    WriteValues(r, false);
+    std::vector<uint8_t> was(size_t(TKDXrecord::Size())), now(size_t(TKDXrecord::Size()));
+    PlacedImage->Record().CopyTo(was.data(), TKDXrecord::Size());
+    r.CopyTo(now.data(), TKDXrecord::Size());
+    changed_ = was != now;
+  }
+  if (!changed_) return true;
+  if (PlacedImage && BeforeWrite) BeforeWrite();
   if (!PlacedImage) {
     PlacedImage = NewDocumentObject(&doc_, immagineNew);
     PlacedImage->ResetToDefaults();
     PlacedImage->InitContent();
   }
   TKDXrecord& r = PlacedImage->Record();
-  const int32_t pictureBefore = newPlacement ? -1 : r.I32(0);
-  r.SetStr(28, kAltLength, FromUnicode(alt_->text().left(kAltLength)));
-  r.SetU8(13, static_cast<uint8_t>(position_->currentIndex() + 3));
-  r.SetU8(14, border_->isChecked() ? 1 : 0);
-  shown_->GetPicture();
-  const int w = shown_->Record().I16(85), h = shown_->Record().I16(87);
-  r.SetI16(15, static_cast<int16_t>(w));
-  r.SetI16(17, static_cast<int16_t>(h));
-  const bool percent = percent_->isChecked();
-  const int shownW = percent ? SideOfPercent(x_->Value(), w) : x_->Value();
-  const int shownH = percent ? SideOfPercent(y_->Value(), h) : y_->Value();
-  r.SetI16(19, static_cast<int16_t>(std::clamp(shownW, 0, 32767)));
-  r.SetI16(21, static_cast<int16_t>(std::clamp(shownH, 0, 32767)));
-  r.SetU8(23, percent ? 1 : 0);
-  // The placement's clickable areas (and their links) stay; a new picture brings its own only if it has some.
-  if (shown_->Registered() && (newPlacement || (shown_->Index() != pictureBefore && PictureHasAreas(*shown_))))
-    std::memcpy(r.Data() + 73, shown_->Record().Data() + 182, kAreaTableSize);
+  WriteValues(r, newPlacement);
+  // The pictures held that are not registered yet are registered, in this order, and named.
   auto index = [this](TKDXoggetto* o) {
     if (!o) return int32_t(-1);
     if (!o->Registered()) o->Register(doc_.ObjectCount(immagine));

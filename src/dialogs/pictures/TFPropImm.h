@@ -18,6 +18,7 @@ namespace vellum {
 
 class TAImageDisplay;
 class TKDXoggetto;
+class TKDXrecord;
 class TKDXset;
 class TOvSpinEdit;
 
@@ -43,8 +44,12 @@ class TFPropImm : public QDialog {
 
   void FormShow();
   // OK: writes the values into PlacedImage (a new unregistered placement when there was none, for the
-  // opener to insert); false when there is no picture to place.
+  // opener to insert); false when there is no picture to place. Values as shown write nothing and call
+  // no BeforeWrite.
   bool FormOk();
+  // After OK: whether it changed anything, the placement or (by a replacement or the transparency) the
+  // picture throughout the e-book.
+  bool Changed() const { return changed_; }
   // Frees every picture held that is not registered and forgets the incoming one.
   void FormClose();
 
@@ -78,6 +83,8 @@ class TFPropImm : public QDialog {
   void PercentToggled(bool on);
   void TransparencyToggled(bool on);
   void Release(TKDXoggetto*& object);
+  // The placement's record as OK writes it from the values shown (the pictures already registered).
+  void WriteValues(TKDXrecord& r, bool newPlacement) const;
 
   TKDXset& doc_;
   TKDXoggetto* shown_ = nullptr;
@@ -86,6 +93,8 @@ class TFPropImm : public QDialog {
   TKDXoggetto* replacement_ = nullptr;
   int naturalW_ = 0, naturalH_ = 0, shownW_ = 0, shownH_ = 0;
   bool loading_ = false;
+  bool pictureChanged_ = false;  // the shown picture changed in place while the dialog was open
+  bool changed_ = false;
 
   QTabWidget* tabs_ = nullptr;
   QLineEdit* alt_ = nullptr;

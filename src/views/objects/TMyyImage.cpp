@@ -377,28 +377,42 @@ void TMyyImage::MoveStop() {
   TMyyVisual::MoveStop();
 }
 
-void TMyyImage::SetZoom(int percent) {
-  if (!Editing() || !model_) return;
+bool TMyyImage::SetZoom(int percent) {
+  if (!Editing() || !model_) return false;
   TKDXbox* box = ParentBox();
   const ParaChar at = box ? box->FindInlineObject(this, model_) : ParaChar{-1, 0};
-  if (at.paragraph < 0) return;
-  RecordStep("Image resize");
-  if (TKDXoggetto* picture = model_->GetPictureObject()) {
+  if (at.paragraph < 0) return false;
+  // The record and the size the zoom gives, compared with what the picture has: a zoom it is already
+  // shown at changes nothing and records no step.
+  TKDXrecord& r = model_->Record();
+  int16_t naturalW = r.I16(15), naturalH = r.I16(17);
+  QSize size(100, 100);
+  TKDXoggetto* picture = model_->GetPictureObject();
+  if (picture) {
     model_->MeasurePicture();
-    TKDXrecord& r = model_->Record();
-    if (picture->Record().I16(85) != r.I16(15)) {
-      r.SetI16(15, picture->Record().I16(85));
-      r.SetI16(17, picture->Record().I16(87));
+    if (picture->Record().I16(85) != naturalW) {
+      naturalW = picture->Record().I16(85);
+      naturalH = picture->Record().I16(87);
     }
-    r.SetI16(19, int16_t(ZoomedSide(r.I16(15), percent)));
-    r.SetI16(21, int16_t(ZoomedSide(r.I16(17), percent)));
-    resize(r.I16(19), r.I16(21));
-  } else {
-    resize(100, 100);
+    size = QSize(ZoomedSide(naturalW, percent), ZoomedSide(naturalH, percent));
+    if (naturalW == r.I16(15) && naturalH == r.I16(17) && size.width() == r.I16(19) && size.height() == r.I16(21) &&
+        this->size() == size)
+      return false;
+  } else if (this->size() == size) {
+    return false;
   }
+  RecordStep("Image resize");
+  if (picture) {
+    r.SetI16(15, naturalW);
+    r.SetI16(17, naturalH);
+    r.SetI16(19, int16_t(size.width()));
+    r.SetI16(21, int16_t(size.height()));
+  }
+  resize(size);
   box->RelayoutParagraphs(at.paragraph, at.paragraph);
   box->PlaceInlineControls();
   if (FrameSetLink* fs = GetFrameSet()) fs->SetActiveControl(this);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------- painting

@@ -47,8 +47,8 @@ class TMyyImage : public TMyyVisual {
   // Posts the activation of link to the frame set, source (the picture or one of its areas) naming the
   // control it came from.
   void PostLink(QObject* source, TKDXoggetto* link);
-  // Resizes to percent of the natural size with one undo step ("Image resize").
-  void SetZoom(int percent);
+  // Shown at that percent of its natural size (one undo step, "Image resize"); false, with no step, when it already is.
+  bool SetZoom(int percent);
   void AddArea();
   void DeleteSelectedArea();
   void DeleteArea(int listIndex);
