@@ -79,8 +79,8 @@ std::string BoxHolds(const TKDXbox& box) {
          (box.SelExists ? " with a selection" : "");
 }
 
-// Presses the keys where the window's focus is: "Delete", "Backspace", "Enter", "Left", "Bold" (the bold
-// button, nothing selected), or letters to type.
+// Presses the keys where the window's focus is: "Delete", "Backspace", "Enter", "Left", "Shift+Right",
+// "Shift+Delete", "Bold" (the bold button, nothing selected), or letters to type.
 void PressKeys(TMainForm& w, const QStringList& keys) {
   for (const QString& k : keys) {
     QWidget* focus = QApplication::focusWidget();
@@ -88,6 +88,8 @@ void PressKeys(TMainForm& w, const QStringList& keys) {
     else if (k == "Backspace") QTest::keyClick(focus, Qt::Key_Backspace);
     else if (k == "Enter") QTest::keyClick(focus, Qt::Key_Return);
     else if (k == "Left") QTest::keyClick(focus, Qt::Key_Left);
+    else if (k == "Shift+Right") QTest::keyClick(focus, Qt::Key_Right, Qt::ShiftModifier);
+    else if (k == "Shift+Delete") QTest::keyClick(focus, Qt::Key_Delete, Qt::ShiftModifier);
     else if (k == "Bold") w.Action(CommandId::BoldButton)->trigger();
     else QTest::keyClicks(focus, k);
     QCoreApplication::processEvents();
@@ -126,6 +128,9 @@ class TstKeyUndo : public QObject {
                                                  << "0:105";
     QTest::newRow("Backspace at a formatted run's end") << 0 << 121 << QStringList{"Backspace", "Backspace"} << 1
                                                         << "Edit > Undo" << "0:120";
+    QTest::newRow("words cut by Shift+Delete") << 0 << 6 << QStringList{"Shift+Right", "Shift+Right", "Shift+Right",
+                                                                      "Shift+Right", "Shift+Delete"}
+                                               << 1 << "Ctrl+Z" << "0:6 with a selection";
     QTest::newRow("Delete joining paragraphs") << 1 << 0 << QStringList{"Left", "Delete"} << 1 << "Ctrl+Z" << "0:212";
     QTest::newRow("Backspace at a paragraph's start") << 2 << 0 << QStringList{"Backspace"} << 1 << "Ctrl+Z" << "1:41";
     QTest::newRow("Enter") << 0 << 50 << QStringList{"Enter"} << 1 << "Ctrl+Z" << "0:50";
@@ -185,15 +190,17 @@ class TstKeyUndo : public QObject {
     QCoreApplication::processEvents();
 
     // The text, its formats, the lines and the caret as before the keys.
-    const QStringList place = caret.split(':');
-    QVERIFY(box->CaretParaChar() == (ParaChar{place[0].toInt(), place[1].toInt()}));
+    const ParaChar back = box->CaretParaChar();
+    QCOMPARE(QString("%1:%2").arg(back.paragraph).arg(back.character), caret.section(' ', 0, 0));
     const std::string expected = shownBefore.substr(0, shownBefore.rfind("caret ")) + "caret " + caret.toStdString();
     QCOMPARE(QString::fromStdString(BoxHolds(*box)), QString::fromStdString(expected));
 
-    // The text taken back takes a key and its undo as it did the first time.
+    // The text taken back takes a key and its undo as it did the first time (a key typed over the
+    // selection given back deletes it first, a step of its own).
     PressKeys(*w, {"k"});
-    QCOMPARE(history.UndoSteps().size(), held + 1);
-    QVERIFY(UndoSteps(*w, "Ctrl+Z", 1));
+    const size_t typed = caret.endsWith("with a selection") ? 2 : 1;
+    QCOMPARE(history.UndoSteps().size(), held + typed);
+    QVERIFY(UndoSteps(*w, "Ctrl+Z", typed));
     QCOMPARE(QString::fromStdString(BoxHolds(*box)), QString::fromStdString(expected));
 
     // The e-book saved now holds what it held before the keys.

@@ -16,6 +16,10 @@ KeyEditLog::KeyEditLog(const BoxText& text) {
 }
 
 bool KeyEditLog::Erasable(const TKDXparag& p, int32_t from, int32_t to) {
+  // The log keeps a whole record for each deleted character: a larger deletion (a cut, say) keeps the
+  // paragraph's markup instead, about a byte a character.
+  constexpr int32_t kMostChars = 64 * 1024;
+  if (to - from > kMostChars) return false;
   bool objects = false;
   p.Records().ForEachObject(std::max(from, 0), std::min(to, Length(p)), [&](int32_t, int32_t) { objects = true; });
   return !objects;

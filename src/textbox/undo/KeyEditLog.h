@@ -22,8 +22,8 @@ class KeyEditLog {
   // Before the characters from <= c < to of paragraph i are deleted. False when the log cannot take
   // them (an inline object among them, or edits of another paragraph).
   bool NoteErasure(const TKDXparag& p, int32_t i, int32_t from, int32_t to);
-  // Whether the characters from <= c < to of p can be deleted as an edit of this log (none holds an
-  // inline object).
+  // Whether the characters from <= c < to of p can be deleted as an edit of this log (not too many, and
+  // none holds an inline object).
   static bool Erasable(const TKDXparag& p, int32_t from, int32_t to);
   // Whether edits of paragraph i can join the log.
   bool Takes(int32_t i) const { return paragraph_ < 0 || paragraph_ == i; }
