@@ -367,6 +367,8 @@ class TstFileCommands : public QObject {
       TFimpStili d(f.doc, prompts);
       d.show();
       QVERIFY(QTest::qWaitForWindowExposed(&d));
+      d.activateWindow();  // the field loses focus to Tab only in the active window
+      QVERIFY(QTest::qWaitForWindowActive(&d));
       d.EditFileAI->setFocus();
       QTest::keyClicks(d.EditFileAI, QString::fromStdString(path));
       QTest::keyClick(d.EditFileAI, Qt::Key_Tab);  // leaving the field reads the file
