@@ -60,6 +60,7 @@
 #include "document/pagetext/TKDXtesto.h"
 #include "textbox/formats/TKDXParaAttributes.h"
 #include "textbox/formats/TKDXTextAttributes.h"
+#include "views/lists/TKDXListView.h"
 #include "views/lists/TUndoBox.h"
 #include "views/objects/TMyyTable.h"
 #include "views/objects/TMyyVisual.h"
@@ -351,6 +352,8 @@ class TstCommandUndo : public QObject {
     // The Image menu's link items with a clickable area selected act on the area, as its own items do.
     QTest::newRow("Image > Define link... on a selected area's special link, next page") << "area image link" << "Link properties"
                                                                                           << "Edit > Undo";
+    QTest::newRow("Image > Define link... on a selected area without a link, the page shown") << "area image new link"
+                                                                                               << "Click area link" << "Edit > Undo";
     QTest::newRow("Image > Define special link... on a selected area's special link, next page")
         << "area image special link" << "Link properties" << "Ctrl+Z";
     // The picture's own properties and zoom; as shown or at the zoom it has, nothing.
@@ -400,7 +403,7 @@ class TstCommandUndo : public QObject {
       InstallLinkDialogs(w->Services());
       InstallSpecialLinkDialog(w->Services());
       QVERIFY(AddAreaToPicture(*w));
-      if (command == "area link" || command == "area define link" || command.startsWith("area image")) {
+      if (command == "area link" || command == "area define link" || (command.startsWith("area image") && command != "area image new link")) {
         TKDXoggetto* link = NewDocumentObject(&doc0, speclink);
         SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
         r.subType = SpecialLinkRecord::KeywordWindow;
@@ -618,7 +621,15 @@ class TstCommandUndo : public QObject {
       QObject::connect(&watch, &QTimer::timeout, [&] {
         if (ChooseInPopupMenu(command == "area define link" ? "DefCollZone" : "DefCollSpecZone", chosen)) return;
         if (auto* other = qobject_cast<TFCollega*>(QApplication::activeModalWidget()); other && other->isVisible()) {
-          other->BAnnulla->click();  // not the special link's own dialog: the row fails on met
+          // The link editor: a link for an area that has none, to the page shown; on a special link it is
+          // not that link's own dialog, and the row fails on met.
+          if (command == "area image new link") {
+            ++met;
+            other->KDXListViewPag->SelectNumber(MakeObjectNumber(testoHtml, w->Editor()->MainPageNumber()));
+            other->BOk->click();
+          } else {
+            other->BAnnulla->click();
+          }
           return;
         }
         auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget());
@@ -630,7 +641,7 @@ class TstCommandUndo : public QObject {
       });
       watch.start();
       if (command.startsWith("area image")) {
-        QVERIFY(ChooseMenuItem(*w, command == "area image link" ? CommandId::DefineImageLink : CommandId::DefineImageSpecialLink));
+        QVERIFY(ChooseMenuItem(*w, command.endsWith("special link") ? CommandId::DefineImageSpecialLink : CommandId::DefineImageLink));
       } else {
         TMyyZona* area = FirstArea(*w);
         QVERIFY(area);
