@@ -290,8 +290,8 @@ void FormatToolbars::BulletsButtonClick() {
   Done();
 }
 
-// Reduce and Increase indent move the selected paragraphs' margins by 10 mm, in the whole pixels the
-// margins are stored in, so the one undoes the other.
+// Reduce and Increase indent give the selected paragraphs the caret paragraph's margin less or more
+// 10 mm, in the whole pixels margins are stored in, so the one takes the caret paragraph back.
 void FormatToolbars::StepIndent(int direction) {
   TKDXParaAttributes* pa = Paragraphs();
   if (pa && !pa->NoCaretParagraph()) pa->StepLeftMargin(direction * RoundHalfEven(ConvertLength(umMillimetres, umPixels, 10.0f)));

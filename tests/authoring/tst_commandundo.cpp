@@ -349,13 +349,6 @@ class TstCommandUndo : public QObject {
     QTest::newRow("area pop-up Define special link..., keyword window") << "area new" << "Click area link" << "Edit > Undo";
     QTest::newRow("area pop-up Define special link... on its special link, next page") << "area link" << "Link properties" << "Ctrl+Z";
     QTest::newRow("area pop-up Define link... on its special link, next page") << "area define link" << "Link properties" << "Edit > Undo";
-    // The Image menu's link items with a clickable area selected act on the area, as its own items do.
-    QTest::newRow("Image > Define link... on a selected area's special link, next page") << "area image link" << "Link properties"
-                                                                                          << "Edit > Undo";
-    QTest::newRow("Image > Define link... on a selected area without a link, the page shown") << "area image new link"
-                                                                                               << "Click area link" << "Edit > Undo";
-    QTest::newRow("Image > Define special link... on a selected area's special link, next page")
-        << "area image special link" << "Link properties" << "Ctrl+Z";
     // The picture's own properties and zoom; as shown or at the zoom it has, nothing.
     QTest::newRow("Image > Properties..., alternative text") << "image alt" << "Image properties" << "Edit > Undo";
     QTest::newRow("Image > Properties..., OK as shown") << "image unchanged" << "" << "Edit > Undo";
@@ -403,7 +396,7 @@ class TstCommandUndo : public QObject {
       InstallLinkDialogs(w->Services());
       InstallSpecialLinkDialog(w->Services());
       QVERIFY(AddAreaToPicture(*w));
-      if (command == "area link" || command == "area define link" || (command.startsWith("area image") && command != "area image new link")) {
+      if (command == "area link" || command == "area define link") {
         TKDXoggetto* link = NewDocumentObject(&doc0, speclink);
         SpecialLinkRecord r = SpecialLinkRecord::ReadFrom(link->Record());
         r.subType = SpecialLinkRecord::KeywordWindow;
@@ -471,13 +464,6 @@ class TstCommandUndo : public QObject {
     QVERIFY(!w->State().modified);
     if (command.startsWith("link") && !command.endsWith("remove")) QVERIFY(ClickIntoSpecialLink(*w));
     if (command.startsWith("image") || command.startsWith("zoom")) QVERIFY(ClickPicture(*w));
-    if (command.startsWith("area image")) {
-      // The area selected by a click on it.
-      TMyyZona* area = FirstArea(*w);
-      QVERIFY(area);
-      ClickByHand(*w, area, area->rect().center());
-      QCOMPARE(w->Editor()->ActiveControl(), static_cast<QWidget*>(area));
-    }
     if (command.startsWith("plain popup")) {
       // The caret put into the link by a click.
       TKDXbox* box = nullptr;
@@ -614,22 +600,14 @@ class TstCommandUndo : public QObject {
       QVERIFY(ChooseMenuItem(*w, command == "zoom 50" ? CommandId::ImageZoom50 : CommandId::ImageZoom100));
     } else if (command.startsWith("area")) {
       // The area's pop-up menu by a right click on it, "Define special link..." there, and the dialog
-      // (with its own loop) on its "Other" tab; or the Image menu's item with the area selected.
+      // (with its own loop) on its "Other" tab.
       bool chosen = false;
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
         if (ChooseInPopupMenu(command == "area define link" ? "DefCollZone" : "DefCollSpecZone", chosen)) return;
         if (auto* other = qobject_cast<TFCollega*>(QApplication::activeModalWidget()); other && other->isVisible()) {
-          // The link editor: a link for an area that has none, to the page shown; on a special link it is
-          // not that link's own dialog, and the row fails on met.
-          if (command == "area image new link") {
-            ++met;
-            other->KDXListViewPag->SelectNumber(MakeObjectNumber(testoHtml, w->Editor()->MainPageNumber()));
-            other->BOk->click();
-          } else {
-            other->BAnnulla->click();
-          }
+          other->BAnnulla->click();  // not the special link's own dialog: the row fails on met
           return;
         }
         auto* d = qobject_cast<TFLinkSpec*>(QApplication::activeModalWidget());
@@ -640,18 +618,14 @@ class TstCommandUndo : public QObject {
         d->BOk->click();
       });
       watch.start();
-      if (command.startsWith("area image")) {
-        QVERIFY(ChooseMenuItem(*w, command.endsWith("special link") ? CommandId::DefineImageSpecialLink : CommandId::DefineImageLink));
-      } else {
-        TMyyZona* area = FirstArea(*w);
-        QVERIFY(area);
-        const QPoint on = hand::InWindow(area, area->rect().center());
-        QCOMPARE(hand::UnderPointer(w.get(), on), area);
-        hand::MoveTo(w.get(), on);
-        hand::Press(w.get(), on, Qt::RightButton);
-        hand::Release(w.get(), on, Qt::RightButton);
-        QTRY_VERIFY(chosen);
-      }
+      TMyyZona* area = FirstArea(*w);
+      QVERIFY(area);
+      const QPoint on = hand::InWindow(area, area->rect().center());
+      QCOMPARE(hand::UnderPointer(w.get(), on), area);
+      hand::MoveTo(w.get(), on);
+      hand::Press(w.get(), on, Qt::RightButton);
+      hand::Release(w.get(), on, Qt::RightButton);
+      QTRY_VERIFY(chosen);
       QTRY_COMPARE(met, 1);
     } else if (command.endsWith("remove") && command.contains("button")) {
       // The text's link button, or the picture's once the picture is clicked.
@@ -769,9 +743,10 @@ class TstCommandUndo : public QObject {
     QVERIFY(Saved(book) == before);
   }
 
-  // Increase indent and Reduce indent by their tool bar buttons, one after the other, give every
-  // selected paragraph the margin it had, in whole pixels, and the saved e-book equals the one before;
-  // each step is captioned with the margin the caret's paragraph gets.
+  // Increase indent and Reduce indent by their tool bar buttons, one after the other, give the caret's
+  // paragraph the margin it had, in whole pixels, and every selected paragraph that margin; each step is
+  // captioned with the margin the paragraphs get. The saved e-book equals the one before, at once when
+  // only the caret's paragraph was selected, else once the two steps are undone.
   void indentStepsGiveBackTheMargin_data() {
     QTest::addColumn<QString>("where");   // "paragraph", "two paragraphs" (margins 86 and 50 pixels) or "cell"
     QTest::addColumn<int>("unit");
@@ -781,7 +756,7 @@ class TstCommandUndo : public QObject {
         << "paragraph" << int(umMillimetres) << true << QStringList{"Left margin 22.75", "Left margin 32.81"};
     QTest::newRow("one paragraph, inches, Increase then Reduce")
         << "paragraph" << int(umInches) << true << QStringList{"Left margin 0.9", "Left margin 1.29"};
-    QTest::newRow("two paragraphs at different margins, Reduce then Increase")
+    QTest::newRow("two paragraphs at different margins, Reduce then Increase, undone")
         << "two paragraphs" << int(umMillimetres) << false << QStringList{"Left margin 22.75", "Left margin 12.7"};
     QTest::newRow("a table cell's paragraph, Increase then Reduce")
         << "cell" << int(umMillimetres) << true << QStringList{"Left margin 22.75", "Left margin 32.81"};
@@ -853,8 +828,14 @@ class TstCommandUndo : public QObject {
     }
     QCOMPARE(ListedCaptions(*w), captions + listedBefore);
     for (int32_t p = first; p <= last; ++p) {
-      QCOMPARE(box->Paragraph(p)->Format().LeftMargin(), p == first ? 86 : 50);
+      QCOMPARE(box->Paragraph(p)->Format().LeftMargin(), 86);
       QCOMPARE(box->Paragraph(p)->Format().FirstIndent(), 10);
+    }
+    if (last > first) {
+      QVERIFY(UndoSteps(*w, "Edit > Undo", 2));
+      QCOMPARE(ListedCaptions(*w), listedBefore);
+      QCOMPARE(box->Paragraph(first)->Format().LeftMargin(), 86);
+      QCOMPARE(box->Paragraph(last)->Format().LeftMargin(), 50);
     }
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QCoreApplication::processEvents();

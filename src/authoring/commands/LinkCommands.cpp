@@ -325,15 +325,10 @@ TMyyZona* TargetArea(CommandContext& c) {
   return dynamic_cast<TMyyZona*>(control);
 }
 
-void AreaLinkClick(CommandContext& c);
-void AreaSpecialLinkClick(CommandContext& c);
-
-// The whole picture becomes the selection (one character of its box), then it is linked as a selection.
-// Image > Define link... with a clickable area selected defines that area's link, as the area's own
-// item does; the picture's link button stands for the whole picture.
+// The whole picture becomes the selection (one character of its box), then it is linked as a selection;
+// a selected clickable area stands for its picture.
 void PictureLinkClick(CommandContext& c, bool toggle) {
   if (c.state.helpViewerMode || !c.editor) return;
-  if (!toggle && TargetArea(c)) return AreaLinkClick(c);
   ReadyGuard ready(c.state);
   const int page = c.editor->MainPageNumber();
   TMyyImage* picture = TargetPicture(c);
@@ -450,10 +445,10 @@ void FollowClickedLinkClick(CommandContext& c) {
   else EditorDoLink(c, c.editor, c.editor, link);
 }
 
-// Image > Define special link...: the picture's special link, or the selected clickable area's.
+// Image > Define special link...: the picture's special link (a selected clickable area stands for its
+// picture).
 void PictureSpecialLinkClick(CommandContext& c) {
   if (c.state.helpViewerMode || !c.services) return;
-  if (TargetArea(c)) return AreaSpecialLinkClick(c);
   TMyyImage* picture = TargetPicture(c);
   TKDXbox* box = picture ? picture->ParentBox() : nullptr;
   if (!box) return;

@@ -104,20 +104,19 @@ void TKDXParaAttributes::SetLeftMargin(float v) {
 }
 void TKDXParaAttributes::StepLeftMargin(int32_t pixels) {
   if (pixels == 0 || NoCaretParagraph()) return;
-  // The margins move in the whole pixels they are stored in: a step computed in the paragraph's unit
-  // from a margin those pixels cannot hold exactly would name a margin no paragraph gets.
-  auto moved = [pixels](const TKDXParaStyle& f) { return std::max<int32_t>(0, f.LeftMargin() + pixels); };
+  // The step is taken in the whole pixels margins are stored in: a step computed in the paragraph's unit
+  // from a margin those pixels cannot hold exactly would name a margin no paragraph gets, and a step
+  // back would not land where the step out started.
+  const int32_t left = std::max<int32_t>(0, CaretParagraph()->Format().LeftMargin() + pixels);
   const int32_t a = box_.GetSelStart().paragraph, b = box_.GetSelEnd().paragraph;
   bool indentGoes = false;
   for (int32_t i = a; i <= b; ++i)
-    if (const TKDXparag* p = box_.Paragraph(i)) indentGoes = indentGoes || (pixels < 0 && moved(p->Format()) < p->Format().FirstIndent());
-  const TKDXParaStyle& caret = CaretParagraph()->Format();
+    if (const TKDXparag* p = box_.Paragraph(i)) indentGoes = indentGoes || (pixels < 0 && left < p->Format().FirstIndent());
   const std::string caption =
       indentGoes ? "Reduce indent"
-                 : "Left margin " + LengthCaption(ConvertLength(umPixels, TUnitOfMeasure(caret.Unit()), float(moved(caret))));
-  ForRange(caption, false, [&moved, pixels](TKDXparag& p) {
+                 : "Left margin " + LengthCaption(ConvertLength(umPixels, TUnitOfMeasure(CaretParagraph()->Format().Unit()), float(left)));
+  ForRange(caption, false, [left, pixels](TKDXparag& p) {
     TKDXParaStyle& f = p.Format();
-    const int32_t left = moved(f);
     f.SetLeftMargin(left);
     if (pixels < 0 && left < f.FirstIndent()) f.SetFirstIndent(0);
     return false;

@@ -31,10 +31,10 @@ class TKDXParaAttributes {
   void SetRightMargin(float v);
   void SetTopMargin(float v);
   void SetBottomMargin(float v);
-  // Increase and Reduce indent: each paragraph's left margin moves by that many pixels (never below 0),
-  // so that a step out and a step back give every paragraph the margin it had; a margin reduced below
-  // its paragraph's first-line indent takes that indent to 0. One undo step: "Left margin " and the
-  // caret paragraph's new margin, or "Reduce indent" when a first-line indent went along.
+  // Increase and Reduce indent: the selected paragraphs' left margin becomes the caret paragraph's moved
+  // by that many pixels (never below 0); a margin reduced below a paragraph's first-line indent takes
+  // that indent to 0. One undo step: "Left margin " and the new margin, or "Reduce indent" when a
+  // first-line indent went along.
   void StepLeftMargin(int32_t pixels);
   void SetLinkColor(int32_t colour);
   void SetLinkSize(int32_t size);
