@@ -14,6 +14,7 @@
 #include "common/NameText.h"
 #include "common/system/ProgramFlags.h"
 #include "common/Messages.h"
+#include "document/ObjectKinds.h"
 #include "document/storage/DocumentFileLock.h"
 #include "document/storage/TKDXrecord.h"
 #include "document/storage/TReadAhead.h"
@@ -283,6 +284,18 @@ bool TKDXset::ReadObjects(TStream& file, int64_t fileSize, const std::vector<Kin
   // The contents read into memory lie mostly one after the other: once every record is read, they are
   // read in a few long runs, and each content views its bytes in its run's block until it changes.
   TContentReads contents;
+  {
+    // Each record of a kind with contents adds at most one range a content read into memory; every range
+    // holds at least a byte of the file, so a file that claims more is held to what its size allows.
+    int64_t most = 0;
+    for (int k = 0; k <= lastKind; ++k) {
+      const KindTableEntry& e = table[static_cast<size_t>(k)];
+      if (e.size == 0) continue;
+      const StreamFields f = StreamFieldsOfKind(k);
+      most += int64_t(e.count) * ((f.pos1 >= 0 && !ContentStaysInFile(k)) + (f.pos2 >= 0));
+    }
+    contents.Reserve(size_t(std::min({most, memoryBudget, fileSize / int64_t(TContentReads::kRangeBytes)})));
+  }
 
   // Old records of stored files and pictures get a file name no earlier one uses: from the first such
   // record on, an index of the names read so far answers that in constant time.

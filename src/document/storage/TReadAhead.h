@@ -48,6 +48,10 @@ class TContentReads {
     ranges_.push_back({start, length, target});
   }
   void ReadAll(TStream& file);
+  // Room for n contents before the first is added: grown by doubling, a large load's list would take
+  // fresh memory again at each step, and copy what it holds.
+  void Reserve(size_t n) { ranges_.reserve(n); }
+  static constexpr size_t kRangeBytes = 3 * sizeof(int64_t);
 
  private:
   struct Range {
@@ -55,6 +59,7 @@ class TContentReads {
     std::unique_ptr<TMemoryStream>* target;
   };
   std::vector<Range, LoadListAllocator<Range>> ranges_;
+  static_assert(sizeof(Range) == kRangeBytes);
 };
 
 }  // namespace vellum
