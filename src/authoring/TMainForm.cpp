@@ -285,6 +285,11 @@ CommandStateInput TMainForm::StateInput() const {
 }
 
 void TMainForm::RefreshCommandState() {
+  if (commandStateHolds_ > 0) {
+    commandStatePending_ = true;
+    return;
+  }
+  commandStatePending_ = false;
   const CommandStateInput in = StateInput();
   for (const CommandInfo& info : CommandTable()) {
     QAction* a = Action(info.id);
@@ -325,8 +330,9 @@ void TMainForm::RefreshCommandState() {
                             : QString("Link"));
   }
   const CommandStatus drop = StateOf(commands_, CommandId::UndoDrop, in);
-  undoDrop_->setEnabled(drop.enabled);
+  // The arrow shown or hidden first: the bar's change of its item enables the arrow again.
   if (QAction* dropAction = Toolbar(ToolbarId::File)->findChild<QAction*>("UndoDropAction")) dropAction->setVisible(drop.visible);
+  undoDrop_->setEnabled(drop.enabled);
   // The format tool bars follow the text box being edited and show the format at its caret.
   if (state_.editMode && !state_.helpViewerMode) {
     {

@@ -245,6 +245,10 @@ class TMainForm : public QMainWindow, public WindowServices {
   bool mainClosing_ = false;
   bool savedReady_ = true;
   bool editedRefreshQueued_ = false;
+  // While held (the window's first show), a refresh of the command state is only noted and runs once
+  // when the hold ends.
+  int commandStateHolds_ = 0;
+  bool commandStatePending_ = false;
 
   CommandRegistry commands_;
   std::array<QAction*, static_cast<size_t>(CommandId::Count)> actions_{};

@@ -67,6 +67,14 @@ void TMainForm::SetStartWindows(QWidget* tip, QWidget* splash) {
 
 void TMainForm::FormShow() {
   ReadyGuard ready(state_);
+  // Opening the first e-book changes the command state many times over: it is shown once, at the end.
+  struct Hold {
+    TMainForm& w;
+    explicit Hold(TMainForm& form) : w(form) { ++w.commandStateHolds_; }
+    ~Hold() {
+      if (--w.commandStateHolds_ == 0 && w.commandStatePending_) w.RefreshCommandState();
+    }
+  } hold(*this);
   state_.nextAction = request_.nextAction;
   // The tip window goes when a switch asked for printing or publishing, or when it hides by itself.
   if (tipWindow_) {
@@ -110,7 +118,7 @@ void TMainForm::FormShow() {
     RecentFilesChanged();
     LoadObjectLibrary();
   }
-  RefreshCommandState();
+  RefreshCommandState();  // run as the hold ends
   // Joined once the window is painted: nothing on the screen depends on it before.
   QTimer::singleShot(0, this, [this] { JoinClipboardViewers(); });
 }

@@ -224,6 +224,85 @@ class TstObjectState : public QObject {
     WriteOption("NotSaveTool", "");
   }
 
+  // The Insertions bar gets its buttons only when it first shows; the keys of its commands work before.
+  void insertionKeysWorkBeforeTheirBarShows_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+I, Insert image") << int(CommandId::InsertImage) << int(Qt::Key_I);
+    QTest::newRow("Ctrl+T, Insert table") << int(CommandId::InsertTable) << int(Qt::Key_T);
+  }
+  void insertionKeysWorkBeforeTheirBarShows() {
+    QFETCH(int, command);
+    QFETCH(int, key);
+    WriteOption("LastFile", "");
+    WriteOption("NotSaveTool", "");
+    TMainForm w(ParseCommandLine({sample_}));
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    int images = 0, tables = 0;
+    w.Services().SetImageChooser([&](CommandContext&, const ImageChoiceRequest&) {
+      ++images;
+      return ImageChoiceResult{};
+    });
+    w.Services().SetNewTable([&](CommandContext&) {
+      ++tables;
+      return NewTableResult{};
+    });
+    TKDXCustomFrameSet& editor = *w.Editor();
+    TKDXbox* main = editor.FrameList().front() ? dynamic_cast<TKDXbox*>(editor.FrameList().front()->MainBox()) : nullptr;
+    QVERIFY(main);
+    hand::Press(&w, hand::InWindow(main, QPoint(6, 6)));
+    hand::Release(&w, hand::InWindow(main, QPoint(6, 6)));
+    QTRY_COMPARE(editor.ActiveControl(), static_cast<QWidget*>(main));
+    TOvToolBar97* bar = w.Toolbar(ToolbarId::Insertions);
+    QAction* action = w.Action(CommandId(command));
+    QVERIFY(!bar->isVisible() && !bar->widgetForAction(action));  // never shown, no button yet
+    QVERIFY(action->isEnabled());
+    QTest::keyClick(w.windowHandle(), Qt::Key(key), Qt::ControlModifier);
+    QTRY_COMPARE(images + tables, 1);
+    QCOMPARE(images, int(CommandId(command) == CommandId::InsertImage));
+    QVERIFY(!bar->isVisible());
+    w.State().modified = false;
+  }
+
+  // Opening the first e-book as the window shows changes the command state many times; what the window
+  // shows once it is on the screen is the state of the e-book opened, the same a later refresh gives.
+  void startShowsTheSettledCommandState_data() {
+    QTest::addColumn<QString>("start");
+    QTest::newRow("e-book given") << "given";
+    QTest::newRow("last e-book") << "last";
+    QTest::newRow("blank") << "blank";
+  }
+  void startShowsTheSettledCommandState() {
+    QFETCH(QString, start);
+    WriteOption("LastFile", start == "last" ? sample_ : "");
+    TMainForm w(ParseCommandLine(start == "given" ? std::vector<std::string>{sample_} : std::vector<std::string>{}));
+    auto look = [&w] {
+      QStringList seen;
+      for (const CommandInfo& info : CommandTable())
+        if (QAction* a = w.Action(info.id))
+          seen << QString("%1 %2%3%4").arg(info.name).arg(a->isVisible()).arg(a->isEnabled()).arg(a->isChecked());
+      for (const MenuInfo& m : MenuTable()) {
+        QAction* a = w.Menu(m.id)->menuAction();
+        seen << QString("%1 %2%3").arg(m.name).arg(a->isVisible()).arg(a->isEnabled());
+      }
+      for (int b = 0; b < int(ToolbarId::None); ++b) {
+        TOvToolBar97* bar = w.Toolbar(ToolbarId(b));
+        seen << QString("%1 %2%3").arg(bar->objectName()).arg(bar->isVisible()).arg(bar->isEnabled());
+      }
+      seen << QString("undo arrow %1").arg(w.ControlOf(CommandId::UndoDrop)->isEnabled());
+      return seen;
+    };
+    w.show();  // the e-book is opened within
+    const QStringList shown = look();
+    QVERIFY(w.State().editMode);
+    QVERIFY(w.Toolbar(ToolbarId::Format)->isVisible());
+    w.RefreshCommandState();
+    QCOMPARE(shown, look());
+    w.State().modified = false;
+  }
+
   // The status bar in edit mode: panel 3 names the page and frame of the text box or says what the
   // object is, panel 0 the caret's paragraph and character or the object's size (with the picture's
   // own size when it is shown at another); in preview the page's name is the simple text.
