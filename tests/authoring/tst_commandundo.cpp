@@ -36,7 +36,9 @@
 #include "dialogs/tables/TablesPackage.h"
 #include "dialogs/styles/TFontDialog.h"
 #include "dialogs/styles/TFstili.h"
+#include "document/GifFixture.h"
 #include "document/InlineObjectRecords.h"
+#include "document/pictures/TKDXpicture.h"
 #include "document/NewObject.h"
 #include "document/SpecialLinkRecord.h"
 #include "document/PageRecord.h"
@@ -72,7 +74,10 @@ using namespace vellum;
 
 namespace {
 
-constexpr int kPage = 1;  // "Writing an ebook": Body paragraphs
+constexpr int kPage = 1;
+
+// The picture object shown by the page's first placed picture.
+PictureRef PictureOf(TMainForm& w);  // "Writing an ebook": Body paragraphs
 
 std::string Bytes(const TKDXrecord& r) {
   std::string out(size_t(TKDXrecord::Size()), '\0');
@@ -311,6 +316,13 @@ TMyyVisual* PlaceObjectAtCaret(TMainForm& w, bool media, bool window = false) {
   return nullptr;
 }
 
+PictureRef PictureOf(TMainForm& w) {
+  TKDXbox* box = FirstBox(w);
+  const QList<TMyyImage*> pictures = box ? box->findChildren<TMyyImage*>() : QList<TMyyImage*>();
+  TKDXoggetto* object = pictures.isEmpty() || !pictures.front()->Model() ? nullptr : pictures.front()->Model()->GetPictureObject();
+  return object ? object->GetPicture() : nullptr;
+}
+
 }  // namespace
 
 class TstCommandUndo : public QObject {
@@ -353,6 +365,9 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Image > Properties..., alternative text") << "image alt" << "Image properties" << "Edit > Undo";
     QTest::newRow("Image > Properties..., OK as shown") << "image unchanged" << "" << "Edit > Undo";
     QTest::newRow("Image > Properties..., size in percent, OK as shown") << "image percent unchanged" << "" << "Edit > Undo";
+    // A GIF made transparent in the box: Cancel leaves the picture as it was, OK keeps it as one step.
+    QTest::newRow("Image > Properties..., Transparent ticked, Cancel") << "image transparent cancel" << "" << "Edit > Undo";
+    QTest::newRow("Image > Properties..., Transparent ticked, OK") << "image transparent" << "Image properties" << "Edit > Undo";
     QTest::newRow("Image > 50%") << "zoom 50" << "Image resize" << "Ctrl+Z";
     QTest::newRow("Image > 100% on a picture at 100%") << "zoom unchanged" << "" << "Edit > Undo";
     // A quick special link to the cover, then shown in a new browser window.
@@ -366,6 +381,14 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Insert > Link... (Ctrl+F5) on a plain link, OK as shown") << "plain key unchanged" << "" << "Edit > Undo";
     QTest::newRow("Insert > Link... (Ctrl+F5) on an address link, OK as shown") << "plain address key unchanged" << ""
                                                                                   << "Edit > Undo";
+    // The link editor's answer linking words, a picture or a clickable area to a page: OK without the
+    // jump on another page, a double click on the page shown; the page an area has already, nothing.
+    QTest::newRow("Insert > Link... (Ctrl+F5) on words, another page, OK but don't jump") << "words choose nojump" << "Insert link " << "Edit > Undo";
+    QTest::newRow("Image > Define link..., another page, OK but don't jump") << "pic choose nojump" << "Insert link " << "Ctrl+Z";
+    QTest::newRow("area pop-up Define link..., another page, OK but don't jump") << "area choose nojump" << "Click area link" << "Edit > Undo";
+    QTest::newRow("area pop-up Define link..., the page shown, double click in the list") << "area choose dblclick" << "Click area link" << "Ctrl+Z";
+    QTest::newRow("area pop-up Define link... on a link to the cover, another page, OK but don't jump") << "area choose relink" << "Click area link" << "undo list";
+    QTest::newRow("area pop-up Define link... on its page, OK but don't jump") << "area choose same" << "" << "Edit > Undo";
     // Each way a link is taken away, the status line saying from what.
     QTest::newRow("plain link pop-up Remove link") << "plain popup remove" << "Insert link " << "Ctrl+Z";
     QTest::newRow("the link button on a plain link") << "plain button remove" << "Insert link " << "Edit > Undo";
@@ -403,11 +426,31 @@ class TstCommandUndo : public QObject {
         r.WriteTo(link->Record());
         FirstArea(*w)->SetLinkObject(link);
       }
+      if (command == "area choose same") FirstArea(*w)->SetLinkObject(doc0.GetObject(testoHtml, kPage));
+      if (command == "area choose relink") FirstArea(*w)->SetLinkObject(doc0.GetObject(testoHtml, 0));
+    } else if (command.startsWith("pic choose")) {
+      InstallLinkDialogs(w->Services());
+      QVERIFY(AddAreaToPicture(*w));
+      QVERIFY(ClickPicture(*w));
     } else if (command.startsWith("image") || command.startsWith("zoom")) {
       InstallPictureDialogs(w->Services());
       TMyyImage* picture = ClickPicture(*w);
       QVERIFY(picture);
       if (command == "zoom unchanged") QVERIFY(ChooseMenuItem(*w, CommandId::ImageZoom100));
+      if (command.startsWith("image transparent")) {
+        // The picture becomes an opaque GIF.
+        const QString gif = home_.path() + "/still.gif";
+        const std::vector<uint8_t> bytes = giffixture::AnimatedGif(8, 6, {1});
+        QFile out(gif);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        out.close();
+        TKDXoggetto* source = doc0.NewImageObject(gif.toStdString(), false, 8, 6);
+        QVERIFY(source && picture->Model()->GetPictureObject()->ReplaceImage(source));
+        picture->ObjectChanged();
+        picture->RequestPlacement(false);
+        w->State().modified = true;
+      }
       if (command == "image percent unchanged") {
         // Shown in percent at a width whole percents cannot give back (the dialog shows 77 % of a
         // 120-pixel picture shown 93 pixels wide; 77 % of it is 92).
@@ -431,8 +474,10 @@ class TstCommandUndo : public QObject {
     } else {
       QVERIFY(SelectBodyWords(*w));
     }
-    if (command.startsWith("plain")) {
+    if (command.startsWith("plain") || command.startsWith("words")) {
       InstallLinkDialogs(w->Services());
+    }
+    if (command.startsWith("plain")) {
       if (command.startsWith("plain address")) w->Action(CommandId::AutoreferencedLink)->trigger();
       else FirstBox(*w)->TextAttributes().InsertLink(doc0.GetObject(testoHtml, kPage));
       QVERIFY(FirstBox(*w)->TextAttributes().GetLink());
@@ -463,7 +508,7 @@ class TstCommandUndo : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(!w->State().modified);
     if (command.startsWith("link") && !command.endsWith("remove")) QVERIFY(ClickIntoSpecialLink(*w));
-    if (command.startsWith("image") || command.startsWith("zoom")) QVERIFY(ClickPicture(*w));
+    if (command.startsWith("image") || command.startsWith("zoom") || command.startsWith("pic ")) QVERIFY(ClickPicture(*w));
     if (command.startsWith("plain popup")) {
       // The caret put into the link by a click.
       TKDXbox* box = nullptr;
@@ -481,6 +526,23 @@ class TstCommandUndo : public QObject {
     const std::string shown = WindowHolds(*w);
 
     int met = 0;
+    // The link editor answered on its page tab: another page than the one shown (or the area's own
+    // page) by "Ok, but don't jump now", or the page shown by a double click on it.
+    auto answerLinkEditor = [&](TFCollega& d) {
+      ++met;
+      const int32_t shownPage = w->Editor()->MainPageNumber();
+      const bool byDoubleClick = command.endsWith("dblclick");
+      const int32_t target = byDoubleClick ? shownPage : shownPage == kPage ? 0 : kPage;
+      d.KDXListViewPag->SelectNumber(MakeObjectNumber(testoHtml, target));
+      QTreeWidgetItem* item = d.KDXListViewPag->currentItem();
+      QVERIFY(item);
+      d.KDXListViewPag->scrollToItem(item);
+      const QPoint on(10, d.KDXListViewPag->visualItemRect(item).center().y());
+      QTest::mouseClick(d.KDXListViewPag->viewport(), Qt::LeftButton, {}, on);
+      QTest::qWait(50);  // the page shown in the preview
+      if (byDoubleClick) QTest::mouseDClick(d.KDXListViewPag->viewport(), Qt::LeftButton, {}, on);
+      else d.BokNotChange->click();
+    };
     SetModalAnswerer([&](QDialog& dialog) {
       ++met;
       if (auto* d = qobject_cast<TFontDialog*>(&dialog)) {
@@ -502,8 +564,15 @@ class TstCommandUndo : public QObject {
         d->BOk->click();
       } else if (auto* d = dynamic_cast<TFPropImm*>(&dialog)) {
         if (command == "image alt") d->AltText().setText("A picture of the sample");
+        if (command.startsWith("image transparent")) {
+          auto* transparent = d->findChild<QCheckBox*>("CBtrans");
+          QVERIFY(transparent && transparent->isEnabled() && !transparent->isChecked());
+          transparent->click();
+          QVERIFY(PictureOf(*w)->GifTransparent());  // the box shows it at once
+        }
+        const QString answer = command.endsWith("cancel") ? "&Cancel" : "&Ok";
         for (QPushButton* b : d->findChildren<QPushButton*>())
-          if (b->text() == "&Ok") b->click();
+          if (b->text() == answer) b->click();
       } else if (auto* d = qobject_cast<TFstili*>(&dialog)) {
         d->Bold->setChecked(true);  // the new style bold, taken by the caret's paragraph
         d->BOk->click();
@@ -605,8 +674,9 @@ class TstCommandUndo : public QObject {
       QTimer watch;
       watch.setInterval(20);
       QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (ChooseInPopupMenu(command == "area define link" ? "DefCollZone" : "DefCollSpecZone", chosen)) return;
+        if (ChooseInPopupMenu(command == "area define link" || command.contains("choose") ? "DefCollZone" : "DefCollSpecZone", chosen)) return;
         if (auto* other = qobject_cast<TFCollega*>(QApplication::activeModalWidget()); other && other->isVisible()) {
+          if (command.contains("choose")) return answerLinkEditor(*other);
           other->BAnnulla->click();  // not the special link's own dialog: the row fails on met
           return;
         }
@@ -626,6 +696,18 @@ class TstCommandUndo : public QObject {
       hand::Press(w.get(), on, Qt::RightButton);
       hand::Release(w.get(), on, Qt::RightButton);
       QTRY_VERIFY(chosen);
+      QTRY_COMPARE(met, 1);
+    } else if (command.startsWith("words choose") || command.startsWith("pic choose")) {
+      // The link editor runs its own loop: it is answered once it shows.
+      QTimer watch;
+      watch.setInterval(20);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget());
+        if (d && d->isVisible() && met == 0) answerLinkEditor(*d);
+      });
+      watch.start();
+      if (command.startsWith("words")) QTest::keyClick(w->windowHandle(), Qt::Key_F5, Qt::ControlModifier);
+      else QVERIFY(ChooseMenuItem(*w, CommandId::DefineImageLink));
       QTRY_COMPARE(met, 1);
     } else if (command.endsWith("remove") && command.contains("button")) {
       // The text's link button, or the picture's once the picture is clicked.
@@ -721,6 +803,12 @@ class TstCommandUndo : public QObject {
     }
 
     const std::string after = WindowHolds(*w);
+    if (command.startsWith("image transparent")) {
+      TKDXoggetto* pictureObject = FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject();
+      const bool kept = !command.endsWith("cancel");
+      QCOMPARE(PictureOf(*w)->GifTransparent(), kept);
+      QCOMPARE(pictureObject->Record().I32(170), kept ? -1 : -2);
+    }
     if (caption.isEmpty()) {
       QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
       QCOMPARE(ListedCaptions(*w), listedBefore);
@@ -730,12 +818,17 @@ class TstCommandUndo : public QObject {
       QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps + 1);
       QCOMPARE(ListedCaptions(*w), QStringList{caption} + listedBefore);
       QVERIFY(w->State().modified);
-      QVERIFY(after != shown);
+      // A transparency is the picture's own, shared by its placements: the page's view of it is as it was.
+      QVERIFY(after != shown || command.startsWith("image transparent"));
       QVERIFY(UndoSteps(*w, undoBy, 1));
       QTest::qWait(20);
       QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
       QCOMPARE(ListedCaptions(*w), listedBefore);
       QVERIFY(WindowHolds(*w) == shown);
+      if (command.startsWith("image transparent")) {
+        QVERIFY(!PictureOf(*w)->GifTransparent());
+        QCOMPARE(FirstBox(*w)->findChildren<TMyyImage*>().front()->Model()->GetPictureObject()->Record().I32(170), -2);
+      }
     }
     QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
     QCoreApplication::processEvents();

@@ -238,6 +238,7 @@ void TFPropImm::FormShow() {
   replace_->setEnabled(false);
   Release(replacement_);
   shown_ = lowRes_ = over_ = nullptr;
+  transparencyOf_ = nullptr;
   pictureChanged_ = changed_ = false;
   if (PlacedImage) {
     const TKDXrecord& r = PlacedImage->Record();
@@ -316,17 +317,38 @@ void TFPropImm::PercentToggled(bool on) {
 
 void TFPropImm::TransparencyToggled(bool on) {
   if (loading_ || !shown_) return;
-  // The picture object is shared by every placement: the change holds throughout the e-book.
+  // The picture object is shared by every placement: the change shows at once and, once OK takes it,
+  // holds throughout the e-book; Cancel puts the picture back as it was.
   PictureRef picture = shown_->GetPicture();
   if (!picture) return;
+  if (transparencyOf_ != shown_) {
+    PutTransparencyBack();
+    transparencyOf_ = shown_;
+    transparentWas_ = picture->GifTransparent();
+    transparencyFlagWas_ = shown_->Record().I32(170);
+  }
   setEnabled(false);
   display_->hide();
   picture->ApplyTransparency(on);
   shown_->Record().SetI32(170, on ? -1 : -2);
-  pictureChanged_ = true;
   display_->RefreshPicture();
   display_->show();
   setEnabled(true);
+}
+
+bool TFPropImm::TransparencyChanged() const {
+  if (!transparencyOf_) return false;
+  const PictureRef picture = transparencyOf_->GetPicture();
+  return picture && picture->GifTransparent() != transparentWas_;
+}
+
+void TFPropImm::PutTransparencyBack() {
+  TKDXoggetto* object = transparencyOf_;
+  transparencyOf_ = nullptr;
+  if (!object) return;
+  if (const PictureRef picture = object->GetPicture(); picture && picture->GifTransparent() != transparentWas_)
+    picture->ApplyTransparency(transparentWas_);
+  object->Record().SetI32(170, transparencyFlagWas_);
 }
 
 void TFPropImm::AddLowRes() {
@@ -373,6 +395,8 @@ bool TFPropImm::Replace() {
   blink_->stop();
   replace_->setText("Replace");
   if (!replacement_ || !shown_) return false;
+  // A transparency only previewed does not go with the picture replaced.
+  if (replacement_ != shown_) PutTransparencyBack();
   if (replacement_ == shown_) {
     replacement_ = nullptr;
   } else if (shown_->Registered()) {
@@ -438,9 +462,11 @@ void TFPropImm::WriteValues(TKDXrecord& r, bool newPlacement) const {
 
 bool TFPropImm::FormOk() {
   if (!shown_) return false;
+  // Ticked and unticked again: the picture keeps exactly what it had.
+  if (!TransparencyChanged()) PutTransparencyBack();
   const bool newPlacement = !PlacedImage;
   // The values go into a copy first: OK with the placement as it was writes nothing and records no step.
-  changed_ = newPlacement || pictureChanged_;
+  changed_ = newPlacement || pictureChanged_ || TransparencyChanged();
   for (const TKDXoggetto* o : {shown_, lowRes_, over_}) changed_ = changed_ || (o && !o->Registered());
   if (!changed_) {
     TKDXrecord r = PlacedImage->Record();
@@ -451,6 +477,15 @@ bool TFPropImm::FormOk() {
     changed_ = was != now;
   }
   if (!changed_) return true;
+  if (TKDXoggetto* object = transparencyOf_) {
+    // The transparency the box shows is the picture's from now on: the picture as it was is kept for
+    // undo first (the opener makes it one step with the placement's).
+    const bool on = !transparentWas_;
+    PutTransparencyBack();
+    if (object->Registered() && doc_.RecordObjectSnapshot) doc_.RecordObjectSnapshot(*object, "Modify image " + object->GetName());
+    if (const PictureRef picture = object->GetPicture()) picture->ApplyTransparency(on);
+    object->Record().SetI32(170, on ? -1 : -2);
+  }
   if (PlacedImage && BeforeWrite) BeforeWrite();
   if (!PlacedImage) {
     PlacedImage = NewDocumentObject(&doc_, immagineNew);
@@ -473,6 +508,8 @@ bool TFPropImm::FormOk() {
 
 void TFPropImm::FormClose() {
   blink_->stop();
+  // Closed without OK (Cancel, Escape, the window's close box): a transparency ticked is taken back.
+  PutTransparencyBack();
   Release(replacement_);
   if (shown_ == IncomingImage || shown_ == NewPlacementImage) {
     if (IncomingImage == shown_) IncomingImage = nullptr;

@@ -94,6 +94,13 @@ class TFPropImm : public QDialog {
   int naturalW_ = 0, naturalH_ = 0, shownW_ = 0, shownH_ = 0;
   bool loading_ = false;
   bool pictureChanged_ = false;  // the shown picture changed in place while the dialog was open
+  // The picture whose transparency the box changed for the preview, and what it had: put back unless
+  // OK takes the change.
+  TKDXoggetto* transparencyOf_ = nullptr;
+  bool transparentWas_ = false;
+  int32_t transparencyFlagWas_ = 0;
+  bool TransparencyChanged() const;
+  void PutTransparencyBack();
   bool changed_ = false;
 
   QTabWidget* tabs_ = nullptr;
