@@ -425,9 +425,11 @@ void BoxText::RefreshCaret() {
     if (!SelExists) Anchor = End = at;
     return;
   }
+  // The caret stays at the end of the selection it was at (Shift+Down leaves it at the lower end).
+  const bool atEnd = PC(caret_) == PC(End) && PC(caret_) != PC(Anchor);
   Anchor = MeasurePos(Anchor);
   End = MeasurePos(End);
-  StoreCaret(SelStartPos());
+  StoreCaret(atEnd ? End : SelStartPos());
   CaretKeepInView();
 }
 

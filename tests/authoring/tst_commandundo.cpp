@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QButtonGroup>
 #include <QtTest>
 
+#include "authoring/commands/FileCommands.h"
 #include "authoring/TMainForm.h"
 #include "authoring/widgets/TFColorComboBox.h"
 #include "authoring/widgets/TFFontComboBox.h"
@@ -29,6 +31,7 @@
 #include "dialogs/objects/ObjectsPackage.h"
 #include "dialogs/objects/TFcommenti.h"
 #include "dialogs/objects/TFmultimedia.h"
+#include "dialogs/document/TFopzHyp.h"
 #include "dialogs/pages/TFpropTesto.h"
 #include "dialogs/pictures/PicturesPackage.h"
 #include "dialogs/pictures/TFPropImm.h"
@@ -342,6 +345,7 @@ class TstCommandUndo : public QObject {
     QTest::newRow("Page properties..., title") << "page title" << "Page properties" << "Edit > Undo";
     QTest::newRow("Page properties..., title, background and footer") << "page footer" << "Page properties" << "Edit > Undo";
     QTest::newRow("Page properties..., OK as shown") << "page unchanged" << "" << "Edit > Undo";
+    QTest::newRow("Hypertext > Current hypertext properties..., OK as shown") << "hypertext unchanged" << "" << "Edit > Undo";
     QTest::newRow("Format > New style..., OK") << "new style" << "New style" << "Edit > Undo";
     QTest::newRow("Reduce indent, the first-line indent taken along") << "reduce indent" << "Reduce indent" << "Edit > Undo";
     QTest::newRow("ruler, the left-margin marker dragged") << "ruler" << "Indent and left margin" << "Edit > Undo";
@@ -406,6 +410,7 @@ class TstCommandUndo : public QObject {
     QVERIFY(w);
     InstallStyleDialogs(w->Services());
     InstallPageDialogs(w->Services());
+    InstallHypertextOptions(w->Services());
     w->resize(1000, 800);
     w->Editor()->SetMainPageNumber(kPage);
     QCoreApplication::processEvents();
@@ -554,6 +559,8 @@ class TstCommandUndo : public QObject {
           d->FontName->setCurrentIndex(other);
         }
         d->Buttons->button(QDialogButtonBox::Ok)->click();
+      } else if (auto* d = qobject_cast<TFopzHyp*>(&dialog)) {
+        d->BOk->click();
       } else if (auto* d = qobject_cast<TFpropTesto*>(&dialog)) {
         if (command != "page unchanged") d->EditTit->setText("Retitled page");
         if (command == "page footer") {
@@ -582,6 +589,8 @@ class TstCommandUndo : public QObject {
     });
     if (command.startsWith("font")) {
       QVERIFY(ChooseMenuItem(*w, CommandId::FormatFont));
+    } else if (command.startsWith("hypertext")) {
+      QVERIFY(ChooseMenuItem(*w, CommandId::HypertextProperties));
     } else if (command.startsWith("page")) {
       QVERIFY(ChooseMenuItem(*w, CommandId::PageProperties));
     } else if (command == "new style") {
@@ -813,6 +822,9 @@ class TstCommandUndo : public QObject {
       QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps);
       QCOMPARE(ListedCaptions(*w), listedBefore);
       QVERIFY(!w->State().modified);
+      // Neither "HY modified" nor "P modified": saving now stores nothing.
+      QVERIFY(!WindowModified(w->Context()));
+      QVERIFY(!w->EditorModified());
       QVERIFY(after == shown);
     } else {
       QCOMPARE(doc.UndoHistory().UndoSteps().size(), steps + 1);
@@ -834,6 +846,86 @@ class TstCommandUndo : public QObject {
     QCoreApplication::processEvents();
     const std::string saved = Saved(book);
     QVERIFY(Saved(book) == before);
+  }
+
+  // A paragraph command on paragraphs selected by Shift+Down (or Shift+Up) keeps the selection, and the
+  // caret stays at the end the keys moved it to.
+  void paragraphCommandKeepsTheCaretEnd_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<bool>("up");
+    QTest::newRow("Center button, Shift+Down") << "center" << false;
+    QTest::newRow("Center button, Shift+Up") << "center" << true;
+    QTest::newRow("Justify button, Shift+Down") << "justify" << false;
+    QTest::newRow("Increase indent button, Shift+Down") << "indent" << false;
+    QTest::newRow("style box, another style, Shift+Down") << "style box" << false;
+    QTest::newRow("Format > Paragraph style..., bold, Shift+Down") << "style dialog" << false;
+  }
+  void paragraphCommandKeepsTheCaretEnd() {
+    QFETCH(QString, route);
+    QFETCH(bool, up);
+    const std::string book = home_.path().toStdString() + "/caret.kdx";
+    QFile::remove(QString::fromStdString(book));
+    QVERIFY(WriteSampleEbook(book));
+    auto w = OpenWindowOnFile(book);
+    QVERIFY(w);
+    InstallStyleDialogs(w->Services());
+    w->resize(1000, 800);
+    w->Editor()->SetMainPageNumber(kPage);
+    QCoreApplication::processEvents();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QVERIFY(SelectBodyWords(*w));
+    TKDXbox* box = FirstBox(*w);
+    // The caret at the start of the paragraph (or of the next), two lines taken by the keys.
+    const ParaChar words = box->GetSelStart();
+    QTest::keyClick(w->windowHandle(), Qt::Key_Home);
+    if (up) {
+      QTest::keyClick(w->windowHandle(), Qt::Key_Down);
+      QTest::keyClick(w->windowHandle(), Qt::Key_Down);
+    }
+    for (int i = 0; i < 2; ++i) QTest::keyClick(w->windowHandle(), up ? Qt::Key_Up : Qt::Key_Down, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QVERIFY(box->SelExists);
+    const ParaChar start = box->GetSelStart(), end = box->GetSelEnd(), caret = box->CaretParaChar();
+    QVERIFY(start.paragraph != end.paragraph);
+    QCOMPARE(caret, up ? start : end);
+    QVERIFY(!up || start.paragraph >= words.paragraph);
+
+    int met = 0;
+    SetModalAnswerer([&](QDialog& dialog) {
+      ++met;
+      if (auto* d = qobject_cast<TFstili*>(&dialog)) {
+        d->Bold->setChecked(!d->Bold->isChecked());
+        d->BOk->click();
+      } else {
+        dialog.reject();
+      }
+    });
+    const size_t steps = w->Document().UndoHistory().UndoSteps().size();
+    w->RefreshCommandState();
+    if (route == "center" || route == "justify" || route == "indent") {
+      const CommandId id = route == "center" ? CommandId::AlignCenter : route == "justify" ? CommandId::Justify : CommandId::IncreaseIndent;
+      QWidget* button = w->ControlOf(id);
+      QVERIFY(button && button->isVisible() && button->isEnabled());
+      ClickByHand(*w, button, button->rect().center());
+    } else if (route == "style box") {
+      auto* combo = w->findChild<QComboBox*>("ParStyle");
+      QVERIFY(combo && combo->isVisible());
+      const int other = combo->findText("Body") == 0 ? 1 : 0;
+      combo->setCurrentIndex(other);
+      Q_EMIT combo->activated(other);
+    } else {
+      QVERIFY(ChooseMenuItem(*w, CommandId::ParagraphStyle));
+      QCOMPARE(met, 1);
+    }
+    QTest::qWait(20);
+    SetModalAnswerer(nullptr);
+    box = FirstBox(*w);
+    QVERIFY(w->Document().UndoHistory().UndoSteps().size() > steps);
+    QVERIFY(box->SelExists);
+    QCOMPARE(box->GetSelStart(), start);
+    QCOMPARE(box->GetSelEnd(), end);
+    QCOMPARE(box->CaretParaChar(), caret);
   }
 
   // Increase indent and Reduce indent by their tool bar buttons, one after the other, give the caret's
