@@ -2,8 +2,11 @@
 // used (pages using it on several pages, through a table or a floating frame, through a jump, or not at
 // all), then OK; the e-book saved and read back holds no reference to a deleted object and keeps the
 // rest of each page as it was.
+#include <QApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <QtTest>
 #include <functional>
@@ -16,6 +19,9 @@
 #include "dialogs/album/AlbumPackage.h"
 #include "dialogs/album/TFalbum.h"
 #include "dialogs/album/TFcancella.h"
+#include "dialogs/links/TFCollega.h"
+#include "dialogs/search/SearchPackage.h"
+#include "dialogs/search/TFricerca.h"
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
@@ -25,6 +31,8 @@
 #include "support/HandMouse.h"
 #include "support/MainWindowProbes.h"
 #include "support/MenuBarHand.h"
+#include "textbox/TKDXbox.h"
+#include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 
 using namespace vellum;
@@ -120,11 +128,48 @@ bool CtrlClick(TFalbum& album, const QString& title) {
   return false;
 }
 
-void ClickButton(QDialog& d, QPushButton* b) {
+void ClickButton(QWidget& window, QPushButton* b) {
   const QPoint at = hand::InWindow(b, b->rect().center());
-  hand::MoveTo(&d, at);
-  hand::Press(&d, at);
-  hand::Release(&d, at);
+  hand::MoveTo(&window, at);
+  hand::Press(&window, at);
+  hand::Release(&window, at);
+}
+
+// The caret put into the shown page's first paragraph of some length by a click, and its words selected
+// by Shift+End.
+bool SelectShownWords(TMainForm& w) {
+  TKDXbox* box = FirstBox(w);
+  for (int32_t i = 0; box && i < box->Count(); ++i) {
+    if (box->Paragraph(i)->Text().size() < 10) continue;
+    const TKDXtextPos p = box->MeasurePos(ParaChar{i, 0});
+    if (p.lineHeight <= 0) return false;
+    const QPoint on = hand::InWindow(box, QPoint(p.x + 1, p.y + p.lineHeight / 2));
+    hand::MoveTo(&w, on);
+    hand::Press(&w, on);
+    hand::Release(&w, on);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Home);
+    QTest::keyClick(w.windowHandle(), Qt::Key_End, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    return box->SelExists;
+  }
+  return false;
+}
+
+// Ctrl+F5 on the selected words: the link editor, which runs its own loop, is answered once it shows.
+bool InLinkEditor(TMainForm& w, const std::function<void(TFCollega&)>& answer) {
+  bool met = false;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<TFCollega*>(QApplication::activeModalWidget());
+    if (!met && d && d->isVisible()) {
+      met = true;
+      answer(*d);
+    }
+  });
+  watch.start();
+  QTest::keyClick(w.windowHandle(), Qt::Key_F5, Qt::ControlModifier);
+  return QTest::qWaitFor([&] { return met && !QApplication::activeModalWidget(); });
 }
 
 QPushButton* ButtonTitled(QDialog& d, const QString& caption) {
@@ -239,6 +284,117 @@ class TstAlbumWhereUsed : public QObject {
           if (const TKDXoggetto* o = back.GetObject(kind, i); o && !o->IsDeleted())
             for (ObjectNumber n : gone) QVERIFY2(o->RefersTo(n) == 0, (o->GetName() + " " + row.name).c_str());
       row.after(back);
+      w->State().modified = false;
+    }
+  }
+
+  // A use typed into the shown page and not stored yet is found by every route that looks for uses
+  // before a deletion: the References list names the shown page, OK removes the use, and the saved
+  // e-book read back holds no reference to the deleted object. The search window's reference search
+  // finds the page as well.
+  void unstoredUsesOnTheShownPage() {
+    enum Route { SearchDelete, SearchThenDelete, LinkEditorAddress };
+    const struct {
+      const char* name;
+      Route route;
+    } rows[] = {{"search window delete", SearchDelete},
+                {"search window reference search", SearchThenDelete},
+                {"link editor address", LinkEditorAddress}};
+    const QString address = "http://example.org/a";
+    for (const auto& row : rows) {
+      ScriptedPrompts prompts;
+      const std::string book = home_.path().toStdString() + "/unstored.kdx";
+      QVERIFY2(WriteBook(book), row.name);
+      auto w = OpenWindowOnFile(book);
+      QVERIFY2(w, row.name);
+      InstallAlbumDialogs(w->Services());
+      InstallSearchPackage(w->Services());
+      InstallLinkDialogs(w->Services());
+      TKDXset& doc = w->Document();
+      const int32_t shownIndex = w->Editor()->MainPageNumber();
+      QVERIFY2(shownIndex >= 0, row.name);
+      const std::string shownName = doc.GetObject(testoHtml, shownIndex)->GetName();
+      const ObjectNumber loner = PageNamed(doc, "Loner")->Number();
+
+      // The shown page's words linked to Loner, or to the address; the page is left unstored.
+      QVERIFY2(SelectShownWords(*w), row.name);
+      QVERIFY2(InLinkEditor(*w, [&](TFCollega& d) {
+                 if (row.route == LinkEditorAddress) {
+                   d.ActivateTab(TFCollega::TSinternet);
+                   d.EditAddress->setFocus();
+                   QTest::keyClicks(d.EditAddress, address);
+                 } else {
+                   d.KDXListViewPag->SelectNumber(loner);
+                 }
+                 ClickButton(d, d.BokNotChange);
+               }),
+               row.name);
+      QVERIFY2(w->EditorModified(), row.name);
+
+      QStringList report;
+      bool deletionShown = false;
+      SetModalAnswerer([&](QDialog& d) {
+        auto* deletion = dynamic_cast<TFcancella*>(&d);
+        if (!deletion) return d.done(0);
+        d.setWindowModality(Qt::ApplicationModal);  // as its own loop shows it, above the link editor
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        deletionShown = true;
+        QTRY_VERIFY(deletion->ScanFinished());
+        report = deletion->ReportLines();
+        ClickButton(d, ButtonTitled(d, "&Ok"));
+        QCOMPARE(d.result(), 1);
+      });
+      ObjectNumber deleted = loner;
+      if (row.route == LinkEditorAddress) {
+        // The link editor again, its address deleted there.
+        QVERIFY2(SelectShownWords(*w), row.name);
+        QVERIFY2(InLinkEditor(*w, [&](TFCollega& d) {
+                   d.ActivateTab(TFCollega::TSinternet);
+                   const QList<QListWidgetItem*> items = d.ListInt->findItems(address, Qt::MatchExactly);
+                   QVERIFY(items.size() == 1);
+                   d.ListInt->setCurrentItem(items.front());
+                   for (int32_t i = 0; i < doc.ObjectCount(internetLink); ++i)
+                     if (const TKDXoggetto* o = doc.GetObject(internetLink, i);
+                         o && !o->IsDeleted() && QString::fromStdString(o->GetName()) == address)
+                       deleted = o->Number();
+                   ClickButton(d, d.BcestinaInternet);
+                   ClickButton(d, d.BAnnulla);
+                 }),
+                 row.name);
+        QVERIFY2(deleted != loner, row.name);
+      } else {
+        QVERIFY(ChooseMenuItem(*w, CommandId::HypertextSearch));
+        auto* f = w->findChild<TFricerca*>("TFricerca");
+        QVERIFY2(f && f->isVisible(), row.name);
+        f->SetSearchKind(0);
+        f->Objects()->SelectNumber(loner);
+        QCOMPARE(f->Objects()->SelectedNumber(), loner);
+        if (row.route == SearchThenDelete) {
+          ClickButton(*f, f->findChild<QPushButton*>("IniziaRicerca"));
+          QTRY_VERIFY(!f->SearchRunning());
+          QStringList found;
+          for (int i = 0; i < f->Found()->topLevelItemCount(); ++i)
+            found << QString::fromStdString(f->Found()->ItemObject(f->Found()->topLevelItem(i))->GetName());
+          QCOMPARE(found, QStringList{QString::fromStdString(shownName)});
+        }
+        ClickButton(*f, f->findChild<QPushButton*>("Bcanc"));
+        f->close();
+      }
+      SetModalAnswerer({});
+      QVERIFY2(deletionShown, row.name);
+      const QString listed = "    - " + QString::fromStdString(shownName) + "   {";
+      QVERIFY2(report.size() >= 2 && report[1].startsWith(listed), qPrintable(report.join(" | ")));
+      QVERIFY2(doc.ObjectByNumber(deleted)->IsDeleted(), row.name);
+
+      QVERIFY(ChooseMenuItem(*w, CommandId::FileSave));
+      TKDXset back;
+      QVERIFY(back.LoadFromFile(book));
+      QVERIFY2(!back.ObjectByNumber(deleted) || back.ObjectByNumber(deleted)->IsDeleted(), row.name);
+      for (int kind : {int(testoHtml), int(custom)})
+        for (int32_t i = 0; i < back.ObjectCount(kind); ++i)
+          if (const TKDXoggetto* o = back.GetObject(kind, i); o && !o->IsDeleted())
+            QVERIFY2(o->RefersTo(deleted) == 0, (o->GetName() + " " + row.name).c_str());
       w->State().modified = false;
     }
   }

@@ -8,6 +8,7 @@
 #include "document/TKDXoggetto.h"
 #include "document/TKDXset.h"
 #include "platform/ModalDialogs.h"
+#include "views/frames/ShownEdits.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 
 namespace vellum {
@@ -28,7 +29,20 @@ void LendEditorPage(CommandContext& c, Dialog& d) {
   };
 }
 
-bool DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& objects) {
+bool DeleteObjects(CommandContext& c, const std::vector<TKDXoggetto*>& chosen) {
+  // The uses are looked for in the stored pages: what the shown page has not stored yet goes into the
+  // document first. Storing may give the shown page a new object, so the chosen objects are found again
+  // by their numbers.
+  std::vector<ObjectNumber> numbers;
+  numbers.reserve(chosen.size());
+  for (TKDXoggetto* o : chosen)
+    if (o) numbers.push_back(o->Number());
+  StoreUnstoredEdits(c.editor);
+  std::vector<TKDXoggetto*> objects;
+  objects.reserve(numbers.size());
+  for (ObjectNumber n : numbers)
+    if (TKDXoggetto* o = c.document.ObjectByNumber(n); o && !o->IsDeleted()) objects.push_back(o);
+  if (objects.empty()) return false;
   TFcancella d(c.document, c.window.DialogParent());
   d.SetObjects(objects);
   LendEditorPage(c, d);

@@ -18,6 +18,7 @@
 #include "document/TKDXset.h"
 #include "platform/Win1252.h"
 #include "platform/WindowLifetime.h"
+#include "views/frames/ShownEdits.h"
 #include "views/frames/TKDXCustomFrameSet.h"
 #include "views/lists/TKDXListView.h"
 
@@ -269,6 +270,8 @@ void TFricerca::IniziaRicercaClick() {
   if (!chosen || !doc_) return;
   BInterrompiClick();  // a search still running gives way to the new one
   target_ = chosen->Number();
+  // The stored pages are searched: the shown page's edits not stored yet go into the document first.
+  StoreUnstoredEdits(editor_);
   searching_ = true;
   nextPage_ = 0;
   found_->clear();
